@@ -1,0 +1,64 @@
+#!/usr/bin/env bash
+# Murmela's one entry point on Debian 12:
+#   scripts/dev.sh run [args...]   install what is missing, build, start murmela
+#   scripts/dev.sh test            install what is missing, build, run every test
+#   scripts/dev.sh build           install what is missing, build
+set -euo pipefail
+
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build_dir="${MURMELA_BUILD_DIR:-$root/build}"
+command="${1:-}"
+[ $# -gt 0 ] && shift
+
+install_dependencies() {
+    local wanted missing=()
+    mapfile -t wanted < <(grep -v '^\s*#' "$root/scripts/deps-debian.txt" | grep -v '^\s*$')
+    for package in "${wanted[@]}"; do
+        dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' || missing+=("$package")
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    echo "Installing: ${missing[*]}"
+    local sudo=""
+    [ "$(id -u)" -ne 0 ] && sudo="sudo"
+    $sudo apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+}
+
+configure_and_build() {
+    # The compiler cache keys on paths relative to the checkout, so another clone hits it too.
+    export CCACHE_BASEDIR="$root"
+    export CCACHE_SLOPPINESS="pch_defines,time_macros,include_file_mtime,include_file_ctime"
+    export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-5G}"
+    export CCACHE_NOHASHDIR=1
+    if [ ! -f "$build_dir/build.ninja" ]; then
+        cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+    fi
+    cmake --build "$build_dir" --parallel "$(nproc)"
+}
+
+case "$command" in
+    run)
+        install_dependencies
+        configure_and_build
+        exec "$build_dir/src/app/murmela" "$@"
+        ;;
+    build)
+        install_dependencies
+        configure_and_build
+        ;;
+    test)
+        install_dependencies
+        configure_and_build
+        # One X server for the tests that need a real display; the rest ignore it.
+        xvfb-run -a -s "-screen 0 1920x1080x24" \
+            ctest --test-dir "$build_dir" --output-on-failure --parallel "$(nproc)" --timeout 600
+        for extra in "$root"/scripts/test.d/*.sh; do
+            [ -e "$extra" ] || continue
+            bash "$extra" "$root" "$build_dir"
+        done
+        ;;
+    *)
+        echo "usage: scripts/dev.sh run [args...] | test | build" >&2
+        exit 2
+        ;;
+esac

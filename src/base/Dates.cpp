@@ -1,0 +1,56 @@
+#include "base/Dates.h"
+
+#include <cmath>
+
+#include <QRegularExpression>
+
+namespace murmela::Dates {
+
+double toReferenceSeconds(const QDateTime &date)
+{
+    return double(date.toMSecsSinceEpoch()) / 1000.0 - double(kReferenceEpochOffset);
+}
+
+QDateTime fromReferenceSeconds(double seconds)
+{
+    const double msecs = std::round((seconds + double(kReferenceEpochOffset)) * 1000.0);
+    return QDateTime::fromMSecsSinceEpoch(qint64(msecs), Qt::UTC);
+}
+
+QString toIso8601(const QDateTime &date)
+{
+    return date.toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) + QLatin1Char('Z');
+}
+
+std::optional<QDateTime> fromIso8601(QStringView text)
+{
+    static const QRegularExpression pattern(QStringLiteral(
+        R"(^(\d{4})-(\d{2})-(\d{2})[T ](\d{2}):(\d{2}):(\d{2})(?:[.,](\d+))?(Z|z|[+-]\d{2}(?::?\d{2})?)?$)"));
+    const auto match = pattern.match(text.trimmed().toString());
+    if (!match.hasMatch())
+        return std::nullopt;
+    auto number = [&](int group) { return match.capturedView(group).toInt(); };
+    const QDate date(number(1), number(2), number(3));
+    int msec = 0;
+    if (match.hasCaptured(7)) {
+        const QString fraction = (match.captured(7) + QStringLiteral("000")).left(3);
+        msec = fraction.toInt();
+    }
+    const QTime time(number(4), number(5), number(6), msec);
+    if (!date.isValid() || !time.isValid())
+        return std::nullopt;
+    int offsetSeconds = 0;
+    const QStringView zone = match.capturedView(8);
+    if (!zone.isEmpty() && zone != u"Z" && zone != u"z") {
+        const int sign = zone.front() == QLatin1Char('-') ? -1 : 1;
+        QString digits = zone.mid(1).toString();
+        digits.remove(QLatin1Char(':'));
+        const int hours = digits.left(2).toInt();
+        const int minutes = digits.size() > 2 ? digits.mid(2, 2).toInt() : 0;
+        offsetSeconds = sign * (hours * 3600 + minutes * 60);
+    }
+    QDateTime result(date, time, Qt::UTC);
+    return result.addSecs(-offsetSeconds);
+}
+
+} // namespace murmela::Dates

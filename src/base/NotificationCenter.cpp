@@ -1,0 +1,33 @@
+#include "base/NotificationCenter.h"
+
+#include <QCoreApplication>
+
+namespace murmela {
+
+NotificationCenter &NotificationCenter::shared()
+{
+    static NotificationCenter *center = [] {
+        auto *instance = new NotificationCenter;
+        // Live on the main thread even when first touched from a worker.
+        if (QCoreApplication::instance())
+            instance->moveToThread(QCoreApplication::instance()->thread());
+        return instance;
+    }();
+    return *center;
+}
+
+void NotificationCenter::post(const QString &name, const QVariantMap &userInfo)
+{
+    Q_EMIT posted(name, userInfo);
+}
+
+QMetaObject::Connection NotificationCenter::observe(const QString &name, const QObject *context, Handler handler)
+{
+    return connect(this, &NotificationCenter::posted, context,
+                   [name, handler = std::move(handler)](const QString &posted, const QVariantMap &userInfo) {
+                       if (posted == name)
+                           handler(userInfo);
+                   });
+}
+
+} // namespace murmela

@@ -1,0 +1,83 @@
+#include "foundation/MurmelaLog.h"
+
+#include <syslog.h>
+
+#include <QDateTime>
+#include <QFile>
+
+#include "base/Dates.h"
+#include "base/Paths.h"
+#include "base/SerialQueue.h"
+
+namespace murmela {
+
+namespace {
+
+SerialQueue &logQueue()
+{
+    static SerialQueue queue(QStringLiteral("app.murmela.log"));
+    return queue;
+}
+
+void openSystemLog()
+{
+    static const bool opened = [] {
+        openlog("murmela", LOG_PID, LOG_USER);
+        return true;
+    }();
+    Q_UNUSED(opened);
+}
+
+void append(const QString &message, const char *level)
+{
+    logQueue().async([message, level] {
+        const QString line = Dates::toIso8601(QDateTime::currentDateTimeUtc()) + QStringLiteral(" [")
+            + QLatin1String(level) + QStringLiteral("] ") + message + QLatin1Char('\n');
+        QFile file(MurmelaLog::logFilePath());
+        // Append only: an existing file that cannot be opened keeps its lines and this one is lost.
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+            return;
+        file.write(line.toUtf8());
+    });
+}
+
+void toSystemLog(int priority, const QString &message)
+{
+    openSystemLog();
+    if (!(setlogmask(0) & LOG_MASK(priority)))
+        return;
+    syslog(priority, "[app] %s", message.toUtf8().constData());
+}
+
+} // namespace
+
+void MurmelaLog::info(const QString &message)
+{
+    toSystemLog(LOG_INFO, message);
+    append(message, "INFO");
+}
+
+void MurmelaLog::error(const QString &message)
+{
+    toSystemLog(LOG_ERR, message);
+    append(message, "ERROR");
+}
+
+QString MurmelaLog::logDirectory()
+{
+    const QString directory = Paths::logDir();
+    Paths::ensureDir(directory);
+    return directory;
+}
+
+QString MurmelaLog::logFilePath()
+{
+    return logDirectory() + QStringLiteral("/murmela.log");
+}
+
+void MurmelaLog::flush()
+{
+    logQueue().sync([] {});
+}
+
+} // namespace murmela

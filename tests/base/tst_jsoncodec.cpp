@@ -1,0 +1,179 @@
+#include <QtTest>
+
+#include "base/Dates.h"
+#include "base/JsonCodec.h"
+
+namespace {
+
+enum class Flavour { Plain, Spicy };
+MURMELA_RAW_VALUES(Flavour, {Flavour::Plain, "plain"}, {Flavour::Spicy, "spicy"})
+
+struct Inner
+{
+    QString name;
+    static auto jsonFields() { return std::tuple{murmela::json::field("name", &Inner::name)}; }
+};
+
+struct Sample
+{
+    QString id;
+    std::optional<QString> note;
+    int count = 3;
+    Flavour flavour = Flavour::Plain;
+    QDateTime created;
+    std::optional<QDateTime> seen;
+    QList<Inner> items;
+
+    static auto jsonFields()
+    {
+        using namespace murmela::json;
+        return std::tuple{field("id", &Sample::id),
+                          field("note", &Sample::note),
+                          fieldOr("count", &Sample::count),
+                          fieldOr("flavour", &Sample::flavour),
+                          field("created", &Sample::created, DateCoding::ReferenceSeconds),
+                          field("seen_at", &Sample::seen),
+                          fieldOr("items", &Sample::items)};
+    }
+};
+
+QJsonObject parsed(const char *text)
+{
+    return QJsonDocument::fromJson(QByteArray(text)).object();
+}
+
+} // namespace
+
+class TestJsonCodec : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void isoDates_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<qint64>("msecs"); // -1: rejected
+        const qint64 base = QDateTime(QDate(2025, 3, 1), QTime(9, 15, 42), Qt::UTC).toMSecsSinceEpoch();
+        QTest::newRow("plain") << "2025-03-01T09:15:42Z" << base;
+        QTest::newRow("fraction") << "2025-03-01T09:15:42.5Z" << base + 500;
+        QTest::newRow("micro") << "2025-03-01T09:15:42.123456Z" << base + 123;
+        QTest::newRow("offset") << "2025-03-01T11:15:42+02:00" << base;
+        QTest::newRow("no zone") << "2025-03-01 09:15:42" << base;
+        QTest::newRow("garbage") << "yesterday" << qint64(-1);
+        QTest::newRow("bad month") << "2025-13-01T09:15:42Z" << qint64(-1);
+    }
+
+    void isoDates()
+    {
+        QFETCH(QString, text);
+        QFETCH(qint64, msecs);
+        const auto date = murmela::Dates::fromIso8601(text);
+        if (msecs < 0) {
+            QVERIFY(!date);
+            return;
+        }
+        QVERIFY(date);
+        QCOMPARE(date->toMSecsSinceEpoch(), msecs);
+        QCOMPARE(murmela::Dates::toIso8601(*date).left(19), QStringLiteral("2025-03-01T09:15:42"));
+    }
+
+    void referenceSeconds()
+    {
+        const QDateTime reference(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC);
+        QCOMPARE(murmela::Dates::toReferenceSeconds(reference), 0.0);
+        QCOMPARE(murmela::Dates::fromReferenceSeconds(86400.25), reference.addMSecs(86400250));
+    }
+
+    void rawValues()
+    {
+        QCOMPARE(murmela::toRaw(Flavour::Spicy), QStringLiteral("spicy"));
+        QCOMPARE(murmela::fromRaw<Flavour>(u"plain"), std::optional(Flavour::Plain));
+        QVERIFY(!murmela::fromRaw<Flavour>(u"sweet"));
+        QCOMPARE(murmela::fromRaw(u"sweet", Flavour::Spicy), Flavour::Spicy);
+    }
+
+    void roundTrip()
+    {
+        Sample sample;
+        sample.id = QStringLiteral("a1");
+        sample.note = QStringLiteral("hello");
+        sample.count = 9;
+        sample.flavour = Flavour::Spicy;
+        sample.created = murmela::Dates::fromReferenceSeconds(1000.5);
+        sample.seen = QDateTime(QDate(2024, 5, 6), QTime(7, 8, 9), Qt::UTC);
+        sample.items = {Inner{QStringLiteral("x")}};
+        const QJsonObject json = murmela::json::encode(sample);
+        QCOMPARE(json.value(QStringLiteral("created")).toDouble(), 1000.5);
+        QCOMPARE(json.value(QStringLiteral("seen_at")).toString(), QStringLiteral("2024-05-06T07:08:09Z"));
+        const auto back = murmela::json::decode<Sample>(json);
+        QVERIFY(back);
+        QCOMPARE(back->id, sample.id);
+        QCOMPARE(back->note, sample.note);
+        QCOMPARE(back->count, 9);
+        QCOMPARE(back->flavour, Flavour::Spicy);
+        QCOMPARE(back->created, sample.created);
+        QCOMPARE(back->seen, sample.seen);
+        QCOMPARE(back->items.size(), 1);
+        QCOMPARE(back->items.first().name, QStringLiteral("x"));
+
+        sample.note.reset();
+        QVERIFY(!murmela::json::encode(sample).contains(QStringLiteral("note")));
+    }
+
+    void decodeRules_data()
+    {
+        QTest::addColumn<QString>("json");
+        QTest::addColumn<bool>("decodes");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("minimal") << R"({"id":"a","created":0})" << true << QString();
+        QTest::newRow("missing required") << R"({"created":0})" << false << R"(missing key "id")";
+        QTest::newRow("mistyped required") << R"({"id":5,"created":0})" << false << R"(key "id" has the wrong type)";
+        QTest::newRow("null optional") << R"({"id":"a","created":0,"note":null})" << true << QString();
+        QTest::newRow("mistyped optional") << R"({"id":"a","created":0,"note":4})" << false << R"(key "note" has the wrong type)";
+        QTest::newRow("mistyped defaulted") << R"({"id":"a","created":0,"count":"x","flavour":"sweet"})" << true << QString();
+        QTest::newRow("fraction in int") << R"({"id":"a","created":0,"count":2.5})" << true << QString();
+        QTest::newRow("bad list element") << R"({"id":"a","created":0,"items":[{"name":1}]})" << true << QString();
+    }
+
+    void decodeRules()
+    {
+        QFETCH(QString, json);
+        QFETCH(bool, decodes);
+        QFETCH(QString, error);
+        QString reason;
+        const auto sample = murmela::json::decode<Sample>(parsed(json.toUtf8().constData()), &reason);
+        QCOMPARE(bool(sample), decodes);
+        if (!decodes) {
+            QCOMPARE(reason, error);
+            return;
+        }
+        // Defaulted fields keep their defaults when unreadable.
+        QCOMPARE(sample->count, 3);
+        QCOMPARE(sample->flavour, Flavour::Plain);
+        QVERIFY(sample->items.isEmpty());
+    }
+
+    void decodeOrThrowNamesTheKey()
+    {
+        try {
+            murmela::json::decodeOrThrow<Sample>(parsed(R"({"id":"a"})"));
+            QFAIL("no exception");
+        } catch (const murmela::Error &e) {
+            QCOMPARE(e.domain(), QStringLiteral("json"));
+            QVERIFY(e.message().contains(QStringLiteral("created")));
+        }
+    }
+
+    void parseHelpers()
+    {
+        QVERIFY(murmela::json::parseObject("{\"a\":1}"));
+        QString error;
+        QVERIFY(!murmela::json::parseObject("[1]", &error));
+        QCOMPARE(error, QStringLiteral("not a JSON object"));
+        QVERIFY(!murmela::json::parseObject("{\"a\":", &error));
+        QVERIFY(murmela::json::parseArray("[1]"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestJsonCodec)
+#include "tst_jsoncodec.moc"

@@ -1,0 +1,53 @@
+#include <thread>
+
+#include <QtTest>
+
+#include "base/NotificationCenter.h"
+
+using murmela::NotificationCenter;
+
+class TestNotificationCenter : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void deliversByNameWithUserInfo()
+    {
+        QObject context;
+        QVariantMap received;
+        int calls = 0;
+        NotificationCenter::shared().observe(QStringLiteral("murmela.test.a"), &context, [&](const QVariantMap &info) {
+            received = info;
+            ++calls;
+        });
+        NotificationCenter::shared().post(QStringLiteral("murmela.test.b"));
+        NotificationCenter::shared().post(QStringLiteral("murmela.test.a"), {{QStringLiteral("k"), 3}});
+        QCOMPARE(calls, 1);
+        QCOMPARE(received.value(QStringLiteral("k")).toInt(), 3);
+    }
+
+    void postsFromWorkersArriveOnTheMainThread()
+    {
+        QObject context;
+        QThread *deliveredOn = nullptr;
+        NotificationCenter::shared().observe(QStringLiteral("murmela.test.worker"), &context,
+                                             [&](const QVariantMap &) { deliveredOn = QThread::currentThread(); });
+        std::thread worker([] { NotificationCenter::shared().post(QStringLiteral("murmela.test.worker")); });
+        worker.join();
+        QTRY_COMPARE(deliveredOn, QThread::currentThread());
+    }
+
+    void observationEndsWithItsContext()
+    {
+        int calls = 0;
+        auto *context = new QObject;
+        NotificationCenter::shared().observe(QStringLiteral("murmela.test.end"), context, [&](const QVariantMap &) { ++calls; });
+        NotificationCenter::shared().post(QStringLiteral("murmela.test.end"));
+        delete context;
+        NotificationCenter::shared().post(QStringLiteral("murmela.test.end"));
+        QCOMPARE(calls, 1);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestNotificationCenter)
+#include "tst_notificationcenter.moc"

@@ -1,0 +1,52 @@
+#include <QtTest>
+
+#include "foundation/MurmelaLog.h"
+#include "support/TempHome.h"
+
+using murmela::MurmelaLog;
+
+class TestMurmelaLog : public QObject
+{
+    Q_OBJECT
+
+private:
+    static QString readLog()
+    {
+        MurmelaLog::flush();
+        QFile file(MurmelaLog::logFilePath());
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }
+
+private Q_SLOTS:
+    void writesLinesInOrderWithTheirLevels()
+    {
+        murmela::test::TempHome home;
+        MurmelaLog::info(QStringLiteral("first"));
+        MurmelaLog::error(QStringLiteral("second\ncontinued"));
+        MurmelaLog::info(QString());
+        const QString text = readLog();
+        static const QRegularExpression format(QStringLiteral(
+            R"(^\d{4}-\d{2}-\d{2}T\d{2}:\d{2}:\d{2}Z \[INFO\] first\n)"
+            R"(\d{4}-\d{2}-\d{2}T\d{2}:\d{2}:\d{2}Z \[ERROR\] second\ncontinued\n)"
+            R"(\d{4}-\d{2}-\d{2}T\d{2}:\d{2}:\d{2}Z \[INFO\] \n$)"));
+        QVERIFY2(format.match(text).hasMatch(), qPrintable(text));
+        QCOMPARE(MurmelaLog::logDirectory(), home.path() + QStringLiteral("/.local/state/Murmela"));
+    }
+
+    void recreatesADeletedFolderAndKeepsOldLines()
+    {
+        murmela::test::TempHome home;
+        MurmelaLog::info(QStringLiteral("one"));
+        QCOMPARE(readLog().count(QLatin1Char('\n')), 1);
+        MurmelaLog::info(QStringLiteral("two"));
+        QCOMPARE(readLog().count(QLatin1Char('\n')), 2);
+        QVERIFY(QDir(MurmelaLog::logDirectory()).removeRecursively());
+        MurmelaLog::info(QStringLiteral("three"));
+        const QString text = readLog();
+        QCOMPARE(text.count(QLatin1Char('\n')), 1);
+        QVERIFY(text.endsWith(QStringLiteral("[INFO] three\n")));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestMurmelaLog)
+#include "tst_murmelalog.moc"

@@ -1,0 +1,110 @@
+#pragma once
+
+#include <functional>
+
+#include <QByteArray>
+#include <QHash>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QPointer>
+#include <QTcpServer>
+#include <QUrl>
+#include <QUrlQuery>
+
+class QTcpSocket;
+
+namespace murmela::test {
+
+// One answer of the fake service.
+struct FakeResponse
+{
+    int status = 200;
+    QByteArray body;
+    QByteArray contentType = "application/json";
+    QList<QPair<QByteArray, QByteArray>> headers;
+    int delayMs = 0;
+    // When set, the answer is a server-sent event stream: each line is written followed by "\n",
+    // `eventIntervalMs` apart, and the connection closes after the last one.
+    QList<QByteArray> eventLines;
+    int eventIntervalMs = 0;
+
+    static FakeResponse json(int status, const QJsonValue &body);
+    static FakeResponse raw(int status, const QByteArray &body, const QByteArray &contentType = "text/plain");
+    static FakeResponse events(const QList<QByteArray> &lines, int intervalMs = 0);
+    FakeResponse &withDelay(int ms) { delayMs = ms; return *this; }
+    FakeResponse &withHeader(const QByteArray &name, const QByteArray &value)
+    {
+        headers.append({name, value});
+        return *this;
+    }
+};
+
+// A request as the fake service received it.
+struct RecordedRequest
+{
+    QByteArray method;
+    QString path; // without the query
+    QUrlQuery query;
+    QMap<QByteArray, QByteArray> headers; // names in lower case
+    QByteArray body;
+
+    QByteArray header(const QByteArray &name) const { return headers.value(name.toLower()); }
+    QJsonObject jsonBody() const;
+};
+
+// A loopback stand-in for the account service: an HTTP/1.1 server on 127.0.0.1 and a free port.
+// Routes are registered per method and path ("/auth/login"; a trailing "*" matches a prefix).
+// Several responses for one route are served in order and the last one repeats. Unrouted
+// requests get 404 {"error":"no route"}.
+class FakeService final : public QObject
+{
+    Q_OBJECT
+
+public:
+    using Handler = std::function<FakeResponse(const RecordedRequest &)>;
+
+    explicit FakeService(QObject *parent = nullptr);
+    ~FakeService() override;
+
+    bool start();
+    quint16 port() const;
+    // "http://127.0.0.1:<port>" followed by `prefix` (e.g. "/v1").
+    QUrl baseUrl(const QString &prefix = {}) const;
+
+    void addRoute(const QByteArray &method, const QString &path, const FakeResponse &response);
+    void setHandler(const QByteArray &method, const QString &path, Handler handler);
+
+    QList<RecordedRequest> requests() const { return m_requests; }
+    QList<RecordedRequest> requests(const QByteArray &method, const QString &path) const;
+    int count(const QByteArray &method, const QString &path) const { return int(requests(method, path).size()); }
+    void clearRequests() { m_requests.clear(); }
+
+Q_SIGNALS:
+    void requestReceived(const murmela::test::RecordedRequest &request);
+
+private:
+    struct Route
+    {
+        QByteArray method;
+        QString path;
+        QList<FakeResponse> responses;
+        Handler handler;
+    };
+
+    void onNewConnection();
+    void onReadyRead(QTcpSocket *socket);
+    void serve(QTcpSocket *socket, const RecordedRequest &request);
+    void send(QTcpSocket *socket, const FakeResponse &response);
+    Route *findRoute(const QByteArray &method, const QString &path);
+    static bool matches(const QString &pattern, const QString &path);
+
+    QTcpServer m_server;
+    QList<Route> m_routes;
+    QList<RecordedRequest> m_requests;
+    QHash<QTcpSocket *, QByteArray> m_buffers;
+};
+
+} // namespace murmela::test
