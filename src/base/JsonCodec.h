@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cmath>
 #include <concepts>
+#include <limits>
 #include <optional>
 #include <tuple>
 #include <type_traits>
@@ -79,9 +81,10 @@ struct Codec<T>
         if (!v.isDouble())
             return std::nullopt;
         const double d = v.toDouble();
-        // Whole numbers within range only; 3.5 is not an integer field's value.
-        if (d != double(qint64(d)) || d < double(std::numeric_limits<T>::lowest())
-            || d > double(std::numeric_limits<T>::max()))
+        // Whole numbers within range only; 3.5 is not an integer field's value. The range is
+        // checked before the cast, which is undefined beyond 64 bits.
+        if (!(d >= double(std::numeric_limits<T>::lowest()) && d <= double(std::numeric_limits<T>::max())
+              && d < 9223372036854775808.0 && d == std::trunc(d)))
             return std::nullopt;
         return T(qint64(d));
     }
@@ -227,6 +230,8 @@ enum class FieldKind {
     Optional,  // a std::optional member: omitted when empty; absent or null reads empty,
                // a mistyped value fails the record
     Defaulted, // absent, null or mistyped keeps the member's default; always written
+    Preset,    // absent or null keeps the member's default, a mistyped value fails the record;
+               // always written (an empty std::optional member is omitted)
 };
 
 template<typename T, typename M>
@@ -259,6 +264,14 @@ constexpr Field<T, M> fieldOr(const char *key, M T::*member, DateCoding dates = 
     return {key, member, FieldKind::Defaulted, dates};
 }
 
+// A field that keeps the member's default when absent or null, and fails the record when present
+// with a value it cannot read.
+template<typename T, typename M>
+constexpr Field<T, M> fieldDefault(const char *key, M T::*member, DateCoding dates = DateCoding::Iso8601)
+{
+    return {key, member, FieldKind::Preset, dates};
+}
+
 template<Record T>
 std::optional<T> decode(const QJsonObject &object, QString *error = nullptr);
 template<Record T>
@@ -280,6 +293,9 @@ template<typename T, typename M>
 bool decodeField(const QJsonObject &object, T &record, const Field<T, M> &f, QString *error)
 {
     const QJsonValue value = object.value(QLatin1String(f.key));
+    if (f.kind != FieldKind::Required && f.kind != FieldKind::Optional
+        && (value.isUndefined() || value.isNull()))
+        return true;
     if constexpr (IsOptional<M>::value) {
         if (value.isUndefined() || value.isNull()) {
             record.*(f.member) = std::nullopt;
@@ -317,17 +333,85 @@ void encodeField(QJsonObject &object, const T &record, const Field<T, M> &f)
     }
 }
 
+template<typename M>
+struct Plain
+{
+    using type = M;
+};
+template<typename M>
+struct Plain<std::optional<M>>
+{
+    using type = M;
+};
+
+template<Record T>
+void findFallbacks(const QJsonObject &object, const QString &prefix, QStringList *missing,
+                   QStringList *unreadable);
+
+template<typename T, typename M>
+void findFieldFallback(const QJsonObject &object, const Field<T, M> &f, const QString &prefix,
+                       QStringList *missing, QStringList *unreadable)
+{
+    using Value = typename Plain<M>::type;
+    const QString key = prefix + QLatin1String(f.key);
+    const QJsonValue value = object.value(QLatin1String(f.key));
+    if (value.isUndefined() || value.isNull()) {
+        if (missing)
+            missing->append(key);
+    } else if constexpr (Record<Value>) {
+        if (value.isObject())
+            findFallbacks<Value>(value.toObject(), key + QLatin1Char('.'), missing, unreadable);
+        else if (unreadable)
+            unreadable->append(key);
+    } else if (!Codec<Value>::decode(value, f.dates) && unreadable) {
+        unreadable->append(key);
+    }
+}
+
+template<Record T>
+void findFallbacks(const QJsonObject &object, const QString &prefix, QStringList *missing,
+                   QStringList *unreadable)
+{
+    std::apply(
+        [&](const auto &...fields) { (findFieldFallback(object, fields, prefix, missing, unreadable), ...); },
+        T::jsonFields());
+}
+
 } // namespace detail
+
+// The keys of `T` that decoding `object` cannot take from it: absent or null ones in `missing`,
+// present but unreadable ones in `unreadable`. Nested records are examined key by key and named
+// "outer.inner". Lets a lenient reader say which of its fields fell back to defaults.
+template<Record T>
+void findFallbacks(const QJsonObject &object, QStringList *missing, QStringList *unreadable)
+{
+    detail::findFallbacks<T>(object, QString(), missing, unreadable);
+}
+
+// Reads `fields` (a tuple of field()/fieldOr()/fieldDefault()) from `object` into `record`, for a
+// record whose other keys follow rules of their own. False (with the reason in `error`) when a
+// field fails; `record` is then partly written.
+template<typename T, typename Fields>
+bool decodeFields(const QJsonObject &object, T &record, const Fields &fields, QString *error = nullptr)
+{
+    return std::apply(
+        [&](const auto &...each) { return (detail::decodeField(object, record, each, error) && ...); },
+        fields);
+}
+
+// Writes `fields` of `record` into `object`.
+template<typename T, typename Fields>
+void encodeFields(QJsonObject &object, const T &record, const Fields &fields)
+{
+    std::apply([&](const auto &...each) { (detail::encodeField(object, record, each), ...); }, fields);
+}
 
 // Decodes a record; empty (with the reason in `error`) when a required field fails.
 template<Record T>
 std::optional<T> decode(const QJsonObject &object, QString *error)
 {
     T record{};
-    const bool ok = std::apply(
-        [&](const auto &...fields) { return (detail::decodeField(object, record, fields, error) && ...); },
-        T::jsonFields());
-    if (!ok)
+    if (!decodeFields(object, record, T::jsonFields(), error))
         return std::nullopt;
     return record;
 }
@@ -336,8 +420,7 @@ template<Record T>
 QJsonObject encode(const T &record)
 {
     QJsonObject object;
-    std::apply([&](const auto &...fields) { (detail::encodeField(object, record, fields), ...); },
-               T::jsonFields());
+    encodeFields(object, record, T::jsonFields());
     return object;
 }
 

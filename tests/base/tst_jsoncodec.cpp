@@ -37,6 +37,20 @@ struct Sample
     }
 };
 
+// Keys that may be absent but must be readable when present.
+struct Strict
+{
+    int level = 2;
+    std::optional<int> limit = 5;
+    Inner inner{QStringLiteral("none")};
+    static auto jsonFields()
+    {
+        using namespace murmela::json;
+        return std::tuple{fieldDefault("level", &Strict::level), fieldDefault("limit", &Strict::limit),
+                          fieldDefault("inner", &Strict::inner)};
+    }
+};
+
 QJsonObject parsed(const char *text)
 {
     return QJsonDocument::fromJson(QByteArray(text)).object();
@@ -151,6 +165,48 @@ private Q_SLOTS:
         QCOMPARE(sample->count, 3);
         QCOMPARE(sample->flavour, Flavour::Plain);
         QVERIFY(sample->items.isEmpty());
+    }
+
+    void presetFields_data()
+    {
+        QTest::addColumn<QString>("json");
+        QTest::addColumn<bool>("decodes");
+        QTest::addColumn<int>("level");
+        QTest::addColumn<int>("limit"); // -1: empty
+        QTest::newRow("absent") << "{}" << true << 2 << 5;
+        QTest::newRow("null") << R"({"level":null,"limit":null})" << true << 2 << 5;
+        QTest::newRow("present") << R"({"level":7,"limit":9})" << true << 7 << 9;
+        QTest::newRow("mistyped") << R"({"level":"7"})" << false << 0 << 0;
+        QTest::newRow("mistyped optional") << R"({"limit":true})" << false << 0 << 0;
+        QTest::newRow("bad nested") << R"({"inner":{}})" << false << 0 << 0;
+        QTest::newRow("beyond 64 bits") << R"({"level":1e300})" << false << 0 << 0;
+        QTest::newRow("beyond int") << R"({"level":4294967296})" << false << 0 << 0;
+    }
+
+    void presetFields()
+    {
+        QFETCH(QString, json);
+        QFETCH(bool, decodes);
+        QFETCH(int, level);
+        QFETCH(int, limit);
+        const auto strict = murmela::json::decode<Strict>(parsed(json.toUtf8().constData()));
+        QCOMPARE(bool(strict), decodes);
+        if (!strict)
+            return;
+        QCOMPARE(strict->level, level);
+        QCOMPARE(strict->limit.value_or(-1), limit);
+        Strict empty;
+        empty.limit.reset();
+        QVERIFY(!murmela::json::encode(empty).contains(QStringLiteral("limit")));
+        QVERIFY(murmela::json::encode(empty).contains(QStringLiteral("level")));
+    }
+
+    void fallbacksAreNamed()
+    {
+        QStringList missing, unreadable;
+        murmela::json::findFallbacks<Strict>(parsed(R"({"level":"x","inner":{"name":3}})"), &missing, &unreadable);
+        QCOMPARE(missing, QStringList{QStringLiteral("limit")});
+        QCOMPARE(unreadable, (QStringList{QStringLiteral("level"), QStringLiteral("inner.name")}));
     }
 
     void decodeOrThrowNamesTheKey()

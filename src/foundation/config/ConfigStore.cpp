@@ -1,0 +1,51 @@
+#include "foundation/config/ConfigStore.h"
+
+#include <QDir>
+#include <QFile>
+#include <QVariant>
+
+#include "base/NotificationCenter.h"
+#include "base/Paths.h"
+#include "foundation/config/ConfigMigration.h"
+
+namespace murmela {
+
+ConfigStore::ConfigStore()
+    : m_configDirectory(Paths::dataDir())
+    , m_config(ConfigMigration::load(m_configDirectory))
+{
+}
+
+void ConfigStore::persist()
+{
+    m_config.configSchemaVersion = AppConfig::kCurrentSchemaVersion;
+    const QByteArray encoded = ConfigMigration::encode(m_config);
+    const QDir folder(m_configDirectory);
+    Paths::ensureDir(m_configDirectory);
+
+    // An undecodable primary must not replace a good backup: with both broken, nothing loads.
+    QFile previous(folder.filePath(ConfigMigration::kConfigFileName));
+    if (previous.open(QIODevice::ReadOnly)) {
+        const QByteArray bytes = previous.readAll();
+        previous.close();
+        if (ConfigMigration::decode(bytes))
+            ConfigMigration::writeFile(folder.filePath(ConfigMigration::kBackupFileName), bytes);
+    }
+    ConfigMigration::writeFile(folder.filePath(ConfigMigration::kConfigFileName), encoded);
+}
+
+void ConfigStore::saveMicrophoneDeviceID(const std::optional<QString> &deviceID)
+{
+    m_config.microphoneDeviceID = deviceID && !deviceID->isEmpty() ? deviceID : std::nullopt;
+    persist();
+}
+
+void ConfigStore::saveHudConfig(const HudConfig &hudConfig)
+{
+    m_config.hudConfig = hudConfig;
+    persist();
+    NotificationCenter::shared().post(
+        kHudConfigChangedNotification, {{kHudConfigUserInfoKey, QVariant::fromValue(hudConfig)}});
+}
+
+} // namespace murmela

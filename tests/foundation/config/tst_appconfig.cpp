@@ -1,0 +1,251 @@
+#include <QtTest>
+
+#include "foundation/config/AppConfig.h"
+#include "foundation/config/ConfigFixtures.h"
+
+using namespace murmela;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QJsonObject parsed(const QByteArray &text)
+{
+    return QJsonDocument::fromJson(text).object();
+}
+
+} // namespace
+
+class TestAppConfig : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void emptyObjectGivesTheAbsentDefaults()
+    {
+        const auto config = AppConfig::fromJson({});
+        QVERIFY(config);
+        QVERIFY(!config->hubURL);
+        QCOMPARE(config->configSchemaVersion, qint64(0));
+        AppConfig expected = AppConfig::defaults();
+        expected.hubURL.reset();
+        expected.configSchemaVersion = 0;
+        QCOMPARE(*config, expected);
+        QCOMPARE(AppConfig::defaults().hubURL, std::optional(AppConfig::kHubOrigin));
+        QCOMPARE(AppConfig::defaults().apiBaseURL, AppConfig::kProductionApiBase);
+    }
+
+    // One row per rule: the JSON given, whether it decodes, and the field it should set.
+    void decodeRules_data()
+    {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<bool>("decodes");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("expected");
+
+        QTest::newRow("engine null") << R"({"engine_mode":null})"_ba << true << "engine"
+                                     << "auto";
+        QTest::newRow("engine unknown") << R"({"engine_mode":"turbo"})"_ba << false << ""
+                                        << "";
+        QTest::newRow("engine number") << R"({"engine_mode":3})"_ba << false << ""
+                                       << "";
+        QTest::newRow("language number") << R"({"ui_language":5})"_ba << false << ""
+                                         << "";
+        QTest::newRow("language unchecked") << R"({"ui_language":"xx"})"_ba << true << "language"
+                                            << "xx";
+        QTest::newRow("theme slate") << R"({"ui_theme":"slate"})"_ba << true << "theme"
+                                     << "medium";
+        QTest::newRow("theme unknown") << R"({"ui_theme":"neon"})"_ba << true << "theme"
+                                       << "light";
+        QTest::newRow("theme number") << R"({"ui_theme":1})"_ba << false << ""
+                                      << "";
+        QTest::newRow("legacy controlSpace") << R"({"hotkey":"controlSpace"})"_ba << true << "dictation"
+                                             << "⌃Space hold";
+        QTest::newRow("legacy rightOption") << R"({"hotkey":"rightOption"})"_ba << true << "dictation"
+                                            << "Right ⌥ hold";
+        QTest::newRow("binding wins")
+            << R"({"hotkey":"rightOption","dictation_hotkey":{"kind":"chord","keyCode":9,"modifiers":1048576,"trigger":"tap"}})"_ba
+            << true << "dictation"
+            << "⌘V tap";
+        QTest::newRow("binding null") << R"({"hotkey":"controlSpace","dictation_hotkey":null})"_ba << true
+                                      << "dictation"
+                                      << "⌃Space hold";
+        QTest::newRow("binding broken") << R"({"dictation_hotkey":{"kind":"chord"}})"_ba << false << ""
+                                        << "";
+        QTest::newRow("hotkey unknown") << R"({"hotkey":"capsLock"})"_ba << false << ""
+                                        << "";
+        QTest::newRow("paste-last absent") << R"({})"_ba << true << "pasteLast"
+                                           << "⌃⌘V tap";
+        QTest::newRow("paste-last null") << R"({"paste_last_hotkey":null})"_ba << true << "pasteLast"
+                                         << "⌃⌘V tap";
+        QTest::newRow("sync both") << R"({"notes_storage":"cloud_sync","cloud_history_sync":true})"_ba << true
+                                   << "cloudSync"
+                                   << "true";
+        QTest::newRow("sync storage only") << R"({"notes_storage":"cloud_sync"})"_ba << true << "cloudSync"
+                                           << "false";
+        QTest::newRow("sync history only") << R"({"cloud_history_sync":true})"_ba << true << "cloudSync"
+                                           << "false";
+        QTest::newRow("sync explicit")
+            << R"({"notes_storage":"cloud_sync","cloud_history_sync":true,"cloud_sync_enabled":false})"_ba << true
+            << "cloudSync"
+            << "false";
+        QTest::newRow("sync mistyped") << R"({"cloud_sync_enabled":"yes"})"_ba << false << ""
+                                       << "";
+        QTest::newRow("storage case name") << R"({"notes_storage":"cloudSync"})"_ba << false << ""
+                                           << "";
+        QTest::newRow("max items fraction") << R"({"clipboard_max_items":2.5})"_ba << false << ""
+                                            << "";
+        QTest::newRow("max items huge") << R"({"clipboard_max_items":1e300})"_ba << false << ""
+                                        << "";
+        QTest::newRow("max items negative") << R"({"clipboard_max_items":-4})"_ba << true << "maxItems"
+                                            << "-4";
+        QTest::newRow("retention unknown") << R"({"history_retention":"days14"})"_ba << false << ""
+                                           << "";
+        QTest::newRow("notify lacks updates") << R"({"notification_preferences":{"tips":false}})"_ba << true << "notify"
+                                              << "tips off";
+        QTest::newRow("notify mistyped") << R"({"notification_preferences":{"tips":1}})"_ba << false << ""
+                                         << "";
+        QTest::newRow("styles partial") << R"({"writing_styles":{"personal":"formal"}})"_ba << false << ""
+                                        << "";
+        QTest::newRow("languages partial") << R"({"dictation_languages":{"autoDetect":false}})"_ba << false << ""
+                                           << "";
+        QTest::newRow("transforms no items") << R"({"custom_transforms":{}})"_ba << false << ""
+                                             << "";
+        QTest::newRow("transforms null") << R"({"custom_transforms":null})"_ba << true << "transforms"
+                                         << "0";
+        QTest::newRow("hub null") << R"({"hub_url":null})"_ba << true << "hub"
+                                  << "";
+        QTest::newRow("hub number") << R"({"hub_url":7})"_ba << false << ""
+                                    << "";
+        QTest::newRow("origin mistyped") << R"({"recording_hud_origin_x":"left"})"_ba << false << ""
+                                         << "";
+        QTest::newRow("unknown keys ignored") << R"({"future_key":{"a":1},"hub_url":"h"})"_ba << true << "hub"
+                                              << "h";
+        QTest::newRow("hud one bad enum")
+            << R"({"hud_config":{"surfaceTheme":"sepia","micStyle":"dot"},"engine_mode":"cloud"})"_ba << true << "hud"
+            << "dark dot bottomCenter 8 accent cloud";
+        QTest::newRow("hud wrong types")
+            << R"({"hud_config":{"anchorPreset":3,"quickMenuActions":{"dictate":false},"accentColor":"red"}})"_ba
+            << true << "hud"
+            << "dark capsule bottomCenter 7 accent auto";
+        QTest::newRow("hud not an object") << R"({"hud_config":[1],"engine_mode":"cloud"})"_ba << true << "hud"
+                                           << "dark capsule bottomCenter 8 accent cloud";
+    }
+
+    void decodeRules()
+    {
+        QFETCH(QByteArray, json);
+        QFETCH(bool, decodes);
+        QFETCH(QString, field);
+        QFETCH(QString, expected);
+        QString error;
+        const auto config = AppConfig::fromJson(parsed(json), &error);
+        QCOMPARE(bool(config), decodes);
+        if (!config) {
+            QVERIFY(!error.isEmpty());
+            return;
+        }
+        const auto describe = [](const std::optional<HotkeyBinding> &b) {
+            return b ? b->displayName() + (b->trigger == HotkeyTrigger::Tap ? u" tap"_s : u" hold"_s) : u"none"_s;
+        };
+        QString actual;
+        if (field == u"engine")
+            actual = toRaw(config->engineMode);
+        else if (field == u"language")
+            actual = config->uiLanguage;
+        else if (field == u"theme")
+            actual = toRaw(config->uiTheme);
+        else if (field == u"dictation")
+            actual = describe(config->dictationHotkey);
+        else if (field == u"pasteLast")
+            actual = describe(config->pasteLastHotkey);
+        else if (field == u"cloudSync")
+            actual = config->cloudSyncEnabled ? u"true"_s : u"false"_s;
+        else if (field == u"maxItems")
+            actual = QString::number(config->clipboardMaxItems);
+        else if (field == u"notify")
+            actual = config->notificationPreferences.tips || !config->notificationPreferences.updates ? u"wrong"_s
+                                                                                                      : u"tips off"_s;
+        else if (field == u"transforms")
+            actual = QString::number(config->customTransforms.items.size());
+        else if (field == u"hub")
+            actual = config->hubURL.value_or(QString());
+        else if (field == u"hud") {
+            const HudConfig &hud = config->hudConfig;
+            actual = QStringList {toRaw(hud.surfaceTheme), toRaw(hud.micStyle), toRaw(hud.anchorPreset),
+                QString::number(hud.quickMenuActions.enabledCount()),
+                hud.accentColor == HudAccentColor {} ? u"accent"_s : u"custom"_s, toRaw(config->engineMode)}
+                         .join(u' ');
+        }
+        QCOMPARE(actual, expected);
+    }
+
+    void hudFallbacksAreNamed()
+    {
+        QStringList defaulted;
+        const auto config = AppConfig::fromJson(
+            parsed(R"({"hud_config":{"surfaceTheme":"sepia","quickMenuActions":{"dictate":false}}})"), nullptr,
+            &defaulted);
+        QVERIFY(config);
+        QVERIFY(!config->hudConfig.quickMenuActions.dictate);
+        QVERIFY(defaulted.contains(u"surfaceTheme (unreadable)"_s));
+        QVERIFY(defaulted.contains(u"quickMenuActions.settings (missing)"_s));
+        QVERIFY(defaulted.contains(u"micScale (missing)"_s));
+        defaulted.clear();
+        QVERIFY(AppConfig::fromJson(QJsonObject {{u"hud_config"_s, HudConfig {}.toJson()}}, nullptr, &defaulted));
+        QVERIFY(defaulted.isEmpty());
+        QVERIFY(AppConfig::fromJson(parsed(R"({})"), nullptr, &defaulted));
+        QVERIFY(defaulted.isEmpty());
+    }
+
+    void fullyPopulatedRoundTrip()
+    {
+        const AppConfig original = murmela::test::populatedConfig();
+        const QJsonObject object = original.toJson();
+        QCOMPARE(object.size(), 40);
+        const auto back = AppConfig::fromJson(object);
+        QVERIFY(back);
+        QCOMPARE(back->hudConfig, original.hudConfig);
+        QCOMPARE(back->customTransforms, original.customTransforms);
+        QCOMPARE(*back, original);
+        QCOMPARE(object.value(u"hud_config"_s).toObject().size(), 18);
+    }
+
+    void encodingRules()
+    {
+        AppConfig config;
+        config.hotkey = HotkeyMode::Fn;
+        config.dictationHotkey = HotkeyBinding::fromLegacy(HotkeyMode::RightOption);
+        config.pasteLastHotkey.reset();
+        config.dictationHotkey.reset();
+        config.hotkey = HotkeyMode::ControlSpace;
+        QJsonObject object = config.toJson();
+        // An empty slot is written as its default, the dictation slot from the stored mode.
+        QCOMPARE(json::decode<HotkeyBinding>(object.value(u"paste_last_hotkey"_s).toObject()),
+            std::optional(AppConfig::defaultPasteLastHotkey()));
+        QCOMPARE(json::decode<HotkeyBinding>(object.value(u"dictation_hotkey"_s).toObject()),
+            std::optional(HotkeyBinding::fromLegacy(HotkeyMode::ControlSpace)));
+        for (const char *key : {"hub_url", "microphone_device_id", "recording_hud_origin_x", "recording_hud_origin_y"})
+            QVERIFY2(!object.contains(QLatin1String(key)), key);
+        QCOMPARE(object.size(), 36);
+
+        // "hotkey" follows a binding of legacy shape, and otherwise keeps the stored mode.
+        config.hotkey = HotkeyMode::Fn;
+        config.dictationHotkey = HotkeyBinding::fromLegacy(HotkeyMode::RightOption);
+        QCOMPARE(config.toJson().value(u"hotkey"_s).toString(), u"rightOption"_s);
+        config.dictationHotkey = HotkeyBinding {HotkeyHoldKind::ModifierOnly, 61, 0, HotkeyTrigger::Tap};
+        QCOMPARE(config.toJson().value(u"hotkey"_s).toString(), u"fn"_s);
+    }
+
+    void defaultsFollowTheSystemLanguage()
+    {
+        AppConfig russian = AppConfig::makeDefaults({u"ru-RU"_s});
+        const AppConfig english = AppConfig::makeDefaults({});
+        QCOMPARE(russian.uiLanguage, u"ru"_s);
+        QCOMPARE(english.uiLanguage, u"en"_s);
+        russian.uiLanguage = english.uiLanguage;
+        QCOMPARE(russian, english);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestAppConfig)
+#include "tst_appconfig.moc"

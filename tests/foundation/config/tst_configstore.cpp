@@ -1,0 +1,275 @@
+#include <QtTest>
+
+#include "base/NotificationCenter.h"
+#include "base/Paths.h"
+#include "foundation/MurmelaLog.h"
+#include "foundation/config/ConfigFixtures.h"
+#include "foundation/config/ConfigMigration.h"
+#include "foundation/config/ConfigStore.h"
+#include "support/TempHome.h"
+
+using namespace murmela;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString dataFile(const QString &name)
+{
+    return Paths::dataDir() + u'/' + name;
+}
+
+std::optional<QByteArray> read(const QString &name)
+{
+    QFile file(dataFile(name));
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return file.readAll();
+}
+
+void write(const QString &name, const QByteArray &bytes)
+{
+    QVERIFY(Paths::ensureDir(Paths::dataDir()));
+    QFile file(dataFile(name));
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+}
+
+QString logText()
+{
+    MurmelaLog::flush();
+    QFile file(MurmelaLog::logFilePath());
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+const QString kPrimary = u"config.json"_s;
+const QString kBackup = u"config.json.bak"_s;
+const QByteArray kGood = R"({"config_schema_version":1,"engine_mode":"cloud"})";
+const QString kDecodeFailed = u"[INFO] Config decode failed — trying config.json.bak\n"_s;
+
+} // namespace
+
+class TestConfigStore : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void freshHomeWritesTheDefaults()
+    {
+        test::TempHome home;
+        ConfigStore store;
+        QCOMPARE(store.configDirectory(), home.filePath(u".murmela"_s));
+        QCOMPARE(store.config(), AppConfig::defaults());
+        QVERIFY(!read(kBackup));
+        const auto bytes = read(kPrimary);
+        QVERIFY(bytes);
+        QCOMPARE(ConfigMigration::decode(*bytes), std::optional(AppConfig::defaults()));
+    }
+
+    void writtenFileIsPrettyAndSorted()
+    {
+        test::TempHome home;
+        ConfigStore store;
+        store.persist();
+        const QByteArray bytes = *read(kPrimary);
+        QVERIFY(bytes.startsWith("{\n  \"api_base_url\" : \""));
+        QVERIFY(bytes.contains("\n  \"cancel_hotkey\" : {\n    \"keyCode\" : 53,\n    \"kind\" : \"chord\",\n"));
+        QVERIFY(bytes.contains("\"custom_transforms\" : {\n    \"items\" : []\n  },"));
+        QVERIFY(bytes.endsWith("\n}"));
+        QStringList keys;
+        for (const QByteArray &line : bytes.split('\n'))
+            if (line.startsWith("  \""))
+                keys.append(QString::fromUtf8(line.mid(3, line.indexOf('"', 3) - 3)));
+        QStringList sorted = keys;
+        sorted.sort();
+        QCOMPARE(keys, sorted);
+        QCOMPARE(keys.size(), 37);
+    }
+
+    void populatedRecordSurvivesTheFile()
+    {
+        test::TempHome home;
+        const AppConfig expected = test::populatedConfig();
+        {
+            ConfigStore store;
+            store.config() = expected;
+            store.persist();
+        }
+        ConfigStore reloaded;
+        QCOMPARE(reloaded.config(), expected);
+        // The good primary was copied to the backup on load.
+        QCOMPARE(read(kBackup), read(kPrimary));
+    }
+
+    void oldSchemaIsRaisedAndRewritten()
+    {
+        test::TempHome home;
+        const QByteArray old = R"({"engine_mode":"local","zzz_unknown":true})";
+        write(kPrimary, old);
+        ConfigStore store;
+        QCOMPARE(store.config().configSchemaVersion, qint64(1));
+        QCOMPARE(store.config().engineMode, EngineMode::Local);
+        QCOMPARE(read(kBackup), std::optional(old));
+        const auto rewritten = ConfigMigration::decode(*read(kPrimary));
+        QVERIFY(rewritten);
+        QCOMPARE(rewritten->configSchemaVersion, qint64(1));
+        QVERIFY(!read(kPrimary)->contains("zzz_unknown"));
+    }
+
+    void productionPortIsRepaired_data()
+    {
+        QTest::addColumn<QString>("base");
+        QTest::addColumn<QString>("repaired"); // empty: left alone
+        QTest::newRow("production 8443") << " https://api.murmela.app:8443/v1 "
+                                         << "https://api.murmela.app/v1";
+        QTest::newRow("production with query") << "https://api.murmela.app:8443/v1?x=1"
+                                               << "https://api.murmela.app/v1?x=1";
+        QTest::newRow("production other port") << "https://api.murmela.app:9443/v1"
+                                               << "";
+        QTest::newRow("local 8443") << "https://localhost:8443/v1"
+                                    << "";
+        QTest::newRow("not a url") << "::::"
+                                   << "";
+    }
+
+    void productionPortIsRepaired()
+    {
+        QFETCH(QString, base);
+        QFETCH(QString, repaired);
+        test::TempHome home;
+        AppConfig config = AppConfig::defaults();
+        config.apiBaseURL = base;
+        write(kPrimary, ConfigMigration::encode(config));
+        const QByteArray before = *read(kPrimary);
+        ConfigStore store;
+        if (repaired.isEmpty()) {
+            QCOMPARE(store.config().apiBaseURL, base);
+            QCOMPARE(read(kPrimary), std::optional(before));
+            QVERIFY(!logText().contains(u"(drop :8443)"_s));
+        } else {
+            QCOMPARE(store.config().apiBaseURL, repaired);
+            QCOMPARE(ConfigMigration::decode(*read(kPrimary))->apiBaseURL, repaired);
+            QCOMPARE(logText().count(
+                         u"[INFO] Config: API base "_s + base.trimmed() + u" → "_s + repaired + u" (drop :8443)\n"_s),
+                1);
+        }
+        QCOMPARE(read(kBackup), std::optional(before));
+    }
+
+    // What a broken primary file loads as, with a good, broken or missing backup.
+    void brokenPrimaryFallsBack_data()
+    {
+        QTest::addColumn<QByteArray>("primary");
+        QTest::addColumn<QByteArray>("backup"); // empty: no backup file
+        QTest::addColumn<bool>("fromBackup");
+        const QByteArray broken = "{\"engine_mode\":";
+        QTest::newRow("empty, good backup") << ""_ba << kGood << true;
+        QTest::newRow("truncated, good backup") << broken << kGood << true;
+        QTest::newRow("not json, good backup") << "\xff\xfe garbage"_ba << kGood << true;
+        QTest::newRow("array, good backup") << "[1,2]"_ba << kGood << true;
+        QTest::newRow("wrong type, good backup") << R"({"show_recording_hud":"yes"})"_ba << kGood << true;
+        QTest::newRow("unknown enum, broken backup") << R"({"engine_mode":"turbo"})"_ba << broken << false;
+        QTest::newRow("truncated, no backup") << broken << QByteArray() << false;
+        QTest::newRow("null document, null backup") << "null"_ba
+                                                    << "null"_ba << false;
+    }
+
+    void brokenPrimaryFallsBack()
+    {
+        QFETCH(QByteArray, primary);
+        QFETCH(QByteArray, backup);
+        QFETCH(bool, fromBackup);
+        test::TempHome home;
+        write(kPrimary, primary);
+        if (!backup.isEmpty())
+            write(kBackup, backup);
+
+        ConfigStore store;
+        QCOMPARE(store.config().engineMode, fromBackup ? EngineMode::Cloud : EngineMode::Auto);
+        if (!fromBackup)
+            QCOMPARE(store.config(), AppConfig::defaults());
+        QVERIFY(logText().contains(kDecodeFailed));
+        QCOMPARE(ConfigMigration::isCriticallyCorrupt(store.configDirectory()), !fromBackup);
+        // Loading touched neither file.
+        QCOMPARE(read(kPrimary), std::optional(primary));
+        QCOMPARE(read(kBackup), backup.isEmpty() ? std::nullopt : std::optional(backup));
+
+        // Saving replaces the broken primary but never puts it over the backup.
+        store.config().clipboardMaxItems = 7;
+        store.persist();
+        QCOMPARE(read(kBackup), backup.isEmpty() ? std::nullopt : std::optional(backup));
+        QCOMPARE(ConfigMigration::decode(*read(kPrimary))->clipboardMaxItems, qint64(7));
+        QVERIFY(!ConfigMigration::isCriticallyCorrupt(store.configDirectory()));
+    }
+
+    void unreadablePrimaryUsesTheBackup()
+    {
+        test::TempHome home;
+        QVERIFY(QDir().mkpath(dataFile(kPrimary))); // a folder where the file should be
+        write(kBackup, kGood);
+        ConfigStore store;
+        QCOMPARE(store.config().engineMode, EngineMode::Cloud);
+        QVERIFY(!logText().contains(kDecodeFailed));
+    }
+
+    void staleBackupIsNotConsultedWithoutPrimary()
+    {
+        test::TempHome home;
+        write(kBackup, kGood);
+        QVERIFY(!ConfigMigration::isCriticallyCorrupt(Paths::dataDir()));
+        ConfigStore store;
+        QCOMPARE(store.config().engineMode, EngineMode::Auto);
+        QVERIFY(read(kPrimary));
+        QCOMPARE(read(kBackup), std::optional(kGood));
+    }
+
+    void persistKeepsTheGoodPreviousFile()
+    {
+        test::TempHome home;
+        ConfigStore store;
+        const QByteArray first = *read(kPrimary);
+        store.config().engineMode = EngineMode::Local;
+        store.persist();
+        QCOMPARE(read(kBackup), std::optional(first));
+        QCOMPARE(ConfigMigration::load(store.configDirectory()).engineMode, EngineMode::Local);
+    }
+
+    void badHudValueKeepsTheRest()
+    {
+        test::TempHome home;
+        write(kPrimary,
+            R"({"config_schema_version":1,"engine_mode":"cloud","hud_config":{"surfaceTheme":"sepia","micStyle":"dot"}})");
+        ConfigStore store;
+        QCOMPARE(store.config().engineMode, EngineMode::Cloud);
+        QCOMPARE(store.config().hudConfig.micStyle, HudMicStyle::Dot);
+        QCOMPARE(store.config().hudConfig.surfaceTheme, HudSurfaceTheme::Dark);
+        QVERIFY(logText().contains(u"[INFO] Config: hud_config defaults used for surfaceTheme (unreadable)"_s));
+        QVERIFY(!logText().contains(kDecodeFailed));
+    }
+
+    void savingSettings()
+    {
+        test::TempHome home;
+        ConfigStore store;
+        store.saveMicrophoneDeviceID(u"mic-1"_s);
+        QVERIFY(read(kPrimary)->contains("\"microphone_device_id\" : \"mic-1\""));
+        store.saveMicrophoneDeviceID(QString());
+        QVERIFY(!store.config().microphoneDeviceID);
+        QVERIFY(!read(kPrimary)->contains("microphone_device_id"));
+
+        HudConfig hud;
+        hud.anchorPreset = HudAnchorPreset::TopCenter;
+        QObject context;
+        std::optional<HudConfig> posted;
+        std::optional<HudAnchorPreset> onDisk;
+        NotificationCenter::shared().observe(kHudConfigChangedNotification, &context, [&](const QVariantMap &info) {
+            posted = info.value(kHudConfigUserInfoKey).value<HudConfig>();
+            onDisk = ConfigMigration::load(Paths::dataDir()).hudConfig.anchorPreset;
+        });
+        store.saveHudConfig(hud);
+        QCOMPARE(posted, std::optional(hud));
+        QCOMPARE(onDisk, std::optional(HudAnchorPreset::TopCenter));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestConfigStore)
+#include "tst_configstore.moc"
