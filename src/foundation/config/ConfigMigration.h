@@ -13,6 +13,8 @@ namespace murmela::ConfigMigration {
 
 inline const QString kConfigFileName = QStringLiteral("config.json");
 inline const QString kBackupFileName = QStringLiteral("config.json.bak");
+// Where persisting puts an undecodable config.json before replacing it.
+inline const QString kUnreadableFileName = QStringLiteral("config.json.unreadable");
 
 // The record from `directory`: config.json, else config.json.bak, else the defaults. Creates the
 // folder, writes the defaults when no file exists, refreshes the backup after a good read, and

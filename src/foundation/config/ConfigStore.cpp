@@ -6,6 +6,7 @@
 
 #include "base/NotificationCenter.h"
 #include "base/Paths.h"
+#include "foundation/MurmelaLog.h"
 #include "foundation/config/ConfigMigration.h"
 
 namespace murmela {
@@ -24,12 +25,18 @@ void ConfigStore::persist()
     Paths::ensureDir(m_configDirectory);
 
     // An undecodable primary must not replace a good backup: with both broken, nothing loads.
+    // It is kept aside instead, since it may hold settings a newer version wrote.
     QFile previous(folder.filePath(ConfigMigration::kConfigFileName));
     if (previous.open(QIODevice::ReadOnly)) {
         const QByteArray bytes = previous.readAll();
         previous.close();
-        if (ConfigMigration::decode(bytes))
+        if (ConfigMigration::decode(bytes)) {
             ConfigMigration::writeFile(folder.filePath(ConfigMigration::kBackupFileName), bytes);
+        } else if (!bytes.trimmed().isEmpty()
+            && ConfigMigration::writeFile(folder.filePath(ConfigMigration::kUnreadableFileName), bytes)) {
+            MurmelaLog::info(
+                QStringLiteral("Config: unreadable config.json kept as ") + ConfigMigration::kUnreadableFileName);
+        }
     }
     ConfigMigration::writeFile(folder.filePath(ConfigMigration::kConfigFileName), encoded);
 }

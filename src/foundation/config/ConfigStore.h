@@ -22,7 +22,7 @@ public:
     const AppConfig &config() const { return m_config; }
 
     // Marks the record as the current schema and writes it, keeping the previous file as the
-    // backup when it still decodes.
+    // backup when it still decodes, and as config.json.unreadable when it does not.
     void persist();
     // None or the empty text mean the system's default input.
     void saveMicrophoneDeviceID(const std::optional<QString> &deviceID);

@@ -3,6 +3,7 @@
 #include <optional>
 #include <tuple>
 
+#include <QHashFunctions>
 #include <QString>
 
 #include "base/JsonCodec.h"
@@ -60,5 +61,10 @@ struct HotkeyBinding
     // The label shown in settings, menus and log lines, e.g. "⌃⌘V", "fnSpace", "Right ⌥".
     QString displayName() const;
 };
+
+inline size_t qHash(const HotkeyBinding &binding, size_t seed = 0) noexcept
+{
+    return qHashMulti(seed, int(binding.kind), binding.keyCode, binding.modifiers, int(binding.trigger));
+}
 
 } // namespace murmela

@@ -197,6 +197,7 @@ private Q_SLOTS:
         store.config().clipboardMaxItems = 7;
         store.persist();
         QCOMPARE(read(kBackup), backup.isEmpty() ? std::nullopt : std::optional(backup));
+        QCOMPARE(read(u"config.json.unreadable"_s), primary.isEmpty() ? std::nullopt : std::optional(primary));
         QCOMPARE(ConfigMigration::decode(*read(kPrimary))->clipboardMaxItems, qint64(7));
         QVERIFY(!ConfigMigration::isCriticallyCorrupt(store.configDirectory()));
     }
