@@ -1,0 +1,7 @@
+#include "platform/LoginItemService.h"
+
+namespace murmela {
+
+LoginItemService::~LoginItemService() = default;
+
+} // namespace murmela

@@ -1,0 +1,7 @@
+#include "platform/UserNotificationCenter.h"
+
+namespace murmela {
+
+UserNotificationCenter::~UserNotificationCenter() = default;
+
+} // namespace murmela

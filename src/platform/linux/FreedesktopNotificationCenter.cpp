@@ -1,0 +1,94 @@
+#include "platform/linux/FreedesktopNotificationCenter.h"
+
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+
+#include "foundation/MurmelaLog.h"
+
+namespace murmela {
+
+namespace {
+
+const QString kService = QStringLiteral("org.freedesktop.Notifications");
+const QString kPath = QStringLiteral("/org/freedesktop/Notifications");
+const QString kInterface = QStringLiteral("org.freedesktop.Notifications");
+
+QDBusMessage call(const QString &method)
+{
+    return QDBusMessage::createMethodCall(kService, kPath, kInterface, method);
+}
+
+} // namespace
+
+FreedesktopNotificationCenter::FreedesktopNotificationCenter(QDBusConnection connection, QObject *parent)
+    : QObject(parent), m_connection(std::move(connection))
+{
+}
+
+void FreedesktopNotificationCenter::add(const UserNotificationRequest &request)
+{
+    // Always queued: the caller never waits, whatever thread it runs on.
+    QMetaObject::invokeMethod(this, [this, request] { enqueue(request); }, Qt::QueuedConnection);
+}
+
+void FreedesktopNotificationCenter::enqueue(const UserNotificationRequest &request)
+{
+    if (!m_connection.isConnected()) {
+        MurmelaLog::error(QStringLiteral("Notification not shown: no D-Bus session bus"));
+        return;
+    }
+    if (m_capabilities) {
+        send(request);
+        return;
+    }
+    m_waiting.append(request);
+    askCapabilities();
+}
+
+void FreedesktopNotificationCenter::askCapabilities()
+{
+    if (m_askingCapabilities)
+        return;
+    m_askingCapabilities = true;
+    auto *watcher = new QDBusPendingCallWatcher(m_connection.asyncCall(call(QStringLiteral("GetCapabilities"))), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher *finished) {
+        finished->deleteLater();
+        m_askingCapabilities = false;
+        const QDBusPendingReply<QStringList> reply = *finished;
+        // On an error nothing is remembered: a notification service may start later, and each
+        // Notify below reports the failure itself.
+        if (!reply.isError())
+            m_capabilities = reply.value();
+        const QList<UserNotificationRequest> waiting = std::exchange(m_waiting, {});
+        for (const UserNotificationRequest &request : waiting)
+            send(request);
+    });
+}
+
+void FreedesktopNotificationCenter::send(const UserNotificationRequest &request)
+{
+    // A server that reads markup would otherwise render tags and links from the text.
+    const bool markup = m_capabilities && m_capabilities->contains(QStringLiteral("body-markup"));
+    const QString body = markup ? request.body.toHtmlEscaped() : request.body;
+
+    QVariantMap hints;
+    hints.insert(QStringLiteral("desktop-entry"), QStringLiteral("murmela"));
+    if (request.playsDefaultSound)
+        hints.insert(QStringLiteral("sound-name"), QStringLiteral("message-new-instant"));
+    else
+        hints.insert(QStringLiteral("suppress-sound"), true);
+
+    QDBusMessage message = call(QStringLiteral("Notify"));
+    message << QStringLiteral("Murmela") << 0u << QStringLiteral("murmela") << request.title << body
+            << QStringList() << hints << -1;
+    auto *watcher = new QDBusPendingCallWatcher(m_connection.asyncCall(message), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [](QDBusPendingCallWatcher *finished) {
+        finished->deleteLater();
+        const QDBusPendingReply<uint> reply = *finished;
+        if (reply.isError())
+            MurmelaLog::error(QStringLiteral("Notification not shown: %1").arg(reply.error().message()));
+    });
+}
+
+} // namespace murmela

@@ -1,0 +1,126 @@
+#include <QtTest>
+
+#include "foundation/MurmelaLog.h"
+#include "platform/linux/FreedesktopNotificationCenter.h"
+#include "support/DBusSession.h"
+#include "support/FakeNotificationService.h"
+#include "support/TempHome.h"
+
+using murmela::FreedesktopNotificationCenter;
+using murmela::UserNotificationRequest;
+using murmela::test::DBusSession;
+using murmela::test::FakeNotificationService;
+
+namespace {
+
+UserNotificationRequest request(const QString &title, const QString &body, bool sound = true)
+{
+    return {QStringLiteral("0190a0c8-0000-7000-8000-000000000000"), title, body, {}, sound};
+}
+
+QString logText()
+{
+    murmela::MurmelaLog::flush();
+    QFile file(murmela::MurmelaLog::logFilePath());
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+} // namespace
+
+class TestFreedesktopNotificationCenter : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void sendsTheNotificationToTheDesktop_data()
+    {
+        QTest::addColumn<QStringList>("capabilities");
+        QTest::addColumn<bool>("sound");
+        QTest::addColumn<QString>("expectedBody");
+        const QString body = QStringLiteral("Saved <b>notes</b> & more");
+        QTest::newRow("plain body, sound") << QStringList{QStringLiteral("body")} << true << body;
+        QTest::newRow("markup body, silent")
+            << QStringList{QStringLiteral("body"), QStringLiteral("body-markup")} << false
+            << QStringLiteral("Saved &lt;b&gt;notes&lt;/b&gt; &amp; more");
+    }
+
+    void sendsTheNotificationToTheDesktop()
+    {
+        QFETCH(QStringList, capabilities);
+        QFETCH(bool, sound);
+        QFETCH(QString, expectedBody);
+        murmela::test::TempHome home;
+        DBusSession bus;
+        QVERIFY2(bus.isValid(), qPrintable(bus.errorString()));
+        FakeNotificationService service(capabilities);
+        QVERIFY(service.registerOn(bus.connect(QStringLiteral("daemon"))));
+
+        FreedesktopNotificationCenter center(bus.connect(QStringLiteral("app")));
+        center.add(request(QStringLiteral("Murmela"), QStringLiteral("Saved <b>notes</b> & more"), sound));
+        center.add(request(QStringLiteral("Second"), QStringLiteral("two")));
+        QTRY_COMPARE(service.received().size(), 2);
+
+        const FakeNotificationService::Notification &first = service.received().at(0);
+        QCOMPARE(first.appName, QStringLiteral("Murmela"));
+        QCOMPARE(first.replacesId, 0u);
+        QCOMPARE(first.summary, QStringLiteral("Murmela"));
+        QCOMPARE(first.body, expectedBody);
+        QCOMPARE(first.expireTimeout, -1);
+        QCOMPARE(first.hints.value(QStringLiteral("desktop-entry")).toString(), QStringLiteral("murmela"));
+        QCOMPARE(first.hints.contains(QStringLiteral("sound-name")), sound);
+        QCOMPARE(first.hints.value(QStringLiteral("suppress-sound")).toBool(), !sound);
+        QCOMPARE(service.received().at(1).summary, QStringLiteral("Second"));
+        QVERIFY(!logText().contains(QStringLiteral("Notification not shown")));
+    }
+
+    void takesPostsFromAnyThread()
+    {
+        murmela::test::TempHome home;
+        DBusSession bus;
+        QVERIFY2(bus.isValid(), qPrintable(bus.errorString()));
+        FakeNotificationService service;
+        QVERIFY(service.registerOn(bus.connect(QStringLiteral("daemon"))));
+        FreedesktopNotificationCenter center(bus.connect(QStringLiteral("app")));
+
+        std::unique_ptr<QThread> poster(QThread::create([&center] {
+            for (int i = 0; i < 5; ++i)
+                center.add(request(QString::number(i), QStringLiteral("from a worker")));
+        }));
+        poster->start();
+        QVERIFY(poster->wait(10000));
+        QTRY_COMPARE(service.received().size(), 5);
+        for (int i = 0; i < 5; ++i)
+            QCOMPARE(service.received().at(i).summary, QString::number(i));
+    }
+
+    void logsAndDropsWhenNoServiceAnswers()
+    {
+        murmela::test::TempHome home;
+        DBusSession bus;
+        QVERIFY2(bus.isValid(), qPrintable(bus.errorString()));
+        FreedesktopNotificationCenter center(bus.connect(QStringLiteral("app")));
+        center.add(request(QStringLiteral("Nobody"), QStringLiteral("listens")));
+        QTRY_VERIFY(logText().contains(QStringLiteral("[ERROR] Notification not shown: ")));
+
+        // A service that appears later is used for the next notification.
+        FakeNotificationService service;
+        QVERIFY(service.registerOn(bus.connect(QStringLiteral("daemon"))));
+        center.add(request(QStringLiteral("Now"), QStringLiteral("someone does")));
+        QTRY_COMPARE(service.received().size(), 1);
+        QCOMPARE(service.received().at(0).summary, QStringLiteral("Now"));
+        QCOMPARE(logText().count(QStringLiteral("Notification not shown")), 1);
+    }
+
+    void logsAndDropsWithoutASessionBus()
+    {
+        murmela::test::TempHome home;
+        FreedesktopNotificationCenter center(
+            QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent/bus"), QStringLiteral("none")));
+        center.add(request(QStringLiteral("Nowhere"), QStringLiteral("to go")));
+        QTRY_VERIFY(logText().contains(QStringLiteral("[ERROR] Notification not shown: no D-Bus session bus")));
+        QDBusConnection::disconnectFromBus(QStringLiteral("none"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestFreedesktopNotificationCenter)
+#include "tst_freedesktopnotificationcenter.moc"

@@ -1,0 +1,37 @@
+#include "support/FakeNotificationService.h"
+
+namespace murmela::test {
+
+FakeNotificationService::FakeNotificationService(QStringList capabilities) : m_capabilities(std::move(capabilities)) {}
+
+bool FakeNotificationService::registerOn(QDBusConnection connection)
+{
+    return connection.registerObject(QStringLiteral("/org/freedesktop/Notifications"), this,
+                                     QDBusConnection::ExportAllSlots)
+        && connection.registerService(QStringLiteral("org.freedesktop.Notifications"));
+}
+
+QStringList FakeNotificationService::GetCapabilities()
+{
+    return m_capabilities;
+}
+
+uint FakeNotificationService::Notify(const QString &appName, uint replacesId, const QString &appIcon,
+                                     const QString &summary, const QString &body, const QStringList &actions,
+                                     const QVariantMap &hints, int expireTimeout)
+{
+    m_received.append({appName, replacesId, appIcon, summary, body, actions, hints, expireTimeout});
+    return uint(m_received.size());
+}
+
+void FakeNotificationService::CloseNotification(uint) {}
+
+QString FakeNotificationService::GetServerInformation(QString &vendor, QString &version, QString &specVersion)
+{
+    vendor = QStringLiteral("Murmela tests");
+    version = QStringLiteral("1");
+    specVersion = QStringLiteral("1.2");
+    return QStringLiteral("fake-notifications");
+}
+
+} // namespace murmela::test

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QDBusConnection>
+#include <QList>
+#include <QObject>
+#include <QStringList>
+#include <QVariantMap>
+
+namespace murmela::test {
+
+// A stand-in for the desktop's notification daemon (org.freedesktop.Notifications) that records
+// what it was sent. Put it on a private bus (DBusSession) with registerOn().
+class FakeNotificationService final : public QObject
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
+
+public:
+    struct Notification
+    {
+        QString appName;
+        uint replacesId = 0;
+        QString appIcon;
+        QString summary;
+        QString body;
+        QStringList actions;
+        QVariantMap hints;
+        int expireTimeout = 0;
+    };
+
+    explicit FakeNotificationService(QStringList capabilities = {QStringLiteral("body")});
+
+    // Owns the service name and object path on `connection`; false when either is taken.
+    bool registerOn(QDBusConnection connection);
+
+    const QList<Notification> &received() const { return m_received; }
+
+public Q_SLOTS:
+    QStringList GetCapabilities();
+    uint Notify(const QString &appName, uint replacesId, const QString &appIcon, const QString &summary,
+                const QString &body, const QStringList &actions, const QVariantMap &hints, int expireTimeout);
+    void CloseNotification(uint id);
+    QString GetServerInformation(QString &vendor, QString &version, QString &specVersion);
+
+private:
+    QStringList m_capabilities;
+    QList<Notification> m_received;
+};
+
+} // namespace murmela::test
