@@ -10,7 +10,7 @@ struct UserNotificationRequest
 {
     QString identifier; // fresh for every request
     QString title;
-    QString body;       // plain text
+    QString body; // plain text
     QVariantMap userInfo;
     bool playsDefaultSound = true;
 };

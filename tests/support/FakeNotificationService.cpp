@@ -2,12 +2,15 @@
 
 namespace murmela::test {
 
-FakeNotificationService::FakeNotificationService(QStringList capabilities) : m_capabilities(std::move(capabilities)) {}
+FakeNotificationService::FakeNotificationService(QStringList capabilities)
+    : m_capabilities(std::move(capabilities))
+{
+}
 
 bool FakeNotificationService::registerOn(QDBusConnection connection)
 {
-    return connection.registerObject(QStringLiteral("/org/freedesktop/Notifications"), this,
-                                     QDBusConnection::ExportAllSlots)
+    return connection.registerObject(
+               QStringLiteral("/org/freedesktop/Notifications"), this, QDBusConnection::ExportAllSlots)
         && connection.registerService(QStringLiteral("org.freedesktop.Notifications"));
 }
 
@@ -17,14 +20,14 @@ QStringList FakeNotificationService::GetCapabilities()
 }
 
 uint FakeNotificationService::Notify(const QString &appName, uint replacesId, const QString &appIcon,
-                                     const QString &summary, const QString &body, const QStringList &actions,
-                                     const QVariantMap &hints, int expireTimeout)
+    const QString &summary, const QString &body, const QStringList &actions, const QVariantMap &hints,
+    int expireTimeout)
 {
     m_received.append({appName, replacesId, appIcon, summary, body, actions, hints, expireTimeout});
     return uint(m_received.size());
 }
 
-void FakeNotificationService::CloseNotification(uint) {}
+void FakeNotificationService::CloseNotification(uint) { }
 
 QString FakeNotificationService::GetServerInformation(QString &vendor, QString &version, QString &specVersion)
 {

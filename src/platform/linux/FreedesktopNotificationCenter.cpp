@@ -22,14 +22,16 @@ QDBusMessage call(const QString &method)
 } // namespace
 
 FreedesktopNotificationCenter::FreedesktopNotificationCenter(QDBusConnection connection, QObject *parent)
-    : QObject(parent), m_connection(std::move(connection))
+    : QObject(parent)
+    , m_connection(std::move(connection))
 {
 }
 
 void FreedesktopNotificationCenter::add(const UserNotificationRequest &request)
 {
     // Always queued: the caller never waits, whatever thread it runs on.
-    QMetaObject::invokeMethod(this, [this, request] { enqueue(request); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, request] { enqueue(request); }, Qt::QueuedConnection);
 }
 
 void FreedesktopNotificationCenter::enqueue(const UserNotificationRequest &request)
@@ -80,8 +82,8 @@ void FreedesktopNotificationCenter::send(const UserNotificationRequest &request)
         hints.insert(QStringLiteral("suppress-sound"), true);
 
     QDBusMessage message = call(QStringLiteral("Notify"));
-    message << QStringLiteral("Murmela") << 0u << QStringLiteral("murmela") << request.title << body
-            << QStringList() << hints << -1;
+    message << QStringLiteral("Murmela") << 0u << QStringLiteral("murmela") << request.title << body << QStringList()
+            << hints << -1;
     auto *watcher = new QDBusPendingCallWatcher(m_connection.asyncCall(message), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [](QDBusPendingCallWatcher *finished) {
         finished->deleteLater();

@@ -20,8 +20,8 @@ class FreedesktopNotificationCenter final : public QObject, public UserNotificat
     Q_DISABLE_COPY_MOVE(FreedesktopNotificationCenter)
 
 public:
-    explicit FreedesktopNotificationCenter(QDBusConnection connection = QDBusConnection::sessionBus(),
-                                           QObject *parent = nullptr);
+    explicit FreedesktopNotificationCenter(
+        QDBusConnection connection = QDBusConnection::sessionBus(), QObject *parent = nullptr);
 
     void add(const UserNotificationRequest &request) override;
 

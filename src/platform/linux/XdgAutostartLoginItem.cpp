@@ -29,12 +29,21 @@ QString execArgument(const QString &program)
     return QLatin1Char('"') + quoted + QLatin1Char('"');
 }
 
-bool isFalse(const QString &value) { return value.trimmed().compare(QLatin1String("false"), Qt::CaseInsensitive) == 0; }
-bool isTrue(const QString &value) { return value.trimmed().compare(QLatin1String("true"), Qt::CaseInsensitive) == 0; }
+bool isFalse(const QString &value)
+{
+    return value.trimmed().compare(QLatin1String("false"), Qt::CaseInsensitive) == 0;
+}
+bool isTrue(const QString &value)
+{
+    return value.trimmed().compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
+}
 
 } // namespace
 
-XdgAutostartLoginItem::XdgAutostartLoginItem(QString executable) : m_executable(std::move(executable)) {}
+XdgAutostartLoginItem::XdgAutostartLoginItem(QString executable)
+    : m_executable(std::move(executable))
+{
+}
 
 QString XdgAutostartLoginItem::entryPath()
 {

@@ -1,9 +1,9 @@
 #include <QtTest>
 
-#include "foundation/MurmelaLog.h"
 #include "platform/linux/FreedesktopNotificationCenter.h"
 #include "support/DBusSession.h"
 #include "support/FakeNotificationService.h"
+#include "support/LoggedText.h"
 #include "support/TempHome.h"
 
 using murmela::FreedesktopNotificationCenter;
@@ -16,13 +16,6 @@ namespace {
 UserNotificationRequest request(const QString &title, const QString &body, bool sound = true)
 {
     return {QStringLiteral("0190a0c8-0000-7000-8000-000000000000"), title, body, {}, sound};
-}
-
-QString logText()
-{
-    murmela::MurmelaLog::flush();
-    QFile file(murmela::MurmelaLog::logFilePath());
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
 
 } // namespace
@@ -38,10 +31,9 @@ private Q_SLOTS:
         QTest::addColumn<bool>("sound");
         QTest::addColumn<QString>("expectedBody");
         const QString body = QStringLiteral("Saved <b>notes</b> & more");
-        QTest::newRow("plain body, sound") << QStringList{QStringLiteral("body")} << true << body;
-        QTest::newRow("markup body, silent")
-            << QStringList{QStringLiteral("body"), QStringLiteral("body-markup")} << false
-            << QStringLiteral("Saved &lt;b&gt;notes&lt;/b&gt; &amp; more");
+        QTest::newRow("plain body, sound") << QStringList {QStringLiteral("body")} << true << body;
+        QTest::newRow("markup body, silent") << QStringList {QStringLiteral("body"), QStringLiteral("body-markup")}
+                                             << false << QStringLiteral("Saved &lt;b&gt;notes&lt;/b&gt; &amp; more");
     }
 
     void sendsTheNotificationToTheDesktop()
@@ -70,7 +62,7 @@ private Q_SLOTS:
         QCOMPARE(first.hints.contains(QStringLiteral("sound-name")), sound);
         QCOMPARE(first.hints.value(QStringLiteral("suppress-sound")).toBool(), !sound);
         QCOMPARE(service.received().at(1).summary, QStringLiteral("Second"));
-        QVERIFY(!logText().contains(QStringLiteral("Notification not shown")));
+        QVERIFY(!murmela::test::loggedText().contains(QStringLiteral("Notification not shown")));
     }
 
     void takesPostsFromAnyThread()
@@ -100,7 +92,7 @@ private Q_SLOTS:
         QVERIFY2(bus.isValid(), qPrintable(bus.errorString()));
         FreedesktopNotificationCenter center(bus.connect(QStringLiteral("app")));
         center.add(request(QStringLiteral("Nobody"), QStringLiteral("listens")));
-        QTRY_VERIFY(logText().contains(QStringLiteral("[ERROR] Notification not shown: ")));
+        QTRY_VERIFY(murmela::test::loggedText().contains(QStringLiteral("[ERROR] Notification not shown: ")));
 
         // A service that appears later is used for the next notification.
         FakeNotificationService service;
@@ -108,7 +100,7 @@ private Q_SLOTS:
         center.add(request(QStringLiteral("Now"), QStringLiteral("someone does")));
         QTRY_COMPARE(service.received().size(), 1);
         QCOMPARE(service.received().at(0).summary, QStringLiteral("Now"));
-        QCOMPARE(logText().count(QStringLiteral("Notification not shown")), 1);
+        QCOMPARE(murmela::test::loggedText().count(QStringLiteral("Notification not shown")), 1);
     }
 
     void logsAndDropsWithoutASessionBus()
@@ -117,7 +109,8 @@ private Q_SLOTS:
         FreedesktopNotificationCenter center(
             QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent/bus"), QStringLiteral("none")));
         center.add(request(QStringLiteral("Nowhere"), QStringLiteral("to go")));
-        QTRY_VERIFY(logText().contains(QStringLiteral("[ERROR] Notification not shown: no D-Bus session bus")));
+        QTRY_VERIFY(murmela::test::loggedText().contains(
+            QStringLiteral("[ERROR] Notification not shown: no D-Bus session bus")));
         QDBusConnection::disconnectFromBus(QStringLiteral("none"));
     }
 };

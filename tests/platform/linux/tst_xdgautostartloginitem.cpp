@@ -1,6 +1,7 @@
 #include <QtTest>
 
 #include "base/Error.h"
+#include "foundation/LaunchAtLogin.h"
 #include "platform/linux/XdgAutostartLoginItem.h"
 #include "support/TempHome.h"
 
@@ -60,8 +61,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("program");
         QTest::addColumn<QString>("exec");
         QTest::newRow("blank") << QStringLiteral("/home/a b/murmela") << QStringLiteral("\"/home/a b/murmela\"");
-        QTest::newRow("quote and dollar") << QStringLiteral("/x/\"$HOME\"/m")
-                                          << QStringLiteral(R"("/x/\\"\\$HOME\\"/m")");
+        QTest::newRow("quote and dollar")
+            << QStringLiteral("/x/\"$HOME\"/m") << QStringLiteral(R"("/x/\\"\\$HOME\\"/m")");
         QTest::newRow("backslash and percent") << QStringLiteral("/x/a\\b%f") << QStringLiteral(R"("/x/a\\\\b%%f")");
     }
 
@@ -72,7 +73,7 @@ private Q_SLOTS:
         murmela::test::TempHome home;
         XdgAutostartLoginItem(program).registerApp();
         QVERIFY2(readFile(XdgAutostartLoginItem::entryPath()).contains(QStringLiteral("\nExec=") + exec + u'\n'),
-                 qPrintable(readFile(XdgAutostartLoginItem::entryPath())));
+            qPrintable(readFile(XdgAutostartLoginItem::entryPath())));
     }
 
     void readsEntriesTheDesktopSwitchedOff_data()
@@ -94,7 +95,26 @@ private Q_SLOTS:
         murmela::test::TempHome home;
         writeFile(XdgAutostartLoginItem::entryPath(), text);
         QCOMPARE(XdgAutostartLoginItem(QStringLiteral("/usr/bin/murmela")).status(),
-                 enabled ? LoginItemService::Status::enabled : LoginItemService::Status::notRegistered);
+            enabled ? LoginItemService::Status::enabled : LoginItemService::Status::notRegistered);
+    }
+
+    void launchAtLoginKeepsTheEntryInStep()
+    {
+        murmela::test::TempHome home;
+        const QString entry = XdgAutostartLoginItem::entryPath();
+        murmela::LaunchAtLogin::setService(std::make_shared<XdgAutostartLoginItem>(QStringLiteral("/usr/bin/murmela")));
+        murmela::LaunchAtLogin::setEnabled(true);
+        QVERIFY(QFile::exists(entry));
+
+        // The desktop's own switch turned it off; the wish is still on, so it is written again.
+        writeFile(entry, "[Desktop Entry]\nExec=/usr/bin/murmela\nHidden=true\n");
+        murmela::LaunchAtLogin::syncFromSystem();
+        QVERIFY(!readFile(entry).contains(QStringLiteral("Hidden=true")));
+
+        murmela::LaunchAtLogin::setEnabled(false);
+        QVERIFY(!QFile::exists(entry));
+        QVERIFY(!murmela::LaunchAtLogin::isEnabled());
+        murmela::LaunchAtLogin::setService(nullptr);
     }
 
     void reportsWhatCannotBeWritten()
@@ -104,9 +124,10 @@ private Q_SLOTS:
         writeFile(home.filePath(QStringLiteral(".config/autostart")), "not a folder");
         XdgAutostartLoginItem item(QStringLiteral("/usr/bin/murmela"));
         QVERIFY_THROWS_EXCEPTION(murmela::Error, item.registerApp());
-        QVERIFY_THROWS_EXCEPTION(murmela::Error, XdgAutostartLoginItem(QStringLiteral("relative/murmela")).registerApp());
-        QVERIFY_THROWS_EXCEPTION(murmela::Error,
-                                 XdgAutostartLoginItem(QStringLiteral("/usr/bin/mur\nmela")).registerApp());
+        QVERIFY_THROWS_EXCEPTION(
+            murmela::Error, XdgAutostartLoginItem(QStringLiteral("relative/murmela")).registerApp());
+        QVERIFY_THROWS_EXCEPTION(
+            murmela::Error, XdgAutostartLoginItem(QStringLiteral("/usr/bin/mur\nmela")).registerApp());
         QCOMPARE(item.status(), LoginItemService::Status::notRegistered);
     }
 };

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QFile>
+#include <QString>
+
+#include "foundation/MurmelaLog.h"
+
+namespace murmela::test {
+
+// Everything written to the application's log file so far (for tests that link the foundation).
+inline QString loggedText()
+{
+    MurmelaLog::flush();
+    QFile file(MurmelaLog::logFilePath());
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+} // namespace murmela::test
