@@ -1,5 +1,7 @@
 #include <QtTest>
 
+#include "foundation/MurmelaNotifier.h"
+#include "foundation/NotifySettingsStore.h"
 #include "platform/linux/FreedesktopNotificationCenter.h"
 #include "support/DBusSession.h"
 #include "support/FakeNotificationService.h"
@@ -24,7 +26,27 @@ class TestFreedesktopNotificationCenter : public QObject
 {
     Q_OBJECT
 
+    std::unique_ptr<murmela::test::TempHome> m_home;
+    std::unique_ptr<DBusSession> m_bus;
+
+    QDBusConnection daemonConnection() { return m_bus->connect(QStringLiteral("daemon")); }
+    QDBusConnection appConnection() { return m_bus->connect(QStringLiteral("app")); }
+
 private Q_SLOTS:
+    void init()
+    {
+        m_home = std::make_unique<murmela::test::TempHome>();
+        m_bus = std::make_unique<DBusSession>();
+        QVERIFY2(m_bus->isValid(), qPrintable(m_bus->errorString()));
+    }
+
+    void cleanup()
+    {
+        murmela::MurmelaNotifier::setCenter(nullptr);
+        m_bus.reset();
+        m_home.reset();
+    }
+
     void sendsTheNotificationToTheDesktop_data()
     {
         QTest::addColumn<QStringList>("capabilities");
@@ -41,13 +63,10 @@ private Q_SLOTS:
         QFETCH(QStringList, capabilities);
         QFETCH(bool, sound);
         QFETCH(QString, expectedBody);
-        murmela::test::TempHome home;
-        DBusSession bus;
-        QVERIFY2(bus.isValid(), qPrintable(bus.errorString()));
         FakeNotificationService service(capabilities);
-        QVERIFY(service.registerOn(bus.connect(QStringLiteral("daemon"))));
+        QVERIFY(service.registerOn(daemonConnection()));
 
-        FreedesktopNotificationCenter center(bus.connect(QStringLiteral("app")));
+        FreedesktopNotificationCenter center(appConnection());
         center.add(request(QStringLiteral("Murmela"), QStringLiteral("Saved <b>notes</b> & more"), sound));
         center.add(request(QStringLiteral("Second"), QStringLiteral("two")));
         QTRY_COMPARE(service.received().size(), 2);
@@ -67,12 +86,9 @@ private Q_SLOTS:
 
     void takesPostsFromAnyThread()
     {
-        murmela::test::TempHome home;
-        DBusSession bus;
-        QVERIFY2(bus.isValid(), qPrintable(bus.errorString()));
         FakeNotificationService service;
-        QVERIFY(service.registerOn(bus.connect(QStringLiteral("daemon"))));
-        FreedesktopNotificationCenter center(bus.connect(QStringLiteral("app")));
+        QVERIFY(service.registerOn(daemonConnection()));
+        FreedesktopNotificationCenter center(appConnection());
 
         std::unique_ptr<QThread> poster(QThread::create([&center] {
             for (int i = 0; i < 5; ++i)
@@ -87,25 +103,39 @@ private Q_SLOTS:
 
     void logsAndDropsWhenNoServiceAnswers()
     {
-        murmela::test::TempHome home;
-        DBusSession bus;
-        QVERIFY2(bus.isValid(), qPrintable(bus.errorString()));
-        FreedesktopNotificationCenter center(bus.connect(QStringLiteral("app")));
+        FreedesktopNotificationCenter center(appConnection());
         center.add(request(QStringLiteral("Nobody"), QStringLiteral("listens")));
         QTRY_VERIFY(murmela::test::loggedText().contains(QStringLiteral("[ERROR] Notification not shown: ")));
 
         // A service that appears later is used for the next notification.
         FakeNotificationService service;
-        QVERIFY(service.registerOn(bus.connect(QStringLiteral("daemon"))));
+        QVERIFY(service.registerOn(daemonConnection()));
         center.add(request(QStringLiteral("Now"), QStringLiteral("someone does")));
         QTRY_COMPARE(service.received().size(), 1);
         QCOMPARE(service.received().at(0).summary, QStringLiteral("Now"));
         QCOMPARE(murmela::test::loggedText().count(QStringLiteral("Notification not shown")), 1);
     }
 
+    void notifierDeliversWhatTheRuleLetsThrough()
+    {
+        FakeNotificationService service;
+        QVERIFY(service.registerOn(daemonConnection()));
+        murmela::MurmelaNotifier::setCenter(
+            std::make_shared<FreedesktopNotificationCenter>(appConnection()));
+        murmela::NotifySettingsStore::setPressure(murmela::NotifyPressure::Quiet);
+
+        using Category = murmela::MurmelaNotificationCategory;
+        QVERIFY(!murmela::MurmelaNotifier::post(Category::Tips, QStringLiteral("Tip"), QStringLiteral("dropped")));
+        QVERIFY(murmela::MurmelaNotifier::post(
+            Category::DictationIssues, QStringLiteral("Microphone"), QStringLiteral("in use by another application")));
+        QTRY_COMPARE(service.received().size(), 1);
+        QCOMPARE(service.received().at(0).summary, QStringLiteral("Microphone"));
+        QCOMPARE(service.received().at(0).body, QStringLiteral("in use by another application"));
+        QVERIFY(service.received().at(0).hints.contains(QStringLiteral("sound-name")));
+    }
+
     void logsAndDropsWithoutASessionBus()
     {
-        murmela::test::TempHome home;
         FreedesktopNotificationCenter center(
             QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent/bus"), QStringLiteral("none")));
         center.add(request(QStringLiteral("Nowhere"), QStringLiteral("to go")));

@@ -1,0 +1,25 @@
+#include "foundation/NotifyPressure.h"
+
+namespace murmela {
+
+NotifyPressure normalizeNotifyPressure(const QString &text)
+{
+    const QString prepared = text.toLower().trimmed();
+    if (prepared == QLatin1String("quiet"))
+        return NotifyPressure::Quiet;
+    if (prepared == QLatin1String("active"))
+        return NotifyPressure::Active;
+    return NotifyPressure::Balanced;
+}
+
+QString titleKey(NotifyPressure pressure)
+{
+    return QStringLiteral("settings.notifications.pressure.") + toRaw(pressure);
+}
+
+QString hintKey(NotifyPressure pressure)
+{
+    return QStringLiteral("settings.notifications.pressureHint.") + toRaw(pressure);
+}
+
+} // namespace murmela
