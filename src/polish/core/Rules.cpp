@@ -1,0 +1,177 @@
+#include "polish/core/Rules.h"
+
+#include <algorithm>
+
+#include "polish/core/Pattern.h"
+#include "polish/core/Text.h"
+
+namespace murmela::polish {
+
+namespace {
+
+const Pattern &russian_fillers()
+{
+    static const Pattern pattern(R"((?i)(^|[\s,.!?;:])(э-э|э|мм|ну|короче|типа|как бы|в общем)([\s,.!?;:]|$))",
+                                 Pattern::Use::Shared);
+    return pattern;
+}
+
+// "like" is a verb far more often than a filler, so it is only dropped where it is set off:
+// at the start before a comma, or between commas.
+const Pattern &like_at_start()
+{
+    static const Pattern pattern(R"((?i)^like\s*,[,\s]*)", Pattern::Use::Shared);
+    return pattern;
+}
+
+const Pattern &like_between_commas()
+{
+    static const Pattern pattern(R"((?i)\s*,\s*like\s*,[,\s]*)", Pattern::Use::Shared);
+    return pattern;
+}
+
+const Pattern &english_fillers()
+{
+    static const Pattern pattern(R"((?i)\b(uh|um|er|ah|you know|i mean|sort of|kind of)\b[,\s]*)",
+                                 Pattern::Use::Shared);
+    return pattern;
+}
+
+const Pattern &spaces_and_tabs()
+{
+    static const Pattern pattern("[ \\t]+", Pattern::Use::Shared);
+    return pattern;
+}
+
+const Pattern &starts_with_word_character()
+{
+    static const Pattern pattern(R"(^\w)", Pattern::Use::Shared);
+    return pattern;
+}
+
+const Pattern &ends_with_word_character()
+{
+    static const Pattern pattern(R"(\w$)", Pattern::Use::Shared);
+    return pattern;
+}
+
+// A trigger must not start or end inside a longer word: where its first or last character is a
+// word character, the neighbouring character must not be one.
+std::string whole_words_pattern(std::string_view trigger)
+{
+    std::string source = "(?i)";
+    if (starts_with_word_character().search(trigger))
+        source += "(?<!\\w)";
+    source += escape_literal(trigger);
+    if (ends_with_word_character().search(trigger))
+        source += "(?!\\w)";
+    return source;
+}
+
+} // namespace
+
+std::string apply_snippets(std::string_view text, const std::vector<Snippet> &snippets)
+{
+    if (snippets.empty())
+        return std::string(text);
+    std::vector<const Snippet *> sorted;
+    sorted.reserve(snippets.size());
+    for (const Snippet &snippet : snippets)
+        sorted.push_back(&snippet);
+    std::stable_sort(sorted.begin(), sorted.end(), [](const Snippet *a, const Snippet *b) {
+        return a->trigger.size() > b->trigger.size();
+    });
+
+    const std::string whole_text_key = to_lower(trim(text));
+    for (const Snippet *snippet : sorted) {
+        const std::string_view trigger = trim(snippet->trigger);
+        if (trigger.empty())
+            continue;
+        if (to_lower(trigger) == whole_text_key)
+            return snippet->expansion;
+        const Pattern pattern(whole_words_pattern(trigger));
+        size_t matches = 0;
+        std::optional<std::string> expanded = pattern.try_replace_all(text, literal(snippet->expansion), &matches);
+        if (expanded && matches > 0)
+            return std::move(*expanded);
+    }
+    return std::string(text);
+}
+
+std::string apply_dictionary(std::string_view text, const std::vector<std::string> &dictionary)
+{
+    std::string result(text);
+    for (const std::string &term : dictionary) {
+        if (term.empty())
+            continue;
+        const std::string escaped = escape_literal(term);
+        const bool phrase = term.find(' ') != std::string::npos;
+        const Pattern pattern(phrase ? "(?i)" + escaped : "(?i)\\b" + escaped + "\\b");
+        result = pattern.replace_all(result, literal(term));
+    }
+    return result;
+}
+
+namespace {
+
+// The filler goes and its delimiters stay, except that a comma which set the filler off goes with
+// it: "короче, он ушёл" must not start with a comma, nor "он, ну, ушёл" keep two.
+void replace_russian_filler(const Match &match, std::string &out)
+{
+    const std::string_view before = match.group(1);
+    const std::string_view after = match.group(3);
+    if (after == ",") {
+        out += before;
+    } else if (before == "," && (after.empty() || after == "." || after == "!" || after == "?" || after == ";" || after == ":")) {
+        out += after;
+    } else {
+        out += before;
+        out += after;
+    }
+}
+
+} // namespace
+
+std::string remove_fillers(std::string_view text)
+{
+    std::string result = russian_fillers().replace_all(text, replace_russian_filler);
+    result = like_at_start().replace_all(result, "");
+    result = like_between_commas().replace_all(result, " ");
+    result = english_fillers().replace_all(result, "");
+    return spaces_and_tabs().replace_all(line_trim(result), " ");
+}
+
+std::string collapse_spaces(std::string_view line)
+{
+    return spaces_and_tabs().replace_all(trim(line), " ");
+}
+
+std::string collapse_spaces_preserve_newlines(std::string_view text)
+{
+    // A carriage return before a line feed needs no care: collapse_spaces trims it away.
+    std::string result;
+    size_t start = 0;
+    while (start < text.size()) {
+        const size_t feed = text.find('\n', start);
+        const size_t end = feed == std::string_view::npos ? text.size() : feed;
+        if (start > 0)
+            result += '\n';
+        result += collapse_spaces(text.substr(start, end - start));
+        start = feed == std::string_view::npos ? text.size() : feed + 1;
+    }
+    return result;
+}
+
+std::string capitalize_first(std::string_view text)
+{
+    const size_t first = text.find_first_not_of(" \t\n\r");
+    if (first == std::string_view::npos)
+        return std::string(text);
+    const size_t length = decode_at(text, first).length;
+    std::string result(text.substr(0, first));
+    result += to_upper(text.substr(first, length));
+    result += text.substr(first + length);
+    return result;
+}
+
+} // namespace murmela::polish
