@@ -16,13 +16,15 @@ extern "C" {
 #endif
 
 /* One snippet: the spoken trigger and the text that replaces it (16 bytes). */
-typedef struct MurmelaSnippet {
+typedef struct MurmelaSnippet
+{
     const char *trigger;
     const char *expansion;
 } MurmelaSnippet;
 
 /* One timed piece of the transcription, times in ms from the start of the recording (24 bytes). */
-typedef struct MurmelaPauseSegment {
+typedef struct MurmelaPauseSegment
+{
     int64_t start_ms;
     int64_t end_ms;
     const char *text;
@@ -32,8 +34,8 @@ typedef struct MurmelaPauseSegment {
    skipped. Returns a new string to release with murmela_string_free, or NULL when `raw` is NULL
    or not valid UTF-8. Nothing passed in is kept beyond the call. Safe from any thread. */
 MURMELA_CORE_API char *murmela_polish(const char *raw, const char *before_text, const char *const *dictionary,
-                                      size_t dictionary_count, const MurmelaSnippet *snippets, size_t snippet_count,
-                                      const MurmelaPauseSegment *segments, size_t segment_count);
+    size_t dictionary_count, const MurmelaSnippet *snippets, size_t snippet_count, const MurmelaPauseSegment *segments,
+    size_t segment_count);
 
 /* Releases a string returned by murmela_polish; NULL does nothing. */
 MURMELA_CORE_API void murmela_string_free(char *text);

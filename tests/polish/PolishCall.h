@@ -14,9 +14,11 @@
 struct PolishCall
 {
     PolishCall(QString raw, std::optional<QString> before = std::nullopt, QStringList dictionary = {},
-               QStringList snippets = {})
-        : raw(std::move(raw)), before(std::move(before)), dictionary(std::move(dictionary)),
-          snippets(std::move(snippets))
+        QStringList snippets = {})
+        : raw(std::move(raw))
+        , before(std::move(before))
+        , dictionary(std::move(dictionary))
+        , snippets(std::move(snippets))
     {
     }
 
@@ -44,8 +46,8 @@ struct PolishCall
             storage.push_back(snippets[i + 1].toUtf8());
             pairs.push_back({trigger, storage.back().constData()});
         }
-        return take(murmela_polish(rawBytes.constData(), before ? beforeBytes.constData() : nullptr,
-                                   terms.data(), terms.size(), pairs.data(), pairs.size(), nullptr, 0));
+        return take(murmela_polish(rawBytes.constData(), before ? beforeBytes.constData() : nullptr, terms.data(),
+            terms.size(), pairs.data(), pairs.size(), nullptr, 0));
     }
 
     // Copies and frees a result of murmela_polish.

@@ -26,8 +26,7 @@ struct Seen
 Seen seen;
 
 char *fakePolish(const char *raw, const char *before_text, const char *const *dictionary, size_t dictionary_count,
-                 const MurmelaSnippet *snippets, size_t snippet_count, const MurmelaPauseSegment *segments,
-                 size_t segment_count)
+    const MurmelaSnippet *snippets, size_t snippet_count, const MurmelaPauseSegment *segments, size_t segment_count)
 {
     ++seen.calls;
     seen.raw = raw;
@@ -39,7 +38,7 @@ char *fakePolish(const char *raw, const char *before_text, const char *const *di
         seen.snippets << snippets[i].trigger << snippets[i].expansion;
     for (size_t i = 0; i < segment_count; ++i)
         seen.segments << QByteArray::number(segments[i].start_ms) + ' ' + QByteArray::number(segments[i].end_ms) + ' '
-                             + segments[i].text;
+                + segments[i].text;
     return seen.answer ? ::strdup(seen.answer) : nullptr;
 }
 
@@ -49,7 +48,7 @@ void fakeRelease(char *text)
     std::free(text);
 }
 
-const PolishBridge::Library fake{fakePolish, fakeRelease};
+const PolishBridge::Library fake {fakePolish, fakeRelease};
 
 } // namespace
 
@@ -70,8 +69,7 @@ private Q_SLOTS:
     void passesTrimmedRawAndLists()
     {
         seen.answer = "polished";
-        const QString result = PolishBridge::polish(
-            u"\n  привет мир \n"_qs, {u"LaTeX"_qs, QString(), u"Москва"_qs},
+        const QString result = PolishBridge::polish(u"\n  привет мир \n"_qs, {u"LaTeX"_qs, QString(), u"Москва"_qs},
             {{u"sig"_qs, u"Best,\nAnna"_qs}, {u"брб"_qs, QString()}}, u"  "_qs,
             {{0, 1000, u"привет"_qs}, {1900, 1500, u" мир"_qs}, {-5, 9223372036854775807, QString()}}, fake);
         QCOMPARE(result, u"polished"_qs);
@@ -79,10 +77,11 @@ private Q_SLOTS:
         QCOMPARE(seen.raw, u"привет мир"_qs.toUtf8());
         QVERIFY(!seen.beforeIsNull);
         QCOMPARE(seen.before, QByteArray("  "));
-        QCOMPARE(seen.dictionary, (QList<QByteArray>{"LaTeX", "", u"Москва"_qs.toUtf8()}));
-        QCOMPARE(seen.snippets, (QList<QByteArray>{"sig", "Best,\nAnna", u"брб"_qs.toUtf8(), ""}));
-        QCOMPARE(seen.segments, (QList<QByteArray>{"0 1000 " + u"привет"_qs.toUtf8(), "1900 1500 " + u" мир"_qs.toUtf8(),
-                                                   "-5 9223372036854775807 "}));
+        QCOMPARE(seen.dictionary, (QList<QByteArray> {"LaTeX", "", u"Москва"_qs.toUtf8()}));
+        QCOMPARE(seen.snippets, (QList<QByteArray> {"sig", "Best,\nAnna", u"брб"_qs.toUtf8(), ""}));
+        QCOMPARE(seen.segments,
+            (QList<QByteArray> {
+                "0 1000 " + u"привет"_qs.toUtf8(), "1900 1500 " + u" мир"_qs.toUtf8(), "-5 9223372036854775807 "}));
         QCOMPARE(seen.releases, 1);
     }
 

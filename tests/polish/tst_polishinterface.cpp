@@ -26,16 +26,20 @@ private Q_SLOTS:
             PolishCall(u"um hello I am here and I like latex"_qs, std::nullopt, {u"LaTeX"_qs}),
             PolishCall(u"я думаю что это правда"_qs, u"Итак,"_qs),
             PolishCall(u"ну короче он ушел потому что устал"_qs),
-            PolishCall(u"send addr now and sig"_qs, std::nullopt, {}, {u"addr"_qs, u"12 Main St"_qs, u"sig"_qs, u"S"_qs}),
+            PolishCall(
+                u"send addr now and sig"_qs, std::nullopt, {}, {u"addr"_qs, u"12 Main St"_qs, u"sig"_qs, u"S"_qs}),
             PolishCall(u"is it raining, like, today"_qs),
             PolishCall(u"  "_qs),
         };
         // Known answers rather than a first single-threaded run, so that the threads also race
         // for the first use of the shared patterns: this test runs first.
         const std::vector<std::optional<QString>> expected = {
-            u"Hello, I am here, and I like LaTeX."_qs, u"я думаю, что это правда."_qs,
-            u"Короче он ушел, потому что устал."_qs,   u"Send 12 Main St now and sig."_qs,
-            u"Is it raining today?"_qs,                QString(),
+            u"Hello, I am here, and I like LaTeX."_qs,
+            u"я думаю, что это правда."_qs,
+            u"Короче он ушел, потому что устал."_qs,
+            u"Send 12 Main St now and sig."_qs,
+            u"Is it raining today?"_qs,
+            QString(),
         };
 
         constexpr int threadCount = 8;
@@ -100,7 +104,10 @@ private Q_SLOTS:
         QCOMPARE(polishBytes("send \xF0\x9F\x98\x80 now"), std::optional<QString>(u"Send \U0001F600 now."_qs));
     }
 
-    void invalidBeforeTextCountsAsEmpty() { QCOMPARE(polishBytes("hello", "ab,\xFF"), std::optional<QString>(u"Hello."_qs)); }
+    void invalidBeforeTextCountsAsEmpty()
+    {
+        QCOMPARE(polishBytes("hello", "ab,\xFF"), std::optional<QString>(u"Hello."_qs));
+    }
 
     void nullArraysWithCountsAreEmpty()
     {
@@ -111,8 +118,8 @@ private Q_SLOTS:
     void nullAndInvalidEntriesAreSkipped()
     {
         const char *dictionary[] = {nullptr, "\xC3\x28", "LaTeX", ""};
-        const MurmelaSnippet snippets[] = {
-            {"latex", nullptr}, {nullptr, "nothing"}, {"\xFFlatex", "bad"}, {"my doc", "the LATEX document"}};
+        const MurmelaSnippet snippets[]
+            = {{"latex", nullptr}, {nullptr, "nothing"}, {"\xFFlatex", "bad"}, {"my doc", "the LATEX document"}};
         const MurmelaPauseSegment segments[] = {{0, 500, nullptr}, {600, 100, "\xFF"}, {900, 1400, "my doc"}};
         char *result = murmela_polish("send my doc", "\xFE", dictionary, 4, snippets, 4, segments, 3);
         QCOMPARE(PolishCall::take(result), std::optional<QString>(u"Send the LaTeX document."_qs));
@@ -141,7 +148,6 @@ private Q_SLOTS:
         QCOMPARE(QByteArray(second), QByteArray("One."));
         murmela_string_free(second);
     }
-
 };
 
 QTEST_GUILESS_MAIN(TestPolishInterface)

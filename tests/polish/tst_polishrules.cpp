@@ -16,35 +16,35 @@ private Q_SLOTS:
         QTest::addColumn<QString>("expected");
         const QStringList signature = {u"sig"_qs, u"S"_qs, u"signature"_qs, u"Anna Smith"_qs};
 
-        QTest::newRow("whole dictation is the trigger") << u"  SIG \n"_qs << QStringList{u"sig"_qs, u"Best regards,\nAnna"_qs}
-                                                        << u"Best regards,\nAnna."_qs;
+        QTest::newRow("whole dictation is the trigger")
+            << u"  SIG \n"_qs << QStringList {u"sig"_qs, u"Best regards,\nAnna"_qs} << u"Best regards,\nAnna."_qs;
         QTest::newRow("longest trigger first") << u"add my signature"_qs << signature << u"Add my Anna Smith."_qs;
         QTest::newRow("no second snippet") << u"signature and sig"_qs << signature << u"Anna Smith and sig."_qs;
         QTest::newRow("equal lengths keep caller order")
-            << u"omw brb"_qs << QStringList{u"brb"_qs, u"be right back"_qs, u"omw"_qs, u"on my way"_qs}
+            << u"omw brb"_qs << QStringList {u"brb"_qs, u"be right back"_qs, u"omw"_qs, u"on my way"_qs}
             << u"Omw be right back."_qs;
-        QTest::newRow("byte length decides") << u"abcd абв"_qs << QStringList{u"abcd"_qs, u"L"_qs, u"абв"_qs, u"R"_qs}
-                                             << u"Abcd R."_qs;
+        QTest::newRow("byte length decides")
+            << u"abcd абв"_qs << QStringList {u"abcd"_qs, u"L"_qs, u"абв"_qs, u"R"_qs} << u"Abcd R."_qs;
         QTest::newRow("every occurrence, any case")
-            << u"asap or ASAP"_qs << QStringList{u"asap"_qs, u"as soon as possible"_qs}
+            << u"asap or ASAP"_qs << QStringList {u"asap"_qs, u"as soon as possible"_qs}
             << u"As soon as possible or as soon as possible."_qs;
-        QTest::newRow("not inside a longer word") << u"my address is here"_qs
-                                                  << QStringList{u"addr"_qs, u"12 Main St"_qs} << u"My address is here."_qs;
-        QTest::newRow("as a word") << u"send addr now"_qs << QStringList{u"addr"_qs, u"12 Main St"_qs}
+        QTest::newRow("not inside a longer word")
+            << u"my address is here"_qs << QStringList {u"addr"_qs, u"12 Main St"_qs} << u"My address is here."_qs;
+        QTest::newRow("as a word") << u"send addr now"_qs << QStringList {u"addr"_qs, u"12 Main St"_qs}
                                    << u"Send 12 Main St now."_qs;
-        QTest::newRow("not inside a Russian word") << u"адрес тут"_qs << QStringList{u"адр"_qs, u"ул. Ленина"_qs}
-                                                   << u"Адрес тут."_qs;
-        QTest::newRow("Russian word") << u"мой адр тут"_qs << QStringList{u"адр"_qs, u"ул. Ленина 1"_qs}
+        QTest::newRow("not inside a Russian word")
+            << u"адрес тут"_qs << QStringList {u"адр"_qs, u"ул. Ленина"_qs} << u"Адрес тут."_qs;
+        QTest::newRow("Russian word") << u"мой адр тут"_qs << QStringList {u"адр"_qs, u"ул. Ленина 1"_qs}
                                       << u"Мой ул. Ленина 1 тут."_qs;
         QTest::newRow("punctuation in the trigger is literal")
-            << u"abc a.c"_qs << QStringList{u"a.c"_qs, u"X"_qs} << u"Abc X."_qs;
-        QTest::newRow("trigger ending in a mark") << u"fruit e.g. apples"_qs
-                                                  << QStringList{u"e.g."_qs, u"for example"_qs}
-                                                  << u"Fruit for example apples."_qs;
+            << u"abc a.c"_qs << QStringList {u"a.c"_qs, u"X"_qs} << u"Abc X."_qs;
+        QTest::newRow("trigger ending in a mark")
+            << u"fruit e.g. apples"_qs << QStringList {u"e.g."_qs, u"for example"_qs}
+            << u"Fruit for example apples."_qs;
         QTest::newRow("expansion inserted literally")
-            << u"the price"_qs << QStringList{u"price"_qs, u"costs $1 or $$ \\1"_qs} << u"The costs $1 or $$ \\1."_qs;
-        QTest::newRow("blank trigger ignored") << u"hello there"_qs << QStringList{u"  "_qs, u"X"_qs}
-                                               << u"Hello there."_qs;
+            << u"the price"_qs << QStringList {u"price"_qs, u"costs $1 or $$ \\1"_qs} << u"The costs $1 or $$ \\1."_qs;
+        QTest::newRow("blank trigger ignored")
+            << u"hello there"_qs << QStringList {u"  "_qs, u"X"_qs} << u"Hello there."_qs;
     }
 
     void snippets()
@@ -61,23 +61,22 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("dictionary");
         QTest::addColumn<QString>("expected");
 
-        QTest::newRow("case variants, whole words") << u"latex and LATEX but latexes"_qs << QStringList{u"LaTeX"_qs}
-                                                    << u"LaTeX and LaTeX but latexes."_qs;
-        QTest::newRow("phrase matches inside words") << u"i love new yorkers"_qs << QStringList{u"New York"_qs}
-                                                     << u"I love New Yorkers."_qs;
-        QTest::newRow("boundary after a mark needs a word") << u"got a+ grade"_qs << QStringList{u"A+"_qs}
-                                                            << u"Got a+ grade."_qs;
-        QTest::newRow("boundary after a mark before a word") << u"a+b"_qs << QStringList{u"A+"_qs} << u"A+b"_qs;
-        QTest::newRow("terms apply in order") << u"github"_qs << QStringList{u"github"_qs, u"GitHub"_qs}
-                                              << u"GitHub."_qs;
-        QTest::newRow("punctuation in the term is literal") << u"use NODE.JS not nodexjs"_qs
-                                                            << QStringList{u"node.js"_qs}
-                                                            << u"Use node.js not nodexjs."_qs;
-        QTest::newRow("empty term skipped") << u"ios app"_qs << QStringList{QString(), u"iOS"_qs} << u"IOS app."_qs;
-        QTest::newRow("Russian") << u"я из москвы и москва"_qs << QStringList{u"Москва"_qs}
+        QTest::newRow("case variants, whole words")
+            << u"latex and LATEX but latexes"_qs << QStringList {u"LaTeX"_qs} << u"LaTeX and LaTeX but latexes."_qs;
+        QTest::newRow("phrase matches inside words")
+            << u"i love new yorkers"_qs << QStringList {u"New York"_qs} << u"I love New Yorkers."_qs;
+        QTest::newRow("boundary after a mark needs a word")
+            << u"got a+ grade"_qs << QStringList {u"A+"_qs} << u"Got a+ grade."_qs;
+        QTest::newRow("boundary after a mark before a word") << u"a+b"_qs << QStringList {u"A+"_qs} << u"A+b"_qs;
+        QTest::newRow("terms apply in order")
+            << u"github"_qs << QStringList {u"github"_qs, u"GitHub"_qs} << u"GitHub."_qs;
+        QTest::newRow("punctuation in the term is literal")
+            << u"use NODE.JS not nodexjs"_qs << QStringList {u"node.js"_qs} << u"Use node.js not nodexjs."_qs;
+        QTest::newRow("empty term skipped") << u"ios app"_qs << QStringList {QString(), u"iOS"_qs} << u"IOS app."_qs;
+        QTest::newRow("Russian") << u"я из москвы и москва"_qs << QStringList {u"Москва"_qs}
                                  << u"Я из москвы и Москва."_qs;
-        QTest::newRow("replacement literal") << u"pay with dollar"_qs << QStringList{u"$1"_qs, u"Dollar"_qs}
-                                             << u"Pay with Dollar."_qs;
+        QTest::newRow("replacement literal")
+            << u"pay with dollar"_qs << QStringList {u"$1"_qs, u"Dollar"_qs} << u"Pay with Dollar."_qs;
     }
 
     void dictionary()

@@ -28,7 +28,11 @@ CString duplicateCString(const QString &text)
 // The library's answer, handed back to the library's own release on every path (NULL included).
 struct LibraryResult
 {
-    LibraryResult(const PolishBridge::Library &library, char *text) : release(library.release), text(text) {}
+    LibraryResult(const PolishBridge::Library &library, char *text)
+        : release(library.release)
+        , text(text)
+    {
+    }
     ~LibraryResult() { release(text); }
     LibraryResult(const LibraryResult &) = delete;
     LibraryResult &operator=(const LibraryResult &) = delete;
@@ -45,14 +49,13 @@ PolishBridge::Library PolishBridge::Library::native()
 }
 
 QString PolishBridge::polish(const QString &raw, const QStringList &dictionary, const QList<SnippetPair> &snippets,
-                             const QString &beforeText, const QList<PauseSegment> &pauseSegments)
+    const QString &beforeText, const QList<PauseSegment> &pauseSegments)
 {
     return polish(raw, dictionary, snippets, beforeText, pauseSegments, Library::native());
 }
 
 QString PolishBridge::polish(const QString &raw, const QStringList &dictionary, const QList<SnippetPair> &snippets,
-                             const QString &beforeText, const QList<PauseSegment> &pauseSegments,
-                             const Library &library)
+    const QString &beforeText, const QList<PauseSegment> &pauseSegments, const Library &library)
 {
     const QString trimmed = raw.trimmed();
     if (trimmed.isEmpty())
@@ -93,9 +96,9 @@ QString PolishBridge::polish(const QString &raw, const QStringList &dictionary, 
             copies.push_back(std::move(text));
         }
 
-        const LibraryResult result(library, library.polish(rawCopy.get(), beforeCopy.get(), terms.data(), terms.size(),
-                                                           cSnippets.data(), cSnippets.size(), cSegments.data(),
-                                                           cSegments.size()));
+        const LibraryResult result(library,
+            library.polish(rawCopy.get(), beforeCopy.get(), terms.data(), terms.size(), cSnippets.data(),
+                cSnippets.size(), cSegments.data(), cSegments.size()));
         return result.text ? QString::fromUtf8(result.text) : trimmed;
     } catch (...) {
         // Only running out of memory gets here; the dictation still keeps its words.

@@ -33,8 +33,8 @@ public:
     struct Library
     {
         char *(*polish)(const char *raw, const char *before_text, const char *const *dictionary,
-                        size_t dictionary_count, const MurmelaSnippet *snippets, size_t snippet_count,
-                        const MurmelaPauseSegment *segments, size_t segment_count);
+            size_t dictionary_count, const MurmelaSnippet *snippets, size_t snippet_count,
+            const MurmelaPauseSegment *segments, size_t segment_count);
         void (*release)(char *text);
 
         static Library native();
@@ -43,10 +43,9 @@ public:
     // The polished text. Never fails: whitespace-only input gives "" without calling the library,
     // and a library that gives no result yields the trimmed raw text.
     static QString polish(const QString &raw, const QStringList &dictionary, const QList<SnippetPair> &snippets,
-                          const QString &beforeText, const QList<PauseSegment> &pauseSegments);
+        const QString &beforeText, const QList<PauseSegment> &pauseSegments);
     static QString polish(const QString &raw, const QStringList &dictionary, const QList<SnippetPair> &snippets,
-                          const QString &beforeText, const QList<PauseSegment> &pauseSegments,
-                          const Library &library);
+        const QString &beforeText, const QList<PauseSegment> &pauseSegments, const Library &library);
 
     PolishBridge() = delete;
 };

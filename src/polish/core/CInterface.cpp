@@ -29,8 +29,7 @@ std::optional<std::string_view> checked(const char *text)
 }
 
 char *polish(const char *raw, const char *before_text, const char *const *dictionary, size_t dictionary_count,
-             const MurmelaSnippet *snippets, size_t snippet_count, const MurmelaPauseSegment *segments,
-             size_t segment_count)
+    const MurmelaSnippet *snippets, size_t snippet_count, const MurmelaPauseSegment *segments, size_t segment_count)
 {
     const std::optional<std::string_view> text = checked(raw);
     if (!text)
@@ -74,14 +73,12 @@ char *polish(const char *raw, const char *before_text, const char *const *dictio
 } // namespace
 
 extern "C" MURMELA_CORE_API char *murmela_polish(const char *raw, const char *before_text,
-                                                 const char *const *dictionary, size_t dictionary_count,
-                                                 const MurmelaSnippet *snippets, size_t snippet_count,
-                                                 const MurmelaPauseSegment *segments, size_t segment_count)
+    const char *const *dictionary, size_t dictionary_count, const MurmelaSnippet *snippets, size_t snippet_count,
+    const MurmelaPauseSegment *segments, size_t segment_count)
 {
     // No exception may cross the C boundary; running out of memory is the only way to get one.
     try {
-        return polish(raw, before_text, dictionary, dictionary_count, snippets, snippet_count, segments,
-                      segment_count);
+        return polish(raw, before_text, dictionary, dictionary_count, snippets, snippet_count, segments, segment_count);
     } catch (...) {
         return nullptr;
     }

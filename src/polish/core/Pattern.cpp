@@ -58,7 +58,10 @@ pcre2_match_context *match_context()
 class MatchData final
 {
 public:
-    explicit MatchData(const pcre2_code *code) : m_data(pcre2_match_data_create_from_pattern(code, nullptr)) {}
+    explicit MatchData(const pcre2_code *code)
+        : m_data(pcre2_match_data_create_from_pattern(code, nullptr))
+    {
+    }
     ~MatchData() { pcre2_match_data_free(m_data); }
     MatchData(const MatchData &) = delete;
     MatchData &operator=(const MatchData &) = delete;
@@ -71,14 +74,16 @@ private:
 
 int run_match(const pcre2_code *code, std::string_view text, size_t start, uint32_t options, pcre2_match_data *data)
 {
-    return pcre2_match(code, reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), start, options, data,
-                       match_context());
+    return pcre2_match(
+        code, reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), start, options, data, match_context());
 }
 
 } // namespace
 
 Match::Match(std::string_view subject, const size_t *offsets, size_t group_count)
-    : m_subject(subject), m_offsets(offsets), m_group_count(group_count)
+    : m_subject(subject)
+    , m_offsets(offsets)
+    , m_group_count(group_count)
 {
 }
 
@@ -146,8 +151,8 @@ Pattern::Pattern(std::string_view source, Use use)
     int error = 0;
     PCRE2_SIZE error_offset = 0;
     constexpr uint32_t options = PCRE2_UTF | PCRE2_UCP | PCRE2_DOLLAR_ENDONLY | PCRE2_NEVER_BACKSLASH_C;
-    m_code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(source.data()), source.size(), options, &error,
-                           &error_offset, nullptr);
+    m_code = pcre2_compile(
+        reinterpret_cast<PCRE2_SPTR>(source.data()), source.size(), options, &error, &error_offset, nullptr);
     // Without machine code the interpreter still matches, so a JIT failure is no failure.
     if (m_code && use == Use::Shared)
         pcre2_jit_compile(m_code, PCRE2_JIT_COMPLETE);
@@ -158,7 +163,8 @@ Pattern::~Pattern()
     pcre2_code_free(m_code);
 }
 
-Pattern::Pattern(Pattern &&other) noexcept : m_code(other.m_code)
+Pattern::Pattern(Pattern &&other) noexcept
+    : m_code(other.m_code)
 {
     other.m_code = nullptr;
 }
@@ -171,8 +177,8 @@ bool Pattern::search(std::string_view text) const
     return data.get() && run_match(m_code, text, 0, 0, data.get()) > 0;
 }
 
-std::optional<std::string> Pattern::try_replace_all(std::string_view text, const Replacer &replacer,
-                                                    size_t *match_count) const
+std::optional<std::string> Pattern::try_replace_all(
+    std::string_view text, const Replacer &replacer, size_t *match_count) const
 {
     if (match_count)
         *match_count = 0;
@@ -230,7 +236,7 @@ std::string Pattern::replace_all(std::string_view text, std::string_view templ) 
     return replace_all(text, template_of(templ));
 }
 
-std::string apply_rules(std::string text, const std::vector<Rule> &rules)
+std::string apply_rules(std::string text, std::span<const Rule> rules)
 {
     for (const Rule &rule : rules)
         text = rule.pattern.replace_all(text, rule.templ);

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -63,8 +64,8 @@ public:
 
     // Every non-overlapping match from left to right replaced; text between matches kept.
     // nullopt when the pattern is invalid or matching failed part way (a match limit).
-    std::optional<std::string> try_replace_all(std::string_view text, const Replacer &replacer,
-                                               size_t *match_count = nullptr) const;
+    std::optional<std::string> try_replace_all(
+        std::string_view text, const Replacer &replacer, size_t *match_count = nullptr) const;
     // As try_replace_all, but the text comes back unchanged when matching failed.
     std::string replace_all(std::string_view text, const Replacer &replacer) const;
     std::string replace_all(std::string_view text, std::string_view templ) const;
@@ -81,6 +82,6 @@ struct Rule
 };
 
 // Applies each rule in order to the output of the one before.
-std::string apply_rules(std::string text, const std::vector<Rule> &rules);
+std::string apply_rules(std::string text, std::span<const Rule> rules);
 
 } // namespace murmela::polish

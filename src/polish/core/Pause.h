@@ -15,7 +15,7 @@ std::string apply_pause_punctuation(std::string_view text, const std::vector<Pau
 
 // Pause thresholds in ms, each read from the environment once per process on first use.
 int64_t pause_sentence_threshold_ms(); // POLISH_PAUSE_SENTENCE_MS, default 800
-int64_t pause_comma_threshold_ms();    // POLISH_PAUSE_COMMA_MS, default 450
+int64_t pause_comma_threshold_ms(); // POLISH_PAUSE_COMMA_MS, default 450
 
 // One threshold from the variable's value (nullopt when unset): a trimmed signed decimal of at
 // least 1, else the default.

@@ -20,8 +20,7 @@ bool continues_sentence(std::string_view before_text)
 }
 
 std::string local_polish_with_snippets_and_segments(std::string_view text, const std::vector<std::string> &dictionary,
-                                                    const std::vector<Snippet> &snippets, std::string_view before_text,
-                                                    const std::vector<PauseSegment> &segments)
+    const std::vector<Snippet> &snippets, std::string_view before_text, const std::vector<PauseSegment> &segments)
 {
     const std::string_view trimmed = trim(text);
     if (trimmed.empty())

@@ -1,6 +1,6 @@
 #include "polish/core/Punctuation.h"
 
-#include <vector>
+#include <array>
 
 #include "polish/core/Pattern.h"
 #include "polish/core/Rules.h"
@@ -12,102 +12,63 @@ namespace {
 
 constexpr auto kShared = Pattern::Use::Shared;
 
-// Russian rules 1 to 3, applied before the check that guards rule 4.
-const std::vector<Rule> &russian_leading_rules()
+// Compiled together on first use, then shared by every call and thread.
+struct PunctuationPatterns
 {
-    static const std::vector<Rule> rules = [] {
-        std::vector<Rule> list;
-        list.push_back({Pattern(R"((?i)(знаю|думаю|думает|думал|думала|считаю|считает|понимаю|понимает|вижу|видит|)"
-                                R"(слышу|слышит|кажется|надеюсь|надеется|боюсь|боится|уверен|уверена|полагаю|)"
-                                R"(предполагаю|помню|помнит|решил|решила|хотел|хотела|сказать|скажи|скажу|скажет|)"
-                                R"(говорит|говорил|говорила|ответил|ответила|уверяю)\s+что)",
-                                kShared),
-                        "$1, что"});
-        list.push_back({Pattern(R"((?i)([а-яё]{2,})\s+(потому что|потому как|так как|поскольку|)"
-                                R"(несмотря на то что|в то время как|перед тем как|чтобы|с тем чтобы|если|когда|)"
-                                R"(хотя|пока)\s+)",
-                                kShared),
-                        "$1, $2 "});
-        list.push_back({Pattern(R"((?i)^(привет|здравствуй|здравствуйте|добрый день|доброе утро|добрый вечер|)"
-                                R"(спасибо|извини|извините)\s+(я))",
-                                kShared),
-                        "$1, $2"});
-        return list;
-    }();
-    return rules;
-}
+    // Russian rules 1 to 3, applied before the check that guards rule 4.
+    std::array<Rule, 3> russian_leading {{
+        {Pattern(R"((?i)(знаю|думаю|думает|думал|думала|считаю|считает|понимаю|понимает|вижу|видит|слышу|слышит|)"
+                 R"(кажется|надеюсь|надеется|боюсь|боится|уверен|уверена|полагаю|предполагаю|помню|помнит|решил|)"
+                 R"(решила|хотел|хотела|сказать|скажи|скажу|скажет|говорит|говорил|говорила|ответил|ответила|)"
+                 R"(уверяю)\s+что)",
+             kShared),
+            "$1, что"},
+        {Pattern(R"((?i)([а-яё]{2,})\s+(потому что|потому как|так как|поскольку|несмотря на то что|)"
+                 R"(в то время как|перед тем как|чтобы|с тем чтобы|если|когда|хотя|пока)\s+)",
+             kShared),
+            "$1, $2 "},
+        {Pattern(R"((?i)^(привет|здравствуй|здравствуйте|добрый день|доброе утро|добрый вечер|спасибо|извини|)"
+                 R"(извините)\s+(я))",
+             kShared),
+            "$1, $2"},
+    }};
+    std::array<Rule, 1> russian_i_intend {{
+        {Pattern(R"((?i)([а-яё]{3,})\s+(я\s+(?:хотел|хотела|думаю|считаю|знаю|понимаю|уверен|уверена|могу|)"
+                 R"(должен|должна)))",
+             kShared),
+            "$1, $2"},
+    }};
+    std::array<Rule, 2> russian_introductory {{
+        {Pattern(R"((?i)^(конечно|кстати|например|видимо|возможно|пожалуй|значит|итак|однако|впрочем|наверное|)"
+                 R"(вероятно|безусловно|судя по всему)(\s+))",
+             kShared),
+            "$1,$2"},
+        {Pattern(R"((?i)(\s)(конечно|кстати|например|видимо|возможно|пожалуй|однако|впрочем|наверное|)"
+                 R"(вероятно)(\s))",
+             kShared),
+            "$1$2,$3"},
+    }};
+    // English puts no comma before "that", so only the greeting and conjunction rules remain.
+    std::array<Rule, 2> english {{
+        {Pattern(R"((?i)^(hi|hello|hey|thanks|thank you|sorry)\s+(I))", kShared), "$1, $2"},
+        {Pattern(R"((?i)\b([a-z]{3,})\s+(and|but|so)\s+(I|we|you|they|he|she)\b)", kShared), "$1, $2 $3"},
+    }};
 
-const Rule &russian_i_intend_rule()
-{
-    static const Rule rule{Pattern(R"((?i)([а-яё]{3,})\s+(я\s+(?:хотел|хотела|думаю|считаю|знаю|понимаю|уверен|)"
-                                   R"(уверена|могу|должен|должна)))",
-                                   kShared),
-                           "$1, $2"};
-    return rule;
-}
+    Pattern word_check {"[a-zA-Zа-яА-ЯёЁ]{2,}", kShared};
+    Pattern english_question_start {
+        R"((?i)^(who|what|where|when|why|how|which|is|are|do|does|did|can|could|would|will)\b)", kShared};
+    Pattern english_tag_question {
+        R"((?i)\b(isn't it|aren't you|don't you|doesn't it|won't you|right|correct)\s*$)", kShared};
+    Pattern russian_question_start {R"((?i)^(кто|что|где|когда|почему|зачем|как|какой|какая|какое|какие|куда|)"
+                                    R"(откуда|сколько|разве|неужели)\b)",
+        kShared};
+    Pattern russian_question_particle {R"((?i)\b\w+\s+ли\b)", kShared};
+};
 
-const std::vector<Rule> &russian_introductory_rules()
+const PunctuationPatterns &patterns()
 {
-    static const std::vector<Rule> rules = [] {
-        std::vector<Rule> list;
-        list.push_back({Pattern(R"((?i)^(конечно|кстати|например|видимо|возможно|пожалуй|значит|итак|однако|)"
-                                R"(впрочем|наверное|вероятно|безусловно|судя по всему)(\s+))",
-                                kShared),
-                        "$1,$2"});
-        list.push_back({Pattern(R"((?i)(\s)(конечно|кстати|например|видимо|возможно|пожалуй|однако|впрочем|)"
-                                R"(наверное|вероятно)(\s))",
-                                kShared),
-                        "$1$2,$3"});
-        return list;
-    }();
-    return rules;
-}
-
-// English puts no comma before "that", so only the greeting and conjunction rules remain.
-const std::vector<Rule> &english_rules()
-{
-    static const std::vector<Rule> rules = [] {
-        std::vector<Rule> list;
-        list.push_back({Pattern(R"((?i)^(hi|hello|hey|thanks|thank you|sorry)\s+(I))", kShared), "$1, $2"});
-        list.push_back({Pattern(R"((?i)\b([a-z]{3,})\s+(and|but|so)\s+(I|we|you|they|he|she)\b)", kShared),
-                        "$1, $2 $3"});
-        return list;
-    }();
-    return rules;
-}
-
-const Pattern &word_check()
-{
-    static const Pattern pattern("[a-zA-Zа-яА-ЯёЁ]{2,}", kShared);
-    return pattern;
-}
-
-const Pattern &english_question_start()
-{
-    static const Pattern pattern(
-        R"((?i)^(who|what|where|when|why|how|which|is|are|do|does|did|can|could|would|will)\b)", kShared);
-    return pattern;
-}
-
-const Pattern &english_tag_question()
-{
-    static const Pattern pattern(R"((?i)\b(isn't it|aren't you|don't you|doesn't it|won't you|right|correct)\s*$)",
-                                 kShared);
-    return pattern;
-}
-
-const Pattern &russian_question_start()
-{
-    static const Pattern pattern(R"((?i)^(кто|что|где|когда|почему|зачем|как|какой|какая|какое|какие|куда|откуда|)"
-                                 R"(сколько|разве|неужели)\b)",
-                                 kShared);
-    return pattern;
-}
-
-const Pattern &russian_question_particle()
-{
-    static const Pattern pattern(R"((?i)\b\w+\s+ли\b)", kShared);
-    return pattern;
+    static const PunctuationPatterns shared;
+    return shared;
 }
 
 bool ends_sentence(std::string_view text)
@@ -135,13 +96,13 @@ std::string apply_punctuation(std::string_view text, bool continuing)
     if (result.empty())
         return result;
     if (language_of(result) == "ru") {
-        result = apply_rules(std::move(result), russian_leading_rules());
+        result = apply_rules(std::move(result), patterns().russian_leading);
         if (result.find(", я ") == std::string::npos && result.find(", я,") == std::string::npos)
-            result = russian_i_intend_rule().pattern.replace_all(result, russian_i_intend_rule().templ);
-        result = apply_rules(std::move(result), russian_introductory_rules());
+            result = apply_rules(std::move(result), patterns().russian_i_intend);
+        result = apply_rules(std::move(result), patterns().russian_introductory);
         result = ensure_sentence_ending(result, true);
     } else {
-        result = apply_rules(std::move(result), english_rules());
+        result = apply_rules(std::move(result), patterns().english);
         result = ensure_sentence_ending(result, false);
     }
     return continuing ? result : capitalize_first(result);
@@ -150,7 +111,7 @@ std::string apply_punctuation(std::string_view text, bool continuing)
 std::string ensure_sentence_ending(std::string_view text, bool is_russian)
 {
     std::string_view trimmed = line_trim(text);
-    if (trimmed.empty() || !word_check().search(trimmed))
+    if (trimmed.empty() || !patterns().word_check.search(trimmed))
         return std::string(trimmed);
     if (ends_sentence(trimmed))
         return std::string(trimmed);
@@ -158,8 +119,8 @@ std::string ensure_sentence_ending(std::string_view text, bool is_russian)
     if (ends_sentence(trimmed))
         return std::string(trimmed);
     const bool question = is_russian
-                              ? russian_question_start().search(trimmed) || russian_question_particle().search(trimmed)
-                              : english_question_start().search(trimmed) || english_tag_question().search(trimmed);
+        ? patterns().russian_question_start.search(trimmed) || patterns().russian_question_particle.search(trimmed)
+        : patterns().english_question_start.search(trimmed) || patterns().english_tag_question.search(trimmed);
     return std::string(trimmed) + (question ? "?" : ".");
 }
 

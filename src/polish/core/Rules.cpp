@@ -9,50 +9,26 @@ namespace murmela::polish {
 
 namespace {
 
-const Pattern &russian_fillers()
-{
-    static const Pattern pattern(R"((?i)(^|[\s,.!?;:])(э-э|э|мм|ну|короче|типа|как бы|в общем)([\s,.!?;:]|$))",
-                                 Pattern::Use::Shared);
-    return pattern;
-}
+constexpr auto kShared = Pattern::Use::Shared;
 
-// "like" is a verb far more often than a filler, so it is only dropped where it is set off:
-// at the start before a comma, or between commas.
-const Pattern &like_at_start()
+// Compiled together on first use, then shared by every call and thread.
+struct RulePatterns
 {
-    static const Pattern pattern(R"((?i)^like\s*,[,\s]*)", Pattern::Use::Shared);
-    return pattern;
-}
+    Pattern russian_fillers {R"((?i)(^|[\s,.!?;:])(э-э|э|мм|ну|короче|типа|как бы|в общем)([\s,.!?;:]|$))", kShared};
+    // "like" is a verb far more often than a filler, so it is only dropped where it is set off:
+    // at the start before a comma, or between commas.
+    Pattern like_at_start {R"((?i)^like\s*,[,\s]*)", kShared};
+    Pattern like_between_commas {R"((?i)\s*,\s*like\s*,[,\s]*)", kShared};
+    Pattern english_fillers {R"((?i)\b(uh|um|er|ah|you know|i mean|sort of|kind of)\b[,\s]*)", kShared};
+    Pattern spaces_and_tabs {"[ \\t]+", kShared};
+    Pattern starts_with_word_character {R"(^\w)", kShared};
+    Pattern ends_with_word_character {R"(\w$)", kShared};
+};
 
-const Pattern &like_between_commas()
+const RulePatterns &patterns()
 {
-    static const Pattern pattern(R"((?i)\s*,\s*like\s*,[,\s]*)", Pattern::Use::Shared);
-    return pattern;
-}
-
-const Pattern &english_fillers()
-{
-    static const Pattern pattern(R"((?i)\b(uh|um|er|ah|you know|i mean|sort of|kind of)\b[,\s]*)",
-                                 Pattern::Use::Shared);
-    return pattern;
-}
-
-const Pattern &spaces_and_tabs()
-{
-    static const Pattern pattern("[ \\t]+", Pattern::Use::Shared);
-    return pattern;
-}
-
-const Pattern &starts_with_word_character()
-{
-    static const Pattern pattern(R"(^\w)", Pattern::Use::Shared);
-    return pattern;
-}
-
-const Pattern &ends_with_word_character()
-{
-    static const Pattern pattern(R"(\w$)", Pattern::Use::Shared);
-    return pattern;
+    static const RulePatterns shared;
+    return shared;
 }
 
 // A trigger must not start or end inside a longer word: where its first or last character is a
@@ -60,10 +36,10 @@ const Pattern &ends_with_word_character()
 std::string whole_words_pattern(std::string_view trigger)
 {
     std::string source = "(?i)";
-    if (starts_with_word_character().search(trigger))
+    if (patterns().starts_with_word_character.search(trigger))
         source += "(?<!\\w)";
     source += escape_literal(trigger);
-    if (ends_with_word_character().search(trigger))
+    if (patterns().ends_with_word_character.search(trigger))
         source += "(?!\\w)";
     return source;
 }
@@ -78,9 +54,8 @@ std::string apply_snippets(std::string_view text, const std::vector<Snippet> &sn
     sorted.reserve(snippets.size());
     for (const Snippet &snippet : snippets)
         sorted.push_back(&snippet);
-    std::stable_sort(sorted.begin(), sorted.end(), [](const Snippet *a, const Snippet *b) {
-        return a->trigger.size() > b->trigger.size();
-    });
+    std::stable_sort(sorted.begin(), sorted.end(),
+        [](const Snippet *a, const Snippet *b) { return a->trigger.size() > b->trigger.size(); });
 
     const std::string whole_text_key = to_lower(trim(text));
     for (const Snippet *snippet : sorted) {
@@ -122,7 +97,8 @@ void replace_russian_filler(const Match &match, std::string &out)
     const std::string_view after = match.group(3);
     if (after == ",") {
         out += before;
-    } else if (before == "," && (after.empty() || after == "." || after == "!" || after == "?" || after == ";" || after == ":")) {
+    } else if (before == ","
+        && (after.empty() || after == "." || after == "!" || after == "?" || after == ";" || after == ":")) {
         out += after;
     } else {
         out += before;
@@ -134,16 +110,16 @@ void replace_russian_filler(const Match &match, std::string &out)
 
 std::string remove_fillers(std::string_view text)
 {
-    std::string result = russian_fillers().replace_all(text, replace_russian_filler);
-    result = like_at_start().replace_all(result, "");
-    result = like_between_commas().replace_all(result, " ");
-    result = english_fillers().replace_all(result, "");
-    return spaces_and_tabs().replace_all(line_trim(result), " ");
+    std::string result = patterns().russian_fillers.replace_all(text, replace_russian_filler);
+    result = patterns().like_at_start.replace_all(result, "");
+    result = patterns().like_between_commas.replace_all(result, " ");
+    result = patterns().english_fillers.replace_all(result, "");
+    return patterns().spaces_and_tabs.replace_all(line_trim(result), " ");
 }
 
 std::string collapse_spaces(std::string_view line)
 {
-    return spaces_and_tabs().replace_all(trim(line), " ");
+    return patterns().spaces_and_tabs.replace_all(trim(line), " ");
 }
 
 std::string collapse_spaces_preserve_newlines(std::string_view text)

@@ -97,8 +97,7 @@ void append_utf8(std::string &out, char32_t value)
 bool is_white_space(char32_t c)
 {
     return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680
-           || (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F
-           || c == 0x3000;
+        || (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
 }
 
 std::string_view trim(std::string_view text)
@@ -154,7 +153,8 @@ std::string map_case(std::string_view text, CaseFunction function)
     std::string out(text.size() + 16, '\0');
     for (int attempt = 0; attempt < 2; ++attempt) {
         UErrorCode status = U_ZERO_ERROR;
-        const int32_t length = function(map, out.data(), int32_t(out.size()), text.data(), int32_t(text.size()), &status);
+        const int32_t length
+            = function(map, out.data(), int32_t(out.size()), text.data(), int32_t(text.size()), &status);
         if (status == U_BUFFER_OVERFLOW_ERROR && length > 0) {
             out.assign(size_t(length) + 1, '\0');
             continue;
