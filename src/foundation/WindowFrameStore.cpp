@@ -111,13 +111,15 @@ WindowFrameStore::Placement WindowFrameStore::placement(
         const QRect kept = clampToScreens(*frame, screens, minimumSize);
         return {kept.size(), canPosition ? std::optional(kept.topLeft()) : std::nullopt, true};
     }
-    Placement result {defaultContentSize, std::nullopt, false};
-    if (canPosition && !screens.isEmpty()) {
-        const QRect area = screens.first().available;
-        result.position = QPoint(area.x() + (area.width() - defaultContentSize.width()) / 2,
-            area.y() + (area.height() - defaultContentSize.height()) / 2);
-    }
-    return result;
+    if (screens.isEmpty())
+        return {defaultContentSize, std::nullopt, false};
+    // Centred on the first screen, and kept on it where the default is larger than the screen.
+    const QRect area = screens.first().available;
+    const QRect centred(area.x() + (area.width() - defaultContentSize.width()) / 2,
+        area.y() + (area.height() - defaultContentSize.height()) / 2, defaultContentSize.width(),
+        defaultContentSize.height());
+    const QRect kept = clampToScreens(centred, {screens.first()}, minimumSize);
+    return {kept.size(), canPosition ? std::optional(kept.topLeft()) : std::nullopt, false};
 }
 
 void WindowFrameStore::restore(QObject *window, const QString &key, QSize defaultContentSize)

@@ -1,5 +1,6 @@
 #include <QtTest>
 
+#include <QWidget>
 #include <QWindow>
 
 #include "base/UserDefaults.h"
@@ -92,6 +93,8 @@ private Q_SLOTS:
         QTest::newRow("Wayland keeps the size only")
             << QStringLiteral("{{2000, 300}, {900, 700}}") << false << QSize(900, 700) << Position();
         QTest::newRow("Wayland default") << QString() << false << kDefault << Position();
+        QTest::newRow("Wayland, larger than the screen")
+            << QStringLiteral("{{0, 0}, {1400, 2000}}") << false << QSize(1400, 868) << Position();
     }
 
     void placesWindowsOnVisibleScreens()
@@ -108,6 +111,15 @@ private Q_SLOTS:
         QCOMPARE(placement.position, position);
         // A saved frame that is ignored stays stored.
         QCOMPARE(UserDefaults::shared().stringValue(kKey), saved);
+    }
+
+    void defaultLargerThanTheScreenStaysOnIt()
+    {
+        const Screens laptop {{QStringLiteral("eDP-1"), QRect(0, 32, 1280, 600)}};
+        const WindowFrameStore::Placement placement
+            = WindowFrameStore::placement(kKey, kMinimum, kDefault, laptop, true);
+        QCOMPARE(placement.size, QSize(600, 600));
+        QCOMPARE(placement.position, Position(QPoint(340, 32)));
     }
 
     void clampingKeepsTheMinimumSize()
@@ -135,6 +147,40 @@ private Q_SLOTS:
         QTRY_COMPARE(UserDefaults::shared().stringValue(kKey), QStringLiteral("{{70, 90}, {640, 500}}"));
         window.resize(700, 520);
         QTRY_COMPARE(UserDefaults::shared().stringValue(kKey), QStringLiteral("{{70, 90}, {700, 520}}"));
+    }
+
+    void restoresAndFollowsAWidgetWindow()
+    {
+        QWidget window;
+        window.setMinimumSize(kMinimum);
+        UserDefaults::shared().setValue(kKey, QStringLiteral("{{40, 30}, {640, 500}}"));
+        WindowFrameStore::restore(&window, kKey, kDefault);
+        WindowFrameDelegate delegate(kKey);
+        window.installEventFilter(&delegate);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        // Showing keeps the restored size rather than fitting the window to its contents.
+        QCOMPARE(window.size(), QSize(640, 500));
+        QCOMPARE(window.pos(), QPoint(40, 30));
+
+        window.move(60, 80);
+        QTRY_COMPARE(UserDefaults::shared().stringValue(kKey), QStringLiteral("{{60, 80}, {640, 500}}"));
+        window.resize(710, 530);
+        QTRY_COMPARE(UserDefaults::shared().stringValue(kKey), QStringLiteral("{{60, 80}, {710, 530}}"));
+
+        // Too small a saved frame: the default size, centred.
+        QWidget other;
+        other.setMinimumSize(kMinimum);
+        UserDefaults::shared().setValue(kKey, QStringLiteral("{{40, 30}, {519, 500}}"));
+        WindowFrameStore::restore(&other, kKey, kDefault);
+        other.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&other));
+        const WindowFrameStore::Placement expected
+            = WindowFrameStore::placement(kKey, kMinimum, kDefault, WindowFrameStore::currentScreens(), true);
+        QVERIFY(!expected.fromSavedFrame);
+        QCOMPARE(other.size(), expected.size);
+        QCOMPARE(other.pos(), expected.position.value());
+        QVERIFY(QGuiApplication::primaryScreen()->availableGeometry().contains(QRect(other.pos(), other.size())));
     }
 
     void writesNothingForWhatIsNotAWindow()
