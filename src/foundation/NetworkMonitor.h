@@ -9,7 +9,8 @@ namespace murmela {
 
 // Whether the machine has a usable network path, read cheaply from any thread before network
 // work. The shared instance watches the platform's reachability reports (QNetworkInformation) for
-// the rest of the process; where no reachability backend loads it keeps reporting online.
+// the rest of the process; where no reachability backend loads, or no application object existed
+// at its first use, it keeps reporting online.
 class NetworkMonitor final : public QObject
 {
     Q_OBJECT
