@@ -1,0 +1,522 @@
+#include "foundation/MurmelaResilienceGuard.h"
+
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+
+#include <sqlite3.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QTimer>
+
+#include "base/Paths.h"
+#include "foundation/MurmelaLog.h"
+
+namespace murmela {
+
+namespace {
+
+using Guard = MurmelaResilienceGuard;
+using Subsystem = Guard::Subsystem;
+using Breaker = Guard::CircuitBreakerState;
+using Remediation = Guard::Remediation;
+
+constexpr int kMonitorIntervalMs = 90 * 1000;
+constexpr qint64 kLogTailBytes = 24000;
+constexpr int kLogErrorLines = 12;
+constexpr int kMaxProcessedIncidents = 40;
+constexpr int kQuickCheckBusyTimeoutMs = 250;
+
+// The persisted state and the hooks; every access holds the one lock.
+struct Shared
+{
+    std::recursive_mutex mutex;
+    std::optional<Guard::PersistedState> state;
+    // Set once bootstrap has finished: from then on the stores may hold the file open.
+    bool storesMayBeOpen = false;
+    std::function<void()> rebuildClipboardFTS;
+    std::shared_ptr<CrashTelemetry> telemetry;
+    std::function<QString()> apiBase;
+    QTimer *monitor = nullptr;
+};
+
+Shared &shared()
+{
+    static Shared instance;
+    return instance;
+}
+
+QString dataFolder() { return Paths::dataDir(); }
+QString databasePath() { return dataFolder() + QStringLiteral("/murmela.sqlite"); }
+QString backupPath() { return dataFolder() + QStringLiteral("/murmela.sqlite.bak"); }
+
+Guard::PersistedState loadState()
+{
+    QFile file(Guard::stateFilePath());
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const auto object = json::parseObject(file.readAll());
+    if (!object)
+        return {};
+    return json::decode<Guard::PersistedState>(*object).value_or(Guard::PersistedState{});
+}
+
+// Callers hold the lock.
+Guard::PersistedState &loaded()
+{
+    Shared &s = shared();
+    if (!s.state)
+        s.state = loadState();
+    return *s.state;
+}
+
+void saveState()
+{
+    QSaveFile file(Guard::stateFilePath());
+    if (!file.open(QIODevice::WriteOnly))
+        return;
+    file.write(QJsonDocument(json::encode(loaded())).toJson(QJsonDocument::Compact));
+    file.commit();
+}
+
+QString wholeSeconds(double seconds) { return QString::number(qint64(std::llround(seconds))); }
+
+void openCircuit(Subsystem subsystem, double seconds)
+{
+    {
+        std::lock_guard lock(shared().mutex);
+        Breaker breaker = loaded().circuitBreakers.value(toRaw(subsystem));
+        breaker.openUntil = QDateTime::currentDateTimeUtc().addMSecs(qint64(seconds * 1000.0));
+        breaker.failureCount = std::max<qint64>(breaker.failureCount, 3);
+        loaded().circuitBreakers.insert(toRaw(subsystem), breaker);
+        saveState();
+    }
+    MurmelaLog::info(QStringLiteral("Resilience: paused %1 for %2s").arg(toRaw(subsystem), wholeSeconds(seconds)));
+}
+
+void rebuildClipboardFTS()
+{
+    std::function<void()> rebuild;
+    {
+        std::lock_guard lock(shared().mutex);
+        rebuild = shared().rebuildClipboardFTS;
+    }
+    if (rebuild)
+        rebuild();
+}
+
+bool storesMayBeOpen()
+{
+    std::lock_guard lock(shared().mutex);
+    return shared().storesMayBeOpen;
+}
+
+void setRepairPending(bool pending)
+{
+    std::lock_guard lock(shared().mutex);
+    if (loaded().sqliteRepairPending.value_or(false) == pending)
+        return;
+    loaded().sqliteRepairPending = pending ? std::optional(true) : std::nullopt;
+    saveState();
+}
+
+// Moves the damaged file aside with its write-ahead log and shared-memory files (nothing is
+// deleted: the log may hold the only copy of recent writes), then copies the backup in.
+bool restoreSQLiteFromBackupIfNeeded()
+{
+    const QString backup = backupPath();
+    if (!QFileInfo::exists(backup)) {
+        MurmelaLog::info(QStringLiteral("Resilience: no murmela.sqlite.bak to restore"));
+        return false;
+    }
+    const QString database = databasePath();
+    const QString quarantine = database + QStringLiteral(".corrupt-")
+        + QString::number(QDateTime::currentSecsSinceEpoch());
+    const auto fail = [](const QString &description) {
+        MurmelaLog::error(QStringLiteral("Resilience: SQLite restore failed: ") + description);
+        return false;
+    };
+    for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")}) {
+        QFile file(database + suffix);
+        if (!file.exists())
+            continue;
+        if (QFileInfo::exists(quarantine + suffix))
+            return fail(QStringLiteral("%1 already exists").arg(quarantine + suffix));
+        if (!file.rename(quarantine + suffix))
+            return fail(file.errorString());
+    }
+    // Copied under another name first, so that a failed copy leaves no half file in place.
+    const QString partial = database + QStringLiteral(".restoring");
+    QFile::remove(partial);
+    QFile source(backup);
+    if (!source.copy(partial))
+        return fail(source.errorString());
+    QFile copied(partial);
+    if (!copied.rename(database)) {
+        const QString reason = copied.errorString();
+        QFile::remove(partial);
+        return fail(reason);
+    }
+    MurmelaLog::info(QStringLiteral("Resilience: restored murmela.sqlite from backup"));
+    return true;
+}
+
+void apply(const QList<Remediation> &remediations, const CrashReportScanner::Signature &crash)
+{
+    MurmelaLog::error(
+        QStringLiteral("Resilience: auto-heal after crash %1 (%2)").arg(crash.incidentID, crash.exceptionType));
+    for (const Remediation &remediation : remediations) {
+        switch (remediation.kind) {
+        case Remediation::Kind::pauseClipboardClassify:
+            openCircuit(Subsystem::clipboardClassify, remediation.seconds);
+            break;
+        case Remediation::Kind::pauseClipboardSpotlight:
+            openCircuit(Subsystem::clipboardSpotlight, remediation.seconds);
+            break;
+        case Remediation::Kind::logOnly:
+            MurmelaLog::info(QStringLiteral("Resilience: ") + remediation.text);
+            break;
+        case Remediation::Kind::rebuildClipboardFTS:
+            rebuildClipboardFTS();
+            MurmelaLog::info(QStringLiteral("Resilience: clipboard FTS rebuilt"));
+            break;
+        case Remediation::Kind::restoreSQLiteFromBackup:
+            // Only a damaged file is replaced, and only while no store holds it open.
+            if (Guard::checkDatabase(databasePath()) == Guard::Health::damaged) {
+                if (storesMayBeOpen())
+                    setRepairPending(true);
+                else
+                    restoreSQLiteFromBackupIfNeeded();
+            }
+            break;
+        case Remediation::Kind::runSQLiteQuickCheck:
+            Guard::runSQLiteHealthCheck(false);
+            break;
+        }
+    }
+}
+
+bool isCorruption(int code)
+{
+    const int primary = code & 0xff;
+    return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
+}
+
+} // namespace
+
+QString Guard::stateFilePath()
+{
+    return dataFolder() + QStringLiteral("/resilience-state.json");
+}
+
+void Guard::bootstrap()
+{
+    {
+        std::lock_guard lock(shared().mutex);
+        shared().storesMayBeOpen = false;
+    }
+    MurmelaLog::info(QStringLiteral("Resilience: guard bootstrap"));
+    processRecentCrashReports();
+    bool pending;
+    {
+        std::lock_guard lock(shared().mutex);
+        pending = loaded().sqliteRepairPending.value_or(false);
+    }
+    // A repair left over from the last run is done even while the database breaker is open.
+    runSQLiteHealthCheck(pending);
+    std::lock_guard lock(shared().mutex);
+    shared().storesMayBeOpen = true;
+}
+
+void Guard::startPeriodicMonitoring()
+{
+    stopPeriodicMonitoring();
+    auto *timer = new QTimer;
+    timer->setInterval(kMonitorIntervalMs);
+    QObject::connect(timer, &QTimer::timeout, [] {
+        scanRecentLogErrors();
+        runSQLiteHealthCheck(false);
+    });
+    timer->start();
+    std::lock_guard lock(shared().mutex);
+    shared().monitor = timer;
+}
+
+void Guard::stopPeriodicMonitoring()
+{
+    QTimer *timer;
+    {
+        std::lock_guard lock(shared().mutex);
+        timer = std::exchange(shared().monitor, nullptr);
+    }
+    delete timer;
+}
+
+bool Guard::isCircuitOpen(Subsystem subsystem)
+{
+    std::lock_guard lock(shared().mutex);
+    auto &breakers = loaded().circuitBreakers;
+    const auto it = breakers.find(toRaw(subsystem));
+    if (it == breakers.end() || !it->openUntil)
+        return false;
+    if (*it->openUntil <= QDateTime::currentDateTimeUtc()) {
+        it->openUntil.reset();
+        saveState();
+        return false;
+    }
+    return true;
+}
+
+void Guard::recordFailure(Subsystem subsystem, const std::optional<QString> &error)
+{
+    std::optional<double> backoff;
+    {
+        std::lock_guard lock(shared().mutex);
+        Breaker breaker = loaded().circuitBreakers.value(toRaw(subsystem));
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        breaker.failureCount += 1;
+        breaker.lastFailureAt = now;
+        if (breaker.failureCount >= 3) {
+            const qint64 exponent = std::min<qint64>(breaker.failureCount, 7) - 3;
+            backoff = std::min(120.0 * double(qint64(1) << exponent), 900.0);
+            breaker.openUntil = now.addMSecs(qint64(*backoff * 1000.0));
+        }
+        loaded().circuitBreakers.insert(toRaw(subsystem), breaker);
+        saveState();
+    }
+    if (backoff) {
+        QString line = QStringLiteral("Resilience: circuit open for %1 %2s").arg(toRaw(subsystem), wholeSeconds(*backoff));
+        if (error)
+            line += QStringLiteral(" — ") + *error;
+        MurmelaLog::error(line);
+    }
+}
+
+void Guard::recordSuccess(Subsystem subsystem)
+{
+    std::lock_guard lock(shared().mutex);
+    loaded().circuitBreakers.insert(toRaw(subsystem), Breaker{});
+    saveState();
+}
+
+Guard::Health Guard::checkDatabase(const QString &path)
+{
+    sqlite3 *db = nullptr;
+    const QByteArray file = QFile::encodeName(path);
+    int rc = sqlite3_open_v2(file.constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    if (rc != SQLITE_OK) {
+        const Health health = isCorruption(rc) ? Health::damaged : Health::unknown;
+        sqlite3_close(db);
+        return health;
+    }
+    sqlite3_extended_result_codes(db, 1);
+    sqlite3_busy_timeout(db, kQuickCheckBusyTimeoutMs);
+    Health health = Health::unknown;
+    sqlite3_stmt *statement = nullptr;
+    rc = sqlite3_prepare_v2(db, "PRAGMA quick_check(1);", -1, &statement, nullptr);
+    if (rc == SQLITE_OK && statement) {
+        rc = sqlite3_step(statement);
+        if (rc == SQLITE_ROW) {
+            const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(statement, 0));
+            // Any row but "ok" is the first problem the check found.
+            health = text && qstrcmp(text, "ok") == 0 ? Health::healthy : Health::damaged;
+        } else if (isCorruption(rc)) {
+            health = Health::damaged;
+        }
+    } else if (isCorruption(rc)) {
+        health = Health::damaged;
+    }
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+    return health;
+}
+
+void Guard::runSQLiteHealthCheck(bool forceRepair)
+{
+    if (!forceRepair && isCircuitOpen(Subsystem::clipboardDatabase))
+        return;
+    const QString database = databasePath();
+    if (!QFileInfo::exists(database))
+        return;
+    const Health health = checkDatabase(database);
+    if (health == Health::unknown)
+        return; // busy, locked or unreadable for now: not damage
+    if (health == Health::healthy) {
+        setRepairPending(false);
+        return;
+    }
+    if (storesMayBeOpen()) {
+        // The stores hold the file open: replacing it now would lose their committed writes and
+        // leave them writing into the moved file. The next start repairs it before they open.
+        MurmelaLog::error(QStringLiteral("Resilience: SQLite quick_check failed — repair at next start"));
+        setRepairPending(true);
+    } else {
+        MurmelaLog::error(QStringLiteral("Resilience: SQLite quick_check failed — attempting repair"));
+        restoreSQLiteFromBackupIfNeeded();
+        rebuildClipboardFTS();
+        setRepairPending(false);
+    }
+    recordFailure(Subsystem::clipboardDatabase, QStringLiteral("quick_check failed"));
+}
+
+QList<Remediation> Guard::diagnose(const CrashReportScanner::Signature &crash)
+{
+    const QString symbols = crash.faultingSymbols.join(QLatin1Char(' '));
+    const auto containsAny = [&](std::initializer_list<const char *> needles) {
+        return std::any_of(needles.begin(), needles.end(),
+                           [&](const char *needle) { return symbols.contains(QLatin1String(needle)); });
+    };
+    QList<Remediation> result;
+    if (containsAny({"RecordingHUD", "bringRecordingHUDToFront", "_NSWindowConstructShadowParameters"}))
+        result.append(Remediation::logOnly(QStringLiteral("HUD window ordering — reduced shadow reorder")));
+    if (containsAny({"ClipboardDatabase", "ClipboardClassifyWorker", "ClipboardSpotlightIndexer", "ClipboardMonitor"})) {
+        result.append(Remediation::rebuildClipboardFTS());
+        result.append(Remediation::pauseClipboardClassify(300));
+        result.append(Remediation::pauseClipboardSpotlight(180));
+        result.append(Remediation::logOnly(QStringLiteral("Clipboard SQLite race — serialized gate + FTS rebuild")));
+    }
+    if (crash.exceptionType == QLatin1String("EXC_BAD_ACCESS") && symbols.contains(QLatin1String("sqlite3")))
+        result.append(Remediation::runSQLiteQuickCheck());
+    if (result.isEmpty())
+        result.append(Remediation::logOnly(QStringLiteral("Unhandled crash signature: ") + symbols.left(180)));
+    return result;
+}
+
+void Guard::processRecentCrashReports()
+{
+    QDateTime since;
+    QStringList processed;
+    {
+        std::lock_guard lock(shared().mutex);
+        since = loaded().lastProcessedCrashAt.value_or(QDateTime::currentDateTimeUtc().addSecs(-172800));
+        processed = loaded().processedIncidentIDs;
+    }
+    QList<CrashReportScanner::Signature> crashes;
+    for (const auto &crash : CrashReportScanner::recentMurmelaCrashes(72)) {
+        if (crash.timestamp > since && !processed.contains(crash.incidentID))
+            crashes.append(crash);
+    }
+    if (crashes.isEmpty())
+        return;
+
+    std::shared_ptr<CrashTelemetry> telemetry;
+    std::function<QString()> apiBase;
+    {
+        std::lock_guard lock(shared().mutex);
+        telemetry = shared().telemetry;
+        apiBase = shared().apiBase;
+    }
+    for (const auto &crash : crashes) {
+        apply(diagnose(crash), crash);
+        if (telemetry)
+            telemetry->reportCrash(crash, apiBase ? apiBase() : QString(), telemetry->storedAccessToken());
+        std::lock_guard lock(shared().mutex);
+        PersistedState &s = loaded();
+        s.processedIncidentIDs.append(crash.incidentID);
+        if (s.processedIncidentIDs.size() > kMaxProcessedIncidents)
+            s.processedIncidentIDs = s.processedIncidentIDs.mid(s.processedIncidentIDs.size() - kMaxProcessedIncidents);
+        if (!s.lastProcessedCrashAt || *s.lastProcessedCrashAt < crash.timestamp)
+            s.lastProcessedCrashAt = crash.timestamp;
+    }
+    std::lock_guard lock(shared().mutex);
+    saveState();
+}
+
+void Guard::scanRecentLogErrors()
+{
+    QFile file(MurmelaLog::logFilePath());
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    const qint64 size = file.size();
+    qint64 scanned;
+    {
+        std::lock_guard lock(shared().mutex);
+        scanned = loaded().logScanOffset.value_or(-1);
+    }
+    // A log shorter than what was scanned has been replaced: start over on its tail.
+    if (scanned > size)
+        scanned = -1;
+    const qint64 start = std::max<qint64>(std::max<qint64>(0, size - kLogTailBytes), scanned);
+    if (!file.seek(start))
+        return;
+    QByteArray tail = file.read(size - start);
+    // Whole lines only: a cut in the middle of a line (or of a character) drops that piece, and
+    // the line still being written is read on the next tick.
+    qsizetype begin = 0;
+    if (start > 0 && start != scanned) {
+        const qsizetype firstBreak = tail.indexOf('\n');
+        begin = firstBreak < 0 ? tail.size() : firstBreak + 1;
+    }
+    const qsizetype end = tail.lastIndexOf('\n') + 1;
+    if (end <= begin)
+        return;
+    const QStringList lines = QString::fromUtf8(tail.mid(begin, end - begin)).split(QLatin1Char('\n'));
+    {
+        std::lock_guard lock(shared().mutex);
+        loaded().logScanOffset = start + end;
+        saveState();
+    }
+
+    QStringList errors;
+    for (const QString &line : lines) {
+        if (line.contains(QLatin1String("[ERROR]")))
+            errors.append(line);
+    }
+    if (errors.size() > kLogErrorLines)
+        errors = errors.mid(errors.size() - kLogErrorLines);
+    for (const QString &line : errors) {
+        if (line.contains(QLatin1String("API health failed")))
+            continue;
+        if (line.contains(QLatin1String("Clipboard classify skipped")))
+            recordFailure(Subsystem::clipboardClassify, QStringLiteral("network"));
+        if (line.contains(QLatin1String("SQLite")) || line.contains(QLatin1String("quick_check")))
+            recordFailure(Subsystem::clipboardDatabase, QStringLiteral("log pattern"));
+        if (line.contains(QLatin1String("Dictation processing watchdog")))
+            MurmelaLog::info(QStringLiteral("Resilience: dictation watchdog fired — session reset logged"));
+    }
+}
+
+void Guard::setClipboardFTSRebuilder(std::function<void()> rebuild)
+{
+    std::lock_guard lock(shared().mutex);
+    shared().rebuildClipboardFTS = std::move(rebuild);
+}
+
+void Guard::setCrashTelemetry(std::shared_ptr<CrashTelemetry> telemetry)
+{
+    std::lock_guard lock(shared().mutex);
+    shared().telemetry = std::move(telemetry);
+}
+
+void Guard::setAPIBaseProvider(std::function<QString()> provider)
+{
+    std::lock_guard lock(shared().mutex);
+    shared().apiBase = std::move(provider);
+}
+
+Guard::PersistedState Guard::state()
+{
+    std::lock_guard lock(shared().mutex);
+    return loaded();
+}
+
+std::optional<Breaker> Guard::breaker(Subsystem subsystem)
+{
+    std::lock_guard lock(shared().mutex);
+    const auto &breakers = loaded().circuitBreakers;
+    const auto it = breakers.find(toRaw(subsystem));
+    return it == breakers.end() ? std::nullopt : std::optional(*it);
+}
+
+void Guard::resetForTesting()
+{
+    stopPeriodicMonitoring();
+    std::lock_guard lock(shared().mutex);
+    shared().state.reset();
+    shared().storesMayBeOpen = false;
+}
+
+} // namespace murmela

@@ -1,0 +1,149 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include <QDateTime>
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+#include "base/JsonCodec.h"
+#include "base/RawValues.h"
+#include "foundation/CrashReportScanner.h"
+
+namespace murmela {
+
+// What the guard needs of the account side to report a crash. The account subsystem installs
+// the real client; until then nothing is sent.
+class CrashTelemetry
+{
+public:
+    virtual ~CrashTelemetry() = default;
+    // The stored access token, not refreshed; none when signed out.
+    virtual std::optional<QString> storedAccessToken() = 0;
+    // Starts sending one crash to the service and returns at once; never throws.
+    virtual void reportCrash(const CrashReportScanner::Signature &crash, const QString &baseURL,
+                             const std::optional<QString> &accessToken) = 0;
+};
+
+// The workers the guard keeps a circuit breaker for; the raw text is the breaker's key.
+enum class ResilienceSubsystem { clipboardDatabase, clipboardClassify, clipboardSpotlight };
+MURMELA_RAW_VALUES(ResilienceSubsystem, {ResilienceSubsystem::clipboardDatabase, "clipboardDatabase"},
+                   {ResilienceSubsystem::clipboardClassify, "clipboardClassify"},
+                   {ResilienceSubsystem::clipboardSpotlight, "clipboardSpotlight"})
+
+// Repairs known faults without the user: remediations for recent crashes, circuit breakers for
+// the clipboard workers, a 90-second log and database check, and the restore of a damaged
+// shared SQLite file from its backup. State lives in ~/.murmela/resilience-state.json.
+class MurmelaResilienceGuard final
+{
+public:
+    MurmelaResilienceGuard() = delete;
+
+    using Subsystem = ResilienceSubsystem;
+
+    struct CircuitBreakerState
+    {
+        qint64 failureCount = 0;
+        std::optional<QDateTime> openUntil;
+        std::optional<QDateTime> lastFailureAt;
+
+        bool operator==(const CircuitBreakerState &) const = default;
+        static auto jsonFields()
+        {
+            using namespace json;
+            return std::tuple{field("failureCount", &CircuitBreakerState::failureCount),
+                              field("openUntil", &CircuitBreakerState::openUntil, DateCoding::ReferenceSeconds),
+                              field("lastFailureAt", &CircuitBreakerState::lastFailureAt,
+                                    DateCoding::ReferenceSeconds)};
+        }
+    };
+
+    struct PersistedState
+    {
+        std::optional<QDateTime> lastProcessedCrashAt;
+        QStringList processedIncidentIDs;
+        QMap<QString, CircuitBreakerState> circuitBreakers;
+        // Bytes of murmela.log already scanned, so that a line counts once.
+        std::optional<qint64> logScanOffset;
+        // A damaged file seen while the stores were open, to be repaired at the next start.
+        std::optional<bool> sqliteRepairPending;
+
+        static auto jsonFields()
+        {
+            using namespace json;
+            return std::tuple{
+                field("lastProcessedCrashAt", &PersistedState::lastProcessedCrashAt, DateCoding::ReferenceSeconds),
+                field("processedIncidentIDs", &PersistedState::processedIncidentIDs),
+                field("circuitBreakers", &PersistedState::circuitBreakers),
+                field("logScanOffset", &PersistedState::logScanOffset),
+                field("sqliteRepairPending", &PersistedState::sqliteRepairPending)};
+        }
+    };
+
+    struct Remediation
+    {
+        enum class Kind {
+            pauseClipboardClassify,
+            pauseClipboardSpotlight,
+            logOnly,
+            rebuildClipboardFTS,
+            restoreSQLiteFromBackup,
+            runSQLiteQuickCheck,
+        };
+        Kind kind;
+        double seconds = 0; // the pauses
+        QString text;       // logOnly
+
+        bool operator==(const Remediation &) const = default;
+        static Remediation pauseClipboardClassify(double s) { return {Kind::pauseClipboardClassify, s, {}}; }
+        static Remediation pauseClipboardSpotlight(double s) { return {Kind::pauseClipboardSpotlight, s, {}}; }
+        static Remediation logOnly(const QString &t) { return {Kind::logOnly, 0, t}; }
+        static Remediation rebuildClipboardFTS() { return {Kind::rebuildClipboardFTS, 0, {}}; }
+        static Remediation restoreSQLiteFromBackup() { return {Kind::restoreSQLiteFromBackup, 0, {}}; }
+        static Remediation runSQLiteQuickCheck() { return {Kind::runSQLiteQuickCheck, 0, {}}; }
+    };
+
+    // What a quick check of the shared file found.
+    enum class Health { healthy, damaged, unknown };
+
+    // Start-up, before any store opens the shared file: crash remediations, then the health
+    // check, which may restore the file from its backup.
+    static void bootstrap();
+    // Every 90 s on the main thread: the log scan, then the health check (no restore).
+    static void startPeriodicMonitoring();
+    static void stopPeriodicMonitoring();
+
+    // Breakers; safe from any thread.
+    static bool isCircuitOpen(Subsystem subsystem);
+    static void recordFailure(Subsystem subsystem, const std::optional<QString> &error = std::nullopt);
+    static void recordSuccess(Subsystem subsystem);
+
+    // Checks the shared file. Damage found before the stores opened is repaired at once; after
+    // that it is logged and repaired at the next start. `forceRepair` runs the check even while
+    // the database breaker is open.
+    static void runSQLiteHealthCheck(bool forceRepair);
+    // The quick check of one file on a read-only connection of its own.
+    static Health checkDatabase(const QString &path);
+
+    static QList<Remediation> diagnose(const CrashReportScanner::Signature &crash);
+    static void processRecentCrashReports();
+    static void scanRecentLogErrors();
+
+    // What the clipboard subsystem offers for repairs; until it exists the rebuild does nothing.
+    static void setClipboardFTSRebuilder(std::function<void()> rebuild);
+    static void setCrashTelemetry(std::shared_ptr<CrashTelemetry> telemetry);
+    // The API base address to report crashes to; the configuration side installs it.
+    static void setAPIBaseProvider(std::function<QString()> provider);
+
+    static PersistedState state();
+    static std::optional<CircuitBreakerState> breaker(Subsystem subsystem);
+    // Forgets the loaded state and the start-up phase, so that the next use reads the file again.
+    static void resetForTesting();
+    static QString stateFilePath();
+};
+
+} // namespace murmela
