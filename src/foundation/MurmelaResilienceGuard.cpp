@@ -14,6 +14,7 @@
 
 #include "base/Paths.h"
 #include "foundation/MurmelaLog.h"
+#include "foundation/config/ConfigStore.h"
 
 namespace murmela {
 
@@ -39,7 +40,6 @@ struct Shared
     bool storesMayBeOpen = false;
     std::function<void()> rebuildClipboardFTS;
     std::shared_ptr<CrashTelemetry> telemetry;
-    std::function<QString()> apiBase;
     QTimer *monitor = nullptr;
 };
 
@@ -403,16 +403,16 @@ void Guard::processRecentCrashReports()
         return;
 
     std::shared_ptr<CrashTelemetry> telemetry;
-    std::function<QString()> apiBase;
     {
         std::lock_guard lock(shared().mutex);
         telemetry = shared().telemetry;
-        apiBase = shared().apiBase;
     }
+    // The address as stored now, read by a store of its own.
+    const QString apiBase = ConfigStore().config().apiBaseURL;
     for (const auto &crash : crashes) {
         apply(diagnose(crash), crash);
         if (telemetry)
-            telemetry->reportCrash(crash, apiBase ? apiBase() : QString(), telemetry->storedAccessToken());
+            telemetry->reportCrash(crash, apiBase, telemetry->storedAccessToken());
         std::lock_guard lock(shared().mutex);
         PersistedState &s = loaded();
         s.processedIncidentIDs.append(crash.incidentID);
@@ -489,12 +489,6 @@ void Guard::setCrashTelemetry(std::shared_ptr<CrashTelemetry> telemetry)
 {
     std::lock_guard lock(shared().mutex);
     shared().telemetry = std::move(telemetry);
-}
-
-void Guard::setAPIBaseProvider(std::function<QString()> provider)
-{
-    std::lock_guard lock(shared().mutex);
-    shared().apiBase = std::move(provider);
 }
 
 Guard::PersistedState Guard::state()

@@ -136,8 +136,6 @@ public:
     // What the clipboard subsystem offers for repairs; until it exists the rebuild does nothing.
     static void setClipboardFTSRebuilder(std::function<void()> rebuild);
     static void setCrashTelemetry(std::shared_ptr<CrashTelemetry> telemetry);
-    // The API base address to report crashes to; the configuration side installs it.
-    static void setAPIBaseProvider(std::function<QString()> provider);
 
     static PersistedState state();
     static std::optional<CircuitBreakerState> breaker(Subsystem subsystem);

@@ -8,6 +8,7 @@
 #include "foundation/CrashReportScanner.h"
 #include "foundation/MurmelaLog.h"
 #include "foundation/MurmelaResilienceGuard.h"
+#include "foundation/config/ConfigStore.h"
 #include "support/TempHome.h"
 
 using murmela::CrashReportScanner;
@@ -267,7 +268,9 @@ private Q_SLOTS:
         GuardHome home;
         auto telemetry = std::make_shared<RecordingTelemetry>();
         Guard::setCrashTelemetry(telemetry);
-        Guard::setAPIBaseProvider([] { return QStringLiteral("https://api.example"); });
+        murmela::ConfigStore config;
+        config.config().apiBaseURL = QStringLiteral("https://api.example");
+        config.persist();
         int rebuilds = 0;
         Guard::setClipboardFTSRebuilder([&] { ++rebuilds; });
         Guard::recordFailure(Subsystem::clipboardClassify); // 1 failure: the pause raises it to 3
