@@ -1,0 +1,34 @@
+#include "mind/MindHost.h"
+
+#include <atomic>
+
+#include "base/Error.h"
+
+namespace murmela {
+
+namespace {
+std::atomic<MindHost *> g_host{nullptr};
+}
+
+MindHost *MindHost::installed()
+{
+    return g_host.load();
+}
+
+void MindHost::install(MindHost *host)
+{
+    g_host.store(host);
+}
+
+QCoro::Task<QString> SignedOutMindHost::validAccessToken(QString)
+{
+    throw Error(QStringLiteral("AuthStore"), 401, QStringLiteral("Not signed in"));
+    co_return QString();
+}
+
+QCoro::Task<void> SignedOutMindHost::syncHistory(QString, QString)
+{
+    co_return;
+}
+
+} // namespace murmela

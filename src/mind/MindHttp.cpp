@@ -1,0 +1,98 @@
+#include "mind/MindHttp.h"
+
+#include <memory>
+
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QThreadStorage>
+
+#include <QCoro/QCoroNetworkReply>
+
+#include "base/Error.h"
+#include "base/JsonCodec.h"
+
+namespace murmela::MindHttp {
+
+namespace {
+
+// One manager per thread: a manager may only be used on the thread that made it.
+QNetworkAccessManager &network()
+{
+    static QThreadStorage<QNetworkAccessManager *> managers;
+    if (!managers.hasLocalData())
+        managers.setLocalData(new QNetworkAccessManager);
+    return *managers.localData();
+}
+
+QString trimmedSlashes(const QString &text)
+{
+    qsizetype start = 0;
+    qsizetype end = text.size();
+    while (start < end && text.at(start) == u'/')
+        ++start;
+    while (end > start && text.at(end - 1) == u'/')
+        --end;
+    return text.mid(start, end - start);
+}
+
+} // namespace
+
+QString joined(const QString &base, const QString &path)
+{
+    return trimmedSlashes(base) + path;
+}
+
+QString segment(const QString &identifier)
+{
+    return QString::fromLatin1(QUrl::toPercentEncoding(identifier));
+}
+
+QUrl address(const QString &text, const QUrlQuery &query)
+{
+    QUrl url(text, QUrl::StrictMode);
+    if (!url.isValid() || url.scheme().isEmpty() || url.host().isEmpty())
+        return {};
+    if (!query.isEmpty())
+        url.setQuery(query);
+    return url;
+}
+
+QCoro::Task<Reply> exchange(QByteArray method, QUrl url, QString token, std::optional<QByteArray> jsonBody)
+{
+    if (!url.isValid())
+        throw Error(QStringLiteral("network"), int(QNetworkReply::ProtocolInvalidOperationError),
+                    QStringLiteral("bad URL"));
+    QNetworkRequest request(url);
+    request.setTransferTimeout(kTimeoutMs);
+    // A redirect is a failure status for the caller, not something to follow.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    request.setRawHeader("Authorization", "Bearer " + token.toUtf8());
+    if (jsonBody)
+        request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+    std::unique_ptr<QNetworkReply> reply(network().sendCustomRequest(request, method, jsonBody.value_or(QByteArray())));
+    co_await reply.get();
+
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!status.isValid()) {
+        throw Error(QStringLiteral("network"), int(reply->error()), reply->errorString());
+    }
+    co_return Reply{status.toInt(), reply->readAll()};
+}
+
+std::optional<QString> errorText(const QByteArray &body)
+{
+    const auto object = json::parseObject(body);
+    if (!object)
+        return std::nullopt;
+    for (auto it = object->begin(); it != object->end(); ++it) {
+        if (!it.value().isString())
+            return std::nullopt;
+    }
+    if (!object->contains(QLatin1String("error")))
+        return std::nullopt;
+    return object->value(QLatin1String("error")).toString();
+}
+
+} // namespace murmela::MindHttp

@@ -1,0 +1,49 @@
+#include "mind/MindPipelineService.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include "base/Error.h"
+#include "mind/MindHost.h"
+#include "mind/MindHttp.h"
+
+namespace murmela::MindPipelineService {
+
+namespace {
+
+Error pipelineError(int code, const QString &message)
+{
+    return Error(QString::fromLatin1(kErrorDomain), code, message);
+}
+
+} // namespace
+
+QCoro::Task<Result> sendHistoryToMind(MindHost *host, QString historyID, QString notebookID, bool createNote)
+{
+    if (!host)
+        throw pipelineError(0, QStringLiteral("App unavailable"));
+    // One reading of the base serves the token, the upload and the request.
+    const QString base = host->apiBaseURL();
+    const QString token = co_await host->validAccessToken(base);
+    co_await host->syncHistory(base, token);
+
+    const QUrl url = MindHttp::address(MindHttp::joined(base, QStringLiteral("/mind/pipeline/history")));
+    if (!url.isValid())
+        throw pipelineError(0, QStringLiteral("Invalid API URL"));
+    const QJsonObject body{{QStringLiteral("history_id"), historyID},
+                           {QStringLiteral("notebook_id"), notebookID},
+                           {QStringLiteral("create_note"), createNote}};
+    const MindHttp::Reply reply =
+        co_await MindHttp::exchange("POST", url, token, QJsonDocument(body).toJson(QJsonDocument::Compact));
+    if (!reply.status || !reply.isSuccess()) {
+        const int status = reply.status.value_or(0);
+        throw pipelineError(1, MindHttp::errorText(reply.body).value_or(QStringLiteral("HTTP %1").arg(status)));
+    }
+    QString error;
+    const auto object = json::parseObject(reply.body, &error);
+    if (!object)
+        throw Error(QStringLiteral("json"), 0, error);
+    co_return json::decodeOrThrow<Result>(*object);
+}
+
+} // namespace murmela::MindPipelineService
