@@ -1,0 +1,565 @@
+#include "storage/LocalDatabase.h"
+
+#include <algorithm>
+
+#include <QRegularExpression>
+
+#include "base/Dates.h"
+#include "base/NotificationCenter.h"
+#include "base/Paths.h"
+#include "storage/LocalDatabaseStatements.h"
+#include "storage/MurmelaSQLiteBackup.h"
+#include "storage/MurmelaSQLiteMigrations.h"
+
+namespace murmela {
+
+using namespace LocalDatabaseStatements;
+
+namespace {
+
+constexpr const char *kInsightsOwnerKey = "insights_owner_email";
+// The account the four cursors below were written for.
+constexpr const char *kCursorAccountKey = "sync_cursors_account";
+constexpr const char *kCursorKeys[]
+    = {"dictionary_version", "snippets_version", "history_cloud_version", "voice_cloud_version"};
+
+QString normalizedAccount(const QString &account)
+{
+    return account.trimmed().toLower();
+}
+
+// A decimal 64-bit integer with an optional sign and nothing else; 0 for any other text.
+qint64 parseCursor(const std::optional<QString> &text)
+{
+    static const QRegularExpression decimal(QStringLiteral("^[+-]?[0-9]+$"));
+    if (!text || !decimal.match(*text).hasMatch())
+        return 0;
+    bool ok = false;
+    const qint64 value = text->toLongLong(&ok);
+    return ok ? value : 0;
+}
+
+std::pair<QString, QString> ruleParts(const DictionaryEntry &entry)
+{
+    return {entry.word, entry.replacement};
+}
+
+std::pair<QString, QString> ruleParts(const SnippetEntry &entry)
+{
+    return {entry.trigger, entry.expansion};
+}
+
+std::mutex g_sharedMutex;
+std::unique_ptr<LocalDatabase> g_shared;
+
+} // namespace
+
+// The statements of one of the two lists of text rules (dictionary, snippets).
+struct LocalDatabase::TextRuleTable
+{
+    const char *select;
+    const char *upsert;
+    const char *remove;
+    const char *removeAll;
+};
+
+LocalDatabase::LocalDatabase(const QString &dataFolder, const QString &appVersion)
+    : m_folder(dataFolder.isEmpty() ? Paths::dataDir() : dataFolder)
+    , m_path(MurmelaSQLiteBackup::databasePath(m_folder))
+    , m_db(QStringLiteral("dictation database"))
+{
+    Paths::ensureDir(m_folder);
+    MurmelaSQLiteBackup::backupIfNeeded(
+        m_folder, appVersion.isEmpty() ? MurmelaSQLiteBackup::applicationVersion() : appVersion);
+    MurmelaSQLiteGate::sync([this] { openOnGate(); });
+    MurmelaSQLiteGate::registerClient(this);
+}
+
+LocalDatabase::~LocalDatabase()
+{
+    MurmelaSQLiteGate::unregisterClient(this);
+    MurmelaSQLiteGate::sync([this] { m_db.close(); });
+}
+
+LocalDatabase &LocalDatabase::shared()
+{
+    std::lock_guard lock(g_sharedMutex);
+    if (!g_shared)
+        g_shared = std::make_unique<LocalDatabase>();
+    return *g_shared;
+}
+
+std::unique_ptr<LocalDatabase> LocalDatabase::replaceShared(std::unique_ptr<LocalDatabase> instance)
+{
+    std::lock_guard lock(g_sharedMutex);
+    std::swap(g_shared, instance);
+    return instance;
+}
+
+void LocalDatabase::openOnGate()
+{
+    m_available = false;
+    m_db.resetReports();
+    if (!m_db.open(m_path))
+        return;
+    const bool healthy = MurmelaSQLiteMigrations::isHealthy(m_db.handle());
+    const bool writable = !m_db.isReadOnly();
+    if (!healthy || !writable) {
+        // Repair belongs to the resilience guard. Until then the store reads what it can and
+        // writes nothing, so no statement of its own makes a damaged file worse.
+        if (writable)
+            m_db.open(m_path, SQLiteConnection::Mode::ReadOnly);
+        m_db.reportOnce(healthy ? QStringLiteral("unavailable: the file is read-only")
+                                : QStringLiteral("unavailable: the file failed its quick check"));
+        return;
+    }
+    if (!migrate())
+        m_db.reportOnce(QStringLiteral("schema not fully created"));
+    m_available = true;
+}
+
+bool LocalDatabase::migrate()
+{
+    bool ok = m_db.exec(kCreateSchemaMigrations);
+    ok = m_db.exec(kCreateTables) && ok;
+    if (!m_db.columnExists(QStringLiteral("history"), QStringLiteral("cloud_id")))
+        ok = m_db.exec("ALTER TABLE history ADD COLUMN cloud_id TEXT;") && ok;
+    ok = m_db.run(kRecordMigration, {qint64(1), nowText()}) && ok;
+    return ok;
+}
+
+void LocalDatabase::closeConnection()
+{
+    m_db.close();
+    m_available = false;
+}
+
+void LocalDatabase::reopenConnection()
+{
+    openOnGate();
+}
+
+void LocalDatabase::setSyncAccountProvider(AccountProvider provider)
+{
+    std::lock_guard lock(m_accountMutex);
+    m_accountProvider = std::move(provider);
+}
+
+QString LocalDatabase::currentAccount() const
+{
+    AccountProvider provider;
+    {
+        std::lock_guard lock(m_accountMutex);
+        provider = m_accountProvider;
+    }
+    return provider ? normalizedAccount(provider()) : QString();
+}
+
+QString LocalDatabase::nowText()
+{
+    return Dates::toIso8601(QDateTime::currentDateTimeUtc());
+}
+
+QDateTime LocalDatabase::readDate(const QString &text)
+{
+    if (auto date = Dates::fromIso8601(text))
+        return *date;
+    return QDateTime::currentDateTimeUtc();
+}
+
+// ---- history ----
+
+HistoryEntry LocalDatabase::readHistory(const SQLiteRow &row)
+{
+    HistoryEntry entry;
+    entry.id = row.int64(0);
+    entry.createdAt = readDate(row.text(1));
+    entry.engine = row.text(2);
+    entry.appName = row.text(3);
+    entry.rawText = row.text(4);
+    entry.polishedText = row.text(5);
+    entry.cloudId = row.optionalText(6);
+    return entry;
+}
+
+QList<HistoryEntry> LocalDatabase::historyRows(const char *sql, int limit)
+{
+    QList<HistoryEntry> rows;
+    MurmelaSQLiteGate::sync(
+        [&] { m_db.query(sql, {qint64(limit)}, [&](const SQLiteRow &row) { rows.append(readHistory(row)); }); });
+    return rows;
+}
+
+bool LocalDatabase::trimHistory(const char *sql, int max)
+{
+    return m_db.run(sql, {qint64(std::max(max, 0))});
+}
+
+void LocalDatabase::insertHistory(
+    const QString &engine, const QString &appName, const QString &rawText, const QString &polishedText)
+{
+    if (polishedText.isEmpty())
+        return;
+    const QString now = nowText();
+    // The insert and its trim commit together: one write to disk, and no reader sees 501 rows.
+    const bool inserted = MurmelaSQLiteGate::sync([&] {
+        return m_db.transaction([&] {
+            if (!m_db.run(kInsertHistory, {now, engine, appName, rawText, polishedText}))
+                return false;
+            trimHistory(kTrimHistory, kHistoryLimit);
+            return true;
+        });
+    });
+    if (inserted)
+        NotificationCenter::shared().post(QLatin1String(kHistoryDidChange));
+}
+
+QList<HistoryEntry> LocalDatabase::recentHistory(int limit)
+{
+    return historyRows(kRecentHistory, limit);
+}
+
+QStringList LocalDatabase::polishedSamplesForVoice(int limit)
+{
+    QStringList samples;
+    for (const HistoryEntry &entry : recentHistory(limit)) {
+        const QString text = entry.polishedText.trimmed();
+        if (!text.isEmpty())
+            samples.append(text);
+    }
+    return samples;
+}
+
+bool LocalDatabase::deleteHistory(qint64 id)
+{
+    return MurmelaSQLiteGate::sync([&] { return m_db.run(kDeleteHistory, {id}); });
+}
+
+void LocalDatabase::applyRetentionPolicy(int days)
+{
+    std::optional<QString> cutoff;
+    if (days >= 1)
+        cutoff = Dates::toIso8601(QDateTime::currentDateTime().addDays(-days));
+    MurmelaSQLiteGate::sync([&] {
+        m_db.transaction([&] {
+            if (cutoff)
+                m_db.run(kRetainHistory, {*cutoff});
+            trimHistory(kTrimHistory, kHistoryLimit);
+            return true;
+        });
+    });
+}
+
+QList<HistoryEntry> LocalDatabase::unsyncedHistory(int limit)
+{
+    return historyRows(kUnsyncedHistory, limit);
+}
+
+bool LocalDatabase::markHistorySynced(qint64 id, const QString &cloudId)
+{
+    return MurmelaSQLiteGate::sync([&] { return m_db.run(kMarkHistory, {cloudId, id}); });
+}
+
+void LocalDatabase::mergeCloudHistory(const QList<SyncService::RemoteHistoryItem> &items)
+{
+    MurmelaSQLiteGate::sync([&] {
+        m_db.transaction([&] {
+            for (const SyncService::RemoteHistoryItem &item : items) {
+                if (m_db.queryText(kHistoryHasCloudId, {item.id}))
+                    continue;
+                const QString createdAt = item.created_at.isEmpty() ? nowText() : item.created_at;
+                m_db.run(kInsertMergedHistory,
+                    {createdAt, item.engine, item.app_name, item.raw_text, item.polished_text, item.id});
+            }
+            trimHistory(kTrimMergedHistory, kMergedHistoryLimit);
+            return true;
+        });
+    });
+}
+
+// ---- dictionary and snippets ----
+
+const LocalDatabase::TextRuleTable &LocalDatabase::dictionaryTable()
+{
+    static const TextRuleTable table {
+        "SELECT id, word, replacement, updated_at FROM dictionary ORDER BY word COLLATE NOCASE",
+        "INSERT INTO dictionary (word, replacement, updated_at) VALUES (?, ?, ?) ON CONFLICT(word) DO UPDATE SET "
+        "replacement=excluded.replacement, updated_at=excluded.updated_at;",
+        "DELETE FROM dictionary WHERE id = ?;",
+        "DELETE FROM dictionary;",
+    };
+    return table;
+}
+
+const LocalDatabase::TextRuleTable &LocalDatabase::snippetsTable()
+{
+    static const TextRuleTable table {
+        "SELECT id, trigger_phrase, expansion, updated_at FROM snippets ORDER BY trigger_phrase COLLATE NOCASE",
+        "INSERT INTO snippets (trigger_phrase, expansion, updated_at) VALUES (?, ?, ?) ON CONFLICT(trigger_phrase) "
+        "DO UPDATE SET expansion=excluded.expansion, updated_at=excluded.updated_at;",
+        "DELETE FROM snippets WHERE id = ?;",
+        "DELETE FROM snippets;",
+    };
+    return table;
+}
+
+template <typename Entry> QList<Entry> LocalDatabase::textRules(const TextRuleTable &table)
+{
+    QList<Entry> entries;
+    MurmelaSQLiteGate::sync([&] {
+        m_db.query(table.select, {}, [&](const SQLiteRow &row) {
+            entries.append(Entry {row.int64(0), row.text(1), row.text(2), readDate(row.text(3))});
+        });
+    });
+    return entries;
+}
+
+bool LocalDatabase::addTextRule(const TextRuleTable &table, const QString &key, const QString &value)
+{
+    const QString trimmedKey = key.trimmed();
+    const QString trimmedValue = value.trimmed();
+    if (trimmedKey.isEmpty() || trimmedValue.isEmpty())
+        return false;
+    const QString now = nowText();
+    return MurmelaSQLiteGate::sync([&] { return m_db.run(table.upsert, {trimmedKey, trimmedValue, now}); });
+}
+
+template <typename Entry> void LocalDatabase::replaceTextRules(const TextRuleTable &table, const QList<Entry> &entries)
+{
+    // One transaction on the gate: a dictation reading the list meanwhile sees the old list or
+    // the new one, never an empty or half-filled one.
+    MurmelaSQLiteGate::sync([&] {
+        m_db.transaction([&] {
+            m_db.exec(table.removeAll);
+            for (const Entry &entry : entries) {
+                const auto [key, value] = ruleParts(entry);
+                addTextRule(table, key, value);
+            }
+            return true;
+        });
+    });
+}
+
+QList<DictionaryEntry> LocalDatabase::dictionaryEntries()
+{
+    return textRules<DictionaryEntry>(dictionaryTable());
+}
+
+QStringList LocalDatabase::dictionaryWords()
+{
+    QStringList words;
+    for (const DictionaryEntry &entry : dictionaryEntries())
+        words.append(entry.replacement);
+    return words;
+}
+
+bool LocalDatabase::addDictionary(const QString &word, const QString &replacement)
+{
+    return addTextRule(dictionaryTable(), word, replacement);
+}
+
+bool LocalDatabase::deleteDictionaryEntry(qint64 id)
+{
+    return MurmelaSQLiteGate::sync([&] { return m_db.run(dictionaryTable().remove, {id}); });
+}
+
+void LocalDatabase::replaceDictionary(const QList<DictionaryEntry> &entries)
+{
+    replaceTextRules(dictionaryTable(), entries);
+}
+
+QList<SnippetEntry> LocalDatabase::snippetEntries()
+{
+    return textRules<SnippetEntry>(snippetsTable());
+}
+
+QList<std::pair<QString, QString>> LocalDatabase::snippetPairs()
+{
+    QList<std::pair<QString, QString>> pairs;
+    for (const SnippetEntry &entry : snippetEntries())
+        pairs.append({entry.trigger, entry.expansion});
+    return pairs;
+}
+
+bool LocalDatabase::addSnippet(const QString &trigger, const QString &expansion)
+{
+    return addTextRule(snippetsTable(), trigger, expansion);
+}
+
+bool LocalDatabase::deleteSnippet(qint64 id)
+{
+    return MurmelaSQLiteGate::sync([&] { return m_db.run(snippetsTable().remove, {id}); });
+}
+
+void LocalDatabase::replaceSnippets(const QList<SnippetEntry> &entries)
+{
+    replaceTextRules(snippetsTable(), entries);
+}
+
+// ---- insight events ----
+
+InsightsSessionEvent LocalDatabase::readInsight(const SQLiteRow &row)
+{
+    InsightsSessionEvent event;
+    event.id = row.int64(0);
+    event.createdAt = readDate(row.text(1));
+    event.durationMS = row.int64(2);
+    event.wordCount = int(row.int64(3));
+    event.rawWordCount = int(row.int64(4));
+    event.fixes.wordsCorrected = int(row.int64(5));
+    event.fixes.dictionaryFixes = int(row.int64(6));
+    event.fixes.fillerRemovals = int(row.int64(7));
+    event.fixes.snippetExpansions = int(row.int64(8));
+    event.appBundleId = row.text(9);
+    event.appName = row.text(10);
+    event.insightsCategory = row.text(11);
+    event.engine = row.text(12);
+    return event;
+}
+
+QList<InsightsSessionEvent> LocalDatabase::insightRows(const char *sql, int limit)
+{
+    QList<InsightsSessionEvent> events;
+    MurmelaSQLiteGate::sync(
+        [&] { m_db.query(sql, {qint64(limit)}, [&](const SQLiteRow &row) { events.append(readInsight(row)); }); });
+    return events;
+}
+
+void LocalDatabase::insertInsightsEvent(qint64 durationMS, int wordCount, int rawWordCount,
+    const InsightsFixCounts &fixes, const QString &appBundleId, const QString &appName, const QString &insightsCategory,
+    const QString &engine)
+{
+    const QString now = nowText();
+    MurmelaSQLiteGate::sync([&] {
+        m_db.transaction([&] {
+            m_db.run(kInsertInsight,
+                {now, durationMS, qint64(wordCount), qint64(rawWordCount), qint64(fixes.total()),
+                    qint64(fixes.wordsCorrected), qint64(fixes.dictionaryFixes), qint64(fixes.fillerRemovals),
+                    qint64(fixes.snippetExpansions), appBundleId, appName, insightsCategory, engine});
+            m_db.run(kTrimInsights, {qint64(kInsightsLimit)});
+            return true;
+        });
+    });
+    NotificationCenter::shared().post(QLatin1String(kInsightsDidChange));
+}
+
+QList<InsightsSessionEvent> LocalDatabase::insightsEvents(int limit)
+{
+    QList<InsightsSessionEvent> events = insightRows(kRecentInsights, limit);
+    std::reverse(events.begin(), events.end());
+    return events;
+}
+
+QList<InsightsSessionEvent> LocalDatabase::unsyncedInsights(int limit)
+{
+    return insightRows(kUnsyncedInsights, limit);
+}
+
+bool LocalDatabase::markInsightSynced(qint64 id, const QString &cloudId)
+{
+    return MurmelaSQLiteGate::sync([&] { return m_db.run(kMarkInsight, {cloudId, id}); });
+}
+
+void LocalDatabase::clearInsights()
+{
+    MurmelaSQLiteGate::sync([&] { m_db.exec(kClearInsights); });
+}
+
+void LocalDatabase::claimInsightsOwner(const QString &email)
+{
+    const QString owner = normalizedAccount(email);
+    MurmelaSQLiteGate::sync([&] {
+        m_db.transaction([&] {
+            const std::optional<QString> stored = syncMeta(QLatin1String(kInsightsOwnerKey));
+            if (stored && stored->toLower() != owner)
+                m_db.exec(kClearInsights);
+            setSyncMeta(QLatin1String(kInsightsOwnerKey), owner);
+            return true;
+        });
+    });
+}
+
+// ---- sync meta and cursors ----
+
+std::optional<QString> LocalDatabase::syncMeta(const QString &key)
+{
+    return MurmelaSQLiteGate::sync([&] { return m_db.queryText(kReadMeta, {key}); });
+}
+
+bool LocalDatabase::setSyncMeta(const QString &key, const QString &value)
+{
+    return MurmelaSQLiteGate::sync([&] { return m_db.run(kWriteMeta, {key, value}); });
+}
+
+qint64 LocalDatabase::cursor(const char *key)
+{
+    const QString account = currentAccount();
+    return MurmelaSQLiteGate::sync([&]() -> qint64 {
+        // Cursors from before accounts were recorded belong to whoever reads them first.
+        const std::optional<QString> owner = syncMeta(QLatin1String(kCursorAccountKey));
+        if (owner && *owner != account)
+            return 0;
+        return parseCursor(syncMeta(QLatin1String(key)));
+    });
+}
+
+void LocalDatabase::setCursor(const char *key, qint64 value)
+{
+    const QString account = currentAccount();
+    MurmelaSQLiteGate::sync([&] {
+        m_db.transaction([&] {
+            const std::optional<QString> owner = syncMeta(QLatin1String(kCursorAccountKey));
+            if (owner && *owner != account) {
+                // Another account's versions must never steer this account's sync.
+                for (const char *cursorKey : kCursorKeys)
+                    m_db.run(kDeleteMeta, {QLatin1String(cursorKey)});
+            }
+            if (owner != account)
+                setSyncMeta(QLatin1String(kCursorAccountKey), account);
+            setSyncMeta(QLatin1String(key), QString::number(value));
+            return true;
+        });
+    });
+}
+
+qint64 LocalDatabase::syncVersion()
+{
+    return cursor(kCursorKeys[0]);
+}
+
+void LocalDatabase::setSyncVersion(qint64 version)
+{
+    setCursor(kCursorKeys[0], version);
+}
+
+qint64 LocalDatabase::snippetSyncVersion()
+{
+    return cursor(kCursorKeys[1]);
+}
+
+void LocalDatabase::setSnippetSyncVersion(qint64 version)
+{
+    setCursor(kCursorKeys[1], version);
+}
+
+qint64 LocalDatabase::historyCloudVersion()
+{
+    return cursor(kCursorKeys[2]);
+}
+
+void LocalDatabase::setHistoryCloudVersion(qint64 version)
+{
+    setCursor(kCursorKeys[2], version);
+}
+
+qint64 LocalDatabase::voiceCloudVersion()
+{
+    return cursor(kCursorKeys[3]);
+}
+
+void LocalDatabase::setVoiceCloudVersion(qint64 version)
+{
+    setCursor(kCursorKeys[3], version);
+}
+
+} // namespace murmela

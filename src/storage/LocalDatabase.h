@@ -1,0 +1,157 @@
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <utility>
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include "storage/DictionaryEntry.h"
+#include "storage/HistoryEntry.h"
+#include "storage/InsightsRecords.h"
+#include "storage/MurmelaSQLiteGate.h"
+#include "storage/SQLiteConnection.h"
+#include "storage/SnippetEntry.h"
+#include "storage/SyncRecords.h"
+
+namespace murmela {
+
+// The dictation side's store in the shared file: history, dictionary, snippets, insight events
+// and sync cursors. Every call is synchronous, may come from any thread, runs its statements on
+// the SQLite gate and never throws: a failure reads as an empty list, false, 0 or no value.
+class LocalDatabase final : public SQLiteGateClient
+{
+public:
+    static constexpr const char *kHistoryDidChange = "murmela.historyDidChange";
+    static constexpr const char *kInsightsDidChange = "murmela.insightsDidChange";
+    static constexpr int kHistoryLimit = 500;
+    static constexpr int kMergedHistoryLimit = 100;
+    static constexpr int kInsightsLimit = 5000;
+
+    // The account the sync cursors are kept for; empty when signed out.
+    using AccountProvider = std::function<QString()>;
+
+    // Opens "murmela.sqlite" in `dataFolder` (default ~/.murmela, created when missing) after
+    // the once-per-version backup for `appVersion` (default: the application's), creates the
+    // schema and runs the quick check.
+    explicit LocalDatabase(const QString &dataFolder = {}, const QString &appVersion = {});
+    ~LocalDatabase() override;
+
+    LocalDatabase(const LocalDatabase &) = delete;
+    LocalDatabase &operator=(const LocalDatabase &) = delete;
+
+    // The process-wide store, opened on first use.
+    static LocalDatabase &shared();
+    // Makes `instance` the process-wide store and hands back the previous one (the app at start,
+    // tests). Callers must not hold a reference to the previous one past this call.
+    static std::unique_ptr<LocalDatabase> replaceShared(std::unique_ptr<LocalDatabase> instance);
+
+    // True when the file opened writable, its schema was set up and it passed the quick check.
+    bool isAvailable() const { return m_available.load(); }
+    const QString &databasePath() const { return m_path; }
+
+    // Where the signed-in account comes from; until set, every caller counts as one account.
+    void setSyncAccountProvider(AccountProvider provider);
+
+    // History.
+    // Writes one row unless `polishedText` is empty, keeps the newest 500 rows and posts
+    // "murmela.historyDidChange" after a successful write.
+    void insertHistory(
+        const QString &engine, const QString &appName, const QString &rawText, const QString &polishedText);
+    // Newest first.
+    QList<HistoryEntry> recentHistory(int limit);
+    // Polished texts of the newest rows, trimmed, without the empty ones.
+    QStringList polishedSamplesForVoice(int limit);
+    bool deleteHistory(qint64 id);
+    // Deletes rows older than `days` calendar days (none for 0 or less), then keeps 500 rows.
+    void applyRetentionPolicy(int days);
+    // Rows not yet uploaded, newest first.
+    QList<HistoryEntry> unsyncedHistory(int limit);
+    bool markHistorySynced(qint64 id, const QString &cloudId);
+    // Adds the items whose cloud id is not present yet, then trims to the newest 100 rows
+    // without deleting any row not yet uploaded.
+    void mergeCloudHistory(const QList<SyncService::RemoteHistoryItem> &items);
+
+    // Dictionary and snippets, in case-insensitive order of word or trigger.
+    QList<DictionaryEntry> dictionaryEntries();
+    // The replacement of every entry, in dictionaryEntries() order.
+    QStringList dictionaryWords();
+    // Upserts by word after trimming both texts; false when either is empty or the write failed.
+    bool addDictionary(const QString &word, const QString &replacement);
+    bool deleteDictionaryEntry(qint64 id);
+    // Replaces the whole list in one transaction: readers see the old list or the new one.
+    void replaceDictionary(const QList<DictionaryEntry> &entries);
+    QList<SnippetEntry> snippetEntries();
+    QList<std::pair<QString, QString>> snippetPairs();
+    bool addSnippet(const QString &trigger, const QString &expansion);
+    bool deleteSnippet(qint64 id);
+    void replaceSnippets(const QList<SnippetEntry> &entries);
+
+    // Insight events.
+    // Writes one event, keeps the newest 5,000 and posts "murmela.insightsDidChange".
+    void insertInsightsEvent(qint64 durationMS, int wordCount, int rawWordCount, const InsightsFixCounts &fixes,
+        const QString &appBundleId, const QString &appName, const QString &insightsCategory, const QString &engine);
+    // The newest `limit` events, oldest first.
+    QList<InsightsSessionEvent> insightsEvents(int limit);
+    // The oldest events not yet uploaded, oldest first.
+    QList<InsightsSessionEvent> unsyncedInsights(int limit);
+    bool markInsightSynced(qint64 id, const QString &cloudId);
+    void clearInsights();
+    // Deletes the events when they belong to another account, then records `email` as their
+    // owner. Events recorded while no owner was known become the new owner's.
+    void claimInsightsOwner(const QString &email);
+
+    // Sync cursors: versions of the service's data that this device last saw. They belong to the
+    // account that wrote them; for any other account they read as 0, and writing one for a new
+    // account first drops the old account's cursors.
+    qint64 syncVersion();
+    void setSyncVersion(qint64 version);
+    qint64 snippetSyncVersion();
+    void setSnippetSyncVersion(qint64 version);
+    qint64 historyCloudVersion();
+    void setHistoryCloudVersion(qint64 version);
+    qint64 voiceCloudVersion();
+    void setVoiceCloudVersion(qint64 version);
+
+    // SQLiteGateClient
+    void closeConnection() override;
+    void reopenConnection() override;
+
+private:
+    struct TextRuleTable;
+    static const TextRuleTable &dictionaryTable();
+    static const TextRuleTable &snippetsTable();
+
+    void openOnGate();
+    bool migrate();
+    static QString nowText();
+    static QDateTime readDate(const QString &text);
+    static HistoryEntry readHistory(const SQLiteRow &row);
+    static InsightsSessionEvent readInsight(const SQLiteRow &row);
+    QList<HistoryEntry> historyRows(const char *sql, int limit);
+    QList<InsightsSessionEvent> insightRows(const char *sql, int limit);
+    bool trimHistory(const char *sql, int max);
+    std::optional<QString> syncMeta(const QString &key);
+    bool setSyncMeta(const QString &key, const QString &value);
+    QString currentAccount() const;
+    qint64 cursor(const char *key);
+    void setCursor(const char *key, qint64 value);
+
+    template <typename Entry> QList<Entry> textRules(const TextRuleTable &table);
+    bool addTextRule(const TextRuleTable &table, const QString &key, const QString &value);
+    template <typename Entry> void replaceTextRules(const TextRuleTable &table, const QList<Entry> &entries);
+
+    const QString m_folder;
+    const QString m_path;
+    SQLiteConnection m_db;
+    std::atomic<bool> m_available {false};
+    mutable std::mutex m_accountMutex;
+    AccountProvider m_accountProvider;
+};
+
+} // namespace murmela

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+
+namespace murmela {
+
+// The one copy of the shared file per application version, from which a damaged file is restored.
+class MurmelaSQLiteBackup final
+{
+public:
+    MurmelaSQLiteBackup() = delete;
+
+    // User-defaults key holding the application version of the last successful backup.
+    static constexpr const char *kVersionKey = "murmela.sqlite.backup_version";
+
+    // The shared file and its backup in `dataFolder` (default: the data folder ~/.murmela).
+    static QString databasePath(const QString &dataFolder = {});
+    static QString backupPath(const QString &dataFolder = {});
+
+    // The running application's version, "0" when it has none.
+    static QString applicationVersion();
+
+    // Copies the shared file to its backup unless this version already did. The copy is a
+    // consistent snapshot (the write-ahead log included) written beside the backup and renamed
+    // over it only once complete and sound, so a failure keeps the old backup. No file: nothing
+    // happens. Never throws; a failure is logged and the next call tries again.
+    static void backupIfNeeded();
+    static void backupIfNeeded(const QString &dataFolder, const QString &appVersion);
+};
+
+} // namespace murmela

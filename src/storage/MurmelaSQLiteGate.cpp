@@ -1,0 +1,94 @@
+#include "storage/MurmelaSQLiteGate.h"
+
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <vector>
+
+namespace murmela {
+
+namespace {
+
+std::atomic<bool> g_marked {false};
+std::mutex g_gate;
+thread_local bool t_onGate = false;
+
+// Touched only on the gate.
+std::vector<SQLiteGateClient *> &clients()
+{
+    static std::vector<SQLiteGateClient *> list;
+    return list;
+}
+
+} // namespace
+
+MurmelaSQLiteGate::Hold::Hold()
+{
+    g_gate.lock();
+    t_onGate = true;
+}
+
+MurmelaSQLiteGate::Hold::~Hold()
+{
+    t_onGate = false;
+    g_gate.unlock();
+}
+
+SerialQueue &MurmelaSQLiteGate::queue()
+{
+    // Lives until the process ends: stores may still run statements from static destructors.
+    static auto *gate = new SerialQueue(QString::fromLatin1(kLabel));
+    return *gate;
+}
+
+void MurmelaSQLiteGate::markQueue()
+{
+    queue();
+    g_marked.store(true);
+}
+
+bool MurmelaSQLiteGate::isMarked()
+{
+    return g_marked.load();
+}
+
+bool MurmelaSQLiteGate::isCurrent()
+{
+    return t_onGate;
+}
+
+void MurmelaSQLiteGate::registerClient(SQLiteGateClient *client)
+{
+    sync([client] {
+        auto &list = clients();
+        if (std::find(list.begin(), list.end(), client) == list.end())
+            list.push_back(client);
+    });
+}
+
+void MurmelaSQLiteGate::unregisterClient(SQLiteGateClient *client)
+{
+    sync([client] { std::erase(clients(), client); });
+}
+
+bool MurmelaSQLiteGate::withConnectionsClosed(const std::function<bool()> &body)
+{
+    return sync([&] {
+        const std::vector<SQLiteGateClient *> open = clients();
+        for (SQLiteGateClient *client : open)
+            client->closeConnection();
+        bool result = false;
+        try {
+            result = body();
+        } catch (...) {
+            for (SQLiteGateClient *client : open)
+                client->reopenConnection();
+            throw;
+        }
+        for (SQLiteGateClient *client : open)
+            client->reopenConnection();
+        return result;
+    });
+}
+
+} // namespace murmela

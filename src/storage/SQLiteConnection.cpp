@@ -1,0 +1,284 @@
+#include "storage/SQLiteConnection.h"
+
+#include <sqlite3.h>
+
+#include "foundation/MurmelaLog.h"
+
+namespace murmela {
+
+namespace {
+// Statements are few and fixed; the cap only guards against a caller that builds SQL text.
+constexpr std::size_t kMaxCachedStatements = 64;
+} // namespace
+
+qint64 SQLiteRow::int64(int column) const
+{
+    return sqlite3_column_int64(m_statement, column);
+}
+
+QString SQLiteRow::text(int column) const
+{
+    const auto *bytes = reinterpret_cast<const char *>(sqlite3_column_text(m_statement, column));
+    if (!bytes)
+        return {};
+    return QString::fromUtf8(bytes, sqlite3_column_bytes(m_statement, column));
+}
+
+std::optional<QString> SQLiteRow::optionalText(int column) const
+{
+    if (isNull(column))
+        return std::nullopt;
+    return text(column);
+}
+
+bool SQLiteRow::isNull(int column) const
+{
+    return sqlite3_column_type(m_statement, column) == SQLITE_NULL;
+}
+
+// Holds a prepared statement for one call and hands it back reset when the call ends.
+class SQLiteConnection::Statement final
+{
+public:
+    Statement(SQLiteConnection &connection, const char *sql)
+        : m_connection(connection)
+        , m_statement(connection.acquire(sql, &m_cached))
+    {
+    }
+    ~Statement() { m_connection.release(m_statement, m_cached); }
+    Statement(const Statement &) = delete;
+    Statement &operator=(const Statement &) = delete;
+
+    sqlite3_stmt *get() const { return m_statement; }
+
+private:
+    SQLiteConnection &m_connection;
+    bool m_cached = false;
+    sqlite3_stmt *m_statement;
+};
+
+SQLiteConnection::SQLiteConnection(QString label)
+    : m_label(std::move(label))
+{
+}
+
+SQLiteConnection::~SQLiteConnection()
+{
+    close();
+}
+
+bool SQLiteConnection::open(const QString &path, Mode mode)
+{
+    close();
+    const int flags = mode == Mode::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+    sqlite3 *db = nullptr;
+    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        const QString reason = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
+        sqlite3_close_v2(db);
+        reportOnce(QStringLiteral("open failed: ") + reason);
+        return false;
+    }
+    m_db = db;
+    // A statement that meets another connection's lock waits instead of failing at once.
+    sqlite3_busy_timeout(m_db, kBusyTimeoutMs);
+    sqlite3_extended_result_codes(m_db, 1);
+    return true;
+}
+
+void SQLiteConnection::close()
+{
+    clearCache();
+    if (m_db) {
+        sqlite3_close_v2(m_db);
+        m_db = nullptr;
+    }
+}
+
+bool SQLiteConnection::isReadOnly() const
+{
+    return m_db && sqlite3_db_readonly(m_db, "main") == 1;
+}
+
+QString SQLiteConnection::lastError() const
+{
+    return m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QStringLiteral("no connection");
+}
+
+void SQLiteConnection::reportOnce(const QString &message)
+{
+    if (m_reported)
+        return;
+    m_reported = true;
+    MurmelaLog::error(QStringLiteral("SQLite: %1: %2").arg(m_label, message));
+}
+
+void SQLiteConnection::reportFailure(const char *what)
+{
+    // The error text of SQLite names tables and columns, never the values bound.
+    reportOnce(QStringLiteral("%1 failed: %2").arg(QLatin1String(what), lastError()));
+}
+
+void SQLiteConnection::clearCache()
+{
+    for (auto &entry : m_cache)
+        sqlite3_finalize(entry.second.statement);
+    m_cache.clear();
+}
+
+sqlite3_stmt *SQLiteConnection::acquire(const char *sql, bool *cached)
+{
+    *cached = false;
+    if (!m_db) {
+        reportFailure("statement");
+        return nullptr;
+    }
+    const std::string key(sql);
+    auto it = m_cache.find(key);
+    if (it != m_cache.end() && !it->second.inUse) {
+        it->second.inUse = true;
+        *cached = true;
+        return it->second.statement;
+    }
+    sqlite3_stmt *statement = nullptr;
+    if (sqlite3_prepare_v2(m_db, sql, -1, &statement, nullptr) != SQLITE_OK || !statement) {
+        sqlite3_finalize(statement);
+        reportFailure("prepare");
+        return nullptr;
+    }
+    // A statement already in use (a row callback running the same text) gets a private copy.
+    if (it == m_cache.end()) {
+        if (m_cache.size() >= kMaxCachedStatements)
+            return statement;
+        m_cache.emplace(key, CachedStatement {statement, true});
+        *cached = true;
+    }
+    return statement;
+}
+
+void SQLiteConnection::release(sqlite3_stmt *statement, bool cached)
+{
+    if (!statement)
+        return;
+    if (!cached) {
+        sqlite3_finalize(statement);
+        return;
+    }
+    // Resetting ends the statement's read, so no lock outlives the call.
+    sqlite3_reset(statement);
+    sqlite3_clear_bindings(statement);
+    for (auto &entry : m_cache) {
+        if (entry.second.statement == statement) {
+            entry.second.inUse = false;
+            break;
+        }
+    }
+}
+
+bool SQLiteConnection::bindAll(sqlite3_stmt *statement, const QList<SQLiteBind> &binds)
+{
+    int index = 1;
+    for (const SQLiteBind &bind : binds) {
+        int rc = SQLITE_OK;
+        if (const auto *number = std::get_if<qint64>(&bind)) {
+            rc = sqlite3_bind_int64(statement, index, *number);
+        } else {
+            const QByteArray utf8 = std::get<QString>(bind).toUtf8();
+            rc = sqlite3_bind_text(statement, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+        }
+        if (rc != SQLITE_OK) {
+            reportFailure("bind");
+            return false;
+        }
+        ++index;
+    }
+    return true;
+}
+
+bool SQLiteConnection::exec(const char *sql)
+{
+    if (!m_db) {
+        reportFailure("statement");
+        return false;
+    }
+    char *message = nullptr;
+    const int rc = sqlite3_exec(m_db, sql, nullptr, nullptr, &message);
+    sqlite3_free(message);
+    if (rc != SQLITE_OK) {
+        reportFailure("exec");
+        return false;
+    }
+    return true;
+}
+
+bool SQLiteConnection::run(const char *sql, const QList<SQLiteBind> &binds)
+{
+    Statement statement(*this, sql);
+    if (!statement.get() || !bindAll(statement.get(), binds))
+        return false;
+    const int rc = sqlite3_step(statement.get());
+    if (rc == SQLITE_DONE)
+        return true;
+    if (rc != SQLITE_ROW)
+        reportFailure("step");
+    return false;
+}
+
+bool SQLiteConnection::query(
+    const char *sql, const QList<SQLiteBind> &binds, const std::function<void(const SQLiteRow &)> &row)
+{
+    Statement statement(*this, sql);
+    if (!statement.get() || !bindAll(statement.get(), binds))
+        return false;
+    const SQLiteRow current(statement.get());
+    int rc = SQLITE_ROW;
+    while ((rc = sqlite3_step(statement.get())) == SQLITE_ROW)
+        row(current);
+    if (rc != SQLITE_DONE) {
+        reportFailure("query");
+        return false;
+    }
+    return true;
+}
+
+std::optional<QString> SQLiteConnection::queryText(const char *sql, const QList<SQLiteBind> &binds)
+{
+    Statement statement(*this, sql);
+    if (!statement.get() || !bindAll(statement.get(), binds))
+        return std::nullopt;
+    const int rc = sqlite3_step(statement.get());
+    if (rc == SQLITE_ROW)
+        return SQLiteRow(statement.get()).optionalText(0);
+    if (rc != SQLITE_DONE)
+        reportFailure("query");
+    return std::nullopt;
+}
+
+bool SQLiteConnection::columnExists(const QString &table, const QString &column)
+{
+    // A table name cannot be bound; the table-valued form of the pragma takes it as a value.
+    bool found = false;
+    query("SELECT name FROM pragma_table_info(?)", {table}, [&](const SQLiteRow &row) {
+        if (row.text(0) == column)
+            found = true;
+    });
+    return found;
+}
+
+bool SQLiteConnection::transaction(const std::function<bool()> &body)
+{
+    if (!m_db)
+        return body();
+    if (!sqlite3_get_autocommit(m_db))
+        return body();
+    if (!exec("BEGIN IMMEDIATE;"))
+        return body();
+    if (body()) {
+        if (exec("COMMIT;"))
+            return true;
+    }
+    exec("ROLLBACK;");
+    return false;
+}
+
+} // namespace murmela

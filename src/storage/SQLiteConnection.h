@@ -1,0 +1,110 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <variant>
+
+#include <QList>
+#include <QString>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace murmela {
+
+// One value bound to a statement parameter. Every value reaches SQL this way, never by text.
+using SQLiteBind = std::variant<qint64, QString>;
+
+// The current row of a statement, as handed to a row callback.
+class SQLiteRow final
+{
+public:
+    explicit SQLiteRow(sqlite3_stmt *statement)
+        : m_statement(statement)
+    {
+    }
+
+    qint64 int64(int column) const;
+    // NULL reads as empty text.
+    QString text(int column) const;
+    // NULL reads as no value.
+    std::optional<QString> optionalText(int column) const;
+    bool isNull(int column) const;
+
+private:
+    sqlite3_stmt *m_statement;
+};
+
+// A connection to one SQLite file with a cache of prepared statements. Not thread-safe: the
+// stores of the shared file use it only inside gate bodies. Failures never throw; they show as a
+// false result or no rows, and the first one of each open connection is logged once.
+class SQLiteConnection final
+{
+public:
+    // How long a statement waits for another connection's lock before it fails.
+    static constexpr int kBusyTimeoutMs = 5000;
+
+    enum class Mode { ReadWriteCreate, ReadOnly };
+
+    // `label` names the connection in the log ("dictation database").
+    explicit SQLiteConnection(QString label);
+    ~SQLiteConnection();
+
+    SQLiteConnection(const SQLiteConnection &) = delete;
+    SQLiteConnection &operator=(const SQLiteConnection &) = delete;
+
+    // Opens `path` (closing any previous connection) with the busy timeout set. False when SQLite
+    // could not open it; the connection is then closed.
+    bool open(const QString &path, Mode mode = Mode::ReadWriteCreate);
+    void close();
+    bool isOpen() const { return m_db != nullptr; }
+    sqlite3 *handle() const { return m_db; }
+    // True when the main database accepts no writes (a read-only file or folder).
+    bool isReadOnly() const;
+
+    // Runs one or several statements without parameters; false on the first failure.
+    bool exec(const char *sql);
+    // Runs one statement; true only when it ran to completion (a statement that yields a row
+    // reports false).
+    bool run(const char *sql, const QList<SQLiteBind> &binds = {});
+    // Calls `row` for each row until the rows end or a step fails; false when the statement
+    // failed to prepare or ended with an error (rows delivered before stay delivered).
+    bool query(const char *sql, const QList<SQLiteBind> &binds, const std::function<void(const SQLiteRow &)> &row);
+    // The first column of the first row as text; no value when there is no row or it is NULL.
+    std::optional<QString> queryText(const char *sql, const QList<SQLiteBind> &binds = {});
+    bool columnExists(const QString &table, const QString &column);
+
+    // Runs `body` inside one write transaction, committed when it returns true and rolled back
+    // otherwise. Inside a transaction already open, `body` joins it. When the transaction cannot
+    // begin, `body` still runs, statement by statement.
+    bool transaction(const std::function<bool()> &body);
+
+    // The last error text of the connection.
+    QString lastError() const;
+    // Logs "SQLite: <label>: <message>" unless a failure was logged since resetReports().
+    void reportOnce(const QString &message);
+    void resetReports() { m_reported = false; }
+
+private:
+    class Statement;
+    friend class Statement;
+    sqlite3_stmt *acquire(const char *sql, bool *cached);
+    void release(sqlite3_stmt *statement, bool cached);
+    bool bindAll(sqlite3_stmt *statement, const QList<SQLiteBind> &binds);
+    void reportFailure(const char *what);
+    void clearCache();
+
+    QString m_label;
+    sqlite3 *m_db = nullptr;
+    struct CachedStatement
+    {
+        sqlite3_stmt *statement = nullptr;
+        bool inUse = false;
+    };
+    std::unordered_map<std::string, CachedStatement> m_cache;
+    bool m_reported = false;
+};
+
+} // namespace murmela

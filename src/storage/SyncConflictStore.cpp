@@ -1,0 +1,44 @@
+#include "storage/SyncConflictStore.h"
+
+#include <QJsonDocument>
+
+#include "base/NotificationCenter.h"
+
+namespace murmela::SyncConflictStore {
+
+namespace {
+
+void clear(const char *key)
+{
+    UserDefaults::shared().remove(QLatin1String(key));
+    UserDefaults::shared().sync();
+    NotificationCenter::shared().post(QLatin1String(kChangedNotification));
+}
+
+} // namespace
+
+QJsonArray storedArray(const QString &key)
+{
+    const QVariant value = UserDefaults::shared().value(key);
+    const QByteArray bytes = value.typeId() == QMetaType::QByteArray ? value.toByteArray() : value.toString().toUtf8();
+    return json::parseArray(bytes).value_or(QJsonArray());
+}
+
+void saveArray(const QString &key, const QJsonArray &array)
+{
+    UserDefaults::shared().setValue(key, QJsonDocument(array).toJson(QJsonDocument::Compact));
+    UserDefaults::shared().sync();
+    NotificationCenter::shared().post(QLatin1String(kChangedNotification));
+}
+
+void clearDictionary()
+{
+    clear(kDictionaryKey);
+}
+
+void clearSnippets()
+{
+    clear(kSnippetsKey);
+}
+
+} // namespace murmela::SyncConflictStore

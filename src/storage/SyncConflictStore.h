@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QJsonArray>
+#include <QList>
+#include <QString>
+
+#include "base/JsonCodec.h"
+#include "base/UserDefaults.h"
+
+// The conflict lists that the sync keeps in the user defaults for the screens to show.
+namespace murmela::SyncConflictStore {
+
+inline constexpr const char *kDictionaryKey = "murmela.sync.conflicts.dictionary";
+inline constexpr const char *kSnippetsKey = "murmela.sync.conflicts.snippets";
+// Posted whenever a stored conflict list is written or removed.
+inline constexpr const char *kChangedNotification = "murmela.syncConflictsChanged";
+
+// The JSON array stored under `key`; empty when absent or not an array.
+QJsonArray storedArray(const QString &key);
+
+// The records stored under `key`; empty when the key is absent or any record fails to decode.
+template <json::Record T> QList<T> load(const QString &key)
+{
+    return json::decodeValue<QList<T>>(storedArray(key)).value_or(QList<T>());
+}
+
+// Stores `array` under `key` and posts the change notification.
+void saveArray(const QString &key, const QJsonArray &array);
+
+template <json::Record T> void save(const QString &key, const QList<T> &records)
+{
+    saveArray(key, json::encodeValue(records).toArray());
+}
+
+// Remove the stored list and post the change notification.
+void clearDictionary();
+void clearSnippets();
+
+} // namespace murmela::SyncConflictStore

@@ -1,0 +1,622 @@
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include <sqlite3.h>
+#include <sys/fsuid.h>
+#include <unistd.h>
+
+#include <QtTest>
+
+#include "base/Dates.h"
+#include "base/NotificationCenter.h"
+#include "storage/LocalDatabase.h"
+#include "storage/MurmelaSQLiteBackup.h"
+#include "support/TempHome.h"
+#include "StorageTestSupport.h"
+
+using namespace murmela;
+using test::RawDb;
+using test::readFile;
+using test::readLog;
+
+namespace {
+
+// Counts the posts of one notification name.
+struct PostCounter : QObject
+{
+    explicit PostCounter(const char *name)
+    {
+        NotificationCenter::shared().observe(QLatin1String(name), this, [this](const QVariantMap &) { ++count; });
+    }
+    std::atomic<int> count {0};
+};
+
+QString dbPath()
+{
+    return MurmelaSQLiteBackup::databasePath();
+}
+
+// `count` history rows with cloud ids "c<n>" (uploaded) written straight to the file.
+void fillHistory(int count, bool uploaded = true)
+{
+    RawDb raw(dbPath());
+    QVERIFY(
+        raw.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<%1) "
+                                "INSERT INTO history (created_at, engine, app_name, raw_text, polished_text, cloud_id) "
+                                "SELECT '2025-01-01T00:00:00Z', 'local', 'App', 'raw', 'text ' || i, %2 FROM n;")
+                     .arg(count)
+                     .arg(uploaded ? QStringLiteral("'c' || i") : QStringLiteral("NULL"))));
+}
+
+QList<qint64> historyIds(LocalDatabase &db)
+{
+    QList<qint64> ids;
+    for (const HistoryEntry &entry : db.recentHistory(1000))
+        ids.append(entry.id);
+    return ids;
+}
+
+SyncService::RemoteHistoryItem remote(
+    const QString &id, const QString &createdAt = QStringLiteral("2025-02-01T08:00:00Z"))
+{
+    return {id, createdAt, QStringLiteral("cloud"), QStringLiteral("Mail"), QStringLiteral("raw"),
+        QStringLiteral("merged")};
+}
+
+bool isRecent(const QDateTime &date)
+{
+    return qAbs(date.secsTo(QDateTime::currentDateTimeUtc())) < 60;
+}
+
+// Makes this thread, on which the store's statements run, work on files as `uid` for the
+// lifetime of the object (0: unchanged), so that file permissions bind even for root.
+struct FileUser
+{
+    explicit FileUser(uid_t uid)
+        : active(uid != 0)
+    {
+        if (active)
+            setfsuid(uid);
+    }
+    ~FileUser()
+    {
+        if (active)
+            setfsuid(0);
+    }
+    bool active;
+};
+
+} // namespace
+
+class TestLocalDatabase : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void firstStartCreatesTheSchemaAndASecondStartKeepsIt()
+    {
+        test::TempHome home;
+        QVERIFY(!QFileInfo::exists(home.filePath(QStringLiteral(".murmela"))));
+        {
+            LocalDatabase db;
+            QVERIFY(db.isAvailable());
+        }
+        QVERIFY(QFileInfo(dbPath()).isFile());
+        RawDb raw(dbPath());
+        QCOMPARE(raw.column(QStringLiteral("SELECT name FROM sqlite_master WHERE type IN ('table','index') "
+                                           "AND name NOT LIKE 'sqlite_%' ORDER BY name")),
+            QStringList({QStringLiteral("dictionary"), QStringLiteral("history"),
+                QStringLiteral("idx_insights_created"), QStringLiteral("insights_events"),
+                QStringLiteral("schema_migrations"), QStringLiteral("snippets"), QStringLiteral("sync_meta")}));
+        QCOMPARE(raw.column(QStringLiteral("SELECT name FROM pragma_table_info('history')")).value(6),
+            QStringLiteral("cloud_id"));
+        QCOMPARE(
+            raw.column(QStringLiteral("SELECT version FROM schema_migrations")), QStringList {QStringLiteral("1")});
+
+        QVERIFY(raw.exec(QStringLiteral("UPDATE schema_migrations SET applied_at = '2020-01-01T00:00:00Z';")));
+        LocalDatabase again;
+        QVERIFY(again.isAvailable());
+        QCOMPARE(raw.column(QStringLiteral("SELECT applied_at FROM schema_migrations")),
+            QStringList {QStringLiteral("2020-01-01T00:00:00Z")});
+    }
+
+    void addsTheCloudIdColumnToAnOlderFile()
+    {
+        test::TempHome home;
+        QVERIFY(QDir().mkpath(home.filePath(QStringLiteral(".murmela"))));
+        {
+            RawDb raw(dbPath());
+            QVERIFY(raw.exec(QStringLiteral(
+                "CREATE TABLE history (id INTEGER PRIMARY KEY AUTOINCREMENT, created_at TEXT NOT NULL, "
+                "engine TEXT NOT NULL, app_name TEXT NOT NULL, raw_text TEXT NOT NULL, polished_text TEXT NOT NULL);"
+                "INSERT INTO history (created_at, engine, app_name, raw_text, polished_text) "
+                "VALUES ('2025-01-15T10:20:30Z', 'local', 'Notes', 'raw', 'old row');")));
+        }
+        LocalDatabase db;
+        const auto rows = db.recentHistory(10);
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows.front().polishedText, QStringLiteral("old row"));
+        QCOMPARE(rows.front().createdAt, QDateTime(QDate(2025, 1, 15), QTime(10, 20, 30), Qt::UTC));
+        QVERIFY(!rows.front().cloudId);
+        QCOMPARE(db.unsyncedHistory(10).size(), 1);
+    }
+
+    // Bad files: the store answers empty and false, logs one line and leaves the bytes alone.
+    void unusableFilesAreLeftAlone_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("not sqlite") << QStringLiteral("text");
+        QTest::newRow("truncated") << QStringLiteral("truncated");
+        QTest::newRow("read-only") << QStringLiteral("readonly");
+        QTest::newRow("folder is a file") << QStringLiteral("folder");
+    }
+
+    void unusableFilesAreLeftAlone()
+    {
+        QFETCH(QString, kind);
+        test::TempHome home;
+        const QString folder = home.filePath(QStringLiteral(".murmela"));
+        if (kind == QStringLiteral("folder")) {
+            QFile file(folder);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        } else if (kind == QStringLiteral("text")) {
+            QVERIFY(QDir().mkpath(folder));
+            QFile file(dbPath());
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(QByteArray("plain notes, not a database\n").repeated(300));
+        } else {
+            {
+                LocalDatabase db;
+            }
+            fillHistory(400);
+            RawDb(dbPath()).exec(QStringLiteral("UPDATE history SET raw_text = hex(randomblob(200));"));
+            if (kind == QStringLiteral("truncated"))
+                QVERIFY(QFile::resize(dbPath(), QFileInfo(dbPath()).size() / 2));
+        }
+        const bool dropPrivileges = kind == QStringLiteral("readonly") && geteuid() == 0;
+        if (kind == QStringLiteral("readonly")) {
+            QFile::setPermissions(dbPath(), QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+            for (const QString &dir : {home.path(), folder})
+                QFile::setPermissions(dir,
+                    QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup
+                        | QFile::ReadOther | QFile::ExeOther);
+        }
+        FileUser unprivileged(dropPrivileges ? 65534 : 0);
+        const QByteArray before = readFile(dbPath());
+        PostCounter posts(LocalDatabase::kHistoryDidChange);
+        {
+            LocalDatabase db;
+            QVERIFY(!db.isAvailable());
+            db.insertHistory(
+                QStringLiteral("local"), QStringLiteral("App"), QStringLiteral("raw"), QStringLiteral("new"));
+            QCOMPARE(posts.count.load(), 0);
+            QVERIFY(!db.addDictionary(QStringLiteral("word"), QStringLiteral("Word")));
+            QVERIFY(!db.addSnippet(QStringLiteral("sig"), QStringLiteral("Regards")));
+            QVERIFY(!db.deleteHistory(1));
+            QVERIFY(!db.markHistorySynced(1, QStringLiteral("hist_mac_1")));
+            db.replaceDictionary({});
+            db.mergeCloudHistory({remote(QStringLiteral("r1"))});
+            db.insertInsightsEvent(1000, 3, 3, {}, QStringLiteral("b"), QStringLiteral("App"),
+                QStringLiteral("other_tasks"), QStringLiteral("local"));
+            db.setSyncVersion(4);
+            db.clearInsights();
+            db.applyRetentionPolicy(7);
+            if (kind == QStringLiteral("readonly")) {
+                QCOMPARE(db.recentHistory(1000).size(), 400); // still readable
+            } else if (kind != QStringLiteral("truncated")) {
+                QVERIFY(db.recentHistory(10).isEmpty());
+                QVERIFY(db.dictionaryEntries().isEmpty());
+                QVERIFY(db.insightsEvents(10).isEmpty());
+                QCOMPARE(db.syncVersion(), 0);
+            }
+        }
+        QCOMPARE(readFile(dbPath()), before);
+        QCOMPARE(readLog().count(QStringLiteral("SQLite: dictation database")), 1);
+    }
+
+    void historyKeepsTheNewest500AndAnnouncesEachWrite()
+    {
+        test::TempHome home;
+        LocalDatabase db;
+        PostCounter posts(LocalDatabase::kHistoryDidChange);
+        db.insertHistory(QStringLiteral("local"), QStringLiteral("App"), QStringLiteral("raw"), QString());
+        QCOMPARE(posts.count.load(), 0);
+        QVERIFY(db.recentHistory(10).isEmpty());
+
+        fillHistory(499);
+        db.insertHistory(QStringLiteral("local"), QStringLiteral("App"), QStringLiteral("raw"), QStringLiteral(" "));
+        db.insertHistory(
+            QStringLiteral("cloud"), QStringLiteral("Mail"), QStringLiteral("hello raw"), QStringLiteral("Hello."));
+        QCOMPARE(posts.count.load(), 2);
+        const auto ids = historyIds(db);
+        QCOMPARE(ids.size(), 500);
+        QCOMPARE(ids.front(), 501);
+        QCOMPARE(ids.back(), 2);
+
+        const HistoryEntry newest = db.recentHistory(1).front();
+        QCOMPARE(newest.engine, QStringLiteral("cloud"));
+        QCOMPARE(newest.appName, QStringLiteral("Mail"));
+        QCOMPARE(newest.rawText, QStringLiteral("hello raw"));
+        QCOMPARE(newest.polishedText, QStringLiteral("Hello."));
+        QVERIFY(!newest.cloudId);
+        QVERIFY(isRecent(newest.createdAt));
+        // The blank row counts as written but gives no voice sample.
+        QCOMPARE(db.polishedSamplesForVoice(2), QStringList {QStringLiteral("Hello.")});
+
+        QVERIFY(db.deleteHistory(501));
+        QCOMPARE(db.recentHistory(1).front().id, 500);
+    }
+
+    void datesAreReadWithOrWithoutFractions_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QDateTime>("expected"); // invalid: read as now
+        QTest::newRow("plain") << QStringLiteral("2025-01-15T10:20:30Z")
+                               << QDateTime(QDate(2025, 1, 15), QTime(10, 20, 30), Qt::UTC);
+        QTest::newRow("milliseconds") << QStringLiteral("2025-01-15T10:20:30.250Z")
+                                      << QDateTime(QDate(2025, 1, 15), QTime(10, 20, 30, 250), Qt::UTC);
+        QTest::newRow("empty") << QString() << QDateTime();
+        QTest::newRow("garbage") << QStringLiteral("yesterday") << QDateTime();
+    }
+
+    void datesAreReadWithOrWithoutFractions()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QDateTime, expected);
+        test::TempHome home;
+        LocalDatabase db;
+        db.insertHistory(QStringLiteral("local"), QStringLiteral("App"), QStringLiteral("raw"), QStringLiteral("text"));
+        QVERIFY(db.addDictionary(QStringLiteral("a"), QStringLiteral("A")));
+        RawDb raw(dbPath());
+        QVERIFY(
+            raw.exec(QStringLiteral("UPDATE history SET created_at = '%1'; UPDATE dictionary SET updated_at = '%1';")
+                         .arg(stored)));
+        const QDateTime historyDate = db.recentHistory(1).front().createdAt;
+        const QDateTime dictionaryDate = db.dictionaryEntries().front().updatedAt;
+        if (expected.isValid()) {
+            QCOMPARE(historyDate, expected);
+            QCOMPARE(dictionaryDate, expected);
+        } else {
+            QVERIFY(isRecent(historyDate));
+            QVERIFY(isRecent(dictionaryDate));
+        }
+    }
+
+    void retentionDeletesByCalendarDaysThenTrims()
+    {
+        test::TempHome home;
+        LocalDatabase db;
+        fillHistory(502);
+        const QString eightDaysAgo = Dates::toIso8601(QDateTime::currentDateTime().addDays(-8));
+        const QString sixDaysAgo = Dates::toIso8601(QDateTime::currentDateTime().addDays(-6));
+        RawDb raw(dbPath());
+        QVERIFY(raw.exec(QStringLiteral("UPDATE history SET created_at = '%1' WHERE id > 400;").arg(sixDaysAgo)));
+        QVERIFY(raw.exec(QStringLiteral("UPDATE history SET created_at = '%1' WHERE id = 502;").arg(eightDaysAgo)));
+
+        db.applyRetentionPolicy(0);
+        QCOMPARE(db.recentHistory(1000).size(), 500);
+        db.applyRetentionPolicy(7);
+        const auto ids = historyIds(db);
+        QCOMPARE(ids.size(), 101);
+        QCOMPARE(ids.front(), 501);
+        QCOMPARE(ids.back(), 401);
+    }
+
+    void uploadMarksAndMergeFromTheCloud()
+    {
+        test::TempHome home;
+        LocalDatabase db;
+        fillHistory(500);
+        RawDb raw(dbPath());
+        // Rows 1, 2 and 498 were never uploaded; the merge trim must keep them.
+        QVERIFY(raw.exec(QStringLiteral("UPDATE history SET cloud_id = NULL WHERE id IN (1, 498);"
+                                        "UPDATE history SET cloud_id = '' WHERE id = 2;")));
+        auto unsynced = db.unsyncedHistory(50);
+        QCOMPARE(unsynced.size(), 3);
+        QCOMPARE(unsynced.front().id, 498);
+        QVERIFY(db.markHistorySynced(498, QStringLiteral("hist_mac_498")));
+        QCOMPARE(db.unsyncedHistory(50).size(), 2);
+
+        db.mergeCloudHistory({remote(QStringLiteral("r1")), remote(QStringLiteral("c500")),
+            remote(QStringLiteral("r2"), QString()), remote(QStringLiteral("r3"))});
+        const auto rows = db.recentHistory(1000);
+        QCOMPARE(rows.size(), 102);
+        QCOMPARE(rows[0].cloudId, QStringLiteral("r3"));
+        QCOMPARE(rows[0].polishedText, QStringLiteral("merged"));
+        QCOMPARE(rows[0].createdAt, QDateTime(QDate(2025, 2, 1), QTime(8, 0), Qt::UTC));
+        QVERIFY(isRecent(rows[1].createdAt));
+        QCOMPARE(rows[2].cloudId, QStringLiteral("r1"));
+        QCOMPARE(rows[3].id, 500);
+        QCOMPARE(rows[99].id, 404);
+        QCOMPARE(rows[100].id, 2);
+        QCOMPARE(rows[101].id, 1);
+
+        db.mergeCloudHistory({});
+        QCOMPARE(db.recentHistory(1000).size(), 102);
+    }
+
+    void dictionaryTrimsUpsertsAndOrders()
+    {
+        test::TempHome home;
+        LocalDatabase db;
+        QVERIFY(db.addDictionary(QStringLiteral("  kubernetes "), QStringLiteral("Kubernetes\n")));
+        QVERIFY(!db.addDictionary(QStringLiteral("   "), QStringLiteral("x")));
+        QVERIFY(!db.addDictionary(QStringLiteral("x"), QStringLiteral("\n")));
+        auto entries = db.dictionaryEntries();
+        QCOMPARE(entries.size(), 1);
+        QCOMPARE(entries[0].word, QStringLiteral("kubernetes"));
+        QCOMPARE(entries[0].replacement, QStringLiteral("Kubernetes"));
+        const qint64 id = entries[0].id;
+
+        QVERIFY(db.addDictionary(QStringLiteral("kubernetes"), QStringLiteral("K8s")));
+        QVERIFY(db.addDictionary(QStringLiteral("Kubernetes"), QStringLiteral("KUBE")));
+        QVERIFY(db.addDictionary(QStringLiteral("b"), QStringLiteral("X")));
+        QVERIFY(db.addDictionary(QStringLiteral("A"), QStringLiteral("Y")));
+        entries = db.dictionaryEntries();
+        QCOMPARE(entries.size(), 4);
+        QCOMPARE(entries[0].word, QStringLiteral("A"));
+        QCOMPARE(entries[1].word, QStringLiteral("b"));
+        QCOMPARE(entries[2].word.toLower(), QStringLiteral("kubernetes"));
+        QCOMPARE(entries[3].word.toLower(), QStringLiteral("kubernetes"));
+        const auto upserted = entries[2].word == QStringLiteral("kubernetes") ? entries[2] : entries[3];
+        QCOMPARE(upserted.id, id);
+        QCOMPARE(upserted.replacement, QStringLiteral("K8s"));
+        QCOMPARE(db.dictionaryWords().mid(0, 2), QStringList({QStringLiteral("Y"), QStringLiteral("X")}));
+
+        QVERIFY(db.deleteDictionaryEntry(id));
+        QCOMPARE(db.dictionaryEntries().size(), 3);
+
+        db.replaceDictionary({DictionaryEntry {0, QStringLiteral("one"), QStringLiteral("1"), {}},
+            DictionaryEntry {0, QStringLiteral(" "), QStringLiteral("skipped"), {}},
+            DictionaryEntry {0, QStringLiteral("one"), QStringLiteral("uno"), {}},
+            DictionaryEntry {0, QStringLiteral("two"), QStringLiteral("2"), {}}});
+        entries = db.dictionaryEntries();
+        QCOMPARE(entries.size(), 2);
+        QCOMPARE(entries[0].replacement, QStringLiteral("uno"));
+        QVERIFY(entries[0].id > 0);
+        QVERIFY(isRecent(entries[0].updatedAt));
+        db.replaceDictionary({});
+        QVERIFY(db.dictionaryEntries().isEmpty());
+    }
+
+    void snippetsWorkLikeTheDictionary()
+    {
+        test::TempHome home;
+        LocalDatabase db;
+        QVERIFY(db.snippetPairs().isEmpty());
+        QVERIFY(db.addSnippet(QStringLiteral(" my address "), QStringLiteral("1 Main St\n")));
+        QVERIFY(db.addSnippet(QStringLiteral("Best"), QStringLiteral("Best regards")));
+        QVERIFY(db.addSnippet(QStringLiteral("best"), QStringLiteral("best wishes")));
+        QVERIFY(!db.addSnippet(QStringLiteral("empty"), QStringLiteral(" ")));
+        QVERIFY(db.addSnippet(QStringLiteral("my address"), QStringLiteral("2 Side St")));
+        const auto pairs = db.snippetPairs();
+        QCOMPARE(pairs.size(), 3);
+        QCOMPARE(pairs.back(), std::pair(QStringLiteral("my address"), QStringLiteral("2 Side St")));
+        QVERIFY(db.deleteSnippet(db.snippetEntries().back().id));
+        db.replaceSnippets({SnippetEntry {7, QStringLiteral("sig"), QStringLiteral("— A."), {}}});
+        const auto entries = db.snippetEntries();
+        QCOMPARE(entries.size(), 1);
+        QCOMPARE(entries[0].trigger, QStringLiteral("sig"));
+        QCOMPARE(entries[0].expansion, QStringLiteral("— A."));
+        QVERIFY(entries[0].id != 7);
+    }
+
+    // A dictation reading the lists while sync replaces them sees the old or the new list whole.
+    void readersNeverSeeAHalfReplacedList()
+    {
+        test::TempHome home;
+        LocalDatabase db;
+        QList<DictionaryEntry> words;
+        QList<SnippetEntry> snippets;
+        for (int i = 0; i < 20; ++i) {
+            words.append({0, QStringLiteral("w%1").arg(i), QStringLiteral("W%1").arg(i), {}});
+            snippets.append({0, QStringLiteral("t%1").arg(i), QStringLiteral("T%1").arg(i), {}});
+        }
+        db.replaceDictionary(words);
+        db.replaceSnippets(snippets);
+        std::atomic<bool> done {false};
+        std::atomic<int> torn {0};
+        std::atomic<int> reads {0};
+        std::thread reader([&] {
+            while (!done) {
+                if (db.dictionaryWords().size() != 20 || db.snippetPairs().size() != 20)
+                    ++torn;
+                ++reads;
+            }
+        });
+        for (int round = 0; round < 30; ++round) {
+            db.replaceDictionary(words);
+            db.replaceSnippets(snippets);
+        }
+        QTRY_VERIFY(reads.load() > 10);
+        done = true;
+        reader.join();
+        QCOMPARE(torn.load(), 0);
+    }
+
+    void insightEventsAreStoredTrimmedAndAnnounced()
+    {
+        test::TempHome home;
+        LocalDatabase db;
+        PostCounter posts(LocalDatabase::kInsightsDidChange);
+        db.insertInsightsEvent(4200, 12, 14, InsightsFixCounts {2, 1, 3, 0}, QStringLiteral("org.kde.kate"),
+            QStringLiteral("Kate"), QStringLiteral("writing"), QStringLiteral("local"));
+        QCOMPARE(posts.count.load(), 1);
+        auto events = db.insightsEvents(10);
+        QCOMPARE(events.size(), 1);
+        const InsightsSessionEvent &event = events.front();
+        QCOMPARE(event.durationMS, 4200);
+        QCOMPARE(event.wordCount, 12);
+        QCOMPARE(event.rawWordCount, 14);
+        QCOMPARE(event.fixes, (InsightsFixCounts {2, 1, 3, 0}));
+        QCOMPARE(event.appBundleId, QStringLiteral("org.kde.kate"));
+        QCOMPARE(event.appName, QStringLiteral("Kate"));
+        QCOMPARE(event.insightsCategory, QStringLiteral("writing"));
+        QCOMPARE(event.engine, QStringLiteral("local"));
+        QVERIFY(isRecent(event.createdAt));
+        RawDb raw(dbPath());
+        QCOMPARE(raw.scalar(QStringLiteral("SELECT fixes_total FROM insights_events")), 6);
+
+        QVERIFY(
+            raw.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<4999) "
+                                    "INSERT INTO insights_events (created_at) SELECT '2025-01-01T00:00:00Z' FROM n;")));
+        db.insertInsightsEvent(
+            1, 1, 1, {}, QString(), QString(), QStringLiteral("other_tasks"), QStringLiteral("cloud"));
+        QCOMPARE(posts.count.load(), 2);
+        QCOMPARE(raw.scalar(QStringLiteral("SELECT count(*) FROM insights_events")), 5000);
+        QCOMPARE(raw.scalar(QStringLiteral("SELECT min(id) FROM insights_events")), 2);
+
+        events = db.insightsEvents(3);
+        QCOMPARE(events.size(), 3);
+        QCOMPARE(events[0].id, 4999);
+        QCOMPARE(events[2].id, 5001);
+        QVERIFY(db.markInsightSynced(2, QStringLiteral("ins_mac_2")));
+        QVERIFY(db.markInsightSynced(3, QStringLiteral("ins_mac_3")));
+        const auto unsynced = db.unsyncedInsights(3);
+        QCOMPARE(unsynced.size(), 3);
+        QCOMPARE(unsynced[0].id, 4);
+        QCOMPARE(unsynced[2].id, 6);
+        QCOMPARE(unsynced[0].insightsCategory, QStringLiteral("other_tasks"));
+        QCOMPARE(unsynced[0].engine, QStringLiteral("cloud"));
+    }
+
+    void insightEventsBelongToOneAccount_data()
+    {
+        QTest::addColumn<QString>("storedOwner"); // empty: none stored
+        QTest::addColumn<QString>("signedIn");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("no owner yet") << QString() << QStringLiteral("a@example.com") << true;
+        QTest::newRow("same owner") << QStringLiteral("a@example.com") << QStringLiteral("a@example.com") << true;
+        QTest::newRow("owner in capitals")
+            << QStringLiteral("A@Example.com") << QStringLiteral("a@example.com") << true;
+        QTest::newRow("other owner") << QStringLiteral("b@example.com") << QStringLiteral("a@example.com") << false;
+    }
+
+    void insightEventsBelongToOneAccount()
+    {
+        QFETCH(QString, storedOwner);
+        QFETCH(QString, signedIn);
+        QFETCH(bool, kept);
+        test::TempHome home;
+        LocalDatabase db;
+        if (!storedOwner.isEmpty()) {
+            RawDb(dbPath()).exec(
+                QStringLiteral("INSERT INTO sync_meta (key, value) VALUES ('insights_owner_email', '%1');")
+                    .arg(storedOwner));
+        }
+        db.insertInsightsEvent(1, 1, 1, {}, QString(), QString(), QString(), QString());
+        db.claimInsightsOwner(signedIn);
+        QCOMPARE(db.insightsEvents(10).size(), kept ? 1 : 0);
+        // The owner key outlives a sign-out: the same account keeps what was recorded meanwhile.
+        db.clearInsights();
+        QVERIFY(db.insightsEvents(10).isEmpty());
+        db.insertInsightsEvent(1, 1, 1, {}, QString(), QString(), QString(), QString());
+        db.claimInsightsOwner(signedIn);
+        QCOMPARE(db.insightsEvents(10).size(), 1);
+        db.claimInsightsOwner(QStringLiteral("someone@else.org"));
+        QVERIFY(db.insightsEvents(10).isEmpty());
+    }
+
+    void cursorsReadBackAsWritten()
+    {
+        test::TempHome home;
+        LocalDatabase db;
+        QCOMPARE(db.syncVersion(), 0);
+        db.setSyncVersion(42);
+        db.setSnippetSyncVersion(-3);
+        db.setHistoryCloudVersion(Q_INT64_C(9000000000));
+        db.setVoiceCloudVersion(7);
+        QCOMPARE(db.syncVersion(), 42);
+        QCOMPARE(db.snippetSyncVersion(), -3);
+        QCOMPARE(db.historyCloudVersion(), Q_INT64_C(9000000000));
+        QCOMPARE(db.voiceCloudVersion(), 7);
+        RawDb raw(dbPath());
+        QCOMPARE(raw.column(QStringLiteral("SELECT value FROM sync_meta WHERE key = 'dictionary_version'")),
+            QStringList {QStringLiteral("42")});
+        for (const char *text : {"abc", " 5", "5 ", "+5", "99999999999999999999"}) {
+            QVERIFY(raw.exec(QStringLiteral("UPDATE sync_meta SET value = '%1' WHERE key = 'voice_cloud_version';")
+                                 .arg(QLatin1String(text))));
+            QCOMPARE(db.voiceCloudVersion(), qstrcmp(text, "+5") == 0 ? 5 : 0);
+        }
+    }
+
+    // One account's cursors must not steer another account's sync.
+    void cursorsBelongToTheAccountThatWroteThem()
+    {
+        test::TempHome home;
+        LocalDatabase db;
+        // A file from before accounts were recorded: its cursors go to the first reader.
+        RawDb(dbPath()).exec(QStringLiteral("INSERT INTO sync_meta (key, value) VALUES ('snippets_version', '11');"));
+        QString account = QStringLiteral("A@example.com");
+        db.setSyncAccountProvider([&account] { return account; });
+        QCOMPARE(db.snippetSyncVersion(), 11);
+        db.setSyncVersion(5);
+        QCOMPARE(db.syncVersion(), 5);
+
+        account = QString(); // signed out
+        QCOMPARE(db.syncVersion(), 0);
+        account = QStringLiteral("b@example.com");
+        QCOMPARE(db.syncVersion(), 0);
+        QCOMPARE(db.snippetSyncVersion(), 0);
+        db.setHistoryCloudVersion(3);
+        QCOMPARE(db.historyCloudVersion(), 3);
+
+        account = QStringLiteral("a@example.com");
+        QCOMPARE(db.historyCloudVersion(), 0);
+        QCOMPARE(db.syncVersion(), 0);
+        db.setSyncVersion(6);
+        QCOMPARE(db.syncVersion(), 6);
+        QCOMPARE(db.snippetSyncVersion(), 0); // the old cursors of this account were dropped with b's
+    }
+
+    // Two threads of the store and a connection outside the gate write at once; nothing is lost.
+    void concurrentWritersLoseNothing()
+    {
+        test::TempHome home;
+        LocalDatabase db;
+        constexpr int perWriter = 60;
+        std::vector<std::thread> writers;
+        for (int w = 0; w < 2; ++w) {
+            writers.emplace_back([&db, w] {
+                for (int i = 0; i < perWriter; ++i) {
+                    db.insertHistory(QStringLiteral("local"), QStringLiteral("App"), QStringLiteral("raw"),
+                        QStringLiteral("store %1 %2").arg(w).arg(i));
+                    db.insertInsightsEvent(i, 1, 1, {}, QString(), QString(), QString(), QString());
+                }
+            });
+        }
+        std::atomic<int> outsideFailures {0};
+        writers.emplace_back([&] {
+            RawDb outside(dbPath());
+            // A busy wait polls, so against two writers that never pause it may starve for a
+            // while; this connection only has to outlast them.
+            sqlite3_busy_timeout(outside.db, 60000);
+            for (int i = 0; i < perWriter; ++i) {
+                if (!outside.exec(QStringLiteral("INSERT INTO history (created_at, engine, app_name, raw_text, "
+                                                 "polished_text) VALUES ('2025-01-01T00:00:00Z', 'voice', 'V', 'r', "
+                                                 "'outside %1');")
+                                      .arg(i)))
+                    ++outsideFailures;
+            }
+        });
+        for (auto &writer : writers)
+            writer.join();
+        QCOMPARE(outsideFailures.load(), 0);
+        QCOMPARE(db.recentHistory(1000).size(), 3 * perWriter);
+        QCOMPARE(db.insightsEvents(1000).size(), 2 * perWriter);
+    }
+
+    void sharedInstanceCanBeReplaced()
+    {
+        test::TempHome home;
+        auto previous = LocalDatabase::replaceShared(std::make_unique<LocalDatabase>());
+        LocalDatabase::shared().insertHistory(
+            QStringLiteral("local"), QStringLiteral("App"), QStringLiteral("r"), QStringLiteral("via shared"));
+        QCOMPARE(LocalDatabase::shared().recentHistory(1).front().polishedText, QStringLiteral("via shared"));
+        LocalDatabase::replaceShared(std::move(previous));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestLocalDatabase)
+#include "tst_localdatabase.moc"

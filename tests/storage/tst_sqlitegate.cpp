@@ -1,0 +1,227 @@
+#include <atomic>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+#include <sqlite3.h>
+
+#include <QtTest>
+
+#include "base/UserDefaults.h"
+#include "storage/LocalDatabase.h"
+#include "storage/MurmelaSQLiteBackup.h"
+#include "storage/MurmelaSQLiteGate.h"
+#include "storage/MurmelaSQLiteMigrations.h"
+#include "support/TempHome.h"
+#include "StorageTestSupport.h"
+#include "support/TestCoro.h"
+
+using namespace murmela;
+using test::RawDb;
+using test::readFile;
+using test::readLog;
+using test::writeFile;
+
+namespace {
+
+QString backupMarker()
+{
+    return UserDefaults::shared().stringValue(QLatin1String(MurmelaSQLiteBackup::kVersionKey));
+}
+
+} // namespace
+
+class TestSQLiteGate : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { MurmelaSQLiteGate::markQueue(); }
+
+    void nestedSyncRunsInlineAndErrorsPassThrough()
+    {
+        MurmelaSQLiteGate::markQueue(); // repeating the mark changes nothing
+        QVERIFY(MurmelaSQLiteGate::isMarked());
+        QVERIFY(!MurmelaSQLiteGate::isCurrent());
+        const auto outer = MurmelaSQLiteGate::sync([] {
+            const auto gateThread = std::this_thread::get_id();
+            const auto innerThread = MurmelaSQLiteGate::sync([] { return std::this_thread::get_id(); });
+            return std::pair(gateThread == innerThread, MurmelaSQLiteGate::isCurrent());
+        });
+        QVERIFY(outer.first);
+        QVERIFY(outer.second);
+
+        QVERIFY_THROWS_EXCEPTION(
+            std::runtime_error, MurmelaSQLiteGate::sync([]() -> int { throw std::runtime_error("boom"); }));
+        QCOMPARE(MurmelaSQLiteGate::sync([] { return 7; }), 7);
+    }
+
+    void bodiesOfManyThreadsNeverOverlap()
+    {
+        std::atomic<int> inside {0};
+        std::atomic<int> overlaps {0};
+        int counter = 0; // only touched on the gate
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 8; ++t) {
+            threads.emplace_back([&] {
+                for (int i = 0; i < 200; ++i) {
+                    MurmelaSQLiteGate::sync([&] {
+                        if (inside.fetch_add(1) != 0)
+                            ++overlaps;
+                        ++counter;
+                        inside.fetch_sub(1);
+                    });
+                }
+            });
+        }
+        for (auto &thread : threads)
+            thread.join();
+        QCOMPARE(overlaps.load(), 0);
+        QCOMPARE(counter, 1600);
+    }
+
+    void awaitSyncRunsOnTheGateAndResumesTheCaller()
+    {
+        const auto callerThread = QThread::currentThread();
+        auto task = [&]() -> QCoro::Task<std::pair<bool, bool>> {
+            const bool onGate = co_await MurmelaSQLiteGate::awaitSync([] { return MurmelaSQLiteGate::isCurrent(); });
+            co_await MurmelaSQLiteGate::awaitSync([] {});
+            co_return std::pair(onGate, QThread::currentThread() == callerThread);
+        };
+        const auto [onGate, resumedOnCaller] = test::runTask(task());
+        QVERIFY(onGate);
+        QVERIFY(resumedOnCaller);
+    }
+
+    void isHealthyTellsSoundFromBroken_data()
+    {
+        QTest::addColumn<QByteArray>("kind");
+        QTest::addColumn<bool>("healthy");
+        QTest::newRow("sound") << QByteArray("sound") << true;
+        QTest::newRow("not a database") << QByteArray("text") << false;
+        QTest::newRow("damaged page") << QByteArray("damaged") << false;
+    }
+
+    void isHealthyTellsSoundFromBroken()
+    {
+        QFETCH(QByteArray, kind);
+        QFETCH(bool, healthy);
+        test::TempHome home;
+        const QString path = home.filePath(QStringLiteral("db.sqlite"));
+        if (kind == "text") {
+            QVERIFY(writeFile(path, QByteArray("this is not a database, just some text").repeated(200)));
+        } else {
+            RawDb db(path);
+            QVERIFY(db.exec("PRAGMA page_size=1024; CREATE TABLE t (id INTEGER PRIMARY KEY, body TEXT);"
+                            "CREATE INDEX t_body ON t(body);"
+                            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<300)"
+                            " INSERT INTO t (body) SELECT hex(randomblob(40)) FROM n;"));
+        }
+        if (kind == "damaged") {
+            QByteArray bytes = readFile(path);
+            // Scribble over the index's pages, well after the header and the schema page.
+            for (qsizetype i = 8 * 1024; i < bytes.size(); i += 7)
+                bytes[i] = char(0x5a);
+            QVERIFY(writeFile(path, bytes));
+        }
+        RawDb db(path, SQLITE_OPEN_READONLY);
+        QCOMPARE(MurmelaSQLiteMigrations::isHealthy(db.db), healthy);
+        QVERIFY(!MurmelaSQLiteMigrations::isHealthy(nullptr));
+    }
+
+    void backupWithoutADatabaseDoesNothing()
+    {
+        test::TempHome home;
+        MurmelaSQLiteBackup::backupIfNeeded(home.filePath(QStringLiteral(".murmela")), QStringLiteral("1.0"));
+        QVERIFY(!QFile::exists(MurmelaSQLiteBackup::backupPath()));
+        QVERIFY(backupMarker().isEmpty());
+        QVERIFY(!readLog().contains(QStringLiteral("SQLite backup")));
+    }
+
+    // The copy holds what only the write-ahead log has, replaces the old backup once per version.
+    void backupIsASnapshotTakenOncePerVersion()
+    {
+        test::TempHome home;
+        const QString folder = home.filePath(QStringLiteral(".murmela"));
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(writeFile(MurmelaSQLiteBackup::backupPath(), "old backup"));
+        RawDb live(MurmelaSQLiteBackup::databasePath());
+        QVERIFY(live.exec("PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0;"
+                          "CREATE TABLE t (v INTEGER); INSERT INTO t VALUES (1), (2), (3);"));
+        QVERIFY(QFileInfo(MurmelaSQLiteBackup::databasePath() + QStringLiteral("-wal")).size() > 0);
+
+        MurmelaSQLiteBackup::backupIfNeeded(folder, QStringLiteral("2.0"));
+        QCOMPARE(backupMarker(), QStringLiteral("2.0"));
+        {
+            RawDb copy(MurmelaSQLiteBackup::backupPath(), SQLITE_OPEN_READONLY);
+            QCOMPARE(copy.scalar("SELECT count(*) FROM t"), 3);
+        }
+        QVERIFY(!QFile::exists(MurmelaSQLiteBackup::backupPath() + QStringLiteral(".tmp")));
+
+        QVERIFY(live.exec("INSERT INTO t VALUES (4);"));
+        MurmelaSQLiteBackup::backupIfNeeded(folder, QStringLiteral("2.0"));
+        {
+            RawDb copy(MurmelaSQLiteBackup::backupPath(), SQLITE_OPEN_READONLY);
+            QCOMPARE(copy.scalar("SELECT count(*) FROM t"), 3);
+        }
+        QCOMPARE(readLog().count(QStringLiteral("SQLite backup → murmela.sqlite.bak (app v2.0)")), 1);
+
+        // No version given: "0", kept as such.
+        MurmelaSQLiteBackup::backupIfNeeded(folder, QString());
+        QCOMPARE(backupMarker(), QStringLiteral("0"));
+    }
+
+    void failedBackupKeepsTheOldOneAndRetries_data()
+    {
+        QTest::addColumn<bool>("blockCopy");
+        QTest::newRow("file is not a database") << false;
+        QTest::newRow("copy cannot be written") << true;
+    }
+
+    void failedBackupKeepsTheOldOneAndRetries()
+    {
+        QFETCH(bool, blockCopy);
+        test::TempHome home;
+        const QString folder = home.filePath(QStringLiteral(".murmela"));
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(writeFile(MurmelaSQLiteBackup::backupPath(), "previous good backup"));
+        if (blockCopy) {
+            RawDb(MurmelaSQLiteBackup::databasePath()).exec("CREATE TABLE t (v INTEGER);");
+            // A folder where the copy would go: neither SQLite nor the clean-up can use the name.
+            QVERIFY(QDir().mkpath(MurmelaSQLiteBackup::backupPath() + QStringLiteral(".tmp/x")));
+        } else {
+            QVERIFY(writeFile(MurmelaSQLiteBackup::databasePath(), QByteArray("not sqlite ").repeated(500)));
+        }
+        MurmelaSQLiteBackup::backupIfNeeded(folder, QStringLiteral("3.0"));
+        MurmelaSQLiteBackup::backupIfNeeded(folder, QStringLiteral("3.0"));
+        QCOMPARE(readFile(MurmelaSQLiteBackup::backupPath()), QByteArray("previous good backup"));
+        QVERIFY(backupMarker().isEmpty());
+        QCOMPARE(readLog().count(QStringLiteral("SQLite backup skipped: ")), 2);
+    }
+
+    // The restore path of the resilience guard: close every store, swap the file, reopen.
+    void connectionsCloseAndReopenAroundAFileSwap()
+    {
+        test::TempHome home;
+        LocalDatabase db;
+        db.insertHistory(QStringLiteral("local"), QStringLiteral("App"), QStringLiteral("raw"), QStringLiteral("one"));
+        const QString path = MurmelaSQLiteBackup::databasePath();
+        const QString spare = home.filePath(QStringLiteral("spare.sqlite"));
+        QVERIFY(QFile::copy(path, spare));
+        db.insertHistory(QStringLiteral("local"), QStringLiteral("App"), QStringLiteral("raw"), QStringLiteral("two"));
+        QCOMPARE(db.recentHistory(10).size(), 2);
+
+        const bool swapped = MurmelaSQLiteGate::withConnectionsClosed([&] {
+            QFile::remove(path + QStringLiteral("-journal"));
+            return QFile::remove(path) && QFile::copy(spare, path);
+        });
+        QVERIFY(swapped);
+        QVERIFY(db.isAvailable());
+        const auto rows = db.recentHistory(10);
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows.front().polishedText, QStringLiteral("one"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSQLiteGate)
+#include "tst_sqlitegate.moc"

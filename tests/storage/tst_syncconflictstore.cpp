@@ -1,0 +1,89 @@
+#include <QtTest>
+
+#include "base/NotificationCenter.h"
+#include "base/UserDefaults.h"
+#include "storage/HistoryEntry.h"
+#include "storage/SyncConflictStore.h"
+#include "storage/SyncRecords.h"
+#include "support/TempHome.h"
+
+using namespace murmela;
+
+class TestSyncConflictStore : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void storedConflictsLoadClearAndAnnounce()
+    {
+        test::TempHome home;
+        int posts = 0;
+        QObject context;
+        NotificationCenter::shared().observe(QLatin1String(SyncConflictStore::kChangedNotification), &context,
+            [&posts](const QVariantMap &) { ++posts; });
+        const QString dictionaryKey = QLatin1String(SyncConflictStore::kDictionaryKey);
+        const QString snippetsKey = QLatin1String(SyncConflictStore::kSnippetsKey);
+        QVERIFY(SyncConflictStore::load<SyncService::RemoteItem>(dictionaryKey).isEmpty());
+
+        const QList<SyncService::RemoteItem> items {{QStringLiteral("dict_1"), QStringLiteral("teh"),
+            QStringLiteral("the"), QStringLiteral("2025-01-15T10:20:30Z")}};
+        SyncConflictStore::save(dictionaryKey, items);
+        const QList<SyncService::RemoteSnippet> snippets {
+            {QStringLiteral("snip_4"), QStringLiteral("sig"), QStringLiteral("Regards"), QStringLiteral("")}};
+        SyncConflictStore::save(snippetsKey, snippets);
+        QCOMPARE(posts, 2);
+        QCOMPARE(SyncConflictStore::load<SyncService::RemoteItem>(dictionaryKey), items);
+        QCOMPARE(SyncConflictStore::load<SyncService::RemoteSnippet>(snippetsKey), snippets);
+
+        SyncConflictStore::clearDictionary();
+        QVERIFY(!UserDefaults::shared().contains(dictionaryKey));
+        QCOMPARE(SyncConflictStore::load<SyncService::RemoteSnippet>(snippetsKey).size(), 1);
+        SyncConflictStore::clearSnippets();
+        QVERIFY(SyncConflictStore::load<SyncService::RemoteSnippet>(snippetsKey).isEmpty());
+        QCOMPARE(posts, 4);
+    }
+
+    void unreadableStoredDataLoadsEmpty_data()
+    {
+        QTest::addColumn<QVariant>("stored");
+        QTest::newRow("not json") << QVariant(QByteArray("{oops"));
+        QTest::newRow("object, not array") << QVariant(QByteArray(R"({"id":"dict_1"})"));
+        QTest::newRow("a record lacks a key") << QVariant(
+            QByteArray(R"([{"id":"a","word":"w","replacement":"r","updated_at":""},{"id":"b","word":"w"}])"));
+        QTest::newRow("text form") << QVariant(QStringLiteral("[1, 2]"));
+    }
+
+    void unreadableStoredDataLoadsEmpty()
+    {
+        QFETCH(QVariant, stored);
+        test::TempHome home;
+        UserDefaults::shared().setValue(QLatin1String(SyncConflictStore::kDictionaryKey), stored);
+        QVERIFY(SyncConflictStore::load<SyncService::RemoteItem>(QLatin1String(SyncConflictStore::kDictionaryKey))
+                    .isEmpty());
+    }
+
+    void recordsUseTheWireKeys()
+    {
+        const auto item = json::decode<SyncService::RemoteHistoryItem>(
+            json::parseObject(R"({"id":"hist_ios_9","created_at":"","engine":"cloud","app_name":"Mail",)"
+                              R"("raw_text":"r","polished_text":"p"})")
+                .value_or(QJsonObject()));
+        QVERIFY(item);
+        QCOMPARE(item->id, QStringLiteral("hist_ios_9"));
+        QCOMPARE(item->app_name, QStringLiteral("Mail"));
+        QCOMPARE(item->polished_text, QStringLiteral("p"));
+
+        HistoryEntry entry {7, QDateTime(QDate(2001, 1, 1), QTime(0, 1), Qt::UTC), QStringLiteral("local"),
+            QStringLiteral("Kate"), QStringLiteral("r"), QStringLiteral("p"), std::nullopt};
+        QJsonObject object = json::encode(entry);
+        QVERIFY(!object.contains(QStringLiteral("cloud_id")));
+        QCOMPARE(object.value(QStringLiteral("created_at")).toDouble(), 60.0);
+        entry.cloudId = QStringLiteral("hist_mac_7");
+        object = json::encode(entry);
+        QCOMPARE(object.value(QStringLiteral("cloud_id")).toString(), QStringLiteral("hist_mac_7"));
+        QCOMPARE(json::decode<HistoryEntry>(object)->cloudId, entry.cloudId);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSyncConflictStore)
+#include "tst_syncconflictstore.moc"
