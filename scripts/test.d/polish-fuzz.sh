@@ -25,6 +25,9 @@ printf 'um hello I am here and I like latex\0Hi,\0\005LaTeX\0\001sig\001Best,\nA
 printf 'ну короче я думаю что это правда\0\0\002\000\010привет\0\002\011\020мир\0\004' >"$corpus/seed-ru"
 printf 'like, it was, like, huge,\0\001\0\003\0\001addr\0\001\001\001' >"$corpus/seed-fillers"
 printf 'send \360\237\230\200 \300\257 now\0\377' >"$corpus/seed-bytes"
+printf 'first we plan comma second, i mean third period the period of time at 3.5 x.com\0Done.' >"$corpus/seed-format"
+printf 'встретимся в пять, нет во вторник точка во-первых\0\0\002\000\010встретимся в пять\0\002\011\020нет во вторник' \
+    >"$corpus/seed-correct"
 
 log="$fuzz_dir/fuzz.log"
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:allocator_may_return_null=1"

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "polish/core/Correction.h"
 #include "polish/core/Pattern.h"
+#include "polish/core/PhraseFilter.h"
 #include "polish/core/Text.h"
 
 namespace murmela::polish {
@@ -58,12 +60,15 @@ std::string apply_snippets(std::string_view text, const std::vector<Snippet> &sn
         [](const Snippet *a, const Snippet *b) { return a->trigger.size() > b->trigger.size(); });
 
     const std::string whole_text_key = to_lower(trim(text));
+    const PhraseFilter filter(text);
     for (const Snippet *snippet : sorted) {
         const std::string_view trigger = trim(snippet->trigger);
         if (trigger.empty())
             continue;
         if (to_lower(trigger) == whole_text_key)
             return snippet->expansion;
+        if (!filter.may_contain(trigger))
+            continue;
         const Pattern pattern(whole_words_pattern(trigger));
         size_t matches = 0;
         std::optional<std::string> expanded = pattern.try_replace_all(text, literal(snippet->expansion), &matches);
@@ -76,8 +81,11 @@ std::string apply_snippets(std::string_view text, const std::vector<Snippet> &sn
 std::string apply_dictionary(std::string_view text, const std::vector<std::string> &dictionary)
 {
     std::string result(text);
+    // A term only replaces case variants of itself, so the filter of the text as it came in holds
+    // for every term.
+    const PhraseFilter filter(text);
     for (const std::string &term : dictionary) {
-        if (term.empty())
+        if (term.empty() || !filter.may_contain(term))
             continue;
         const std::string escaped = escape_literal(term);
         const bool phrase = term.find(' ') != std::string::npos;
@@ -106,6 +114,15 @@ void replace_russian_filler(const Match &match, std::string &out)
     }
 }
 
+// Runs of spaces and tabs become one space. Most lines hold neither a run nor a tab, and
+// for them the pattern would change nothing.
+std::string collapse_spaces_and_tabs(std::string_view text)
+{
+    if (text.find("  ") == std::string_view::npos && text.find('\t') == std::string_view::npos)
+        return std::string(text);
+    return patterns().spaces_and_tabs.replace_all(text, " ");
+}
+
 } // namespace
 
 std::string remove_fillers(std::string_view text)
@@ -113,13 +130,20 @@ std::string remove_fillers(std::string_view text)
     std::string result = patterns().russian_fillers.replace_all(text, replace_russian_filler);
     result = patterns().like_at_start.replace_all(result, "");
     result = patterns().like_between_commas.replace_all(result, " ");
-    result = patterns().english_fillers.replace_all(result, "");
-    return patterns().spaces_and_tabs.replace_all(line_trim(result), " ");
+    const std::string_view subject = result;
+    result = patterns().english_fillers.replace_all(subject, [subject](const Match &match, std::string &out) {
+        // "i mean" correcting the word before it is left for the correction step.
+        const std::string_view filler = match.group(1);
+        if (filler.size() == 6 && to_lower(filler) == "i mean"
+            && is_correction_marker(subject, match.start(), match.start() + filler.size()))
+            out += match.whole();
+    });
+    return collapse_spaces_and_tabs(line_trim(result));
 }
 
 std::string collapse_spaces(std::string_view line)
 {
-    return patterns().spaces_and_tabs.replace_all(trim(line), " ");
+    return collapse_spaces_and_tabs(trim(line));
 }
 
 std::string collapse_spaces_preserve_newlines(std::string_view text)
