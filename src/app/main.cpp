@@ -1,27 +1,72 @@
 #include <QApplication>
 
 #include "base/Coro.h"
+#include "foundation/CrashHandler.h"
+#include "foundation/CrashReportScanner.h"
+#include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/LaunchAtLogin.h"
 #include "foundation/MurmelaLog.h"
 #include "foundation/MurmelaNotifier.h"
+#include "foundation/MurmelaResilienceGuard.h"
 #include "foundation/NetworkMonitor.h"
+#include "foundation/SingleInstance.h"
+#include "foundation/config/ConfigStore.h"
+#include "foundation/startup/StartupMigration.h"
+#include "foundation/startup/ui/StartupMigrationAlert.h"
 #include "platform/linux/FreedesktopNotificationCenter.h"
 #include "platform/linux/XdgAutostartLoginItem.h"
 
+namespace murmela {
+
+// Hidden switch "--crash-for-test": dies of SIGSEGV, so that the crash report path can be
+// tested on the real program. Not static, so that the report names it.
+[[gnu::noinline]] void crashForTest()
+{
+    volatile int *nowhere = nullptr;
+    *nowhere = 1;
+}
+
+} // namespace murmela
+
 int main(int argc, char *argv[])
 {
+    // First of all, so that a crash anywhere after this leaves a report for the next start.
+    murmela::CrashHandler::install(murmela::CrashReportScanner::reportsDirectory());
+
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Murmela"));
     QApplication::setOrganizationName(QStringLiteral("Murmela"));
     QApplication::setApplicationVersion(QStringLiteral(MURMELA_VERSION));
     murmela::setUncaughtHandler([](const QString &message) { murmela::MurmelaLog::error(message); });
 
+    const QStringList arguments = QApplication::arguments();
+    if (arguments.contains(QLatin1String("--crash-for-test")))
+        murmela::crashForTest();
+    // A second copy hands its request to the running one and ends here.
+    if (!murmela::SingleInstance::activateExistingOrClaim(arguments))
+        return 0;
+
     murmela::LaunchAtLogin::setService(std::make_shared<murmela::XdgAutostartLoginItem>());
     murmela::MurmelaNotifier::setCenter(std::make_shared<murmela::FreedesktopNotificationCenter>());
     // Started here so the first reachability report is in before any feature asks.
     murmela::NetworkMonitor::shared();
 
+    murmela::ConfigStore configStore;
+    int status = 0;
+    if (const auto failure = murmela::StartupMigration::run(configStore)) {
+        murmela::showStartupMigrationFailure(*failure);
+        status = 1;
+    } else {
+        murmela::AppLanguageStore::shared().attach(&configStore);
+        murmela::MurmelaResilienceGuard::startPeriodicMonitoring();
+        // Hidden switch "--stay": keep the event loop running (until a self-test copy asks this
+        // one to quit) so that a second copy can hand over to it. The tray shell replaces it.
+        if (arguments.contains(QLatin1String("--stay")))
+            status = QApplication::exec();
+        murmela::MurmelaResilienceGuard::stopPeriodicMonitoring();
+    }
+
     // The notification service is a QObject of this thread: released while the application lives.
     murmela::MurmelaNotifier::setCenter(nullptr);
-    return 0;
+    return status;
 }

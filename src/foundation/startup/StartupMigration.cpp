@@ -1,0 +1,57 @@
+#include "foundation/startup/StartupMigration.h"
+
+#include "foundation/MurmelaLog.h"
+#include "foundation/MurmelaResilienceGuard.h"
+#include "foundation/config/ConfigMigration.h"
+#include "foundation/config/ConfigStore.h"
+#include "storage/LocalDatabase.h"
+#include "storage/MurmelaSQLiteBackup.h"
+#include "storage/MurmelaSQLiteGate.h"
+
+namespace murmela {
+
+namespace {
+
+class NotesStandIn final : public NotesStartup
+{
+public:
+    bool openNotesDatabase() override { return true; }
+    void runReliabilityBootstrap() override {}
+};
+
+std::shared_ptr<NotesStartup> &notesStartup()
+{
+    static std::shared_ptr<NotesStartup> notes = std::make_shared<NotesStandIn>();
+    return notes;
+}
+
+} // namespace
+
+void StartupMigration::setNotesStartup(std::shared_ptr<NotesStartup> notes)
+{
+    notesStartup() = notes ? std::move(notes) : std::make_shared<NotesStandIn>();
+}
+
+std::optional<StartupMigration::Failure> StartupMigration::run(const ConfigStore &configStore)
+{
+    MurmelaSQLiteGate::markQueue();
+    MurmelaResilienceGuard::bootstrap();
+    // Before any database work, so that a broken configuration never triggers a backup.
+    if (ConfigMigration::isCriticallyCorrupt(configStore.configDirectory())) {
+        MurmelaLog::info(QStringLiteral("Startup migration: config.json and backup unreadable"));
+        return Failure::configUnreadable;
+    }
+    MurmelaSQLiteBackup::backupIfNeeded();
+    // Both are opened before either answer is looked at.
+    const bool dictationAvailable = LocalDatabase::shared().isAvailable();
+    const std::shared_ptr<NotesStartup> notes = notesStartup();
+    const bool notesAvailable = notes->openNotesDatabase();
+    if (dictationAvailable && notesAvailable) {
+        notes->runReliabilityBootstrap();
+        return std::nullopt;
+    }
+    MurmelaLog::info(QStringLiteral("Startup migration: SQLite unavailable"));
+    return Failure::sqliteUnavailable;
+}
+
+} // namespace murmela

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+
+namespace murmela {
+
+class ConfigStore;
+
+// What start-up needs of the notes side. The notes subsystem installs its own; until then the
+// stand-in reports its database usable and has nothing to recover.
+class NotesStartup
+{
+public:
+    virtual ~NotesStartup() = default;
+    // Opens the notes database (created, migrated and checked on first use); true when usable.
+    virtual bool openNotesDatabase() = 0;
+    // Drains the notes capture outbox and starts recovering interrupted captures.
+    virtual void runReliabilityBootstrap() = 0;
+};
+
+// The storage bootstrap run first once launch has finished, before any window, monitor or timer:
+// gate, guard repairs, configuration check, database backup, then both databases opened.
+class StartupMigration final
+{
+public:
+    StartupMigration() = delete;
+
+    enum class Failure {
+        configUnreadable,  // config.json exists and neither it nor config.json.bak decodes
+        sqliteUnavailable, // the dictation or the notes database did not open healthy
+    };
+
+    // Main thread, once per launch. None: start-up goes on.
+    static std::optional<Failure> run(const ConfigStore &configStore);
+
+    // Installs the notes side (nullptr goes back to the stand-in).
+    static void setNotesStartup(std::shared_ptr<NotesStartup> notes);
+};
+
+} // namespace murmela

@@ -1,0 +1,103 @@
+#include <sys/resource.h>
+
+#include <QLocalSocket>
+#include <QtTest>
+
+#include "foundation/CrashReportScanner.h"
+#include "foundation/MurmelaLog.h"
+#include "foundation/SingleInstance.h"
+#include "support/TempHome.h"
+
+using murmela::CrashReportScanner;
+
+namespace {
+
+// The executable, run as a user would, in the test's temporary home.
+void prepare(QProcess &process)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    process.setProcessEnvironment(environment);
+    process.setChildProcessModifier([] {
+        const rlimit none{0, 0};
+        setrlimit(RLIMIT_CORE, &none);
+    });
+}
+
+int run(const QStringList &arguments, QProcess::ExitStatus *status = nullptr)
+{
+    QProcess process;
+    prepare(process);
+    process.start(QStringLiteral(MURMELA_EXECUTABLE), arguments);
+    if (!process.waitForFinished(60000))
+        return -1;
+    if (status)
+        *status = process.exitStatus();
+    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
+}
+
+QString readLog()
+{
+    QFile file(murmela::MurmelaLog::logFilePath());
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+bool primaryListens()
+{
+    QLocalSocket socket;
+    socket.connectToServer(murmela::SingleInstance::socketPath());
+    return socket.waitForConnected(200);
+}
+
+} // namespace
+
+class TestMurmelaProcess : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void crashLeavesAReportThatTheNextStartReads()
+    {
+        murmela::test::TempHome home;
+        QProcess::ExitStatus status = QProcess::NormalExit;
+        run({QStringLiteral("--crash-for-test")}, &status);
+        QCOMPARE(status, QProcess::CrashExit);
+        const auto crashes = CrashReportScanner::recentMurmelaCrashes(1);
+        QCOMPARE(crashes.size(), 1);
+        QCOMPARE(crashes.first().exceptionType, QStringLiteral("EXC_BAD_ACCESS"));
+        QVERIFY2(crashes.first().faultingSymbols.join(u' ').contains(QLatin1String("crashForTest")),
+                 qPrintable(crashes.first().faultingSymbols.join(u'\n')));
+
+        QCOMPARE(run({}), 0);
+        QVERIFY(readLog().contains(
+            QStringLiteral("[ERROR] Resilience: auto-heal after crash %1 (EXC_BAD_ACCESS)").arg(crashes.first().incidentID)));
+        // Once only.
+        QCOMPARE(run({}), 0);
+        QCOMPARE(readLog().count(QStringLiteral("auto-heal after crash")), 1);
+    }
+
+    void secondCopyHandsOverAndExits()
+    {
+        murmela::test::TempHome home;
+        QProcess primary;
+        prepare(primary);
+        primary.start(QStringLiteral(MURMELA_EXECUTABLE), {QStringLiteral("--stay")});
+        QVERIFY(primary.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(primaryListens(), 30000);
+
+        QCOMPARE(run({QStringLiteral("murmela://notes/1")}), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(readLog().contains(QStringLiteral("Single instance: second copy asked for the primary window")), 10000);
+        QVERIFY(readLog().contains(QStringLiteral("Murmela already running (pid=%1)").arg(primary.processId())));
+        QCOMPARE(primary.state(), QProcess::Running);
+
+        // Killed without a chance to clean up: the socket file stays, and still the next copy starts.
+        primary.kill();
+        QVERIFY(primary.waitForFinished());
+        QVERIFY(QFileInfo::exists(murmela::SingleInstance::socketPath()));
+        QCOMPARE(run({}), 0);
+        QCOMPARE(readLog().count(QStringLiteral("Murmela already running")), 1);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestMurmelaProcess)
+#include "tst_murmelaprocess.moc"

@@ -1,0 +1,72 @@
+#include <QtTest>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include "foundation/L10n/AppLanguageStore.h"
+#include "foundation/startup/ui/StartupMigrationAlert.h"
+#include "support/TempHome.h"
+
+using murmela::StartupMigration;
+using Failure = murmela::StartupMigration::Failure;
+
+class TestStartupMigrationAlert : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void showsTheFailureWithOpenFolderThenQuit_data()
+    {
+        QTest::addColumn<Failure>("failure");
+        QTest::addColumn<QString>("body");
+        QTest::newRow("configuration") << Failure::configUnreadable << "startup.migration.configBody";
+        QTest::newRow("database") << Failure::sqliteUnavailable << "startup.migration.sqliteBody";
+    }
+
+    void showsTheFailureWithOpenFolderThenQuit()
+    {
+        QFETCH(Failure, failure);
+        QFETCH(QString, body);
+        murmela::AppLanguageStore texts(murmela::AppLanguageStore::kBundledTables, QStringList{QStringLiteral("ru")});
+        murmela::AppLanguageStore::setShared(&texts);
+        const auto box = murmela::makeStartupMigrationAlert(failure);
+        QCOMPARE(box->icon(), QMessageBox::Critical);
+        QCOMPARE(box->text(), texts.t(u"startup.migration.title"));
+        QCOMPARE(box->informativeText(), texts.t(body));
+        QVERIFY(box->informativeText() != body);
+        const auto buttons = box->buttons();
+        QCOMPARE(buttons.size(), 2);
+        QCOMPARE(buttons.at(0)->text(), QStringLiteral("Открыть папку данных"));
+        QCOMPARE(buttons.at(1)->text(), texts.t(u"startup.migration.quit"));
+        murmela::AppLanguageStore::setShared(nullptr);
+    }
+
+    void openFolderOpensTheDataFolderAndQuitDoesNot_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("open folder") << "openFolder" << true;
+        QTest::newRow("quit") << "quit" << false;
+    }
+
+    void openFolderOpensTheDataFolderAndQuitDoesNot()
+    {
+        QFETCH(QString, button);
+        QFETCH(bool, opens);
+        murmela::test::TempHome home;
+        QStringList opened;
+        // Pressed once the modal alert is up.
+        QTimer::singleShot(0, this, [button] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (auto *pressed = box ? box->findChild<QPushButton *>(button) : nullptr)
+                pressed->click();
+        });
+        murmela::showStartupMigrationFailure(Failure::sqliteUnavailable, [&](const QString &folder) {
+            opened.append(folder);
+            return true;
+        });
+        QCOMPARE(opened, opens ? QStringList{home.filePath(QStringLiteral(".murmela"))} : QStringList());
+    }
+};
+
+QTEST_MAIN(TestStartupMigrationAlert)
+#include "tst_startupmigrationalert.moc"
