@@ -10,6 +10,25 @@
 // its operations to this namespace.
 namespace murmela::SyncService {
 
+// The ids this device gives its rows on the wire. The service and the other devices know rows by
+// these texts, so they stay as they are on every platform.
+inline QString historyCloudId(qint64 localId)
+{
+    return QStringLiteral("hist_mac_") + QString::number(localId);
+}
+inline QString insightCloudId(qint64 localId)
+{
+    return QStringLiteral("ins_mac_") + QString::number(localId);
+}
+inline QString dictionaryItemId(qint64 localId)
+{
+    return QStringLiteral("dict_") + QString::number(localId);
+}
+inline QString snippetItemId(qint64 localId)
+{
+    return QStringLiteral("snip_") + QString::number(localId);
+}
+
 // One history item as the history sync downloads it; `created_at` is the service's text,
 // possibly empty.
 struct RemoteHistoryItem

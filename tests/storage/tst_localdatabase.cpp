@@ -418,20 +418,35 @@ private Q_SLOTS:
         std::atomic<bool> done {false};
         std::atomic<int> torn {0};
         std::atomic<int> reads {0};
-        std::thread reader([&] {
+        std::atomic<int> outsideReads {0};
+        std::vector<std::thread> readers;
+        readers.emplace_back([&] {
             while (!done) {
                 if (db.dictionaryWords().size() != 20 || db.snippetPairs().size() != 20)
                     ++torn;
                 ++reads;
             }
         });
-        for (int round = 0; round < 30; ++round) {
+        // A connection outside the gate (the voice library's) sees only committed states.
+        readers.emplace_back([&] {
+            RawDb outside(dbPath());
+            sqlite3_busy_timeout(outside.db, 60000);
+            while (!done) {
+                const qint64 count = outside.scalar("SELECT count(*) FROM dictionary");
+                if (count != 20)
+                    ++torn;
+                ++outsideReads;
+            }
+        });
+        // Replace until both readers have looked often while the lists were being replaced.
+        for (int round = 0; round < 2000 && (reads < 20 || outsideReads < 20); ++round) {
             db.replaceDictionary(words);
             db.replaceSnippets(snippets);
         }
-        QTRY_VERIFY(reads.load() > 10);
         done = true;
-        reader.join();
+        for (auto &reader : readers)
+            reader.join();
+        QVERIFY(reads >= 20 && outsideReads >= 20);
         QCOMPARE(torn.load(), 0);
     }
 

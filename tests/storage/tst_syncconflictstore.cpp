@@ -64,6 +64,11 @@ private Q_SLOTS:
 
     void recordsUseTheWireKeys()
     {
+        QCOMPARE(SyncService::historyCloudId(42), QStringLiteral("hist_mac_42"));
+        QCOMPARE(SyncService::insightCloudId(7), QStringLiteral("ins_mac_7"));
+        QCOMPARE(SyncService::dictionaryItemId(3), QStringLiteral("dict_3"));
+        QCOMPARE(SyncService::snippetItemId(12), QStringLiteral("snip_12"));
+
         const auto item = json::decode<SyncService::RemoteHistoryItem>(
             json::parseObject(R"({"id":"hist_ios_9","created_at":"","engine":"cloud","app_name":"Mail",)"
                               R"("raw_text":"r","polished_text":"p"})")
