@@ -1,19 +1,14 @@
 #include "polish/core/PhraseFilter.h"
 
+#include <string.h>
+
 #include "polish/core/Text.h"
 
 namespace murmela::polish {
 
 namespace {
 
-// Characters whose case folding is a Latin or basic Cyrillic letter: long s, the Kelvin sign and
-// the old Cyrillic letter forms.
-bool folds_into_basic_letters(char32_t c)
-{
-    return c == 0x017F || c == 0x212A || (c >= 0x1C80 && c <= 0x1C88);
-}
-
-// Lower case of Latin and basic Cyrillic letters; other characters stay as they are.
+// Lower case of a Latin or basic Cyrillic letter; other characters stay as they are.
 char32_t fold(char32_t c)
 {
     if (c >= U'A' && c <= U'Z')
@@ -27,19 +22,36 @@ char32_t fold(char32_t c)
 
 } // namespace
 
+// Works on bytes, as most dictations are all Latin or Cyrillic: two-byte Cyrillic capitals map
+// to their small letters, and long s (C5 BF), the Kelvin sign (E2 84 AA) and the old Cyrillic
+// letter forms (E1 B2 80 to 88), which fold to basic letters, turn the filter off.
 PhraseFilter::PhraseFilter(std::string_view text)
 {
-    m_folded.reserve(text.size());
-    for (size_t pos = 0; pos < text.size();) {
-        const CodePoint c = decode_at(text, pos);
-        if (c.value < 0x80) {
-            m_folded += char(fold(c.value));
-        } else {
-            if (folds_into_basic_letters(c.value))
-                m_exact = false;
-            append_utf8(m_folded, fold(c.value));
+    m_folded.resize(text.size());
+    const auto *in = reinterpret_cast<const unsigned char *>(text.data());
+    auto *out = reinterpret_cast<unsigned char *>(m_folded.data());
+    const size_t size = text.size();
+    for (size_t i = 0; i < size; ++i) {
+        const unsigned char byte = in[i];
+        out[i] = byte >= 'A' && byte <= 'Z' ? byte + 0x20 : byte;
+        if (byte < 0x80 || i + 1 >= size)
+            continue;
+        const unsigned char next = in[i + 1];
+        if (byte == 0xD0 && next >= 0x90 && next <= 0x9F) { // А to П
+            out[i + 1] = next + 0x20;
+            ++i;
+        } else if (byte == 0xD0 && next >= 0xA0 && next <= 0xAF) { // Р to Я
+            out[i] = 0xD1;
+            out[i + 1] = next - 0x20;
+            ++i;
+        } else if (byte == 0xD0 && next >= 0x80 && next <= 0x8F) { // Ѐ to Џ
+            out[i] = 0xD1;
+            out[i + 1] = next + 0x10;
+            ++i;
+        } else if ((byte == 0xC5 && next == 0xBF) || (byte == 0xE2 && next == 0x84 && i + 2 < size && in[i + 2] == 0xAA)
+            || (byte == 0xE1 && next == 0xB2 && i + 2 < size && in[i + 2] >= 0x80 && in[i + 2] <= 0x88)) {
+            m_exact = false;
         }
-        pos += c.length;
     }
 }
 
@@ -63,7 +75,9 @@ std::optional<std::string> PhraseFilter::folded(std::string_view phrase) const
 bool PhraseFilter::may_contain(std::string_view phrase) const
 {
     const std::optional<std::string> wanted = folded(phrase);
-    return !wanted || m_folded.find(*wanted) != std::string::npos;
+    // memmem skips ahead far better than a search on the first byte, which in Cyrillic text
+    // stops at every other byte.
+    return !wanted || memmem(m_folded.data(), m_folded.size(), wanted->data(), wanted->size()) != nullptr;
 }
 
 bool PhraseFilter::may_follow_comma(std::string_view phrase) const

@@ -1,8 +1,11 @@
 #include "polish/core/Punctuation.h"
 
+#include <algorithm>
 #include <array>
+#include <span>
 
 #include "polish/core/Pattern.h"
+#include "polish/core/PhraseFilter.h"
 #include "polish/core/Rules.h"
 #include "polish/core/Text.h"
 
@@ -71,6 +74,22 @@ const PunctuationPatterns &patterns()
     return shared;
 }
 
+// Words without which a Russian rule cannot match; a rule whose words are all absent from the
+// text is skipped without a scan.
+constexpr std::string_view kThatWords[] = {"что"};
+constexpr std::string_view kConjunctions[] = {"потому", "так как", "поскольку", "несмотря на то что", "в то время как",
+    "перед тем как", "чтобы", "если", "когда", "хотя", "пока"};
+constexpr std::string_view kIntentVerbs[]
+    = {"хотел", "думаю", "считаю", "знаю", "понимаю", "уверен", "могу", "должен", "должна"};
+constexpr std::string_view kIntroductoryInside[]
+    = {"конечно", "кстати", "например", "видимо", "возможно", "пожалуй", "однако", "впрочем", "наверное", "вероятно"};
+
+bool holds_any(const PhraseFilter &filter, std::span<const std::string_view> words)
+{
+    return std::any_of(
+        words.begin(), words.end(), [&filter](std::string_view word) { return filter.may_contain(word); });
+}
+
 bool ends_sentence(std::string_view text)
 {
     if (text.empty())
@@ -96,10 +115,20 @@ std::string apply_punctuation(std::string_view text, bool continuing)
     if (result.empty())
         return result;
     if (language_of(result) == "ru") {
-        result = apply_rules(std::move(result), patterns().russian_leading);
+        // The rules only add commas and spaces, so the filter of the text before them holds for all.
+        const PhraseFilter filter(result);
+        const auto apply_if = [&](const Rule &rule, std::span<const std::string_view> words) {
+            if (holds_any(filter, words))
+                result = rule.pattern.replace_all(result, rule.templ);
+        };
+        const auto &rules = patterns();
+        apply_if(rules.russian_leading[0], kThatWords);
+        apply_if(rules.russian_leading[1], kConjunctions);
+        result = rules.russian_leading[2].pattern.replace_all(result, rules.russian_leading[2].templ);
         if (result.find(", я ") == std::string::npos && result.find(", я,") == std::string::npos)
-            result = apply_rules(std::move(result), patterns().russian_i_intend);
-        result = apply_rules(std::move(result), patterns().russian_introductory);
+            apply_if(rules.russian_i_intend[0], kIntentVerbs);
+        result = rules.russian_introductory[0].pattern.replace_all(result, rules.russian_introductory[0].templ);
+        apply_if(rules.russian_introductory[1], kIntroductoryInside);
         result = ensure_sentence_ending(result, true);
     } else {
         result = apply_rules(std::move(result), patterns().english);

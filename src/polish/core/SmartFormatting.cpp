@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -136,6 +137,26 @@ void capitalize_after(std::string &text, size_t from)
     text.replace(pos, length, to_upper(std::string_view(text).substr(pos, length)));
 }
 
+// Every match of a phrase pattern whose delimiters are lookarounds, as the pattern with
+// consuming delimiters would find them: the delimiter after one phrase cannot open the next
+// ("comma comma" holds one match). The lookarounds let the scan skip ahead to a phrase's first
+// letter. `replace` appends the replacement of the phrase at [start, end).
+std::optional<std::string> replace_delimited(const Pattern &pattern, std::string_view text,
+    const std::function<void(size_t start, size_t end, std::string &out)> &replace)
+{
+    size_t taken_until = 0;
+    return pattern.try_replace_all(text, [&](const Match &match, std::string &out) {
+        const size_t start = match.start();
+        const size_t end = start + match.whole().size();
+        if (start > 0 && start - decode_last(text.substr(0, start)).length < taken_until) {
+            out += match.whole();
+            return;
+        }
+        taken_until = end < text.size() ? end + decode_at(text, end).length : end;
+        replace(start, end, out);
+    });
+}
+
 std::string replace_spoken_marks(std::string text, const PhraseFilter &filter)
 {
     // Replacing a phrase by its mark never makes another phrase appear, so the filter of the
@@ -146,21 +167,10 @@ std::string replace_spoken_marks(std::string text, const PhraseFilter &filter)
         const SpokenMark &row = kSpokenMarks[k];
         std::vector<size_t> sentence_ends; // offsets in the new text just after a full stop or ?/!
         const std::string_view subject = text;
-        // A phrase owns the delimiter on each side of it, so the delimiter after one phrase
-        // cannot open the next ("comma comma" has one mark). The lookarounds let the scan skip
-        // ahead to a phrase's first letter; this offset restores that rule.
-        size_t taken_until = 0;
         std::optional<std::string> replaced
-            = spoken_mark_patterns()[k].try_replace_all(subject, [&](const Match &match, std::string &out) {
-                  const size_t start = match.start();
-                  const size_t end = start + match.whole().size();
-                  if (start > 0 && start - decode_last(subject.substr(0, start)).length < taken_until) {
-                      out += match.whole();
-                      return;
-                  }
-                  taken_until = end < subject.size() ? end + decode_at(subject, end).length : end;
+            = replace_delimited(spoken_mark_patterns()[k], subject, [&](size_t start, size_t end, std::string &out) {
                   if (used_as_noun(subject, start, end, k)) {
-                      out += match.whole();
+                      out += subject.substr(start, end - start);
                       return;
                   }
                   out += row.mark;
@@ -248,22 +258,22 @@ std::string apply_spoken_punctuation(std::string_view text, const PhraseFilter &
 const Pattern &russian_ordinal_words()
 {
     static const Pattern pattern(
-        R"((?i)(^|[^\p{L}\p{N}_])(первое|второе|третье|четвертое|пятое|первый|второй|третий)([^\p{L}\p{N}_]|$))",
+        R"((?i)(?<![\p{L}\p{N}_])(?:первое|второе|третье|четвертое|пятое|первый|второй|третий)(?![\p{L}\p{N}_]))",
         kShared);
     return pattern;
 }
 
 const Pattern &russian_ordinal_adverbs()
 {
-    static const Pattern pattern(R"((?i)(^|[^\p{L}\p{N}_-])(во-первых|во-вторых|во-третьих|во-четвёртых|)"
-                                 R"(во-четвертых|во-пятых)([^\p{L}\p{N}_]|$))",
+    static const Pattern pattern(R"((?i)(?<![\p{L}\p{N}_-])(?:во-первых|во-вторых|во-третьих|во-четвёртых|)"
+                                 R"(во-четвертых|во-пятых)(?![\p{L}\p{N}_]))",
         kShared);
     return pattern;
 }
 
 const Pattern &english_ordinal_words()
 {
-    static const Pattern pattern(R"((?i)\b(first|second|third|fourth|fifth)\b)", kShared);
+    static const Pattern pattern(R"((?i)\b(?:first|second|third|fourth|fifth)\b)", kShared);
     return pattern;
 }
 
@@ -296,15 +306,15 @@ struct Ordinal
     int number;
 };
 
-// Ordinal words found by one pattern; `group` is the group that holds the word.
-void collect_ordinals(const Pattern &pattern, size_t group, std::string_view text, std::vector<Ordinal> &found)
+void add_ordinal(std::string_view text, size_t start, size_t end, std::vector<Ordinal> &found)
 {
-    pattern.try_replace_all(text, [&](const Match &match, std::string &out) {
-        const std::string_view word = match.group(group);
-        const size_t start = size_t(word.data() - text.data());
-        found.push_back({start, start + word.size(), ordinal_number(to_lower(word))});
-        out += match.whole();
-    });
+    found.push_back({start, end, ordinal_number(to_lower(text.substr(start, end - start)))});
+}
+
+void collect_russian_ordinals(const Pattern &pattern, std::string_view text, std::vector<Ordinal> &found)
+{
+    replace_delimited(
+        pattern, text, [&](size_t start, size_t end, std::string &) { add_ordinal(text, start, end, found); });
 }
 
 // An ordinal is a list label where it opens the text or a clause ("first we plan"), or where it
@@ -314,11 +324,13 @@ std::string number_ordinals(std::string_view text, const PhraseFilter &filter)
     std::vector<Ordinal> found;
     // Every Russian ordinal above holds one of these stems.
     if (may_hold_any(filter, {"перв", "втор", "трет", "четв", "пят"})) {
-        collect_ordinals(russian_ordinal_words(), 2, text, found);
-        collect_ordinals(russian_ordinal_adverbs(), 2, text, found);
+        collect_russian_ordinals(russian_ordinal_words(), text, found);
+        collect_russian_ordinals(russian_ordinal_adverbs(), text, found);
     }
     if (may_hold_any(filter, {"first", "second", "third", "fourth", "fifth"}))
-        collect_ordinals(english_ordinal_words(), 1, text, found);
+        english_ordinal_words().try_replace_all(text, [&](const Match &match, std::string &) {
+            add_ordinal(text, match.start(), match.start() + match.whole().size(), found);
+        });
     if (found.empty())
         return std::string(text);
     std::sort(found.begin(), found.end(), [](const Ordinal &a, const Ordinal &b) { return a.start < b.start; });
