@@ -66,6 +66,30 @@ private Q_SLOTS:
             << QStringList() << QStringList() << u"Это точка зрения команды. 1. мы опоздали, 2. нам дорого."_qs;
     }
 
+    // Rules skip a text that cannot hold their words; every case variant must still count.
+    void caseVariants_data()
+    {
+        QTest::addColumn<QString>("raw");
+        QTest::addColumn<QStringList>("dictionary");
+        QTest::addColumn<QString>("expected");
+
+        QTest::newRow("capital Cyrillic mark") << u"ПРИВЕТ ЗАПЯТАЯ МИР"_qs << QStringList() << u"ПРИВЕТ, МИР."_qs;
+        QTest::newRow("Ё and ё") << u"ЁЛКА стоит"_qs << QStringList {u"ёлка"_qs} << u"Ёлка стоит."_qs;
+        QTest::newRow("Kelvin sign folds to k")
+            << u"the \u212Ait works"_qs << QStringList {u"kit"_qs} << u"The kit works."_qs;
+        QTest::newRow("long s folds to s") << u"one \u017Femicolon two"_qs << QStringList() << u"One; two."_qs;
+        QTest::newRow("capital Latin correction")
+            << u"SEND IT TO JOHN ACTUALLY TO MARY"_qs << QStringList() << u"SEND IT TO MARY."_qs;
+    }
+
+    void caseVariants()
+    {
+        QFETCH(QString, raw);
+        QFETCH(QStringList, dictionary);
+        QFETCH(QString, expected);
+        QCOMPARE(polished(raw, dictionary), expected);
+    }
+
     void dictations()
     {
         QFETCH(QString, raw);
