@@ -56,8 +56,8 @@ void appendComponent(QUrl &url, const QString &component)
     url.setPath(path, QUrl::TolerantMode);
 }
 
-QUrl helpURL(const std::optional<QString> &hubBase, const QString &apiBase, const QString &languageCode,
-             const QString &pieces)
+QUrl helpURL(
+    const std::optional<QString> &hubBase, const QString &apiBase, const QString &languageCode, const QString &pieces)
 {
     QUrl url = HubHelpLinks::resolveHubOrigin(hubBase, apiBase);
     if (languageCode != QLatin1String("en"))
@@ -69,8 +69,8 @@ QUrl helpURL(const std::optional<QString> &hubBase, const QString &apiBase, cons
 
 QUrl legalURL(const std::optional<QString> &hubBase, const QString &uiLanguage, const QString &page)
 {
-    const QString segment = uiLanguage.toLower().startsWith(QLatin1String("ru")) ? QStringLiteral("ru")
-                                                                                 : QStringLiteral("en");
+    const QString segment
+        = uiLanguage.toLower().startsWith(QLatin1String("ru")) ? QStringLiteral("ru") : QStringLiteral("en");
     const QString tail = u'/' + segment + page;
     // A configured base that is no valid origin gives the production page rather than nothing.
     return parsed(HubLegalLinks::origin(hubBase) + tail)
@@ -93,13 +93,13 @@ QUrl HubHelpLinks::resolveHubOrigin(const std::optional<QString> &hubBase, const
 }
 
 QUrl HubHelpLinks::helpArticleURL(const std::optional<QString> &hubBase, const QString &apiBase,
-                                  const QString &languageCode, const QString &category, const QString &slug)
+    const QString &languageCode, const QString &category, const QString &slug)
 {
     return helpURL(hubBase, apiBase, languageCode, QStringLiteral("help/") + category + u'/' + slug);
 }
 
-QUrl HubHelpLinks::helpHomeURL(const std::optional<QString> &hubBase, const QString &apiBase,
-                               const QString &languageCode)
+QUrl HubHelpLinks::helpHomeURL(
+    const std::optional<QString> &hubBase, const QString &apiBase, const QString &languageCode)
 {
     return helpURL(hubBase, apiBase, languageCode, QStringLiteral("help"));
 }

@@ -26,7 +26,7 @@ QUrl resolveHubOrigin(const std::optional<QString> &hubBase, const QString &apiB
 // <origin>[/<language>]/help/<category>/<slug>; English adds no language component and empty
 // pieces of the category and slug are dropped.
 QUrl helpArticleURL(const std::optional<QString> &hubBase, const QString &apiBase, const QString &languageCode,
-                    const QString &category, const QString &slug);
+    const QString &category, const QString &slug);
 // <origin>[/<language>]/help
 QUrl helpHomeURL(const std::optional<QString> &hubBase, const QString &apiBase, const QString &languageCode);
 

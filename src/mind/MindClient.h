@@ -35,15 +35,11 @@ struct Notebook
     static auto jsonFields()
     {
         using namespace json;
-        return std::tuple{field("id", &Notebook::id),
-                          field("title", &Notebook::title),
-                          field("description", &Notebook::description),
-                          field("icon", &Notebook::icon),
-                          field("source_count", &Notebook::source_count),
-                          field("folder_id", &Notebook::folder_id),
-                          field("pinned", &Notebook::pinned),
-                          field("created_at", &Notebook::created_at),
-                          field("updated_at", &Notebook::updated_at)};
+        return std::tuple {field("id", &Notebook::id), field("title", &Notebook::title),
+            field("description", &Notebook::description), field("icon", &Notebook::icon),
+            field("source_count", &Notebook::source_count), field("folder_id", &Notebook::folder_id),
+            field("pinned", &Notebook::pinned), field("created_at", &Notebook::created_at),
+            field("updated_at", &Notebook::updated_at)};
     }
 };
 
@@ -55,7 +51,7 @@ struct ListResponse
 
     QList<Notebook> items() const { return listed.value_or(QList<Notebook>()); }
 
-    static auto jsonFields() { return std::tuple{json::field("items", &ListResponse::listed)}; }
+    static auto jsonFields() { return std::tuple {json::field("items", &ListResponse::listed)}; }
 };
 
 struct Highlight
@@ -74,11 +70,11 @@ struct Highlight
     static auto jsonFields()
     {
         using namespace json;
-        return std::tuple{field("id", &Highlight::id),           field("notebook_id", &Highlight::notebook_id),
-                          field("source_id", &Highlight::source_id), field("kind", &Highlight::kind),
-                          field("quote", &Highlight::quote),     field("color", &Highlight::color),
-                          field("note", &Highlight::note),       field("created_from", &Highlight::created_from),
-                          field("created_at", &Highlight::created_at), field("updated_at", &Highlight::updated_at)};
+        return std::tuple {field("id", &Highlight::id), field("notebook_id", &Highlight::notebook_id),
+            field("source_id", &Highlight::source_id), field("kind", &Highlight::kind),
+            field("quote", &Highlight::quote), field("color", &Highlight::color), field("note", &Highlight::note),
+            field("created_from", &Highlight::created_from), field("created_at", &Highlight::created_at),
+            field("updated_at", &Highlight::updated_at)};
     }
 };
 
@@ -99,11 +95,9 @@ struct HighlightCreateBody
     {
         using namespace json;
         using B = HighlightCreateBody;
-        return std::tuple{field("source_id", &B::source_id), field("kind", &B::kind),
-                          field("quote", &B::quote),         field("prefix", &B::prefix),
-                          field("suffix", &B::suffix),       field("page", &B::page),
-                          field("color", &B::color),         field("note", &B::note),
-                          field("created_from", &B::created_from)};
+        return std::tuple {field("source_id", &B::source_id), field("kind", &B::kind), field("quote", &B::quote),
+            field("prefix", &B::prefix), field("suffix", &B::suffix), field("page", &B::page),
+            field("color", &B::color), field("note", &B::note), field("created_from", &B::created_from)};
     }
 };
 
@@ -113,12 +107,10 @@ void throwIfError(const MindHttp::Reply &reply);
 // GET "/mind/notebooks"; each of scope ("scope"), query ("q"), sort and folder ("folder_id") is
 // sent only when given and not empty.
 QCoro::Task<ListResponse> listNotebooks(QString baseURL, QString token, std::optional<QString> scope = {},
-                                        std::optional<QString> query = {}, std::optional<QString> sort = {},
-                                        std::optional<QString> folderID = {});
+    std::optional<QString> query = {}, std::optional<QString> sort = {}, std::optional<QString> folderID = {});
 
 // POST "/mind/notebooks" with the title as given, an empty description and the icon when given.
-QCoro::Task<Notebook> createNotebook(QString baseURL, QString token, QString title,
-                                     std::optional<QString> icon = {});
+QCoro::Task<Notebook> createNotebook(QString baseURL, QString token, QString title, std::optional<QString> icon = {});
 
 // POST "/mind/notebooks/<id>/highlights".
 QCoro::Task<Highlight> createHighlight(QString baseURL, QString token, QString notebookID, HighlightCreateBody body);

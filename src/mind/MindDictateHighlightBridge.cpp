@@ -29,8 +29,8 @@ QString cutQuote(const QString &text)
     return text.left(splitsPair ? kMaxQuoteLength - 1 : kMaxQuoteLength);
 }
 
-QCoro::Task<QString> targetNotebook(MindHost *host, QString base, QString token,
-                                    std::optional<QString> preferred, QString inboxTitle)
+QCoro::Task<QString> targetNotebook(
+    MindHost *host, QString base, QString token, std::optional<QString> preferred, QString inboxTitle)
 {
     const MindClient::ListResponse list = co_await MindClient::listNotebooks(base, token);
     const QList<MindClient::Notebook> notebooks = list.items();
@@ -48,9 +48,8 @@ QCoro::Task<QString> targetNotebook(MindHost *host, QString base, QString token,
 
 } // namespace
 
-QCoro::Task<std::optional<MindClient::Highlight>> saveAsHighlight(MindHost *host, QString quote,
-                                                                   std::optional<QString> preferredNotebookID,
-                                                                   QString inboxTitle)
+QCoro::Task<std::optional<MindClient::Highlight>> saveAsHighlight(
+    MindHost *host, QString quote, std::optional<QString> preferredNotebookID, QString inboxTitle)
 {
     const QString trimmed = quote.trimmed();
     if (trimmed.isEmpty() || !host)

@@ -7,7 +7,7 @@
 namespace murmela {
 
 namespace {
-std::atomic<MindHost *> g_host{nullptr};
+std::atomic<MindHost *> g_host {nullptr};
 }
 
 MindHost *MindHost::installed()

@@ -35,7 +35,10 @@ public:
 class SignedOutMindHost final : public MindHost
 {
 public:
-    explicit SignedOutMindHost(QString apiBaseURL) : m_apiBaseURL(std::move(apiBaseURL)) {}
+    explicit SignedOutMindHost(QString apiBaseURL)
+        : m_apiBaseURL(std::move(apiBaseURL))
+    {
+    }
 
     QString apiBaseURL() const override { return m_apiBaseURL; }
     QCoro::Task<QString> validAccessToken(QString baseURL) override;

@@ -62,8 +62,8 @@ QUrl address(const QString &text, const QUrlQuery &query)
 QCoro::Task<Reply> exchange(QByteArray method, QUrl url, QString token, std::optional<QByteArray> jsonBody)
 {
     if (!url.isValid())
-        throw Error(QStringLiteral("network"), int(QNetworkReply::ProtocolInvalidOperationError),
-                    QStringLiteral("bad URL"));
+        throw Error(
+            QStringLiteral("network"), int(QNetworkReply::ProtocolInvalidOperationError), QStringLiteral("bad URL"));
     QNetworkRequest request(url);
     request.setTransferTimeout(kTimeoutMs);
     // A redirect is a failure status for the caller, not something to follow.
@@ -78,7 +78,7 @@ QCoro::Task<Reply> exchange(QByteArray method, QUrl url, QString token, std::opt
     if (!status.isValid()) {
         throw Error(QStringLiteral("network"), int(reply->error()), reply->errorString());
     }
-    co_return Reply{status.toInt(), reply->readAll()};
+    co_return Reply {status.toInt(), reply->readAll()};
 }
 
 std::optional<QString> errorText(const QByteArray &body)

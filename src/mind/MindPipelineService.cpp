@@ -30,11 +30,10 @@ QCoro::Task<Result> sendHistoryToMind(MindHost *host, QString historyID, QString
     const QUrl url = MindHttp::address(MindHttp::joined(base, QStringLiteral("/mind/pipeline/history")));
     if (!url.isValid())
         throw pipelineError(0, QStringLiteral("Invalid API URL"));
-    const QJsonObject body{{QStringLiteral("history_id"), historyID},
-                           {QStringLiteral("notebook_id"), notebookID},
-                           {QStringLiteral("create_note"), createNote}};
-    const MindHttp::Reply reply =
-        co_await MindHttp::exchange("POST", url, token, QJsonDocument(body).toJson(QJsonDocument::Compact));
+    const QJsonObject body {{QStringLiteral("history_id"), historyID}, {QStringLiteral("notebook_id"), notebookID},
+        {QStringLiteral("create_note"), createNote}};
+    const MindHttp::Reply reply
+        = co_await MindHttp::exchange("POST", url, token, QJsonDocument(body).toJson(QJsonDocument::Compact));
     if (!reply.status || !reply.isSuccess()) {
         const int status = reply.status.value_or(0);
         throw pipelineError(1, MindHttp::errorText(reply.body).value_or(QStringLiteral("HTTP %1").arg(status)));
@@ -44,6 +43,18 @@ QCoro::Task<Result> sendHistoryToMind(MindHost *host, QString historyID, QString
     if (!object)
         throw Error(QStringLiteral("json"), 0, error);
     co_return json::decodeOrThrow<Result>(*object);
+}
+
+QCoro::Task<Result> sendHistoryToMind(MindHost *host, HistoryEntry entry, QString notebookID, bool createNote)
+{
+    co_return co_await sendHistoryToMind(host, cloudHistoryID(entry), std::move(notebookID), createNote);
+}
+
+QString cloudHistoryID(const HistoryEntry &entry)
+{
+    if (entry.cloudId && !entry.cloudId->isEmpty())
+        return *entry.cloudId;
+    return QStringLiteral("hist_mac_") + QString::number(entry.id);
 }
 
 } // namespace murmela::MindPipelineService

@@ -8,6 +8,7 @@
 #include <QCoro/QCoroTask>
 
 #include "base/JsonCodec.h"
+#include "storage/HistoryEntry.h"
 
 namespace murmela {
 
@@ -28,8 +29,8 @@ struct Result
     static auto jsonFields()
     {
         using namespace json;
-        return std::tuple{field("note_id", &Result::noteID), field("source_id", &Result::sourceID),
-                          field("notebook_id", &Result::notebookID), field("history_id", &Result::historyID)};
+        return std::tuple {field("note_id", &Result::noteID), field("source_id", &Result::sourceID),
+            field("notebook_id", &Result::notebookID), field("history_id", &Result::historyID)};
     }
 };
 
@@ -38,6 +39,11 @@ struct Result
 // host, code 0 "Invalid API URL", code 1 with the service's "error" text or "HTTP <status>";
 // token, upload, transport and decoding errors come through unchanged.
 QCoro::Task<Result> sendHistoryToMind(MindHost *host, QString historyID, QString notebookID, bool createNote);
+// The same for one history row, named by cloudHistoryID() as it was passed in.
+QCoro::Task<Result> sendHistoryToMind(MindHost *host, HistoryEntry entry, QString notebookID, bool createNote);
+
+// The row's cloud id when it has a non-empty one, else "hist_mac_" and its local id.
+QString cloudHistoryID(const HistoryEntry &entry);
 
 } // namespace MindPipelineService
 

@@ -23,14 +23,15 @@ private Q_SLOTS:
         QTest::addColumn<QString>("api");
         QTest::addColumn<QString>("origin");
         QTest::newRow("derived from api") << OptionalText() << kProdApi << QStringLiteral("https://hub.murmela.app");
-        QTest::newRow("blank hub counts as absent") << OptionalText(QStringLiteral(" \n")) << kProdApi
-                                                    << QStringLiteral("https://hub.murmela.app");
+        QTest::newRow("blank hub counts as absent")
+            << OptionalText(QStringLiteral(" \n")) << kProdApi << QStringLiteral("https://hub.murmela.app");
         QTest::newRow("hub keeps its slash") << OptionalText(QStringLiteral(" https://help.example.org/ ")) << kProdApi
                                              << QStringLiteral("https://help.example.org/");
-        QTest::newRow("hub wins over local api") << OptionalText(QStringLiteral("https://h.example"))
-                                                 << QStringLiteral("http://127.0.0.1:8080/v1") << QStringLiteral("https://h.example");
-        QTest::newRow("invalid hub falls through") << OptionalText(QStringLiteral("not a url")) << kProdApi
-                                                   << QStringLiteral("https://hub.murmela.app");
+        QTest::newRow("hub wins over local api")
+            << OptionalText(QStringLiteral("https://h.example")) << QStringLiteral("http://127.0.0.1:8080/v1")
+            << QStringLiteral("https://h.example");
+        QTest::newRow("invalid hub falls through")
+            << OptionalText(QStringLiteral("not a url")) << kProdApi << QStringLiteral("https://hub.murmela.app");
         QTest::newRow("loopback api") << OptionalText() << QStringLiteral("http://localhost:9999/api/v2") << kLocal;
         QTest::newRow("neither api nor v1") << OptionalText() << QStringLiteral("https://svc.example.com/base")
                                             << QStringLiteral("https://svc.example.com/base");
@@ -51,18 +52,18 @@ private Q_SLOTS:
         QTest::addColumn<QString>("category");
         QTest::addColumn<QString>("slug");
         QTest::addColumn<QString>("address");
-        QTest::newRow("english has no language") << OptionalText() << QStringLiteral("en") << QStringLiteral("hub")
-                                                 << QStringLiteral("dictionary-snippets")
-                                                 << QStringLiteral("https://hub.murmela.app/help/hub/dictionary-snippets");
+        QTest::newRow("english has no language")
+            << OptionalText() << QStringLiteral("en") << QStringLiteral("hub") << QStringLiteral("dictionary-snippets")
+            << QStringLiteral("https://hub.murmela.app/help/hub/dictionary-snippets");
         QTest::newRow("other language") << OptionalText() << QStringLiteral("zh-Hans") << QStringLiteral("self")
                                         << QStringLiteral("capture-loop")
                                         << QStringLiteral("https://hub.murmela.app/zh-Hans/help/self/capture-loop");
         QTest::newRow("slashes split, empty pieces dropped")
             << OptionalText(QStringLiteral("https://h.example/")) << QStringLiteral("en") << QStringLiteral("/a//b/")
             << QStringLiteral("c/d") << QStringLiteral("https://h.example/help/a/b/c/d");
-        QTest::newRow("escaped as a path needs") << OptionalText() << QStringLiteral("en") << QStringLiteral("a b")
-                                                 << QStringLiteral("x?y#z")
-                                                 << QStringLiteral("https://hub.murmela.app/help/a%20b/x%3Fy%23z");
+        QTest::newRow("escaped as a path needs")
+            << OptionalText() << QStringLiteral("en") << QStringLiteral("a b") << QStringLiteral("x?y#z")
+            << QStringLiteral("https://hub.murmela.app/help/a%20b/x%3Fy%23z");
     }
 
     void helpArticles()
@@ -80,7 +81,7 @@ private Q_SLOTS:
     void helpHome()
     {
         QCOMPARE(HubHelpLinks::helpHomeURL({}, kProdApi, QStringLiteral("ru")).toString(),
-                 QStringLiteral("https://hub.murmela.app/ru/help"));
+            QStringLiteral("https://hub.murmela.app/ru/help"));
     }
 
     void legalPages_data()
@@ -88,14 +89,16 @@ private Q_SLOTS:
         QTest::addColumn<OptionalText>("hub");
         QTest::addColumn<QString>("language");
         QTest::addColumn<QString>("privacy");
-        QTest::newRow("production english") << OptionalText() << QStringLiteral("de")
-                                            << QStringLiteral("https://hub.murmela.app/en/privacy");
+        QTest::newRow("production english")
+            << OptionalText() << QStringLiteral("de") << QStringLiteral("https://hub.murmela.app/en/privacy");
         QTest::newRow("russian in any case") << OptionalText(QStringLiteral("  ")) << QStringLiteral("RU-ru")
                                              << QStringLiteral("https://hub.murmela.app/ru/privacy");
-        QTest::newRow("hub loses its slashes") << OptionalText(QStringLiteral("https://h.example//")) << QStringLiteral("zh-Hans")
-                                               << QStringLiteral("https://h.example/en/privacy");
-        QTest::newRow("invalid hub gives production") << OptionalText(QStringLiteral("no origin"))
-                                                      << QStringLiteral("en") << QStringLiteral("https://hub.murmela.app/en/privacy");
+        QTest::newRow("hub loses its slashes")
+            << OptionalText(QStringLiteral("https://h.example//")) << QStringLiteral("zh-Hans")
+            << QStringLiteral("https://h.example/en/privacy");
+        QTest::newRow("invalid hub gives production")
+            << OptionalText(QStringLiteral("no origin")) << QStringLiteral("en")
+            << QStringLiteral("https://hub.murmela.app/en/privacy");
     }
 
     void legalPages()
@@ -110,10 +113,7 @@ private Q_SLOTS:
         QCOMPARE(HubLegalLinks::trustCenter(hub, language).toString(), trust);
     }
 
-    void legalPagesIgnoreALocalApi()
-    {
-        QCOMPARE(HubLegalLinks::origin({}), QStringLiteral("https://hub.murmela.app"));
-    }
+    void legalPagesIgnoreALocalApi() { QCOMPARE(HubLegalLinks::origin({}), QStringLiteral("https://hub.murmela.app")); }
 
     void welcomeVideo_data()
     {

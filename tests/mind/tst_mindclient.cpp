@@ -16,16 +16,13 @@ namespace {
 
 QJsonObject notebookJson(const QString &id, const QString &title)
 {
-    return {{QStringLiteral("id"), id},
-            {QStringLiteral("title"), title},
-            {QStringLiteral("created_at"), QStringLiteral("2026-01-02T03:04:05Z")},
-            {QStringLiteral("updated_at"), QStringLiteral("2026-01-02T03:04:05Z")},
-            {QStringLiteral("source_count"), 3}};
+    return {{QStringLiteral("id"), id}, {QStringLiteral("title"), title},
+        {QStringLiteral("created_at"), QStringLiteral("2026-01-02T03:04:05Z")},
+        {QStringLiteral("updated_at"), QStringLiteral("2026-01-02T03:04:05Z")}, {QStringLiteral("source_count"), 3}};
 }
 
 // The error a call threw, or a default error when it threw nothing.
-template<typename T>
-Error thrownBy(QCoro::Task<T> task)
+template <typename T> Error thrownBy(QCoro::Task<T> task)
 {
     try {
         runTask(std::move(task));
@@ -47,14 +44,15 @@ private Q_SLOTS:
         FakeService service;
         QVERIFY(service.start());
         service.addRoute("GET", QStringLiteral("/v1/mind/notebooks"),
-                         FakeResponse::json(200, QJsonObject{{QStringLiteral("items"),
-                                                              QJsonArray{notebookJson(QStringLiteral("n1"), QStringLiteral("Work")),
-                                                                         notebookJson(QStringLiteral("n2"), QStringLiteral("Home"))}},
-                                                             {QStringLiteral("limits"), QJsonObject()}}));
+            FakeResponse::json(200,
+                QJsonObject {{QStringLiteral("items"),
+                                 QJsonArray {notebookJson(QStringLiteral("n1"), QStringLiteral("Work")),
+                                     notebookJson(QStringLiteral("n2"), QStringLiteral("Home"))}},
+                    {QStringLiteral("limits"), QJsonObject()}}));
         // Slashes at the join are trimmed however many there are.
         const QString base = service.baseUrl(QStringLiteral("/v1")).toString() + QStringLiteral("//");
         const auto list = runTask(MindClient::listNotebooks(base, QStringLiteral("tok"), QStringLiteral("all"),
-                                                            QStringLiteral("a b&c=d+e#f"), QString(), std::nullopt));
+            QStringLiteral("a b&c=d+e#f"), QString(), std::nullopt));
         QCOMPARE(list.items().size(), 2);
         QCOMPARE(list.items().at(1).id, QStringLiteral("n2"));
         QCOMPARE(list.items().at(1).title, QStringLiteral("Home"));
@@ -77,7 +75,7 @@ private Q_SLOTS:
         FakeService service;
         QVERIFY(service.start());
         service.addRoute("GET", QStringLiteral("/mind/notebooks"),
-                         FakeResponse::json(200, QJsonObject{{QStringLiteral("items"), QJsonValue::Null}}));
+            FakeResponse::json(200, QJsonObject {{QStringLiteral("items"), QJsonValue::Null}}));
         const auto list = runTask(MindClient::listNotebooks(service.baseUrl().toString(), QString()));
         QVERIFY(list.items().isEmpty());
         const RecordedRequest request = service.requests().first();
@@ -91,7 +89,8 @@ private Q_SLOTS:
         QTest::addColumn<int>("status");
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<QString>("message");
-        QTest::newRow("error text") << 404 << QByteArray(R"({"error":"notebook gone"})") << QStringLiteral("notebook gone");
+        QTest::newRow("error text") << 404 << QByteArray(R"({"error":"notebook gone"})")
+                                    << QStringLiteral("notebook gone");
         QTest::newRow("not all text") << 500 << QByteArray(R"({"error":"x","retry":3})") << QStringLiteral("HTTP 500");
         QTest::newRow("empty error text") << 403 << QByteArray(R"({"error":""})") << QString();
         QTest::newRow("empty body") << 503 << QByteArray() << QStringLiteral("HTTP 503");
@@ -122,39 +121,38 @@ private Q_SLOTS:
         FakeService service;
         QVERIFY(service.start());
         service.addRoute("GET", QStringLiteral("/mind/notebooks"),
-                         FakeResponse::json(200, QJsonObject{{QStringLiteral("items"),
-                                                              QJsonArray{QJsonObject{{QStringLiteral("id"), 5}}}}}));
+            FakeResponse::json(
+                200, QJsonObject {{QStringLiteral("items"), QJsonArray {QJsonObject {{QStringLiteral("id"), 5}}}}}));
         QCOMPARE(thrownBy(MindClient::listNotebooks(service.baseUrl().toString(), QStringLiteral("t"))).domain(),
-                 QStringLiteral("json"));
+            QStringLiteral("json"));
 
         QTcpServer closed;
         QVERIFY(closed.listen(QHostAddress::LocalHost));
         const QString deadBase = QStringLiteral("http://127.0.0.1:%1").arg(closed.serverPort());
         closed.close();
-        QCOMPARE(thrownBy(MindClient::listNotebooks(deadBase, QStringLiteral("t"))).domain(), QStringLiteral("network"));
+        QCOMPARE(
+            thrownBy(MindClient::listNotebooks(deadBase, QStringLiteral("t"))).domain(), QStringLiteral("network"));
         QCOMPARE(thrownBy(MindClient::listNotebooks(QStringLiteral("not a url"), QStringLiteral("t"))).domain(),
-                 QStringLiteral("network"));
+            QStringLiteral("network"));
     }
 
     void createHighlightEncodesThePathAndLeavesOutAbsentFields()
     {
         FakeService service;
         QVERIFY(service.start());
-        QJsonObject highlight{{QStringLiteral("id"), QStringLiteral("h1")},
-                              {QStringLiteral("notebook_id"), QStringLiteral("a/b?c")},
-                              {QStringLiteral("kind"), QStringLiteral("manual")},
-                              {QStringLiteral("quote"), QStringLiteral("q")},
-                              {QStringLiteral("color"), QStringLiteral("blue")},
-                              {QStringLiteral("created_from"), QStringLiteral("dictate")},
-                              {QStringLiteral("created_at"), QStringLiteral("x")},
-                              {QStringLiteral("updated_at"), QStringLiteral("x")}};
+        QJsonObject highlight {{QStringLiteral("id"), QStringLiteral("h1")},
+            {QStringLiteral("notebook_id"), QStringLiteral("a/b?c")},
+            {QStringLiteral("kind"), QStringLiteral("manual")}, {QStringLiteral("quote"), QStringLiteral("q")},
+            {QStringLiteral("color"), QStringLiteral("blue")},
+            {QStringLiteral("created_from"), QStringLiteral("dictate")},
+            {QStringLiteral("created_at"), QStringLiteral("x")}, {QStringLiteral("updated_at"), QStringLiteral("x")}};
         service.addRoute("POST", QStringLiteral("/mind/notebooks/*"), FakeResponse::json(200, highlight));
         MindClient::HighlightCreateBody body;
         body.kind = QStringLiteral("manual");
         body.quote = QStringLiteral("q");
         body.created_from = QStringLiteral("dictate");
-        const auto created = runTask(MindClient::createHighlight(service.baseUrl().toString(), QStringLiteral("t"),
-                                                                 QStringLiteral("a/b?c"), body));
+        const auto created = runTask(MindClient::createHighlight(
+            service.baseUrl().toString(), QStringLiteral("t"), QStringLiteral("a/b?c"), body));
         QCOMPARE(created.id, QStringLiteral("h1"));
 
         const RecordedRequest request = service.requests().first();
@@ -164,7 +162,7 @@ private Q_SLOTS:
         QCOMPARE(request.header("Content-Type"), QByteArray("application/json"));
         QStringList keys = request.jsonBody().keys();
         keys.sort();
-        QCOMPARE(keys, (QStringList{QStringLiteral("created_from"), QStringLiteral("kind"), QStringLiteral("quote")}));
+        QCOMPARE(keys, (QStringList {QStringLiteral("created_from"), QStringLiteral("kind"), QStringLiteral("quote")}));
     }
 
     void createNotebookSendsTitleAndEmptyDescription()
@@ -172,13 +170,14 @@ private Q_SLOTS:
         FakeService service;
         QVERIFY(service.start());
         service.addRoute("POST", QStringLiteral("/mind/notebooks"),
-                         FakeResponse::json(200, notebookJson(QStringLiteral("n9"), QStringLiteral(" Inbox "))));
-        const auto notebook = runTask(MindClient::createNotebook(service.baseUrl().toString(), QStringLiteral("t"),
-                                                                 QStringLiteral(" Inbox ")));
+            FakeResponse::json(200, notebookJson(QStringLiteral("n9"), QStringLiteral(" Inbox "))));
+        const auto notebook = runTask(
+            MindClient::createNotebook(service.baseUrl().toString(), QStringLiteral("t"), QStringLiteral(" Inbox ")));
         QCOMPARE(notebook.id, QStringLiteral("n9"));
         const QJsonObject sent = service.requests().first().jsonBody();
-        QCOMPARE(sent, (QJsonObject{{QStringLiteral("title"), QStringLiteral(" Inbox ")},
-                                    {QStringLiteral("description"), QString()}}));
+        QCOMPARE(sent,
+            (QJsonObject {
+                {QStringLiteral("title"), QStringLiteral(" Inbox ")}, {QStringLiteral("description"), QString()}}));
     }
 };
 

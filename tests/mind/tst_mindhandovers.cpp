@@ -18,15 +18,15 @@ namespace {
 QJsonObject notebookJson(const QString &id, const QString &title)
 {
     return {{QStringLiteral("id"), id}, {QStringLiteral("title"), title},
-            {QStringLiteral("created_at"), QStringLiteral("t")}, {QStringLiteral("updated_at"), QStringLiteral("t")}};
+        {QStringLiteral("created_at"), QStringLiteral("t")}, {QStringLiteral("updated_at"), QStringLiteral("t")}};
 }
 
 QJsonObject highlightJson(const QString &notebookID)
 {
-    return {{QStringLiteral("id"), QStringLiteral("h1")},          {QStringLiteral("notebook_id"), notebookID},
-            {QStringLiteral("kind"), QStringLiteral("manual")},    {QStringLiteral("quote"), QStringLiteral("q")},
-            {QStringLiteral("color"), QStringLiteral("blue")},     {QStringLiteral("created_from"), QStringLiteral("dictate")},
-            {QStringLiteral("created_at"), QStringLiteral("t")},   {QStringLiteral("updated_at"), QStringLiteral("t")}};
+    return {{QStringLiteral("id"), QStringLiteral("h1")}, {QStringLiteral("notebook_id"), notebookID},
+        {QStringLiteral("kind"), QStringLiteral("manual")}, {QStringLiteral("quote"), QStringLiteral("q")},
+        {QStringLiteral("color"), QStringLiteral("blue")}, {QStringLiteral("created_from"), QStringLiteral("dictate")},
+        {QStringLiteral("created_at"), QStringLiteral("t")}, {QStringLiteral("updated_at"), QStringLiteral("t")}};
 }
 
 Error pipelineError(MindHost *host, const QString &historyID = QStringLiteral("hist_mac_7"))
@@ -61,21 +61,22 @@ private Q_SLOTS:
     void pipelineUploadsHistoryThenPostsTheRow()
     {
         m_fake->addRoute("POST", QStringLiteral("/v1/mind/pipeline/history"),
-                           FakeResponse::json(200, QJsonObject{{QStringLiteral("note_id"), QJsonValue::Null},
-                                                               {QStringLiteral("source_id"), QStringLiteral("s1")},
-                                                               {QStringLiteral("notebook_id"), QStringLiteral("n1")},
-                                                               {QStringLiteral("history_id"), QStringLiteral("hist_mac_7")}}));
-        const auto result = runTask(MindPipelineService::sendHistoryToMind(&m_host, QStringLiteral("hist_mac_7"),
-                                                                           QStringLiteral("n1"), true));
+            FakeResponse::json(200,
+                QJsonObject {{QStringLiteral("note_id"), QJsonValue::Null},
+                    {QStringLiteral("source_id"), QStringLiteral("s1")},
+                    {QStringLiteral("notebook_id"), QStringLiteral("n1")},
+                    {QStringLiteral("history_id"), QStringLiteral("hist_mac_7")}}));
+        const auto result = runTask(
+            MindPipelineService::sendHistoryToMind(&m_host, QStringLiteral("hist_mac_7"), QStringLiteral("n1"), true));
         QCOMPARE(result.sourceID, QStringLiteral("s1"));
         QVERIFY(!result.noteID);
         QCOMPARE(m_host.syncCalls, 1);
         const RecordedRequest request = m_fake->requests().first();
         QCOMPARE(request.header("Authorization"), QByteArray("Bearer tok"));
         QCOMPARE(request.header("Content-Type"), QByteArray("application/json"));
-        QCOMPARE(request.jsonBody(), (QJsonObject{{QStringLiteral("history_id"), QStringLiteral("hist_mac_7")},
-                                                  {QStringLiteral("notebook_id"), QStringLiteral("n1")},
-                                                  {QStringLiteral("create_note"), true}}));
+        QCOMPARE(request.jsonBody(),
+            (QJsonObject {{QStringLiteral("history_id"), QStringLiteral("hist_mac_7")},
+                {QStringLiteral("notebook_id"), QStringLiteral("n1")}, {QStringLiteral("create_note"), true}}));
     }
 
     void pipelineFailures_data()
@@ -83,7 +84,8 @@ private Q_SLOTS:
         QTest::addColumn<int>("status");
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<QString>("message");
-        QTest::newRow("service text") << 400 << QByteArray(R"({"error":"notebook is locked"})") << QStringLiteral("notebook is locked");
+        QTest::newRow("service text") << 400 << QByteArray(R"({"error":"notebook is locked"})")
+                                      << QStringLiteral("notebook is locked");
         QTest::newRow("no text") << 500 << QByteArray("oops") << QStringLiteral("HTTP 500");
     }
 
@@ -121,25 +123,37 @@ private Q_SLOTS:
         QCOMPARE(m_fake->requests().size(), 0);
     }
 
+    void historyIdIsTheCloudIdOrTheLocalRow()
+    {
+        HistoryEntry entry;
+        entry.id = 7;
+        QCOMPARE(MindPipelineService::cloudHistoryID(entry), QStringLiteral("hist_mac_7"));
+        entry.cloudId = QString();
+        QCOMPARE(MindPipelineService::cloudHistoryID(entry), QStringLiteral("hist_mac_7"));
+        entry.cloudId = QStringLiteral("hist_mac_3");
+        QCOMPARE(MindPipelineService::cloudHistoryID(entry), QStringLiteral("hist_mac_3"));
+    }
+
     void highlightGoesToThePreferredNotebookWithTheDictateBody()
     {
         m_fake->addRoute("GET", QStringLiteral("/v1/mind/notebooks"),
-                           FakeResponse::json(200, QJsonObject{{QStringLiteral("items"),
-                                                                QJsonArray{notebookJson(QStringLiteral("n1"), QStringLiteral("A")),
-                                                                           notebookJson(QStringLiteral("n2"), QStringLiteral("B"))}}}));
+            FakeResponse::json(200,
+                QJsonObject {{QStringLiteral("items"),
+                    QJsonArray {notebookJson(QStringLiteral("n1"), QStringLiteral("A")),
+                        notebookJson(QStringLiteral("n2"), QStringLiteral("B"))}}}));
         m_fake->addRoute("POST", QStringLiteral("/v1/mind/notebooks/n2/highlights"),
-                           FakeResponse::json(200, highlightJson(QStringLiteral("n2"))));
+            FakeResponse::json(200, highlightJson(QStringLiteral("n2"))));
         const QString quote = QStringLiteral("\n  ") + QString(4100, u'x') + QStringLiteral(" \n");
-        const auto saved = runTask(MindDictateHighlightBridge::saveAsHighlight(&m_host, quote, QStringLiteral("n2"),
-                                                                               QStringLiteral("Inbox")));
+        const auto saved = runTask(
+            MindDictateHighlightBridge::saveAsHighlight(&m_host, quote, QStringLiteral("n2"), QStringLiteral("Inbox")));
         QVERIFY(saved);
         const auto posts = m_fake->requests("POST", QStringLiteral("/v1/mind/notebooks/n2/highlights"));
         QCOMPARE(posts.size(), 1);
-        QCOMPARE(posts.first().jsonBody(), (QJsonObject{{QStringLiteral("kind"), QStringLiteral("manual")},
-                                                        {QStringLiteral("quote"), QString(4000, u'x')},
-                                                        {QStringLiteral("color"), QStringLiteral("blue")},
-                                                        {QStringLiteral("note"), QStringLiteral("dictate")},
-                                                        {QStringLiteral("created_from"), QStringLiteral("dictate")}}));
+        QCOMPARE(posts.first().jsonBody(),
+            (QJsonObject {{QStringLiteral("kind"), QStringLiteral("manual")},
+                {QStringLiteral("quote"), QString(4000, u'x')}, {QStringLiteral("color"), QStringLiteral("blue")},
+                {QStringLiteral("note"), QStringLiteral("dictate")},
+                {QStringLiteral("created_from"), QStringLiteral("dictate")}}));
     }
 
     void highlightFallsBackToCaptureNotebookThenInbox_data()
@@ -159,39 +173,45 @@ private Q_SLOTS:
         QFETCH(bool, inboxListed);
         QFETCH(QString, target);
         QFETCH(int, creates);
-        QJsonArray items{notebookJson(QStringLiteral("n1"), QStringLiteral("A"))};
+        QJsonArray items {notebookJson(QStringLiteral("n1"), QStringLiteral("A"))};
         if (inboxListed)
             items.append(notebookJson(QStringLiteral("in"), QStringLiteral("Inbox")));
         m_fake->addRoute("GET", QStringLiteral("/v1/mind/notebooks"),
-                           FakeResponse::json(200, QJsonObject{{QStringLiteral("items"), items}}));
+            FakeResponse::json(200, QJsonObject {{QStringLiteral("items"), items}}));
         m_fake->addRoute("POST", QStringLiteral("/v1/mind/notebooks"),
-                           FakeResponse::json(200, notebookJson(QStringLiteral("new"), QStringLiteral("Inbox"))));
-        m_fake->addRoute("POST", QStringLiteral("/v1/mind/notebooks/*"), FakeResponse::json(200, highlightJson(target)));
+            FakeResponse::json(200, notebookJson(QStringLiteral("new"), QStringLiteral("Inbox"))));
+        m_fake->addRoute(
+            "POST", QStringLiteral("/v1/mind/notebooks/*"), FakeResponse::json(200, highlightJson(target)));
         if (!capture.isEmpty())
             m_host.captureNotebook = capture;
-        const auto saved = runTask(MindDictateHighlightBridge::saveAsHighlight(&m_host, QStringLiteral("said"),
-                                                                               QStringLiteral("missing"), QStringLiteral("Inbox")));
+        const auto saved = runTask(MindDictateHighlightBridge::saveAsHighlight(
+            &m_host, QStringLiteral("said"), QStringLiteral("missing"), QStringLiteral("Inbox")));
         QVERIFY(saved);
         QCOMPARE(m_fake->count("POST", QStringLiteral("/v1/mind/notebooks")), creates);
-        QCOMPARE(m_fake->count("POST", QStringLiteral("/v1/mind/notebooks/") + target + QStringLiteral("/highlights")), 1);
+        QCOMPARE(
+            m_fake->count("POST", QStringLiteral("/v1/mind/notebooks/") + target + QStringLiteral("/highlights")), 1);
     }
 
     void highlightGivesNothingOnEveryFailure()
     {
-        QVERIFY(!runTask(MindDictateHighlightBridge::saveAsHighlight(&m_host, QStringLiteral(" \n"), {}, QStringLiteral("Inbox"))));
-        QVERIFY(!runTask(MindDictateHighlightBridge::saveAsHighlight(nullptr, QStringLiteral("x"), {}, QStringLiteral("Inbox"))));
+        QVERIFY(!runTask(
+            MindDictateHighlightBridge::saveAsHighlight(&m_host, QStringLiteral(" \n"), {}, QStringLiteral("Inbox"))));
+        QVERIFY(!runTask(
+            MindDictateHighlightBridge::saveAsHighlight(nullptr, QStringLiteral("x"), {}, QStringLiteral("Inbox"))));
         m_host.token.reset();
-        QVERIFY(!runTask(MindDictateHighlightBridge::saveAsHighlight(&m_host, QStringLiteral("x"), {}, QStringLiteral("Inbox"))));
+        QVERIFY(!runTask(
+            MindDictateHighlightBridge::saveAsHighlight(&m_host, QStringLiteral("x"), {}, QStringLiteral("Inbox"))));
         QCOMPARE(m_fake->requests().size(), 0);
 
         m_host.token = QStringLiteral("tok");
         m_fake->addRoute("GET", QStringLiteral("/v1/mind/notebooks"),
-                           FakeResponse::json(200, QJsonObject{{QStringLiteral("items"),
-                                                                QJsonArray{notebookJson(QStringLiteral("n1"), QStringLiteral("A"))}}}));
+            FakeResponse::json(200,
+                QJsonObject {
+                    {QStringLiteral("items"), QJsonArray {notebookJson(QStringLiteral("n1"), QStringLiteral("A"))}}}));
         m_fake->addRoute("POST", QStringLiteral("/v1/mind/notebooks/n1/highlights"),
-                           FakeResponse::json(500, QJsonObject{{QStringLiteral("error"), QStringLiteral("down")}}));
-        QVERIFY(!runTask(MindDictateHighlightBridge::saveAsHighlight(&m_host, QStringLiteral("x"), QStringLiteral("n1"),
-                                                                     QStringLiteral("Inbox"))));
+            FakeResponse::json(500, QJsonObject {{QStringLiteral("error"), QStringLiteral("down")}}));
+        QVERIFY(!runTask(MindDictateHighlightBridge::saveAsHighlight(
+            &m_host, QStringLiteral("x"), QStringLiteral("n1"), QStringLiteral("Inbox"))));
     }
 };
 
