@@ -1,0 +1,41 @@
+#pragma once
+
+#include <functional>
+
+#include <QPushButton>
+
+namespace murmela {
+
+struct AppConfig;
+enum class AppLanguage;
+
+// A small link-style "learn more" button that opens one help article of the web hub.
+class HelpArticleButton final : public QPushButton
+{
+    Q_OBJECT
+
+public:
+    using Opener = std::function<void(const QString &category, const QString &slug)>;
+
+    HelpArticleButton(QString category, QString slug, QWidget *parent = nullptr);
+
+    const QString &category() const { return m_category; }
+    const QString &slug() const { return m_slug; }
+
+    // The application's way of opening articles; while none is installed the button does nothing.
+    static void setOpener(Opener opener);
+
+private:
+    void retranslate();
+
+    QString m_category;
+    QString m_slug;
+};
+
+// Opens a help article in the desktop's browser, addressed from the configuration's hub and API
+// bases and the UI language.
+void openHelpArticle(const AppConfig &config, AppLanguage language, const QString &category, const QString &slug);
+// The same for the help home page.
+void openHelp(const AppConfig &config, AppLanguage language);
+
+} // namespace murmela

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QColor>
+
+class QLabel;
+class QWidget;
+
+// Text styles shared by the application's screens, named after the roles the layouts use.
+namespace murmela::ScreenStyle {
+
+enum class TextRole { Title2, Title3, Headline, Body, Caption, Caption2 };
+enum class Tone { Primary, Secondary, Tertiary, Danger, Warning };
+
+// Sets the label's font size and weight for `role` relative to the application font.
+void applyText(QLabel *label, TextRole role, bool bold = false, bool medium = false);
+// Colours the label's text for `tone`.
+void applyTone(QLabel *label, Tone tone);
+// A label with both applied.
+QLabel *label(QWidget *parent, TextRole role, Tone tone = Tone::Primary, bool bold = false);
+
+QColor toneColor(const QWidget *widget, Tone tone);
+
+} // namespace murmela::ScreenStyle
