@@ -1,0 +1,31 @@
+#pragma once
+
+#include <optional>
+
+#include <QString>
+
+namespace murmela {
+
+// What the dictation screens need of the notes store: new notes in the Inbox. Each call answers
+// the new note's id, or nothing when no note was made.
+class NotesWriter
+{
+public:
+    // The notes Inbox system folder.
+    static inline const QString kInboxFolderID = QStringLiteral("01900000-0000-7000-8000-000000000001");
+
+    virtual ~NotesWriter() = default;
+
+    // A note titled from the trimmed text, with that text as body; nothing for blank text.
+    virtual std::optional<QString> appendVoiceCapture(const QString &text, const QString &folderID) = 0;
+    // A note titled with the trimmed trigger and the trimmed expansion as body; nothing when
+    // either is blank. Announces the note with "murmela.notesDidChange".
+    virtual std::optional<QString> createNoteFromSnippet(const QString &trigger, const QString &expansion) = 0;
+
+    // The installed writer; a writer that makes no note while the notes store is absent.
+    static NotesWriter &installed();
+    // Installs `writer` (not owned; nullptr goes back to the absent store).
+    static void install(NotesWriter *writer);
+};
+
+} // namespace murmela
