@@ -6,6 +6,7 @@
 #include "base/Error.h"
 #include "mind/MindHost.h"
 #include "mind/MindHttp.h"
+#include "storage/SyncRecords.h"
 
 namespace murmela::MindPipelineService {
 
@@ -54,7 +55,7 @@ QString cloudHistoryID(const HistoryEntry &entry)
 {
     if (entry.cloudId && !entry.cloudId->isEmpty())
         return *entry.cloudId;
-    return QStringLiteral("hist_mac_") + QString::number(entry.id);
+    return SyncService::historyCloudId(entry.id);
 }
 
 } // namespace murmela::MindPipelineService
