@@ -1,0 +1,96 @@
+#pragma once
+
+#include <optional>
+
+#include <QObject>
+#include <QSet>
+#include <QString>
+
+#include "base/RawValues.h"
+
+namespace murmela {
+
+// What a clipboard entry holds, as the classifier names it.
+enum class ClipboardContentKind { Text, Link, Code, Email, Phone, Number, Address, Multiline };
+
+MURMELA_RAW_VALUES(ClipboardContentKind, {ClipboardContentKind::Text, "text"}, {ClipboardContentKind::Link, "link"},
+    {ClipboardContentKind::Code, "code"}, {ClipboardContentKind::Email, "email"},
+    {ClipboardContentKind::Phone, "phone"}, {ClipboardContentKind::Number, "number"},
+    {ClipboardContentKind::Address, "address"}, {ClipboardContentKind::Multiline, "multiline"})
+
+// Sort order of the clipboard library.
+enum class ClipboardSortOrder { Newest, Oldest, MostUsed, Longest, Shortest, ByApp, ByType };
+
+MURMELA_RAW_VALUES(ClipboardSortOrder, {ClipboardSortOrder::Newest, "newest"}, {ClipboardSortOrder::Oldest, "oldest"},
+    {ClipboardSortOrder::MostUsed, "mostUsed"}, {ClipboardSortOrder::Longest, "longest"},
+    {ClipboardSortOrder::Shortest, "shortest"}, {ClipboardSortOrder::ByApp, "byApp"},
+    {ClipboardSortOrder::ByType, "byType"})
+
+// The clipboard library's sidebar filter.
+class ClipboardSidebarFilter final
+{
+public:
+    enum class Kind { ContentKind, App, Language, Collection, All, Pinned, RecentlyUsed };
+
+    ClipboardSidebarFilter() = default;
+
+    static ClipboardSidebarFilter all() { return ClipboardSidebarFilter(Kind::All); }
+    static ClipboardSidebarFilter pinned() { return ClipboardSidebarFilter(Kind::Pinned); }
+    static ClipboardSidebarFilter recentlyUsed() { return ClipboardSidebarFilter(Kind::RecentlyUsed); }
+    static ClipboardSidebarFilter contentKind(ClipboardContentKind kind)
+    {
+        ClipboardSidebarFilter filter(Kind::ContentKind, toRaw(kind));
+        filter.m_contentKind = kind;
+        return filter;
+    }
+    static ClipboardSidebarFilter app(const QString &app) { return ClipboardSidebarFilter(Kind::App, app); }
+    static ClipboardSidebarFilter language(const QString &code) { return ClipboardSidebarFilter(Kind::Language, code); }
+    static ClipboardSidebarFilter collection(const QString &id) { return ClipboardSidebarFilter(Kind::Collection, id); }
+
+    Kind kind() const { return m_kind; }
+    // The content kind of a ContentKind filter.
+    std::optional<ClipboardContentKind> contentKindValue() const { return m_contentKind; }
+    // The application, language code or collection id; empty for the other kinds.
+    QString value() const { return m_value; }
+
+    // "all", "pinned", "recent", or "kind:", "app:", "lang:", "collection:" followed by the value.
+    QString id() const;
+
+    friend bool operator==(const ClipboardSidebarFilter &a, const ClipboardSidebarFilter &b)
+    {
+        return a.m_kind == b.m_kind && a.m_value == b.m_value;
+    }
+
+private:
+    explicit ClipboardSidebarFilter(Kind kind, QString value = {})
+        : m_kind(kind)
+        , m_value(std::move(value))
+    {
+    }
+
+    Kind m_kind = Kind::All;
+    QString m_value;
+    std::optional<ClipboardContentKind> m_contentKind;
+};
+
+// The clipboard library's view state, as the clipboard draft controller keeps it across visits.
+// The clipboard store implements it.
+class ClipboardLibraryState : public QObject
+{
+    Q_OBJECT
+
+public:
+    virtual ClipboardSidebarFilter filter() const = 0;
+    virtual void setFilter(const ClipboardSidebarFilter &filter) = 0;
+    virtual ClipboardSortOrder sortOrder() const = 0;
+    virtual void setSortOrder(ClipboardSortOrder order) = 0;
+    virtual QSet<QString> selectedIDs() const = 0;
+    virtual void setSelectedIDs(const QSet<QString> &ids) = 0;
+    // Refetches the library with the current filter, sort order and search. Never fails.
+    virtual void reload() = 0;
+
+protected:
+    using QObject::QObject;
+};
+
+} // namespace murmela

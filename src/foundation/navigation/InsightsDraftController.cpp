@@ -1,0 +1,30 @@
+#include "foundation/navigation/InsightsDraftController.h"
+
+#include "base/UserDefaults.h"
+
+namespace murmela {
+
+InsightsDraftController::InsightsDraftController(DirtyStateRegistry &registry, QObject *parent)
+    : DraftController(NavigationSection::Insights, registry, parent)
+{
+}
+
+InsightsDraftController &InsightsDraftController::shared()
+{
+    static InsightsDraftController instance;
+    return instance;
+}
+
+void InsightsDraftController::updateTab(const QString &tab)
+{
+    UserDefaults::shared().setValue(QStringLiteral("insights.draft.tab"), tab);
+    changeState(DirtyState::dirty());
+}
+
+NavigationPrepareResult InsightsDraftController::prepareForNavigation()
+{
+    changeState(DirtyState::clean());
+    return NavigationPrepareResult::proceed();
+}
+
+} // namespace murmela

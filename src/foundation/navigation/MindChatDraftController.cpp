@@ -1,0 +1,45 @@
+#include "foundation/navigation/MindChatDraftController.h"
+
+#include "base/UserDefaults.h"
+
+namespace murmela {
+
+MindChatDraftController::MindChatDraftController(DirtyStateRegistry &registry, QObject *parent)
+    : DraftController(NavigationSection::Mind, registry, parent)
+{
+}
+
+MindChatDraftController &MindChatDraftController::shared()
+{
+    static MindChatDraftController instance;
+    return instance;
+}
+
+QString MindChatDraftController::draftKey(const QString &notebookId)
+{
+    return QStringLiteral("mind.chat.draft.") + notebookId;
+}
+
+QString MindChatDraftController::storedChatDraft(const QString &notebookId)
+{
+    return UserDefaults::shared().stringValue(draftKey(notebookId));
+}
+
+NavigationPrepareResult MindChatDraftController::prepareForNavigation()
+{
+    if (m_notebookId) {
+        if (m_chatDraft.trimmed().isEmpty())
+            UserDefaults::shared().remove(draftKey(*m_notebookId));
+        else
+            UserDefaults::shared().setValue(draftKey(*m_notebookId), m_chatDraft);
+    }
+    if (!m_titleDraft.trimmed().isEmpty()) {
+        if (m_clearTitle)
+            m_clearTitle();
+        m_titleDraft.clear();
+    }
+    changeState(DirtyState::clean());
+    return NavigationPrepareResult::proceed();
+}
+
+} // namespace murmela

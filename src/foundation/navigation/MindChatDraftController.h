@@ -1,0 +1,49 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+
+#include "foundation/navigation/DraftController.h"
+
+namespace murmela {
+
+// Keeps the Mind chat draft of the bound notebook and the new-notebook title draft. The Mind
+// chat view feeds it and marks it dirty.
+class MindChatDraftController final : public DraftController
+{
+    Q_OBJECT
+
+public:
+    explicit MindChatDraftController(
+        DirtyStateRegistry &registry = DirtyStateRegistry::shared(), QObject *parent = nullptr);
+
+    static MindChatDraftController &shared();
+
+    // The notebook whose chat is on screen; none when no notebook is open.
+    void bindNotebook(const std::optional<QString> &notebookId) { m_notebookId = notebookId; }
+    std::optional<QString> boundNotebook() const { return m_notebookId; }
+
+    void setChatDraft(const QString &text) { m_chatDraft = text; }
+    QString chatDraft() const { return m_chatDraft; }
+    void setNewNotebookTitleDraft(const QString &title) { m_titleDraft = title; }
+    QString newNotebookTitleDraft() const { return m_titleDraft; }
+    // Called when a pending new-notebook title is dropped on leaving.
+    void setClearTitleCallback(std::function<void()> callback) { m_clearTitle = std::move(callback); }
+
+    // The chat draft stored for `notebookId`, empty when there is none.
+    static QString storedChatDraft(const QString &notebookId);
+    // The user-defaults key of a notebook's chat draft: "mind.chat.draft." followed by the id.
+    static QString draftKey(const QString &notebookId);
+
+    // Stores or removes the bound notebook's chat draft, drops the new-notebook title draft
+    // and proceeds.
+    NavigationPrepareResult prepareForNavigation() override;
+
+private:
+    std::optional<QString> m_notebookId;
+    QString m_chatDraft;
+    QString m_titleDraft;
+    std::function<void()> m_clearTitle;
+};
+
+} // namespace murmela

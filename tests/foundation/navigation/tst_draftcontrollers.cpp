@@ -1,0 +1,312 @@
+#include <QSignalSpy>
+#include <QTest>
+
+#include "support/TempHome.h"
+#include "base/UserDefaults.h"
+#include "foundation/navigation/ClipboardDraftController.h"
+#include "foundation/navigation/ComposeDraftController.h"
+#include "foundation/navigation/GraphDraftController.h"
+#include "foundation/navigation/InsightsDraftController.h"
+#include "foundation/navigation/MindChatDraftController.h"
+#include "foundation/navigation/SelfBioDraftController.h"
+#include "foundation/navigation/VoiceDraftController.h"
+
+using namespace murmela;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+class FakeClipboardLibrary final : public ClipboardLibraryState
+{
+public:
+    ClipboardSidebarFilter filter() const override { return m_filter; }
+    void setFilter(const ClipboardSidebarFilter &filter) override { m_filter = filter; }
+    ClipboardSortOrder sortOrder() const override { return m_sort; }
+    void setSortOrder(ClipboardSortOrder order) override { m_sort = order; }
+    QSet<QString> selectedIDs() const override { return m_selected; }
+    void setSelectedIDs(const QSet<QString> &ids) override { m_selected = ids; }
+    void reload() override { ++reloads; }
+
+    ClipboardSidebarFilter m_filter = ClipboardSidebarFilter::pinned();
+    ClipboardSortOrder m_sort = ClipboardSortOrder::Oldest;
+    QSet<QString> m_selected {u"keep"_s};
+    int reloads = 0;
+};
+
+class FakeVoiceModel final : public VoiceLibraryDraftModel
+{
+public:
+    QString searchText() const override { return search; }
+    void setSearchText(const QString &text) override { search = text; }
+    bool filterPinned() const override { return pinned; }
+    void setFilterPinned(bool on) override { pinned = on; }
+    bool filterWithAudio() const override { return audio; }
+    void setFilterWithAudio(bool on) override { audio = on; }
+    bool filterToday() const override { return today; }
+    void setFilterToday(bool on) override { today = on; }
+    std::optional<QString> selectedID() const override { return selected; }
+    void setSelectedID(const std::optional<QString> &id) override { selected = id; }
+
+    QString search;
+    bool pinned = false;
+    bool audio = false;
+    bool today = false;
+    std::optional<QString> selected;
+};
+
+UserDefaults &defaults()
+{
+    return UserDefaults::shared();
+}
+
+} // namespace
+
+class TestDraftControllers : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init() { m_home = std::make_unique<test::TempHome>(); }
+    void cleanup() { m_home.reset(); }
+
+    void clipboardFilterParsesStoredIds_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("restoredId");
+        QTest::newRow("all") << u"all"_s << u"all"_s;
+        QTest::newRow("pinned") << u"pinned"_s << u"pinned"_s;
+        QTest::newRow("recent") << u"recent"_s << u"recent"_s;
+        QTest::newRow("known kind") << u"kind:code"_s << u"kind:code"_s;
+        QTest::newRow("unknown kind") << u"kind:video"_s << u"all"_s;
+        QTest::newRow("language") << u"lang:ru"_s << u"lang:ru"_s;
+        QTest::newRow("application") << u"app:com.example.editor"_s << u"all"_s;
+        QTest::newRow("collection") << u"collection:42"_s << u"all"_s;
+        QTest::newRow("garbage") << u"Pinned"_s << u"all"_s;
+    }
+    void clipboardFilterParsesStoredIds()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QString, restoredId);
+        QCOMPARE(ClipboardDraftController::filter(stored).id(), restoredId);
+    }
+
+    void clipboardRoundTripsItsViewState()
+    {
+        DirtyStateRegistry registry;
+        ClipboardDraftController controller(registry);
+        QCOMPARE(registry.coordinator(NavigationSection::Clipboard), &controller);
+
+        FakeClipboardLibrary library;
+        library.m_filter = ClipboardSidebarFilter::contentKind(ClipboardContentKind::Link);
+        library.m_sort = ClipboardSortOrder::MostUsed;
+        library.m_selected = {u"a"_s, u"b"_s};
+        // Nothing to save without an installed store.
+        QCOMPARE(controller.prepareForNavigation(), NavigationPrepareResult::proceed());
+        QVERIFY(!defaults().contains(u"clipboard.draft.filter"_s));
+
+        controller.setLibrary(&library);
+        QCOMPARE(controller.prepareForNavigation(), NavigationPrepareResult::proceed());
+        QCOMPARE(defaults().stringValue(u"clipboard.draft.filter"_s), u"kind:link"_s);
+        QCOMPARE(defaults().stringValue(u"clipboard.draft.sort"_s), u"mostUsed"_s);
+
+        FakeClipboardLibrary fresh;
+        controller.restore(fresh);
+        QCOMPARE(fresh.m_filter, ClipboardSidebarFilter::contentKind(ClipboardContentKind::Link));
+        QCOMPARE(fresh.m_sort, ClipboardSortOrder::MostUsed);
+        QCOMPARE(fresh.m_selected, (QSet<QString> {u"a"_s, u"b"_s}));
+        QCOMPARE(fresh.reloads, 2);
+        QCOMPARE(controller.dirtyState(), DirtyState::clean());
+    }
+
+    void clipboardRestoreSkipsWhatIsMissingOrIllTyped_data()
+    {
+        QTest::addColumn<QVariant>("sort");
+        QTest::addColumn<QVariant>("selected");
+        QTest::addColumn<int>("reloads");
+        QTest::newRow("unknown sort, empty selection") << QVariant(u"random"_s) << QVariant(QStringList {}) << 0;
+        QTest::newRow("sort as number, mixed selection") << QVariant(3) << QVariant(QVariantList {u"a"_s, 7}) << 0;
+        QTest::newRow("nothing stored") << QVariant() << QVariant() << 0;
+    }
+    void clipboardRestoreSkipsWhatIsMissingOrIllTyped()
+    {
+        QFETCH(QVariant, sort);
+        QFETCH(QVariant, selected);
+        QFETCH(int, reloads);
+        if (sort.isValid())
+            defaults().setValue(u"clipboard.draft.sort"_s, sort);
+        if (selected.isValid())
+            defaults().setValue(u"clipboard.draft.selectedIDs"_s, selected);
+        DirtyStateRegistry registry;
+        ClipboardDraftController controller(registry);
+        FakeClipboardLibrary library;
+        controller.restore(library);
+        QCOMPARE(library.m_sort, ClipboardSortOrder::Oldest);
+        QCOMPARE(library.m_selected, QSet<QString> {u"keep"_s});
+        QCOMPARE(library.reloads, reloads);
+    }
+
+    void voiceStoresTheBoundModelAndRestoresIt()
+    {
+        DirtyStateRegistry registry;
+        VoiceDraftController controller(registry);
+
+        // Library never opened: nothing stored.
+        QCOMPARE(controller.prepareForNavigation(), NavigationPrepareResult::proceed());
+        QVERIFY(defaults().keys().isEmpty());
+
+        FakeVoiceModel model;
+        controller.bind(model);
+        QCOMPARE(model.search, QString());
+        model.search = u"standup, notes"_s;
+        model.audio = true;
+        model.selected = u"v-1"_s;
+        controller.changeState(DirtyState::dirty());
+        QCOMPARE(registry.states().value(NavigationSection::Voice), DirtyState::dirty());
+
+        QCOMPARE(controller.prepareForNavigation(), NavigationPrepareResult::proceed());
+        QCOMPARE(registry.states().value(NavigationSection::Voice), DirtyState::clean());
+        QCOMPARE(defaults().stringValue(u"voice.draft.search"_s), u"standup, notes"_s);
+        QCOMPARE(defaults().boolValue(u"voice.draft.filterAudio"_s), true);
+        QCOMPARE(defaults().stringValue(u"voice.draft.selectedID"_s), u"v-1"_s);
+
+        FakeVoiceModel next;
+        next.pinned = true;
+        controller.bind(next);
+        QCOMPARE(next.search, u"standup, notes"_s);
+        QVERIFY(!next.pinned && next.audio && !next.today);
+        QCOMPARE(next.selected, std::optional<QString>(u"v-1"_s));
+        QCOMPARE(controller.boundModel(), &next);
+    }
+
+    void voiceWithoutSelectionRemovesTheStoredOne()
+    {
+        defaults().setValue(u"voice.draft.selectedID"_s, u"old"_s);
+        DirtyStateRegistry registry;
+        VoiceDraftController controller(registry);
+        auto model = std::make_unique<FakeVoiceModel>();
+        controller.bind(*model);
+        model->selected.reset();
+        controller.prepareForNavigation();
+        QVERIFY(!defaults().contains(u"voice.draft.selectedID"_s));
+
+        FakeVoiceModel next;
+        next.selected = u"mine"_s;
+        controller.bind(next);
+        QCOMPARE(next.selected, std::optional<QString>(u"mine"_s));
+
+        // A released model is not written.
+        FakeVoiceModel *gone = new FakeVoiceModel;
+        controller.bind(*gone);
+        delete gone;
+        defaults().remove(u"voice.draft.search"_s);
+        QCOMPARE(controller.prepareForNavigation(), NavigationPrepareResult::proceed());
+        QVERIFY(!defaults().contains(u"voice.draft.search"_s));
+    }
+
+    void insightsStoresTheTabAtOnceAndStaysDirtyUntilLeft()
+    {
+        DirtyStateRegistry registry;
+        InsightsDraftController controller(registry);
+        controller.updateTab(u"leaderboard"_s);
+        QCOMPARE(defaults().stringValue(u"insights.draft.tab"_s), u"leaderboard"_s);
+        QCOMPARE(registry.dirtyState(NavigationSection::Insights), DirtyState::dirty());
+        QCOMPARE(registry.prepareForNavigation(NavigationSection::Insights), NavigationPrepareResult::proceed());
+        QCOMPARE(registry.states().value(NavigationSection::Insights), DirtyState::clean());
+    }
+
+    void mindStoresTheChatDraftPerNotebook()
+    {
+        DirtyStateRegistry registry;
+        MindChatDraftController controller(registry);
+        int titleCleared = 0;
+        controller.setClearTitleCallback([&] { ++titleCleared; });
+
+        controller.setChatDraft(u"draft without notebook"_s);
+        controller.prepareForNavigation();
+        QVERIFY(defaults().keys().isEmpty());
+
+        controller.bindNotebook(u"nb-7"_s);
+        controller.setChatDraft(u"  what did we decide?  "_s);
+        controller.setNewNotebookTitleDraft(u"   "_s);
+        controller.changeState(DirtyState::dirty());
+        QCOMPARE(controller.prepareForNavigation(), NavigationPrepareResult::proceed());
+        QCOMPARE(MindChatDraftController::storedChatDraft(u"nb-7"_s), u"  what did we decide?  "_s);
+        QVERIFY(defaults().contains(u"mind.chat.draft.nb-7"_s));
+        QCOMPARE(titleCleared, 0);
+        QCOMPARE(registry.states().value(NavigationSection::Mind), DirtyState::clean());
+
+        controller.setChatDraft(u" \n "_s);
+        controller.setNewNotebookTitleDraft(u"Reading list"_s);
+        controller.prepareForNavigation();
+        QVERIFY(!defaults().contains(u"mind.chat.draft.nb-7"_s));
+        QCOMPARE(titleCleared, 1);
+        QCOMPARE(controller.newNotebookTitleDraft(), QString());
+    }
+
+    void selfBioSavesOnlyADirtyNonBlankDraft_data()
+    {
+        QTest::addColumn<QString>("draft");
+        QTest::addColumn<bool>("bindSave");
+        QTest::addColumn<QStringList>("saved");
+        QTest::newRow("dirty") << u"  I write code. "_s << true << QStringList {u"I write code."_s};
+        QTest::newRow("blank") << u"   "_s << true << QStringList {};
+        QTest::newRow("no callback") << u"I write code."_s << false << QStringList {};
+        QTest::newRow("unchanged") << u"old bio"_s << true << QStringList {};
+    }
+    void selfBioSavesOnlyADirtyNonBlankDraft()
+    {
+        QFETCH(QString, draft);
+        QFETCH(bool, bindSave);
+        QFETCH(QStringList, saved);
+        DirtyStateRegistry registry;
+        SelfBioDraftController controller(registry);
+        controller.setBaseline(u"old bio"_s);
+        QStringList calls;
+        QList<DirtyState> seen;
+        connect(&controller, &SectionSaveCoordinator::dirtyStateChanged, this,
+            [&](const DirtyState &state) { seen.append(state); });
+        if (bindSave)
+            controller.setSaveCallback([&](const QString &bio) { calls.append(bio); });
+        int companion = 0;
+        controller.setCompanionDraftSaver([&] { ++companion; });
+        controller.setBioDraft(draft);
+
+        QCOMPARE(controller.prepareForNavigation(), NavigationPrepareResult::proceed());
+        QCOMPARE(calls, saved);
+        QCOMPARE(companion, 1);
+        if (!saved.isEmpty()) {
+            QCOMPARE(seen, (QList<DirtyState> {DirtyState::dirty(), DirtyState::saving(), DirtyState::clean()}));
+            QCOMPARE(controller.baseline(), saved.first());
+            QCOMPARE(registry.states().value(NavigationSection::SelfSection), DirtyState::clean());
+        }
+    }
+
+    void composeAndGraphPersistTheirDrafts()
+    {
+        DirtyStateRegistry registry;
+        ComposeDraftController compose(registry);
+        const ComposeDraft draft {u"reply"_s, u"work"_s, u"shorter"_s, u"thread-1"_s, u"Thanks, see you"_s};
+        compose.setDraft(draft);
+        QCOMPARE(registry.dirtyState(NavigationSection::Compose), DirtyState::dirty());
+        QCOMPARE(compose.prepareForNavigation(), NavigationPrepareResult::proceed());
+        QCOMPARE(ComposeDraftController::storedDraft(), draft);
+        QCOMPARE(registry.states().value(NavigationSection::Compose), DirtyState::clean());
+
+        GraphDraftController graph(registry);
+        GraphDraft fields {u"Met Ana at the conference"_s, u"Ana"_s, u"person"_s, u"e-9"_s};
+        graph.setDraft(fields);
+        graph.persistToDefaults();
+        QCOMPARE(GraphDraftController::storedDraft(), fields);
+        fields.selectedEntity.reset();
+        graph.setDraft(fields);
+        graph.persistToDefaults();
+        QCOMPARE(GraphDraftController::storedDraft(), fields);
+        QVERIFY(!defaults().contains(u"graph.draft.selectedEntity"_s));
+    }
+
+private:
+    std::unique_ptr<test::TempHome> m_home;
+};
+
+QTEST_GUILESS_MAIN(TestDraftControllers)
+#include "tst_draftcontrollers.moc"
