@@ -1,0 +1,79 @@
+#include "foundation/appearance/AppearanceStore.h"
+
+#include "foundation/config/ConfigStore.h"
+
+namespace murmela {
+
+AppearanceStore::AppearanceStore(QObject *parent)
+    : QObject(parent)
+{
+    recompute();
+}
+
+AppearanceStore &AppearanceStore::shared()
+{
+    static AppearanceStore instance;
+    return instance;
+}
+
+bool AppearanceStore::systemIsDark() const
+{
+    return m_system && m_system->prefersDark();
+}
+
+void AppearanceStore::setSystemAppearance(SystemAppearance *source)
+{
+    disconnect(m_systemConnection);
+    m_system = source;
+    if (source) {
+        // Only the system theme looks different, but every theme recomputes and announces.
+        m_systemConnection = connect(source, &SystemAppearance::colorSchemeChanged, this, [this] { recompute(); });
+    }
+    recompute();
+}
+
+void AppearanceStore::attach(ConfigStore &store)
+{
+    m_configStore = &store;
+    setTheme(store.config().uiTheme);
+    recompute();
+}
+
+void AppearanceStore::apply(UiTheme theme)
+{
+    setTheme(theme);
+    recompute();
+}
+
+void AppearanceStore::reloadFromConfig()
+{
+    if (m_configStore && m_configStore->config().uiTheme != m_theme)
+        setTheme(m_configStore->config().uiTheme);
+    recompute();
+}
+
+void AppearanceStore::chooseAndPersist(UiTheme theme)
+{
+    setTheme(theme);
+    if (m_configStore) {
+        m_configStore->config().uiTheme = theme;
+        m_configStore->persist();
+    }
+    recompute();
+}
+
+void AppearanceStore::setTheme(UiTheme theme)
+{
+    // Assigned even when equal: observers of the theme hear every assignment.
+    m_theme = theme;
+    Q_EMIT themeChanged(theme);
+}
+
+void AppearanceStore::recompute()
+{
+    m_palette = AppearancePalette::resolve(m_theme, systemIsDark());
+    Q_EMIT paletteChanged(m_palette);
+    Q_EMIT appearanceChanged();
+}
+
+} // namespace murmela

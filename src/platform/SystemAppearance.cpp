@@ -1,0 +1,7 @@
+#include "platform/SystemAppearance.h"
+
+namespace murmela {
+
+SystemAppearance::~SystemAppearance() = default;
+
+} // namespace murmela

@@ -1,0 +1,105 @@
+#include "platform/linux/PortalSystemAppearance.h"
+
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QDBusServiceWatcher>
+
+#include "foundation/MurmelaLog.h"
+
+namespace murmela {
+
+namespace {
+
+const QString kService = QStringLiteral("org.freedesktop.portal.Desktop");
+const QString kPath = QStringLiteral("/org/freedesktop/portal/desktop");
+const QString kInterface = QStringLiteral("org.freedesktop.portal.Settings");
+const QString kGroup = QStringLiteral("org.freedesktop.appearance");
+const QString kKey = QStringLiteral("color-scheme");
+
+// The setting's values: 0 no preference, 1 prefer dark, 2 prefer light.
+constexpr uint kPreferDark = 1;
+
+QDBusMessage settingsCall(const QString &method)
+{
+    QDBusMessage message = QDBusMessage::createMethodCall(kService, kPath, kInterface, method);
+    message << kGroup << kKey;
+    return message;
+}
+
+// Read answers a variant inside a variant; ReadOne and the signal a single one.
+QVariant unwrapped(QVariant value)
+{
+    while (value.metaType() == QMetaType::fromType<QDBusVariant>())
+        value = qvariant_cast<QDBusVariant>(value).variant();
+    return value;
+}
+
+} // namespace
+
+PortalSystemAppearance::PortalSystemAppearance(QDBusConnection connection, QObject *parent)
+    : SystemAppearance(parent)
+    , m_connection(std::move(connection))
+{
+    if (!m_connection.isConnected())
+        return;
+    m_connection.connect(kService, kPath, kInterface, QStringLiteral("SettingChanged"), this,
+        SLOT(onSettingChanged(QString, QString, QDBusVariant)));
+    // A portal that starts after us (or restarts) is read again.
+    m_watcher = new QDBusServiceWatcher(kService, m_connection, QDBusServiceWatcher::WatchForRegistration, this);
+    connect(m_watcher, &QDBusServiceWatcher::serviceRegistered, this, [this] { read(); });
+    read();
+}
+
+void PortalSystemAppearance::onSettingChanged(const QString &group, const QString &key, const QDBusVariant &value)
+{
+    if (group == kGroup && key == kKey)
+        adopt(value.variant());
+}
+
+void PortalSystemAppearance::read()
+{
+    auto *watcher = new QDBusPendingCallWatcher(m_connection.asyncCall(settingsCall(QStringLiteral("ReadOne"))), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher *finished) {
+        finished->deleteLater();
+        const QDBusPendingReply<QDBusVariant> reply = *finished;
+        if (!reply.isError()) {
+            adopt(reply.value().variant());
+            return;
+        }
+        // Portals before version 2 of the interface only have Read.
+        if (reply.error().type() == QDBusError::UnknownMethod)
+            readWithOldMethod();
+    });
+}
+
+void PortalSystemAppearance::readWithOldMethod()
+{
+    auto *watcher = new QDBusPendingCallWatcher(m_connection.asyncCall(settingsCall(QStringLiteral("Read"))), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher *finished) {
+        finished->deleteLater();
+        const QDBusPendingReply<QDBusVariant> reply = *finished;
+        if (reply.isError()) {
+            MurmelaLog::info(QStringLiteral("Desktop colour scheme unknown: ") + reply.error().message());
+            return;
+        }
+        adopt(reply.value().variant());
+    });
+}
+
+void PortalSystemAppearance::adopt(const QVariant &value)
+{
+    bool ok = false;
+    const uint scheme = unwrapped(value).toUInt(&ok);
+    setPrefersDark(ok && scheme == kPreferDark);
+}
+
+void PortalSystemAppearance::setPrefersDark(bool dark)
+{
+    if (dark == m_prefersDark)
+        return;
+    m_prefersDark = dark;
+    Q_EMIT colorSchemeChanged(dark);
+}
+
+} // namespace murmela

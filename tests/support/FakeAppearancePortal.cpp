@@ -1,0 +1,66 @@
+#include "support/FakeAppearancePortal.h"
+
+#include <QDBusMessage>
+
+namespace murmela::test {
+
+namespace {
+
+const QString kService = QStringLiteral("org.freedesktop.portal.Desktop");
+const QString kPath = QStringLiteral("/org/freedesktop/portal/desktop");
+const QString kInterface = QStringLiteral("org.freedesktop.portal.Settings");
+const QString kGroup = QStringLiteral("org.freedesktop.appearance");
+const QString kKey = QStringLiteral("color-scheme");
+
+} // namespace
+
+FakeAppearancePortal::FakeAppearancePortal(uint colorScheme, bool hasReadOne)
+    : m_colorScheme(colorScheme)
+    , m_hasReadOne(hasReadOne)
+{
+}
+
+bool FakeAppearancePortal::registerOn(QDBusConnection connection)
+{
+    m_connection = connection;
+    return connection.registerObject(kPath, this, QDBusConnection::ExportAllSlots)
+        && connection.registerService(kService);
+}
+
+void FakeAppearancePortal::setColorScheme(uint colorScheme)
+{
+    m_colorScheme = colorScheme;
+    QDBusMessage signal = QDBusMessage::createSignal(kPath, kInterface, QStringLiteral("SettingChanged"));
+    signal << kGroup << kKey << QVariant::fromValue(QDBusVariant(colorScheme));
+    m_connection.send(signal);
+}
+
+QDBusVariant FakeAppearancePortal::ReadOne(const QString &group, const QString &key)
+{
+    if (!m_hasReadOne) {
+        sendErrorReply(QDBusError::UnknownMethod, QStringLiteral("No such method ReadOne"));
+        return {};
+    }
+    const auto found = value(group, key);
+    return found ? QDBusVariant(*found) : QDBusVariant();
+}
+
+QDBusVariant FakeAppearancePortal::Read(const QString &group, const QString &key)
+{
+    const auto found = value(group, key);
+    // The old method wraps the value in one more variant.
+    return found ? QDBusVariant(QVariant::fromValue(QDBusVariant(*found))) : QDBusVariant();
+}
+
+std::optional<QVariant> FakeAppearancePortal::value(const QString &group, const QString &key)
+{
+    ++m_reads;
+    if (group != kGroup || key != kKey) {
+        sendErrorReply(
+            QStringLiteral("org.freedesktop.portal.Error.NotFound"), QStringLiteral("Requested setting not found"));
+        return std::nullopt;
+    }
+    return QVariant(m_colorScheme);
+}
+
+} // namespace murmela::test
