@@ -1,10 +1,9 @@
-#include <QFile>
 #include <QSignalSpy>
 #include <QTest>
 
+#include "support/LoggedText.h"
 #include "support/TempHome.h"
 #include "base/UserDefaults.h"
-#include "foundation/MurmelaLog.h"
 #include "foundation/navigation/ComposeDraftController.h"
 #include "foundation/navigation/InsightsDraftController.h"
 #include "foundation/navigation/NavRailPreferences.h"
@@ -51,13 +50,6 @@ public:
 };
 
 enum class Answer { None, Proceed, Blocked, Failed };
-
-QString logText()
-{
-    MurmelaLog::flush();
-    QFile file(MurmelaLog::logFilePath());
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-}
 
 } // namespace
 
@@ -202,7 +194,7 @@ private Q_SLOTS:
             (QList<QuitFlushStep> {QuitFlushStep::Notes, QuitFlushStep::TeamNotes, QuitFlushStep::MindChat,
                 QuitFlushStep::SelfBio, QuitFlushStep::Compose, QuitFlushStep::Graph, QuitFlushStep::Clipboard,
                 QuitFlushStep::Voice, QuitFlushStep::Insights}));
-        const QString log = logText();
+        const QString log = test::loggedText();
         QVERIFY2(log.contains(u"[ERROR] Quit flush of notes failed: note could not be written"_s), qPrintable(log));
         QVERIFY2(log.contains(u"[ERROR] Quit flush of graph failed: graph store gone"_s), qPrintable(log));
         QCOMPARE(log.count(u"[ERROR]"_s), 2);
@@ -231,7 +223,7 @@ private Q_SLOTS:
         for (NavigationSection section : {NavigationSection::Mind, NavigationSection::SelfSection,
                  NavigationSection::Graph, NavigationSection::Clipboard, NavigationSection::Voice})
             QVERIFY(DirtyStateRegistry::shared().coordinator(section));
-        QCOMPARE(logText().count(u"[ERROR]"_s), 0);
+        QCOMPARE(test::loggedText().count(u"[ERROR]"_s), 0);
     }
 
     void navRailPreferenceIsStoredAtOnce()
