@@ -2,6 +2,8 @@
 
 #include <QStringList>
 
+#include "base/Urls.h"
+
 namespace murmela {
 
 namespace {
@@ -34,17 +36,6 @@ QString derivedFromApi(const QString &apiBase)
     text.replace(QLatin1String("://api."), QLatin1String("://hub."));
     text.remove(QLatin1String("/v1"));
     return text;
-}
-
-QString withoutSlashes(const QString &text)
-{
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    while (start < end && text.at(start) == u'/')
-        ++start;
-    while (end > start && text.at(end - 1) == u'/')
-        --end;
-    return text.mid(start, end - start);
 }
 
 void appendComponent(QUrl &url, const QString &component)
@@ -107,7 +98,7 @@ QUrl HubHelpLinks::helpHomeURL(
 QString HubLegalLinks::origin(const std::optional<QString> &hubBase)
 {
     const QString hub = configuredHub(hubBase);
-    return hub.isEmpty() ? QString::fromLatin1(HubLinks::kProductionOrigin) : withoutSlashes(hub);
+    return hub.isEmpty() ? QString::fromLatin1(HubLinks::kProductionOrigin) : Urls::trimmedSlashes(hub);
 }
 
 QUrl HubLegalLinks::privacyPolicy(const std::optional<QString> &hubBase, const QString &uiLanguage)
@@ -129,10 +120,10 @@ std::optional<QUrl> HelpMediaURL::welcomeVideo(const std::optional<QString> &hub
 {
     const QString hub = configuredHub(hubBase);
     if (!hub.isEmpty())
-        return parsed(withoutSlashes(hub) + kVideoPath);
+        return parsed(Urls::trimmedSlashes(hub) + kVideoPath);
     if (isLoopback(apiBase))
         return QUrl(QString::fromLatin1(HubLinks::kLocalDevelopmentOrigin) + kVideoPath);
-    return parsed(withoutSlashes(derivedFromApi(apiBase)) + kVideoPath);
+    return parsed(Urls::trimmedSlashes(derivedFromApi(apiBase)) + kVideoPath);
 }
 
 } // namespace murmela

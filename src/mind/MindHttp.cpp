@@ -12,6 +12,7 @@
 
 #include "base/Error.h"
 #include "base/JsonCodec.h"
+#include "base/Urls.h"
 
 namespace murmela::MindHttp {
 
@@ -26,22 +27,11 @@ QNetworkAccessManager &network()
     return *managers.localData();
 }
 
-QString trimmedSlashes(const QString &text)
-{
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    while (start < end && text.at(start) == u'/')
-        ++start;
-    while (end > start && text.at(end - 1) == u'/')
-        --end;
-    return text.mid(start, end - start);
-}
-
 } // namespace
 
 QString joined(const QString &base, const QString &path)
 {
-    return trimmedSlashes(base) + path;
+    return Urls::trimmedSlashes(base) + path;
 }
 
 QString segment(const QString &identifier)
