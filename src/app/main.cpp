@@ -10,10 +10,14 @@
 #include "foundation/MurmelaResilienceGuard.h"
 #include "foundation/NetworkMonitor.h"
 #include "foundation/SingleInstance.h"
+#include "foundation/appearance/AppearanceStore.h"
 #include "foundation/config/ConfigStore.h"
+#include "foundation/navigation/NavigationOrchestrator.h"
 #include "foundation/startup/StartupMigration.h"
 #include "foundation/startup/ui/StartupMigrationAlert.h"
+#include "foundation/ui/MessageBoxNavigationAlerts.h"
 #include "platform/linux/FreedesktopNotificationCenter.h"
+#include "platform/linux/PortalSystemAppearance.h"
 #include "platform/linux/XdgAutostartLoginItem.h"
 
 namespace murmela {
@@ -58,12 +62,20 @@ int main(int argc, char *argv[])
         status = 1;
     } else {
         murmela::AppLanguageStore::shared().attach(&configStore);
+        murmela::PortalSystemAppearance desktopAppearance;
+        murmela::AppearanceStore::shared().setSystemAppearance(&desktopAppearance);
+        murmela::AppearanceStore::shared().attach(configStore);
+        murmela::MessageBoxNavigationAlerts navigationAlerts;
+        murmela::NavigationOrchestrator::shared().setAlerts(&navigationAlerts);
+        QObject::connect(&application, &QCoreApplication::aboutToQuit,
+            [] { murmela::NavigationOrchestrator::shared().flushAllDraftsOnTerminate(); });
         murmela::MurmelaResilienceGuard::startPeriodicMonitoring();
         // Hidden switch "--stay": keep the event loop running (until a self-test copy asks this
         // one to quit) so that a second copy can hand over to it. The tray shell replaces it.
         if (arguments.contains(QLatin1String("--stay")))
             status = QApplication::exec();
         murmela::MurmelaResilienceGuard::stopPeriodicMonitoring();
+        murmela::NavigationOrchestrator::shared().setAlerts(nullptr);
     }
 
     // The notification service is a QObject of this thread: released while the application lives.

@@ -1,11 +1,12 @@
 #include "foundation/navigation/UiText.h"
 
+#include "foundation/L10n/AppLanguageStore.h"
+
 namespace murmela {
 
 QString uiText(const QString &key)
 {
-    // The language store answers the key itself for a missing text; until it is wired in, so do we.
-    return key;
+    return AppLanguageStore::shared().t(key);
 }
 
 } // namespace murmela

@@ -1,11 +1,10 @@
 #pragma once
 
+#include <QMessageBox>
 #include <QPointer>
+#include <QWidget>
 
 #include "foundation/navigation/NavigationHost.h"
-
-class QMessageBox;
-class QWidget;
 
 namespace murmela {
 

@@ -2,6 +2,7 @@
 #include <QTest>
 
 #include "support/LoggedText.h"
+#include "foundation/L10n/AppLanguageStore.h"
 #include "support/TempHome.h"
 #include "base/UserDefaults.h"
 #include "foundation/navigation/ComposeDraftController.h"
@@ -60,6 +61,9 @@ class TestNavigationOrchestrator : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    // Without tables every text reads as its key, which is what the checks below compare.
+    void initTestCase() { AppLanguageStore::setShared(&m_keysOnly); }
+    void cleanupTestCase() { AppLanguageStore::setShared(nullptr); }
     void init() { m_home = std::make_unique<test::TempHome>(); }
     void cleanup() { m_home.reset(); }
 
@@ -238,6 +242,7 @@ private Q_SLOTS:
     }
 
 private:
+    AppLanguageStore m_keysOnly {u"/nonexistent"_s, QStringList {u"en"_s}};
     std::unique_ptr<test::TempHome> m_home;
 };
 

@@ -12,6 +12,7 @@
 #include "foundation/ui/UiTextureOverlay.h"
 #include "foundation/ui/UiThemeRailPicker.h"
 #include "support/FakeSystemAppearance.h"
+#include "foundation/L10n/AppLanguageStore.h"
 #include "support/TempHome.h"
 
 using namespace murmela;
@@ -48,6 +49,9 @@ class TestAppearanceWidgets : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    // Without tables every text reads as its key, which is what the checks below compare.
+    void initTestCase() { AppLanguageStore::setShared(&m_keysOnly); }
+    void cleanupTestCase() { AppLanguageStore::setShared(nullptr); }
     void init() { m_home = std::make_unique<test::TempHome>(); }
     void cleanup() { m_home.reset(); }
 
@@ -196,6 +200,7 @@ private Q_SLOTS:
     }
 
 private:
+    AppLanguageStore m_keysOnly {u"/nonexistent"_s, QStringList {u"en"_s}};
     std::unique_ptr<test::TempHome> m_home;
 };
 

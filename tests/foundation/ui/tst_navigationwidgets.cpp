@@ -10,6 +10,7 @@
 #include "foundation/navigation/NavigationOrchestrator.h"
 #include "foundation/ui/MessageBoxNavigationAlerts.h"
 #include "foundation/ui/NavigationShellSettingsSection.h"
+#include "foundation/L10n/AppLanguageStore.h"
 #include "support/TempHome.h"
 
 using namespace murmela;
@@ -37,6 +38,9 @@ class TestNavigationWidgets : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    // Without tables every text reads as its key, which is what the checks below compare.
+    void initTestCase() { AppLanguageStore::setShared(&m_keysOnly); }
+    void cleanupTestCase() { AppLanguageStore::setShared(nullptr); }
     void blockedNavigationShowsTheRecordingAlert()
     {
         DirtyStateRegistry registry;
@@ -64,6 +68,27 @@ private Q_SLOTS:
         QTRY_VERIFY(!box);
     }
 
+    void alertTextsComeFromTheStringTables()
+    {
+        AppLanguageStore russian(AppLanguageStore::kBundledTables, QStringList {u"ru"_s});
+        AppLanguageStore::setShared(&russian);
+        DirtyStateRegistry registry;
+        NavigationOrchestrator orchestrator(registry);
+        MessageBoxNavigationAlerts alerts;
+        orchestrator.setAlerts(&alerts);
+        RecordingGuard guard;
+        registry.registerCoordinator(&guard);
+        orchestrator.navigate(NavigationSection::Notes, NavigationSection::Meetings);
+        AppLanguageStore::setShared(&m_keysOnly);
+
+        QPointer<QMessageBox> box = alerts.currentBox();
+        QVERIFY(box);
+        QCOMPARE(box->text(), u"Идёт запись"_s);
+        QCOMPARE(box->buttons().first()->text(), u"ОК"_s);
+        box->close();
+        QTRY_VERIFY(!box);
+    }
+
     void iconsOnlySwitchWritesThePreference()
     {
         test::TempHome home;
@@ -82,6 +107,9 @@ private Q_SLOTS:
         preferences.setCollapsed(false);
         QVERIFY(!section.iconsOnlyToggle()->isChecked());
     }
+
+private:
+    AppLanguageStore m_keysOnly {u"/nonexistent"_s, QStringList {u"en"_s}};
 };
 
 QTEST_MAIN(TestNavigationWidgets)
