@@ -10,7 +10,7 @@
 #include <QRegularExpression>
 #include <QStringConverter>
 
-#include "foundation/MurmelaLog.h"
+#include "base/MurmelaLog.h"
 
 namespace murmela {
 

@@ -4,7 +4,7 @@
 
 #include "base/Error.h"
 #include "base/UserDefaults.h"
-#include "foundation/MurmelaLog.h"
+#include "base/MurmelaLog.h"
 #include "platform/LoginItemService.h"
 
 namespace murmela {

@@ -4,7 +4,7 @@
 
 #include <QUuid>
 
-#include "foundation/MurmelaLog.h"
+#include "base/MurmelaLog.h"
 #include "foundation/NotifyPressureGate.h"
 #include "foundation/NotifySettingsStore.h"
 #include "platform/UserNotificationCenter.h"

@@ -13,7 +13,7 @@
 #include <QTimer>
 
 #include "base/Paths.h"
-#include "foundation/MurmelaLog.h"
+#include "base/MurmelaLog.h"
 #include "foundation/config/ConfigStore.h"
 
 namespace murmela {

@@ -18,7 +18,7 @@
 
 #include "base/NotificationCenter.h"
 #include "base/Paths.h"
-#include "foundation/MurmelaLog.h"
+#include "base/MurmelaLog.h"
 
 namespace murmela {
 

@@ -2,7 +2,7 @@
 
 #include <exception>
 
-#include "foundation/MurmelaLog.h"
+#include "base/MurmelaLog.h"
 #include "mind/MindHost.h"
 
 namespace murmela::MindDictateHighlightBridge {

@@ -12,7 +12,7 @@
 
 #include "base/Paths.h"
 #include "base/UserDefaults.h"
-#include "foundation/MurmelaLog.h"
+#include "base/MurmelaLog.h"
 #include "storage/MurmelaSQLiteMigrations.h"
 #include "storage/SQLiteConnection.h"
 

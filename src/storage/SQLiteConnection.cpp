@@ -2,7 +2,7 @@
 
 #include <sqlite3.h>
 
-#include "foundation/MurmelaLog.h"
+#include "base/MurmelaLog.h"
 
 namespace murmela {
 

@@ -4,7 +4,7 @@
 #include <QtTest>
 
 #include "foundation/CrashReportScanner.h"
-#include "foundation/MurmelaLog.h"
+#include "base/MurmelaLog.h"
 #include "foundation/SingleInstance.h"
 #include "support/TempHome.h"
 

@@ -6,7 +6,7 @@
 
 #include "base/Dates.h"
 #include "foundation/CrashReportScanner.h"
-#include "foundation/MurmelaLog.h"
+#include "base/MurmelaLog.h"
 #include "foundation/MurmelaResilienceGuard.h"
 #include "foundation/config/ConfigStore.h"
 #include "support/TempHome.h"

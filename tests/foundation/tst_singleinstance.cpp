@@ -5,7 +5,7 @@
 #include <QtTest>
 
 #include "base/NotificationCenter.h"
-#include "foundation/MurmelaLog.h"
+#include "base/MurmelaLog.h"
 #include "foundation/SingleInstance.h"
 #include "support/TempHome.h"
 

@@ -6,7 +6,7 @@
 #include <QStringList>
 #include <QtTest>
 
-#include "foundation/MurmelaLog.h"
+#include "base/MurmelaLog.h"
 
 // Helpers of the storage tests: a plain SQLite connection outside the gate, and file reads.
 namespace murmela::test {

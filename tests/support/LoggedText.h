@@ -3,11 +3,11 @@
 #include <QFile>
 #include <QString>
 
-#include "foundation/MurmelaLog.h"
+#include "base/MurmelaLog.h"
 
 namespace murmela::test {
 
-// Everything written to the application's log file so far (for tests that link the foundation).
+// Everything written to the application's log file so far (for tests that link the base library).
 inline QString loggedText()
 {
     MurmelaLog::flush();

@@ -11,7 +11,7 @@
 
 #include "base/JsonCodec.h"
 #include "base/Paths.h"
-#include "foundation/MurmelaLog.h"
+#include "base/MurmelaLog.h"
 
 namespace murmela::ConfigMigration {
 

@@ -6,7 +6,7 @@
 
 #include "base/NotificationCenter.h"
 #include "base/Paths.h"
-#include "foundation/MurmelaLog.h"
+#include "base/MurmelaLog.h"
 #include "foundation/config/ConfigMigration.h"
 
 namespace murmela {

@@ -3,7 +3,7 @@
 #include <exception>
 
 #include "base/Error.h"
-#include "foundation/MurmelaLog.h"
+#include "base/MurmelaLog.h"
 #include "foundation/navigation/ClipboardDraftController.h"
 #include "foundation/navigation/ComposeDraftController.h"
 #include "foundation/navigation/GraphDraftController.h"

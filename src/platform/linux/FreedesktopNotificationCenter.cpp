@@ -4,7 +4,7 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 
-#include "foundation/MurmelaLog.h"
+#include "base/MurmelaLog.h"
 
 namespace murmela {
 

@@ -5,7 +5,7 @@
 #include <QDBusPendingReply>
 #include <QDBusServiceWatcher>
 
-#include "foundation/MurmelaLog.h"
+#include "base/MurmelaLog.h"
 
 namespace murmela {
 

@@ -2,7 +2,7 @@
 
 #include "base/NotificationCenter.h"
 #include "base/Paths.h"
-#include "foundation/MurmelaLog.h"
+#include "base/MurmelaLog.h"
 #include "foundation/config/ConfigFixtures.h"
 #include "foundation/config/ConfigMigration.h"
 #include "foundation/config/ConfigStore.h"

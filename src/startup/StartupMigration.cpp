@@ -1,6 +1,6 @@
-#include "foundation/startup/StartupMigration.h"
+#include "startup/StartupMigration.h"
 
-#include "foundation/MurmelaLog.h"
+#include "base/MurmelaLog.h"
 #include "foundation/MurmelaResilienceGuard.h"
 #include "foundation/config/ConfigMigration.h"
 #include "foundation/config/ConfigStore.h"

@@ -3,7 +3,7 @@
 #include <QPushButton>
 
 #include "foundation/L10n/AppLanguageStore.h"
-#include "foundation/startup/ui/StartupMigrationAlert.h"
+#include "startup/ui/StartupMigrationAlert.h"
 #include "support/TempHome.h"
 
 using murmela::StartupMigration;

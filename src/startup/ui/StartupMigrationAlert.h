@@ -5,7 +5,7 @@
 
 #include <QString>
 
-#include "foundation/startup/StartupMigration.h"
+#include "startup/StartupMigration.h"
 
 class QMessageBox;
 

@@ -1,9 +1,9 @@
 #include <QtTest>
 
-#include "foundation/MurmelaLog.h"
+#include "base/MurmelaLog.h"
 #include "foundation/MurmelaResilienceGuard.h"
 #include "foundation/config/ConfigStore.h"
-#include "foundation/startup/StartupMigration.h"
+#include "startup/StartupMigration.h"
 #include "storage/LocalDatabase.h"
 #include "support/TempHome.h"
 

@@ -1,4 +1,4 @@
-#include "foundation/MurmelaLog.h"
+#include "base/MurmelaLog.h"
 
 #include <syslog.h>
 

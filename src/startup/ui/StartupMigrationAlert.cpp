@@ -1,4 +1,4 @@
-#include "foundation/startup/ui/StartupMigrationAlert.h"
+#include "startup/ui/StartupMigrationAlert.h"
 
 #include <QDesktopServices>
 #include <QMessageBox>

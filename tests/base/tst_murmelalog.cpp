@@ -1,6 +1,6 @@
 #include <QtTest>
 
-#include "foundation/MurmelaLog.h"
+#include "base/MurmelaLog.h"
 #include "support/TempHome.h"
 
 using murmela::MurmelaLog;
