@@ -1,6 +1,7 @@
 #include <QApplication>
 
 #include "base/Coro.h"
+#include "base/PrivateFiles.h"
 #include "foundation/CrashHandler.h"
 #include "foundation/CrashReportScanner.h"
 #include "foundation/L10n/AppLanguageStore.h"
@@ -50,6 +51,9 @@ int main(int argc, char *argv[])
     if (!murmela::SingleInstance::activateExistingOrClaim(arguments))
         return 0;
 
+    // Folders and files that earlier versions made with the umask's modes become private.
+    murmela::PrivateFiles::tightenApplicationFolders();
+
     murmela::LaunchAtLogin::setService(std::make_shared<murmela::XdgAutostartLoginItem>());
     murmela::MurmelaNotifier::setCenter(std::make_shared<murmela::FreedesktopNotificationCenter>());
     // Started here so the first reachability report is in before any feature asks.
@@ -75,7 +79,11 @@ int main(int argc, char *argv[])
         if (arguments.contains(QLatin1String("--stay")))
             status = QApplication::exec();
         murmela::MurmelaResilienceGuard::stopPeriodicMonitoring();
+        // The process-wide stores outlive this block: they let go of what dies with it.
         murmela::NavigationOrchestrator::shared().setAlerts(nullptr);
+        murmela::AppearanceStore::shared().setSystemAppearance(nullptr);
+        murmela::AppearanceStore::shared().detach();
+        murmela::AppLanguageStore::shared().attach(nullptr);
     }
 
     // The notification service is a QObject of this thread: released while the application lives.

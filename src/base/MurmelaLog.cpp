@@ -35,7 +35,7 @@ void append(const QString &message, const char *level)
             + QLatin1String(level) + QStringLiteral("] ") + message + QLatin1Char('\n');
         QFile file(MurmelaLog::logFilePath());
         // Append only: an existing file that cannot be opened keeps its lines and this one is lost.
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Append, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
             return;
         file.write(line.toUtf8());
     });

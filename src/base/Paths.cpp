@@ -1,6 +1,11 @@
 #include "base/Paths.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
+
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 namespace murmela::Paths {
@@ -34,7 +39,21 @@ QString userDefaultsFile() { return configDir() + QStringLiteral("/defaults.ini"
 
 bool ensureDir(const QString &path)
 {
-    return QDir().mkpath(path);
+    const QString absolute = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    if (QFileInfo(absolute).isDir())
+        return true;
+    // Each missing folder is made 0700 (the XDG rule, and the data folders hold the user's text);
+    // folders that exist keep their mode.
+    qsizetype next = 0;
+    while (next >= 0) {
+        next = absolute.indexOf(QLatin1Char('/'), next + 1);
+        const QString prefix = next < 0 ? absolute : absolute.left(next);
+        if (prefix.isEmpty() || QFileInfo(prefix).isDir())
+            continue;
+        if (::mkdir(QFile::encodeName(prefix).constData(), 0700) != 0 && errno != EEXIST)
+            return false;
+    }
+    return QFileInfo(absolute).isDir();
 }
 
 QString resolveInside(const QString &base, const QString &relative)

@@ -3,7 +3,7 @@
 #include <QString>
 
 // The application's folders, derived from $HOME and the XDG variables at every call so that a test
-// can move them by changing the environment. Nothing here creates a folder.
+// can move them by changing the environment. Only ensureDir() creates a folder.
 namespace murmela::Paths {
 
 QString home();               // $HOME (the user's home folder)
@@ -15,7 +15,7 @@ QString configDir();          // $XDG_CONFIG_HOME/Murmela (default ~/.config/Mur
 QString xdgConfigHome();      // $XDG_CONFIG_HOME (default ~/.config), e.g. for autostart entries
 QString userDefaultsFile();   // configDir()/defaults.ini
 
-// Creates `path` with its parents when missing; true when it exists afterwards.
+// Creates `path` with its missing parents, each 0700; true when it exists afterwards.
 bool ensureDir(const QString &path);
 
 // `relative` resolved below `base`; empty when it would leave `base` (absolute, "..", links out).

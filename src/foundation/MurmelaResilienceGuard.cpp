@@ -13,6 +13,7 @@
 #include <QTimer>
 
 #include "base/Paths.h"
+#include "base/PrivateFiles.h"
 #include "base/MurmelaLog.h"
 #include "foundation/config/ConfigStore.h"
 
@@ -76,7 +77,7 @@ Guard::PersistedState &loaded()
 void saveState()
 {
     QSaveFile file(Guard::stateFilePath());
-    if (!file.open(QIODevice::WriteOnly))
+    if (!PrivateFiles::openForWriting(file))
         return;
     file.write(QJsonDocument(json::encode(loaded())).toJson(QJsonDocument::Compact));
     file.commit();

@@ -12,14 +12,4 @@ NotifyPressure normalizeNotifyPressure(const QString &text)
     return NotifyPressure::Balanced;
 }
 
-QString titleKey(NotifyPressure pressure)
-{
-    return QStringLiteral("settings.notifications.pressure.") + toRaw(pressure);
-}
-
-QString hintKey(NotifyPressure pressure)
-{
-    return QStringLiteral("settings.notifications.pressureHint.") + toRaw(pressure);
-}
-
 } // namespace murmela

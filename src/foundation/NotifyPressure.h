@@ -14,8 +14,4 @@ MURMELA_RAW_VALUES(NotifyPressure, {NotifyPressure::Quiet, "quiet"}, {NotifyPres
 // "quiet" or "active" in any letter case and with blanks around; anything else (none too) is Balanced.
 NotifyPressure normalizeNotifyPressure(const QString &text);
 
-// String-table keys of the settings window's choice ("settings.notifications.pressure.quiet").
-QString titleKey(NotifyPressure pressure);
-QString hintKey(NotifyPressure pressure);
-
 } // namespace murmela

@@ -13,7 +13,6 @@
 #include <QJsonObject>
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <QThread>
 #include <QUrl>
 
 #include "base/NotificationCenter.h"
@@ -26,6 +25,8 @@ namespace {
 
 const QString kQuitName = QStringLiteral("murmela.quit");
 constexpr int kConnectTimeoutMs = 1000;
+// How long a self-test waits for the running copy to finish quitting.
+constexpr int kQuitWaitMs = 5000;
 constexpr qsizetype kMaxMessageBytes = 64 * 1024;
 
 SingleInstance *g_instance = nullptr;
@@ -87,13 +88,20 @@ QByteArray message(const QString &name, const QStringList &urls = {})
     return QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';
 }
 
-bool send(QLocalSocket &socket, const QByteArray &bytes)
+bool writeAll(QLocalSocket &socket, const QByteArray &bytes)
 {
     socket.write(bytes);
     while (socket.bytesToWrite() > 0) {
         if (!socket.waitForBytesWritten(kConnectTimeoutMs))
             return false;
     }
+    return true;
+}
+
+bool send(QLocalSocket &socket, const QByteArray &bytes)
+{
+    if (!writeAll(socket, bytes))
+        return false;
     socket.disconnectFromServer();
     return true;
 }
@@ -141,8 +149,9 @@ bool SingleInstance::activateExistingOrClaim(const QStringList &arguments)
             const QString pid = peer.known ? QString::number(peer.pid) : QStringLiteral("?");
             if (selfTest) {
                 MurmelaLog::info(QStringLiteral("Self-test terminating existing Murmela (pid=%1)").arg(pid));
-                send(socket, message(kQuitName));
-                QThread::usleep(800000);
+                // The running copy's end of the connection closes when it has quit.
+                if (writeAll(socket, message(kQuitName)) && socket.state() == QLocalSocket::ConnectedState)
+                    socket.waitForDisconnected(kQuitWaitMs);
                 // Whether or not it has gone by now, the socket is ours from here on.
                 QLocalServer::removeServer(path);
             } else {

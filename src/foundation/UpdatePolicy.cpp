@@ -12,14 +12,4 @@ UpdatePolicy normalizeUpdatePolicy(const QString &text)
     return UpdatePolicy::Remind;
 }
 
-QString titleKey(UpdatePolicy policy)
-{
-    return QStringLiteral("settings.updates.policy.") + toRaw(policy);
-}
-
-QString hintKey(UpdatePolicy policy)
-{
-    return QStringLiteral("settings.updates.policyHint.") + toRaw(policy);
-}
-
 } // namespace murmela

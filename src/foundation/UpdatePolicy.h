@@ -15,8 +15,4 @@ MURMELA_RAW_VALUES(
 // "manual" or "insist" in any letter case and with blanks around; anything else (none too) is Remind.
 UpdatePolicy normalizeUpdatePolicy(const QString &text);
 
-// String-table keys of the settings window's choice ("settings.updates.policy.remind").
-QString titleKey(UpdatePolicy policy);
-QString hintKey(UpdatePolicy policy);
-
 } // namespace murmela

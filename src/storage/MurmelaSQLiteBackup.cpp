@@ -11,6 +11,7 @@
 #include <QFileInfo>
 
 #include "base/Paths.h"
+#include "base/PrivateFiles.h"
 #include "base/UserDefaults.h"
 #include "base/MurmelaLog.h"
 #include "storage/MurmelaSQLiteMigrations.h"
@@ -51,6 +52,8 @@ QString snapshot(const QString &source, const QString &target)
     if (rc != SQLITE_OK)
         return finish(errorOf(from, rc));
     sqlite3_busy_timeout(from, SQLiteConnection::kBusyTimeoutMs);
+    if (!PrivateFiles::createFile(target))
+        return finish(QStringLiteral("cannot create ") + target);
     rc = sqlite3_open_v2(target.toUtf8().constData(), &to, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     if (rc != SQLITE_OK)
         return finish(errorOf(to, rc));

@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include "base/MurmelaLog.h"
+#include "base/PrivateFiles.h"
 
 namespace murmela {
 
@@ -71,6 +72,11 @@ bool SQLiteConnection::open(const QString &path, Mode mode)
 {
     close();
     const int flags = mode == Mode::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+    // SQLite would create the file with the umask's mode; its -wal and -shm files copy this one's.
+    if (mode != Mode::ReadOnly && !PrivateFiles::createFile(path)) {
+        reportOnce(QStringLiteral("open failed: cannot create the file"));
+        return false;
+    }
     sqlite3 *db = nullptr;
     const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, flags, nullptr);
     if (rc != SQLITE_OK) {

@@ -1,3 +1,7 @@
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QtTest>
 
 #include "base/MurmelaLog.h"
@@ -44,6 +48,42 @@ private Q_SLOTS:
         MurmelaLog::info(QStringLiteral("three"));
         const QString text = readLog();
         QCOMPARE(text.count(QLatin1Char('\n')), 1);
+        QVERIFY(text.endsWith(QStringLiteral("[INFO] three\n")));
+    }
+
+    void logIsPrivate()
+    {
+        const mode_t previous = ::umask(022);
+        murmela::test::TempHome home;
+        MurmelaLog::info(QStringLiteral("dictated text"));
+        MurmelaLog::flush();
+        ::umask(previous);
+        QCOMPARE(QFileInfo(MurmelaLog::logFilePath()).permissions(), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
+        QCOMPARE(QFileInfo(MurmelaLog::logDirectory()).permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::ExeOther), QFile::Permissions());
+    }
+
+    void aLogThatCannotBeOpenedIsNeverReplaced()
+    {
+        murmela::test::TempHome home;
+        MurmelaLog::info(QStringLiteral("one"));
+        MurmelaLog::flush();
+        // No descriptor left for the next open (root too is bound by this limit).
+        rlimit saved{};
+        QVERIFY(::getrlimit(RLIMIT_NOFILE, &saved) == 0);
+        const int lowestFree = ::dup(0);
+        QVERIFY(lowestFree >= 0);
+        ::close(lowestFree);
+        rlimit tight = saved;
+        tight.rlim_cur = rlim_t(lowestFree);
+        QVERIFY(::setrlimit(RLIMIT_NOFILE, &tight) == 0);
+        MurmelaLog::info(QStringLiteral("two"));
+        MurmelaLog::flush();
+        QVERIFY(::setrlimit(RLIMIT_NOFILE, &saved) == 0);
+        MurmelaLog::info(QStringLiteral("three"));
+        const QString text = readLog();
+        QCOMPARE(text.count(QLatin1Char('\n')), 2);
+        QVERIFY(text.contains(QStringLiteral("[INFO] one\n")));
+        QVERIFY(!text.contains(QStringLiteral("two")));
         QVERIFY(text.endsWith(QStringLiteral("[INFO] three\n")));
     }
 };

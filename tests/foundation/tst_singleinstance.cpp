@@ -2,7 +2,13 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <atomic>
+
 #include <QtTest>
+
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QThread>
 
 #include "base/NotificationCenter.h"
 #include "base/MurmelaLog.h"
@@ -16,14 +22,20 @@ namespace {
 constexpr int kChildContinues = 11;
 constexpr int kChildHandedOver = 10;
 
-// Runs this program again as another copy that asks for the instance with `arguments`.
-int runCopy(const QStringList &arguments)
+// Starts this program again as another copy that asks for the instance with `arguments`.
+void startCopy(QProcess &copy, const QStringList &arguments)
 {
-    QProcess copy;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("SINGLE_INSTANCE_COPY"), QStringLiteral("1"));
     copy.setProcessEnvironment(environment);
     copy.start(QCoreApplication::applicationFilePath(), arguments);
+}
+
+// Runs another copy to its end; its exit code, or -1.
+int runCopy(const QStringList &arguments)
+{
+    QProcess copy;
+    startCopy(copy, arguments);
     if (!copy.waitForFinished(20000) || copy.exitStatus() != QProcess::NormalExit)
         return -1;
     return copy.exitCode();
@@ -108,10 +120,50 @@ private Q_SLOTS:
     {
         murmela::test::TempHome home;
         QVERIFY(SingleInstance::activateExistingOrClaim({QStringLiteral("murmela")}));
-        QCOMPARE(runCopy({QStringLiteral("--self-test-hud")}), kChildContinues);
+        QProcess copy;
+        startCopy(copy, {QStringLiteral("--self-test-hud")});
         QTRY_VERIFY(readLog().contains(QStringLiteral("Single instance: quit requested by a self-test")));
+        // Quitting closes the instance's connections, which tells the self-test copy it has gone.
+        SingleInstance::release();
+        QTRY_COMPARE_WITH_TIMEOUT(copy.state(), QProcess::NotRunning, 20000);
+        QCOMPARE(copy.exitCode(), kChildContinues);
         QVERIFY(readLog().contains(
             QStringLiteral("Self-test terminating existing Murmela (pid=%1)").arg(QCoreApplication::applicationPid())));
+    }
+
+    void selfTestTakesOverOnlyOnceTheRunningCopyHasGone()
+    {
+        murmela::test::TempHome home;
+        // A running copy that needs a while to quit, on a thread of its own because the self-test
+        // blocks this one while it waits.
+        std::atomic<bool> gone = false;
+        QThread running;
+        QObject context;
+        context.moveToThread(&running);
+        running.start();
+        QLocalServer *server = nullptr;
+        QMetaObject::invokeMethod(
+            &context,
+            [&] {
+                server = new QLocalServer;
+                server->listen(SingleInstance::socketPath());
+                QObject::connect(server, &QLocalServer::newConnection, server, [&] {
+                    QLocalSocket *socket = server->nextPendingConnection();
+                    QObject::connect(socket, &QLocalSocket::readyRead, server, [&, socket] {
+                        if (!socket->readAll().contains("murmela.quit"))
+                            return;
+                        QTimer::singleShot(1500, server, [&] {
+                            gone = true;
+                            delete server;
+                            QThread::currentThread()->quit();
+                        });
+                    });
+                });
+            },
+            Qt::BlockingQueuedConnection);
+        QVERIFY(SingleInstance::activateExistingOrClaim({QStringLiteral("murmela"), QStringLiteral("--self-test-hud")}));
+        QVERIFY2(gone, "the self-test took the socket while the running copy was still quitting");
+        running.wait();
     }
 };
 

@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include <QtTest>
 
 #include "base/MurmelaLog.h"
@@ -80,6 +82,24 @@ private Q_SLOTS:
         QVERIFY(launch.notes->opened);
         QCOMPARE(launch.notes->bootstraps, 1);
         QVERIFY(readLog().contains(QStringLiteral("Resilience: guard bootstrap")));
+    }
+
+    void filesHoldingTheUsersTextArePrivate()
+    {
+        const mode_t previous = ::umask(022);
+        Launch launch;
+        murmela::ConfigStore config;
+        const bool started = !StartupMigration::run(config).has_value();
+        murmela::LocalDatabase::shared().insertHistory(QStringLiteral("local"), QStringLiteral("Editor"), QStringLiteral("raw"), QStringLiteral("Polished."));
+        ::umask(previous);
+        QVERIFY(started);
+        const QFileInfo folder(launch.data(QString()));
+        QCOMPARE(folder.permissions() & ~(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadUser | QFile::WriteUser | QFile::ExeUser), QFile::Permissions());
+        const QFileInfoList files = QDir(folder.filePath()).entryInfoList(QDir::Files | QDir::Hidden);
+        QVERIFY(!files.isEmpty());
+        for (const QFileInfo &file : files)
+            QVERIFY2((file.permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther)) == 0,
+                     qPrintable(file.fileName()));
     }
 
     void stopsWhenNeitherConfigurationFileDecodes()

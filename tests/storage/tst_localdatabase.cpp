@@ -182,7 +182,7 @@ private Q_SLOTS:
                     QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup
                         | QFile::ReadOther | QFile::ExeOther);
         }
-        FileUser unprivileged(dropPrivileges ? 65534 : 0);
+        std::optional<FileUser> unprivileged(std::in_place, dropPrivileges ? 65534 : 0);
         const QByteArray before = readFile(dbPath());
         PostCounter posts(LocalDatabase::kHistoryDidChange);
         {
@@ -211,6 +211,8 @@ private Q_SLOTS:
                 QCOMPARE(db.syncVersion(), 0);
             }
         }
+        // The log is private to the user who runs the tests.
+        unprivileged.reset();
         QCOMPARE(readFile(dbPath()), before);
         QCOMPARE(readLog().count(QStringLiteral("SQLite: dictation database")), 1);
     }

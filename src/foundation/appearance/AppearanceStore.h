@@ -38,6 +38,8 @@ public:
     ConfigStore *configStore() const { return m_configStore; }
     // Links the configuration store at launch (not owned) and adopts its theme.
     void attach(ConfigStore &store);
+    // Forgets the configuration store before it is destroyed; the theme stays.
+    void detach() { m_configStore = nullptr; }
     // Adopts a theme the user chose, without touching the configuration.
     void apply(UiTheme theme);
     // Re-reads the configuration's theme (kept without a store) and recomputes the palette.

@@ -38,8 +38,5 @@ MURMELA_RAW_VALUES(
 
 // String-table keys naming the choices in settings, onboarding and the HUD's polish popover.
 QString labelKey(AutoCleanupLevel level);
-QString hintKey(AutoCleanupLevel level);
-QString labelKey(PrivacyMode mode);
-QString hintKey(PrivacyMode mode);
 
 } // namespace murmela

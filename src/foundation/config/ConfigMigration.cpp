@@ -11,6 +11,7 @@
 
 #include "base/JsonCodec.h"
 #include "base/Paths.h"
+#include "base/PrivateFiles.h"
 #include "base/MurmelaLog.h"
 
 namespace murmela::ConfigMigration {
@@ -104,7 +105,7 @@ std::optional<AppConfig> decode(const QByteArray &bytes, QStringList *hudDefault
 bool writeFile(const QString &path, const QByteArray &bytes)
 {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    if (!PrivateFiles::openForWriting(file))
         return false;
     if (file.write(bytes) != bytes.size()) {
         file.cancelWriting();

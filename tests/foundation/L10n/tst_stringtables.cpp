@@ -1,6 +1,10 @@
 #include <QtTest>
 
 #include "foundation/L10n/AppLanguageStore.h"
+#include "foundation/config/ConfigEnums.h"
+#include "foundation/config/HistoryRetention.h"
+#include "foundation/config/UiTheme.h"
+#include "foundation/navigation/NavigationSection.h"
 
 using murmela::AppLanguage;
 using murmela::AppLanguageStore;
@@ -22,11 +26,23 @@ QStringList placeholders(const QString &text)
     return found;
 }
 
-// Dotted keys the sources look up literally: t(u"…"), t(QStringLiteral("…")), t("…").
-QSet<QString> keysUsedInCode()
+QString withoutComments(QString text)
 {
-    static const QRegularExpression lookup(
-        QStringLiteral(R"re(\bt\(\s*(?:QStringLiteral\(\s*|QLatin1String\(\s*|u)?"([A-Za-z0-9_]+(?:\.[A-Za-z0-9_]+)+)")re"));
+    static const QRegularExpression comments(QStringLiteral(R"re(//[^\n]*|/\*.*?\*/)re"),
+                                            QRegularExpression::DotMatchesEverythingOption);
+    return text.remove(comments);
+}
+
+// Dotted keys the sources name literally: every literal passed to a lookup (t, uiText, text and
+// any other wrapper that ends in one of those names), and every other literal of a key family the
+// tables have ("settings.…", "nav.…"), wherever it stands, so a key kept in a table of bindings is
+// seen too. A literal followed by "+" is the start of a key built at run time, not a key.
+QSet<QString> keysUsedInCode(const QSet<QString> &families)
+{
+    static const QRegularExpression lookup(QStringLiteral(
+        R"re(\b(?:[A-Za-z_]*[Tt]ext|t)\(\s*(?:QStringLiteral\(\s*|QLatin1String\(\s*|QStringView\(\s*u|u)?"([A-Za-z0-9_]+(?:\.[A-Za-z0-9_]+)+)")re"));
+    static const QRegularExpression literal(
+        QStringLiteral(R"re("([A-Za-z0-9_]+(?:\.[A-Za-z0-9_]+)+)"(?!\s*\)?\s*\+))re"));
     QSet<QString> keys;
     const QString root = qEnvironmentVariable("MURMELA_SOURCE_DIR") + QStringLiteral("/src");
     QDirIterator files(root, {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files, QDirIterator::Subdirectories);
@@ -34,9 +50,31 @@ QSet<QString> keysUsedInCode()
         QFile file(files.next());
         if (!file.open(QIODevice::ReadOnly))
             continue;
-        const QString text = QString::fromUtf8(file.readAll());
+        const QString text = withoutComments(QString::fromUtf8(file.readAll()));
         for (const auto &match : lookup.globalMatch(text))
             keys.insert(match.captured(1));
+        for (const auto &match : literal.globalMatch(text)) {
+            const QString key = match.captured(1);
+            if (families.contains(key.section(QLatin1Char('.'), 0, 0)))
+                keys.insert(key);
+        }
+    }
+    return keys;
+}
+
+// Keys the code builds from enumerations, for every value.
+QStringList builtKeys()
+{
+    QStringList keys;
+    for (const auto level : murmela::AutoCleanupLevelRawValues.all())
+        keys.append(murmela::labelKey(level));
+    for (const auto retention : rawValueTable(murmela::HistoryRetention{}).all())
+        keys.append(murmela::labelKey(retention));
+    for (const auto section : rawValueTable(murmela::NavigationSection{}).all())
+        keys.append(murmela::navigationSection::titleKey(section));
+    for (const auto theme : rawValueTable(murmela::UiTheme{}).all()) {
+        keys.append(murmela::UiThemes::l10nKey(theme));
+        keys.append(murmela::UiThemes::l10nDescKey(theme));
     }
     return keys;
 }
@@ -51,9 +89,16 @@ private Q_SLOTS:
     void everyKeyTheCodeUsesIsInEnglish()
     {
         QVERIFY(!qEnvironmentVariable("MURMELA_SOURCE_DIR").isEmpty());
-        const QSet<QString> used = keysUsedInCode();
-        QVERIFY(used.contains(QStringLiteral("settings.style.cleanupNone")));
         const auto english = table(AppLanguage::En);
+        QSet<QString> families;
+        for (auto it = english.cbegin(); it != english.cend(); ++it)
+            families.insert(it.key().section(QLatin1Char('.'), 0, 0));
+        QSet<QString> used = keysUsedInCode(families);
+        // Seen through each kind of lookup: t(), a wrapper, a table of bindings.
+        for (const char *sample : {"help.learnMore", "nav.unsaved.ok", "history.sentToMind", "settings.appearance.hint"})
+            QVERIFY2(used.contains(QLatin1String(sample)), sample);
+        for (const QString &key : builtKeys())
+            used.insert(key);
         QStringList missing;
         for (const QString &key : used) {
             if (!english.contains(key))

@@ -51,9 +51,6 @@ private Q_SLOTS:
         QCOMPARE(std::vector(levels.begin(), levels.end()),
             (std::vector {AutoCleanupLevel::None, AutoCleanupLevel::Light, AutoCleanupLevel::Standard,
                 AutoCleanupLevel::Aggressive}));
-        QCOMPARE(labelKey(AutoCleanupLevel::Aggressive), QStringLiteral("settings.style.cleanupAggressive"));
-        QCOMPARE(hintKey(PrivacyMode::Private), QStringLiteral("settings.privacy.modePrivateHint"));
-        QCOMPARE(labelKey(HistoryRetention::Forever), QStringLiteral("settings.privacy.retentionForever"));
     }
 
     void languageFromPreferred_data()

@@ -101,8 +101,6 @@ private Q_SLOTS:
         // A time stored by hand is still read through the normalisation.
         UserDefaults::shared().setValue(QStringLiteral("murmela.notify_quiet_end"), QStringLiteral("7:5"));
         QCOMPARE(NotifySettingsStore::quietEnd(), QStringLiteral("07:05"));
-        QCOMPARE(murmela::titleKey(NotifyPressure::Quiet), QStringLiteral("settings.notifications.pressure.quiet"));
-        QCOMPARE(murmela::hintKey(UpdatePolicy::Remind), QStringLiteral("settings.updates.policyHint.remind"));
     }
 
     void buildsTheCloudPatch()

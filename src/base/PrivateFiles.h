@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+
+class QSaveFile;
+
+// The user's text, tokens and recordings stay readable by the user alone: folders 0700, files
+// 0600, set when a file is created rather than after its first bytes are on disk.
+namespace murmela::PrivateFiles {
+
+// Creates `path` as an empty 0600 file when it does not exist; true when it exists afterwards.
+// An existing file keeps its content and mode.
+bool createFile(const QString &path);
+
+// Opens `file` for writing with the temporary file made 0600 before any byte is written, so the
+// committed file is private whatever the umask or the mode of the file it replaces.
+bool openForWriting(QSaveFile &file);
+
+// Folders become 0700 and the regular files directly inside them 0600; missing ones are skipped.
+// Mends what earlier versions created with the umask's modes.
+void tightenFolder(const QString &folder);
+
+// Every folder of the application and the files in it (the data, log, state, configuration and
+// support folders), as start-up mends them.
+void tightenApplicationFolders();
+
+} // namespace murmela::PrivateFiles
