@@ -5,6 +5,7 @@
 #include <QRegularExpression>
 
 #include "base/Dates.h"
+#include "base/MurmelaLog.h"
 #include "base/NotificationCenter.h"
 #include "base/Paths.h"
 #include "storage/LocalDatabaseStatements.h"
@@ -39,6 +40,16 @@ qint64 parseCursor(const std::optional<QString> &text)
     return ok ? value : 0;
 }
 
+// The key and value of a rule trimmed; no value when either is empty.
+std::optional<std::pair<QString, QString>> trimmedRule(const QString &key, const QString &value)
+{
+    const QString trimmedKey = key.trimmed();
+    const QString trimmedValue = value.trimmed();
+    if (trimmedKey.isEmpty() || trimmedValue.isEmpty())
+        return std::nullopt;
+    return std::pair(trimmedKey, trimmedValue);
+}
+
 std::pair<QString, QString> ruleParts(const DictionaryEntry &entry)
 {
     return {entry.word, entry.replacement};
@@ -57,6 +68,7 @@ std::unique_ptr<LocalDatabase> g_shared;
 // The statements of one of the two lists of text rules (dictionary, snippets).
 struct LocalDatabase::TextRuleTable
 {
+    const char *name;
     const char *select;
     const char *upsert;
     const char *remove;
@@ -260,17 +272,19 @@ bool LocalDatabase::markHistorySynced(qint64 id, const QString &cloudId)
     return MurmelaSQLiteGate::sync([&] { return m_db.run(kMarkHistory, {cloudId, id}); });
 }
 
-void LocalDatabase::mergeCloudHistory(const QList<SyncService::RemoteHistoryItem> &items)
+bool LocalDatabase::mergeCloudHistory(const QList<SyncService::RemoteHistoryItem> &items)
 {
-    MurmelaSQLiteGate::sync([&] {
-        m_db.transaction([&] {
+    return MurmelaSQLiteGate::sync([&] {
+        return m_db.transaction([&] {
             for (const SyncService::RemoteHistoryItem &item : items) {
                 if (m_db.queryText(kHistoryHasCloudId, {item.id}))
                     continue;
                 const QString createdAt = item.created_at.isEmpty() ? nowText() : item.created_at;
-                m_db.run(kInsertMergedHistory,
-                    {createdAt, item.engine, item.app_name, item.raw_text, item.polished_text, item.id});
+                if (!m_db.run(kInsertMergedHistory,
+                        {createdAt, item.engine, item.app_name, item.raw_text, item.polished_text, item.id}))
+                    return false;
             }
+            // A trim that fails leaves extra rows, which the next trim removes.
             trimHistory(kTrimMergedHistory, kMergedHistoryLimit);
             return true;
         });
@@ -282,6 +296,7 @@ void LocalDatabase::mergeCloudHistory(const QList<SyncService::RemoteHistoryItem
 const LocalDatabase::TextRuleTable &LocalDatabase::dictionaryTable()
 {
     static const TextRuleTable table {
+        "dictionary",
         "SELECT id, word, replacement, updated_at FROM dictionary ORDER BY word COLLATE NOCASE",
         "INSERT INTO dictionary (word, replacement, updated_at) VALUES (?, ?, ?) ON CONFLICT(word) DO UPDATE SET "
         "replacement=excluded.replacement, updated_at=excluded.updated_at;",
@@ -294,6 +309,7 @@ const LocalDatabase::TextRuleTable &LocalDatabase::dictionaryTable()
 const LocalDatabase::TextRuleTable &LocalDatabase::snippetsTable()
 {
     static const TextRuleTable table {
+        "snippets",
         "SELECT id, trigger_phrase, expansion, updated_at FROM snippets ORDER BY trigger_phrase COLLATE NOCASE",
         "INSERT INTO snippets (trigger_phrase, expansion, updated_at) VALUES (?, ?, ?) ON CONFLICT(trigger_phrase) "
         "DO UPDATE SET expansion=excluded.expansion, updated_at=excluded.updated_at;",
@@ -316,28 +332,41 @@ template <typename Entry> QList<Entry> LocalDatabase::textRules(const TextRuleTa
 
 bool LocalDatabase::addTextRule(const TextRuleTable &table, const QString &key, const QString &value)
 {
-    const QString trimmedKey = key.trimmed();
-    const QString trimmedValue = value.trimmed();
-    if (trimmedKey.isEmpty() || trimmedValue.isEmpty())
+    const auto rule = trimmedRule(key, value);
+    if (!rule)
         return false;
     const QString now = nowText();
-    return MurmelaSQLiteGate::sync([&] { return m_db.run(table.upsert, {trimmedKey, trimmedValue, now}); });
+    return MurmelaSQLiteGate::sync([&] { return m_db.run(table.upsert, {rule->first, rule->second, now}); });
 }
 
-template <typename Entry> void LocalDatabase::replaceTextRules(const TextRuleTable &table, const QList<Entry> &entries)
+template <typename Entry> bool LocalDatabase::replaceTextRules(const TextRuleTable &table, const QList<Entry> &entries)
 {
+    const QString now = nowText();
     // One transaction on the gate: a dictation reading the list meanwhile sees the old list or
-    // the new one, never an empty or half-filled one.
-    MurmelaSQLiteGate::sync([&] {
-        m_db.transaction([&] {
-            m_db.exec(table.removeAll);
+    // the new one, never an empty or half-filled one, and a failed write keeps the old one.
+    const bool replaced = MurmelaSQLiteGate::sync([&] {
+        return m_db.transaction([&] {
+            if (!m_db.exec(table.removeAll))
+                return false;
+            bool first = true;
             for (const Entry &entry : entries) {
                 const auto [key, value] = ruleParts(entry);
-                addTextRule(table, key, value);
+                const auto rule = trimmedRule(key, value);
+                if (!rule)
+                    continue;
+                if (!m_db.run(table.upsert, {rule->first, rule->second, now}))
+                    return false;
+                if (first && m_afterFirstReplacedRule)
+                    m_afterFirstReplacedRule();
+                first = false;
             }
             return true;
         });
     });
+    if (!replaced)
+        MurmelaLog::error(QStringLiteral("Dictation database: replacing the %1 failed; the old list stays")
+                              .arg(QLatin1String(table.name)));
+    return replaced;
 }
 
 QList<DictionaryEntry> LocalDatabase::dictionaryEntries()
@@ -363,9 +392,9 @@ bool LocalDatabase::deleteDictionaryEntry(qint64 id)
     return MurmelaSQLiteGate::sync([&] { return m_db.run(dictionaryTable().remove, {id}); });
 }
 
-void LocalDatabase::replaceDictionary(const QList<DictionaryEntry> &entries)
+bool LocalDatabase::replaceDictionary(const QList<DictionaryEntry> &entries)
 {
-    replaceTextRules(dictionaryTable(), entries);
+    return replaceTextRules(dictionaryTable(), entries);
 }
 
 QList<SnippetEntry> LocalDatabase::snippetEntries()
@@ -391,9 +420,9 @@ bool LocalDatabase::deleteSnippet(qint64 id)
     return MurmelaSQLiteGate::sync([&] { return m_db.run(snippetsTable().remove, {id}); });
 }
 
-void LocalDatabase::replaceSnippets(const QList<SnippetEntry> &entries)
+bool LocalDatabase::replaceSnippets(const QList<SnippetEntry> &entries)
 {
-    replaceTextRules(snippetsTable(), entries);
+    return replaceTextRules(snippetsTable(), entries);
 }
 
 // ---- insight events ----
@@ -471,10 +500,10 @@ void LocalDatabase::claimInsightsOwner(const QString &email)
     MurmelaSQLiteGate::sync([&] {
         m_db.transaction([&] {
             const std::optional<QString> stored = syncMeta(QLatin1String(kInsightsOwnerKey));
-            if (stored && stored->toLower() != owner)
-                m_db.exec(kClearInsights);
-            setSyncMeta(QLatin1String(kInsightsOwnerKey), owner);
-            return true;
+            // The new owner must not take over events that failed to clear.
+            if (stored && stored->toLower() != owner && !m_db.exec(kClearInsights))
+                return false;
+            return setSyncMeta(QLatin1String(kInsightsOwnerKey), owner);
         });
     });
 }
@@ -510,14 +539,16 @@ void LocalDatabase::setCursor(const char *key, qint64 value)
         m_db.transaction([&] {
             const std::optional<QString> owner = syncMeta(QLatin1String(kCursorAccountKey));
             if (owner && *owner != account) {
-                // Another account's versions must never steer this account's sync.
-                for (const char *cursorKey : kCursorKeys)
-                    m_db.run(kDeleteMeta, {QLatin1String(cursorKey)});
+                // Another account's versions must never steer this account's sync, not even
+                // those that failed to delete.
+                for (const char *cursorKey : kCursorKeys) {
+                    if (!m_db.run(kDeleteMeta, {QLatin1String(cursorKey)}))
+                        return false;
+                }
             }
-            if (owner != account)
-                setSyncMeta(QLatin1String(kCursorAccountKey), account);
-            setSyncMeta(QLatin1String(key), QString::number(value));
-            return true;
+            if (owner != account && !setSyncMeta(QLatin1String(kCursorAccountKey), account))
+                return false;
+            return setSyncMeta(QLatin1String(key), QString::number(value));
         });
     });
 }

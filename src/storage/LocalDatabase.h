@@ -21,6 +21,8 @@
 
 namespace murmela {
 
+struct LocalDatabaseTestAccess;
+
 // The dictation side's store in the shared file: history, dictionary, snippets, insight events
 // and sync cursors. Every call is synchronous, may come from any thread, runs its statements on
 // the SQLite gate and never throws: a failure reads as an empty list, false, 0 or no value.
@@ -74,8 +76,8 @@ public:
     QList<HistoryEntry> unsyncedHistory(int limit);
     bool markHistorySynced(qint64 id, const QString &cloudId);
     // Adds the items whose cloud id is not present yet, then trims to the newest 100 rows
-    // without deleting any row not yet uploaded.
-    void mergeCloudHistory(const QList<SyncService::RemoteHistoryItem> &items);
+    // without deleting any row not yet uploaded. All items or none: false when the merge failed.
+    bool mergeCloudHistory(const QList<SyncService::RemoteHistoryItem> &items);
 
     // Dictionary and snippets, in case-insensitive order of word or trigger.
     QList<DictionaryEntry> dictionaryEntries();
@@ -84,13 +86,15 @@ public:
     // Upserts by word after trimming both texts; false when either is empty or the write failed.
     bool addDictionary(const QString &word, const QString &replacement);
     bool deleteDictionaryEntry(qint64 id);
-    // Replaces the whole list in one transaction: readers see the old list or the new one.
-    void replaceDictionary(const QList<DictionaryEntry> &entries);
+    // Replaces the whole list in one transaction: readers see the old list or the new one. Entries
+    // with an empty word or replacement are skipped. False (logged) when the write failed; the old
+    // list then stays whole.
+    bool replaceDictionary(const QList<DictionaryEntry> &entries);
     QList<SnippetEntry> snippetEntries();
     QList<std::pair<QString, QString>> snippetPairs();
     bool addSnippet(const QString &trigger, const QString &expansion);
     bool deleteSnippet(qint64 id);
-    void replaceSnippets(const QList<SnippetEntry> &entries);
+    bool replaceSnippets(const QList<SnippetEntry> &entries);
 
     // Insight events.
     // Writes one event, keeps the newest 5,000 and posts "murmela.insightsDidChange".
@@ -123,6 +127,8 @@ public:
     void reopenConnection() override;
 
 private:
+    friend struct LocalDatabaseTestAccess;
+
     struct TextRuleTable;
     static const TextRuleTable &dictionaryTable();
     static const TextRuleTable &snippetsTable();
@@ -144,7 +150,7 @@ private:
 
     template <typename Entry> QList<Entry> textRules(const TextRuleTable &table);
     bool addTextRule(const TextRuleTable &table, const QString &key, const QString &value);
-    template <typename Entry> void replaceTextRules(const TextRuleTable &table, const QList<Entry> &entries);
+    template <typename Entry> bool replaceTextRules(const TextRuleTable &table, const QList<Entry> &entries);
 
     const QString m_folder;
     const QString m_path;
@@ -152,6 +158,8 @@ private:
     std::atomic<bool> m_available {false};
     mutable std::mutex m_accountMutex;
     AccountProvider m_accountProvider;
+    // Tests only: runs on the gate, inside the transaction, after a replacement wrote its first rule.
+    std::function<void()> m_afterFirstReplacedRule;
 };
 
 } // namespace murmela

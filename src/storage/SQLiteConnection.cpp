@@ -273,17 +273,21 @@ bool SQLiteConnection::columnExists(const QString &table, const QString &column)
 
 bool SQLiteConnection::transaction(const std::function<bool()> &body)
 {
-    if (!m_db)
-        return body();
+    if (!m_db) {
+        reportFailure("transaction");
+        return false;
+    }
     if (!sqlite3_get_autocommit(m_db))
         return body();
+    // Without the transaction every statement would commit on its own, and a failure halfway
+    // would leave part of the write behind.
     if (!exec("BEGIN IMMEDIATE;"))
-        return body();
-    if (body()) {
-        if (exec("COMMIT;"))
-            return true;
-    }
-    exec("ROLLBACK;");
+        return false;
+    if (body() && exec("COMMIT;"))
+        return true;
+    // Some failures (a full disk, a trigger's RAISE(ROLLBACK)) have ended the transaction already.
+    if (!sqlite3_get_autocommit(m_db))
+        exec("ROLLBACK;");
     return false;
 }
 

@@ -77,8 +77,9 @@ public:
     bool columnExists(const QString &table, const QString &column);
 
     // Runs `body` inside one write transaction, committed when it returns true and rolled back
-    // otherwise. Inside a transaction already open, `body` joins it. When the transaction cannot
-    // begin, `body` still runs, statement by statement.
+    // otherwise; `body` returns false on its first failed statement. Inside a transaction already
+    // open, `body` joins it. When the transaction cannot begin, `body` does not run. True only
+    // when the transaction committed (or the joined body succeeded).
     bool transaction(const std::function<bool()> &body);
 
     // The last error text of the connection.

@@ -32,18 +32,9 @@ struct RawDb
     }
     bool exec(const char *sql) { return exec(QString::fromUtf8(sql)); }
     // The first column of every row as text ("<null>" for NULL).
-    QStringList column(const QString &sql)
-    {
-        QStringList values;
-        sqlite3_stmt *statement = nullptr;
-        sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &statement, nullptr);
-        while (sqlite3_step(statement) == SQLITE_ROW) {
-            const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(statement, 0));
-            values.append(text ? QString::fromUtf8(text) : QStringLiteral("<null>"));
-        }
-        sqlite3_finalize(statement);
-        return values;
-    }
+    QStringList column(const QString &sql) { return collect(sql, false); }
+    // Every row as its columns' texts joined by "|".
+    QStringList rows(const QString &sql) { return collect(sql, true); }
     // The first column of the first row; -1 when there is none.
     qint64 scalar(const QString &sql)
     {
@@ -54,6 +45,25 @@ struct RawDb
     qint64 scalar(const char *sql) { return scalar(QString::fromUtf8(sql)); }
 
     sqlite3 *db = nullptr;
+
+private:
+    QStringList collect(const QString &sql, bool allColumns)
+    {
+        QStringList values;
+        sqlite3_stmt *statement = nullptr;
+        sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &statement, nullptr);
+        while (sqlite3_step(statement) == SQLITE_ROW) {
+            QStringList columns;
+            const int count = allColumns ? sqlite3_column_count(statement) : 1;
+            for (int i = 0; i < count; ++i) {
+                const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(statement, i));
+                columns.append(text ? QString::fromUtf8(text) : QStringLiteral("<null>"));
+            }
+            values.append(columns.join(QLatin1Char('|')));
+        }
+        sqlite3_finalize(statement);
+        return values;
+    }
 };
 
 inline QString readLog()

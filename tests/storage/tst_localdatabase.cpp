@@ -1,4 +1,6 @@
 #include <atomic>
+#include <latch>
+#include <semaphore>
 #include <thread>
 #include <vector>
 
@@ -14,6 +16,14 @@
 #include "storage/MurmelaSQLiteBackup.h"
 #include "support/TempHome.h"
 #include "StorageTestSupport.h"
+
+namespace murmela {
+// The test seam of the store.
+struct LocalDatabaseTestAccess
+{
+    static std::function<void()> &afterFirstReplacedRule(LocalDatabase &db) { return db.m_afterFirstReplacedRule; }
+};
+} // namespace murmela
 
 using namespace murmela;
 using test::RawDb;
@@ -62,6 +72,45 @@ SyncService::RemoteHistoryItem remote(
 {
     return {id, createdAt, QStringLiteral("cloud"), QStringLiteral("Mail"), QStringLiteral("raw"),
         QStringLiteral("merged")};
+}
+
+// Replaces the dictionary or the snippets with `count` rules "<prefix><n>".
+bool replaceRules(LocalDatabase &db, bool snippets, const QString &prefix, int count)
+{
+    QList<DictionaryEntry> words;
+    QList<SnippetEntry> triggers;
+    for (int i = 1; i <= count; ++i) {
+        const QString key = prefix + QString::number(i);
+        words.append({0, key, key.toUpper(), {}});
+        triggers.append({0, key, key.toUpper(), {}});
+    }
+    return snippets ? db.replaceSnippets(triggers) : db.replaceDictionary(words);
+}
+
+// One of the writes of failedWritesLeaveTheFileAsItWas; its result where the call gives one.
+std::optional<bool> runWrite(LocalDatabase &db, const QString &write)
+{
+    if (write == QStringLiteral("dictionary") || write == QStringLiteral("snippets"))
+        return replaceRules(db, write == QStringLiteral("snippets"), QStringLiteral("new"), 3);
+    if (write == QStringLiteral("history"))
+        return db.mergeCloudHistory(
+            {remote(QStringLiteral("r1")), remote(QStringLiteral("r2")), remote(QStringLiteral("r3"))});
+    if (write == QStringLiteral("owner"))
+        db.claimInsightsOwner(QStringLiteral("c@example.com"));
+    else
+        db.setSyncVersion(7);
+    return std::nullopt;
+}
+
+// Every row of the store's tables.
+QStringList fileContents(RawDb &raw)
+{
+    QStringList rows;
+    for (const char *table : {"dictionary", "snippets", "history", "insights_events", "sync_meta"}) {
+        for (const QString &row : raw.rows(QStringLiteral("SELECT * FROM %1 ORDER BY 1").arg(QLatin1String(table))))
+            rows.append(QLatin1String(table) + QLatin1Char(':') + row);
+    }
+    return rows;
 }
 
 bool isRecent(const QDateTime &date)
@@ -195,8 +244,8 @@ private Q_SLOTS:
             QVERIFY(!db.addSnippet(QStringLiteral("sig"), QStringLiteral("Regards")));
             QVERIFY(!db.deleteHistory(1));
             QVERIFY(!db.markHistorySynced(1, QStringLiteral("hist_mac_1")));
-            db.replaceDictionary({});
-            db.mergeCloudHistory({remote(QStringLiteral("r1"))});
+            QVERIFY(!db.replaceDictionary({}));
+            QVERIFY(!db.mergeCloudHistory({remote(QStringLiteral("r1"))}));
             db.insertInsightsEvent(1000, 3, 3, {}, QStringLiteral("b"), QStringLiteral("App"),
                 QStringLiteral("other_tasks"), QStringLiteral("local"));
             db.setSyncVersion(4);
@@ -320,8 +369,8 @@ private Q_SLOTS:
         QVERIFY(db.markHistorySynced(498, QStringLiteral("hist_mac_498")));
         QCOMPARE(db.unsyncedHistory(50).size(), 2);
 
-        db.mergeCloudHistory({remote(QStringLiteral("r1")), remote(QStringLiteral("c500")),
-            remote(QStringLiteral("r2"), QString()), remote(QStringLiteral("r3"))});
+        QVERIFY(db.mergeCloudHistory({remote(QStringLiteral("r1")), remote(QStringLiteral("c500")),
+            remote(QStringLiteral("r2"), QString()), remote(QStringLiteral("r3"))}));
         const auto rows = db.recentHistory(1000);
         QCOMPARE(rows.size(), 102);
         QCOMPARE(rows[0].cloudId, QStringLiteral("r3"));
@@ -369,16 +418,16 @@ private Q_SLOTS:
         QVERIFY(db.deleteDictionaryEntry(id));
         QCOMPARE(db.dictionaryEntries().size(), 3);
 
-        db.replaceDictionary({DictionaryEntry {0, QStringLiteral("one"), QStringLiteral("1"), {}},
+        QVERIFY(db.replaceDictionary({DictionaryEntry {0, QStringLiteral("one"), QStringLiteral("1"), {}},
             DictionaryEntry {0, QStringLiteral(" "), QStringLiteral("skipped"), {}},
             DictionaryEntry {0, QStringLiteral("one"), QStringLiteral("uno"), {}},
-            DictionaryEntry {0, QStringLiteral("two"), QStringLiteral("2"), {}}});
+            DictionaryEntry {0, QStringLiteral("two"), QStringLiteral("2"), {}}}));
         entries = db.dictionaryEntries();
         QCOMPARE(entries.size(), 2);
         QCOMPARE(entries[0].replacement, QStringLiteral("uno"));
         QVERIFY(entries[0].id > 0);
         QVERIFY(isRecent(entries[0].updatedAt));
-        db.replaceDictionary({});
+        QVERIFY(db.replaceDictionary({}));
         QVERIFY(db.dictionaryEntries().isEmpty());
     }
 
@@ -396,7 +445,7 @@ private Q_SLOTS:
         QCOMPARE(pairs.size(), 3);
         QCOMPARE(pairs.back(), std::pair(QStringLiteral("my address"), QStringLiteral("2 Side St")));
         QVERIFY(db.deleteSnippet(db.snippetEntries().back().id));
-        db.replaceSnippets({SnippetEntry {7, QStringLiteral("sig"), QStringLiteral("— A."), {}}});
+        QVERIFY(db.replaceSnippets({SnippetEntry {7, QStringLiteral("sig"), QStringLiteral("— A."), {}}}));
         const auto entries = db.snippetEntries();
         QCOMPARE(entries.size(), 1);
         QCOMPARE(entries[0].trigger, QStringLiteral("sig"));
@@ -404,52 +453,122 @@ private Q_SLOTS:
         QVERIFY(entries[0].id != 7);
     }
 
-    // A dictation reading the lists while sync replaces them sees the old or the new list whole.
+    void readersNeverSeeAHalfReplacedList_data()
+    {
+        QTest::addColumn<bool>("snippets");
+        QTest::newRow("dictionary") << false;
+        QTest::newRow("snippets") << true;
+    }
+
+    // A connection outside the gate (the voice library's) reading while sync replaces a list sees
+    // the old list whole; readers through the store wait on the gate anyway.
     void readersNeverSeeAHalfReplacedList()
     {
+        QFETCH(bool, snippets);
         test::TempHome home;
         LocalDatabase db;
-        QList<DictionaryEntry> words;
-        QList<SnippetEntry> snippets;
-        for (int i = 0; i < 20; ++i) {
-            words.append({0, QStringLiteral("w%1").arg(i), QStringLiteral("W%1").arg(i), {}});
-            snippets.append({0, QStringLiteral("t%1").arg(i), QStringLiteral("T%1").arg(i), {}});
-        }
-        db.replaceDictionary(words);
-        db.replaceSnippets(snippets);
-        std::atomic<bool> done {false};
-        std::atomic<int> torn {0};
-        std::atomic<int> reads {0};
-        std::atomic<int> outsideReads {0};
-        std::vector<std::thread> readers;
-        readers.emplace_back([&] {
-            while (!done) {
-                if (db.dictionaryWords().size() != 20 || db.snippetPairs().size() != 20)
-                    ++torn;
-                ++reads;
-            }
+        QVERIFY(replaceRules(db, snippets, QStringLiteral("old"), 20));
+        const QString keys = snippets ? QStringLiteral("SELECT trigger_phrase FROM snippets ORDER BY 1")
+                                      : QStringLiteral("SELECT word FROM dictionary ORDER BY 1");
+        RawDb outside(dbPath());
+        const QStringList oldKeys = outside.column(keys);
+        QCOMPARE(oldKeys.size(), 20);
+
+        // The writer stops inside its transaction, right after its first rule, until released.
+        std::counting_semaphore<2> inside(0);
+        std::latch release(1);
+        std::atomic<bool> held {false};
+        LocalDatabaseTestAccess::afterFirstReplacedRule(db) = [&] {
+            held = true;
+            inside.release();
+            release.wait();
+        };
+        bool replaced = false;
+        std::thread writer([&] {
+            replaced = replaceRules(db, snippets, QStringLiteral("new"), 20);
+            inside.release(); // never leave the reader waiting on a writer that did not stop
         });
-        // A connection outside the gate (the voice library's) sees only committed states.
-        readers.emplace_back([&] {
-            RawDb outside(dbPath());
-            sqlite3_busy_timeout(outside.db, 60000);
-            while (!done) {
-                const qint64 count = outside.scalar("SELECT count(*) FROM dictionary");
-                if (count != 20)
-                    ++torn;
-                ++outsideReads;
-            }
-        });
-        // Replace until both readers have looked often while the lists were being replaced.
-        for (int round = 0; round < 2000 && (reads < 20 || outsideReads < 20); ++round) {
-            db.replaceDictionary(words);
-            db.replaceSnippets(snippets);
-        }
-        done = true;
-        for (auto &reader : readers)
-            reader.join();
-        QVERIFY(reads >= 20 && outsideReads >= 20);
-        QCOMPARE(torn.load(), 0);
+        inside.acquire();
+        const QStringList seenMeanwhile = outside.column(keys);
+        release.count_down();
+        writer.join();
+        QVERIFY(held);
+        QVERIFY(replaced);
+        QCOMPARE(seenMeanwhile, oldKeys);
+        const QStringList newKeys = outside.column(keys);
+        QCOMPARE(newKeys.size(), 20);
+        QVERIFY(newKeys.front().startsWith(QStringLiteral("new")));
+    }
+
+    void failedWritesLeaveTheFileAsItWas_data()
+    {
+        QTest::addColumn<QString>("write");
+        QTest::addColumn<QString>("trigger"); // makes one statement of the write fail
+        QTest::addColumn<QString>("logLine"); // empty: no line of the store's own
+        const QString dictionaryLog = QStringLiteral("replacing the dictionary failed; the old list stays");
+        QTest::newRow("dictionary: an insert fails")
+            << QStringLiteral("dictionary")
+            << QStringLiteral("BEFORE INSERT ON dictionary WHEN NEW.word = 'new2' BEGIN SELECT RAISE(ABORT, 'no'); END")
+            << dictionaryLog;
+        QTest::newRow("dictionary: an insert ends the transaction")
+            << QStringLiteral("dictionary")
+            << QStringLiteral(
+                   "BEFORE INSERT ON dictionary WHEN NEW.word = 'new2' BEGIN SELECT RAISE(ROLLBACK, 'no'); END")
+            << dictionaryLog;
+        QTest::newRow("dictionary: the clear fails")
+            << QStringLiteral("dictionary")
+            << QStringLiteral("BEFORE DELETE ON dictionary BEGIN SELECT RAISE(ABORT, 'no'); END") << dictionaryLog;
+        QTest::newRow("snippets: an insert fails")
+            << QStringLiteral("snippets")
+            << QStringLiteral(
+                   "BEFORE INSERT ON snippets WHEN NEW.trigger_phrase = 'new2' BEGIN SELECT RAISE(ABORT, 'no'); END")
+            << QStringLiteral("replacing the snippets failed; the old list stays");
+        QTest::newRow("cloud history: an insert fails")
+            << QStringLiteral("history")
+            << QStringLiteral("BEFORE INSERT ON history WHEN NEW.cloud_id = 'r2' BEGIN SELECT RAISE(ABORT, 'no'); END")
+            << QString();
+        QTest::newRow("insights owner: the clear fails")
+            << QStringLiteral("owner")
+            << QStringLiteral("BEFORE DELETE ON insights_events BEGIN SELECT RAISE(ABORT, 'no'); END") << QString();
+        QTest::newRow("cursor account: the old cursors fail to delete")
+            << QStringLiteral("cursor")
+            << QStringLiteral("BEFORE DELETE ON sync_meta BEGIN SELECT RAISE(ABORT, 'no'); END") << QString();
+    }
+
+    // A write that fails halfway commits nothing, says so where it can, and works once the cause
+    // is gone (no transaction is left open).
+    void failedWritesLeaveTheFileAsItWas()
+    {
+        QFETCH(QString, write);
+        QFETCH(QString, trigger);
+        QFETCH(QString, logLine);
+        test::TempHome home;
+        LocalDatabase db;
+        QString account = QStringLiteral("a@example.com");
+        db.setSyncAccountProvider([&account] { return account; });
+        QVERIFY(replaceRules(db, false, QStringLiteral("old"), 2));
+        QVERIFY(replaceRules(db, true, QStringLiteral("old"), 2));
+        fillHistory(3);
+        db.insertInsightsEvent(1, 1, 1, {}, QString(), QString(), QString(), QString());
+        db.claimInsightsOwner(QStringLiteral("b@example.com"));
+        db.setSnippetSyncVersion(11);
+        account = QStringLiteral("c@example.com");
+
+        RawDb raw(dbPath());
+        const QStringList before = fileContents(raw);
+        QVERIFY(raw.exec(QStringLiteral("CREATE TRIGGER refuse ") + trigger + QLatin1Char(';')));
+        const std::optional<bool> failed = runWrite(db, write);
+        QCOMPARE(fileContents(raw), before);
+        if (failed)
+            QVERIFY(!*failed);
+        if (!logLine.isEmpty())
+            QCOMPARE(readLog().count(logLine), 1);
+
+        QVERIFY(raw.exec("DROP TRIGGER refuse;"));
+        const std::optional<bool> written = runWrite(db, write);
+        if (written)
+            QVERIFY(*written);
+        QVERIFY(fileContents(raw) != before);
     }
 
     void insightEventsAreStoredTrimmedAndAnnounced()

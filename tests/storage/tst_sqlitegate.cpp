@@ -12,6 +12,7 @@
 #include "storage/MurmelaSQLiteBackup.h"
 #include "storage/MurmelaSQLiteGate.h"
 #include "storage/MurmelaSQLiteMigrations.h"
+#include "storage/SQLiteConnection.h"
 #include "support/TempHome.h"
 #include "StorageTestSupport.h"
 #include "support/TestCoro.h"
@@ -197,6 +198,35 @@ private Q_SLOTS:
         QCOMPARE(readFile(MurmelaSQLiteBackup::backupPath()), QByteArray("previous good backup"));
         QVERIFY(backupMarker().isEmpty());
         QCOMPARE(readLog().count(QStringLiteral("SQLite backup skipped: ")), 2);
+    }
+
+    // Without its transaction a write would commit statement by statement: when BEGIN fails the
+    // body must not run at all, even if the lock that stopped BEGIN lets go meanwhile.
+    void transactionThatCannotBeginRunsNoBody()
+    {
+        test::TempHome home;
+        const QString path = home.filePath(QStringLiteral("db.sqlite"));
+        RawDb other(path);
+        QVERIFY(other.exec("CREATE TABLE t (v INTEGER); BEGIN IMMEDIATE; INSERT INTO t VALUES (1);"));
+        SQLiteConnection connection(QStringLiteral("test database"));
+        QVERIFY(connection.open(path));
+        sqlite3_busy_timeout(connection.handle(), 0);
+        bool ran = false;
+        const auto body = [&] {
+            ran = true;
+            other.exec("ROLLBACK;");
+            return connection.run("INSERT INTO t VALUES (2);") && connection.run("INSERT INTO t VALUES (3);");
+        };
+        QVERIFY(!connection.transaction(body));
+        QVERIFY(!ran);
+        QVERIFY(sqlite3_get_autocommit(connection.handle()));
+        QVERIFY(other.exec("ROLLBACK;"));
+        QCOMPARE(other.scalar("SELECT count(*) FROM t"), 0);
+        QVERIFY(readLog().contains(QStringLiteral("SQLite: test database: exec failed: database is locked")));
+
+        QVERIFY(connection.transaction(body));
+        QVERIFY(ran);
+        QCOMPARE(other.scalar("SELECT count(*) FROM t"), 2);
     }
 
     // The restore path of the resilience guard: close every store, swap the file, reopen.
