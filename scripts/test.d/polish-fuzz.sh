@@ -26,6 +26,8 @@ printf 'ну короче я думаю что это правда\0\0\002\000\0
 printf 'like, it was, like, huge,\0\001\0\003\0\001addr\0\001\001\001' >"$corpus/seed-fillers"
 printf 'send \360\237\230\200 \300\257 now\0\377' >"$corpus/seed-bytes"
 printf 'first we plan comma second, i mean third period the period of time at 3.5 x.com\0Done.' >"$corpus/seed-format"
+printf 'read docs.qt.io/qt-6/qstring.html,example.com:8080/a.b done.next ok.so e.g. my page\0\0\001my page\001cal.example.com/anna.b' \
+    >"$corpus/seed-hosts"
 printf 'встретимся в пять, нет во вторник точка во-первых\0\0\002\000\010встретимся в пять\0\002\011\020нет во вторник' \
     >"$corpus/seed-correct"
 

@@ -51,6 +51,10 @@ private Q_SLOTS:
             << u"book a slot at my calendar link period thanks alot"_qs << none << QStringList()
             << QStringList {u"my calendar link"_qs, u"https://cal.example.com/anna,team?w=2.5"_qs}
             << u"Book a slot at https://cal.example.com/anna,team?w=2.5. Thanks a lot."_qs;
+        QTest::newRow("links without a scheme")
+            << u"the docs are at docs.qt.io/qt-6/qstring.html comma see example.com. Then book at my calendar"_qs
+            << none << QStringList() << QStringList {u"my calendar"_qs, u"cal.example.com/anna.b"_qs}
+            << u"The docs are at docs.qt.io/qt-6/qstring.html, see example.com. Then book at cal.example.com/anna.b."_qs;
 
         QTest::newRow("Russian: correct text stays")
             << u"ну по этому поводу я думаю что это же очевидно точка"_qs << none << QStringList() << QStringList()

@@ -97,7 +97,26 @@ private Q_SLOTS:
         QTest::newRow("file names") << u"open notes.txt and archive.tar.gz"_qs << QStringList()
                                     << u"Open notes.txt and archive.tar.gz."_qs;
         QTest::newRow("path") << u"look in ~/work/a.b,c"_qs << QStringList() << u"Look in ~/work/a.b,c."_qs;
+        QTest::newRow("host with a path") << u"read docs.qt.io/qt-6/qstring.html period"_qs << QStringList()
+                                          << u"Read docs.qt.io/qt-6/qstring.html."_qs;
+        QTest::newRow("host with a port and a path")
+            << u"call example.com:8080/api/v1.2 now"_qs << QStringList() << u"Call example.com:8080/api/v1.2 now."_qs;
+        QTest::newRow("bare hosts") << u"visit example.com or socket.io today"_qs << QStringList()
+                                    << u"Visit example.com or socket.io today."_qs;
+        QTest::newRow("sentence ends right after a host")
+            << u"visit example.com period then call me"_qs << QStringList() << u"Visit example.com. Then call me."_qs;
+        QTest::newRow("host followed by a comma")
+            << u"see example.com,then docs.qt.io/qt-6, then rest"_qs << QStringList()
+            << u"See example.com, then docs.qt.io/qt-6, then rest."_qs;
+        QTest::newRow("host in a snippet expansion")
+            << u"book at my page"_qs << QStringList {u"my page"_qs, u"cal.example.com/anna.b"_qs}
+            << u"Book at cal.example.com/anna.b."_qs;
+        QTest::newRow("abbreviations") << u"use it i.e. now, e.g. today at 5 a.m."_qs << QStringList()
+                                       << u"Use it i.e. now, e.g. today at 5 a.m."_qs;
         QTest::newRow("sentences run together") << u"it ends.Next one"_qs << QStringList() << u"It ends. Next one."_qs;
+        QTest::newRow("run together before an ordinary word")
+            << u"we are done.next we ship, ok.so we rest"_qs << QStringList()
+            << u"We are done. next we ship, ok. so we rest."_qs;
         QTest::newRow("marks stay together")
             << u"really?! yes... fine"_qs << QStringList() << u"Really?! yes... fine."_qs;
         QTest::newRow("inside a snippet expansion")

@@ -30,6 +30,8 @@ private Q_SLOTS:
             << u"As soon as possible or as soon as possible."_qs;
         QTest::newRow("not inside a longer word")
             << u"my address is here"_qs << QStringList {u"addr"_qs, u"12 Main St"_qs} << u"My address is here."_qs;
+        QTest::newRow("not at the end of a longer word")
+            << u"call readdr now"_qs << QStringList {u"addr"_qs, u"12 Main St"_qs} << u"Call readdr now."_qs;
         QTest::newRow("as a word") << u"send addr now"_qs << QStringList {u"addr"_qs, u"12 Main St"_qs}
                                    << u"Send 12 Main St now."_qs;
         QTest::newRow("not inside a Russian word")

@@ -219,7 +219,7 @@ bool closes_after_mark(char32_t c)
 
 // A mark followed directly by text gets a space, except between digits ("3.5", "10:30"), before
 // another mark or a closing bracket, and inside addresses and file names ("example.com",
-// "me@example.com", "notes.txt").
+// "docs.qt.io/qt-6", "me@example.com", "notes.txt").
 std::string space_after_marks(std::string_view text)
 {
     return mark_before_text().replace_all(text, [text](const Match &match, std::string &out) {
@@ -229,7 +229,7 @@ std::string space_after_marks(std::string_view text)
         const char32_t following = decode_at(next, 0).value;
         out += mark;
         const bool between_digits = at > 0 && is_digit(decode_last(text.substr(0, at)).value) && is_digit(following);
-        if (!between_digits && !closes_after_mark(following) && !is_protected_token(token_around(text, at)))
+        if (!between_digits && !closes_after_mark(following) && !is_protected_at(text, at))
             out += ' ';
         out += next;
     });

@@ -37,7 +37,12 @@ WordAfter word_after(std::string_view text, size_t pos, bool past_mark);
 // The run of non-whitespace characters that holds byte `pos`.
 std::string_view token_around(std::string_view text, size_t pos);
 
-// True for a URL, an e-mail address, a path or a file name: their marks are part of them.
+// True for a URL, an e-mail address, a path, a host name, a dotted abbreviation or a file name:
+// their marks are part of them.
 bool is_protected_token(std::string_view token);
+
+// True when byte `pos` lies inside such a token, also one that a comma or another mark directly
+// follows ("example.com,then").
+bool is_protected_at(std::string_view text, size_t pos);
 
 } // namespace murmela::polish
