@@ -3,20 +3,23 @@
 #include <QString>
 
 // The application's folders, derived from $HOME and the XDG variables at every call so that a test
-// can move them by changing the environment. Nothing here creates a folder.
+// can move them by changing the environment. Only the two ensure functions create folders.
 namespace murmela::Paths {
 
-QString home();               // $HOME (the user's home folder)
-QString dataDir();            // ~/.murmela: configuration, the shared SQLite file, outboxes, caches
-QString logDir();             // $XDG_STATE_HOME/Murmela (default ~/.local/state/Murmela)
-QString appSupportDir();      // $XDG_DATA_HOME/Murmela (default ~/.local/share/Murmela)
-QString cacheDir();           // $XDG_CACHE_HOME/Murmela (default ~/.cache/Murmela)
-QString configDir();          // $XDG_CONFIG_HOME/Murmela (default ~/.config/Murmela)
-QString xdgConfigHome();      // $XDG_CONFIG_HOME (default ~/.config), e.g. for autostart entries
-QString userDefaultsFile();   // configDir()/defaults.ini
+QString home(); // $HOME (the user's home folder)
+QString dataDir(); // ~/.murmela: configuration, the shared SQLite file, outboxes, caches
+QString logDir(); // $XDG_STATE_HOME/Murmela (default ~/.local/state/Murmela)
+QString appSupportDir(); // $XDG_DATA_HOME/Murmela (default ~/.local/share/Murmela)
+QString cacheDir(); // $XDG_CACHE_HOME/Murmela (default ~/.cache/Murmela)
+QString configDir(); // $XDG_CONFIG_HOME/Murmela (default ~/.config/Murmela)
+QString xdgConfigHome(); // $XDG_CONFIG_HOME (default ~/.config), e.g. for autostart entries
+QString userDefaultsFile(); // configDir()/defaults.json
 
 // Creates `path` with its parents when missing; true when it exists afterwards.
 bool ensureDir(const QString &path);
+// As ensureDir, but a folder it creates itself is readable by its owner only (0700); one that
+// exists is left as it is.
+bool ensurePrivateDir(const QString &path);
 
 // `relative` resolved below `base`; empty when it would leave `base` (absolute, "..", links out).
 QString resolveInside(const QString &base, const QString &relative);
