@@ -29,13 +29,34 @@ QString home()
     return value.isEmpty() ? QDir::homePath() : QDir::cleanPath(value);
 }
 
-QString dataDir() { return home() + QStringLiteral("/.murmela"); }
-QString logDir() { return xdg("XDG_STATE_HOME", ".local/state") + QStringLiteral("/Murmela"); }
-QString appSupportDir() { return xdg("XDG_DATA_HOME", ".local/share") + QStringLiteral("/Murmela"); }
-QString cacheDir() { return xdg("XDG_CACHE_HOME", ".cache") + QStringLiteral("/Murmela"); }
-QString xdgConfigHome() { return xdg("XDG_CONFIG_HOME", ".config"); }
-QString configDir() { return xdgConfigHome() + QStringLiteral("/Murmela"); }
-QString userDefaultsFile() { return configDir() + QStringLiteral("/defaults.ini"); }
+QString dataDir()
+{
+    return home() + QStringLiteral("/.murmela");
+}
+QString logDir()
+{
+    return xdg("XDG_STATE_HOME", ".local/state") + QStringLiteral("/Murmela");
+}
+QString appSupportDir()
+{
+    return xdg("XDG_DATA_HOME", ".local/share") + QStringLiteral("/Murmela");
+}
+QString cacheDir()
+{
+    return xdg("XDG_CACHE_HOME", ".cache") + QStringLiteral("/Murmela");
+}
+QString xdgConfigHome()
+{
+    return xdg("XDG_CONFIG_HOME", ".config");
+}
+QString configDir()
+{
+    return xdgConfigHome() + QStringLiteral("/Murmela");
+}
+QString userDefaultsFile()
+{
+    return configDir() + QStringLiteral("/defaults.json");
+}
 
 bool ensureDir(const QString &path)
 {

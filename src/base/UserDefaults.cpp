@@ -1,23 +1,217 @@
 #include "base/UserDefaults.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <limits>
+#include <mutex>
+#include <optional>
+#include <utility>
+
+#include <QCoreApplication>
+#include <QDataStream>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMap>
+#include <QSaveFile>
+#include <QSet>
+#include <QSettings>
+
+#include "base/MurmelaLog.h"
 #include "base/Paths.h"
 
 namespace murmela {
 
 namespace {
 
-// QSettings treats '/' as a group separator and folds some characters; keys travel as given by
-// escaping the separator.
-QString storedKey(const QString &key)
+// One stored value. `iniText` marks a text taken over from the INI file of earlier versions,
+// which kept no types: the typed readers convert it as those versions did.
+struct Entry
 {
-    QString escaped = key;
-    escaped.replace(QLatin1Char('%'), QStringLiteral("%25"));
-    escaped.replace(QLatin1Char('/'), QStringLiteral("%2F"));
-    escaped.replace(QLatin1Char('\\'), QStringLiteral("%5C"));
-    return escaped;
+    QVariant value;
+    bool iniText = false;
+};
+using Entries = QMap<QString, Entry>;
+
+// Each value is written as an object with one member that names its type. Types without a JSON
+// form of their own go through QDataStream, as QSettings did for them.
+const QString kBool = QStringLiteral("bool");
+const QString kInt = QStringLiteral("int");
+const QString kInt64 = QStringLiteral("int64");
+const QString kDouble = QStringLiteral("double");
+const QString kString = QStringLiteral("string");
+const QString kStringList = QStringLiteral("stringList");
+const QString kBytes = QStringLiteral("bytes");
+const QString kList = QStringLiteral("list");
+const QString kMap = QStringLiteral("map");
+const QString kIniText = QStringLiteral("iniText");
+const QString kVariant = QStringLiteral("variant");
+
+QJsonObject encodeValue(const QVariant &value)
+{
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+        return {{kBool, value.toBool()}};
+    case QMetaType::Int:
+        return {{kInt, value.toInt()}};
+    case QMetaType::LongLong:
+        return {{kInt64, value.toLongLong()}};
+    case QMetaType::Double:
+        if (std::isfinite(value.toDouble()))
+            return {{kDouble, value.toDouble()}};
+        break;
+    case QMetaType::QString:
+        return {{kString, value.toString()}};
+    case QMetaType::QStringList:
+        return {{kStringList, QJsonArray::fromStringList(value.toStringList())}};
+    case QMetaType::QByteArray:
+        return {{kBytes, QString::fromLatin1(value.toByteArray().toBase64())}};
+    case QMetaType::QVariantList: {
+        QJsonArray array;
+        const QVariantList list = value.toList();
+        for (const QVariant &element : list)
+            array.append(encodeValue(element));
+        return {{kList, array}};
+    }
+    case QMetaType::QVariantMap: {
+        QJsonObject object;
+        const QVariantMap map = value.toMap();
+        for (auto it = map.cbegin(); it != map.cend(); ++it)
+            object.insert(it.key(), encodeValue(it.value()));
+        return {{kMap, object}};
+    }
+    default:
+        break;
+    }
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out.setVersion(QDataStream::Qt_6_0);
+    out << value;
+    return {{kVariant, QString::fromLatin1(bytes.toBase64())}};
 }
 
-QString originalKey(QString stored)
+std::optional<QByteArray> base64(const QJsonValue &json)
+{
+    if (!json.isString())
+        return std::nullopt;
+    auto decoded = QByteArray::fromBase64Encoding(json.toString().toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    return decoded ? std::optional(*decoded) : std::nullopt;
+}
+
+std::optional<QVariant> decodeValue(const QJsonValue &json)
+{
+    const QJsonObject object = json.toObject();
+    if (object.size() != 1)
+        return std::nullopt;
+    const QString type = object.begin().key();
+    const QJsonValue member = object.begin().value();
+    // A JSON integer reads as a 64-bit integer; a number with a fraction or exponent as a double.
+    const QVariant number = member.isDouble() ? member.toVariant() : QVariant();
+    if (type == kBool && member.isBool())
+        return member.toBool();
+    if (type == kInt && number.typeId() == QMetaType::LongLong && number.toLongLong() >= std::numeric_limits<int>::min()
+        && number.toLongLong() <= std::numeric_limits<int>::max())
+        return number.toInt();
+    if (type == kInt64 && number.typeId() == QMetaType::LongLong)
+        return number;
+    if (type == kDouble && member.isDouble())
+        return member.toDouble();
+    if (type == kString && member.isString())
+        return member.toString();
+    if (type == kStringList && member.isArray()) {
+        QStringList list;
+        const QJsonArray array = member.toArray();
+        for (const QJsonValue &element : array) {
+            if (!element.isString())
+                return std::nullopt;
+            list.append(element.toString());
+        }
+        return list;
+    }
+    if (type == kBytes)
+        if (const auto bytes = base64(member))
+            return *bytes;
+    if (type == kList && member.isArray()) {
+        QVariantList list;
+        const QJsonArray array = member.toArray();
+        for (const QJsonValue &element : array) {
+            const auto decoded = decodeValue(element);
+            if (!decoded)
+                return std::nullopt;
+            list.append(*decoded);
+        }
+        return list;
+    }
+    if (type == kMap && member.isObject()) {
+        QVariantMap map;
+        const QJsonObject members = member.toObject();
+        for (auto it = members.begin(); it != members.end(); ++it) {
+            const auto decoded = decodeValue(it.value());
+            if (!decoded)
+                return std::nullopt;
+            map.insert(it.key(), *decoded);
+        }
+        return map;
+    }
+    if (type == kVariant) {
+        if (const auto bytes = base64(member)) {
+            QDataStream in(*bytes);
+            in.setVersion(QDataStream::Qt_6_0);
+            QVariant value;
+            in >> value;
+            if (in.status() == QDataStream::Ok)
+                return value;
+        }
+    }
+    return std::nullopt;
+}
+
+QJsonObject encodeEntry(const Entry &entry)
+{
+    return entry.iniText ? QJsonObject {{kIniText, entry.value.toString()}} : encodeValue(entry.value);
+}
+
+std::optional<Entry> decodeEntry(const QJsonValue &json)
+{
+    const QJsonObject object = json.toObject();
+    if (object.size() == 1 && object.begin().key() == kIniText && object.begin().value().isString())
+        return Entry {object.begin().value().toString(), true};
+    if (const auto value = decodeValue(json))
+        return Entry {*value, false};
+    return std::nullopt;
+}
+
+Entries readJsonFile(const QString &path)
+{
+    Entries entries;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return entries;
+    const QByteArray bytes = file.readAll();
+    // Left empty by a write that did not complete.
+    if (bytes.trimmed().isEmpty())
+        return entries;
+    const QJsonDocument document = QJsonDocument::fromJson(bytes);
+    if (!document.isObject()) {
+        MurmelaLog::error(QStringLiteral("UserDefaults: ") + path + QStringLiteral(" is not readable JSON"));
+        return entries;
+    }
+    const QJsonObject object = document.object();
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        if (const auto entry = decodeEntry(it.value()))
+            entries.insert(it.key(), *entry);
+    }
+    return entries;
+}
+
+// The INI file of earlier versions escaped these characters in its keys.
+QString keyFromIni(QString stored)
 {
     stored.replace(QStringLiteral("%5C"), QStringLiteral("\\"));
     stored.replace(QStringLiteral("%2F"), QStringLiteral("/"));
@@ -25,7 +219,179 @@ QString originalKey(QString stored)
     return stored;
 }
 
+Entries readIniFile(const QString &path)
+{
+    Entries entries;
+    const QSettings ini(path, QSettings::IniFormat);
+    const QStringList keys = ini.allKeys();
+    for (const QString &key : keys) {
+        const QVariant value = ini.value(key);
+        // QSettings read every scalar back as text; lists and byte arrays kept their type.
+        entries.insert(keyFromIni(key), Entry {value, value.typeId() == QMetaType::QString});
+    }
+    return entries;
+}
+
+struct FileStamp
+{
+    qint64 size = -1;
+    QDateTime modified;
+
+    static FileStamp of(const QString &path)
+    {
+        const QFileInfo info(path);
+        return info.exists() ? FileStamp {info.size(), info.lastModified()} : FileStamp {};
+    }
+    friend bool operator==(const FileStamp &, const FileStamp &) = default;
+};
+
+// Created empty with the owner's permissions before any byte is written; QSaveFile keeps the
+// mode of the file it replaces.
+void createPrivateFile(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    if (fd >= 0)
+        ::close(fd);
+}
+
+std::optional<qint64> integerOf(const QVariant &value)
+{
+    switch (value.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::Short:
+    case QMetaType::Long:
+    case QMetaType::LongLong:
+        return value.toLongLong();
+    case QMetaType::UInt:
+    case QMetaType::UShort:
+    case QMetaType::ULong:
+    case QMetaType::ULongLong:
+        if (value.toULongLong() <= qulonglong(std::numeric_limits<qint64>::max()))
+            return qint64(value.toULongLong());
+        return std::nullopt;
+    default:
+        return std::nullopt;
+    }
+}
+
 } // namespace
+
+struct UserDefaults::Store
+{
+    std::mutex mutex;
+    QString file; // the file the entries belong to; empty before the first use
+    Entries entries;
+    QSet<QString> changed; // keys set or removed since the last write
+    FileStamp stamp; // of the file as last read or written
+    bool writeQueued = false;
+
+    // Follows the configuration folder: the entries of the current file, read on first use.
+    void open()
+    {
+        const QString path = Paths::userDefaultsFile();
+        if (path == file)
+            return;
+        if (!file.isEmpty())
+            write();
+        file = path;
+        entries.clear();
+        changed.clear();
+        if (QFileInfo::exists(file)) {
+            entries = readJsonFile(file);
+            stamp = FileStamp::of(file);
+            return;
+        }
+        stamp = {};
+        const QString legacy = UserDefaults::legacyIniFile();
+        if (!QFileInfo::exists(legacy))
+            return;
+        entries = readIniFile(legacy);
+        changed = QSet<QString>(entries.keyBegin(), entries.keyEnd());
+        write();
+        // The old file stays for an earlier version, but no longer readable by others.
+        QFile::setPermissions(legacy, QFile::ReadOwner | QFile::WriteOwner);
+        MurmelaLog::info(QStringLiteral("UserDefaults: ") + QString::number(entries.size())
+            + QStringLiteral(" values taken over from defaults.ini"));
+    }
+
+    void write()
+    {
+        writeQueued = false;
+        const QString folder = QFileInfo(file).absolutePath();
+        if (Paths::userDefaultsFile() == file) {
+            Paths::ensureDir(folder);
+        } else if (!QFileInfo(folder).isDir()) {
+            // The configuration folder moved away and its old one is gone; nothing to write into.
+            changed.clear();
+            return;
+        }
+        // Another process may have written since: its values stay, ours win where both changed.
+        if (const FileStamp now = FileStamp::of(file); now.size >= 0 && !(now == stamp)) {
+            Entries merged = readJsonFile(file);
+            for (const QString &key : std::as_const(changed)) {
+                if (const auto it = entries.constFind(key); it != entries.cend())
+                    merged.insert(key, *it);
+                else
+                    merged.remove(key);
+            }
+            entries = merged;
+            stamp = now;
+        }
+        if (changed.isEmpty())
+            return;
+
+        QJsonObject object;
+        for (auto it = entries.cbegin(); it != entries.cend(); ++it)
+            object.insert(it.key(), encodeEntry(it.value()));
+        const QByteArray bytes = QJsonDocument(object).toJson(QJsonDocument::Indented);
+        createPrivateFile(file);
+        QSaveFile save(file);
+        if (!save.open(QIODevice::WriteOnly) || save.write(bytes) != bytes.size() || !save.commit()) {
+            // Kept as changed, so that the next write tries again.
+            MurmelaLog::error(QStringLiteral("UserDefaults: could not write ") + file);
+            return;
+        }
+        changed.clear();
+        stamp = FileStamp::of(file);
+    }
+
+    // Writes on the main thread's next turn, so that a burst of changes costs one write.
+    static void scheduleWrite(const std::shared_ptr<Store> &store)
+    {
+        QCoreApplication *application = QCoreApplication::instance();
+        if (store->writeQueued || !application)
+            return;
+        store->writeQueued = true;
+        QMetaObject::invokeMethod(
+            application,
+            [weak = std::weak_ptr(store)] {
+                if (const auto store = weak.lock()) {
+                    std::lock_guard lock(store->mutex);
+                    store->write();
+                }
+            },
+            Qt::QueuedConnection);
+    }
+
+    const Entry *find(const QString &key)
+    {
+        open();
+        const auto it = entries.constFind(key);
+        return it == entries.cend() ? nullptr : &*it;
+    }
+};
+
+UserDefaults::UserDefaults()
+    : m_store(std::make_shared<Store>())
+{
+}
+
+UserDefaults::~UserDefaults()
+{
+    std::lock_guard lock(m_store->mutex);
+    if (!m_store->file.isEmpty())
+        m_store->write();
+}
 
 UserDefaults &UserDefaults::shared()
 {
@@ -33,82 +399,105 @@ UserDefaults &UserDefaults::shared()
     return instance;
 }
 
-QSettings &UserDefaults::settings() const
+QString UserDefaults::legacyIniFile()
 {
-    const QString file = Paths::userDefaultsFile();
-    if (!m_settings || m_settings->fileName() != file) {
-        if (m_settings)
-            m_settings->sync();
-        Paths::ensureDir(Paths::configDir());
-        m_settings = std::make_unique<QSettings>(file, QSettings::IniFormat);
-    }
-    return *m_settings;
+    return Paths::configDir() + QStringLiteral("/defaults.ini");
 }
 
 QVariant UserDefaults::value(const QString &key, const QVariant &fallback) const
 {
-    std::lock_guard lock(m_mutex);
-    return settings().value(storedKey(key), fallback);
+    std::lock_guard lock(m_store->mutex);
+    const Entry *entry = m_store->find(key);
+    return entry ? entry->value : fallback;
 }
 
 bool UserDefaults::contains(const QString &key) const
 {
-    std::lock_guard lock(m_mutex);
-    return settings().contains(storedKey(key));
+    std::lock_guard lock(m_store->mutex);
+    return m_store->find(key) != nullptr;
 }
 
 void UserDefaults::setValue(const QString &key, const QVariant &value)
 {
-    std::lock_guard lock(m_mutex);
-    settings().setValue(storedKey(key), value);
+    std::lock_guard lock(m_store->mutex);
+    m_store->open();
+    m_store->entries.insert(key, Entry {value, false});
+    m_store->changed.insert(key);
+    Store::scheduleWrite(m_store);
 }
 
 void UserDefaults::remove(const QString &key)
 {
-    std::lock_guard lock(m_mutex);
-    settings().remove(storedKey(key));
+    std::lock_guard lock(m_store->mutex);
+    m_store->open();
+    if (m_store->entries.remove(key) == 0)
+        return;
+    m_store->changed.insert(key);
+    Store::scheduleWrite(m_store);
 }
 
 QStringList UserDefaults::keys() const
 {
-    std::lock_guard lock(m_mutex);
-    QStringList result;
-    const QStringList stored = settings().allKeys();
-    for (const QString &key : stored)
-        result.append(originalKey(key));
-    return result;
+    std::lock_guard lock(m_store->mutex);
+    m_store->open();
+    return m_store->entries.keys();
 }
 
 void UserDefaults::sync()
 {
-    std::lock_guard lock(m_mutex);
-    settings().sync();
+    std::lock_guard lock(m_store->mutex);
+    m_store->open();
+    m_store->write();
 }
 
 QString UserDefaults::stringValue(const QString &key, const QString &fallback) const
 {
-    const QVariant v = value(key);
-    return v.isValid() ? v.toString() : fallback;
+    std::lock_guard lock(m_store->mutex);
+    const Entry *entry = m_store->find(key);
+    return entry && entry->value.typeId() == QMetaType::QString ? entry->value.toString() : fallback;
 }
 
 bool UserDefaults::boolValue(const QString &key, bool fallback) const
 {
-    const QVariant v = value(key);
-    return v.isValid() ? v.toBool() : fallback;
+    std::lock_guard lock(m_store->mutex);
+    const Entry *entry = m_store->find(key);
+    if (!entry || (!entry->iniText && entry->value.typeId() != QMetaType::Bool))
+        return fallback;
+    return entry->value.toBool();
 }
 
 int UserDefaults::intValue(const QString &key, int fallback) const
 {
+    std::lock_guard lock(m_store->mutex);
+    const Entry *entry = m_store->find(key);
+    if (!entry)
+        return fallback;
     bool ok = false;
-    const int result = value(key).toInt(&ok);
-    return ok ? result : fallback;
+    if (entry->iniText) {
+        const int result = entry->value.toInt(&ok);
+        return ok ? result : fallback;
+    }
+    const auto integer = integerOf(entry->value);
+    return integer && *integer >= std::numeric_limits<int>::min() && *integer <= std::numeric_limits<int>::max()
+        ? int(*integer)
+        : fallback;
 }
 
 double UserDefaults::doubleValue(const QString &key, double fallback) const
 {
+    std::lock_guard lock(m_store->mutex);
+    const Entry *entry = m_store->find(key);
+    if (!entry)
+        return fallback;
     bool ok = false;
-    const double result = value(key).toDouble(&ok);
-    return ok ? result : fallback;
+    if (entry->iniText) {
+        const double result = entry->value.toDouble(&ok);
+        return ok ? result : fallback;
+    }
+    if (entry->value.typeId() == QMetaType::Double || entry->value.typeId() == QMetaType::Float)
+        return entry->value.toDouble();
+    const auto integer = integerOf(entry->value);
+    return integer ? double(*integer) : fallback;
 }
 
 } // namespace murmela

@@ -1,20 +1,30 @@
 #pragma once
 
 #include <memory>
-#include <mutex>
 
-#include <QSettings>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 namespace murmela {
 
-// Small preferences and view state by key ("murmela.window.main"), kept in an INI file at
-// Paths::userDefaultsFile(). Keys are used as given. Safe to call from any thread. The file is
-// re-resolved when the configuration folder moves (tests point $XDG_CONFIG_HOME elsewhere).
+// Small preferences and view state by key ("murmela.window.main"), kept in a JSON file at
+// Paths::userDefaultsFile() that records each value's type, so that a bool, number, text, text
+// list or byte array reads back as what was stored after a restart. Keys are used as given.
+// Changes reach the file on sync(), on the event loop's next turn and when the instance ends;
+// a write takes in what another process wrote meanwhile. Safe to call from any thread. The file
+// is re-resolved when the configuration folder moves (tests point $XDG_CONFIG_HOME elsewhere).
+// The INI file of earlier versions is taken over on first open; its values stay texts, which the
+// typed readers convert as those versions did.
 class UserDefaults final
 {
 public:
+    // A second instance reads the file afresh, as the next launch does.
+    UserDefaults();
+    ~UserDefaults();
+    UserDefaults(const UserDefaults &) = delete;
+    UserDefaults &operator=(const UserDefaults &) = delete;
+
     static UserDefaults &shared();
 
     QVariant value(const QString &key, const QVariant &fallback = {}) const;
@@ -25,17 +35,20 @@ public:
     // Writes pending changes to disk.
     void sync();
 
+    // The stored value when it has the reader's type (any integer for doubleValue), else
+    // `fallback`; absent keys give `fallback` too.
     QString stringValue(const QString &key, const QString &fallback = {}) const;
     bool boolValue(const QString &key, bool fallback = false) const;
     int intValue(const QString &key, int fallback = 0) const;
     double doubleValue(const QString &key, double fallback = 0) const;
 
-private:
-    UserDefaults() = default;
-    QSettings &settings() const;
+    // The file of earlier versions beside Paths::userDefaultsFile(), read once when the JSON file
+    // does not exist yet.
+    static QString legacyIniFile();
 
-    mutable std::recursive_mutex m_mutex;
-    mutable std::unique_ptr<QSettings> m_settings;
+private:
+    struct Store;
+    std::shared_ptr<Store> m_store;
 };
 
 } // namespace murmela

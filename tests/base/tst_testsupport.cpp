@@ -57,7 +57,7 @@ private Q_SLOTS:
             QCOMPARE(Paths::appSupportDir(), inside + QStringLiteral("/.local/share/Murmela"));
             UserDefaults::shared().setValue(QStringLiteral("murmela.test/slash"), 5);
             UserDefaults::shared().sync();
-            QVERIFY(QFile::exists(inside + QStringLiteral("/.config/Murmela/defaults.ini")));
+            QVERIFY(QFile::exists(inside + QStringLiteral("/.config/Murmela/defaults.json")));
             QCOMPARE(UserDefaults::shared().intValue(QStringLiteral("murmela.test/slash")), 5);
             QVERIFY(UserDefaults::shared().keys().contains(QStringLiteral("murmela.test/slash")));
         }
@@ -69,7 +69,8 @@ private Q_SLOTS:
     void resolveInsideKeepsPathsInTheirFolder()
     {
         TempHome home;
-        QCOMPARE(Paths::resolveInside(home.path(), QStringLiteral("a/b.txt")), home.path() + QStringLiteral("/a/b.txt"));
+        QCOMPARE(
+            Paths::resolveInside(home.path(), QStringLiteral("a/b.txt")), home.path() + QStringLiteral("/a/b.txt"));
         QVERIFY(Paths::resolveInside(home.path(), QStringLiteral("../x")).isEmpty());
         QVERIFY(Paths::resolveInside(home.path(), QStringLiteral("/etc/passwd")).isEmpty());
         QVERIFY(QFile::link(QStringLiteral("/tmp"), home.filePath(QStringLiteral("out"))));
@@ -80,8 +81,10 @@ private Q_SLOTS:
     {
         FakeService service;
         QVERIFY(service.start());
-        service.addRoute("POST", QStringLiteral("/v1/items"), FakeResponse::json(500, QJsonObject{{QStringLiteral("error"), QStringLiteral("busy")}}));
-        service.addRoute("POST", QStringLiteral("/v1/items"), FakeResponse::json(201, QJsonObject{{QStringLiteral("id"), 1}}));
+        service.addRoute("POST", QStringLiteral("/v1/items"),
+            FakeResponse::json(500, QJsonObject {{QStringLiteral("error"), QStringLiteral("busy")}}));
+        service.addRoute(
+            "POST", QStringLiteral("/v1/items"), FakeResponse::json(201, QJsonObject {{QStringLiteral("id"), 1}}));
         QNetworkAccessManager network;
         QNetworkRequest request(QUrl(service.baseUrl(QStringLiteral("/v1")).toString() + QStringLiteral("/items?x=1")));
         request.setRawHeader("Authorization", "Bearer t");
@@ -105,8 +108,8 @@ private Q_SLOTS:
     {
         FakeService service;
         QVERIFY(service.start());
-        service.addRoute("POST", QStringLiteral("/stream*"),
-                         FakeResponse::events({"data: {\"n\":1}", "", "data: [DONE]", ""}, 5));
+        service.addRoute(
+            "POST", QStringLiteral("/stream*"), FakeResponse::events({"data: {\"n\":1}", "", "data: [DONE]", ""}, 5));
         QNetworkAccessManager network;
         QNetworkRequest request(service.baseUrl(QStringLiteral("/stream/chat")));
         const QByteArray body = runTask(fetch(network, request, "{}"));

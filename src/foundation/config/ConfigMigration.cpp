@@ -121,10 +121,17 @@ AppConfig load(const QString &directory)
     const QString backup = QDir(directory).filePath(kBackupFileName);
 
     if (!QFile::exists(primary)) {
-        AppConfig config = AppConfig::defaults();
-        config.configSchemaVersion = AppConfig::kCurrentSchemaVersion;
-        writeFile(primary, encode(config));
-        return config;
+        // A backup that decodes means config.json was lost, not that this is a first start:
+        // writing defaults here would reach the backup on the next start.
+        const auto saved = readFile(backup);
+        if (!saved || !decode(*saved)) {
+            AppConfig config = AppConfig::defaults();
+            config.configSchemaVersion = AppConfig::kCurrentSchemaVersion;
+            writeFile(primary, encode(config));
+            return config;
+        }
+        MurmelaLog::info(QStringLiteral("Config: config.json missing — restored from config.json.bak"));
+        writeFile(primary, *saved);
     }
 
     const auto bytes = readFile(primary);

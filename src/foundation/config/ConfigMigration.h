@@ -17,8 +17,9 @@ inline const QString kBackupFileName = QStringLiteral("config.json.bak");
 inline const QString kUnreadableFileName = QStringLiteral("config.json.unreadable");
 
 // The record from `directory`: config.json, else config.json.bak, else the defaults. Creates the
-// folder, writes the defaults when no file exists, refreshes the backup after a good read, and
-// rewrites the file when its schema was raised or its API base repaired.
+// folder; a missing config.json is restored from a backup that decodes, and written from the
+// defaults only when there is none. Refreshes the backup after a good read, and rewrites the file
+// when its schema was raised or its API base repaired.
 AppConfig load(const QString &directory);
 
 // Drops the former port 8443 from a production API base; true when `config` changed.

@@ -24,6 +24,13 @@ ClipboardDraftController &ClipboardDraftController::shared()
     return instance;
 }
 
+void ClipboardDraftController::setLibrary(ClipboardLibraryState *library)
+{
+    m_library = library;
+    if (library)
+        restore(*library);
+}
+
 void ClipboardDraftController::restore(ClipboardLibraryState &library)
 {
     if (const auto stored = draftDefaults::text(kFilterKey)) {

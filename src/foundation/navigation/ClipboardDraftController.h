@@ -19,8 +19,10 @@ public:
 
     static ClipboardDraftController &shared();
 
-    // The clipboard store saved on leaving and at quit; the clipboard subsystem installs it.
-    void setLibrary(ClipboardLibraryState *library) { m_library = library; }
+    // The clipboard store saved on leaving and at quit; the clipboard subsystem installs it. An
+    // installed store gets the stored view state at once, so that a quit before the library is
+    // ever shown writes that state back rather than the store's initial one.
+    void setLibrary(ClipboardLibraryState *library);
 
     // Applies the stored view state to `library`; called each time the library window appears,
     // before the window reloads the store.

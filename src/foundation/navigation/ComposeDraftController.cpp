@@ -1,6 +1,7 @@
 #include "foundation/navigation/ComposeDraftController.h"
 
 #include "base/UserDefaults.h"
+#include "foundation/navigation/DraftDefaults.h"
 
 namespace murmela {
 
@@ -17,6 +18,7 @@ const QString kTextKey = QStringLiteral("compose.draft.text");
 ComposeDraftController::ComposeDraftController(DirtyStateRegistry &registry, QObject *parent)
     : DraftController(NavigationSection::Compose, registry, parent)
 {
+    restoreFromDefaults();
 }
 
 ComposeDraftController &ComposeDraftController::shared()
@@ -31,6 +33,17 @@ void ComposeDraftController::setDraft(const ComposeDraft &draft)
         return;
     m_draft = draft;
     changeState(DirtyState::dirty());
+}
+
+void ComposeDraftController::restoreFromDefaults()
+{
+    if (const auto intent = draftDefaults::text(kIntentKey); intent && !intent->isEmpty())
+        m_draft.intent = *intent;
+    if (const auto profile = draftDefaults::text(kProfileKey); profile && !profile->isEmpty())
+        m_draft.profile = *profile;
+    m_draft.instruction = draftDefaults::text(kInstructionKey).value_or(m_draft.instruction);
+    m_draft.thread = draftDefaults::text(kThreadKey).value_or(m_draft.thread);
+    m_draft.text = draftDefaults::text(kTextKey).value_or(m_draft.text);
 }
 
 void ComposeDraftController::persistToDefaults()

@@ -7,8 +7,8 @@ namespace murmela {
 // The compose window's draft.
 struct ComposeDraft
 {
-    QString intent;
-    QString profile;
+    QString intent = QStringLiteral("reply");
+    QString profile = QStringLiteral("email");
     QString instruction;
     QString thread;
     QString text;
@@ -17,6 +17,7 @@ struct ComposeDraft
 };
 
 // Keeps the compose draft in the user defaults ("compose.draft.*") across visits and launches.
+// The stored draft is restored when the controller is created.
 class ComposeDraftController final : public DraftController
 {
     Q_OBJECT
@@ -31,6 +32,10 @@ public:
     void setDraft(const ComposeDraft &draft);
     ComposeDraft draft() const { return m_draft; }
 
+    // Takes the stored texts into the draft: a non-empty intent or profile, and any stored
+    // instruction, thread or text (empty ones too); what is not stored stays. The dirty state
+    // is left to the caller.
+    void restoreFromDefaults();
     // Writes the current draft to the user defaults.
     void persistToDefaults();
     // The draft last written, empty fields where nothing was stored.

@@ -11,8 +11,8 @@ namespace murmela::draftDefaults {
 std::optional<QString> text(const QString &key);
 
 // The texts stored under `key` as an array, or none when the key is absent or any element is
-// not a text. A one-element array may come back from the INI file as a lone text; that counts
-// as an array of one.
+// not a text. The INI file of earlier versions gave a one-element array back as a lone text; that
+// counts as an array of one.
 std::optional<QStringList> textArray(const QString &key);
 
 // Stores `value` under `key`, or removes the key when there is no value.

@@ -17,6 +17,7 @@ const QString kSelectedKey = QStringLiteral("graph.draft.selectedEntity");
 GraphDraftController::GraphDraftController(DirtyStateRegistry &registry, QObject *parent)
     : DraftController(NavigationSection::Graph, registry, parent)
 {
+    restoreFromDefaults();
 }
 
 GraphDraftController &GraphDraftController::shared()
@@ -31,6 +32,15 @@ void GraphDraftController::setDraft(const GraphDraft &draft)
         return;
     m_draft = draft;
     changeState(DirtyState::dirty());
+}
+
+void GraphDraftController::restoreFromDefaults()
+{
+    m_draft.extractText = draftDefaults::text(kExtractKey).value_or(m_draft.extractText);
+    m_draft.newEntityName = draftDefaults::text(kEntityNameKey).value_or(m_draft.newEntityName);
+    if (const auto kind = draftDefaults::text(kEntityKindKey); kind && !kind->isEmpty())
+        m_draft.newEntityKind = *kind;
+    m_draft.selectedEntity = draftDefaults::text(kSelectedKey);
 }
 
 void GraphDraftController::persistToDefaults()

@@ -11,13 +11,14 @@ struct GraphDraft
 {
     QString extractText;
     QString newEntityName;
-    QString newEntityKind;
+    QString newEntityKind = QStringLiteral("person");
     std::optional<QString> selectedEntity;
 
     friend bool operator==(const GraphDraft &, const GraphDraft &) = default;
 };
 
 // Keeps the graph view's drafts in the user defaults ("graph.draft.*") across visits and launches.
+// The stored drafts are restored when the controller is created.
 class GraphDraftController final : public DraftController
 {
     Q_OBJECT
@@ -32,6 +33,10 @@ public:
     void setDraft(const GraphDraft &draft);
     GraphDraft draft() const { return m_draft; }
 
+    // Takes the stored drafts: any stored extract text and entity name (empty ones too), a
+    // non-empty entity kind, and the stored selection or none. The dirty state is left to the
+    // caller.
+    void restoreFromDefaults();
     // Writes the current drafts to the user defaults.
     void persistToDefaults();
     // The drafts last written.

@@ -15,6 +15,15 @@ MindChatDraftController &MindChatDraftController::shared()
     return instance;
 }
 
+void MindChatDraftController::bindNotebook(const std::optional<QString> &notebookId)
+{
+    m_notebookId = notebookId;
+    m_chatDraft.clear();
+    m_titleDraft.clear();
+    if (notebookId)
+        m_chatDraft = storedChatDraft(*notebookId);
+}
+
 QString MindChatDraftController::draftKey(const QString &notebookId)
 {
     return QStringLiteral("mind.chat.draft.") + notebookId;

@@ -19,8 +19,10 @@ public:
 
     static MindChatDraftController &shared();
 
-    // The notebook whose chat is on screen; none when no notebook is open.
-    void bindNotebook(const std::optional<QString> &notebookId) { m_notebookId = notebookId; }
+    // The notebook whose chat is on screen; none when no notebook is open. Empties both drafts
+    // and takes the notebook's stored chat draft when it is not empty, so that leaving without
+    // an edit keeps it.
+    void bindNotebook(const std::optional<QString> &notebookId);
     std::optional<QString> boundNotebook() const { return m_notebookId; }
 
     void setChatDraft(const QString &text) { m_chatDraft = text; }

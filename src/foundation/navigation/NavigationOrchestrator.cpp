@@ -133,25 +133,12 @@ void NavigationOrchestrator::installStandardQuitSteps()
 {
     setQuitFlushStep(QuitFlushStep::MindChat, [] { return MindChatDraftController::shared().prepareForNavigation(); });
     setQuitFlushStep(QuitFlushStep::SelfBio, [] { return SelfBioDraftController::shared().prepareForNavigation(); });
-    setQuitFlushStep(QuitFlushStep::Compose, [] {
-        ComposeDraftController &compose = ComposeDraftController::shared();
-        compose.persistToDefaults();
-        compose.changeState(DirtyState::clean());
-        return NavigationPrepareResult::proceed();
-    });
-    setQuitFlushStep(QuitFlushStep::Graph, [] {
-        GraphDraftController &graph = GraphDraftController::shared();
-        graph.persistToDefaults();
-        graph.changeState(DirtyState::clean());
-        return NavigationPrepareResult::proceed();
-    });
+    setQuitFlushStep(QuitFlushStep::Compose, [] { return ComposeDraftController::shared().prepareForNavigation(); });
+    setQuitFlushStep(QuitFlushStep::Graph, [] { return GraphDraftController::shared().prepareForNavigation(); });
     setQuitFlushStep(
         QuitFlushStep::Clipboard, [] { return ClipboardDraftController::shared().prepareForNavigation(); });
     setQuitFlushStep(QuitFlushStep::Voice, [] { return VoiceDraftController::shared().prepareForNavigation(); });
-    setQuitFlushStep(QuitFlushStep::Insights, [] {
-        InsightsDraftController::shared().changeState(DirtyState::clean());
-        return NavigationPrepareResult::proceed();
-    });
+    setQuitFlushStep(QuitFlushStep::Insights, [] { return InsightsDraftController::shared().prepareForNavigation(); });
 }
 
 void NavigationOrchestrator::presentBlockedAlert(NavigationBlockReason reason)

@@ -62,7 +62,7 @@ public:
     void setQuitFlushStep(QuitFlushStep step, QuitAction action);
     bool hasQuitFlushStep(QuitFlushStep step) const { return m_quitSteps.count(step) > 0; }
     // The steps whose controllers live in the foundation: Mind chat, Self bio, compose, graph,
-    // clipboard, voice and insights, each on its shared controller.
+    // clipboard, voice and insights, each saving its shared controller as leaving its section does.
     void installStandardQuitSteps();
 
 Q_SIGNALS:

@@ -212,15 +212,42 @@ private Q_SLOTS:
         QVERIFY(!logText().contains(kDecodeFailed));
     }
 
-    void staleBackupIsNotConsultedWithoutPrimary()
+    // A lost or broken config.json with a good backup: the user's settings outlive every start.
+    void damagedPrimaryKeepsTheSettingsOverThreeStarts_data()
     {
+        QTest::addColumn<QByteArray>("primary"); // null: no file
+        QTest::addColumn<bool>("restored"); // config.json holds the backup's record after a start
+        QTest::newRow("missing") << QByteArray() << true;
+        QTest::newRow("does not decode") << "{\"ui_language\":"_ba << false;
+    }
+    void damagedPrimaryKeepsTheSettingsOverThreeStarts()
+    {
+        QFETCH(QByteArray, primary);
+        QFETCH(bool, restored);
         test::TempHome home;
-        write(kBackup, kGood);
+        AppConfig saved = AppConfig::defaults();
+        saved.uiLanguage = u"de"_s;
+        write(kBackup, ConfigMigration::encode(saved));
+        if (!primary.isNull())
+            write(kPrimary, primary);
         QVERIFY(!ConfigMigration::isCriticallyCorrupt(Paths::dataDir()));
+
+        const auto languageIn = [](const QString &name) -> std::optional<QString> {
+            const auto bytes = read(name);
+            const auto config = bytes ? ConfigMigration::decode(*bytes) : std::nullopt;
+            return config ? std::optional(config->uiLanguage) : std::nullopt;
+        };
+        for (int start = 1; start <= 3; ++start) {
+            ConfigStore store;
+            QCOMPARE(store.config().uiLanguage, u"de"_s);
+            QCOMPARE(languageIn(kBackup), std::optional(u"de"_s));
+            QCOMPARE(languageIn(kPrimary), restored ? std::optional(u"de"_s) : std::nullopt);
+        }
         ConfigStore store;
-        QCOMPARE(store.config().engineMode, EngineMode::Auto);
-        QVERIFY(read(kPrimary));
-        QCOMPARE(read(kBackup), std::optional(kGood));
+        store.config().clipboardMaxItems = 9;
+        store.persist();
+        QCOMPARE(languageIn(kPrimary), std::optional(u"de"_s));
+        QCOMPARE(languageIn(kBackup), std::optional(u"de"_s));
     }
 
     void persistKeepsTheGoodPreviousFile()

@@ -1,0 +1,258 @@
+#include <sys/stat.h>
+
+#include <thread>
+#include <vector>
+
+#include <QDataStream>
+#include <QFile>
+#include <QProcess>
+#include <QTest>
+
+#include "base/Paths.h"
+#include "base/UserDefaults.h"
+#include "support/TempHome.h"
+
+using namespace murmela;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// What the INI-based version wrote through QSettings for these values.
+const QByteArray kIniFile = "[General]\n"
+                            "Mind%20chat%20draft%20%E9=привет\n"
+                            "clipboard.draft.selectedIDs=a, b\n"
+                            "murmela.count=5\n"
+                            "murmela.hud.originsByScreen=\"@ByteArray({\\\"screen_x\\\":{\\\"x\\\":1,\\\"y\\\":2}})\"\n"
+                            "murmela.launchAtLogin=true\n"
+                            "murmela.ratio=0.5\n"
+                            "murmela.test%252Fslash=7\n"
+                            "murmela.window.main=\"{{40, 30}, {640, 500}}\"\n"
+                            "nav_rail_collapsed=false\n"
+                            "voice.draft.search=\"standup, notes\"\n"
+                            "voice.draft.selectedID=only\n";
+
+const QString kKey = u"murmela.test.value"_s;
+
+mode_t modeOf(const QString &path)
+{
+    struct stat info
+    {
+    };
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & 0777 : 0;
+}
+
+// Runs a launch before this one in its own process: sets `key` to `value`, or removes it when
+// `value` is invalid. This process has not opened the file, so it reads it afresh.
+bool setInPreviousLaunch(const QString &key, const QVariant &value)
+{
+    QStringList arguments {key};
+    if (value.isValid()) {
+        QByteArray bytes;
+        QDataStream out(&bytes, QIODevice::WriteOnly);
+        out.setVersion(QDataStream::Qt_6_0);
+        out << value;
+        arguments.append(QString::fromLatin1(bytes.toBase64()));
+    }
+    QProcess writer;
+    writer.start(QStringLiteral(USERDEFAULTS_WRITER_PATH), arguments);
+    return writer.waitForFinished() && writer.exitStatus() == QProcess::NormalExit && writer.exitCode() == 0;
+}
+
+// The typed reader named by `reader`, with a fallback none of the stored values converts to.
+QVariant readTyped(const UserDefaults &defaults, const QString &reader, const QString &key)
+{
+    if (reader == u"bool")
+        return defaults.boolValue(key, true);
+    if (reader == u"int")
+        return defaults.intValue(key, -1);
+    if (reader == u"double")
+        return defaults.doubleValue(key, -1.5);
+    return defaults.stringValue(key, u"fallback"_s);
+}
+
+} // namespace
+
+class TestUserDefaults : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init() { m_home = std::make_unique<test::TempHome>(); }
+    void cleanup() { m_home.reset(); }
+
+    void valuesKeepTheirTypeAcrossARestart_data()
+    {
+        QTest::addColumn<QVariant>("value"); // invalid: set, then removed
+        QTest::newRow("bool true") << QVariant(true);
+        QTest::newRow("bool false") << QVariant(false);
+        QTest::newRow("int") << QVariant(42);
+        QTest::newRow("negative int") << QVariant(-7);
+        QTest::newRow("64-bit int") << QVariant(qlonglong(9007199254740993LL));
+        QTest::newRow("double") << QVariant(2.5);
+        QTest::newRow("whole double") << QVariant(3.0);
+        QTest::newRow("text with comma") << QVariant(u"standup, notes"_s);
+        QTest::newRow("empty text") << QVariant(QString());
+        QTest::newRow("text like a bool") << QVariant(u"true"_s);
+        QTest::newRow("one-text list") << QVariant(QStringList {u"only"_s});
+        QTest::newRow("empty list") << QVariant(QStringList {});
+        QTest::newRow("text list") << QVariant(QStringList {u"a"_s, u"b, c"_s, u"ü"_s});
+        QTest::newRow("bytes") << QVariant(QByteArray("{\"x\":1}\0\xff", 9));
+        QTest::newRow("mixed list") << QVariant(QVariantList {u"a"_s, 7, true});
+        QTest::newRow("absent") << QVariant();
+    }
+    void valuesKeepTheirTypeAcrossARestart()
+    {
+        QFETCH(QVariant, value);
+        QVERIFY(setInPreviousLaunch(kKey, u"earlier"_s));
+        QVERIFY(setInPreviousLaunch(kKey, value));
+        UserDefaults next;
+        QCOMPARE(next.contains(kKey), value.isValid());
+        const QVariant read = next.value(kKey, u"fallback"_s);
+        if (!value.isValid()) {
+            QCOMPARE(read, QVariant(u"fallback"_s));
+            return;
+        }
+        QCOMPARE(read.metaType(), value.metaType());
+        QCOMPARE(read, value);
+        QCOMPARE(next.keys(), QStringList {kKey});
+    }
+
+    // After a restart as before it: a value of another type reads as the caller's fallback.
+    void typedReadersGiveTheFallbackForOtherTypes_data()
+    {
+        QTest::addColumn<QVariant>("stored");
+        QTest::addColumn<QString>("reader");
+        QTest::addColumn<QVariant>("expected");
+        QTest::newRow("bool as bool") << QVariant(false) << u"bool"_s << QVariant(false);
+        QTest::newRow("int as bool") << QVariant(0) << u"bool"_s << QVariant(true);
+        QTest::newRow("text as bool") << QVariant(u"false"_s) << u"bool"_s << QVariant(true);
+        QTest::newRow("int as int") << QVariant(7) << u"int"_s << QVariant(7);
+        QTest::newRow("text as int") << QVariant(u"5"_s) << u"int"_s << QVariant(-1);
+        QTest::newRow("double as int") << QVariant(2.0) << u"int"_s << QVariant(-1);
+        QTest::newRow("bool as int") << QVariant(true) << u"int"_s << QVariant(-1);
+        QTest::newRow("int beyond int") << QVariant(qlonglong(1) << 40) << u"int"_s << QVariant(-1);
+        QTest::newRow("double as double") << QVariant(0.25) << u"double"_s << QVariant(0.25);
+        QTest::newRow("int as double") << QVariant(3) << u"double"_s << QVariant(3.0);
+        QTest::newRow("text as double") << QVariant(u"0.5"_s) << u"double"_s << QVariant(-1.5);
+        QTest::newRow("text as text") << QVariant(u"x"_s) << u"string"_s << QVariant(u"x"_s);
+        QTest::newRow("int as text") << QVariant(5) << u"string"_s << QVariant(u"fallback"_s);
+        QTest::newRow("bool as text") << QVariant(true) << u"string"_s << QVariant(u"fallback"_s);
+        QTest::newRow("list as text") << QVariant(QStringList {u"x"_s}) << u"string"_s << QVariant(u"fallback"_s);
+        QTest::newRow("absent as text") << QVariant() << u"string"_s << QVariant(u"fallback"_s);
+    }
+    void typedReadersGiveTheFallbackForOtherTypes()
+    {
+        QFETCH(QVariant, stored);
+        QFETCH(QString, reader);
+        QFETCH(QVariant, expected);
+        if (stored.isValid())
+            QVERIFY(setInPreviousLaunch(kKey, stored));
+        UserDefaults next;
+        QCOMPARE(readTyped(next, reader, kKey), expected);
+        // The same within one launch.
+        next.setValue(kKey, stored);
+        if (!stored.isValid())
+            next.remove(kKey);
+        QCOMPARE(readTyped(next, reader, kKey), expected);
+    }
+
+    void iniFileOfTheEarlierVersionStillReads()
+    {
+        QVERIFY(Paths::ensureDir(Paths::configDir()));
+        QFile ini(UserDefaults::legacyIniFile());
+        QVERIFY(ini.open(QIODevice::WriteOnly));
+        ini.write(kIniFile);
+        ini.close();
+
+        // Taken over at the first launch, read from the new file at the second.
+        for (int launch = 1; launch <= 2; ++launch) {
+            UserDefaults defaults;
+            // Scalars were kept as text; the typed readers convert them as that version did.
+            QCOMPARE(defaults.boolValue(u"murmela.launchAtLogin"_s), true);
+            QCOMPARE(defaults.boolValue(u"nav_rail_collapsed"_s, true), false);
+            QCOMPARE(defaults.intValue(u"murmela.count"_s), 5);
+            QCOMPARE(defaults.doubleValue(u"murmela.ratio"_s), 0.5);
+            QCOMPARE(defaults.intValue(u"murmela.test/slash"_s), 7);
+            QCOMPARE(defaults.value(u"murmela.test/slash"_s), QVariant(u"7"_s));
+            QCOMPARE(defaults.stringValue(u"murmela.window.main"_s), u"{{40, 30}, {640, 500}}"_s);
+            QCOMPARE(defaults.stringValue(u"Mind chat draft é"_s), u"привет"_s);
+            QCOMPARE(defaults.value(u"voice.draft.search"_s), QVariant(u"standup, notes"_s));
+            QCOMPARE(defaults.value(u"voice.draft.selectedID"_s), QVariant(u"only"_s));
+            QCOMPARE(defaults.value(u"clipboard.draft.selectedIDs"_s), QVariant(QStringList {u"a"_s, u"b"_s}));
+            QCOMPARE(defaults.value(u"murmela.hud.originsByScreen"_s),
+                QVariant(QByteArray(R"({"screen_x":{"x":1,"y":2}})")));
+            QCOMPARE(defaults.keys().size(), 11);
+            QVERIFY(QFile::exists(Paths::userDefaultsFile()));
+        }
+        // A value written since has its type.
+        UserDefaults().setValue(u"murmela.count"_s, 6);
+        QCOMPARE(UserDefaults().value(u"murmela.count"_s), QVariant(6));
+        QCOMPARE(modeOf(UserDefaults::legacyIniFile()), mode_t(0600));
+    }
+
+    void fileAndFolderAreTheOwnersOnly()
+    {
+        UserDefaults::shared().setValue(kKey, u"my draft"_s);
+        UserDefaults::shared().sync();
+        QCOMPARE(modeOf(Paths::userDefaultsFile()), mode_t(0600));
+        QCOMPARE(modeOf(Paths::configDir()), mode_t(0700));
+    }
+
+    void writesOfTwoInstancesBothSurvive()
+    {
+        UserDefaults first;
+        first.setValue(u"gone"_s, 0);
+        first.sync();
+        UserDefaults second;
+        QCOMPARE(second.keys(), QStringList {u"gone"_s});
+        first.setValue(u"a"_s, 1);
+        second.setValue(u"b"_s, 2);
+        second.remove(u"gone"_s);
+        first.sync();
+        second.sync();
+        UserDefaults next;
+        QCOMPARE(next.keys(), (QStringList {u"a"_s, u"b"_s}));
+        QCOMPARE(next.intValue(u"a"_s), 1);
+        QCOMPARE(next.intValue(u"b"_s), 2);
+    }
+
+    void writesFromSeveralThreadsAllArrive()
+    {
+        constexpr int kThreads = 8;
+        constexpr int kWrites = 150;
+        UserDefaults &defaults = UserDefaults::shared();
+        std::vector<std::thread> threads;
+        std::atomic<int> mismatches = 0;
+        for (int t = 0; t < kThreads; ++t) {
+            threads.emplace_back([&, t] {
+                for (int i = 0; i < kWrites; ++i) {
+                    const QString key = u"thread%1.value%2"_s.arg(t).arg(i);
+                    defaults.setValue(key, i);
+                    defaults.setValue(u"shared.last"_s, t % 2 == 0);
+                    if (defaults.intValue(key, -1) != i)
+                        ++mismatches;
+                    if (i % 50 == 0)
+                        defaults.sync();
+                }
+            });
+        }
+        for (std::thread &thread : threads)
+            thread.join();
+        QCOMPARE(mismatches.load(), 0);
+        defaults.sync();
+
+        UserDefaults next;
+        QCOMPARE(next.keys().size(), kThreads * kWrites + 1);
+        for (int t = 0; t < kThreads; ++t) {
+            for (int i = 0; i < kWrites; ++i)
+                QCOMPARE(next.value(u"thread%1.value%2"_s.arg(t).arg(i)), QVariant(i));
+        }
+        QCOMPARE(next.value(u"shared.last"_s).metaType(), QMetaType::fromType<bool>());
+    }
+
+private:
+    std::unique_ptr<test::TempHome> m_home;
+};
+
+QTEST_GUILESS_MAIN(TestUserDefaults)
+#include "tst_userdefaults.moc"
