@@ -121,7 +121,11 @@ void AudioRecorder::start(const std::optional<QString> &deviceID)
 
     const QString name
         = QStringLiteral("murmela-%1.wav").arg(QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
-    const QString path = QDir(QDir::tempPath()).filePath(name);
+    // An unusable TMPDIR reads as empty, which would put the file in the working folder.
+    const QString folder = QDir::tempPath();
+    if (folder.isEmpty())
+        throw AudioError(AudioError::Kind::fileCreateFailed);
+    const QString path = QDir(folder).filePath(name);
     const QByteArray nativePath = QFile::encodeName(path);
     const int handle = ::open(nativePath.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (handle < 0)
