@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QTimer>
 
 #include "base/Coro.h"
 #include "base/PrivateFiles.h"
@@ -17,8 +18,12 @@
 #include "startup/StartupMigration.h"
 #include "startup/ui/StartupMigrationAlert.h"
 #include "foundation/ui/MessageBoxNavigationAlerts.h"
+#include "dictation/audio/AudioPlatform.h"
+#include "dictation/audio/MicrophonePermission.h"
+#include "platform/linux/DesktopSoundSettings.h"
 #include "platform/linux/FreedesktopNotificationCenter.h"
 #include "platform/linux/PortalSystemAppearance.h"
+#include "platform/linux/QtAudioInput.h"
 #include "platform/linux/XdgAutostartLoginItem.h"
 
 namespace murmela {
@@ -65,6 +70,14 @@ int main(int argc, char *argv[])
         murmela::showStartupMigrationFailure(*failure);
         status = 1;
     } else {
+        murmela::AudioPlatform::install(std::make_shared<murmela::QtAudioInputDevices>(),
+            std::make_shared<murmela::QtAudioCapture>(), std::make_shared<murmela::DesktopSoundSettings>());
+        QTimer::singleShot(1000, &application, [] {
+            murmela::MicrophonePermission::reprobe([](bool authorized) {
+                murmela::MurmelaLog::info(authorized ? QStringLiteral("Microphone re-probe: authorised")
+                                                     : QStringLiteral("Microphone re-probe: not authorised"));
+            });
+        });
         murmela::AppLanguageStore::shared().attach(&configStore);
         murmela::PortalSystemAppearance desktopAppearance;
         murmela::AppearanceStore::shared().setSystemAppearance(&desktopAppearance);
@@ -84,6 +97,8 @@ int main(int argc, char *argv[])
         murmela::AppearanceStore::shared().setSystemAppearance(nullptr);
         murmela::AppearanceStore::shared().detach();
         murmela::AppLanguageStore::shared().attach(nullptr);
+        // The device list is a QObject of this thread.
+        murmela::AudioPlatform::uninstall();
     }
 
     // The notification service is a QObject of this thread: released while the application lives.

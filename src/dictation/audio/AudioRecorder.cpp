@@ -1,0 +1,291 @@
+#include "dictation/audio/AudioRecorder.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QUuid>
+#include <QtEndian>
+
+#include "base/MurmelaLog.h"
+#include "dictation/audio/AudioConverter.h"
+#include "dictation/audio/AudioError.h"
+#include "dictation/audio/AudioPlatform.h"
+#include "dictation/audio/MicAudioProbe.h"
+#include "dictation/audio/MicrophoneInputRouter.h"
+
+namespace murmela {
+
+namespace {
+
+bool writeAll(int handle, const char *data, size_t size)
+{
+    while (size > 0) {
+        const ssize_t written = ::write(handle, data, size);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0) {
+            if (written == 0)
+                errno = EIO;
+            return false;
+        }
+        data += written;
+        size -= size_t(written);
+    }
+    return true;
+}
+
+QString errorText(const std::optional<Error> &error)
+{
+    return error ? error->message() : QStringLiteral("nil");
+}
+
+} // namespace
+
+AudioRecorder::AudioRecorder(QObject *parent)
+    : QObject(parent)
+{
+}
+
+AudioRecorder::~AudioRecorder()
+{
+    stop(true);
+}
+
+QByteArray AudioRecorder::wavHeader(quint32 pcmByteCount)
+{
+    QByteArray header(kHeaderSize, '\0');
+    char *bytes = header.data();
+    auto put32 = [bytes](int offset, quint32 value) { qToLittleEndian(value, bytes + offset); };
+    auto put16 = [bytes](int offset, quint16 value) { qToLittleEndian(value, bytes + offset); };
+    std::memcpy(bytes, "RIFF", 4);
+    put32(4, 36u + pcmByteCount);
+    std::memcpy(bytes + 8, "WAVE", 4);
+    std::memcpy(bytes + 12, "fmt ", 4);
+    put32(16, 16);
+    put16(20, 1);
+    put16(22, 1);
+    put32(24, 16000);
+    put32(28, 32000);
+    put16(32, 2);
+    put16(34, 16);
+    std::memcpy(bytes + 36, "data", 4);
+    put32(40, pcmByteCount);
+    return header;
+}
+
+float AudioRecorder::levelOf(const qint16 *samples, qsizetype count)
+{
+    if (count <= 0)
+        return 0.0f;
+    float peak = 0.0f;
+    double squares = 0.0;
+    for (qsizetype i = 0; i < count; ++i) {
+        const float v = float(samples[i]) / 32767.0f;
+        peak = std::max(peak, std::abs(v));
+        squares += double(v) * v;
+    }
+    const float rms = float(std::sqrt(squares / double(count)));
+    const float x = std::max(std::max(rms, 0.82f * peak), 0.00001f);
+    const float decibels = 20.0f * std::log10(x);
+    const float normalized = decibels < 0.0f ? (std::max(decibels, -42.0f) + 42.0f) / 42.0f : 1.0f;
+    return std::min(std::pow(normalized, 0.58f) * 1.18f, 1.0f);
+}
+
+std::optional<QString> AudioRecorder::outputURL() const
+{
+    const std::lock_guard lock(m_pathMutex);
+    return m_outputURL;
+}
+
+void AudioRecorder::setOutputURL(std::optional<QString> path)
+{
+    const std::lock_guard lock(m_pathMutex);
+    m_outputURL = std::move(path);
+}
+
+void AudioRecorder::start(const std::optional<QString> &deviceID)
+{
+    stop(true);
+    m_level = 0.0f;
+    m_pcmByteCount = 0;
+    m_writeFailed = false;
+    m_limitLogged = false;
+    const quint64 session = ++m_session;
+
+    const QString name
+        = QStringLiteral("murmela-%1.wav").arg(QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
+    // An unusable TMPDIR reads as empty, which would put the file in the working folder.
+    const QString folder = QDir::tempPath();
+    if (folder.isEmpty())
+        throw AudioError(AudioError::Kind::fileCreateFailed);
+    const QString path = QDir(folder).filePath(name);
+    const QByteArray nativePath = QFile::encodeName(path);
+    const int handle = ::open(nativePath.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (handle < 0)
+        throw AudioError(AudioError::Kind::fileCreateFailed);
+    const QByteArray header = wavHeader(0);
+    if (!writeAll(handle, header.constData(), size_t(header.size()))) {
+        // A file that cannot take its header cannot hold a recording either.
+        ::close(handle);
+        ::unlink(nativePath.constData());
+        throw AudioError(AudioError::Kind::fileCreateFailed);
+    }
+    m_fileHandle = handle;
+    setOutputURL(path);
+
+    const auto capture = AudioPlatform::capture();
+    std::unique_ptr<AudioCaptureStream> stream = capture ? capture->createStream() : nullptr;
+    MicrophoneInputRouter::apply(deviceID, stream.get());
+
+    const AudioBufferFormat inputFormat = stream ? stream->format() : AudioBufferFormat {};
+    if (inputFormat.sampleRate <= 0) {
+        MurmelaLog::error(QStringLiteral("Input format sampleRate=0 — invalid device"));
+        throw AudioError(AudioError::Kind::formatUnavailable);
+    }
+    m_converter = AudioConverter::create(inputFormat);
+    if (!m_converter)
+        throw AudioError(AudioError::Kind::formatUnavailable);
+
+    // stop() ends the stream before the recorder goes, so the handler never outlives it.
+    const AudioCaptureStream::BufferHandler handler
+        = [this, session](const char *data, qsizetype size, const AudioBufferFormat &format) {
+              if (m_session.load() == session)
+                  processInputBuffer(data, size, format);
+          };
+    std::optional<Error> guardedError;
+    if (MicAudioProbeStartEngine(stream.get(), handler, &guardedError)) {
+        m_stream = std::move(stream);
+        return;
+    }
+    MurmelaLog::error(QStringLiteral("MicAudioProbe failed: ") + errorText(guardedError)
+        + QStringLiteral(" — falling back to direct engine.start()"));
+    const std::optional<Error> directError = stream->start(handler);
+    if (!directError) {
+        MurmelaLog::info(QStringLiteral("Engine started via direct fallback"));
+        m_stream = std::move(stream);
+        return;
+    }
+    MurmelaLog::error(QStringLiteral("Direct engine.start also failed: ") + directError->message());
+    m_converter.reset();
+    throw guardedError ? *guardedError : *directError;
+}
+
+void AudioRecorder::processInputBuffer(const char *data, qsizetype size, const AudioBufferFormat &format)
+{
+    if (!m_converter || m_writeFailed.load())
+        return;
+    if (!(format == m_converter->inputFormat())) {
+        auto converter = AudioConverter::create(format);
+        if (!converter)
+            return;
+        m_converter = std::move(converter);
+    }
+    m_scratch.clear();
+    m_converter->convert(data, size, m_scratch);
+    if (m_scratch.empty())
+        return;
+    if (!appendPcm(m_scratch, m_session.load()))
+        return;
+    m_level.store(levelOf(m_scratch.data(), qsizetype(m_scratch.size())), std::memory_order_relaxed);
+}
+
+bool AudioRecorder::appendPcm(const std::vector<qint16> &samples, quint64 session)
+{
+    if (m_fileHandle < 0)
+        return true;
+    const qint64 bytes = qint64(samples.size()) * 2;
+    if (m_pcmByteCount.load() + bytes > kMaxPcmBytes) {
+        // The header cannot describe more; the audio beyond it is dropped.
+        if (!m_limitLogged)
+            MurmelaLog::error(QStringLiteral("Recording reached the WAV size limit; further audio is dropped"));
+        m_limitLogged = true;
+        return true;
+    }
+    static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN, "samples are written in host order");
+    if (!writeAll(m_fileHandle, reinterpret_cast<const char *>(samples.data()), size_t(bytes))) {
+        noteWriteFailure(QString::fromLocal8Bit(std::strerror(errno)), session);
+        return false;
+    }
+    m_pcmByteCount += bytes;
+    return true;
+}
+
+void AudioRecorder::noteWriteFailure(const QString &reason, quint64 session)
+{
+    if (m_writeFailed.exchange(true))
+        return;
+    m_level = 0.0f;
+    MurmelaLog::error(
+        QStringLiteral("Recording stopped: the WAV file could not be written (") + reason + QStringLiteral(")"));
+    // The capture thread cannot end its own stream; the owner's thread does.
+    QMetaObject::invokeMethod(
+        this, [this, session] { abandonAfterWriteFailure(session); }, Qt::QueuedConnection);
+}
+
+void AudioRecorder::abandonAfterWriteFailure(quint64 session)
+{
+    if (m_session.load() != session || !m_writeFailed.load() || (!m_stream && m_fileHandle < 0))
+        return;
+    stop(true);
+    Q_EMIT recordingFailed();
+}
+
+bool AudioRecorder::finalizeWAV(int handle)
+{
+    const QByteArray header = wavHeader(quint32(m_pcmByteCount.load()));
+    return ::pwrite(handle, header.constData(), size_t(header.size()), 0) == header.size();
+}
+
+std::optional<QString> AudioRecorder::stop(bool deleteFile)
+{
+    if (m_stream) {
+        m_stream->stop();
+        m_stream.reset();
+    }
+    const quint64 session = m_session.load();
+    if (m_converter && m_fileHandle >= 0 && !m_writeFailed.load()) {
+        m_scratch.clear();
+        m_converter->flush(m_scratch);
+        if (!m_scratch.empty())
+            appendPcm(m_scratch, session);
+    }
+    m_converter.reset();
+    m_level = 0.0f;
+
+    struct stat written = {};
+    bool haveFile = false;
+    if (m_fileHandle >= 0) {
+        if (!m_writeFailed.load() && !finalizeWAV(m_fileHandle))
+            noteWriteFailure(QString::fromLocal8Bit(std::strerror(errno)), session);
+        haveFile = ::fstat(m_fileHandle, &written) == 0;
+        ::close(m_fileHandle);
+        m_fileHandle = -1;
+    }
+    std::optional<QString> path = outputURL();
+    setOutputURL(std::nullopt);
+    const qint64 pcmBytes = m_pcmByteCount.exchange(0);
+    if (!path)
+        return std::nullopt;
+    const QByteArray nativePath = QFile::encodeName(*path);
+    if (deleteFile || m_writeFailed.load()) {
+        ::unlink(nativePath.constData());
+        return std::nullopt;
+    }
+    // The file must still be ours, with every byte: a removed folder or file loses the recording.
+    struct stat now = {};
+    if (!haveFile || ::stat(nativePath.constData(), &now) != 0 || now.st_ino != written.st_ino
+        || now.st_dev != written.st_dev || now.st_size != kHeaderSize + pcmBytes) {
+        MurmelaLog::error(QStringLiteral("Recording lost: ") + *path + QStringLiteral(" is gone or incomplete"));
+        return std::nullopt;
+    }
+    return path;
+}
+
+} // namespace murmela

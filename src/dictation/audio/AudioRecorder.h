@@ -1,0 +1,80 @@
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+
+#include "platform/AudioInput.h"
+
+namespace murmela {
+
+class AudioConverter;
+
+// Records the microphone into a WAV of 16 kHz, mono, signed 16-bit PCM in the temporary folder
+// ("murmela-<UUID>.wav", mode 0600), with a live input level. The 44-byte header carries zero
+// sizes while recording and is patched at stop; every buffer is appended to the file at once, so
+// readers may follow the growing file from byte 44. start and stop belong to the thread that owns
+// the recorder; currentLevel, outputURL and pcmByteCount may be read from any thread.
+class AudioRecorder final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(AudioRecorder)
+
+public:
+    static constexpr int kHeaderSize = 44;
+    // The most PCM the 32-bit size fields can describe (36 + size must fit).
+    static constexpr qint64 kMaxPcmBytes = 4294967259LL;
+
+    explicit AudioRecorder(QObject *parent = nullptr);
+    ~AudioRecorder() override;
+
+    // Starts a new recording from `deviceID` (none or empty: the default input), discarding one in
+    // progress. Throws AudioError, MicrophoneInputError or the capture's start error.
+    void start(const std::optional<QString> &deviceID = std::nullopt);
+    // Ends the recording: the finished WAV, or none when idle, with `deleteFile`, or when the
+    // recording did not fully reach the file. Never throws.
+    std::optional<QString> stop(bool deleteFile = false);
+
+    float currentLevel() const { return m_level.load(std::memory_order_relaxed); }
+    std::optional<QString> outputURL() const;
+    qint64 pcmByteCount() const { return m_pcmByteCount.load(); }
+
+    // The 44 header bytes for `pcmByteCount` bytes of samples.
+    static QByteArray wavHeader(quint32 pcmByteCount);
+    // The meter's level (0…1) of a block of samples.
+    static float levelOf(const qint16 *samples, qsizetype count);
+
+    // One captured buffer (capture thread): converted, appended, metered.
+    void processInputBuffer(const char *data, qsizetype size, const AudioBufferFormat &format);
+
+Q_SIGNALS:
+    // The file could not be written; the recording was ended and its file removed.
+    void recordingFailed();
+
+private:
+    void noteWriteFailure(const QString &reason, quint64 session);
+    void abandonAfterWriteFailure(quint64 session);
+    bool appendPcm(const std::vector<qint16> &samples, quint64 session);
+    bool finalizeWAV(int handle);
+    void setOutputURL(std::optional<QString> path);
+
+    std::unique_ptr<AudioCaptureStream> m_stream; // set only after a successful start
+    std::unique_ptr<AudioConverter> m_converter;
+    std::vector<qint16> m_scratch;
+    int m_fileHandle = -1;
+    mutable std::mutex m_pathMutex;
+    std::optional<QString> m_outputURL;
+    std::atomic<qint64> m_pcmByteCount = 0;
+    std::atomic<float> m_level = 0.0f;
+    std::atomic<bool> m_writeFailed = false;
+    std::atomic<quint64> m_session = 0;
+    bool m_limitLogged = false;
+};
+
+} // namespace murmela

@@ -1,0 +1,29 @@
+#include "dictation/audio/MicrophoneDevices.h"
+
+#include "dictation/audio/AudioPlatform.h"
+#include "foundation/L10n/AppLanguageStore.h"
+
+namespace murmela {
+
+QList<MicrophoneDevice> MicrophoneDevices::list()
+{
+    QList<MicrophoneDevice> devices;
+    if (const auto source = AudioPlatform::devices()) {
+        for (const AudioInputDeviceInfo &input : source->inputs())
+            devices.append({input.id, input.name});
+    }
+    return devices;
+}
+
+QString MicrophoneDevices::displayName(const std::optional<QString> &deviceUID)
+{
+    if (!deviceUID || deviceUID->isEmpty())
+        return AppLanguageStore::shared().t(u"onboarding.mic.systemDefault");
+    for (const MicrophoneDevice &device : list()) {
+        if (device.id == *deviceUID)
+            return device.name;
+    }
+    return AppLanguageStore::shared().t(u"onboarding.mic.unknownDevice");
+}
+
+} // namespace murmela

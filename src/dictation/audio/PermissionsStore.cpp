@@ -1,0 +1,70 @@
+#include "dictation/audio/PermissionsStore.h"
+
+#include <QCoreApplication>
+
+#include "account/AppCodeSignature.h"
+#include "base/UserDefaults.h"
+#include "dictation/audio/MicrophonePermission.h"
+
+namespace murmela {
+
+namespace {
+
+std::function<bool()> &accessibilityCheck()
+{
+    static std::function<bool()> check;
+    return check;
+}
+
+bool accessibilityTrusted()
+{
+    const auto &check = accessibilityCheck();
+    return check && check();
+}
+
+} // namespace
+
+const QString PermissionsStore::micEverGrantedKey = QStringLiteral("murmela.permissions.micEverGranted");
+const QString PermissionsStore::axEverGrantedKey = QStringLiteral("murmela.permissions.axEverGranted");
+const QString PermissionsStore::boundExecutableHashKey = QStringLiteral("murmela.permissions.boundExecutableHash");
+const QString PermissionsStore::dismissedAdhocGuideHashKey
+    = QStringLiteral("murmela.permissions.dismissedAdhocGuideHash");
+const QString PermissionsStore::onboardingCompletedKey = QStringLiteral("murmela.onboarding.completed");
+
+void PermissionsStore::setAccessibilityTrustedCheck(std::function<bool()> check)
+{
+    accessibilityCheck() = std::move(check);
+}
+
+QString PermissionsStore::runningBuildIdentity()
+{
+    if (const auto hash = AppCodeSignature::executableCDHash())
+        return *hash;
+    return QCoreApplication::applicationFilePath();
+}
+
+void PermissionsStore::recordCurrentState()
+{
+    UserDefaults &defaults = UserDefaults::shared();
+    const bool microphone = MicrophonePermission::isAuthorized();
+    const bool accessibility = accessibilityTrusted();
+    if (microphone)
+        defaults.setValue(micEverGrantedKey, true);
+    if (accessibility)
+        defaults.setValue(axEverGrantedKey, true);
+    if (microphone && accessibility) {
+        defaults.setValue(boundExecutableHashKey, runningBuildIdentity());
+        defaults.remove(dismissedAdhocGuideHashKey);
+    }
+}
+
+bool PermissionsStore::needsMicRetoggle()
+{
+    const UserDefaults &defaults = UserDefaults::shared();
+    const bool grantedBefore = defaults.boolValue(micEverGrantedKey) || defaults.boolValue(onboardingCompletedKey);
+    if (!grantedBefore || MicrophonePermission::isAuthorized())
+        return false;
+    return defaults.stringValue(dismissedAdhocGuideHashKey) != runningBuildIdentity();
+}
+
+} // namespace murmela

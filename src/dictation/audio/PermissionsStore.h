@@ -1,0 +1,36 @@
+#pragma once
+
+#include <functional>
+
+#include <QString>
+
+namespace murmela {
+
+// What the application remembers of its permissions across launches, in the user defaults.
+// Main thread.
+class PermissionsStore final
+{
+public:
+    PermissionsStore() = delete;
+
+    static const QString micEverGrantedKey; // "murmela.permissions.micEverGranted"
+    static const QString axEverGrantedKey; // "murmela.permissions.axEverGranted"
+    static const QString boundExecutableHashKey; // "murmela.permissions.boundExecutableHash"
+    static const QString dismissedAdhocGuideHashKey; // "murmela.permissions.dismissedAdhocGuideHash"
+    static const QString onboardingCompletedKey; // "murmela.onboarding.completed"
+
+    // Notes which permissions are granted now; with both, binds them to the running build.
+    static void recordCurrentState();
+    // True when the microphone was granted before (or onboarding finished), is not authorised
+    // now, and the re-grant guide was not dismissed for this build.
+    static bool needsMicRetoggle();
+
+    // The running build's identity: its executable hash, else its path.
+    static QString runningBuildIdentity();
+
+    // Answers whether accessibility is trusted; installed by the accessibility layer (until
+    // then it counts as not trusted). Empty goes back to that.
+    static void setAccessibilityTrustedCheck(std::function<bool()> check);
+};
+
+} // namespace murmela

@@ -1,0 +1,26 @@
+#include "platform/AudioInput.h"
+
+namespace murmela {
+
+int AudioBufferFormat::bytesPerSample() const
+{
+    switch (sampleType) {
+    case SampleType::uint8:
+        return 1;
+    case SampleType::int16:
+        return 2;
+    case SampleType::int32:
+    case SampleType::float32:
+        return 4;
+    case SampleType::unknown:
+        break;
+    }
+    return 0;
+}
+
+AudioInputDevices::~AudioInputDevices() = default;
+AudioCaptureStream::~AudioCaptureStream() = default;
+AudioCapture::~AudioCapture() = default;
+SoundSettings::~SoundSettings() = default;
+
+} // namespace murmela

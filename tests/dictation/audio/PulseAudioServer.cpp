@@ -1,0 +1,147 @@
+#include "PulseAudioServer.h"
+
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+#include <QTest>
+
+namespace murmela::test {
+
+PulseAudioServer::PulseAudioServer() = default;
+
+PulseAudioServer::~PulseAudioServer()
+{
+    stopTone();
+    if (m_server.state() != QProcess::NotRunning) {
+        m_server.terminate();
+        if (!m_server.waitForFinished(5000))
+            m_server.kill();
+        m_server.waitForFinished(5000);
+    }
+}
+
+void PulseAudioServer::configureClient(const QString &folder, const QString &socket)
+{
+    const QString config = QDir(folder).filePath(QStringLiteral("client.conf"));
+    QFile file(config);
+    if (file.open(QIODevice::WriteOnly))
+        file.write("autospawn = no\n");
+    qputenv("PULSE_CLIENTCONFIG", QFile::encodeName(config));
+    qputenv("PULSE_SERVER", QByteArray("unix:") + QFile::encodeName(socket));
+    // No session bus: the server must not try to reach one, nor clients find another server there.
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
+}
+
+void PulseAudioServer::pointClientsNowhere(const QString &folder)
+{
+    configureClient(folder, QDir(folder).filePath(QStringLiteral("no-server")));
+}
+
+QString PulseAudioServer::start()
+{
+    if (!m_dir.isValid())
+        return QStringLiteral("no temporary folder for the sound server");
+    const QString program = QStandardPaths::findExecutable(QStringLiteral("pulseaudio"));
+    if (program.isEmpty())
+        return QStringLiteral("pulseaudio is not installed (scripts/deps-debian.txt lists pulseaudio)");
+    const QString root = m_dir.path();
+    for (const char *folder : {"home", "runtime", "state"})
+        QDir(root).mkpath(QString::fromLatin1(folder));
+    const QString socket = root + QStringLiteral("/native");
+    const QString fifo = root + QStringLiteral("/mic.fifo");
+
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("HOME"), root + QStringLiteral("/home"));
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), root + QStringLiteral("/runtime"));
+    environment.insert(QStringLiteral("PULSE_RUNTIME_PATH"), root + QStringLiteral("/runtime"));
+    environment.insert(QStringLiteral("PULSE_STATE_PATH"), root + QStringLiteral("/state"));
+    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("disabled:"));
+    environment.remove(QStringLiteral("PULSE_SERVER"));
+    m_server.setProcessEnvironment(environment);
+    m_server.setProcessChannelMode(QProcess::MergedChannels);
+    // -n: no default script, only the modules named here. Root needs no --system: the server
+    // only warns and runs as a per-user server.
+    m_server.start(program,
+        {QStringLiteral("-n"), QStringLiteral("--daemonize=no"), QStringLiteral("--system=false"),
+            QStringLiteral("--exit-idle-time=-1"), QStringLiteral("--use-pid-file=no"),
+            QStringLiteral("--disable-shm=yes"), QStringLiteral("--log-target=stderr"), QStringLiteral("-L"),
+            QStringLiteral("module-native-protocol-unix auth-anonymous=1 socket=") + socket, QStringLiteral("-L"),
+            QStringLiteral("module-pipe-source source_name=%1 file=%2 format=s16le rate=%3 channels=%4")
+                .arg(sourceName, fifo)
+                .arg(kRate)
+                .arg(kChannels),
+            QStringLiteral("-L"), QStringLiteral("module-null-sink sink_name=murmela_null_sink"), QStringLiteral("-L"),
+            QStringLiteral("module-always-sink")});
+    if (!m_server.waitForStarted(10000))
+        return QStringLiteral("pulseaudio did not start: ") + m_server.errorString();
+    const bool up = QTest::qWaitFor([&] { return QFile::exists(socket) && QFile::exists(fifo); }, 15000);
+    if (!up || m_server.state() != QProcess::Running) {
+        m_server.waitForFinished(2000);
+        return QStringLiteral("pulseaudio did not come up: ") + QString::fromLocal8Bit(m_server.readAll());
+    }
+    configureClient(root, socket);
+    qputenv("PULSE_SOURCE", sourceName.toUtf8());
+    // The pipe source is the default input.
+    QProcess pactl;
+    pactl.start(QStringLiteral("pactl"), {QStringLiteral("set-default-source"), sourceName});
+    if (!pactl.waitForFinished(10000) || pactl.exitCode() != 0)
+        return QStringLiteral("pactl set-default-source failed (pulseaudio-utils): ")
+            + QString::fromLocal8Bit(pactl.readAllStandardError()) + pactl.errorString();
+    return {};
+}
+
+void PulseAudioServer::playTone(double frequency)
+{
+    stopTone();
+    const QByteArray fifo = QFile::encodeName(m_dir.path() + QStringLiteral("/mic.fifo"));
+    m_playing = true;
+    m_writer = std::thread([this, fifo, frequency] {
+        // The server holds the pipe open for reading, so this open does not wait.
+        const int handle = ::open(fifo.constData(), O_WRONLY | O_CLOEXEC);
+        if (handle < 0)
+            return;
+        constexpr int framesPerBlock = kRate / 50; // 20 ms
+        std::vector<qint16> block(size_t(framesPerBlock) * kChannels);
+        qint64 frame = 0;
+        auto next = std::chrono::steady_clock::now();
+        while (m_playing) {
+            for (int i = 0; i < framesPerBlock; ++i, ++frame) {
+                const auto value
+                    = qint16(std::lround(0.5 * 32767.0 * std::sin(2.0 * M_PI * frequency * frame / kRate)));
+                for (int channel = 0; channel < kChannels; ++channel)
+                    block[size_t(i) * kChannels + channel] = value;
+            }
+            const char *data = reinterpret_cast<const char *>(block.data());
+            size_t left = block.size() * 2;
+            while (left > 0 && m_playing) {
+                const ssize_t written = ::write(handle, data, left);
+                if (written < 0 && errno == EINTR)
+                    continue;
+                if (written <= 0)
+                    break;
+                data += written;
+                left -= size_t(written);
+            }
+            // Paced like a microphone, so that the pipe never overflows nor runs dry.
+            next += std::chrono::milliseconds(20);
+            std::this_thread::sleep_until(next);
+        }
+        ::close(handle);
+    });
+}
+
+void PulseAudioServer::stopTone()
+{
+    m_playing = false;
+    if (m_writer.joinable())
+        m_writer.join();
+}
+
+} // namespace murmela::test

@@ -1,0 +1,54 @@
+#include <QtTest>
+
+#include "PulseAudioServer.h"
+#include "dictation/audio/AudioError.h"
+#include "dictation/audio/AudioPlatform.h"
+#include "dictation/audio/AudioRecorder.h"
+#include "dictation/audio/MicAudioProbe.h"
+#include "dictation/audio/MicrophoneDevices.h"
+#include "dictation/audio/MicrophonePermission.h"
+#include "platform/linux/DesktopSoundSettings.h"
+#include "platform/linux/QtAudioInput.h"
+#include "support/TempHome.h"
+
+// The real capture with no sound server reachable: nothing records and nothing counts as granted.
+class TestPulseAudioNoServer : public QObject
+{
+    Q_OBJECT
+
+private:
+    murmela::test::TempHome m_home;
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        murmela::test::PulseAudioServer::pointClientsNowhere(m_home.path());
+        qputenv("TMPDIR", QFile::encodeName(m_home.path()));
+        murmela::AudioPlatform::install(std::make_shared<murmela::QtAudioInputDevices>(),
+            std::make_shared<murmela::QtAudioCapture>(), std::make_shared<murmela::DesktopSoundSettings>());
+    }
+
+    void cleanupTestCase() { murmela::AudioPlatform::uninstall(); }
+
+    void permissionIsNotGranted()
+    {
+        QVERIFY(murmela::MicrophoneDevices::list().isEmpty());
+        QVERIFY(!murmela::MicAudioProbeCanCapture());
+        std::optional<bool> answer;
+        murmela::MicrophonePermission::ensureAccess([&](bool granted) { answer = granted; });
+        QTRY_VERIFY_WITH_TIMEOUT(answer.has_value(), 10000);
+        QCOMPARE(*answer, false);
+        QVERIFY(!murmela::MicrophonePermission::isAuthorized());
+    }
+
+    void recordingFailsWithoutAnInput()
+    {
+        murmela::AudioRecorder recorder;
+        QVERIFY_THROWS_EXCEPTION(murmela::AudioError, recorder.start());
+        QVERIFY_THROWS_EXCEPTION(murmela::MicrophoneInputError, recorder.start(QStringLiteral("any-device")));
+        QCOMPARE(recorder.stop(true), std::nullopt);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPulseAudioNoServer)
+#include "tst_pulseaudionoserver.moc"

@@ -1,0 +1,89 @@
+#include <QtTest>
+
+#include "PulseAudioServer.h"
+#include "dictation/audio/AudioPlatform.h"
+#include "dictation/audio/AudioRecorder.h"
+#include "dictation/audio/MicrophoneDevices.h"
+#include "dictation/audio/MicrophonePermission.h"
+#include "platform/linux/DesktopSoundSettings.h"
+#include "platform/linux/QtAudioInput.h"
+#include "support/AudioSignals.h"
+#include "support/TempHome.h"
+
+using murmela::AudioRecorder;
+
+// End to end against a real sound server: a PulseAudio server of its own with a virtual
+// microphone that plays a tone, recorded through QAudioSource into the recorder's WAV.
+class TestPulseAudioRecording : public QObject
+{
+    Q_OBJECT
+
+private:
+    murmela::test::TempHome m_home;
+    murmela::test::PulseAudioServer m_server;
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        const QString failure = m_server.start();
+        QVERIFY2(failure.isEmpty(), qPrintable(QStringLiteral("the PulseAudio server could not start: ") + failure));
+        qputenv("TMPDIR", QFile::encodeName(m_home.path()));
+        murmela::AudioPlatform::install(std::make_shared<murmela::QtAudioInputDevices>(),
+            std::make_shared<murmela::QtAudioCapture>(), std::make_shared<murmela::DesktopSoundSettings>());
+        m_server.playTone(440.0);
+        // The client learns the server's devices asynchronously.
+        QTRY_VERIFY_WITH_TIMEOUT(!murmela::MicrophoneDevices::list().isEmpty(), 10000);
+    }
+
+    void cleanupTestCase()
+    {
+        m_server.stopTone();
+        murmela::AudioPlatform::uninstall();
+    }
+
+    void recordsTheVirtualMicrophone()
+    {
+        const auto devices = murmela::MicrophoneDevices::list();
+        const auto mic = std::find_if(devices.cbegin(), devices.cend(), [](const murmela::MicrophoneDevice &device) {
+            return device.id == murmela::test::PulseAudioServer::sourceName;
+        });
+        QVERIFY2(mic != devices.cend(), "the virtual microphone is not among the inputs");
+
+        AudioRecorder recorder;
+        recorder.start(mic->id);
+        QTRY_VERIFY_WITH_TIMEOUT(recorder.pcmByteCount() >= 48000, 15000); // 1.5 s
+        QVERIFY(recorder.currentLevel() > 0.5f);
+        const auto path = recorder.stop(false);
+        QVERIFY(path);
+        QFile file(*path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray wav = file.readAll();
+        const quint32 dataSize = qFromLittleEndian<quint32>(wav.constData() + 40);
+        QCOMPARE(qsizetype(dataSize), wav.size() - 44);
+        QCOMPARE(wav.left(44), AudioRecorder::wavHeader(dataSize));
+        QVERIFY(dataSize >= 48000);
+
+        const auto samples = murmela::test::samplesOf(wav.mid(44));
+        // Skip the start, where the source may still be settling; then a clean 440 Hz.
+        const size_t from = 4000;
+        const double tone = murmela::test::amplitudeAt(samples, 16000, 440.0, from, 16000);
+        const double beside = murmela::test::amplitudeAt(samples, 16000, 520.0, from, 16000);
+        QVERIFY2(tone > 0.3 && beside < tone / 20, qPrintable(QStringLiteral("%1 %2").arg(tone).arg(beside)));
+        const double frequency = murmela::test::zeroCrossingFrequency(samples, 16000, from);
+        QVERIFY2(std::abs(frequency - 440.0) < 3.0, qPrintable(QString::number(frequency)));
+        QFile::remove(*path);
+    }
+
+    void permissionIsGrantedWhenTheVirtualMicrophoneDeliversAudio()
+    {
+        murmela::MicrophonePermission::reset();
+        std::optional<bool> answer;
+        murmela::MicrophonePermission::ensureAccess([&](bool granted) { answer = granted; });
+        QTRY_VERIFY_WITH_TIMEOUT(answer.has_value(), 10000);
+        QCOMPARE(*answer, true);
+        QVERIFY(murmela::MicrophonePermission::isAuthorized());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPulseAudioRecording)
+#include "tst_pulseaudiorecording.moc"
