@@ -95,7 +95,8 @@ QCoro::Task<bool> APIHealth::check(QString baseURL, Persist persist)
 
 QCoro::Task<bool> APIHealth::refresh(QString baseURL, Persist persist)
 {
-    co_return co_await m_flight.run([this, baseURL, persist] { return performRefresh(baseURL, persist); });
+    SingleFlight<bool>::Operation pass = [this, baseURL, persist] { return performRefresh(baseURL, persist); };
+    co_return co_await m_flight.run(std::move(pass));
 }
 
 void APIHealth::settle(bool reachable, const QString &base)
@@ -136,7 +137,9 @@ QCoro::Task<bool> APIHealth::probe(QString base)
     std::optional<QString> failure;
     AccountHttp::Reply reply;
     try {
-        reply = co_await AccountHttp::exchange({"GET", url, std::nullopt, std::nullopt, kProbeTimeoutMs});
+        // Named, not a braced temporary: g++ 12 mishandles those inside co_await.
+        const AccountHttp::Request request {"GET", url, std::nullopt, std::nullopt, kProbeTimeoutMs};
+        reply = co_await AccountHttp::exchange(request);
     } catch (const Error &error) {
         failure = error.message();
     }

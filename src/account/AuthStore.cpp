@@ -93,6 +93,13 @@ std::optional<QString> serviceErrorText(const QByteArray &body)
     return error.isString() ? std::optional(error.toString()) : std::nullopt;
 }
 
+// Ends a coroutine of a store that was destroyed while it waited.
+void ensureAlive(const QPointer<AuthStore> &store)
+{
+    if (!store)
+        throw AuthError(AuthError::Kind::notLoggedIn);
+}
+
 bool isRefusal(int status)
 {
     return status == 400 || status == 401 || status == 403;
@@ -240,10 +247,13 @@ void AuthStore::setSignedIn(const QString &email)
 
 QCoro::Task<QString> AuthStore::validAccessToken(QString baseURL)
 {
+    const QPointer<AuthStore> self(this);
     co_await restored();
+    ensureAlive(self);
     if (const std::optional<QString> token = validToken())
         co_return *token;
     co_await refreshSession(baseURL);
+    ensureAlive(self);
     if (const std::optional<QString> token = validToken())
         co_return *token;
     throw AuthError(AuthError::Kind::notLoggedIn);
@@ -251,7 +261,9 @@ QCoro::Task<QString> AuthStore::validAccessToken(QString baseURL)
 
 QCoro::Task<void> AuthStore::validateSession(QString baseURL)
 {
+    const QPointer<AuthStore> self(this);
     co_await restored();
+    ensureAlive(self);
     if (!isLoggedIn())
         co_return;
     if (validToken()) {
@@ -264,6 +276,7 @@ QCoro::Task<void> AuthStore::validateSession(QString baseURL)
     } catch (const std::exception &error) {
         failure = describe(error);
     }
+    ensureAlive(self);
     if (failure) {
         setLastError(failure);
         co_return;
@@ -291,11 +304,16 @@ QCoro::Task<void> AuthStore::registerAccount(QString baseURL, QString email, QSt
 
 QCoro::Task<void> AuthStore::loginFlow(QString baseURL, QString path, QMap<QString, QString> body, QString email)
 {
+    const QPointer<AuthStore> self(this);
     co_await restored();
+    ensureAlive(self);
     const QUrl url = AccountHttp::joined(baseURL, QLatin1Char('/') + path);
     if (!url.isValid())
         throw AuthError(AuthError::Kind::invalidURL);
-    const AccountHttp::Reply reply = co_await AccountHttp::exchange({"POST", url, jsonBody(body), std::nullopt});
+    // Named, not a braced temporary: g++ 12 mishandles those inside co_await.
+    const AccountHttp::Request request {"POST", url, jsonBody(body), std::nullopt};
+    const AccountHttp::Reply reply = co_await AccountHttp::exchange(request);
+    ensureAlive(self);
     if (!reply.isSuccess()) {
         const QString text = utf8Text(reply.body).value_or(QStringLiteral("Auth failed"));
         throw parseAuthFailure(reply.body, text);
@@ -311,14 +329,18 @@ QCoro::Task<void> AuthStore::loginFlow(QString baseURL, QString path, QMap<QStri
 
 QCoro::Task<void> AuthStore::refreshSession(QString baseURL)
 {
+    const QPointer<AuthStore> self(this);
     co_await restored();
+    ensureAlive(self);
     if (!refreshToken())
         throw AuthError(AuthError::Kind::noRefreshToken);
-    co_await m_refreshFlight.run([this, baseURL] { return refreshAttempts(baseURL); });
+    SingleFlight<bool>::Operation attempts = [this, baseURL] { return refreshAttempts(baseURL); };
+    co_await m_refreshFlight.run(std::move(attempts));
 }
 
 QCoro::Task<bool> AuthStore::refreshAttempts(QString baseURL)
 {
+    const QPointer<AuthStore> self(this);
     for (int attempt = 1;; ++attempt) {
         std::exception_ptr failure;
         try {
@@ -326,7 +348,7 @@ QCoro::Task<bool> AuthStore::refreshAttempts(QString baseURL)
             co_return true;
         } catch (const AuthError &error) {
             // A refused refresh has already signed out; nothing is retried.
-            if (error.kind() == AuthError::Kind::sessionExpired && refreshToken())
+            if (self && error.kind() == AuthError::Kind::sessionExpired && refreshToken())
                 logout();
             throw;
         } catch (const UrlError &error) {
@@ -339,11 +361,13 @@ QCoro::Task<bool> AuthStore::refreshAttempts(QString baseURL)
         if (attempt >= kRefreshAttempts)
             std::rethrow_exception(failure);
         co_await QCoro::sleepFor(std::chrono::seconds(1 << (attempt - 1)));
+        ensureAlive(self);
     }
 }
 
 QCoro::Task<void> AuthStore::performRefreshRequest(QString baseURL)
 {
+    const QPointer<AuthStore> self(this);
     const std::optional<QString> refresh = refreshToken();
     if (!refresh)
         throw AuthError(AuthError::Kind::noRefreshToken);
@@ -352,7 +376,10 @@ QCoro::Task<void> AuthStore::performRefreshRequest(QString baseURL)
         throw AuthError(AuthError::Kind::invalidURL);
     QMap<QString, QString> body;
     body.insert(QStringLiteral("refresh_token"), *refresh);
-    const AccountHttp::Reply reply = co_await AccountHttp::exchange({"POST", url, jsonBody(body), std::nullopt});
+    // Named, not a braced temporary: g++ 12 mishandles those inside co_await.
+    const AccountHttp::Request request {"POST", url, jsonBody(body), std::nullopt};
+    const AccountHttp::Reply reply = co_await AccountHttp::exchange(request);
+    ensureAlive(self);
 
     if (reply.isSuccess()) {
         const auto tokens = decodeReply<TokenResponse>(reply.body);
@@ -399,7 +426,8 @@ QCoro::Task<void> AuthStore::refreshProfile(QString baseURL)
         co_return;
     AccountHttp::Reply reply;
     try {
-        reply = co_await AccountHttp::exchange({"GET", url, std::nullopt, token});
+        const AccountHttp::Request request {"GET", url, std::nullopt, token};
+        reply = co_await AccountHttp::exchange(request);
     } catch (const std::exception &error) {
         failure = describe(error);
     }

@@ -29,24 +29,26 @@ template <typename T> class SingleFlight final
 public:
     using Operation = std::function<QCoro::Task<T>()>;
 
-    bool isInFlight() const { return m_current != nullptr; }
+    bool isInFlight() const { return m_slot->current != nullptr; }
 
     // The result of the run in flight, or of a new run of `operation` when none is.
     QCoro::Task<T> run(Operation operation)
     {
-        if (std::shared_ptr<Flight> flight = m_current) {
+        // Only the shared slot is touched after a suspension: the owner may be gone by then.
+        const std::shared_ptr<Slot> slot = m_slot;
+        if (std::shared_ptr<Flight> flight = slot->current) {
             co_await qCoro(&flight->latch, &FlightLatch::landed);
             co_return flight->take();
         }
         auto flight = std::make_shared<Flight>();
-        m_current = flight;
+        slot->current = flight;
         try {
             flight->value = co_await operation();
         } catch (...) {
             flight->error = std::current_exception();
         }
-        if (m_current == flight)
-            m_current.reset();
+        if (slot->current == flight)
+            slot->current.reset();
         Q_EMIT flight->latch.landed();
         co_return flight->take();
     }
@@ -66,7 +68,12 @@ private:
         }
     };
 
-    std::shared_ptr<Flight> m_current;
+    struct Slot
+    {
+        std::shared_ptr<Flight> current;
+    };
+
+    std::shared_ptr<Slot> m_slot = std::make_shared<Slot>();
 };
 
 } // namespace murmela
