@@ -34,7 +34,11 @@ struct FakeResponse
     static FakeResponse json(int status, const QJsonValue &body);
     static FakeResponse raw(int status, const QByteArray &body, const QByteArray &contentType = "text/plain");
     static FakeResponse events(const QList<QByteArray> &lines, int intervalMs = 0);
-    FakeResponse &withDelay(int ms) { delayMs = ms; return *this; }
+    FakeResponse &withDelay(int ms)
+    {
+        delayMs = ms;
+        return *this;
+    }
     FakeResponse &withHeader(const QByteArray &name, const QByteArray &value)
     {
         headers.append({name, value});
@@ -69,7 +73,9 @@ public:
     explicit FakeService(QObject *parent = nullptr);
     ~FakeService() override;
 
-    bool start();
+    // Listens on `port`, or on a free one when 0.
+    bool start(quint16 port = 0);
+    QString errorString() const { return m_server.errorString(); }
     quint16 port() const;
     // "http://127.0.0.1:<port>" followed by `prefix` (e.g. "/v1").
     QUrl baseUrl(const QString &prefix = {}) const;
