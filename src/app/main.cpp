@@ -1,5 +1,6 @@
 #include <QApplication>
 
+#include "app/AccountSession.h"
 #include "base/Coro.h"
 #include "foundation/CrashHandler.h"
 #include "foundation/CrashReportScanner.h"
@@ -70,6 +71,8 @@ int main(int argc, char *argv[])
         QObject::connect(&application, &QCoreApplication::aboutToQuit,
             [] { murmela::NavigationOrchestrator::shared().flushAllDraftsOnTerminate(); });
         murmela::MurmelaResilienceGuard::startPeriodicMonitoring();
+        murmela::AccountSession accountSession(configStore);
+        accountSession.startAfterLaunch();
         // Hidden switch "--stay": keep the event loop running (until a self-test copy asks this
         // one to quit) so that a second copy can hand over to it. The tray shell replaces it.
         if (arguments.contains(QLatin1String("--stay")))
