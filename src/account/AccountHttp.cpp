@@ -15,9 +15,6 @@
 
 namespace murmela::AccountHttp {
 
-namespace {
-
-// One manager per thread: a manager may only be used on the thread that made it.
 QNetworkAccessManager &network()
 {
     static QThreadStorage<QNetworkAccessManager *> managers;
@@ -25,8 +22,6 @@ QNetworkAccessManager &network()
         managers.setLocalData(new QNetworkAccessManager);
     return *managers.localData();
 }
-
-} // namespace
 
 std::optional<QByteArray> Reply::header(const QByteArray &name) const
 {

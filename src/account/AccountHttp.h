@@ -10,8 +10,10 @@
 
 #include <QCoro/QCoroTask>
 
+class QNetworkAccessManager;
+
 // One request to the account service, as the session, the health probe and the retry policy's
-// callers send it. Internal to the account module and its tests.
+// callers send it; the per-thread network manager is shared with the other service clients.
 namespace murmela::AccountHttp {
 
 inline constexpr int kDefaultTimeoutMs = 60000;
@@ -38,6 +40,9 @@ struct Reply
     // The first header of that name (case-insensitive); empty when absent.
     std::optional<QByteArray> header(const QByteArray &name) const;
 };
+
+// This thread's network manager (a manager may only be used on the thread that made it).
+QNetworkAccessManager &network();
 
 // `base` with every "/" trimmed from both ends followed by `path`, as an address; invalid when
 // the text is not an absolute http(s) address with a host.
