@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QTimer>
 
+#include "app/AccountSession.h"
 #include "base/Coro.h"
 #include "base/PrivateFiles.h"
 #include "foundation/CrashHandler.h"
@@ -87,6 +88,8 @@ int main(int argc, char *argv[])
         QObject::connect(&application, &QCoreApplication::aboutToQuit,
             [] { murmela::NavigationOrchestrator::shared().flushAllDraftsOnTerminate(); });
         murmela::MurmelaResilienceGuard::startPeriodicMonitoring();
+        murmela::AccountSession accountSession(configStore);
+        accountSession.startAfterLaunch();
         // Hidden switch "--stay": keep the event loop running (until a self-test copy asks this
         // one to quit) so that a second copy can hand over to it. The tray shell replaces it.
         if (arguments.contains(QLatin1String("--stay")))

@@ -6,28 +6,15 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QThreadStorage>
 
 #include <QCoro/QCoroNetworkReply>
 
+#include "account/AccountHttp.h"
 #include "base/Error.h"
 #include "base/JsonCodec.h"
 #include "base/Urls.h"
 
 namespace murmela::MindHttp {
-
-namespace {
-
-// One manager per thread: a manager may only be used on the thread that made it.
-QNetworkAccessManager &network()
-{
-    static QThreadStorage<QNetworkAccessManager *> managers;
-    if (!managers.hasLocalData())
-        managers.setLocalData(new QNetworkAccessManager);
-    return *managers.localData();
-}
-
-} // namespace
 
 QString joined(const QString &base, const QString &path)
 {
@@ -61,7 +48,7 @@ QCoro::Task<Reply> exchange(QByteArray method, QUrl url, QString token, std::opt
     request.setRawHeader("Authorization", "Bearer " + token.toUtf8());
     if (jsonBody)
         request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
-    std::unique_ptr<QNetworkReply> reply(network().sendCustomRequest(request, method, jsonBody.value_or(QByteArray())));
+    std::unique_ptr<QNetworkReply> reply(AccountHttp::network().sendCustomRequest(request, method, jsonBody.value_or(QByteArray())));
     co_await reply.get();
 
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);

@@ -114,9 +114,9 @@ FakeService::~FakeService()
     }
 }
 
-bool FakeService::start()
+bool FakeService::start(quint16 port)
 {
-    return m_server.isListening() || m_server.listen(QHostAddress::LocalHost, 0);
+    return m_server.isListening() || m_server.listen(QHostAddress::LocalHost, port);
 }
 
 quint16 FakeService::port() const

@@ -69,7 +69,9 @@ public:
     explicit FakeService(QObject *parent = nullptr);
     ~FakeService() override;
 
-    bool start();
+    // Listens on `port`, or on a free one when 0.
+    bool start(quint16 port = 0);
+    QString errorString() const { return m_server.errorString(); }
     quint16 port() const;
     // "http://127.0.0.1:<port>" followed by `prefix` (e.g. "/v1").
     QUrl baseUrl(const QString &prefix = {}) const;

@@ -1,0 +1,30 @@
+#include "account/AuthError.h"
+
+#include "foundation/L10n/AppLanguageStore.h"
+
+namespace murmela {
+
+AuthError::AuthError(Kind kind, const QString &message)
+    : Error(QLatin1String(kDomain), int(kind), describe(kind, message))
+    , m_kind(kind)
+{
+}
+
+QString AuthError::describe(Kind kind, const QString &message)
+{
+    switch (kind) {
+    case Kind::server:
+        return message;
+    case Kind::invalidURL:
+        return QStringLiteral("Invalid API URL");
+    case Kind::notLoggedIn:
+        return QStringLiteral("Not signed in");
+    case Kind::noRefreshToken:
+        return QStringLiteral("Session expired — sign in again");
+    case Kind::sessionExpired:
+        return AppLanguageStore::shared().t(u"main.sessionExpired");
+    }
+    return message;
+}
+
+} // namespace murmela

@@ -1,0 +1,529 @@
+#include "account/AuthStore.h"
+
+#include <chrono>
+#include <exception>
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QStringDecoder>
+
+#include <QCoro/QCoroTimer>
+
+#include "account/AccountHttp.h"
+#include "account/JWTHelper.h"
+#include "account/UrlError.h"
+#include "base/Coro.h"
+#include "base/JsonCodec.h"
+#include "base/MurmelaLog.h"
+#include "base/NotificationCenter.h"
+#include "base/Paths.h"
+#include "foundation/L10n/AppLanguageStore.h"
+#include "storage/LocalDatabase.h"
+
+namespace murmela {
+
+namespace {
+
+struct TokenResponse
+{
+    QString accessToken;
+    std::optional<QString> refreshToken;
+
+    static auto jsonFields()
+    {
+        using namespace json;
+        return std::tuple {
+            field("access_token", &TokenResponse::accessToken), field("refresh_token", &TokenResponse::refreshToken)};
+    }
+};
+
+struct AuthProfile
+{
+    QString email;
+    std::optional<QString> name;
+
+    static auto jsonFields()
+    {
+        using namespace json;
+        return std::tuple {field("email", &AuthProfile::email), field("name", &AuthProfile::name)};
+    }
+};
+
+template <typename T> T decodeReply(const QByteArray &body)
+{
+    QString error;
+    const auto object = json::parseObject(body, &error);
+    if (!object)
+        throw Error(QStringLiteral("json"), 0, error.isEmpty() ? QStringLiteral("not a JSON object") : error);
+    return json::decodeOrThrow<T>(*object);
+}
+
+QByteArray jsonBody(const QMap<QString, QString> &members)
+{
+    QJsonObject object;
+    for (auto it = members.begin(); it != members.end(); ++it)
+        object.insert(it.key(), it.value());
+    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
+
+QString describe(const std::exception &error)
+{
+    if (const auto *ours = dynamic_cast<const Error *>(&error))
+        return ours->message();
+    return QString::fromUtf8(error.what());
+}
+
+std::optional<QString> utf8Text(const QByteArray &bytes)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = decoder.decode(bytes);
+    if (decoder.hasError())
+        return std::nullopt;
+    return text;
+}
+
+// The service's own refusal: a JSON object with a text member "error".
+std::optional<QString> serviceErrorText(const QByteArray &body)
+{
+    const auto object = json::parseObject(body);
+    if (!object)
+        return std::nullopt;
+    const QJsonValue error = object->value(QLatin1String("error"));
+    return error.isString() ? std::optional(error.toString()) : std::nullopt;
+}
+
+// Ends a coroutine of a store that was destroyed while it waited.
+void ensureAlive(const QPointer<AuthStore> &store)
+{
+    if (!store)
+        throw AuthError(AuthError::Kind::notLoggedIn);
+}
+
+bool isRefusal(int status)
+{
+    return status == 400 || status == 401 || status == 403;
+}
+
+} // namespace
+
+AuthStore::AuthStore(AuthTokenStorage storage, QObject *parent)
+    : QObject(parent)
+    , m_storage(storage)
+{
+    clearLegacyDeviceLoginArtifacts();
+    detach(restore(), QStringLiteral("Auth: restore"));
+}
+
+AuthStore::~AuthStore() = default;
+
+QCoro::Task<void> AuthStore::restore()
+{
+    const QPointer<AuthStore> self(this);
+    const std::optional<StoredAuthTokens> record = co_await m_storage.load();
+    if (!self)
+        co_return;
+    if (record) {
+        std::lock_guard guard(m_lock);
+        m_session.accessToken = record->accessToken;
+        m_session.refreshToken = record->refreshToken;
+        m_session.email = record->email;
+        // An access token alone does not sign the user in.
+        m_session.loggedIn = record->refreshToken.has_value();
+    }
+    if (m_storage.backend() == AuthTokenStorage::Backend::File)
+        MurmelaLog::info(QStringLiteral("Auth: file storage (~/.murmela/auth-tokens.json), no Secret Service"));
+    if (isLoggedIn()) {
+        MurmelaLog::info(
+            QStringLiteral("Auth: restored cloud session for ") + email().value_or(QStringLiteral("unknown")));
+        Q_EMIT isLoggedInChanged(true);
+        Q_EMIT emailChanged();
+    }
+    m_restored = true;
+    Q_EMIT sessionRestored();
+}
+
+QCoro::Task<void> AuthStore::restored()
+{
+    if (!m_restored)
+        co_await qCoro(this, &AuthStore::sessionRestored);
+}
+
+void AuthStore::clearLegacyDeviceLoginArtifacts()
+{
+    QFile::remove(Paths::dataDir() + QStringLiteral("/device-login-pending.json"));
+}
+
+AuthStore::Session AuthStore::session() const
+{
+    std::lock_guard guard(m_lock);
+    return m_session;
+}
+
+bool AuthStore::isLoggedIn() const
+{
+    return session().loggedIn;
+}
+
+std::optional<QString> AuthStore::email() const
+{
+    return session().email;
+}
+
+std::optional<QString> AuthStore::accessToken() const
+{
+    return session().accessToken;
+}
+
+std::optional<QString> AuthStore::refreshToken() const
+{
+    return session().refreshToken;
+}
+
+QString AuthStore::syncAccount() const
+{
+    const Session current = session();
+    return current.loggedIn ? current.email.value_or(QString()) : QString();
+}
+
+std::optional<QString> AuthStore::validToken() const
+{
+    const std::optional<QString> token = accessToken();
+    if (!token || JWTHelper::isExpired(*token, RefreshPolicy::accessRefreshLeewaySeconds()))
+        return std::nullopt;
+    return token;
+}
+
+bool AuthStore::canUseCloud() const
+{
+    const Session current = session();
+    return current.loggedIn && current.refreshToken && validToken();
+}
+
+void AuthStore::setLoggedIn(bool loggedIn)
+{
+    {
+        std::lock_guard guard(m_lock);
+        if (m_session.loggedIn == loggedIn)
+            return;
+        m_session.loggedIn = loggedIn;
+    }
+    Q_EMIT isLoggedInChanged(loggedIn);
+}
+
+void AuthStore::setEmail(const std::optional<QString> &email)
+{
+    {
+        std::lock_guard guard(m_lock);
+        if (m_session.email == email)
+            return;
+        m_session.email = email;
+    }
+    Q_EMIT emailChanged();
+}
+
+void AuthStore::setDisplayName(const std::optional<QString> &name)
+{
+    if (m_displayName == name)
+        return;
+    m_displayName = name;
+    Q_EMIT displayNameChanged();
+}
+
+void AuthStore::setLastError(const std::optional<QString> &text)
+{
+    if (m_lastError == text)
+        return;
+    m_lastError = text;
+    Q_EMIT lastErrorChanged();
+}
+
+void AuthStore::setSignedIn(const QString &email)
+{
+    setLoggedIn(true);
+    setEmail(email);
+    setLastError(std::nullopt);
+}
+
+QCoro::Task<QString> AuthStore::validAccessToken(QString baseURL)
+{
+    const QPointer<AuthStore> self(this);
+    co_await restored();
+    ensureAlive(self);
+    if (const std::optional<QString> token = validToken())
+        co_return *token;
+    co_await refreshSession(baseURL);
+    ensureAlive(self);
+    if (const std::optional<QString> token = validToken())
+        co_return *token;
+    throw AuthError(AuthError::Kind::notLoggedIn);
+}
+
+QCoro::Task<void> AuthStore::validateSession(QString baseURL)
+{
+    const QPointer<AuthStore> self(this);
+    co_await restored();
+    ensureAlive(self);
+    if (!isLoggedIn())
+        co_return;
+    if (validToken()) {
+        co_await refreshProfile(baseURL);
+        co_return;
+    }
+    std::optional<QString> failure;
+    try {
+        co_await refreshSession(baseURL);
+    } catch (const std::exception &error) {
+        failure = describe(error);
+    }
+    ensureAlive(self);
+    if (failure) {
+        setLastError(failure);
+        co_return;
+    }
+    co_await refreshProfile(baseURL);
+}
+
+QCoro::Task<void> AuthStore::login(QString baseURL, QString email, QString password)
+{
+    // Built before the co_await: g++ 12 cannot take an initializer list inside one.
+    QMap<QString, QString> body;
+    body.insert(QStringLiteral("email"), email);
+    body.insert(QStringLiteral("password"), password);
+    co_await loginFlow(baseURL, QStringLiteral("auth/login"), body, email);
+}
+
+QCoro::Task<void> AuthStore::registerAccount(QString baseURL, QString email, QString password, QString name)
+{
+    QMap<QString, QString> body;
+    body.insert(QStringLiteral("email"), email);
+    body.insert(QStringLiteral("password"), password);
+    body.insert(QStringLiteral("name"), name);
+    co_await loginFlow(baseURL, QStringLiteral("auth/register"), body, email);
+}
+
+QCoro::Task<void> AuthStore::loginFlow(QString baseURL, QString path, QMap<QString, QString> body, QString email)
+{
+    const QPointer<AuthStore> self(this);
+    co_await restored();
+    ensureAlive(self);
+    const QUrl url = AccountHttp::joined(baseURL, QLatin1Char('/') + path);
+    if (!url.isValid())
+        throw AuthError(AuthError::Kind::invalidURL);
+    // Named, not a braced temporary: g++ 12 mishandles those inside co_await.
+    const AccountHttp::Request request {"POST", url, jsonBody(body), std::nullopt};
+    const AccountHttp::Reply reply = co_await AccountHttp::exchange(request);
+    ensureAlive(self);
+    if (!reply.isSuccess()) {
+        const QString text = utf8Text(reply.body).value_or(QStringLiteral("Auth failed"));
+        throw parseAuthFailure(reply.body, text);
+    }
+    const auto tokens = decodeReply<TokenResponse>(reply.body);
+    persistTokens(tokens.accessToken, tokens.refreshToken, email);
+    LocalDatabase::shared().claimInsightsOwner(email.trimmed().isEmpty() ? QStringLiteral("account") : email);
+    setSignedIn(email);
+    MurmelaLog::info(QStringLiteral("Auth: cloud login OK for ") + email);
+    notifyAuthChanged();
+    co_await refreshProfile(baseURL);
+}
+
+QCoro::Task<void> AuthStore::refreshSession(QString baseURL)
+{
+    const QPointer<AuthStore> self(this);
+    co_await restored();
+    ensureAlive(self);
+    if (!refreshToken())
+        throw AuthError(AuthError::Kind::noRefreshToken);
+    SingleFlight<bool>::Operation attempts = [this, baseURL] { return refreshAttempts(baseURL); };
+    co_await m_refreshFlight.run(std::move(attempts));
+}
+
+QCoro::Task<bool> AuthStore::refreshAttempts(QString baseURL)
+{
+    const QPointer<AuthStore> self(this);
+    for (int attempt = 1;; ++attempt) {
+        std::exception_ptr failure;
+        try {
+            co_await performRefreshRequest(baseURL);
+            co_return true;
+        } catch (const AuthError &error) {
+            // A refused refresh has already signed out; nothing is retried.
+            if (self && error.kind() == AuthError::Kind::sessionExpired && refreshToken())
+                logout();
+            throw;
+        } catch (const UrlError &error) {
+            if (error.urlCode() == UrlError::Code::cancelled)
+                throw;
+            failure = std::current_exception();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (attempt >= kRefreshAttempts)
+            std::rethrow_exception(failure);
+        co_await QCoro::sleepFor(std::chrono::seconds(1 << (attempt - 1)));
+        ensureAlive(self);
+    }
+}
+
+QCoro::Task<void> AuthStore::performRefreshRequest(QString baseURL)
+{
+    const QPointer<AuthStore> self(this);
+    const std::optional<QString> refresh = refreshToken();
+    if (!refresh)
+        throw AuthError(AuthError::Kind::noRefreshToken);
+    const QUrl url = AccountHttp::joined(baseURL, QStringLiteral("/auth/refresh"));
+    if (!url.isValid())
+        throw AuthError(AuthError::Kind::invalidURL);
+    QMap<QString, QString> body;
+    body.insert(QStringLiteral("refresh_token"), *refresh);
+    // Named, not a braced temporary: g++ 12 mishandles those inside co_await.
+    const AccountHttp::Request request {"POST", url, jsonBody(body), std::nullopt};
+    const AccountHttp::Reply reply = co_await AccountHttp::exchange(request);
+    ensureAlive(self);
+
+    if (reply.isSuccess()) {
+        const auto tokens = decodeReply<TokenResponse>(reply.body);
+        persistTokens(tokens.accessToken, tokens.refreshToken ? tokens.refreshToken : refresh, email());
+        setLoggedIn(true);
+        notifyAuthChanged();
+        detach(refreshProfile(baseURL), QStringLiteral("Auth: profile refresh"));
+        co_return;
+    }
+    const int status = reply.status;
+    if (status == 408 || status == 429 || status >= 500)
+        throw UrlError(UrlError::Code::badServerResponse, QStringLiteral("The service is busy (HTTP %1)").arg(status));
+    // Only the service's own refusal ends the session. A 404 or a page that is not its JSON
+    // error (a mistyped API base, a proxy) must not sign out and delete local data.
+    if (isRefusal(status) && serviceErrorText(reply.body)) {
+        logout();
+        throw parseAuthFailure(reply.body, QStringLiteral("Auth failed"));
+    }
+    MurmelaLog::error(QStringLiteral("Auth: refresh answered HTTP %1 without a refusal; session kept").arg(status));
+    throw AuthError::server(QStringLiteral("Unexpected answer from the service (HTTP %1)").arg(status));
+}
+
+QCoro::Task<void> AuthStore::refreshProfile(QString baseURL)
+{
+    if (!isLoggedIn())
+        co_return;
+    const QPointer<AuthStore> self(this);
+    std::optional<QString> token;
+    std::optional<QString> failure;
+    try {
+        token = co_await validAccessToken(baseURL);
+    } catch (const std::exception &error) {
+        failure = describe(error);
+    }
+    if (!self)
+        co_return;
+    const QString failureLine = QStringLiteral("Auth: profile refresh failed — ");
+    if (failure) {
+        MurmelaLog::error(failureLine + *failure);
+        co_return;
+    }
+    const QUrl url = AccountHttp::joined(baseURL, QStringLiteral("/auth/me"));
+    if (!url.isValid())
+        co_return;
+    AccountHttp::Reply reply;
+    try {
+        const AccountHttp::Request request {"GET", url, std::nullopt, token};
+        reply = co_await AccountHttp::exchange(request);
+    } catch (const std::exception &error) {
+        failure = describe(error);
+    }
+    if (!self)
+        co_return;
+    if (failure) {
+        MurmelaLog::error(failureLine + *failure);
+        co_return;
+    }
+    if (reply.status != 200)
+        co_return;
+    std::optional<AuthProfile> profile;
+    try {
+        profile = decodeReply<AuthProfile>(reply.body);
+    } catch (const std::exception &error) {
+        MurmelaLog::error(failureLine + describe(error));
+        co_return;
+    }
+    setEmail(profile->email);
+    setDisplayName(profile->name);
+    notifyAuthChanged();
+}
+
+void AuthStore::persistTokens(
+    const QString &access, const std::optional<QString> &refresh, const std::optional<QString> &email)
+{
+    StoredAuthTokens record;
+    {
+        std::lock_guard guard(m_lock);
+        m_session.accessToken = access;
+        m_session.refreshToken = refresh;
+        record = {access, refresh, email ? email : m_session.email};
+    }
+    if (email)
+        setEmail(email);
+    m_storage.save(record);
+}
+
+void AuthStore::logout()
+{
+    LocalDatabase::shared().clearInsights();
+    NotificationCenter::shared().post(QLatin1String(LocalDatabase::kInsightsDidChange));
+    {
+        std::lock_guard guard(m_lock);
+        m_session.accessToken.reset();
+        m_session.refreshToken.reset();
+    }
+    m_storage.clear();
+    setDisplayName(std::nullopt);
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            setLoggedIn(false);
+            setEmail(std::nullopt);
+            notifyAuthChanged();
+        },
+        Qt::QueuedConnection);
+}
+
+void AuthStore::notifyAuthChanged()
+{
+    QMetaObject::invokeMethod(
+        this,
+        [] {
+            NotificationCenter::shared().post(QLatin1String(kMainWindowRefresh));
+            NotificationCenter::shared().post(QLatin1String(kAuthChanged));
+        },
+        Qt::QueuedConnection);
+}
+
+AuthError AuthStore::parseAuthFailure(const QByteArray &body, const QString &fallback)
+{
+    if (const std::optional<QString> error = serviceErrorText(body)) {
+        const QString lower = error->toLower();
+        if (lower.contains(QLatin1String("invalid refresh"))
+            || (lower.contains(QLatin1String("refresh")) && lower.contains(QLatin1String("invalid"))))
+            return AuthError(AuthError::Kind::sessionExpired);
+        return AuthError::server(friendlyMessage(*error));
+    }
+    if (fallback.toLower().contains(QLatin1String("invalid refresh")))
+        return AuthError(AuthError::Kind::sessionExpired);
+    return AuthError::server(friendlyMessage(fallback));
+}
+
+QString AuthStore::friendlyMessage(const QString &text)
+{
+    const QString lower = text.toLower();
+    if (lower.contains(QLatin1String("invalid credentials")))
+        return AppLanguageStore::shared().t(u"login.invalidCredentials");
+    if (lower.contains(QLatin1String("invalid refresh")))
+        return AppLanguageStore::shared().t(u"main.sessionExpired");
+    if (lower.contains(QLatin1String("\"error\""))) {
+        if (const std::optional<QString> inner = serviceErrorText(text.toUtf8()))
+            return friendlyMessage(*inner);
+    }
+    return text;
+}
+
+} // namespace murmela

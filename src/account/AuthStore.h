@@ -1,0 +1,127 @@
+#pragma once
+
+#include <mutex>
+#include <optional>
+
+#include <QByteArray>
+#include <QMap>
+#include <QObject>
+#include <QString>
+
+#include <QCoro/QCoroTask>
+
+#include "account/AuthError.h"
+#include "account/AuthTokenStorage.h"
+#include "account/SingleFlight.h"
+
+namespace murmela {
+
+// The user's session with the account service: whether the user is signed in, the account's
+// e-mail and display name, the last session error and the token pair. Lives on the main thread;
+// the token reads and syncAccount() may come from any thread. Every service client takes its
+// bearer token from validAccessToken(). Concurrent refreshes are joined into one request whose
+// result every caller shares, so a rotating refresh token is never presented twice.
+class AuthStore final : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr const char *kAuthChanged = "murmela.authChanged";
+    static constexpr const char *kMainWindowRefresh = "murmela.mainWindow.refresh";
+    static constexpr int kRefreshAttempts = 3;
+
+    // Restores the session from `storage`; no request is made. The restore finishes at once
+    // from the file, or once the Secret Service has answered.
+    explicit AuthStore(AuthTokenStorage storage, QObject *parent = nullptr);
+    ~AuthStore() override;
+
+    // True once the stored session has been read; sessionRestored() is emitted then.
+    bool isRestored() const { return m_restored; }
+    QCoro::Task<void> restored();
+
+    bool isLoggedIn() const;
+    std::optional<QString> email() const;
+    std::optional<QString> displayName() const { return m_displayName; }
+    std::optional<QString> lastError() const { return m_lastError; }
+    // The stored tokens as they are, with no expiry test.
+    std::optional<QString> accessToken() const;
+    std::optional<QString> refreshToken() const;
+    // The signed-in account's e-mail, empty when signed out or not known yet (any thread).
+    QString syncAccount() const;
+
+    // Signed in with both tokens and an access token valid under the current leeway.
+    bool canUseCloud() const;
+
+    // The stored access token when valid under the current leeway, else one from a (joined)
+    // refresh. Throws what the refresh threw, or AuthError::notLoggedIn when the refreshed
+    // token is not valid either. Never touches lastError.
+    QCoro::Task<QString> validAccessToken(QString baseURL);
+    // Refreshes when needed and loads the profile; a failure only sets lastError. Never throws.
+    QCoro::Task<void> validateSession(QString baseURL);
+
+    QCoro::Task<void> login(QString baseURL, QString email, QString password);
+    // Registration ("register" is reserved in C++).
+    QCoro::Task<void> registerAccount(QString baseURL, QString email, QString password, QString name);
+    // POSTs `body` to base + "/" + path and starts the session from its token reply. A failure
+    // leaves the current session untouched.
+    QCoro::Task<void> loginFlow(QString baseURL, QString path, QMap<QString, QString> body, QString email);
+
+    // Up to three refresh requests, 1 s and 2 s apart, joined with any refresh in flight.
+    QCoro::Task<void> refreshSession(QString baseURL);
+    // One refresh request.
+    QCoro::Task<void> performRefreshRequest(QString baseURL);
+    // Loads the profile when signed in; failures are logged. Never throws.
+    QCoro::Task<void> refreshProfile(QString baseURL);
+
+    // Stores the pair (an absent `refresh` clears it) in memory and in storage.
+    void persistTokens(
+        const QString &access, const std::optional<QString> &refresh, const std::optional<QString> &email);
+    // Deletes the local insight events, the tokens and their storage; the published sign-out
+    // and the change notice follow on the event loop.
+    void logout();
+    // Posts "murmela.mainWindow.refresh" then "murmela.authChanged" on the event loop.
+    void notifyAuthChanged();
+
+    // The error for a refused reply: sessionExpired for an invalid refresh token, else
+    // server(friendlyMessage(...)) of the body's "error" or of `fallback`.
+    static AuthError parseAuthFailure(const QByteArray &body, const QString &fallback);
+    static QString friendlyMessage(const QString &text);
+
+Q_SIGNALS:
+    void sessionRestored();
+    void isLoggedInChanged(bool isLoggedIn);
+    void emailChanged();
+    void displayNameChanged();
+    void lastErrorChanged();
+
+private:
+    struct Session
+    {
+        bool loggedIn = false;
+        std::optional<QString> accessToken;
+        std::optional<QString> refreshToken;
+        std::optional<QString> email;
+    };
+
+    QCoro::Task<void> restore();
+    QCoro::Task<bool> refreshAttempts(QString baseURL);
+    std::optional<QString> validToken() const;
+    Session session() const;
+    // The published fields of a completed sign-in.
+    void setSignedIn(const QString &email);
+    void setLoggedIn(bool loggedIn);
+    void setEmail(const std::optional<QString> &email);
+    void setDisplayName(const std::optional<QString> &name);
+    void setLastError(const std::optional<QString> &text);
+    static void clearLegacyDeviceLoginArtifacts();
+
+    AuthTokenStorage m_storage;
+    mutable std::mutex m_lock;
+    Session m_session;
+    std::optional<QString> m_displayName;
+    std::optional<QString> m_lastError;
+    bool m_restored = false;
+    SingleFlight<bool> m_refreshFlight;
+};
+
+} // namespace murmela

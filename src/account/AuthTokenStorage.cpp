@@ -1,0 +1,282 @@
+#include "account/AuthTokenStorage.h"
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <mutex>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+
+#include <QCoro/QCoroSignal>
+#include <qt6keychain/keychain.h>
+
+#include "base/JsonCodec.h"
+#include "base/MurmelaLog.h"
+#include "base/Paths.h"
+
+namespace murmela {
+
+auto StoredAuthTokens::jsonFields()
+{
+    using namespace json;
+    return std::tuple {field("accessToken", &StoredAuthTokens::accessToken),
+        field("refreshToken", &StoredAuthTokens::refreshToken), field("email", &StoredAuthTokens::email)};
+}
+
+namespace {
+
+const QString kSecretsName = QStringLiteral("org.freedesktop.secrets");
+
+std::mutex g_hookLock;
+std::function<void(const QString &)> g_beforeWrite;
+
+QString serviceName()
+{
+    return QLatin1String(AuthTokenStorage::kService);
+}
+
+// True when a session bus is configured at all; without one nothing is asked, so that no bus is
+// launched on the user's behalf.
+bool sessionBusConfigured()
+{
+    if (qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS"))
+        return true;
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    return !runtime.isEmpty() && QFileInfo::exists(runtime + QStringLiteral("/bus"));
+}
+
+bool secretServiceAnswers()
+{
+    if (!sessionBusConfigured())
+        return false;
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected() || !bus.interface())
+        return false;
+    if (bus.interface()->isServiceRegistered(kSecretsName).value())
+        return true;
+    return bus.interface()->activatableServiceNames().value().contains(kSecretsName);
+}
+
+bool writeAll(int fd, const QByteArray &bytes)
+{
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t written = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        done += written;
+    }
+    return true;
+}
+
+// The folder of the token file, 0700 whether it was just made or already there.
+bool preparePrivateFolder(const QString &folder)
+{
+    const QByteArray path = QFile::encodeName(folder);
+    if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST) {
+        Paths::ensureDir(QFileInfo(folder).absolutePath());
+        if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST)
+            return false;
+    }
+    return ::chmod(path.constData(), 0700) == 0;
+}
+
+} // namespace
+
+AuthTokenStorage::AuthTokenStorage(Backend backend)
+    : m_backend(backend)
+{
+}
+
+AuthTokenStorage::Backend AuthTokenStorage::detectBackend()
+{
+    return secretServiceAnswers() ? Backend::SecretService : Backend::File;
+}
+
+QString AuthTokenStorage::filePath()
+{
+    return Paths::dataDir() + QStringLiteral("/auth-tokens.json");
+}
+
+void AuthTokenStorage::setBeforeWriteHook(std::function<void(const QString &path)> hook)
+{
+    std::lock_guard guard(g_hookLock);
+    g_beforeWrite = std::move(hook);
+}
+
+void AuthTokenStorage::saveToFile(const StoredAuthTokens &tokens)
+{
+    const QByteArray bytes = QJsonDocument(json::encode(tokens)).toJson(QJsonDocument::Compact);
+    const QString target = filePath();
+    QString failure;
+    if (!preparePrivateFolder(QFileInfo(target).absolutePath())) {
+        failure = QString::fromLocal8Bit(std::strerror(errno));
+    } else {
+        // mkstemp creates the twin 0600 before anything is written, whatever the umask; it then
+        // replaces the file in one step, so no reader ever sees a partial or open file.
+        QByteArray twin
+            = QFile::encodeName(QFileInfo(target).absolutePath() + QStringLiteral("/.auth-tokens.json.XXXXXX"));
+        const int fd = ::mkstemp(twin.data());
+        if (fd < 0) {
+            failure = QString::fromLocal8Bit(std::strerror(errno));
+        } else {
+            bool ok = ::fchmod(fd, 0600) == 0;
+            {
+                std::function<void(const QString &)> hook;
+                {
+                    std::lock_guard guard(g_hookLock);
+                    hook = g_beforeWrite;
+                }
+                if (hook)
+                    hook(QFile::decodeName(twin));
+            }
+            ok = ok && writeAll(fd, bytes) && ::fsync(fd) == 0;
+            const int savedErrno = errno;
+            ok = (::close(fd) == 0) && ok;
+            ok = ok && ::rename(twin.constData(), QFile::encodeName(target).constData()) == 0;
+            if (!ok) {
+                failure = QString::fromLocal8Bit(std::strerror(savedErrno ? savedErrno : errno));
+                ::unlink(twin.constData());
+            }
+        }
+    }
+    if (!failure.isEmpty())
+        MurmelaLog::info(QStringLiteral("Auth file save failed: ") + failure);
+}
+
+void AuthTokenStorage::deleteFile()
+{
+    QFile::remove(filePath());
+}
+
+std::optional<StoredAuthTokens> AuthTokenStorage::readFile()
+{
+    QFile file(filePath());
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const auto object = json::parseObject(file.readAll());
+    if (!object)
+        return std::nullopt;
+    auto record = json::decode<StoredAuthTokens>(*object);
+    if (!record || record->accessToken.isEmpty())
+        return std::nullopt;
+    return record;
+}
+
+void AuthTokenStorage::saveKeychain(const QString &token, const QString &account)
+{
+    // QtKeychain runs its jobs one after another in the order they were started, so the delete
+    // lands before the write and a later read sees both.
+    deleteKeychain(account);
+    auto *job = new QKeychain::WritePasswordJob(serviceName());
+    job->setKey(account);
+    job->setTextData(token);
+    job->start();
+}
+
+QCoro::Task<std::optional<QString>> AuthTokenStorage::readKeychain(QString account)
+{
+    std::unique_ptr<QKeychain::ReadPasswordJob, void (*)(QKeychain::ReadPasswordJob *)> job(
+        new QKeychain::ReadPasswordJob(serviceName()), [](QKeychain::ReadPasswordJob *j) { j->deleteLater(); });
+    job->setAutoDelete(false);
+    job->setKey(account);
+    // The job starts from the event loop, so the wait below is in place before it can finish.
+    job->start();
+    co_await qCoro(job.get(), &QKeychain::Job::finished);
+    if (job->error() != QKeychain::NoError)
+        co_return std::nullopt;
+    const QByteArray bytes = job->binaryData();
+    const QString text = QString::fromUtf8(bytes);
+    if (text.toUtf8() != bytes)
+        co_return std::nullopt;
+    co_return text;
+}
+
+void AuthTokenStorage::deleteKeychain(const QString &account)
+{
+    auto *job = new QKeychain::DeletePasswordJob(serviceName());
+    job->setKey(account);
+    job->start();
+}
+
+QCoro::Task<std::optional<StoredAuthTokens>> AuthTokenStorage::load() const
+{
+    if (m_backend == Backend::File)
+        co_return co_await loadForFile();
+    co_return co_await loadForSecretService();
+}
+
+QCoro::Task<std::optional<StoredAuthTokens>> AuthTokenStorage::loadForFile() const
+{
+    if (auto record = readFile())
+        co_return record;
+    // Items left in a Secret Service that answers again move into the file.
+    if (!secretServiceAnswers())
+        co_return std::nullopt;
+    const std::optional<QString> access = co_await readKeychain(QLatin1String(kAccessAccount));
+    if (!access)
+        co_return std::nullopt;
+    const std::optional<QString> refresh = co_await readKeychain(QLatin1String(kRefreshAccount));
+    const StoredAuthTokens record {*access, refresh, std::nullopt};
+    saveToFile(record);
+    deleteKeychain(QLatin1String(kAccessAccount));
+    deleteKeychain(QLatin1String(kRefreshAccount));
+    MurmelaLog::info(QStringLiteral("Migrated auth tokens from the Secret Service to ~/.murmela/auth-tokens.json"));
+    co_return record;
+}
+
+QCoro::Task<std::optional<StoredAuthTokens>> AuthTokenStorage::loadForSecretService() const
+{
+    if (const std::optional<QString> access = co_await readKeychain(QLatin1String(kAccessAccount))) {
+        const std::optional<QString> refresh = co_await readKeychain(QLatin1String(kRefreshAccount));
+        co_return StoredAuthTokens {*access, refresh, std::nullopt};
+    }
+    // A file written while no Secret Service answered moves into it; the file goes only once
+    // the Secret Service hands the token back.
+    std::optional<StoredAuthTokens> record = readFile();
+    if (!record)
+        co_return std::nullopt;
+    save(*record);
+    if (co_await readKeychain(QLatin1String(kAccessAccount)) == record->accessToken) {
+        deleteFile();
+        MurmelaLog::info(QStringLiteral("Migrated auth tokens from ~/.murmela/auth-tokens.json to the Secret Service"));
+    }
+    co_return record;
+}
+
+void AuthTokenStorage::save(const StoredAuthTokens &tokens) const
+{
+    if (m_backend == Backend::File) {
+        saveToFile(tokens);
+        return;
+    }
+    saveKeychain(tokens.accessToken, QLatin1String(kAccessAccount));
+    if (tokens.refreshToken)
+        saveKeychain(*tokens.refreshToken, QLatin1String(kRefreshAccount));
+    else
+        deleteKeychain(QLatin1String(kRefreshAccount));
+}
+
+void AuthTokenStorage::clear() const
+{
+    deleteFile();
+    // Only a Secret Service that answers is asked; a file-only store never starts one.
+    if (m_backend == Backend::SecretService || secretServiceAnswers()) {
+        deleteKeychain(QLatin1String(kAccessAccount));
+        deleteKeychain(QLatin1String(kRefreshAccount));
+    }
+}
+
+} // namespace murmela

@@ -1,0 +1,55 @@
+#include "account/UrlError.h"
+
+namespace murmela {
+
+UrlError::UrlError(Code code, const QString &message)
+    : Error(QLatin1String(kDomain), int(code), message)
+    , m_urlCode(code)
+{
+}
+
+UrlError::Code UrlError::codeFor(QNetworkReply::NetworkError error, bool timeLimitFired)
+{
+    if (timeLimitFired)
+        return Code::timedOut;
+    switch (error) {
+    case QNetworkReply::OperationCanceledError:
+        return Code::cancelled;
+    case QNetworkReply::TimeoutError:
+    case QNetworkReply::ProxyTimeoutError:
+        return Code::timedOut;
+    case QNetworkReply::ConnectionRefusedError:
+    case QNetworkReply::ProxyConnectionRefusedError:
+    case QNetworkReply::ProxyConnectionClosedError:
+        return Code::cannotConnectToHost;
+    case QNetworkReply::RemoteHostClosedError:
+        return Code::networkConnectionLost;
+    case QNetworkReply::HostNotFoundError:
+    case QNetworkReply::ProxyNotFoundError:
+        return Code::cannotFindHost;
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::NetworkSessionFailedError:
+        return Code::notConnectedToInternet;
+    case QNetworkReply::UnknownNetworkError:
+    case QNetworkReply::UnknownProxyError:
+        return Code::cannotLoadFromNetwork;
+    case QNetworkReply::SslHandshakeFailedError:
+        return Code::secureConnectionFailed;
+    case QNetworkReply::ProtocolUnknownError:
+    case QNetworkReply::ProtocolInvalidOperationError:
+        return Code::badURL;
+    case QNetworkReply::ProtocolFailure:
+        return Code::badServerResponse;
+    default:
+        return Code::unknown;
+    }
+}
+
+std::optional<UrlError::Code> UrlError::codeOf(const std::exception &error)
+{
+    if (const auto *urlError = dynamic_cast<const UrlError *>(&error))
+        return urlError->urlCode();
+    return std::nullopt;
+}
+
+} // namespace murmela

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QNetworkReply>
+#include <QString>
+
+#include "base/Error.h"
+
+namespace murmela {
+
+// A failure of the URL-loading layer (no HTTP answer, or an answer the caller refuses), in the
+// transport codes that retry decisions are made on. Domain "URLError", code the Code value.
+class UrlError final : public Error
+{
+public:
+    enum class Code {
+        unknown = 1,
+        cancelled,
+        timedOut,
+        cannotConnectToHost,
+        networkConnectionLost,
+        notConnectedToInternet,
+        dnsLookupFailed,
+        cannotFindHost,
+        cannotLoadFromNetwork,
+        secureConnectionFailed,
+        badURL,
+        badServerResponse,
+    };
+
+    static constexpr const char *kDomain = "URLError";
+
+    UrlError(Code code, const QString &message);
+
+    Code urlCode() const noexcept { return m_urlCode; }
+
+    // The transport code of a failed reply. Qt reports a transfer time-out and an abort alike
+    // (OperationCanceledError), so the caller says whether its own time limit fired.
+    static Code codeFor(QNetworkReply::NetworkError error, bool timeLimitFired);
+    // The code of `error` when it is a UrlError.
+    static std::optional<Code> codeOf(const std::exception &error);
+
+private:
+    Code m_urlCode;
+};
+
+} // namespace murmela

@@ -1,0 +1,65 @@
+#include "app/AccountSession.h"
+
+#include <QTimer>
+
+#include "account/APIHealth.h"
+#include "base/Coro.h"
+#include "foundation/config/ConfigStore.h"
+#include "storage/LocalDatabase.h"
+
+namespace murmela {
+
+AccountSession::AccountSession(ConfigStore &configStore)
+    : m_configStore(configStore)
+    , m_authStore(AuthTokenStorage(AuthTokenStorage::detectBackend()))
+{
+    LocalDatabase::shared().setSyncAccountProvider([this] { return m_authStore.syncAccount(); });
+    MindHost::install(this);
+}
+
+AccountSession::~AccountSession()
+{
+    MindHost::install(nullptr);
+    LocalDatabase::shared().setSyncAccountProvider({});
+}
+
+void AccountSession::startAfterLaunch()
+{
+    QTimer::singleShot(0, &m_authStore, [this] { detach(launchChecks(), QStringLiteral("Auth: launch checks")); });
+}
+
+QCoro::Task<void> AccountSession::launchChecks()
+{
+    const QString base = apiBaseURL();
+    co_await m_authStore.validateSession(base);
+    // Named, not a temporary: g++ 12 mishandles those inside co_await.
+    APIHealth::Persist persist = [this](const QString &alternate) { persistAPIFallback(alternate); };
+    co_await APIHealth::shared().refresh(base, std::move(persist));
+}
+
+void AccountSession::persistAPIFallback(const QString &base)
+{
+    AppConfig &config = m_configStore.config();
+    if (!base.isEmpty() && APIHealth::normalizeAPIBase(base) == APIHealth::normalizeAPIBase(config.apiBaseURL))
+        return;
+    config.apiBaseURL = base;
+    m_configStore.persist();
+}
+
+QString AccountSession::apiBaseURL() const
+{
+    return m_configStore.config().apiBaseURL;
+}
+
+QCoro::Task<QString> AccountSession::validAccessToken(QString baseURL)
+{
+    co_return co_await m_authStore.validAccessToken(baseURL);
+}
+
+QCoro::Task<void> AccountSession::syncHistory(QString, QString)
+{
+    // Nothing uploads history until the sync service exists.
+    co_return;
+}
+
+} // namespace murmela

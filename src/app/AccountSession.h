@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QCoro/QCoroTask>
+
+#include "account/AuthStore.h"
+#include "mind/MindHost.h"
+
+namespace murmela {
+
+class ConfigStore;
+
+// The running application's account session: the one AuthStore, installed as the local
+// database's sync account and as the Mind hand-overs' token source for as long as it lives.
+class AccountSession final : public MindHost
+{
+public:
+    explicit AccountSession(ConfigStore &configStore);
+    ~AccountSession() override;
+
+    AccountSession(const AccountSession &) = delete;
+    AccountSession &operator=(const AccountSession &) = delete;
+
+    AuthStore &authStore() { return m_authStore; }
+
+    // Once the event loop runs (launch has finished): validates the session, then probes the
+    // service, storing a working :8443 twin as the configured API base.
+    void startAfterLaunch();
+
+    // MindHost
+    QString apiBaseURL() const override;
+    QCoro::Task<QString> validAccessToken(QString baseURL) override;
+    QCoro::Task<void> syncHistory(QString baseURL, QString token) override;
+
+private:
+    QCoro::Task<void> launchChecks();
+    void persistAPIFallback(const QString &base);
+
+    ConfigStore &m_configStore;
+    AuthStore m_authStore;
+};
+
+} // namespace murmela

@@ -1,0 +1,459 @@
+#include <QtTest>
+
+#include <QJsonDocument>
+
+#include "account/AuthStore.h"
+#include "account/JWTHelper.h"
+#include "account/UrlError.h"
+#include "base/NotificationCenter.h"
+#include "foundation/L10n/AppLanguageStore.h"
+#include "storage/LocalDatabase.h"
+#include "support/DBusSession.h"
+#include "support/FakeService.h"
+#include "support/LoggedText.h"
+#include "support/TempHome.h"
+#include "support/TestCoro.h"
+
+using murmela::AuthError;
+using murmela::AuthStore;
+using murmela::AuthTokenStorage;
+using murmela::LocalDatabase;
+using murmela::NotificationCenter;
+using murmela::StoredAuthTokens;
+using murmela::UrlError;
+using murmela::test::FakeResponse;
+using murmela::test::FakeService;
+using murmela::test::RecordedRequest;
+using murmela::test::runTask;
+
+namespace {
+
+QString token(qint64 secondsAhead, const QByteArray &subject = "u1")
+{
+    const QByteArray payload = "{\"sub\":\"" + subject
+        + "\",\"exp\":" + QByteArray::number(QDateTime::currentSecsSinceEpoch() + secondsAhead) + "}";
+    return QStringLiteral("eyJhbGciOiJIUzI1NiJ9.")
+        + QString::fromLatin1(payload.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals))
+        + QStringLiteral(".sig");
+}
+
+FakeResponse tokens(const QString &access, const std::optional<QString> &refresh)
+{
+    QJsonObject body {{QStringLiteral("access_token"), access}};
+    if (refresh)
+        body.insert(QStringLiteral("refresh_token"), *refresh);
+    return FakeResponse::json(200, body);
+}
+
+QString t(const char16_t *key)
+{
+    return murmela::AppLanguageStore::shared().t(QStringView(key));
+}
+
+int postsOf(const QSignalSpy &spy, const char *name)
+{
+    int count = 0;
+    for (const QList<QVariant> &post : spy)
+        count += post.at(0).toString() == QLatin1String(name) ? 1 : 0;
+    return count;
+}
+
+} // namespace
+
+class TestAuthStore : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        // No Secret Service on this bus: the file store is used and the machine's keyring is never asked.
+        QVERIFY2(m_bus.isValid(), qPrintable(m_bus.errorString()));
+    }
+
+    void init()
+    {
+        m_home = std::make_unique<murmela::test::TempHome>();
+        LocalDatabase::replaceShared(std::make_unique<LocalDatabase>(m_home->filePath(QStringLiteral(".murmela"))));
+        m_service = std::make_unique<FakeService>();
+        QVERIFY(m_service->start());
+        m_base = m_service->baseUrl(QStringLiteral("/v1")).toString();
+        m_service->addRoute("GET", QStringLiteral("/v1/auth/me"),
+            FakeResponse::json(200,
+                QJsonObject {{QStringLiteral("email"), QStringLiteral("real@x.org")},
+                    {QStringLiteral("name"), QStringLiteral("Ann")}}));
+    }
+
+    void cleanup()
+    {
+        QCoreApplication::processEvents();
+        m_service.reset();
+        LocalDatabase::replaceShared(nullptr);
+        m_home.reset();
+    }
+
+    void signIn()
+    {
+        LocalDatabase::shared().claimInsightsOwner(QStringLiteral("old@x.org"));
+        LocalDatabase::shared().insertInsightsEvent(1000, 3, 3, {}, {}, {}, {}, QStringLiteral("local"));
+        const QString access = token(3600);
+        m_service->addRoute("POST", QStringLiteral("/v1/auth/login"), tokens(access, QStringLiteral("r1")));
+        QSignalSpy posts(&NotificationCenter::shared(), &NotificationCenter::posted);
+
+        AuthStore store(AuthTokenStorage(AuthTokenStorage::Backend::File));
+        runTask(store.login(m_base, QStringLiteral("Me@X.org"), QStringLiteral("pw")));
+
+        const RecordedRequest login = m_service->requests("POST", QStringLiteral("/v1/auth/login")).value(0);
+        QCOMPARE(login.jsonBody(),
+            (QJsonObject {{QStringLiteral("email"), QStringLiteral("Me@X.org")},
+                {QStringLiteral("password"), QStringLiteral("pw")}}));
+        QCOMPARE(login.header("content-type"), QByteArray("application/json"));
+        QVERIFY(login.header("authorization").isEmpty());
+        QCOMPARE(m_service->requests("GET", QStringLiteral("/v1/auth/me")).value(0).header("authorization"),
+            "Bearer " + access.toUtf8());
+
+        QVERIFY(store.isLoggedIn());
+        QVERIFY(store.canUseCloud());
+        QCOMPARE(store.email(), std::optional(QStringLiteral("real@x.org")));
+        QCOMPARE(store.displayName(), std::optional(QStringLiteral("Ann")));
+        QCOMPARE(store.syncAccount(), QStringLiteral("real@x.org"));
+        QCOMPARE(AuthTokenStorage::readFile(),
+            std::optional(StoredAuthTokens {access, QStringLiteral("r1"), QStringLiteral("Me@X.org")}));
+        // Another account's insight events go when a new account signs in.
+        QVERIFY(LocalDatabase::shared().insightsEvents(10).isEmpty());
+        QTRY_VERIFY(postsOf(posts, AuthStore::kAuthChanged) >= 1);
+        QVERIFY(postsOf(posts, AuthStore::kMainWindowRefresh) >= 1);
+        const QString log = murmela::test::loggedText();
+        QVERIFY(log.contains(QLatin1String("Auth: cloud login OK for Me@X.org")));
+        QVERIFY(!log.contains(access));
+        QVERIFY(!log.contains(QLatin1String("\"pw\"")));
+    }
+
+    void registration()
+    {
+        m_service->addRoute("POST", QStringLiteral("/v1/auth/register"), tokens(token(3600), QStringLiteral("r1")));
+        AuthStore store(AuthTokenStorage(AuthTokenStorage::Backend::File));
+        runTask(store.registerAccount(m_base, QStringLiteral("n@x.org"), QStringLiteral("pw"), QStringLiteral("Ann")));
+        QCOMPARE(m_service->requests("POST", QStringLiteral("/v1/auth/register")).value(0).jsonBody(),
+            (QJsonObject {{QStringLiteral("email"), QStringLiteral("n@x.org")},
+                {QStringLiteral("password"), QStringLiteral("pw")}, {QStringLiteral("name"), QStringLiteral("Ann")}}));
+        QVERIFY(store.isLoggedIn());
+    }
+
+    void signInFailures_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("message");
+
+        QTest::newRow("invalid credentials")
+            << 401 << QByteArray(R"({"error":"Invalid credentials"})") << t(u"login.invalidCredentials");
+        QTest::newRow("email taken") << 409 << QByteArray(R"({"error":"Email taken"})")
+                                     << QStringLiteral("Email taken");
+        QTest::newRow("plain text") << 401 << QByteArray("nope, not today") << QStringLiteral("nope, not today");
+        QTest::newRow("empty body") << 401 << QByteArray() << QString();
+        QTest::newRow("not UTF-8") << 500 << QByteArray("\xff\xfe bad") << QStringLiteral("Auth failed");
+    }
+
+    void signInFailures()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, message);
+        m_service->addRoute("POST", QStringLiteral("/v1/auth/login"), FakeResponse::raw(status, body));
+        AuthStore store(AuthTokenStorage(AuthTokenStorage::Backend::File));
+        try {
+            runTask(store.login(m_base, QStringLiteral("a@x.org"), QStringLiteral("pw")));
+            QFAIL("signed in");
+        } catch (const AuthError &error) {
+            QCOMPARE(error.kind(), AuthError::Kind::server);
+            QCOMPARE(error.message(), message);
+        }
+        QVERIFY(!store.isLoggedIn());
+        QVERIFY(!store.lastError());
+        QVERIFY(!QFileInfo::exists(AuthTokenStorage::filePath()));
+    }
+
+    void invalidBaseIsInvalidURL()
+    {
+        AuthStore store(AuthTokenStorage(AuthTokenStorage::Backend::File));
+        try {
+            runTask(store.login(QStringLiteral("not a url"), QStringLiteral("a@x.org"), QStringLiteral("pw")));
+            QFAIL("signed in");
+        } catch (const AuthError &error) {
+            QCOMPARE(error.kind(), AuthError::Kind::invalidURL);
+        }
+    }
+
+    void refreshOnExpiry_data()
+    {
+        QTest::addColumn<bool>("rotates");
+        QTest::newRow("new refresh token") << true;
+        QTest::newRow("no refresh token in the reply keeps the old") << false;
+    }
+
+    void refreshOnExpiry()
+    {
+        QFETCH(bool, rotates);
+        AuthTokenStorage::saveToFile({token(10), QStringLiteral("r1"), QStringLiteral("me@x.org")});
+        const QString fresh = token(3600, "u2");
+        m_service->addRoute("POST", QStringLiteral("/v1/auth/refresh"),
+            tokens(fresh, rotates ? std::optional(QStringLiteral("r2")) : std::nullopt));
+        AuthStore store(AuthTokenStorage(AuthTokenStorage::Backend::File));
+        QVERIFY(store.isLoggedIn());
+        QVERIFY(!store.canUseCloud());
+
+        QCOMPARE(runTask(store.validAccessToken(m_base)), fresh);
+        const RecordedRequest refresh = m_service->requests("POST", QStringLiteral("/v1/auth/refresh")).value(0);
+        QCOMPARE(refresh.jsonBody(), (QJsonObject {{QStringLiteral("refresh_token"), QStringLiteral("r1")}}));
+        QVERIFY(refresh.header("authorization").isEmpty());
+        const QString kept = rotates ? QStringLiteral("r2") : QStringLiteral("r1");
+        QCOMPARE(store.refreshToken(), std::optional(kept));
+        QCOMPARE(
+            AuthTokenStorage::readFile(), std::optional(StoredAuthTokens {fresh, kept, QStringLiteral("me@x.org")}));
+        // A valid token is handed out as it is.
+        QCOMPARE(runTask(store.validAccessToken(m_base)), fresh);
+        QCOMPARE(m_service->count("POST", QStringLiteral("/v1/auth/refresh")), 1);
+    }
+
+    void concurrentCallersShareOneRefresh()
+    {
+        // The service rotates its refresh token and refuses a spent one.
+        QString current = QStringLiteral("r1");
+        int issued = 0;
+        m_service->setHandler("POST", QStringLiteral("/v1/auth/refresh"), [&](const RecordedRequest &request) {
+            if (request.jsonBody().value(QLatin1String("refresh_token")).toString() != current)
+                return FakeResponse::json(
+                    401, QJsonObject {{QStringLiteral("error"), QStringLiteral("Invalid refresh token")}});
+            current = QStringLiteral("r%1").arg(++issued + 1);
+            return tokens(token(3600, QByteArray::number(issued)), current).withDelay(100);
+        });
+        AuthTokenStorage::saveToFile({token(-5), QStringLiteral("r1"), QStringLiteral("me@x.org")});
+        AuthStore store(AuthTokenStorage(AuthTokenStorage::Backend::File));
+
+        std::vector<QCoro::Task<QString>> callers;
+        for (int i = 0; i < 10; ++i)
+            callers.push_back(store.validAccessToken(m_base));
+        QStringList answers;
+        for (auto &caller : callers)
+            answers.append(runTask(std::move(caller)));
+
+        QCOMPARE(m_service->count("POST", QStringLiteral("/v1/auth/refresh")), 1);
+        QCOMPARE(answers.size(), 10);
+        QCOMPARE(answers.count(answers.first()), 10);
+        QCOMPARE(answers.first(), store.accessToken().value());
+        QCoreApplication::processEvents();
+        QVERIFY(store.isLoggedIn());
+        QCOMPARE(store.refreshToken(), std::optional(QStringLiteral("r2")));
+    }
+
+    void signOutOnlyOnRefusal_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<bool>("signsOut");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("message");
+
+        QTest::newRow("400 invalid refresh token") << 400 << QByteArray(R"({"error":"Invalid refresh token"})") << true
+                                                   << int(AuthError::Kind::sessionExpired) << t(u"main.sessionExpired");
+        QTest::newRow("401 invalid credentials") << 401 << QByteArray(R"({"error":"invalid credentials"})") << true
+                                                 << int(AuthError::Kind::server) << t(u"login.invalidCredentials");
+        QTest::newRow("403 service refusal") << 403 << QByteArray(R"({"error":"account disabled"})") << true
+                                             << int(AuthError::Kind::server) << QStringLiteral("account disabled");
+        QTest::newRow("404 of a mistyped base")
+            << 404 << QByteArray(R"({"error":"no route"})") << false << int(AuthError::Kind::server) << QString();
+        QTest::newRow("401 proxy page") << 401 << QByteArray("<html>Proxy login</html>") << false
+                                        << int(AuthError::Kind::server) << QString();
+        QTest::newRow("400 plain text") << 400 << QByteArray("Bad Request") << false << int(AuthError::Kind::server)
+                                        << QString();
+    }
+
+    void signOutOnlyOnRefusal()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(bool, signsOut);
+        QFETCH(int, kind);
+        QFETCH(QString, message);
+
+        m_service->addRoute("POST", QStringLiteral("/v1/auth/refresh"),
+            FakeResponse::raw(status, body, body.startsWith('{') ? "application/json" : "text/html"));
+        AuthTokenStorage::saveToFile({token(-5), QStringLiteral("r1"), QStringLiteral("me@x.org")});
+        LocalDatabase::shared().insertInsightsEvent(1000, 3, 3, {}, {}, {}, {}, QStringLiteral("local"));
+        AuthStore store(AuthTokenStorage(AuthTokenStorage::Backend::File));
+        QSignalSpy posts(&NotificationCenter::shared(), &NotificationCenter::posted);
+
+        try {
+            runTask(store.validAccessToken(m_base));
+            QFAIL("got a token");
+        } catch (const AuthError &error) {
+            QCOMPARE(int(error.kind()), kind);
+            if (!message.isEmpty())
+                QCOMPARE(error.message(), message);
+        }
+        QCOMPARE(m_service->count("POST", QStringLiteral("/v1/auth/refresh")), 1);
+        if (signsOut) {
+            QTRY_VERIFY(!store.isLoggedIn());
+            QVERIFY(!store.email());
+            QVERIFY(!store.refreshToken());
+            QVERIFY(!QFileInfo::exists(AuthTokenStorage::filePath()));
+            QVERIFY(LocalDatabase::shared().insightsEvents(10).isEmpty());
+            QTRY_VERIFY(postsOf(posts, AuthStore::kAuthChanged) >= 1);
+            QVERIFY(postsOf(posts, LocalDatabase::kInsightsDidChange) >= 1);
+        } else {
+            QCoreApplication::processEvents();
+            QVERIFY(store.isLoggedIn());
+            QCOMPARE(store.refreshToken(), std::optional(QStringLiteral("r1")));
+            QVERIFY(QFileInfo::exists(AuthTokenStorage::filePath()));
+            QCOMPARE(LocalDatabase::shared().insightsEvents(10).size(), 1);
+            QCOMPARE(postsOf(posts, LocalDatabase::kInsightsDidChange), 0);
+        }
+    }
+
+    void busyServiceKeepsTheSession()
+    {
+        m_service->addRoute("POST", QStringLiteral("/v1/auth/refresh"), FakeResponse::raw(503, "busy"));
+        AuthTokenStorage::saveToFile({token(-5), QStringLiteral("r1"), QStringLiteral("me@x.org")});
+        AuthStore store(AuthTokenStorage(AuthTokenStorage::Backend::File));
+        try {
+            runTask(store.refreshSession(m_base));
+            QFAIL("refreshed");
+        } catch (const UrlError &error) {
+            QCOMPARE(error.urlCode(), UrlError::Code::badServerResponse);
+        }
+        QCOMPARE(m_service->count("POST", QStringLiteral("/v1/auth/refresh")), 3);
+        QVERIFY(store.isLoggedIn());
+        QCOMPARE(store.refreshToken(), std::optional(QStringLiteral("r1")));
+    }
+
+    void tokenFailures()
+    {
+        {
+            AuthStore store(AuthTokenStorage(AuthTokenStorage::Backend::File));
+            try {
+                runTask(store.validAccessToken(m_base));
+                QFAIL("got a token");
+            } catch (const AuthError &error) {
+                QCOMPARE(error.kind(), AuthError::Kind::noRefreshToken);
+            }
+        }
+        // The refreshed token is itself expired.
+        m_service->addRoute("POST", QStringLiteral("/v1/auth/refresh"), tokens(token(100), QStringLiteral("r2")));
+        AuthTokenStorage::saveToFile({token(-5), QStringLiteral("r1"), std::nullopt});
+        AuthStore store(AuthTokenStorage(AuthTokenStorage::Backend::File));
+        try {
+            runTask(store.validAccessToken(m_base));
+            QFAIL("got a token");
+        } catch (const AuthError &error) {
+            QCOMPARE(error.kind(), AuthError::Kind::notLoggedIn);
+        }
+    }
+
+    void accessTokenAloneDoesNotSignIn()
+    {
+        const QString access = token(3600);
+        AuthTokenStorage::saveToFile({access, std::nullopt, QStringLiteral("me@x.org")});
+        AuthStore store(AuthTokenStorage(AuthTokenStorage::Backend::File));
+        QVERIFY(!store.isLoggedIn());
+        QVERIFY(!store.canUseCloud());
+        QCOMPARE(store.syncAccount(), QString());
+        QCOMPARE(runTask(store.validAccessToken(m_base)), access);
+    }
+
+    void profileAnswers_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("email");
+        QTest::addColumn<QString>("displayName"); // empty: none
+
+        QTest::newRow("204 changes nothing")
+            << 204 << QByteArray() << QStringLiteral("me@x.org") << QStringLiteral("Old");
+        QTest::newRow("500 changes nothing")
+            << 500 << QByteArray("{}") << QStringLiteral("me@x.org") << QStringLiteral("Old");
+        QTest::newRow("no name clears it")
+            << 200 << QByteArray(R"({"email":"new@x.org"})") << QStringLiteral("new@x.org") << QString();
+        QTest::newRow("undecodable") << 200 << QByteArray(R"({"name":"x"})") << QStringLiteral("me@x.org")
+                                     << QStringLiteral("Old");
+    }
+
+    void profileAnswers()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, email);
+        QFETCH(QString, displayName);
+
+        FakeResponse profile = FakeResponse::json(200,
+            QJsonObject {{QStringLiteral("email"), QStringLiteral("me@x.org")},
+                {QStringLiteral("name"), QStringLiteral("Old")}});
+        m_service->setHandler(
+            "GET", QStringLiteral("/v1/auth/me"), [&profile](const RecordedRequest &) { return profile; });
+        AuthTokenStorage::saveToFile({token(3600), QStringLiteral("r1"), QStringLiteral("me@x.org")});
+        AuthStore store(AuthTokenStorage(AuthTokenStorage::Backend::File));
+        runTask(store.refreshProfile(m_base));
+        QCOMPARE(store.displayName(), std::optional(QStringLiteral("Old")));
+
+        profile = FakeResponse::raw(status, body, "application/json");
+        runTask(store.refreshProfile(m_base));
+        QCOMPARE(store.email(), std::optional(email));
+        QCOMPARE(store.displayName().value_or(QString()), displayName);
+        QVERIFY(store.isLoggedIn());
+    }
+
+    void failedValidationSetsLastError()
+    {
+        m_service->addRoute("POST", QStringLiteral("/v1/auth/refresh"),
+            FakeResponse::json(401, QJsonObject {{QStringLiteral("error"), QStringLiteral("Invalid refresh token")}}));
+        AuthTokenStorage::saveToFile({token(-5), QStringLiteral("r1"), QStringLiteral("me@x.org")});
+        AuthStore store(AuthTokenStorage(AuthTokenStorage::Backend::File));
+        runTask(store.validateSession(m_base));
+        QCOMPARE(store.lastError(), std::optional(t(u"main.sessionExpired")));
+        QCOMPARE(m_service->count("GET", QStringLiteral("/v1/auth/me")), 0);
+    }
+
+    void logoutWhenSignedOut()
+    {
+        LocalDatabase::shared().insertInsightsEvent(1000, 3, 3, {}, {}, {}, {}, QStringLiteral("local"));
+        AuthTokenStorage::saveToFile({token(3600), std::nullopt, std::nullopt});
+        AuthStore store(AuthTokenStorage(AuthTokenStorage::Backend::File));
+        QSignalSpy posts(&NotificationCenter::shared(), &NotificationCenter::posted);
+        store.logout();
+        QVERIFY(LocalDatabase::shared().insightsEvents(10).isEmpty());
+        QVERIFY(!QFileInfo::exists(AuthTokenStorage::filePath()));
+        QCOMPARE(postsOf(posts, AuthStore::kAuthChanged), 0); // queued
+        QTRY_COMPARE(postsOf(posts, AuthStore::kAuthChanged), 1);
+        QCOMPARE(postsOf(posts, AuthStore::kMainWindowRefresh), 1);
+        QCOMPARE(postsOf(posts, LocalDatabase::kInsightsDidChange), 1);
+    }
+
+    void friendlyMessages_data()
+    {
+        QTest::addColumn<QString>("raw");
+        QTest::addColumn<QString>("friendly");
+        QTest::newRow("whole JSON with invalid credentials")
+            << QStringLiteral(R"({"error":"Invalid credentials"})") << t(u"login.invalidCredentials");
+        QTest::newRow("JSON error member")
+            << QStringLiteral(R"({"error":"Email taken"})") << QStringLiteral("Email taken");
+        QTest::newRow("invalid refresh") << QStringLiteral("Invalid refresh token") << t(u"main.sessionExpired");
+        QTest::newRow("other text") << QStringLiteral("Try later") << QStringLiteral("Try later");
+    }
+
+    void friendlyMessages()
+    {
+        QFETCH(QString, raw);
+        QFETCH(QString, friendly);
+        QVERIFY(friendly != QLatin1String("login.invalidCredentials"));
+        QCOMPARE(AuthStore::friendlyMessage(raw), friendly);
+    }
+
+private:
+    murmela::test::DBusSession m_bus;
+    std::unique_ptr<murmela::test::TempHome> m_home;
+    std::unique_ptr<FakeService> m_service;
+    QString m_base;
+};
+
+QTEST_GUILESS_MAIN(TestAuthStore)
+#include "tst_authstore.moc"
