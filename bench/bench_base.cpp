@@ -15,7 +15,7 @@ struct Row
     static auto jsonFields()
     {
         using namespace murmela::json;
-        return std::tuple{field("id", &Row::id), fieldOr("count", &Row::count), field("note", &Row::note)};
+        return std::tuple {field("id", &Row::id), fieldOr("count", &Row::count), field("note", &Row::note)};
     }
 };
 
@@ -31,7 +31,7 @@ BENCHMARK(serialQueueSyncRoundTrip);
 
 void jsonRecordRoundTrip(benchmark::State &state)
 {
-    const Row row{QStringLiteral("abc"), 3, QStringLiteral("note")};
+    const Row row {QStringLiteral("abc"), 3, QStringLiteral("note")};
     for (auto _ : state) {
         const QJsonObject object = murmela::json::encode(row);
         benchmark::DoNotOptimize(murmela::json::decode<Row>(object));

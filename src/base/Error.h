@@ -13,8 +13,10 @@ class Error : public std::exception
 {
 public:
     Error(QString domain, int code, QString message)
-        : m_domain(std::move(domain)), m_code(code), m_message(std::move(message)),
-          m_what((m_domain + QLatin1Char('(') + QString::number(m_code) + QStringLiteral("): ") + m_message).toUtf8())
+        : m_domain(std::move(domain))
+        , m_code(code)
+        , m_message(std::move(message))
+        , m_what((m_domain + QLatin1Char('(') + QString::number(m_code) + QStringLiteral("): ") + m_message).toUtf8())
     {
     }
 

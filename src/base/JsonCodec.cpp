@@ -6,7 +6,7 @@ namespace {
 
 std::optional<QJsonDocument> parse(const QByteArray &bytes, QString *error)
 {
-    QJsonParseError parseError{};
+    QJsonParseError parseError {};
     QJsonDocument document = QJsonDocument::fromJson(bytes, &parseError);
     if (parseError.error != QJsonParseError::NoError) {
         if (error)

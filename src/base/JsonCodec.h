@@ -40,30 +40,29 @@
 namespace murmela::json {
 
 enum class DateCoding {
-    Iso8601,          // "yyyy-MM-ddTHH:mm:ssZ" (fractions accepted when reading)
+    Iso8601, // "yyyy-MM-ddTHH:mm:ssZ" (fractions accepted when reading)
     ReferenceSeconds, // seconds since 2001-01-01 00:00:00 UTC, the default of Apple-side coders
 };
 
-template<typename T>
-concept Record = requires { T::jsonFields(); };
+template <typename T>
+concept Record = requires
+{
+    T::jsonFields();
+};
 
-template<typename T>
-struct Codec;
+template <typename T> struct Codec;
 
-template<typename T>
-std::optional<T> decodeValue(const QJsonValue &value, DateCoding dates = DateCoding::Iso8601)
+template <typename T> std::optional<T> decodeValue(const QJsonValue &value, DateCoding dates = DateCoding::Iso8601)
 {
     return Codec<T>::decode(value, dates);
 }
 
-template<typename T>
-QJsonValue encodeValue(const T &value, DateCoding dates = DateCoding::Iso8601)
+template <typename T> QJsonValue encodeValue(const T &value, DateCoding dates = DateCoding::Iso8601)
 {
     return Codec<T>::encode(value, dates);
 }
 
-template<>
-struct Codec<bool>
+template <> struct Codec<bool>
 {
     static std::optional<bool> decode(const QJsonValue &v, DateCoding)
     {
@@ -72,9 +71,8 @@ struct Codec<bool>
     static QJsonValue encode(bool v, DateCoding) { return v; }
 };
 
-template<typename T>
-    requires(std::is_integral_v<T> && !std::is_same_v<T, bool>)
-struct Codec<T>
+template <typename T>
+requires(std::is_integral_v<T> && !std::is_same_v<T, bool>) struct Codec<T>
 {
     static std::optional<T> decode(const QJsonValue &v, DateCoding)
     {
@@ -84,15 +82,15 @@ struct Codec<T>
         // Whole numbers within range only; 3.5 is not an integer field's value. The range is
         // checked before the cast, which is undefined beyond 64 bits.
         if (!(d >= double(std::numeric_limits<T>::lowest()) && d <= double(std::numeric_limits<T>::max())
-              && d < 9223372036854775808.0 && d == std::trunc(d)))
+                && d < 9223372036854775808.0 && d == std::trunc(d)))
             return std::nullopt;
         return T(qint64(d));
     }
     static QJsonValue encode(T v, DateCoding) { return qint64(v); }
 };
 
-template<typename T>
-    requires std::is_floating_point_v<T>
+template <typename T>
+requires std::is_floating_point_v<T>
 struct Codec<T>
 {
     static std::optional<T> decode(const QJsonValue &v, DateCoding)
@@ -102,8 +100,7 @@ struct Codec<T>
     static QJsonValue encode(T v, DateCoding) { return double(v); }
 };
 
-template<>
-struct Codec<QString>
+template <> struct Codec<QString>
 {
     static std::optional<QString> decode(const QJsonValue &v, DateCoding)
     {
@@ -112,8 +109,7 @@ struct Codec<QString>
     static QJsonValue encode(const QString &v, DateCoding) { return v; }
 };
 
-template<>
-struct Codec<QJsonValue>
+template <> struct Codec<QJsonValue>
 {
     static std::optional<QJsonValue> decode(const QJsonValue &v, DateCoding)
     {
@@ -122,8 +118,7 @@ struct Codec<QJsonValue>
     static QJsonValue encode(const QJsonValue &v, DateCoding) { return v; }
 };
 
-template<>
-struct Codec<QJsonObject>
+template <> struct Codec<QJsonObject>
 {
     static std::optional<QJsonObject> decode(const QJsonValue &v, DateCoding)
     {
@@ -132,8 +127,7 @@ struct Codec<QJsonObject>
     static QJsonValue encode(const QJsonObject &v, DateCoding) { return v; }
 };
 
-template<>
-struct Codec<QJsonArray>
+template <> struct Codec<QJsonArray>
 {
     static std::optional<QJsonArray> decode(const QJsonValue &v, DateCoding)
     {
@@ -142,8 +136,7 @@ struct Codec<QJsonArray>
     static QJsonValue encode(const QJsonArray &v, DateCoding) { return v; }
 };
 
-template<>
-struct Codec<QDateTime>
+template <> struct Codec<QDateTime>
 {
     static std::optional<QDateTime> decode(const QJsonValue &v, DateCoding dates)
     {
@@ -159,16 +152,14 @@ struct Codec<QDateTime>
     }
 };
 
-template<RawEnum E>
-struct Codec<E>
+template <RawEnum E> struct Codec<E>
 {
-    static std::optional<E> decode(const QJsonValue &v, DateCoding) { return rawValueTable(E{}).value(v); }
+    static std::optional<E> decode(const QJsonValue &v, DateCoding) { return rawValueTable(E {}).value(v); }
     static QJsonValue encode(E v, DateCoding) { return toRaw(v); }
 };
 
 // Lists: every element must decode, or the list does not.
-template<typename List, typename Element>
-struct ListCodec
+template <typename List, typename Element> struct ListCodec
 {
     static std::optional<List> decode(const QJsonValue &v, DateCoding dates)
     {
@@ -192,15 +183,14 @@ struct ListCodec
     }
 };
 
-template<typename T>
-struct Codec<QList<T>> : ListCodec<QList<T>, T>
-{};
-template<typename T>
-struct Codec<std::vector<T>> : ListCodec<std::vector<T>, T>
-{};
+template <typename T> struct Codec<QList<T>> : ListCodec<QList<T>, T>
+{
+};
+template <typename T> struct Codec<std::vector<T>> : ListCodec<std::vector<T>, T>
+{
+};
 
-template<typename T>
-struct Codec<QMap<QString, T>>
+template <typename T> struct Codec<QMap<QString, T>>
 {
     static std::optional<QMap<QString, T>> decode(const QJsonValue &v, DateCoding dates)
     {
@@ -226,16 +216,15 @@ struct Codec<QMap<QString, T>>
 };
 
 enum class FieldKind {
-    Required,  // absent or mistyped fails the record
-    Optional,  // a std::optional member: omitted when empty; absent or null reads empty,
-               // a mistyped value fails the record
+    Required, // absent or mistyped fails the record
+    Optional, // a std::optional member: omitted when empty; absent or null reads empty,
+              // a mistyped value fails the record
     Defaulted, // absent, null or mistyped keeps the member's default; always written
-    Preset,    // absent or null keeps the member's default, a mistyped value fails the record;
-               // always written (an empty std::optional member is omitted)
+    Preset, // absent or null keeps the member's default, a mistyped value fails the record;
+            // always written (an empty std::optional member is omitted)
 };
 
-template<typename T, typename M>
-struct Field
+template <typename T, typename M> struct Field
 {
     const char *key;
     M T::*member;
@@ -243,22 +232,22 @@ struct Field
     DateCoding dates;
 };
 
-template<typename T>
-struct IsOptional : std::false_type
-{};
-template<typename T>
-struct IsOptional<std::optional<T>> : std::true_type
-{};
+template <typename T> struct IsOptional : std::false_type
+{
+};
+template <typename T> struct IsOptional<std::optional<T>> : std::true_type
+{
+};
 
 // A field: required, or optional when the member is a std::optional.
-template<typename T, typename M>
+template <typename T, typename M>
 constexpr Field<T, M> field(const char *key, M T::*member, DateCoding dates = DateCoding::Iso8601)
 {
     return {key, member, IsOptional<M>::value ? FieldKind::Optional : FieldKind::Required, dates};
 }
 
 // A field that keeps the member's default when absent or unreadable.
-template<typename T, typename M>
+template <typename T, typename M>
 constexpr Field<T, M> fieldOr(const char *key, M T::*member, DateCoding dates = DateCoding::Iso8601)
 {
     return {key, member, FieldKind::Defaulted, dates};
@@ -266,19 +255,16 @@ constexpr Field<T, M> fieldOr(const char *key, M T::*member, DateCoding dates = 
 
 // A field that keeps the member's default when absent or null, and fails the record when present
 // with a value it cannot read.
-template<typename T, typename M>
+template <typename T, typename M>
 constexpr Field<T, M> fieldDefault(const char *key, M T::*member, DateCoding dates = DateCoding::Iso8601)
 {
     return {key, member, FieldKind::Preset, dates};
 }
 
-template<Record T>
-std::optional<T> decode(const QJsonObject &object, QString *error = nullptr);
-template<Record T>
-QJsonObject encode(const T &record);
+template <Record T> std::optional<T> decode(const QJsonObject &object, QString *error = nullptr);
+template <Record T> QJsonObject encode(const T &record);
 
-template<Record T>
-struct Codec<T>
+template <Record T> struct Codec<T>
 {
     static std::optional<T> decode(const QJsonValue &v, DateCoding)
     {
@@ -289,12 +275,11 @@ struct Codec<T>
 
 namespace detail {
 
-template<typename T, typename M>
+template <typename T, typename M>
 bool decodeField(const QJsonObject &object, T &record, const Field<T, M> &f, QString *error)
 {
     const QJsonValue value = object.value(QLatin1String(f.key));
-    if (f.kind != FieldKind::Required && f.kind != FieldKind::Optional
-        && (value.isUndefined() || value.isNull()))
+    if (f.kind != FieldKind::Required && f.kind != FieldKind::Optional && (value.isUndefined() || value.isNull()))
         return true;
     if constexpr (IsOptional<M>::value) {
         if (value.isUndefined() || value.isNull()) {
@@ -321,8 +306,7 @@ bool decodeField(const QJsonObject &object, T &record, const Field<T, M> &f, QSt
     return false;
 }
 
-template<typename T, typename M>
-void encodeField(QJsonObject &object, const T &record, const Field<T, M> &f)
+template <typename T, typename M> void encodeField(QJsonObject &object, const T &record, const Field<T, M> &f)
 {
     const M &value = record.*(f.member);
     if constexpr (IsOptional<M>::value) {
@@ -333,24 +317,21 @@ void encodeField(QJsonObject &object, const T &record, const Field<T, M> &f)
     }
 }
 
-template<typename M>
-struct Plain
+template <typename M> struct Plain
 {
     using type = M;
 };
-template<typename M>
-struct Plain<std::optional<M>>
+template <typename M> struct Plain<std::optional<M>>
 {
     using type = M;
 };
 
-template<Record T>
-void findFallbacks(const QJsonObject &object, const QString &prefix, QStringList *missing,
-                   QStringList *unreadable);
+template <Record T>
+void findFallbacks(const QJsonObject &object, const QString &prefix, QStringList *missing, QStringList *unreadable);
 
-template<typename T, typename M>
-void findFieldFallback(const QJsonObject &object, const Field<T, M> &f, const QString &prefix,
-                       QStringList *missing, QStringList *unreadable)
+template <typename T, typename M>
+void findFieldFallback(const QJsonObject &object, const Field<T, M> &f, const QString &prefix, QStringList *missing,
+    QStringList *unreadable)
 {
     using Value = typename Plain<M>::type;
     const QString key = prefix + QLatin1String(f.key);
@@ -368,12 +349,10 @@ void findFieldFallback(const QJsonObject &object, const Field<T, M> &f, const QS
     }
 }
 
-template<Record T>
-void findFallbacks(const QJsonObject &object, const QString &prefix, QStringList *missing,
-                   QStringList *unreadable)
+template <Record T>
+void findFallbacks(const QJsonObject &object, const QString &prefix, QStringList *missing, QStringList *unreadable)
 {
-    std::apply(
-        [&](const auto &...fields) { (findFieldFallback(object, fields, prefix, missing, unreadable), ...); },
+    std::apply([&](const auto &...fields) { (findFieldFallback(object, fields, prefix, missing, unreadable), ...); },
         T::jsonFields());
 }
 
@@ -382,8 +361,7 @@ void findFallbacks(const QJsonObject &object, const QString &prefix, QStringList
 // The keys of `T` that decoding `object` cannot take from it: absent or null ones in `missing`,
 // present but unreadable ones in `unreadable`. Nested records are examined key by key and named
 // "outer.inner". Lets a lenient reader say which of its fields fell back to defaults.
-template<Record T>
-void findFallbacks(const QJsonObject &object, QStringList *missing, QStringList *unreadable)
+template <Record T> void findFallbacks(const QJsonObject &object, QStringList *missing, QStringList *unreadable)
 {
     detail::findFallbacks<T>(object, QString(), missing, unreadable);
 }
@@ -391,33 +369,29 @@ void findFallbacks(const QJsonObject &object, QStringList *missing, QStringList 
 // Reads `fields` (a tuple of field()/fieldOr()/fieldDefault()) from `object` into `record`, for a
 // record whose other keys follow rules of their own. False (with the reason in `error`) when a
 // field fails; `record` is then partly written.
-template<typename T, typename Fields>
+template <typename T, typename Fields>
 bool decodeFields(const QJsonObject &object, T &record, const Fields &fields, QString *error = nullptr)
 {
     return std::apply(
-        [&](const auto &...each) { return (detail::decodeField(object, record, each, error) && ...); },
-        fields);
+        [&](const auto &...each) { return (detail::decodeField(object, record, each, error) && ...); }, fields);
 }
 
 // Writes `fields` of `record` into `object`.
-template<typename T, typename Fields>
-void encodeFields(QJsonObject &object, const T &record, const Fields &fields)
+template <typename T, typename Fields> void encodeFields(QJsonObject &object, const T &record, const Fields &fields)
 {
     std::apply([&](const auto &...each) { (detail::encodeField(object, record, each), ...); }, fields);
 }
 
 // Decodes a record; empty (with the reason in `error`) when a required field fails.
-template<Record T>
-std::optional<T> decode(const QJsonObject &object, QString *error)
+template <Record T> std::optional<T> decode(const QJsonObject &object, QString *error)
 {
-    T record{};
+    T record {};
     if (!decodeFields(object, record, T::jsonFields(), error))
         return std::nullopt;
     return record;
 }
 
-template<Record T>
-QJsonObject encode(const T &record)
+template <Record T> QJsonObject encode(const T &record)
 {
     QJsonObject object;
     encodeFields(object, record, T::jsonFields());
@@ -425,8 +399,7 @@ QJsonObject encode(const T &record)
 }
 
 // Decodes or throws murmela::Error (domain "json") naming the failing key.
-template<Record T>
-T decodeOrThrow(const QJsonObject &object)
+template <Record T> T decodeOrThrow(const QJsonObject &object)
 {
     QString error;
     if (auto record = decode<T>(object, &error))

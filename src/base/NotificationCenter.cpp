@@ -24,10 +24,10 @@ void NotificationCenter::post(const QString &name, const QVariantMap &userInfo)
 QMetaObject::Connection NotificationCenter::observe(const QString &name, const QObject *context, Handler handler)
 {
     return connect(this, &NotificationCenter::posted, context,
-                   [name, handler = std::move(handler)](const QString &posted, const QVariantMap &userInfo) {
-                       if (posted == name)
-                           handler(userInfo);
-                   });
+        [name, handler = std::move(handler)](const QString &posted, const QVariantMap &userInfo) {
+            if (posted == name)
+                handler(userInfo);
+        });
 }
 
 } // namespace murmela

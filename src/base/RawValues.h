@@ -10,16 +10,14 @@
 
 namespace murmela {
 
-template<typename E>
-struct RawEntry
+template <typename E> struct RawEntry
 {
     E value;
     const char *raw; // UTF-8 text as stored in files and sent on the wire
 };
 
 // The raw texts of an enumeration, both ways.
-template<typename E, std::size_t N>
-class RawValueTable
+template <typename E, std::size_t N> class RawValueTable
 {
 public:
     constexpr explicit RawValueTable(const RawEntry<E> (&entries)[N])
@@ -55,47 +53,49 @@ public:
     // Every value, in table order.
     std::array<E, N> all() const
     {
-        std::array<E, N> result{};
+        std::array<E, N> result {};
         for (std::size_t i = 0; i < N; ++i)
             result[i] = m_entries[i].value;
         return result;
     }
 
 private:
-    std::array<RawEntry<E>, N> m_entries{};
+    std::array<RawEntry<E>, N> m_entries {};
 };
 
-template<typename E, std::size_t N>
-constexpr RawValueTable<E, N> rawValues(const RawEntry<E> (&entries)[N])
+template <typename E, std::size_t N> constexpr RawValueTable<E, N> rawValues(const RawEntry<E> (&entries)[N])
 {
     return RawValueTable<E, N>(entries);
 }
 
 // Declares the raw texts of an enumeration next to it, found by toRaw/fromRaw and the JSON codec:
 //   MURMELA_RAW_VALUES(EngineMode, {EngineMode::Local, "local"}, {EngineMode::Cloud, "cloud"})
-#define MURMELA_RAW_VALUES(Enum, ...)                                                              \
-    inline constexpr auto Enum##RawValues = ::murmela::rawValues<Enum>({__VA_ARGS__});             \
-    [[maybe_unused]] constexpr const auto &rawValueTable(Enum) { return Enum##RawValues; }
+#define MURMELA_RAW_VALUES(Enum, ...)                                                                                  \
+    inline constexpr auto Enum##RawValues = ::murmela::rawValues<Enum>({__VA_ARGS__});                                 \
+    [[maybe_unused]] constexpr const auto &rawValueTable(Enum)                                                         \
+    {                                                                                                                  \
+        return Enum##RawValues;                                                                                        \
+    }
 
-template<typename E>
-concept RawEnum = std::is_enum_v<E> && requires(E e) { rawValueTable(e); };
+template <typename E>
+concept RawEnum = std::is_enum_v<E> && requires(E e)
+{
+    rawValueTable(e);
+};
 
-template<RawEnum E>
-QString toRaw(E value)
+template <RawEnum E> QString toRaw(E value)
 {
     return rawValueTable(value).raw(value);
 }
 
-template<RawEnum E>
-std::optional<E> fromRaw(QStringView raw)
+template <RawEnum E> std::optional<E> fromRaw(QStringView raw)
 {
-    return rawValueTable(E{}).value(raw);
+    return rawValueTable(E {}).value(raw);
 }
 
-template<RawEnum E>
-E fromRaw(QStringView raw, E fallback)
+template <RawEnum E> E fromRaw(QStringView raw, E fallback)
 {
-    return rawValueTable(E{}).valueOr(raw, fallback);
+    return rawValueTable(E {}).valueOr(raw, fallback);
 }
 
 } // namespace murmela

@@ -34,8 +34,7 @@ public:
 
     // Runs `task` on the queue and waits for it; rethrows what it threw. Called from the queue
     // itself, it runs the task in place instead of waiting for itself.
-    template<typename F>
-    auto sync(F &&task) -> std::invoke_result_t<F>
+    template <typename F> auto sync(F &&task) -> std::invoke_result_t<F>
     {
         using R = std::invoke_result_t<F>;
         if (isCurrent())

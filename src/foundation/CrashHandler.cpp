@@ -26,7 +26,7 @@ constexpr int kMaxFrames = 64;
 char g_directory[PATH_MAX];
 char g_incident[40];
 int g_symbolPipe[2] = {-1, -1};
-std::atomic<bool> g_handling{false};
+std::atomic<bool> g_handling {false};
 char g_symbolText[64 * 1024];
 alignas(16) char g_alternateStack[64 * 1024];
 
@@ -34,7 +34,11 @@ alignas(16) char g_alternateStack[64 * 1024];
 class Writer
 {
 public:
-    explicit Writer(char *buffer, size_t capacity) : m_buffer(buffer), m_capacity(capacity) {}
+    explicit Writer(char *buffer, size_t capacity)
+        : m_buffer(buffer)
+        , m_capacity(capacity)
+    {
+    }
 
     Writer &text(const char *value)
     {
@@ -154,8 +158,8 @@ CivilTime civilTime(const timespec &now)
     const long long month = monthPart < 10 ? monthPart + 3 : monthPart - 9;
     const long long year = yearOfEra + era * 400 + (month <= 2 ? 1 : 0);
     return {static_cast<unsigned long>(year), static_cast<unsigned long>(month), static_cast<unsigned long>(day),
-            static_cast<unsigned long>(rest / 3600), static_cast<unsigned long>(rest % 3600 / 60),
-            static_cast<unsigned long>(rest % 60), static_cast<unsigned long>(now.tv_nsec / 1000000)};
+        static_cast<unsigned long>(rest / 3600), static_cast<unsigned long>(rest % 3600 / 60),
+        static_cast<unsigned long>(rest % 60), static_cast<unsigned long>(now.tv_nsec / 1000000)};
 }
 
 void writeTimestamp(Writer &out, const CivilTime &t)
@@ -168,8 +172,7 @@ void writeTimestamp(Writer &out, const CivilTime &t)
 void drainSymbolPipe()
 {
     char scratch[512];
-    while (::read(g_symbolPipe[0], scratch, sizeof scratch) > 0) {
-    }
+    while (::read(g_symbolPipe[0], scratch, sizeof scratch) > 0) { }
 }
 
 // The frames of the crashing thread, one {"symbol": …} object each. A glibc line reads
@@ -185,7 +188,7 @@ void writeFrames(int fd)
         backtrace_symbols_fd(frames + 1, count - 1, g_symbolPipe[1]);
         ssize_t got;
         while (length < sizeof g_symbolText
-               && (got = ::read(g_symbolPipe[0], g_symbolText + length, sizeof g_symbolText - length)) > 0)
+            && (got = ::read(g_symbolPipe[0], g_symbolText + length, sizeof g_symbolText - length)) > 0)
             length += size_t(got);
     }
 
@@ -222,7 +225,7 @@ void writeFrames(int fd)
 
 void writeReport(int signal, const siginfo_t *info)
 {
-    timespec now{};
+    timespec now {};
     clock_gettime(CLOCK_REALTIME, &now);
     const CivilTime t = civilTime(now);
     const unsigned long pid = static_cast<unsigned long>(getpid());
@@ -275,7 +278,9 @@ void onFatalSignal(int signal, siginfo_t *info, void *)
     // A second crash while writing (or on another thread) goes straight to the default action.
     if (!g_handling.exchange(true))
         writeReport(signal, info);
-    struct sigaction fallback{};
+    struct sigaction fallback
+    {
+    };
     fallback.sa_handler = SIG_DFL;
     sigemptyset(&fallback.sa_mask);
     sigaction(signal, &fallback, nullptr);
@@ -322,12 +327,14 @@ bool CrashHandler::install(const QString &directory)
     backtrace(frames, 4);
 
     // A stack overflow leaves no stack to run the handler on.
-    stack_t alternate{};
+    stack_t alternate {};
     alternate.ss_sp = g_alternateStack;
     alternate.ss_size = sizeof g_alternateStack;
     sigaltstack(&alternate, nullptr);
 
-    struct sigaction action{};
+    struct sigaction action
+    {
+    };
     action.sa_sigaction = onFatalSignal;
     action.sa_flags = SA_SIGINFO | SA_ONSTACK;
     sigemptyset(&action.sa_mask);

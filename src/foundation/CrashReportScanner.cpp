@@ -60,8 +60,8 @@ QList<CrashReportScanner::Signature> CrashReportScanner::recentMurmelaCrashes(co
         if (auto signature = parse(entry.filePath(), modified))
             found.append({modified, std::move(*signature)});
     }
-    std::stable_sort(found.begin(), found.end(),
-                     [](const Found &a, const Found &b) { return a.modified > b.modified; });
+    std::stable_sort(
+        found.begin(), found.end(), [](const Found &a, const Found &b) { return a.modified > b.modified; });
     QList<Signature> result;
     result.reserve(found.size());
     for (Found &item : found)
@@ -69,8 +69,8 @@ QList<CrashReportScanner::Signature> CrashReportScanner::recentMurmelaCrashes(co
     return result;
 }
 
-std::optional<CrashReportScanner::Signature> CrashReportScanner::parse(const QString &path,
-                                                                       const QDateTime &fallbackDate)
+std::optional<CrashReportScanner::Signature> CrashReportScanner::parse(
+    const QString &path, const QDateTime &fallbackDate)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -131,8 +131,8 @@ std::optional<QDateTime> CrashReportScanner::parseHeaderTimestamp(const QString 
     if (!value.isString())
         return std::nullopt;
     // "yyyy-MM-dd HH:mm:ss.SSS Z" or with two fractional digits; Z is a numeric offset "+0100".
-    static const QRegularExpression pattern(QStringLiteral(
-        R"(^(\d{4})-(\d{2})-(\d{2}) (\d{2}):(\d{2}):(\d{2})\.(\d{2,3}) ([+-])(\d{2})(\d{2})$)"));
+    static const QRegularExpression pattern(
+        QStringLiteral(R"(^(\d{4})-(\d{2})-(\d{2}) (\d{2}):(\d{2}):(\d{2})\.(\d{2,3}) ([+-])(\d{2})(\d{2})$)"));
     const QRegularExpressionMatch match = pattern.match(value.toString());
     if (!match.hasMatch())
         return std::nullopt;

@@ -50,9 +50,18 @@ Shared &shared()
     return instance;
 }
 
-QString dataFolder() { return Paths::dataDir(); }
-QString databasePath() { return dataFolder() + QStringLiteral("/murmela.sqlite"); }
-QString backupPath() { return dataFolder() + QStringLiteral("/murmela.sqlite.bak"); }
+QString dataFolder()
+{
+    return Paths::dataDir();
+}
+QString databasePath()
+{
+    return dataFolder() + QStringLiteral("/murmela.sqlite");
+}
+QString backupPath()
+{
+    return dataFolder() + QStringLiteral("/murmela.sqlite.bak");
+}
 
 Guard::PersistedState loadState()
 {
@@ -62,7 +71,7 @@ Guard::PersistedState loadState()
     const auto object = json::parseObject(file.readAll());
     if (!object)
         return {};
-    return json::decode<Guard::PersistedState>(*object).value_or(Guard::PersistedState{});
+    return json::decode<Guard::PersistedState>(*object).value_or(Guard::PersistedState {});
 }
 
 // Callers hold the lock.
@@ -83,7 +92,10 @@ void saveState()
     file.commit();
 }
 
-QString wholeSeconds(double seconds) { return QString::number(qint64(std::llround(seconds))); }
+QString wholeSeconds(double seconds)
+{
+    return QString::number(qint64(std::llround(seconds)));
+}
 
 void openCircuit(Subsystem subsystem, double seconds)
 {
@@ -134,8 +146,8 @@ bool restoreSQLiteFromBackupIfNeeded()
         return false;
     }
     const QString database = databasePath();
-    const QString quarantine = database + QStringLiteral(".corrupt-")
-        + QString::number(QDateTime::currentSecsSinceEpoch());
+    const QString quarantine
+        = database + QStringLiteral(".corrupt-") + QString::number(QDateTime::currentSecsSinceEpoch());
     const auto fail = [](const QString &description) {
         MurmelaLog::error(QStringLiteral("Resilience: SQLite restore failed: ") + description);
         return false;
@@ -289,7 +301,8 @@ void Guard::recordFailure(Subsystem subsystem, const std::optional<QString> &err
         saveState();
     }
     if (backoff) {
-        QString line = QStringLiteral("Resilience: circuit open for %1 %2s").arg(toRaw(subsystem), wholeSeconds(*backoff));
+        QString line
+            = QStringLiteral("Resilience: circuit open for %1 %2s").arg(toRaw(subsystem), wholeSeconds(*backoff));
         if (error)
             line += QStringLiteral(" — ") + *error;
         MurmelaLog::error(line);
@@ -299,7 +312,7 @@ void Guard::recordFailure(Subsystem subsystem, const std::optional<QString> &err
 void Guard::recordSuccess(Subsystem subsystem)
 {
     std::lock_guard lock(shared().mutex);
-    loaded().circuitBreakers.insert(toRaw(subsystem), Breaker{});
+    loaded().circuitBreakers.insert(toRaw(subsystem), Breaker {});
     saveState();
 }
 
@@ -368,12 +381,13 @@ QList<Remediation> Guard::diagnose(const CrashReportScanner::Signature &crash)
     const QString symbols = crash.faultingSymbols.join(QLatin1Char(' '));
     const auto containsAny = [&](std::initializer_list<const char *> needles) {
         return std::any_of(needles.begin(), needles.end(),
-                           [&](const char *needle) { return symbols.contains(QLatin1String(needle)); });
+            [&](const char *needle) { return symbols.contains(QLatin1String(needle)); });
     };
     QList<Remediation> result;
     if (containsAny({"RecordingHUD", "bringRecordingHUDToFront", "_NSWindowConstructShadowParameters"}))
         result.append(Remediation::logOnly(QStringLiteral("HUD window ordering — reduced shadow reorder")));
-    if (containsAny({"ClipboardDatabase", "ClipboardClassifyWorker", "ClipboardSpotlightIndexer", "ClipboardMonitor"})) {
+    if (containsAny(
+            {"ClipboardDatabase", "ClipboardClassifyWorker", "ClipboardSpotlightIndexer", "ClipboardMonitor"})) {
         result.append(Remediation::rebuildClipboardFTS());
         result.append(Remediation::pauseClipboardClassify(300));
         result.append(Remediation::pauseClipboardSpotlight(180));

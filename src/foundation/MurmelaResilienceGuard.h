@@ -25,15 +25,16 @@ public:
     // The stored access token, not refreshed; none when signed out.
     virtual std::optional<QString> storedAccessToken() = 0;
     // Starts sending one crash to the service and returns at once; never throws.
-    virtual void reportCrash(const CrashReportScanner::Signature &crash, const QString &baseURL,
-                             const std::optional<QString> &accessToken) = 0;
+    virtual void reportCrash(
+        const CrashReportScanner::Signature &crash, const QString &baseURL, const std::optional<QString> &accessToken)
+        = 0;
 };
 
 // The workers the guard keeps a circuit breaker for; the raw text is the breaker's key.
 enum class ResilienceSubsystem { clipboardDatabase, clipboardClassify, clipboardSpotlight };
 MURMELA_RAW_VALUES(ResilienceSubsystem, {ResilienceSubsystem::clipboardDatabase, "clipboardDatabase"},
-                   {ResilienceSubsystem::clipboardClassify, "clipboardClassify"},
-                   {ResilienceSubsystem::clipboardSpotlight, "clipboardSpotlight"})
+    {ResilienceSubsystem::clipboardClassify, "clipboardClassify"},
+    {ResilienceSubsystem::clipboardSpotlight, "clipboardSpotlight"})
 
 // Repairs known faults without the user: remediations for recent crashes, circuit breakers for
 // the clipboard workers, a 90-second log and database check, and the restore of a damaged
@@ -55,10 +56,9 @@ public:
         static auto jsonFields()
         {
             using namespace json;
-            return std::tuple{field("failureCount", &CircuitBreakerState::failureCount),
-                              field("openUntil", &CircuitBreakerState::openUntil, DateCoding::ReferenceSeconds),
-                              field("lastFailureAt", &CircuitBreakerState::lastFailureAt,
-                                    DateCoding::ReferenceSeconds)};
+            return std::tuple {field("failureCount", &CircuitBreakerState::failureCount),
+                field("openUntil", &CircuitBreakerState::openUntil, DateCoding::ReferenceSeconds),
+                field("lastFailureAt", &CircuitBreakerState::lastFailureAt, DateCoding::ReferenceSeconds)};
         }
     };
 
@@ -75,7 +75,7 @@ public:
         static auto jsonFields()
         {
             using namespace json;
-            return std::tuple{
+            return std::tuple {
                 field("lastProcessedCrashAt", &PersistedState::lastProcessedCrashAt, DateCoding::ReferenceSeconds),
                 field("processedIncidentIDs", &PersistedState::processedIncidentIDs),
                 field("circuitBreakers", &PersistedState::circuitBreakers),
@@ -96,7 +96,7 @@ public:
         };
         Kind kind;
         double seconds = 0; // the pauses
-        QString text;       // logOnly
+        QString text; // logOnly
 
         bool operator==(const Remediation &) const = default;
         static Remediation pauseClipboardClassify(double s) { return {Kind::pauseClipboardClassify, s, {}}; }

@@ -40,7 +40,9 @@ QString runtimeDirectory()
     const QString fallback = QDir::tempPath() + QStringLiteral("/murmela-") + QString::number(getuid());
     const QByteArray path = QFile::encodeName(fallback);
     ::mkdir(path.constData(), 0700);
-    struct stat info{};
+    struct stat info
+    {
+    };
     // Someone else's folder of that name must not receive our socket.
     if (::lstat(path.constData(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != getuid())
         return {};
@@ -58,7 +60,7 @@ struct Peer
 Peer peerOf(const QLocalSocket &socket)
 {
     Peer peer;
-    ucred credentials{};
+    ucred credentials {};
     socklen_t length = sizeof credentials;
     if (socket.socketDescriptor() >= 0
         && ::getsockopt(int(socket.socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &credentials, &length) == 0) {
@@ -82,7 +84,7 @@ QStringList linksIn(const QStringList &arguments)
 
 QByteArray message(const QString &name, const QStringList &urls = {})
 {
-    QJsonObject object{{QStringLiteral("name"), name}};
+    QJsonObject object {{QStringLiteral("name"), name}};
     if (!urls.isEmpty())
         object.insert(QStringLiteral("urls"), QJsonArray::fromStringList(urls));
     return QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';
@@ -116,8 +118,8 @@ QString SingleInstance::socketPath()
     if (directory.isEmpty())
         return {};
     // One socket per data folder: a copy with another HOME owns other files and may run beside.
-    const QByteArray digest =
-        QCryptographicHash::hash(QFile::encodeName(Paths::dataDir()), QCryptographicHash::Sha256).toHex().left(16);
+    const QByteArray digest
+        = QCryptographicHash::hash(QFile::encodeName(Paths::dataDir()), QCryptographicHash::Sha256).toHex().left(16);
     return directory + QStringLiteral("/murmela-") + QString::fromLatin1(digest) + QStringLiteral(".sock");
 }
 
@@ -134,7 +136,7 @@ bool SingleInstance::activateExistingOrClaim(const QStringList &arguments)
     if (path.isEmpty())
         return true;
     const bool selfTest = std::any_of(arguments.begin(), arguments.end(),
-                                      [](const QString &a) { return a.startsWith(QLatin1String("--self-test")); });
+        [](const QString &a) { return a.startsWith(QLatin1String("--self-test")); });
 
     // Two tries: a copy starting at the same moment may take the socket between our two steps.
     for (int attempt = 0; attempt < 2; ++attempt) {
@@ -188,7 +190,9 @@ void SingleInstance::release()
     g_instance = nullptr;
 }
 
-SingleInstance::SingleInstance(QLocalServer *server) : QObject(server), m_server(server)
+SingleInstance::SingleInstance(QLocalServer *server)
+    : QObject(server)
+    , m_server(server)
 {
     connect(m_server, &QLocalServer::newConnection, this, &SingleInstance::onNewConnection);
 }

@@ -16,7 +16,7 @@ class NotesStandIn final : public NotesStartup
 {
 public:
     bool openNotesDatabase() override { return true; }
-    void runReliabilityBootstrap() override {}
+    void runReliabilityBootstrap() override { }
 };
 
 std::shared_ptr<NotesStartup> &notesStartup()

@@ -27,7 +27,7 @@ public:
     StartupMigration() = delete;
 
     enum class Failure {
-        configUnreadable,  // config.json exists and neither it nor config.json.bak decodes
+        configUnreadable, // config.json exists and neither it nor config.json.bak decodes
         sqliteUnavailable, // the dictation or the notes database did not open healthy
     };
 

@@ -19,7 +19,7 @@ void prepare(QProcess &process)
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     process.setProcessEnvironment(environment);
     process.setChildProcessModifier([] {
-        const rlimit none{0, 0};
+        const rlimit none {0, 0};
         setrlimit(RLIMIT_CORE, &none);
     });
 }
@@ -66,11 +66,11 @@ private Q_SLOTS:
         QCOMPARE(crashes.size(), 1);
         QCOMPARE(crashes.first().exceptionType, QStringLiteral("EXC_BAD_ACCESS"));
         QVERIFY2(crashes.first().faultingSymbols.join(u' ').contains(QLatin1String("crashForTest")),
-                 qPrintable(crashes.first().faultingSymbols.join(u'\n')));
+            qPrintable(crashes.first().faultingSymbols.join(u'\n')));
 
         QCOMPARE(run({}), 0);
-        QVERIFY(readLog().contains(
-            QStringLiteral("[ERROR] Resilience: auto-heal after crash %1 (EXC_BAD_ACCESS)").arg(crashes.first().incidentID)));
+        QVERIFY(readLog().contains(QStringLiteral("[ERROR] Resilience: auto-heal after crash %1 (EXC_BAD_ACCESS)")
+                                       .arg(crashes.first().incidentID)));
         // Once only.
         QCOMPARE(run({}), 0);
         QCOMPARE(readLog().count(QStringLiteral("auto-heal after crash")), 1);
@@ -86,7 +86,8 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(primaryListens(), 30000);
 
         QCOMPARE(run({QStringLiteral("murmela://notes/1")}), 0);
-        QTRY_VERIFY_WITH_TIMEOUT(readLog().contains(QStringLiteral("Single instance: second copy asked for the primary window")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            readLog().contains(QStringLiteral("Single instance: second copy asked for the primary window")), 10000);
         QVERIFY(readLog().contains(QStringLiteral("Murmela already running (pid=%1)").arg(primary.processId())));
         QCOMPARE(primary.state(), QProcess::Running);
 

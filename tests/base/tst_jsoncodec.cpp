@@ -11,7 +11,7 @@ MURMELA_RAW_VALUES(Flavour, {Flavour::Plain, "plain"}, {Flavour::Spicy, "spicy"}
 struct Inner
 {
     QString name;
-    static auto jsonFields() { return std::tuple{murmela::json::field("name", &Inner::name)}; }
+    static auto jsonFields() { return std::tuple {murmela::json::field("name", &Inner::name)}; }
 };
 
 struct Sample
@@ -27,13 +27,9 @@ struct Sample
     static auto jsonFields()
     {
         using namespace murmela::json;
-        return std::tuple{field("id", &Sample::id),
-                          field("note", &Sample::note),
-                          fieldOr("count", &Sample::count),
-                          fieldOr("flavour", &Sample::flavour),
-                          field("created", &Sample::created, DateCoding::ReferenceSeconds),
-                          field("seen_at", &Sample::seen),
-                          fieldOr("items", &Sample::items)};
+        return std::tuple {field("id", &Sample::id), field("note", &Sample::note), fieldOr("count", &Sample::count),
+            fieldOr("flavour", &Sample::flavour), field("created", &Sample::created, DateCoding::ReferenceSeconds),
+            field("seen_at", &Sample::seen), fieldOr("items", &Sample::items)};
     }
 };
 
@@ -42,12 +38,12 @@ struct Strict
 {
     int level = 2;
     std::optional<int> limit = 5;
-    Inner inner{QStringLiteral("none")};
+    Inner inner {QStringLiteral("none")};
     static auto jsonFields()
     {
         using namespace murmela::json;
-        return std::tuple{fieldDefault("level", &Strict::level), fieldDefault("limit", &Strict::limit),
-                          fieldDefault("inner", &Strict::inner)};
+        return std::tuple {fieldDefault("level", &Strict::level), fieldDefault("limit", &Strict::limit),
+            fieldDefault("inner", &Strict::inner)};
     }
 };
 
@@ -115,7 +111,7 @@ private Q_SLOTS:
         sample.flavour = Flavour::Spicy;
         sample.created = murmela::Dates::fromReferenceSeconds(1000.5);
         sample.seen = QDateTime(QDate(2024, 5, 6), QTime(7, 8, 9), Qt::UTC);
-        sample.items = {Inner{QStringLiteral("x")}};
+        sample.items = {Inner {QStringLiteral("x")}};
         const QJsonObject json = murmela::json::encode(sample);
         QCOMPARE(json.value(QStringLiteral("created")).toDouble(), 1000.5);
         QCOMPARE(json.value(QStringLiteral("seen_at")).toString(), QStringLiteral("2024-05-06T07:08:09Z"));
@@ -143,8 +139,10 @@ private Q_SLOTS:
         QTest::newRow("missing required") << R"({"created":0})" << false << R"(missing key "id")";
         QTest::newRow("mistyped required") << R"({"id":5,"created":0})" << false << R"(key "id" has the wrong type)";
         QTest::newRow("null optional") << R"({"id":"a","created":0,"note":null})" << true << QString();
-        QTest::newRow("mistyped optional") << R"({"id":"a","created":0,"note":4})" << false << R"(key "note" has the wrong type)";
-        QTest::newRow("mistyped defaulted") << R"({"id":"a","created":0,"count":"x","flavour":"sweet"})" << true << QString();
+        QTest::newRow("mistyped optional")
+            << R"({"id":"a","created":0,"note":4})" << false << R"(key "note" has the wrong type)";
+        QTest::newRow("mistyped defaulted")
+            << R"({"id":"a","created":0,"count":"x","flavour":"sweet"})" << true << QString();
         QTest::newRow("fraction in int") << R"({"id":"a","created":0,"count":2.5})" << true << QString();
         QTest::newRow("bad list element") << R"({"id":"a","created":0,"items":[{"name":1}]})" << true << QString();
     }
@@ -205,8 +203,8 @@ private Q_SLOTS:
     {
         QStringList missing, unreadable;
         murmela::json::findFallbacks<Strict>(parsed(R"({"level":"x","inner":{"name":3}})"), &missing, &unreadable);
-        QCOMPARE(missing, QStringList{QStringLiteral("limit")});
-        QCOMPARE(unreadable, (QStringList{QStringLiteral("level"), QStringLiteral("inner.name")}));
+        QCOMPARE(missing, QStringList {QStringLiteral("limit")});
+        QCOMPARE(unreadable, (QStringList {QStringLiteral("level"), QStringLiteral("inner.name")}));
     }
 
     void decodeOrThrowNamesTheKey()

@@ -29,10 +29,10 @@ private Q_SLOTS:
         MurmelaLog::error(QStringLiteral("second\ncontinued"));
         MurmelaLog::info(QString());
         const QString text = readLog();
-        static const QRegularExpression format(QStringLiteral(
-            R"(^\d{4}-\d{2}-\d{2}T\d{2}:\d{2}:\d{2}Z \[INFO\] first\n)"
-            R"(\d{4}-\d{2}-\d{2}T\d{2}:\d{2}:\d{2}Z \[ERROR\] second\ncontinued\n)"
-            R"(\d{4}-\d{2}-\d{2}T\d{2}:\d{2}:\d{2}Z \[INFO\] \n$)"));
+        static const QRegularExpression format(
+            QStringLiteral(R"(^\d{4}-\d{2}-\d{2}T\d{2}:\d{2}:\d{2}Z \[INFO\] first\n)"
+                           R"(\d{4}-\d{2}-\d{2}T\d{2}:\d{2}:\d{2}Z \[ERROR\] second\ncontinued\n)"
+                           R"(\d{4}-\d{2}-\d{2}T\d{2}:\d{2}:\d{2}Z \[INFO\] \n$)"));
         QVERIFY2(format.match(text).hasMatch(), qPrintable(text));
         QCOMPARE(MurmelaLog::logDirectory(), home.path() + QStringLiteral("/.local/state/Murmela"));
     }
@@ -58,8 +58,11 @@ private Q_SLOTS:
         MurmelaLog::info(QStringLiteral("dictated text"));
         MurmelaLog::flush();
         ::umask(previous);
-        QCOMPARE(QFileInfo(MurmelaLog::logFilePath()).permissions(), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
-        QCOMPARE(QFileInfo(MurmelaLog::logDirectory()).permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::ExeOther), QFile::Permissions());
+        QCOMPARE(QFileInfo(MurmelaLog::logFilePath()).permissions(),
+            QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
+        QCOMPARE(QFileInfo(MurmelaLog::logDirectory()).permissions()
+                & (QFile::ReadGroup | QFile::ReadOther | QFile::ExeOther),
+            QFile::Permissions());
     }
 
     void aLogThatCannotBeOpenedIsNeverReplaced()
@@ -68,7 +71,7 @@ private Q_SLOTS:
         MurmelaLog::info(QStringLiteral("one"));
         MurmelaLog::flush();
         // No descriptor left for the next open (root too is bound by this limit).
-        rlimit saved{};
+        rlimit saved {};
         QVERIFY(::getrlimit(RLIMIT_NOFILE, &saved) == 0);
         const int lowestFree = ::dup(0);
         QVERIFY(lowestFree >= 0);

@@ -31,7 +31,7 @@ private Q_SLOTS:
         QObject context;
         QThread *deliveredOn = nullptr;
         NotificationCenter::shared().observe(QStringLiteral("murmela.test.worker"), &context,
-                                             [&](const QVariantMap &) { deliveredOn = QThread::currentThread(); });
+            [&](const QVariantMap &) { deliveredOn = QThread::currentThread(); });
         std::thread worker([] { NotificationCenter::shared().post(QStringLiteral("murmela.test.worker")); });
         worker.join();
         QTRY_COMPARE(deliveredOn, QThread::currentThread());
@@ -41,7 +41,8 @@ private Q_SLOTS:
     {
         int calls = 0;
         auto *context = new QObject;
-        NotificationCenter::shared().observe(QStringLiteral("murmela.test.end"), context, [&](const QVariantMap &) { ++calls; });
+        NotificationCenter::shared().observe(
+            QStringLiteral("murmela.test.end"), context, [&](const QVariantMap &) { ++calls; });
         NotificationCenter::shared().post(QStringLiteral("murmela.test.end"));
         delete context;
         NotificationCenter::shared().post(QStringLiteral("murmela.test.end"));

@@ -47,8 +47,8 @@ private Q_SLOTS:
     void syncRethrowsAndTheQueueGoesOn()
     {
         SerialQueue queue(QStringLiteral("test.throws"));
-        QVERIFY_THROWS_EXCEPTION(murmela::Error,
-                                 queue.sync([] { throw murmela::Error(QStringLiteral("t"), 1, QStringLiteral("x")); }));
+        QVERIFY_THROWS_EXCEPTION(
+            murmela::Error, queue.sync([] { throw murmela::Error(QStringLiteral("t"), 1, QStringLiteral("x")); }));
         queue.async([] { throw std::runtime_error("swallowed"); });
         QCOMPARE(queue.sync([] { return 1; }), 1);
     }

@@ -15,11 +15,16 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("exception");
-        QTest::newRow("segv") << "segv" << "EXC_BAD_ACCESS";
-        QTest::newRow("bus") << "bus" << "EXC_BAD_ACCESS";
-        QTest::newRow("abrt") << "abrt" << "EXC_CRASH";
-        QTest::newRow("ill") << "ill" << "EXC_BAD_INSTRUCTION";
-        QTest::newRow("fpe") << "fpe" << "EXC_ARITHMETIC";
+        QTest::newRow("segv") << "segv"
+                              << "EXC_BAD_ACCESS";
+        QTest::newRow("bus") << "bus"
+                             << "EXC_BAD_ACCESS";
+        QTest::newRow("abrt") << "abrt"
+                              << "EXC_CRASH";
+        QTest::newRow("ill") << "ill"
+                             << "EXC_BAD_INSTRUCTION";
+        QTest::newRow("fpe") << "fpe"
+                             << "EXC_ARITHMETIC";
     }
 
     void crashLeavesAReportTheScannerReads()
@@ -32,7 +37,7 @@ private Q_SLOTS:
         QProcess target;
         // No core files from the intended crashes.
         target.setChildProcessModifier([] {
-            const rlimit none{0, 0};
+            const rlimit none {0, 0};
             setrlimit(RLIMIT_CORE, &none);
         });
         target.start(QStringLiteral(CRASH_TARGET_PATH), {reports.path(), kind});
@@ -45,9 +50,9 @@ private Q_SLOTS:
         QCOMPARE(crash.exceptionType, exception);
         QVERIFY(!crash.incidentID.isEmpty());
         QVERIFY2(crash.timestamp >= before && crash.timestamp <= QDateTime::currentDateTimeUtc(),
-                 qPrintable(crash.timestamp.toString(Qt::ISODateWithMs)));
+            qPrintable(crash.timestamp.toString(Qt::ISODateWithMs)));
         QVERIFY2(crash.faultingSymbols.join(u' ').contains(QLatin1String("crashTargetFault")),
-                 qPrintable(crash.faultingSymbols.join(u'\n')));
+            qPrintable(crash.faultingSymbols.join(u'\n')));
         // Nothing half-written is left beside the report.
         QCOMPARE(QDir(reports.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
         QVERIFY(target.readAllStandardError().contains("report written to"));

@@ -19,7 +19,7 @@ const char *const kBody = R"({
 
 QByteArray header(const QString &timestamp, const QString &incident = QStringLiteral("HEADER-ID"))
 {
-    QJsonObject object{{QStringLiteral("app_name"), QStringLiteral("Murmela")}};
+    QJsonObject object {{QStringLiteral("app_name"), QStringLiteral("Murmela")}};
     if (!timestamp.isEmpty())
         object.insert(QStringLiteral("timestamp"), timestamp);
     if (!incident.isEmpty())
@@ -28,7 +28,7 @@ QByteArray header(const QString &timestamp, const QString &incident = QStringLit
 }
 
 QString write(const QString &folder, const QString &name, const QByteArray &content,
-              const QDateTime &modified = QDateTime::currentDateTimeUtc())
+    const QDateTime &modified = QDateTime::currentDateTimeUtc())
 {
     const QString path = folder + u'/' + name;
     QFile file(path);
@@ -57,9 +57,14 @@ private Q_SLOTS:
         const QDateTime now = QDateTime::currentDateTimeUtc();
         const QByteArray bodyWithout = QByteArray(kBody).replace("\"incident\" : \"BODY-ID\",", "");
         // Header times in the opposite order of the file times: the file times decide.
-        write(folder, QStringLiteral("Murmela-older.ips"), header(QStringLiteral("2026-01-02 10:00:00.000 +0000"), QStringLiteral("A")) + bodyWithout, now.addSecs(-3600));
-        write(folder, QStringLiteral("Murmela-newer.ips"), header(QStringLiteral("2026-01-01 10:00:00.000 +0000"), QStringLiteral("B")) + bodyWithout, now.addSecs(-60));
-        write(folder, QStringLiteral("Murmela-stale.ips"), header({}, QStringLiteral("C")) + bodyWithout, now.addSecs(-73 * 3600));
+        write(folder, QStringLiteral("Murmela-older.ips"),
+            header(QStringLiteral("2026-01-02 10:00:00.000 +0000"), QStringLiteral("A")) + bodyWithout,
+            now.addSecs(-3600));
+        write(folder, QStringLiteral("Murmela-newer.ips"),
+            header(QStringLiteral("2026-01-01 10:00:00.000 +0000"), QStringLiteral("B")) + bodyWithout,
+            now.addSecs(-60));
+        write(folder, QStringLiteral("Murmela-stale.ips"), header({}, QStringLiteral("C")) + bodyWithout,
+            now.addSecs(-73 * 3600));
         write(folder, QStringLiteral("murmela-lower.ips"), header({}, QStringLiteral("D")) + bodyWithout);
         write(folder, QStringLiteral("Murmela-upper.IPS"), header({}, QStringLiteral("E")) + bodyWithout);
         write(folder, QStringLiteral("Murmela-other.txt"), header({}, QStringLiteral("F")) + bodyWithout);
@@ -82,7 +87,7 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("symbols");
 
         const QDateTime fallback(QDate(2026, 5, 1), QTime(8, 0), Qt::UTC);
-        const QStringList symbols{QStringLiteral("first"), QStringLiteral("second"), QStringLiteral("first")};
+        const QStringList symbols {QStringLiteral("first"), QStringLiteral("second"), QStringLiteral("first")};
         const QByteArray body(kBody);
         QTest::newRow("three fractional digits, offset")
             << header(QStringLiteral("2026-03-04 05:06:07.891 +0200")) + body << true << "BODY-ID"
@@ -97,19 +102,18 @@ private Q_SLOTS:
             << header({}) + QByteArray(kBody).replace("\"incident\" : \"BODY-ID\",", "") << true << "HEADER-ID"
             << fallback << "EXC_BAD_ACCESS" << symbols;
         QTest::newRow("incident from the file name")
-            << header({}, {}) + QByteArray(kBody).replace("\"incident\" : \"BODY-ID\",", "") << true
-            << "Murmela-case" << fallback << "EXC_BAD_ACCESS" << symbols;
+            << header({}, {}) + QByteArray(kBody).replace("\"incident\" : \"BODY-ID\",", "") << true << "Murmela-case"
+            << fallback << "EXC_BAD_ACCESS" << symbols;
         QTest::newRow("exception without type, no threads")
             << header({}) + QByteArray("{\n  \"procName\" : \"murmela\",\n  \"exception\" : {\"signal\" : 11}\n}\n")
             << true << "HEADER-ID" << fallback << "unknown" << QStringList();
-        QTest::newRow("body opening with incident")
-            << header({}) + QByteArray("{\n  \"incident\" : \"X\"\n}") << true << "X" << fallback << "unknown"
-            << QStringList();
+        QTest::newRow("body opening with incident") << header({}) + QByteArray("{\n  \"incident\" : \"X\"\n}") << true
+                                                    << "X" << fallback << "unknown" << QStringList();
         QTest::newRow("header only") << header({}).trimmed() << false << "" << QDateTime() << "" << QStringList();
         QTest::newRow("unknown body start")
             << header({}) + QByteArray("{\n  \"other\" : 1\n}") << false << "" << QDateTime() << "" << QStringList();
-        QTest::newRow("body not JSON")
-            << header({}) + QByteArray("{\n  \"uptime\" : \n") << false << "" << QDateTime() << "" << QStringList();
+        QTest::newRow("body not JSON") << header({}) + QByteArray("{\n  \"uptime\" : \n") << false << "" << QDateTime()
+                                       << "" << QStringList();
         QTest::newRow("not UTF-8") << header({}) + QByteArray("{\n  \"uptime\" : \"\xff\"\n}") << false << ""
                                    << QDateTime() << "" << QStringList();
     }
@@ -120,7 +124,8 @@ private Q_SLOTS:
         QFETCH(bool, parsed);
         QTemporaryDir folder;
         const QDateTime fallback(QDate(2026, 5, 1), QTime(8, 0), Qt::UTC);
-        const auto signature = CrashReportScanner::parse(write(folder.path(), QStringLiteral("Murmela-case.ips"), content), fallback);
+        const auto signature
+            = CrashReportScanner::parse(write(folder.path(), QStringLiteral("Murmela-case.ips"), content), fallback);
         QCOMPARE(signature.has_value(), parsed);
         if (!parsed)
             return;

@@ -55,20 +55,20 @@ double secondsOpen(Subsystem subsystem)
 }
 
 void writeReport(const QString &name, const QString &incident, const QDateTime &time, const QString &exception,
-                 const QStringList &symbols)
+    const QStringList &symbols)
 {
     const QString folder = CrashReportScanner::reportsDirectory();
     QDir().mkpath(folder);
     QFile file(folder + u'/' + name);
     QVERIFY(file.open(QIODevice::WriteOnly));
     const QString stamp = time.toUTC().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")) + QStringLiteral(" +0000");
-    file.write(QJsonDocument(QJsonObject{{QStringLiteral("timestamp"), stamp}}).toJson(QJsonDocument::Compact) + '\n');
+    file.write(QJsonDocument(QJsonObject {{QStringLiteral("timestamp"), stamp}}).toJson(QJsonDocument::Compact) + '\n');
     QJsonArray frames;
     for (const QString &symbol : symbols)
-        frames.append(QJsonObject{{QStringLiteral("symbol"), symbol}});
+        frames.append(QJsonObject {{QStringLiteral("symbol"), symbol}});
     QByteArray body = "{\n  \"procName\" : \"murmela\",\n  \"incident\" : \"" + incident.toUtf8()
-        + "\",\n  \"exception\" : {\"type\" : \"" + exception.toUtf8() + "\"},\n  \"threads\" : [{\"frames\" : "
-        + QJsonDocument(frames).toJson(QJsonDocument::Compact) + "}]\n}\n";
+        + "\",\n  \"exception\" : {\"type\" : \"" + exception.toUtf8()
+        + "\"},\n  \"threads\" : [{\"frames\" : " + QJsonDocument(frames).toJson(QJsonDocument::Compact) + "}]\n}\n";
     file.write(body);
     file.flush();
     file.setFileTime(time, QFileDevice::FileModificationTime);
@@ -81,7 +81,10 @@ sqlite3 *openDatabase(const QString &path)
     return db;
 }
 
-bool exec(sqlite3 *db, const char *sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
+bool exec(sqlite3 *db, const char *sql)
+{
+    return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+}
 
 QStringList notes(const QString &path)
 {
@@ -101,13 +104,15 @@ QStringList notes(const QString &path)
 void makeDatabaseWithBackup(const GuardHome &home)
 {
     sqlite3 *db = openDatabase(home.dataPath(QStringLiteral("murmela.sqlite")));
-    QVERIFY(exec(db, "PRAGMA journal_mode=WAL; CREATE TABLE notes(id INTEGER PRIMARY KEY, body TEXT);"
-                     "INSERT INTO notes(body) VALUES ('kept one'), ('kept two');"));
+    QVERIFY(exec(db,
+        "PRAGMA journal_mode=WAL; CREATE TABLE notes(id INTEGER PRIMARY KEY, body TEXT);"
+        "INSERT INTO notes(body) VALUES ('kept one'), ('kept two');"));
     QVERIFY(exec(db, "VACUUM INTO '" + QFile::encodeName(home.dataPath(QStringLiteral("murmela.sqlite.bak"))) + "';"));
     QVERIFY(exec(db, "INSERT INTO notes(body) VALUES ('after the backup');"));
     // Enough rows for more than one page, so that a damaged page is found by the check.
-    QVERIFY(exec(db, "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 400) "
-                     "INSERT INTO notes(body) SELECT printf('row %d padded to fill pages of the table', i) FROM n;"));
+    QVERIFY(exec(db,
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 400) "
+        "INSERT INTO notes(body) SELECT printf('row %d padded to fill pages of the table', i) FROM n;"));
     sqlite3_close(db);
 }
 
@@ -135,7 +140,7 @@ class RecordingTelemetry final : public murmela::CrashTelemetry
 public:
     std::optional<QString> storedAccessToken() override { return QStringLiteral("token"); }
     void reportCrash(const CrashReportScanner::Signature &crash, const QString &baseURL,
-                     const std::optional<QString> &token) override
+        const std::optional<QString> &token) override
     {
         sent.append(crash.incidentID + u' ' + baseURL + u' ' + token.value_or(QString()));
     }
@@ -152,23 +157,24 @@ private Q_SLOTS:
     void breakerOpensWithGrowingPausesAndASuccessClosesIt()
     {
         GuardHome home;
-        const QList<double> pauses{0, 0, 120, 240, 480, 900, 900};
+        const QList<double> pauses {0, 0, 120, 240, 480, 900, 900};
         for (int i = 0; i < pauses.size(); ++i) {
             Guard::recordFailure(Subsystem::clipboardClassify, QStringLiteral("offline"));
             QCOMPARE(Guard::breaker(Subsystem::clipboardClassify)->failureCount, i + 1);
             QCOMPARE(Guard::isCircuitOpen(Subsystem::clipboardClassify), pauses[i] > 0);
             QVERIFY2(qAbs(secondsOpen(Subsystem::clipboardClassify) - pauses[i]) < 5, qPrintable(QString::number(i)));
         }
-        QVERIFY(readLog().contains(QStringLiteral("[ERROR] Resilience: circuit open for clipboardClassify 240s — offline")));
+        QVERIFY(readLog().contains(
+            QStringLiteral("[ERROR] Resilience: circuit open for clipboardClassify 240s — offline")));
         QVERIFY(!Guard::isCircuitOpen(Subsystem::clipboardSpotlight));
 
         Guard::recordSuccess(Subsystem::clipboardClassify);
-        QCOMPARE(*Guard::breaker(Subsystem::clipboardClassify), Guard::CircuitBreakerState{});
+        QCOMPARE(*Guard::breaker(Subsystem::clipboardClassify), Guard::CircuitBreakerState {});
         // The file holds what the next process reads back.
         const auto saved = murmela::json::parseObject(readFile(Guard::stateFilePath()));
         QVERIFY(saved);
         QCOMPARE(saved->value(QStringLiteral("circuitBreakers")).toObject().value(QStringLiteral("clipboardClassify")),
-                 QJsonValue(QJsonObject{{QStringLiteral("failureCount"), 0}}));
+            QJsonValue(QJsonObject {{QStringLiteral("failureCount"), 0}}));
         QVERIFY(saved->value(QStringLiteral("processedIncidentIDs")).isArray());
     }
 
@@ -178,13 +184,12 @@ private Q_SLOTS:
         const double now = murmela::Dates::toReferenceSeconds(QDateTime::currentDateTimeUtc());
         QFile file(Guard::stateFilePath());
         QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(QJsonDocument(QJsonObject{
-                                     {QStringLiteral("processedIncidentIDs"), QJsonArray()},
-                                     {QStringLiteral("circuitBreakers"),
-                                      QJsonObject{{QStringLiteral("clipboardSpotlight"),
-                                                   QJsonObject{{QStringLiteral("failureCount"), 4},
-                                                               {QStringLiteral("openUntil"), now - 1},
-                                                               {QStringLiteral("lastFailureAt"), now - 100}}}}}})
+        file.write(QJsonDocument(
+            QJsonObject {{QStringLiteral("processedIncidentIDs"), QJsonArray()},
+                {QStringLiteral("circuitBreakers"),
+                    QJsonObject {{QStringLiteral("clipboardSpotlight"),
+                        QJsonObject {{QStringLiteral("failureCount"), 4}, {QStringLiteral("openUntil"), now - 1},
+                            {QStringLiteral("lastFailureAt"), now - 100}}}}}})
                        .toJson());
         file.close();
         Guard::resetForTesting();
@@ -232,26 +237,29 @@ private Q_SLOTS:
         QTest::addColumn<QString>("exception");
         QTest::addColumn<QStringList>("symbols");
         QTest::addColumn<QList<Remediation>>("expected");
-        const QList<Remediation> clipboard{
-            Remediation::rebuildClipboardFTS(), Remediation::pauseClipboardClassify(300),
-            Remediation::pauseClipboardSpotlight(180),
+        const QList<Remediation> clipboard {Remediation::rebuildClipboardFTS(),
+            Remediation::pauseClipboardClassify(300), Remediation::pauseClipboardSpotlight(180),
             Remediation::logOnly(QStringLiteral("Clipboard SQLite race — serialized gate + FTS rebuild"))};
-        QTest::newRow("hud") << "EXC_BAD_ACCESS" << QStringList{QStringLiteral("x"), QStringLiteral("_ZN7murmela12RecordingHUD4showEv")}
-                             << QList{Remediation::logOnly(QStringLiteral("HUD window ordering — reduced shadow reorder"))};
+        QTest::newRow("hud") << "EXC_BAD_ACCESS"
+                             << QStringList {QStringLiteral("x"), QStringLiteral("_ZN7murmela12RecordingHUD4showEv")}
+                             << QList {Remediation::logOnly(
+                                    QStringLiteral("HUD window ordering — reduced shadow reorder"))};
         QTest::newRow("clipboard and sqlite")
-            << "EXC_BAD_ACCESS" << QStringList{QStringLiteral("ClipboardMonitor::poll"), QStringLiteral("sqlite3_step")}
-            << clipboard + QList{Remediation::runSQLiteQuickCheck()};
+            << "EXC_BAD_ACCESS"
+            << QStringList {QStringLiteral("ClipboardMonitor::poll"), QStringLiteral("sqlite3_step")}
+            << clipboard + QList {Remediation::runSQLiteQuickCheck()};
         QTest::newRow("sqlite without bad access")
-            << "EXC_CRASH" << QStringList{QStringLiteral("sqlite3_step")}
-            << QList{Remediation::logOnly(QStringLiteral("Unhandled crash signature: sqlite3_step"))};
-        QTest::newRow("case matters") << "EXC_BAD_ACCESS" << QStringList{QStringLiteral("SQLITE3_step")}
-                                      << QList{Remediation::logOnly(QStringLiteral("Unhandled crash signature: SQLITE3_step"))};
+            << "EXC_CRASH" << QStringList {QStringLiteral("sqlite3_step")}
+            << QList {Remediation::logOnly(QStringLiteral("Unhandled crash signature: sqlite3_step"))};
+        QTest::newRow("case matters") << "EXC_BAD_ACCESS" << QStringList {QStringLiteral("SQLITE3_step")}
+                                      << QList {Remediation::logOnly(
+                                             QStringLiteral("Unhandled crash signature: SQLITE3_step"))};
         QTest::newRow("no symbols") << "EXC_ARITHMETIC" << QStringList()
-                                    << QList{Remediation::logOnly(QStringLiteral("Unhandled crash signature: "))};
+                                    << QList {Remediation::logOnly(QStringLiteral("Unhandled crash signature: "))};
         QTest::newRow("long symbols cut at 180")
-            << "EXC_CRASH" << QStringList{QString(100, u'a'), QString(100, u'b')}
-            << QList{Remediation::logOnly(QStringLiteral("Unhandled crash signature: ") + QString(100, u'a') + u' '
-                                          + QString(79, u'b'))};
+            << "EXC_CRASH" << QStringList {QString(100, u'a'), QString(100, u'b')}
+            << QList {Remediation::logOnly(
+                   QStringLiteral("Unhandled crash signature: ") + QString(100, u'a') + u' ' + QString(79, u'b'))};
     }
 
     void diagnosesFromTheCatalogue()
@@ -259,7 +267,7 @@ private Q_SLOTS:
         QFETCH(QString, exception);
         QFETCH(QStringList, symbols);
         QFETCH(QList<Remediation>, expected);
-        CrashReportScanner::Signature crash{QStringLiteral("id"), QDateTime::currentDateTimeUtc(), exception, symbols};
+        CrashReportScanner::Signature crash {QStringLiteral("id"), QDateTime::currentDateTimeUtc(), exception, symbols};
         QCOMPARE(Guard::diagnose(crash), expected);
     }
 
@@ -278,11 +286,16 @@ private Q_SLOTS:
         damage(home.dataPath(QStringLiteral("murmela.sqlite")), 0, QByteArray(100, 'x'));
 
         const QDateTime now = QDateTime::currentDateTimeUtc();
-        writeReport(QStringLiteral("Murmela-hud.ips"), QStringLiteral("HUD"), now.addSecs(-30), QStringLiteral("EXC_BAD_ACCESS"), {QStringLiteral("bringRecordingHUDToFront")});
-        writeReport(QStringLiteral("Murmela-clip.ips"), QStringLiteral("CLIP"), now.addSecs(-20), QStringLiteral("EXC_CRASH"), {QStringLiteral("ClipboardSpotlightIndexer::run")});
-        writeReport(QStringLiteral("Murmela-sql.ips"), QStringLiteral("SQL"), now.addSecs(-10), QStringLiteral("EXC_BAD_ACCESS"), {QStringLiteral("sqlite3VdbeExec")});
-        writeReport(QStringLiteral("Murmela-other.ips"), QStringLiteral("OTHER"), now.addSecs(-5), QStringLiteral("EXC_CRASH"), {QStringLiteral("main")});
-        writeReport(QStringLiteral("Murmela-old.ips"), QStringLiteral("OLD"), now.addSecs(-50 * 3600), QStringLiteral("EXC_CRASH"), {QStringLiteral("main")});
+        writeReport(QStringLiteral("Murmela-hud.ips"), QStringLiteral("HUD"), now.addSecs(-30),
+            QStringLiteral("EXC_BAD_ACCESS"), {QStringLiteral("bringRecordingHUDToFront")});
+        writeReport(QStringLiteral("Murmela-clip.ips"), QStringLiteral("CLIP"), now.addSecs(-20),
+            QStringLiteral("EXC_CRASH"), {QStringLiteral("ClipboardSpotlightIndexer::run")});
+        writeReport(QStringLiteral("Murmela-sql.ips"), QStringLiteral("SQL"), now.addSecs(-10),
+            QStringLiteral("EXC_BAD_ACCESS"), {QStringLiteral("sqlite3VdbeExec")});
+        writeReport(QStringLiteral("Murmela-other.ips"), QStringLiteral("OTHER"), now.addSecs(-5),
+            QStringLiteral("EXC_CRASH"), {QStringLiteral("main")});
+        writeReport(QStringLiteral("Murmela-old.ips"), QStringLiteral("OLD"), now.addSecs(-50 * 3600),
+            QStringLiteral("EXC_CRASH"), {QStringLiteral("main")});
 
         Guard::bootstrap();
         const QString log = readLog();
@@ -292,7 +305,8 @@ private Q_SLOTS:
         // First run: a report older than 48 hours is left alone.
         QVERIFY(!log.contains(QStringLiteral("crash OLD")));
         QVERIFY(log.contains(QStringLiteral("[INFO] Resilience: HUD window ordering — reduced shadow reorder")));
-        QVERIFY(log.contains(QStringLiteral("[INFO] Resilience: Clipboard SQLite race — serialized gate + FTS rebuild")));
+        QVERIFY(
+            log.contains(QStringLiteral("[INFO] Resilience: Clipboard SQLite race — serialized gate + FTS rebuild")));
         QVERIFY(log.contains(QStringLiteral("[INFO] Resilience: clipboard FTS rebuilt")));
         QVERIFY(log.contains(QStringLiteral("[INFO] Resilience: paused clipboardClassify for 300s")));
         QVERIFY(log.contains(QStringLiteral("[INFO] Resilience: Unhandled crash signature: main")));
@@ -303,7 +317,8 @@ private Q_SLOTS:
         // for the clipboard row, one after the restore).
         QVERIFY(log.contains(QStringLiteral("Resilience: restored murmela.sqlite from backup")));
         QCOMPARE(rebuilds, 2);
-        QCOMPARE(notes(home.dataPath(QStringLiteral("murmela.sqlite"))), (QStringList{QStringLiteral("kept one"), QStringLiteral("kept two")}));
+        QCOMPARE(notes(home.dataPath(QStringLiteral("murmela.sqlite"))),
+            (QStringList {QStringLiteral("kept one"), QStringLiteral("kept two")}));
 
         QCOMPARE(telemetry->sent.size(), 4);
         QVERIFY(telemetry->sent.contains(QStringLiteral("SQL https://api.example token")));
@@ -322,7 +337,8 @@ private Q_SLOTS:
         GuardHome home;
         const QDateTime now = QDateTime::currentDateTimeUtc();
         for (int i = 0; i < 41; ++i)
-            writeReport(QStringLiteral("Murmela-%1.ips").arg(i), QStringLiteral("ID%1").arg(i), now.addSecs(-100 + i), QStringLiteral("EXC_CRASH"), {});
+            writeReport(QStringLiteral("Murmela-%1.ips").arg(i), QStringLiteral("ID%1").arg(i), now.addSecs(-100 + i),
+                QStringLiteral("EXC_CRASH"), {});
         Guard::processRecentCrashReports();
         const QStringList ids = Guard::state().processedIncidentIDs;
         QCOMPARE(ids.size(), 40);
@@ -360,7 +376,7 @@ private Q_SLOTS:
 
         Guard::bootstrap();
         QCOMPARE(Guard::checkDatabase(database), Guard::Health::healthy);
-        QCOMPARE(notes(database), (QStringList{QStringLiteral("kept one"), QStringLiteral("kept two")}));
+        QCOMPARE(notes(database), (QStringList {QStringLiteral("kept one"), QStringLiteral("kept two")}));
         QVERIFY(QFileInfo::exists(home.dataPath(QStringLiteral("murmela.sqlite.bak"))));
         // The check's read-only connection may itself leave a -wal and -shm beside the file.
         const QStringList moved = quarantined(home);
@@ -391,13 +407,14 @@ private Q_SLOTS:
         QVERIFY(quarantined(home).isEmpty());
         QVERIFY(Guard::isCircuitOpen(Subsystem::clipboardDatabase));
         QVERIFY(Guard::state().sqliteRepairPending.value_or(false));
-        QVERIFY(readLog().contains(QStringLiteral("[ERROR] Resilience: SQLite quick_check failed — repair at next start")));
+        QVERIFY(
+            readLog().contains(QStringLiteral("[ERROR] Resilience: SQLite quick_check failed — repair at next start")));
 
         // Next start: repaired before the stores open, though the breaker is still open.
         Guard::resetForTesting();
         Guard::bootstrap();
         QVERIFY(!quarantined(home).isEmpty());
-        QCOMPARE(notes(database), (QStringList{QStringLiteral("kept one"), QStringLiteral("kept two")}));
+        QCOMPARE(notes(database), (QStringList {QStringLiteral("kept one"), QStringLiteral("kept two")}));
         QVERIFY(!Guard::state().sqliteRepairPending);
     }
 
@@ -434,12 +451,13 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("errors");
         QTest::addColumn<int>("classify");
         QTest::addColumn<int>("database");
-        QTest::newRow("health failures are ignored") << QStringList{QStringLiteral("API health failed: SQLite")} << 0 << 0;
+        QTest::newRow("health failures are ignored")
+            << QStringList {QStringLiteral("API health failed: SQLite")} << 0 << 0;
         QTest::newRow("one line, both workers")
-            << QStringList{QStringLiteral("Clipboard classify skipped: quick_check")} << 1 << 1;
-        QTest::newRow("only the last twelve")
-            << (QStringList(3, QStringLiteral("SQLite busy")) + QStringList(12, QStringLiteral("Clipboard classify skipped")))
-            << 12 << 0;
+            << QStringList {QStringLiteral("Clipboard classify skipped: quick_check")} << 1 << 1;
+        QTest::newRow("only the last twelve") << (QStringList(3, QStringLiteral("SQLite busy"))
+            + QStringList(12, QStringLiteral("Clipboard classify skipped")))
+                                              << 12 << 0;
     }
 
     void logScanCountsEachLineOnce()
@@ -452,7 +470,8 @@ private Q_SLOTS:
         for (const QString &line : errors)
             MurmelaLog::error(line);
         MurmelaLog::flush();
-        const auto count = [](Subsystem s) { return int(Guard::breaker(s).value_or(Guard::CircuitBreakerState{}).failureCount); };
+        const auto count
+            = [](Subsystem s) { return int(Guard::breaker(s).value_or(Guard::CircuitBreakerState {}).failureCount); };
         Guard::scanRecentLogErrors();
         QCOMPARE(count(Subsystem::clipboardClassify), classify);
         QCOMPARE(count(Subsystem::clipboardDatabase), database);

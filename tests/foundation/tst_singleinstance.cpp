@@ -52,7 +52,7 @@ QString readLog()
 bool leaveStaleSocket(const QString &path)
 {
     const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un address{};
+    sockaddr_un address {};
     address.sun_family = AF_UNIX;
     const QByteArray name = QFile::encodeName(path);
     if (fd < 0 || name.size() >= qsizetype(sizeof address.sun_path))
@@ -79,16 +79,16 @@ private Q_SLOTS:
         QStringList received;
         bool posted = false;
         QObject context;
-        murmela::NotificationCenter::shared().observe(SingleInstance::showPrimaryWindowName, &context,
-                                                      [&](const QVariantMap &info) {
-                                                          posted = true;
-                                                          received = info.value(QStringLiteral("urls")).toStringList();
-                                                      });
+        murmela::NotificationCenter::shared().observe(
+            SingleInstance::showPrimaryWindowName, &context, [&](const QVariantMap &info) {
+                posted = true;
+                received = info.value(QStringLiteral("urls")).toStringList();
+            });
         QCOMPARE(runCopy({QStringLiteral("murmela://notes/abc"), QStringLiteral("--flag"),
-                          QStringLiteral("https://example.org/")}),
-                 kChildHandedOver);
+                     QStringLiteral("https://example.org/")}),
+            kChildHandedOver);
         QTRY_VERIFY(posted);
-        QCOMPARE(received, QStringList{QStringLiteral("murmela://notes/abc")});
+        QCOMPARE(received, QStringList {QStringLiteral("murmela://notes/abc")});
         QVERIFY(readLog().contains(QStringLiteral("Murmela already running (pid=%1) — activating existing instance")
                                        .arg(QCoreApplication::applicationPid())));
     }
@@ -161,7 +161,8 @@ private Q_SLOTS:
                 });
             },
             Qt::BlockingQueuedConnection);
-        QVERIFY(SingleInstance::activateExistingOrClaim({QStringLiteral("murmela"), QStringLiteral("--self-test-hud")}));
+        QVERIFY(
+            SingleInstance::activateExistingOrClaim({QStringLiteral("murmela"), QStringLiteral("--self-test-hud")}));
         QVERIFY2(gone, "the self-test took the socket while the running copy was still quitting");
         running.wait();
     }

@@ -31,7 +31,10 @@ void writeFile(const QString &path, const QByteArray &bytes)
 class FakeNotes final : public murmela::NotesStartup
 {
 public:
-    explicit FakeNotes(bool available) : m_available(available) {}
+    explicit FakeNotes(bool available)
+        : m_available(available)
+    {
+    }
     bool openNotesDatabase() override
     {
         opened = true;
@@ -50,7 +53,8 @@ struct Launch
 {
     murmela::test::TempHome home;
     std::shared_ptr<FakeNotes> notes;
-    explicit Launch(bool notesAvailable = true) : notes(std::make_shared<FakeNotes>(notesAvailable))
+    explicit Launch(bool notesAvailable = true)
+        : notes(std::make_shared<FakeNotes>(notesAvailable))
     {
         murmela::LocalDatabase::replaceShared(nullptr);
         murmela::MurmelaResilienceGuard::resetForTesting();
@@ -90,16 +94,22 @@ private Q_SLOTS:
         Launch launch;
         murmela::ConfigStore config;
         const bool started = !StartupMigration::run(config).has_value();
-        murmela::LocalDatabase::shared().insertHistory(QStringLiteral("local"), QStringLiteral("Editor"), QStringLiteral("raw"), QStringLiteral("Polished."));
+        murmela::LocalDatabase::shared().insertHistory(
+            QStringLiteral("local"), QStringLiteral("Editor"), QStringLiteral("raw"), QStringLiteral("Polished."));
         ::umask(previous);
         QVERIFY(started);
         const QFileInfo folder(launch.data(QString()));
-        QCOMPARE(folder.permissions() & ~(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadUser | QFile::WriteUser | QFile::ExeUser), QFile::Permissions());
+        QCOMPARE(folder.permissions()
+                & ~(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadUser | QFile::WriteUser
+                    | QFile::ExeUser),
+            QFile::Permissions());
         const QFileInfoList files = QDir(folder.filePath()).entryInfoList(QDir::Files | QDir::Hidden);
         QVERIFY(!files.isEmpty());
         for (const QFileInfo &file : files)
-            QVERIFY2((file.permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther)) == 0,
-                     qPrintable(file.fileName()));
+            QVERIFY2(
+                (file.permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther))
+                    == 0,
+                qPrintable(file.fileName()));
     }
 
     void stopsWhenNeitherConfigurationFileDecodes()
@@ -123,7 +133,8 @@ private Q_SLOTS:
     {
         Launch launch;
         murmela::ConfigStore config;
-        QVERIFY(QFile::copy(launch.data(QStringLiteral("config.json")), launch.data(QStringLiteral("config.json.bak"))));
+        QVERIFY(
+            QFile::copy(launch.data(QStringLiteral("config.json")), launch.data(QStringLiteral("config.json.bak"))));
         writeFile(launch.data(QStringLiteral("config.json")), "{ broken");
         QCOMPARE(StartupMigration::run(config), std::nullopt);
     }
@@ -146,10 +157,11 @@ private Q_SLOTS:
             Launch earlier;
             murmela::ConfigStore config;
             QCOMPARE(StartupMigration::run(config), std::nullopt);
-            murmela::LocalDatabase::shared().insertHistory(QStringLiteral("local"), QStringLiteral("App"),
-                                                           QStringLiteral("raw"), QStringLiteral("kept"));
+            murmela::LocalDatabase::shared().insertHistory(
+                QStringLiteral("local"), QStringLiteral("App"), QStringLiteral("raw"), QStringLiteral("kept"));
             murmela::LocalDatabase::replaceShared(nullptr);
-            QVERIFY(QFile::copy(earlier.data(QStringLiteral("murmela.sqlite")), earlier.home.filePath(QStringLiteral("backup"))));
+            QVERIFY(QFile::copy(
+                earlier.data(QStringLiteral("murmela.sqlite")), earlier.home.filePath(QStringLiteral("backup"))));
             QFile file(earlier.home.filePath(QStringLiteral("backup")));
             QVERIFY(file.open(QIODevice::ReadOnly));
             backup = file.readAll();

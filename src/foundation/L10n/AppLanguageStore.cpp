@@ -19,8 +19,8 @@ const QString kEnglish = QStringLiteral("en");
 
 const QString AppLanguageStore::kBundledTables = QStringLiteral(":/l10n");
 
-AppLanguageStore::AppLanguageStore(QString tablesDirectory, std::optional<QStringList> preferredLanguages,
-                                   QObject *parent)
+AppLanguageStore::AppLanguageStore(
+    QString tablesDirectory, std::optional<QStringList> preferredLanguages, QObject *parent)
     : QObject(parent)
     , m_tablesDirectory(std::move(tablesDirectory))
     , m_preferredLanguages(preferredLanguages.value_or(QLocale::system().uiLanguages()))

@@ -27,8 +27,7 @@ public:
     // Tables `<code>.json` are read from `tablesDirectory`; the first language is derived from
     // `preferredLanguages` (the system's list when not given).
     explicit AppLanguageStore(QString tablesDirectory = kBundledTables,
-                              std::optional<QStringList> preferredLanguages = std::nullopt,
-                              QObject *parent = nullptr);
+        std::optional<QStringList> preferredLanguages = std::nullopt, QObject *parent = nullptr);
 
     // The process-wide store: the installed one, else one made on first use.
     static AppLanguageStore &shared();

@@ -23,8 +23,8 @@ std::unique_ptr<QMessageBox> makeStartupMigrationAlert(StartupMigration::Failure
     box->setWindowTitle(QStringLiteral("Murmela"));
     box->setText(texts.t(u"startup.migration.title"));
     box->setInformativeText(failure == StartupMigration::Failure::configUnreadable
-                                ? texts.t(u"startup.migration.configBody")
-                                : texts.t(u"startup.migration.sqliteBody"));
+            ? texts.t(u"startup.migration.configBody")
+            : texts.t(u"startup.migration.sqliteBody"));
     QPushButton *open = box->addButton(texts.t(u"startup.migration.openFolder"), QMessageBox::AcceptRole);
     QPushButton *quit = box->addButton(texts.t(u"startup.migration.quit"), QMessageBox::RejectRole);
     open->setObjectName(QStringLiteral("openFolder"));

@@ -47,8 +47,8 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("preferred");
         QTest::addColumn<AppLanguage>("expected");
         QTest::newRow("empty list") << QStringList() << AppLanguage::En;
-        QTest::newRow("russian") << QStringList{QStringLiteral("ru-RU"), QStringLiteral("en")} << AppLanguage::Ru;
-        QTest::newRow("unknown") << QStringList{QStringLiteral("uk")} << AppLanguage::En;
+        QTest::newRow("russian") << QStringList {QStringLiteral("ru-RU"), QStringLiteral("en")} << AppLanguage::Ru;
+        QTest::newRow("unknown") << QStringList {QStringLiteral("uk")} << AppLanguage::En;
     }
 
     void startsInTheSystemLanguage()
@@ -63,7 +63,7 @@ private Q_SLOTS:
     void looksUpWithEnglishAndTheKeyAsFallbacks()
     {
         Tables tables;
-        AppLanguageStore store(tables.dir.path(), QStringList{QStringLiteral("ru")});
+        AppLanguageStore store(tables.dir.path(), QStringList {QStringLiteral("ru")});
         QCOMPARE(store.t(u"greeting"), QStringLiteral("Привет"));
         QCOMPARE(store.t(u"only.english"), QStringLiteral("English only"));
         QCOMPARE(store.t(u"nowhere.at.all"), QStringLiteral("nowhere.at.all"));
@@ -71,7 +71,7 @@ private Q_SLOTS:
         store.setLanguage(AppLanguage::De, false);
         QCOMPARE(store.strings().value(QStringLiteral("greeting")), QStringLiteral("Hello"));
         // No table at all: the keys themselves.
-        AppLanguageStore empty(QStringLiteral("/nonexistent"), QStringList{QStringLiteral("en")});
+        AppLanguageStore empty(QStringLiteral("/nonexistent"), QStringList {QStringLiteral("en")});
         QVERIFY(empty.strings().isEmpty());
         QCOMPARE(empty.t(u"greeting"), QStringLiteral("greeting"));
     }
@@ -83,7 +83,7 @@ private Q_SLOTS:
         murmela::ConfigStore config;
         config.config().uiLanguage = QStringLiteral("ru");
         config.persist();
-        AppLanguageStore store(tables.dir.path(), QStringList{QStringLiteral("en")});
+        AppLanguageStore store(tables.dir.path(), QStringList {QStringLiteral("en")});
         QSignalSpy revisions(&store, &AppLanguageStore::revisionChanged);
         store.attach(&config);
         QCOMPARE(store.current(), AppLanguage::Ru);
@@ -108,7 +108,7 @@ private Q_SLOTS:
         murmela::ConfigStore config;
         config.config().uiLanguage = QStringLiteral("RU"); // codes are case-sensitive
         config.persist();
-        AppLanguageStore store(tables.dir.path(), QStringList{QStringLiteral("ru-RU")});
+        AppLanguageStore store(tables.dir.path(), QStringList {QStringLiteral("ru-RU")});
         store.setLanguage(AppLanguage::En, false);
         const int revision = store.revision();
         store.attach(&config);
@@ -120,7 +120,7 @@ private Q_SLOTS:
     void displayNamesComeFromTheSharedStore()
     {
         Tables tables;
-        AppLanguageStore store(QStringLiteral(":/l10n"), QStringList{QStringLiteral("ru")});
+        AppLanguageStore store(QStringLiteral(":/l10n"), QStringList {QStringLiteral("ru")});
         AppLanguageStore::setShared(&store);
         QCOMPARE(murmela::displayName(murmela::HistoryRetention::Days7), QStringLiteral("7 дней"));
         store.setLanguage(AppLanguage::En, false);

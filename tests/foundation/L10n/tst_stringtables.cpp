@@ -19,7 +19,8 @@ QHash<QString, QString> table(AppLanguage language)
 // The printf-style placeholders of a text, in order.
 QStringList placeholders(const QString &text)
 {
-    static const QRegularExpression pattern(QStringLiteral(R"(%(?:\d+\$)?[-+ #0]*\d*(?:\.\d+)?(?:ll|l|h)?[@dDiuUxXoOfeEgGcsSp%])"));
+    static const QRegularExpression pattern(
+        QStringLiteral(R"(%(?:\d+\$)?[-+ #0]*\d*(?:\.\d+)?(?:ll|l|h)?[@dDiuUxXoOfeEgGcsSp%])"));
     QStringList found;
     for (const auto &match : pattern.globalMatch(text))
         found.append(match.captured());
@@ -28,8 +29,8 @@ QStringList placeholders(const QString &text)
 
 QString withoutComments(QString text)
 {
-    static const QRegularExpression comments(QStringLiteral(R"re(//[^\n]*|/\*.*?\*/)re"),
-                                            QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression comments(
+        QStringLiteral(R"re(//[^\n]*|/\*.*?\*/)re"), QRegularExpression::DotMatchesEverythingOption);
     return text.remove(comments);
 }
 
@@ -45,7 +46,8 @@ QSet<QString> keysUsedInCode(const QSet<QString> &families)
         QStringLiteral(R"re("([A-Za-z0-9_]+(?:\.[A-Za-z0-9_]+)+)"(?!\s*\)?\s*\+))re"));
     QSet<QString> keys;
     const QString root = qEnvironmentVariable("MURMELA_SOURCE_DIR") + QStringLiteral("/src");
-    QDirIterator files(root, {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files, QDirIterator::Subdirectories);
+    QDirIterator files(
+        root, {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files, QDirIterator::Subdirectories);
     while (files.hasNext()) {
         QFile file(files.next());
         if (!file.open(QIODevice::ReadOnly))
@@ -68,11 +70,11 @@ QStringList builtKeys()
     QStringList keys;
     for (const auto level : murmela::AutoCleanupLevelRawValues.all())
         keys.append(murmela::labelKey(level));
-    for (const auto retention : rawValueTable(murmela::HistoryRetention{}).all())
+    for (const auto retention : rawValueTable(murmela::HistoryRetention {}).all())
         keys.append(murmela::labelKey(retention));
-    for (const auto section : rawValueTable(murmela::NavigationSection{}).all())
+    for (const auto section : rawValueTable(murmela::NavigationSection {}).all())
         keys.append(murmela::navigationSection::titleKey(section));
-    for (const auto theme : rawValueTable(murmela::UiTheme{}).all()) {
+    for (const auto theme : rawValueTable(murmela::UiTheme {}).all()) {
         keys.append(murmela::UiThemes::l10nKey(theme));
         keys.append(murmela::UiThemes::l10nDescKey(theme));
     }
@@ -95,7 +97,8 @@ private Q_SLOTS:
             families.insert(it.key().section(QLatin1Char('.'), 0, 0));
         QSet<QString> used = keysUsedInCode(families);
         // Seen through each kind of lookup: t(), a wrapper, a table of bindings.
-        for (const char *sample : {"help.learnMore", "nav.unsaved.ok", "history.sentToMind", "settings.appearance.hint"})
+        for (const char *sample :
+            {"help.learnMore", "nav.unsaved.ok", "history.sentToMind", "settings.appearance.hint"})
             QVERIFY2(used.contains(QLatin1String(sample)), sample);
         for (const QString &key : builtKeys())
             used.insert(key);
@@ -105,13 +108,14 @@ private Q_SLOTS:
                 missing.append(key);
         }
         missing.sort();
-        QVERIFY2(missing.isEmpty(), qPrintable(QStringLiteral("not in en.json: ") + missing.join(QStringLiteral(", "))));
+        QVERIFY2(
+            missing.isEmpty(), qPrintable(QStringLiteral("not in en.json: ") + missing.join(QStringLiteral(", "))));
     }
 
     void everyTableTranslatesExactlyTheEnglishKeys_data()
     {
         QTest::addColumn<AppLanguage>("language");
-        for (AppLanguage language : rawValueTable(AppLanguage{}).all()) {
+        for (AppLanguage language : rawValueTable(AppLanguage {}).all()) {
             if (language != AppLanguage::En)
                 QTest::newRow(qPrintable(murmela::toRaw(language))) << language;
         }

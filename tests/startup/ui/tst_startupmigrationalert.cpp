@@ -26,7 +26,7 @@ private Q_SLOTS:
     {
         QFETCH(Failure, failure);
         QFETCH(QString, body);
-        murmela::AppLanguageStore texts(murmela::AppLanguageStore::kBundledTables, QStringList{QStringLiteral("ru")});
+        murmela::AppLanguageStore texts(murmela::AppLanguageStore::kBundledTables, QStringList {QStringLiteral("ru")});
         murmela::AppLanguageStore::setShared(&texts);
         const auto box = murmela::makeStartupMigrationAlert(failure);
         QCOMPARE(box->icon(), QMessageBox::Critical);
@@ -64,7 +64,7 @@ private Q_SLOTS:
             opened.append(folder);
             return true;
         });
-        QCOMPARE(opened, opens ? QStringList{home.filePath(QStringLiteral(".murmela"))} : QStringList());
+        QCOMPARE(opened, opens ? QStringList {home.filePath(QStringLiteral(".murmela"))} : QStringList());
     }
 };
 
