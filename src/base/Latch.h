@@ -1,8 +1,12 @@
 #pragma once
 
 #include <coroutine>
+#include <memory>
 #include <mutex>
 #include <vector>
+
+#include <QFuture>
+#include <QFutureWatcher>
 
 class QThread;
 
@@ -58,5 +62,17 @@ private:
     int m_value = 0;
     std::vector<Waiter> m_waiters;
 };
+
+// Fires `latch` with `value` once `future` has finished (at once when it already has). Called on a
+// thread with an event loop, which watches the future.
+template <typename T> void fireWhenFinished(const QFuture<T> &future, std::shared_ptr<Latch> latch, int value)
+{
+    auto *watcher = new QFutureWatcher<T>();
+    QObject::connect(watcher, &QFutureWatcherBase::finished, watcher, [latch, value, watcher] {
+        latch->fire(value);
+        watcher->deleteLater();
+    });
+    watcher->setFuture(future);
+}
 
 } // namespace murmela
