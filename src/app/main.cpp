@@ -1,6 +1,9 @@
 #include <QApplication>
 
 #include "base/Coro.h"
+#include "dictation/engines/LocalEngine.h"
+#include "dictation/engines/ModelManager.h"
+#include "dictation/engines/PocketSphinxBackend.h"
 #include "foundation/CrashHandler.h"
 #include "foundation/CrashReportScanner.h"
 #include "foundation/L10n/AppLanguageStore.h"
@@ -62,6 +65,9 @@ int main(int argc, char *argv[])
         status = 1;
     } else {
         murmela::AppLanguageStore::shared().attach(&configStore);
+        murmela::LocalEngine localEngine(std::make_shared<murmela::PocketSphinxBackend>());
+        murmela::LocalEngine::setShared(&localEngine);
+        murmela::MurmelaLog::info(murmela::ModelManager::installedModelSummary(localEngine));
         murmela::PortalSystemAppearance desktopAppearance;
         murmela::AppearanceStore::shared().setSystemAppearance(&desktopAppearance);
         murmela::AppearanceStore::shared().attach(configStore);

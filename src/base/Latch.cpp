@@ -45,9 +45,11 @@ bool Latch::addWaiter(std::coroutine_handle<> handle)
 
 void Latch::resumeOn(const Waiter &waiter)
 {
-    // The event dispatcher is an object of the waiter's thread, so the queued call runs there.
+    // The event dispatcher is an object of the waiter's thread, so the queued call runs there. A
+    // thread that has already ended has none; its waiter is never resumed.
     QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance(waiter.thread);
-    Q_ASSERT_X(dispatcher, "Latch", "a waiting thread needs an event loop");
+    if (!dispatcher)
+        return;
     const std::coroutine_handle<> handle = waiter.handle;
     QMetaObject::invokeMethod(
         dispatcher, [handle] { handle.resume(); }, Qt::QueuedConnection);

@@ -7,12 +7,14 @@
 
 #include "base/Error.h"
 #include "dictation/engines/LocalEngine.h"
+#include "foundation/L10n/AppLanguageStore.h"
 #include "support/FakeSpeechBackend.h"
 #include "support/LoggedText.h"
 #include "support/TempHome.h"
 #include "support/TestCoro.h"
 
 using namespace std::chrono_literals;
+using murmela::AppLanguageStore;
 using murmela::Error;
 using murmela::LocalEngine;
 using murmela::LocalEngineError;
@@ -142,6 +144,7 @@ private Q_SLOTS:
 
         const Outcome outcome = transcribe(engine);
         QCOMPARE(outcome.engineError, std::optional<Kind>(Kind::Timeout));
+        QCOMPARE(outcome.errorMessage, AppLanguageStore::shared().t(u"notify.localTranscriptionTimeout.body"));
         QCOMPARE(engine.state().kind, ModelState::Kind::Failed);
         QCOMPARE(engine.state().failure, outcome.errorMessage);
         QCOMPARE(fake->decodeCount(), 0);
