@@ -182,8 +182,8 @@ private Q_SLOTS:
         fake->addDecode(FakeSpeechBackend::hang(false, QStringLiteral("new words")));
         // The newer transcription reloads the model: its own limit ends well after the older's.
         fake->addLoad(FakeSpeechBackend::after(0ms));
-        fake->addLoad(FakeSpeechBackend::after(600ms));
-        LocalEngine engine(fake, limits(10s, 800ms));
+        fake->addLoad(FakeSpeechBackend::after(700ms));
+        LocalEngine engine(fake, limits(10s, 1000ms));
 
         auto older = start(engine);
         QTRY_COMPARE(fake->decodeCount(), 1);
