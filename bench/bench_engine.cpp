@@ -2,9 +2,9 @@
 // recordings of Debian's pocketsphinx-testdata with Debian's US English model.
 //
 // For every file the command starts, loads the model and decodes. The engine is measured doing the
-// same work (a fresh engine loads the model and transcribes: "cold"), and as the application runs
-// it, with the model loaded once and kept ("warm"). Both are scored by word error rate against the
-// package's transcription file.
+// same work right after it, file by file (a fresh engine loads the model and transcribes: "cold"),
+// and as the application runs it, with the model loaded once and kept ("warm"). Both are scored by
+// word error rate against the package's transcription file. Run by hand: build/bench/bench_engine.
 
 #include <benchmark/benchmark.h>
 
@@ -42,10 +42,11 @@ struct Sample
     QStringList reference;
 };
 
-// Mean seconds of one pass over all files, and the words heard in the last pass.
+// Mean wall and processor seconds of one pass over all files, and the words heard in the last pass.
 struct Figures
 {
     double seconds = 0;
+    double cpuSeconds = 0;
     QList<QStringList> heard;
 };
 
@@ -138,21 +139,6 @@ void engineLoad(benchmark::State &state)
     g_load.seconds = double(timer.nsecsElapsed()) / 1e9 / double(state.iterations());
 }
 
-void engineCold(benchmark::State &state)
-{
-    QElapsedTimer timer;
-    timer.start();
-    for (auto _ : state) {
-        g_cold.heard.clear();
-        for (const Sample &sample : g_samples) {
-            LocalEngine engine(std::make_shared<PocketSphinxBackend>());
-            g_cold.heard.append(transcribe(engine, sample));
-        }
-    }
-    g_cold.seconds = double(timer.nsecsElapsed()) / 1e9 / double(state.iterations());
-    setRealTimeFactor(state, g_audioSeconds);
-}
-
 void engineWarm(benchmark::State &state)
 {
     LocalEngine engine(std::make_shared<PocketSphinxBackend>());
@@ -168,32 +154,59 @@ void engineWarm(benchmark::State &state)
     setRealTimeFactor(state, g_audioSeconds);
 }
 
-void bareContinuous(benchmark::State &state)
+// The command's arguments for `path`, with the model the engine loads.
+QStringList bareArguments(const QString &path)
 {
     const QString model = PocketSphinxBackend::defaultSystemModelFolder();
-    const QStringList common {QStringLiteral("-hmm"), model + QStringLiteral("/en-us"), QStringLiteral("-lm"),
+    return {QStringLiteral("-hmm"), model + QStringLiteral("/en-us"), QStringLiteral("-lm"),
         model + QStringLiteral("/en-us.lm.bin"), QStringLiteral("-dict"), model + QStringLiteral("/cmudict-en-us.dict"),
-        QStringLiteral("-logfn"), QStringLiteral("/dev/null")};
-    QElapsedTimer timer;
-    timer.start();
+        QStringLiteral("-logfn"), QStringLiteral("/dev/null"), QStringLiteral("-infile"), path};
+}
+
+double cpuSeconds(int who)
+{
+    rusage usage {};
+    getrusage(who, &usage);
+    const auto seconds = [](const timeval &t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// File by file, the bare command and then a fresh engine doing the same work, so that both see
+// the same load on the machine. Wall and processor time are summed for each side.
+void coldAgainstBare(benchmark::State &state)
+{
     for (auto _ : state) {
         g_bare.heard.clear();
+        g_cold.heard.clear();
         for (const Sample &sample : g_samples) {
+            QElapsedTimer timer;
+            double cpu = cpuSeconds(RUSAGE_CHILDREN);
+            timer.start();
             QProcess process;
-            process.start(QStringLiteral("pocketsphinx_continuous"),
-                common + QStringList {QStringLiteral("-infile"), sample.path});
+            process.start(QStringLiteral("pocketsphinx_continuous"), bareArguments(sample.path));
             process.waitForFinished(-1);
+            g_bare.seconds += double(timer.nsecsElapsed()) / 1e9;
+            g_bare.cpuSeconds += cpuSeconds(RUSAGE_CHILDREN) - cpu;
             g_bare.heard.append(words(QString::fromUtf8(process.readAllStandardOutput())));
+
+            cpu = cpuSeconds(RUSAGE_SELF);
+            timer.restart();
+            LocalEngine engine(std::make_shared<PocketSphinxBackend>());
+            g_cold.heard.append(transcribe(engine, sample));
+            g_cold.seconds += double(timer.nsecsElapsed()) / 1e9;
+            g_cold.cpuSeconds += cpuSeconds(RUSAGE_SELF) - cpu;
         }
     }
-    g_bare.seconds = double(timer.nsecsElapsed()) / 1e9 / double(state.iterations());
-    setRealTimeFactor(state, g_audioSeconds);
+    for (Figures *figures : {&g_bare, &g_cold}) {
+        figures->seconds /= double(state.iterations());
+        figures->cpuSeconds /= double(state.iterations());
+    }
+    setRealTimeFactor(state, 2 * g_audioSeconds);
 }
 
 BENCHMARK(engineLoad)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
-BENCHMARK(engineCold)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(engineWarm)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(bareContinuous)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(coldAgainstBare)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 long peakKilobytes(int who)
 {
@@ -219,6 +232,14 @@ int main(int argc, char **argv)
     for (const char *name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME"})
         qputenv(name, (home.path() + QLatin1Char('/') + QLatin1String(name)).toUtf8());
 
+    // Memory first, while this process is small: a child's peak also counts the copy of this
+    // process it was forked from.
+    const long baseKilobytes = peakKilobytes(RUSAGE_SELF);
+    QProcess probe;
+    probe.start(QStringLiteral("pocketsphinx_continuous"), bareArguments(g_samples.front().path));
+    probe.waitForFinished(-1);
+    const long bareKilobytes = peakKilobytes(RUSAGE_CHILDREN);
+
     benchmark::RunSpecifiedBenchmarks();
 
     std::printf("\n%zu files, %.1f s of speech\n", g_samples.size(), g_audioSeconds);
@@ -229,11 +250,11 @@ int main(int argc, char **argv)
         wordErrorRate(g_cold.heard));
     std::printf("bare pocketsphinx_continuous  RTF %.3f  WER %5.1f %%\n", g_bare.seconds / g_audioSeconds,
         wordErrorRate(g_bare.heard));
-    if (g_bare.seconds > 0)
-        std::printf("engine cold / bare command    %.2f  (aim: at most 1.10; WER no worse than the command)\n",
-            g_cold.seconds / g_bare.seconds);
-    std::printf("peak memory: this process %ld MB, largest command run %ld MB\n", peakKilobytes(RUSAGE_SELF) / 1024,
-        peakKilobytes(RUSAGE_CHILDREN) / 1024);
+    if (g_bare.seconds > 0 && g_bare.cpuSeconds > 0)
+        std::printf("engine cold / bare command    %.2f wall, %.2f processor  (aim: at most 1.10; WER no worse)\n",
+            g_cold.seconds / g_bare.seconds, g_cold.cpuSeconds / g_bare.cpuSeconds);
+    std::printf("peak memory: this process %ld MB (%ld MB before any engine), the bare command %ld MB\n",
+        peakKilobytes(RUSAGE_SELF) / 1024, baseKilobytes / 1024, bareKilobytes / 1024);
     benchmark::Shutdown();
     return 0;
 }
