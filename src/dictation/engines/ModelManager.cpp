@@ -17,6 +17,12 @@ ModelManager::ModelManager(LocalEngine &engine, QObject *parent)
 {
 }
 
+ModelManager::~ModelManager()
+{
+    if (g_installed == this)
+        g_installed = nullptr;
+}
+
 ModelManager &ModelManager::shared()
 {
     if (g_installed)

@@ -23,6 +23,7 @@ class ModelManager final : public QObject
 
 public:
     explicit ModelManager(LocalEngine &engine, QObject *parent = nullptr);
+    ~ModelManager() override;
 
     // The process-wide manager: the installed one, else one over LocalEngine::shared().
     static ModelManager &shared();

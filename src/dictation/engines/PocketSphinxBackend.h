@@ -8,7 +8,9 @@ namespace murmela {
 // acoustic-model folder (with "mdef", "means", "variances" and "transition_matrices"), a language
 // model "*.lm.bin" and a pronunciation dictionary "*.dict", as Debian's US English model does.
 // Models are looked for, in order, in the system's model folder and in the data folder's
-// "models/<model identifier>". Nothing is ever downloaded.
+// "models/<model identifier>". Nothing is ever downloaded. A folder speaks US English unless a
+// "language" file in it names another code; a decode asking for a language the model does not
+// speak fails like any recogniser failure.
 class PocketSphinxBackend final : public SpeechRecognizerBackend
 {
 public:
