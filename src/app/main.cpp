@@ -4,6 +4,9 @@
 #include "app/AccountSession.h"
 #include "base/Coro.h"
 #include "base/PrivateFiles.h"
+#include "dictation/engines/LocalEngine.h"
+#include "dictation/engines/ModelManager.h"
+#include "dictation/engines/PocketSphinxBackend.h"
 #include "foundation/CrashHandler.h"
 #include "foundation/CrashReportScanner.h"
 #include "foundation/L10n/AppLanguageStore.h"
@@ -80,6 +83,9 @@ int main(int argc, char *argv[])
             });
         });
         murmela::AppLanguageStore::shared().attach(&configStore);
+        murmela::LocalEngine localEngine(std::make_shared<murmela::PocketSphinxBackend>());
+        murmela::LocalEngine::setShared(&localEngine);
+        murmela::MurmelaLog::info(murmela::ModelManager::installedModelSummary(localEngine));
         murmela::PortalSystemAppearance desktopAppearance;
         murmela::AppearanceStore::shared().setSystemAppearance(&desktopAppearance);
         murmela::AppearanceStore::shared().attach(configStore);
@@ -100,6 +106,7 @@ int main(int argc, char *argv[])
         murmela::AppearanceStore::shared().setSystemAppearance(nullptr);
         murmela::AppearanceStore::shared().detach();
         murmela::AppLanguageStore::shared().attach(nullptr);
+        murmela::LocalEngine::setShared(nullptr);
         // The device list is a QObject of this thread.
         murmela::AudioPlatform::uninstall();
     }

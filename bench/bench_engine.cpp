@@ -1,0 +1,260 @@
+// The on-device engine against the bare pocketsphinx_continuous command, on the five librivox
+// recordings of Debian's pocketsphinx-testdata with Debian's US English model.
+//
+// For every file the command starts, loads the model and decodes. The engine is measured doing the
+// same work right after it, file by file (a fresh engine loads the model and transcribes: "cold"),
+// and as the application runs it, with the model loaded once and kept ("warm"). Both are scored by
+// word error rate against the package's transcription file. Run by hand: build/bench/bench_engine.
+
+#include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
+
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include "dictation/engines/LocalEngine.h"
+#include "dictation/engines/PocketSphinxBackend.h"
+#include "support/TestCoro.h"
+
+namespace {
+
+using murmela::LocalEngine;
+using murmela::PocketSphinxBackend;
+using murmela::test::runTask;
+
+const QString kData = QStringLiteral("/usr/share/pocketsphinx/test/data/librivox/");
+
+struct Sample
+{
+    QString path;
+    double seconds = 0;
+    QStringList reference;
+};
+
+// Mean wall and processor seconds of one pass over all files, and the words heard in the last pass.
+struct Figures
+{
+    double seconds = 0;
+    double cpuSeconds = 0;
+    QList<QStringList> heard;
+};
+
+std::vector<Sample> g_samples;
+double g_audioSeconds = 0;
+Figures g_load, g_cold, g_warm, g_bare;
+
+QStringList words(const QString &text)
+{
+    return text.toLower().split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+}
+
+// "<s> words </s> (file-id)" lines, in the order of the file list.
+bool loadSamples()
+{
+    QFile ids(kData + QStringLiteral("fileids"));
+    QFile transcription(kData + QStringLiteral("transcription"));
+    if (!ids.open(QIODevice::ReadOnly) || !transcription.open(QIODevice::ReadOnly))
+        return false;
+    const QStringList names = QString::fromUtf8(ids.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const QStringList lines = QString::fromUtf8(transcription.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    for (qsizetype i = 0; i < names.size() && i < lines.size(); ++i) {
+        Sample sample;
+        sample.path = kData + names[i].trimmed() + QStringLiteral(".wav");
+        const qint64 bytes = QFileInfo(sample.path).size() - 44;
+        sample.seconds = double(bytes) / (16000.0 * 2.0);
+        QString text = lines[i];
+        text.remove(QRegularExpression(QStringLiteral("\\([^)]*\\)\\s*$")));
+        text.remove(QStringLiteral("<s>"));
+        text.remove(QStringLiteral("</s>"));
+        sample.reference = words(text);
+        g_audioSeconds += sample.seconds;
+        g_samples.push_back(sample);
+    }
+    return !g_samples.empty();
+}
+
+qsizetype editDistance(const QStringList &a, const QStringList &b)
+{
+    std::vector<qsizetype> row(size_t(b.size() + 1));
+    for (qsizetype j = 0; j <= b.size(); ++j)
+        row[size_t(j)] = j;
+    for (qsizetype i = 1; i <= a.size(); ++i) {
+        qsizetype diagonal = row[0];
+        row[0] = i;
+        for (qsizetype j = 1; j <= b.size(); ++j) {
+            const qsizetype above = row[size_t(j)];
+            row[size_t(j)] = std::min({above + 1, row[size_t(j - 1)] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+            diagonal = above;
+        }
+    }
+    return row[size_t(b.size())];
+}
+
+double wordErrorRate(const QList<QStringList> &heard)
+{
+    qsizetype errors = 0;
+    qsizetype total = 0;
+    for (size_t i = 0; i < g_samples.size(); ++i) {
+        errors += editDistance(g_samples[i].reference, i < size_t(heard.size()) ? heard[qsizetype(i)] : QStringList());
+        total += g_samples[i].reference.size();
+    }
+    return total ? 100.0 * double(errors) / double(total) : 0;
+}
+
+QStringList transcribe(LocalEngine &engine, const Sample &sample)
+{
+    try {
+        return words(runTask(engine.transcribeWithSegments(sample.path, std::nullopt)).text);
+    } catch (const std::exception &) {
+        return {};
+    }
+}
+
+void setRealTimeFactor(benchmark::State &state, double audioSeconds)
+{
+    // Seconds of work per second of audio.
+    state.counters["RTF"] = benchmark::Counter(
+        audioSeconds * double(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void engineLoad(benchmark::State &state)
+{
+    QElapsedTimer timer;
+    timer.start();
+    for (auto _ : state) {
+        LocalEngine engine(std::make_shared<PocketSphinxBackend>());
+        runTask(engine.prepare(LocalEngine::kModelIdentifier));
+    }
+    g_load.seconds = double(timer.nsecsElapsed()) / 1e9 / double(state.iterations());
+}
+
+void engineWarm(benchmark::State &state)
+{
+    LocalEngine engine(std::make_shared<PocketSphinxBackend>());
+    runTask(engine.prepare(LocalEngine::kModelIdentifier));
+    QElapsedTimer timer;
+    timer.start();
+    for (auto _ : state) {
+        g_warm.heard.clear();
+        for (const Sample &sample : g_samples)
+            g_warm.heard.append(transcribe(engine, sample));
+    }
+    g_warm.seconds = double(timer.nsecsElapsed()) / 1e9 / double(state.iterations());
+    setRealTimeFactor(state, g_audioSeconds);
+}
+
+// The command's arguments for `path`, with the model the engine loads.
+QStringList bareArguments(const QString &path)
+{
+    const QString model = PocketSphinxBackend::defaultSystemModelFolder();
+    return {QStringLiteral("-hmm"), model + QStringLiteral("/en-us"), QStringLiteral("-lm"),
+        model + QStringLiteral("/en-us.lm.bin"), QStringLiteral("-dict"), model + QStringLiteral("/cmudict-en-us.dict"),
+        QStringLiteral("-logfn"), QStringLiteral("/dev/null"), QStringLiteral("-infile"), path};
+}
+
+double cpuSeconds(int who)
+{
+    rusage usage {};
+    getrusage(who, &usage);
+    const auto seconds = [](const timeval &t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// File by file, the bare command and then a fresh engine doing the same work, so that both see
+// the same load on the machine. Wall and processor time are summed for each side.
+void coldAgainstBare(benchmark::State &state)
+{
+    for (auto _ : state) {
+        g_bare.heard.clear();
+        g_cold.heard.clear();
+        for (const Sample &sample : g_samples) {
+            QElapsedTimer timer;
+            double cpu = cpuSeconds(RUSAGE_CHILDREN);
+            timer.start();
+            QProcess process;
+            process.start(QStringLiteral("pocketsphinx_continuous"), bareArguments(sample.path));
+            process.waitForFinished(-1);
+            g_bare.seconds += double(timer.nsecsElapsed()) / 1e9;
+            g_bare.cpuSeconds += cpuSeconds(RUSAGE_CHILDREN) - cpu;
+            g_bare.heard.append(words(QString::fromUtf8(process.readAllStandardOutput())));
+
+            cpu = cpuSeconds(RUSAGE_SELF);
+            timer.restart();
+            LocalEngine engine(std::make_shared<PocketSphinxBackend>());
+            g_cold.heard.append(transcribe(engine, sample));
+            g_cold.seconds += double(timer.nsecsElapsed()) / 1e9;
+            g_cold.cpuSeconds += cpuSeconds(RUSAGE_SELF) - cpu;
+        }
+    }
+    for (Figures *figures : {&g_bare, &g_cold}) {
+        figures->seconds /= double(state.iterations());
+        figures->cpuSeconds /= double(state.iterations());
+    }
+    setRealTimeFactor(state, 2 * g_audioSeconds);
+}
+
+BENCHMARK(engineLoad)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(engineWarm)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(coldAgainstBare)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+long peakKilobytes(int who)
+{
+    rusage usage {};
+    getrusage(who, &usage);
+    return usage.ru_maxrss;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (!loadSamples() || !PocketSphinxBackend::holdsModel(PocketSphinxBackend::defaultSystemModelFolder())
+        || QStandardPaths::findExecutable(QStringLiteral("pocketsphinx_continuous")).isEmpty()) {
+        std::fprintf(stderr, "needs the Debian packages pocketsphinx, pocketsphinx-en-us and pocketsphinx-testdata\n");
+        return 1;
+    }
+    // A home of its own, so that the engine's log lines stay out of the real one.
+    QTemporaryDir home;
+    qputenv("HOME", home.path().toUtf8());
+    for (const char *name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME"})
+        qputenv(name, (home.path() + QLatin1Char('/') + QLatin1String(name)).toUtf8());
+
+    // Memory first, while this process is small: a child's peak also counts the copy of this
+    // process it was forked from.
+    const long baseKilobytes = peakKilobytes(RUSAGE_SELF);
+    QProcess probe;
+    probe.start(QStringLiteral("pocketsphinx_continuous"), bareArguments(g_samples.front().path));
+    probe.waitForFinished(-1);
+    const long bareKilobytes = peakKilobytes(RUSAGE_CHILDREN);
+
+    benchmark::RunSpecifiedBenchmarks();
+
+    std::printf("\n%zu files, %.1f s of speech\n", g_samples.size(), g_audioSeconds);
+    std::printf("engine model load                       %8.0f ms\n", g_load.seconds * 1000);
+    std::printf("engine warm (model kept)      RTF %.3f  WER %5.1f %%\n", g_warm.seconds / g_audioSeconds,
+        wordErrorRate(g_warm.heard));
+    std::printf("engine cold (load per file)   RTF %.3f  WER %5.1f %%\n", g_cold.seconds / g_audioSeconds,
+        wordErrorRate(g_cold.heard));
+    std::printf("bare pocketsphinx_continuous  RTF %.3f  WER %5.1f %%\n", g_bare.seconds / g_audioSeconds,
+        wordErrorRate(g_bare.heard));
+    if (g_bare.seconds > 0 && g_bare.cpuSeconds > 0)
+        std::printf("engine cold / bare command    %.2f wall, %.2f processor  (aim: at most 1.10; WER no worse)\n",
+            g_cold.seconds / g_bare.seconds, g_cold.cpuSeconds / g_bare.cpuSeconds);
+    std::printf("peak memory: this process %ld MB (%ld MB before any engine), the bare command %ld MB\n",
+        peakKilobytes(RUSAGE_SELF) / 1024, baseKilobytes / 1024, bareKilobytes / 1024);
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,101 @@
+#pragma once
+
+#include <chrono>
+#include <exception>
+#include <memory>
+#include <optional>
+#include <stop_token>
+#include <type_traits>
+
+#include <QTimer>
+
+#include <QCoro/QCoroTask>
+
+#include "base/Error.h"
+#include "base/Latch.h"
+
+namespace murmela {
+
+// Thrown by a bounded call whose caller asked it to stop.
+class CancelledError final : public Error
+{
+public:
+    CancelledError()
+        : Error(QStringLiteral("Cancelled"), 0, QStringLiteral("The operation was cancelled."))
+    {
+    }
+};
+
+// Bounds one asynchronous operation by a time limit: the operation races a timer, the first to
+// end decides, the other is cancelled, and the call returns only once the operation has ended.
+// Cancellation is cooperative: the operation gets a stop token and should end soon after a stop
+// is requested; one that ignores it keeps the call waiting.
+class AsyncTimeout final
+{
+public:
+    AsyncTimeout() = delete;
+
+    // Runs `operation(std::stop_token) -> QCoro::Task<T>` against `limit`. Returns its value or
+    // rethrows its error; throws `error` when the limit is reached first, and CancelledError
+    // when `callerStop` is requested first. Awaited on a thread with an event loop.
+    template <typename T, typename Operation, typename E>
+    static QCoro::Task<T> run(
+        std::chrono::milliseconds limit, E error, Operation operation, std::stop_token callerStop = {})
+    {
+        auto decided = std::make_shared<Latch>();
+        auto ended = std::make_shared<Latch>();
+        auto outcome = std::make_shared<Outcome<T>>();
+        std::stop_source operationStop;
+        QCoro::Task<void> child
+            = runOperation<T>(std::move(operation), operationStop.get_token(), outcome, decided, ended);
+
+        QTimer timer;
+        timer.setSingleShot(true);
+        timer.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&timer, &QTimer::timeout, [decided] { decided->fire(LimitReached); });
+        timer.start(limit);
+        std::stop_callback onCallerStop(callerStop, [decided] { decided->fire(CallerCancelled); });
+
+        const int winner = co_await decided->wait();
+        timer.stop();
+        if (winner != OperationEnded)
+            operationStop.request_stop();
+        co_await ended->wait();
+
+        if (winner == LimitReached)
+            throw error;
+        if (winner == CallerCancelled)
+            throw CancelledError();
+        if (outcome->error)
+            std::rethrow_exception(outcome->error);
+        if constexpr (!std::is_void_v<T>)
+            co_return std::move(*outcome->value);
+    }
+
+private:
+    enum : int { OperationEnded = 1, LimitReached = 2, CallerCancelled = 3 };
+
+    template <typename T> struct Outcome
+    {
+        std::conditional_t<std::is_void_v<T>, bool, std::optional<T>> value {};
+        std::exception_ptr error;
+    };
+
+    template <typename T, typename Operation>
+    static QCoro::Task<void> runOperation(Operation operation, std::stop_token stop,
+        std::shared_ptr<Outcome<T>> outcome, std::shared_ptr<Latch> decided, std::shared_ptr<Latch> ended)
+    {
+        try {
+            if constexpr (std::is_void_v<T>)
+                co_await operation(stop);
+            else
+                outcome->value.emplace(co_await operation(stop));
+        } catch (...) {
+            outcome->error = std::current_exception();
+        }
+        decided->fire(OperationEnded);
+        ended->fire();
+    }
+};
+
+} // namespace murmela
