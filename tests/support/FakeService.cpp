@@ -12,22 +12,38 @@ namespace {
 QByteArray reasonPhrase(int status)
 {
     switch (status) {
-    case 200: return "OK";
-    case 201: return "Created";
-    case 202: return "Accepted";
-    case 204: return "No Content";
-    case 400: return "Bad Request";
-    case 401: return "Unauthorized";
-    case 403: return "Forbidden";
-    case 404: return "Not Found";
-    case 409: return "Conflict";
-    case 413: return "Payload Too Large";
-    case 422: return "Unprocessable Entity";
-    case 429: return "Too Many Requests";
-    case 500: return "Internal Server Error";
-    case 502: return "Bad Gateway";
-    case 503: return "Service Unavailable";
-    default: return "Status";
+    case 200:
+        return "OK";
+    case 201:
+        return "Created";
+    case 202:
+        return "Accepted";
+    case 204:
+        return "No Content";
+    case 400:
+        return "Bad Request";
+    case 401:
+        return "Unauthorized";
+    case 403:
+        return "Forbidden";
+    case 404:
+        return "Not Found";
+    case 409:
+        return "Conflict";
+    case 413:
+        return "Payload Too Large";
+    case 422:
+        return "Unprocessable Entity";
+    case 429:
+        return "Too Many Requests";
+    case 500:
+        return "Internal Server Error";
+    case 502:
+        return "Bad Gateway";
+    case 503:
+        return "Service Unavailable";
+    default:
+        return "Status";
     }
 }
 
@@ -70,7 +86,7 @@ FakeResponse FakeResponse::json(int status, const QJsonValue &body)
     else if (body.isArray())
         response.body = QJsonDocument(body.toArray()).toJson(QJsonDocument::Compact);
     else if (!body.isUndefined())
-        response.body = QJsonDocument(QJsonArray{body}).toJson(QJsonDocument::Compact).mid(1).chopped(1);
+        response.body = QJsonDocument(QJsonArray {body}).toJson(QJsonDocument::Compact).mid(1).chopped(1);
     return response;
 }
 
@@ -135,7 +151,7 @@ void FakeService::addRoute(const QByteArray &method, const QString &path, const 
         route->responses.append(response);
         return;
     }
-    m_routes.append(Route{method.toUpper(), path, {response}, {}});
+    m_routes.append(Route {method.toUpper(), path, {response}, {}});
 }
 
 void FakeService::setHandler(const QByteArray &method, const QString &path, Handler handler)
@@ -144,7 +160,7 @@ void FakeService::setHandler(const QByteArray &method, const QString &path, Hand
         route->handler = std::move(handler);
         return;
     }
-    m_routes.append(Route{method.toUpper(), path, {}, std::move(handler)});
+    m_routes.append(Route {method.toUpper(), path, {}, std::move(handler)});
 }
 
 QList<RecordedRequest> FakeService::requests(const QByteArray &method, const QString &path) const
@@ -235,7 +251,8 @@ void FakeService::onReadyRead(QTcpSocket *socket)
 
 void FakeService::serve(QTcpSocket *socket, const RecordedRequest &request)
 {
-    FakeResponse response = FakeResponse::json(404, QJsonObject{{QStringLiteral("error"), QStringLiteral("no route")}});
+    FakeResponse response
+        = FakeResponse::json(404, QJsonObject {{QStringLiteral("error"), QStringLiteral("no route")}});
     if (Route *route = findRoute(request.method, request.path)) {
         if (route->handler) {
             response = route->handler(request);

@@ -34,7 +34,11 @@ struct FakeResponse
     static FakeResponse json(int status, const QJsonValue &body);
     static FakeResponse raw(int status, const QByteArray &body, const QByteArray &contentType = "text/plain");
     static FakeResponse events(const QList<QByteArray> &lines, int intervalMs = 0);
-    FakeResponse &withDelay(int ms) { delayMs = ms; return *this; }
+    FakeResponse &withDelay(int ms)
+    {
+        delayMs = ms;
+        return *this;
+    }
     FakeResponse &withHeader(const QByteArray &name, const QByteArray &value)
     {
         headers.append({name, value});

@@ -10,8 +10,7 @@ namespace murmela::test {
 
 // Runs a coroutine to its end in a test, serving the event loop meanwhile; rethrows what it threw.
 // QCoro::waitFor alone never returns when the task throws, so the task is wrapped to catch first.
-template<typename T>
-T runTask(QCoro::Task<T> task)
+template <typename T> T runTask(QCoro::Task<T> task)
 {
     std::exception_ptr error;
     if constexpr (std::is_void_v<T>) {
