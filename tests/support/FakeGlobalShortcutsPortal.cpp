@@ -7,12 +7,14 @@
 #include <QDateTime>
 #include <QTimer>
 
+#include "platform/linux/DesktopPortal.h"
+
 namespace murmela::test {
 
 namespace {
 
-const QString kService = QStringLiteral("org.freedesktop.portal.Desktop");
-const QString kPath = QStringLiteral("/org/freedesktop/portal/desktop");
+const QString kService = DesktopPortal::service();
+const QString kPath = DesktopPortal::objectPath();
 const QString kInterface = QStringLiteral("org.freedesktop.portal.GlobalShortcuts");
 const QString kSessionInterface = QStringLiteral("org.freedesktop.portal.Session");
 
@@ -66,9 +68,7 @@ bool FakeGlobalShortcutsPortal::handleMessage(const QDBusMessage &message, const
 QString FakeGlobalShortcutsPortal::handlePath(
     const QDBusMessage &message, const QString &kind, const QString &token) const
 {
-    QString sender = message.service().mid(1);
-    sender.replace(QLatin1Char('.'), QLatin1Char('_'));
-    return kPath + QLatin1Char('/') + kind + QLatin1Char('/') + sender + QLatin1Char('/') + token;
+    return DesktopPortal::handlePath(kind, message.service(), token);
 }
 
 void FakeGlobalShortcutsPortal::respond(const QString &request, uint response, const QVariantMap &results)

@@ -9,14 +9,15 @@
 #include <QRandomGenerator>
 
 #include "base/MurmelaLog.h"
+#include "platform/linux/DesktopPortal.h"
 #include "platform/VirtualKeyCodes.h"
 
 namespace murmela {
 
 namespace {
 
-const QString kService = QStringLiteral("org.freedesktop.portal.Desktop");
-const QString kPath = QStringLiteral("/org/freedesktop/portal/desktop");
+const QString kService = DesktopPortal::service();
+const QString kPath = DesktopPortal::objectPath();
 const QString kInterface = QStringLiteral("org.freedesktop.portal.GlobalShortcuts");
 const QString kRequestInterface = QStringLiteral("org.freedesktop.portal.Request");
 const QString kSessionInterface = QStringLiteral("org.freedesktop.portal.Session");
@@ -169,9 +170,7 @@ QString PortalGlobalShortcutsSource::newToken()
 
 QString PortalGlobalShortcutsSource::requestPath(const QString &token) const
 {
-    QString sender = m_connection.baseService().mid(1);
-    sender.replace(QLatin1Char('.'), QLatin1Char('_'));
-    return kPath + QStringLiteral("/request/") + sender + QLatin1Char('/') + token;
+    return DesktopPortal::handlePath(QStringLiteral("request"), m_connection.baseService(), token);
 }
 
 void PortalGlobalShortcutsSource::createSession()

@@ -102,18 +102,24 @@ unsigned int xMaskFor(quint64 flags)
 
 } // namespace
 
+namespace {
+struct Recorder;
+}
+
 struct X11KeyEventSource::Private
 {
     Display *control = nullptr;
     Display *data = nullptr;
     XRecordContext context = 0;
     int wakeFd = -1;
-    std::thread recorder;
+    std::thread recorderThread;
     std::atomic<bool> listening {false};
     quint64 generation = 0;
     KeyTable table;
     QSocketNotifier *controlNotifier = nullptr;
     QList<std::pair<int, unsigned int>> grabs;
+    // Outlives the data connection: closing it may still hand late replies to the callback.
+    std::shared_ptr<Recorder> recorder;
 };
 
 namespace {
@@ -126,6 +132,8 @@ struct Recorder
     const KeyTable *table;
     std::promise<void> started;
     bool hasStarted = false;
+    // Set once the thread has ended: what arrives afterwards is dropped.
+    bool finished = false;
     std::array<bool, 256> down {};
     std::optional<std::pair<int, Time>> pendingRelease;
 
@@ -188,6 +196,10 @@ struct Recorder
     static void intercept(XPointer closure, XRecordInterceptData *intercepted)
     {
         auto *recorder = reinterpret_cast<Recorder *>(closure);
+        if (recorder->finished) {
+            XRecordFreeData(intercepted);
+            return;
+        }
         if (intercepted->category == XRecordStartOfData && !recorder->hasStarted) {
             recorder->hasStarted = true;
             recorder->started.set_value();
@@ -270,11 +282,12 @@ bool X11KeyEventSource::open()
     recorder->source = this;
     recorder->table = &d->table;
     std::future<void> started = recorder->started.get_future();
+    d->recorder = recorder;
     Display *data = d->data;
     const XRecordContext context = d->context;
     const int wakeFd = d->wakeFd;
     d->listening = true;
-    d->recorder = std::thread([this, recorder, data, context, wakeFd, generation] {
+    d->recorderThread = std::thread([this, recorder, data, context, wakeFd, generation] {
         bool lost = !XRecordEnableContextAsync(
             data, context, &Recorder::intercept, reinterpret_cast<XPointer>(recorder.get()));
         while (!lost) {
@@ -290,6 +303,7 @@ bool X11KeyEventSource::open()
             XRecordProcessReplies(data);
             recorder->flushPendingRelease();
         }
+        recorder->finished = true;
         if (lost)
             QMetaObject::invokeMethod(
                 this, [this, generation] { onRecorderStopped(generation); }, Qt::QueuedConnection);
@@ -309,10 +323,10 @@ bool X11KeyEventSource::open()
 void X11KeyEventSource::close()
 {
     d->listening = false;
-    if (d->recorder.joinable()) {
+    if (d->recorderThread.joinable()) {
         const quint64 one = 1;
         [[maybe_unused]] const auto written = write(d->wakeFd, &one, sizeof one);
-        d->recorder.join();
+        d->recorderThread.join();
     }
     delete d->controlNotifier;
     d->controlNotifier = nullptr;
@@ -330,6 +344,7 @@ void X11KeyEventSource::close()
     if (d->data)
         XCloseDisplay(d->data);
     d->data = nullptr;
+    d->recorder.reset();
     if (d->control)
         XCloseDisplay(d->control);
     d->control = nullptr;

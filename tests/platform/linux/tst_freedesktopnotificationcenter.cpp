@@ -120,8 +120,7 @@ private Q_SLOTS:
     {
         FakeNotificationService service;
         QVERIFY(service.registerOn(daemonConnection()));
-        murmela::MurmelaNotifier::setCenter(
-            std::make_shared<FreedesktopNotificationCenter>(appConnection()));
+        murmela::MurmelaNotifier::setCenter(std::make_shared<FreedesktopNotificationCenter>(appConnection()));
         murmela::NotifySettingsStore::setPressure(murmela::NotifyPressure::Quiet);
 
         using Category = murmela::MurmelaNotificationCategory;

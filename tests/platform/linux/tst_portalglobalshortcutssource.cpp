@@ -17,11 +17,14 @@ namespace {
 const HotkeyBinding kPasteLast {
     HotkeyHoldKind::Chord, 9, HotkeyModifier::Control | HotkeyModifier::Command, HotkeyTrigger::Tap};
 
-// The dictation hotkey (fn, from Right Ctrl) and one tap shortcut over the portal.
+// A private bus with the fake portal, and the dictation hotkey (fn, from Right Ctrl) and one tap
+// shortcut over it.
 struct Rig
 {
-    explicit Rig(test::DBusSession &session)
-        : source(session.connect(u"client"_s))
+    explicit Rig(Portal::UserChoice choice = Portal::UserChoice::ApproveAll)
+        : portal(choice)
+        , portalRegistered(session.isValid() && portal.registerOn(session.connect(u"portal"_s)))
+        , source(session.connect(u"client"_s))
         , monitor(&source, true)
         , tap(&source)
         , pressed(&monitor, &HotkeyMonitor::pressed)
@@ -43,6 +46,9 @@ struct Rig
         tap.start({{u"paste_last_hotkey"_s, kPasteLast, [this] { ++pastes; }}});
     }
 
+    test::DBusSession session;
+    Portal portal;
+    const bool portalRegistered;
     HotkeyHealthStore store;
     PortalGlobalShortcutsSource source;
     HotkeyMonitor monitor;
@@ -61,11 +67,9 @@ class TestPortalGlobalShortcutsSource : public QObject
 private Q_SLOTS:
     void bindsPressesAndReleases()
     {
-        test::DBusSession session;
-        QVERIFY2(session.isValid(), qPrintable(session.errorString()));
-        Portal portal;
-        QVERIFY(portal.registerOn(session.connect(u"portal"_s)));
-        Rig rig(session);
+        Rig rig;
+        QVERIFY2(rig.portalRegistered, qPrintable(rig.session.errorString()));
+        auto &portal = rig.portal;
         rig.start();
         QVERIFY(rig.source.isListening());
         QTRY_COMPARE(portal.sessionsCreated(), 1);
@@ -97,11 +101,9 @@ private Q_SLOTS:
 
     void declinedShortcutsAreReportedNotDropped()
     {
-        test::DBusSession session;
-        QVERIFY2(session.isValid(), qPrintable(session.errorString()));
-        Portal portal(Portal::UserChoice::Decline);
-        QVERIFY(portal.registerOn(session.connect(u"portal"_s)));
-        Rig rig(session);
+        Rig rig(Portal::UserChoice::Decline);
+        QVERIFY2(rig.portalRegistered, qPrintable(rig.session.errorString()));
+        auto &portal = rig.portal;
         rig.start();
         QTRY_COMPARE(portal.bound().size(), 2);
         QTRY_COMPARE(rig.store.unapprovedShortcuts(), (QStringList {u"fn"_s, u"⌃⌘V"_s}));
@@ -113,11 +115,9 @@ private Q_SLOTS:
 
     void aClosedSessionIsOpenedAgain()
     {
-        test::DBusSession session;
-        QVERIFY2(session.isValid(), qPrintable(session.errorString()));
-        Portal portal;
-        QVERIFY(portal.registerOn(session.connect(u"portal"_s)));
-        Rig rig(session);
+        Rig rig;
+        QVERIFY2(rig.portalRegistered, qPrintable(rig.session.errorString()));
+        auto &portal = rig.portal;
         rig.start();
         QTRY_COMPARE(portal.bound().size(), 2);
         portal.activate(u"dictation_hotkey"_s);
@@ -138,11 +138,9 @@ private Q_SLOTS:
 
     void changedShortcutsGetASessionOfTheirOwn()
     {
-        test::DBusSession session;
-        QVERIFY2(session.isValid(), qPrintable(session.errorString()));
-        Portal portal;
-        QVERIFY(portal.registerOn(session.connect(u"portal"_s)));
-        Rig rig(session);
+        Rig rig;
+        QVERIFY2(rig.portalRegistered, qPrintable(rig.session.errorString()));
+        auto &portal = rig.portal;
         rig.start();
         QTRY_COMPARE(portal.bound().size(), 2);
         rig.monitor.start({HotkeyHoldKind::ModifierOnly, 61, 0, HotkeyTrigger::Hold});
