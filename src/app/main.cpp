@@ -19,6 +19,8 @@
 #include "foundation/appearance/AppearanceStore.h"
 #include "foundation/config/ConfigStore.h"
 #include "foundation/navigation/NavigationOrchestrator.h"
+#include "dictation/hotkeys/HotkeyHealthStore.h"
+#include "dictation/hotkeys/HotkeyMonitor.h"
 #include "startup/StartupMigration.h"
 #include "startup/ui/StartupMigrationAlert.h"
 #include "foundation/ui/MessageBoxNavigationAlerts.h"
@@ -26,6 +28,7 @@
 #include "dictation/audio/MicrophonePermission.h"
 #include "platform/linux/DesktopSoundSettings.h"
 #include "platform/linux/FreedesktopNotificationCenter.h"
+#include "platform/linux/KeyEventSources.h"
 #include "platform/linux/PortalSystemAppearance.h"
 #include "platform/linux/QtAudioInput.h"
 #include "platform/linux/XdgAutostartLoginItem.h"
@@ -96,11 +99,25 @@ int main(int argc, char *argv[])
         murmela::MurmelaResilienceGuard::startPeriodicMonitoring();
         murmela::AccountSession accountSession(configStore);
         accountSession.startAfterLaunch();
+        // The dictation hotkey; its edges are only logged until the dictation session consumes them.
+        murmela::HotkeyHealthStore::shared();
+        const auto keySource = murmela::createKeyEventSource(QGuiApplication::platformName());
+        murmela::HotkeyMonitor dictationHotkey(keySource.get(), true);
+        QObject::connect(&dictationHotkey, &murmela::HotkeyMonitor::pressed,
+            [] { murmela::MurmelaLog::info(QStringLiteral("Hotkey: press")); });
+        QObject::connect(&dictationHotkey, &murmela::HotkeyMonitor::released,
+            [] { murmela::MurmelaLog::info(QStringLiteral("Hotkey: release")); });
+        if (!keySource)
+            murmela::MurmelaLog::error(QStringLiteral("Hotkey: no keyboard source for this session"));
+        else
+            dictationHotkey.start(configStore.config().dictationHotkey.value_or(
+                murmela::HotkeyBinding::fromLegacy(configStore.config().hotkey)));
         // Hidden switch "--stay": keep the event loop running (until a self-test copy asks this
         // one to quit) so that a second copy can hand over to it. The tray shell replaces it.
         if (arguments.contains(QLatin1String("--stay")))
             status = QApplication::exec();
         murmela::MurmelaResilienceGuard::stopPeriodicMonitoring();
+        dictationHotkey.stop();
         // The process-wide stores outlive this block: they let go of what dies with it.
         murmela::NavigationOrchestrator::shared().setAlerts(nullptr);
         murmela::AppearanceStore::shared().setSystemAppearance(nullptr);

@@ -3,11 +3,13 @@
 #include <array>
 #include <utility>
 
+#include "platform/VirtualKeyCodes.h"
+
 namespace murmela {
 
 namespace {
 
-constexpr quint64 kDeviceIndependentMask = 0xFFFF0000;
+constexpr quint64 kDeviceIndependentMask = HotkeyModifier::DeviceIndependentMask;
 
 QString modifierPrefix(quint64 flags)
 {
@@ -142,6 +144,75 @@ QString HotkeyBinding::displayName() const
             + modifierPrefix(modifiers & kDeviceIndependentMask) + keyLabel(keyCode);
     }
     return {};
+}
+
+} // namespace murmela
+
+namespace murmela {
+
+quint64 HotkeyBinding::modifierGroupFlag(quint16 keyCode)
+{
+    // The fn key and caps lock belong to no group.
+    return keyCode == VirtualKeyCodes::Function ? 0 : VirtualKeyCodes::modifierFlag(keyCode);
+}
+
+bool HotkeyBinding::chordModifiersHeldIn(quint64 flags) const
+{
+    const quint64 required = modifiers & kDeviceIndependentMask;
+    return (flags & required) == required;
+}
+
+bool HotkeyBinding::modifierOnlyHeldIn(quint64 flags) const
+{
+    const quint64 group = modifierGroupFlag(keyCode);
+    const quint64 required = modifiers & HotkeyModifier::FourModifiers;
+    return group != 0 && (flags & group) && (flags & required) == required;
+}
+
+bool HotkeyBinding::matchesTap(const KeyEvent &event) const
+{
+    if (trigger != HotkeyTrigger::Tap || event.type != KeyEvent::Type::KeyDown || event.isRepeat)
+        return false;
+    switch (kind) {
+    case HotkeyHoldKind::FunctionKey:
+        return event.flags & HotkeyModifier::Function;
+    case HotkeyHoldKind::ModifierOnly:
+        return modifierOnlyHeldIn(event.flags);
+    case HotkeyHoldKind::Chord:
+        return event.keyCode == keyCode && chordModifiersHeldIn(event.flags);
+    }
+    return false;
+}
+
+bool HotkeyBinding::matchesRelease(const KeyEvent &event, bool chordModifiersHeld) const
+{
+    switch (kind) {
+    case HotkeyHoldKind::FunctionKey:
+        return !(event.flags & HotkeyModifier::Function);
+    case HotkeyHoldKind::ModifierOnly:
+        return !modifierOnlyHeldIn(event.flags);
+    case HotkeyHoldKind::Chord:
+        if (event.keyCode == keyCode)
+            return true;
+        return event.type == KeyEvent::Type::FlagsChanged && !chordModifiersHeld;
+    }
+    return false;
+}
+
+std::optional<HotkeyBinding> HotkeyBinding::from(const KeyEvent &event, HotkeyTrigger trigger)
+{
+    const bool keyDown = event.type == KeyEvent::Type::KeyDown;
+    if (trigger == HotkeyTrigger::Hold) {
+        if ((event.flags & HotkeyModifier::Function)
+            && (event.keyCode == 0 || event.keyCode == VirtualKeyCodes::Function))
+            return HotkeyBinding {HotkeyHoldKind::FunctionKey, 0, 0, HotkeyTrigger::Hold};
+        if (modifierGroupFlag(event.keyCode) != 0 && (keyDown || event.type == KeyEvent::Type::FlagsChanged))
+            return HotkeyBinding {HotkeyHoldKind::ModifierOnly, event.keyCode, 0, HotkeyTrigger::Hold};
+    }
+    if (keyDown)
+        return HotkeyBinding {HotkeyHoldKind::Chord, event.keyCode,
+            event.flags & (HotkeyModifier::FourModifiers | HotkeyModifier::Function), trigger};
+    return std::nullopt;
 }
 
 } // namespace murmela

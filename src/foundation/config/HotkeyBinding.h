@@ -8,6 +8,7 @@
 
 #include "base/JsonCodec.h"
 #include "base/RawValues.h"
+#include "platform/KeyEvent.h"
 
 namespace murmela {
 
@@ -32,6 +33,10 @@ inline constexpr quint64 Control = 0x40000;
 inline constexpr quint64 Option = 0x80000;
 inline constexpr quint64 Command = 0x100000;
 inline constexpr quint64 Function = 0x800000;
+// Chord matching and labels look only at the device-independent bits.
+inline constexpr quint64 DeviceIndependentMask = 0xFFFF0000;
+// ⇧⌃⌥⌘, the bits a modifier-only binding may require besides its own key.
+inline constexpr quint64 FourModifiers = 0x1E0000;
 } // namespace HotkeyModifier
 
 // One keyboard shortcut: the kind, a virtual key code, the modifier bits that must be held and
@@ -60,6 +65,21 @@ struct HotkeyBinding
 
     // The label shown in settings, menus and log lines, e.g. "⌃⌘V", "fnSpace", "Right ⌥".
     QString displayName() const;
+
+    // Whether a key event fires this binding as a tap shortcut.
+    bool matchesTap(const KeyEvent &event) const;
+    // Whether an event ends this binding while held; `chordModifiersHeld` is what the caller
+    // knows of a chord's modifiers being down.
+    bool matchesRelease(const KeyEvent &event, bool chordModifiersHeld) const;
+    // The binding a recorded key event stands for, if any.
+    static std::optional<HotkeyBinding> from(const KeyEvent &event, HotkeyTrigger trigger);
+
+    // Whether `flags` hold every device-independent modifier a chord requires.
+    bool chordModifiersHeldIn(quint64 flags) const;
+    // Whether `flags` hold a modifier-only binding: its key's group and every required ⇧⌃⌥⌘ bit.
+    bool modifierOnlyHeldIn(quint64 flags) const;
+    // The modifier bit of a modifier key's group (left and right alike), 0 for any other key.
+    static quint64 modifierGroupFlag(quint16 keyCode);
 };
 
 inline size_t qHash(const HotkeyBinding &binding, size_t seed = 0) noexcept

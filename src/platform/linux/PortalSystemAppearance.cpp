@@ -6,13 +6,14 @@
 #include <QDBusServiceWatcher>
 
 #include "base/MurmelaLog.h"
+#include "platform/linux/DesktopPortal.h"
 
 namespace murmela {
 
 namespace {
 
-const QString kService = QStringLiteral("org.freedesktop.portal.Desktop");
-const QString kPath = QStringLiteral("/org/freedesktop/portal/desktop");
+const QString kService = DesktopPortal::service();
+const QString kPath = DesktopPortal::objectPath();
 const QString kInterface = QStringLiteral("org.freedesktop.portal.Settings");
 const QString kGroup = QStringLiteral("org.freedesktop.appearance");
 const QString kKey = QStringLiteral("color-scheme");

@@ -1,0 +1,102 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+
+#include <QDateTime>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include "base/RawValues.h"
+
+namespace murmela {
+
+// What the dictation session is doing.
+enum class DictationPhase { Idle, AwaitingMic, PreparingModel, Recording, Transcribing };
+MURMELA_RAW_VALUES(DictationPhase, {DictationPhase::Idle, "idle"}, {DictationPhase::AwaitingMic, "awaitingMic"},
+    {DictationPhase::PreparingModel, "preparingModel"}, {DictationPhase::Recording, "recording"},
+    {DictationPhase::Transcribing, "transcribing"})
+
+// The one observable place that says whether global dictation can work right now and what it
+// last did. The dictation hotkey's monitor, the dictation session and its diagnostics write it;
+// the hotkey health section shows it. Main thread only; nothing is kept across launches.
+class HotkeyHealthStore final : public QObject
+{
+    Q_OBJECT
+
+public:
+    using Probe = std::function<bool()>;
+
+    /// The process-wide store, created on first use.
+    static HotkeyHealthStore &shared();
+    /// Puts `store` in place of the process-wide one (nullptr: back to the built-in one).
+    static void replaceShared(HotkeyHealthStore *store);
+
+    HotkeyHealthStore();
+    ~HotkeyHealthStore() override;
+
+    /// The permission checks the refreshes read. Key capture needs no grant here, so
+    /// accessibility reads true until the accessibility service installs its check; the
+    /// microphone reads false until the audio subsystem installs its own.
+    void setPermissionProbes(Probe accessibility, Probe microphone);
+
+    QString bindingDisplayName() const { return m_bindingDisplayName; }
+    bool accessibilityTrusted() const { return m_accessibilityTrusted; }
+    bool micAuthorized() const { return m_micAuthorized; }
+    bool eventTapActive() const { return m_eventTapActive; }
+    bool globalCaptureActive() const { return m_globalCaptureActive; }
+    std::optional<QDateTime> lastHotkeyEventAt() const { return m_lastHotkeyEventAt; }
+    DictationPhase dictationPhase() const { return m_dictationPhase; }
+    int tapRecoveryCount() const { return m_tapRecoveryCount; }
+    // The raw snake_case name of the last diagnostic event, until the session's event type lands.
+    std::optional<QString> lastDiagnosticEvent() const { return m_lastDiagnosticEvent; }
+    std::optional<QString> lastDiagnosticDetail() const { return m_lastDiagnosticDetail; }
+    /// Labels of declared shortcuts the desktop has not approved (yet); empty on X11.
+    QStringList unapprovedShortcuts() const { return m_unapprovedShortcuts; }
+
+    void setBindingDisplayName(const QString &name);
+    void setAccessibilityTrusted(bool trusted);
+    void setMicAuthorized(bool authorized);
+    void setEventTapActive(bool active);
+    void setGlobalCaptureActive(bool active);
+    void setLastHotkeyEventAt(const QDateTime &at);
+    void setDictationPhase(DictationPhase phase);
+    void incrementTapRecoveryCount();
+    void setLastDiagnostic(const QString &event, const std::optional<QString> &detail);
+    void setUnapprovedShortcuts(const QStringList &labels);
+
+    /// Re-reads both permissions.
+    void refreshPermissions();
+    /// Stores the three capture values, then re-reads both permissions.
+    void refreshCapture(const QString &bindingDisplayName, bool eventTapActive, bool globalCaptureActive);
+
+Q_SIGNALS:
+    void bindingDisplayNameChanged();
+    void accessibilityTrustedChanged();
+    void micAuthorizedChanged();
+    void eventTapActiveChanged();
+    void globalCaptureActiveChanged();
+    void lastHotkeyEventAtChanged();
+    void dictationPhaseChanged();
+    void tapRecoveryCountChanged();
+    void lastDiagnosticChanged();
+    void unapprovedShortcutsChanged();
+
+private:
+    QString m_bindingDisplayName = QStringLiteral("fn");
+    bool m_accessibilityTrusted = false;
+    bool m_micAuthorized = false;
+    bool m_eventTapActive = false;
+    bool m_globalCaptureActive = false;
+    std::optional<QDateTime> m_lastHotkeyEventAt;
+    DictationPhase m_dictationPhase = DictationPhase::Idle;
+    int m_tapRecoveryCount = 0;
+    std::optional<QString> m_lastDiagnosticEvent;
+    std::optional<QString> m_lastDiagnosticDetail;
+    QStringList m_unapprovedShortcuts;
+    Probe m_accessibilityProbe;
+    Probe m_microphoneProbe;
+};
+
+} // namespace murmela

@@ -1,0 +1,111 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <optional>
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QTimer>
+
+#include "foundation/config/HotkeyBinding.h"
+#include "platform/KeyEventSource.h"
+
+namespace murmela {
+
+// Watches the keyboard system-wide for one binding and reports its press and release edges.
+// Edges are debounced; a 30-second watchdog brings lost capture back and, for chords, a
+// 0.1-second reconciler releases a hold that the keyboard no longer holds. The instance created
+// with reportsHealth mirrors its state into the hotkey health store. Main thread only.
+class HotkeyMonitor final : public QObject
+{
+    Q_OBJECT
+
+public:
+    struct Timing
+    {
+        std::chrono::milliseconds pressDebounce {50};
+        std::chrono::milliseconds releaseDebounce {20};
+        std::chrono::milliseconds watchdog {30000};
+        std::chrono::milliseconds reconciler {100};
+    };
+
+    // `shortcutId` names the binding where the desktop binds shortcuts by name (the portal).
+    HotkeyMonitor(KeyEventSource *source, bool reportsHealth, QString shortcutId = QStringLiteral("dictation_hotkey"),
+        QObject *parent = nullptr);
+    ~HotkeyMonitor() override;
+
+    /// Stops any current capture, then captures `binding`.
+    void start(const HotkeyBinding &binding);
+    /// Removes every capture path; a held hotkey is released (one released() signal).
+    void stop();
+
+    const HotkeyBinding &binding() const { return m_binding; }
+    bool isHeld() const { return m_isHeld; }
+    bool isCaptureActive() const { return m_isCaptureActive; }
+    bool eventTapUnavailable() const { return m_eventTapUnavailable; }
+    int eventTapFailStreak() const { return m_eventTapFailStreak; }
+    int tapDisabledRecoveryCount() const { return m_tapDisabledRecoveryCount; }
+    /// A release is waiting out its debounce.
+    bool isReleasePending() const { return m_releaseDebounce.isActive(); }
+
+    /// Whether the process may listen to other applications' keys (true unless told otherwise).
+    void setTrustCheck(std::function<bool()> isTrusted);
+    /// Debounce and timer periods; taken at the next start().
+    void setTiming(const Timing &timing);
+    /// The monotonic clock of the debounces, in milliseconds.
+    void setClock(std::function<qint64()> nowMs);
+
+Q_SIGNALS:
+    /// The binding became held.
+    void pressed();
+    /// The binding stopped being held.
+    void released();
+    /// Emitted just before pressed() when the process is not trusted to listen.
+    void accessibilityRequired();
+    /// A diagnostic event of the dictation hotkey ("hotkey_down", "event_tap_reenabled", ...).
+    void diagnosticLogged(const QString &event, const std::optional<QString> &detail);
+
+private:
+    bool tapListening() const;
+    void installEventTap();
+    void removeEventTap();
+    void runWatchdogCheck();
+    void startHeldStateReconciler();
+    void stopHeldStateReconciler();
+    void reconcileHeldState();
+    void markKeyboardEvent();
+    void onKeyEvent(const KeyEvent &event);
+    void onCaptureLost(const QString &reason);
+    void handleKey(const KeyEvent &event);
+    void handleFlagsChanged(const KeyEvent &event);
+    void updateHeldState(bool held);
+    void applyHeldState(bool held);
+    void countRecovery();
+    void logDiagnostic(const QString &event, const std::optional<QString> &detail = std::nullopt);
+    void publishHealth();
+
+    QPointer<KeyEventSource> m_source;
+    const bool m_reportsHealth;
+    const QString m_shortcutId;
+    HotkeyBinding m_binding;
+    bool m_isHeld = false;
+    bool m_chordModifiersHeld = false;
+    bool m_tapInstalled = false;
+    bool m_isCaptureActive = false;
+    std::optional<qint64> m_lastPressAt;
+    std::optional<qint64> m_eventTapRetryAfter;
+    bool m_eventTapUnavailable = false;
+    int m_eventTapFailStreak = 0;
+    int m_tapDisabledRecoveryCount = 0;
+    int m_physicalReleaseMissCount = 0;
+    QTimer m_watchdogTimer;
+    QTimer m_heldStateTimer;
+    QTimer m_releaseDebounce;
+    Timing m_timing;
+    std::function<bool()> m_isTrusted;
+    std::function<qint64()> m_now;
+};
+
+} // namespace murmela

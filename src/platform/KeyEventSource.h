@@ -1,0 +1,94 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include "platform/KeyEvent.h"
+
+namespace murmela {
+
+// A chord whose key is kept from the focused application while its modifiers are held.
+struct ConsumedChord
+{
+    quint16 keyCode = 0;
+    quint64 modifiers = 0;
+
+    bool operator==(const ConsumedChord &) const = default;
+};
+
+// A shortcut as a source that only hears declared shortcuts (the desktop portal) binds it: the
+// events it stands for when the desktop reports it active and inactive again.
+struct DeclaredShortcut
+{
+    QString id;
+    QString description;
+    KeyEvent press;
+    KeyEvent release;
+
+    bool operator==(const DeclaredShortcut &) const = default;
+};
+
+// What the keyboard holds right now.
+struct HeldKeys
+{
+    quint64 flags = 0;
+    QList<quint16> keyCodes;
+
+    bool isDown(quint16 keyCode) const { return keyCodes.contains(keyCode); }
+};
+
+// The system-wide keyboard: key-downs, key-ups and modifier changes of every application, in the
+// stored form (Mac key codes and modifier bits). Shared by every monitor: each holds it with
+// acquire() and lets go with relinquish(); it listens while anyone holds it. Main thread only.
+class KeyEventSource : public QObject
+{
+    Q_OBJECT
+
+public:
+    ~KeyEventSource() override;
+
+    /// One more user; starts listening when not yet listening. True when listening afterwards.
+    bool acquire();
+    /// One user less; the last one stops listening.
+    void relinquish();
+    /// Listens again after capture was lost, for the users that still hold the source.
+    bool reopen();
+
+    /// A short name for log lines.
+    virtual QString name() const = 0;
+    /// Whether key events arrive now.
+    virtual bool isListening() const = 0;
+    /// The modifiers and keys held right now (a source that cannot ask the keyboard answers what
+    /// it last reported).
+    virtual HeldKeys heldKeys() const = 0;
+    /// Keeps the keys of `chords` from the focused application while their modifiers are held,
+    /// replacing what `owner` asked before (an empty list ends it). Sources that cannot ignore it.
+    virtual void setConsumedChords(const void *owner, const QList<ConsumedChord> &chords);
+    /// Declares `owner`'s shortcuts, replacing its earlier ones. Sources that hear every key
+    /// ignore it; sources that hear only declared shortcuts deliver nothing else.
+    virtual void declareShortcuts(const void *owner, const QList<DeclaredShortcut> &shortcuts);
+    /// Declared shortcuts that the desktop has not approved (yet); empty where nothing needs approval.
+    virtual QList<DeclaredShortcut> unapprovedShortcuts() const;
+
+Q_SIGNALS:
+    /// A key event of any application.
+    void keyEvent(const murmela::KeyEvent &event);
+    /// Listening stopped without being asked to; `reason` says why, for diagnostics.
+    void captureLost(const QString &reason);
+    /// unapprovedShortcuts() changed.
+    void approvalChanged();
+
+protected:
+    using QObject::QObject;
+
+    /// Starts listening; false when the keyboard cannot be reached.
+    virtual bool open() = 0;
+    /// Stops listening.
+    virtual void close() = 0;
+
+private:
+    int m_users = 0;
+};
+
+} // namespace murmela

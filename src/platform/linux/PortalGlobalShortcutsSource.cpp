@@ -1,0 +1,349 @@
+#include "platform/linux/PortalGlobalShortcutsSource.h"
+
+#include <QDBusArgument>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QRandomGenerator>
+
+#include "base/MurmelaLog.h"
+#include "platform/linux/DesktopPortal.h"
+#include "platform/VirtualKeyCodes.h"
+
+namespace murmela {
+
+namespace {
+
+const QString kService = DesktopPortal::service();
+const QString kPath = DesktopPortal::objectPath();
+const QString kInterface = QStringLiteral("org.freedesktop.portal.GlobalShortcuts");
+const QString kRequestInterface = QStringLiteral("org.freedesktop.portal.Request");
+const QString kSessionInterface = QStringLiteral("org.freedesktop.portal.Session");
+
+using ShortcutList = QList<std::pair<QString, QVariantMap>>;
+
+// The ids of an a(sa{sv}) list of shortcuts, as the portal answers them.
+QSet<QString> shortcutIds(const QDBusArgument &argument)
+{
+    QSet<QString> ids;
+    argument.beginArray();
+    while (!argument.atEnd()) {
+        QString id;
+        QVariantMap properties;
+        argument.beginStructure();
+        argument >> id >> properties;
+        argument.endStructure();
+        ids.insert(id);
+    }
+    argument.endArray();
+    return ids;
+}
+
+QString objectPathText(const QVariant &value)
+{
+    if (value.metaType() == QMetaType::fromType<QDBusObjectPath>())
+        return value.value<QDBusObjectPath>().path();
+    return value.toString();
+}
+
+} // namespace
+
+PortalGlobalShortcutsSource::PortalGlobalShortcutsSource(QDBusConnection connection, QObject *parent)
+    : KeyEventSource(parent)
+    , m_connection(std::move(connection))
+{
+    qDBusRegisterMetaType<std::pair<QString, QVariantMap>>();
+    qDBusRegisterMetaType<ShortcutList>();
+    // Declarations come in bursts (every monitor on start); they are bound together.
+    m_rebind.setSingleShot(true);
+    m_rebind.setInterval(0);
+    connect(&m_rebind, &QTimer::timeout, this, &PortalGlobalShortcutsSource::rebind);
+}
+
+PortalGlobalShortcutsSource::~PortalGlobalShortcutsSource()
+{
+    close();
+}
+
+QString PortalGlobalShortcutsSource::preferredTrigger(const KeyEvent &press)
+{
+    if (press.type == KeyEvent::Type::FlagsChanged)
+        return press.keyCode == VirtualKeyCodes::Function ? QStringLiteral("Control_R")
+                                                          : VirtualKeyCodes::keysymName(press.keyCode);
+    QStringList parts;
+    if (press.flags & (0x40000 | 0x800000))
+        parts.append(QStringLiteral("CTRL"));
+    if (press.flags & 0x80000)
+        parts.append(QStringLiteral("ALT"));
+    if (press.flags & 0x20000)
+        parts.append(QStringLiteral("SHIFT"));
+    if (press.flags & 0x100000)
+        parts.append(QStringLiteral("LOGO"));
+    parts.append(VirtualKeyCodes::keysymName(press.keyCode));
+    return parts.join(QLatin1Char('+'));
+}
+
+HeldKeys PortalGlobalShortcutsSource::heldKeys() const
+{
+    HeldKeys held;
+    for (const QString &id : m_active) {
+        if (const auto shortcut = declared(id)) {
+            held.flags |= shortcut->press.flags;
+            if (shortcut->press.type == KeyEvent::Type::KeyDown)
+                held.keyCodes.append(shortcut->press.keyCode);
+        }
+    }
+    return held;
+}
+
+void PortalGlobalShortcutsSource::declareShortcuts(const void *owner, const QList<DeclaredShortcut> &shortcuts)
+{
+    const QList<DeclaredShortcut> before = allDeclared();
+    if (shortcuts.isEmpty())
+        m_declared.remove(owner);
+    else
+        m_declared.insert(owner, shortcuts);
+    if (allDeclared() != before) {
+        if (m_listening)
+            m_rebind.start();
+        Q_EMIT approvalChanged();
+    }
+}
+
+QList<DeclaredShortcut> PortalGlobalShortcutsSource::unapprovedShortcuts() const
+{
+    QList<DeclaredShortcut> unapproved;
+    for (const DeclaredShortcut &shortcut : allDeclared())
+        if (!m_approved.contains(shortcut.id))
+            unapproved.append(shortcut);
+    return unapproved;
+}
+
+QList<DeclaredShortcut> PortalGlobalShortcutsSource::allDeclared() const
+{
+    QList<DeclaredShortcut> all;
+    QSet<QString> seen;
+    for (const QList<DeclaredShortcut> &shortcuts : m_declared)
+        for (const DeclaredShortcut &shortcut : shortcuts)
+            if (!seen.contains(shortcut.id)) {
+                seen.insert(shortcut.id);
+                all.append(shortcut);
+            }
+    std::sort(all.begin(), all.end(), [](const auto &a, const auto &b) { return a.id < b.id; });
+    return all;
+}
+
+std::optional<DeclaredShortcut> PortalGlobalShortcutsSource::declared(const QString &id) const
+{
+    for (const QList<DeclaredShortcut> &shortcuts : m_declared)
+        for (const DeclaredShortcut &shortcut : shortcuts)
+            if (shortcut.id == id)
+                return shortcut;
+    return std::nullopt;
+}
+
+bool PortalGlobalShortcutsSource::open()
+{
+    if (!m_connection.isConnected() || !m_connection.interface()
+        || !m_connection.interface()->isServiceRegistered(kService).value()) {
+        MurmelaLog::error(QStringLiteral("Key events: no desktop portal for global shortcuts"));
+        return false;
+    }
+    m_listening = true;
+    createSession();
+    return true;
+}
+
+void PortalGlobalShortcutsSource::close()
+{
+    m_rebind.stop();
+    closeSession();
+    m_listening = false;
+}
+
+QString PortalGlobalShortcutsSource::newToken()
+{
+    return QStringLiteral("murmela%1_%2").arg(++m_tokens).arg(QRandomGenerator::system()->generate());
+}
+
+QString PortalGlobalShortcutsSource::requestPath(const QString &token) const
+{
+    return DesktopPortal::handlePath(QStringLiteral("request"), m_connection.baseService(), token);
+}
+
+void PortalGlobalShortcutsSource::createSession()
+{
+    const QString token = newToken();
+    m_creating = true;
+    // Subscribed before the call, so that an answer sent at once is not missed.
+    m_sessionRequest = requestPath(token);
+    m_connection.connect(kService, m_sessionRequest, kRequestInterface, QStringLiteral("Response"), this,
+        SLOT(onSessionResponse(uint, QVariantMap)));
+    QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("CreateSession"));
+    call << QVariantMap {{QStringLiteral("handle_token"), token}, {QStringLiteral("session_handle_token"), newToken()}};
+    auto *watcher = new QDBusPendingCallWatcher(m_connection.asyncCall(call), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher *finished) {
+        finished->deleteLater();
+        const QDBusPendingReply<QDBusObjectPath> reply = *finished;
+        if (reply.isError()) {
+            m_creating = false;
+            lose(QStringLiteral("portal refused to create a session: ") + reply.error().message());
+        }
+    });
+}
+
+void PortalGlobalShortcutsSource::onSessionResponse(uint response, const QVariantMap &results)
+{
+    m_connection.disconnect(kService, m_sessionRequest, kRequestInterface, QStringLiteral("Response"), this,
+        SLOT(onSessionResponse(uint, QVariantMap)));
+    m_creating = false;
+    if (!m_listening)
+        return;
+    if (response != 0) {
+        lose(QStringLiteral("global shortcuts session declined"));
+        return;
+    }
+    m_session = objectPathText(results.value(QStringLiteral("session_handle")));
+    m_connection.connect(
+        kService, m_session, kSessionInterface, QStringLiteral("Closed"), this, SLOT(onSessionClosed(QVariantMap)));
+    m_connection.connect(kService, kPath, kInterface, QStringLiteral("Activated"), this,
+        SLOT(onActivated(QDBusObjectPath, QString, qulonglong, QVariantMap)));
+    m_connection.connect(kService, kPath, kInterface, QStringLiteral("Deactivated"), this,
+        SLOT(onDeactivated(QDBusObjectPath, QString, qulonglong, QVariantMap)));
+    m_connection.connect(kService, kPath, kInterface, QStringLiteral("ShortcutsChanged"), this,
+        SLOT(onShortcutsChanged(QDBusObjectPath, QDBusArgument)));
+    bind();
+}
+
+void PortalGlobalShortcutsSource::bind()
+{
+    const QList<DeclaredShortcut> shortcuts = allDeclared();
+    if (m_session.isEmpty() || shortcuts.isEmpty())
+        return;
+    ShortcutList list;
+    for (const DeclaredShortcut &shortcut : shortcuts)
+        list.append({shortcut.id,
+            QVariantMap {{QStringLiteral("description"), shortcut.description},
+                {QStringLiteral("preferred_trigger"), preferredTrigger(shortcut.press)}}});
+    const QString token = newToken();
+    m_bindRequest = requestPath(token);
+    m_connection.connect(kService, m_bindRequest, kRequestInterface, QStringLiteral("Response"), this,
+        SLOT(onBindResponse(uint, QVariantMap)));
+    QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("BindShortcuts"));
+    call << QVariant::fromValue(QDBusObjectPath(m_session)) << QVariant::fromValue(list) << QString()
+         << QVariantMap {{QStringLiteral("handle_token"), token}};
+    m_bound = true;
+    auto *watcher = new QDBusPendingCallWatcher(m_connection.asyncCall(call), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher *finished) {
+        finished->deleteLater();
+        const QDBusPendingReply<QDBusObjectPath> reply = *finished;
+        if (reply.isError()) {
+            MurmelaLog::error(QStringLiteral("Global shortcuts not bound: ") + reply.error().message());
+            setApproved({});
+        }
+    });
+}
+
+void PortalGlobalShortcutsSource::onBindResponse(uint response, const QVariantMap &results)
+{
+    m_connection.disconnect(kService, m_bindRequest, kRequestInterface, QStringLiteral("Response"), this,
+        SLOT(onBindResponse(uint, QVariantMap)));
+    if (response != 0) {
+        // Declined or dismissed: the session stays, and the shortcuts wait for the user's approval.
+        MurmelaLog::info(QStringLiteral("Global shortcuts not approved by the desktop"));
+        setApproved({});
+        return;
+    }
+    setApproved(shortcutIds(results.value(QStringLiteral("shortcuts")).value<QDBusArgument>()));
+}
+
+void PortalGlobalShortcutsSource::rebind()
+{
+    // A session on its way binds what is declared when it arrives.
+    if (!m_listening || m_creating)
+        return;
+    // A session binds its shortcuts once; a changed set needs a session of its own.
+    if (m_bound || m_session.isEmpty()) {
+        closeSession();
+        createSession();
+        return;
+    }
+    bind();
+}
+
+void PortalGlobalShortcutsSource::onActivated(
+    const QDBusObjectPath &session, const QString &id, qulonglong, const QVariantMap &)
+{
+    if (session.path() != m_session || m_active.contains(id))
+        return;
+    if (const auto shortcut = declared(id)) {
+        m_active.insert(id);
+        Q_EMIT keyEvent(shortcut->press);
+    }
+}
+
+void PortalGlobalShortcutsSource::onDeactivated(
+    const QDBusObjectPath &session, const QString &id, qulonglong, const QVariantMap &)
+{
+    if (session.path() != m_session || !m_active.remove(id))
+        return;
+    if (const auto shortcut = declared(id))
+        Q_EMIT keyEvent(shortcut->release);
+}
+
+void PortalGlobalShortcutsSource::onShortcutsChanged(const QDBusObjectPath &session, const QDBusArgument &shortcuts)
+{
+    if (session.path() == m_session)
+        setApproved(shortcutIds(shortcuts));
+}
+
+void PortalGlobalShortcutsSource::onSessionClosed(const QVariantMap &)
+{
+    m_session.clear();
+    lose(QStringLiteral("portal session closed"));
+}
+
+void PortalGlobalShortcutsSource::closeSession()
+{
+    releaseActive();
+    if (!m_session.isEmpty()) {
+        m_connection.disconnect(
+            kService, m_session, kSessionInterface, QStringLiteral("Closed"), this, SLOT(onSessionClosed(QVariantMap)));
+        m_connection.send(
+            QDBusMessage::createMethodCall(kService, m_session, kSessionInterface, QStringLiteral("Close")));
+    }
+    m_session.clear();
+    m_bound = false;
+    m_creating = false;
+}
+
+void PortalGlobalShortcutsSource::releaseActive()
+{
+    // Held shortcuts end with their session.
+    const QSet<QString> active = std::exchange(m_active, {});
+    for (const QString &id : active)
+        if (const auto shortcut = declared(id))
+            Q_EMIT keyEvent(shortcut->release);
+}
+
+void PortalGlobalShortcutsSource::lose(const QString &reason)
+{
+    if (!m_listening)
+        return;
+    MurmelaLog::error(QStringLiteral("Key events: ") + reason);
+    closeSession();
+    m_listening = false;
+    Q_EMIT captureLost(reason);
+}
+
+void PortalGlobalShortcutsSource::setApproved(const QSet<QString> &ids)
+{
+    if (ids == m_approved)
+        return;
+    m_approved = ids;
+    Q_EMIT approvalChanged();
+}
+
+} // namespace murmela

@@ -1,0 +1,79 @@
+#pragma once
+
+#include <QDBusConnection>
+#include <QDBusArgument>
+#include <QDBusObjectPath>
+#include <QHash>
+#include <QSet>
+#include <QTimer>
+#include <optional>
+#include <QVariantMap>
+
+#include "platform/KeyEventSource.h"
+
+namespace murmela {
+
+// Global shortcuts in a Wayland session, through the desktop portal's GlobalShortcuts interface:
+// one session binds every declared shortcut with its description and preferred trigger;
+// Activated is delivered as the shortcut's press and Deactivated as its release. Shortcuts the
+// user has not approved are listed by unapprovedShortcuts(). Nothing else of the keyboard is heard.
+class PortalGlobalShortcutsSource final : public KeyEventSource
+{
+    Q_OBJECT
+
+public:
+    explicit PortalGlobalShortcutsSource(
+        QDBusConnection connection = QDBusConnection::sessionBus(), QObject *parent = nullptr);
+    ~PortalGlobalShortcutsSource() override;
+
+    QString name() const override { return QStringLiteral("portal"); }
+    bool isListening() const override { return m_listening; }
+    HeldKeys heldKeys() const override;
+    void declareShortcuts(const void *owner, const QList<DeclaredShortcut> &shortcuts) override;
+    QList<DeclaredShortcut> unapprovedShortcuts() const override;
+
+    /// The trigger proposed to the desktop for a shortcut, in the XDG shortcuts notation.
+    static QString preferredTrigger(const KeyEvent &press);
+
+protected:
+    bool open() override;
+    void close() override;
+
+private Q_SLOTS:
+    void onSessionResponse(uint response, const QVariantMap &results);
+    void onBindResponse(uint response, const QVariantMap &results);
+    void onActivated(
+        const QDBusObjectPath &session, const QString &id, qulonglong timestamp, const QVariantMap &options);
+    void onDeactivated(
+        const QDBusObjectPath &session, const QString &id, qulonglong timestamp, const QVariantMap &options);
+    void onShortcutsChanged(const QDBusObjectPath &session, const QDBusArgument &shortcuts);
+    void onSessionClosed(const QVariantMap &details);
+
+private:
+    QList<DeclaredShortcut> allDeclared() const;
+    std::optional<DeclaredShortcut> declared(const QString &id) const;
+    QString requestPath(const QString &token) const;
+    QString newToken();
+    void createSession();
+    void bind();
+    void rebind();
+    void closeSession();
+    void lose(const QString &reason);
+    void setApproved(const QSet<QString> &ids);
+    void releaseActive();
+
+    QDBusConnection m_connection;
+    QHash<const void *, QList<DeclaredShortcut>> m_declared;
+    QSet<QString> m_approved;
+    QSet<QString> m_active;
+    QString m_session;
+    QString m_sessionRequest;
+    QString m_bindRequest;
+    bool m_listening = false;
+    bool m_bound = false;
+    bool m_creating = false;
+    int m_tokens = 0;
+    QTimer m_rebind;
+};
+
+} // namespace murmela

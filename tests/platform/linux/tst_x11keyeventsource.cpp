@@ -1,0 +1,159 @@
+#include <QApplication>
+#include <QKeyEvent>
+#include <QSignalSpy>
+#include <QTest>
+#include <QWidget>
+
+#include "dictation/hotkeys/HotkeyHealthStore.h"
+#include "dictation/hotkeys/HotkeyMonitor.h"
+#include "dictation/hotkeys/TapShortcutMonitor.h"
+#include "platform/linux/X11KeyEventSource.h"
+
+// X headers last: their macros clash with Qt's names.
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+using namespace murmela;
+
+namespace {
+
+constexpr quint64 kControl = HotkeyModifier::Control;
+constexpr quint64 kOption = HotkeyModifier::Option;
+
+// A window that notes the keys it receives.
+class KeyWindow final : public QWidget
+{
+public:
+    KeyWindow() { setFocusPolicy(Qt::StrongFocus); }
+    QList<int> keys;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override { keys.append(event->key()); }
+};
+
+} // namespace
+
+class TestX11KeyEventSource : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        // Run under xvfb-run: without an X display this test fails, it does not skip.
+        QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
+        m_display = XOpenDisplay(nullptr);
+        QVERIFY2(m_display, "no X display");
+        int event = 0, error = 0, major = 0, minor = 0;
+        QVERIFY2(XTestQueryExtension(m_display, &event, &error, &major, &minor), "no XTEST extension");
+        HotkeyHealthStore::replaceShared(&m_store);
+    }
+    void cleanupTestCase()
+    {
+        HotkeyHealthStore::replaceShared(nullptr);
+        if (m_display)
+            XCloseDisplay(m_display);
+    }
+
+    void heldRightCtrlGivesOnePressAndOneRelease()
+    {
+        X11KeyEventSource source;
+        HotkeyMonitor monitor(&source, true);
+        QSignalSpy pressed(&monitor, &HotkeyMonitor::pressed);
+        QSignalSpy released(&monitor, &HotkeyMonitor::released);
+        monitor.start(HotkeyBinding::fromLegacy(HotkeyMode::Fn));
+        QVERIFY(source.isListening());
+        QVERIFY(m_store.eventTapActive());
+
+        key(XK_Control_R, true);
+        QTRY_COMPARE(pressed.count(), 1);
+        QTRY_VERIFY(source.heldKeys().flags & HotkeyModifier::Function);
+        key(XK_Control_R, false);
+        QTRY_COMPARE(released.count(), 1);
+        QCOMPARE(pressed.count(), 1);
+        QVERIFY(!monitor.isHeld());
+        monitor.stop();
+        QVERIFY(!source.isListening());
+    }
+
+    void grabbedChordReachesTheMonitorButNotTheFocusedWindow()
+    {
+        KeyWindow window;
+        window.resize(200, 100);
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        window.setFocus();
+
+        X11KeyEventSource source;
+        HotkeyMonitor monitor(&source, false);
+        QSignalSpy pressed(&monitor, &HotkeyMonitor::pressed);
+        QSignalSpy released(&monitor, &HotkeyMonitor::released);
+        monitor.start({HotkeyHoldKind::Chord, 40, kControl | kOption, HotkeyTrigger::Hold});
+
+        // Without its modifiers the key is the window's.
+        tap(XK_k);
+        QTRY_VERIFY(window.keys.contains(Qt::Key_K));
+        QCOMPARE(pressed.count(), 0);
+
+        key(XK_Control_L, true);
+        key(XK_Alt_L, true);
+        key(XK_k, true);
+        QTRY_COMPARE(pressed.count(), 1);
+        key(XK_k, false);
+        QTRY_COMPARE(released.count(), 1);
+        key(XK_Alt_L, false);
+        key(XK_Control_L, false);
+
+        // A key after the chord shows the window has had every event before it.
+        tap(XK_j);
+        QTRY_VERIFY(window.keys.contains(Qt::Key_J));
+        QCOMPARE(window.keys.count(Qt::Key_K), 1);
+        QVERIFY(window.keys.contains(Qt::Key_Control));
+        monitor.stop();
+    }
+
+    void tapShortcutFiresThroughTheRealSource()
+    {
+        X11KeyEventSource source;
+        TapShortcutMonitor monitor(&source);
+        monitor.setOwnTextInputCheck([] { return false; });
+        int fired = 0;
+        monitor.start({{QStringLiteral("paste_last_hotkey"),
+            {HotkeyHoldKind::Chord, 17, kControl | HotkeyModifier::Shift, HotkeyTrigger::Tap}, [&fired] { ++fired; }}});
+        QVERIFY(source.isListening());
+        key(XK_Control_L, true);
+        key(XK_Shift_L, true);
+        tap(XK_t);
+        key(XK_Shift_L, false);
+        key(XK_Control_L, false);
+        QTRY_COMPARE(fired, 1);
+        // Right Ctrl stands for fn, so fn+Space comes from Right Ctrl+Space.
+        monitor.start({{QStringLiteral("hands_free_hotkey"),
+            {HotkeyHoldKind::Chord, 49, HotkeyModifier::Function, HotkeyTrigger::Tap}, [&fired] { fired += 10; }}});
+        key(XK_Control_R, true);
+        tap(XK_space);
+        key(XK_Control_R, false);
+        QTRY_COMPARE(fired, 11);
+        monitor.stop();
+    }
+
+private:
+    void key(KeySym keysym, bool down)
+    {
+        XTestFakeKeyEvent(m_display, XKeysymToKeycode(m_display, keysym), down ? True : False, CurrentTime);
+        XSync(m_display, False);
+    }
+    void tap(KeySym keysym)
+    {
+        key(keysym, true);
+        key(keysym, false);
+    }
+
+    Display *m_display = nullptr;
+    HotkeyHealthStore m_store;
+};
+
+QTEST_MAIN(TestX11KeyEventSource)
+#include "tst_x11keyeventsource.moc"

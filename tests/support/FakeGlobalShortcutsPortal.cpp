@@ -1,0 +1,151 @@
+#include "support/FakeGlobalShortcutsPortal.h"
+
+#include <QDBusArgument>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusObjectPath>
+#include <QDateTime>
+#include <QTimer>
+
+#include "platform/linux/DesktopPortal.h"
+
+namespace murmela::test {
+
+namespace {
+
+const QString kService = DesktopPortal::service();
+const QString kPath = DesktopPortal::objectPath();
+const QString kInterface = QStringLiteral("org.freedesktop.portal.GlobalShortcuts");
+const QString kSessionInterface = QStringLiteral("org.freedesktop.portal.Session");
+
+using ShortcutList = QList<std::pair<QString, QVariantMap>>;
+
+} // namespace
+
+FakeGlobalShortcutsPortal::FakeGlobalShortcutsPortal(UserChoice choice)
+    : m_choice(choice)
+{
+    qDBusRegisterMetaType<std::pair<QString, QVariantMap>>();
+    qDBusRegisterMetaType<ShortcutList>();
+}
+
+bool FakeGlobalShortcutsPortal::registerOn(QDBusConnection connection)
+{
+    m_connection = connection;
+    // The portal object and every session below it.
+    return connection.registerVirtualObject(kPath, this, QDBusConnection::SubPath)
+        && connection.registerService(kService);
+}
+
+QString FakeGlobalShortcutsPortal::introspect(const QString &) const
+{
+    return {};
+}
+
+bool FakeGlobalShortcutsPortal::handleMessage(const QDBusMessage &message, const QDBusConnection &)
+{
+    if (message.interface() == kInterface && message.path() == kPath) {
+        if (message.member() == QLatin1String("CreateSession")) {
+            createSession(message);
+            return true;
+        }
+        if (message.member() == QLatin1String("BindShortcuts")) {
+            bindShortcuts(message);
+            return true;
+        }
+    }
+    if (message.interface() == kSessionInterface && message.member() == QLatin1String("Close")) {
+        ++m_sessionsClosed;
+        if (message.path() == m_session)
+            m_session.clear();
+        m_connection.send(message.createReply());
+        return true;
+    }
+    m_connection.send(message.createErrorReply(QDBusError::UnknownMethod, message.member()));
+    return true;
+}
+
+QString FakeGlobalShortcutsPortal::handlePath(
+    const QDBusMessage &message, const QString &kind, const QString &token) const
+{
+    return DesktopPortal::handlePath(kind, message.service(), token);
+}
+
+void FakeGlobalShortcutsPortal::respond(const QString &request, uint response, const QVariantMap &results)
+{
+    // After the method's reply, as the real portal answers once the user has chosen.
+    QTimer::singleShot(0, this, [this, request, response, results] {
+        QDBusMessage signal = QDBusMessage::createSignal(
+            request, QStringLiteral("org.freedesktop.portal.Request"), QStringLiteral("Response"));
+        signal << response << results;
+        m_connection.send(signal);
+    });
+}
+
+void FakeGlobalShortcutsPortal::createSession(const QDBusMessage &message)
+{
+    const auto options = qdbus_cast<QVariantMap>(message.arguments().value(0));
+    const QString request
+        = handlePath(message, QStringLiteral("request"), options.value(QStringLiteral("handle_token")).toString());
+    m_session = handlePath(
+        message, QStringLiteral("session"), options.value(QStringLiteral("session_handle_token")).toString());
+    m_bound.clear();
+    ++m_sessionsCreated;
+    m_connection.send(message.createReply(QVariant::fromValue(QDBusObjectPath(request))));
+    respond(request, 0, {{QStringLiteral("session_handle"), QVariant::fromValue(QDBusObjectPath(m_session))}});
+}
+
+void FakeGlobalShortcutsPortal::bindShortcuts(const QDBusMessage &message)
+{
+    const QList<QVariant> arguments = message.arguments();
+    const QString session = qdbus_cast<QDBusObjectPath>(arguments.value(0)).path();
+    const auto list = qdbus_cast<ShortcutList>(arguments.value(1));
+    const auto options = qdbus_cast<QVariantMap>(arguments.value(3));
+    if (session != m_session) {
+        m_connection.send(message.createErrorReply(QDBusError::InvalidArgs, QStringLiteral("Unknown session")));
+        return;
+    }
+    const QString request
+        = handlePath(message, QStringLiteral("request"), options.value(QStringLiteral("handle_token")).toString());
+    ShortcutList approved;
+    for (const auto &[id, properties] : list) {
+        m_bound.append({id, properties.value(QStringLiteral("description")).toString(),
+            properties.value(QStringLiteral("preferred_trigger")).toString()});
+        approved.append({id,
+            {{QStringLiteral("description"), properties.value(QStringLiteral("description"))},
+                {QStringLiteral("trigger_description"), properties.value(QStringLiteral("preferred_trigger"))}}});
+    }
+    m_connection.send(message.createReply(QVariant::fromValue(QDBusObjectPath(request))));
+    if (m_choice == UserChoice::Decline)
+        respond(request, 1, {});
+    else
+        respond(request, 0, {{QStringLiteral("shortcuts"), QVariant::fromValue(approved)}});
+}
+
+void FakeGlobalShortcutsPortal::sendShortcutSignal(const QString &name, const QString &id)
+{
+    QDBusMessage signal = QDBusMessage::createSignal(kPath, kInterface, name);
+    signal << QVariant::fromValue(QDBusObjectPath(m_session)) << id
+           << qulonglong(QDateTime::currentMSecsSinceEpoch() * 1000) << QVariantMap();
+    m_connection.send(signal);
+}
+
+void FakeGlobalShortcutsPortal::activate(const QString &id)
+{
+    sendShortcutSignal(QStringLiteral("Activated"), id);
+}
+
+void FakeGlobalShortcutsPortal::deactivate(const QString &id)
+{
+    sendShortcutSignal(QStringLiteral("Deactivated"), id);
+}
+
+void FakeGlobalShortcutsPortal::closeSession()
+{
+    QDBusMessage signal = QDBusMessage::createSignal(m_session, kSessionInterface, QStringLiteral("Closed"));
+    signal << QVariantMap();
+    m_connection.send(signal);
+    m_session.clear();
+}
+
+} // namespace murmela::test

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QDBusConnection>
+#include <QDBusVirtualObject>
+#include <QStringList>
+#include <QVariantMap>
+
+namespace murmela::test {
+
+// A stand-in for the desktop portal's GlobalShortcuts interface: sessions, BindShortcuts answered
+// by the choice the test made for the user, and Activated / Deactivated on the test's word. Put it
+// on a private bus (DBusSession) with registerOn().
+class FakeGlobalShortcutsPortal final : public QDBusVirtualObject
+{
+    Q_OBJECT
+
+public:
+    enum class UserChoice { ApproveAll, Decline };
+
+    struct Bound
+    {
+        QString id;
+        QString description;
+        QString preferredTrigger;
+    };
+
+    explicit FakeGlobalShortcutsPortal(UserChoice choice = UserChoice::ApproveAll);
+
+    bool registerOn(QDBusConnection connection);
+    void setUserChoice(UserChoice choice) { m_choice = choice; }
+
+    QString session() const { return m_session; }
+    int sessionsCreated() const { return m_sessionsCreated; }
+    int sessionsClosed() const { return m_sessionsClosed; }
+    QList<Bound> bound() const { return m_bound; }
+
+    void activate(const QString &id);
+    void deactivate(const QString &id);
+    // The desktop ends the session (the user revoked it, the portal restarted).
+    void closeSession();
+
+    QString introspect(const QString &path) const override;
+    bool handleMessage(const QDBusMessage &message, const QDBusConnection &connection) override;
+
+private:
+    QString handlePath(const QDBusMessage &message, const QString &kind, const QString &token) const;
+    void createSession(const QDBusMessage &message);
+    void bindShortcuts(const QDBusMessage &message);
+    void respond(const QString &request, uint response, const QVariantMap &results);
+    void sendShortcutSignal(const QString &name, const QString &id);
+
+    UserChoice m_choice;
+    QDBusConnection m_connection {QString()};
+    QString m_session;
+    int m_sessionsCreated = 0;
+    int m_sessionsClosed = 0;
+    QList<Bound> m_bound;
+};
+
+} // namespace murmela::test
