@@ -80,6 +80,21 @@ QCoro::Task<QJsonObject> post(
     throw CloudError::server(utf8Text(reply.body).value_or(post.undecodable));
 }
 
+// A text call's request: compact JSON; a failure's message is the whole body.
+Post jsonPost(const QString &path, const QJsonObject &body, const QString &undecodable)
+{
+    return Post {path, QJsonDocument(body).toJson(QJsonDocument::Compact), "application/json", false, undecodable};
+}
+
+// The string member `key` of a text call's reply; CloudError::badResponse when it is not one.
+QString requiredText(const QJsonObject &reply, QLatin1String key)
+{
+    const QJsonValue value = reply.value(key);
+    if (!value.isString())
+        throw CloudError::badResponse();
+    return value.toString();
+}
+
 // Closes the socket of one socket transcription however it ends.
 struct SocketAttempt
 {
@@ -193,13 +208,9 @@ QCoro::Task<QString> CloudEngineClient::transform(QString baseURL, QString token
     };
     if (useLifeContext)
         body.insert(QStringLiteral("use_life_context"), true);
-    Post request {QStringLiteral("/dictation/transform"), QJsonDocument(body).toJson(QJsonDocument::Compact),
-        "application/json", false, QStringLiteral("Transform failed")};
+    Post request = jsonPost(QStringLiteral("/dictation/transform"), body, QStringLiteral("Transform failed"));
     const QJsonObject reply = co_await post(baseURL, token, std::move(request), m_limits.request, {});
-    const QJsonValue transformed = reply.value(QLatin1String("transformed_text"));
-    if (!transformed.isString())
-        throw CloudError::badResponse();
-    co_return transformed.toString();
+    co_return requiredText(reply, QLatin1String("transformed_text"));
 }
 
 QCoro::Task<CloudEngineClient::Translation> CloudEngineClient::clipboardTranslate(
@@ -210,13 +221,9 @@ QCoro::Task<CloudEngineClient::Translation> CloudEngineClient::clipboardTranslat
         {QStringLiteral("target_language"), targetLanguage},
         {QStringLiteral("source_language"), sourceLanguage},
     };
-    Post request {QStringLiteral("/clipboard/translate"), QJsonDocument(body).toJson(QJsonDocument::Compact),
-        "application/json", false, QStringLiteral("Translate failed")};
+    Post request = jsonPost(QStringLiteral("/clipboard/translate"), body, QStringLiteral("Translate failed"));
     const QJsonObject reply = co_await post(baseURL, token, std::move(request), m_limits.request, {});
-    const QJsonValue translated = reply.value(QLatin1String("translated"));
-    if (!translated.isString())
-        throw CloudError::badResponse();
-    Translation result {translated.toString(), std::nullopt};
+    Translation result {requiredText(reply, QLatin1String("translated")), std::nullopt};
     if (const QJsonValue detected = reply.value(QLatin1String("detected_language")); detected.isString())
         result.detectedLanguage = detected.toString();
     co_return result;

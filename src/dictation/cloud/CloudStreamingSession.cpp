@@ -141,14 +141,13 @@ QCoro::Task<void> CloudStreamingSession::receiveLoop(
     }
 }
 
-QCoro::Task<CloudEngineResult> CloudStreamingSession::commit(qint64 totalPackets, CloudDeadline callerLimit)
+QCoro::Task<void> CloudStreamingSession::waitWhile(
+    std::function<bool()> pending, CloudDeadline deadline, bool callerDecides)
 {
     const QPointer<CloudStreamingSession> self(this);
-    const CloudDeadline deadline = callerLimit.within(m_limits.outcome);
-    const bool callerDecides = callerLimit.bindsWithin(m_limits.outcome);
-    // Nothing is committed before every spoken chunk has had its turn.
-    while (m_phase == Phase::starting || (m_phase == Phase::open && (m_sending || !m_queue.empty()))) {
+    while (pending()) {
         if (!co_await waitForSignal(this, &CloudStreamingSession::progressed, deadline)) {
+            // The caller's own limit leaves the session to its cancel().
             if (self && !callerDecides)
                 cleanup();
             throw CloudError::timeout();
@@ -156,6 +155,17 @@ QCoro::Task<CloudEngineResult> CloudStreamingSession::commit(qint64 totalPackets
         if (!self)
             throw CloudError::badResponse();
     }
+}
+
+QCoro::Task<CloudEngineResult> CloudStreamingSession::commit(qint64 totalPackets, CloudDeadline callerLimit)
+{
+    const QPointer<CloudStreamingSession> self(this);
+    const CloudDeadline deadline = callerLimit.within(m_limits.outcome);
+    const bool callerDecides = callerLimit.bindsWithin(m_limits.outcome);
+    // Nothing is committed before every spoken chunk has had its turn.
+    co_await waitWhile(
+        [this] { return m_phase == Phase::starting || (m_phase == Phase::open && (m_sending || !m_queue.empty())); },
+        deadline, callerDecides);
     if (m_phase != Phase::open)
         std::rethrow_exception(m_appendFailure ? m_appendFailure : std::make_exception_ptr(CloudError::badResponse()));
     if (m_appendFailure) {
@@ -166,16 +176,7 @@ QCoro::Task<CloudEngineResult> CloudStreamingSession::commit(qint64 totalPackets
     co_await m_ws->send(DictationFrames::commit(totalPackets));
     if (!self)
         throw CloudError::badResponse();
-    while (!m_finalResult && !m_streamError) {
-        if (!co_await waitForSignal(this, &CloudStreamingSession::progressed, deadline)) {
-            // The caller's own limit leaves the session to its cancel().
-            if (self && !callerDecides)
-                cleanup();
-            throw CloudError::timeout();
-        }
-        if (!self)
-            throw CloudError::badResponse();
-    }
+    co_await waitWhile([this] { return !m_finalResult && !m_streamError; }, deadline, callerDecides);
     cleanup();
     if (m_finalResult)
         co_return *m_finalResult;

@@ -80,6 +80,9 @@ private:
     };
 
     QCoro::Task<void> drain();
+    // Waits while `pending` holds; at `deadline` closes (unless the caller's limit decided) and
+    // throws CloudError::timeout.
+    QCoro::Task<void> waitWhile(std::function<bool()> pending, CloudDeadline deadline, bool callerDecides);
     static QCoro::Task<void> receiveLoop(
         std::shared_ptr<DictationSocket> socket, QPointer<CloudStreamingSession> self, PartialHandler onPartial);
     void pump();

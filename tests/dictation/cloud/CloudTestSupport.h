@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cmath>
+#include <optional>
+#include <type_traits>
 
 #include <QByteArray>
 #include <QJsonArray>
@@ -8,9 +10,12 @@
 #include <QMetaType>
 #include <QString>
 
+#include "base/Error.h"
+#include "dictation/cloud/CloudError.h"
 #include "dictation/cloud/DictationContextPayload.h"
 #include "support/FakeDictationSocket.h"
 #include "support/FakeService.h"
+#include "support/TestCoro.h"
 
 namespace murmela::test {
 
@@ -49,6 +54,46 @@ inline QByteArray pcmOf(const QJsonObject &append)
     const QJsonArray chunks
         = append.value(QLatin1String("packets")).toObject().value(QLatin1String("chunks")).toArray();
     return QByteArray::fromBase64(chunks.at(0).toString().toLatin1());
+}
+
+// What a call threw; all empty when it returned.
+struct Failure
+{
+    QString domain;
+    int code = 0;
+    QString message;
+};
+
+// Runs `task` to its end; its value goes to `result` when given.
+template <typename T>
+requires(!std::is_void_v<T>) Failure failureOf(QCoro::Task<T> task, std::optional<T> *result = nullptr)
+{
+    try {
+        T value = runTask(std::move(task));
+        if (result)
+            *result = std::move(value);
+    } catch (const Error &error) {
+        return {error.domain(), error.code(), error.message()};
+    }
+    return {};
+}
+
+inline Failure failureOf(QCoro::Task<void> task)
+{
+    try {
+        runTask(std::move(task));
+    } catch (const Error &error) {
+        return {error.domain(), error.code(), error.message()};
+    }
+    return {};
+}
+
+// The code of a CloudError; 0 when nothing was thrown, -1 for another error.
+inline int cloudCode(const Failure &failure)
+{
+    if (failure.domain.isEmpty())
+        return 0;
+    return failure.domain == QLatin1String(CloudError::kDomain) ? failure.code : -1;
 }
 
 // The fake service with its dictation socket under "/v1".

@@ -35,17 +35,10 @@ struct Ending
 
 Ending endingOf(QCoro::Task<murmela::CloudEngineResult> task)
 {
-    Ending ending;
-    try {
-        const murmela::CloudEngineResult result = runTask(std::move(task));
-        ending.raw = result.rawText;
-        ending.polished = result.polishedText;
-    } catch (const murmela::Error &error) {
-        ending.domain = error.domain();
-        ending.code = error.code();
-        ending.message = error.message();
-    }
-    return ending;
+    std::optional<murmela::CloudEngineResult> result;
+    const murmela::test::Failure failure = murmela::test::failureOf(std::move(task), &result);
+    return {result ? result->rawText : QString(), result ? result->polishedText : QString(), failure.domain,
+        failure.code, failure.message};
 }
 
 const QString kCloud = QLatin1String(CloudError::kDomain);
@@ -383,14 +376,16 @@ private Q_SLOTS:
 
     void readLimitCountsEachRead()
     {
-        // Messages 200 ms apart outlast one 300 ms read limit in all, but never within one read.
+        // Messages 250 ms apart outlast one 600 ms read limit in all, but never within one read.
         CloudService service;
         QList<SocketStep> steps;
         for (int i = 0; i < 3; ++i)
-            steps.append(SocketStep::partial(QString::number(i)).after(200));
-        steps.append(SocketStep::final(QStringLiteral("Late."), QStringLiteral("late")).after(200));
+            steps.append(SocketStep::partial(QString::number(i)).after(250));
+        steps.append(SocketStep::final(QStringLiteral("Late."), QStringLiteral("late")).after(250));
         service.socket.onFrame(QStringLiteral("commit"), steps);
-        CloudEngineClient client(shortLimits());
+        CloudEngineClient::Limits limits;
+        limits.socketRead = 600ms;
+        CloudEngineClient client(limits);
         const auto result = runTask(client.transcribeWebSocket(service.base(), kToken, {}, {}, {}, {}));
         QCOMPARE(result.polishedText, QStringLiteral("Late."));
     }

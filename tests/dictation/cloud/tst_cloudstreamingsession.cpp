@@ -19,15 +19,9 @@ namespace {
 
 const QString kToken = QStringLiteral("tok-live");
 
-// The code of a CloudError a task threw, -1 for another error, 0 when it returned.
 template <typename T> int cloudFailureOf(QCoro::Task<T> task)
 {
-    try {
-        runTask(std::move(task));
-    } catch (const std::exception &error) {
-        return CloudError::codeOf(error) ? int(*CloudError::codeOf(error)) : -1;
-    }
-    return 0;
+    return murmela::test::cloudCode(murmela::test::failureOf(std::move(task)));
 }
 
 QList<qint64> positionsOf(const QList<QJsonObject> &appends)

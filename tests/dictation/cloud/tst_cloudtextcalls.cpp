@@ -10,23 +10,13 @@
 using murmela::CloudEngineClient;
 using murmela::CloudError;
 using murmela::test::CloudService;
+using murmela::test::failureOf;
 using murmela::test::FakeResponse;
 using murmela::test::runTask;
 
 namespace {
 
 const QString kToken = QStringLiteral("tok-9");
-
-// The error a call threw: domain, code and message; empty when it returned.
-template <typename T> std::tuple<QString, int, QString> failureOf(QCoro::Task<T> task)
-{
-    try {
-        runTask(std::move(task));
-    } catch (const murmela::Error &error) {
-        return {error.domain(), error.code(), error.message()};
-    }
-    return {};
-}
 
 } // namespace
 
@@ -171,11 +161,11 @@ private Q_SLOTS:
                 gotDetected = translation.detectedLanguage;
             }
         };
-        const auto [gotDomain, gotCode, gotMessage] = failureOf(call());
-        QCOMPARE(gotDomain, domain);
-        QCOMPARE(gotCode, code);
+        const murmela::test::Failure failure = failureOf(call());
+        QCOMPARE(failure.domain, domain);
+        QCOMPARE(failure.code, code);
         if (domain != QLatin1String(murmela::JsonParseError::kDomain))
-            QCOMPARE(gotMessage, message);
+            QCOMPARE(failure.message, message);
         QCOMPARE(got, text);
         QCOMPARE(gotDetected.value_or(QString()), detected);
     }
@@ -185,9 +175,8 @@ private Q_SLOTS:
         CloudEngineClient client;
         const auto transform = failureOf(client.transform(QStringLiteral("::"), kToken, {}, {}, {}, false));
         const auto translate = failureOf(client.clipboardTranslate(QStringLiteral("::"), kToken, {}, {}, {}));
-        QCOMPARE(std::get<0>(transform), QLatin1String(CloudError::kDomain));
-        QCOMPARE(std::get<1>(transform), int(CloudError::Code::invalidURL));
-        QCOMPARE(std::get<1>(translate), int(CloudError::Code::invalidURL));
+        QCOMPARE(murmela::test::cloudCode(transform), int(CloudError::Code::invalidURL));
+        QCOMPARE(murmela::test::cloudCode(translate), int(CloudError::Code::invalidURL));
     }
 
     void timeoutTextFollowsTheLanguageWhenAsked()

@@ -2,15 +2,13 @@
 
 #include <QCoro/QCoroTimer>
 
-#include "dictation/audio/AudioPlatform.h"
 #include "dictation/audio/AudioRecorder.h"
 #include "dictation/cloud/CloudEngineClient.h"
 #include "dictation/cloud/CloudTestSupport.h"
 #include "dictation/cloud/LiveDictationStream.h"
+#include "dictation/cloud/RecordingFixture.h"
 #include "dictation/cloud/StreamingChunkEmitter.h"
-#include "support/FakeAudio.h"
 #include "support/LoggedText.h"
-#include "support/TempHome.h"
 #include "support/TestCoro.h"
 
 using murmela::AudioRecorder;
@@ -29,10 +27,7 @@ class TestLiveDictationStream : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<murmela::test::TempHome> m_home;
-    std::unique_ptr<QTemporaryDir> m_temp;
-    std::shared_ptr<murmela::test::FakeAudioCapture> m_capture;
-    QByteArray m_savedTmp;
+    std::unique_ptr<murmela::test::RecordingFixture> m_fixture;
     std::unique_ptr<CloudService> m_service;
     std::unique_ptr<AudioRecorder> m_recorder;
     std::unique_ptr<StreamingChunkEmitter> m_emitter;
@@ -41,7 +36,7 @@ private:
 
     void speak(const QByteArray &pcm)
     {
-        m_capture->lastStream->push(pcm);
+        m_fixture->speak(pcm);
         m_emitter->poll();
     }
 
@@ -81,15 +76,7 @@ private:
 private Q_SLOTS:
     void init()
     {
-        m_home = std::make_unique<murmela::test::TempHome>();
-        m_temp = std::make_unique<QTemporaryDir>();
-        m_savedTmp = qgetenv("TMPDIR");
-        qputenv("TMPDIR", QFile::encodeName(m_temp->path()));
-        auto devices = std::make_shared<murmela::test::FakeAudioInputDevices>();
-        devices->setInputs({{QStringLiteral("mic"), QStringLiteral("Microphone")}});
-        m_capture = std::make_shared<murmela::test::FakeAudioCapture>();
-        m_capture->format = {16000, 1, murmela::AudioBufferFormat::SampleType::int16};
-        murmela::AudioPlatform::install(devices, m_capture, nullptr);
+        m_fixture = std::make_unique<murmela::test::RecordingFixture>();
         m_service = std::make_unique<CloudService>();
         m_service->http.addRoute("POST", QStringLiteral("/v1/dictation/transcribe"),
             FakeResponse::json(200,
@@ -107,10 +94,7 @@ private Q_SLOTS:
         m_emitter.reset();
         m_recorder.reset();
         m_service.reset();
-        murmela::AudioPlatform::uninstall();
-        qputenv("TMPDIR", m_savedTmp);
-        m_temp.reset();
-        m_home.reset();
+        m_fixture.reset();
     }
 
     void everyChunkArrivesAfterASlowStart()
@@ -193,7 +177,7 @@ private Q_SLOTS:
         QVERIFY(!m_emitter->isPolling());
         QVERIFY(murmela::test::loggedText().contains(QStringLiteral("Live cloud stream failed: ")));
         const QByteArray pcm = murmela::test::speech(1.5);
-        m_capture->lastStream->push(pcm);
+        m_fixture->speak(pcm);
         const std::optional<QString> wav = m_recorder->stop();
         const auto outcome = runTask(stream.finish(*wav, overRest()));
         QVERIFY(!outcome.streamed);

@@ -1,11 +1,9 @@
 #include <QtTest>
 
-#include "dictation/audio/AudioPlatform.h"
 #include "dictation/audio/AudioRecorder.h"
 #include "dictation/cloud/CloudTestSupport.h"
+#include "dictation/cloud/RecordingFixture.h"
 #include "dictation/cloud/StreamingChunkEmitter.h"
-#include "support/FakeAudio.h"
-#include "support/TempHome.h"
 
 using murmela::AudioRecorder;
 using murmela::StreamingChunkEmitter;
@@ -25,12 +23,8 @@ class TestStreamingChunkEmitter : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<murmela::test::TempHome> m_home;
-    std::unique_ptr<QTemporaryDir> m_temp;
-    std::shared_ptr<murmela::test::FakeAudioCapture> m_capture;
-    QByteArray m_savedTmp;
+    std::unique_ptr<murmela::test::RecordingFixture> m_fixture;
 
-    // A recorder whose capture delivers 16 kHz mono 16-bit samples unchanged.
     std::unique_ptr<AudioRecorder> startedRecorder()
     {
         auto recorder = std::make_unique<AudioRecorder>();
@@ -38,29 +32,11 @@ private:
         return recorder;
     }
 
-    void speak(const QByteArray &pcm) { m_capture->lastStream->push(pcm); }
+    void speak(const QByteArray &pcm) { m_fixture->speak(pcm); }
 
 private Q_SLOTS:
-    void init()
-    {
-        m_home = std::make_unique<murmela::test::TempHome>();
-        m_temp = std::make_unique<QTemporaryDir>();
-        m_savedTmp = qgetenv("TMPDIR");
-        qputenv("TMPDIR", QFile::encodeName(m_temp->path()));
-        auto devices = std::make_shared<murmela::test::FakeAudioInputDevices>();
-        devices->setInputs({{QStringLiteral("mic"), QStringLiteral("Microphone")}});
-        m_capture = std::make_shared<murmela::test::FakeAudioCapture>();
-        m_capture->format = {16000, 1, murmela::AudioBufferFormat::SampleType::int16};
-        murmela::AudioPlatform::install(devices, m_capture, nullptr);
-    }
-
-    void cleanup()
-    {
-        murmela::AudioPlatform::uninstall();
-        qputenv("TMPDIR", m_savedTmp);
-        m_temp.reset();
-        m_home.reset();
-    }
+    void init() { m_fixture = std::make_unique<murmela::test::RecordingFixture>(); }
+    void cleanup() { m_fixture.reset(); }
 
     void chunksAndTail_data()
     {
