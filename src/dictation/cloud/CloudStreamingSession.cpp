@@ -36,13 +36,14 @@ QCoro::Task<void> CloudStreamingSession::start(
     }
     m_phase = Phase::starting;
     m_ws = DictationSocket::create();
-    m_sessionId = DictationFrames::newSessionId();
+    const QString sessionId = DictationFrames::newSessionId();
+    m_sessionId = sessionId;
     const std::shared_ptr<DictationSocket> socket = m_ws;
     const QPointer<CloudStreamingSession> self(this);
     std::exception_ptr failure;
     try {
         co_await socket->open(url, token, CloudDeadline::in(m_limits.open));
-        co_await socket->send(DictationFrames::start(*m_sessionId, language, context));
+        co_await socket->send(DictationFrames::start(sessionId, language, context));
     } catch (...) {
         failure = std::current_exception();
     }
