@@ -144,7 +144,8 @@ private Q_SLOTS:
     void failedAppendTranscribesTheWholeFile()
     {
         // The connection drops with the second chunk; the stream's short text must not be the result.
-        m_service->socket.onFrame(QStringLiteral("append"), {{}, {SocketStep::drop()}});
+        m_service->socket.onFrame(QStringLiteral("append"), QList<SocketStep>());
+        m_service->socket.onFrame(QStringLiteral("append"), {SocketStep::drop()});
         m_service->socket.onFrame(
             QStringLiteral("commit"), {SocketStep::final(QStringLiteral("Half."), QStringLiteral("half"))});
         LiveDictationStream stream(*m_emitter);
