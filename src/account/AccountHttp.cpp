@@ -47,7 +47,7 @@ QCoro::Task<Reply> exchange(Request request)
         throw UrlError(UrlError::Code::badURL, QStringLiteral("unsupported URL"));
     QNetworkRequest networkRequest(request.url);
     if (request.jsonBody)
-        networkRequest.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+        networkRequest.setHeader(QNetworkRequest::ContentTypeHeader, request.contentType);
     if (request.bearerToken)
         networkRequest.setRawHeader("Authorization", "Bearer " + request.bearerToken->toUtf8());
     std::unique_ptr<QNetworkReply> reply(

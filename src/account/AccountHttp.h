@@ -22,11 +22,12 @@ struct Request
 {
     QByteArray method = "GET";
     QUrl url;
-    // Sent with a JSON content type when present.
+    // Sent with `contentType` when present.
     std::optional<QByteArray> jsonBody;
     // Sent as "Authorization: Bearer <token>" when present.
     std::optional<QString> bearerToken;
     int timeoutMs = kDefaultTimeoutMs;
+    QByteArray contentType = "application/json";
 };
 
 // An HTTP answer of any status, with its whole body.

@@ -1,5 +1,7 @@
 #include "support/FakeService.h"
 
+#include "support/FakeDictationSocket.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTcpSocket>
@@ -73,6 +75,27 @@ bool decodeChunked(const QByteArray &data, QByteArray &body, qsizetype &consumed
         body.append(data.mid(pos, size));
         pos += size + 2;
     }
+}
+
+// The request line and headers of one request.
+std::optional<RecordedRequest> parseHead(const QByteArray &head)
+{
+    const QList<QByteArray> lines = head.split('\n');
+    const QList<QByteArray> requestLine = lines.value(0).trimmed().split(' ');
+    if (requestLine.size() < 2)
+        return std::nullopt;
+    RecordedRequest request;
+    request.method = requestLine.at(0).toUpper();
+    const QUrl target(QString::fromUtf8(requestLine.at(1)));
+    request.path = target.path();
+    request.query = QUrlQuery(target.query());
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const QByteArray line = lines.at(i).trimmed();
+        const qsizetype colon = line.indexOf(':');
+        if (colon > 0)
+            request.headers.insert(line.left(colon).trimmed().toLower(), line.mid(colon + 1).trimmed());
+    }
+    return request;
 }
 
 } // namespace
@@ -205,31 +228,50 @@ void FakeService::onNewConnection()
     }
 }
 
+bool FakeService::handOverUpgrade(QTcpSocket *socket)
+{
+    // The upgrade request must stay unread for the WebSocket server that takes the connection.
+    const QByteArray peeked = socket->peek(socket->bytesAvailable());
+    const qsizetype headEnd = peeked.indexOf("\r\n\r\n");
+    if (headEnd < 0)
+        return true;
+    const std::optional<RecordedRequest> request = parseHead(peeked.left(headEnd));
+    if (!request || !request->header("upgrade").toLower().contains("websocket"))
+        return false;
+    FakeDictationSocket *target = m_webSockets.value(request->path);
+    if (!target)
+        return false;
+    if (const std::optional<FakeResponse> refusal = target->refusal()) {
+        socket->readAll();
+        m_requests.append(*request);
+        send(socket, *refusal);
+        socket->disconnectFromHost();
+        return true;
+    }
+    socket->disconnect(this);
+    m_buffers.remove(socket);
+    // The WebSocket made from the connection owns it from now on.
+    socket->setParent(nullptr);
+    target->accept(socket, *request);
+    return true;
+}
+
 void FakeService::onReadyRead(QTcpSocket *socket)
 {
     QByteArray &buffer = m_buffers[socket];
+    if (buffer.isEmpty() && !m_webSockets.isEmpty() && handOverUpgrade(socket))
+        return;
     buffer.append(socket->readAll());
     for (;;) {
         const qsizetype headEnd = buffer.indexOf("\r\n\r\n");
         if (headEnd < 0)
             return;
-        const QList<QByteArray> lines = buffer.left(headEnd).split('\n');
-        const QList<QByteArray> requestLine = lines.value(0).trimmed().split(' ');
-        if (requestLine.size() < 2) {
+        std::optional<RecordedRequest> parsed = parseHead(buffer.left(headEnd));
+        if (!parsed) {
             socket->disconnectFromHost();
             return;
         }
-        RecordedRequest request;
-        request.method = requestLine.at(0).toUpper();
-        const QUrl target(QString::fromUtf8(requestLine.at(1)));
-        request.path = target.path();
-        request.query = QUrlQuery(target.query());
-        for (qsizetype i = 1; i < lines.size(); ++i) {
-            const QByteArray line = lines.at(i).trimmed();
-            const qsizetype colon = line.indexOf(':');
-            if (colon > 0)
-                request.headers.insert(line.left(colon).trimmed().toLower(), line.mid(colon + 1).trimmed());
-        }
+        RecordedRequest request = std::move(*parsed);
         const QByteArray rest = buffer.mid(headEnd + 4);
         qsizetype consumed = 0;
         if (request.header("transfer-encoding").toLower().contains("chunked")) {

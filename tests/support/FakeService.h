@@ -18,6 +18,8 @@ class QTcpSocket;
 
 namespace murmela::test {
 
+class FakeDictationSocket;
+
 // One answer of the fake service.
 struct FakeResponse
 {
@@ -82,6 +84,8 @@ public:
 
     void addRoute(const QByteArray &method, const QString &path, const FakeResponse &response);
     void setHandler(const QByteArray &method, const QString &path, Handler handler);
+    // WebSocket upgrades of `path` go to `socket` (not owned), recorded there, not here.
+    void addWebSocket(const QString &path, FakeDictationSocket *socket) { m_webSockets.insert(path, socket); }
 
     QList<RecordedRequest> requests() const { return m_requests; }
     QList<RecordedRequest> requests(const QByteArray &method, const QString &path) const;
@@ -102,6 +106,7 @@ private:
 
     void onNewConnection();
     void onReadyRead(QTcpSocket *socket);
+    bool handOverUpgrade(QTcpSocket *socket);
     void serve(QTcpSocket *socket, const RecordedRequest &request);
     void send(QTcpSocket *socket, const FakeResponse &response);
     Route *findRoute(const QByteArray &method, const QString &path);
@@ -111,6 +116,7 @@ private:
     QList<Route> m_routes;
     QList<RecordedRequest> m_requests;
     QHash<QTcpSocket *, QByteArray> m_buffers;
+    QHash<QString, FakeDictationSocket *> m_webSockets;
 };
 
 } // namespace murmela::test

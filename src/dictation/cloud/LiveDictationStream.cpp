@@ -1,0 +1,83 @@
+#include "dictation/cloud/LiveDictationStream.h"
+
+#include "base/MurmelaLog.h"
+#include "dictation/cloud/CloudError.h"
+#include "dictation/cloud/StreamingChunkEmitter.h"
+
+namespace murmela {
+
+LiveDictationStream::LiveDictationStream(StreamingChunkEmitter &emitter, CloudStreamingSession::Limits limits,
+    std::chrono::milliseconds commitLimit, QObject *parent)
+    : QObject(parent)
+    , m_emitter(emitter)
+    , m_limits(limits)
+    , m_commitLimit(commitLimit)
+{
+}
+
+LiveDictationStream::~LiveDictationStream()
+{
+    m_emitter.setOnChunk({});
+}
+
+QCoro::Task<void> LiveDictationStream::begin(AudioRecorder *recorder, QString baseURL, TokenSource token,
+    DictationContextPayload context, QStringList language, CloudStreamingSession::PartialHandler onPartial)
+{
+    const QPointer<LiveDictationStream> self(this);
+    m_session = std::make_unique<CloudStreamingSession>(m_limits);
+    m_started = true;
+    m_startFailed = false;
+    const QPointer<CloudStreamingSession> session(m_session.get());
+    // The emitter runs before the token and the socket are there; the session queues its chunks.
+    m_emitter.setOnChunk([session](const QByteArray &pcm, qint64 index) {
+        if (session)
+            session->append(pcm, index);
+    });
+    m_emitter.start(recorder);
+    try {
+        const QString accessToken = co_await token();
+        if (session)
+            co_await session->start(baseURL, accessToken, context, language, std::move(onPartial));
+        co_return;
+    } catch (const std::exception &error) {
+        MurmelaLog::error(QStringLiteral("Live cloud stream failed: ") + CloudError::describe(error));
+    }
+    if (self && session == m_session.get()) {
+        m_emitter.stop();
+        m_startFailed = true;
+    }
+}
+
+QCoro::Task<LiveDictationStream::Outcome> LiveDictationStream::finish(QString wavPath, WholeFileTranscriber wholeFile)
+{
+    const QPointer<LiveDictationStream> self(this);
+    m_emitter.stop();
+    bool streamFailed = !m_started || m_startFailed || !m_session;
+    if (!streamFailed) {
+        CloudStreamingSession &session = *m_session;
+        if (const auto rest = m_emitter.flushRemainder())
+            session.append(rest->first, rest->second);
+        const qint64 total = m_emitter.chunkIndex() < 2 ? 1 : m_emitter.chunkIndex();
+        try {
+            const CloudEngineResult result = co_await session.commit(total, CloudDeadline::in(m_commitLimit));
+            co_return Outcome {result, true};
+        } catch (const std::exception &error) {
+            MurmelaLog::error(
+                QStringLiteral("Live cloud commit failed, using offline: ") + CloudError::describe(error));
+            streamFailed = true;
+        }
+        if (self && m_session)
+            co_await m_session->cancel();
+    }
+    const CloudEngineResult whole = co_await wholeFile(wavPath);
+    co_return Outcome {whole, false};
+}
+
+QCoro::Task<void> LiveDictationStream::cancel()
+{
+    m_emitter.stop();
+    if (m_session)
+        co_await m_session->cancel();
+}
+
+} // namespace murmela

@@ -1,0 +1,98 @@
+#include "dictation/cloud/StreamingChunkEmitter.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include "dictation/audio/AudioRecorder.h"
+
+namespace murmela {
+
+StreamingChunkEmitter::StreamingChunkEmitter(QObject *parent)
+    : QObject(parent)
+{
+    m_timer.setInterval(1000);
+    connect(&m_timer, &QTimer::timeout, this, &StreamingChunkEmitter::poll);
+}
+
+void StreamingChunkEmitter::start(AudioRecorder *recorder)
+{
+    m_timer.stop();
+    m_recorder = recorder;
+    m_followedPath.clear();
+    m_lastPCMOffset = kHeaderBytes;
+    m_chunkIndex = 0;
+    m_timer.start();
+}
+
+std::optional<QString> StreamingChunkEmitter::currentPath()
+{
+    if (!m_recorder)
+        return std::nullopt;
+    std::optional<QString> path = m_recorder->outputURL();
+    if (path)
+        m_followedPath = *path;
+    return path;
+}
+
+void StreamingChunkEmitter::poll()
+{
+    const std::optional<QString> path = currentPath();
+    if (!path)
+        return;
+    const std::optional<qint64> size = fileSize(*path);
+    if (!size)
+        return;
+    // The size is read once, so one poll hands out everything present now and nothing beyond.
+    while (*size >= m_lastPCMOffset + kChunkBytes) {
+        const std::optional<QByteArray> chunk = readBytes(*path, m_lastPCMOffset, kChunkBytes);
+        if (!chunk || chunk->size() < kChunkBytes)
+            return;
+        m_lastPCMOffset += kChunkBytes;
+        if (m_onChunk)
+            m_onChunk(*chunk, m_chunkIndex);
+        ++m_chunkIndex;
+    }
+}
+
+std::optional<std::pair<QByteArray, qint64>> StreamingChunkEmitter::flushRemainder()
+{
+    if (!m_recorder)
+        return std::nullopt;
+    // The recorder forgets its file when it stops; the tail is still in the file it wrote.
+    const QString path = currentPath().value_or(m_followedPath);
+    if (path.isEmpty())
+        return std::nullopt;
+    const std::optional<qint64> size = fileSize(path);
+    if (!size || m_lastPCMOffset >= *size)
+        return std::nullopt;
+    const std::optional<QByteArray> rest = readBytes(path, m_lastPCMOffset, *size - m_lastPCMOffset);
+    if (!rest)
+        return std::nullopt;
+    m_lastPCMOffset = *size;
+    if (rest->size() <= kMinimumTailBytes)
+        return std::nullopt;
+    return std::pair {*rest, m_chunkIndex++};
+}
+
+std::optional<qint64> StreamingChunkEmitter::fileSize(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.exists() || !info.isFile())
+        return std::nullopt;
+    return info.size();
+}
+
+std::optional<QByteArray> StreamingChunkEmitter::readBytes(const QString &path, qint64 offset, qint64 count)
+{
+    if (count <= 0)
+        return std::nullopt;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || !file.seek(offset))
+        return std::nullopt;
+    QByteArray bytes = file.read(count);
+    if (bytes.isNull() && file.error() != QFileDevice::NoError)
+        return std::nullopt;
+    return bytes;
+}
+
+} // namespace murmela

@@ -1,0 +1,165 @@
+#include <QtTest>
+
+#include "dictation/audio/AudioRecorder.h"
+#include "dictation/cloud/CloudTestSupport.h"
+#include "dictation/cloud/RecordingFixture.h"
+#include "dictation/cloud/StreamingChunkEmitter.h"
+
+using murmela::AudioRecorder;
+using murmela::StreamingChunkEmitter;
+
+namespace {
+
+struct Emitted
+{
+    QByteArray pcm;
+    qint64 index = 0;
+};
+
+} // namespace
+
+class TestStreamingChunkEmitter : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<murmela::test::RecordingFixture> m_fixture;
+
+    std::unique_ptr<AudioRecorder> startedRecorder()
+    {
+        auto recorder = std::make_unique<AudioRecorder>();
+        recorder->start();
+        return recorder;
+    }
+
+    void speak(const QByteArray &pcm) { m_fixture->speak(pcm); }
+
+private Q_SLOTS:
+    void init() { m_fixture = std::make_unique<murmela::test::RecordingFixture>(); }
+    void cleanup() { m_fixture.reset(); }
+
+    void chunksAndTail_data()
+    {
+        QTest::addColumn<double>("seconds");
+        QTest::addColumn<int>("chunks");
+        QTest::addColumn<int>("tailBytes"); // 0: no tail handed out
+        QTest::addColumn<qint64>("finalIndex");
+        QTest::newRow("2.5 s") << 2.5 << 2 << 16000 << qint64(3);
+        QTest::newRow("0.05 s is too short") << 0.05 << 0 << 0 << qint64(0);
+        QTest::newRow("tail of exactly 0.1 s is dropped") << 1.1 << 1 << 0 << qint64(1);
+        QTest::newRow("tail just over 0.1 s") << (32000 + 3202) / 32000.0 << 1 << 3202 << qint64(2);
+        QTest::newRow("whole seconds leave no tail") << 2.0 << 2 << 0 << qint64(2);
+    }
+
+    void chunksAndTail()
+    {
+        QFETCH(double, seconds);
+        QFETCH(int, chunks);
+        QFETCH(int, tailBytes);
+        QFETCH(qint64, finalIndex);
+        auto recorder = startedRecorder();
+        StreamingChunkEmitter emitter;
+        QList<Emitted> emitted;
+        emitter.setOnChunk([&](const QByteArray &pcm, qint64 index) { emitted.append({pcm, index}); });
+        emitter.start(recorder.get());
+        const QByteArray pcm = murmela::test::speech(seconds);
+        // A second at a time, with a poll after each, as the timer would.
+        for (qsizetype at = 0; at < pcm.size(); at += 32000) {
+            speak(pcm.mid(at, 32000));
+            emitter.poll();
+        }
+        emitter.stop();
+        QCOMPARE(emitted.size(), chunks);
+        for (int i = 0; i < chunks; ++i) {
+            QCOMPARE(emitted.at(i).index, qint64(i));
+            QCOMPARE(emitted.at(i).pcm, pcm.mid(i * 32000, 32000));
+        }
+        const auto tail = emitter.flushRemainder();
+        QCOMPARE(tail.has_value(), tailBytes > 0);
+        if (tail) {
+            QCOMPARE(tail->first, pcm.mid(chunks * 32000));
+            QCOMPARE(tail->second, qint64(chunks));
+        }
+        QCOMPARE(emitter.chunkIndex(), finalIndex);
+        // Everything is consumed: a second flush has nothing left.
+        QVERIFY(!emitter.flushRemainder());
+        recorder->stop(true);
+    }
+
+    void delayedTickHandsOutEverySecondPresent()
+    {
+        auto recorder = startedRecorder();
+        StreamingChunkEmitter emitter;
+        QList<Emitted> emitted;
+        emitter.setOnChunk([&](const QByteArray &pcm, qint64 index) { emitted.append({pcm, index}); });
+        emitter.start(recorder.get());
+        const QByteArray pcm = murmela::test::speech(3.5);
+        speak(pcm);
+        emitter.poll();
+        QCOMPARE(emitted.size(), 3);
+        for (int i = 0; i < 3; ++i) {
+            QCOMPARE(emitted.at(i).index, qint64(i));
+            QCOMPARE(emitted.at(i).pcm, pcm.mid(i * 32000, 32000));
+        }
+        QCOMPARE(emitter.lastPCMOffset(), qint64(44 + 3 * 32000));
+        recorder->stop(true);
+    }
+
+    void tailIsReadAfterTheRecorderStopped()
+    {
+        // The recorder forgets its file at stop; the tail is still handed out from that file.
+        auto recorder = startedRecorder();
+        StreamingChunkEmitter emitter;
+        emitter.start(recorder.get());
+        const QByteArray pcm = murmela::test::speech(1.5);
+        speak(pcm);
+        emitter.poll();
+        const std::optional<QString> wav = recorder->stop();
+        QVERIFY(wav);
+        const auto tail = emitter.flushRemainder();
+        QVERIFY(tail);
+        QCOMPARE(tail->first, pcm.mid(32000));
+        QCOMPARE(tail->second, qint64(1));
+        QFile::remove(*wav);
+    }
+
+    void restartBeginsAgain()
+    {
+        auto recorder = startedRecorder();
+        StreamingChunkEmitter emitter;
+        QList<qint64> indexes;
+        emitter.setOnChunk([&](const QByteArray &, qint64 index) { indexes.append(index); });
+        emitter.start(recorder.get());
+        speak(murmela::test::speech(2.0));
+        emitter.poll();
+        recorder->stop(true);
+        recorder->start();
+        emitter.start(recorder.get());
+        QVERIFY(emitter.isPolling());
+        QCOMPARE(emitter.chunkIndex(), qint64(0));
+        QCOMPARE(emitter.lastPCMOffset(), qint64(44));
+        speak(murmela::test::speech(1.0));
+        emitter.poll();
+        QCOMPARE(indexes, (QList<qint64> {0, 1, 0}));
+        recorder->stop(true);
+    }
+
+    void releasedRecorderIsIgnored()
+    {
+        auto recorder = startedRecorder();
+        StreamingChunkEmitter emitter;
+        int chunks = 0;
+        emitter.setOnChunk([&](const QByteArray &, qint64) { ++chunks; });
+        emitter.start(recorder.get());
+        speak(murmela::test::speech(1.5));
+        const QString path = *recorder->outputURL();
+        recorder.reset();
+        emitter.poll();
+        QCOMPARE(chunks, 0);
+        QVERIFY(!emitter.flushRemainder());
+        QFile::remove(path);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestStreamingChunkEmitter)
+#include "tst_streamingchunkemitter.moc"
