@@ -154,7 +154,9 @@ QCoro::Task<void> AccountCompanionService::loop(std::stop_token stop)
             co_return;
         }
         const QString base = apiBase();
-        if (!co_await announce(base) || !self || stop.stop_requested())
+        // Awaited on a line of its own: g++ 12 miscompiles co_await inside a condition.
+        const bool goOn = co_await announce(base);
+        if (!goOn || !self || stop.stop_requested())
             co_return;
         const std::optional<PendingOffer> offer = co_await fetchPendingOffer(base);
         if (!self || stop.stop_requested())
@@ -182,7 +184,8 @@ QCoro::Task<bool> AccountCompanionService::announce(QString baseURL)
         {QStringLiteral("pairing_code"), m_pairingCode}, {QStringLiteral("companion_capable"), true}});
     int status = 0;
     try {
-        status = (co_await AccountHttp::exchange(request)).status;
+        const AccountHttp::Reply reply = co_await AccountHttp::exchange(request);
+        status = reply.status;
     } catch (const std::exception &) {
         // Tried again in the next pass.
     }

@@ -113,14 +113,17 @@ QCoro::Task<void> runWay(std::shared_ptr<Race> race, QCoro::Task<MaybeTokens> wa
 QCoro::Task<MaybeTokens> loopbackWay(
     LoopbackAuthServer *server, QString apiBase, QString deviceID, int expiresIn, std::stop_token stop)
 {
-    if (!co_await server->waitForCallback(expiresIn, stop) || stop.stop_requested())
+    // Awaited on a line of its own: g++ 12 miscompiles co_await inside a condition.
+    const bool called = co_await server->waitForCallback(expiresIn, stop);
+    if (!called || stop.stop_requested())
         co_return std::nullopt;
     co_return co_await DeviceLoginService::pollOnce(apiBase, deviceID, stop);
 }
 
 QCoro::Task<MaybeTokens> eventStreamWay(QString apiBase, QString deviceID, int expiresIn, std::stop_token stop)
 {
-    if (!co_await DeviceLoginService::waitSSE(apiBase, deviceID, expiresIn, stop) || stop.stop_requested())
+    const bool approved = co_await DeviceLoginService::waitSSE(apiBase, deviceID, expiresIn, stop);
+    if (!approved || stop.stop_requested())
         co_return std::nullopt;
     co_return co_await DeviceLoginService::pollOnce(apiBase, deviceID, stop);
 }
@@ -129,9 +132,12 @@ QCoro::Task<MaybeTokens> pollingWay(QString apiBase, QString deviceID, int expir
 {
     const qint64 deadline = QDateTime::currentMSecsSinceEpoch() + qint64(expiresIn) * 1000;
     while (QDateTime::currentMSecsSinceEpoch() < deadline) {
-        if (!co_await sleepUnlessStopped(std::chrono::seconds(interval), stop) || stop.stop_requested())
+        const std::chrono::milliseconds pause = std::chrono::seconds(interval);
+        const bool slept = co_await sleepUnlessStopped(pause, stop);
+        if (!slept || stop.stop_requested())
             co_return std::nullopt;
-        if (MaybeTokens tokens = co_await DeviceLoginService::pollOnce(apiBase, deviceID, stop))
+        MaybeTokens tokens = co_await DeviceLoginService::pollOnce(apiBase, deviceID, stop);
+        if (tokens)
             co_return tokens;
     }
     co_return std::nullopt;

@@ -36,6 +36,7 @@ public:
     // cannot start or gets no port above 1023.
     quint16 start();
     quint16 port() const { return m_port; }
+    bool isListening() const { return m_server.isListening(); }
     // True when a matching callback arrived within `timeoutSeconds`; false when the time ran out,
     // the server was stopped or `stop` was requested. A negative or non-finite time counts as 0.
     // One wait at a time: a new wait ends the previous one with false.
