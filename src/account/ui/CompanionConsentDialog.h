@@ -1,10 +1,10 @@
 #pragma once
 
+#include <QMessageBox>
 #include <QPointer>
 
 #include "account/CompanionConsent.h"
 
-class QMessageBox;
 class QWidget;
 
 namespace murmela {

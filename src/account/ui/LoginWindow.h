@@ -3,12 +3,13 @@
 #include <QPointer>
 #include <QWidget>
 
+#include "account/ui/LoginView.h"
+
 namespace murmela {
 
 class AccountCompanionService;
 class AuthStore;
 class ConfigStore;
-class LoginView;
 
 // The sign-in window: 380 x 400, titled, closable, kept when closed. Each showLogin() hosts a
 // new LoginView with fresh state. A successful sign-in closes it and emits signedIn().
