@@ -52,8 +52,8 @@ QByteArray compact(const QJsonObject &object)
 
 } // namespace
 
-AccountCompanionService::AccountCompanionService(ConfigStore &configStore, AuthStore &authStore,
-    UserDefaults &defaults, CompanionConsent &consent, std::chrono::milliseconds passInterval, QObject *parent)
+AccountCompanionService::AccountCompanionService(ConfigStore &configStore, AuthStore &authStore, UserDefaults &defaults,
+    CompanionConsent &consent, std::chrono::milliseconds passInterval, QObject *parent)
     : QObject(parent)
     , m_configStore(configStore)
     , m_authStore(authStore)
@@ -178,10 +178,10 @@ QCoro::Task<bool> AccountCompanionService::announce(QString baseURL)
     AccountHttp::Request request;
     request.method = "POST";
     request.url = url;
-    request.jsonBody = compact({{QStringLiteral("companion_id"), companionID()},
-        {QStringLiteral("platform"), QStringLiteral("macos")},
-        {QStringLiteral("display_name"), DeviceLoginService::displayName()},
-        {QStringLiteral("pairing_code"), m_pairingCode}, {QStringLiteral("companion_capable"), true}});
+    request.jsonBody = compact(
+        {{QStringLiteral("companion_id"), companionID()}, {QStringLiteral("platform"), QStringLiteral("macos")},
+            {QStringLiteral("display_name"), DeviceLoginService::displayName()},
+            {QStringLiteral("pairing_code"), m_pairingCode}, {QStringLiteral("companion_capable"), true}});
     int status = 0;
     try {
         const AccountHttp::Reply reply = co_await AccountHttp::exchange(request);
@@ -225,7 +225,8 @@ QCoro::Task<void> AccountCompanionService::handleOffer(PendingOffer offer, QStri
     // Before asking, so that an offer is put to the user once whatever the answer.
     m_shownOfferIDs.insert(offerID);
     const QPointer<AccountCompanionService> self(this);
-    const bool accepted = co_await m_consent.askToAccept(offer.email.value_or(AppLanguageStore::shared().t(u"login.email")));
+    const bool accepted
+        = co_await m_consent.askToAccept(offer.email.value_or(AppLanguageStore::shared().t(u"login.email")));
     if (!self || !accepted)
         co_return;
     try {

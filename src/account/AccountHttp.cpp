@@ -45,8 +45,8 @@ QUrl joined(const QString &base, const QString &path)
 
 QUrl withQueryItem(QUrl url, const QString &name, const QString &value)
 {
-    url.setQuery(QString::fromLatin1(QUrl::toPercentEncoding(name) + '=' + QUrl::toPercentEncoding(value)),
-        QUrl::StrictMode);
+    url.setQuery(
+        QString::fromLatin1(QUrl::toPercentEncoding(name) + '=' + QUrl::toPercentEncoding(value)), QUrl::StrictMode);
     return url;
 }
 

@@ -299,7 +299,8 @@ QCoro::Task<void> AuthStore::loginFlow(QString baseURL, QString path, QMap<QStri
     co_await completeSignIn(baseURL, tokens.accessToken, tokens.refreshToken, email, QStringLiteral("cloud login"));
 }
 
-QCoro::Task<void> AuthStore::loginViaBrowser(QString baseURL, DeviceLoginService::OnStarted onStarted, std::stop_token stop)
+QCoro::Task<void> AuthStore::loginViaBrowser(
+    QString baseURL, DeviceLoginService::OnStarted onStarted, std::stop_token stop)
 {
     const QPointer<AuthStore> self(this);
     const DeviceLoginTokens tokens = co_await DeviceLoginService::loginViaBrowser(baseURL, std::move(onStarted), stop);
@@ -317,7 +318,8 @@ QCoro::Task<void> AuthStore::completeSignIn(
     setLoggedIn(true);
     setEmail(email);
     setLastError(std::nullopt);
-    MurmelaLog::info(QStringLiteral("Auth: ") + how + QStringLiteral(" OK for ") + email.value_or(QStringLiteral("unknown")));
+    MurmelaLog::info(
+        QStringLiteral("Auth: ") + how + QStringLiteral(" OK for ") + email.value_or(QStringLiteral("unknown")));
     notifyAuthChanged();
     co_await refreshProfile(baseURL);
 }

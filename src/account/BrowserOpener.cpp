@@ -22,7 +22,8 @@ void install(Open open)
 bool open(const QUrl &url)
 {
     const QString scheme = url.scheme().toLower();
-    if (!url.isValid() || url.host().isEmpty() || (scheme != QLatin1String("https") && scheme != QLatin1String("http"))) {
+    if (!url.isValid() || url.host().isEmpty()
+        || (scheme != QLatin1String("https") && scheme != QLatin1String("http"))) {
         MurmelaLog::error(QStringLiteral("Browser: refused to open an address that is not http(s)"));
         return false;
     }

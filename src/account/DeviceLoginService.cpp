@@ -128,7 +128,8 @@ QCoro::Task<MaybeTokens> eventStreamWay(QString apiBase, QString deviceID, int e
     co_return co_await DeviceLoginService::pollOnce(apiBase, deviceID, stop);
 }
 
-QCoro::Task<MaybeTokens> pollingWay(QString apiBase, QString deviceID, int expiresIn, int interval, std::stop_token stop)
+QCoro::Task<MaybeTokens> pollingWay(
+    QString apiBase, QString deviceID, int expiresIn, int interval, std::stop_token stop)
 {
     const qint64 deadline = QDateTime::currentMSecsSinceEpoch() + qint64(expiresIn) * 1000;
     while (QDateTime::currentMSecsSinceEpoch() < deadline) {
@@ -231,7 +232,8 @@ QCoro::Task<std::optional<DeviceLoginTokens>> DeviceLoginService::pollOnce(
     AccountHttp::Request request;
     request.method = "POST";
     request.url = url;
-    request.jsonBody = QJsonDocument(QJsonObject {{QStringLiteral("device_id"), deviceID}}).toJson(QJsonDocument::Compact);
+    request.jsonBody
+        = QJsonDocument(QJsonObject {{QStringLiteral("device_id"), deviceID}}).toJson(QJsonDocument::Compact);
     AccountHttp::Extras extras;
     extras.stop = stop;
     const AccountHttp::Reply reply = co_await AccountHttp::exchange(request, extras);
@@ -265,7 +267,8 @@ QUrl DeviceLoginService::eventStreamUrl(const QString &apiBase, const QString &s
     return withDevice.isValid() ? withDevice : QUrl();
 }
 
-QCoro::Task<bool> DeviceLoginService::waitSSE(QString apiBase, QString deviceID, int timeoutSeconds, std::stop_token stop)
+QCoro::Task<bool> DeviceLoginService::waitSSE(
+    QString apiBase, QString deviceID, int timeoutSeconds, std::stop_token stop)
 {
     if (timeoutSeconds <= 0)
         co_return false;
@@ -286,8 +289,7 @@ QCoro::Task<DeviceLoginTokens> DeviceLoginService::race(
     auto state = std::make_shared<Race>();
     std::stop_callback onCallerStop(callerStop, [state] { state->decided.fire(Race::CallerCancelled); });
     const std::stop_token stop = state->stop.get_token();
-    QCoro::Task<void> loopback
-        = runWay(state, loopbackWay(server, apiBase, start.deviceID, start.expiresIn, stop));
+    QCoro::Task<void> loopback = runWay(state, loopbackWay(server, apiBase, start.deviceID, start.expiresIn, stop));
     QCoro::Task<void> events = runWay(state, eventStreamWay(apiBase, start.deviceID, start.expiresIn, stop));
     QCoro::Task<void> polling
         = runWay(state, pollingWay(apiBase, start.deviceID, start.expiresIn, start.interval, stop));

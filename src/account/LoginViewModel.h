@@ -28,8 +28,8 @@ class LoginViewModel final : public QObject
 
 public:
     // `companion` may be null (no pairing hint). Everything given outlives the model.
-    LoginViewModel(AuthStore &authStore, ConfigStore &configStore, AccountCompanionService *companion,
-        QObject *parent = nullptr);
+    LoginViewModel(
+        AuthStore &authStore, ConfigStore &configStore, AccountCompanionService *companion, QObject *parent = nullptr);
     ~LoginViewModel() override;
 
     // Typed fields: read as typed, never trimmed.

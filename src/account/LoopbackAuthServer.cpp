@@ -105,7 +105,8 @@ void LoopbackAuthServer::onNewConnection()
     while (QTcpSocket *socket = m_server.nextPendingConnection()) {
         connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
         // One read: the request line comes first, so the first bytes are enough.
-        connect(socket, &QTcpSocket::readyRead, this, [this, socket] { handle(socket); }, Qt::SingleShotConnection);
+        connect(
+            socket, &QTcpSocket::readyRead, this, [this, socket] { handle(socket); }, Qt::SingleShotConnection);
     }
 }
 

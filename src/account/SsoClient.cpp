@@ -31,8 +31,8 @@ struct StartResponse
     static auto jsonFields()
     {
         using namespace json;
-        return std::tuple {field("authorize_url", &StartResponse::authorizeURL),
-            field("error", &StartResponse::error), field("message", &StartResponse::message)};
+        return std::tuple {field("authorize_url", &StartResponse::authorizeURL), field("error", &StartResponse::error),
+            field("message", &StartResponse::message)};
     }
 };
 

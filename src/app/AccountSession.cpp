@@ -25,9 +25,8 @@ AccountSession::~AccountSession()
 
 void AccountSession::startAfterLaunch(std::function<void()> afterValidation)
 {
-    QTimer::singleShot(0, &m_authStore, [this, afterValidation] {
-        detach(launchChecks(afterValidation), QStringLiteral("Auth: launch checks"));
-    });
+    QTimer::singleShot(0, &m_authStore,
+        [this, afterValidation] { detach(launchChecks(afterValidation), QStringLiteral("Auth: launch checks")); });
 }
 
 QCoro::Task<void> AccountSession::launchChecks(std::function<void()> afterValidation)

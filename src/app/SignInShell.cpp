@@ -36,8 +36,8 @@ SignInShell::~SignInShell()
 AccountCompanionService &SignInShell::accountCompanion()
 {
     if (!m_companion)
-        m_companion = std::make_unique<AccountCompanionService>(
-            m_configStore, m_authStore, UserDefaults::shared(), *m_consent);
+        m_companion
+            = std::make_unique<AccountCompanionService>(m_configStore, m_authStore, UserDefaults::shared(), *m_consent);
     return *m_companion;
 }
 

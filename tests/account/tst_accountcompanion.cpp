@@ -171,8 +171,7 @@ private Q_SLOTS:
         QTest::newRow("no e-mail") << QJsonValue(QStringLiteral("o2")) << QJsonValue() << true
                                    << QStringList {placeholder};
         QTest::newRow("not pending") << QJsonValue(QStringLiteral("o3")) << QJsonValue() << false << QStringList {};
-        QTest::newRow("no offer id") << QJsonValue() << QJsonValue(QStringLiteral("a@x.org")) << true
-                                     << QStringList {};
+        QTest::newRow("no offer id") << QJsonValue() << QJsonValue(QStringLiteral("a@x.org")) << true << QStringList {};
     }
 
     void offersThatAskNoMoreOrNothing()
@@ -199,11 +198,10 @@ private Q_SLOTS:
         QTest::addColumn<bool>("logged");
         QTest::newRow("HTTP 500") << FakeResponse::json(500, QJsonObject {}) << true;
         QTest::newRow("not json") << FakeResponse::raw(200, "<html>") << true;
-        QTest::newRow("not accepted")
-            << FakeResponse::json(200,
-                   QJsonObject {{QStringLiteral("status"), QStringLiteral("declined")},
-                       {QStringLiteral("access_token"), QStringLiteral("t")}})
-            << false;
+        QTest::newRow("not accepted") << FakeResponse::json(200,
+            QJsonObject {{QStringLiteral("status"), QStringLiteral("declined")},
+                {QStringLiteral("access_token"), QStringLiteral("t")}})
+                                      << false;
     }
 
     void failedOrRefusedAcceptKeepsListening()

@@ -36,7 +36,8 @@ const QString kEvents = QStringLiteral("/v1/auth/device/events");
 
 QJsonObject startReply(int expiresIn, int interval)
 {
-    return {{QStringLiteral("device_id"), QStringLiteral("dev 1&2")}, {QStringLiteral("user_code"), QStringLiteral("WXYZ-1234")},
+    return {{QStringLiteral("device_id"), QStringLiteral("dev 1&2")},
+        {QStringLiteral("user_code"), QStringLiteral("WXYZ-1234")},
         {QStringLiteral("verification_url"), QStringLiteral("https://hub.example.org/device")},
         {QStringLiteral("verification_uri_complete"), QStringLiteral("https://hub.example.org/device?code=WXYZ-1234")},
         {QStringLiteral("expires_in"), expiresIn}, {QStringLiteral("interval"), interval}};
@@ -108,8 +109,8 @@ private Q_SLOTS:
                               << complete << 5;
         QTest::newRow("no code") << QJsonValue() << true << 5 << dashes << complete << 5;
         QTest::newRow("blank code") << QJsonValue(QStringLiteral("   ")) << false << 0 << dashes << plain << 1;
-        QTest::newRow("negative interval") << QJsonValue(QStringLiteral("A")) << false << -3 << QStringLiteral("A")
-                                           << plain << 1;
+        QTest::newRow("negative interval")
+            << QJsonValue(QStringLiteral("A")) << false << -3 << QStringLiteral("A") << plain << 1;
     }
 
     void startRequestAndReply()
@@ -158,7 +159,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("base");
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("version once") << QStringLiteral("https://api.x.org/v1") << QStringLiteral("/v1/auth/device/events")
+        QTest::newRow("version once") << QStringLiteral("https://api.x.org/v1")
+                                      << QStringLiteral("/v1/auth/device/events")
                                       << QStringLiteral("https://api.x.org/v1/auth/device/events?device_id=d%201%262");
         QTest::newRow("base without version") << QStringLiteral("https://api.x.org") << QStringLiteral("/v1/e")
                                               << QStringLiteral("https://api.x.org/v1/e?device_id=d%201%262");
@@ -242,7 +244,8 @@ private Q_SLOTS:
         QCOMPARE(m_service->requests("POST", kPoll).value(0).jsonBody(),
             (QJsonObject {{QStringLiteral("device_id"), QStringLiteral("dev 1&2")}}));
         const RecordedRequest events = m_service->requests("GET", kEvents).value(0);
-        QCOMPARE(events.query.queryItemValue(QStringLiteral("device_id"), QUrl::FullyDecoded), QStringLiteral("dev 1&2"));
+        QCOMPARE(
+            events.query.queryItemValue(QStringLiteral("device_id"), QUrl::FullyDecoded), QStringLiteral("dev 1&2"));
         QCOMPARE(events.header("accept"), QByteArray("text/event-stream"));
         QVERIFY(portRefuses(listenerPort()));
     }
@@ -272,8 +275,8 @@ private Q_SLOTS:
                                        << QStringLiteral("Device login start failed");
         QJsonObject noInterval = startReply(2, 1);
         noInterval.remove(QStringLiteral("interval"));
-        QTest::newRow("start undecodable") << FakeResponse::json(200, noInterval) << pending() << 2
-                                           << QStringLiteral("missing key \"interval\"");
+        QTest::newRow("start undecodable")
+            << FakeResponse::json(200, noInterval) << pending() << 2 << QStringLiteral("missing key \"interval\"");
         QTest::newRow("expired") << good << FakeResponse::json(410, QJsonObject {}) << 2
                                  << QStringLiteral("Device login expired");
         QTest::newRow("poll undecodable") << good << FakeResponse::raw(200, "<html>") << 2 << QStringLiteral("json");
@@ -305,7 +308,8 @@ private Q_SLOTS:
 
     void invalidBase()
     {
-        QVERIFY_THROWS_EXCEPTION(DeviceLoginError, runTask(DeviceLoginService::loginViaBrowser(QStringLiteral("nope"))));
+        QVERIFY_THROWS_EXCEPTION(
+            DeviceLoginError, runTask(DeviceLoginService::loginViaBrowser(QStringLiteral("nope"))));
     }
 
     void callerCancels()
@@ -314,8 +318,8 @@ private Q_SLOTS:
         m_service->addRoute("GET", kEvents, silentStream());
         std::stop_source stop;
         murmela::BrowserOpener::install([&stop](const QUrl &) { stop.request_stop(); });
-        QVERIFY_THROWS_EXCEPTION(murmela::CancelledError,
-            runTask(DeviceLoginService::loginViaBrowser(m_base, {}, stop.get_token())));
+        QVERIFY_THROWS_EXCEPTION(
+            murmela::CancelledError, runTask(DeviceLoginService::loginViaBrowser(m_base, {}, stop.get_token())));
         QVERIFY(portRefuses(listenerPort()));
         QCOMPARE(m_service->count("POST", kPoll), 0);
     }
@@ -345,7 +349,8 @@ private Q_SLOTS:
 private:
     quint16 listenerPort() const
     {
-        return quint16(m_service->requests("POST", kStart).value(0).jsonBody().value(QStringLiteral("loopback_port")).toInt());
+        return quint16(
+            m_service->requests("POST", kStart).value(0).jsonBody().value(QStringLiteral("loopback_port")).toInt());
     }
 
     // The browser's call to the loopback listener, with the state the sign-in sent.
@@ -353,7 +358,8 @@ private:
     {
         const QJsonObject start = m_service->requests("POST", kStart).value(0).jsonBody();
         auto *socket = new QTcpSocket(this);
-        QByteArray line = "GET /auth/callback?state=" + start.value(QStringLiteral("loopback_state")).toString().toLatin1();
+        QByteArray line
+            = "GET /auth/callback?state=" + start.value(QStringLiteral("loopback_state")).toString().toLatin1();
         if (!deviceID.isEmpty())
             line += "&device_id=" + QUrl::toPercentEncoding(deviceID);
         connect(socket, &QTcpSocket::connected, socket, [socket, line] { socket->write(line + " HTTP/1.1\r\n\r\n"); });

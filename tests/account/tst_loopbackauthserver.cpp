@@ -106,8 +106,8 @@ private Q_SLOTS:
             QVERIFY(!ended);
         }
 
-        const QByteArray reply
-            = send(port, "GET /auth/callback?state=" + kState.toLatin1() + "&device_id=dev1 HTTP/1.1\r\nHost: x\r\n\r\n");
+        const QByteArray reply = send(
+            port, "GET /auth/callback?state=" + kState.toLatin1() + "&device_id=dev1 HTTP/1.1\r\nHost: x\r\n\r\n");
         QCOMPARE(reply, LoopbackAuthServer::signedInReply());
         QCOMPARE(reply.size(), 249);
         QTRY_VERIFY(ended);
@@ -138,7 +138,8 @@ private Q_SLOTS:
         std::stop_source cancel;
         const double timeout = how == QLatin1String("timeout") ? 0.5 : how == QLatin1String("negative") ? -1 : 600;
         std::optional<bool> result;
-        auto wait = [&]() -> QCoro::Task<void> { result = co_await server->waitForCallback(timeout, cancel.get_token()); };
+        auto wait
+            = [&]() -> QCoro::Task<void> { result = co_await server->waitForCallback(timeout, cancel.get_token()); };
         QCoro::Task<void> waiting = wait();
         if (how == QLatin1String("stop"))
             server->stop();

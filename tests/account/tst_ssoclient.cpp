@@ -46,7 +46,8 @@ private Q_SLOTS:
         withExtras.insert(QStringLiteral("kind"), QStringLiteral("saml"));
         m_service->addRoute("GET", kProviders,
             FakeResponse::json(200,
-                QJsonObject {{QStringLiteral("providers"), QJsonArray {withExtras, provider(QStringLiteral("az"), false)}},
+                QJsonObject {
+                    {QStringLiteral("providers"), QJsonArray {withExtras, provider(QStringLiteral("az"), false)}},
                     {QStringLiteral("other"), 1}}));
         const QList<SsoClient::Provider> list = runTask(SsoClient::fetchProviders(m_base));
         QCOMPARE(list.size(), 2);
@@ -63,9 +64,10 @@ private Q_SLOTS:
         QTest::newRow("no providers member") << FakeResponse::json(200, QJsonObject {{QStringLiteral("x"), 1}});
         QJsonObject noReady = provider(QStringLiteral("a"), true);
         noReady.remove(QStringLiteral("ready"));
-        QTest::newRow("provider without ready")
-            << FakeResponse::json(200, QJsonObject {{QStringLiteral("providers"), QJsonArray {provider(QStringLiteral("b"), true), noReady}}});
-        QTest::newRow("status 500") << FakeResponse::json(500, QJsonObject {{QStringLiteral("providers"), QJsonArray {}}});
+        QTest::newRow("provider without ready") << FakeResponse::json(200,
+            QJsonObject {{QStringLiteral("providers"), QJsonArray {provider(QStringLiteral("b"), true), noReady}}});
+        QTest::newRow("status 500") << FakeResponse::json(
+            500, QJsonObject {{QStringLiteral("providers"), QJsonArray {}}});
         QTest::newRow("not json") << FakeResponse::raw(200, "<html>");
     }
 
@@ -80,11 +82,13 @@ private Q_SLOTS:
     void startAddressCarriesTheProviderIntact()
     {
         m_service->addRoute("GET", kStart,
-            FakeResponse::json(200, QJsonObject {{QStringLiteral("authorize_url"), QStringLiteral("https://idp.example.org/a?x=1")}}));
+            FakeResponse::json(
+                200, QJsonObject {{QStringLiteral("authorize_url"), QStringLiteral("https://idp.example.org/a?x=1")}}));
         const QUrl url = runTask(SsoClient::start(m_base, QStringLiteral("acme & co+1")));
         QCOMPARE(url, QUrl(QStringLiteral("https://idp.example.org/a?x=1")));
         const auto request = m_service->requests("GET", kStart).value(0);
-        QCOMPARE(request.query.queryItemValue(QStringLiteral("provider"), QUrl::FullyDecoded), QStringLiteral("acme & co+1"));
+        QCOMPARE(request.query.queryItemValue(QStringLiteral("provider"), QUrl::FullyDecoded),
+            QStringLiteral("acme & co+1"));
         QCOMPARE(request.query.queryItems().size(), 1);
     }
 
@@ -95,22 +99,23 @@ private Q_SLOTS:
         QTest::addColumn<QString>("description");
         const int bad = int(UrlError::Code::badServerResponse);
         const int denied = int(UrlError::Code::noPermissionsToReadFile);
-        QTest::newRow("empty address") << FakeResponse::json(200, QJsonObject {{QStringLiteral("authorize_url"), QString()}})
+        QTest::newRow("empty address") << FakeResponse::json(
+            200, QJsonObject {{QStringLiteral("authorize_url"), QString()}})
                                        << bad << QStringLiteral("SSO unavailable");
-        QTest::newRow("not an address")
-            << FakeResponse::json(200, QJsonObject {{QStringLiteral("authorize_url"), QStringLiteral("not an address")}})
-            << bad << QStringLiteral("SSO unavailable");
+        QTest::newRow("not an address") << FakeResponse::json(
+            200, QJsonObject {{QStringLiteral("authorize_url"), QStringLiteral("not an address")}})
+                                        << bad << QStringLiteral("SSO unavailable");
         QTest::newRow("200 region denied")
             << FakeResponse::json(200, QJsonObject {{QStringLiteral("error"), QStringLiteral("sso_region_denied")}})
             << denied << QStringLiteral("sso_region_denied");
         QTest::newRow("403 empty") << FakeResponse::json(403, QJsonObject {}) << denied
                                    << QStringLiteral("sso_region_denied");
-        QTest::newRow("500 message")
-            << FakeResponse::json(500,
-                   QJsonObject {{QStringLiteral("message"), QStringLiteral("Down for upkeep")},
-                       {QStringLiteral("error"), QStringLiteral("maintenance")}})
-            << bad << QStringLiteral("Down for upkeep");
-        QTest::newRow("500 error code") << FakeResponse::json(500, QJsonObject {{QStringLiteral("error"), QStringLiteral("maintenance")}})
+        QTest::newRow("500 message") << FakeResponse::json(500,
+            QJsonObject {{QStringLiteral("message"), QStringLiteral("Down for upkeep")},
+                {QStringLiteral("error"), QStringLiteral("maintenance")}})
+                                     << bad << QStringLiteral("Down for upkeep");
+        QTest::newRow("500 error code") << FakeResponse::json(
+            500, QJsonObject {{QStringLiteral("error"), QStringLiteral("maintenance")}})
                                         << bad << QStringLiteral("maintenance");
         QTest::newRow("403 html") << FakeResponse::raw(403, "<html>denied</html>", "text/html") << 0 << QString();
     }

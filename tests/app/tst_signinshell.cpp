@@ -46,8 +46,8 @@ private Q_SLOTS:
             test::runTask(authStore.restored());
             SignInShell shell(configStore, authStore);
             QVERIFY(!shell.openLinks({QStringLiteral("murmela"), QStringLiteral("murmela://notes")}));
-            NotificationCenter::shared().post(
-                SingleInstance::showPrimaryWindowName, {{QStringLiteral("urls"), QStringList {QStringLiteral("murmela://login")}}});
+            NotificationCenter::shared().post(SingleInstance::showPrimaryWindowName,
+                {{QStringLiteral("urls"), QStringList {QStringLiteral("murmela://login")}}});
             const auto windows = QApplication::topLevelWidgets();
             const auto found = std::find_if(windows.begin(), windows.end(),
                 [](QWidget *widget) { return qobject_cast<LoginWindow *>(widget) && widget->isVisible(); });

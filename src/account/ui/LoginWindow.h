@@ -18,8 +18,8 @@ class LoginWindow final : public QWidget
     Q_OBJECT
 
 public:
-    LoginWindow(AuthStore &authStore, ConfigStore &configStore, AccountCompanionService *companion,
-        QWidget *parent = nullptr);
+    LoginWindow(
+        AuthStore &authStore, ConfigStore &configStore, AccountCompanionService *companion, QWidget *parent = nullptr);
     ~LoginWindow() override;
 
     // Hosts a new view, shows the window centred and brings it to the front.

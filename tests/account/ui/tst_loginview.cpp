@@ -38,7 +38,8 @@ QString t(const char16_t *key)
 FakeResponse tokens()
 {
     return FakeResponse::json(200,
-        QJsonObject {{QStringLiteral("access_token"), QStringLiteral("acc")}, {QStringLiteral("refresh_token"), QStringLiteral("ref")}});
+        QJsonObject {{QStringLiteral("access_token"), QStringLiteral("acc")},
+            {QStringLiteral("refresh_token"), QStringLiteral("ref")}});
 }
 
 } // namespace
@@ -65,7 +66,8 @@ private Q_SLOTS:
         m_opened.clear();
         BrowserOpener::install([this](const QUrl &url) { m_opened.append(url); });
         m_service->addRoute("GET", QStringLiteral("/v1/auth/me"), FakeResponse::json(500, QJsonObject {}));
-        m_service->addRoute("POST", QStringLiteral("/v1/auth/companion/announce"), FakeResponse::json(200, QJsonObject {}));
+        m_service->addRoute(
+            "POST", QStringLiteral("/v1/auth/companion/announce"), FakeResponse::json(200, QJsonObject {}));
         m_service->addRoute("GET", QStringLiteral("/v1/auth/companion/pending"),
             FakeResponse::json(200, QJsonObject {{QStringLiteral("pending"), false}}));
     }
@@ -87,7 +89,8 @@ private Q_SLOTS:
     {
         m_service->addRoute("POST", QStringLiteral("/v1/auth/device/start"),
             FakeResponse::json(200,
-                QJsonObject {{QStringLiteral("device_id"), QStringLiteral("d1")}, {QStringLiteral("user_code"), QStringLiteral("ABCD-EFGH")},
+                QJsonObject {{QStringLiteral("device_id"), QStringLiteral("d1")},
+                    {QStringLiteral("user_code"), QStringLiteral("ABCD-EFGH")},
                     {QStringLiteral("verification_url"), QStringLiteral("https://hub.example.org/d")},
                     {QStringLiteral("expires_in"), 120}, {QStringLiteral("interval"), 1}}));
         m_service->addRoute("POST", QStringLiteral("/v1/auth/device/poll"),
@@ -109,7 +112,8 @@ private Q_SLOTS:
         auto *box = view.findChild<QFrame *>(QStringLiteral("login-browser-waiting"));
         QTRY_VERIFY(box->isVisible());
         QVERIFY(!button->isEnabled());
-        QCOMPARE(view.findChild<QLabel *>(QStringLiteral("login-browser-code"))->text(), QStringLiteral("Code: ABCD-EFGH"));
+        QCOMPARE(
+            view.findChild<QLabel *>(QStringLiteral("login-browser-code"))->text(), QStringLiteral("Code: ABCD-EFGH"));
         QVERIFY(view.findChild<QLabel *>(QStringLiteral("login-browser-ttl"))->text().contains(QLatin1String("s")));
         QCOMPARE(m_opened.value(0), QUrl(QStringLiteral("https://hub.example.org/d")));
         // A code whose lifetime has passed shows 0 s left, never less.
@@ -119,7 +123,8 @@ private Q_SLOTS:
 
         m_service->addRoute("POST", QStringLiteral("/v1/auth/device/poll"),
             FakeResponse::json(200,
-                QJsonObject {{QStringLiteral("status"), QStringLiteral("approved")}, {QStringLiteral("access_token"), QStringLiteral("acc")},
+                QJsonObject {{QStringLiteral("status"), QStringLiteral("approved")},
+                    {QStringLiteral("access_token"), QStringLiteral("acc")},
                     {QStringLiteral("email"), QStringLiteral("me@x.org")}}));
         QTRY_COMPARE(signedIn.size(), 1);
         QVERIFY(m_auth->isLoggedIn());
@@ -154,7 +159,10 @@ private Q_SLOTS:
         submit->click();
         QTRY_COMPARE(signedIn.size(), 1);
         QVERIFY(!error->isVisible());
-        QCOMPARE(m_service->requests("POST", QStringLiteral("/v1/auth/login")).value(1).jsonBody().value(QStringLiteral("password")),
+        QCOMPARE(m_service->requests("POST", QStringLiteral("/v1/auth/login"))
+                     .value(1)
+                     .jsonBody()
+                     .value(QStringLiteral("password")),
             QJsonValue(QStringLiteral(" ")));
     }
 
@@ -180,8 +188,8 @@ private Q_SLOTS:
         submit->click();
         QTRY_COMPARE(signedIn.size(), 1);
         QCOMPARE(m_service->requests("POST", QStringLiteral("/v1/auth/register")).value(0).jsonBody(),
-            (QJsonObject {{QStringLiteral("email"), QStringLiteral("new@x.org")}, {QStringLiteral("password"), QStringLiteral("pw")},
-                {QStringLiteral("name"), QString()}}));
+            (QJsonObject {{QStringLiteral("email"), QStringLiteral("new@x.org")},
+                {QStringLiteral("password"), QStringLiteral("pw")}, {QStringLiteral("name"), QString()}}));
     }
 
     void advancedAddress()
@@ -197,7 +205,8 @@ private Q_SLOTS:
         auto *field = view.findChild<QLineEdit *>(QStringLiteral("login-api-field"));
         QVERIFY(field->isVisible());
         QCOMPARE(field->text(), configured);
-        QCOMPARE(view.findChild<QLabel *>(QStringLiteral("login-api-caption"))->text(), t(u"login.apiUrl") + QStringLiteral(": localhost"));
+        QCOMPARE(view.findChild<QLabel *>(QStringLiteral("login-api-caption"))->text(),
+            t(u"login.apiUrl") + QStringLiteral(": localhost"));
 
         LoginViewModel &model = *view.model();
         field->clear();
@@ -206,7 +215,8 @@ private Q_SLOTS:
         field->clear();
         QTest::keyClicks(field, QStringLiteral(" https://other.example.org/v1 "));
         QCOMPARE(model.apiURL(), QStringLiteral("https://other.example.org/v1"));
-        QCOMPARE(view.findChild<QLabel *>(QStringLiteral("login-api-caption"))->text(), t(u"login.apiUrl") + QStringLiteral(": other.example.org"));
+        QCOMPARE(view.findChild<QLabel *>(QStringLiteral("login-api-caption"))->text(),
+            t(u"login.apiUrl") + QStringLiteral(": other.example.org"));
         view.findChild<QPushButton *>(QStringLiteral("login-advanced"))->click();
         QVERIFY(!field->isVisible());
         QCOMPARE(model.apiURL(), configured);
@@ -217,16 +227,17 @@ private Q_SLOTS:
         QTest::addColumn<FakeResponse>("startAnswer");
         QTest::addColumn<QString>("error");
         QTest::addColumn<QString>("opened");
-        QTest::newRow("opens the provider")
-            << FakeResponse::json(200, QJsonObject {{QStringLiteral("authorize_url"), QStringLiteral("https://idp.example.org/go")}})
-            << QString() << QStringLiteral("https://idp.example.org/go");
-        QTest::newRow("region denied") << FakeResponse::json(403, QJsonObject {}) << t(u"login.ssoRegionDenied") << QString();
-        QTest::newRow("service message")
-            << FakeResponse::json(500, QJsonObject {{QStringLiteral("message"), QStringLiteral("Try later")}})
-            << QStringLiteral("Try later") << QString();
-        QTest::newRow("not http")
-            << FakeResponse::json(200, QJsonObject {{QStringLiteral("authorize_url"), QStringLiteral("file:///etc/passwd")}})
-            << QString() << QString();
+        QTest::newRow("opens the provider") << FakeResponse::json(
+            200, QJsonObject {{QStringLiteral("authorize_url"), QStringLiteral("https://idp.example.org/go")}})
+                                            << QString() << QStringLiteral("https://idp.example.org/go");
+        QTest::newRow("region denied") << FakeResponse::json(403, QJsonObject {}) << t(u"login.ssoRegionDenied")
+                                       << QString();
+        QTest::newRow("service message") << FakeResponse::json(
+            500, QJsonObject {{QStringLiteral("message"), QStringLiteral("Try later")}})
+                                         << QStringLiteral("Try later") << QString();
+        QTest::newRow("not http") << FakeResponse::json(
+            200, QJsonObject {{QStringLiteral("authorize_url"), QStringLiteral("file:///etc/passwd")}})
+                                  << QString() << QString();
     }
 
     void singleSignOn()
@@ -237,10 +248,10 @@ private Q_SLOTS:
         m_service->addRoute("GET", QStringLiteral("/v1/auth/sso/providers"),
             FakeResponse::json(200,
                 QJsonObject {{QStringLiteral("providers"),
-                    QJsonArray {QJsonObject {{QStringLiteral("id"), QStringLiteral("acme")}, {QStringLiteral("name"), QStringLiteral("Acme")},
-                                    {QStringLiteral("ready"), true}},
-                        QJsonObject {{QStringLiteral("id"), QStringLiteral("later")}, {QStringLiteral("name"), QStringLiteral("Later")},
-                            {QStringLiteral("ready"), false}}}}}));
+                    QJsonArray {QJsonObject {{QStringLiteral("id"), QStringLiteral("acme")},
+                                    {QStringLiteral("name"), QStringLiteral("Acme")}, {QStringLiteral("ready"), true}},
+                        QJsonObject {{QStringLiteral("id"), QStringLiteral("later")},
+                            {QStringLiteral("name"), QStringLiteral("Later")}, {QStringLiteral("ready"), false}}}}}));
         m_service->addRoute("GET", QStringLiteral("/v1/auth/sso/start"), startAnswer);
         LoginView view(new LoginViewModel(*m_auth, *m_config, nullptr));
         QSignalSpy signedIn(view.model(), &LoginViewModel::signedIn);
@@ -254,7 +265,9 @@ private Q_SLOTS:
         QTRY_VERIFY(!view.model()->isLoading());
         QCOMPARE(view.model()->errorText().value_or(QString()), error);
         QCOMPARE(m_opened.value(0).toString(), opened);
-        QCOMPARE(m_service->requests("GET", QStringLiteral("/v1/auth/sso/start")).value(0).query.queryItemValue(QStringLiteral("provider")),
+        QCOMPARE(m_service->requests("GET", QStringLiteral("/v1/auth/sso/start"))
+                     .value(0)
+                     .query.queryItemValue(QStringLiteral("provider")),
             QStringLiteral("acme"));
         QCOMPARE(signedIn.size(), 0);
     }
@@ -264,8 +277,8 @@ private Q_SLOTS:
         m_service->addRoute("GET", QStringLiteral("/v1/auth/sso/providers"),
             FakeResponse::json(200,
                 QJsonObject {{QStringLiteral("providers"),
-                    QJsonArray {QJsonObject {{QStringLiteral("id"), QStringLiteral("x")}, {QStringLiteral("name"), QStringLiteral("X")},
-                        {QStringLiteral("ready"), false}}}}}));
+                    QJsonArray {QJsonObject {{QStringLiteral("id"), QStringLiteral("x")},
+                        {QStringLiteral("name"), QStringLiteral("X")}, {QStringLiteral("ready"), false}}}}}));
         LoginView view(new LoginViewModel(*m_auth, *m_config, nullptr));
         view.show();
         auto *hint = view.findChild<QLabel *>(QStringLiteral("login-sso-hint"));
@@ -281,11 +294,13 @@ private Q_SLOTS:
         window.showLogin();
         QCOMPARE(window.windowTitle(), t(u"window.login"));
         QCOMPARE(window.size(), QSize(380, 400));
-        QTest::keyClicks(window.view()->findChild<QLineEdit *>(QStringLiteral("login-email")), QStringLiteral("a@x.org"));
+        QTest::keyClicks(
+            window.view()->findChild<QLineEdit *>(QStringLiteral("login-email")), QStringLiteral("a@x.org"));
         window.close();
         window.showLogin();
         QVERIFY(window.view()->findChild<QLineEdit *>(QStringLiteral("login-email"))->text().isEmpty());
-        QTest::keyClicks(window.view()->findChild<QLineEdit *>(QStringLiteral("login-email")), QStringLiteral("a@x.org"));
+        QTest::keyClicks(
+            window.view()->findChild<QLineEdit *>(QStringLiteral("login-email")), QStringLiteral("a@x.org"));
         QTest::keyClicks(window.view()->findChild<QLineEdit *>(QStringLiteral("login-password")), QStringLiteral("pw"));
         window.view()->findChild<QPushButton *>(QStringLiteral("login-submit"))->click();
         QTRY_COMPARE(signedIn.size(), 1);
