@@ -18,21 +18,13 @@
 #include "foundation/config/ConfigStore.h"
 #include "storage/LocalDatabase.h"
 #include "support/FakeService.h"
+#include "screens/ScreenCapture.h"
 #include "support/TempHome.h"
 
 using namespace murmela;
 using murmela::test::FakeResponse;
 
 namespace {
-
-bool save(QWidget &widget, const QString &folder, const QString &name)
-{
-    QApplication::processEvents();
-    const QString path = QDir(folder).filePath(name + QStringLiteral(".png"));
-    const bool saved = widget.grab().save(path);
-    qInfo("%s %dx%d %s", qPrintable(path), widget.width(), widget.height(), saved ? "saved" : "FAILED");
-    return saved;
-}
 
 // Serves the event loop until `done` holds or five seconds pass.
 template <typename Predicate> void serveUntil(Predicate done)
@@ -89,12 +81,12 @@ int main(int argc, char *argv[])
     serveUntil([&] { return !window.view()->model()->ssoProviders().isEmpty(); });
     window.adjustSize();
     window.resize(380, std::max(400, window.sizeHint().height()));
-    ok &= save(window, folder, QStringLiteral("sign-in"));
+    ok &= test::saveScreen(window, folder, QStringLiteral("sign-in"));
 
     LoginViewModel *model = window.view()->model();
     detach(model->submitBrowser(), QStringLiteral("screenshot sign-in"));
     serveUntil([&] { return model->pendingDeviceCode().has_value(); });
     window.resize(380, std::max(400, window.sizeHint().height()));
-    ok &= save(window, folder, QStringLiteral("sign-in-browser-waiting"));
+    ok &= test::saveScreen(window, folder, QStringLiteral("sign-in-browser-waiting"));
     return ok ? 0 : 1;
 }
