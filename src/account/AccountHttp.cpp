@@ -5,12 +5,14 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QPointer>
 #include <QThreadStorage>
 #include <QTimer>
 
 #include <QCoro/QCoroNetworkReply>
 
 #include "account/UrlError.h"
+#include "base/Latch.h"
 #include "base/Urls.h"
 
 namespace murmela::AccountHttp {
@@ -41,7 +43,14 @@ QUrl joined(const QString &base, const QString &path)
     return url;
 }
 
-QCoro::Task<Reply> exchange(Request request)
+QUrl withQueryItem(QUrl url, const QString &name, const QString &value)
+{
+    url.setQuery(
+        QString::fromLatin1(QUrl::toPercentEncoding(name) + '=' + QUrl::toPercentEncoding(value)), QUrl::StrictMode);
+    return url;
+}
+
+QCoro::Task<Reply> exchange(Request request, Extras extras)
 {
     if (!request.url.isValid())
         throw UrlError(UrlError::Code::badURL, QStringLiteral("unsupported URL"));
@@ -50,8 +59,16 @@ QCoro::Task<Reply> exchange(Request request)
         networkRequest.setHeader(QNetworkRequest::ContentTypeHeader, request.contentType);
     if (request.bearerToken)
         networkRequest.setRawHeader("Authorization", "Bearer " + request.bearerToken->toUtf8());
+    for (const auto &[name, value] : extras.headers)
+        networkRequest.setRawHeader(name, value);
     std::unique_ptr<QNetworkReply> reply(
         network().sendCustomRequest(networkRequest, request.method, request.jsonBody.value_or(QByteArray())));
+    // Runs on the stopping thread: the abort is queued to the reply's own.
+    QPointer<QNetworkReply> guarded(reply.get());
+    std::stop_callback onStop(extras.stop, [guarded] {
+        QMetaObject::invokeMethod(
+            guarded, [guarded] { guarded ? guarded->abort() : void(); }, Qt::QueuedConnection);
+    });
 
     // Our own time limit, so that its firing can be told from an abort by the user.
     bool timeLimitFired = false;
@@ -72,6 +89,64 @@ QCoro::Task<Reply> exchange(Request request)
             code, code == UrlError::Code::timedOut ? QStringLiteral("The request timed out.") : reply->errorString());
     }
     co_return Reply {status.toInt(), reply->readAll(), reply->rawHeaderPairs()};
+}
+
+QString describe(const std::exception &error)
+{
+    if (const auto *ours = dynamic_cast<const Error *>(&error))
+        return ours->message();
+    return QString::fromUtf8(error.what());
+}
+
+QCoro::Task<bool> streamLines(Request request, LineHandler onLine, std::stop_token stop)
+{
+    if (!request.url.isValid() || stop.stop_requested())
+        co_return false;
+    QNetworkRequest networkRequest(request.url);
+    networkRequest.setRawHeader("Accept", "text/event-stream");
+    networkRequest.setTransferTimeout(request.timeoutMs);
+    std::unique_ptr<QNetworkReply> reply(network().get(networkRequest));
+    QNetworkReply *stream = reply.get();
+
+    enum : int { Ended = 1, Stopped = 2 };
+    auto done = std::make_shared<Latch>();
+    QByteArray pending;
+    const auto readLines = [&](bool final) {
+        if (done->isFired())
+            return;
+        if (stream->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() != 200) {
+            done->fire(Ended);
+            return;
+        }
+        pending += stream->readAll();
+        qsizetype start = 0;
+        for (qsizetype end = pending.indexOf('\n'); end >= 0; end = pending.indexOf('\n', start)) {
+            QByteArray line = pending.mid(start, end - start);
+            start = end + 1;
+            if (line.endsWith('\r'))
+                line.chop(1);
+            if (stop.stop_requested() || onLine(line)) {
+                done->fire(Stopped);
+                return;
+            }
+        }
+        pending.remove(0, start);
+        if (final && !pending.isEmpty() && onLine(pending)) {
+            done->fire(Stopped);
+            return;
+        }
+        if (final)
+            done->fire(Ended);
+    };
+    QObject::connect(stream, &QIODevice::readyRead, stream, [&readLines] { readLines(false); });
+    QObject::connect(stream, &QNetworkReply::finished, stream, [&readLines] { readLines(true); });
+    std::stop_callback onStop(stop, [done] { done->fire(Ended); });
+
+    const int outcome = co_await done->wait();
+    stream->disconnect();
+    if (stream->isRunning())
+        stream->abort();
+    co_return outcome == Stopped && !stop.stop_requested();
 }
 
 } // namespace murmela::AccountHttp

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <functional>
 #include <optional>
+#include <stop_token>
 
 #include <QByteArray>
 #include <QList>
@@ -9,6 +11,9 @@
 #include <QUrl>
 
 #include <QCoro/QCoroTask>
+
+#include "base/Error.h"
+#include "base/JsonCodec.h"
 
 class QNetworkAccessManager;
 
@@ -30,6 +35,15 @@ struct Request
     QByteArray contentType = "application/json";
 };
 
+// What else a request may carry, beside the fields every caller sets.
+struct Extras
+{
+    // A stop request aborts the exchange, which then throws UrlError::cancelled.
+    std::stop_token stop;
+    // Further request headers.
+    QList<QPair<QByteArray, QByteArray>> headers;
+};
+
 // An HTTP answer of any status, with its whole body.
 struct Reply
 {
@@ -49,8 +63,34 @@ QNetworkAccessManager &network();
 // the text is not an absolute http(s) address with a host.
 QUrl joined(const QString &base, const QString &path);
 
+// `url` with its query replaced by the one item name=value, the value percent-encoded whole
+// (so "&", "+" and spaces arrive as typed).
+QUrl withQueryItem(QUrl url, const QString &name, const QString &value);
+
 // Sends `request` on this thread's network manager. A reply with an HTTP status is returned
 // whatever the status; no HTTP answer throws UrlError (timedOut when the time limit fired).
-QCoro::Task<Reply> exchange(Request request);
+QCoro::Task<Reply> exchange(Request request, Extras extras = {});
+
+// Called with each line of a streamed body (without its line end); true stops the reading.
+using LineHandler = std::function<bool(const QByteArray &line)>;
+
+// Sends the GET `request` and hands the body of an HTTP 200 answer to `onLine` line by line as it arrives.
+// `request.timeoutMs` bounds the silence between received bytes, not the whole exchange. True
+// when `onLine` stopped the reading; false for another status, a transport failure, the end of
+// the stream or a stop request. Never throws.
+QCoro::Task<bool> streamLines(Request request, LineHandler onLine, std::stop_token stop = {});
+
+// The JSON object `body` decoded as `T`; throws Error (domain "json") when it is not one.
+template <typename T> T decodeBody(const QByteArray &body)
+{
+    QString error;
+    const auto object = json::parseObject(body, &error);
+    if (!object)
+        throw Error(QStringLiteral("json"), 0, error.isEmpty() ? QStringLiteral("not a JSON object") : error);
+    return json::decodeOrThrow<T>(*object);
+}
+
+// The user-visible description of a thrown error.
+QString describe(const std::exception &error);
 
 } // namespace murmela::AccountHttp

@@ -50,28 +50,12 @@ struct AuthProfile
     }
 };
 
-template <typename T> T decodeReply(const QByteArray &body)
-{
-    QString error;
-    const auto object = json::parseObject(body, &error);
-    if (!object)
-        throw Error(QStringLiteral("json"), 0, error.isEmpty() ? QStringLiteral("not a JSON object") : error);
-    return json::decodeOrThrow<T>(*object);
-}
-
 QByteArray jsonBody(const QMap<QString, QString> &members)
 {
     QJsonObject object;
     for (auto it = members.begin(); it != members.end(); ++it)
         object.insert(it.key(), it.value());
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
-}
-
-QString describe(const std::exception &error)
-{
-    if (const auto *ours = dynamic_cast<const Error *>(&error))
-        return ours->message();
-    return QString::fromUtf8(error.what());
 }
 
 std::optional<QString> utf8Text(const QByteArray &bytes)
@@ -238,13 +222,6 @@ void AuthStore::setLastError(const std::optional<QString> &text)
     Q_EMIT lastErrorChanged();
 }
 
-void AuthStore::setSignedIn(const QString &email)
-{
-    setLoggedIn(true);
-    setEmail(email);
-    setLastError(std::nullopt);
-}
-
 QCoro::Task<QString> AuthStore::validAccessToken(QString baseURL)
 {
     const QPointer<AuthStore> self(this);
@@ -274,7 +251,7 @@ QCoro::Task<void> AuthStore::validateSession(QString baseURL)
     try {
         co_await refreshSession(baseURL);
     } catch (const std::exception &error) {
-        failure = describe(error);
+        failure = AccountHttp::describe(error);
     }
     ensureAlive(self);
     if (failure) {
@@ -318,11 +295,31 @@ QCoro::Task<void> AuthStore::loginFlow(QString baseURL, QString path, QMap<QStri
         const QString text = utf8Text(reply.body).value_or(QStringLiteral("Auth failed"));
         throw parseAuthFailure(reply.body, text);
     }
-    const auto tokens = decodeReply<TokenResponse>(reply.body);
-    persistTokens(tokens.accessToken, tokens.refreshToken, email);
-    LocalDatabase::shared().claimInsightsOwner(email.trimmed().isEmpty() ? QStringLiteral("account") : email);
-    setSignedIn(email);
-    MurmelaLog::info(QStringLiteral("Auth: cloud login OK for ") + email);
+    const auto tokens = AccountHttp::decodeBody<TokenResponse>(reply.body);
+    co_await completeSignIn(baseURL, tokens.accessToken, tokens.refreshToken, email, QStringLiteral("cloud login"));
+}
+
+QCoro::Task<void> AuthStore::loginViaBrowser(
+    QString baseURL, DeviceLoginService::OnStarted onStarted, std::stop_token stop)
+{
+    const QPointer<AuthStore> self(this);
+    const DeviceLoginTokens tokens = co_await DeviceLoginService::loginViaBrowser(baseURL, std::move(onStarted), stop);
+    ensureAlive(self);
+    co_await completeSignIn(
+        baseURL, tokens.accessToken, tokens.refreshToken, tokens.email, QStringLiteral("browser device login"));
+}
+
+QCoro::Task<void> AuthStore::completeSignIn(
+    QString baseURL, QString access, std::optional<QString> refresh, std::optional<QString> email, QString how)
+{
+    persistTokens(access, refresh, email);
+    const bool blank = !email || email->trimmed().isEmpty();
+    LocalDatabase::shared().claimInsightsOwner(blank ? QStringLiteral("account") : *email);
+    setLoggedIn(true);
+    setEmail(email);
+    setLastError(std::nullopt);
+    MurmelaLog::info(
+        QStringLiteral("Auth: ") + how + QStringLiteral(" OK for ") + email.value_or(QStringLiteral("unknown")));
     notifyAuthChanged();
     co_await refreshProfile(baseURL);
 }
@@ -382,7 +379,7 @@ QCoro::Task<void> AuthStore::performRefreshRequest(QString baseURL)
     ensureAlive(self);
 
     if (reply.isSuccess()) {
-        const auto tokens = decodeReply<TokenResponse>(reply.body);
+        const auto tokens = AccountHttp::decodeBody<TokenResponse>(reply.body);
         persistTokens(tokens.accessToken, tokens.refreshToken ? tokens.refreshToken : refresh, email());
         setLoggedIn(true);
         notifyAuthChanged();
@@ -412,7 +409,7 @@ QCoro::Task<void> AuthStore::refreshProfile(QString baseURL)
     try {
         token = co_await validAccessToken(baseURL);
     } catch (const std::exception &error) {
-        failure = describe(error);
+        failure = AccountHttp::describe(error);
     }
     if (!self)
         co_return;
@@ -429,7 +426,7 @@ QCoro::Task<void> AuthStore::refreshProfile(QString baseURL)
         const AccountHttp::Request request {"GET", url, std::nullopt, token};
         reply = co_await AccountHttp::exchange(request);
     } catch (const std::exception &error) {
-        failure = describe(error);
+        failure = AccountHttp::describe(error);
     }
     if (!self)
         co_return;
@@ -441,9 +438,9 @@ QCoro::Task<void> AuthStore::refreshProfile(QString baseURL)
         co_return;
     std::optional<AuthProfile> profile;
     try {
-        profile = decodeReply<AuthProfile>(reply.body);
+        profile = AccountHttp::decodeBody<AuthProfile>(reply.body);
     } catch (const std::exception &error) {
-        MurmelaLog::error(failureLine + describe(error));
+        MurmelaLog::error(failureLine + AccountHttp::describe(error));
         co_return;
     }
     setEmail(profile->email);

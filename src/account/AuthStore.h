@@ -2,6 +2,7 @@
 
 #include <mutex>
 #include <optional>
+#include <stop_token>
 
 #include <QByteArray>
 #include <QMap>
@@ -12,6 +13,7 @@
 
 #include "account/AuthError.h"
 #include "account/AuthTokenStorage.h"
+#include "account/DeviceLoginService.h"
 #include "account/SingleFlight.h"
 
 namespace murmela {
@@ -66,6 +68,16 @@ public:
     // leaves the current session untouched.
     QCoro::Task<void> loginFlow(QString baseURL, QString path, QMap<QString, QString> body, QString email);
 
+    // Signs in through the browser with a device code (DeviceLoginService) and starts the
+    // session from its tokens. A failure changes nothing.
+    QCoro::Task<void> loginViaBrowser(
+        QString baseURL, DeviceLoginService::OnStarted onStarted = {}, std::stop_token stop = {});
+    // Starts the session from tokens obtained by another way of signing in: stores them, makes
+    // the account the insights owner, publishes the sign-in, logs "Auth: <how> OK for <e-mail>",
+    // announces the change and loads the profile.
+    QCoro::Task<void> completeSignIn(
+        QString baseURL, QString access, std::optional<QString> refresh, std::optional<QString> email, QString how);
+
     // Up to three refresh requests, 1 s and 2 s apart, joined with any refresh in flight.
     QCoro::Task<void> refreshSession(QString baseURL);
     // One refresh request.
@@ -107,8 +119,6 @@ private:
     QCoro::Task<bool> refreshAttempts(QString baseURL);
     std::optional<QString> validToken() const;
     Session session() const;
-    // The published fields of a completed sign-in.
-    void setSignedIn(const QString &email);
     void setLoggedIn(bool loggedIn);
     void setEmail(const std::optional<QString> &email);
     void setDisplayName(const std::optional<QString> &name);

@@ -25,6 +25,8 @@ public:
         secureConnectionFailed,
         badURL,
         badServerResponse,
+        // Refused by the service's policy (a single sign-on region refusal).
+        noPermissionsToReadFile,
     };
 
     static constexpr const char *kDomain = "URLError";

@@ -23,15 +23,18 @@ AccountSession::~AccountSession()
     LocalDatabase::shared().setSyncAccountProvider({});
 }
 
-void AccountSession::startAfterLaunch()
+void AccountSession::startAfterLaunch(std::function<void()> afterValidation)
 {
-    QTimer::singleShot(0, &m_authStore, [this] { detach(launchChecks(), QStringLiteral("Auth: launch checks")); });
+    QTimer::singleShot(0, &m_authStore,
+        [this, afterValidation] { detach(launchChecks(afterValidation), QStringLiteral("Auth: launch checks")); });
 }
 
-QCoro::Task<void> AccountSession::launchChecks()
+QCoro::Task<void> AccountSession::launchChecks(std::function<void()> afterValidation)
 {
     const QString base = apiBaseURL();
     co_await m_authStore.validateSession(base);
+    if (afterValidation)
+        afterValidation();
     // Named, not a temporary: g++ 12 mishandles those inside co_await.
     APIHealth::Persist persist = [this](const QString &alternate) { persistAPIFallback(alternate); };
     co_await APIHealth::shared().refresh(base, std::move(persist));

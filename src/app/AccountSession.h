@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <QCoro/QCoroTask>
 
 #include "account/AuthStore.h"
@@ -22,9 +24,10 @@ public:
 
     AuthStore &authStore() { return m_authStore; }
 
-    // Once the event loop runs (launch has finished): validates the session, then probes the
-    // service, storing a working :8443 twin as the configured API base.
-    void startAfterLaunch();
+    // Once the event loop runs (launch has finished): validates the session, runs
+    // `afterValidation` (companion pairing follows the sign-in state), then probes the service,
+    // storing a working :8443 twin as the configured API base.
+    void startAfterLaunch(std::function<void()> afterValidation = {});
 
     // MindHost
     QString apiBaseURL() const override;
@@ -32,7 +35,7 @@ public:
     QCoro::Task<void> syncHistory(QString baseURL, QString token) override;
 
 private:
-    QCoro::Task<void> launchChecks();
+    QCoro::Task<void> launchChecks(std::function<void()> afterValidation);
     void persistAPIFallback(const QString &base);
 
     ConfigStore &m_configStore;

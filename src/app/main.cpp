@@ -2,6 +2,7 @@
 #include <QTimer>
 
 #include "app/AccountSession.h"
+#include "app/SignInShell.h"
 #include "base/Coro.h"
 #include "base/PrivateFiles.h"
 #include "dictation/engines/LocalEngine.h"
@@ -98,7 +99,9 @@ int main(int argc, char *argv[])
             [] { murmela::NavigationOrchestrator::shared().flushAllDraftsOnTerminate(); });
         murmela::MurmelaResilienceGuard::startPeriodicMonitoring();
         murmela::AccountSession accountSession(configStore);
-        accountSession.startAfterLaunch();
+        murmela::SignInShell signInShell(configStore, accountSession.authStore());
+        accountSession.startAfterLaunch([&signInShell] { signInShell.syncCompanion(); });
+        const bool signingIn = signInShell.openLinks(arguments);
         // The dictation hotkey; its edges are only logged until the dictation session consumes them.
         murmela::HotkeyHealthStore::shared();
         const auto keySource = murmela::createKeyEventSource(QGuiApplication::platformName());
@@ -114,7 +117,7 @@ int main(int argc, char *argv[])
                 murmela::HotkeyBinding::fromLegacy(configStore.config().hotkey)));
         // Hidden switch "--stay": keep the event loop running (until a self-test copy asks this
         // one to quit) so that a second copy can hand over to it. The tray shell replaces it.
-        if (arguments.contains(QLatin1String("--stay")))
+        if (arguments.contains(QLatin1String("--stay")) || signingIn)
             status = QApplication::exec();
         murmela::MurmelaResilienceGuard::stopPeriodicMonitoring();
         dictationHotkey.stop();

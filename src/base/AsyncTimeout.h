@@ -98,4 +98,19 @@ private:
     }
 };
 
+// Sleeps for `duration`; ends early, with false, when `stop` is requested. True after the full
+// sleep. Awaited on a thread with an event loop.
+inline QCoro::Task<bool> sleepUnlessStopped(std::chrono::milliseconds duration, std::stop_token stop)
+{
+    if (stop.stop_requested())
+        co_return false;
+    auto woken = std::make_shared<Latch>();
+    QTimer timer;
+    timer.setSingleShot(true);
+    QObject::connect(&timer, &QTimer::timeout, [woken] { woken->fire(1); });
+    timer.start(duration);
+    std::stop_callback onStop(stop, [woken] { woken->fire(0); });
+    co_return co_await woken->wait() == 1;
+}
+
 } // namespace murmela

@@ -15,21 +15,12 @@
 #include "storage/screens/HistoryView.h"
 #include "storage/screens/NotesWriter.h"
 #include "storage/screens/SnippetsView.h"
+#include "screens/ScreenCapture.h"
 #include "support/TempHome.h"
 
 using namespace murmela;
 
 namespace {
-
-bool save(QWidget &widget, const QString &folder, const QString &name)
-{
-    widget.show();
-    QApplication::processEvents();
-    const QString path = QDir(folder).filePath(name + QStringLiteral(".png"));
-    const bool saved = widget.grab().save(path);
-    qInfo("%s %dx%d %s", qPrintable(path), widget.width(), widget.height(), saved ? "saved" : "FAILED");
-    return saved;
-}
 
 CustomTransform transform(const QString &name, const QString &prompt, bool enabled, bool shortcut)
 {
@@ -76,13 +67,13 @@ int main(int argc, char *argv[])
 
     bool ok = true;
     HistoryView history(new HistoryViewModel(database, NotesWriter::installed(), nullptr));
-    ok &= save(history, folder, QStringLiteral("history"));
+    ok &= test::saveScreen(history, folder, QStringLiteral("history"));
 
     DictionaryView dictionary(DictionaryView::Presentation::Window, {}, new DictionaryViewModel(database));
-    ok &= save(dictionary, folder, QStringLiteral("dictionary"));
+    ok &= test::saveScreen(dictionary, folder, QStringLiteral("dictionary"));
 
     SnippetsView snippets(SnippetsView::Presentation::Window, {}, new SnippetsViewModel(database));
-    ok &= save(snippets, folder, QStringLiteral("snippets"));
+    ok &= test::saveScreen(snippets, folder, QStringLiteral("snippets"));
 
     CustomTransformsCollection transforms;
     transforms.items = {
@@ -94,10 +85,10 @@ int main(int argc, char *argv[])
     CustomTransformsSectionModel model(transforms, {});
     CustomTransformsSettingsSection section(&model);
     section.resize(480, 360);
-    ok &= save(section, folder, QStringLiteral("custom-transforms"));
+    ok &= test::saveScreen(section, folder, QStringLiteral("custom-transforms"));
 
     TransformEditorSheet editor(transforms.items.first());
     editor.adjustSize();
-    ok &= save(editor, folder, QStringLiteral("custom-transform-editor"));
+    ok &= test::saveScreen(editor, folder, QStringLiteral("custom-transform-editor"));
     return ok ? 0 : 1;
 }

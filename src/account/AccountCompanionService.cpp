@@ -1,0 +1,262 @@
+#include "account/AccountCompanionService.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPointer>
+#include <QRandomGenerator>
+#include <QUuid>
+
+#include "account/AccountHttp.h"
+#include "account/AuthStore.h"
+#include "account/CompanionConsent.h"
+#include "account/DeviceLoginService.h"
+#include "account/UrlError.h"
+#include "base/AsyncTimeout.h"
+#include "base/Coro.h"
+#include "base/JsonCodec.h"
+#include "base/MurmelaLog.h"
+#include "base/UserDefaults.h"
+#include "foundation/L10n/AppLanguageStore.h"
+#include "foundation/config/ConfigStore.h"
+
+namespace murmela {
+
+auto AccountCompanionService::PendingOffer::jsonFields()
+{
+    using namespace json;
+    return std::tuple {field("pending", &PendingOffer::pending), field("offer_id", &PendingOffer::offerID),
+        field("email", &PendingOffer::email)};
+}
+
+namespace {
+
+struct AcceptBody
+{
+    QString status;
+    QString accessToken;
+    std::optional<QString> refreshToken;
+    std::optional<QString> email;
+
+    static auto jsonFields()
+    {
+        using namespace json;
+        return std::tuple {field("status", &AcceptBody::status), field("access_token", &AcceptBody::accessToken),
+            field("refresh_token", &AcceptBody::refreshToken), field("email", &AcceptBody::email)};
+    }
+};
+
+QByteArray compact(const QJsonObject &object)
+{
+    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
+
+} // namespace
+
+AccountCompanionService::AccountCompanionService(ConfigStore &configStore, AuthStore &authStore, UserDefaults &defaults,
+    CompanionConsent &consent, std::chrono::milliseconds passInterval, QObject *parent)
+    : QObject(parent)
+    , m_configStore(configStore)
+    , m_authStore(authStore)
+    , m_defaults(defaults)
+    , m_consent(consent)
+    , m_passInterval(passInterval)
+    , m_pairingCode(loadOrCreatePairingCode(defaults))
+{
+    companionID();
+}
+
+AccountCompanionService::~AccountCompanionService()
+{
+    if (m_loopStop)
+        m_loopStop->request_stop();
+}
+
+QString AccountCompanionService::companionID()
+{
+    const QString key = QLatin1String(kCompanionIDKey);
+    const QString stored = m_defaults.stringValue(key);
+    if (!stored.isEmpty())
+        return stored;
+    const QString made = QStringLiteral("cmp_")
+        + QString::fromLatin1(QUuid::createUuid().toByteArray(QUuid::Id128)).toUpper().left(16);
+    m_defaults.setValue(key, made);
+    return made;
+}
+
+QString AccountCompanionService::loadOrCreatePairingCode(UserDefaults &defaults)
+{
+    const QString key = QLatin1String(kPairingCodeKey);
+    const QString stored = defaults.stringValue(key);
+    if (!stored.isEmpty())
+        return stored;
+    const QString made = generatePairingCode();
+    defaults.setValue(key, made);
+    return made;
+}
+
+QString AccountCompanionService::generatePairingCode()
+{
+    const QLatin1String alphabet(kPairingAlphabet);
+    QString code;
+    for (int i = 0; i < 8; ++i) {
+        if (i == 4)
+            code += u'-';
+        code += alphabet.at(QRandomGenerator::system()->bounded(int(alphabet.size())));
+    }
+    return code;
+}
+
+void AccountCompanionService::setListening(bool listening)
+{
+    if (m_isListening == listening)
+        return;
+    m_isListening = listening;
+    Q_EMIT isListeningChanged(listening);
+}
+
+void AccountCompanionService::startIfNeeded()
+{
+    setListening(true);
+    if (m_loopStop)
+        return;
+    m_loopStop = std::make_unique<std::stop_source>();
+    detach(loop(m_loopStop->get_token()), QStringLiteral("Companion pairing"));
+}
+
+void AccountCompanionService::stop()
+{
+    if (m_loopStop) {
+        m_loopStop->request_stop();
+        m_loopStop.reset();
+    }
+    setListening(false);
+}
+
+void AccountCompanionService::syncWithAuthState()
+{
+    if (m_authStore.isLoggedIn())
+        stop();
+    else
+        startIfNeeded();
+}
+
+QString AccountCompanionService::apiBase() const
+{
+    return m_configStore.config().apiBaseURL;
+}
+
+QCoro::Task<void> AccountCompanionService::loop(std::stop_token stop)
+{
+    const QPointer<AccountCompanionService> self(this);
+    while (self && !stop.stop_requested()) {
+        if (m_authStore.isLoggedIn()) {
+            this->stop();
+            co_return;
+        }
+        const QString base = apiBase();
+        // Awaited on a line of its own: g++ 12 miscompiles co_await inside a condition.
+        const bool goOn = co_await announce(base);
+        if (!goOn || !self || stop.stop_requested())
+            co_return;
+        const std::optional<PendingOffer> offer = co_await fetchPendingOffer(base);
+        if (!self || stop.stop_requested())
+            co_return;
+        if (offer)
+            co_await handleOffer(*offer, base);
+        if (!self || stop.stop_requested())
+            co_return;
+        co_await sleepUnlessStopped(m_passInterval, stop);
+    }
+}
+
+QCoro::Task<bool> AccountCompanionService::announce(QString baseURL)
+{
+    const QPointer<AccountCompanionService> self(this);
+    const QUrl url = AccountHttp::joined(baseURL, QStringLiteral("/auth/companion/announce"));
+    if (!url.isValid())
+        co_return true;
+    AccountHttp::Request request;
+    request.method = "POST";
+    request.url = url;
+    request.jsonBody = compact(
+        {{QStringLiteral("companion_id"), companionID()}, {QStringLiteral("platform"), QStringLiteral("macos")},
+            {QStringLiteral("display_name"), DeviceLoginService::displayName()},
+            {QStringLiteral("pairing_code"), m_pairingCode}, {QStringLiteral("companion_capable"), true}});
+    int status = 0;
+    try {
+        const AccountHttp::Reply reply = co_await AccountHttp::exchange(request);
+        status = reply.status;
+    } catch (const std::exception &) {
+        // Tried again in the next pass.
+    }
+    if (status == 404 && self) {
+        stop();
+        co_return false;
+    }
+    co_return true;
+}
+
+QCoro::Task<std::optional<AccountCompanionService::PendingOffer>> AccountCompanionService::fetchPendingOffer(
+    QString baseURL)
+{
+    const QUrl base = AccountHttp::joined(baseURL, QStringLiteral("/auth/companion/pending"));
+    if (!base.isValid())
+        co_return std::nullopt;
+    AccountHttp::Request request;
+    request.url = AccountHttp::withQueryItem(base, QStringLiteral("companion_id"), companionID());
+    try {
+        const AccountHttp::Reply reply = co_await AccountHttp::exchange(request);
+        if (reply.status != 200)
+            co_return std::nullopt;
+        const auto offer = AccountHttp::decodeBody<PendingOffer>(reply.body);
+        if (offer.pending)
+            co_return offer;
+    } catch (const std::exception &) {
+        // Asked again in the next pass.
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<void> AccountCompanionService::handleOffer(PendingOffer offer, QString baseURL)
+{
+    if (!offer.offerID || m_shownOfferIDs.contains(*offer.offerID))
+        co_return;
+    const QString offerID = *offer.offerID;
+    // Before asking, so that an offer is put to the user once whatever the answer.
+    m_shownOfferIDs.insert(offerID);
+    const QPointer<AccountCompanionService> self(this);
+    const bool accepted
+        = co_await m_consent.askToAccept(offer.email.value_or(AppLanguageStore::shared().t(u"login.email")));
+    if (!self || !accepted)
+        co_return;
+    try {
+        co_await acceptOffer(offerID, baseURL);
+    } catch (const std::exception &error) {
+        MurmelaLog::error(QStringLiteral("Companion accept failed: ") + AccountHttp::describe(error));
+    }
+}
+
+QCoro::Task<void> AccountCompanionService::acceptOffer(QString offerID, QString baseURL)
+{
+    const QPointer<AccountCompanionService> self(this);
+    const QUrl url = AccountHttp::joined(baseURL, QStringLiteral("/auth/companion/accept"));
+    if (!url.isValid())
+        co_return;
+    AccountHttp::Request request;
+    request.method = "POST";
+    request.url = url;
+    request.jsonBody
+        = compact({{QStringLiteral("offer_id"), offerID}, {QStringLiteral("companion_id"), companionID()}});
+    const AccountHttp::Reply reply = co_await AccountHttp::exchange(request);
+    if (reply.status != 200)
+        throw UrlError(UrlError::Code::badServerResponse, QStringLiteral("HTTP %1").arg(reply.status));
+    const auto body = AccountHttp::decodeBody<AcceptBody>(reply.body);
+    if (body.status != QLatin1String("accepted") || !self)
+        co_return;
+    co_await m_authStore.completeSignIn(
+        baseURL, body.accessToken, body.refreshToken, body.email, QStringLiteral("companion accept"));
+    if (self)
+        stop();
+}
+
+} // namespace murmela

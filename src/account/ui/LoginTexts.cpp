@@ -1,0 +1,25 @@
+#include "account/ui/LoginTexts.h"
+
+#include <QLocale>
+
+#include "foundation/L10n/AppLanguageStore.h"
+
+namespace murmela::LoginTexts {
+
+QString formatted(QStringView key, const QString &text)
+{
+    QString format = AppLanguageStore::shared().t(key);
+    // One pass, so that a "%d" inside the argument stays as typed.
+    const qsizetype at = format.indexOf(QLatin1String("%@"));
+    return at < 0 ? format : format.replace(at, 2, text);
+}
+
+QString formatted(QStringView key, qint64 number)
+{
+    const AppLanguageStore &language = AppLanguageStore::shared();
+    QString format = language.t(key);
+    const qsizetype at = format.indexOf(QLatin1String("%d"));
+    return at < 0 ? format : format.replace(at, 2, QLocale(toRaw(language.current())).toString(number));
+}
+
+} // namespace murmela::LoginTexts

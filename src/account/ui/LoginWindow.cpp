@@ -1,0 +1,52 @@
+#include "account/ui/LoginWindow.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QVBoxLayout>
+
+#include "account/LoginViewModel.h"
+#include "account/ui/LoginView.h"
+#include "foundation/L10n/AppLanguageStore.h"
+
+namespace murmela {
+
+LoginWindow::LoginWindow(
+    AuthStore &authStore, ConfigStore &configStore, AccountCompanionService *companion, QWidget *parent)
+    : QWidget(parent, Qt::Window)
+    , m_authStore(authStore)
+    , m_configStore(configStore)
+    , m_companion(companion)
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    resize(380, 400);
+}
+
+LoginWindow::~LoginWindow() = default;
+
+void LoginWindow::showLogin()
+{
+    setWindowTitle(AppLanguageStore::shared().t(u"window.login"));
+    // A new view each time: nothing typed survives from one opening to the next.
+    delete m_view.data();
+    auto *model = new LoginViewModel(m_authStore, m_configStore, m_companion);
+    m_view = new LoginView(model, this);
+    layout()->addWidget(m_view);
+    connect(model, &LoginViewModel::signedIn, this, [this] {
+        close();
+        Q_EMIT signedIn();
+    });
+    if (!m_placed) {
+        if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+            QRect frame(QPoint(), size());
+            frame.moveCenter(screen->availableGeometry().center());
+            move(frame.topLeft());
+        }
+        m_placed = true;
+    }
+    show();
+    raise();
+    activateWindow();
+}
+
+} // namespace murmela

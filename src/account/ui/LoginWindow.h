@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+#include "account/ui/LoginView.h"
+
+namespace murmela {
+
+class AccountCompanionService;
+class AuthStore;
+class ConfigStore;
+
+// The sign-in window: 380 x 400, titled, closable, kept when closed. Each showLogin() hosts a
+// new LoginView with fresh state. A successful sign-in closes it and emits signedIn().
+class LoginWindow final : public QWidget
+{
+    Q_OBJECT
+
+public:
+    LoginWindow(
+        AuthStore &authStore, ConfigStore &configStore, AccountCompanionService *companion, QWidget *parent = nullptr);
+    ~LoginWindow() override;
+
+    // Hosts a new view, shows the window centred and brings it to the front.
+    void showLogin();
+    LoginView *view() const { return m_view; }
+
+Q_SIGNALS:
+    void signedIn();
+
+private:
+    AuthStore &m_authStore;
+    ConfigStore &m_configStore;
+    AccountCompanionService *m_companion;
+    QPointer<LoginView> m_view;
+    bool m_placed = false;
+};
+
+} // namespace murmela

@@ -1,0 +1,267 @@
+#include <QtTest>
+
+#include "account/AccountCompanionService.h"
+#include "account/AuthStore.h"
+#include "account/CompanionConsent.h"
+#include "base/UserDefaults.h"
+#include "foundation/L10n/AppLanguageStore.h"
+#include "foundation/config/ConfigStore.h"
+#include "storage/LocalDatabase.h"
+#include "support/FakeService.h"
+#include "support/LoggedText.h"
+#include "support/TempHome.h"
+#include "support/TestCoro.h"
+
+using namespace std::chrono_literals;
+using murmela::AccountCompanionService;
+using murmela::AuthStore;
+using murmela::AuthTokenStorage;
+using murmela::ConfigStore;
+using murmela::LocalDatabase;
+using murmela::UserDefaults;
+using murmela::test::FakeResponse;
+using murmela::test::FakeService;
+using murmela::test::runTask;
+
+Q_DECLARE_METATYPE(murmela::test::FakeResponse)
+
+namespace {
+
+const QString kAnnounce = QStringLiteral("/v1/auth/companion/announce");
+const QString kPending = QStringLiteral("/v1/auth/companion/pending");
+const QString kAccept = QStringLiteral("/v1/auth/companion/accept");
+
+// Answers every question at once with `accept`, and remembers the accounts asked about.
+class ScriptedConsent final : public murmela::CompanionConsent
+{
+public:
+    bool accept = true;
+    QStringList asked;
+
+    QCoro::Task<bool> askToAccept(QString account) override
+    {
+        asked.append(account);
+        co_return accept;
+    }
+};
+
+FakeResponse offer(const QJsonValue &offerID, const QJsonValue &email, bool pending = true)
+{
+    QJsonObject body {{QStringLiteral("pending"), pending}};
+    if (!offerID.isNull())
+        body.insert(QStringLiteral("offer_id"), offerID);
+    if (!email.isNull())
+        body.insert(QStringLiteral("email"), email);
+    return FakeResponse::json(200, body);
+}
+
+} // namespace
+
+class TestAccountCompanion : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init()
+    {
+        m_home = std::make_unique<murmela::test::TempHome>();
+        LocalDatabase::replaceShared(std::make_unique<LocalDatabase>(m_home->filePath(QStringLiteral(".murmela"))));
+        m_service = std::make_unique<FakeService>();
+        QVERIFY(m_service->start());
+        m_config = std::make_unique<ConfigStore>();
+        m_config->config().apiBaseURL = m_service->baseUrl(QStringLiteral("/v1")).toString();
+        m_defaults = std::make_unique<UserDefaults>();
+        m_auth = std::make_unique<AuthStore>(AuthTokenStorage(AuthTokenStorage::Backend::File));
+        runTask(m_auth->restored());
+        m_consent.accept = true;
+        m_consent.asked.clear();
+        m_service->addRoute("POST", kAnnounce, FakeResponse::json(200, QJsonObject {}));
+        m_service->addRoute("GET", QStringLiteral("/v1/auth/me"), FakeResponse::json(500, QJsonObject {}));
+    }
+
+    void cleanup()
+    {
+        m_auth.reset();
+        m_defaults.reset();
+        m_config.reset();
+        m_service.reset();
+        LocalDatabase::replaceShared(nullptr);
+        m_home.reset();
+    }
+
+    void idAndCodeAreMadeOnceAndKept()
+    {
+        m_defaults->setValue(QLatin1String(AccountCompanionService::kPairingCodeKey), QString());
+        QString code;
+        QString id;
+        {
+            AccountCompanionService first(*m_config, *m_auth, *m_defaults, m_consent);
+            code = first.pairingCode();
+            id = first.companionID();
+            QVERIFY(!first.isListening());
+        }
+        QVERIFY(QRegularExpression(QStringLiteral("^cmp_[0-9A-F]{16}$")).match(id).hasMatch());
+        QCOMPARE(m_defaults->stringValue(QLatin1String(AccountCompanionService::kCompanionIDKey)), id);
+        QCOMPARE(m_defaults->stringValue(QLatin1String(AccountCompanionService::kPairingCodeKey)), code);
+        AccountCompanionService second(*m_config, *m_auth, *m_defaults, m_consent);
+        QCOMPARE(second.pairingCode(), code);
+        QCOMPARE(second.companionID(), id);
+        QCOMPARE(m_service->requests().size(), 0);
+    }
+
+    void pairingCodeShape()
+    {
+        const QRegularExpression shape(QStringLiteral("^[A-HJ-NP-Z2-9]{4}-[A-HJ-NP-Z2-9]{4}$"));
+        QSet<QString> seen;
+        for (int i = 0; i < 500; ++i) {
+            const QString code = AccountCompanionService::generatePairingCode();
+            QVERIFY2(shape.match(code).hasMatch(), qPrintable(code));
+            seen.insert(code);
+        }
+        QVERIFY(seen.size() > 490);
+    }
+
+    void acceptedOfferSignsIn()
+    {
+        m_service->addRoute("GET", kPending, offer(QStringLiteral("off1"), QStringLiteral("owner@x.org")));
+        m_service->addRoute("POST", kAccept,
+            FakeResponse::json(200,
+                QJsonObject {{QStringLiteral("status"), QStringLiteral("accepted")},
+                    {QStringLiteral("access_token"), QStringLiteral("acc-secret")}}));
+        AccountCompanionService service(*m_config, *m_auth, *m_defaults, m_consent, 1h);
+        QSignalSpy listening(&service, &AccountCompanionService::isListeningChanged);
+        service.syncWithAuthState();
+        QVERIFY(service.isListening());
+        QTRY_VERIFY(m_auth->isLoggedIn());
+        QTRY_VERIFY(!service.isListening());
+        QCOMPARE(listening.size(), 2);
+        QCOMPARE(m_consent.asked, QStringList {QStringLiteral("owner@x.org")});
+        QCOMPARE(m_auth->email(), std::nullopt);
+        QCOMPARE(m_auth->accessToken(), std::optional(QStringLiteral("acc-secret")));
+
+        const QJsonObject announce = m_service->requests("POST", kAnnounce).value(0).jsonBody();
+        QCOMPARE(announce.value(QStringLiteral("companion_id")).toString(), service.companionID());
+        QCOMPARE(announce.value(QStringLiteral("pairing_code")).toString(), service.pairingCode());
+        QCOMPARE(announce.value(QStringLiteral("platform")).toString(), QStringLiteral("macos"));
+        QCOMPARE(announce.value(QStringLiteral("companion_capable")), QJsonValue(true));
+        QVERIFY(!announce.value(QStringLiteral("display_name")).toString().isEmpty());
+        QCOMPARE(m_service->requests("GET", kPending).value(0).query.queryItemValue(QStringLiteral("companion_id")),
+            service.companionID());
+        QCOMPARE(m_service->requests("POST", kAccept).value(0).jsonBody(),
+            (QJsonObject {{QStringLiteral("offer_id"), QStringLiteral("off1")},
+                {QStringLiteral("companion_id"), service.companionID()}}));
+        for (const auto &request : m_service->requests())
+            QVERIFY(request.header("authorization").isEmpty() || request.path.endsWith(QLatin1String("/me")));
+        const QString log = murmela::test::loggedText();
+        QVERIFY(log.contains(QLatin1String("Auth: companion accept OK for unknown")));
+        QVERIFY(!log.contains(QLatin1String("acc-secret")));
+        QVERIFY(!log.contains(service.pairingCode()));
+    }
+
+    // An offer is put to the user at most once, whatever the answer and however often polled.
+    void offersThatAskNoMoreOrNothing_data()
+    {
+        QTest::addColumn<QJsonValue>("offerID");
+        QTest::addColumn<QJsonValue>("email");
+        QTest::addColumn<bool>("pending");
+        QTest::addColumn<QStringList>("asked");
+        const QString placeholder = murmela::AppLanguageStore::shared().t(u"login.email");
+        QTest::newRow("denied once") << QJsonValue(QStringLiteral("o1")) << QJsonValue(QStringLiteral("a@x.org"))
+                                     << true << QStringList {QStringLiteral("a@x.org")};
+        QTest::newRow("no e-mail") << QJsonValue(QStringLiteral("o2")) << QJsonValue() << true
+                                   << QStringList {placeholder};
+        QTest::newRow("not pending") << QJsonValue(QStringLiteral("o3")) << QJsonValue() << false << QStringList {};
+        QTest::newRow("no offer id") << QJsonValue() << QJsonValue(QStringLiteral("a@x.org")) << true << QStringList {};
+    }
+
+    void offersThatAskNoMoreOrNothing()
+    {
+        QFETCH(QJsonValue, offerID);
+        QFETCH(QJsonValue, email);
+        QFETCH(bool, pending);
+        QFETCH(QStringList, asked);
+        m_consent.accept = false;
+        m_service->addRoute("GET", kPending, offer(offerID, email, pending));
+        AccountCompanionService service(*m_config, *m_auth, *m_defaults, m_consent, 10ms);
+        service.startIfNeeded();
+        QTRY_VERIFY(m_service->count("GET", kPending) >= 4);
+        QCOMPARE(m_consent.asked, asked);
+        QCOMPARE(m_service->count("POST", kAccept), 0);
+        QVERIFY(service.isListening());
+        service.stop();
+        QVERIFY(!service.isListening());
+    }
+
+    void failedOrRefusedAcceptKeepsListening_data()
+    {
+        QTest::addColumn<FakeResponse>("answer");
+        QTest::addColumn<bool>("logged");
+        QTest::newRow("HTTP 500") << FakeResponse::json(500, QJsonObject {}) << true;
+        QTest::newRow("not json") << FakeResponse::raw(200, "<html>") << true;
+        QTest::newRow("not accepted") << FakeResponse::json(200,
+            QJsonObject {{QStringLiteral("status"), QStringLiteral("declined")},
+                {QStringLiteral("access_token"), QStringLiteral("t")}})
+                                      << false;
+    }
+
+    void failedOrRefusedAcceptKeepsListening()
+    {
+        QFETCH(FakeResponse, answer);
+        QFETCH(bool, logged);
+        m_service->addRoute("GET", kPending, offer(QStringLiteral("o9"), QJsonValue()));
+        m_service->addRoute("POST", kAccept, answer);
+        AccountCompanionService service(*m_config, *m_auth, *m_defaults, m_consent, 10ms);
+        service.startIfNeeded();
+        QTRY_COMPARE(m_service->count("POST", kAccept), 1);
+        QTRY_VERIFY(m_service->count("GET", kPending) >= 3);
+        QVERIFY(service.isListening());
+        QVERIFY(!m_auth->isLoggedIn());
+        QCOMPARE(murmela::test::loggedText().contains(QLatin1String("Companion accept failed: ")), logged);
+    }
+
+    void announceAnswered404EndsTheLoop()
+    {
+        m_service->addRoute("POST", kAnnounce, FakeResponse::json(404, QJsonObject {}));
+        AccountCompanionService service(*m_config, *m_auth, *m_defaults, m_consent, 10ms);
+        service.startIfNeeded();
+        // The first announce is answered 200 (set up in init), the second 404: no poll follows it.
+        QTRY_VERIFY(!service.isListening());
+        QCOMPARE(m_service->count("POST", kAnnounce), 2);
+        QCOMPARE(m_service->count("GET", kPending), 1);
+    }
+
+    void oneLoopAtATime()
+    {
+        m_service->addRoute("GET", kPending, offer(QJsonValue(), QJsonValue(), false));
+        AccountCompanionService service(*m_config, *m_auth, *m_defaults, m_consent, 1h);
+        service.startIfNeeded();
+        service.startIfNeeded();
+        QVERIFY(service.isListening());
+        QTRY_COMPARE(m_service->count("GET", kPending), 1);
+        QCOMPARE(m_service->count("POST", kAnnounce), 1);
+    }
+
+    void signedInElsewhereEndsTheLoop()
+    {
+        m_auth->persistTokens(QStringLiteral("a"), QStringLiteral("r"), QStringLiteral("me@x.org"));
+        runTask(m_auth->completeSignIn(m_config->config().apiBaseURL, QStringLiteral("a"), QStringLiteral("r"),
+            QStringLiteral("me@x.org"), QStringLiteral("test")));
+        AccountCompanionService service(*m_config, *m_auth, *m_defaults, m_consent, 10ms);
+        service.startIfNeeded();
+        QTRY_VERIFY(!service.isListening());
+        QCOMPARE(m_service->count("POST", kAnnounce), 0);
+        service.syncWithAuthState();
+        QVERIFY(!service.isListening());
+    }
+
+private:
+    std::unique_ptr<murmela::test::TempHome> m_home;
+    std::unique_ptr<FakeService> m_service;
+    std::unique_ptr<ConfigStore> m_config;
+    std::unique_ptr<UserDefaults> m_defaults;
+    std::unique_ptr<AuthStore> m_auth;
+    ScriptedConsent m_consent;
+};
+
+QTEST_GUILESS_MAIN(TestAccountCompanion)
+#include "tst_accountcompanion.moc"

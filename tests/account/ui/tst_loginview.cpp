@@ -1,0 +1,356 @@
+#include <QtTest>
+
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include "account/AccountCompanionService.h"
+#include "account/AuthStore.h"
+#include "account/BrowserOpener.h"
+#include "account/LoginViewModel.h"
+#include "account/ui/CompanionConsentDialog.h"
+#include "account/ui/LoginView.h"
+#include "account/ui/LoginWindow.h"
+#include "base/UserDefaults.h"
+#include "foundation/L10n/AppLanguageStore.h"
+#include "foundation/config/ConfigStore.h"
+#include "storage/LocalDatabase.h"
+#include "support/FakeService.h"
+#include "support/TempHome.h"
+#include "support/TestCoro.h"
+
+using namespace std::chrono_literals;
+using namespace murmela;
+using murmela::test::FakeResponse;
+using murmela::test::FakeService;
+
+Q_DECLARE_METATYPE(murmela::test::FakeResponse)
+
+namespace {
+
+QString t(const char16_t *key)
+{
+    return AppLanguageStore::shared().t(QStringView(key));
+}
+
+FakeResponse tokens()
+{
+    return FakeResponse::json(200,
+        QJsonObject {{QStringLiteral("access_token"), QStringLiteral("acc")},
+            {QStringLiteral("refresh_token"), QStringLiteral("ref")}});
+}
+
+} // namespace
+
+class TestLoginView : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init()
+    {
+        AppLanguageStore::shared().setLanguage(AppLanguage::En, false);
+        m_home = std::make_unique<murmela::test::TempHome>();
+        LocalDatabase::replaceShared(std::make_unique<LocalDatabase>(m_home->filePath(QStringLiteral(".murmela"))));
+        m_service = std::make_unique<FakeService>();
+        QVERIFY(m_service->start());
+        m_config = std::make_unique<ConfigStore>();
+        setConfiguredBase(m_service->baseUrl(QStringLiteral("/v1")).toString());
+        m_auth = std::make_unique<AuthStore>(AuthTokenStorage(AuthTokenStorage::Backend::File));
+        murmela::test::runTask(m_auth->restored());
+        m_defaults = std::make_unique<UserDefaults>();
+        m_consent = std::make_unique<CompanionConsentDialog>();
+        m_companion = std::make_unique<AccountCompanionService>(*m_config, *m_auth, *m_defaults, *m_consent, 1h);
+        m_opened.clear();
+        BrowserOpener::install([this](const QUrl &url) { m_opened.append(url); });
+        m_service->addRoute("GET", QStringLiteral("/v1/auth/me"), FakeResponse::json(500, QJsonObject {}));
+        m_service->addRoute(
+            "POST", QStringLiteral("/v1/auth/companion/announce"), FakeResponse::json(200, QJsonObject {}));
+        m_service->addRoute("GET", QStringLiteral("/v1/auth/companion/pending"),
+            FakeResponse::json(200, QJsonObject {{QStringLiteral("pending"), false}}));
+    }
+
+    void cleanup()
+    {
+        BrowserOpener::install({});
+        m_companion.reset();
+        m_consent.reset();
+        m_defaults.reset();
+        m_auth.reset();
+        m_config.reset();
+        m_service.reset();
+        LocalDatabase::replaceShared(nullptr);
+        m_home.reset();
+    }
+
+    void browserSignIn()
+    {
+        m_service->addRoute("POST", QStringLiteral("/v1/auth/device/start"),
+            FakeResponse::json(200,
+                QJsonObject {{QStringLiteral("device_id"), QStringLiteral("d1")},
+                    {QStringLiteral("user_code"), QStringLiteral("ABCD-EFGH")},
+                    {QStringLiteral("verification_url"), QStringLiteral("https://hub.example.org/d")},
+                    {QStringLiteral("expires_in"), 120}, {QStringLiteral("interval"), 1}}));
+        m_service->addRoute("POST", QStringLiteral("/v1/auth/device/poll"),
+            FakeResponse::json(202, QJsonObject {{QStringLiteral("status"), QStringLiteral("pending")}}));
+        m_companion->startIfNeeded();
+        LoginView view(new LoginViewModel(*m_auth, *m_config, m_companion.get()));
+        QSignalSpy signedIn(view.model(), &LoginViewModel::signedIn);
+        view.show();
+
+        auto *button = view.findChild<QPushButton *>(QStringLiteral("login-browser"));
+        QCOMPARE(button->text(), t(u"login.signInBrowser"));
+        auto *hint = view.findChild<QLabel *>(QStringLiteral("login-pairing-hint"));
+        QVERIFY(hint->isVisible());
+        QVERIFY(hint->text().contains(m_companion->pairingCode()));
+        // Return is the window's default action.
+        QApplication::setActiveWindow(&view);
+        QVERIFY(QTest::qWaitForWindowActive(&view));
+        QTest::keyClick(view.findChild<QLineEdit *>(QStringLiteral("login-email")), Qt::Key_Return);
+        auto *box = view.findChild<QFrame *>(QStringLiteral("login-browser-waiting"));
+        QTRY_VERIFY(box->isVisible());
+        QVERIFY(!button->isEnabled());
+        QCOMPARE(
+            view.findChild<QLabel *>(QStringLiteral("login-browser-code"))->text(), QStringLiteral("Code: ABCD-EFGH"));
+        QVERIFY(view.findChild<QLabel *>(QStringLiteral("login-browser-ttl"))->text().contains(QLatin1String("s")));
+        QCOMPARE(m_opened.value(0), QUrl(QStringLiteral("https://hub.example.org/d")));
+        // A code whose lifetime has passed shows 0 s left, never less.
+        const QDateTime later = QDateTime::currentDateTimeUtc().addSecs(500);
+        QCOMPARE(view.model()->secondsLeft(later), std::optional<qint64>(0));
+        QVERIFY(*view.model()->secondsLeft() <= 120);
+
+        m_service->addRoute("POST", QStringLiteral("/v1/auth/device/poll"),
+            FakeResponse::json(200,
+                QJsonObject {{QStringLiteral("status"), QStringLiteral("approved")},
+                    {QStringLiteral("access_token"), QStringLiteral("acc")},
+                    {QStringLiteral("email"), QStringLiteral("me@x.org")}}));
+        QTRY_COMPARE(signedIn.size(), 1);
+        QVERIFY(m_auth->isLoggedIn());
+        QVERIFY(!m_companion->isListening());
+        QTRY_VERIFY(!box->isVisible());
+        QVERIFY(button->isEnabled());
+    }
+
+    void emailSignInAndItsError()
+    {
+        m_service->addRoute("POST", QStringLiteral("/v1/auth/login"),
+            FakeResponse::json(401, QJsonObject {{QStringLiteral("error"), QStringLiteral("Invalid credentials")}}));
+        m_service->addRoute("POST", QStringLiteral("/v1/auth/login"), tokens());
+        LoginView view(new LoginViewModel(*m_auth, *m_config, nullptr));
+        QSignalSpy signedIn(view.model(), &LoginViewModel::signedIn);
+        view.show();
+        auto *submit = view.findChild<QPushButton *>(QStringLiteral("login-submit"));
+        QVERIFY(!submit->isEnabled());
+        QTest::keyClicks(view.findChild<QLineEdit *>(QStringLiteral("login-email")), QStringLiteral("me@x.org"));
+        QVERIFY(!submit->isEnabled());
+        // A password of spaces counts: only emptiness is tested.
+        QTest::keyClicks(view.findChild<QLineEdit *>(QStringLiteral("login-password")), QStringLiteral(" "));
+        QVERIFY(submit->isEnabled());
+        QVERIFY(!view.findChild<QLineEdit *>(QStringLiteral("login-name"))->isVisible());
+
+        submit->click();
+        auto *error = view.findChild<QLabel *>(QStringLiteral("login-error"));
+        QTRY_VERIFY(error->isVisible());
+        QCOMPARE(error->text(), t(u"login.invalidCredentials"));
+        QCOMPARE(signedIn.size(), 0);
+
+        submit->click();
+        QTRY_COMPARE(signedIn.size(), 1);
+        QVERIFY(!error->isVisible());
+        QCOMPARE(m_service->requests("POST", QStringLiteral("/v1/auth/login"))
+                     .value(1)
+                     .jsonBody()
+                     .value(QStringLiteral("password")),
+            QJsonValue(QStringLiteral(" ")));
+    }
+
+    void registrationKeepsTypedFieldsAndSendsEmptyName()
+    {
+        m_service->addRoute("POST", QStringLiteral("/v1/auth/register"), tokens());
+        m_companion->startIfNeeded();
+        LoginView view(new LoginViewModel(*m_auth, *m_config, m_companion.get()));
+        QSignalSpy signedIn(view.model(), &LoginViewModel::signedIn);
+        view.show();
+        QTest::keyClicks(view.findChild<QLineEdit *>(QStringLiteral("login-email")), QStringLiteral("new@x.org"));
+        QTest::keyClicks(view.findChild<QLineEdit *>(QStringLiteral("login-password")), QStringLiteral("pw"));
+        auto *mode = view.findChild<QPushButton *>(QStringLiteral("login-mode"));
+        QCOMPARE(mode->text(), t(u"login.createAccountLink"));
+        mode->click();
+        QCOMPARE(mode->text(), t(u"login.haveAccount"));
+        QVERIFY(view.findChild<QLineEdit *>(QStringLiteral("login-name"))->isVisible());
+        QVERIFY(!view.findChild<QPushButton *>(QStringLiteral("login-browser"))->isVisible());
+        QVERIFY(!view.findChild<QLabel *>(QStringLiteral("login-pairing-hint"))->isVisible());
+        QCOMPARE(view.findChild<QLineEdit *>(QStringLiteral("login-email"))->text(), QStringLiteral("new@x.org"));
+        auto *submit = view.findChild<QPushButton *>(QStringLiteral("login-submit"));
+        QCOMPARE(submit->text(), t(u"login.register"));
+        submit->click();
+        QTRY_COMPARE(signedIn.size(), 1);
+        QCOMPARE(m_service->requests("POST", QStringLiteral("/v1/auth/register")).value(0).jsonBody(),
+            (QJsonObject {{QStringLiteral("email"), QStringLiteral("new@x.org")},
+                {QStringLiteral("password"), QStringLiteral("pw")}, {QStringLiteral("name"), QString()}}));
+    }
+
+    void advancedAddress()
+    {
+        // The configured address is read afresh when the window appears.
+        const QString configured = QStringLiteral("http://localhost:%1/v1").arg(m_service->port());
+        ConfigStore other;
+        other.config().apiBaseURL = configured;
+        other.persist();
+        m_service->addRoute("POST", QStringLiteral("/v1/auth/login"), FakeResponse::json(500, QJsonObject {}));
+        LoginView view(new LoginViewModel(*m_auth, *m_config, nullptr));
+        view.show();
+        auto *field = view.findChild<QLineEdit *>(QStringLiteral("login-api-field"));
+        QVERIFY(field->isVisible());
+        QCOMPARE(field->text(), configured);
+        QCOMPARE(view.findChild<QLabel *>(QStringLiteral("login-api-caption"))->text(),
+            t(u"login.apiUrl") + QStringLiteral(": localhost"));
+
+        LoginViewModel &model = *view.model();
+        field->clear();
+        QTest::keyClicks(field, QStringLiteral("   "));
+        QCOMPARE(model.apiURL(), configured);
+        field->clear();
+        QTest::keyClicks(field, QStringLiteral(" https://other.example.org/v1 "));
+        QCOMPARE(model.apiURL(), QStringLiteral("https://other.example.org/v1"));
+        QCOMPARE(view.findChild<QLabel *>(QStringLiteral("login-api-caption"))->text(),
+            t(u"login.apiUrl") + QStringLiteral(": other.example.org"));
+        view.findChild<QPushButton *>(QStringLiteral("login-advanced"))->click();
+        QVERIFY(!field->isVisible());
+        QCOMPARE(model.apiURL(), configured);
+    }
+
+    void singleSignOn_data()
+    {
+        QTest::addColumn<FakeResponse>("startAnswer");
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<QString>("opened");
+        QTest::newRow("opens the provider") << FakeResponse::json(
+            200, QJsonObject {{QStringLiteral("authorize_url"), QStringLiteral("https://idp.example.org/go")}})
+                                            << QString() << QStringLiteral("https://idp.example.org/go");
+        QTest::newRow("region denied") << FakeResponse::json(403, QJsonObject {}) << t(u"login.ssoRegionDenied")
+                                       << QString();
+        QTest::newRow("service message") << FakeResponse::json(
+            500, QJsonObject {{QStringLiteral("message"), QStringLiteral("Try later")}})
+                                         << QStringLiteral("Try later") << QString();
+        QTest::newRow("not http") << FakeResponse::json(
+            200, QJsonObject {{QStringLiteral("authorize_url"), QStringLiteral("file:///etc/passwd")}})
+                                  << QString() << QString();
+    }
+
+    void singleSignOn()
+    {
+        QFETCH(FakeResponse, startAnswer);
+        QFETCH(QString, error);
+        QFETCH(QString, opened);
+        m_service->addRoute("GET", QStringLiteral("/v1/auth/sso/providers"),
+            FakeResponse::json(200,
+                QJsonObject {{QStringLiteral("providers"),
+                    QJsonArray {QJsonObject {{QStringLiteral("id"), QStringLiteral("acme")},
+                                    {QStringLiteral("name"), QStringLiteral("Acme")}, {QStringLiteral("ready"), true}},
+                        QJsonObject {{QStringLiteral("id"), QStringLiteral("later")},
+                            {QStringLiteral("name"), QStringLiteral("Later")}, {QStringLiteral("ready"), false}}}}}));
+        m_service->addRoute("GET", QStringLiteral("/v1/auth/sso/start"), startAnswer);
+        LoginView view(new LoginViewModel(*m_auth, *m_config, nullptr));
+        QSignalSpy signedIn(view.model(), &LoginViewModel::signedIn);
+        view.show();
+        QPushButton *acme = nullptr;
+        QTRY_VERIFY((acme = view.findChild<QPushButton *>(QStringLiteral("login-sso-acme"))));
+        QCOMPARE(acme->text(), QStringLiteral("Continue with Acme"));
+        QVERIFY(!view.findChild<QPushButton *>(QStringLiteral("login-sso-later")));
+        QVERIFY(view.findChild<QLabel *>(QStringLiteral("login-sso-hint"))->isVisible());
+        acme->click();
+        QTRY_VERIFY(!view.model()->isLoading());
+        QCOMPARE(view.model()->errorText().value_or(QString()), error);
+        QCOMPARE(m_opened.value(0).toString(), opened);
+        QCOMPARE(m_service->requests("GET", QStringLiteral("/v1/auth/sso/start"))
+                     .value(0)
+                     .query.queryItemValue(QStringLiteral("provider")),
+            QStringLiteral("acme"));
+        QCOMPARE(signedIn.size(), 0);
+    }
+
+    void onlyUnreadyProvidersShowTheHintAlone()
+    {
+        m_service->addRoute("GET", QStringLiteral("/v1/auth/sso/providers"),
+            FakeResponse::json(200,
+                QJsonObject {{QStringLiteral("providers"),
+                    QJsonArray {QJsonObject {{QStringLiteral("id"), QStringLiteral("x")},
+                        {QStringLiteral("name"), QStringLiteral("X")}, {QStringLiteral("ready"), false}}}}}));
+        LoginView view(new LoginViewModel(*m_auth, *m_config, nullptr));
+        view.show();
+        auto *hint = view.findChild<QLabel *>(QStringLiteral("login-sso-hint"));
+        QTRY_VERIFY(hint->isVisible());
+        QVERIFY(view.findChildren<QPushButton *>(QRegularExpression(QStringLiteral("^login-sso-"))).isEmpty());
+    }
+
+    void windowHostsAFreshViewEachTime()
+    {
+        m_service->addRoute("POST", QStringLiteral("/v1/auth/login"), tokens());
+        LoginWindow window(*m_auth, *m_config, nullptr);
+        QSignalSpy signedIn(&window, &LoginWindow::signedIn);
+        window.showLogin();
+        QCOMPARE(window.windowTitle(), t(u"window.login"));
+        QCOMPARE(window.size(), QSize(380, 400));
+        QTest::keyClicks(
+            window.view()->findChild<QLineEdit *>(QStringLiteral("login-email")), QStringLiteral("a@x.org"));
+        window.close();
+        window.showLogin();
+        QVERIFY(window.view()->findChild<QLineEdit *>(QStringLiteral("login-email"))->text().isEmpty());
+        QTest::keyClicks(
+            window.view()->findChild<QLineEdit *>(QStringLiteral("login-email")), QStringLiteral("a@x.org"));
+        QTest::keyClicks(window.view()->findChild<QLineEdit *>(QStringLiteral("login-password")), QStringLiteral("pw"));
+        window.view()->findChild<QPushButton *>(QStringLiteral("login-submit"))->click();
+        QTRY_COMPARE(signedIn.size(), 1);
+        QVERIFY(!window.isVisible());
+    }
+
+    void consentDialogAnswers_data()
+    {
+        QTest::addColumn<bool>("accept");
+        QTest::newRow("accept") << true;
+        QTest::newRow("deny") << false;
+    }
+
+    void consentDialogAnswers()
+    {
+        QFETCH(bool, accept);
+        CompanionConsentDialog dialog;
+        std::optional<bool> answer;
+        auto ask = [&]() -> QCoro::Task<void> { answer = co_await dialog.askToAccept(QStringLiteral("owner@x.org")); };
+        QCoro::Task<void> asking = ask();
+        QMessageBox *box = dialog.currentBox();
+        QVERIFY(box && box->isVisible());
+        QCOMPARE(box->text(), t(u"companion.confirmTitle"));
+        QVERIFY(box->informativeText().contains(QLatin1String("owner@x.org")));
+        QCOMPARE(box->defaultButton()->text(), t(u"companion.confirmAccept"));
+        const QString label = t(accept ? u"companion.confirmAccept" : u"companion.confirmDeny");
+        for (QAbstractButton *button : box->buttons()) {
+            if (button->text() == label)
+                button->click();
+        }
+        QTRY_VERIFY(answer.has_value());
+        QCOMPARE(*answer, accept);
+    }
+
+private:
+    void setConfiguredBase(const QString &base)
+    {
+        m_config->config().apiBaseURL = base;
+        m_config->persist();
+    }
+
+    std::unique_ptr<murmela::test::TempHome> m_home;
+    std::unique_ptr<FakeService> m_service;
+    std::unique_ptr<ConfigStore> m_config;
+    std::unique_ptr<AuthStore> m_auth;
+    std::unique_ptr<UserDefaults> m_defaults;
+    std::unique_ptr<CompanionConsentDialog> m_consent;
+    std::unique_ptr<AccountCompanionService> m_companion;
+    QList<QUrl> m_opened;
+};
+
+QTEST_MAIN(TestLoginView)
+#include "tst_loginview.moc"

@@ -1,0 +1,92 @@
+// Renders the sign-in window, idle and waiting for a browser approval, and saves it as PNG:
+//   QT_QPA_PLATFORM=offscreen murmela_account_screenshots <folder>
+#include <QApplication>
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonObject>
+
+#include "account/AccountCompanionService.h"
+#include "account/AuthStore.h"
+#include "account/BrowserOpener.h"
+#include "account/LoginViewModel.h"
+#include "account/ui/CompanionConsentDialog.h"
+#include "account/ui/LoginView.h"
+#include "account/ui/LoginWindow.h"
+#include "base/Coro.h"
+#include "base/UserDefaults.h"
+#include "foundation/L10n/AppLanguageStore.h"
+#include "foundation/config/ConfigStore.h"
+#include "storage/LocalDatabase.h"
+#include "support/FakeService.h"
+#include "screens/ScreenCapture.h"
+#include "support/TempHome.h"
+
+using namespace murmela;
+using murmela::test::FakeResponse;
+
+namespace {
+
+// Serves the event loop until `done` holds or five seconds pass.
+template <typename Predicate> void serveUntil(Predicate done)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QApplication application(argc, argv);
+    const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("docs/screens");
+    QDir().mkpath(folder);
+    test::TempHome home;
+    AppLanguageStore::shared().setLanguage(AppLanguage::En, false);
+    LocalDatabase::replaceShared(std::make_unique<LocalDatabase>(home.filePath(QStringLiteral(".murmela"))));
+    BrowserOpener::install([](const QUrl &) {});
+
+    test::FakeService service;
+    service.start();
+    service.addRoute("GET", QStringLiteral("/v1/auth/sso/providers"),
+        FakeResponse::json(200,
+            QJsonObject {{QStringLiteral("providers"),
+                QJsonArray {QJsonObject {{QStringLiteral("id"), QStringLiteral("acme")},
+                    {QStringLiteral("name"), QStringLiteral("Acme Corp")}, {QStringLiteral("ready"), true}}}}}));
+    service.addRoute("POST", QStringLiteral("/v1/auth/companion/announce"), FakeResponse::json(200, QJsonObject {}));
+    service.addRoute("GET", QStringLiteral("/v1/auth/companion/pending"),
+        FakeResponse::json(200, QJsonObject {{QStringLiteral("pending"), false}}));
+    service.addRoute("POST", QStringLiteral("/v1/auth/device/start"),
+        FakeResponse::json(200,
+            QJsonObject {{QStringLiteral("device_id"), QStringLiteral("d1")},
+                {QStringLiteral("user_code"), QStringLiteral("KQ7M-4TZP")},
+                {QStringLiteral("verification_url"), QStringLiteral("https://hub.example.org/device")},
+                {QStringLiteral("expires_in"), 600}, {QStringLiteral("interval"), 600}}));
+    service.addRoute("GET", QStringLiteral("/v1/auth/device/events"), FakeResponse::events({": hold"}, 600000));
+
+    ConfigStore configStore;
+    configStore.config().apiBaseURL = service.baseUrl(QStringLiteral("/v1")).toString();
+    configStore.persist();
+    AuthStore authStore(AuthTokenStorage(AuthTokenStorage::Backend::File));
+    UserDefaults defaults;
+    defaults.setValue(QLatin1String(AccountCompanionService::kPairingCodeKey), QStringLiteral("H7WQ-3KXD"));
+    CompanionConsentDialog consent;
+    AccountCompanionService companion(configStore, authStore, defaults, consent, std::chrono::hours(1));
+    companion.startIfNeeded();
+
+    bool ok = true;
+    LoginWindow window(authStore, configStore, &companion);
+    window.showLogin();
+    serveUntil([&] { return !window.view()->model()->ssoProviders().isEmpty(); });
+    window.adjustSize();
+    window.resize(380, std::max(400, window.sizeHint().height()));
+    ok &= test::saveScreen(window, folder, QStringLiteral("sign-in"));
+
+    LoginViewModel *model = window.view()->model();
+    detach(model->submitBrowser(), QStringLiteral("screenshot sign-in"));
+    serveUntil([&] { return model->pendingDeviceCode().has_value(); });
+    window.resize(380, std::max(400, window.sizeHint().height()));
+    ok &= test::saveScreen(window, folder, QStringLiteral("sign-in-browser-waiting"));
+    return ok ? 0 : 1;
+}
