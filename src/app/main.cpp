@@ -21,7 +21,8 @@
 #include "foundation/config/ConfigStore.h"
 #include "foundation/navigation/NavigationOrchestrator.h"
 #include "dictation/hotkeys/HotkeyHealthStore.h"
-#include "dictation/hotkeys/HotkeyMonitor.h"
+#include "dictation/session/AudioFeedback.h"
+#include "dictation/session/DictationCoordinator.h"
 #include "startup/StartupMigration.h"
 #include "startup/ui/StartupMigrationAlert.h"
 #include "foundation/ui/MessageBoxNavigationAlerts.h"
@@ -32,6 +33,7 @@
 #include "platform/linux/KeyEventSources.h"
 #include "platform/linux/PortalSystemAppearance.h"
 #include "platform/linux/QtAudioInput.h"
+#include "platform/linux/QtFeedbackOutput.h"
 #include "platform/linux/XdgAutostartLoginItem.h"
 
 namespace murmela {
@@ -102,25 +104,22 @@ int main(int argc, char *argv[])
         murmela::SignInShell signInShell(configStore, accountSession.authStore());
         accountSession.startAfterLaunch([&signInShell] { signInShell.syncCompanion(); });
         const bool signingIn = signInShell.openLinks(arguments);
-        // The dictation hotkey; its edges are only logged until the dictation session consumes them.
+        // The dictation session, driven by the dictation hotkey on the session's key source.
         murmela::HotkeyHealthStore::shared();
+        murmela::AudioFeedback::shared().setOutputs(
+            std::make_shared<murmela::QtSpeechSynthesizer>(), std::make_shared<murmela::QtSoundPlayer>());
         const auto keySource = murmela::createKeyEventSource(QGuiApplication::platformName());
-        murmela::HotkeyMonitor dictationHotkey(keySource.get(), true);
-        QObject::connect(&dictationHotkey, &murmela::HotkeyMonitor::pressed,
-            [] { murmela::MurmelaLog::info(QStringLiteral("Hotkey: press")); });
-        QObject::connect(&dictationHotkey, &murmela::HotkeyMonitor::released,
-            [] { murmela::MurmelaLog::info(QStringLiteral("Hotkey: release")); });
         if (!keySource)
             murmela::MurmelaLog::error(QStringLiteral("Hotkey: no keyboard source for this session"));
-        else
-            dictationHotkey.start(configStore.config().dictationHotkey.value_or(
-                murmela::HotkeyBinding::fromLegacy(configStore.config().hotkey)));
+        murmela::DictationCoordinator coordinator(configStore, accountSession.authStore(), keySource.get());
+        coordinator.start();
         // Hidden switch "--stay": keep the event loop running (until a self-test copy asks this
         // one to quit) so that a second copy can hand over to it. The tray shell replaces it.
         if (arguments.contains(QLatin1String("--stay")) || signingIn)
             status = QApplication::exec();
         murmela::MurmelaResilienceGuard::stopPeriodicMonitoring();
-        dictationHotkey.stop();
+        coordinator.stop();
+        murmela::AudioFeedback::shared().setOutputs(nullptr, nullptr);
         // The process-wide stores outlive this block: they let go of what dies with it.
         murmela::NavigationOrchestrator::shared().setAlerts(nullptr);
         murmela::AppearanceStore::shared().setSystemAppearance(nullptr);

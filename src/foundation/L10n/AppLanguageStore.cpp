@@ -149,4 +149,20 @@ QString displayName(HistoryRetention retention)
     return {};
 }
 
+QString displayName(WritingStyleTone tone)
+{
+    const AppLanguageStore &store = AppLanguageStore::shared();
+    switch (tone) {
+    case WritingStyleTone::Formal:
+        return store.t(u"settings.style.toneFormal");
+    case WritingStyleTone::Casual:
+        return store.t(u"settings.style.toneCasual");
+    case WritingStyleTone::VeryCasual:
+        return store.t(u"settings.style.toneVeryCasual");
+    case WritingStyleTone::Excited:
+        return store.t(u"settings.style.toneExcited");
+    }
+    return {};
+}
+
 } // namespace murmela

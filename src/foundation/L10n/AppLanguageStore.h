@@ -8,6 +8,7 @@
 #include "foundation/config/AppLanguage.h"
 #include "foundation/config/ConfigEnums.h"
 #include "foundation/config/HistoryRetention.h"
+#include "foundation/config/WritingStylePreferences.h"
 
 namespace murmela {
 
@@ -66,5 +67,6 @@ private:
 // Display names of configuration choices, in the current UI language.
 QString displayName(AutoCleanupLevel level);
 QString displayName(HistoryRetention retention);
+QString displayName(WritingStyleTone tone);
 
 } // namespace murmela

@@ -1,0 +1,452 @@
+#include "dictation/session/DictationCoordinator.h"
+
+#include "account/APIHealth.h"
+#include "account/AuthStore.h"
+#include "base/MurmelaLog.h"
+#include "dictation/audio/MicrophonePermission.h"
+#include "dictation/session/AudioFeedback.h"
+#include "dictation/session/DictationNotify.h"
+#include "dictation/session/LoggingRecordingHUD.h"
+#include "foundation/L10n/AppLanguageStore.h"
+#include "foundation/config/ConfigMigration.h"
+#include "foundation/config/ConfigStore.h"
+
+namespace murmela {
+
+namespace {
+
+constexpr int kPendingPrepCancelMs = 150;
+
+QString flag(bool value)
+{
+    return value ? QStringLiteral("true") : QStringLiteral("false");
+}
+
+QString t(QStringView key)
+{
+    return AppLanguageStore::shared().t(key);
+}
+
+} // namespace
+
+DictationCoordinator::DictationCoordinator(ConfigStore &configStore, AuthStore &authStore, KeyEventSource *keySource,
+    Collaborators collaborators, QObject *parent)
+    : QObject(parent)
+    , m_configStore(configStore)
+    , m_authStore(authStore)
+    , m_hotkey(keySource, true)
+    , m_tapShortcuts(keySource)
+    , m_hud(collaborators.hud ? std::move(collaborators.hud) : std::make_unique<LoggingRecordingHUD>())
+    , m_steps(collaborators.steps ? std::move(collaborators.steps) : std::make_unique<UnavailableSessionSteps>())
+    , m_accessibilityTrusted([] { return true; })
+{
+    m_prepCancelTimer.setSingleShot(true);
+    m_prepCancelTimer.setInterval(kPendingPrepCancelMs);
+    connect(&m_prepCancelTimer, &QTimer::timeout, this, &DictationCoordinator::onPendingPrepCancelTimeout);
+    connect(&m_hotkey, &HotkeyMonitor::pressed, this, &DictationCoordinator::onHotkeyPressed);
+    connect(&m_hotkey, &HotkeyMonitor::released, this, &DictationCoordinator::onHotkeyReleased);
+    connect(&m_hotkey, &HotkeyMonitor::accessibilityRequired, this, &DictationCoordinator::warnAccessibilityIfNeeded);
+}
+
+DictationCoordinator::~DictationCoordinator() = default;
+
+void DictationCoordinator::setAccessibilityTrustCheck(std::function<bool()> check)
+{
+    m_accessibilityTrusted = check ? std::move(check) : [] { return true; };
+}
+
+HotkeyBinding DictationCoordinator::effectiveDictationBinding() const
+{
+    const AppConfig &config = m_configStore.config();
+    return config.dictationHotkey.value_or(HotkeyBinding::fromLegacy(config.hotkey));
+}
+
+void DictationCoordinator::reloadConfig()
+{
+    m_configStore.config() = ConfigMigration::load(m_configStore.configDirectory());
+}
+
+void DictationCoordinator::start()
+{
+    reloadConfig();
+    m_hotkey.start(effectiveDictationBinding());
+    restartActionShortcuts();
+    m_hud->setHudEnabled(m_configStore.config().showRecordingHUD);
+    MurmelaLog::info(QStringLiteral("Hotkey started: ") + effectiveDictationBinding().displayName()
+        + QStringLiteral(", ax=") + flag(m_accessibilityTrusted()) + QStringLiteral(", mic=")
+        + flag(MicrophonePermission::isAuthorized()));
+}
+
+void DictationCoordinator::stop()
+{
+    m_prepCancelTimer.stop();
+    m_tapShortcuts.stop();
+    // A held hotkey is let go by stop(): that release ends no recording.
+    m_captureChanging = true;
+    m_hotkey.stop();
+    m_captureChanging = false;
+    m_recorder.stop(true);
+    m_hud->hideCompletely();
+}
+
+bool DictationCoordinator::sessionActive() const
+{
+    return isRecording || isProcessing || isAwaitingRecordingStart || hotkeyWantsRecording || m_hotkey.isHeld();
+}
+
+void DictationCoordinator::restartHotkey()
+{
+    if (sessionActive()) {
+        pendingHotkeyRestart = true;
+        MurmelaLog::info(QStringLiteral("Hotkey restart deferred — dictation active"));
+        return;
+    }
+    pendingHotkeyRestart = false;
+    performHotkeyRestart();
+}
+
+void DictationCoordinator::performHotkeyRestart()
+{
+    pendingHotkeyRestart = false;
+    reloadConfig();
+    // Edges the teardown and the new capture produce meanwhile belong to no session; once capture
+    // is back, presses and releases work again (a restart must never leave the hotkey dead).
+    m_captureChanging = true;
+    m_hotkey.stop();
+    if (hotkeyCaptureSuspended) {
+        m_captureChanging = false;
+        return;
+    }
+    const HotkeyBinding binding = effectiveDictationBinding();
+    m_hotkey.start(binding);
+    m_captureChanging = false;
+    restartActionShortcuts();
+    syncPhaseToHealth();
+    MurmelaLog::info(QStringLiteral("Hotkey restarted: ") + binding.displayName() + QStringLiteral(", ax=")
+        + flag(m_accessibilityTrusted()) + QStringLiteral(", axFlag=") + flag(m_accessibilityTrusted())
+        + QStringLiteral(", eventTap=") + flag(m_hotkey.isCaptureActive()) + QStringLiteral(", mic=")
+        + flag(MicrophonePermission::isAuthorized()));
+}
+
+void DictationCoordinator::applyPendingHotkeyRestartIfNeeded()
+{
+    if (pendingHotkeyRestart && !sessionActive())
+        performHotkeyRestart();
+}
+
+void DictationCoordinator::restartActionShortcuts()
+{
+    reloadConfig();
+    m_tapShortcuts.start(m_steps->actionShortcuts(*this));
+}
+
+void DictationCoordinator::onHotkeyPressed()
+{
+    if (m_captureChanging || hotkeyCaptureSuspended)
+        return;
+    hotkeyWantsRecording = true;
+    beginRecording();
+}
+
+void DictationCoordinator::onHotkeyReleased()
+{
+    if (m_captureChanging || hotkeyCaptureSuspended)
+        return;
+    handleHotkeyRelease();
+}
+
+void DictationCoordinator::warnAccessibilityIfNeeded()
+{
+    MurmelaLog::info(QStringLiteral("Accessibility not granted — the dictation hotkey may miss other applications"));
+}
+
+DictationPhase DictationCoordinator::phase() const
+{
+    if (isRecording)
+        return DictationPhase::Recording;
+    if (isProcessing)
+        return DictationPhase::Transcribing;
+    if (isAwaitingRecordingStart)
+        return DictationPhase::AwaitingMic;
+    return DictationPhase::Idle;
+}
+
+void DictationCoordinator::syncPhaseToHealth()
+{
+    // The store follows on the loop's next turn, as its observers expect.
+    const DictationPhase current = phase();
+    QTimer::singleShot(0, this, [current] { HotkeyHealthStore::shared().setDictationPhase(current); });
+    if (onDictationActiveChange)
+        onDictationActiveChange(isRecording || isAwaitingRecordingStart);
+}
+
+bool DictationCoordinator::isCurrentSession(quint64 session) const
+{
+    return session == dictationSessionID && pasteDeliveredSessionID != session;
+}
+
+void DictationCoordinator::resetPrepStateForNewSession()
+{
+    m_prepCancelTimer.stop();
+    isAwaitingRecordingStart = false;
+    pendingRecordingAfterModel = false;
+}
+
+void DictationCoordinator::beginRecording()
+{
+    MurmelaLog::info(QStringLiteral("beginRecording (recording=") + flag(isRecording) + QStringLiteral(", processing=")
+        + flag(isProcessing) + QStringLiteral(", awaiting=") + flag(isAwaitingRecordingStart) + QStringLiteral(")"));
+    if (isRecording) {
+        // A press during a hold recording changes nothing; one during a hands-free recording ends it.
+        if (isHandsFreeSession)
+            finishRecording();
+        return;
+    }
+    pasteDeliveredSessionID.reset();
+    if (isProcessing) {
+        queuedHotkeyRecordingAfterProcessing = true;
+        MurmelaLog::info(QStringLiteral("beginRecording: queued — transcribe still in flight"));
+        if (m_configStore.config().showRecordingHUD)
+            m_hud->showTranscribingAnchor();
+        return;
+    }
+    ++dictationSessionID;
+    if (hotkeyWantsRecording)
+        isHandsFreeSession = false;
+    const bool reachable = APIHealth::shared().isReachable();
+    if (m_configStore.config().engineMode != EngineMode::Local && reachable)
+        skipCloudForSession = false;
+    resetPrepStateForNewSession();
+    syncPhaseToHealth();
+    if (!m_accessibilityTrusted()) {
+        MurmelaLog::info(
+            QStringLiteral("Accessibility not granted — recording anyway; paste may fall back to clipboard"));
+        warnAccessibilityIfNeeded();
+    }
+    pendingRecordingAfterModel = !isManualTest && !isNoteCapture;
+    isAwaitingRecordingStart = true;
+    syncPhaseToHealth();
+    if (!reachable)
+        skipCloudForSession = true;
+    m_steps->prepareRecording(*this, dictationSessionID);
+}
+
+void DictationCoordinator::recordingStarted(quint64 session)
+{
+    if (session != dictationSessionID || !isAwaitingRecordingStart) {
+        MurmelaLog::info(QStringLiteral("Recording start of an abandoned session %1 dropped").arg(session));
+        return;
+    }
+    m_prepCancelTimer.stop();
+    isAwaitingRecordingStart = false;
+    pendingRecordingAfterModel = false;
+    cancelled = false;
+    isRecording = true;
+    recordingStartedAt = QDateTime::currentDateTimeUtc();
+    syncPhaseToHealth();
+    logDiagnostic(QStringLiteral("recording_started"),
+        isHandsFreeSession ? QStringLiteral("hands_free") : QStringLiteral("hold"));
+    AudioFeedback::shared().playSound(QStringLiteral("Pop"));
+    if (m_configStore.config().showRecordingHUD)
+        m_hud->attachRecorder(&m_recorder);
+}
+
+void DictationCoordinator::recordingStartFailed(quint64 session, const QString &message)
+{
+    if (session != dictationSessionID || !isAwaitingRecordingStart)
+        return;
+    resetPrepStateForNewSession();
+    syncPhaseToHealth();
+    refreshRecordingHUDIdleMode();
+    notify(MurmelaNotificationCategory::DictationIssues, t(u"notify.recordingFailed.title"), message);
+    callTestBlockedHandler(message);
+}
+
+void DictationCoordinator::handleHotkeyRelease()
+{
+    hotkeyWantsRecording = false;
+    if (isRecording) {
+        finishRecording();
+        return;
+    }
+    if (isAwaitingRecordingStart || pendingRecordingAfterModel) {
+        m_hud->detachRecorder();
+        if (!isRecording && !isProcessing)
+            refreshRecordingHUDIdleMode();
+        schedulePendingPrepCancelIfNeeded();
+        return;
+    }
+    if (isProcessing)
+        return;
+    refreshRecordingHUDIdleMode();
+}
+
+void DictationCoordinator::schedulePendingPrepCancelIfNeeded()
+{
+    m_prepCancelTimer.start();
+}
+
+void DictationCoordinator::onPendingPrepCancelTimeout()
+{
+    if (!isRecording && !hotkeyWantsRecording && !m_hotkey.isHeld()
+        && (isAwaitingRecordingStart || pendingRecordingAfterModel))
+        cancelPendingRecordingStart();
+}
+
+void DictationCoordinator::cancelPendingRecordingStart()
+{
+    const quint64 abandoned = dictationSessionID;
+    ++dictationSessionID;
+    resetPrepStateForNewSession();
+    syncPhaseToHealth();
+    m_hud->detachRecorder();
+    refreshRecordingHUDIdleMode();
+    MurmelaLog::info(QStringLiteral("Cancelled pending recording (hotkey released during prep)"));
+    m_steps->abandon(abandoned);
+}
+
+void DictationCoordinator::finishRecording()
+{
+    if (!isRecording)
+        return;
+    const quint64 session = dictationSessionID;
+    isRecording = false;
+    isHandsFreeSession = false;
+    isProcessing = true;
+    transcribeHUDHandled = false;
+    m_hud->detachRecorder();
+    if (!m_steps->finishRecording(*this, session)) {
+        // Nothing to transcribe (too short, or no recording path): straight back to idle.
+        if (isProcessing && session == dictationSessionID)
+            endProcessing();
+        return;
+    }
+    if (!isProcessing)
+        return;
+    syncPhaseToHealth();
+    AudioFeedback::shared().playSound(QStringLiteral("Tink"));
+    if (m_configStore.config().showRecordingHUD)
+        m_hud->showTranscribingAnchor();
+}
+
+void DictationCoordinator::processingEnded(quint64 session)
+{
+    // After a forced end the session has moved on and its clean-up is done.
+    if (session != dictationSessionID || !isProcessing)
+        return;
+    endProcessing();
+}
+
+void DictationCoordinator::endProcessing()
+{
+    isProcessing = false;
+    syncPhaseToHealth();
+    refreshRecordingHUDIdleMode();
+    applyPendingHotkeyRestartIfNeeded();
+    maybeStartQueuedHotkeyRecording();
+}
+
+void DictationCoordinator::forceEndProcessing()
+{
+    const quint64 ended = dictationSessionID;
+    // Whatever the ended session still delivers counts as delivered and is dropped.
+    pasteDeliveredSessionID = ended;
+    ++dictationSessionID;
+    m_steps->abandon(ended);
+    MurmelaLog::info(QStringLiteral("Processing force-ended by the user"));
+    endProcessing();
+}
+
+void DictationCoordinator::cancelRecording()
+{
+    if (!isRecording) {
+        if (isProcessing)
+            forceEndProcessing();
+        return;
+    }
+    const quint64 cancelledSession = dictationSessionID;
+    pasteDeliveredSessionID = cancelledSession;
+    ++dictationSessionID;
+    cancelled = true;
+    isRecording = false;
+    isHandsFreeSession = false;
+    syncPhaseToHealth();
+    m_steps->abandon(cancelledSession);
+    m_recorder.stop(true);
+    m_hud->detachRecorder();
+    refreshRecordingHUDIdleMode();
+    MurmelaLog::info(QStringLiteral("Recording cancelled by the user"));
+}
+
+void DictationCoordinator::maybeStartQueuedHotkeyRecording()
+{
+    if (!queuedHotkeyRecordingAfterProcessing)
+        return;
+    queuedHotkeyRecordingAfterProcessing = false;
+    // A queued press whose hotkey was let go meanwhile is forgotten.
+    if ((hotkeyWantsRecording || m_hotkey.isHeld()) && !isProcessing && !isRecording) {
+        MurmelaLog::info(QStringLiteral("Starting queued hotkey recording after transcribe"));
+        hotkeyWantsRecording = true;
+        beginRecording();
+    }
+}
+
+void DictationCoordinator::startDictationFromHUD()
+{
+    if (isRecording) {
+        MurmelaLog::info(QStringLiteral("HUD equalizer tapped — finishing active recording"));
+        finishRecording();
+        return;
+    }
+    if (isProcessing) {
+        MurmelaLog::info(QStringLiteral("HUD click ignored — waiting for current transcription and paste"));
+        notify(MurmelaNotificationCategory::DictationIssues, t(u"notify.busy.title"), t(u"notify.busy.body"));
+        return;
+    }
+    MurmelaLog::info(QStringLiteral("HUD orb tapped — starting hands-free dictation"));
+    logDiagnostic(QStringLiteral("recording_started"), QStringLiteral("hud_tap"));
+    isHandsFreeSession = true;
+    beginRecording();
+}
+
+void DictationCoordinator::startManualRecording(std::function<void(const QString &)> onBlocked)
+{
+    isManualTest = bool(onBlocked);
+    testBlockedHandler = std::move(onBlocked);
+    if (isManualTest && !m_authStore.isLoggedIn() && m_configStore.config().engineMode == EngineMode::Cloud) {
+        const QString body = t(u"main.testSignInRequired");
+        notify(MurmelaNotificationCategory::Critical, t(u"menu.signIn"), body);
+        callTestBlockedHandler(body);
+        return;
+    }
+    beginRecording();
+}
+
+void DictationCoordinator::callTestBlockedHandler(const QString &text)
+{
+    if (!testBlockedHandler)
+        return;
+    // Cleared before the call, so that a handler starting another test keeps its own.
+    const std::function<void(const QString &)> handler = std::move(testBlockedHandler);
+    testBlockedHandler = nullptr;
+    isManualTest = false;
+    handler(text);
+}
+
+void DictationCoordinator::refreshRecordingHUDIdleMode()
+{
+    const bool enabled = m_configStore.config().showRecordingHUD;
+    m_hud->setHudEnabled(enabled);
+    if (enabled)
+        m_hud->presentIdle();
+    else
+        m_hud->hideCompletely();
+}
+
+void DictationCoordinator::logDiagnostic(const QString &event, const QString &detail)
+{
+    MurmelaLog::info(QStringLiteral("[") + event + QStringLiteral("] ") + detail);
+    HotkeyHealthStore::shared().setLastDiagnostic(event, detail);
+}
+
+} // namespace murmela

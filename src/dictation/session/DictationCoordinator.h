@@ -1,0 +1,175 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include <QDateTime>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include "dictation/audio/AudioRecorder.h"
+#include "dictation/hotkeys/HotkeyHealthStore.h"
+#include "dictation/hotkeys/HotkeyMonitor.h"
+#include "dictation/hotkeys/TapShortcutMonitor.h"
+#include "dictation/session/DictationSessionSteps.h"
+#include "dictation/session/RecordingHUD.h"
+
+namespace murmela {
+
+class AuthStore;
+class ConfigStore;
+class KeyEventSource;
+
+// Owns one dictation from the hotkey's press to the end of its processing: the session flags and
+// their phase in the hotkey health store, the session numbers that let late results of older
+// sessions be dropped, the press queued while a transcription runs and the hotkey restart that
+// waits for a quiet moment. The recording life cycle itself is the steps' work. Main thread.
+class DictationCoordinator final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(DictationCoordinator)
+
+public:
+    // What the coordinator shows and runs; empty members take the stand-ins.
+    struct Collaborators
+    {
+        std::unique_ptr<RecordingHUD> hud;
+        std::unique_ptr<DictationSessionSteps> steps;
+    };
+
+    struct DictationTarget
+    {
+        QString bundleId;
+        qint64 windowNumber = 0;
+        QDateTime capturedAt;
+    };
+
+    // Starts nothing. `keySource` (may be null: no capture) is the keyboard of both monitors.
+    DictationCoordinator(ConfigStore &configStore, AuthStore &authStore, KeyEventSource *keySource,
+        Collaborators collaborators = {}, QObject *parent = nullptr);
+    ~DictationCoordinator() override;
+
+    /// Reloads the configuration and starts hotkey capture and the action shortcuts.
+    void start();
+    /// Stops capture and discards a recording in progress; the session flags stay as they are.
+    void stop();
+    /// Restarts capture with a fresh configuration, or defers that while a session is active.
+    void restartHotkey();
+    void restartActionShortcuts();
+    /// The HUD orb: finishes a running recording, refuses while processing, else starts hands-free.
+    void startDictationFromHUD();
+    /// The onboarding test recording; `onBlocked` hears why it could not run.
+    void startManualRecording(std::function<void(const QString &)> onBlocked = {});
+    /// The cancel key and the HUD's cancel: discards a recording, force-ends processing.
+    void cancelRecording();
+    /// Closes the running recording and hands it to the steps for transcription.
+    void finishRecording();
+
+    // Steps of a session, also used by the recording steps.
+    void beginRecording();
+    void handleHotkeyRelease();
+    void syncPhaseToHealth();
+    void maybeStartQueuedHotkeyRecording();
+    void applyPendingHotkeyRestartIfNeeded();
+    void performHotkeyRestart();
+
+    // Reports of the recording steps; a report of an older session is dropped.
+    void recordingStarted(quint64 session);
+    void recordingStartFailed(quint64 session, const QString &message);
+    void processingEnded(quint64 session);
+
+    /// The phase the flags give, first match: recording, transcribing, awaiting the microphone, idle.
+    DictationPhase phase() const;
+
+    // Callbacks the application sets before start().
+    std::function<void()> onPolishPreferencesChanged;
+    std::function<void()> onOpenStyleSettings;
+    std::function<void()> onOpenSettings;
+    std::function<void()> onStartVoiceNote;
+    std::function<void()> onOpenScratchpad;
+    std::function<void()> onOpenNotes;
+    std::function<void()> onOpenClipboardLibrary;
+    std::function<void()> onOpenMind;
+    std::function<void()> onOpenVoiceLibrary;
+    std::function<void()> onOpenInsights;
+    std::function<void()> onOpenMeetings;
+    std::function<void()> onOpenSelf;
+    std::function<void(bool)> onDictationActiveChange;
+    /// The onboarding demonstration's result handler (absent text: nothing recognised).
+    std::function<void(const std::optional<QString> &)> testResultHandler;
+
+    /// Whether the accessibility interface trusts the application (true until one is installed).
+    void setAccessibilityTrustCheck(std::function<bool()> check);
+
+    // Session state (main thread).
+    bool isAwaitingRecordingStart = false;
+    bool isRecording = false;
+    bool isProcessing = false;
+    bool hotkeyWantsRecording = false;
+    bool isHandsFreeSession = false;
+    bool pendingRecordingAfterModel = false;
+    bool queuedHotkeyRecordingAfterProcessing = false;
+    bool pendingHotkeyRestart = false;
+    bool cancelled = false;
+    bool transcribeHUDHandled = false;
+    bool skipCloudForSession = false;
+    std::optional<DictationTarget> dictationTarget;
+    std::optional<QString> dictationTargetBundleId;
+    bool isManualTest = false;
+    std::function<void(const QString &)> testBlockedHandler;
+    // Set by the self-test runs, never cleared here: capture stays off across restarts.
+    bool hotkeyCaptureSuspended = false;
+    bool isNoteCapture = false;
+    QString noteCaptureFolderID = QStringLiteral("01900000-0000-7000-8000-000000000001");
+    std::optional<QDateTime> recordingStartedAt;
+    quint64 dictationSessionID = 0;
+    std::optional<quint64> pasteDeliveredSessionID;
+    std::optional<quint64> pasteDeliveryInFlightSessionID;
+    qint64 lastSTTMS = 0;
+    QString lastSTTEngine = QStringLiteral("?");
+
+    /// Whether a result of `session` may still act: it is current and nothing was delivered for it.
+    bool isCurrentSession(quint64 session) const;
+
+    ConfigStore &configStore() { return m_configStore; }
+    HotkeyMonitor &hotkey() { return m_hotkey; }
+    TapShortcutMonitor &tapShortcuts() { return m_tapShortcuts; }
+    AudioRecorder &recorder() { return m_recorder; }
+    RecordingHUD &hud() { return *m_hud; }
+
+    /// The binding capture uses: the configured one, else the legacy mode's.
+    HotkeyBinding effectiveDictationBinding() const;
+
+private:
+    void onHotkeyPressed();
+    void onHotkeyReleased();
+    void warnAccessibilityIfNeeded();
+    void reloadConfig();
+    bool sessionActive() const;
+    void resetPrepStateForNewSession();
+    void schedulePendingPrepCancelIfNeeded();
+    void onPendingPrepCancelTimeout();
+    void cancelPendingRecordingStart();
+    void forceEndProcessing();
+    void endProcessing();
+    void refreshRecordingHUDIdleMode();
+    void callTestBlockedHandler(const QString &text);
+    void logDiagnostic(const QString &event, const QString &detail);
+
+    ConfigStore &m_configStore;
+    AuthStore &m_authStore;
+    HotkeyMonitor m_hotkey;
+    TapShortcutMonitor m_tapShortcuts;
+    AudioRecorder m_recorder;
+    std::unique_ptr<RecordingHUD> m_hud;
+    std::unique_ptr<DictationSessionSteps> m_steps;
+    // The pending-prep cancel: a release during the preparation abandons it unless pressed again.
+    QTimer m_prepCancelTimer;
+    // Capture is being torn down or rebuilt: edges it produces meanwhile belong to no session.
+    bool m_captureChanging = false;
+    std::function<bool()> m_accessibilityTrusted;
+};
+
+} // namespace murmela

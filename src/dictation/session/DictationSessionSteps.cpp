@@ -1,0 +1,29 @@
+#include "dictation/session/DictationSessionSteps.h"
+
+#include "base/MurmelaLog.h"
+#include "dictation/session/DictationCoordinator.h"
+#include "foundation/L10n/AppLanguageStore.h"
+
+namespace murmela {
+
+DictationSessionSteps::~DictationSessionSteps() = default;
+
+void UnavailableSessionSteps::prepareRecording(DictationCoordinator &coordinator, quint64 session)
+{
+    MurmelaLog::error(QStringLiteral("Recording start failed: no recording path in this build"));
+    coordinator.recordingStartFailed(session, AppLanguageStore::shared().t(u"notify.recordingUnavailable.body"));
+}
+
+bool UnavailableSessionSteps::finishRecording(DictationCoordinator &, quint64)
+{
+    return false;
+}
+
+void UnavailableSessionSteps::abandon(quint64) { }
+
+QList<TapShortcutMonitor::Registration> UnavailableSessionSteps::actionShortcuts(DictationCoordinator &)
+{
+    return {};
+}
+
+} // namespace murmela

@@ -1,0 +1,7 @@
+#include "dictation/session/RecordingHUD.h"
+
+namespace murmela {
+
+RecordingHUD::~RecordingHUD() = default;
+
+} // namespace murmela

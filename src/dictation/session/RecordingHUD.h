@@ -1,0 +1,52 @@
+#pragma once
+
+#include <optional>
+
+#include <QString>
+
+#include "foundation/config/HudConfig.h"
+
+namespace murmela {
+
+class AudioRecorder;
+
+// What the dictation session asks of the floating recording panel. One instance, owned by the
+// coordinator. Main thread unless a line says otherwise; no call fails.
+class RecordingHUD
+{
+public:
+    virtual ~RecordingHUD();
+
+    /// Shows the listening HUD near the screen of `anchorBundleId`'s application.
+    virtual void show(const QString &engineLabel, const QString &status, bool showPolishWand,
+        const std::optional<QString> &anchorBundleId, bool isHandsFree)
+        = 0;
+    /// Replaces the status text; any thread.
+    virtual void setStatus(const QString &status) = 0;
+    /// Shows trimmed live partial text, when something is left; any thread.
+    virtual void setPartialPreview(const QString &text) = 0;
+    virtual void showError(const QString &text, double seconds) = 0;
+    /// Takes the recorder as the level source and starts metering.
+    virtual void attachRecorder(AudioRecorder *recorder) = 0;
+    /// Ends metering and the live-capture look; any thread.
+    virtual void detachRecorder() = 0;
+    /// The transcribing state at the anchor; nothing when the panel was never shown.
+    virtual void showTranscribingAnchor() = 0;
+    virtual void presentIdle() = 0;
+    /// The idle HUD again, when the HUD is enabled.
+    virtual void restoreIdleIfEnabled() = 0;
+    /// Hides the panel and its menu and ends metering; any thread.
+    virtual void hideCompletely() = 0;
+    virtual void returnToAnchor(bool bringToFront, bool visible, bool clearTranscribingPhase) = 0;
+    virtual void toggleHoverMenu() = 0;
+    virtual void applyHudConfig(const HudConfig &config) = 0;
+    virtual void applyAnchorPreset(HudAnchorPreset preset) = 0;
+    /// The saved origin of the main screen, else (x, y) when both are given, else no move.
+    virtual void loadSavedPosition(std::optional<double> x, std::optional<double> y) = 0;
+
+    /// Whether the idle HUD shows between dictations (written by the session).
+    virtual bool hudEnabled() const = 0;
+    virtual void setHudEnabled(bool enabled) = 0;
+};
+
+} // namespace murmela

@@ -1,0 +1,8 @@
+#include "platform/FeedbackOutput.h"
+
+namespace murmela {
+
+SpeechSynthesizer::~SpeechSynthesizer() = default;
+SoundPlayer::~SoundPlayer() = default;
+
+} // namespace murmela

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QString>
+
+namespace murmela {
+
+// The desktop's speech synthesis.
+class SpeechSynthesizer
+{
+public:
+    struct Utterance
+    {
+        QString text;
+        QString languageCode; // BCP 47, e.g. "ru-RU"; the "en-US" voice when none speaks it
+        double rate = 0.5; // 0 slowest, 0.5 normal, 1 fastest
+        double pitchMultiplier = 1.0;
+        double volume = 0.9; // 0…1
+    };
+
+    virtual ~SpeechSynthesizer();
+
+    /// Stops what is being said at once. Main thread.
+    virtual void stopSpeaking() = 0;
+    /// Says `utterance`. Main thread; never waits and never throws.
+    virtual void speak(const Utterance &utterance) = 0;
+};
+
+// Short feedback sounds by name ("Pop", "Tink").
+class SoundPlayer
+{
+public:
+    virtual ~SoundPlayer();
+
+    /// Plays the named sound once; an unknown name plays nothing. Main thread.
+    virtual void play(const QString &name) = 0;
+};
+
+} // namespace murmela

@@ -1,0 +1,73 @@
+#include "platform/linux/QtFeedbackOutput.h"
+
+#include <QFile>
+#include <QLocale>
+#include <QSoundEffect>
+#include <QTextToSpeech>
+#include <QUrl>
+
+namespace murmela {
+
+namespace {
+
+// From the 0…1 rate scale with 0.5 as normal speed to Qt's -1…1 with 0 as normal.
+double qtRate(double rate)
+{
+    return std::clamp((rate - 0.5) * 2.0, -1.0, 1.0);
+}
+
+// From a multiplier of 0.5…2 (1 normal) to Qt's -1…1 (0 normal).
+double qtPitch(double multiplier)
+{
+    return std::clamp(multiplier >= 1.0 ? multiplier - 1.0 : (multiplier - 1.0) * 2.0, -1.0, 1.0);
+}
+
+} // namespace
+
+QtSpeechSynthesizer::QtSpeechSynthesizer() = default;
+QtSpeechSynthesizer::~QtSpeechSynthesizer() = default;
+
+void QtSpeechSynthesizer::stopSpeaking()
+{
+    if (m_engine)
+        m_engine->stop();
+}
+
+void QtSpeechSynthesizer::speak(const Utterance &utterance)
+{
+    if (!m_engine)
+        m_engine = std::make_unique<QTextToSpeech>();
+    const QLocale wanted(utterance.languageCode);
+    const QList<QLocale> available = m_engine->availableLocales();
+    const bool hasVoice = std::any_of(available.cbegin(), available.cend(), [&wanted](const QLocale &locale) {
+        return locale.language() == wanted.language() && locale.territory() == wanted.territory();
+    });
+    m_engine->setLocale(hasVoice ? wanted : QLocale(QLocale::English, QLocale::UnitedStates));
+    m_engine->setRate(qtRate(utterance.rate));
+    m_engine->setPitch(qtPitch(utterance.pitchMultiplier));
+    m_engine->setVolume(utterance.volume);
+    m_engine->say(utterance.text);
+}
+
+QtSoundPlayer::QtSoundPlayer() = default;
+
+QtSoundPlayer::~QtSoundPlayer()
+{
+    qDeleteAll(m_effects);
+}
+
+void QtSoundPlayer::play(const QString &name)
+{
+    QSoundEffect *effect = m_effects.value(name);
+    if (!effect) {
+        const QString path = QStringLiteral(":/sounds/%1.wav").arg(name);
+        if (!QFile::exists(path))
+            return;
+        effect = new QSoundEffect;
+        effect->setSource(QUrl(QStringLiteral("qrc") + path));
+        m_effects.insert(name, effect);
+    }
+    effect->play();
+}
+
+} // namespace murmela

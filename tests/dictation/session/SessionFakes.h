@@ -1,0 +1,104 @@
+#pragma once
+
+#include <QList>
+#include <QStringList>
+
+#include "dictation/session/DictationCoordinator.h"
+#include "dictation/session/DictationSessionSteps.h"
+#include "dictation/session/RecordingHUD.h"
+#include "platform/FeedbackOutput.h"
+#include "platform/UserNotificationCenter.h"
+
+namespace murmela::test {
+
+// A HUD that notes the name of each call.
+class FakeRecordingHUD final : public RecordingHUD
+{
+public:
+    QStringList calls;
+
+    void show(const QString &, const QString &, bool, const std::optional<QString> &, bool) override
+    {
+        calls << QStringLiteral("show");
+    }
+    void setStatus(const QString &) override { calls << QStringLiteral("setStatus"); }
+    void setPartialPreview(const QString &) override { calls << QStringLiteral("setPartialPreview"); }
+    void showError(const QString &, double) override { calls << QStringLiteral("showError"); }
+    void attachRecorder(AudioRecorder *) override { calls << QStringLiteral("attachRecorder"); }
+    void detachRecorder() override { calls << QStringLiteral("detachRecorder"); }
+    void showTranscribingAnchor() override { calls << QStringLiteral("showTranscribingAnchor"); }
+    void presentIdle() override { calls << QStringLiteral("presentIdle"); }
+    void restoreIdleIfEnabled() override { calls << QStringLiteral("restoreIdleIfEnabled"); }
+    void hideCompletely() override { calls << QStringLiteral("hideCompletely"); }
+    void returnToAnchor(bool, bool, bool) override { calls << QStringLiteral("returnToAnchor"); }
+    void toggleHoverMenu() override { calls << QStringLiteral("toggleHoverMenu"); }
+    void applyHudConfig(const HudConfig &) override { calls << QStringLiteral("applyHudConfig"); }
+    void applyAnchorPreset(HudAnchorPreset) override { calls << QStringLiteral("applyAnchorPreset"); }
+    void loadSavedPosition(std::optional<double>, std::optional<double>) override
+    {
+        calls << QStringLiteral("loadSavedPosition");
+    }
+    bool hudEnabled() const override { return m_enabled; }
+    void setHudEnabled(bool enabled) override { m_enabled = enabled; }
+
+private:
+    bool m_enabled = true;
+};
+
+// Recording steps the test drives: what the coordinator asked is noted; starts and ends are
+// reported when the test says so (or at once, with `startAtOnce`).
+class FakeSessionSteps final : public DictationSessionSteps
+{
+public:
+    QList<quint64> prepared;
+    QList<quint64> finished;
+    QList<quint64> abandoned;
+    bool startAtOnce = false;
+    bool processes = true;
+
+    void prepareRecording(DictationCoordinator &coordinator, quint64 session) override
+    {
+        prepared << session;
+        if (startAtOnce)
+            coordinator.recordingStarted(session);
+    }
+    bool finishRecording(DictationCoordinator &, quint64 session) override
+    {
+        finished << session;
+        return processes;
+    }
+    void abandon(quint64 session) override { abandoned << session; }
+    QList<TapShortcutMonitor::Registration> actionShortcuts(DictationCoordinator &) override { return {}; }
+};
+
+// The sounds asked for, by name, and what was said.
+class FakeSoundPlayer final : public SoundPlayer
+{
+public:
+    QStringList played;
+    void play(const QString &name) override { played << name; }
+};
+
+class FakeSpeechSynthesizer final : public SpeechSynthesizer
+{
+public:
+    QList<Utterance> spoken;
+    int stops = 0;
+    void stopSpeaking() override { ++stops; }
+    void speak(const Utterance &utterance) override { spoken << utterance; }
+};
+
+// The notifications handed to the desktop, by title.
+class RecordingNotificationCenter final : public UserNotificationCenter
+{
+public:
+    QStringList titles;
+    QStringList bodies;
+    void add(const UserNotificationRequest &request) override
+    {
+        titles << request.title;
+        bodies << request.body;
+    }
+};
+
+} // namespace murmela::test

@@ -1,0 +1,471 @@
+#include <QSignalSpy>
+#include <QTest>
+
+#include "account/AuthStore.h"
+#include "dictation/hotkeys/HotkeyHealthStore.h"
+#include "dictation/session/AudioFeedback.h"
+#include "dictation/session/DictationCoordinator.h"
+#include "foundation/MurmelaNotifier.h"
+#include "foundation/config/ConfigStore.h"
+#include "SessionFakes.h"
+#include "support/FakeKeyEventSource.h"
+#include "support/LoggedText.h"
+#include "support/TempHome.h"
+
+using namespace murmela;
+using namespace std::chrono_literals;
+using E = KeyEvent::Type;
+
+namespace {
+
+constexpr quint16 kFnKey = 63;
+
+// A coordinator on a scripted keyboard with fake HUD, steps, sounds and notifications.
+struct Rig
+{
+    explicit Rig(const std::function<void(AppConfig &)> &configure = {})
+    {
+        HotkeyHealthStore::replaceShared(&health);
+        if (configure) {
+            ConfigStore writer;
+            configure(writer.config());
+            writer.persist();
+        }
+        configStore.emplace();
+        authStore = std::make_unique<AuthStore>(AuthTokenStorage(AuthTokenStorage::Backend::File));
+        auto hudOwned = std::make_unique<test::FakeRecordingHUD>();
+        auto stepsOwned = std::make_unique<test::FakeSessionSteps>();
+        hud = hudOwned.get();
+        steps = stepsOwned.get();
+        coordinator = std::make_unique<DictationCoordinator>(*configStore, *authStore, &source,
+            DictationCoordinator::Collaborators {std::move(hudOwned), std::move(stepsOwned)});
+        coordinator->hotkey().setClock([this] { return now; });
+        coordinator->onDictationActiveChange = [this](bool active) { activeChanges << active; };
+        AudioFeedback::shared().setOutputs(nullptr, sounds);
+        MurmelaNotifier::setCenter(notifications);
+    }
+    ~Rig()
+    {
+        coordinator.reset();
+        AudioFeedback::shared().setOutputs(nullptr, nullptr);
+        MurmelaNotifier::setCenter(nullptr);
+        HotkeyHealthStore::replaceShared(nullptr);
+    }
+
+    // fn down or up, well after the debounces of the edge before.
+    void pressKey()
+    {
+        now += 1000;
+        source.send(E::FlagsChanged, kFnKey, HotkeyModifier::Function);
+    }
+    void releaseKey()
+    {
+        now += 1000;
+        source.send(E::FlagsChanged, kFnKey, 0);
+    }
+    // The monitor's press handler, for states where the key cannot go down again.
+    void press()
+    {
+        coordinator->hotkeyWantsRecording = true;
+        coordinator->beginRecording();
+    }
+    void startReported() { coordinator->recordingStarted(coordinator->dictationSessionID); }
+
+    qint64 now = 1000;
+    test::TempHome home;
+    HotkeyHealthStore health;
+    test::FakeKeyEventSource source;
+    std::optional<ConfigStore> configStore;
+    std::unique_ptr<AuthStore> authStore;
+    test::FakeRecordingHUD *hud = nullptr;
+    test::FakeSessionSteps *steps = nullptr;
+    std::shared_ptr<test::FakeSoundPlayer> sounds = std::make_shared<test::FakeSoundPlayer>();
+    std::shared_ptr<test::RecordingNotificationCenter> notifications
+        = std::make_shared<test::RecordingNotificationCenter>();
+    QList<bool> activeChanges;
+    std::unique_ptr<DictationCoordinator> coordinator;
+};
+
+// Brings a started rig into one of the table's states without the keyboard.
+void enterState(Rig &rig, const QString &state)
+{
+    DictationCoordinator &c = *rig.coordinator;
+    if (state == u"idle")
+        return;
+    if (state == u"preparing") {
+        rig.press();
+    } else if (state == u"recording, hold") {
+        rig.press();
+        rig.startReported();
+    } else if (state == u"recording, hands-free") {
+        c.startDictationFromHUD();
+        rig.startReported();
+    } else if (state == u"processing") {
+        rig.press();
+        rig.startReported();
+        c.handleHotkeyRelease();
+    }
+}
+
+void act(Rig &rig, const QString &action)
+{
+    DictationCoordinator &c = *rig.coordinator;
+    if (action == u"press")
+        rig.press();
+    else if (action == u"release")
+        c.handleHotkeyRelease();
+    else if (action == u"hud orb")
+        c.startDictationFromHUD();
+    else if (action == u"cancel")
+        c.cancelRecording();
+    else if (action == u"restart")
+        c.restartHotkey();
+}
+
+} // namespace
+
+class TestDictationCoordinator : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    // What each entry point does in each state of a session.
+    void stateTable_data()
+    {
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<DictationPhase>("phase");
+        QTest::addColumn<int>("newSessions"); // how far the session number moves
+        QTest::addColumn<int>("prepares");
+        QTest::addColumn<int>("finishes");
+        QTest::addColumn<int>("abandons");
+        QTest::addColumn<int>("notifications");
+        QTest::addColumn<bool>("queued");
+        QTest::addColumn<bool>("restartDeferred");
+        using P = DictationPhase;
+        const auto row = [](const char *state, const char *action, P phase, int sessions, int prepares, int finishes,
+                             int abandons, int notifications = 0, bool queued = false, bool deferred = false) {
+            QTest::addRow("%s: %s", state, action)
+                << QString::fromUtf8(state) << QString::fromUtf8(action) << phase << sessions << prepares << finishes
+                << abandons << notifications << queued << deferred;
+        };
+        row("idle", "press", P::AwaitingMic, 1, 1, 0, 0);
+        row("preparing", "press", P::AwaitingMic, 1, 1, 0, 0);
+        row("recording, hold", "press", P::Recording, 0, 0, 0, 0);
+        row("recording, hands-free", "press", P::Transcribing, 0, 0, 1, 0);
+        row("processing", "press", P::Transcribing, 0, 0, 0, 0, 0, true);
+        row("idle", "release", P::Idle, 0, 0, 0, 0);
+        row("preparing", "release", P::Idle, 1, 0, 0, 1);
+        row("recording, hold", "release", P::Transcribing, 0, 0, 1, 0);
+        row("recording, hands-free", "release", P::Transcribing, 0, 0, 1, 0);
+        row("processing", "release", P::Transcribing, 0, 0, 0, 0);
+        row("idle", "hud orb", P::AwaitingMic, 1, 1, 0, 0);
+        row("preparing", "hud orb", P::AwaitingMic, 1, 1, 0, 0);
+        row("recording, hold", "hud orb", P::Transcribing, 0, 0, 1, 0);
+        row("recording, hands-free", "hud orb", P::Transcribing, 0, 0, 1, 0);
+        row("processing", "hud orb", P::Transcribing, 0, 0, 0, 0, 1);
+        row("idle", "cancel", P::Idle, 0, 0, 0, 0);
+        row("preparing", "cancel", P::AwaitingMic, 0, 0, 0, 0);
+        row("recording, hold", "cancel", P::Idle, 1, 0, 0, 1);
+        row("recording, hands-free", "cancel", P::Idle, 1, 0, 0, 1);
+        row("processing", "cancel", P::Idle, 1, 0, 0, 1);
+        row("idle", "restart", P::Idle, 0, 0, 0, 0);
+        row("preparing", "restart", P::AwaitingMic, 0, 0, 0, 0, 0, false, true);
+        row("recording, hold", "restart", P::Recording, 0, 0, 0, 0, 0, false, true);
+        row("recording, hands-free", "restart", P::Recording, 0, 0, 0, 0, 0, false, true);
+        row("processing", "restart", P::Transcribing, 0, 0, 0, 0, 0, false, true);
+    }
+    void stateTable()
+    {
+        QFETCH(QString, state);
+        QFETCH(QString, action);
+        QFETCH(DictationPhase, phase);
+        QFETCH(int, newSessions);
+        QFETCH(int, prepares);
+        QFETCH(int, finishes);
+        QFETCH(int, abandons);
+        QFETCH(int, notifications);
+        QFETCH(bool, queued);
+        QFETCH(bool, restartDeferred);
+        Rig rig;
+        rig.coordinator->start();
+        enterState(rig, state);
+        const quint64 session = rig.coordinator->dictationSessionID;
+        const qsizetype prepared = rig.steps->prepared.size();
+        const qsizetype finished = rig.steps->finished.size();
+
+        act(rig, action);
+        // The pending-prep cancel comes 0.15 s after a release during the preparation.
+        QTRY_COMPARE(rig.coordinator->phase(), phase);
+        QTRY_COMPARE(rig.coordinator->dictationSessionID, session + newSessions);
+        QCOMPARE(rig.steps->prepared.size() - prepared, prepares);
+        QCOMPARE(rig.steps->finished.size() - finished, finishes);
+        QCOMPARE(rig.steps->abandoned.size(), abandons);
+        QCOMPARE(rig.notifications->titles.size(), notifications);
+        QCOMPARE(rig.coordinator->queuedHotkeyRecordingAfterProcessing, queued);
+        QCOMPARE(rig.coordinator->pendingHotkeyRestart, restartDeferred);
+        // The health store follows the flags a turn of the loop later.
+        QTRY_COMPARE(rig.health.dictationPhase(), phase);
+    }
+
+    // One hold-to-talk session from the real monitor's edges: numbers, phases, feedback.
+    void holdToTalkFromTheKeyboard()
+    {
+        Rig rig;
+        rig.steps->startAtOnce = true;
+        rig.coordinator->start();
+        QSignalSpy phases(&rig.health, &HotkeyHealthStore::dictationPhaseChanged);
+
+        rig.pressKey();
+        QCOMPARE(rig.coordinator->dictationSessionID, 1u);
+        QCOMPARE(rig.steps->prepared, QList<quint64> {1});
+        QCOMPARE(rig.coordinator->phase(), DictationPhase::Recording);
+        QCOMPARE(rig.sounds->played, QStringList {u"Pop"_qs});
+        QVERIFY(rig.hud->calls.contains(u"attachRecorder"_qs));
+        QTRY_COMPARE(rig.health.dictationPhase(), DictationPhase::Recording);
+
+        rig.releaseKey();
+        QTRY_COMPARE(rig.coordinator->phase(), DictationPhase::Transcribing);
+        QCOMPARE(rig.steps->finished, QList<quint64> {1});
+        QCOMPARE(rig.sounds->played, (QStringList {u"Pop"_qs, u"Tink"_qs}));
+        QTRY_COMPARE(rig.health.dictationPhase(), DictationPhase::Transcribing);
+
+        rig.coordinator->processingEnded(1);
+        QCOMPARE(rig.coordinator->phase(), DictationPhase::Idle);
+        QTRY_COMPARE(rig.health.dictationPhase(), DictationPhase::Idle);
+        QCOMPARE(rig.coordinator->dictationSessionID, 1u);
+        QCOMPARE(rig.hud->calls.last(), u"presentIdle"_qs);
+        QVERIFY(rig.coordinator->isCurrentSession(1));
+        QVERIFY(!rig.activeChanges.isEmpty());
+        QCOMPARE(rig.activeChanges.last(), false);
+        QVERIFY(rig.activeChanges.contains(true));
+        QVERIFY(phases.count() >= 3);
+    }
+
+    // Presses during a transcription leave one queued start, taken only while the key is held.
+    void queuedPressWhileTranscribing_data()
+    {
+        QTest::addColumn<int>("presses");
+        QTest::addColumn<bool>("heldAtTheEnd");
+        QTest::newRow("held when processing ends") << 1 << true;
+        QTest::newRow("released before processing ends") << 1 << false;
+        QTest::newRow("three presses, held") << 3 << true;
+    }
+    void queuedPressWhileTranscribing()
+    {
+        QFETCH(int, presses);
+        QFETCH(bool, heldAtTheEnd);
+        Rig rig;
+        rig.steps->startAtOnce = true;
+        rig.coordinator->start();
+        // A hands-free session, so that the keyboard is free while it is processed.
+        rig.coordinator->startDictationFromHUD();
+        rig.coordinator->startDictationFromHUD();
+        QCOMPARE(rig.coordinator->phase(), DictationPhase::Transcribing);
+
+        for (int i = 0; i < presses; ++i) {
+            rig.pressKey();
+            QVERIFY(rig.coordinator->queuedHotkeyRecordingAfterProcessing);
+            if (i + 1 < presses || !heldAtTheEnd) {
+                rig.releaseKey();
+                QTRY_VERIFY(!rig.coordinator->hotkey().isHeld());
+            }
+        }
+        QCOMPARE(rig.coordinator->dictationSessionID, 1u);
+        QCOMPARE(rig.steps->prepared.size(), 1);
+
+        rig.coordinator->processingEnded(1);
+        QVERIFY(!rig.coordinator->queuedHotkeyRecordingAfterProcessing);
+        QCOMPARE(rig.coordinator->dictationSessionID, heldAtTheEnd ? 2u : 1u);
+        QCOMPARE(rig.steps->prepared.size(), heldAtTheEnd ? 2 : 1);
+        QCOMPARE(rig.coordinator->phase(), heldAtTheEnd ? DictationPhase::Recording : DictationPhase::Idle);
+    }
+
+    // After a restart, at once or deferred to the end of processing, the hotkey still starts
+    // sessions.
+    void hotkeyWorksAfterARestart_data()
+    {
+        QTest::addColumn<bool>("duringASession");
+        QTest::newRow("restart while idle") << false;
+        QTest::newRow("restart deferred by a session") << true;
+    }
+    void hotkeyWorksAfterARestart()
+    {
+        QFETCH(bool, duringASession);
+        Rig rig;
+        rig.steps->startAtOnce = true;
+        rig.coordinator->start();
+        quint64 sessions = 0;
+        if (duringASession) {
+            rig.pressKey();
+            rig.coordinator->restartHotkey();
+            QVERIFY(rig.coordinator->pendingHotkeyRestart);
+            QVERIFY(test::loggedText().contains(u"Hotkey restart deferred — dictation active"_qs));
+            rig.releaseKey();
+            QTRY_COMPARE(rig.coordinator->phase(), DictationPhase::Transcribing);
+            QVERIFY(rig.coordinator->pendingHotkeyRestart);
+            QVERIFY(!test::loggedText().contains(u"Hotkey restarted: "_qs));
+            rig.coordinator->processingEnded(1);
+            sessions = 1;
+        } else {
+            rig.coordinator->restartHotkey();
+        }
+        QVERIFY(!rig.coordinator->pendingHotkeyRestart);
+        QVERIFY(test::loggedText().contains(u"Hotkey restarted: fn, ax=true, axFlag=true, eventTap=true"_qs));
+        QVERIFY(rig.coordinator->hotkey().isCaptureActive());
+
+        rig.pressKey();
+        QCOMPARE(rig.coordinator->dictationSessionID, sessions + 1);
+        QCOMPARE(rig.coordinator->phase(), DictationPhase::Recording);
+        rig.releaseKey();
+        QTRY_COMPARE(rig.coordinator->phase(), DictationPhase::Transcribing);
+        QCOMPARE(rig.steps->finished.last(), sessions + 1);
+    }
+
+    void suspendedCaptureStaysOffAcrossARestart()
+    {
+        Rig rig;
+        rig.coordinator->start();
+        rig.coordinator->hotkeyCaptureSuspended = true;
+        rig.coordinator->restartHotkey();
+        QVERIFY(!rig.coordinator->hotkey().isCaptureActive());
+        rig.pressKey();
+        QCOMPARE(rig.coordinator->dictationSessionID, 0u);
+    }
+
+    void releaseBeforeTheStartAbandonsTheSession()
+    {
+        Rig rig;
+        rig.coordinator->start();
+        rig.pressKey();
+        rig.releaseKey();
+        QTRY_COMPARE(rig.coordinator->dictationSessionID, 2u);
+        QCOMPARE(rig.steps->abandoned, QList<quint64> {1});
+        // The start that was still on its way belongs to the abandoned session.
+        rig.coordinator->recordingStarted(1);
+        QCOMPARE(rig.coordinator->phase(), DictationPhase::Idle);
+        QVERIFY(rig.sounds->played.isEmpty());
+    }
+
+    void pressAgainWithinTheCancelDelayStartsANewSession()
+    {
+        Rig rig;
+        rig.coordinator->start();
+        rig.press();
+        rig.coordinator->handleHotkeyRelease();
+        rig.press();
+        QCOMPARE(rig.coordinator->dictationSessionID, 2u);
+        rig.startReported();
+        QCOMPARE(rig.coordinator->phase(), DictationPhase::Recording);
+        QVERIFY(rig.steps->abandoned.isEmpty());
+        // The first session's start, late, is dropped.
+        rig.coordinator->recordingStarted(1);
+        QCOMPARE(rig.sounds->played, QStringList {u"Pop"_qs});
+    }
+
+    void cancelledRecordingEndsIdleAndInactive()
+    {
+        Rig rig;
+        rig.steps->startAtOnce = true;
+        rig.coordinator->start();
+        rig.pressKey();
+        rig.coordinator->cancelRecording();
+        QCOMPARE(rig.coordinator->pasteDeliveredSessionID, std::optional<quint64>(1));
+        QVERIFY(!rig.coordinator->isCurrentSession(1));
+        QVERIFY(rig.coordinator->cancelled);
+        QCOMPARE(rig.activeChanges.last(), false);
+        QTRY_COMPARE(rig.health.dictationPhase(), DictationPhase::Idle);
+        // The release that follows finds nothing to finish.
+        rig.releaseKey();
+        QTRY_VERIFY(!rig.coordinator->hotkey().isHeld());
+        QVERIFY(rig.steps->finished.isEmpty());
+    }
+
+    void manualTestRecording_data()
+    {
+        QTest::addColumn<EngineMode>("mode");
+        QTest::addColumn<bool>("blocked");
+        QTest::newRow("cloud, signed out") << EngineMode::Cloud << true;
+        QTest::newRow("auto, signed out") << EngineMode::Auto << false;
+        QTest::newRow("local, signed out") << EngineMode::Local << false;
+    }
+    void manualTestRecording()
+    {
+        QFETCH(EngineMode, mode);
+        QFETCH(bool, blocked);
+        Rig rig([mode](AppConfig &config) { config.engineMode = mode; });
+        rig.coordinator->start();
+        QStringList heard;
+        rig.coordinator->startManualRecording([&heard](const QString &text) { heard << text; });
+        QCOMPARE(rig.steps->prepared.size(), blocked ? 0 : 1);
+        QCOMPARE(heard.size(), blocked ? 1 : 0);
+        QCOMPARE(rig.coordinator->isManualTest, !blocked);
+        QCOMPARE(rig.coordinator->pendingRecordingAfterModel, false);
+        if (blocked) {
+            QCOMPARE(rig.notifications->bodies, heard);
+            QVERIFY(!heard.first().startsWith(u"main."_qs));
+            return;
+        }
+        // A later refusal of the same session reaches the handler once.
+        rig.coordinator->recordingStartFailed(1, u"no microphone"_qs);
+        rig.coordinator->recordingStartFailed(1, u"no microphone"_qs);
+        QCOMPARE(heard, QStringList {u"no microphone"_qs});
+        QVERIFY(!rig.coordinator->isManualTest);
+    }
+
+    void noRecordingPathFailsTheStartHonestly()
+    {
+        test::TempHome home;
+        HotkeyHealthStore health;
+        HotkeyHealthStore::replaceShared(&health);
+        auto notifications = std::make_shared<test::RecordingNotificationCenter>();
+        MurmelaNotifier::setCenter(notifications);
+        test::FakeKeyEventSource source;
+        ConfigStore configStore;
+        AuthStore authStore(AuthTokenStorage(AuthTokenStorage::Backend::File));
+        {
+            DictationCoordinator coordinator(configStore, authStore, &source);
+            coordinator.start();
+            coordinator.hotkey().setClock([] { return 5000; });
+            source.send(E::FlagsChanged, kFnKey, HotkeyModifier::Function);
+            QCOMPARE(coordinator.dictationSessionID, 1u);
+            QCOMPARE(coordinator.phase(), DictationPhase::Idle);
+            QCOMPARE(notifications->titles.size(), 1);
+            QVERIFY(test::loggedText().contains(u"HUD (no panel): idle"_qs));
+            QVERIFY(test::loggedText().contains(u"Recording start failed: no recording path in this build"_qs));
+        }
+        MurmelaNotifier::setCenter(nullptr);
+        HotkeyHealthStore::replaceShared(nullptr);
+    }
+
+    void bindingFromTheConfiguration_data()
+    {
+        QTest::addColumn<std::optional<HotkeyBinding>>("dictationHotkey");
+        QTest::addColumn<HotkeyMode>("legacy");
+        QTest::addColumn<HotkeyBinding>("expected");
+        const HotkeyBinding chord {HotkeyHoldKind::Chord, 2, HotkeyModifier::Control, HotkeyTrigger::Hold};
+        QTest::newRow("legacy right option")
+            << std::optional<HotkeyBinding>() << HotkeyMode::RightOption
+            << HotkeyBinding {HotkeyHoldKind::ModifierOnly, 61, 0, HotkeyTrigger::Hold};
+        QTest::newRow("legacy control space")
+            << std::optional<HotkeyBinding>() << HotkeyMode::ControlSpace
+            << HotkeyBinding {HotkeyHoldKind::Chord, 49, HotkeyModifier::Control, HotkeyTrigger::Hold};
+        QTest::newRow("configured binding wins") << std::optional(chord) << HotkeyMode::RightOption << chord;
+    }
+    void bindingFromTheConfiguration()
+    {
+        QFETCH(std::optional<HotkeyBinding>, dictationHotkey);
+        QFETCH(HotkeyMode, legacy);
+        QFETCH(HotkeyBinding, expected);
+        Rig rig([&](AppConfig &config) {
+            config.dictationHotkey = dictationHotkey;
+            config.hotkey = legacy;
+        });
+        rig.coordinator->start();
+        QCOMPARE(rig.coordinator->hotkey().binding(), expected);
+        QVERIFY(test::loggedText().contains(u"Hotkey started: "_qs + expected.displayName() + u", ax=true, mic="_qs));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDictationCoordinator)
+#include "tst_dictationcoordinator.moc"
