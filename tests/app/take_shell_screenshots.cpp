@@ -5,21 +5,8 @@
 #include <QMenu>
 
 #include "app/AppDelegate.h"
+#include "support/Screenshots.h"
 #include "support/TempHome.h"
-
-namespace {
-
-bool save(QWidget &widget, const QString &folder, const QString &name)
-{
-    widget.ensurePolished();
-    QApplication::processEvents();
-    const QString path = QDir(folder).filePath(name + QStringLiteral(".png"));
-    const bool saved = widget.grab().save(path);
-    qInfo("%s %dx%d %s", qPrintable(path), widget.width(), widget.height(), saved ? "saved" : "FAILED");
-    return saved;
-}
-
-} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -32,10 +19,10 @@ int main(int argc, char *argv[])
     bool ok = true;
     const auto menu = delegate.buildStatusMenu();
     menu->adjustSize();
-    ok &= save(*menu, folder, QStringLiteral("tray-menu"));
+    ok &= murmela::test::saveScreenshot(*menu, folder, QStringLiteral("tray-menu"));
 
     QWidget *mind = delegate.windows().open(murmela::WindowSlot::Mind);
     mind->resize(720, 420);
-    ok &= save(*mind, folder, QStringLiteral("placeholder-window"));
+    ok &= murmela::test::saveScreenshot(*mind, folder, QStringLiteral("placeholder-window"));
     return ok ? 0 : 1;
 }

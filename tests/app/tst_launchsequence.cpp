@@ -2,6 +2,7 @@
 
 #include "app/AppDelegate.h"
 #include "base/Paths.h"
+#include "LaunchSteps.h"
 #include "support/TempHome.h"
 
 using murmela::AppDelegate;
@@ -55,16 +56,14 @@ const QStringList kAfterLaunch {
 };
 
 // Replaces every step except `keep` with one that records its name and goes on.
-void record(murmela::LaunchSequence &sequence, QStringList &ran, const QStringList &keep = {})
+void record(AppDelegate &delegate, QStringList &ran, const QStringList &keep = {})
 {
-    for (const QString &name : sequence.names()) {
-        if (keep.contains(name))
-            continue;
-        sequence.replace(name, [&ran, name] {
+    murmela::test::replaceLaunchSteps(delegate, keep, [&ran](const QString &name) {
+        return [&ran, name] {
             ran.append(name);
             return true;
-        });
-    }
+        };
+    });
 }
 
 void writeFile(const QString &path, const QByteArray &bytes)
@@ -90,8 +89,7 @@ private Q_SLOTS:
         QCOMPARE(delegate.afterLaunch().names(), kAfterLaunch);
 
         QStringList ran;
-        record(delegate.beforeLaunch(), ran);
-        record(delegate.afterLaunch(), ran);
+        record(delegate, ran);
         QCOMPARE(delegate.applicationWillFinishLaunching({QStringLiteral("murmela")}), std::nullopt);
         QCOMPARE(delegate.applicationDidFinishLaunching(), std::nullopt);
         QCOMPARE(ran, kBeforeLaunch + kAfterLaunch);
@@ -104,7 +102,7 @@ private Q_SLOTS:
         services.activateExistingOrClaim = [](const QStringList &) { return false; };
         AppDelegate delegate(std::move(services));
         QStringList ran;
-        record(delegate.beforeLaunch(), ran, {QStringLiteral("single instance")});
+        record(delegate, ran, {QStringLiteral("single instance")});
         QCOMPARE(delegate.applicationWillFinishLaunching({QStringLiteral("murmela")}), 0);
         QCOMPARE(ran, kBeforeLaunch.mid(0, 2));
         QVERIFY(!QFileInfo::exists(murmela::Paths::dataDir() + QStringLiteral("/config.json")));
@@ -123,8 +121,7 @@ private Q_SLOTS:
         AppDelegate delegate(std::move(services));
         QStringList ran;
         const QStringList real {QStringLiteral("single instance"), QStringLiteral("start-up migration")};
-        record(delegate.beforeLaunch(), ran, real);
-        record(delegate.afterLaunch(), ran, real);
+        record(delegate, ran, real);
 
         QCOMPARE(delegate.applicationWillFinishLaunching({QStringLiteral("murmela")}), std::nullopt);
         QCOMPARE(delegate.applicationDidFinishLaunching(), 1);

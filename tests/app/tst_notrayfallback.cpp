@@ -2,6 +2,7 @@
 
 #include "app/AppDelegate.h"
 #include "support/DBusSession.h"
+#include "LaunchSteps.h"
 #include "support/TempHome.h"
 
 using murmela::AppDelegate;
@@ -20,14 +21,7 @@ private Q_SLOTS:
         AppDelegate delegate({});
         const QStringList keep {
             QStringLiteral("activation policy"), QStringLiteral("status item"), QStringLiteral("status item checks")};
-        for (auto *sequence : {&delegate.beforeLaunch(), &delegate.afterLaunch()}) {
-            for (const QString &name : sequence->names()) {
-                if (!keep.contains(name))
-                    sequence->replace(name, [] { return true; });
-            }
-        }
-        QVERIFY(!delegate.applicationWillFinishLaunching({QStringLiteral("murmela")}));
-        QVERIFY(!delegate.applicationDidFinishLaunching());
+        QVERIFY(murmela::test::launchOnly(delegate, keep));
         QWidget *main = delegate.windows().window(WindowSlot::Main);
         QVERIFY(main);
         QTRY_VERIFY(main->isVisible());

@@ -9,6 +9,7 @@
 #include "foundation/SingleInstance.h"
 #include "foundation/navigation/NavigationOrchestrator.h"
 #include "foundation/navigation/UnsavedInputHolder.h"
+#include "LaunchSteps.h"
 #include "support/TempHome.h"
 
 using murmela::AppDelegate;
@@ -43,19 +44,6 @@ public:
 public Q_SLOTS:
     void open(const QUrl &url) { urls.append(url); }
 };
-
-// A delegate whose launch runs only the named steps.
-void launchOnly(AppDelegate &delegate, const QStringList &keep)
-{
-    for (auto *sequence : {&delegate.beforeLaunch(), &delegate.afterLaunch()}) {
-        for (const QString &name : sequence->names()) {
-            if (!keep.contains(name))
-                sequence->replace(name, [] { return true; });
-        }
-    }
-    QVERIFY(!delegate.applicationWillFinishLaunching({QStringLiteral("murmela")}));
-    QVERIFY(!delegate.applicationDidFinishLaunching());
-}
 
 } // namespace
 
@@ -186,7 +174,8 @@ private Q_SLOTS:
     {
         murmela::test::TempHome home;
         AppDelegate delegate({});
-        launchOnly(delegate, {QStringLiteral("shared delegate"), QStringLiteral("hand-over observers")});
+        QVERIFY(murmela::test::launchOnly(
+            delegate, {QStringLiteral("shared delegate"), QStringLiteral("hand-over observers")}));
         murmela::NotificationCenter::shared().post(murmela::SingleInstance::showPrimaryWindowName);
         // Onboarding was never completed: its window opens.
         QTRY_VERIFY(delegate.windows().isVisible(WindowSlot::Onboarding));

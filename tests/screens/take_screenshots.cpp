@@ -15,6 +15,7 @@
 #include "storage/screens/HistoryView.h"
 #include "storage/screens/NotesWriter.h"
 #include "storage/screens/SnippetsView.h"
+#include "support/Screenshots.h"
 #include "support/TempHome.h"
 
 using namespace murmela;
@@ -23,12 +24,7 @@ namespace {
 
 bool save(QWidget &widget, const QString &folder, const QString &name)
 {
-    widget.show();
-    QApplication::processEvents();
-    const QString path = QDir(folder).filePath(name + QStringLiteral(".png"));
-    const bool saved = widget.grab().save(path);
-    qInfo("%s %dx%d %s", qPrintable(path), widget.width(), widget.height(), saved ? "saved" : "FAILED");
-    return saved;
+    return test::saveScreenshot(widget, folder, name);
 }
 
 CustomTransform transform(const QString &name, const QString &prompt, bool enabled, bool shortcut)
