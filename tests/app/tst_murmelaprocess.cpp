@@ -42,6 +42,29 @@ QString readLog()
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
 
+int startedLines()
+{
+    return int(readLog().count(QRegularExpression(QStringLiteral("\\] Murmela \\S+ started\n"))));
+}
+
+// A normal run stays in the tray: it is ended, as a session ends it, once launch has finished.
+int runUntilStarted()
+{
+    const int before = startedLines();
+    QProcess process;
+    prepare(process);
+    process.start(QStringLiteral(MURMELA_EXECUTABLE), QStringList());
+    if (!process.waitForStarted())
+        return -1;
+    QDeadlineTimer deadline(60000);
+    while (startedLines() == before && process.state() == QProcess::Running && !deadline.hasExpired())
+        process.waitForFinished(50);
+    process.terminate();
+    if (!process.waitForFinished(30000))
+        return -1;
+    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
+}
+
 bool primaryListens()
 {
     QLocalSocket socket;
@@ -68,11 +91,11 @@ private Q_SLOTS:
         QVERIFY2(crashes.first().faultingSymbols.join(u' ').contains(QLatin1String("crashForTest")),
             qPrintable(crashes.first().faultingSymbols.join(u'\n')));
 
-        QCOMPARE(run({}), 0);
+        QCOMPARE(runUntilStarted(), 0);
         QVERIFY(readLog().contains(QStringLiteral("[ERROR] Resilience: auto-heal after crash %1 (EXC_BAD_ACCESS)")
                                        .arg(crashes.first().incidentID)));
         // Once only.
-        QCOMPARE(run({}), 0);
+        QCOMPARE(runUntilStarted(), 0);
         QCOMPARE(readLog().count(QStringLiteral("auto-heal after crash")), 1);
     }
 
@@ -95,7 +118,7 @@ private Q_SLOTS:
         primary.kill();
         QVERIFY(primary.waitForFinished());
         QVERIFY(QFileInfo::exists(murmela::SingleInstance::socketPath()));
-        QCOMPARE(run({}), 0);
+        QCOMPARE(runUntilStarted(), 0);
         QCOMPARE(readLog().count(QStringLiteral("Murmela already running")), 1);
     }
 };

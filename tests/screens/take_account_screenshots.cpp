@@ -18,7 +18,7 @@
 #include "foundation/config/ConfigStore.h"
 #include "storage/LocalDatabase.h"
 #include "support/FakeService.h"
-#include "screens/ScreenCapture.h"
+#include "support/Screenshots.h"
 #include "support/TempHome.h"
 
 using namespace murmela;
@@ -81,12 +81,12 @@ int main(int argc, char *argv[])
     serveUntil([&] { return !window.view()->model()->ssoProviders().isEmpty(); });
     window.adjustSize();
     window.resize(380, std::max(400, window.sizeHint().height()));
-    ok &= test::saveScreen(window, folder, QStringLiteral("sign-in"));
+    ok &= test::saveScreenshot(window, folder, QStringLiteral("sign-in"));
 
     LoginViewModel *model = window.view()->model();
     detach(model->submitBrowser(), QStringLiteral("screenshot sign-in"));
     serveUntil([&] { return model->pendingDeviceCode().has_value(); });
     window.resize(380, std::max(400, window.sizeHint().height()));
-    ok &= test::saveScreen(window, folder, QStringLiteral("sign-in-browser-waiting"));
+    ok &= test::saveScreenshot(window, folder, QStringLiteral("sign-in-browser-waiting"));
     return ok ? 0 : 1;
 }

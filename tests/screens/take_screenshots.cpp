@@ -15,7 +15,7 @@
 #include "storage/screens/HistoryView.h"
 #include "storage/screens/NotesWriter.h"
 #include "storage/screens/SnippetsView.h"
-#include "screens/ScreenCapture.h"
+#include "support/Screenshots.h"
 #include "support/TempHome.h"
 
 using namespace murmela;
@@ -67,13 +67,13 @@ int main(int argc, char *argv[])
 
     bool ok = true;
     HistoryView history(new HistoryViewModel(database, NotesWriter::installed(), nullptr));
-    ok &= test::saveScreen(history, folder, QStringLiteral("history"));
+    ok &= test::saveScreenshot(history, folder, QStringLiteral("history"));
 
     DictionaryView dictionary(DictionaryView::Presentation::Window, {}, new DictionaryViewModel(database));
-    ok &= test::saveScreen(dictionary, folder, QStringLiteral("dictionary"));
+    ok &= test::saveScreenshot(dictionary, folder, QStringLiteral("dictionary"));
 
     SnippetsView snippets(SnippetsView::Presentation::Window, {}, new SnippetsViewModel(database));
-    ok &= test::saveScreen(snippets, folder, QStringLiteral("snippets"));
+    ok &= test::saveScreenshot(snippets, folder, QStringLiteral("snippets"));
 
     CustomTransformsCollection transforms;
     transforms.items = {
@@ -85,10 +85,10 @@ int main(int argc, char *argv[])
     CustomTransformsSectionModel model(transforms, {});
     CustomTransformsSettingsSection section(&model);
     section.resize(480, 360);
-    ok &= test::saveScreen(section, folder, QStringLiteral("custom-transforms"));
+    ok &= test::saveScreenshot(section, folder, QStringLiteral("custom-transforms"));
 
     TransformEditorSheet editor(transforms.items.first());
     editor.adjustSize();
-    ok &= test::saveScreen(editor, folder, QStringLiteral("custom-transform-editor"));
+    ok &= test::saveScreenshot(editor, folder, QStringLiteral("custom-transform-editor"));
     return ok ? 0 : 1;
 }

@@ -103,8 +103,9 @@ void PulseAudioServer::playTone(double frequency)
     const QByteArray fifo = QFile::encodeName(m_dir.path() + QStringLiteral("/mic.fifo"));
     m_playing = true;
     m_writer = std::thread([this, fifo, frequency] {
-        // The server holds the pipe open for reading, so this open does not wait.
-        const int handle = ::open(fifo.constData(), O_WRONLY | O_CLOEXEC);
+        // The server holds the pipe open for reading, so this open does not wait. Non-blocking:
+        // a source the server has suspended stops reading, and a blocked write could never stop.
+        const int handle = ::open(fifo.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
         if (handle < 0)
             return;
         constexpr int framesPerBlock = kRate / 50; // 20 ms
@@ -124,6 +125,7 @@ void PulseAudioServer::playTone(double frequency)
                 const ssize_t written = ::write(handle, data, left);
                 if (written < 0 && errno == EINTR)
                     continue;
+                // A full pipe drops the rest of this block, as a microphone nobody reads would.
                 if (written <= 0)
                     break;
                 data += written;

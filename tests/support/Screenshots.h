@@ -6,8 +6,8 @@
 
 namespace murmela::test {
 
-// Shows `widget`, lets it lay out and saves what it draws as <folder>/<name>.png.
-inline bool saveScreen(QWidget &widget, const QString &folder, const QString &name)
+// Shows the widget, lets it lay out, and saves what it draws as <folder>/<name>.png.
+inline bool saveScreenshot(QWidget &widget, const QString &folder, const QString &name)
 {
     widget.show();
     QApplication::processEvents();

@@ -1,0 +1,554 @@
+#include "app/AppDelegate.h"
+
+#include <cstdio>
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QIcon>
+#include <QMenu>
+#include <QSystemTrayIcon>
+#include <QTimer>
+
+#include "account/AuthStore.h"
+#include "app/AccountSession.h"
+#include "app/SignInShell.h"
+#include "base/MurmelaLog.h"
+#include "base/NotificationCenter.h"
+#include "base/PrivateFiles.h"
+#include "base/UserDefaults.h"
+#include "dictation/audio/AudioPlatform.h"
+#include "dictation/audio/MicrophonePermission.h"
+#include "dictation/engines/LocalEngine.h"
+#include "dictation/engines/ModelManager.h"
+#include "foundation/HubLinks.h"
+#include "foundation/L10n/AppLanguageStore.h"
+#include "foundation/LaunchAtLogin.h"
+#include "foundation/MurmelaNotifier.h"
+#include "foundation/MurmelaResilienceGuard.h"
+#include "foundation/NetworkMonitor.h"
+#include "foundation/SingleInstance.h"
+#include "foundation/appearance/AppearanceStore.h"
+#include "foundation/navigation/NavigationOrchestrator.h"
+#include "platform/SystemAppearance.h"
+#include "storage/LocalDatabase.h"
+
+namespace murmela {
+
+namespace {
+
+AppDelegate *g_shared = nullptr;
+
+const QString kOnboardingCompletedKey = QStringLiteral("murmela.onboarding.completed");
+const QString kNotificationsRequestedKey = QStringLiteral("murmela.notifications.requested");
+const QString kShowMainWindowName = QStringLiteral("murmela.showMainWindow");
+const QString kAuthChangedName = QStringLiteral("murmela.authChanged");
+constexpr int kReprobeDelayMs = 1000;
+constexpr int kLaunchVisibilityChecksMs[] = {250, 1000, 3000};
+
+bool onboardingCompleted()
+{
+    return UserDefaults::shared().boolValue(kOnboardingCompletedKey);
+}
+
+bool isSelfTest(const QStringList &arguments)
+{
+    return std::any_of(arguments.begin(), arguments.end(),
+        [](const QString &argument) { return argument.startsWith(QLatin1String("--self-test")); });
+}
+
+QString text(bool value)
+{
+    return value ? QStringLiteral("true") : QStringLiteral("false");
+}
+
+} // namespace
+
+AppDelegate::AppDelegate(AppServices services, QObject *parent)
+    : QObject(parent)
+    , m_services(std::move(services))
+{
+    buildLaunchTables();
+}
+
+AppDelegate::~AppDelegate()
+{
+    tearDown();
+    if (g_shared == this)
+        g_shared = nullptr;
+}
+
+AppDelegate *AppDelegate::shared()
+{
+    return g_shared;
+}
+
+void AppDelegate::standIn(const QString &step)
+{
+    MurmelaLog::info(QStringLiteral("Startup: %1 not available yet").arg(step));
+}
+
+void AppDelegate::buildLaunchTables()
+{
+    // Before launch finishes.
+    m_beforeLaunch.add(QStringLiteral("window restoration off"), [] {
+        // Qt restores no window by itself; the keys say so for anything that reads them.
+        UserDefaults::shared().setValue(QStringLiteral("ApplePersistenceIgnoreState"), true);
+        UserDefaults::shared().setValue(QStringLiteral("NSQuitAlwaysKeepsWindows"), false);
+    });
+    m_beforeLaunch.addGuard(QStringLiteral("permission check switch"), [this] {
+        if (!m_arguments.contains(QLatin1String("--check-perms")))
+            return true;
+        // Never a made-up answer: without the check, the switch fails.
+        std::fputs("Murmela: --check-perms is not available in this version\n", stderr);
+        standIn(QStringLiteral("permission check"));
+        return false;
+    });
+    m_beforeLaunch.addGuard(QStringLiteral("single instance"), [this] { return claimSingleInstance(); });
+    m_beforeLaunch.add(QStringLiteral("shared delegate"), [this] {
+        g_shared = this;
+        NavigationOrchestrator::shared().setHost(this);
+        if (m_services.makeNavigationAlerts)
+            m_navigationAlerts = m_services.makeNavigationAlerts();
+        NavigationOrchestrator::shared().setAlerts(m_navigationAlerts.get());
+    });
+    m_beforeLaunch.add(QStringLiteral("activation policy"), [] {
+        // Closing the last window leaves the process in the tray.
+        QApplication::setQuitOnLastWindowClosed(false);
+    });
+    m_beforeLaunch.add(QStringLiteral("services provider"), [this] { standIn(QStringLiteral("services provider")); });
+    m_beforeLaunch.add(QStringLiteral("status item"), [this] {
+        m_statusItem.install({&m_menuState, [this] { return statusTooltip(); }, [this] { return buildStatusMenu(); }});
+    });
+
+    // After launch has finished.
+    m_afterLaunch.add(QStringLiteral("shared delegate again"), [this] {
+        if (!g_shared)
+            g_shared = this;
+    });
+    m_afterLaunch.addGuard(QStringLiteral("start-up migration"), [this] { return runStartupMigration(); });
+    m_afterLaunch.add(QStringLiteral("permission re-probe in 1 s"), [this] {
+        if (m_services.installAudioPlatform)
+            m_services.installAudioPlatform();
+        QTimer::singleShot(kReprobeDelayMs, this, [] {
+            MicrophonePermission::reprobe([](bool authorized) {
+                MurmelaLog::info(authorized ? QStringLiteral("Microphone re-probe: authorised")
+                                            : QStringLiteral("Microphone re-probe: not authorised"));
+            });
+        });
+    });
+    m_afterLaunch.add(QStringLiteral("language store"), [this] { AppLanguageStore::shared().attach(&configStore()); });
+    m_afterLaunch.add(QStringLiteral("appearance store"), [this] {
+        if (m_services.makeSystemAppearance)
+            m_systemAppearance = m_services.makeSystemAppearance();
+        AppearanceStore::shared().setSystemAppearance(m_systemAppearance.get());
+        AppearanceStore::shared().attach(configStore());
+    });
+    m_afterLaunch.add(QStringLiteral("notification preferences"), [this] {
+        QPointer<AppDelegate> self(this);
+        MurmelaNotifier::setPreferencesProvider([self] {
+            if (!self)
+                return NotificationPreferences {};
+            return self->configStore().config().notificationPreferences;
+        });
+    });
+    m_afterLaunch.add(QStringLiteral("application icon"), [] {
+        QApplication::setWindowIcon(
+            QIcon::fromTheme(QStringLiteral("murmela"), QIcon(QStringLiteral(":/icons/murmela-tray.svg"))));
+    });
+    m_afterLaunch.add(QStringLiteral("notification authorisation"), [] {
+        // Desktop notifications need no authorisation: the status is settled from the start.
+        UserDefaults::shared().setValue(kNotificationsRequestedKey, true);
+    });
+    m_afterLaunch.add(QStringLiteral("main menu"), [this] { standIn(QStringLiteral("main menu")); });
+    m_afterLaunch.add(QStringLiteral("status item checks"), [this] { installMenuBarStatusItem(); });
+    m_afterLaunch.add(QStringLiteral("hand-over observers"), [this] { observeHandOver(); });
+    m_afterLaunch.add(QStringLiteral("dictation coordinator"), [this] {
+        QPointer<AppDelegate> self(this);
+        coordinator().setOnDictationActiveChange([self](bool active) {
+            QMetaObject::invokeMethod(
+                self,
+                [self, active] {
+                    if (!self)
+                        return;
+                    self->m_menuState.setDictationActive(active);
+                    self->m_statusItem.refresh();
+                },
+                Qt::QueuedConnection);
+        });
+    });
+    m_afterLaunch.add(QStringLiteral("clipboard history"), [this] { standIn(QStringLiteral("clipboard history")); });
+    m_afterLaunch.add(QStringLiteral("capture observers"), [this] { standIn(QStringLiteral("capture observers")); });
+    m_afterLaunch.add(QStringLiteral("history retention"),
+        [this] { LocalDatabase::shared().applyRetentionPolicy(days(configStore().config().historyRetention)); });
+    m_afterLaunch.add(QStringLiteral("coordinator starts hotkey capture"), [this] {
+        coordinator().start();
+        standIn(QStringLiteral("paste-target tracker and dictation runtime guard"));
+    });
+    m_afterLaunch.add(QStringLiteral("self-test runners"), [this] {
+        if (isSelfTest(m_arguments))
+            standIn(QStringLiteral("self-tests"));
+    });
+    m_afterLaunch.add(QStringLiteral("notes hotkeys and indexers"),
+        [this] { standIn(QStringLiteral("notes hotkeys, search indexers and permission record")); });
+    m_afterLaunch.add(QStringLiteral("first window"), [this] {
+        if (isSelfTest(m_arguments))
+            return;
+        if (onboardingCompleted()) {
+            NavigationOrchestrator::shared().navigate(NavigationSection::Mind, std::nullopt);
+            standIn(QStringLiteral("on-device model prefetch"));
+        } else {
+            showOnboarding();
+        }
+    });
+    m_afterLaunch.add(QStringLiteral("background work"), [this] {
+        standIn(QStringLiteral("sync and capture outboxes"));
+        // Session validation, then the service health probe (once the event loop runs).
+        accountSession().startAfterLaunch([this] { signInShell().syncCompanion(); });
+    });
+    m_afterLaunch.add(QStringLiteral("sign-in observer"), [this] {
+        // Follows the sign-in state (pairing while signed out) and takes a murmela://login link.
+        signInShell().openLinks(m_arguments);
+    });
+    m_afterLaunch.add(QStringLiteral("service health"), [] {
+        // The session validation of "background work" probes the service right after itself.
+    });
+    m_afterLaunch.add(QStringLiteral("resilience monitor and update check"), [this] {
+        MurmelaResilienceGuard::startPeriodicMonitoring();
+        standIn(QStringLiteral("app-focus tracker and update check"));
+    });
+    m_afterLaunch.add(QStringLiteral("start-up log lines"), [] {
+        MurmelaLog::info(QStringLiteral("Murmela %1 started").arg(QApplication::applicationVersion()));
+        const std::optional<bool> mic = MicrophonePermission::cachedFunctionalAccess();
+        // Accessibility is not checked yet: said so rather than guessed.
+        MurmelaLog::info(QStringLiteral("Bundle: %1, ax=unknown, axFlag=unknown, mic=%2")
+                             .arg(QApplication::applicationFilePath(), mic ? text(*mic) : QStringLiteral("unknown")));
+    });
+    m_afterLaunch.add(QStringLiteral("ad hoc signing hints"), [] {
+        // No code signing on Linux: never an ad hoc build.
+    });
+    m_afterLaunch.add(
+        QStringLiteral("welcome notification"), [this] { standIn(QStringLiteral("welcome notification")); });
+    m_afterLaunch.add(QStringLiteral("microphone request"), [] {
+        // The microphone is granted by opening a device; the re-probe above does that.
+    });
+    m_afterLaunch.add(QStringLiteral("permission polling"), [this] { standIn(QStringLiteral("permission polling")); });
+    m_afterLaunch.add(
+        QStringLiteral("permission re-probe schedule"), [this] { standIn(QStringLiteral("permission re-probes")); });
+    m_afterLaunch.add(QStringLiteral("re-exec re-probe"), [] {
+        // "--reexec-for-tcc" concerns the macOS permission database only.
+    });
+    m_afterLaunch.add(QStringLiteral("wake observer"), [this] { standIn(QStringLiteral("wake observer")); });
+    m_afterLaunch.add(QStringLiteral("sign-in menu observer"), [this] {
+        // The menus are stand-ins: the status item's tooltip follows the sign-in state.
+        NotificationCenter::shared().observe(kAuthChangedName, this, [this](const QVariantMap &) {
+            m_menuState.bump();
+            m_statusItem.refresh();
+        });
+    });
+}
+
+std::optional<int> AppDelegate::applicationWillFinishLaunching(const QStringList &arguments)
+{
+    m_arguments = arguments;
+    if (!m_beforeLaunch.run())
+        return m_arguments.contains(QLatin1String("--check-perms")) ? 1 : 0;
+    return std::nullopt;
+}
+
+std::optional<int> AppDelegate::applicationDidFinishLaunching()
+{
+    if (!m_afterLaunch.run())
+        return 1;
+    m_launched = true;
+    connect(qApp, &QCoreApplication::aboutToQuit, this, &AppDelegate::applicationWillTerminate);
+    return std::nullopt;
+}
+
+bool AppDelegate::claimSingleInstance()
+{
+    const auto claim = m_services.activateExistingOrClaim
+        ? m_services.activateExistingOrClaim
+        : [](const QStringList &arguments) { return SingleInstance::activateExistingOrClaim(arguments); };
+    // A second copy hands its request to the running one and ends here.
+    if (!claim(m_arguments))
+        return false;
+    // Folders and files that earlier versions made with the umask's modes become private.
+    PrivateFiles::tightenApplicationFolders();
+    if (m_services.loginItem)
+        LaunchAtLogin::setService(m_services.loginItem);
+    if (m_services.notificationCenter)
+        MurmelaNotifier::setCenter(m_services.notificationCenter);
+    // Started here so the first reachability report is in before any feature asks.
+    NetworkMonitor::shared();
+    m_configStore.emplace();
+    return true;
+}
+
+bool AppDelegate::runStartupMigration()
+{
+    const auto failure = StartupMigration::run(configStore());
+    if (!failure)
+        return true;
+    if (m_services.showStartupMigrationFailure)
+        m_services.showStartupMigrationFailure(*failure);
+    return false;
+}
+
+ConfigStore &AppDelegate::configStore()
+{
+    if (!m_configStore)
+        m_configStore.emplace();
+    return *m_configStore;
+}
+
+AuthStore &AppDelegate::authStore()
+{
+    return accountSession().authStore();
+}
+
+SignInShell &AppDelegate::signInShell()
+{
+    if (!m_signInShell)
+        m_signInShell = std::make_unique<SignInShell>(configStore(), authStore());
+    return *m_signInShell;
+}
+
+AccountSession &AppDelegate::accountSession()
+{
+    if (!m_accountSession)
+        m_accountSession = std::make_unique<AccountSession>(configStore());
+    return *m_accountSession;
+}
+
+DictationService &AppDelegate::coordinator()
+{
+    if (!m_coordinator) {
+        if (!m_localEngine && m_services.makeSpeechBackend) {
+            m_localEngine = std::make_unique<LocalEngine>(m_services.makeSpeechBackend());
+            LocalEngine::setShared(m_localEngine.get());
+            MurmelaLog::info(ModelManager::installedModelSummary(*m_localEngine));
+        }
+        if (m_services.makeCoordinator)
+            m_coordinator = m_services.makeCoordinator(configStore(), authStore());
+        if (!m_coordinator) {
+            // A service that does nothing keeps every caller working where none is given.
+            struct Idle final : DictationService
+            {
+                void start() override { }
+                void stop() override { }
+                void setOnDictationActiveChange(std::function<void(bool)>) override { }
+            };
+            m_coordinator = std::make_unique<Idle>();
+        }
+    }
+    return *m_coordinator;
+}
+
+void AppDelegate::applicationWillTerminate()
+{
+    if (m_terminated)
+        return;
+    m_terminated = true;
+    NavigationOrchestrator::shared().flushAllDraftsOnTerminate();
+    // No sync or permission timers yet; no notes hotkeys yet.
+    coordinator().stop();
+}
+
+void AppDelegate::quit()
+{
+    QCoreApplication::quit();
+}
+
+void AppDelegate::tearDown()
+{
+    if (m_launched)
+        MurmelaResilienceGuard::stopPeriodicMonitoring();
+    if (m_coordinator)
+        m_coordinator->stop();
+    m_coordinator.reset();
+    // The process-wide stores outlive the delegate: they let go of what dies with it.
+    if (g_shared == this) {
+        NavigationOrchestrator::shared().setHost(nullptr);
+        NavigationOrchestrator::shared().setAlerts(nullptr);
+    }
+    if (m_systemAppearance || m_launched) {
+        AppearanceStore::shared().setSystemAppearance(nullptr);
+        AppearanceStore::shared().detach();
+    }
+    if (m_launched) {
+        AppLanguageStore::shared().attach(nullptr);
+        MurmelaNotifier::setPreferencesProvider({});
+    }
+    if (m_localEngine) {
+        LocalEngine::setShared(nullptr);
+        m_localEngine.reset();
+    }
+    m_signInShell.reset();
+    m_accountSession.reset();
+    // The device list is a QObject of this thread.
+    if (m_services.installAudioPlatform)
+        AudioPlatform::uninstall();
+}
+
+void AppDelegate::installMenuBarStatusItem()
+{
+    m_statusItem.refresh();
+    QPointer<AppDelegate> self(this);
+    for (const int delay : kLaunchVisibilityChecksMs) {
+        QTimer::singleShot(delay, this, [self] {
+            if (self)
+                self->m_statusItem.ensureVisible();
+        });
+    }
+    // Without a tray the window is the only way in; closing it leaves the process running.
+    if (!QSystemTrayIcon::isSystemTrayAvailable()) {
+        MurmelaLog::info(QStringLiteral("Menu bar: no system tray; opening the main window"));
+        presentMainWindow(false);
+    }
+}
+
+void AppDelegate::observeHandOver()
+{
+    NotificationCenter::shared().observe(
+        SingleInstance::showPrimaryWindowName, this, [this](const QVariantMap &) { showPrimaryWindow(); });
+    NotificationCenter::shared().observe(kShowMainWindowName, this, [this](const QVariantMap &) {
+        if (onboardingCompleted())
+            presentMainWindow(true);
+        else
+            showOnboarding();
+    });
+}
+
+void AppDelegate::showPrimaryWindow()
+{
+    if (onboardingCompleted())
+        NavigationOrchestrator::shared().navigate(NavigationSection::Mind, std::nullopt);
+    else
+        showOnboarding();
+}
+
+void AppDelegate::presentMainWindow(bool)
+{
+    m_windows.open(WindowSlot::Main);
+}
+
+void AppDelegate::showSettings()
+{
+    m_windows.open(WindowSlot::Settings);
+}
+
+void AppDelegate::showOnboarding()
+{
+    m_windows.open(WindowSlot::Onboarding);
+}
+
+void AppDelegate::showHistory()
+{
+    m_windows.open(WindowSlot::History);
+}
+
+std::optional<WindowSlot> AppDelegate::slotForSection(NavigationSection section)
+{
+    switch (section) {
+    case NavigationSection::Main:
+        return WindowSlot::Main;
+    case NavigationSection::Notes:
+        return WindowSlot::Notes;
+    case NavigationSection::Mind:
+        return WindowSlot::Mind;
+    case NavigationSection::Meetings:
+        return WindowSlot::Meetings;
+    case NavigationSection::Insights:
+        return WindowSlot::Insights;
+    case NavigationSection::Voice:
+        return WindowSlot::VoiceLibrary;
+    case NavigationSection::SelfSection:
+        return WindowSlot::Self;
+    default:
+        return std::nullopt;
+    }
+}
+
+bool AppDelegate::isSectionWindowVisible(NavigationSection section) const
+{
+    const auto slot = slotForSection(section);
+    return slot && m_windows.isVisible(*slot);
+}
+
+void AppDelegate::raiseSectionWindow(NavigationSection section)
+{
+    if (const auto slot = slotForSection(section))
+        m_windows.raise(*slot);
+}
+
+void AppDelegate::openSection(NavigationSection section)
+{
+    NavigationOrchestrator::shared().setActiveSection(section);
+    switch (section) {
+    case NavigationSection::Main:
+        presentMainWindow(true);
+        return;
+    case NavigationSection::Dictionary:
+    case NavigationSection::Snippets:
+        // Their tabs live in the settings window, which is a stand-in for now.
+        standIn(QStringLiteral("sync before the dictionary and snippets tabs"));
+        showSettings();
+        return;
+    case NavigationSection::Settings:
+        showSettings();
+        return;
+    case NavigationSection::Clipboard:
+        m_windows.open(WindowSlot::Clipboard);
+        return;
+    case NavigationSection::Compose:
+        m_windows.open(WindowSlot::Compose);
+        return;
+    case NavigationSection::Graph:
+        m_windows.open(WindowSlot::Graph);
+        return;
+    case NavigationSection::Hub:
+        QDesktopServices::openUrl(
+            HubHelpLinks::resolveHubOrigin(configStore().config().hubURL, configStore().config().apiBaseURL));
+        return;
+    default:
+        if (const auto slot = slotForSection(section))
+            m_windows.open(*slot);
+        return;
+    }
+}
+
+QString AppDelegate::statusTooltip() const
+{
+    const AppLanguageStore &language = AppLanguageStore::shared();
+    if (m_accountSession && m_accountSession->authStore().isLoggedIn()) {
+        const QString email = m_accountSession->authStore().email().value_or(language.t(u"menu.signedIn"));
+        return language.t(u"menu.accountActive") + QStringLiteral(" — ") + email;
+    }
+    return QStringLiteral("Murmela — ") + language.t(u"menu.signInToAccount");
+}
+
+std::unique_ptr<QMenu> AppDelegate::buildStatusMenu()
+{
+    // A stand-in until the full status menu exists: only entries that do what they say.
+    auto menu = std::make_unique<QMenu>();
+    const AppLanguageStore &language = AppLanguageStore::shared();
+    QPointer<AppDelegate> self(this);
+    menu->addAction(language.t(u"menu.openMurmela"), menu.get(), [self] {
+        if (self)
+            self->presentMainWindow(true);
+    });
+    if (!authStore().isLoggedIn()) {
+        menu->addAction(language.t(u"menu.signIn"), menu.get(), [self] {
+            if (self)
+                self->signInShell().showLogin();
+        });
+    }
+    menu->addSeparator();
+    menu->addAction(language.t(u"menu.quit"), menu.get(), [self] {
+        if (self)
+            self->quit();
+    });
+    return menu;
+}
+
+} // namespace murmela

@@ -1,0 +1,136 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include <QObject>
+#include <QStringList>
+
+#include "app/AppMenuState.h"
+#include "app/DictationService.h"
+#include "app/LaunchSequence.h"
+#include "app/MenuBarStatusItem.h"
+#include "app/WindowSlots.h"
+#include "foundation/config/ConfigStore.h"
+#include "foundation/navigation/NavigationHost.h"
+#include "startup/StartupMigration.h"
+
+class QMenu;
+
+namespace murmela {
+
+class AccountSession;
+class SignInShell;
+class AuthStore;
+class LocalEngine;
+class LoginItemService;
+class SpeechRecognizerBackend;
+class SystemAppearance;
+class UserNotificationCenter;
+
+// What the composition root hands the delegate: the platform's implementations and the hooks
+// that subsystems still to come will fill. Every entry may be empty (a test's fakes).
+struct AppServices
+{
+    std::shared_ptr<LoginItemService> loginItem;
+    std::shared_ptr<UserNotificationCenter> notificationCenter;
+    std::function<std::unique_ptr<SystemAppearance>()> makeSystemAppearance;
+    std::function<void()> installAudioPlatform;
+    std::function<std::shared_ptr<SpeechRecognizerBackend>()> makeSpeechBackend;
+    // The dictation service, created on first use with the delegate's two stores.
+    std::function<std::unique_ptr<DictationService>(ConfigStore &, AuthStore &)> makeCoordinator;
+    std::function<std::unique_ptr<NavigationAlerts>()> makeNavigationAlerts;
+    // The modal alert of a failed start-up; start-up stops after it.
+    std::function<void(StartupMigration::Failure)> showStartupMigrationFailure;
+    // False when another copy runs and has been asked to show itself.
+    std::function<bool(const QStringList &arguments)> activateExistingOrClaim;
+};
+
+// The composition root: owns the stores, the dictation service, the status item and every
+// window slot, runs the launch sequence and the stop sequence. One per process; main thread.
+class AppDelegate final : public QObject, public NavigationHost
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(AppDelegate)
+
+public:
+    explicit AppDelegate(AppServices services, QObject *parent = nullptr);
+    ~AppDelegate() override;
+
+    // The running delegate; null before launch sets it.
+    static AppDelegate *shared();
+
+    // The steps before and after launch has finished, in the order they run.
+    LaunchSequence &beforeLaunch() { return m_beforeLaunch; }
+    LaunchSequence &afterLaunch() { return m_afterLaunch; }
+
+    // Runs the steps before launch finishes; an exit status when the process must end here.
+    std::optional<int> applicationWillFinishLaunching(const QStringList &arguments);
+    // Runs the steps after launch; an exit status when start-up stopped (failed migration).
+    std::optional<int> applicationDidFinishLaunching();
+    // The stop sequence: drafts flushed first, then the monitors and the dictation service.
+    void applicationWillTerminate();
+    // Asks the application to quit (the stop sequence runs on the way out).
+    void quit();
+
+    AppMenuState &menuState() { return m_menuState; }
+    ConfigStore &configStore();
+    AuthStore &authStore();
+    // The account session (auth store, health probe); made on first use, after the migration.
+    AccountSession &accountSession();
+    // The sign-in window, companion pairing and murmela://login links; made on first use.
+    SignInShell &signInShell();
+    // Created on first use with the delegate's stores; the same instance afterwards.
+    DictationService &coordinator();
+    MenuBarStatusItem &statusItem() { return m_statusItem; }
+    WindowSlots &windows() { return m_windows; }
+
+    // Window openers.
+    void presentMainWindow(bool userInitiated);
+    void showSettings();
+    void showOnboarding();
+    void showHistory();
+
+    // NavigationHost
+    bool isSectionWindowVisible(NavigationSection section) const override;
+    void raiseSectionWindow(NavigationSection section) override;
+    void openSection(NavigationSection section) override;
+    // The slot holding the section's window; none for the sections without one of their own.
+    static std::optional<WindowSlot> slotForSection(NavigationSection section);
+
+    // The tray's tooltip and its stand-in menu.
+    QString statusTooltip() const;
+    std::unique_ptr<QMenu> buildStatusMenu();
+
+private:
+    void buildLaunchTables();
+    void standIn(const QString &step);
+    bool claimSingleInstance();
+    bool runStartupMigration();
+    void installMenuBarStatusItem();
+    void observeHandOver();
+    void showPrimaryWindow();
+    void tearDown();
+
+    AppServices m_services;
+    QStringList m_arguments;
+    AppMenuState m_menuState;
+    // Made once this copy owns the data folder: a second copy never loads or repairs it.
+    std::optional<ConfigStore> m_configStore;
+    // Opens the local database, so it comes after the start-up migration's repair.
+    std::unique_ptr<AccountSession> m_accountSession;
+    std::unique_ptr<SignInShell> m_signInShell;
+    std::unique_ptr<DictationService> m_coordinator;
+    std::unique_ptr<LocalEngine> m_localEngine;
+    std::unique_ptr<SystemAppearance> m_systemAppearance;
+    std::unique_ptr<NavigationAlerts> m_navigationAlerts;
+    MenuBarStatusItem m_statusItem;
+    WindowSlots m_windows;
+    LaunchSequence m_beforeLaunch;
+    LaunchSequence m_afterLaunch;
+    bool m_launched = false;
+    bool m_terminated = false;
+};
+
+} // namespace murmela

@@ -1,0 +1,44 @@
+#include "app/CoordinatorDictation.h"
+
+#include "base/MurmelaLog.h"
+#include "dictation/hotkeys/HotkeyHealthStore.h"
+#include "dictation/session/AudioFeedback.h"
+#include "dictation/session/DictationCoordinator.h"
+#include "platform/KeyEventSource.h"
+
+namespace murmela {
+
+CoordinatorDictation::CoordinatorDictation(ConfigStore &configStore, AuthStore &authStore,
+    std::unique_ptr<KeyEventSource> keySource, std::shared_ptr<SpeechSynthesizer> speech,
+    std::shared_ptr<SoundPlayer> sounds)
+    : m_keySource(std::move(keySource))
+{
+    HotkeyHealthStore::shared();
+    AudioFeedback::shared().setOutputs(std::move(speech), std::move(sounds));
+    if (!m_keySource)
+        MurmelaLog::error(QStringLiteral("Hotkey: no keyboard source for this session"));
+    m_coordinator = std::make_unique<DictationCoordinator>(configStore, authStore, m_keySource.get());
+}
+
+CoordinatorDictation::~CoordinatorDictation()
+{
+    m_coordinator.reset();
+    AudioFeedback::shared().setOutputs(nullptr, nullptr);
+}
+
+void CoordinatorDictation::start()
+{
+    m_coordinator->start();
+}
+
+void CoordinatorDictation::stop()
+{
+    m_coordinator->stop();
+}
+
+void CoordinatorDictation::setOnDictationActiveChange(std::function<void(bool active)> callback)
+{
+    m_coordinator->onDictationActiveChange = std::move(callback);
+}
+
+} // namespace murmela

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <functional>
+
+namespace murmela {
+
+// What the application delegate needs of the dictation service: the one object that owns the
+// dictation hotkey and the recordings. Created on first use; main thread only.
+class DictationService
+{
+public:
+    virtual ~DictationService() = default;
+
+    // Starts hotkey capture for the configured binding.
+    virtual void start() = 0;
+    // Stops hotkey capture and any recording (discarded). Safe when never started.
+    virtual void stop() = 0;
+    // Called with true while a dictation records or prepares, false when it ends.
+    virtual void setOnDictationActiveChange(std::function<void(bool active)> callback) = 0;
+};
+
+} // namespace murmela

@@ -1,0 +1,95 @@
+#pragma once
+
+#include <functional>
+#include <map>
+
+#include <QObject>
+#include <QPointer>
+#include <QSize>
+#include <QWidget>
+
+namespace murmela {
+
+// The application's windows, one slot each.
+enum class WindowSlot {
+    Login,
+    OfflineModel,
+    History,
+    VoiceLibrary,
+    Clipboard,
+    Insights,
+    Notes,
+    Mind,
+    Meetings,
+    Self,
+    Compose,
+    Graph,
+    Onboarding,
+    Main,
+    Settings,
+};
+
+// Size, title and behaviour of one slot's window.
+struct WindowSpec
+{
+    const char *titleKey;
+    QSize contentSize;
+    QSize minimumSize; // empty: none
+    bool resizable = false;
+    // The dashboard and the settings window are hidden when closed and stay in their slots;
+    // every other window is released when it closes.
+    bool keptWhenClosed = false;
+    // Remembered frame (user-defaults key), for the kept windows only.
+    const char *frameKey = nullptr;
+};
+
+const WindowSpec &windowSpec(WindowSlot slot);
+
+// Creates each window on first use, raises it when open and releases it on close. Main thread.
+class WindowSlots final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(WindowSlots)
+
+public:
+    // Builds a window's root view; called at each opening (and once only for the dashboard).
+    using RootFactory = std::function<QWidget *()>;
+
+    explicit WindowSlots(QObject *parent = nullptr);
+    ~WindowSlots() override;
+
+    // The slot's window, or null when the slot is empty.
+    QWidget *window(WindowSlot slot) const;
+    bool isVisible(WindowSlot slot) const;
+    // The root view currently shown in the slot's window, or null.
+    QWidget *rootView(WindowSlot slot) const;
+
+    void setRootFactory(WindowSlot slot, RootFactory factory);
+
+    // Creates the window when the slot is empty, then (every time) sets its title and default
+    // size, gives it a fresh root view (unless the current one holds unsaved input) and raises it.
+    // The dashboard keeps its first root view.
+    QWidget *open(WindowSlot slot);
+    // Shows, raises and activates the slot's window if there is one.
+    void raise(WindowSlot slot);
+    // Empties every slot holding `window`.
+    void release(QWidget *window);
+    // Opens again every visible window whose title and content follow the UI language.
+    void refreshVisible();
+
+Q_SIGNALS:
+    void windowCreated(murmela::WindowSlot slot);
+    void windowReleased(murmela::WindowSlot slot);
+
+private:
+    QWidget *create(WindowSlot slot);
+    void setRoot(WindowSlot slot, QWidget *window);
+
+    std::map<WindowSlot, QPointer<QWidget>> m_windows;
+    std::map<WindowSlot, RootFactory> m_factories;
+};
+
+// The root view of a window whose own view comes in a later version.
+QWidget *makePlaceholderView(WindowSlot slot);
+
+} // namespace murmela

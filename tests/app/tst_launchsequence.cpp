@@ -1,0 +1,136 @@
+#include <QtTest>
+
+#include "app/AppDelegate.h"
+#include "base/Paths.h"
+#include "LaunchSteps.h"
+#include "support/TempHome.h"
+
+using murmela::AppDelegate;
+using murmela::StartupMigration;
+
+namespace {
+
+// The launch order, step by step, as the application shell's description gives it.
+const QStringList kBeforeLaunch {
+    QStringLiteral("window restoration off"),
+    QStringLiteral("permission check switch"),
+    QStringLiteral("single instance"),
+    QStringLiteral("shared delegate"),
+    QStringLiteral("activation policy"),
+    QStringLiteral("services provider"),
+    QStringLiteral("status item"),
+};
+const QStringList kAfterLaunch {
+    QStringLiteral("shared delegate again"),
+    QStringLiteral("start-up migration"),
+    QStringLiteral("permission re-probe in 1 s"),
+    QStringLiteral("language store"),
+    QStringLiteral("appearance store"),
+    QStringLiteral("notification preferences"),
+    QStringLiteral("application icon"),
+    QStringLiteral("notification authorisation"),
+    QStringLiteral("main menu"),
+    QStringLiteral("status item checks"),
+    QStringLiteral("hand-over observers"),
+    QStringLiteral("dictation coordinator"),
+    QStringLiteral("clipboard history"),
+    QStringLiteral("capture observers"),
+    QStringLiteral("history retention"),
+    QStringLiteral("coordinator starts hotkey capture"),
+    QStringLiteral("self-test runners"),
+    QStringLiteral("notes hotkeys and indexers"),
+    QStringLiteral("first window"),
+    QStringLiteral("background work"),
+    QStringLiteral("sign-in observer"),
+    QStringLiteral("service health"),
+    QStringLiteral("resilience monitor and update check"),
+    QStringLiteral("start-up log lines"),
+    QStringLiteral("ad hoc signing hints"),
+    QStringLiteral("welcome notification"),
+    QStringLiteral("microphone request"),
+    QStringLiteral("permission polling"),
+    QStringLiteral("permission re-probe schedule"),
+    QStringLiteral("re-exec re-probe"),
+    QStringLiteral("wake observer"),
+    QStringLiteral("sign-in menu observer"),
+};
+
+// Replaces every step except `keep` with one that records its name and goes on.
+void record(AppDelegate &delegate, QStringList &ran, const QStringList &keep = {})
+{
+    murmela::test::replaceLaunchSteps(delegate, keep, [&ran](const QString &name) {
+        return [&ran, name] {
+            ran.append(name);
+            return true;
+        };
+    });
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+} // namespace
+
+class TestLaunchSequence : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void stepsRunInTheDescribedOrder()
+    {
+        murmela::test::TempHome home;
+        AppDelegate delegate({});
+        QCOMPARE(delegate.beforeLaunch().names(), kBeforeLaunch);
+        QCOMPARE(delegate.afterLaunch().names(), kAfterLaunch);
+
+        QStringList ran;
+        record(delegate, ran);
+        QCOMPARE(delegate.applicationWillFinishLaunching({QStringLiteral("murmela")}), std::nullopt);
+        QCOMPARE(delegate.applicationDidFinishLaunching(), std::nullopt);
+        QCOMPARE(ran, kBeforeLaunch + kAfterLaunch);
+    }
+
+    void aSecondCopyStopsBeforeTheStatusItem()
+    {
+        murmela::test::TempHome home;
+        murmela::AppServices services;
+        services.activateExistingOrClaim = [](const QStringList &) { return false; };
+        AppDelegate delegate(std::move(services));
+        QStringList ran;
+        record(delegate, ran, {QStringLiteral("single instance")});
+        QCOMPARE(delegate.applicationWillFinishLaunching({QStringLiteral("murmela")}), 0);
+        QCOMPARE(ran, kBeforeLaunch.mid(0, 2));
+        QVERIFY(!QFileInfo::exists(murmela::Paths::dataDir() + QStringLiteral("/config.json")));
+    }
+
+    void failedMigrationShowsTheAlertAndStops()
+    {
+        murmela::test::TempHome home;
+        writeFile(murmela::Paths::dataDir() + QStringLiteral("/config.json"), "{ broken");
+        writeFile(murmela::Paths::dataDir() + QStringLiteral("/config.json.bak"), "also broken");
+
+        std::vector<StartupMigration::Failure> alerts;
+        murmela::AppServices services;
+        services.activateExistingOrClaim = [](const QStringList &) { return true; };
+        services.showStartupMigrationFailure = [&alerts](StartupMigration::Failure shown) { alerts.push_back(shown); };
+        AppDelegate delegate(std::move(services));
+        QStringList ran;
+        const QStringList real {QStringLiteral("single instance"), QStringLiteral("start-up migration")};
+        record(delegate, ran, real);
+
+        QCOMPARE(delegate.applicationWillFinishLaunching({QStringLiteral("murmela")}), std::nullopt);
+        QCOMPARE(delegate.applicationDidFinishLaunching(), 1);
+        QCOMPARE(alerts, std::vector {StartupMigration::Failure::configUnreadable});
+        // Nothing after the migration has run.
+        QCOMPARE(ran.last(), QStringLiteral("shared delegate again"));
+        QVERIFY(!ran.contains(QStringLiteral("permission re-probe in 1 s")));
+    }
+};
+
+QTEST_MAIN(TestLaunchSequence)
+#include "tst_launchsequence.moc"

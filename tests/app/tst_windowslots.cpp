@@ -1,0 +1,191 @@
+#include <QDesktopServices>
+#include <QLineEdit>
+#include <QVBoxLayout>
+#include <QtTest>
+
+#include "app/AppDelegate.h"
+#include "base/NotificationCenter.h"
+#include "base/UserDefaults.h"
+#include "foundation/SingleInstance.h"
+#include "foundation/navigation/NavigationOrchestrator.h"
+#include "foundation/navigation/UnsavedInputHolder.h"
+#include "LaunchSteps.h"
+#include "support/TempHome.h"
+
+using murmela::AppDelegate;
+using murmela::NavigationSection;
+using murmela::WindowSlot;
+using murmela::WindowSlots;
+
+namespace {
+
+// A root view with a text field whose content is saved nowhere.
+class DraftView final : public QWidget, public murmela::UnsavedInputHolder
+{
+public:
+    DraftView()
+        : field(new QLineEdit(this))
+    {
+        (new QVBoxLayout(this))->addWidget(field);
+    }
+    bool holdsUnsavedInput() const override { return !field->text().isEmpty(); }
+
+    QLineEdit *field;
+};
+
+// Takes the addresses the desktop would open in the browser.
+class UrlCatcher final : public QObject
+{
+    Q_OBJECT
+
+public:
+    QList<QUrl> urls;
+
+public Q_SLOTS:
+    void open(const QUrl &url) { urls.append(url); }
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(std::optional<WindowSlot>)
+
+class TestWindowSlots : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void secondaryWindowIsCreatedOnFirstUseRaisedAndReleasedOnClose()
+    {
+        WindowSlots windows;
+        QSignalSpy created(&windows, &WindowSlots::windowCreated);
+        QVERIFY(!windows.window(WindowSlot::Mind));
+
+        QWidget *first = windows.open(WindowSlot::Mind);
+        QCOMPARE(created.count(), 1);
+        QVERIFY(first->isVisible());
+        QCOMPARE(first->size(), QSize(1200, 720));
+        QWidget *firstRoot = windows.rootView(WindowSlot::Mind);
+
+        // Opened again: the same window, back to its default size, with a new root view.
+        first->resize(1300, 800);
+        QCOMPARE(windows.open(WindowSlot::Mind), first);
+        QCOMPARE(created.count(), 1);
+        QCOMPARE(first->size(), QSize(1200, 720));
+        QVERIFY(windows.rootView(WindowSlot::Mind) != firstRoot);
+
+        QPointer<QWidget> closed(first);
+        first->close();
+        QVERIFY(!windows.window(WindowSlot::Mind));
+        QTRY_VERIFY(!closed);
+        QVERIFY(windows.open(WindowSlot::Mind));
+        QCOMPARE(created.count(), 2);
+    }
+
+    void dashboardAndSettingsStayInTheirSlots()
+    {
+        murmela::test::TempHome home;
+        WindowSlots windows;
+        QWidget *main = windows.open(WindowSlot::Main);
+        QWidget *mainRoot = windows.rootView(WindowSlot::Main);
+        main->close();
+        QCOMPARE(windows.window(WindowSlot::Main), main);
+        QCOMPARE(windows.open(WindowSlot::Main), main);
+        QCOMPARE(windows.rootView(WindowSlot::Main), mainRoot);
+
+        QWidget *settings = windows.open(WindowSlot::Settings);
+        QWidget *settingsRoot = windows.rootView(WindowSlot::Settings);
+        settings->close();
+        QCOMPARE(windows.open(WindowSlot::Settings), settings);
+        QVERIFY(windows.rootView(WindowSlot::Settings) != settingsRoot);
+    }
+
+    void unsavedInputSurvivesARefresh()
+    {
+        WindowSlots windows;
+        windows.setRootFactory(WindowSlot::Compose, [] { return new DraftView; });
+        windows.open(WindowSlot::Compose);
+        auto *draft = static_cast<DraftView *>(windows.rootView(WindowSlot::Compose));
+        QTest::keyClicks(draft->field, QStringLiteral("Dear team"));
+
+        windows.refreshVisible();
+        QCOMPARE(windows.rootView(WindowSlot::Compose), draft);
+        QCOMPARE(draft->field->text(), QStringLiteral("Dear team"));
+
+        // Nothing typed: the refresh builds the view anew, as it does for every other window.
+        draft->field->clear();
+        windows.refreshVisible();
+        QVERIFY(windows.rootView(WindowSlot::Compose) != draft);
+    }
+
+    void refreshLeavesClosedWindowsClosed()
+    {
+        WindowSlots windows;
+        windows.open(WindowSlot::History)->close();
+        windows.refreshVisible();
+        QVERIFY(!windows.window(WindowSlot::History));
+        QVERIFY(!windows.window(WindowSlot::Settings));
+    }
+
+    void openSectionOpensItsWindow_data()
+    {
+        QTest::addColumn<NavigationSection>("section");
+        QTest::addColumn<WindowSlot>("opened");
+        QTest::addColumn<bool>("isSectionWindow");
+        QTest::newRow("main") << NavigationSection::Main << WindowSlot::Main << true;
+        QTest::newRow("notes") << NavigationSection::Notes << WindowSlot::Notes << true;
+        QTest::newRow("mind") << NavigationSection::Mind << WindowSlot::Mind << true;
+        QTest::newRow("voice") << NavigationSection::Voice << WindowSlot::VoiceLibrary << true;
+        QTest::newRow("self") << NavigationSection::SelfSection << WindowSlot::Self << true;
+        QTest::newRow("clipboard") << NavigationSection::Clipboard << WindowSlot::Clipboard << false;
+        QTest::newRow("graph") << NavigationSection::Graph << WindowSlot::Graph << false;
+        QTest::newRow("dictionary") << NavigationSection::Dictionary << WindowSlot::Settings << false;
+        QTest::newRow("settings") << NavigationSection::Settings << WindowSlot::Settings << false;
+    }
+
+    void openSectionOpensItsWindow()
+    {
+        QFETCH(NavigationSection, section);
+        QFETCH(WindowSlot, opened);
+        QFETCH(bool, isSectionWindow);
+        murmela::test::TempHome home;
+        AppDelegate delegate({});
+        delegate.openSection(section);
+        QCOMPARE(murmela::NavigationOrchestrator::shared().activeSection(), section);
+        QVERIFY(delegate.windows().isVisible(opened));
+        QCOMPARE(delegate.isSectionWindowVisible(section), isSectionWindow);
+    }
+
+    void hubOpensTheBrowserAndNoWindow()
+    {
+        murmela::test::TempHome home;
+        UrlCatcher catcher;
+        QDesktopServices::setUrlHandler(QStringLiteral("https"), &catcher, "open");
+        AppDelegate delegate({});
+        delegate.openSection(NavigationSection::Hub);
+        QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+        QCOMPARE(catcher.urls.size(), 1);
+        QCOMPARE(murmela::NavigationOrchestrator::shared().activeSection(), NavigationSection::Hub);
+        QVERIFY(QApplication::topLevelWidgets().isEmpty()
+            || std::none_of(QApplication::topLevelWidgets().begin(), QApplication::topLevelWidgets().end(),
+                [](QWidget *w) { return w->isVisible(); }));
+    }
+
+    void handOverRaisesThePrimaryWindow()
+    {
+        murmela::test::TempHome home;
+        AppDelegate delegate({});
+        QVERIFY(murmela::test::launchOnly(
+            delegate, {QStringLiteral("shared delegate"), QStringLiteral("hand-over observers")}));
+        murmela::NotificationCenter::shared().post(murmela::SingleInstance::showPrimaryWindowName);
+        // Onboarding was never completed: its window opens.
+        QTRY_VERIFY(delegate.windows().isVisible(WindowSlot::Onboarding));
+
+        murmela::UserDefaults::shared().setValue(QStringLiteral("murmela.onboarding.completed"), true);
+        murmela::NotificationCenter::shared().post(murmela::SingleInstance::showPrimaryWindowName);
+        QTRY_VERIFY(delegate.windows().isVisible(WindowSlot::Mind));
+        QCOMPARE(murmela::NavigationOrchestrator::shared().activeSection(), NavigationSection::Mind);
+    }
+};
+
+QTEST_MAIN(TestWindowSlots)
+#include "tst_windowslots.moc"
