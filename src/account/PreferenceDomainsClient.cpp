@@ -162,8 +162,10 @@ QCoro::Task<void> PreferenceDomainsClient::pushAllDomains(
              Domain::mind})
         writes.push_back(pushDomain(domain, config, mindEnvironmentID, baseURL, token));
     bool allAccepted = true;
-    for (auto &write : writes)
-        allAccepted = co_await std::move(write) && allAccepted;
+    for (auto &write : writes) {
+        const bool accepted = co_await std::move(write);
+        allAccepted = allAccepted && accepted;
+    }
     if (!allAccepted)
         throw UrlError(UrlError::Code::badServerResponse, QStringLiteral("The server response was bad."));
 }
@@ -197,7 +199,8 @@ QCoro::Task<bool> PreferenceDomainsClient::putFields(QJsonObject fields, QString
     if (patches.isEmpty())
         co_return false;
     for (auto it = patches.constBegin(); it != patches.constEnd(); ++it) {
-        if (!co_await putDomain(it.key(), it.value(), baseURL, token))
+        const bool accepted = co_await putDomain(it.key(), it.value(), baseURL, token);
+        if (!accepted)
             co_return false;
     }
     co_return true;
