@@ -27,8 +27,8 @@ QUrl OrchestrationClient::emitURL(const QString &baseURL)
     return url.isValid() ? url : QUrl();
 }
 
-QCoro::Task<std::optional<OrchestrationClient::EmitResult>> OrchestrationClient::emit(QString baseURL, QString token,
-    QString type, std::optional<QString> eventID, QJsonObject payload, bool sensitive)
+QCoro::Task<std::optional<OrchestrationClient::EmitResult>> OrchestrationClient::emit(
+    QString baseURL, QString token, QString type, std::optional<QString> eventID, QJsonObject payload, bool sensitive)
 {
     AccountHttp::Request request;
     request.method = "POST";

@@ -36,8 +36,8 @@ public:
         {
             using namespace json;
             using R = EmitResult;
-            return std::tuple {field("armed", &R::armed), field("blocked", &R::blocked),
-                field("matched", &R::matched), field("skipped", &R::skipped), field("run_ids", &R::run_ids)};
+            return std::tuple {field("armed", &R::armed), field("blocked", &R::blocked), field("matched", &R::matched),
+                field("skipped", &R::skipped), field("run_ids", &R::run_ids)};
         }
     };
 

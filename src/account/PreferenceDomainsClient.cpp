@@ -158,8 +158,8 @@ QCoro::Task<void> PreferenceDomainsClient::pushAllDomains(
 {
     // Started together (tasks run eagerly), awaited together: a refusal does not stop the others.
     std::vector<QCoro::Task<bool>> writes;
-    for (const Domain domain : {Domain::dictation, Domain::privacy, Domain::notes, Domain::ui, Domain::notify,
-             Domain::mind})
+    for (const Domain domain :
+        {Domain::dictation, Domain::privacy, Domain::notes, Domain::ui, Domain::notify, Domain::mind})
         writes.push_back(pushDomain(domain, config, mindEnvironmentID, baseURL, token));
     bool allAccepted = true;
     for (auto &write : writes) {

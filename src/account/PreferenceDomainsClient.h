@@ -16,9 +16,9 @@ namespace murmela {
 
 // The account service's preference domains; the raw value is the last path segment.
 enum class PreferenceDomain { dictation, privacy, notes, mind, self, ui, notify };
-MURMELA_RAW_VALUES(PreferenceDomain, {PreferenceDomain::dictation, "dictation"},
-    {PreferenceDomain::privacy, "privacy"}, {PreferenceDomain::notes, "notes"}, {PreferenceDomain::mind, "mind"},
-    {PreferenceDomain::self, "self"}, {PreferenceDomain::ui, "ui"}, {PreferenceDomain::notify, "notify"})
+MURMELA_RAW_VALUES(PreferenceDomain, {PreferenceDomain::dictation, "dictation"}, {PreferenceDomain::privacy, "privacy"},
+    {PreferenceDomain::notes, "notes"}, {PreferenceDomain::mind, "mind"}, {PreferenceDomain::self, "self"},
+    {PreferenceDomain::ui, "ui"}, {PreferenceDomain::notify, "notify"})
 
 // Writes the user's settings to the account service's preference domains, each a partial JSON
 // object under <base>/sync/preferences/domains/<domain>. Stateless; failures are answers, not
@@ -50,7 +50,8 @@ public:
 
     // Writes the dictation, privacy, notes, ui, notify and mind domains at once; throws
     // UrlError::badServerResponse once all have answered when any of them was refused.
-    static QCoro::Task<void> pushAllDomains(AppConfig config, QString mindEnvironmentID, QString baseURL, QString token);
+    static QCoro::Task<void> pushAllDomains(
+        AppConfig config, QString mindEnvironmentID, QString baseURL, QString token);
     // True when the service accepted `patch` (any 2xx) or the patch is empty. Never throws.
     static QCoro::Task<bool> putDomain(Domain domain, QJsonObject patch, QString baseURL, QString token);
     // Routes each key of `fields` to its domain and writes the domains one after another,

@@ -19,8 +19,8 @@ QString notePath(const QString &noteID)
     return kNotesPath + u'/' + QString::fromLatin1(QUrl::toPercentEncoding(noteID));
 }
 
-QCoro::Task<QByteArray> call(QByteArray method, QString baseURL, QString path, QString token,
-    std::optional<QJsonObject> body, int successStatus)
+QCoro::Task<QByteArray> call(
+    QByteArray method, QString baseURL, QString path, QString token, std::optional<QJsonObject> body, int successStatus)
 {
     AccountHttp::Request request;
     request.method = method;
@@ -64,8 +64,8 @@ QCoro::Task<TeamNoteItem> TeamNotesService::publish(
     co_return AccountHttp::decodeBody<TeamNoteItem>(reply);
 }
 
-QCoro::Task<TeamNoteItem> TeamNotesService::update(QString noteID, QString title, QString body,
-    std::optional<QString> folderID, QString baseURL, QString token)
+QCoro::Task<TeamNoteItem> TeamNotesService::update(
+    QString noteID, QString title, QString body, std::optional<QString> folderID, QString baseURL, QString token)
 {
     QJsonObject payload {{QStringLiteral("title"), title}, {QStringLiteral("body"), body}};
     if (folderID)

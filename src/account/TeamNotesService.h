@@ -31,9 +31,8 @@ struct TeamNoteItem
         using namespace json;
         using T = TeamNoteItem;
         return std::tuple {field("id", &T::id), field("folder_id", &T::folderID), field("title", &T::title),
-            field("body", &T::body), field("author_user_id", &T::authorUserID),
-            field("author_email", &T::authorEmail), field("created_at", &T::createdAt),
-            field("updated_at", &T::updatedAt)};
+            field("body", &T::body), field("author_user_id", &T::authorUserID), field("author_email", &T::authorEmail),
+            field("created_at", &T::createdAt), field("updated_at", &T::updatedAt)};
     }
 };
 
@@ -88,8 +87,8 @@ public:
     static QCoro::Task<TeamNoteItem> publish(
         QString title, QString body, QString folderID, QString baseURL, QString token);
     // PUT <base>/team/notes/<id> {title, body[, folder_id]}, 200.
-    static QCoro::Task<TeamNoteItem> update(QString noteID, QString title, QString body,
-        std::optional<QString> folderID, QString baseURL, QString token);
+    static QCoro::Task<TeamNoteItem> update(
+        QString noteID, QString title, QString body, std::optional<QString> folderID, QString baseURL, QString token);
     // DELETE <base>/team/notes/<id>, 200; the body is not read.
     static QCoro::Task<void> remove(QString noteID, QString baseURL, QString token);
 };

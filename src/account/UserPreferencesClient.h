@@ -44,8 +44,7 @@ public:
                 field("self_life_enabled", &P::self_life_enabled), field("self_email_brief", &P::self_email_brief),
                 field("self_persona_evolution", &P::self_persona_evolution),
                 field("self_context_calendar", &P::self_context_calendar),
-                field("self_context_mail", &P::self_context_mail),
-                field("self_context_slack", &P::self_context_slack),
+                field("self_context_mail", &P::self_context_mail), field("self_context_slack", &P::self_context_slack),
                 field("self_context_github", &P::self_context_github),
                 field("meetings_system_audio_pref", &P::meetings_system_audio_pref)};
         }

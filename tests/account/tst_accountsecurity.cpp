@@ -63,9 +63,11 @@ private Q_SLOTS:
         current.insert(QStringLiteral("current"), true);
         current.insert(QStringLiteral("client_name"), QStringLiteral("Murmela"));
         m_service->addRoute("GET", kDevices,
-            FakeResponse::json(200, QJsonObject {{QStringLiteral("devices"), QJsonArray {device(QStringLiteral("a")), current}}}));
+            FakeResponse::json(
+                200, QJsonObject {{QStringLiteral("devices"), QJsonArray {device(QStringLiteral("a")), current}}}));
         // Served after the first answer.
-        m_service->addRoute("GET", kDevices, FakeResponse::json(200, QJsonObject {{QStringLiteral("devices"), QJsonArray {}}}));
+        m_service->addRoute(
+            "GET", kDevices, FakeResponse::json(200, QJsonObject {{QStringLiteral("devices"), QJsonArray {}}}));
         const QList<AccountDeviceCard> list = runTask(AccountSecurityClient::fetchDevices(m_base, QStringLiteral("t")));
         QCOMPARE(list.size(), 2);
         QVERIFY(!list.at(0).client_name && !list.at(0).last_seen_at && !list.at(0).current);
@@ -78,11 +80,10 @@ private Q_SLOTS:
         QTest::addColumn<QString>("path");
         QTest::addColumn<FakeResponse>("answer");
         QTest::addColumn<bool>("isServerError");
-        QTest::newRow("summary without level") << kSummary
-                                               << FakeResponse::json(200,
-                                                      QJsonObject {{QStringLiteral("score"), 3},
-                                                          {QStringLiteral("max_score"), 5}})
-                                               << false;
+        QTest::newRow("summary without level")
+            << kSummary
+            << FakeResponse::json(200, QJsonObject {{QStringLiteral("score"), 3}, {QStringLiteral("max_score"), 5}})
+            << false;
         QTest::newRow("devices without key") << kDevices << FakeResponse::json(200, QJsonObject {}) << false;
         QTest::newRow("401") << kDevices << FakeResponse::json(401, QJsonObject {}) << true;
         QTest::newRow("404") << kSummary << FakeResponse::json(404, QJsonObject {}) << true;

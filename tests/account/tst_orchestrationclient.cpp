@@ -28,12 +28,18 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("basePath");
         QTest::addColumn<QString>("posted");
-        QTest::newRow("empty") << "" << "/v1/orchestration/emit";
-        QTest::newRow("slash") << "/" << "/v1/orchestration/emit";
-        QTest::newRow("v1") << "/v1" << "/v1/orchestration/emit";
-        QTest::newRow("v1 slash") << "/v1/" << "/v1/orchestration/emit";
-        QTest::newRow("other") << "/api/v2/" << "/api/v2/orchestration/emit";
-        QTest::newRow("already") << "/x/orchestration/emit" << "/x/orchestration/emit";
+        QTest::newRow("empty") << ""
+                               << "/v1/orchestration/emit";
+        QTest::newRow("slash") << "/"
+                               << "/v1/orchestration/emit";
+        QTest::newRow("v1") << "/v1"
+                            << "/v1/orchestration/emit";
+        QTest::newRow("v1 slash") << "/v1/"
+                                  << "/v1/orchestration/emit";
+        QTest::newRow("other") << "/api/v2/"
+                               << "/api/v2/orchestration/emit";
+        QTest::newRow("already") << "/x/orchestration/emit"
+                                 << "/x/orchestration/emit";
     }
 
     void pathRule()
@@ -59,8 +65,8 @@ private Q_SLOTS:
                     {QStringLiteral("run_ids"), QJsonArray {QStringLiteral("r1")}}, {QStringLiteral("extra"), 1}}));
         const QString base = m_service->baseUrl(QStringLiteral("/v1")).toString();
         const QJsonObject payload {{QStringLiteral("text"), QStringLiteral("hi")}};
-        const auto result = runTask(OrchestrationClient::emit(
-            base, QStringLiteral("t"), QStringLiteral("capture.dictation"), QStringLiteral("dictation:7"), payload, true));
+        const auto result = runTask(OrchestrationClient::emit(base, QStringLiteral("t"),
+            QStringLiteral("capture.dictation"), QStringLiteral("dictation:7"), payload, true));
         QVERIFY(result);
         QCOMPARE(result->armed, std::optional(true));
         QCOMPARE(result->matched, std::optional<qint64>(2));
@@ -98,11 +104,11 @@ private Q_SLOTS:
     void transportFailureIsLogged()
     {
         murmela::test::TempHome home;
-        QVERIFY(!runTask(OrchestrationClient::emit(
-            QStringLiteral("http://127.0.0.1:1/v1"), QStringLiteral("t"), QStringLiteral("x"), std::nullopt, {}, false)));
+        QVERIFY(!runTask(OrchestrationClient::emit(QStringLiteral("http://127.0.0.1:1/v1"), QStringLiteral("t"),
+            QStringLiteral("x"), std::nullopt, {}, false)));
         QVERIFY(murmela::test::loggedText().contains(QStringLiteral("orchestration emit skipped: ")));
-        QVERIFY(!runTask(
-            OrchestrationClient::emit(QStringLiteral("not a url"), QStringLiteral("t"), QStringLiteral("x"), {}, {}, false)));
+        QVERIFY(!runTask(OrchestrationClient::emit(
+            QStringLiteral("not a url"), QStringLiteral("t"), QStringLiteral("x"), {}, {}, false)));
     }
 
 private:

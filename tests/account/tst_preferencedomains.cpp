@@ -175,14 +175,17 @@ private Q_SLOTS:
             (QStringList {QStringLiteral("dictation"), QStringLiteral("mind"), QStringLiteral("notes"),
                 QStringLiteral("notify"), QStringLiteral("privacy"), QStringLiteral("ui")}));
         const auto mind = m_service->requests("PUT", kDomains + QStringLiteral("mind"));
-        QCOMPARE(mind.value(0).jsonBody(), (QJsonObject {{QStringLiteral("mind_environment_id"), QStringLiteral("env-1")}}));
+        QCOMPARE(
+            mind.value(0).jsonBody(), (QJsonObject {{QStringLiteral("mind_environment_id"), QStringLiteral("env-1")}}));
         const auto notes = m_service->requests("PUT", kDomains + QStringLiteral("notes")).value(0).jsonBody();
         QCOMPARE(notes.value(QStringLiteral("reminders_target")).toString(), QStringLiteral("both"));
         QCOMPARE(notes.value(QStringLiteral("reminders_auto_from_voice")), QJsonValue(false));
         QCOMPARE(notes.value(QStringLiteral("notes_auto_folder")).toString(), QStringLiteral("auto_create"));
         QCOMPARE(notes.value(QStringLiteral("notes_default_type")).toString(), QStringLiteral("meeting"));
-        QVERIFY(m_service->requests("PUT", kDomains + QStringLiteral("notify")).value(0).jsonBody().contains(
-            QStringLiteral("notify_categories")));
+        QVERIFY(m_service->requests("PUT", kDomains + QStringLiteral("notify"))
+                    .value(0)
+                    .jsonBody()
+                    .contains(QStringLiteral("notify_categories")));
 
         // The privacy route's next answer is its repeated 500 no longer: all accepted, no throw.
         m_service->addRoute("PUT", kDomains + QStringLiteral("privacy"), FakeResponse::json(200, QJsonObject {}));

@@ -144,7 +144,8 @@ private Q_SLOTS:
         QTRY_COMPARE(m_saver->calls.size(), 1);
         QVERIFY(m_controller->isSaveInFlight());
         // Answered at once, without waiting for the save, and not as proceed.
-        QCOMPARE(m_controller->prepareForNavigation(), NavigationPrepareResult::blocked(NavigationBlockReason::SaveInProgress));
+        QCOMPARE(m_controller->prepareForNavigation(),
+            NavigationPrepareResult::blocked(NavigationBlockReason::SaveInProgress));
         QCOMPARE(m_registry->prepareForNavigation(NavigationSection::Notes),
             NavigationPrepareResult::blocked(NavigationBlockReason::SaveInProgress));
 
@@ -169,7 +170,8 @@ private Q_SLOTS:
     void dirtyDraftStartsItsSaveWhenAskedSynchronously()
     {
         m_controller->updateDraft(QStringLiteral("T"), QStringLiteral("quit now"));
-        QCOMPARE(m_controller->prepareForNavigation(), NavigationPrepareResult::blocked(NavigationBlockReason::SaveInProgress));
+        QCOMPARE(m_controller->prepareForNavigation(),
+            NavigationPrepareResult::blocked(NavigationBlockReason::SaveInProgress));
         QCOMPARE(m_saver->calls.size(), 1);
         QVERIFY(!m_controller->isAutosavePending());
         m_saver->answer(0, true);
@@ -199,8 +201,8 @@ private Q_SLOTS:
         bool bound = true;
         bool ended = false;
         auto bindOther = [&]() -> QCoro::Task<void> {
-            bound = co_await m_controller->bind(
-                note(QStringLiteral("n2"), QStringLiteral("X"), QStringLiteral("Y")), m_saver->callbackFor(QStringLiteral("n2")));
+            bound = co_await m_controller->bind(note(QStringLiteral("n2"), QStringLiteral("X"), QStringLiteral("Y")),
+                m_saver->callbackFor(QStringLiteral("n2")));
             ended = true;
         };
         auto first = bindOther();

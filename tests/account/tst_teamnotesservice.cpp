@@ -84,9 +84,11 @@ private Q_SLOTS:
             FakeResponse::json(200, QJsonObject {{QStringLiteral("folders"), QJsonArray {}}}));
         m_service->addRoute("GET", QStringLiteral("/v1/team/notes"),
             FakeResponse::json(200,
-                QJsonObject {{QStringLiteral("folders"), QJsonArray {}}, {QStringLiteral("items"), QJsonArray {noFolder}}}));
+                QJsonObject {
+                    {QStringLiteral("folders"), QJsonArray {}}, {QStringLiteral("items"), QJsonArray {noFolder}}}));
         m_service->addRoute("GET", QStringLiteral("/v1/team/notes"),
-            FakeResponse::json(200, QJsonObject {{QStringLiteral("folders"), QJsonArray {}}, {QStringLiteral("items"), QJsonArray {}}}));
+            FakeResponse::json(200,
+                QJsonObject {{QStringLiteral("folders"), QJsonArray {}}, {QStringLiteral("items"), QJsonArray {}}}));
         QVERIFY_THROWS_EXCEPTION(murmela::Error, runTask(TeamNotesService::fetch(m_base, {})));
         QVERIFY_THROWS_EXCEPTION(murmela::Error, runTask(TeamNotesService::fetch(m_base, {})));
         QCOMPARE(runTask(TeamNotesService::fetch(m_base, {})), TeamNotesService::Snapshot {});
@@ -94,18 +96,28 @@ private Q_SLOTS:
 
     void writesAndTheirBodies()
     {
-        m_service->addRoute("POST", QStringLiteral("/v1/team/notes/folders"), FakeResponse::json(201, folderJson(QStringLiteral("f9"))));
-        m_service->addRoute("POST", QStringLiteral("/v1/team/notes"), FakeResponse::json(201, noteJson(QStringLiteral("n2"))));
-        m_service->addRoute("PUT", QStringLiteral("/v1/team/notes/n2"), FakeResponse::json(200, noteJson(QStringLiteral("n2"))));
+        m_service->addRoute("POST", QStringLiteral("/v1/team/notes/folders"),
+            FakeResponse::json(201, folderJson(QStringLiteral("f9"))));
+        m_service->addRoute(
+            "POST", QStringLiteral("/v1/team/notes"), FakeResponse::json(201, noteJson(QStringLiteral("n2"))));
+        m_service->addRoute(
+            "PUT", QStringLiteral("/v1/team/notes/n2"), FakeResponse::json(200, noteJson(QStringLiteral("n2"))));
         m_service->addRoute("DELETE", QStringLiteral("/v1/team/notes/n2"), FakeResponse::raw(200, "ignored"));
 
-        QCOMPARE(runTask(TeamNotesService::createFolder(QStringLiteral("Plans"), std::nullopt, m_base, QStringLiteral("t"))).id,
+        QCOMPARE(
+            runTask(TeamNotesService::createFolder(QStringLiteral("Plans"), std::nullopt, m_base, QStringLiteral("t")))
+                .id,
             QStringLiteral("f9"));
-        runTask(TeamNotesService::createFolder(QStringLiteral("Sub"), QStringLiteral("f9"), m_base, QStringLiteral("t")));
-        QCOMPARE(runTask(TeamNotesService::publish(QStringLiteral("T"), QStringLiteral("B"), QStringLiteral("f1"), m_base, QStringLiteral("t"))).id,
+        runTask(
+            TeamNotesService::createFolder(QStringLiteral("Sub"), QStringLiteral("f9"), m_base, QStringLiteral("t")));
+        QCOMPARE(runTask(TeamNotesService::publish(QStringLiteral("T"), QStringLiteral("B"), QStringLiteral("f1"),
+                             m_base, QStringLiteral("t")))
+                     .id,
             QStringLiteral("n2"));
-        runTask(TeamNotesService::update(QStringLiteral("n2"), QStringLiteral("T2"), QStringLiteral("B2"), std::nullopt, m_base, QStringLiteral("t")));
-        runTask(TeamNotesService::update(QStringLiteral("n2"), QStringLiteral("T3"), QStringLiteral("B3"), QStringLiteral("f1"), m_base, QStringLiteral("t")));
+        runTask(TeamNotesService::update(QStringLiteral("n2"), QStringLiteral("T2"), QStringLiteral("B2"), std::nullopt,
+            m_base, QStringLiteral("t")));
+        runTask(TeamNotesService::update(QStringLiteral("n2"), QStringLiteral("T3"), QStringLiteral("B3"),
+            QStringLiteral("f1"), m_base, QStringLiteral("t")));
         runTask(TeamNotesService::remove(QStringLiteral("n2"), m_base, QStringLiteral("t")));
 
         const auto folders = m_service->requests("POST", QStringLiteral("/v1/team/notes/folders"));
@@ -116,7 +128,8 @@ private Q_SLOTS:
                 {QStringLiteral("folder_id"), QStringLiteral("f1")}}));
         const auto updates = m_service->requests("PUT", QStringLiteral("/v1/team/notes/n2"));
         QCOMPARE(updates.at(0).jsonBody(),
-            (QJsonObject {{QStringLiteral("title"), QStringLiteral("T2")}, {QStringLiteral("body"), QStringLiteral("B2")}}));
+            (QJsonObject {
+                {QStringLiteral("title"), QStringLiteral("T2")}, {QStringLiteral("body"), QStringLiteral("B2")}}));
         QCOMPARE(updates.at(1).jsonBody().value(QStringLiteral("folder_id")).toString(), QStringLiteral("f1"));
         QCOMPARE(updates.at(0).header("content-type"), QByteArray("application/json"));
         QCOMPARE(m_service->count("DELETE", QStringLiteral("/v1/team/notes/n2")), 1);
@@ -124,10 +137,13 @@ private Q_SLOTS:
 
     void exactStatuses()
     {
-        m_service->addRoute("POST", QStringLiteral("/v1/team/notes"), FakeResponse::json(200, noteJson(QStringLiteral("n"))));
-        m_service->addRoute("POST", QStringLiteral("/v1/team/notes/folders"), FakeResponse::json(200, folderJson(QStringLiteral("f"))));
+        m_service->addRoute(
+            "POST", QStringLiteral("/v1/team/notes"), FakeResponse::json(200, noteJson(QStringLiteral("n"))));
+        m_service->addRoute(
+            "POST", QStringLiteral("/v1/team/notes/folders"), FakeResponse::json(200, folderJson(QStringLiteral("f"))));
         m_service->addRoute("DELETE", QStringLiteral("/v1/team/notes/n"), FakeResponse::raw(204, {}));
-        m_service->addRoute("PUT", QStringLiteral("/v1/team/notes/n"), FakeResponse::json(201, noteJson(QStringLiteral("n"))));
+        m_service->addRoute(
+            "PUT", QStringLiteral("/v1/team/notes/n"), FakeResponse::json(201, noteJson(QStringLiteral("n"))));
         m_service->addRoute("GET", QStringLiteral("/v1/team/notes"), FakeResponse::json(500, QJsonObject {}));
         const auto bad = std::optional(UrlError::Code::badServerResponse);
         QCOMPARE(urlFailure(TeamNotesService::publish({}, {}, {}, m_base, {})), bad);
@@ -135,7 +151,8 @@ private Q_SLOTS:
         QCOMPARE(urlFailure(TeamNotesService::remove(QStringLiteral("n"), m_base, {})), bad);
         QCOMPARE(urlFailure(TeamNotesService::update(QStringLiteral("n"), {}, {}, {}, m_base, {})), bad);
         QCOMPARE(urlFailure(TeamNotesService::fetch(m_base, {})), bad);
-        QCOMPARE(urlFailure(TeamNotesService::fetch(QStringLiteral("nowhere"), {})), std::optional(UrlError::Code::badURL));
+        QCOMPARE(
+            urlFailure(TeamNotesService::fetch(QStringLiteral("nowhere"), {})), std::optional(UrlError::Code::badURL));
     }
 
     void noteIdStaysOneSegment()

@@ -59,7 +59,8 @@ private Q_SLOTS:
 
     void unsendableStillCountsAsSent()
     {
-        TelemetryClient::reportError(QStringLiteral("fp-bad"), QStringLiteral("m"), {}, {}, {}, QStringLiteral("::"), {});
+        TelemetryClient::reportError(
+            QStringLiteral("fp-bad"), QStringLiteral("m"), {}, {}, {}, QStringLiteral("::"), {});
         const QVariantMap table
             = UserDefaults::shared().value(QString::fromLatin1(TelemetryClient::kSentFingerprintsKey)).toMap();
         QCOMPARE(table.value(QStringLiteral("fp-bad")).toDouble(), double(m_now.toSecsSinceEpoch()));
@@ -118,7 +119,8 @@ private Q_SLOTS:
         QCOMPARE(body.value(QStringLiteral("stack")).toString().size(), 16000);
         QCOMPARE(body.value(QStringLiteral("request_id")).toString(), QStringLiteral("req-1"));
         QCOMPARE(body.value(QStringLiteral("breadcrumbs")), QJsonValue(QJsonArray {}));
-        QCOMPARE(body.value(QStringLiteral("extra")), QJsonValue(QJsonObject {{QStringLiteral("k"), QStringLiteral("v")}}));
+        QCOMPARE(
+            body.value(QStringLiteral("extra")), QJsonValue(QJsonObject {{QStringLiteral("k"), QStringLiteral("v")}}));
 
         report(QStringLiteral("fp-token"), QStringLiteral("tok"));
         QTRY_COMPARE(sentWith(QStringLiteral("fp-token")), 1);
@@ -152,7 +154,8 @@ private Q_SLOTS:
 
     void errorStatusIsLogged()
     {
-        m_service->addRoute("POST", QStringLiteral("/api/v1/telemetry/errors"), FakeResponse::json(429, QJsonObject {}));
+        m_service->addRoute(
+            "POST", QStringLiteral("/api/v1/telemetry/errors"), FakeResponse::json(429, QJsonObject {}));
         TelemetryClient::reportError(QStringLiteral("fp-429"), QStringLiteral("m"), {}, {}, {},
             m_service->baseUrl(QStringLiteral("/api")).toString(), {});
         QTRY_VERIFY(murmela::test::loggedText().contains(QStringLiteral("Telemetry: report HTTP 429")));
@@ -164,7 +167,8 @@ private Q_SLOTS:
 private:
     void report(const QString &fingerprint, const std::optional<QString> &token = std::nullopt)
     {
-        TelemetryClient::reportError(fingerprint, QStringLiteral("Notes sync failed HTTP 500"), {}, {}, {}, m_base, token);
+        TelemetryClient::reportError(
+            fingerprint, QStringLiteral("Notes sync failed HTTP 500"), {}, {}, {}, m_base, token);
     }
 
     int sentWith(const QString &fingerprint) const

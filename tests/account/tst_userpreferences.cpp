@@ -36,7 +36,8 @@ private Q_SLOTS:
     {
         m_service->addRoute("GET", kWhole,
             FakeResponse::json(200,
-                QJsonObject {{QStringLiteral("self_cloud_sync"), true}, {QStringLiteral("self_life_enabled"), QJsonValue()},
+                QJsonObject {{QStringLiteral("self_cloud_sync"), true},
+                    {QStringLiteral("self_life_enabled"), QJsonValue()},
                     {QStringLiteral("meetings_system_audio_pref"), QStringLiteral("always")},
                     {QStringLiteral("other"), 3}}));
         const auto preferences = runTask(UserPreferencesClient::fetch(m_base, QStringLiteral("tok")));
@@ -54,7 +55,8 @@ private Q_SLOTS:
     void fetchEmptyObject()
     {
         m_service->addRoute("GET", kWhole, FakeResponse::json(200, QJsonObject {}));
-        QCOMPARE(runTask(UserPreferencesClient::fetch(m_base, {})), std::optional(UserPreferencesClient::Preferences {}));
+        QCOMPARE(
+            runTask(UserPreferencesClient::fetch(m_base, {})), std::optional(UserPreferencesClient::Preferences {}));
     }
 
     void fetchFailsToNothing_data()
