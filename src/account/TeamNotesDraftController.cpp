@@ -118,12 +118,7 @@ NavigationPrepareResult TeamNotesDraftController::prepareForNavigation()
     // in the background and the caller asks again once it has answered.
     const DirtyState state = dirtyState();
     const bool lastSaveFailed = !m_inFlight && state.kind() == DirtyState::Kind::SaveFailed;
-    detach(
-        [](QPointer<TeamNotesDraftController> self) -> QCoro::Task<void> {
-            if (self)
-                co_await self->flush();
-        }(this),
-        QStringLiteral("team note save"));
+    startFlush(QStringLiteral("team note save"));
     // A save that answered at once gives its outcome now.
     if (!m_inFlight && !needsSave())
         return NavigationPrepareResult::proceed();
@@ -134,12 +129,18 @@ NavigationPrepareResult TeamNotesDraftController::prepareForNavigation()
 
 void TeamNotesDraftController::onAutosaveTimeout()
 {
+    startFlush(QStringLiteral("team note autosave"));
+}
+
+void TeamNotesDraftController::startFlush(const QString &what)
+{
+    // The task holds the controller weakly and ends quietly once it is gone.
     detach(
         [](QPointer<TeamNotesDraftController> self) -> QCoro::Task<void> {
             if (self)
                 co_await self->flush();
         }(this),
-        QStringLiteral("team note autosave"));
+        what);
 }
 
 bool TeamNotesDraftController::needsSave() const

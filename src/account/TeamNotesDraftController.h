@@ -80,6 +80,8 @@ Q_SIGNALS:
 
 private:
     void onAutosaveTimeout();
+    // Runs flush() without anyone waiting for it; `what` names it when it fails.
+    void startFlush(const QString &what);
     bool needsSave() const;
     bool draftDiffersFromBaseline() const;
     QCoro::Task<bool> save();
