@@ -34,13 +34,18 @@ std::optional<QByteArray> Reply::header(const QByteArray &name) const
     return std::nullopt;
 }
 
-QUrl joined(const QString &base, const QString &path)
+QUrl address(const QString &text)
 {
-    QUrl url(Urls::trimmedSlashes(base) + path, QUrl::StrictMode);
+    QUrl url(text, QUrl::StrictMode);
     const QString scheme = url.scheme().toLower();
     if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")) || url.host().isEmpty())
         return {};
     return url;
+}
+
+QUrl joined(const QString &base, const QString &path)
+{
+    return address(Urls::trimmedSlashes(base) + path);
 }
 
 QUrl withQueryItem(QUrl url, const QString &name, const QString &value)

@@ -59,6 +59,9 @@ struct Reply
 // This thread's network manager (a manager may only be used on the thread that made it).
 QNetworkAccessManager &network();
 
+// `text` as an address; invalid when it is not an absolute http(s) address with a host.
+QUrl address(const QString &text);
+
 // `base` with every "/" trimmed from both ends followed by `path`, as an address; invalid when
 // the text is not an absolute http(s) address with a host.
 QUrl joined(const QString &base, const QString &path);

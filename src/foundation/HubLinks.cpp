@@ -95,6 +95,23 @@ QUrl HubHelpLinks::helpHomeURL(
     return helpURL(hubBase, apiBase, languageCode, QStringLiteral("help"));
 }
 
+QUrl HubAccountLinks::hubOrigin(const QString &hubBase)
+{
+    if (isLoopback(hubBase))
+        return QUrl(QString::fromLatin1(HubLinks::kLocalDevelopmentOrigin));
+    return parsed(derivedFromApi(hubBase)).value_or(QUrl(QString::fromLatin1(HubLinks::kProductionOrigin)));
+}
+
+QUrl HubAccountLinks::securitySettingsURL(const QString &hubBase, const QString &languageCode)
+{
+    QUrl url = hubOrigin(hubBase);
+    if (languageCode != QLatin1String("en"))
+        appendComponent(url, languageCode);
+    appendComponent(url, QStringLiteral("settings"));
+    url.setQuery(QStringLiteral("section=security"));
+    return url;
+}
+
 QString HubLegalLinks::origin(const std::optional<QString> &hubBase)
 {
     const QString hub = configuredHub(hubBase);

@@ -32,6 +32,17 @@ QUrl helpHomeURL(const std::optional<QString> &hubBase, const QString &apiBase, 
 
 } // namespace HubHelpLinks
 
+namespace HubAccountLinks {
+
+// The hub origin for `hubBase` (the configured hub address, or the API base when none is set):
+// the local hub when it names the loopback host, else `hubBase` with "://api." turned into
+// "://hub." and "/v1" removed, or the production hub when that does not parse.
+QUrl hubOrigin(const QString &hubBase);
+// <origin>[/<language>]/settings?section=security; English adds no language component.
+QUrl securitySettingsURL(const QString &hubBase, const QString &languageCode);
+
+} // namespace HubAccountLinks
+
 namespace HubLegalLinks {
 
 // The configured hub base without "/" at either end, else the production hub; the API base

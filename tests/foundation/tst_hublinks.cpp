@@ -113,6 +113,35 @@ private Q_SLOTS:
         QCOMPARE(HubLegalLinks::trustCenter(hub, language).toString(), trust);
     }
 
+    void securitySettings_data()
+    {
+        QTest::addColumn<QString>("hubBase");
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("page");
+        QTest::newRow("english from the api") << kProdApi << "en"
+                                              << "https://hub.murmela.app/settings?section=security";
+        QTest::newRow("russian") << kProdApi << "ru"
+                                 << "https://hub.murmela.app/ru/settings?section=security";
+        QTest::newRow("script and region codes") << kProdApi << "zh-Hans"
+                                                 << "https://hub.murmela.app/zh-Hans/settings?section=security";
+        QTest::newRow("loopback anywhere") << "https://proxy.example/?to=127.0.0.1"
+                                           << "en" << kLocal + QStringLiteral("/settings?section=security");
+        QTest::newRow("configured hub unchanged") << "https://hub.example.org/base"
+                                                  << "de"
+                                                  << "https://hub.example.org/base/de/settings?section=security";
+        QTest::newRow("unparsable falls back") << "::"
+                                               << "en"
+                                               << "https://hub.murmela.app/settings?section=security";
+    }
+
+    void securitySettings()
+    {
+        QFETCH(QString, hubBase);
+        QFETCH(QString, language);
+        QFETCH(QString, page);
+        QCOMPARE(HubAccountLinks::securitySettingsURL(hubBase, language).toString(), page);
+    }
+
     void legalPagesIgnoreALocalApi() { QCOMPARE(HubLegalLinks::origin({}), QStringLiteral("https://hub.murmela.app")); }
 
     void welcomeVideo_data()

@@ -1,5 +1,7 @@
 #include "support/FakeService.h"
 
+#include <utility>
+
 #include "support/FakeDictationSocket.h"
 
 #include <QJsonArray>
@@ -302,6 +304,11 @@ void FakeService::serve(QTcpSocket *socket, const RecordedRequest &request)
             response = route->responses.size() > 1 ? route->responses.takeFirst() : route->responses.first();
         }
     }
+    if (m_holding) {
+        m_held.append({QPointer<QTcpSocket>(socket), response});
+        Q_EMIT responseHeld();
+        return;
+    }
     if (response.delayMs > 0) {
         QPointer<QTcpSocket> guard(socket);
         QTimer::singleShot(response.delayMs, this, [this, guard, response] {
@@ -311,6 +318,16 @@ void FakeService::serve(QTcpSocket *socket, const RecordedRequest &request)
         return;
     }
     send(socket, response);
+}
+
+void FakeService::releaseHeld()
+{
+    m_holding = false;
+    const auto held = std::exchange(m_held, {});
+    for (const auto &[socket, response] : held) {
+        if (socket)
+            send(socket, response);
+    }
 }
 
 void FakeService::send(QTcpSocket *socket, const FakeResponse &response)

@@ -92,8 +92,16 @@ public:
     int count(const QByteArray &method, const QString &path) const { return int(requests(method, path).size()); }
     void clearRequests() { m_requests.clear(); }
 
+    // While holding, answers are kept back (their requests are recorded) until releaseHeld(),
+    // so that a test can see which requests are in flight at the same time.
+    void holdResponses() { m_holding = true; }
+    int heldCount() const { return int(m_held.size()); }
+    // Sends every kept answer in arrival order and stops holding.
+    void releaseHeld();
+
 Q_SIGNALS:
     void requestReceived(const murmela::test::RecordedRequest &request);
+    void responseHeld();
 
 private:
     struct Route
@@ -117,6 +125,8 @@ private:
     QList<RecordedRequest> m_requests;
     QHash<QTcpSocket *, QByteArray> m_buffers;
     QHash<QString, FakeDictationSocket *> m_webSockets;
+    bool m_holding = false;
+    QList<QPair<QPointer<QTcpSocket>, FakeResponse>> m_held;
 };
 
 } // namespace murmela::test

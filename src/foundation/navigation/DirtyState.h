@@ -53,6 +53,7 @@ private:
 // Why a section refuses to be left.
 enum class NavigationBlockReason {
     RecordingInProgress, // a meeting recording is running
+    SaveInProgress, // the draft is being saved; leaving is possible once the save has answered
 };
 
 // The answer of a draft controller asked to prepare for leaving its section.

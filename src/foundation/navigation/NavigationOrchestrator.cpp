@@ -148,6 +148,9 @@ void NavigationOrchestrator::presentBlockedAlert(NavigationBlockReason reason)
         showAlert(
             uiText(QStringLiteral("nav.unsaved.recordingTitle")), uiText(QStringLiteral("nav.unsaved.recordingBody")));
         return;
+    case NavigationBlockReason::SaveInProgress:
+        showAlert(uiText(QStringLiteral("nav.unsaved.savingTitle")), uiText(QStringLiteral("nav.unsaved.savingBody")));
+        return;
     }
 }
 
