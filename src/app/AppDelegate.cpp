@@ -12,6 +12,8 @@
 #include "account/AuthStore.h"
 #include "app/AccountSession.h"
 #include "app/SignInShell.h"
+#include "account/TeamNotesDraftController.h"
+#include "account/TelemetryClient.h"
 #include "base/MurmelaLog.h"
 #include "base/NotificationCenter.h"
 #include "base/PrivateFiles.h"
@@ -110,6 +112,7 @@ void AppDelegate::buildLaunchTables()
         if (m_services.makeNavigationAlerts)
             m_navigationAlerts = m_services.makeNavigationAlerts();
         NavigationOrchestrator::shared().setAlerts(m_navigationAlerts.get());
+        TeamNotesDraftController::installQuitFlushStep(NavigationOrchestrator::shared());
     });
     m_beforeLaunch.add(QStringLiteral("activation policy"), [] {
         // Closing the last window leaves the process in the tray.
@@ -315,8 +318,11 @@ SignInShell &AppDelegate::signInShell()
 
 AccountSession &AppDelegate::accountSession()
 {
-    if (!m_accountSession)
+    if (!m_accountSession) {
         m_accountSession = std::make_unique<AccountSession>(configStore());
+        // Crash reports go out with the stored token from here on.
+        TelemetryClient::installAsCrashTelemetry(m_accountSession->authStore());
+    }
     return *m_accountSession;
 }
 
@@ -384,6 +390,8 @@ void AppDelegate::tearDown()
         m_localEngine.reset();
     }
     m_signInShell.reset();
+    if (m_accountSession)
+        MurmelaResilienceGuard::setCrashTelemetry(nullptr);
     m_accountSession.reset();
     // The device list is a QObject of this thread.
     if (m_services.installAudioPlatform)
