@@ -119,6 +119,10 @@ bool DesktopSession::startDisplay()
 bool DesktopSession::startAccessibilityBus()
 {
     m_atspi.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // The launcher keeps IsEnabled in GSettings; no dconf answers on a private bus.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("GSETTINGS_BACKEND"), QStringLiteral("memory"));
+    m_atspi.setProcessEnvironment(environment);
     m_atspi.start(QStringLiteral("/usr/libexec/at-spi-bus-launcher"), {QStringLiteral("--launch-immediately")});
     if (!m_atspi.waitForStarted(startLimitMs)) {
         m_error = QStringLiteral("at-spi-bus-launcher did not start: ") + m_atspi.errorString();

@@ -17,21 +17,9 @@
 #include <QTextStream>
 #include <QVBoxLayout>
 
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-
 namespace {
 
-void setWindowClass(QWidget *window, const QByteArray &instance, const QByteArray &className)
-{
-    Display *display = XOpenDisplay(nullptr);
-    if (!display)
-        return;
-    XClassHint hint {const_cast<char *>(instance.constData()), const_cast<char *>(className.constData())};
-    XSetClassHint(display, Window(window->winId()), &hint);
-    XFlush(display);
-    XCloseDisplay(display);
-}
+void setWindowClass(QWidget *window, const QByteArray &instance, const QByteArray &className);
 
 // Pastes on Ctrl+Shift+V only; Ctrl+V puts the control character a terminal would see.
 class TerminalFilter final : public QObject
@@ -69,9 +57,11 @@ QString textOf(QWidget *widget)
 
 qsizetype utf16Index(const QString &text, qint64 offset)
 {
-    return QString::fromUcs4(
-        text.toUcs4().mid(0, offset).constData(), qsizetype(qMin<qint64>(offset, text.toUcs4().size())))
-        .size();
+    const QList<uint> codePoints = text.toUcs4();
+    qsizetype index = 0;
+    for (qint64 n = 0; n < offset && n < codePoints.size(); ++n)
+        index += QChar::requiresSurrogates(codePoints.at(n)) ? 2 : 1;
+    return index;
 }
 
 void fill(QWidget *widget, const QJsonObject &command)
@@ -160,3 +150,22 @@ int main(int argc, char **argv)
     std::setvbuf(stdin, nullptr, _IONBF, 0);
     return app.exec();
 }
+
+// X headers last: their macros (KeyPress, None) would break the Qt code above.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace {
+
+void setWindowClass(QWidget *window, const QByteArray &instance, const QByteArray &className)
+{
+    Display *display = XOpenDisplay(nullptr);
+    if (!display)
+        return;
+    XClassHint hint {const_cast<char *>(instance.constData()), const_cast<char *>(className.constData())};
+    XSetClassHint(display, Window(window->winId()), &hint);
+    XFlush(display);
+    XCloseDisplay(display);
+}
+
+} // namespace

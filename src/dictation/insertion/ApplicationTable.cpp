@@ -53,6 +53,9 @@ bool ApplicationTable::prefersClipboardPaste(const QString &appId)
     const QString id = appId.trimmed().toLower();
     if (id.isEmpty())
         return false;
+    // A terminal's accessible text is its screen, not an input line: only a paste reaches the shell.
+    if (isTerminal(id))
+        return true;
     for (const QString &prefix : clipboardPastePrefixes())
         if (id.startsWith(prefix))
             return true;

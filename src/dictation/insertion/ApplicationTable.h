@@ -12,7 +12,7 @@ public:
     ApplicationTable() = delete;
 
     /// Editors and browsers whose accessible text lags behind or rejects writes: they get the
-    /// clipboard and the paste chord straight away.
+    /// clipboard and the paste chord straight away; so do terminals.
     static bool prefersClipboardPaste(const QString &appId);
     /// Editors where typing is the last resort when no paste chord can be sent.
     static bool prefersUnicodeTyping(const QString &appId);
