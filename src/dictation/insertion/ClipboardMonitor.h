@@ -26,8 +26,8 @@ public:
     /// Set before every write of our own; the next clipboard change clears it and is not recorded.
     std::atomic<bool> ignoreNextChange {false};
 
-    /// Counts one use of the history entry `entryId` and posts "murmela.clipboardDidChange" when
-    /// counted. The stand-in has no history to count in.
+    /// Counts one use of the history entry `entryId`; the clipboard history overrides it (and
+    /// posts "murmela.clipboardDidChange"). The stand-in has no history to count in: false.
     virtual bool bumpUseCount(const QString &entryId);
 
     /// Called by the clipboard's change notification: true when the change is to be recorded.
