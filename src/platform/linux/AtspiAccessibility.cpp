@@ -180,14 +180,25 @@ public:
         return app;
     }
 
-    bool insertText(const QString &text)
+    // The focused element when it takes text (never a password field), read as it is now.
+    std::optional<std::pair<Focus, FocusedText>> editableFocus()
     {
         const auto found = focus();
         if (!found)
-            return false;
-        const auto field = readText(*found);
+            return std::nullopt;
+        auto field = readText(*found);
         if (!field || field->isPassword || !hasInterface(found->element, editableInterface))
+            return std::nullopt;
+        return std::pair {*found, *field};
+    }
+
+    bool insertText(const QString &text)
+    {
+        const auto editable = editableFocus();
+        if (!editable)
             return false;
+        const Focus *found = &editable->first;
+        const FocusedText *field = &editable->second;
         qint64 at = field->caret;
         if (field->selectionLength > 0) {
             at = field->selectionStart;
@@ -209,13 +220,10 @@ public:
 
     bool setTextContents(const QString &text)
     {
-        const auto found = focus();
-        if (!found)
+        const auto editable = editableFocus();
+        if (!editable)
             return false;
-        const auto field = readText(*found);
-        if (!field || field->isPassword || !hasInterface(found->element, editableInterface))
-            return false;
-        return callBool(found->element, editableInterface, QStringLiteral("SetTextContents"), {text});
+        return callBool(editable->first.element, editableInterface, QStringLiteral("SetTextContents"), {text});
     }
 
     bool setSelection(qint64 start, qint64 length)
