@@ -11,8 +11,9 @@
 
 namespace murmela {
 
-// The context of one dictation as the cloud service receives it: every member is always written,
-// absent information as an empty text or list, "unknown"/"Unknown" or false.
+// The context of one dictation as the cloud service receives it (also reused by the voice
+// library): every member is always written, absent information as an empty text or list,
+// "unknown"/"Unknown" or false. The other defaults are the configuration's.
 struct DictationContextPayload
 {
     struct AppInfo
@@ -27,6 +28,7 @@ struct DictationContextPayload
             return std::tuple {field("bundle_id", &AppInfo::bundleId), field("name", &AppInfo::name),
                 field("category", &AppInfo::category)};
         }
+        bool operator==(const AppInfo &) const = default;
     };
 
     struct Textbox
@@ -41,15 +43,16 @@ struct DictationContextPayload
             return std::tuple {field("before", &Textbox::before), field("selected", &Textbox::selected),
                 field("after", &Textbox::after)};
         }
+        bool operator==(const Textbox &) const = default;
     };
 
     AppInfo app;
     Textbox textbox;
     QStringList dictionary;
-    QString style = QStringLiteral("casual");
+    QString style = QStringLiteral("formal");
     QString autoCleanupLevel = QStringLiteral("standard");
-    bool autoPolishEnabled = false;
-    QString punctEngine = QStringLiteral("rules");
+    bool autoPolishEnabled = true;
+    QString punctEngine = QStringLiteral("rules_pause");
     bool whisperMode = false;
     QStringList nameHints;
 
@@ -65,6 +68,8 @@ struct DictationContextPayload
             field("whisper_mode", &DictationContextPayload::whisperMode),
             field("name_hints", &DictationContextPayload::nameHints)};
     }
+
+    bool operator==(const DictationContextPayload &) const = default;
 
     QJsonObject toJson() const { return json::encode(*this); }
     // Compact JSON text, as the multipart upload sends it.

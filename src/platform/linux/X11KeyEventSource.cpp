@@ -23,6 +23,8 @@
 #include <X11/Xproto.h>
 #include <X11/extensions/record.h>
 
+#include "platform/linux/X11Display.h"
+
 namespace murmela {
 
 namespace {
@@ -38,28 +40,6 @@ struct KeyMeaning
 };
 
 using KeyTable = std::array<KeyMeaning, 256>;
-
-// Protocol errors of our own requests (a grab another client holds) are expected; they are
-// counted, never fatal.
-std::atomic<int> g_protocolErrors {0};
-
-int countProtocolError(Display *, XErrorEvent *)
-{
-    ++g_protocolErrors;
-    return 0;
-}
-
-// A broken display connection must not end the process: the recorder notices and reports it.
-void ignoreIoErrorExit(Display *, void *) { }
-
-Display *openDisplay()
-{
-    XSetErrorHandler(&countProtocolError);
-    Display *display = XOpenDisplay(nullptr);
-    if (display)
-        XSetIOErrorExitHandler(display, &ignoreIoErrorExit, nullptr);
-    return display;
-}
 
 KeyTable buildKeyTable(Display *display)
 {
@@ -235,7 +215,7 @@ bool X11KeyEventSource::isListening() const
 bool X11KeyEventSource::open()
 {
     close();
-    d->control = openDisplay();
+    d->control = X11Display::open();
     if (!d->control) {
         MurmelaLog::error(QStringLiteral("Key events: no X display to listen to"));
         return false;
@@ -248,7 +228,7 @@ bool X11KeyEventSource::open()
         return false;
     }
     d->table = buildKeyTable(d->control);
-    d->data = openDisplay();
+    d->data = X11Display::open();
     XRecordRange *range = XRecordAllocRange();
     if (!d->data || !range) {
         if (range)
@@ -399,7 +379,7 @@ void X11KeyEventSource::regrab()
     // Extra modifiers held by the user still count, and Caps Lock and Num Lock never matter.
     static constexpr unsigned int kOptional[] = {ShiftMask, ControlMask, Mod1Mask, Mod4Mask};
     static constexpr unsigned int kLocks[] = {0, LockMask, Mod2Mask, LockMask | Mod2Mask};
-    const int errorsBefore = g_protocolErrors.load();
+    const int errorsBefore = X11Display::protocolErrors().load();
     for (const QList<ConsumedChord> &chords : std::as_const(m_consumed)) {
         for (const ConsumedChord &chord : chords) {
             const unsigned int required = xMaskFor(chord.modifiers);
@@ -424,7 +404,7 @@ void X11KeyEventSource::regrab()
         }
     }
     XSync(d->control, False);
-    if (g_protocolErrors.load() != errorsBefore)
+    if (X11Display::protocolErrors().load() != errorsBefore)
         MurmelaLog::info(QStringLiteral(
             "Key events: another client holds a consumed chord; its key still reaches the focused window"));
 }

@@ -27,6 +27,8 @@ inline DictationContextPayload mailContext()
     context.textbox = {QStringLiteral("Dear Ann,"), QString(), QStringLiteral("Best")};
     context.dictionary = {QStringLiteral("Murmela")};
     context.style = QStringLiteral("formal");
+    context.autoPolishEnabled = false;
+    context.punctEngine = QStringLiteral("rules");
     context.nameHints = {QStringLiteral("Ann")};
     return context;
 }

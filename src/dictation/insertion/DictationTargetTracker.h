@@ -1,0 +1,64 @@
+#pragma once
+
+#include <optional>
+
+#include <QDateTime>
+#include <QStringList>
+
+#include "dictation/insertion/ContextCollector.h"
+
+namespace murmela {
+
+class PasteTargetTracker;
+class TextInsertionService;
+
+// The application and window a dictation goes to, taken when the hotkey is pressed.
+struct DictationTarget
+{
+    std::optional<QString> bundleId;
+    std::optional<qint64> windowNumber;
+    QDateTime capturedAt;
+};
+
+// The dictation's target and context as the coordinator keeps them between press and delivery:
+// captured at the press, confirmed when the recorder runs, refreshed before delivery. Main thread.
+class DictationTargetTracker final
+{
+public:
+    DictationTargetTracker(
+        ContextCollector &collector, PasteTargetTracker &tracker, const TextInsertionService &insertion);
+
+    /// The press of a new session: target, context and selection snapshots.
+    void captureDictationContextEarly(const AppConfig &config, const QStringList &dictionary, bool isNoteCapture);
+    /// Once the recorder runs: a fresh context when the target is still frontmost.
+    void refreshDictationContextIfNeeded(const AppConfig &config, const QStringList &dictionary, bool isNoteCapture);
+    void captureDictationTargetFromFrontmost();
+    void rememberDictationTarget(const DictationContextPayload &payload);
+    std::optional<QString> effectivePasteTargetBundleId() const;
+    std::pair<std::optional<QString>, std::optional<qint64>> menuPasteTarget() const;
+    void refreshPasteTargetBeforeDelivery();
+    bool isPasteTargetFrontmost() const;
+    /// Clears the selection snapshots when the selection they describe is gone.
+    void sanitizeStaleSelectionBeforeRecord();
+    /// The window to raise with the effective target.
+    std::optional<qint64> targetWindowNumber() const;
+
+    std::optional<DictationTarget> dictationTarget;
+    std::optional<QString> dictationTargetBundleId;
+    std::optional<qint64> dictationTargetWindowNumber;
+    std::optional<DictationContextPayload> capturedContext;
+    // The whole selected text at the press, trimmed; empty when nothing usable was selected.
+    QString selectionReplaceSnapshot;
+    std::optional<TextSelectionSnapshot> selectionSnapshot;
+    QString commandSelection;
+
+private:
+    static bool hasSelection(const TextSelectionSnapshot &snapshot);
+    void takeSelection(const ContextCollector::TextboxReadResult &read);
+
+    ContextCollector &m_collector;
+    PasteTargetTracker &m_tracker;
+    const TextInsertionService &m_insertion;
+};
+
+} // namespace murmela

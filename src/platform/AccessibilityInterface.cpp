@@ -1,0 +1,7 @@
+#include "platform/AccessibilityInterface.h"
+
+namespace murmela {
+
+AccessibilityInterface::~AccessibilityInterface() = default;
+
+} // namespace murmela

@@ -1,0 +1,7 @@
+#include "platform/ApplicationWorkspace.h"
+
+namespace murmela {
+
+ApplicationWorkspace::~ApplicationWorkspace() = default;
+
+} // namespace murmela

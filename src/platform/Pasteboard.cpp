@@ -1,0 +1,7 @@
+#include "platform/Pasteboard.h"
+
+namespace murmela {
+
+Pasteboard::~Pasteboard() = default;
+
+} // namespace murmela

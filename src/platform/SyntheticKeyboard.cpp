@@ -1,0 +1,7 @@
+#include "platform/SyntheticKeyboard.h"
+
+namespace murmela {
+
+SyntheticKeyboard::~SyntheticKeyboard() = default;
+
+} // namespace murmela

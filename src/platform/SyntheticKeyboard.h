@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+
+namespace murmela {
+
+// Key presses sent to whatever window has the keyboard focus. Calls are synchronous and may be
+// made from any thread (never the main thread, where a portal's answer must be able to arrive).
+class SyntheticKeyboard
+{
+public:
+    enum class PasteChord { ControlV, ControlShiftV };
+
+    virtual ~SyntheticKeyboard();
+
+    /// A short name for log lines.
+    virtual QString name() const = 0;
+    /// Lets go of the modifiers the user may still hold (Control, Shift, Alt, Super); false when
+    /// the keyboard cannot be reached.
+    virtual bool releaseModifiers() = 0;
+    /// Presses and releases the paste chord; false when not every key could be sent.
+    virtual bool paste(PasteChord chord) = 0;
+    /// Types `text` key by key, also characters the keyboard layout lacks; false as soon as one
+    /// cannot be sent (those before stay typed).
+    virtual bool typeText(const QString &text) = 0;
+
+protected:
+    SyntheticKeyboard() = default;
+};
+
+} // namespace murmela

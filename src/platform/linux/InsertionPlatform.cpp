@@ -1,0 +1,62 @@
+#include "platform/linux/InsertionPlatform.h"
+
+#include "platform/linux/AtspiAccessibility.h"
+#include "platform/linux/X11Workspace.h"
+#include "platform/linux/XTestKeyboard.h"
+
+namespace murmela {
+
+namespace {
+
+// The application that owns the accessibility focus stands for the frontmost one; activating
+// another is left to the user (Wayland lets no client raise another's window).
+class AccessibilityWorkspace final : public ApplicationWorkspace
+{
+public:
+    explicit AccessibilityWorkspace(AccessibilityInterface &accessibility)
+        : m_accessibility(accessibility)
+    {
+    }
+
+    std::optional<RunningApplication> frontmost() override { return m_accessibility.focusedApplication(); }
+
+    QList<RunningApplication> runningApplications(const QString &appId) override
+    {
+        const auto front = frontmost();
+        if (front && front->appId.compare(appId, Qt::CaseInsensitive) == 0)
+            return {*front};
+        return {};
+    }
+
+    bool activate(const RunningApplication &app) override
+    {
+        const auto front = frontmost();
+        return front && front->appId.compare(app.appId, Qt::CaseInsensitive) == 0;
+    }
+
+private:
+    AccessibilityInterface &m_accessibility;
+};
+
+} // namespace
+
+InsertionPlatform createInsertionPlatform(const QString &platformName)
+{
+    InsertionPlatform platform;
+    platform.accessibility = std::make_unique<AtspiAccessibility>();
+    const bool waylandSession = qEnvironmentVariableIsSet("WAYLAND_DISPLAY")
+        || qEnvironmentVariable("XDG_SESSION_TYPE") == QLatin1String("wayland");
+    if (!waylandSession && platformName == QLatin1String("xcb") && qEnvironmentVariableIsSet("DISPLAY")) {
+        auto workspace = std::make_unique<X11Workspace>();
+        auto keyboard = std::make_unique<XTestKeyboard>();
+        if (workspace->isValid())
+            platform.workspace = std::move(workspace);
+        if (keyboard->isValid())
+            platform.keyboard = std::move(keyboard);
+    }
+    if (!platform.workspace)
+        platform.workspace = std::make_unique<AccessibilityWorkspace>(*platform.accessibility);
+    return platform;
+}
+
+} // namespace murmela

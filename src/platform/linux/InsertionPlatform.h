@@ -1,0 +1,24 @@
+#pragma once
+
+#include <memory>
+
+#include "platform/AccessibilityInterface.h"
+#include "platform/ApplicationWorkspace.h"
+#include "platform/SyntheticKeyboard.h"
+
+namespace murmela {
+
+// What text insertion needs of the desktop, chosen for the running session.
+struct InsertionPlatform
+{
+    std::unique_ptr<AccessibilityInterface> accessibility;
+    std::unique_ptr<ApplicationWorkspace> workspace;
+    // None where no synthetic keys can be sent (a Wayland session for now).
+    std::unique_ptr<SyntheticKeyboard> keyboard;
+};
+
+// AT-SPI everywhere; EWMH and XTest on an X11 display; in a Wayland session (whose XWayland
+// display sees only X clients) the frontmost application comes from the accessibility focus.
+InsertionPlatform createInsertionPlatform(const QString &platformName);
+
+} // namespace murmela

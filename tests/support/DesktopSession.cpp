@@ -1,0 +1,206 @@
+#include "support/DesktopSession.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDeadlineTimer>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QThread>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+namespace murmela::test {
+
+namespace {
+
+// Services take a moment to come up; each start waits for its sign of life, never longer than this.
+constexpr int startLimitMs = 15000;
+
+template <typename Ready> bool waitUntil(Ready ready)
+{
+    const QDeadlineTimer deadline(startLimitMs);
+    while (!deadline.hasExpired()) {
+        if (ready())
+            return true;
+        QThread::msleep(20);
+    }
+    return ready();
+}
+
+bool hasWindowManager()
+{
+    Display *display = XOpenDisplay(nullptr);
+    if (!display)
+        return false;
+    const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long remaining = 0;
+    unsigned char *data = nullptr;
+    const bool found = XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False, XA_WINDOW, &type,
+                           &format, &count, &remaining, &data)
+            == Success
+        && count == 1;
+    if (data)
+        XFree(data);
+    XCloseDisplay(display);
+    return found;
+}
+
+} // namespace
+
+DesktopSession::DesktopSession()
+{
+    if (!startDisplay())
+        return;
+    m_bus = std::make_unique<DBusSession>();
+    if (!m_bus->isValid()) {
+        m_error = QStringLiteral("dbus-daemon: ") + m_bus->errorString();
+        return;
+    }
+    if (startAccessibilityBus())
+        startWindowManager();
+}
+
+bool DesktopSession::waitForAccessibilityBus()
+{
+    if (!isValid())
+        return false;
+    QDBusConnection bus = m_bus->connect(QStringLiteral("desktop-session-check"));
+    if (!waitUntil([&] { return bus.interface()->isServiceRegistered(QStringLiteral("org.a11y.Bus")).value(); })) {
+        m_error = QStringLiteral("at-spi-bus-launcher did not take org.a11y.Bus on the session bus");
+        return false;
+    }
+    return true;
+}
+
+DesktopSession::~DesktopSession()
+{
+    for (QProcess *process : {&m_openbox, &m_atspi, &m_xvfb}) {
+        if (process->state() == QProcess::NotRunning)
+            continue;
+        process->terminate();
+        if (!process->waitForFinished(3000))
+            process->kill();
+        process->waitForFinished(3000);
+    }
+}
+
+bool DesktopSession::startDisplay()
+{
+    // -displayfd 1: Xvfb picks a free display and says which on its standard output once it
+    // accepts connections.
+    m_xvfb.start(QStringLiteral("Xvfb"),
+        {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
+            QStringLiteral("1280x800x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+    if (!m_xvfb.waitForStarted(startLimitMs)) {
+        m_error = QStringLiteral("Xvfb did not start: ") + m_xvfb.errorString();
+        return false;
+    }
+    QByteArray number;
+    const bool ready = waitUntil([&] {
+        m_xvfb.waitForReadyRead(50);
+        number += m_xvfb.readAllStandardOutput();
+        return number.contains('\n') || m_xvfb.state() == QProcess::NotRunning;
+    });
+    if (!ready || !number.contains('\n')) {
+        m_error = QStringLiteral("Xvfb gave no display: ") + QString::fromLocal8Bit(m_xvfb.readAllStandardError());
+        return false;
+    }
+    qputenv("DISPLAY", ":" + number.trimmed());
+    qunsetenv("WAYLAND_DISPLAY");
+    qputenv("XDG_SESSION_TYPE", "x11");
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    return true;
+}
+
+bool DesktopSession::startAccessibilityBus()
+{
+    m_atspi.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // The launcher keeps IsEnabled in GSettings; no dconf answers on a private bus.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("GSETTINGS_BACKEND"), QStringLiteral("memory"));
+    m_atspi.setProcessEnvironment(environment);
+    m_atspi.start(QStringLiteral("/usr/libexec/at-spi-bus-launcher"), {QStringLiteral("--launch-immediately")});
+    if (!m_atspi.waitForStarted(startLimitMs)) {
+        m_error = QStringLiteral("at-spi-bus-launcher did not start: ") + m_atspi.errorString();
+        return false;
+    }
+    return true;
+}
+
+bool DesktopSession::startWindowManager()
+{
+    m_openbox.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_openbox.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
+    if (!m_openbox.waitForStarted(startLimitMs)) {
+        m_error = QStringLiteral("openbox did not start: ") + m_openbox.errorString();
+        return false;
+    }
+    if (!waitUntil(hasWindowManager)) {
+        m_error = QStringLiteral("openbox did not manage the display (no _NET_SUPPORTING_WM_CHECK)");
+        return false;
+    }
+    return true;
+}
+
+TestField::TestField(const QString &windowClass)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    m_process.setProcessEnvironment(environment);
+    m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_process.start(QStringLiteral(MURMELA_TESTFIELD_PATH), {QStringLiteral("--class"), windowClass});
+    m_process.waitForStarted(startLimitMs);
+}
+
+TestField::~TestField()
+{
+    if (m_process.state() == QProcess::NotRunning)
+        return;
+    m_process.closeWriteChannel();
+    if (!m_process.waitForFinished(3000))
+        m_process.kill();
+    m_process.waitForFinished(3000);
+}
+
+QString TestField::command(const QString &line)
+{
+    m_process.write(line.toUtf8() + '\n');
+    m_process.waitForBytesWritten(startLimitMs);
+    QByteArray answer;
+    waitUntil([&] {
+        if (!m_process.canReadLine())
+            m_process.waitForReadyRead(50);
+        return m_process.canReadLine() || m_process.state() == QProcess::NotRunning;
+    });
+    if (m_process.canReadLine())
+        answer = m_process.readLine().trimmed();
+    return QString::fromUtf8(answer);
+}
+
+bool TestField::show(const QString &which)
+{
+    return command(QStringLiteral("show ") + which) == QLatin1String("ready");
+}
+
+bool TestField::set(const QString &text, qint64 start, qint64 length)
+{
+    const QJsonObject fill {
+        {QStringLiteral("text"), text}, {QStringLiteral("start"), start}, {QStringLiteral("length"), length}};
+    return command(QStringLiteral("set ") + QString::fromUtf8(QJsonDocument(fill).toJson(QJsonDocument::Compact)))
+        == QLatin1String("ok");
+}
+
+QString TestField::text()
+{
+    const QString answer = command(QStringLiteral("text"));
+    if (!answer.startsWith(QLatin1String("text ")))
+        return QString();
+    return QJsonDocument::fromJson(answer.mid(5).toUtf8()).object().value(QStringLiteral("text")).toString();
+}
+
+} // namespace murmela::test

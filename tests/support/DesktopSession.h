@@ -1,0 +1,86 @@
+#pragma once
+
+#include <memory>
+
+#include <QProcess>
+#include <QString>
+
+#include "support/DBusSession.h"
+
+namespace murmela::test {
+
+// A desktop of its own for one test program: an Xvfb display (DISPLAY points at it), a private
+// D-Bus session bus, the AT-SPI bus launcher on it (the registry starts on first use), and the
+// openbox window manager so that _NET_ACTIVE_WINDOW exists. Start it in main() before the
+// application object, which connects to DISPLAY and to the session bus once
+// (MURMELA_DESKTOP_TEST_MAIN does).
+class DesktopSession final
+{
+public:
+    DesktopSession();
+    ~DesktopSession();
+
+    DesktopSession(const DesktopSession &) = delete;
+    DesktopSession &operator=(const DesktopSession &) = delete;
+
+    bool isValid() const { return m_error.isEmpty(); }
+    // Once the application object exists: waits until the AT-SPI launcher answers on the bus.
+    bool waitForAccessibilityBus();
+    // Which service could not start, when !isValid().
+    QString errorString() const { return m_error; }
+
+private:
+    bool startDisplay();
+    bool startAccessibilityBus();
+    bool startWindowManager();
+
+    QProcess m_xvfb;
+    std::unique_ptr<DBusSession> m_bus;
+    QProcess m_atspi;
+    QProcess m_openbox;
+    QString m_error;
+};
+
+// The test application of TestFieldApp.cpp, started accessible on the session's display.
+class TestField final
+{
+public:
+    // `windowClass` becomes the WM_CLASS class of the field's window.
+    explicit TestField(const QString &windowClass = QStringLiteral("MurmelaTestField"));
+    ~TestField();
+
+    bool isRunning() const { return m_process.state() == QProcess::Running; }
+    qint64 pid() const { return m_process.processId(); }
+
+    // "field", "password" or "terminal": shown, activated and focused.
+    bool show(const QString &which);
+    // Fills the shown field and selects [start, start + length) (code points).
+    bool set(const QString &text, qint64 start, qint64 length);
+    // The shown field's text as the application has it.
+    QString text();
+
+private:
+    QString command(const QString &line);
+
+    QProcess m_process;
+};
+
+} // namespace murmela::test
+
+// main() of a test that needs the desktop: a failure to start one fails the program with the reason.
+#define MURMELA_DESKTOP_TEST_MAIN(TestObject)                                                                          \
+    int main(int argc, char **argv)                                                                                    \
+    {                                                                                                                  \
+        murmela::test::DesktopSession desktop;                                                                         \
+        if (!desktop.isValid()) {                                                                                      \
+            qCritical("FAIL: the test desktop did not start: %s", qPrintable(desktop.errorString()));                  \
+            return 1;                                                                                                  \
+        }                                                                                                              \
+        QApplication app(argc, argv);                                                                                  \
+        if (!desktop.waitForAccessibilityBus()) {                                                                      \
+            qCritical("FAIL: the test desktop did not start: %s", qPrintable(desktop.errorString()));                  \
+            return 1;                                                                                                  \
+        }                                                                                                              \
+        TestObject test;                                                                                               \
+        return QTest::qExec(&test, argc, argv);                                                                        \
+    }

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QList>
+
+#include "platform/AccessibilityInterface.h"
+#include "platform/ApplicationWorkspace.h"
+
+namespace murmela::test {
+
+// A focused field held in memory: what the accessibility interface would report.
+class FakeAccessibility final : public AccessibilityInterface
+{
+public:
+    bool trusted = true;
+    std::optional<FocusedText> field;
+
+    bool isTrusted() override { return trusted; }
+    std::optional<FocusedText> focusedText() override { return field; }
+    std::optional<RunningApplication> focusedApplication() override { return std::nullopt; }
+    bool insertText(const QString &) override { return false; }
+    bool setTextContents(const QString &) override { return false; }
+    bool setSelection(qint64, qint64) override { return false; }
+
+    // A text field holding `value` with [start, start + length) selected.
+    void setField(const QString &value, qint64 start, qint64 length)
+    {
+        FocusedText text;
+        text.hasText = true;
+        text.isEditable = true;
+        text.value = value;
+        text.selectionStart = start;
+        text.selectionLength = length;
+        text.hasSelection = length > 0;
+        text.caret = start + length;
+        field = text;
+    }
+};
+
+// The desktop's applications as the test sets them.
+class FakeWorkspace final : public ApplicationWorkspace
+{
+public:
+    std::optional<RunningApplication> front;
+    QList<RunningApplication> running;
+    QList<RunningApplication> activated;
+
+    std::optional<RunningApplication> frontmost() override { return front; }
+    QList<RunningApplication> runningApplications(const QString &appId) override
+    {
+        QList<RunningApplication> result;
+        for (const RunningApplication &app : running)
+            if (app.appId.compare(appId, Qt::CaseInsensitive) == 0)
+                result.append(app);
+        return result;
+    }
+    bool activate(const RunningApplication &app) override
+    {
+        activated.append(app);
+        front = app;
+        return true;
+    }
+
+    // Another application comes to the front, as the window manager would report it.
+    void bringToFront(const RunningApplication &app)
+    {
+        front = app;
+        Q_EMIT applicationActivated(app);
+    }
+};
+
+} // namespace murmela::test
