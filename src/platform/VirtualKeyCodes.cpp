@@ -148,6 +148,29 @@ QString keysymName(quint16 code)
     return {};
 }
 
+quint32 keysymForCharacter(char32_t codePoint)
+{
+    const auto named = [](int qtKey) {
+        for (const Entry &entry : kEntries)
+            if (entry.qtKey == qtKey)
+                return entry.keysym;
+        return quint32(0);
+    };
+    switch (codePoint) {
+    case U'\n':
+        return named(Qt::Key_Return);
+    case U'\t':
+        return named(Qt::Key_Tab);
+    case U'\b':
+        return named(Qt::Key_Backspace);
+    default:
+        break;
+    }
+    if ((codePoint >= 0x20 && codePoint <= 0x7e) || (codePoint >= 0xa0 && codePoint <= 0xff))
+        return quint32(codePoint);
+    return 0x01000000 | quint32(codePoint);
+}
+
 quint64 modifierFlag(quint16 code)
 {
     switch (code) {

@@ -27,6 +27,9 @@ std::optional<quint16> fromQtKey(int qtKey);
 std::optional<quint16> fromKeysym(quint32 keysym);
 /// The keysym name of a stored key code ("space", "v", "F1", "Control_R"), empty when unknown.
 QString keysymName(quint16 code);
+/// The keysym that types `codePoint`: Return, Tab and BackSpace for their control characters,
+/// Latin-1 as itself, every other character in X's Unicode keysym block (0x01000000 + code point).
+quint32 keysymForCharacter(char32_t codePoint);
 /// The modifier bit a modifier key holds (the function bit for 63), 0 for other keys.
 quint64 modifierFlag(quint16 code);
 

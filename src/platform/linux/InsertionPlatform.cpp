@@ -1,6 +1,7 @@
 #include "platform/linux/InsertionPlatform.h"
 
 #include "platform/linux/AtspiAccessibility.h"
+#include "platform/linux/PortalRemoteDesktopKeyboard.h"
 #include "platform/linux/X11Workspace.h"
 #include "platform/linux/XTestKeyboard.h"
 
@@ -52,6 +53,10 @@ InsertionPlatform createInsertionPlatform(const QString &platformName)
         if (workspace->isValid())
             platform.workspace = std::move(workspace);
         if (keyboard->isValid())
+            platform.keyboard = std::move(keyboard);
+    } else if (waylandSession) {
+        auto keyboard = std::make_unique<PortalRemoteDesktopKeyboard>();
+        if (keyboard->isAvailable())
             platform.keyboard = std::move(keyboard);
     }
     if (!platform.workspace)

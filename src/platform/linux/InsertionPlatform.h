@@ -13,12 +13,13 @@ struct InsertionPlatform
 {
     std::unique_ptr<AccessibilityInterface> accessibility;
     std::unique_ptr<ApplicationWorkspace> workspace;
-    // None where no synthetic keys can be sent (a Wayland session for now).
+    // None where no synthetic keys can be sent (no X display, no desktop portal).
     std::unique_ptr<SyntheticKeyboard> keyboard;
 };
 
 // AT-SPI everywhere; EWMH and XTest on an X11 display; in a Wayland session (whose XWayland
-// display sees only X clients) the frontmost application comes from the accessibility focus.
+// display sees only X clients) the frontmost application comes from the accessibility focus and
+// keys go through the desktop portal's remote desktop keyboard. Call it on the main thread.
 InsertionPlatform createInsertionPlatform(const QString &platformName);
 
 } // namespace murmela

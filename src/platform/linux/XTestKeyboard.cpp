@@ -7,6 +7,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/VirtualKeyCodes.h"
+
 // X headers last: their macros would break the Qt headers.
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
@@ -20,24 +22,6 @@ namespace murmela {
 namespace {
 
 using namespace std::chrono_literals;
-
-// The keysym X defines for a code point: Latin-1 as itself, the rest in the Unicode block.
-KeySym keysymFor(char32_t codePoint)
-{
-    switch (codePoint) {
-    case U'\n':
-        return XK_Return;
-    case U'\t':
-        return XK_Tab;
-    case U'\b':
-        return XK_BackSpace;
-    default:
-        break;
-    }
-    if ((codePoint >= 0x20 && codePoint <= 0x7e) || (codePoint >= 0xa0 && codePoint <= 0xff))
-        return KeySym(codePoint);
-    return KeySym(0x01000000 | codePoint);
-}
 
 struct KeyPlace
 {
@@ -203,7 +187,7 @@ bool XTestKeyboard::typeText(const QString &text)
         std::map<KeySym, KeyCode> borrowed;
         std::vector<KeyPlace> stretch;
         for (; next < codePoints.size(); ++next) {
-            const KeySym keysym = keysymFor(char32_t(codePoints.at(next)));
+            const KeySym keysym = VirtualKeyCodes::keysymForCharacter(char32_t(codePoints.at(next)));
             if (auto place = d->find(keysym)) {
                 stretch.push_back(*place);
                 continue;

@@ -1,0 +1,142 @@
+#include <functional>
+#include <memory>
+
+#include <QEventLoop>
+#include <QTest>
+#include <QThread>
+
+#include "base/UserDefaults.h"
+#include "platform/linux/PortalRemoteDesktopKeyboard.h"
+#include "support/DBusSession.h"
+#include "support/FakeRemoteDesktopPortal.h"
+#include "support/TempHome.h"
+
+using namespace murmela;
+using namespace Qt::StringLiterals;
+using Portal = test::FakeRemoteDesktopPortal;
+using Keys = QList<Portal::Key>;
+using Chord = SyntheticKeyboard::PasteChord;
+
+namespace {
+
+// Runs `work` on a thread of its own, as the insertion service does, while this thread's event
+// loop carries the portal's answers.
+bool offMainThread(const std::function<bool()> &work)
+{
+    bool result = false;
+    std::unique_ptr<QThread> thread(QThread::create([&] { result = work(); }));
+    QEventLoop loop;
+    QObject::connect(thread.get(), &QThread::finished, &loop, &QEventLoop::quit);
+    thread->start();
+    loop.exec();
+    thread->wait();
+    return result;
+}
+
+struct Rig
+{
+    explicit Rig(Portal::UserChoice choice = Portal::UserChoice::Agree)
+        : portal(choice)
+        , portalRegistered(session.isValid() && portal.registerOn(session.connect(u"portal"_s)))
+    {
+    }
+
+    std::unique_ptr<PortalRemoteDesktopKeyboard> keyboard(UserDefaults &defaults)
+    {
+        return std::make_unique<PortalRemoteDesktopKeyboard>(session.connect(u"client%1"_s.arg(++clients)), defaults);
+    }
+
+    test::TempHome home;
+    test::DBusSession session;
+    Portal portal;
+    const bool portalRegistered;
+    int clients = 0;
+};
+
+Keys tapped(std::initializer_list<quint32> keysyms)
+{
+    Keys keys;
+    for (const quint32 keysym : keysyms)
+        keys.append({{keysym, true}, {keysym, false}});
+    return keys;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Chord)
+
+class TestPortalRemoteDesktopKeyboard : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void keepsTheRestoreTokenForTheNextSession()
+    {
+        Rig rig;
+        QVERIFY2(rig.portalRegistered, qPrintable(rig.session.errorString()));
+        {
+            UserDefaults defaults;
+            auto keyboard = rig.keyboard(defaults);
+            QVERIFY(keyboard->isAvailable());
+            QVERIFY(offMainThread([&] { return keyboard->paste(Chord::ControlV); }));
+            QCOMPARE(rig.portal.lastSelection().types, 1u);
+            QCOMPARE(rig.portal.lastSelection().persistMode, 2u);
+            QCOMPARE(rig.portal.lastSelection().restoreToken, std::nullopt);
+            QCOMPARE(defaults.stringValue(PortalRemoteDesktopKeyboard::restoreTokenKey()), u"token-1"_s);
+            // The session serves the next keys without asking again.
+            QVERIFY(offMainThread([&] { return keyboard->typeText(u"a"_s); }));
+            QCOMPARE(rig.portal.sessionsCreated(), 1);
+        }
+        // The next launch passes the kept token and keeps the new one.
+        UserDefaults defaults;
+        auto keyboard = rig.keyboard(defaults);
+        QVERIFY(offMainThread([&] { return keyboard->typeText(u"b"_s); }));
+        QCOMPARE(rig.portal.sessionsCreated(), 2);
+        QCOMPARE(rig.portal.lastSelection().restoreToken, u"token-1"_s);
+        QCOMPARE(defaults.stringValue(PortalRemoteDesktopKeyboard::restoreTokenKey()), u"token-2"_s);
+    }
+
+    void sendsKeysyms_data()
+    {
+        QTest::addColumn<std::function<bool(SyntheticKeyboard &)>>("send");
+        QTest::addColumn<Keys>("expected");
+        QTest::newRow("Ctrl+V") << std::function([](SyntheticKeyboard &k) { return k.paste(Chord::ControlV); })
+                                << Keys {{0xffe3, true}, {0x76, true}, {0x76, false}, {0xffe3, false}};
+        QTest::newRow("Ctrl+Shift+V") << std::function([](SyntheticKeyboard &k) {
+            return k.paste(Chord::ControlShiftV);
+        }) << Keys {{0xffe3, true}, {0xffe1, true}, {0x76, true}, {0x76, false}, {0xffe1, false}, {0xffe3, false}};
+        QTest::newRow("ASCII, case and Return")
+            << std::function([](SyntheticKeyboard &k) { return k.typeText(u"Hi,\n"_s); })
+            << tapped({0x48, 0x69, 0x2c, 0xff0d});
+        QTest::newRow("Latin-1, Cyrillic, emoji")
+            << std::function([](SyntheticKeyboard &k) { return k.typeText(u"ïП😀"_s); })
+            << tapped({0xef, 0x0100041f, 0x0101f600});
+    }
+
+    void sendsKeysyms()
+    {
+        QFETCH(std::function<bool(SyntheticKeyboard &)>, send);
+        QFETCH(Keys, expected);
+        Rig rig;
+        QVERIFY2(rig.portalRegistered, qPrintable(rig.session.errorString()));
+        UserDefaults defaults;
+        auto keyboard = rig.keyboard(defaults);
+        QVERIFY(offMainThread([&] { return send(*keyboard); }));
+        QCOMPARE(rig.portal.keys(), expected);
+    }
+
+    void declinedSessionFails()
+    {
+        Rig rig(Portal::UserChoice::Decline);
+        QVERIFY2(rig.portalRegistered, qPrintable(rig.session.errorString()));
+        UserDefaults defaults;
+        auto keyboard = rig.keyboard(defaults);
+        QVERIFY(!offMainThread([&] { return keyboard->paste(Chord::ControlV); }));
+        QVERIFY(!offMainThread([&] { return keyboard->typeText(u"x"_s); }));
+        QVERIFY(rig.portal.keys().isEmpty());
+        QVERIFY(!defaults.contains(PortalRemoteDesktopKeyboard::restoreTokenKey()));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPortalRemoteDesktopKeyboard)
+#include "tst_portalremotedesktopkeyboard.moc"

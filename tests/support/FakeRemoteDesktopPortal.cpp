@@ -1,0 +1,144 @@
+#include "support/FakeRemoteDesktopPortal.h"
+
+#include <QDBusArgument>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QTimer>
+
+#include "platform/linux/DesktopPortal.h"
+
+namespace murmela::test {
+
+namespace {
+
+const QString kService = DesktopPortal::service();
+const QString kPath = DesktopPortal::objectPath();
+const QString kInterface = QStringLiteral("org.freedesktop.portal.RemoteDesktop");
+const QString kSessionInterface = QStringLiteral("org.freedesktop.portal.Session");
+
+} // namespace
+
+FakeRemoteDesktopPortal::FakeRemoteDesktopPortal(UserChoice choice)
+    : m_choice(choice)
+{
+}
+
+bool FakeRemoteDesktopPortal::registerOn(QDBusConnection connection)
+{
+    m_connection = connection;
+    return connection.registerVirtualObject(kPath, this, QDBusConnection::SubPath)
+        && connection.registerService(kService);
+}
+
+QString FakeRemoteDesktopPortal::introspect(const QString &) const
+{
+    return {};
+}
+
+bool FakeRemoteDesktopPortal::handleMessage(const QDBusMessage &message, const QDBusConnection &)
+{
+    if (message.interface() == kInterface && message.path() == kPath) {
+        const QString member = message.member();
+        if (member == QLatin1String("CreateSession"))
+            createSession(message);
+        else if (member == QLatin1String("SelectDevices"))
+            selectDevices(message);
+        else if (member == QLatin1String("Start"))
+            start(message);
+        else if (member == QLatin1String("NotifyKeyboardKeysym"))
+            notifyKeysym(message);
+        else
+            m_connection.send(message.createErrorReply(QDBusError::UnknownMethod, member));
+        return true;
+    }
+    if (message.interface() == kSessionInterface && message.member() == QLatin1String("Close")) {
+        if (message.path() == m_session) {
+            m_session.clear();
+            m_started = false;
+        }
+        m_connection.send(message.createReply());
+        return true;
+    }
+    m_connection.send(message.createErrorReply(QDBusError::UnknownMethod, message.member()));
+    return true;
+}
+
+QString FakeRemoteDesktopPortal::handlePath(
+    const QDBusMessage &message, const QString &kind, const QString &token) const
+{
+    return DesktopPortal::handlePath(kind, message.service(), token);
+}
+
+QString FakeRemoteDesktopPortal::answerLater(
+    const QDBusMessage &message, const QVariantMap &options, uint response, const QVariantMap &results)
+{
+    const QString request
+        = handlePath(message, QStringLiteral("request"), options.value(QStringLiteral("handle_token")).toString());
+    m_connection.send(message.createReply(QVariant::fromValue(QDBusObjectPath(request))));
+    // After the method's reply, as the real portal answers once the user has chosen.
+    QTimer::singleShot(0, this, [this, request, response, results] {
+        QDBusMessage signal = QDBusMessage::createSignal(
+            request, QStringLiteral("org.freedesktop.portal.Request"), QStringLiteral("Response"));
+        signal << response << results;
+        m_connection.send(signal);
+    });
+    return request;
+}
+
+void FakeRemoteDesktopPortal::createSession(const QDBusMessage &message)
+{
+    const auto options = qdbus_cast<QVariantMap>(message.arguments().value(0));
+    m_session = handlePath(
+        message, QStringLiteral("session"), options.value(QStringLiteral("session_handle_token")).toString());
+    m_started = false;
+    ++m_sessionsCreated;
+    answerLater(
+        message, options, 0, {{QStringLiteral("session_handle"), QVariant::fromValue(QDBusObjectPath(m_session))}});
+}
+
+void FakeRemoteDesktopPortal::selectDevices(const QDBusMessage &message)
+{
+    const QList<QVariant> arguments = message.arguments();
+    if (qdbus_cast<QDBusObjectPath>(arguments.value(0)).path() != m_session) {
+        m_connection.send(message.createErrorReply(QDBusError::InvalidArgs, QStringLiteral("Unknown session")));
+        return;
+    }
+    const auto options = qdbus_cast<QVariantMap>(arguments.value(1));
+    m_selection = {options.value(QStringLiteral("types")).toUInt(),
+        options.value(QStringLiteral("persist_mode")).toUInt(), std::nullopt};
+    if (options.contains(QStringLiteral("restore_token")))
+        m_selection.restoreToken = options.value(QStringLiteral("restore_token")).toString();
+    answerLater(message, options, 0, {});
+}
+
+void FakeRemoteDesktopPortal::start(const QDBusMessage &message)
+{
+    const QList<QVariant> arguments = message.arguments();
+    if (qdbus_cast<QDBusObjectPath>(arguments.value(0)).path() != m_session) {
+        m_connection.send(message.createErrorReply(QDBusError::InvalidArgs, QStringLiteral("Unknown session")));
+        return;
+    }
+    const auto options = qdbus_cast<QVariantMap>(arguments.value(2));
+    if (m_choice == UserChoice::Decline) {
+        answerLater(message, options, 1, {});
+        return;
+    }
+    m_started = true;
+    ++m_sessionsStarted;
+    answerLater(message, options, 0,
+        {{QStringLiteral("devices"), m_selection.types},
+            {QStringLiteral("restore_token"), QStringLiteral("token-%1").arg(m_sessionsStarted)}});
+}
+
+void FakeRemoteDesktopPortal::notifyKeysym(const QDBusMessage &message)
+{
+    const QList<QVariant> arguments = message.arguments();
+    if (!m_started || qdbus_cast<QDBusObjectPath>(arguments.value(0)).path() != m_session) {
+        m_connection.send(message.createErrorReply(QDBusError::AccessDenied, QStringLiteral("No started session")));
+        return;
+    }
+    m_keys.append({quint32(arguments.value(2).toInt()), arguments.value(3).toUInt() == 1});
+    m_connection.send(message.createReply());
+}
+
+} // namespace murmela::test

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <optional>
+
+#include <QDBusConnection>
+#include <QDBusVirtualObject>
+#include <QList>
+#include <QVariantMap>
+
+namespace murmela::test {
+
+// A stand-in for the desktop portal's RemoteDesktop interface: CreateSession, SelectDevices and
+// Start answered by the choice the test made for the user, a fresh restore token ("token-1",
+// "token-2", ...) with each agreement, and every NotifyKeyboardKeysym of a started session
+// recorded. Put it on a private bus (DBusSession) with registerOn().
+class FakeRemoteDesktopPortal final : public QDBusVirtualObject
+{
+    Q_OBJECT
+
+public:
+    enum class UserChoice { Agree, Decline };
+
+    struct Key
+    {
+        quint32 keysym;
+        bool pressed;
+        bool operator==(const Key &) const = default;
+    };
+
+    // What the client asked for in its last SelectDevices.
+    struct Selection
+    {
+        uint types = 0;
+        uint persistMode = 0;
+        std::optional<QString> restoreToken;
+    };
+
+    explicit FakeRemoteDesktopPortal(UserChoice choice = UserChoice::Agree);
+
+    bool registerOn(QDBusConnection connection);
+
+    int sessionsCreated() const { return m_sessionsCreated; }
+    int sessionsStarted() const { return m_sessionsStarted; }
+    Selection lastSelection() const { return m_selection; }
+    QList<Key> keys() const { return m_keys; }
+
+    QString introspect(const QString &path) const override;
+    bool handleMessage(const QDBusMessage &message, const QDBusConnection &connection) override;
+
+private:
+    QString handlePath(const QDBusMessage &message, const QString &kind, const QString &token) const;
+    QString answerLater(
+        const QDBusMessage &message, const QVariantMap &options, uint response, const QVariantMap &results);
+    void createSession(const QDBusMessage &message);
+    void selectDevices(const QDBusMessage &message);
+    void start(const QDBusMessage &message);
+    void notifyKeysym(const QDBusMessage &message);
+
+    UserChoice m_choice;
+    QDBusConnection m_connection {QString()};
+    QString m_session;
+    bool m_started = false;
+    int m_sessionsCreated = 0;
+    int m_sessionsStarted = 0;
+    Selection m_selection;
+    QList<Key> m_keys;
+};
+
+} // namespace murmela::test
