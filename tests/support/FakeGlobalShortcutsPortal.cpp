@@ -5,9 +5,9 @@
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
 #include <QDateTime>
-#include <QTimer>
 
 #include "platform/linux/DesktopPortal.h"
+#include "support/FakePortalRequest.h"
 
 namespace murmela::test {
 
@@ -73,13 +73,7 @@ QString FakeGlobalShortcutsPortal::handlePath(
 
 void FakeGlobalShortcutsPortal::respond(const QString &request, uint response, const QVariantMap &results)
 {
-    // After the method's reply, as the real portal answers once the user has chosen.
-    QTimer::singleShot(0, this, [this, request, response, results] {
-        QDBusMessage signal = QDBusMessage::createSignal(
-            request, QStringLiteral("org.freedesktop.portal.Request"), QStringLiteral("Response"));
-        signal << response << results;
-        m_connection.send(signal);
-    });
+    respondLater(this, m_connection, request, response, results);
 }
 
 void FakeGlobalShortcutsPortal::createSession(const QDBusMessage &message)

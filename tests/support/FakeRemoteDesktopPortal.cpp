@@ -3,9 +3,9 @@
 #include <QDBusArgument>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
-#include <QTimer>
 
 #include "platform/linux/DesktopPortal.h"
+#include "support/FakePortalRequest.h"
 
 namespace murmela::test {
 
@@ -75,14 +75,16 @@ QString FakeRemoteDesktopPortal::answerLater(
     const QString request
         = handlePath(message, QStringLiteral("request"), options.value(QStringLiteral("handle_token")).toString());
     m_connection.send(message.createReply(QVariant::fromValue(QDBusObjectPath(request))));
-    // After the method's reply, as the real portal answers once the user has chosen.
-    QTimer::singleShot(0, this, [this, request, response, results] {
-        QDBusMessage signal = QDBusMessage::createSignal(
-            request, QStringLiteral("org.freedesktop.portal.Request"), QStringLiteral("Response"));
-        signal << response << results;
-        m_connection.send(signal);
-    });
+    respondLater(this, m_connection, request, response, results);
     return request;
+}
+
+bool FakeRemoteDesktopPortal::knownSession(const QDBusMessage &message)
+{
+    if (qdbus_cast<QDBusObjectPath>(message.arguments().value(0)).path() == m_session)
+        return true;
+    m_connection.send(message.createErrorReply(QDBusError::InvalidArgs, QStringLiteral("Unknown session")));
+    return false;
 }
 
 void FakeRemoteDesktopPortal::createSession(const QDBusMessage &message)
@@ -99,10 +101,8 @@ void FakeRemoteDesktopPortal::createSession(const QDBusMessage &message)
 void FakeRemoteDesktopPortal::selectDevices(const QDBusMessage &message)
 {
     const QList<QVariant> arguments = message.arguments();
-    if (qdbus_cast<QDBusObjectPath>(arguments.value(0)).path() != m_session) {
-        m_connection.send(message.createErrorReply(QDBusError::InvalidArgs, QStringLiteral("Unknown session")));
+    if (!knownSession(message))
         return;
-    }
     const auto options = qdbus_cast<QVariantMap>(arguments.value(1));
     m_selection = {options.value(QStringLiteral("types")).toUInt(),
         options.value(QStringLiteral("persist_mode")).toUInt(), std::nullopt};
@@ -114,10 +114,8 @@ void FakeRemoteDesktopPortal::selectDevices(const QDBusMessage &message)
 void FakeRemoteDesktopPortal::start(const QDBusMessage &message)
 {
     const QList<QVariant> arguments = message.arguments();
-    if (qdbus_cast<QDBusObjectPath>(arguments.value(0)).path() != m_session) {
-        m_connection.send(message.createErrorReply(QDBusError::InvalidArgs, QStringLiteral("Unknown session")));
+    if (!knownSession(message))
         return;
-    }
     const auto options = qdbus_cast<QVariantMap>(arguments.value(2));
     if (m_choice == UserChoice::Decline) {
         answerLater(message, options, 1, {});

@@ -51,6 +51,8 @@ private:
     QString handlePath(const QDBusMessage &message, const QString &kind, const QString &token) const;
     QString answerLater(
         const QDBusMessage &message, const QVariantMap &options, uint response, const QVariantMap &results);
+    // Answers an error when the call's first argument is not the open session.
+    bool knownSession(const QDBusMessage &message);
     void createSession(const QDBusMessage &message);
     void selectDevices(const QDBusMessage &message);
     void start(const QDBusMessage &message);

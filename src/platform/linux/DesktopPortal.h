@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QDBusObjectPath>
 #include <QString>
+#include <QVariant>
 
 namespace murmela::DesktopPortal {
 
@@ -22,6 +24,14 @@ inline QString handlePath(const QString &kind, QString sender, const QString &to
     sender.remove(0, 1);
     sender.replace(QLatin1Char('.'), QLatin1Char('_'));
     return objectPath() + QLatin1Char('/') + kind + QLatin1Char('/') + sender + QLatin1Char('/') + token;
+}
+
+// An object path from a portal's results, which may carry it as a path or as a text.
+inline QString objectPathText(const QVariant &value)
+{
+    if (value.metaType() == QMetaType::fromType<QDBusObjectPath>())
+        return value.value<QDBusObjectPath>().path();
+    return value.toString();
 }
 
 } // namespace murmela::DesktopPortal

@@ -41,13 +41,6 @@ QSet<QString> shortcutIds(const QDBusArgument &argument)
     return ids;
 }
 
-QString objectPathText(const QVariant &value)
-{
-    if (value.metaType() == QMetaType::fromType<QDBusObjectPath>())
-        return value.value<QDBusObjectPath>().path();
-    return value.toString();
-}
-
 } // namespace
 
 PortalGlobalShortcutsSource::PortalGlobalShortcutsSource(QDBusConnection connection, QObject *parent)
@@ -205,7 +198,7 @@ void PortalGlobalShortcutsSource::onSessionResponse(uint response, const QVarian
         lose(QStringLiteral("global shortcuts session declined"));
         return;
     }
-    m_session = objectPathText(results.value(QStringLiteral("session_handle")));
+    m_session = DesktopPortal::objectPathText(results.value(QStringLiteral("session_handle")));
     m_connection.connect(
         kService, m_session, kSessionInterface, QStringLiteral("Closed"), this, SLOT(onSessionClosed(QVariantMap)));
     m_connection.connect(kService, kPath, kInterface, QStringLiteral("Activated"), this,

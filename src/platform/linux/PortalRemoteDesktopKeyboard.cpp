@@ -35,13 +35,6 @@ constexpr quint32 kControl = 0xffe3;
 constexpr quint32 kShift = 0xffe1;
 constexpr quint32 kV = 0x76;
 
-QString objectPathText(const QVariant &value)
-{
-    if (value.metaType() == QMetaType::fromType<QDBusObjectPath>())
-        return value.value<QDBusObjectPath>().path();
-    return value.toString();
-}
-
 } // namespace
 
 QString PortalRemoteDesktopKeyboard::restoreTokenKey()
@@ -119,7 +112,8 @@ bool PortalRemoteDesktopKeyboard::ensureSession()
     const auto created = request(QStringLiteral("CreateSession"), {},
         {{QStringLiteral("session_handle_token"),
             QStringLiteral("murmela_rd%1").arg(QRandomGenerator::system()->generate())}});
-    const QString handle = created ? objectPathText(created->value(QStringLiteral("session_handle"))) : QString();
+    const QString handle
+        = created ? DesktopPortal::objectPathText(created->value(QStringLiteral("session_handle"))) : QString();
     if (handle.isEmpty()) {
         MurmelaLog::error(QStringLiteral("Remote desktop: no session"));
         return false;
