@@ -63,7 +63,8 @@ public:
 // transcription, HUD, sounds and notifications; every limit short.
 struct Rig
 {
-    explicit Rig(const std::function<void(RecordingSessionSteps::Options &)> &tune = {})
+    // Without `withEngines` the steps get no transcription: that of a build without engines.
+    explicit Rig(const std::function<void(RecordingSessionSteps::Options &)> &tune = {}, bool withEngines = true)
     {
         HotkeyHealthStore::replaceShared(&health);
         capture->format = {16000, 1, AudioBufferFormat::SampleType::int16};
@@ -89,7 +90,7 @@ struct Rig
             tune(options);
 
         auto hudOwned = std::make_unique<test::FakeRecordingHUD>();
-        auto transcriptionOwned = std::make_unique<FakeTranscription>();
+        auto transcriptionOwned = withEngines ? std::make_unique<FakeTranscription>() : nullptr;
         hud = hudOwned.get();
         transcription = transcriptionOwned.get();
         coordinator = std::make_unique<DictationCoordinator>(*configStore, *authStore, &source,
@@ -333,6 +334,22 @@ private Q_SLOTS:
         QCOMPARE(rig.notifications->titles, QStringList {t(u"notify.dictationFailed.title")});
         QVERIFY(rig.notifications->bodies.first().contains(QStringLiteral("engine broke")));
         QVERIFY(rig.notifications->bodies.first().contains(wav));
+        QFile::remove(wav);
+    }
+
+    // A build without engines still records, and says where the recording stays.
+    void withoutEnginesTheRecordingIsKept()
+    {
+        Rig rig({}, false);
+        rig.press();
+        QVERIFY(rig.recordFully());
+        const QString wav = *rig.c().recorder().outputURL();
+        rig.release();
+        QCOMPARE(rig.c().phase(), DictationPhase::Idle);
+        QCOMPARE(rig.notifications->titles, QStringList {t(u"notify.dictationFailed.title")});
+        QVERIFY(rig.notifications->bodies.first().contains(t(u"notify.transcriptionUnavailable.body")));
+        QVERIFY(rig.notifications->bodies.first().contains(wav));
+        QVERIFY(QFile::exists(wav));
         QFile::remove(wav);
     }
 
