@@ -61,12 +61,11 @@ public:
 
 // A coordinator with the real recording steps over a fake sound server, microphone answer,
 // transcription, HUD, sounds and notifications; every limit short.
-struct Rig
+struct Rig : test::SessionTestEnvironment
 {
     // Without `withEngines` the steps get no transcription: that of a build without engines.
     explicit Rig(const std::function<void(RecordingSessionSteps::Options &)> &tune = {}, bool withEngines = true)
     {
-        HotkeyHealthStore::replaceShared(&health);
         capture->format = {16000, 1, AudioBufferFormat::SampleType::int16};
         capture->feedOnStart = QByteArray(8000, '\x10'); // 0.25 s of audio
         AudioPlatform::install(std::make_shared<test::FakeAudioInputDevices>(), capture, nullptr);
@@ -96,16 +95,11 @@ struct Rig
         coordinator = std::make_unique<DictationCoordinator>(*configStore, *authStore, &source,
             DictationCoordinator::Collaborators {std::move(hudOwned),
                 std::make_unique<RecordingSessionSteps>(std::move(transcriptionOwned), std::move(options))});
-        AudioFeedback::shared().setOutputs(nullptr, sounds);
-        MurmelaNotifier::setCenter(notifications);
     }
     ~Rig()
     {
         coordinator.reset();
-        AudioFeedback::shared().setOutputs(nullptr, nullptr);
-        MurmelaNotifier::setCenter(nullptr);
         AudioPlatform::uninstall();
-        HotkeyHealthStore::replaceShared(nullptr);
     }
 
     DictationCoordinator &c() { return *coordinator; }
@@ -134,17 +128,12 @@ struct Rig
     }
     QString wavOf(int index) const { return transcription->pending.at(index).recording.wavPath; }
 
-    test::TempHome home;
-    HotkeyHealthStore health;
     test::FakeKeyEventSource source;
     std::shared_ptr<test::FakeAudioCapture> capture = std::make_shared<test::FakeAudioCapture>();
     std::optional<ConfigStore> configStore;
     std::unique_ptr<AuthStore> authStore;
     test::FakeRecordingHUD *hud = nullptr;
     FakeTranscription *transcription = nullptr;
-    std::shared_ptr<test::FakeSoundPlayer> sounds = std::make_shared<test::FakeSoundPlayer>();
-    std::shared_ptr<test::RecordingNotificationCenter> notifications
-        = std::make_shared<test::RecordingNotificationCenter>();
     bool microphoneGranted = true;
     bool deferMicrophone = false;
     QList<std::function<void(bool)>> microphoneAnswers;
