@@ -139,6 +139,7 @@ public:
     bool isCurrentSession(quint64 session) const;
 
     ConfigStore &configStore() { return m_configStore; }
+    AuthStore &authStore() { return m_authStore; }
     HotkeyMonitor &hotkey() { return m_hotkey; }
     TapShortcutMonitor &tapShortcuts() { return m_tapShortcuts; }
     AudioRecorder &recorder() { return m_recorder; }

@@ -7,11 +7,13 @@
 #include <QFileInfo>
 #include <QPointer>
 
+#include "base/Coro.h"
 #include "base/MurmelaLog.h"
 #include "dictation/audio/AudioError.h"
 #include "dictation/audio/AudioRecorder.h"
 #include "dictation/audio/MicrophonePermission.h"
 #include "dictation/audio/PermissionsStore.h"
+#include "dictation/engines/ModelManager.h"
 #include "dictation/session/AudioFeedback.h"
 #include "dictation/session/DictationCoordinator.h"
 #include "dictation/session/DictationNotify.h"
@@ -65,6 +67,11 @@ RecordingSessionSteps::RecordingSessionSteps(std::unique_ptr<RecordingTranscript
             return std::chrono::milliseconds(qint64(processingWatchdogSeconds(wavPath) * 1000));
         };
     }
+    if (!m_options.routeInputs)
+        m_options.routeInputs = &EngineRouteInputs::current;
+    if (!m_options.prepareLocalModel)
+        m_options.prepareLocalModel
+            = [] { detach(ModelManager::shared().downloadOfflineModel(), QStringLiteral("On-device model load")); };
     if (!m_options.microphoneAccess)
         m_options.microphoneAccess = &MicrophonePermission::ensureAccess;
     m_options.recorderAttempts = std::max(1, m_options.recorderAttempts);
@@ -100,13 +107,25 @@ bool RecordingSessionSteps::stillPreparing(quint64 session) const
 void RecordingSessionSteps::prepareRecording(DictationCoordinator &coordinator, quint64 session)
 {
     m_coordinator = &coordinator;
-    m_options.microphoneAccess([this, guard = QPointer<QObject>(&m_guard), session](bool granted) {
+    DictationCoordinator &c = coordinator;
+    const EngineRouteInputs route = m_options.routeInputs(c);
+    const bool needsLocal = EngineRoute::needsLocalEngine(route);
+    const bool loadModel = needsLocal && !route.modelReady;
+    if (c.configStore().config().showRecordingHUD) {
+        c.hud().show(EngineRoute::label(route),
+            t(loadModel ? u"settings.shortcuts.health.phase.preparingModel" : u"hud.listening"),
+            !c.isNoteCapture && !c.isManualTest, c.dictationTargetBundleId, c.isHandsFreeSession);
+    }
+    MurmelaLog::info(QStringLiteral("Dictation prep started (local=%1, modelReady=%2)")
+                         .arg(needsLocal ? QStringLiteral("true") : QStringLiteral("false"),
+                             route.modelReady ? QStringLiteral("true") : QStringLiteral("false")));
+    m_options.microphoneAccess([this, guard = QPointer<QObject>(&m_guard), session, loadModel](bool granted) {
         if (guard)
-            onMicrophoneAnswer(session, granted);
+            onMicrophoneAnswer(session, granted, loadModel);
     });
 }
 
-void RecordingSessionSteps::onMicrophoneAnswer(quint64 session, bool granted)
+void RecordingSessionSteps::onMicrophoneAnswer(quint64 session, bool granted, bool loadModel)
 {
     if (!stillPreparing(session))
         return;
@@ -118,6 +137,11 @@ void RecordingSessionSteps::onMicrophoneAnswer(quint64 session, bool granted)
         c.recordingStartFailed(session, t(retoggle ? u"alert.adhocTcc.body" : u"notify.micRequired.body"),
             t(retoggle ? u"alert.adhocTcc.title" : u"notify.micRequired.title"), MurmelaNotificationCategory::Critical);
         return;
+    }
+    if (loadModel) {
+        // The recording does not wait for the model; the transcription will.
+        m_options.prepareLocalModel();
+        c.hud().setStatus(t(u"hud.listening"));
     }
     // A hold session whose hotkey is up again has nothing to record; the pending-prep cancel
     // the release scheduled ends it.
@@ -144,6 +168,7 @@ void RecordingSessionSteps::startRecorder(quint64 session, int attempt)
             });
             return;
         }
+        c.recorder().stop(true); // the header-only file of the failed start
         MurmelaLog::error(QStringLiteral("Recording start failed after retry: ") + error.message());
         c.hud().showError(t(u"hud.error.micStartFailed"), kMicFailedErrorSeconds);
         AudioFeedback::shared().speak(t(u"feedback.micFailed"));

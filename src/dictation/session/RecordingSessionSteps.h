@@ -10,6 +10,7 @@
 #include <QTimer>
 
 #include "dictation/session/DictationSessionSteps.h"
+#include "dictation/session/EngineRoute.h"
 #include "dictation/session/RecordingTranscription.h"
 
 namespace murmela {
@@ -32,6 +33,10 @@ public:
         std::function<std::chrono::milliseconds(const QString &wavPath)> watchdogLength;
         // Asks whether the microphone may be used; default MicrophonePermission::ensureAccess.
         std::function<void(std::function<void(bool)>)> microphoneAccess;
+        // The engine decisions' inputs now; default EngineRouteInputs::current.
+        std::function<EngineRouteInputs(DictationCoordinator &)> routeInputs;
+        // Starts loading the on-device model without waiting; default the model manager's load.
+        std::function<void()> prepareLocalModel;
         // Takes a transcribed recording of the current session for delivery; the WAV is
         // removed once it returns.
         std::function<void(const RecordingToTranscribe &, const TranscriptionOutcome &)> deliver;
@@ -55,7 +60,7 @@ public:
     static double processingWatchdogSeconds(const QString &wavPath);
 
 private:
-    void onMicrophoneAnswer(quint64 session, bool granted);
+    void onMicrophoneAnswer(quint64 session, bool granted, bool loadModel);
     void startRecorder(quint64 session, int attempt);
     void onRecordingLimit();
     void onTranscribed(quint64 session, const TranscriptionOutcome &outcome);

@@ -74,6 +74,8 @@ struct Rig : test::SessionTestEnvironment
 
         RecordingSessionSteps::Options options;
         options.retryPause = 0ms;
+        options.routeInputs = [this](DictationCoordinator &) { return route; };
+        options.prepareLocalModel = [this] { ++modelLoads; };
         options.watchdogLength = [this](const QString &) { return watchdog; };
         options.microphoneAccess = [this](std::function<void(bool)> done) {
             if (deferMicrophone)
@@ -134,6 +136,8 @@ struct Rig : test::SessionTestEnvironment
     std::unique_ptr<AuthStore> authStore;
     test::FakeRecordingHUD *hud = nullptr;
     FakeTranscription *transcription = nullptr;
+    EngineRouteInputs route; // signed out, no model: the on-device engine, its model to load
+    int modelLoads = 0;
     bool microphoneGranted = true;
     bool deferMicrophone = false;
     QList<std::function<void(bool)>> microphoneAnswers;
@@ -180,6 +184,27 @@ private Q_SLOTS:
         rig.microphoneAnswers.first()(true);
         QVERIFY(!rig.c().isRecording);
         QCOMPARE(rig.capture->streamsCreated.load(), 0);
+    }
+
+    // The HUD shows the expected engine; a missing on-device model starts loading without
+    // holding up the recording.
+    void startShowsTheEngineAndLoadsAMissingModel_data()
+    {
+        QTest::addColumn<bool>("modelReady");
+        QTest::newRow("model loaded") << true;
+        QTest::newRow("model missing") << false;
+    }
+    void startShowsTheEngineAndLoadsAMissingModel()
+    {
+        QFETCH(bool, modelReady);
+        Rig rig;
+        rig.route.modelReady = modelReady;
+        rig.route.localModelAvailable = modelReady;
+        rig.press();
+        QVERIFY(rig.c().isRecording);
+        QCOMPARE(rig.modelLoads, modelReady ? 0 : 1);
+        QCOMPARE(rig.hud->calls.first(), QStringLiteral("show"));
+        QCOMPARE(rig.hud->calls.contains(QStringLiteral("setStatus")), !modelReady);
     }
 
     void recorderStartIsRetried_data()
