@@ -4,6 +4,7 @@
 #include "dictation/hotkeys/HotkeyHealthStore.h"
 #include "dictation/session/AudioFeedback.h"
 #include "dictation/session/DictationCoordinator.h"
+#include "dictation/session/RecordingSessionSteps.h"
 #include "platform/KeyEventSource.h"
 
 namespace murmela {
@@ -17,7 +18,12 @@ CoordinatorDictation::CoordinatorDictation(ConfigStore &configStore, AuthStore &
     AudioFeedback::shared().setOutputs(std::move(speech), std::move(sounds));
     if (!m_keySource)
         MurmelaLog::error(QStringLiteral("Hotkey: no keyboard source for this session"));
-    m_coordinator = std::make_unique<DictationCoordinator>(configStore, authStore, m_keySource.get());
+    // Recordings are real; until the engines are routed each one ends with a notice that keeps
+    // its WAV and says where it is.
+    DictationCoordinator::Collaborators collaborators;
+    collaborators.steps = std::make_unique<RecordingSessionSteps>(std::make_unique<UnavailableTranscription>());
+    m_coordinator
+        = std::make_unique<DictationCoordinator>(configStore, authStore, m_keySource.get(), std::move(collaborators));
 }
 
 CoordinatorDictation::~CoordinatorDictation()

@@ -251,14 +251,15 @@ void DictationCoordinator::recordingStarted(quint64 session)
         m_hud->attachRecorder(&m_recorder);
 }
 
-void DictationCoordinator::recordingStartFailed(quint64 session, const QString &message)
+void DictationCoordinator::recordingStartFailed(
+    quint64 session, const QString &message, const QString &title, MurmelaNotificationCategory category)
 {
     if (session != dictationSessionID || !isAwaitingRecordingStart)
         return;
     resetPrepStateForNewSession();
     syncPhaseToHealth();
     refreshRecordingHUDIdleMode();
-    notify(MurmelaNotificationCategory::DictationIssues, t(u"notify.recordingFailed.title"), message);
+    notify(category, title.isEmpty() ? t(u"notify.recordingFailed.title") : title, message);
     callTestBlockedHandler(message);
 }
 
@@ -311,11 +312,13 @@ void DictationCoordinator::finishRecording()
         return;
     const quint64 session = dictationSessionID;
     isRecording = false;
-    isHandsFreeSession = false;
     isProcessing = true;
     transcribeHUDHandled = false;
     m_hud->detachRecorder();
-    if (!m_steps->finishRecording(*this, session)) {
+    // The steps still see whether the session was hands-free: it exempts from the minimum hold.
+    const bool processes = m_steps->finishRecording(*this, session);
+    isHandsFreeSession = false;
+    if (!processes) {
         // Nothing to transcribe (too short, or no recording path): straight back to idle.
         if (isProcessing && session == dictationSessionID)
             endProcessing();
@@ -337,6 +340,18 @@ void DictationCoordinator::processingEnded(quint64 session)
     endProcessing();
 }
 
+void DictationCoordinator::processingTimedOut(quint64 session)
+{
+    if (session != dictationSessionID || !isProcessing)
+        return;
+    MurmelaLog::error(QStringLiteral("Dictation processing watchdog fired — resetting session"));
+    logDiagnostic(QStringLiteral("transcribe_timeout"), QString::number(session));
+    // A press queued behind the stuck processing is dropped with it.
+    queuedHotkeyRecordingAfterProcessing = false;
+    skipCloudForSession = true;
+    forceEndProcessing(false);
+}
+
 void DictationCoordinator::endProcessing()
 {
     isProcessing = false;
@@ -346,14 +361,15 @@ void DictationCoordinator::endProcessing()
     maybeStartQueuedHotkeyRecording();
 }
 
-void DictationCoordinator::forceEndProcessing()
+void DictationCoordinator::forceEndProcessing(bool userCancelled)
 {
     const quint64 ended = dictationSessionID;
     // Whatever the ended session still delivers counts as delivered and is dropped.
     pasteDeliveredSessionID = ended;
     ++dictationSessionID;
     m_steps->abandon(ended);
-    MurmelaLog::info(QStringLiteral("Processing force-ended by the user"));
+    if (userCancelled)
+        MurmelaLog::info(QStringLiteral("Processing force-ended by the user"));
     endProcessing();
 }
 
@@ -361,7 +377,7 @@ void DictationCoordinator::cancelRecording()
 {
     if (!isRecording) {
         if (isProcessing)
-            forceEndProcessing();
+            forceEndProcessing(true);
         return;
     }
     const quint64 cancelledSession = dictationSessionID;

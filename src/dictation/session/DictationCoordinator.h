@@ -15,6 +15,7 @@
 #include "dictation/hotkeys/TapShortcutMonitor.h"
 #include "dictation/session/DictationSessionSteps.h"
 #include "dictation/session/RecordingHUD.h"
+#include "foundation/MurmelaNotificationCategory.h"
 
 namespace murmela {
 
@@ -77,8 +78,12 @@ public:
 
     // Reports of the recording steps; a report of an older session is dropped.
     void recordingStarted(quint64 session);
-    void recordingStartFailed(quint64 session, const QString &message);
+    /// The start failed: the session ends with a notice (default title "notify.recordingFailed.title").
+    void recordingStartFailed(quint64 session, const QString &message, const QString &title = {},
+        MurmelaNotificationCategory category = MurmelaNotificationCategory::DictationIssues);
     void processingEnded(quint64 session);
+    /// The processing of `session` took too long: it is force-ended, its late result dropped.
+    void processingTimedOut(quint64 session);
 
     /// The phase the flags give, first match: recording, transcribing, awaiting the microphone, idle.
     DictationPhase phase() const;
@@ -134,6 +139,7 @@ public:
     bool isCurrentSession(quint64 session) const;
 
     ConfigStore &configStore() { return m_configStore; }
+    AuthStore &authStore() { return m_authStore; }
     HotkeyMonitor &hotkey() { return m_hotkey; }
     TapShortcutMonitor &tapShortcuts() { return m_tapShortcuts; }
     AudioRecorder &recorder() { return m_recorder; }
@@ -152,7 +158,7 @@ private:
     void schedulePendingPrepCancelIfNeeded();
     void onPendingPrepCancelTimeout();
     void cancelPendingRecordingStart();
-    void forceEndProcessing();
+    void forceEndProcessing(bool userCancelled);
     void endProcessing();
     void refreshRecordingHUDIdleMode();
     void callTestBlockedHandler(const QString &text);

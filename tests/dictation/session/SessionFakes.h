@@ -3,11 +3,15 @@
 #include <QList>
 #include <QStringList>
 
+#include "dictation/hotkeys/HotkeyHealthStore.h"
+#include "dictation/session/AudioFeedback.h"
 #include "dictation/session/DictationCoordinator.h"
 #include "dictation/session/DictationSessionSteps.h"
 #include "dictation/session/RecordingHUD.h"
 #include "platform/FeedbackOutput.h"
+#include "foundation/MurmelaNotifier.h"
 #include "platform/UserNotificationCenter.h"
+#include "support/TempHome.h"
 
 namespace murmela::test {
 
@@ -99,6 +103,31 @@ public:
         titles << request.title;
         bodies << request.body;
     }
+};
+
+// A private home and the session's shared stores and outputs pointed at fakes while it lives;
+// a test fixture derives from it, so the coordinator it makes goes first.
+struct SessionTestEnvironment
+{
+    SessionTestEnvironment()
+    {
+        HotkeyHealthStore::replaceShared(&health);
+        AudioFeedback::shared().setOutputs(nullptr, sounds);
+        MurmelaNotifier::setCenter(notifications);
+    }
+    ~SessionTestEnvironment()
+    {
+        AudioFeedback::shared().setOutputs(nullptr, nullptr);
+        MurmelaNotifier::setCenter(nullptr);
+        HotkeyHealthStore::replaceShared(nullptr);
+    }
+    SessionTestEnvironment(const SessionTestEnvironment &) = delete;
+    SessionTestEnvironment &operator=(const SessionTestEnvironment &) = delete;
+
+    TempHome home;
+    HotkeyHealthStore health;
+    std::shared_ptr<FakeSoundPlayer> sounds = std::make_shared<FakeSoundPlayer>();
+    std::shared_ptr<RecordingNotificationCenter> notifications = std::make_shared<RecordingNotificationCenter>();
 };
 
 } // namespace murmela::test

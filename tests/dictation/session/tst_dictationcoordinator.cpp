@@ -21,11 +21,10 @@ namespace {
 constexpr quint16 kFnKey = 63;
 
 // A coordinator on a scripted keyboard with fake HUD, steps, sounds and notifications.
-struct Rig
+struct Rig : test::SessionTestEnvironment
 {
     explicit Rig(const std::function<void(AppConfig &)> &configure = {})
     {
-        HotkeyHealthStore::replaceShared(&health);
         if (configure) {
             ConfigStore writer;
             configure(writer.config());
@@ -41,15 +40,6 @@ struct Rig
             DictationCoordinator::Collaborators {std::move(hudOwned), std::move(stepsOwned)});
         coordinator->hotkey().setClock([this] { return now; });
         coordinator->onDictationActiveChange = [this](bool active) { activeChanges << active; };
-        AudioFeedback::shared().setOutputs(nullptr, sounds);
-        MurmelaNotifier::setCenter(notifications);
-    }
-    ~Rig()
-    {
-        coordinator.reset();
-        AudioFeedback::shared().setOutputs(nullptr, nullptr);
-        MurmelaNotifier::setCenter(nullptr);
-        HotkeyHealthStore::replaceShared(nullptr);
     }
 
     // fn down or up, well after the debounces of the edge before.
@@ -72,16 +62,11 @@ struct Rig
     void startReported() { coordinator->recordingStarted(coordinator->dictationSessionID); }
 
     qint64 now = 1000;
-    test::TempHome home;
-    HotkeyHealthStore health;
     test::FakeKeyEventSource source;
     std::optional<ConfigStore> configStore;
     std::unique_ptr<AuthStore> authStore;
     test::FakeRecordingHUD *hud = nullptr;
     test::FakeSessionSteps *steps = nullptr;
-    std::shared_ptr<test::FakeSoundPlayer> sounds = std::make_shared<test::FakeSoundPlayer>();
-    std::shared_ptr<test::RecordingNotificationCenter> notifications
-        = std::make_shared<test::RecordingNotificationCenter>();
     QList<bool> activeChanges;
     std::unique_ptr<DictationCoordinator> coordinator;
 };

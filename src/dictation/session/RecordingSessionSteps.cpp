@@ -1,0 +1,321 @@
+#include "dictation/session/RecordingSessionSteps.h"
+
+#include <algorithm>
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QPointer>
+
+#include "base/Coro.h"
+#include "base/MurmelaLog.h"
+#include "dictation/audio/AudioError.h"
+#include "dictation/audio/AudioRecorder.h"
+#include "dictation/audio/MicrophonePermission.h"
+#include "dictation/audio/PermissionsStore.h"
+#include "dictation/engines/ModelManager.h"
+#include "dictation/session/AudioFeedback.h"
+#include "dictation/session/DictationCoordinator.h"
+#include "dictation/session/DictationNotify.h"
+#include "foundation/L10n/AppLanguageStore.h"
+#include "foundation/config/ConfigStore.h"
+
+namespace murmela {
+
+namespace {
+
+constexpr double kMicFailedErrorSeconds = 3.0;
+
+QString t(QStringView key)
+{
+    return AppLanguageStore::shared().t(key);
+}
+
+// The text of `key` with its one "%@" replaced by `argument`, in one pass.
+QString formatted(QStringView key, const QString &argument)
+{
+    QString format = t(key);
+    const qsizetype at = format.indexOf(QLatin1String("%@"));
+    return at < 0 ? format : format.replace(at, 2, argument);
+}
+
+// A notice's message followed by where the kept recording is.
+QString withKeptRecording(const QString &message, const QString &wavPath)
+{
+    return message + QLatin1Char(' ') + formatted(u"notify.recordingKept.body", wavPath);
+}
+
+void removeRecording(const QString &wavPath)
+{
+    if (!wavPath.isEmpty())
+        QFile::remove(wavPath);
+}
+
+} // namespace
+
+RecordingSessionSteps::RecordingSessionSteps(std::unique_ptr<RecordingTranscription> transcription)
+    : RecordingSessionSteps(std::move(transcription), Options())
+{
+}
+
+RecordingSessionSteps::RecordingSessionSteps(std::unique_ptr<RecordingTranscription> transcription, Options options)
+    : m_transcription(transcription ? std::move(transcription) : std::make_unique<UnavailableTranscription>())
+    , m_options(std::move(options))
+{
+    if (!m_options.watchdogLength) {
+        m_options.watchdogLength = [](const QString &wavPath) {
+            return std::chrono::milliseconds(qint64(processingWatchdogSeconds(wavPath) * 1000));
+        };
+    }
+    if (!m_options.routeInputs)
+        m_options.routeInputs = &EngineRouteInputs::current;
+    if (!m_options.prepareLocalModel)
+        m_options.prepareLocalModel
+            = [] { detach(ModelManager::shared().downloadOfflineModel(), QStringLiteral("On-device model load")); };
+    if (!m_options.microphoneAccess)
+        m_options.microphoneAccess = &MicrophonePermission::ensureAccess;
+    m_options.recorderAttempts = std::max(1, m_options.recorderAttempts);
+    m_limitTimer.setSingleShot(true);
+    QObject::connect(&m_limitTimer, &QTimer::timeout, &m_guard, [this] { onRecordingLimit(); });
+    m_watchdog.setSingleShot(true);
+    QObject::connect(&m_watchdog, &QTimer::timeout, &m_guard, [this] { onWatchdog(); });
+}
+
+RecordingSessionSteps::~RecordingSessionSteps() = default;
+
+double RecordingSessionSteps::processingWatchdogSeconds(const QString &wavPath)
+{
+    const QStringList arguments = QCoreApplication::arguments();
+    if (std::any_of(arguments.begin(), arguments.end(),
+            [](const QString &argument) { return argument.startsWith(QLatin1String("--self-test")); }))
+        return 270;
+    if (wavPath.isEmpty())
+        return 300;
+    const QFileInfo file(wavPath);
+    const qint64 pcmBytes = file.isFile() && file.isReadable() ? file.size() - AudioRecorder::kHeaderSize : 0;
+    if (pcmBytes <= 3)
+        return 300;
+    const double audioSeconds = double(pcmBytes / 2) / 16000.0;
+    return std::clamp(6.0 * audioSeconds + 60.0, 300.0, 360.0);
+}
+
+bool RecordingSessionSteps::stillPreparing(quint64 session) const
+{
+    return m_coordinator && m_coordinator->isCurrentSession(session) && m_coordinator->isAwaitingRecordingStart;
+}
+
+void RecordingSessionSteps::prepareRecording(DictationCoordinator &coordinator, quint64 session)
+{
+    m_coordinator = &coordinator;
+    DictationCoordinator &c = coordinator;
+    const EngineRouteInputs route = m_options.routeInputs(c);
+    const bool needsLocal = EngineRoute::needsLocalEngine(route);
+    const bool loadModel = needsLocal && !route.modelReady;
+    if (c.configStore().config().showRecordingHUD) {
+        c.hud().show(EngineRoute::label(route),
+            t(loadModel ? u"settings.shortcuts.health.phase.preparingModel" : u"hud.listening"),
+            !c.isNoteCapture && !c.isManualTest, c.dictationTargetBundleId, c.isHandsFreeSession);
+    }
+    MurmelaLog::info(QStringLiteral("Dictation prep started (local=%1, modelReady=%2)")
+                         .arg(needsLocal ? QStringLiteral("true") : QStringLiteral("false"),
+                             route.modelReady ? QStringLiteral("true") : QStringLiteral("false")));
+    m_options.microphoneAccess([this, guard = QPointer<QObject>(&m_guard), session, loadModel](bool granted) {
+        if (guard)
+            onMicrophoneAnswer(session, granted, loadModel);
+    });
+}
+
+void RecordingSessionSteps::onMicrophoneAnswer(quint64 session, bool granted, bool loadModel)
+{
+    if (!stillPreparing(session))
+        return;
+    DictationCoordinator &c = *m_coordinator;
+    if (!granted) {
+        const bool retoggle = PermissionsStore::needsMicRetoggle();
+        MurmelaLog::error(QStringLiteral("Dictation blocked: mic not authorized (retoggle=")
+            + (retoggle ? QStringLiteral("true") : QStringLiteral("false")) + QStringLiteral(")"));
+        c.recordingStartFailed(session, t(retoggle ? u"alert.adhocTcc.body" : u"notify.micRequired.body"),
+            t(retoggle ? u"alert.adhocTcc.title" : u"notify.micRequired.title"), MurmelaNotificationCategory::Critical);
+        return;
+    }
+    if (loadModel) {
+        // The recording does not wait for the model; the transcription will.
+        m_options.prepareLocalModel();
+        c.hud().setStatus(t(u"hud.listening"));
+    }
+    // A hold session whose hotkey is up again has nothing to record; the pending-prep cancel
+    // the release scheduled ends it.
+    if (!c.isManualTest && !c.isNoteCapture && !c.isHandsFreeSession && !c.hotkeyWantsRecording
+        && !c.hotkey().isHeld()) {
+        MurmelaLog::info(QStringLiteral("Hotkey released before recording started — skipped"));
+        return;
+    }
+    startRecorder(session, 1);
+}
+
+void RecordingSessionSteps::startRecorder(quint64 session, int attempt)
+{
+    DictationCoordinator &c = *m_coordinator;
+    try {
+        c.recorder().start(c.configStore().config().microphoneDeviceID);
+    } catch (const Error &error) {
+        MurmelaLog::error(QStringLiteral("Recorder start attempt %1 failed: ").arg(attempt) + error.message());
+        if (attempt < m_options.recorderAttempts) {
+            // The device is often busy for a moment after another program let it go.
+            QTimer::singleShot(m_options.retryPause, &m_guard, [this, session, attempt] {
+                if (stillPreparing(session))
+                    startRecorder(session, attempt + 1);
+            });
+            return;
+        }
+        c.recorder().stop(true); // the header-only file of the failed start
+        MurmelaLog::error(QStringLiteral("Recording start failed after retry: ") + error.message());
+        c.hud().showError(t(u"hud.error.micStartFailed"), kMicFailedErrorSeconds);
+        AudioFeedback::shared().speak(t(u"feedback.micFailed"));
+        c.recordingStartFailed(session, error.message());
+        return;
+    }
+    c.recordingStarted(session);
+    if (!c.isRecording || c.dictationSessionID != session) {
+        // The coordinator no longer wanted this start.
+        c.recorder().stop(true);
+        return;
+    }
+    m_limitSession = session;
+    m_limitTimer.start(m_options.recordingLimit);
+}
+
+void RecordingSessionSteps::onRecordingLimit()
+{
+    if (!m_coordinator || !m_coordinator->isRecording || !m_coordinator->isCurrentSession(m_limitSession))
+        return;
+    MurmelaLog::info(QStringLiteral("Recording limit reached — finishing"));
+    notify(MurmelaNotificationCategory::DictationIssues, t(u"notify.timeLimit.title"), t(u"notify.timeLimit.body"));
+    m_coordinator->finishRecording();
+}
+
+bool RecordingSessionSteps::finishRecording(DictationCoordinator &coordinator, quint64 session)
+{
+    m_coordinator = &coordinator;
+    DictationCoordinator &c = coordinator;
+    m_limitTimer.stop();
+    // No start time counts as too short.
+    const double held
+        = c.recordingStartedAt ? c.recordingStartedAt->msecsTo(QDateTime::currentDateTimeUtc()) / 1000.0 : 0.0;
+    const bool exempt = c.isManualTest || c.isHandsFreeSession || c.isNoteCapture;
+    if (!exempt && held < kMinimumHoldSeconds) {
+        c.recorder().stop(true);
+        c.recordingStartedAt.reset();
+        notify(MurmelaNotificationCategory::Tips, t(u"notify.holdLonger.title"),
+            formatted(u"notify.holdLonger.body", c.effectiveDictationBinding().displayName()));
+        MurmelaLog::info(QStringLiteral("Recording too short (%1s) — hold hotkey while speaking").arg(held, 0, 'f', 2));
+        return false;
+    }
+    const std::optional<QString> wavPath = c.recorder().stop(false);
+    if (!wavPath) {
+        MurmelaLog::info(QStringLiteral("Recording stop failed — no audio file"));
+        return false;
+    }
+    const qint64 pcmBytes = QFileInfo(*wavPath).size() - AudioRecorder::kHeaderSize;
+    MurmelaLog::info(
+        QStringLiteral("Recording stopped, transcribing (") + QFileInfo(*wavPath).fileName() + QStringLiteral(")"));
+    if (pcmBytes <= kSpeechFloorBytes) {
+        // Nothing worth keeping: a header alone is a failed recording, a few samples are silence.
+        removeRecording(*wavPath);
+        if (pcmBytes <= 0) {
+            const QString description = AudioError(AudioError::Kind::tooShort).message();
+            MurmelaLog::error(QStringLiteral("Dictation failed: ") + description);
+            notify(MurmelaNotificationCategory::DictationIssues, t(u"notify.dictationFailed.title"), description);
+        } else {
+            notify(MurmelaNotificationCategory::DictationIssues, t(u"notify.noSpeech.title"),
+                t(u"notify.noSpeechMic.body"));
+        }
+        if (c.testResultHandler)
+            std::exchange(c.testResultHandler, nullptr)(std::nullopt);
+        return false;
+    }
+    m_processing = RecordingToTranscribe {session, *wavPath, pcmBytes};
+    m_watchdog.start(m_options.watchdogLength(*wavPath));
+    const RecordingToTranscribe recording = *m_processing;
+    m_transcription->transcribe(
+        recording, [this, guard = QPointer<QObject>(&m_guard), session](const TranscriptionOutcome &outcome) {
+            if (guard)
+                onTranscribed(session, outcome);
+        });
+    return true;
+}
+
+void RecordingSessionSteps::onTranscribed(quint64 session, const TranscriptionOutcome &outcome)
+{
+    if (!m_processing || m_processing->session != session || !m_coordinator
+        || !m_coordinator->isCurrentSession(session)) {
+        // A force-ended session: its recording was kept or discarded when it ended.
+        MurmelaLog::info(QStringLiteral("Discarding stale transcribe result (session %1 != %2)")
+                             .arg(session)
+                             .arg(m_coordinator ? m_coordinator->dictationSessionID : 0));
+        return;
+    }
+    DictationCoordinator &c = *m_coordinator;
+    const RecordingToTranscribe recording = *std::exchange(m_processing, std::nullopt);
+    m_watchdog.stop();
+    if (outcome.error) {
+        MurmelaLog::error(QStringLiteral("Dictation failed: ") + *outcome.error);
+        // The recording stays for another try; the notice says where it is.
+        notify(MurmelaNotificationCategory::DictationIssues, t(u"notify.dictationFailed.title"),
+            withKeptRecording(*outcome.error, recording.wavPath));
+        if (c.testResultHandler) {
+            c.testResultHandler = nullptr;
+            if (c.isManualTest && c.testBlockedHandler)
+                std::exchange(c.testBlockedHandler, nullptr)(*outcome.error);
+            c.isManualTest = false;
+            c.testBlockedHandler = nullptr;
+        }
+    } else if (outcome.polished.isEmpty()) {
+        notify(MurmelaNotificationCategory::DictationIssues, t(u"notify.noSpeech.title"), t(u"notify.noSpeech.body"));
+        removeRecording(recording.wavPath);
+        if (c.testResultHandler)
+            std::exchange(c.testResultHandler, nullptr)(std::nullopt);
+    } else {
+        c.lastSTTEngine = outcome.engine;
+        if (m_options.deliver)
+            m_options.deliver(recording, outcome);
+        removeRecording(recording.wavPath);
+    }
+    c.processingEnded(session);
+}
+
+void RecordingSessionSteps::onWatchdog()
+{
+    if (!m_processing || !m_coordinator)
+        return;
+    DictationCoordinator &c = *m_coordinator;
+    const RecordingToTranscribe recording = *std::exchange(m_processing, std::nullopt);
+    m_transcription->abandon(recording.session);
+    c.processingTimedOut(recording.session);
+    const bool local = c.configStore().config().engineMode == EngineMode::Local;
+    notify(MurmelaNotificationCategory::DictationIssues, t(u"notify.transcriptionTimeout.title"),
+        withKeptRecording(t(local ? u"notify.localTranscriptionTimeout.body" : u"notify.transcriptionTimeout.body"),
+            recording.wavPath));
+    if (c.testResultHandler)
+        std::exchange(c.testResultHandler, nullptr)(std::nullopt);
+}
+
+void RecordingSessionSteps::abandon(quint64 session)
+{
+    if (m_limitSession == session)
+        m_limitTimer.stop();
+    if (m_processing && m_processing->session == session) {
+        // The user threw the recording away.
+        m_transcription->abandon(session);
+        removeRecording(m_processing->wavPath);
+        m_processing.reset();
+        m_watchdog.stop();
+    }
+}
+
+QList<TapShortcutMonitor::Registration> RecordingSessionSteps::actionShortcuts(DictationCoordinator &)
+{
+    return {};
+}
+
+} // namespace murmela

@@ -1,0 +1,80 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include "dictation/session/DictationSessionSteps.h"
+#include "dictation/session/EngineRoute.h"
+#include "dictation/session/RecordingTranscription.h"
+
+namespace murmela {
+
+// The recording life cycle of a dictation: the microphone check, the recorder start with its
+// retries, the recording limit, the closing of the WAV with the minimum-hold and silence rules,
+// its transcription under a watchdog, and what becomes of the file. Every answer that arrives
+// later carries its session number and acts only while that session is still current. A
+// recording whose transcription failed or timed out keeps its WAV, and the notice says where it
+// is. Main thread.
+class RecordingSessionSteps final : public DictationSessionSteps
+{
+public:
+    struct Options
+    {
+        std::chrono::milliseconds recordingLimit = std::chrono::seconds(1200);
+        std::chrono::milliseconds retryPause = std::chrono::milliseconds(200);
+        int recorderAttempts = 3;
+        // The watchdog's length for a closed recording; default processingWatchdogSeconds().
+        std::function<std::chrono::milliseconds(const QString &wavPath)> watchdogLength;
+        // Asks whether the microphone may be used; default MicrophonePermission::ensureAccess.
+        std::function<void(std::function<void(bool)>)> microphoneAccess;
+        // The engine decisions' inputs now; default EngineRouteInputs::current.
+        std::function<EngineRouteInputs(DictationCoordinator &)> routeInputs;
+        // Starts loading the on-device model without waiting; default the model manager's load.
+        std::function<void()> prepareLocalModel;
+        // Takes a transcribed recording of the current session for delivery; the WAV is
+        // removed once it returns.
+        std::function<void(const RecordingToTranscribe &, const TranscriptionOutcome &)> deliver;
+    };
+
+    static constexpr double kMinimumHoldSeconds = 0.22;
+    static constexpr qint64 kSpeechFloorBytes = 3200; // 0.1 s of audio; at or below it: silence
+
+    explicit RecordingSessionSteps(std::unique_ptr<RecordingTranscription> transcription);
+    RecordingSessionSteps(std::unique_ptr<RecordingTranscription> transcription, Options options);
+    ~RecordingSessionSteps() override;
+
+    void prepareRecording(DictationCoordinator &coordinator, quint64 session) override;
+    bool finishRecording(DictationCoordinator &coordinator, quint64 session) override;
+    void abandon(quint64 session) override;
+    QList<TapShortcutMonitor::Registration> actionShortcuts(DictationCoordinator &coordinator) override;
+
+    /// The watchdog's length in seconds for the WAV at `wavPath` (empty: none):
+    /// clamp(6 × audio seconds + 60, 300, 360); 300 when there is no readable audio; 270 in a
+    /// self-test run.
+    static double processingWatchdogSeconds(const QString &wavPath);
+
+private:
+    void onMicrophoneAnswer(quint64 session, bool granted, bool loadModel);
+    void startRecorder(quint64 session, int attempt);
+    void onRecordingLimit();
+    void onTranscribed(quint64 session, const TranscriptionOutcome &outcome);
+    void onWatchdog();
+    bool stillPreparing(quint64 session) const;
+
+    std::unique_ptr<RecordingTranscription> m_transcription;
+    Options m_options;
+    DictationCoordinator *m_coordinator = nullptr; // our owner; set by the first preparation
+    QObject m_guard; // context of timers and answers: none arrives after the steps are gone
+    QTimer m_limitTimer;
+    quint64 m_limitSession = 0;
+    QTimer m_watchdog;
+    std::optional<RecordingToTranscribe> m_processing; // the current session's, while it runs
+};
+
+} // namespace murmela

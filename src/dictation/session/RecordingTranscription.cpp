@@ -1,0 +1,16 @@
+#include "dictation/session/RecordingTranscription.h"
+
+#include "foundation/L10n/AppLanguageStore.h"
+
+namespace murmela {
+
+RecordingTranscription::~RecordingTranscription() = default;
+
+void UnavailableTranscription::transcribe(const RecordingToTranscribe &, Completion done)
+{
+    done(TranscriptionOutcome::failure(AppLanguageStore::shared().t(u"notify.transcriptionUnavailable.body")));
+}
+
+void UnavailableTranscription::abandon(quint64) { }
+
+} // namespace murmela

@@ -1,0 +1,428 @@
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+
+#include "account/AuthStore.h"
+#include "dictation/audio/AudioPlatform.h"
+#include "dictation/audio/AudioRecorder.h"
+#include "dictation/hotkeys/HotkeyHealthStore.h"
+#include "dictation/session/AudioFeedback.h"
+#include "dictation/session/DictationCoordinator.h"
+#include "dictation/session/RecordingSessionSteps.h"
+#include "foundation/L10n/AppLanguageStore.h"
+#include "foundation/MurmelaNotifier.h"
+#include "foundation/config/ConfigStore.h"
+#include "SessionFakes.h"
+#include "support/FakeAudio.h"
+#include "support/FakeKeyEventSource.h"
+#include "support/TempHome.h"
+
+using namespace murmela;
+using namespace std::chrono_literals;
+
+namespace {
+
+QString t(QStringView key)
+{
+    return AppLanguageStore::shared().t(key);
+}
+
+// A transcription the test finishes by hand.
+class FakeTranscription final : public RecordingTranscription
+{
+public:
+    struct Pending
+    {
+        RecordingToTranscribe recording;
+        Completion done;
+    };
+    QList<Pending> pending;
+    QList<quint64> abandoned;
+
+    void transcribe(const RecordingToTranscribe &recording, Completion done) override
+    {
+        pending.append({recording, std::move(done)});
+    }
+    void abandon(quint64 session) override { abandoned << session; }
+
+    void succeed(int index, const QString &text)
+    {
+        TranscriptionOutcome outcome;
+        outcome.raw = text;
+        outcome.polished = text;
+        outcome.engine = QStringLiteral("fake");
+        pending[index].done(outcome);
+    }
+    void fail(int index, const QString &why) { pending[index].done(TranscriptionOutcome::failure(why)); }
+};
+
+// A coordinator with the real recording steps over a fake sound server, microphone answer,
+// transcription, HUD, sounds and notifications; every limit short.
+struct Rig : test::SessionTestEnvironment
+{
+    // Without `withEngines` the steps get no transcription: that of a build without engines.
+    explicit Rig(const std::function<void(RecordingSessionSteps::Options &)> &tune = {}, bool withEngines = true)
+    {
+        capture->format = {16000, 1, AudioBufferFormat::SampleType::int16};
+        capture->feedOnStart = QByteArray(8000, '\x10'); // 0.25 s of audio
+        AudioPlatform::install(std::make_shared<test::FakeAudioInputDevices>(), capture, nullptr);
+        configStore.emplace();
+        authStore = std::make_unique<AuthStore>(AuthTokenStorage(AuthTokenStorage::Backend::File));
+
+        RecordingSessionSteps::Options options;
+        options.retryPause = 0ms;
+        options.routeInputs = [this](DictationCoordinator &) { return route; };
+        options.prepareLocalModel = [this] { ++modelLoads; };
+        options.watchdogLength = [this](const QString &) { return watchdog; };
+        options.microphoneAccess = [this](std::function<void(bool)> done) {
+            if (deferMicrophone)
+                microphoneAnswers << std::move(done);
+            else
+                done(microphoneGranted);
+        };
+        options.deliver = [this](const RecordingToTranscribe &recording, const TranscriptionOutcome &outcome) {
+            delivered << outcome.polished;
+            QVERIFY(QFile::exists(recording.wavPath));
+        };
+        if (tune)
+            tune(options);
+
+        auto hudOwned = std::make_unique<test::FakeRecordingHUD>();
+        auto transcriptionOwned = withEngines ? std::make_unique<FakeTranscription>() : nullptr;
+        hud = hudOwned.get();
+        transcription = transcriptionOwned.get();
+        coordinator = std::make_unique<DictationCoordinator>(*configStore, *authStore, &source,
+            DictationCoordinator::Collaborators {std::move(hudOwned),
+                std::make_unique<RecordingSessionSteps>(std::move(transcriptionOwned), std::move(options))});
+    }
+    ~Rig()
+    {
+        coordinator.reset();
+        AudioPlatform::uninstall();
+    }
+
+    DictationCoordinator &c() { return *coordinator; }
+    void press()
+    {
+        c().hotkeyWantsRecording = true;
+        c().beginRecording();
+    }
+    void release() { c().handleHotkeyRelease(); }
+    // A recording that has taken in all its audio and was held long enough to count.
+    bool recordFully()
+    {
+        if (!QTest::qWaitFor([this] { return c().recorder().pcmByteCount() >= capture->feedOnStart.size(); }))
+            return false;
+        c().recordingStartedAt = QDateTime::currentDateTimeUtc().addSecs(-1);
+        return true;
+    }
+    // Press, record fully, release: the session is processing.
+    bool dictate()
+    {
+        press();
+        if (!c().isRecording || !recordFully())
+            return false;
+        release();
+        return c().isProcessing;
+    }
+    QString wavOf(int index) const { return transcription->pending.at(index).recording.wavPath; }
+
+    test::FakeKeyEventSource source;
+    std::shared_ptr<test::FakeAudioCapture> capture = std::make_shared<test::FakeAudioCapture>();
+    std::optional<ConfigStore> configStore;
+    std::unique_ptr<AuthStore> authStore;
+    test::FakeRecordingHUD *hud = nullptr;
+    FakeTranscription *transcription = nullptr;
+    EngineRouteInputs route; // signed out, no model: the on-device engine, its model to load
+    int modelLoads = 0;
+    bool microphoneGranted = true;
+    bool deferMicrophone = false;
+    QList<std::function<void(bool)>> microphoneAnswers;
+    std::chrono::milliseconds watchdog = 3600s;
+    QStringList delivered;
+    std::unique_ptr<DictationCoordinator> coordinator;
+};
+
+} // namespace
+
+class TestRecordingSessionSteps : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void startsOnlyWithAMicrophone_data()
+    {
+        QTest::addColumn<bool>("granted");
+        QTest::newRow("microphone") << true;
+        QTest::newRow("no microphone") << false;
+    }
+    void startsOnlyWithAMicrophone()
+    {
+        QFETCH(bool, granted);
+        Rig rig;
+        rig.microphoneGranted = granted;
+        rig.press();
+        QCOMPARE(rig.c().isRecording, granted);
+        QCOMPARE(rig.c().isAwaitingRecordingStart, false);
+        QCOMPARE(rig.capture->streamsCreated.load(), granted ? 1 : 0);
+        QCOMPARE(rig.c().recorder().outputURL().has_value(), granted);
+        QCOMPARE(rig.notifications->titles, granted ? QStringList() : QStringList {t(u"notify.micRequired.title")});
+    }
+
+    // A release during the microphone question abandons the start: the late "yes" records nothing.
+    void lateMicrophoneAnswerOfAnAbandonedStart()
+    {
+        Rig rig;
+        rig.deferMicrophone = true;
+        rig.press();
+        rig.release();
+        QTRY_COMPARE(rig.c().isAwaitingRecordingStart, false);
+        QCOMPARE(rig.microphoneAnswers.size(), 1);
+        rig.microphoneAnswers.first()(true);
+        QVERIFY(!rig.c().isRecording);
+        QCOMPARE(rig.capture->streamsCreated.load(), 0);
+    }
+
+    // The HUD shows the expected engine; a missing on-device model starts loading without
+    // holding up the recording.
+    void startShowsTheEngineAndLoadsAMissingModel_data()
+    {
+        QTest::addColumn<bool>("modelReady");
+        QTest::newRow("model loaded") << true;
+        QTest::newRow("model missing") << false;
+    }
+    void startShowsTheEngineAndLoadsAMissingModel()
+    {
+        QFETCH(bool, modelReady);
+        Rig rig;
+        rig.route.modelReady = modelReady;
+        rig.route.localModelAvailable = modelReady;
+        rig.press();
+        QVERIFY(rig.c().isRecording);
+        QCOMPARE(rig.modelLoads, modelReady ? 0 : 1);
+        QCOMPARE(rig.hud->calls.first(), QStringLiteral("show"));
+        QCOMPARE(rig.hud->calls.contains(QStringLiteral("setStatus")), !modelReady);
+    }
+
+    void recorderStartIsRetried_data()
+    {
+        QTest::addColumn<int>("failingAttempts");
+        QTest::addColumn<bool>("records");
+        QTest::newRow("first works") << 0 << true;
+        QTest::newRow("second works") << 1 << true;
+        QTest::newRow("third works") << 2 << true;
+        QTest::newRow("all three fail") << 3 << false;
+    }
+    void recorderStartIsRetried()
+    {
+        QFETCH(int, failingAttempts);
+        QFETCH(bool, records);
+        Rig rig;
+        // Each recorder attempt tries the stream twice (guarded, then direct).
+        rig.capture->failingStarts = 2 * failingAttempts;
+        rig.press();
+        QTRY_VERIFY(!rig.c().isAwaitingRecordingStart);
+        QCOMPARE(rig.c().isRecording, records);
+        QCOMPARE(rig.capture->streamsCreated.load(), records ? failingAttempts + 1 : 3);
+        QCOMPARE(rig.hud->calls.contains(QStringLiteral("showError")), !records);
+        QCOMPARE(rig.notifications->titles, records ? QStringList() : QStringList {t(u"notify.recordingFailed.title")});
+    }
+
+    // The limit ends a forgotten recording as if the user had: it is transcribed.
+    void recordingLimitFinishesTheRecording()
+    {
+        Rig rig([](RecordingSessionSteps::Options &options) { options.recordingLimit = 20ms; });
+        rig.c().startDictationFromHUD(); // hands-free: a recording this short still counts
+        QVERIFY(rig.c().isRecording);
+        // Without turning the event loop, so the limit cannot fire before the audio is in.
+        QDeadlineTimer deadline(10s);
+        while (rig.c().recorder().pcmByteCount() < rig.capture->feedOnStart.size() && !deadline.hasExpired())
+            QThread::yieldCurrentThread();
+        QCOMPARE(rig.c().recorder().pcmByteCount(), qint64(rig.capture->feedOnStart.size()));
+        QTRY_COMPARE(rig.c().phase(), DictationPhase::Transcribing);
+        QCOMPARE(rig.notifications->titles, QStringList {t(u"notify.timeLimit.title")});
+        QCOMPARE(rig.transcription->pending.size(), 1);
+    }
+
+    void cancelWhileRecordingDiscardsTheWav()
+    {
+        Rig rig;
+        rig.press();
+        QVERIFY(rig.recordFully());
+        const QString wav = *rig.c().recorder().outputURL();
+        rig.c().cancelRecording();
+        QCOMPARE(rig.c().phase(), DictationPhase::Idle);
+        QVERIFY(!QFile::exists(wav));
+        QVERIFY(rig.transcription->pending.isEmpty());
+        QVERIFY(rig.notifications->titles.isEmpty());
+    }
+
+    // A cancel while processing discards the recording; the transcription's late answer is dropped.
+    void cancelWhileProcessingDropsTheLateResult()
+    {
+        Rig rig;
+        QVERIFY(rig.dictate());
+        const QString wav = rig.wavOf(0);
+        rig.c().cancelRecording();
+        QCOMPARE(rig.c().phase(), DictationPhase::Idle);
+        QCOMPARE(rig.transcription->abandoned, QList<quint64> {rig.transcription->pending[0].recording.session});
+        QVERIFY(!QFile::exists(wav));
+        rig.transcription->succeed(0, QStringLiteral("late"));
+        QVERIFY(rig.delivered.isEmpty());
+        QVERIFY(rig.notifications->titles.isEmpty());
+    }
+
+    void shortAndSilentClips_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("heldLongEnough");
+        QTest::addColumn<int>("audioBytes");
+        QTest::addColumn<QString>("noticeKey"); // empty: transcribed
+        QTest::newRow("hold too short") << QStringLiteral("hold") << false << 8000
+                                        << QStringLiteral("notify.holdLonger.title");
+        QTest::newRow("hands-free, short") << QStringLiteral("hands-free") << false << 8000 << QString();
+        QTest::newRow("test recording, short") << QStringLiteral("test") << false << 8000 << QString();
+        QTest::newRow("silence floor") << QStringLiteral("hold") << true << 3200
+                                       << QStringLiteral("notify.noSpeech.title");
+        QTest::newRow("just above the floor") << QStringLiteral("hold") << true << 3202 << QString();
+        QTest::newRow("header only") << QStringLiteral("hold") << true << 0
+                                     << QStringLiteral("notify.dictationFailed.title");
+    }
+    void shortAndSilentClips()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, heldLongEnough);
+        QFETCH(int, audioBytes);
+        QFETCH(QString, noticeKey);
+        Rig rig;
+        rig.capture->feedOnStart = QByteArray(audioBytes, '\x10');
+        if (kind == u"hands-free")
+            rig.c().startDictationFromHUD();
+        else if (kind == u"test")
+            rig.c().startManualRecording([](const QString &) {});
+        else
+            rig.press();
+        QVERIFY(rig.c().isRecording);
+        QTRY_COMPARE(rig.c().recorder().pcmByteCount(), qint64(audioBytes));
+        if (heldLongEnough)
+            rig.c().recordingStartedAt = QDateTime::currentDateTimeUtc().addSecs(-1);
+        const QString wav = *rig.c().recorder().outputURL();
+        rig.c().finishRecording();
+        if (noticeKey.isEmpty()) {
+            QCOMPARE(rig.c().phase(), DictationPhase::Transcribing);
+            QCOMPARE(rig.transcription->pending.size(), 1);
+            QCOMPARE(rig.transcription->pending[0].recording.pcmBytes, qint64(audioBytes));
+            QVERIFY(rig.notifications->titles.isEmpty());
+        } else {
+            QCOMPARE(rig.c().phase(), DictationPhase::Idle);
+            QVERIFY(rig.transcription->pending.isEmpty());
+            QVERIFY(!QFile::exists(wav));
+            QCOMPARE(rig.notifications->titles, QStringList {t(noticeKey)});
+        }
+    }
+
+    void successIsDeliveredAndTheWavRemoved()
+    {
+        Rig rig;
+        QVERIFY(rig.dictate());
+        const QString wav = rig.wavOf(0);
+        rig.transcription->succeed(0, QStringLiteral("hello"));
+        QCOMPARE(rig.delivered, QStringList {QStringLiteral("hello")});
+        QCOMPARE(rig.c().phase(), DictationPhase::Idle);
+        QVERIFY(!QFile::exists(wav));
+    }
+
+    // A failed transcription keeps its recording and says where it is.
+    void failedTranscriptionKeepsTheWav()
+    {
+        Rig rig;
+        QVERIFY(rig.dictate());
+        const QString wav = rig.wavOf(0);
+        rig.transcription->fail(0, QStringLiteral("engine broke"));
+        QCOMPARE(rig.c().phase(), DictationPhase::Idle);
+        QVERIFY(rig.delivered.isEmpty());
+        QVERIFY(QFile::exists(wav));
+        QCOMPARE(rig.notifications->titles, QStringList {t(u"notify.dictationFailed.title")});
+        QVERIFY(rig.notifications->bodies.first().contains(QStringLiteral("engine broke")));
+        QVERIFY(rig.notifications->bodies.first().contains(wav));
+        QFile::remove(wav);
+    }
+
+    // A build without engines still records, and says where the recording stays.
+    void withoutEnginesTheRecordingIsKept()
+    {
+        Rig rig({}, false);
+        rig.press();
+        QVERIFY(rig.recordFully());
+        const QString wav = *rig.c().recorder().outputURL();
+        rig.release();
+        QCOMPARE(rig.c().phase(), DictationPhase::Idle);
+        QCOMPARE(rig.notifications->titles, QStringList {t(u"notify.dictationFailed.title")});
+        QVERIFY(rig.notifications->bodies.first().contains(t(u"notify.transcriptionUnavailable.body")));
+        QVERIFY(rig.notifications->bodies.first().contains(wav));
+        QVERIFY(QFile::exists(wav));
+        QFile::remove(wav);
+    }
+
+    // The watchdog ends a stuck transcription, keeps its recording, and the stuck task's late
+    // failure touches neither the next dictation nor the user's notices.
+    void watchdogForcesAnEndAndTheLateResultIsDropped()
+    {
+        Rig rig;
+        rig.watchdog = 10ms;
+        QVERIFY(rig.dictate());
+        const quint64 stuck = rig.transcription->pending[0].recording.session;
+        const QString stuckWav = rig.wavOf(0);
+        QTRY_COMPARE(rig.c().phase(), DictationPhase::Idle);
+        QCOMPARE(rig.transcription->abandoned, QList<quint64> {stuck});
+        QCOMPARE(rig.notifications->titles, QStringList {t(u"notify.transcriptionTimeout.title")});
+        QVERIFY(rig.notifications->bodies.first().contains(stuckWav));
+        QVERIFY(QFile::exists(stuckWav));
+
+        rig.watchdog = 3600s;
+        QVERIFY(rig.dictate());
+        rig.transcription->fail(0, QStringLiteral("late failure"));
+        rig.transcription->succeed(0, QStringLiteral("late text"));
+        QCOMPARE(rig.c().phase(), DictationPhase::Transcribing);
+        QCOMPARE(rig.notifications->titles.size(), 1);
+        QVERIFY(rig.delivered.isEmpty());
+
+        rig.transcription->succeed(1, QStringLiteral("new text"));
+        QCOMPARE(rig.delivered, QStringList {QStringLiteral("new text")});
+        QVERIFY(QFile::exists(stuckWav));
+        QFile::remove(stuckWav);
+    }
+
+    void watchdogLength_data()
+    {
+        QTest::addColumn<qint64>("pcmBytes"); // -1: no file
+        QTest::addColumn<double>("seconds");
+        QTest::newRow("no file") << qint64(-1) << 300.0;
+        QTest::newRow("3 PCM bytes") << qint64(3) << 300.0;
+        QTest::newRow("30 s") << qint64(30 * 32000) << 300.0;
+        QTest::newRow("45 s") << qint64(1440000) << 330.0;
+        QTest::newRow("60 s") << qint64(60 * 32000) << 360.0;
+    }
+    void watchdogLength()
+    {
+        QFETCH(qint64, pcmBytes);
+        QFETCH(double, seconds);
+        QTemporaryDir dir;
+        QString path;
+        if (pcmBytes >= 0) {
+            path = dir.filePath(QStringLiteral("r.wav"));
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QVERIFY(file.resize(AudioRecorder::kHeaderSize + pcmBytes));
+        } else {
+            path = dir.filePath(QStringLiteral("missing.wav"));
+        }
+        QCOMPARE(RecordingSessionSteps::processingWatchdogSeconds(path), seconds);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestRecordingSessionSteps)
+#include "tst_recordingsessionsteps.moc"
