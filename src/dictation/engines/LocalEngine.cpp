@@ -27,6 +27,24 @@ const QString LocalEngine::kModelIdentifier = QStringLiteral("openai_whisper-lar
 
 namespace {
 
+// Decodes run here, not on the global pool: a recogniser that ignores cancellation keeps its
+// thread after the engine gave up on it, and the next decode must still find one free (the global
+// pool has a single thread on a one-core machine). Never destroyed: that would wait for a stuck decode.
+QThreadPool &decodePool()
+{
+    static QThreadPool *pool = [] {
+        auto *created = new QThreadPool;
+        created->setMaxThreadCount(64);
+        created->setExpiryTimeout(30000);
+        return created;
+    }();
+    return *pool;
+}
+
+} // namespace
+
+namespace {
+
 LocalEngine *g_installed = nullptr;
 
 QString describe(const std::exception &e)
@@ -313,7 +331,7 @@ QCoro::Task<LocalTranscription> LocalEngine::transcribeOnWorker(QString wavPath,
     m_transcribeStartedAt = Clock::now();
 
     auto task = std::make_shared<DecodeTask>();
-    task->future = QtConcurrent::run(QThreadPool::globalInstance(),
+    task->future = QtConcurrent::run(&decodePool(),
         [pipeline = m_pipeline, wavPath, language, stop = task->stop.get_token(), notReady = error(Kind::NotReady)] {
             DecodeOutcome outcome;
             try {

@@ -34,7 +34,7 @@ const QString kWav = QStringLiteral("/recordings/dictation.wav");
 // Long limits unless a test is about one of them; short pauses so that tests stay fast.
 LocalEngine::Limits limits(std::chrono::milliseconds load = 10s, std::chrono::milliseconds decode = 10s)
 {
-    return {.load = load, .decode = decode, .staleAfter = 2s, .cooldown = 150ms, .settleAfterCancel = 10ms};
+    return {.load = load, .decode = decode, .staleAfter = 60s, .cooldown = 150ms, .settleAfterCancel = 10ms};
 }
 
 // The outcome of a transcription that runs while the test goes on.
@@ -228,6 +228,30 @@ private Q_SLOTS:
         const Outcome after = transcribe(engine);
         QVERIFY(after.value);
         QCOMPARE(fake->loadCount(), 2);
+    }
+
+    void decodesThatIgnoreCancellationNeverStarveTheNextOne()
+    {
+        murmela::test::TempHome home;
+        auto fake = std::make_shared<FakeSpeechBackend>();
+        // More stuck decodes than the machine has cores: each keeps its thread after it was given up.
+        const int stuck = QThread::idealThreadCount() + 1;
+        for (int i = 0; i < stuck; ++i)
+            fake->addDecode(FakeSpeechBackend::hang(false, QStringLiteral("old words")));
+        fake->addDecode(FakeSpeechBackend::text(QStringLiteral("new words")));
+        LocalEngine engine(fake, limits());
+
+        std::vector<std::shared_ptr<Outcome>> superseded;
+        for (int i = 0; i < stuck; ++i) {
+            superseded.push_back(start(engine));
+            QTRY_COMPARE(fake->decodeCount(), i + 1);
+        }
+        const Outcome newest = transcribe(engine);
+        QVERIFY2(newest.value, qPrintable(newest.errorMessage));
+        QCOMPARE(newest.value->text, QStringLiteral("new words"));
+        fake->release();
+        for (const auto &outcome : superseded)
+            QTRY_VERIFY(outcome->done);
     }
 
     void aLateEndOfASupersededDecodeLeavesTheNewerOneCancellable()
