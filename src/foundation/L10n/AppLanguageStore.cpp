@@ -119,34 +119,12 @@ QString AppLanguageStore::t(QStringView key) const
 
 QString displayName(AutoCleanupLevel level)
 {
-    const AppLanguageStore &store = AppLanguageStore::shared();
-    switch (level) {
-    case AutoCleanupLevel::None:
-        return store.t(u"settings.style.cleanupNone");
-    case AutoCleanupLevel::Light:
-        return store.t(u"settings.style.cleanupLight");
-    case AutoCleanupLevel::Standard:
-        return store.t(u"settings.style.cleanupStandard");
-    case AutoCleanupLevel::Aggressive:
-        return store.t(u"settings.style.cleanupAggressive");
-    }
-    return {};
+    return AppLanguageStore::shared().t(labelKey(level));
 }
 
 QString displayName(HistoryRetention retention)
 {
-    const AppLanguageStore &store = AppLanguageStore::shared();
-    switch (retention) {
-    case HistoryRetention::Days7:
-        return store.t(u"settings.privacy.retention7");
-    case HistoryRetention::Days30:
-        return store.t(u"settings.privacy.retention30");
-    case HistoryRetention::Days90:
-        return store.t(u"settings.privacy.retention90");
-    case HistoryRetention::Forever:
-        return store.t(u"settings.privacy.retentionForever");
-    }
-    return {};
+    return AppLanguageStore::shared().t(labelKey(retention));
 }
 
 QString displayName(WritingStyleTone tone)
