@@ -218,11 +218,9 @@ QJsonObject PreferenceDomainsClient::dictationPatch(const AppConfig &config)
         {QStringLiteral("dictation_languages"), QJsonArray::fromStringList(config.dictationLanguages.languages)},
     };
     // The writing styles' remote form, merged in after the configuration keys.
-    const WritingStylePreferences &styles = config.writingStyles;
-    patch.insert(QStringLiteral("style_personal"), toRaw(styles.personal));
-    patch.insert(QStringLiteral("style_work"), toRaw(styles.work));
-    patch.insert(QStringLiteral("style_email"), toRaw(styles.email));
-    patch.insert(QStringLiteral("style_other"), toRaw(styles.other));
+    const QMap<QString, QString> styles = config.writingStyles.remotePayload();
+    for (auto it = styles.cbegin(); it != styles.cend(); ++it)
+        patch.insert(it.key(), it.value());
     return patch;
 }
 
