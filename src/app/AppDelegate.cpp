@@ -185,7 +185,7 @@ void AppDelegate::buildLaunchTables()
         [this] { LocalDatabase::shared().applyRetentionPolicy(days(configStore().config().historyRetention)); });
     m_afterLaunch.add(QStringLiteral("coordinator starts hotkey capture"), [this] {
         coordinator().start();
-        standIn(QStringLiteral("paste-target tracker and dictation runtime guard"));
+        standIn(QStringLiteral("dictation runtime guard"));
     });
     m_afterLaunch.add(QStringLiteral("self-test runners"), [this] {
         if (isSelfTest(m_arguments))

@@ -1,39 +1,88 @@
 #include "app/CoordinatorDictation.h"
 
+#include <QGuiApplication>
+
+#include "app/AccessibilityAlert.h"
+
 #include "base/MurmelaLog.h"
+#include "dictation/audio/PermissionsStore.h"
+#include "dictation/cloud/CloudEngineClient.h"
 #include "dictation/hotkeys/HotkeyHealthStore.h"
+#include "dictation/insertion/ClipboardMonitor.h"
+#include "dictation/insertion/ContextCollector.h"
+#include "dictation/insertion/DictationTargetTracker.h"
+#include "dictation/insertion/PasteTargetTracker.h"
+#include "dictation/insertion/TextInsertionService.h"
 #include "dictation/session/AudioFeedback.h"
 #include "dictation/session/DictationCoordinator.h"
+#include "dictation/session/DictationDelivery.h"
+#include "dictation/session/EngineTranscription.h"
 #include "dictation/session/RecordingSessionSteps.h"
 #include "platform/KeyEventSource.h"
 
 namespace murmela {
 
 CoordinatorDictation::CoordinatorDictation(ConfigStore &configStore, AuthStore &authStore,
-    std::unique_ptr<KeyEventSource> keySource, std::shared_ptr<SpeechSynthesizer> speech,
+    std::unique_ptr<KeyEventSource> keySource, InsertionPlatform insertion, std::shared_ptr<SpeechSynthesizer> speech,
     std::shared_ptr<SoundPlayer> sounds)
     : m_keySource(std::move(keySource))
+    , m_platform(std::move(insertion))
 {
     HotkeyHealthStore::shared();
     AudioFeedback::shared().setOutputs(std::move(speech), std::move(sounds));
     if (!m_keySource)
         MurmelaLog::error(QStringLiteral("Hotkey: no keyboard source for this session"));
-    // Recordings are real; until the engines are routed each one ends with a notice that keeps
-    // its WAV and says where it is.
+
+    ClipboardMonitor &clipboard = ClipboardMonitor::shared();
+    m_pasteboard = std::make_unique<QtPasteboard>(clipboard);
+    m_pasteTargets = std::make_unique<PasteTargetTracker>(*m_platform.workspace, QGuiApplication::applicationName());
+    m_collector = std::make_unique<ContextCollector>(*m_platform.accessibility, *m_platform.workspace);
+    m_insertion = std::make_unique<TextInsertionService>(
+        *m_platform.accessibility, *m_pasteTargets, *m_pasteboard, clipboard, m_platform.keyboard.get());
+    m_targets = std::make_unique<DictationTargetTracker>(*m_collector, *m_pasteTargets, *m_insertion);
+    m_delivery = std::make_unique<DictationDelivery>(*m_insertion, *m_targets);
+    m_cloud = std::make_shared<CloudEngineClient>();
+    TextInsertionService *insertionService = m_insertion.get();
+    PermissionsStore::setAccessibilityTrustedCheck([insertionService] { return insertionService->isTrusted(); });
+
+    RecordingSessionSteps::Options options;
+    DictationTargetTracker *targets = m_targets.get();
+    DictationDelivery *delivery = m_delivery.get();
+    options.contextForTranscription = [targets](DictationCoordinator &, const AppConfig &config) {
+        return targets->contextForTranscription(config);
+    };
+    options.bringTargetForward = [targets, insertionService](DictationCoordinator &) {
+        targets->refreshPasteTargetBeforeDelivery();
+        if (const auto target = targets->effectivePasteTargetBundleId())
+            insertionService->activateTarget(target, targets->targetWindowNumber());
+    };
+    options.deliver
+        = [delivery](DictationCoordinator &coordinator, RecordingToTranscribe recording, TranscriptionOutcome outcome) {
+              return delivery->insertResult(coordinator, std::move(recording), std::move(outcome));
+          };
+
     DictationCoordinator::Collaborators collaborators;
-    collaborators.steps = std::make_unique<RecordingSessionSteps>(std::make_unique<UnavailableTranscription>());
+    collaborators.steps
+        = std::make_unique<RecordingSessionSteps>(std::make_unique<EngineTranscription>(m_cloud), std::move(options));
+    collaborators.targets = m_targets.get();
     m_coordinator
         = std::make_unique<DictationCoordinator>(configStore, authStore, m_keySource.get(), std::move(collaborators));
+    m_coordinator->setAccessibilityTrustCheck([insertionService] { return insertionService->isTrusted(); });
+    m_coordinator->showAccessibilityRetoggleAlert = [] { showAccessibilityRetoggleAlert(); };
 }
 
 CoordinatorDictation::~CoordinatorDictation()
 {
+    // The coordinator first: what it still runs uses everything below.
     m_coordinator.reset();
+    PermissionsStore::setAccessibilityTrustedCheck({});
     AudioFeedback::shared().setOutputs(nullptr, nullptr);
 }
 
 void CoordinatorDictation::start()
 {
+    // Where text goes when a window of ours has the focus: the application used before it.
+    m_pasteTargets->install();
     m_coordinator->start();
 }
 

@@ -4,23 +4,34 @@
 #include <memory>
 
 #include "app/DictationService.h"
+#include "platform/linux/InsertionPlatform.h"
 
 namespace murmela {
 
 class AuthStore;
+class ClipboardMonitor;
+class CloudEngineClient;
 class ConfigStore;
+class ContextCollector;
 class DictationCoordinator;
+class DictationDelivery;
+class DictationTargetTracker;
 class KeyEventSource;
+class PasteTargetTracker;
+class QtPasteboard;
 class SoundPlayer;
 class SpeechSynthesizer;
+class TextInsertionService;
 
-// The dictation coordinator as the application's dictation service: it owns the key source the
-// coordinator listens on and installs the feedback outputs for as long as it lives.
+// The dictation coordinator as the application's dictation service, with everything a dictation
+// needs from the desktop: the key source it listens on, the focused field and the insertion
+// into other applications, the engines and the delivery. Installs the feedback outputs for as
+// long as it lives.
 class CoordinatorDictation final : public DictationService
 {
 public:
     CoordinatorDictation(ConfigStore &configStore, AuthStore &authStore, std::unique_ptr<KeyEventSource> keySource,
-        std::shared_ptr<SpeechSynthesizer> speech, std::shared_ptr<SoundPlayer> sounds);
+        InsertionPlatform insertion, std::shared_ptr<SpeechSynthesizer> speech, std::shared_ptr<SoundPlayer> sounds);
     ~CoordinatorDictation() override;
 
     void start() override;
@@ -31,6 +42,15 @@ public:
 
 private:
     std::unique_ptr<KeyEventSource> m_keySource;
+    InsertionPlatform m_platform;
+    std::unique_ptr<ClipboardMonitor> m_clipboardMonitor;
+    std::unique_ptr<QtPasteboard> m_pasteboard;
+    std::unique_ptr<PasteTargetTracker> m_pasteTargets;
+    std::unique_ptr<ContextCollector> m_collector;
+    std::unique_ptr<TextInsertionService> m_insertion;
+    std::unique_ptr<DictationTargetTracker> m_targets;
+    std::unique_ptr<DictationDelivery> m_delivery;
+    std::shared_ptr<CloudEngineClient> m_cloud;
     std::unique_ptr<DictationCoordinator> m_coordinator;
 };
 

@@ -13,6 +13,7 @@
 #include "foundation/ui/MessageBoxNavigationAlerts.h"
 #include "platform/linux/DesktopSoundSettings.h"
 #include "platform/linux/FreedesktopNotificationCenter.h"
+#include "platform/linux/InsertionPlatform.h"
 #include "platform/linux/KeyEventSources.h"
 #include "platform/linux/PortalSystemAppearance.h"
 #include "platform/linux/QtFeedbackOutput.h"
@@ -46,7 +47,8 @@ AppServices linuxServices()
     services.makeSpeechBackend = [] { return std::make_shared<PocketSphinxBackend>(); };
     services.makeCoordinator = [](ConfigStore &configStore, AuthStore &authStore) -> std::unique_ptr<DictationService> {
         return std::make_unique<CoordinatorDictation>(configStore, authStore,
-            createKeyEventSource(QGuiApplication::platformName()), std::make_shared<QtSpeechSynthesizer>(),
+            createKeyEventSource(QGuiApplication::platformName()),
+            createInsertionPlatform(QGuiApplication::platformName()), std::make_shared<QtSpeechSynthesizer>(),
             std::make_shared<QtSoundPlayer>());
     };
     services.makeNavigationAlerts = [] { return std::make_unique<MessageBoxNavigationAlerts>(); };
@@ -85,7 +87,6 @@ int main(int argc, char *argv[])
     const QStringList arguments = QApplication::arguments();
     if (arguments.contains(QLatin1String("--crash-for-test")))
         murmela::crashForTest();
-    // "--stay", which older test scripts pass, is the normal run now.
     const int status = murmela::runApplication(arguments);
 
     // The notification service is a QObject of this thread: released while the application lives.

@@ -10,6 +10,7 @@
 #include "storage/LocalDatabase.h"
 #include "support/DBusSession.h"
 #include "support/FakeService.h"
+#include "support/FakeTokens.h"
 #include "support/LoggedText.h"
 #include "support/TempHome.h"
 #include "support/TestCoro.h"
@@ -30,11 +31,7 @@ namespace {
 
 QString token(qint64 secondsAhead, const QByteArray &subject = "u1")
 {
-    const QByteArray payload = "{\"sub\":\"" + subject
-        + "\",\"exp\":" + QByteArray::number(QDateTime::currentSecsSinceEpoch() + secondsAhead) + "}";
-    return QStringLiteral("eyJhbGciOiJIUzI1NiJ9.")
-        + QString::fromLatin1(payload.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals))
-        + QStringLiteral(".sig");
+    return murmela::test::fakeAccessToken(secondsAhead, subject);
 }
 
 FakeResponse tokens(const QString &access, const std::optional<QString> &refresh)

@@ -1,9 +1,12 @@
-// Renders the tray menu stand-in and a placeholder window and saves them as PNG:
+// Renders the tray menu stand-in, a placeholder window and the accessibility alert and saves them as PNG:
 // QT_QPA_PLATFORM=offscreen build/src/app/murmela_shell_screenshots docs/screens
 #include <QApplication>
 #include <QDir>
 #include <QMenu>
 
+#include <QMessageBox>
+
+#include "app/AccessibilityAlert.h"
 #include "app/AppDelegate.h"
 #include "support/Screenshots.h"
 #include "support/TempHome.h"
@@ -24,5 +27,9 @@ int main(int argc, char *argv[])
     QWidget *mind = delegate.windows().open(murmela::WindowSlot::Mind);
     mind->resize(720, 420);
     ok &= murmela::test::saveScreenshot(*mind, folder, QStringLiteral("placeholder-window"));
+
+    QMessageBox *alert = murmela::showAccessibilityRetoggleAlert();
+    ok &= murmela::test::saveScreenshot(*alert, folder, QStringLiteral("accessibility-regrant-alert"));
+    alert->close();
     return ok ? 0 : 1;
 }

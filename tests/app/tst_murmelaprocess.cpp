@@ -104,7 +104,7 @@ private Q_SLOTS:
         murmela::test::TempHome home;
         QProcess primary;
         prepare(primary);
-        primary.start(QStringLiteral(MURMELA_EXECUTABLE), {QStringLiteral("--stay")});
+        primary.start(QStringLiteral(MURMELA_EXECUTABLE), QStringList());
         QVERIFY(primary.waitForStarted());
         QTRY_VERIFY_WITH_TIMEOUT(primaryListens(), 30000);
 

@@ -25,7 +25,7 @@ private Q_SLOTS:
         QTest::newRow("upper case, path") << QStringLiteral("MURMELA://LOGIN/anything?x=1") << true;
         QTest::newRow("other host") << QStringLiteral("murmela://notes/1") << false;
         QTest::newRow("other scheme") << QStringLiteral("https://login") << false;
-        QTest::newRow("switch") << QStringLiteral("--stay") << false;
+        QTest::newRow("switch") << QStringLiteral("--self-test-hud") << false;
     }
 
     void loginLinks()

@@ -13,11 +13,23 @@ class FakeAccessibility final : public AccessibilityInterface
 public:
     bool trusted = true;
     std::optional<FocusedText> field;
+    // Whether insertText() writes into the field (over its selection) instead of refusing.
+    bool acceptsInsert = false;
 
     bool isTrusted() override { return trusted; }
     std::optional<FocusedText> focusedText() override { return field; }
     std::optional<RunningApplication> focusedApplication() override { return std::nullopt; }
-    bool insertText(const QString &) override { return false; }
+    bool insertText(const QString &text) override
+    {
+        if (!acceptsInsert || !field || field->isPassword)
+            return false;
+        field->value.replace(field->selectionStart, field->selectionLength, text);
+        field->caret = field->selectionStart + text.size();
+        field->selectionStart = field->caret;
+        field->selectionLength = 0;
+        field->hasSelection = false;
+        return true;
+    }
     bool setTextContents(const QString &) override { return false; }
     bool setSelection(qint64, qint64) override { return false; }
 

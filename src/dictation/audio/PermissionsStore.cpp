@@ -67,4 +67,19 @@ bool PermissionsStore::needsMicRetoggle()
     return defaults.stringValue(dismissedAdhocGuideHashKey) != runningBuildIdentity();
 }
 
+bool PermissionsStore::needsAccessibilityRetoggle()
+{
+    const UserDefaults &defaults = UserDefaults::shared();
+    const bool grantedBefore = defaults.boolValue(axEverGrantedKey) || defaults.boolValue(onboardingCompletedKey);
+    if (!grantedBefore || accessibilityTrusted())
+        return false;
+    return defaults.stringValue(dismissedAdhocGuideHashKey) != runningBuildIdentity();
+}
+
+bool PermissionsStore::needsEventTapRetoggle()
+{
+    // Only an ad hoc signed build loses the key capture that way; Linux has no such build.
+    return false;
+}
+
 } // namespace murmela

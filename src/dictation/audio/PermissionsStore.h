@@ -24,6 +24,11 @@ public:
     // True when the microphone was granted before (or onboarding finished), is not authorised
     // now, and the re-grant guide was not dismissed for this build.
     static bool needsMicRetoggle();
+    // The same for accessibility: granted before (or onboarding finished), not trusted now, and
+    // the guide not dismissed for this build.
+    static bool needsAccessibilityRetoggle();
+    // Whether key capture fails for want of a fresh grant; never on Linux.
+    static bool needsEventTapRetoggle();
 
     // The running build's identity: its executable hash, else its path.
     static QString runningBuildIdentity();

@@ -174,4 +174,11 @@ void DictationTargetTracker::sanitizeStaleSelectionBeforeRecord()
     selectionReplaceSnapshot.clear();
 }
 
+DictationContextPayload DictationTargetTracker::contextForTranscription(const AppConfig &config) const
+{
+    if (capturedContext)
+        return *capturedContext;
+    return m_collector.buildPayload(config, {});
+}
+
 } // namespace murmela

@@ -42,6 +42,10 @@ public:
     void sanitizeStaleSelectionBeforeRecord();
     /// The window to raise with the effective target.
     std::optional<qint64> targetWindowNumber() const;
+    /// The context captured at the press, else one read now (with an empty dictionary).
+    DictationContextPayload contextForTranscription(const AppConfig &config) const;
+    ContextCollector &collector() const { return m_collector; }
+    PasteTargetTracker &pasteTracker() const { return m_tracker; }
 
     std::optional<DictationTarget> dictationTarget;
     std::optional<QString> dictationTargetBundleId;

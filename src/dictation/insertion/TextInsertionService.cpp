@@ -217,6 +217,11 @@ bool TextInsertionService::insertViaAccessibility(const QString &text) const
     return m_accessibility.insertText(text);
 }
 
+bool TextInsertionService::replaceSelectedText(const QString &text) const
+{
+    return insertViaAccessibility(text);
+}
+
 void TextInsertionService::putOnClipboard(const QString &text) const
 {
     m_clipboardMonitor.ignoreNextChange = true;

@@ -50,6 +50,11 @@ public:
     bool pasteReplacingSelection(const QString &text, const std::optional<QString> &targetAppId,
         const std::optional<TextSelectionSnapshot> &selection) const;
 
+    /// Writes `text` over the focused element's selection through the accessibility interface.
+    bool replaceSelectedText(const QString &text) const;
+    /// Puts `text` on the clipboard without the clipboard history taking it as a copy.
+    void putOnClipboard(const QString &text) const;
+
     /// Whether the field's text changed from `before` to `after` by `expected` arriving.
     static bool insertionDeltaVerified(const QString &before, const QString &after, const QString &expected);
     /// Whether the focused field shows `text` (relative to `before` when given).
@@ -65,7 +70,6 @@ private:
     bool insertViaAccessibility(const QString &text) const;
     bool pollInsertionVerified(const QString &text, const QString &before) const;
     void logFocusedElement(const QString &context) const;
-    void putOnClipboard(const QString &text) const;
     bool sendPaste(const std::optional<QString> &target) const;
     bool restoreSelection(const TextSelectionSnapshot &snapshot) const;
 

@@ -4,18 +4,24 @@
 #include "account/AuthStore.h"
 #include "base/MurmelaLog.h"
 #include "dictation/audio/MicrophonePermission.h"
+#include "dictation/audio/PermissionsStore.h"
+#include "dictation/insertion/DictationTargetTracker.h"
 #include "dictation/session/AudioFeedback.h"
 #include "dictation/session/DictationNotify.h"
 #include "dictation/session/LoggingRecordingHUD.h"
+#include "dictation/session/NotesCaptureRecovery.h"
 #include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/config/ConfigMigration.h"
 #include "foundation/config/ConfigStore.h"
+#include "storage/LocalDatabase.h"
 
 namespace murmela {
 
 namespace {
 
 constexpr int kPendingPrepCancelMs = 150;
+constexpr qint64 kAccessibilityWarnIntervalSecs = 90;
+constexpr qint64 kAccessibilityNotifyIntervalSecs = 300;
 
 QString flag(bool value)
 {
@@ -38,6 +44,8 @@ DictationCoordinator::DictationCoordinator(ConfigStore &configStore, AuthStore &
     , m_tapShortcuts(keySource)
     , m_hud(collaborators.hud ? std::move(collaborators.hud) : std::make_unique<LoggingRecordingHUD>())
     , m_steps(collaborators.steps ? std::move(collaborators.steps) : std::make_unique<UnavailableSessionSteps>())
+    , m_targets(collaborators.targets)
+    , m_cancelKey(keySource)
     , m_accessibilityTrusted([] { return true; })
 {
     m_prepCancelTimer.setSingleShot(true);
@@ -46,6 +54,11 @@ DictationCoordinator::DictationCoordinator(ConfigStore &configStore, AuthStore &
     connect(&m_hotkey, &HotkeyMonitor::pressed, this, &DictationCoordinator::onHotkeyPressed);
     connect(&m_hotkey, &HotkeyMonitor::released, this, &DictationCoordinator::onHotkeyReleased);
     connect(&m_hotkey, &HotkeyMonitor::accessibilityRequired, this, &DictationCoordinator::warnAccessibilityIfNeeded);
+}
+
+DictationCoordinator::DictationCoordinator(ConfigStore &configStore, AuthStore &authStore, KeyEventSource *keySource)
+    : DictationCoordinator(configStore, authStore, keySource, Collaborators())
+{
 }
 
 DictationCoordinator::~DictationCoordinator() = default;
@@ -59,6 +72,50 @@ HotkeyBinding DictationCoordinator::effectiveDictationBinding() const
 {
     const AppConfig &config = m_configStore.config();
     return config.dictationHotkey.value_or(HotkeyBinding::fromLegacy(config.hotkey));
+}
+
+HotkeyBinding DictationCoordinator::cancelBinding() const
+{
+    return m_configStore.config().cancelHotkey.value_or(AppConfig::defaultCancelHotkey());
+}
+
+void DictationCoordinator::installEscapeMonitor()
+{
+    removeEscapeMonitor();
+    QPointer<DictationCoordinator> self(this);
+    m_cancelKey.start({{QStringLiteral("cancel"), cancelBinding(), [self] {
+                            if (self)
+                                self->cancelRecording();
+                        }}});
+}
+
+void DictationCoordinator::removeEscapeMonitor()
+{
+    if (m_cancelKey.isActive() || !m_cancelKey.registrations().isEmpty())
+        m_cancelKey.stop();
+}
+
+void DictationCoordinator::completeNoteCapture(const std::optional<QString> &text, const QString &reason)
+{
+    // The recovery copy goes only once the note is saved or the user threw it away: a failed
+    // transcription leaves it for the next try.
+    const bool settled = reason == QLatin1String("transcribed") || reason == QLatin1String("user cancelled");
+    if (noteCaptureRecoveryID && settled) {
+        if (NotesCaptureRecovery *recovery = NotesCaptureRecovery::shared())
+            recovery->clear(*noteCaptureRecoveryID);
+        noteCaptureRecoveryID.reset();
+    } else if (!settled) {
+        noteCaptureRecoveryID.reset();
+    }
+    if (!noteCaptureHandler && !isNoteCapture)
+        return;
+    const bool saved = text && !text->trimmed().isEmpty();
+    MurmelaLog::info(QStringLiteral("Note capture ") + reason
+        + (saved ? QStringLiteral(": saved %1 chars").arg(text->size()) : QStringLiteral(": no text")));
+    const auto handler = std::exchange(noteCaptureHandler, nullptr);
+    isNoteCapture = false;
+    if (handler)
+        handler(text);
 }
 
 void DictationCoordinator::reloadConfig()
@@ -85,6 +142,7 @@ void DictationCoordinator::stop()
     m_captureChanging = true;
     m_hotkey.stop();
     m_captureChanging = false;
+    removeEscapeMonitor();
     m_recorder.stop(true);
     m_hud->hideCompletely();
 }
@@ -157,7 +215,29 @@ void DictationCoordinator::onHotkeyReleased()
 
 void DictationCoordinator::warnAccessibilityIfNeeded()
 {
-    MurmelaLog::info(QStringLiteral("Accessibility not granted — the dictation hotkey may miss other applications"));
+    const bool trusted = m_accessibilityTrusted();
+    if (trusted && !PermissionsStore::needsEventTapRetoggle())
+        return;
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    if (m_lastAccessibilityWarnAt && m_lastAccessibilityWarnAt->secsTo(now) < kAccessibilityWarnIntervalSecs)
+        return;
+    m_lastAccessibilityWarnAt = now;
+    if (PermissionsStore::needsAccessibilityRetoggle() || PermissionsStore::needsEventTapRetoggle()) {
+        if (showAccessibilityRetoggleAlert) {
+            // The alert opens after the current work, never inside it.
+            QTimer::singleShot(0, this, [this] {
+                if (showAccessibilityRetoggleAlert)
+                    showAccessibilityRetoggleAlert();
+            });
+        }
+        return;
+    }
+    if (trusted)
+        return;
+    if (m_lastAccessibilityNotifyAt && m_lastAccessibilityNotifyAt->secsTo(now) < kAccessibilityNotifyIntervalSecs)
+        return;
+    m_lastAccessibilityNotifyAt = now;
+    notify(MurmelaNotificationCategory::Critical, t(u"notify.axRequired.title"), t(u"notify.axRequired.body"));
 }
 
 DictationPhase DictationCoordinator::phase() const
@@ -211,6 +291,8 @@ void DictationCoordinator::beginRecording()
         return;
     }
     ++dictationSessionID;
+    if (m_targets)
+        m_targets->sanitizeStaleSelectionBeforeRecord();
     if (hotkeyWantsRecording)
         isHandsFreeSession = false;
     const bool reachable = APIHealth::shared().isReachable();
@@ -226,12 +308,17 @@ void DictationCoordinator::beginRecording()
     pendingRecordingAfterModel = !isManualTest && !isNoteCapture;
     isAwaitingRecordingStart = true;
     syncPhaseToHealth();
-    if (!reachable)
+    if (m_targets) {
+        m_targets->captureDictationContextEarly(
+            m_configStore.config(), LocalDatabase::shared().dictionaryWords(), isNoteCapture);
+        dictationTargetBundleId = m_targets->dictationTargetBundleId;
+    }
+    if (!APIHealth::shared().isReachable())
         skipCloudForSession = true;
     m_steps->prepareRecording(*this, dictationSessionID);
 }
 
-void DictationCoordinator::recordingStarted(quint64 session)
+void DictationCoordinator::recordingStarted(quint64 session, const QString &engineLabel)
 {
     if (session != dictationSessionID || !isAwaitingRecordingStart) {
         MurmelaLog::info(QStringLiteral("Recording start of an abandoned session %1 dropped").arg(session));
@@ -244,11 +331,21 @@ void DictationCoordinator::recordingStarted(quint64 session)
     isRecording = true;
     recordingStartedAt = QDateTime::currentDateTimeUtc();
     syncPhaseToHealth();
-    logDiagnostic(QStringLiteral("recording_started"),
-        isHandsFreeSession ? QStringLiteral("hands_free") : QStringLiteral("hold"));
+    logDiagnostic(QStringLiteral("recording_started"), engineLabel);
+    const QString kind = isManualTest ? QStringLiteral("test")
+        : isNoteCapture               ? QStringLiteral("note")
+        : isHandsFreeSession          ? QStringLiteral("hands_free")
+                                      : QStringLiteral("hotkey");
+    const std::optional<QString> target = m_targets ? m_targets->effectivePasteTargetBundleId() : std::nullopt;
+    MurmelaLog::info(QStringLiteral("Recording started (") + kind + QStringLiteral(", engine=") + engineLabel
+        + QStringLiteral(", app=") + target.value_or(QStringLiteral("?")) + QStringLiteral(")"));
     AudioFeedback::shared().playSound(QStringLiteral("Pop"));
+    installEscapeMonitor();
     if (m_configStore.config().showRecordingHUD)
         m_hud->attachRecorder(&m_recorder);
+    if (m_targets)
+        m_targets->refreshDictationContextIfNeeded(
+            m_configStore.config(), LocalDatabase::shared().dictionaryWords(), isNoteCapture);
 }
 
 void DictationCoordinator::recordingStartFailed(
@@ -260,6 +357,9 @@ void DictationCoordinator::recordingStartFailed(
     syncPhaseToHealth();
     refreshRecordingHUDIdleMode();
     notify(category, title.isEmpty() ? t(u"notify.recordingFailed.title") : title, message);
+    completeNoteCapture(std::nullopt,
+        category == MurmelaNotificationCategory::Critical ? QStringLiteral("mic denied")
+                                                          : QStringLiteral("recording start failed"));
     callTestBlockedHandler(message);
 }
 
@@ -314,6 +414,7 @@ void DictationCoordinator::finishRecording()
     isRecording = false;
     isProcessing = true;
     transcribeHUDHandled = false;
+    removeEscapeMonitor();
     m_hud->detachRecorder();
     // The steps still see whether the session was hands-free: it exempts from the minimum hold.
     const bool processes = m_steps->finishRecording(*this, session);
@@ -327,6 +428,8 @@ void DictationCoordinator::finishRecording()
     if (!isProcessing)
         return;
     syncPhaseToHealth();
+    // The cancel key now ends the processing.
+    installEscapeMonitor();
     AudioFeedback::shared().playSound(QStringLiteral("Tink"));
     if (m_configStore.config().showRecordingHUD)
         m_hud->showTranscribingAnchor();
@@ -355,6 +458,7 @@ void DictationCoordinator::processingTimedOut(quint64 session)
 void DictationCoordinator::endProcessing()
 {
     isProcessing = false;
+    removeEscapeMonitor();
     syncPhaseToHealth();
     refreshRecordingHUDIdleMode();
     applyPendingHotkeyRestartIfNeeded();
@@ -368,8 +472,10 @@ void DictationCoordinator::forceEndProcessing(bool userCancelled)
     pasteDeliveredSessionID = ended;
     ++dictationSessionID;
     m_steps->abandon(ended);
-    if (userCancelled)
+    if (userCancelled) {
         MurmelaLog::info(QStringLiteral("Processing force-ended by the user"));
+        completeNoteCapture(std::nullopt, QStringLiteral("user cancelled"));
+    }
     endProcessing();
 }
 
@@ -387,7 +493,11 @@ void DictationCoordinator::cancelRecording()
     isRecording = false;
     isHandsFreeSession = false;
     syncPhaseToHealth();
+    removeEscapeMonitor();
     m_steps->abandon(cancelledSession);
+    if (m_targets)
+        m_targets->commandSelection.clear();
+    completeNoteCapture(std::nullopt, QStringLiteral("user cancelled"));
     m_recorder.stop(true);
     m_hud->detachRecorder();
     refreshRecordingHUDIdleMode();

@@ -21,6 +21,7 @@ namespace murmela {
 
 class AuthStore;
 class ConfigStore;
+class DictationTargetTracker;
 class KeyEventSource;
 
 // Owns one dictation from the hotkey's press to the end of its processing: the session flags and
@@ -38,6 +39,8 @@ public:
     {
         std::unique_ptr<RecordingHUD> hud;
         std::unique_ptr<DictationSessionSteps> steps;
+        // Where the dictation goes and what surrounds it; none: no context is captured.
+        DictationTargetTracker *targets = nullptr;
     };
 
     struct DictationTarget
@@ -49,7 +52,9 @@ public:
 
     // Starts nothing. `keySource` (may be null: no capture) is the keyboard of both monitors.
     DictationCoordinator(ConfigStore &configStore, AuthStore &authStore, KeyEventSource *keySource,
-        Collaborators collaborators = {}, QObject *parent = nullptr);
+        Collaborators collaborators, QObject *parent = nullptr);
+    /// With the stand-ins and no context capture.
+    DictationCoordinator(ConfigStore &configStore, AuthStore &authStore, KeyEventSource *keySource);
     ~DictationCoordinator() override;
 
     /// Reloads the configuration and starts hotkey capture and the action shortcuts.
@@ -77,7 +82,7 @@ public:
     void performHotkeyRestart();
 
     // Reports of the recording steps; a report of an older session is dropped.
-    void recordingStarted(quint64 session);
+    void recordingStarted(quint64 session, const QString &engineLabel = {});
     /// The start failed: the session ends with a notice (default title "notify.recordingFailed.title").
     void recordingStartFailed(quint64 session, const QString &message, const QString &title = {},
         MurmelaNotificationCategory category = MurmelaNotificationCategory::DictationIssues);
@@ -87,6 +92,19 @@ public:
 
     /// The phase the flags give, first match: recording, transcribing, awaiting the microphone, idle.
     DictationPhase phase() const;
+
+    /// The one end of every voice-note session, with its text or without; clears the note's
+    /// recovery entry when the note was saved or the user discarded it.
+    void completeNoteCapture(const std::optional<QString> &text, const QString &reason);
+    /// Tells a waiting test recording why it could not run, once.
+    void callTestBlockedHandler(const QString &text);
+    /// Warns that accessibility is missing: at most every 90 s, a notice at most every 300 s.
+    void warnAccessibilityIfNeeded();
+    /// The cancel key (the configured one, else Escape) cancels while recording or processing.
+    void installEscapeMonitor();
+    void removeEscapeMonitor();
+    bool escapeMonitorInstalled() const { return m_cancelKey.isActive(); }
+    DictationTargetTracker *targets() const { return m_targets; }
 
     // Callbacks the application sets before start().
     std::function<void()> onPolishPreferencesChanged;
@@ -107,6 +125,12 @@ public:
 
     /// Whether the accessibility interface trusts the application (true until one is installed).
     void setAccessibilityTrustCheck(std::function<bool()> check);
+    bool accessibilityTrusted() const { return m_accessibilityTrusted(); }
+    /// Shows the alert that accessibility must be granted again (no nested event loop).
+    std::function<void()> showAccessibilityRetoggleAlert;
+    /// The voice note's result handler, while one is pending.
+    std::function<void(const std::optional<QString> &)> noteCaptureHandler;
+    std::optional<QString> noteCaptureRecoveryID;
 
     // Session state (main thread).
     bool isAwaitingRecordingStart = false;
@@ -120,6 +144,7 @@ public:
     bool cancelled = false;
     bool transcribeHUDHandled = false;
     bool skipCloudForSession = false;
+    bool usingLiveCloud = false; // decided when the recorder starts
     std::optional<DictationTarget> dictationTarget;
     std::optional<QString> dictationTargetBundleId;
     bool isManualTest = false;
@@ -147,11 +172,14 @@ public:
 
     /// The binding capture uses: the configured one, else the legacy mode's.
     HotkeyBinding effectiveDictationBinding() const;
+    /// The cancel binding: the configured one, else Escape.
+    HotkeyBinding cancelBinding() const;
+    /// Back to the idle HUD, or none when the HUD is off.
+    void refreshRecordingHUDIdleMode();
 
 private:
     void onHotkeyPressed();
     void onHotkeyReleased();
-    void warnAccessibilityIfNeeded();
     void reloadConfig();
     bool sessionActive() const;
     void resetPrepStateForNewSession();
@@ -160,8 +188,6 @@ private:
     void cancelPendingRecordingStart();
     void forceEndProcessing(bool userCancelled);
     void endProcessing();
-    void refreshRecordingHUDIdleMode();
-    void callTestBlockedHandler(const QString &text);
     void logDiagnostic(const QString &event, const QString &detail);
 
     ConfigStore &m_configStore;
@@ -171,6 +197,11 @@ private:
     AudioRecorder m_recorder;
     std::unique_ptr<RecordingHUD> m_hud;
     std::unique_ptr<DictationSessionSteps> m_steps;
+    DictationTargetTracker *m_targets = nullptr;
+    // The cancel key, listened to while a recording or its processing runs.
+    TapShortcutMonitor m_cancelKey;
+    std::optional<QDateTime> m_lastAccessibilityWarnAt;
+    std::optional<QDateTime> m_lastAccessibilityNotifyAt;
     // The pending-prep cancel: a release during the preparation abandons it unless pressed again.
     QTimer m_prepCancelTimer;
     // Capture is being torn down or rebuilt: edges it produces meanwhile belong to no session.

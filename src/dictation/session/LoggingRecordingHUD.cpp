@@ -31,6 +31,11 @@ void LoggingRecordingHUD::setStatus(const QString &status)
     logCall(QStringLiteral("status ") + status);
 }
 
+void LoggingRecordingHUD::setEngineLabel(const QString &label)
+{
+    logCall(QStringLiteral("engine ") + label);
+}
+
 void LoggingRecordingHUD::setPartialPreview(const QString &text)
 {
     // Partial text is what the user says: its length only.

@@ -12,6 +12,7 @@ public:
     void show(const QString &engineLabel, const QString &status, bool showPolishWand,
         const std::optional<QString> &anchorBundleId, bool isHandsFree) override;
     void setStatus(const QString &status) override;
+    void setEngineLabel(const QString &label) override;
     void setPartialPreview(const QString &text) override;
     void showError(const QString &text, double seconds) override;
     void attachRecorder(AudioRecorder *recorder) override;

@@ -23,6 +23,8 @@ public:
         = 0;
     /// Replaces the status text; any thread.
     virtual void setStatus(const QString &status) = 0;
+    /// Replaces the engine label (after a fallback to the other engine); any thread.
+    virtual void setEngineLabel(const QString &label) = 0;
     /// Shows trimmed live partial text, when something is left; any thread.
     virtual void setPartialPreview(const QString &text) = 0;
     virtual void showError(const QString &text, double seconds) = 0;

@@ -7,16 +7,21 @@
 #include <QFileInfo>
 #include <QPointer>
 
+#include "account/APIHealth.h"
+#include "account/AuthStore.h"
 #include "base/Coro.h"
 #include "base/MurmelaLog.h"
+#include "base/Paths.h"
 #include "dictation/audio/AudioError.h"
 #include "dictation/audio/AudioRecorder.h"
 #include "dictation/audio/MicrophonePermission.h"
 #include "dictation/audio/PermissionsStore.h"
 #include "dictation/engines/ModelManager.h"
+#include "dictation/insertion/DictationTargetTracker.h"
 #include "dictation/session/AudioFeedback.h"
 #include "dictation/session/DictationCoordinator.h"
 #include "dictation/session/DictationNotify.h"
+#include "dictation/session/NotesCaptureRecovery.h"
 #include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/config/ConfigStore.h"
 
@@ -43,6 +48,11 @@ QString formatted(QStringView key, const QString &argument)
 QString withKeptRecording(const QString &message, const QString &wavPath)
 {
     return message + QLatin1Char(' ') + formatted(u"notify.recordingKept.body", wavPath);
+}
+
+QString flag(bool value)
+{
+    return value ? QStringLiteral("true") : QStringLiteral("false");
 }
 
 void removeRecording(const QString &wavPath)
@@ -74,6 +84,13 @@ RecordingSessionSteps::RecordingSessionSteps(std::unique_ptr<RecordingTranscript
             = [] { detach(ModelManager::shared().downloadOfflineModel(), QStringLiteral("On-device model load")); };
     if (!m_options.microphoneAccess)
         m_options.microphoneAccess = &MicrophonePermission::ensureAccess;
+    if (!m_options.probeHealth)
+        m_options.probeHealth = [](const QString &baseURL) {
+            detach([](QString base) -> QCoro::Task<void> { co_await APIHealth::shared().check(base); }(baseURL),
+                QStringLiteral("Service health probe"));
+        };
+    if (m_options.keptRecordingsFolder.isEmpty())
+        m_options.keptRecordingsFolder = Paths::dataDir() + QStringLiteral("/failed-recordings");
     m_options.recorderAttempts = std::max(1, m_options.recorderAttempts);
     m_limitTimer.setSingleShot(true);
     QObject::connect(&m_limitTimer, &QTimer::timeout, &m_guard, [this] { onRecordingLimit(); });
@@ -82,6 +99,23 @@ RecordingSessionSteps::RecordingSessionSteps(std::unique_ptr<RecordingTranscript
 }
 
 RecordingSessionSteps::~RecordingSessionSteps() = default;
+
+std::optional<int> RecordingSessionSteps::pcmPeakSample(const QString &wavPath)
+{
+    QFile file(wavPath);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray data = file.readAll();
+    if (data.size() < AudioRecorder::kHeaderSize + 2)
+        return std::nullopt;
+    int peak = 0;
+    const auto *bytes = reinterpret_cast<const uchar *>(data.constData());
+    for (qsizetype at = AudioRecorder::kHeaderSize; at + 1 < data.size(); at += 2) {
+        const auto sample = qint16(quint16(bytes[at]) | quint16(bytes[at + 1]) << 8);
+        peak = std::max(peak, std::abs(int(sample)));
+    }
+    return peak;
+}
 
 double RecordingSessionSteps::processingWatchdogSeconds(const QString &wavPath)
 {
@@ -132,8 +166,8 @@ void RecordingSessionSteps::onMicrophoneAnswer(quint64 session, bool granted, bo
     DictationCoordinator &c = *m_coordinator;
     if (!granted) {
         const bool retoggle = PermissionsStore::needsMicRetoggle();
-        MurmelaLog::error(QStringLiteral("Dictation blocked: mic not authorized (retoggle=")
-            + (retoggle ? QStringLiteral("true") : QStringLiteral("false")) + QStringLiteral(")"));
+        MurmelaLog::error(QStringLiteral("Dictation blocked: mic not authorized (retoggle=") + flag(retoggle)
+            + QStringLiteral(", flag=") + flag(MicrophonePermission::isAuthorized()) + QStringLiteral(")"));
         c.recordingStartFailed(session, t(retoggle ? u"alert.adhocTcc.body" : u"notify.micRequired.body"),
             t(retoggle ? u"alert.adhocTcc.title" : u"notify.micRequired.title"), MurmelaNotificationCategory::Critical);
         return;
@@ -153,9 +187,36 @@ void RecordingSessionSteps::onMicrophoneAnswer(quint64 session, bool granted, bo
     startRecorder(session, 1);
 }
 
+void RecordingSessionSteps::recheckHealth(DictationCoordinator &c, const AppConfig &config)
+{
+    const EngineRouteInputs route = m_options.routeInputs(c);
+    const auto olderThan
+        = [&route](qint64 seconds) { return !route.secondsSinceProbe || *route.secondsSinceProbe > seconds; };
+    if (route.reachable) {
+        if (route.mode == EngineMode::Auto && olderThan(50))
+            m_options.probeHealth(c.configStore().config().apiBaseURL);
+    } else {
+        c.skipCloudForSession = true;
+    }
+    if (!c.skipCloudForSession && route.canUseCloud && route.mode != EngineMode::Local
+        && (olderThan(25) || !route.reachable))
+        m_options.probeHealth(config.apiBaseURL);
+}
+
 void RecordingSessionSteps::startRecorder(quint64 session, int attempt)
 {
     DictationCoordinator &c = *m_coordinator;
+    if (attempt == 1) {
+        if (c.isNoteCapture && c.targets()) {
+            c.targets()->selectionReplaceSnapshot.clear();
+            c.targets()->commandSelection.clear();
+        }
+        // Both probes only refresh the health the transcription reads; the start goes on.
+        const EngineRouteInputs before = m_options.routeInputs(c);
+        recheckHealth(c, c.configStore().config());
+        m_startLabel = EngineRoute::label(before);
+        c.usingLiveCloud = EngineRoute::shouldUseLiveCloud(before);
+    }
     try {
         c.recorder().start(c.configStore().config().microphoneDeviceID);
     } catch (const Error &error) {
@@ -175,7 +236,7 @@ void RecordingSessionSteps::startRecorder(quint64 session, int attempt)
         c.recordingStartFailed(session, error.message());
         return;
     }
-    c.recordingStarted(session);
+    c.recordingStarted(session, m_startLabel);
     if (!c.isRecording || c.dictationSessionID != session) {
         // The coordinator no longer wanted this start.
         c.recorder().stop(true);
@@ -209,6 +270,7 @@ bool RecordingSessionSteps::finishRecording(DictationCoordinator &coordinator, q
         notify(MurmelaNotificationCategory::Tips, t(u"notify.holdLonger.title"),
             formatted(u"notify.holdLonger.body", c.effectiveDictationBinding().displayName()));
         MurmelaLog::info(QStringLiteral("Recording too short (%1s) — hold hotkey while speaking").arg(held, 0, 'f', 2));
+        c.completeNoteCapture(std::nullopt, QStringLiteral("recording too short"));
         return false;
     }
     const std::optional<QString> wavPath = c.recorder().stop(false);
@@ -219,6 +281,8 @@ bool RecordingSessionSteps::finishRecording(DictationCoordinator &coordinator, q
     const qint64 pcmBytes = QFileInfo(*wavPath).size() - AudioRecorder::kHeaderSize;
     MurmelaLog::info(
         QStringLiteral("Recording stopped, transcribing (") + QFileInfo(*wavPath).fileName() + QStringLiteral(")"));
+    if (const std::optional<int> peak = pcmPeakSample(*wavPath))
+        MurmelaLog::info(QStringLiteral("Audio peak sample=%1 (0=silent, >500 expected for speech)").arg(*peak));
     if (pcmBytes <= kSpeechFloorBytes) {
         // Nothing worth keeping: a header alone is a failed recording, a few samples are silence.
         removeRecording(*wavPath);
@@ -226,23 +290,60 @@ bool RecordingSessionSteps::finishRecording(DictationCoordinator &coordinator, q
             const QString description = AudioError(AudioError::Kind::tooShort).message();
             MurmelaLog::error(QStringLiteral("Dictation failed: ") + description);
             notify(MurmelaNotificationCategory::DictationIssues, t(u"notify.dictationFailed.title"), description);
+            c.completeNoteCapture(std::nullopt, QStringLiteral("transcription error"));
         } else {
             notify(MurmelaNotificationCategory::DictationIssues, t(u"notify.noSpeech.title"),
                 t(u"notify.noSpeechMic.body"));
+            c.completeNoteCapture(std::nullopt, QStringLiteral("no speech"));
         }
         if (c.testResultHandler)
             std::exchange(c.testResultHandler, nullptr)(std::nullopt);
         return false;
     }
-    m_processing = RecordingToTranscribe {session, *wavPath, pcmBytes};
+    if (c.isNoteCapture) {
+        if (NotesCaptureRecovery *recovery = NotesCaptureRecovery::shared())
+            c.noteCaptureRecoveryID = recovery->registerCapture(*wavPath, c.noteCaptureFolderID);
+    }
+    if (!APIHealth::shared().isReachable())
+        c.skipCloudForSession = true;
+    c.recordingStartedAt.reset();
+
+    RecordingToTranscribe recording;
+    recording.session = session;
+    recording.wavPath = *wavPath;
+    recording.pcmBytes = pcmBytes;
+    recording.config = c.configStore().config();
+    if (m_options.contextForTranscription)
+        recording.context = m_options.contextForTranscription(c, recording.config);
+    recording.dictionary = recording.context.dictionary;
+    recording.appName = recording.context.app.name;
+    recording.isNoteCapture = c.isNoteCapture;
+    m_processing = recording;
     m_watchdog.start(m_options.watchdogLength(*wavPath));
-    const RecordingToTranscribe recording = *m_processing;
+    MurmelaLog::info(QStringLiteral("[transcribe_started] ") + QFileInfo(*wavPath).fileName());
+    if (m_options.bringTargetForward)
+        m_options.bringTargetForward(c);
+    m_transcriptionStartedAt = QDateTime::currentDateTimeUtc();
     m_transcription->transcribe(
-        recording, [this, guard = QPointer<QObject>(&m_guard), session](const TranscriptionOutcome &outcome) {
+        c, recording, [this, guard = QPointer<QObject>(&m_guard), session](const TranscriptionOutcome &outcome) {
             if (guard)
                 onTranscribed(session, outcome);
         });
     return true;
+}
+
+QString RecordingSessionSteps::keepRecording(const QString &wavPath) const
+{
+    // The temporary folder does not outlive a restart; the data folder does.
+    if (!Paths::ensureDir(m_options.keptRecordingsFolder))
+        return wavPath;
+    const QString kept = m_options.keptRecordingsFolder + QLatin1Char('/') + QFileInfo(wavPath).fileName();
+    if (!QFile::rename(wavPath, kept)) {
+        MurmelaLog::error(QStringLiteral("Could not move the kept recording to ") + m_options.keptRecordingsFolder);
+        return wavPath;
+    }
+    QFile::setPermissions(kept, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    return kept;
 }
 
 void RecordingSessionSteps::onTranscribed(quint64 session, const TranscriptionOutcome &outcome)
@@ -256,32 +357,73 @@ void RecordingSessionSteps::onTranscribed(quint64 session, const TranscriptionOu
         return;
     }
     DictationCoordinator &c = *m_coordinator;
-    const RecordingToTranscribe recording = *std::exchange(m_processing, std::nullopt);
-    m_watchdog.stop();
+    const RecordingToTranscribe recording = *m_processing;
     if (outcome.error) {
+        m_processing.reset();
+        m_watchdog.stop();
         MurmelaLog::error(QStringLiteral("Dictation failed: ") + *outcome.error);
+        QString message = *outcome.error;
+        if (outcome.localEngineFailed && !c.authStore().isLoggedIn() && APIHealth::shared().isReachable())
+            message = t(u"notify.noSpeech.body") + QLatin1Char(' ') + t(u"menu.signIn");
         // The recording stays for another try; the notice says where it is.
         notify(MurmelaNotificationCategory::DictationIssues, t(u"notify.dictationFailed.title"),
-            withKeptRecording(*outcome.error, recording.wavPath));
+            withKeptRecording(message, keepRecording(recording.wavPath)));
+        c.completeNoteCapture(std::nullopt, QStringLiteral("transcription error"));
         if (c.testResultHandler) {
-            c.testResultHandler = nullptr;
-            if (c.isManualTest && c.testBlockedHandler)
-                std::exchange(c.testBlockedHandler, nullptr)(*outcome.error);
-            c.isManualTest = false;
-            c.testBlockedHandler = nullptr;
+            const auto resultHandler = std::exchange(c.testResultHandler, nullptr);
+            const auto blockedHandler = std::exchange(c.testBlockedHandler, nullptr);
+            const bool manual = std::exchange(c.isManualTest, false);
+            if (manual && blockedHandler)
+                blockedHandler(*outcome.error);
+            else
+                resultHandler(std::nullopt);
         }
-    } else if (outcome.polished.isEmpty()) {
+        c.processingEnded(session);
+        return;
+    }
+    const qint64 ms = m_transcriptionStartedAt.msecsTo(QDateTime::currentDateTimeUtc());
+    MurmelaLog::info(QStringLiteral("STT finished in %1ms (engine=%2)").arg(ms).arg(outcome.engine));
+    MurmelaLog::info(QStringLiteral("[stt_done] %1ms engine=%2").arg(ms).arg(outcome.engine));
+    c.lastSTTMS = ms;
+    c.lastSTTEngine = outcome.engine;
+    if (outcome.polished.isEmpty()) {
+        m_processing.reset();
+        m_watchdog.stop();
         notify(MurmelaNotificationCategory::DictationIssues, t(u"notify.noSpeech.title"), t(u"notify.noSpeech.body"));
         removeRecording(recording.wavPath);
+        c.completeNoteCapture(std::nullopt, QStringLiteral("empty transcript"));
         if (c.testResultHandler)
             std::exchange(c.testResultHandler, nullptr)(std::nullopt);
-    } else {
-        c.lastSTTEngine = outcome.engine;
-        if (m_options.deliver)
-            m_options.deliver(recording, outcome);
-        removeRecording(recording.wavPath);
+        c.processingEnded(session);
+        return;
     }
-    c.processingEnded(session);
+    if (!m_options.deliver) {
+        endProcessingOf(session);
+        return;
+    }
+    // The watchdog still guards the delivery; the WAV goes once it has finished.
+    detach(deliverThenEnd(session, recording, outcome), QStringLiteral("Delivery"));
+}
+
+QCoro::Task<void> RecordingSessionSteps::deliverThenEnd(
+    quint64 session, RecordingToTranscribe recording, TranscriptionOutcome outcome)
+{
+    QPointer<QObject> guard(&m_guard);
+    co_await m_options.deliver(*m_coordinator, recording, outcome);
+    if (guard)
+        endProcessingOf(session);
+}
+
+void RecordingSessionSteps::endProcessingOf(quint64 session)
+{
+    // After a forced end the recording was kept or discarded there.
+    if (!m_processing || m_processing->session != session)
+        return;
+    const RecordingToTranscribe recording = *std::exchange(m_processing, std::nullopt);
+    m_watchdog.stop();
+    removeRecording(recording.wavPath);
+    if (m_coordinator)
+        m_coordinator->processingEnded(session);
 }
 
 void RecordingSessionSteps::onWatchdog()
@@ -291,11 +433,13 @@ void RecordingSessionSteps::onWatchdog()
     DictationCoordinator &c = *m_coordinator;
     const RecordingToTranscribe recording = *std::exchange(m_processing, std::nullopt);
     m_transcription->abandon(recording.session);
+    const EngineRouteInputs route = m_options.routeInputs(c);
+    const bool local = EngineRoute::needsLocalEngine(route) || c.configStore().config().engineMode == EngineMode::Local;
     c.processingTimedOut(recording.session);
-    const bool local = c.configStore().config().engineMode == EngineMode::Local;
     notify(MurmelaNotificationCategory::DictationIssues, t(u"notify.transcriptionTimeout.title"),
         withKeptRecording(t(local ? u"notify.localTranscriptionTimeout.body" : u"notify.transcriptionTimeout.body"),
-            recording.wavPath));
+            keepRecording(recording.wavPath)));
+    c.completeNoteCapture(std::nullopt, QStringLiteral("processing timeout"));
     if (c.testResultHandler)
         std::exchange(c.testResultHandler, nullptr)(std::nullopt);
 }

@@ -9,6 +9,8 @@
 #include <QString>
 #include <QTimer>
 
+#include <QCoro/QCoroTask>
+
 #include "dictation/session/DictationSessionSteps.h"
 #include "dictation/session/EngineRoute.h"
 #include "dictation/session/RecordingTranscription.h"
@@ -37,9 +39,19 @@ public:
         std::function<EngineRouteInputs(DictationCoordinator &)> routeInputs;
         // Starts loading the on-device model without waiting; default the model manager's load.
         std::function<void()> prepareLocalModel;
-        // Takes a transcribed recording of the current session for delivery; the WAV is
-        // removed once it returns.
-        std::function<void(const RecordingToTranscribe &, const TranscriptionOutcome &)> deliver;
+        // Probes the service in the background; its answer lands in the shared health store.
+        // Default APIHealth::check, not awaited.
+        std::function<void(const QString &baseURL)> probeHealth;
+        // The context the recording is transcribed with; default an empty context.
+        std::function<DictationContextPayload(DictationCoordinator &, const AppConfig &)> contextForTranscription;
+        // Brings the dictation's target forward before the transcription; default nothing.
+        std::function<void(DictationCoordinator &)> bringTargetForward;
+        // Takes a transcribed recording of the current session for delivery and book-keeping;
+        // the WAV is removed once it has finished.
+        std::function<QCoro::Task<void>(DictationCoordinator &, RecordingToTranscribe, TranscriptionOutcome)> deliver;
+        // Where recordings whose transcription failed are kept; default the data folder's
+        // "failed-recordings".
+        QString keptRecordingsFolder;
     };
 
     static constexpr double kMinimumHoldSeconds = 0.22;
@@ -54,6 +66,9 @@ public:
     void abandon(quint64 session) override;
     QList<TapShortcutMonitor::Registration> actionShortcuts(DictationCoordinator &coordinator) override;
 
+    /// The largest absolute 16-bit sample after the WAV header; none without a sample.
+    static std::optional<int> pcmPeakSample(const QString &wavPath);
+
     /// The watchdog's length in seconds for the WAV at `wavPath` (empty: none):
     /// clamp(6 × audio seconds + 60, 300, 360); 300 when there is no readable audio; 270 in a
     /// self-test run.
@@ -64,6 +79,10 @@ private:
     void startRecorder(quint64 session, int attempt);
     void onRecordingLimit();
     void onTranscribed(quint64 session, const TranscriptionOutcome &outcome);
+    QCoro::Task<void> deliverThenEnd(quint64 session, RecordingToTranscribe recording, TranscriptionOutcome outcome);
+    void endProcessingOf(quint64 session);
+    QString keepRecording(const QString &wavPath) const;
+    void recheckHealth(DictationCoordinator &coordinator, const AppConfig &config);
     void onWatchdog();
     bool stillPreparing(quint64 session) const;
 
@@ -75,6 +94,9 @@ private:
     quint64 m_limitSession = 0;
     QTimer m_watchdog;
     std::optional<RecordingToTranscribe> m_processing; // the current session's, while it runs
+    QDateTime m_transcriptionStartedAt;
+    // The engine decisions taken when the recorder starts.
+    QString m_startLabel;
 };
 
 } // namespace murmela

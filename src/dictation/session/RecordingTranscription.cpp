@@ -6,7 +6,7 @@ namespace murmela {
 
 RecordingTranscription::~RecordingTranscription() = default;
 
-void UnavailableTranscription::transcribe(const RecordingToTranscribe &, Completion done)
+void UnavailableTranscription::transcribe(DictationCoordinator &, const RecordingToTranscribe &, Completion done)
 {
     done(TranscriptionOutcome::failure(AppLanguageStore::shared().t(u"notify.transcriptionUnavailable.body")));
 }

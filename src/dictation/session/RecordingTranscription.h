@@ -4,16 +4,28 @@
 #include <optional>
 
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
+
+#include "dictation/cloud/DictationContextPayload.h"
+#include "foundation/config/AppConfig.h"
 
 namespace murmela {
 
-// One closed recording on its way to text.
+class DictationCoordinator;
+
+// One closed recording on its way to text, with copies of what its dictation started with:
+// nothing the coordinator does later changes them.
 struct RecordingToTranscribe
 {
     quint64 session = 0;
     QString wavPath; // 16 kHz mono 16-bit PCM after a 44-byte header
     qint64 pcmBytes = 0;
+    AppConfig config;
+    DictationContextPayload context;
+    QStringList dictionary;
+    QString appName;
+    bool isNoteCapture = false;
 };
 
 // What came of a transcription: the texts and the engine, or why it failed.
@@ -23,11 +35,13 @@ struct TranscriptionOutcome
     QString polished;
     QString engine;
     std::optional<QString> error; // set: the transcription failed with this description
+    bool localEngineFailed = false; // the error came from the on-device engine
 
-    static TranscriptionOutcome failure(const QString &description)
+    static TranscriptionOutcome failure(const QString &description, bool fromLocalEngine = false)
     {
         TranscriptionOutcome outcome;
         outcome.error = description;
+        outcome.localEngineFailed = fromLocalEngine;
         return outcome;
     }
 };
@@ -40,9 +54,11 @@ public:
 
     virtual ~RecordingTranscription();
 
-    /// Transcribes `recording`; `done` is called once, on the main thread, possibly before this
-    /// returns. The file stays the caller's: it is neither moved nor deleted here.
-    virtual void transcribe(const RecordingToTranscribe &recording, Completion done) = 0;
+    /// Transcribes `recording` for `coordinator`'s session; `done` is called once, on the main
+    /// thread, possibly before this returns. The file stays the caller's: it is neither moved
+    /// nor deleted here.
+    virtual void transcribe(DictationCoordinator &coordinator, const RecordingToTranscribe &recording, Completion done)
+        = 0;
     /// The session was force-ended: work on it may stop; a `done` still to come is ignored.
     virtual void abandon(quint64 session) = 0;
 };
@@ -51,7 +67,8 @@ public:
 class UnavailableTranscription final : public RecordingTranscription
 {
 public:
-    void transcribe(const RecordingToTranscribe &recording, Completion done) override;
+    void transcribe(
+        DictationCoordinator &coordinator, const RecordingToTranscribe &recording, Completion done) override;
     void abandon(quint64 session) override;
 };
 

@@ -26,6 +26,7 @@ public:
         calls << QStringLiteral("show");
     }
     void setStatus(const QString &) override { calls << QStringLiteral("setStatus"); }
+    void setEngineLabel(const QString &) override { calls << QStringLiteral("setEngineLabel"); }
     void setPartialPreview(const QString &) override { calls << QStringLiteral("setPartialPreview"); }
     void showError(const QString &, double) override { calls << QStringLiteral("showError"); }
     void attachRecorder(AudioRecorder *) override { calls << QStringLiteral("attachRecorder"); }

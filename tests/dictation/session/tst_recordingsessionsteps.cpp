@@ -11,17 +11,23 @@
 #include "dictation/hotkeys/HotkeyHealthStore.h"
 #include "dictation/session/AudioFeedback.h"
 #include "dictation/session/DictationCoordinator.h"
+#include "dictation/session/NotesCaptureRecovery.h"
 #include "dictation/session/RecordingSessionSteps.h"
 #include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/MurmelaNotifier.h"
 #include "foundation/config/ConfigStore.h"
+#include "base/UserDefaults.h"
+#include "dictation/audio/PermissionsStore.h"
 #include "SessionFakes.h"
 #include "support/FakeAudio.h"
 #include "support/FakeKeyEventSource.h"
 #include "support/TempHome.h"
+#include "base/Paths.h"
 
 using namespace murmela;
 using namespace std::chrono_literals;
+
+Q_DECLARE_METATYPE(murmela::EngineMode)
 
 namespace {
 
@@ -42,7 +48,7 @@ public:
     QList<Pending> pending;
     QList<quint64> abandoned;
 
-    void transcribe(const RecordingToTranscribe &recording, Completion done) override
+    void transcribe(DictationCoordinator &, const RecordingToTranscribe &recording, Completion done) override
     {
         pending.append({recording, std::move(done)});
     }
@@ -57,6 +63,20 @@ public:
         pending[index].done(outcome);
     }
     void fail(int index, const QString &why) { pending[index].done(TranscriptionOutcome::failure(why)); }
+};
+
+// The recovery register of voice notes, noting what it was asked.
+class FakeNotesRecovery final : public NotesCaptureRecovery
+{
+public:
+    QStringList registered;
+    QStringList cleared;
+    std::optional<QString> registerCapture(const QString &sourceWav, const QString &) override
+    {
+        registered << sourceWav;
+        return QStringLiteral("rec-%1").arg(registered.size());
+    }
+    void clear(const QString &id) override { cleared << id; }
 };
 
 // A coordinator with the real recording steps over a fake sound server, microphone answer,
@@ -77,15 +97,19 @@ struct Rig : test::SessionTestEnvironment
         options.routeInputs = [this](DictationCoordinator &) { return route; };
         options.prepareLocalModel = [this] { ++modelLoads; };
         options.watchdogLength = [this](const QString &) { return watchdog; };
+        options.probeHealth = [this](const QString &) { ++probes; };
         options.microphoneAccess = [this](std::function<void(bool)> done) {
             if (deferMicrophone)
                 microphoneAnswers << std::move(done);
             else
                 done(microphoneGranted);
         };
-        options.deliver = [this](const RecordingToTranscribe &recording, const TranscriptionOutcome &outcome) {
+        options.deliver = [this](DictationCoordinator &, RecordingToTranscribe recording,
+                              TranscriptionOutcome outcome) -> QCoro::Task<void> {
             delivered << outcome.polished;
-            QVERIFY(QFile::exists(recording.wavPath));
+            // The recording is still there while its text is delivered.
+            deliveredWithWav << QFile::exists(recording.wavPath);
+            co_return;
         };
         if (tune)
             tune(options);
@@ -129,6 +153,11 @@ struct Rig : test::SessionTestEnvironment
         return c().isProcessing;
     }
     QString wavOf(int index) const { return transcription->pending.at(index).recording.wavPath; }
+    // Where a recording whose transcription failed is kept.
+    static QString keptPath(const QString &wav)
+    {
+        return Paths::dataDir() + QStringLiteral("/failed-recordings/") + QFileInfo(wav).fileName();
+    }
 
     test::FakeKeyEventSource source;
     std::shared_ptr<test::FakeAudioCapture> capture = std::make_shared<test::FakeAudioCapture>();
@@ -138,11 +167,13 @@ struct Rig : test::SessionTestEnvironment
     FakeTranscription *transcription = nullptr;
     EngineRouteInputs route; // signed out, no model: the on-device engine, its model to load
     int modelLoads = 0;
+    int probes = 0;
     bool microphoneGranted = true;
     bool deferMicrophone = false;
     QList<std::function<void(bool)>> microphoneAnswers;
     std::chrono::milliseconds watchdog = 3600s;
     QStringList delivered;
+    QList<bool> deliveredWithWav;
     std::unique_ptr<DictationCoordinator> coordinator;
 };
 
@@ -275,6 +306,159 @@ private Q_SLOTS:
         QVERIFY(rig.notifications->titles.isEmpty());
     }
 
+    // The cancel key (Escape unless another is configured) discards a recording; with modifiers
+    // configured it takes exactly those.
+    void cancelKeyWhileRecording_data()
+    {
+        QTest::addColumn<bool>("configured"); // cancelHotkey: Control+Escape
+        QTest::addColumn<quint64>("flags");
+        QTest::addColumn<bool>("cancels");
+        QTest::newRow("Escape") << false << quint64(0) << true;
+        QTest::newRow("configured, without its modifier") << true << quint64(0) << false;
+        QTest::newRow("configured, with its modifier") << true << quint64(HotkeyModifier::Control) << true;
+    }
+    void cancelKeyWhileRecording()
+    {
+        QFETCH(bool, configured);
+        QFETCH(quint64, flags);
+        QFETCH(bool, cancels);
+        Rig rig;
+        if (configured) {
+            rig.configStore->config().cancelHotkey
+                = HotkeyBinding {HotkeyHoldKind::Chord, 53, HotkeyModifier::Control, HotkeyTrigger::Tap};
+            rig.configStore->persist();
+        }
+        rig.c().start();
+        rig.press();
+        QVERIFY(rig.recordFully());
+        QVERIFY(rig.c().escapeMonitorInstalled());
+        rig.source.send(KeyEvent::Type::KeyDown, 53, flags);
+        QCoreApplication::processEvents();
+        QCOMPARE(rig.c().isRecording, !cancels);
+        QVERIFY(rig.transcription->pending.isEmpty());
+        QVERIFY(rig.notifications->titles.isEmpty());
+        if (cancels)
+            QVERIFY(!rig.c().escapeMonitorInstalled());
+    }
+
+    // The cancel key during processing force-ends it without a notice; once idle it is not
+    // listened to any more.
+    void cancelKeyWhileProcessing()
+    {
+        Rig rig;
+        rig.c().start();
+        QVERIFY(rig.dictate());
+        QVERIFY(rig.c().escapeMonitorInstalled());
+        rig.source.send(KeyEvent::Type::KeyDown, 53, 0);
+        QTRY_COMPARE(rig.c().phase(), DictationPhase::Idle);
+        QCOMPARE(rig.transcription->abandoned.size(), 1);
+        QVERIFY(rig.notifications->titles.isEmpty());
+        QVERIFY(!rig.c().escapeMonitorInstalled());
+    }
+
+    // Untrusted accessibility at every press: the session goes on, and the user is told once.
+    void accessibilityWarningIsThrottled()
+    {
+        Rig rig;
+        rig.c().setAccessibilityTrustCheck([] { return false; });
+        for (int i = 0; i < 3; ++i) {
+            rig.press();
+            QVERIFY(rig.c().isRecording);
+            rig.c().cancelRecording();
+        }
+        QCOMPARE(rig.notifications->titles, QStringList {t(u"notify.axRequired.title")});
+    }
+
+    // Accessibility granted once and lost since: the re-grant alert instead of the notice.
+    void lostAccessibilityShowsTheRegrantAlert()
+    {
+        Rig rig;
+        UserDefaults::shared().setValue(PermissionsStore::axEverGrantedKey, true);
+        PermissionsStore::setAccessibilityTrustedCheck([] { return false; });
+        rig.c().setAccessibilityTrustCheck([] { return false; });
+        int alerts = 0;
+        rig.c().showAccessibilityRetoggleAlert = [&alerts] { ++alerts; };
+        rig.press();
+        rig.c().cancelRecording();
+        rig.press();
+        QTRY_COMPARE(alerts, 1);
+        QVERIFY(rig.notifications->titles.isEmpty());
+        PermissionsStore::setAccessibilityTrustedCheck({});
+    }
+
+    // The probes at the recorder's start refresh the health the transcription reads; they
+    // never hold up the recording.
+    void healthRechecksAtStart_data()
+    {
+        QTest::addColumn<EngineMode>("mode");
+        QTest::addColumn<bool>("reachable");
+        QTest::addColumn<int>("secondsSinceProbe");
+        QTest::addColumn<int>("probes");
+        QTest::addColumn<bool>("skipCloud");
+        QTest::newRow("auto, probed 10 s ago") << EngineMode::Auto << true << 10 << 0 << false;
+        QTest::newRow("auto, probed 40 s ago") << EngineMode::Auto << true << 40 << 1 << false;
+        QTest::newRow("auto, probed 60 s ago") << EngineMode::Auto << true << 60 << 2 << false;
+        QTest::newRow("cloud, probed 30 s ago") << EngineMode::Cloud << true << 30 << 1 << false;
+        QTest::newRow("local, probed 60 s ago") << EngineMode::Local << true << 60 << 0 << false;
+        QTest::newRow("cloud, unreachable") << EngineMode::Cloud << false << 5 << 0 << true;
+    }
+    void healthRechecksAtStart()
+    {
+        QFETCH(EngineMode, mode);
+        QFETCH(bool, reachable);
+        QFETCH(int, secondsSinceProbe);
+        QFETCH(int, probes);
+        QFETCH(bool, skipCloud);
+        Rig rig;
+        rig.route.mode = mode;
+        rig.route.reachable = reachable;
+        rig.route.secondsSinceProbe = secondsSinceProbe;
+        rig.route.canUseCloud = true;
+        rig.route.signedInWithSession = true;
+        rig.press();
+        QVERIFY(rig.c().isRecording);
+        QCOMPARE(rig.probes, probes);
+        QCOMPARE(rig.c().skipCloudForSession, skipCloud);
+    }
+
+    // Every end of a voice note reaches its handler once and without text; a failed
+    // transcription keeps the note's recovery copy for another try, a cancel drops it.
+    void voiceNoteEnds_data()
+    {
+        QTest::addColumn<bool>("cancel");
+        QTest::newRow("transcription fails") << false;
+        QTest::newRow("cancelled while processing") << true;
+    }
+    void voiceNoteEnds()
+    {
+        QFETCH(bool, cancel);
+        FakeNotesRecovery recovery;
+        NotesCaptureRecovery::setShared(&recovery);
+        Rig rig;
+        QList<std::optional<QString>> results;
+        rig.c().noteCaptureHandler = [&results](const std::optional<QString> &text) { results << text; };
+        rig.c().isNoteCapture = true;
+        rig.c().isHandsFreeSession = true;
+        rig.c().beginRecording();
+        QVERIFY(rig.c().isRecording);
+        QVERIFY(rig.recordFully());
+        rig.c().finishRecording();
+        QVERIFY(rig.c().isProcessing);
+        QCOMPARE(recovery.registered.size(), 1);
+        if (cancel)
+            rig.c().cancelRecording();
+        else
+            rig.transcription->fail(0, QStringLiteral("engine broke"));
+        QCOMPARE(rig.c().phase(), DictationPhase::Idle);
+        QCOMPARE(results, QList<std::optional<QString>> {std::nullopt});
+        QCOMPARE(recovery.cleared, cancel ? QStringList {QStringLiteral("rec-1")} : QStringList());
+        QVERIFY(!rig.c().isNoteCapture);
+        // A later end finds no note to finish.
+        rig.c().completeNoteCapture(std::nullopt, QStringLiteral("transcription error"));
+        QCOMPARE(results.size(), 1);
+        NotesCaptureRecovery::setShared(nullptr);
+    }
+
     void shortAndSilentClips_data()
     {
         QTest::addColumn<QString>("kind");
@@ -331,6 +515,7 @@ private Q_SLOTS:
         const QString wav = rig.wavOf(0);
         rig.transcription->succeed(0, QStringLiteral("hello"));
         QCOMPARE(rig.delivered, QStringList {QStringLiteral("hello")});
+        QCOMPARE(rig.deliveredWithWav, QList<bool> {true});
         QCOMPARE(rig.c().phase(), DictationPhase::Idle);
         QVERIFY(!QFile::exists(wav));
     }
@@ -344,11 +529,12 @@ private Q_SLOTS:
         rig.transcription->fail(0, QStringLiteral("engine broke"));
         QCOMPARE(rig.c().phase(), DictationPhase::Idle);
         QVERIFY(rig.delivered.isEmpty());
-        QVERIFY(QFile::exists(wav));
+        const QString kept = Rig::keptPath(wav);
+        QVERIFY(QFile::exists(kept));
+        QCOMPARE(QFile::permissions(kept) & 0x0077, QFileDevice::Permissions());
         QCOMPARE(rig.notifications->titles, QStringList {t(u"notify.dictationFailed.title")});
         QVERIFY(rig.notifications->bodies.first().contains(QStringLiteral("engine broke")));
-        QVERIFY(rig.notifications->bodies.first().contains(wav));
-        QFile::remove(wav);
+        QVERIFY(rig.notifications->bodies.first().contains(kept));
     }
 
     // A build without engines still records, and says where the recording stays.
@@ -362,9 +548,8 @@ private Q_SLOTS:
         QCOMPARE(rig.c().phase(), DictationPhase::Idle);
         QCOMPARE(rig.notifications->titles, QStringList {t(u"notify.dictationFailed.title")});
         QVERIFY(rig.notifications->bodies.first().contains(t(u"notify.transcriptionUnavailable.body")));
-        QVERIFY(rig.notifications->bodies.first().contains(wav));
-        QVERIFY(QFile::exists(wav));
-        QFile::remove(wav);
+        QVERIFY(rig.notifications->bodies.first().contains(Rig::keptPath(wav)));
+        QVERIFY(QFile::exists(Rig::keptPath(wav)));
     }
 
     // The watchdog ends a stuck transcription, keeps its recording, and the stuck task's late
@@ -379,8 +564,9 @@ private Q_SLOTS:
         QTRY_COMPARE(rig.c().phase(), DictationPhase::Idle);
         QCOMPARE(rig.transcription->abandoned, QList<quint64> {stuck});
         QCOMPARE(rig.notifications->titles, QStringList {t(u"notify.transcriptionTimeout.title")});
-        QVERIFY(rig.notifications->bodies.first().contains(stuckWav));
-        QVERIFY(QFile::exists(stuckWav));
+        const QString stuckKept = Rig::keptPath(stuckWav);
+        QVERIFY(rig.notifications->bodies.first().contains(stuckKept));
+        QVERIFY(QFile::exists(stuckKept));
 
         rig.watchdog = 3600s;
         QVERIFY(rig.dictate());
@@ -392,8 +578,7 @@ private Q_SLOTS:
 
         rig.transcription->succeed(1, QStringLiteral("new text"));
         QCOMPARE(rig.delivered, QStringList {QStringLiteral("new text")});
-        QVERIFY(QFile::exists(stuckWav));
-        QFile::remove(stuckWav);
+        QVERIFY(QFile::exists(stuckKept));
     }
 
     void watchdogLength_data()

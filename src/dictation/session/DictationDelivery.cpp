@@ -1,0 +1,336 @@
+#include "dictation/session/DictationDelivery.h"
+
+#include <chrono>
+
+#include <QDateTime>
+#include <QPointer>
+#include <QThread>
+#include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <QCoro/QCoroFuture>
+#include <QCoro/QCoroTimer>
+
+#include "base/MurmelaLog.h"
+#include "dictation/audio/PermissionsStore.h"
+#include "dictation/hotkeys/HotkeyHealthStore.h"
+#include "dictation/insertion/DictationTargetTracker.h"
+#include "dictation/insertion/PasteTargetTracker.h"
+#include "dictation/insertion/TextInsertionService.h"
+#include "dictation/session/AudioFeedback.h"
+#include "dictation/session/DictationCoordinator.h"
+#include "dictation/session/DictationNotify.h"
+#include "dictation/session/LastTranscriptStore.h"
+#include "foundation/L10n/AppLanguageStore.h"
+#include "storage/LocalDatabase.h"
+
+namespace murmela {
+
+namespace {
+
+using std::chrono::milliseconds;
+
+QString t(QStringView key)
+{
+    return AppLanguageStore::shared().t(key);
+}
+
+QString flag(bool value)
+{
+    return value ? QStringLiteral("true") : QStringLiteral("false");
+}
+
+void diagnostic(const QString &event, const QString &detail)
+{
+    MurmelaLog::info(QStringLiteral("[") + event + QStringLiteral("] ") + detail);
+    HotkeyHealthStore::shared().setLastDiagnostic(event, detail);
+}
+
+// Blocks the calling worker; never the main thread.
+void pause(int ms)
+{
+    if (ms > 0)
+        QThread::msleep(ulong(ms));
+}
+
+QCoro::Task<void> sleepMs(int ms)
+{
+    co_await QCoro::sleepFor(milliseconds(ms));
+}
+
+} // namespace
+
+DictationDelivery::DictationDelivery(TextInsertionService &insertion, DictationTargetTracker &targets)
+    : m_insertion(insertion)
+    , m_targets(targets)
+{
+}
+
+QCoro::Task<void> DictationDelivery::insertResult(
+    DictationCoordinator &coordinator, RecordingToTranscribe recording, TranscriptionOutcome outcome)
+{
+    QPointer<DictationCoordinator> c(&coordinator);
+    co_await deliverPolishedText(coordinator, outcome.polished, recording.config, recording.session, false, {});
+    if (!c)
+        co_return;
+    // The history keeps what reached the user, delivered or left on the clipboard.
+    LocalDatabase::shared().insertHistory(outcome.engine, recording.appName, outcome.raw, outcome.polished);
+}
+
+QCoro::Task<bool> DictationDelivery::fieldShows(QString text)
+{
+    QFuture<bool> shows
+        = QtConcurrent::run([this, text] { return m_insertion.fieldContainsDeliveredText(text, std::nullopt); });
+    co_return co_await shows;
+}
+
+QCoro::Task<void> DictationDelivery::deliverPolishedText(DictationCoordinator &coordinator, QString text,
+    AppConfig config, std::optional<quint64> sessionID, bool replaceSelection,
+    std::optional<TextSelectionSnapshot> selection)
+{
+    QPointer<DictationCoordinator> self(&coordinator);
+    DictationCoordinator &c = coordinator;
+    if (sessionID) {
+        const quint64 session = *sessionID;
+        if (session != c.dictationSessionID || c.pasteDeliveredSessionID == session) {
+            MurmelaLog::info(QStringLiteral("Skipping paste for stale session %1").arg(session));
+            diagnostic(QStringLiteral("transcribe_stale_discarded"), QStringLiteral("session %1").arg(session));
+            c.completeNoteCapture(std::nullopt, QStringLiteral("stale session at delivery"));
+            co_return;
+        }
+        if (c.pasteDeliveryInFlightSessionID == session) {
+            MurmelaLog::info(QStringLiteral("Skipping in-flight paste for session %1").arg(session));
+            co_return;
+        }
+        c.pasteDeliveryInFlightSessionID = session;
+    }
+    // Clears this delivery's own in-flight mark, however it ends.
+    const auto leave = [self, sessionID] {
+        if (self && sessionID && self->pasteDeliveryInFlightSessionID == sessionID)
+            self->pasteDeliveryInFlightSessionID.reset();
+    };
+
+    c.transcribeHUDHandled = true;
+    const QDateTime started = QDateTime::currentDateTimeUtc();
+    MurmelaLog::info(QStringLiteral("Paste delivery starting (%1 chars → %2)")
+                         .arg(text.size())
+                         .arg(m_targets.effectivePasteTargetBundleId().value_or(QStringLiteral("?"))));
+
+    if (c.noteCaptureHandler || c.isNoteCapture) {
+        c.hud().detachRecorder();
+        c.hud().hideCompletely();
+        c.completeNoteCapture(text, QStringLiteral("transcribed"));
+        leave();
+        co_return;
+    }
+    if (c.testResultHandler) {
+        const auto handler = std::exchange(c.testResultHandler, nullptr);
+        c.isManualTest = false;
+        c.testBlockedHandler = nullptr;
+        c.hud().detachRecorder();
+        c.hud().hideCompletely();
+        handler(text);
+        leave();
+        co_return;
+    }
+
+    m_targets.refreshPasteTargetBeforeDelivery();
+    std::optional<QString> target = m_targets.effectivePasteTargetBundleId();
+    std::optional<qint64> window = m_targets.targetWindowNumber();
+    const PasteMethod method = config.pasteMethod;
+    c.hud().detachRecorder();
+    c.hud().hideCompletely();
+    const bool wasFrontmost = m_targets.isPasteTargetFrontmost();
+
+    m_insertion.activateTarget(target, window);
+    co_await sleepMs(wasFrontmost ? 50 : 120);
+    if (!self) {
+        co_return;
+    }
+    m_targets.refreshPasteTargetBeforeDelivery();
+    if (const auto refreshed = m_targets.effectivePasteTargetBundleId())
+        target = refreshed;
+    if (const auto refreshedWindow = m_targets.targetWindowNumber())
+        window = refreshedWindow;
+    if (!wasFrontmost) {
+        m_insertion.activateTarget(target, window);
+        co_await sleepMs(60);
+        if (!self)
+            co_return;
+    }
+
+    // Replace the selection, or insert at the caret.
+    std::optional<TextSelectionSnapshot> replaceWith;
+    if (replaceSelection) {
+        const std::optional<TextSelectionSnapshot> snapshot = selection ? selection : m_targets.selectionSnapshot;
+        const qint64 snapLength = snapshot ? snapshot->length : 0;
+        if (m_insertion.selectedTextLength() == 0) {
+            MurmelaLog::info(QStringLiteral("Replace skipped — no live selection (snap len=%1)").arg(snapLength));
+        } else {
+            MurmelaLog::info(QStringLiteral("Replace selection mode (snapshot len=%1)").arg(snapLength));
+            replaceWith = snapshot ? *snapshot : TextSelectionSnapshot();
+        }
+    } else {
+        const ContextCollector::TextboxReadResult live = m_targets.collector().readTextboxContext();
+        const TextSelectionSnapshot &snapshot = live.selectionSnapshot;
+        if ((!snapshot.text.trimmed().isEmpty() || snapshot.length >= 1) && m_insertion.selectedTextLength() >= 1) {
+            MurmelaLog::info(QStringLiteral("Late selection capture for replace (%1 chars, len=%2)")
+                                 .arg(snapshot.text.size())
+                                 .arg(snapshot.length));
+            replaceWith = snapshot;
+        }
+    }
+
+    bool inserted = false;
+    if (replaceWith) {
+        bool ok = co_await replaceSelectionOffMain(text, method, target, window, replaceWith);
+        if (!self)
+            co_return;
+        MurmelaLog::info(
+            QStringLiteral("Replace selection (%1): %2").arg(target.value_or(QStringLiteral("?")), flag(ok)));
+        if (!ok) {
+            const bool present = co_await fieldShows(text);
+            if (!self)
+                co_return;
+            if (present) {
+                MurmelaLog::info(QStringLiteral(
+                    "Replace reported failure but polished text already in field — treating as success"));
+                ok = true;
+            } else {
+                MurmelaLog::info(QStringLiteral("Replace failed — retry selection-aware replace (no caret fallback)"));
+                ok = co_await replaceSelectionOffMain(text, PasteMethod::Clipboard, target, window, replaceWith);
+                if (!self)
+                    co_return;
+            }
+        }
+        inserted = ok;
+    } else if (co_await fieldShows(text)) {
+        if (!self)
+            co_return;
+        MurmelaLog::info(QStringLiteral("Caret insert skipped — polished text already in field"));
+        inserted = true;
+    } else {
+        if (!self)
+            co_return;
+        const int preDelay
+            = m_insertion.prefersUnicodeTyping(target) ? 30 : (m_insertion.prefersClipboardPaste(target) ? 20 : 35);
+        const std::optional<QString> resolved = m_targets.pasteTracker().resolve(target);
+        if (!m_insertion.isTrusted()) {
+            m_insertion.activateTarget(resolved, window);
+            co_await sleepMs(80);
+            if (!self)
+                co_return;
+            if (!m_insertion.isTrusted()) {
+                co_await sleepMs(50);
+                if (!self)
+                    co_return;
+                if (!m_insertion.isTrusted())
+                    MurmelaLog::info(
+                        QStringLiteral("Paste: AX flag false after reprobe — attempting HID/functional insert anyway"));
+            }
+        }
+        inserted = co_await pasteTextOffMain(text, method, resolved, window, preDelay);
+        if (!self)
+            co_return;
+    }
+
+    const qint64 pasteMS = started.msecsTo(QDateTime::currentDateTimeUtc());
+    finishPasteDelivery(c, inserted, text, target, pasteMS);
+    if (inserted && sessionID)
+        c.pasteDeliveredSessionID = sessionID;
+    QTimer::singleShot(0, &c, [self] {
+        if (self)
+            self->refreshRecordingHUDIdleMode();
+    });
+    leave();
+}
+
+QCoro::Task<bool> DictationDelivery::pasteTextOffMain(
+    QString text, PasteMethod method, std::optional<QString> target, std::optional<qint64> window, int preDelayMs)
+{
+    QFuture<bool> done = QtConcurrent::run([this, text, method, target, window, preDelayMs] {
+        pause(preDelayMs);
+        return m_insertion.insertText(text, method, target, window);
+    });
+    co_return co_await done;
+}
+
+QCoro::Task<bool> DictationDelivery::replaceSelectionOffMain(QString text, PasteMethod method,
+    std::optional<QString> target, std::optional<qint64> window, std::optional<TextSelectionSnapshot> selection)
+{
+    QFuture<bool> done = QtConcurrent::run([this, text, method, target, window, selection] {
+        return replaceSelectionNow(text, method, target, window, selection);
+    });
+    co_return co_await done;
+}
+
+bool DictationDelivery::replaceSelectionNow(const QString &text, PasteMethod method,
+    const std::optional<QString> &target, const std::optional<qint64> &window,
+    const std::optional<TextSelectionSnapshot> &selection) const
+{
+    pause(70);
+    if (text.isEmpty())
+        return true;
+    m_insertion.putOnClipboard(text);
+    if (!m_insertion.isTrusted())
+        return false;
+    m_insertion.activateTarget(target, window);
+    pause(m_insertion.prefersUnicodeTyping(target) ? 90 : (m_insertion.prefersClipboardPaste(target) ? 50 : 70));
+    if (m_insertion.prefersClipboardPaste(target))
+        return m_insertion.pasteReplacingSelection(text, target, selection);
+    if (m_insertion.replaceSelectedText(text)) {
+        MurmelaLog::info(QStringLiteral("Replaced selection via AX selected-text"));
+        return true;
+    }
+    if (m_insertion.selectedTextLength() <= 0 && (!selection || selection->length <= 0))
+        return m_insertion.insertText(text, method, target, window);
+    return m_insertion.pasteReplacingSelection(text, target, selection);
+}
+
+void DictationDelivery::finishPasteDelivery(DictationCoordinator &c, bool inserted, const QString &polished,
+    const std::optional<QString> &target, std::optional<qint64> pasteMS)
+{
+    c.hud().returnToAnchor(false, true, true);
+    const QString targetName = target.value_or(QStringLiteral("?"));
+    QString outcome;
+    if (inserted) {
+        LastTranscriptStore::update(polished);
+        diagnostic(QStringLiteral("paste_ok"), targetName);
+        MurmelaLog::info(QStringLiteral("Text delivered to %1 (%2 chars): %3")
+                             .arg(targetName)
+                             .arg(polished.size())
+                             .arg(polished.left(60)));
+        AudioFeedback::shared().playSound(QStringLiteral("Tink"));
+        outcome = QStringLiteral("paste_ok");
+    } else {
+        m_insertion.putOnClipboard(polished);
+        LastTranscriptStore::update(polished);
+        const bool trusted = m_insertion.isTrusted();
+        outcome = trusted ? QStringLiteral("paste_clipboard_fallback") : QStringLiteral("paste_failed");
+        diagnostic(outcome, targetName);
+        if (trusted) {
+            notify(MurmelaNotificationCategory::DictationIssues, t(u"notify.insertFailed.title"),
+                t(u"notify.copiedFallback.body"));
+        } else {
+            c.warnAccessibilityIfNeeded();
+            if (PermissionsStore::needsAccessibilityRetoggle())
+                notify(MurmelaNotificationCategory::Tips, t(u"notify.axRetoggle.title"), t(u"notify.axRetoggle.body"));
+            else
+                notify(
+                    MurmelaNotificationCategory::Tips, t(u"notify.axRequired.title"), t(u"notify.copiedFallback.body"));
+        }
+        MurmelaLog::info(QStringLiteral("Insert failed — text on clipboard (%1 chars), ax=%2")
+                             .arg(polished.size())
+                             .arg(flag(m_insertion.isTrusted())));
+    }
+    const qint64 ms = pasteMS.value_or(0);
+    MurmelaLog::info(QStringLiteral("Paste pipeline %1ms (inserted=%2)").arg(ms).arg(flag(inserted)));
+    diagnostic(QStringLiteral("paste_done"), QStringLiteral("%1ms outcome=%2").arg(ms).arg(outcome));
+    MurmelaLog::info(QStringLiteral("[dictation_timeline] stt_ms=%1 paste_ms=%2 engine=%3 target=%4 outcome=%5")
+                         .arg(c.lastSTTMS)
+                         .arg(ms)
+                         .arg(c.lastSTTEngine, targetName, outcome));
+    c.applyPendingHotkeyRestartIfNeeded();
+}
+
+} // namespace murmela

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <optional>
+
+#include <QString>
+
+#include <QCoro/QCoroTask>
+
+#include "dictation/insertion/TextSelectionSnapshot.h"
+#include "dictation/session/RecordingTranscription.h"
+#include "foundation/config/AppConfig.h"
+
+namespace murmela {
+
+class DictationCoordinator;
+class DictationTargetTracker;
+class TextInsertionService;
+
+// Puts the final text of a dictation into the application that had the focus: drops stale and
+// duplicate deliveries, hands a voice note or a test recording its text, re-activates the
+// target, replaces the selection or inserts at the caret off the main thread, and keeps the
+// books of every delivery (the clipboard fallback with its notice, feedback, timing lines).
+// Runs on the main thread between its waits; the blocking insertion runs on a worker.
+class DictationDelivery final
+{
+public:
+    DictationDelivery(TextInsertionService &insertion, DictationTargetTracker &targets);
+
+    /// Delivers a transcribed recording and books it in the history.
+    QCoro::Task<void> insertResult(
+        DictationCoordinator &coordinator, RecordingToTranscribe recording, TranscriptionOutcome outcome);
+
+    /// Delivers `text`; without `sessionID` the session guards are skipped (self-tests).
+    QCoro::Task<void> deliverPolishedText(DictationCoordinator &coordinator, QString text, AppConfig config,
+        std::optional<quint64> sessionID, bool replaceSelection, std::optional<TextSelectionSnapshot> selection);
+
+    /// The insertion at the caret, after `preDelayMs`, on a worker thread.
+    QCoro::Task<bool> pasteTextOffMain(
+        QString text, PasteMethod method, std::optional<QString> target, std::optional<qint64> window, int preDelayMs);
+    /// The replacement of the selection, on a worker thread.
+    QCoro::Task<bool> replaceSelectionOffMain(QString text, PasteMethod method, std::optional<QString> target,
+        std::optional<qint64> window, std::optional<TextSelectionSnapshot> selection);
+    /// The book-keeping of one delivery; main thread.
+    void finishPasteDelivery(DictationCoordinator &coordinator, bool inserted, const QString &polished,
+        const std::optional<QString> &target, std::optional<qint64> pasteMS);
+
+private:
+    bool replaceSelectionNow(const QString &text, PasteMethod method, const std::optional<QString> &target,
+        const std::optional<qint64> &window, const std::optional<TextSelectionSnapshot> &selection) const;
+    QCoro::Task<bool> fieldShows(QString text);
+
+    TextInsertionService &m_insertion;
+    DictationTargetTracker &m_targets;
+};
+
+} // namespace murmela

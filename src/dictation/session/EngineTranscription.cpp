@@ -1,0 +1,434 @@
+#include "dictation/session/EngineTranscription.h"
+
+#include <algorithm>
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QFile>
+#include <QPointer>
+
+#include "account/APIHealth.h"
+#include "account/AuthError.h"
+#include "account/AuthStore.h"
+#include "base/Coro.h"
+#include "base/MurmelaLog.h"
+#include "dictation/audio/AudioError.h"
+#include "dictation/audio/AudioRecorder.h"
+#include "dictation/cloud/CloudEngineClient.h"
+#include "dictation/engines/LocalEngine.h"
+#include "dictation/engines/ModelManager.h"
+#include "dictation/session/DictationCoordinator.h"
+#include "dictation/session/DictationNotify.h"
+#include "dictation/session/EngineRoute.h"
+#include "foundation/L10n/AppLanguageStore.h"
+#include "foundation/NetworkMonitor.h"
+#include "foundation/config/ConfigStore.h"
+#include "polish/bridge/PolishBridge.h"
+#include "storage/LocalDatabase.h"
+
+namespace murmela {
+
+namespace EngineChoice {
+
+FirstStep firstStep(const Inputs &in)
+{
+    if (in.mode == EngineMode::Local)
+        return FirstStep::Local;
+    if (in.mode == EngineMode::Auto && in.localAvailable)
+        return FirstStep::LocalFirstAuto;
+    if (!in.cloudOK)
+        return FirstStep::LocalCloudNotOK;
+    if (in.mode == EngineMode::Cloud && in.pcmBytes < kShortClipBytes)
+        return FirstStep::ShortClipCloud;
+    const bool offline = !in.online || !in.reachable;
+    const bool usable = !offline && in.signedIn;
+    if (!usable) {
+        if (in.mode == EngineMode::Auto)
+            return FirstStep::LocalWithCloudFallback;
+        return offline ? FirstStep::NetworkRequired : FirstStep::AuthRequired;
+    }
+    return FirstStep::FullCloud;
+}
+
+} // namespace EngineChoice
+
+namespace {
+
+// The coordinator went away while the transcription waited: nothing is left to report to.
+struct CoordinatorGone
+{
+};
+
+// One transcription's copies; the coroutines share it, so that none of them touches the
+// transcription object, which may be gone when they resume.
+struct Run
+{
+    QPointer<DictationCoordinator> coordinator;
+    RecordingToTranscribe recording;
+    QByteArray pcm;
+    std::shared_ptr<CloudEngineClient> cloud;
+    EngineTranscription::Limits limits;
+};
+using RunPtr = std::shared_ptr<Run>;
+
+DictationCoordinator &coordinatorOf(const Run &run)
+{
+    if (!run.coordinator)
+        throw CoordinatorGone();
+    return *run.coordinator;
+}
+
+QString t(QStringView key)
+{
+    return AppLanguageStore::shared().t(key);
+}
+
+QString flag(bool value)
+{
+    return value ? QStringLiteral("true") : QStringLiteral("false");
+}
+
+bool selfTestRun()
+{
+    const QStringList arguments = QCoreApplication::arguments();
+    return std::any_of(arguments.begin(), arguments.end(),
+        [](const QString &argument) { return argument.startsWith(QLatin1String("--self-test")); });
+}
+
+LocalEngineError localError(LocalEngineError::Kind kind)
+{
+    return LocalEngineError(kind,
+        kind == LocalEngineError::Kind::EmptyResult ? LocalEngineError::emptyResultText()
+                                                    : t(LocalEngineError::textKey(kind)));
+}
+
+QString describe(const std::exception &error)
+{
+    if (const auto *own = dynamic_cast<const Error *>(&error))
+        return own->message();
+    return QString::fromLocal8Bit(error.what());
+}
+
+bool signedInWithSession(const AuthStore &auth)
+{
+    return auth.isLoggedIn() && auth.refreshToken().has_value();
+}
+
+bool localModelFolderPresent()
+{
+    return !LocalEngine::shared().resolveLocalModelFolder(LocalEngine::kModelIdentifier).isEmpty();
+}
+
+bool localSTTAvailable()
+{
+    return localModelFolderPresent() || ModelManager::shared().isReadySnapshot()
+        || LocalEngine::shared().state().isReady();
+}
+
+QCoro::Task<bool> ensureOfflineModelReady(RunPtr run)
+{
+    if (LocalEngine::shared().state().isReady())
+        co_return true;
+    {
+        DictationCoordinator &c = coordinatorOf(*run);
+        if (c.configStore().config().showRecordingHUD)
+            c.hud().show(t(u"engine.local"), t(u"offline.downloading"), false, c.dictationTargetBundleId, false);
+    }
+    co_await ModelManager::shared().downloadOfflineModel();
+    if (LocalEngine::shared().state().isReady())
+        co_return true;
+    DictationCoordinator &c = coordinatorOf(*run);
+    const QString message = ModelManager::shared().lastError().value_or(t(u"offline.failed"));
+    MurmelaLog::error(QStringLiteral("Offline model not ready: ") + message);
+    c.hud().hideCompletely();
+    notify(MurmelaNotificationCategory::DictationIssues, t(u"notify.dictationFailed.title"), message);
+    c.completeNoteCapture(std::nullopt, QStringLiteral("offline model unavailable"));
+    c.callTestBlockedHandler(message);
+    co_return false;
+}
+
+QCoro::Task<void> ensureOfflineModelReadyForTranscribe(RunPtr run)
+{
+    if (LocalEngine::shared().state().isReady())
+        co_return;
+    coordinatorOf(*run).hud().setStatus(t(u"settings.shortcuts.health.phase.preparingModel"));
+    MurmelaLog::info(QStringLiteral("Waiting for LocalSTT before STT…"));
+    const bool ready = co_await ensureOfflineModelReady(run);
+    if (!ready)
+        throw localError(LocalEngineError::Kind::NotReady);
+}
+
+QCoro::Task<LocalTranscription> transcribeLocalWithLanguageRetries(RunPtr run)
+{
+    // The languages as they are now, not as the dictation started.
+    const QList<std::optional<QString>> attempts = EngineTranscription::languageAttempts(
+        coordinatorOf(*run).configStore().config().dictationLanguages, selfTestRun());
+    MurmelaLog::info(QStringLiteral("Local STT starting (%1 lang attempt(s))").arg(attempts.size()));
+    std::exception_ptr outcome = std::make_exception_ptr(localError(LocalEngineError::Kind::EmptyResult));
+    for (const std::optional<QString> &language : attempts) {
+        co_await LocalEngine::shared().recoverIfStale();
+        const QString code = language.value_or(QStringLiteral("auto"));
+        MurmelaLog::info(QStringLiteral("Local STT attempt lang=") + code);
+        try {
+            LocalTranscription result
+                = co_await LocalEngine::shared().transcribeWithSegments(run->recording.wavPath, language);
+            result.text = result.text.trimmed();
+            if (!result.text.isEmpty()) {
+                MurmelaLog::info((language ? QStringLiteral("Offline STT ok (lang=%1): ").arg(code)
+                                           : QStringLiteral("Offline STT ok (auto): "))
+                    + result.text.left(80));
+                co_return result;
+            }
+            outcome = std::make_exception_ptr(localError(LocalEngineError::Kind::EmptyResult));
+        } catch (const LocalEngineError &error) {
+            if (error.kind() == LocalEngineError::Kind::Cancelled)
+                MurmelaLog::info(QStringLiteral("Local STT attempt cancelled (superseded decode)"));
+            else if (error.kind() != LocalEngineError::Kind::EmptyResult)
+                MurmelaLog::error(QStringLiteral("Local STT attempt failed: ") + error.message());
+            outcome = std::current_exception();
+        } catch (const std::exception &error) {
+            MurmelaLog::error(QStringLiteral("Local STT attempt failed: ") + describe(error));
+            outcome = std::current_exception();
+        }
+        coordinatorOf(*run);
+    }
+    std::rethrow_exception(outcome);
+}
+
+QCoro::Task<TranscriptionOutcome> transcribeLocal(RunPtr run)
+{
+    co_await ensureOfflineModelReadyForTranscribe(run);
+    co_await LocalEngine::shared().prepareForNewDictation();
+    const LocalTranscription transcript = co_await transcribeLocalWithLanguageRetries(run);
+    coordinatorOf(*run);
+    if (transcript.text.isEmpty())
+        throw localError(LocalEngineError::Kind::EmptyResult);
+    QList<PolishBridge::PauseSegment> segments;
+    segments.reserve(transcript.pauseSegments.size());
+    for (const LocalPauseSegment &segment : transcript.pauseSegments)
+        segments.append({segment.startMS, segment.endMS, segment.text});
+    QList<PolishBridge::SnippetPair> snippets;
+    for (const auto &[trigger, expansion] : LocalDatabase::shared().snippetPairs())
+        snippets.append({trigger, expansion});
+    TranscriptionOutcome result;
+    result.raw = transcript.text;
+    result.polished = PolishBridge::polish(
+        transcript.text, run->recording.dictionary, snippets, run->recording.context.textbox.before, segments);
+    result.engine = QStringLiteral("local");
+    co_return result;
+}
+
+QCoro::Task<TranscriptionOutcome> transcribeCloud(RunPtr run)
+{
+    const AppConfig &config = run->recording.config;
+    const QString token = co_await coordinatorOf(*run).authStore().validAccessToken(config.apiBaseURL);
+    coordinatorOf(*run);
+    DictationLanguagePreferences languages = config.dictationLanguages;
+    languages.normalize();
+    QPointer<DictationCoordinator> coordinator = run->coordinator;
+    // Named, not temporaries: a prvalue argument of a coroutine is destroyed twice by this compiler.
+    const CloudEngineClient::PartialHandler onPartial = [coordinator](const QString &text) {
+        if (!coordinator)
+            return;
+        QMetaObject::invokeMethod(
+            coordinator.data(),
+            [coordinator, text] {
+                if (coordinator)
+                    coordinator->hud().setPartialPreview(text);
+            },
+            Qt::QueuedConnection);
+    };
+    // The client stays alive with the run, whatever becomes of the transcription object.
+    const std::shared_ptr<CloudEngineClient> cloud = run->cloud;
+    const QStringList sentLanguages = languages.autoDetect ? QStringList() : languages.languages;
+    const CloudDeadline deadline = CloudDeadline::in(run->limits.cloudAttempt);
+    const CloudEngineResult answer = co_await cloud->transcribe(
+        config.apiBaseURL, token, run->pcm, run->recording.context, sentLanguages, onPartial, false, deadline);
+    TranscriptionOutcome result;
+    result.raw = answer.rawText;
+    result.polished = answer.polishedText;
+    result.engine = QStringLiteral("cloud");
+    co_return result;
+}
+
+QCoro::Task<TranscriptionOutcome> transcribeLocalWithCloudFallback(RunPtr run)
+{
+    std::exception_ptr localFailure;
+    bool retryable = false;
+    try {
+        co_return co_await transcribeLocal(run);
+    } catch (const LocalEngineError &error) {
+        retryable
+            = error.kind() == LocalEngineError::Kind::NotReady || error.kind() == LocalEngineError::Kind::EmptyResult;
+        localFailure = std::current_exception();
+    } catch (const std::exception &) {
+        localFailure = std::current_exception();
+    }
+    DictationCoordinator &c = coordinatorOf(*run);
+    if (!retryable || run->recording.config.engineMode == EngineMode::Local || !APIHealth::shared().isReachable()
+        || !signedInWithSession(c.authStore()))
+        std::rethrow_exception(localFailure);
+    MurmelaLog::info(QStringLiteral("Local STT empty/unready — cloud retry (%1 pcm bytes)").arg(run->pcm.size()));
+    c.skipCloudForSession = false;
+    co_return co_await transcribeCloud(run);
+}
+
+bool isDeadSignIn(const AuthError &error)
+{
+    return error.kind() == AuthError::Kind::notLoggedIn || error.kind() == AuthError::Kind::noRefreshToken
+        || error.kind() == AuthError::Kind::sessionExpired;
+}
+
+QCoro::Task<TranscriptionOutcome> transcribeWithFallback(RunPtr run)
+{
+    DictationCoordinator &c = coordinatorOf(*run);
+    const AppConfig &config = run->recording.config;
+    const APIHealth &health = APIHealth::shared();
+    const QDateTime lastCheck = health.lastCheck();
+    const bool fresh = lastCheck.isValid()
+        && lastCheck.msecsTo(QDateTime::currentDateTimeUtc())
+            <= std::chrono::duration_cast<std::chrono::milliseconds>(run->limits.healthFreshness).count();
+
+    EngineChoice::Inputs in;
+    in.mode = config.engineMode;
+    in.localAvailable = config.engineMode == EngineMode::Auto && localSTTAvailable();
+    in.cloudOK = health.isReachable() && fresh && !c.skipCloudForSession;
+    in.online = NetworkMonitor::shared().isOnline();
+    in.reachable = health.isReachable();
+    in.signedIn = signedInWithSession(c.authStore());
+    in.pcmBytes = run->pcm.size();
+    const QString mode = config.engineMode == EngineMode::Cloud ? QStringLiteral("cloud") : QStringLiteral("auto");
+
+    switch (EngineChoice::firstStep(in)) {
+    case EngineChoice::FirstStep::Local:
+        co_return co_await transcribeLocal(run);
+    case EngineChoice::FirstStep::LocalFirstAuto:
+        MurmelaLog::info(QStringLiteral("Auto — local STT first (folder=%1, modelReady=%2)")
+                             .arg(flag(localModelFolderPresent()), flag(ModelManager::shared().isReadySnapshot())));
+        co_await LocalEngine::shared().recoverIfStale();
+        co_return co_await transcribeLocalWithCloudFallback(run);
+    case EngineChoice::FirstStep::LocalCloudNotOK:
+        MurmelaLog::info(QStringLiteral("Transcribe local (cloudOK=false, mode=%1)").arg(mode));
+        co_return co_await transcribeLocalWithCloudFallback(run);
+    case EngineChoice::FirstStep::LocalWithCloudFallback:
+        co_return co_await transcribeLocalWithCloudFallback(run);
+    case EngineChoice::FirstStep::NetworkRequired:
+        throw EngineRouteError(EngineRouteError::Kind::networkRequired);
+    case EngineChoice::FirstStep::AuthRequired:
+        throw EngineRouteError(EngineRouteError::Kind::authRequired);
+    case EngineChoice::FirstStep::ShortClipCloud: {
+        MurmelaLog::info(QStringLiteral("Short clip (%1 pcm bytes) — cloud STT first").arg(run->pcm.size()));
+        QString failure;
+        try {
+            co_return co_await transcribeCloud(run);
+        } catch (const std::exception &error) {
+            failure = describe(error);
+        }
+        MurmelaLog::info(QStringLiteral("Cloud STT on short clip failed — local fallback: ") + failure);
+        co_return co_await transcribeLocalWithCloudFallback(run);
+    }
+    case EngineChoice::FirstStep::FullCloud:
+        break;
+    }
+
+    QString failure;
+    bool deadSignIn = false;
+    try {
+        co_return co_await transcribeCloud(run);
+    } catch (const AuthError &error) {
+        deadSignIn = isDeadSignIn(error);
+        failure = describe(error);
+    } catch (const std::exception &error) {
+        failure = describe(error);
+    }
+    DictationCoordinator &after = coordinatorOf(*run);
+    after.skipCloudForSession = true;
+    if (deadSignIn) {
+        MurmelaLog::error(QStringLiteral("Cloud auth dead, using local: ") + failure);
+        after.authStore().logout();
+    } else {
+        MurmelaLog::error(QStringLiteral("Cloud failed, trying local fallback: ") + failure);
+    }
+    after.hud().setEngineLabel(t(u"engine.local"));
+    after.hud().setStatus(t(u"hud.offlineFallback"));
+    co_return co_await transcribeLocalWithCloudFallback(run);
+}
+
+QCoro::Task<void> runTranscription(RunPtr run, RecordingTranscription::Completion done)
+{
+    TranscriptionOutcome outcome;
+    try {
+        QFile file(run->recording.wavPath);
+        if (!file.open(QIODevice::ReadOnly))
+            throw AudioError(AudioError::Kind::fileCreateFailed);
+        const QByteArray wav = file.readAll();
+        if (wav.size() <= AudioRecorder::kHeaderSize)
+            throw AudioError(AudioError::Kind::tooShort);
+        run->pcm = wav.mid(AudioRecorder::kHeaderSize);
+        outcome = co_await transcribeWithFallback(run);
+    } catch (const CoordinatorGone &) {
+        co_return;
+    } catch (const LocalEngineError &error) {
+        outcome = TranscriptionOutcome::failure(error.message(), true);
+    } catch (const std::exception &error) {
+        outcome = TranscriptionOutcome::failure(describe(error));
+    }
+    if (run->coordinator)
+        done(outcome);
+}
+
+} // namespace
+
+EngineTranscription::EngineTranscription(std::shared_ptr<CloudEngineClient> cloud)
+    : EngineTranscription(std::move(cloud), Limits())
+{
+}
+
+EngineTranscription::EngineTranscription(std::shared_ptr<CloudEngineClient> cloud, Limits limits)
+    : m_cloud(cloud ? std::move(cloud) : std::make_shared<CloudEngineClient>())
+    , m_limits(limits)
+{
+}
+
+EngineTranscription::~EngineTranscription() = default;
+
+QList<std::optional<QString>> EngineTranscription::languageAttempts(
+    DictationLanguagePreferences preferences, bool selfTest)
+{
+    preferences.normalize();
+    const QStringList &languages = preferences.languages;
+    if (selfTest) {
+        if (!languages.isEmpty())
+            return {languages.first()};
+        return {preferences.localLanguageCode()};
+    }
+    if (!preferences.autoDetect)
+        return {preferences.localLanguageCode()};
+    QList<std::optional<QString>> attempts;
+    if (!languages.isEmpty())
+        attempts.append(languages.first());
+    attempts.append(std::nullopt);
+    if (languages.size() > 1 && !attempts.contains(std::optional<QString>(languages.at(1))))
+        attempts.append(languages.at(1));
+    return attempts;
+}
+
+void EngineTranscription::transcribe(
+    DictationCoordinator &coordinator, const RecordingToTranscribe &recording, Completion done)
+{
+    auto run = std::make_shared<Run>();
+    run->coordinator = &coordinator;
+    run->recording = recording;
+    run->cloud = m_cloud;
+    run->limits = m_limits;
+    detach(runTranscription(std::move(run), std::move(done)), QStringLiteral("Transcription"));
+}
+
+void EngineTranscription::abandon(quint64)
+{
+    // A hung on-device decode is given up; a cloud call ends by its own limit.
+    detach(LocalEngine::shared().forceResetTranscribe(QStringLiteral("dictation watchdog")),
+        QStringLiteral("On-device engine reset"));
+}
+
+} // namespace murmela

@@ -1,0 +1,190 @@
+#include <QTest>
+
+#include "account/AuthStore.h"
+#include "dictation/insertion/ClipboardMonitor.h"
+#include "dictation/insertion/ContextCollector.h"
+#include "dictation/insertion/DictationTargetTracker.h"
+#include "dictation/insertion/PasteTargetTracker.h"
+#include "dictation/insertion/TextInsertionService.h"
+#include "dictation/session/DictationCoordinator.h"
+#include "dictation/session/DictationDelivery.h"
+#include "dictation/session/LastTranscriptStore.h"
+#include "foundation/L10n/AppLanguageStore.h"
+#include "foundation/config/ConfigStore.h"
+#include "platform/Pasteboard.h"
+#include "storage/LocalDatabase.h"
+#include "SessionFakes.h"
+#include "support/FakeDesktop.h"
+#include "support/LoggedText.h"
+#include "support/TestCoro.h"
+
+using namespace murmela;
+
+namespace {
+
+QString t(QStringView key)
+{
+    return AppLanguageStore::shared().t(key);
+}
+
+class MemoryPasteboard final : public Pasteboard
+{
+public:
+    int writes = 0;
+    void setText(const QString &text) override
+    {
+        ++writes;
+        m_text = text;
+    }
+    QString text() override { return m_text; }
+
+private:
+    QString m_text;
+};
+
+// A desktop held in memory with one editor in front, and a coordinator between deliveries.
+struct Rig : test::SessionTestEnvironment
+{
+    Rig()
+    {
+        LocalDatabase::replaceShared(std::make_unique<LocalDatabase>(home.filePath(QStringLiteral(".murmela"))));
+        editor = RunningApplication {QStringLiteral("org.example.Editor"), QStringLiteral("Editor"), 4242, 7};
+        workspace.running = {editor};
+        workspace.front = editor;
+        accessibility.setField(QStringLiteral("Dear Ann, "), 10, 0);
+        configStore.emplace();
+        authStore = std::make_unique<AuthStore>(AuthTokenStorage(AuthTokenStorage::Backend::File));
+        auto hudOwned = std::make_unique<test::FakeRecordingHUD>();
+        hud = hudOwned.get();
+        coordinator = std::make_unique<DictationCoordinator>(*configStore, *authStore, nullptr,
+            DictationCoordinator::Collaborators {std::move(hudOwned), std::make_unique<test::FakeSessionSteps>()});
+        tracker.install();
+        targets.captureDictationTargetFromFrontmost();
+    }
+    ~Rig()
+    {
+        coordinator.reset();
+        LocalDatabase::replaceShared(nullptr);
+    }
+
+    void deliver(const QString &text, quint64 session)
+    {
+        test::runTask(delivery.deliverPolishedText(*coordinator, text, configStore->config(), session, false, {}));
+    }
+
+    test::FakeAccessibility accessibility;
+    test::FakeWorkspace workspace;
+    RunningApplication editor;
+    MemoryPasteboard pasteboard;
+    ClipboardMonitor monitor;
+    PasteTargetTracker tracker {workspace, QStringLiteral("murmela")};
+    TextInsertionService insertion {accessibility, tracker, pasteboard, monitor, nullptr};
+    ContextCollector collector {accessibility, workspace};
+    DictationTargetTracker targets {collector, tracker, insertion};
+    DictationDelivery delivery {insertion, targets};
+    std::optional<ConfigStore> configStore;
+    std::unique_ptr<AuthStore> authStore;
+    test::FakeRecordingHUD *hud = nullptr;
+    std::unique_ptr<DictationCoordinator> coordinator;
+};
+
+} // namespace
+
+class TestDictationDelivery : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    // The text lands in the focused field, the session counts as delivered, and the result is
+    // booked in the history.
+    void textLandsInTheFieldAndInTheHistory()
+    {
+        Rig rig;
+        rig.accessibility.acceptsInsert = true;
+        rig.coordinator->dictationSessionID = 3;
+        RecordingToTranscribe recording;
+        recording.session = 3;
+        recording.config = rig.configStore->config();
+        recording.appName = QStringLiteral("Editor");
+        TranscriptionOutcome outcome;
+        outcome.raw = QStringLiteral("see you soon");
+        outcome.polished = QStringLiteral("See you soon.");
+        outcome.engine = QStringLiteral("local");
+        test::runTask(rig.delivery.insertResult(*rig.coordinator, recording, outcome));
+
+        QCOMPARE(rig.accessibility.field->value, QStringLiteral("Dear Ann, See you soon."));
+        QCOMPARE(rig.coordinator->pasteDeliveredSessionID, std::optional<quint64>(3));
+        QVERIFY(!rig.coordinator->pasteDeliveryInFlightSessionID);
+        QCOMPARE(LastTranscriptStore::text(), QStringLiteral("See you soon."));
+        QVERIFY(rig.notifications->titles.isEmpty());
+        const QList<HistoryEntry> history = LocalDatabase::shared().recentHistory(5);
+        QCOMPARE(history.size(), 1);
+        QCOMPARE(history.first().polishedText, QStringLiteral("See you soon."));
+        QCOMPARE(history.first().engine, QStringLiteral("local"));
+        const QString log = test::loggedText();
+        QVERIFY(log.contains(QLatin1String("Text delivered to org.example.Editor (13 chars): See you soon.")));
+        QVERIFY(log.contains(QLatin1String("[dictation_timeline] stt_ms=")));
+    }
+
+    // A session that moved on, or one already delivered, is dropped without touching the
+    // clipboard; a second delivery of the same session never reaches the field.
+    void staleAndRepeatedDeliveriesAreDropped()
+    {
+        Rig rig;
+        rig.accessibility.acceptsInsert = true;
+        rig.coordinator->dictationSessionID = 5;
+        rig.deliver(QStringLiteral("Old."), 4);
+        QCOMPARE(rig.pasteboard.writes, 0);
+        QCOMPARE(rig.accessibility.field->value, QStringLiteral("Dear Ann, "));
+
+        rig.deliver(QStringLiteral("New."), 5);
+        rig.deliver(QStringLiteral("New."), 5);
+        QCOMPARE(rig.accessibility.field->value, QStringLiteral("Dear Ann, New."));
+        const QString log = test::loggedText();
+        QVERIFY(log.contains(QLatin1String("Skipping paste for stale session 4")));
+        QVERIFY(log.contains(QLatin1String("Skipping paste for stale session 5")));
+    }
+
+    // When nothing takes the text it stays on the clipboard and the user is told.
+    void failedInsertionLeavesTheTextOnTheClipboard()
+    {
+        Rig rig;
+        rig.coordinator->dictationSessionID = 1;
+        rig.deliver(QStringLiteral("Lost words."), 1);
+        QCOMPARE(rig.pasteboard.text(), QStringLiteral("Lost words."));
+        QVERIFY(rig.monitor.ignoreNextChange);
+        QCOMPARE(rig.notifications->titles, QStringList {t(u"notify.insertFailed.title")});
+        QCOMPARE(rig.notifications->bodies, QStringList {t(u"notify.copiedFallback.body")});
+        QVERIFY(!rig.coordinator->pasteDeliveredSessionID);
+        QVERIFY(test::loggedText().contains(QStringLiteral("Insert failed — text on clipboard (11 chars), ax=true")));
+    }
+
+    // A selection made after the press is replaced, not typed after.
+    void aLiveSelectionIsReplaced()
+    {
+        Rig rig;
+        rig.accessibility.acceptsInsert = true;
+        rig.accessibility.setField(QStringLiteral("Dear Ann, hi"), 10, 2);
+        rig.coordinator->dictationSessionID = 2;
+        rig.deliver(QStringLiteral("Hello."), 2);
+        QCOMPARE(rig.accessibility.field->value, QStringLiteral("Dear Ann, Hello."));
+        QVERIFY(test::loggedText().contains(QLatin1String("Late selection capture for replace (2 chars, len=2)")));
+    }
+
+    // A voice note takes the text instead of the field.
+    void aVoiceNoteTakesTheText()
+    {
+        Rig rig;
+        rig.accessibility.acceptsInsert = true;
+        rig.coordinator->dictationSessionID = 1;
+        QList<std::optional<QString>> notes;
+        rig.coordinator->isNoteCapture = true;
+        rig.coordinator->noteCaptureHandler = [&notes](const std::optional<QString> &text) { notes << text; };
+        rig.deliver(QStringLiteral("Buy milk."), 1);
+        QCOMPARE(notes, QList<std::optional<QString>> {QStringLiteral("Buy milk.")});
+        QCOMPARE(rig.accessibility.field->value, QStringLiteral("Dear Ann, "));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDictationDelivery)
+#include "tst_dictationdelivery.moc"
