@@ -144,7 +144,10 @@ private Q_SLOTS:
         }
 
         QString text;
-        QTRY_VERIFY_WITH_TIMEOUT(!(text = m_rig.fieldText()).isEmpty(), 10000);
+        QTRY_VERIFY2_WITH_TIMEOUT(!(text = m_rig.fieldText()).isEmpty(),
+            qPrintable(QStringLiteral("nothing over AT-SPI; the field application holds \"%1\"")
+                           .arg(m_rig.fieldTextByApplication())),
+            10000);
         if (expectedText.isEmpty()) {
             const QString judged = judgeTranscript(text, m_speech.spoken);
             QVERIFY2(judged.isEmpty(), qPrintable(judged));
@@ -153,17 +156,22 @@ private Q_SLOTS:
         }
         QVERIFY2(outcome.contains(QStringLiteral("(%1 chars): ").arg(text.size())), qPrintable(outcome));
 
-        const QString log = m_rig.logSinceLastPress();
+        // The timeline may follow the delivery line.
         static const QRegularExpression timeline(QStringLiteral("\\[dictation_timeline\\] [^\n]*"));
+        QTRY_VERIFY_WITH_TIMEOUT(timeline.match(m_rig.logSinceLastPress()).hasMatch(), 10000);
+        const QString log = m_rig.logSinceLastPress();
         const QString timelineLine = timeline.match(log).captured(0);
         QVERIFY2(timelineLine.contains(QRegularExpression(QStringLiteral(" stt_ms=\\d+")))
                 && timelineLine.contains(QRegularExpression(QStringLiteral(" paste_ms=\\d+"))),
-            qPrintable(log));
+            qPrintable(timelineLine));
         const bool onDevice = expectedText.isEmpty();
-        QCOMPARE(timelineLine.contains(QLatin1String(" engine=local")), onDevice);
-        if (!expectedLog.isEmpty())
-            QVERIFY2(log.contains(expectedLog), qPrintable(log));
+        QVERIFY2(timelineLine.contains(QLatin1String(" engine=local")) == onDevice, qPrintable(timelineLine));
+        if (!expectedLog.isEmpty() && !log.contains(expectedLog)) {
+            qInfo().noquote() << log;
+            QFAIL(qPrintable(QStringLiteral("no \"%1\" in the log").arg(expectedLog)));
+        }
 
+        QTRY_VERIFY_WITH_TIMEOUT(!m_rig.history().isEmpty(), 10000);
         const QList<HistoryEntry> history = m_rig.history();
         QCOMPARE(history.size(), 1);
         QCOMPARE(history.first().polishedText, text);

@@ -76,6 +76,8 @@ public:
 
     // The focused field's text over AT-SPI, once it is the test field's; empty when it is not.
     QString fieldText();
+    // The text as the field application itself has it, to tell a lost focus from a lost insertion.
+    QString fieldTextByApplication() { return m_field ? m_field->text() : QString(); }
     // Polls the field every few milliseconds until its text differs from `before`; the new text
     // and when it was first seen. None when the last dictation failed or nothing came in time.
     std::optional<std::pair<QString, QDateTime>> waitForFieldChange(const QString &before);
