@@ -16,6 +16,7 @@
 #include "dictation/audio/PermissionsStore.h"
 #include "platform/linux/AtspiAccessibility.h"
 #include "storage/SQLiteConnection.h"
+#include "support/ChildProcess.h"
 
 // X headers last: their macros clash with Qt's names.
 #include <X11/Xlib.h>
@@ -166,6 +167,7 @@ QString DictationRig::launch(
     environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
     m_murmela.setProcessEnvironment(environment);
     m_murmela.setProcessChannelMode(QProcess::MergedChannels);
+    endWithTest(m_murmela);
     m_output.clear();
     // The panel outlives each murmela: a new item is this launch's.
     const qsizetype itemsBefore = m_panel->registeredItems().size();

@@ -14,6 +14,8 @@
 #include <QStandardPaths>
 #include <QTest>
 
+#include "support/ChildProcess.h"
+
 namespace murmela::test {
 
 PulseAudioServer::PulseAudioServer(int rate, int channels)
@@ -71,6 +73,7 @@ QString PulseAudioServer::start()
     environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("disabled:"));
     environment.remove(QStringLiteral("PULSE_SERVER"));
     m_server.setProcessEnvironment(environment);
+    endWithTest(m_server);
     m_server.setProcessChannelMode(QProcess::MergedChannels);
     // -n: no default script, only the modules named here. Root needs no --system: the server
     // only warns and runs as a per-user server.
