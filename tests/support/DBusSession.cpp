@@ -3,6 +3,8 @@
 #include <QDeadlineTimer>
 #include <QFile>
 
+#include "support/ChildProcess.h"
+
 namespace murmela::test {
 
 namespace {
@@ -47,6 +49,7 @@ DBusSession::DBusSession()
     m_daemon.setArguments(
         {QStringLiteral("--config-file=") + configPath, QStringLiteral("--nofork"), QStringLiteral("--print-address")});
     m_daemon.setProcessChannelMode(QProcess::SeparateChannels);
+    endWithTest(m_daemon);
     m_daemon.start();
     if (!m_daemon.waitForStarted(10000)) {
         m_error = m_daemon.errorString();

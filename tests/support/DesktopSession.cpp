@@ -7,6 +7,8 @@
 #include <QJsonObject>
 #include <QThread>
 
+#include "support/ChildProcess.h"
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
@@ -92,6 +94,7 @@ bool DesktopSession::startDisplay()
 {
     // -displayfd 1: Xvfb picks a free display and says which on its standard output once it
     // accepts connections.
+    endWithTest(m_xvfb);
     m_xvfb.start(QStringLiteral("Xvfb"),
         {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
             QStringLiteral("1280x800x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
@@ -123,6 +126,7 @@ bool DesktopSession::startAccessibilityBus()
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("GSETTINGS_BACKEND"), QStringLiteral("memory"));
     m_atspi.setProcessEnvironment(environment);
+    endWithTest(m_atspi);
     m_atspi.start(QStringLiteral("/usr/libexec/at-spi-bus-launcher"), {QStringLiteral("--launch-immediately")});
     if (!m_atspi.waitForStarted(startLimitMs)) {
         m_error = QStringLiteral("at-spi-bus-launcher did not start: ") + m_atspi.errorString();
@@ -134,6 +138,7 @@ bool DesktopSession::startAccessibilityBus()
 bool DesktopSession::startWindowManager()
 {
     m_openbox.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    endWithTest(m_openbox);
     m_openbox.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
     if (!m_openbox.waitForStarted(startLimitMs)) {
         m_error = QStringLiteral("openbox did not start: ") + m_openbox.errorString();
@@ -153,6 +158,7 @@ TestField::TestField(const QString &windowClass)
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     m_process.setProcessEnvironment(environment);
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    endWithTest(m_process);
     m_process.start(QStringLiteral(MURMELA_TESTFIELD_PATH), {QStringLiteral("--class"), windowClass});
     m_process.waitForStarted(startLimitMs);
 }

@@ -1,6 +1,6 @@
 #include <QtTest>
 
-#include "PulseAudioServer.h"
+#include "support/PulseAudioServer.h"
 #include "dictation/audio/AudioPlatform.h"
 #include "dictation/audio/AudioRecorder.h"
 #include "dictation/audio/MicrophoneDevices.h"

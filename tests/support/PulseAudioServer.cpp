@@ -1,8 +1,10 @@
-#include "PulseAudioServer.h"
+#include "support/PulseAudioServer.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -12,9 +14,15 @@
 #include <QStandardPaths>
 #include <QTest>
 
+#include "support/ChildProcess.h"
+
 namespace murmela::test {
 
-PulseAudioServer::PulseAudioServer() = default;
+PulseAudioServer::PulseAudioServer(int rate, int channels)
+    : m_rate(rate)
+    , m_channels(channels)
+{
+}
 
 PulseAudioServer::~PulseAudioServer()
 {
@@ -65,6 +73,7 @@ QString PulseAudioServer::start()
     environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("disabled:"));
     environment.remove(QStringLiteral("PULSE_SERVER"));
     m_server.setProcessEnvironment(environment);
+    endWithTest(m_server);
     m_server.setProcessChannelMode(QProcess::MergedChannels);
     // -n: no default script, only the modules named here. Root needs no --system: the server
     // only warns and runs as a per-user server.
@@ -75,8 +84,8 @@ QString PulseAudioServer::start()
             QStringLiteral("module-native-protocol-unix auth-anonymous=1 socket=") + socket, QStringLiteral("-L"),
             QStringLiteral("module-pipe-source source_name=%1 file=%2 format=s16le rate=%3 channels=%4")
                 .arg(sourceName, fifo)
-                .arg(kRate)
-                .arg(kChannels),
+                .arg(m_rate)
+                .arg(m_channels),
             QStringLiteral("-L"), QStringLiteral("module-null-sink sink_name=murmela_null_sink"), QStringLiteral("-L"),
             QStringLiteral("module-always-sink")});
     if (!m_server.waitForStarted(10000))
@@ -99,26 +108,50 @@ QString PulseAudioServer::start()
 
 void PulseAudioServer::playTone(double frequency)
 {
+    play([this, frequency](std::vector<qint16> &block, qint64 firstFrame) {
+        const size_t frames = block.size() / size_t(m_channels);
+        for (size_t i = 0; i < frames; ++i) {
+            const double phase = 2.0 * M_PI * frequency * double(firstFrame + qint64(i)) / m_rate;
+            const auto value = qint16(std::lround(0.5 * 32767.0 * std::sin(phase)));
+            for (int channel = 0; channel < m_channels; ++channel)
+                block[i * size_t(m_channels) + size_t(channel)] = value;
+        }
+        return false;
+    });
+}
+
+void PulseAudioServer::playSamples(const QByteArray &pcm)
+{
+    play([this, pcm](std::vector<qint16> &block, qint64 firstFrame) {
+        const qint64 from = firstFrame * m_channels * qint64(sizeof(qint16));
+        const qint64 wanted = qint64(block.size() * sizeof(qint16));
+        const qint64 available = std::clamp<qint64>(pcm.size() - from, 0, wanted);
+        std::fill(block.begin(), block.end(), qint16(0));
+        if (available > 0)
+            std::memcpy(block.data(), pcm.constData() + from, size_t(available));
+        return from + available >= pcm.size();
+    });
+}
+
+void PulseAudioServer::play(std::function<bool(std::vector<qint16> &block, qint64 firstFrame)> fill)
+{
     stopTone();
     const QByteArray fifo = QFile::encodeName(m_dir.path() + QStringLiteral("/mic.fifo"));
     m_playing = true;
-    m_writer = std::thread([this, fifo, frequency] {
+    m_playedOut = false;
+    m_writer = std::thread([this, fifo, fill = std::move(fill)] {
         // The server holds the pipe open for reading, so this open does not wait. Non-blocking:
         // a source the server has suspended stops reading, and a blocked write could never stop.
         const int handle = ::open(fifo.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
         if (handle < 0)
             return;
-        constexpr int framesPerBlock = kRate / 50; // 20 ms
-        std::vector<qint16> block(size_t(framesPerBlock) * kChannels);
+        const int framesPerBlock = m_rate / 50; // 20 ms
+        std::vector<qint16> block(size_t(framesPerBlock) * size_t(m_channels));
         qint64 frame = 0;
         auto next = std::chrono::steady_clock::now();
         while (m_playing) {
-            for (int i = 0; i < framesPerBlock; ++i, ++frame) {
-                const auto value
-                    = qint16(std::lround(0.5 * 32767.0 * std::sin(2.0 * M_PI * frequency * frame / kRate)));
-                for (int channel = 0; channel < kChannels; ++channel)
-                    block[size_t(i) * kChannels + channel] = value;
-            }
+            const bool ended = fill(block, frame);
+            frame += framesPerBlock;
             const char *data = reinterpret_cast<const char *>(block.data());
             size_t left = block.size() * 2;
             while (left > 0 && m_playing) {
@@ -131,6 +164,8 @@ void PulseAudioServer::playTone(double frequency)
                 data += written;
                 left -= size_t(written);
             }
+            if (ended)
+                m_playedOut = true;
             // Paced like a microphone, so that the pipe never overflows nor runs dry.
             next += std::chrono::milliseconds(20);
             std::this_thread::sleep_until(next);

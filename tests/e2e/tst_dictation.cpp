@@ -1,0 +1,218 @@
+#include <QApplication>
+#include <QtEndian>
+#include <QtTest>
+
+#include "support/DictationRig.h"
+#include "support/FakeService.h"
+
+using namespace murmela;
+using namespace murmela::test;
+
+namespace {
+
+const QString kCloudText = QStringLiteral("Polished by the service, word for word.");
+const QString kRefreshToken = QStringLiteral("refresh-e2e");
+
+QString jwt(qint64 secondsAhead)
+{
+    const QByteArray payload
+        = "{\"sub\":\"e2e\",\"exp\":" + QByteArray::number(QDateTime::currentSecsSinceEpoch() + secondsAhead) + "}";
+    return QStringLiteral("eyJhbGciOiJIUzI1NiJ9.")
+        + QString::fromLatin1(payload.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals))
+        + QStringLiteral(".sig");
+}
+
+QStringList words(const QString &text)
+{
+    return text.toLower().split(QRegularExpression(QStringLiteral("[^\\w']+")), Qt::SkipEmptyParts);
+}
+
+// How a person would judge the polished transcript of imperfect recognition: most of the spoken
+// words, a capital first and a final mark. Empty when it passes, else why not.
+QString judgeTranscript(const QString &text, const QString &spoken)
+{
+    const QStringList heard = words(text);
+    const QStringList expected = words(spoken);
+    const auto found
+        = std::count_if(expected.begin(), expected.end(), [&](const QString &word) { return heard.contains(word); });
+    if (found * 10 < expected.size() * 6)
+        return QStringLiteral("%1 of the %2 spoken words in \"%3\"").arg(found).arg(expected.size()).arg(text);
+    if (!text.front().isUpper())
+        return QStringLiteral("no capital at the start of \"%1\"").arg(text);
+    if (!QStringLiteral(".!?").contains(text.back()))
+        return QStringLiteral("no final mark at the end of \"%1\"").arg(text);
+    return {};
+}
+
+// The root mean square of a WAV file's 16-bit samples, to tell a recording that heard the
+// microphone from one that did not.
+double rmsOf(const QString &wavPath)
+{
+    QFile file(wavPath);
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray pcm = file.readAll().mid(44);
+    double sum = 0;
+    const qsizetype samples = pcm.size() / 2;
+    for (qsizetype i = 0; i < samples; ++i) {
+        const double value = qFromLittleEndian<qint16>(pcm.constData() + 2 * i);
+        sum += value * value;
+    }
+    return samples ? std::sqrt(sum / double(samples)) : 0;
+}
+
+// What a failed dictation left, for the failure message.
+QString diagnosis(DictationRig &rig)
+{
+    QString text = QStringLiteral("log since the key went down:\n") + rig.logSinceLastPress();
+    for (const QString &path : rig.keptRecordings())
+        text += QStringLiteral("\nkept %1, RMS %2").arg(path).arg(rmsOf(path), 0, 'f', 1);
+    return text;
+}
+
+} // namespace
+
+// The real murmela on a desktop of its own: Right Ctrl held through XTest, speech played into the
+// virtual microphone, the text read back from the focused field over AT-SPI and from the history.
+class TestDictation : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit TestDictation(DictationRig &rig)
+        : m_rig(rig)
+    {
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        m_speech = Speech::amiable();
+        m_samples = m_speech.samples();
+        QVERIFY2(!m_samples.isEmpty(), "no speech file: install pocketsphinx-testdata");
+    }
+
+    void cleanup()
+    {
+        m_rig.quit();
+        m_service.reset();
+    }
+
+    void dictationReachesTheField_data()
+    {
+        QTest::addColumn<bool>("signedIn");
+        // 0: no answer is routed for uploads; the engine must not need one.
+        QTest::addColumn<int>("uploadStatus");
+        // Empty: the on-device transcript of the speech.
+        QTest::addColumn<QString>("expectedText");
+        QTest::addColumn<QString>("expectedLog");
+
+        QTest::newRow("signed out, on the device") << false << 0 << QString() << QString();
+        QTest::newRow("signed in, the service transcribes") << true << 200 << kCloudText << QString();
+        QTest::newRow("signed in, the service fails, the device takes over")
+            << true << 500 << QString() << QStringLiteral("Cloud failed, trying local fallback: ");
+    }
+
+    void dictationReachesTheField()
+    {
+        QFETCH(bool, signedIn);
+        QFETCH(int, uploadStatus);
+        QFETCH(QString, expectedText);
+        QFETCH(QString, expectedLog);
+        const QString freshToken = jwt(3600);
+        startService(freshToken, uploadStatus);
+
+        QJsonObject config;
+        std::optional<StoredAuthTokens> tokens;
+        if (signedIn) {
+            config.insert(QStringLiteral("engine_mode"), QStringLiteral("cloud"));
+            // An expired access token: the app signs in again with the refresh token at the fake.
+            tokens = StoredAuthTokens {jwt(-60), kRefreshToken, QStringLiteral("e2e@example.org")};
+        }
+        const QString launched = m_rig.launch(m_service->baseUrl(QStringLiteral("/v1")).toString(), config, tokens);
+        QVERIFY2(launched.isEmpty(), qPrintable(launched));
+        if (signedIn)
+            QTRY_VERIFY_WITH_TIMEOUT(m_service->count("POST", QStringLiteral("/v1/auth/refresh")) > 0, 30000);
+
+        const QString dictated = m_rig.dictate(m_samples);
+        QVERIFY2(dictated.isEmpty(), qPrintable(dictated));
+        const QString outcome = m_rig.waitForOutcome();
+        if (!outcome.startsWith(QLatin1String("Text delivered to "))) {
+            // In full: a failure message is cut short.
+            qInfo().noquote() << diagnosis(m_rig);
+            QFAIL(qPrintable(QStringLiteral("no text delivered; outcome \"%1\"").arg(outcome)));
+        }
+
+        QString text;
+        QTRY_VERIFY2_WITH_TIMEOUT(!(text = m_rig.fieldText()).isEmpty(),
+            qPrintable(QStringLiteral("nothing over AT-SPI; the field application holds \"%1\"")
+                           .arg(m_rig.fieldTextByApplication())),
+            10000);
+        if (expectedText.isEmpty()) {
+            const QString judged = judgeTranscript(text, m_speech.spoken);
+            QVERIFY2(judged.isEmpty(), qPrintable(judged));
+        } else {
+            QCOMPARE(text, expectedText);
+        }
+        QVERIFY2(outcome.contains(QStringLiteral("(%1 chars): ").arg(text.size())), qPrintable(outcome));
+
+        // The timeline may follow the delivery line.
+        static const QRegularExpression timeline(QStringLiteral("\\[dictation_timeline\\] [^\n]*"));
+        QTRY_VERIFY_WITH_TIMEOUT(timeline.match(m_rig.logSinceLastPress()).hasMatch(), 10000);
+        const QString log = m_rig.logSinceLastPress();
+        const QString timelineLine = timeline.match(log).captured(0);
+        QVERIFY2(timelineLine.contains(QRegularExpression(QStringLiteral(" stt_ms=\\d+")))
+                && timelineLine.contains(QRegularExpression(QStringLiteral(" paste_ms=\\d+"))),
+            qPrintable(timelineLine));
+        const bool onDevice = expectedText.isEmpty();
+        QVERIFY2(timelineLine.contains(QLatin1String(" engine=local")) == onDevice, qPrintable(timelineLine));
+        if (!expectedLog.isEmpty() && !log.contains(expectedLog)) {
+            qInfo().noquote() << log;
+            QFAIL(qPrintable(QStringLiteral("no \"%1\" in the log").arg(expectedLog)));
+        }
+
+        QTRY_VERIFY_WITH_TIMEOUT(!m_rig.history().isEmpty(), 10000);
+        const QList<HistoryEntry> history = m_rig.history();
+        QCOMPARE(history.size(), 1);
+        QCOMPARE(history.first().polishedText, text);
+        QVERIFY(!history.first().rawText.isEmpty());
+        QVERIFY2(m_rig.keptRecordings().isEmpty(), "a delivered dictation left its recording behind");
+
+        const auto uploads = m_service->requests("POST", QStringLiteral("/v1/dictation/transcribe"));
+        QCOMPARE(uploads.isEmpty(), !signedIn);
+        for (const RecordedRequest &upload : uploads)
+            QCOMPARE(upload.header("authorization"), "Bearer " + freshToken.toUtf8());
+    }
+
+private:
+    void startService(const QString &freshToken, int uploadStatus)
+    {
+        m_service = std::make_unique<FakeService>();
+        QVERIFY2(m_service->start(), qPrintable(m_service->errorString()));
+        m_service->addRoute("GET", QStringLiteral("/v1/health"), FakeResponse::raw(200, "ok"));
+        m_service->addRoute("POST", QStringLiteral("/v1/auth/refresh"),
+            FakeResponse::json(200,
+                QJsonObject {
+                    {QStringLiteral("access_token"), freshToken}, {QStringLiteral("refresh_token"), kRefreshToken}}));
+        m_service->addRoute("GET", QStringLiteral("/v1/auth/me"),
+            FakeResponse::json(200,
+                QJsonObject {{QStringLiteral("email"), QStringLiteral("e2e@example.org")},
+                    {QStringLiteral("name"), QStringLiteral("E2E")}}));
+        if (uploadStatus == 200)
+            m_service->addRoute("POST", QStringLiteral("/v1/dictation/transcribe"),
+                FakeResponse::json(200,
+                    QJsonObject {{QStringLiteral("polished_text"), kCloudText},
+                        {QStringLiteral("raw_text"), QStringLiteral("polished by the service word for word")}}));
+        else if (uploadStatus != 0)
+            m_service->addRoute("POST", QStringLiteral("/v1/dictation/transcribe"),
+                FakeResponse::raw(uploadStatus, "the service is down"));
+    }
+
+    DictationRig &m_rig;
+    std::unique_ptr<FakeService> m_service;
+    Speech m_speech;
+    QByteArray m_samples;
+};
+
+MURMELA_DICTATION_RIG_MAIN(TestDictation)
+#include "tst_dictation.moc"

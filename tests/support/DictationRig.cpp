@@ -1,0 +1,349 @@
+#include "support/DictationRig.h"
+
+#include <QDBusConnection>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFileInfo>
+#include <QFile>
+#include <QJsonDocument>
+#include <QtEndian>
+#include <QRegularExpression>
+#include <QTest>
+#include <QThread>
+
+#include "base/Paths.h"
+#include "base/UserDefaults.h"
+#include "dictation/audio/PermissionsStore.h"
+#include "platform/linux/AtspiAccessibility.h"
+#include "storage/SQLiteConnection.h"
+#include "support/ChildProcess.h"
+
+// X headers last: their macros clash with Qt's names.
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+namespace murmela::test {
+
+namespace {
+
+// Bounds of each wait; generous for a loaded two-core machine, reached only when something broke.
+constexpr int kLaunchMs = 60000;
+constexpr int kFocusMs = 15000;
+constexpr int kRecordingStartMs = 15000;
+constexpr int kOutcomeMs = 90000;
+constexpr int kQuitMs = 15000;
+
+// Silence around the speech, as a person pauses after pressing and before letting go.
+constexpr int kLeadInMs = 300;
+constexpr int kTailMs = 500;
+
+const QString kFieldClass = QStringLiteral("MurmelaTestField");
+
+QByteArray silence(int ms)
+{
+    return QByteArray(qsizetype(DictationRig::kRate) * 2 * ms / 1000, '\0');
+}
+
+// The PCM of a WAV file: the bytes of its "data" chunk.
+QByteArray wavData(const QByteArray &file)
+{
+    qsizetype at = 12;
+    while (at + 8 <= file.size()) {
+        const QByteArray id = file.mid(at, 4);
+        const auto size = qsizetype(qFromLittleEndian<quint32>(file.constData() + at + 4));
+        if (id == "data")
+            return file.mid(at + 8, size);
+        at += 8 + size + (size & 1);
+    }
+    return {};
+}
+
+} // namespace
+
+Speech Speech::goForward()
+{
+    return {QStringLiteral("/usr/share/pocketsphinx/test/data/goforward.raw"), QStringLiteral("go forward ten meters")};
+}
+
+Speech Speech::amiable()
+{
+    return {QStringLiteral("/usr/share/pocketsphinx/test/data/librivox/sense_and_sensibility_01_austen_64kb-0930.wav"),
+        QStringLiteral("he might even have been made amiable himself")};
+}
+
+QByteArray Speech::samples() const
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray bytes = file.readAll();
+    return path.endsWith(QLatin1String(".wav")) ? wavData(bytes) : bytes;
+}
+
+DictationRig::DictationRig()
+{
+    // The sound server first: it sets the bus variable to "disabled:", which the desktop's bus replaces.
+    if (const QString failure = m_pulse.start(); !failure.isEmpty()) {
+        m_error = failure;
+        return;
+    }
+    m_desktop = std::make_unique<DesktopSession>();
+    if (!m_desktop->isValid())
+        m_error = m_desktop->errorString();
+}
+
+DictationRig::~DictationRig()
+{
+    shutDown();
+    m_home.reset();
+    m_pulse.stopTone();
+    m_desktop.reset();
+}
+
+void DictationRig::shutDown()
+{
+    quit();
+    m_panel.reset();
+    m_accessibility.reset();
+    if (m_display)
+        XCloseDisplay(static_cast<Display *>(std::exchange(m_display, nullptr)));
+}
+
+QString DictationRig::prepare()
+{
+    if (!m_error.isEmpty())
+        return m_error;
+    if (!m_desktop->waitForAccessibilityBus())
+        return m_error = m_desktop->errorString();
+    m_accessibility = std::make_unique<AtspiAccessibility>();
+    if (!m_accessibility->enable())
+        return m_error = QStringLiteral("org.a11y.Status.IsEnabled could not be set on the private bus");
+    m_panel = std::make_unique<FakeStatusNotifierWatcher>();
+    if (!m_panel->registerOn(QDBusConnection::sessionBus()))
+        return m_error = QStringLiteral("the stand-in panel could not take org.kde.StatusNotifierWatcher");
+    Display *display = XOpenDisplay(nullptr);
+    m_display = display;
+    int event = 0, error = 0, major = 0, minor = 0;
+    if (!display || !XTestQueryExtension(display, &event, &error, &major, &minor))
+        return m_error = QStringLiteral("no XTEST extension on the rig's display");
+    // A microphone gives samples all the time, silence while nobody speaks.
+    m_pulse.playSamples({});
+    return {};
+}
+
+QString DictationRig::launch(
+    const QString &apiBase, const QJsonObject &config, const std::optional<StoredAuthTokens> &tokens)
+{
+    quit();
+    m_home.reset();
+    m_home = std::make_unique<TempHome>();
+    if (!m_home->isValid())
+        return QStringLiteral("no temporary home");
+    const QString temporary = m_home->filePath(QStringLiteral("tmp"));
+    QDir().mkpath(temporary);
+    Paths::ensureDir(Paths::dataDir());
+
+    QJsonObject written {{QStringLiteral("api_base_url"), apiBase}, {QStringLiteral("config_schema_version"), 1}};
+    for (auto it = config.begin(); it != config.end(); ++it)
+        written.insert(it.key(), it.value());
+    QFile file(Paths::dataDir() + QStringLiteral("/config.json"));
+    if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(written).toJson()) < 0)
+        return QStringLiteral("config.json could not be written: ") + file.errorString();
+    file.close();
+    if (tokens)
+        AuthTokenStorage::saveToFile(*tokens);
+    // Someone who dictates is past the first-run window (which would take the focus) and has
+    // let murmela use the microphone before.
+    UserDefaults::shared().setValue(PermissionsStore::onboardingCompletedKey, true);
+    UserDefaults::shared().setValue(PermissionsStore::micEverGrantedKey, true);
+    UserDefaults::shared().sync();
+
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    // The recorder's WAV files go here, where keptRecordings() looks.
+    environment.insert(QStringLiteral("TMPDIR"), temporary);
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    environment.insert(QStringLiteral("LANGUAGE"), QStringLiteral("en"));
+    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    m_murmela.setProcessEnvironment(environment);
+    m_murmela.setProcessChannelMode(QProcess::MergedChannels);
+    endWithTest(m_murmela);
+    m_output.clear();
+    // The panel outlives each murmela: a new item is this launch's.
+    const qsizetype itemsBefore = m_panel->registeredItems().size();
+    m_murmela.start(QStringLiteral(MURMELA_EXECUTABLE), QStringList());
+    if (!m_murmela.waitForStarted(kLaunchMs))
+        return QStringLiteral("murmela did not start: ") + m_murmela.errorString();
+    const auto hotkeyListens = QRegularExpression(QStringLiteral("\\] Hotkey started: "));
+    const bool ready = QTest::qWaitFor(
+        [&] {
+            return !isRunning() || (log().contains(hotkeyListens) && m_panel->registeredItems().size() > itemsBefore);
+        },
+        kLaunchMs);
+    if (!isRunning())
+        return QStringLiteral("murmela ended during launch (exit %1): %2").arg(m_murmela.exitCode()).arg(output());
+    if (!ready)
+        return QStringLiteral("murmela did not start its hotkey and tray icon in time; log:\n") + log();
+
+    m_field = std::make_unique<TestField>(kFieldClass);
+    if (!m_field->isRunning())
+        return QStringLiteral("the test field application did not start");
+    if (!m_field->show(QStringLiteral("field")))
+        return QStringLiteral("the test field did not show");
+    if (!QTest::qWaitFor(
+            [&] {
+                const auto focused = m_accessibility->focusedText();
+                return focused && focused->pid == m_field->pid();
+            },
+            kFocusMs))
+        return QStringLiteral("the test field never had the accessible focus");
+    return {};
+}
+
+void DictationRig::quit()
+{
+    if (m_murmela.state() != QProcess::NotRunning) {
+        m_murmela.terminate();
+        if (!m_murmela.waitForFinished(kQuitMs))
+            m_murmela.kill();
+        m_murmela.waitForFinished(kQuitMs);
+    }
+    output();
+    m_field.reset();
+}
+
+QString DictationRig::dictate(const QByteArray &pcm)
+{
+    m_pressOffset = logSize();
+    if (!pressKey(true))
+        return QStringLiteral("XTest could not press Right Ctrl");
+    static const QRegularExpression started(QStringLiteral("\\] (Recording started \\(|\\[recording_started\\])"));
+    const bool recording
+        = QTest::qWaitFor([&] { return !isRunning() || logSinceLastPress().contains(started); }, kRecordingStartMs);
+    if (!recording || !isRunning()) {
+        pressKey(false);
+        return QStringLiteral("no recording started after the key went down; log since:\n") + logSinceLastPress();
+    }
+    m_pulse.playSamples(silence(kLeadInMs) + pcm + silence(kTailMs));
+    const int playMs = int(pcm.size() * 1000 / (kRate * 2)) + kLeadInMs + kTailMs;
+    const bool played = QTest::qWaitFor([&] { return m_pulse.playedOut(); }, playMs + kRecordingStartMs);
+    m_releaseOffset = logSize();
+    m_releasedAt = QDateTime::currentDateTimeUtc();
+    if (!pressKey(false))
+        return QStringLiteral("XTest could not release Right Ctrl");
+    if (!played)
+        return QStringLiteral("the virtual microphone did not take the speech in time");
+    return {};
+}
+
+QString DictationRig::waitForOutcome()
+{
+    static const QRegularExpression ended(QStringLiteral("\\] (Text delivered to |Dictation failed: )[^\n]*"));
+    QRegularExpressionMatch match;
+    // No line in time reads as no outcome.
+    (void)QTest::qWaitFor(
+        [&] {
+            match = ended.match(log(m_releaseOffset));
+            return match.hasMatch() || !isRunning();
+        },
+        kOutcomeMs);
+    return match.hasMatch() ? match.captured(0).mid(2) : QString();
+}
+
+QString DictationRig::fieldText()
+{
+    if (!m_field)
+        return {};
+    const auto focused = m_accessibility->focusedText();
+    return focused && focused->pid == m_field->pid() ? focused->value : QString();
+}
+
+std::optional<std::pair<QString, QDateTime>> DictationRig::waitForFieldChange(const QString &before)
+{
+    const QDeadlineTimer deadline(kOutcomeMs);
+    for (int poll = 0; !deadline.hasExpired() && isRunning(); ++poll) {
+        const QString now = fieldText();
+        if (now != before)
+            return std::pair {now, QDateTime::currentDateTimeUtc()};
+        // The log less often than the field: reading it must not slow down what is measured.
+        if (poll % 25 == 0 && log(m_releaseOffset).contains(QLatin1String("] Dictation failed: ")))
+            break;
+        QCoreApplication::processEvents();
+        QThread::msleep(2);
+    }
+    return std::nullopt;
+}
+
+bool DictationRig::clearField()
+{
+    return m_field && m_field->set(QString(), 0, 0) && QTest::qWaitFor([&] { return fieldText().isEmpty(); }, kFocusMs);
+}
+
+QString DictationRig::log(qint64 fromOffset) const
+{
+    if (!m_home)
+        return {};
+    QFile file(Paths::logDir() + QStringLiteral("/murmela.log"));
+    if (!file.open(QIODevice::ReadOnly) || !file.seek(fromOffset))
+        return {};
+    return QString::fromUtf8(file.readAll());
+}
+
+qint64 DictationRig::logSize() const
+{
+    return QFileInfo(Paths::logDir() + QStringLiteral("/murmela.log")).size();
+}
+
+QString DictationRig::logSinceLastPress() const
+{
+    return log(m_pressOffset);
+}
+
+QList<HistoryEntry> DictationRig::history() const
+{
+    QList<HistoryEntry> rows;
+    SQLiteConnection database(QStringLiteral("rig history reader"));
+    if (!database.open(Paths::dataDir() + QStringLiteral("/murmela.sqlite"), SQLiteConnection::Mode::ReadOnly))
+        return rows;
+    database.query("SELECT id, engine, app_name, raw_text, polished_text FROM history ORDER BY id DESC", {},
+        [&](const SQLiteRow &row) {
+            HistoryEntry entry;
+            entry.id = row.int64(0);
+            entry.engine = row.text(1);
+            entry.appName = row.text(2);
+            entry.rawText = row.text(3);
+            entry.polishedText = row.text(4);
+            rows.append(entry);
+        });
+    return rows;
+}
+
+QStringList DictationRig::keptRecordings() const
+{
+    if (!m_home)
+        return {};
+    const QDir folder(m_home->filePath(QStringLiteral("tmp")));
+    QStringList paths;
+    for (const QString &name : folder.entryList({QStringLiteral("murmela-*.wav")}, QDir::Files))
+        paths.append(folder.filePath(name));
+    return paths;
+}
+
+QString DictationRig::output()
+{
+    if (m_murmela.isOpen())
+        m_output += m_murmela.readAll();
+    return QString::fromLocal8Bit(m_output);
+}
+
+bool DictationRig::pressKey(bool down)
+{
+    auto *display = static_cast<Display *>(m_display);
+    const KeyCode code = XKeysymToKeycode(display, XK_Control_R);
+    if (!code || !XTestFakeKeyEvent(display, code, down ? True : False, CurrentTime))
+        return false;
+    XSync(display, False);
+    return true;
+}
+
+} // namespace murmela::test

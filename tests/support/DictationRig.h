@@ -1,0 +1,138 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+
+#include <QDateTime>
+#include <QJsonObject>
+#include <QList>
+#include <QProcess>
+#include <QString>
+
+#include "account/AuthTokenStorage.h"
+#include "storage/HistoryEntry.h"
+#include "support/DesktopSession.h"
+#include "support/FakeStatusNotifierWatcher.h"
+#include "support/PulseAudioServer.h"
+#include "support/TempHome.h"
+
+namespace murmela {
+class AtspiAccessibility;
+}
+
+namespace murmela::test {
+
+// A speech file of Debian's pocketsphinx-testdata and the words spoken in it.
+struct Speech
+{
+    QString path;
+    QString spoken;
+
+    static Speech goForward();
+    static Speech amiable();
+    // Its samples as 16 kHz mono s16le (a raw file as it is, a WAV file without its header);
+    // empty when the file cannot be read (pocketsphinx-testdata missing).
+    QByteArray samples() const;
+};
+
+// Everything the real application dictates on, each part its own: a PulseAudio server whose default
+// input is a virtual microphone, a desktop (Xvfb, private session bus, AT-SPI, openbox) with a
+// stand-in panel for the tray, the test field application focused, and the murmela executable in a
+// fresh home. Make it in main() before the application object (see MURMELA_DICTATION_RIG_MAIN).
+class DictationRig final
+{
+public:
+    static constexpr int kRate = 16000;
+
+    DictationRig();
+    ~DictationRig();
+
+    DictationRig(const DictationRig &) = delete;
+    DictationRig &operator=(const DictationRig &) = delete;
+
+    // Once the application object exists: the accessibility bus up and on, XTEST there, the panel
+    // on the bus. The reason when not, else empty.
+    QString prepare();
+
+    // A fresh home with `config` merged over the keys the rig sets (API base at `apiBase`) and
+    // `tokens` as the stored session; murmela started there and its tray icon registered, then
+    // the field shown and focused. The reason when any of it fails, else empty.
+    QString launch(const QString &apiBase, const QJsonObject &config = {},
+        const std::optional<StoredAuthTokens> &tokens = std::nullopt);
+    // Ends murmela as a session would and keeps its log readable until the next launch.
+    void quit();
+    // Ends murmela and lets go of what needs the application object; call before it goes.
+    void shutDown();
+
+    // Holds Right Ctrl, plays `pcm` into the microphone once the recording has started (with
+    // silence around it) and releases the key after the last sample. The reason when a step
+    // did not happen in time, else empty.
+    QString dictate(const QByteArray &pcm);
+    // When the key went up in the last dictate().
+    QDateTime releasedAt() const { return m_releasedAt; }
+    // The log line that ended the last dictation ("Text delivered to …" or "Dictation failed: …"),
+    // waited for; empty when none came in time.
+    QString waitForOutcome();
+
+    // The focused field's text over AT-SPI, once it is the test field's; empty when it is not.
+    QString fieldText();
+    // The text as the field application itself has it, to tell a lost focus from a lost insertion.
+    QString fieldTextByApplication() { return m_field ? m_field->text() : QString(); }
+    // Polls the field every few milliseconds until its text differs from `before`; the new text
+    // and when it was first seen. None when the last dictation failed or nothing came in time.
+    std::optional<std::pair<QString, QDateTime>> waitForFieldChange(const QString &before);
+    bool clearField();
+
+    // The log of this home from byte `fromOffset` on, and from the last press of the key on.
+    QString log(qint64 fromOffset = 0) const;
+    QString logSinceLastPress() const;
+    // The history table, newest first, read without writing to the file.
+    QList<HistoryEntry> history() const;
+    // WAV files murmela left in its temporary folder.
+    QStringList keptRecordings() const;
+    // Whether murmela still runs, and what it wrote to stdout/stderr (for failure messages).
+    bool isRunning() const { return m_murmela.state() == QProcess::Running; }
+    QString output();
+
+    QString errorString() const { return m_error; }
+
+private:
+    qint64 logSize() const;
+    bool pressKey(bool down);
+
+    PulseAudioServer m_pulse {kRate, 1};
+    QString m_error;
+    std::unique_ptr<DesktopSession> m_desktop;
+    std::unique_ptr<AtspiAccessibility> m_accessibility;
+    std::unique_ptr<FakeStatusNotifierWatcher> m_panel;
+    void *m_display = nullptr;
+    std::unique_ptr<TempHome> m_home;
+    std::unique_ptr<TestField> m_field;
+    QProcess m_murmela;
+    QByteArray m_output;
+    qint64 m_pressOffset = 0;
+    qint64 m_releaseOffset = 0;
+    QDateTime m_releasedAt;
+};
+
+} // namespace murmela::test
+
+// main() of a program on the rig: a service that cannot start fails it with the reason.
+#define MURMELA_DICTATION_RIG_MAIN(TestObject)                                                                         \
+    int main(int argc, char **argv)                                                                                    \
+    {                                                                                                                  \
+        murmela::test::DictationRig rig;                                                                               \
+        if (!rig.errorString().isEmpty()) {                                                                            \
+            qCritical("FAIL: the dictation rig did not start: %s", qPrintable(rig.errorString()));                     \
+            return 1;                                                                                                  \
+        }                                                                                                              \
+        QApplication app(argc, argv);                                                                                  \
+        if (const QString failure = rig.prepare(); !failure.isEmpty()) {                                               \
+            qCritical("FAIL: the dictation rig did not start: %s", qPrintable(failure));                               \
+            return 1;                                                                                                  \
+        }                                                                                                              \
+        TestObject test(rig);                                                                                          \
+        const int status = QTest::qExec(&test, argc, argv);                                                            \
+        rig.shutDown();                                                                                                \
+        return status;                                                                                                 \
+    }
