@@ -17,6 +17,12 @@
 
 namespace murmela::AccountHttp {
 
+void DeleteLater::operator()(QObject *object) const
+{
+    if (object)
+        object->deleteLater();
+}
+
 QNetworkAccessManager &network()
 {
     static QThreadStorage<QNetworkAccessManager *> managers;
@@ -66,7 +72,7 @@ QCoro::Task<Reply> exchange(Request request, Extras extras)
         networkRequest.setRawHeader("Authorization", "Bearer " + request.bearerToken->toUtf8());
     for (const auto &[name, value] : extras.headers)
         networkRequest.setRawHeader(name, value);
-    std::unique_ptr<QNetworkReply> reply(
+    ReplyPtr reply(
         network().sendCustomRequest(networkRequest, request.method, request.jsonBody.value_or(QByteArray())));
     // Runs on the stopping thread: the abort is queued to the reply's own.
     QPointer<QNetworkReply> guarded(reply.get());
@@ -79,9 +85,11 @@ QCoro::Task<Reply> exchange(Request request, Extras extras)
     bool timeLimitFired = false;
     QTimer limit;
     limit.setSingleShot(true);
-    QObject::connect(&limit, &QTimer::timeout, reply.get(), [&timeLimitFired, &reply] {
+    QObject::connect(&limit, &QTimer::timeout, reply.get(), [&timeLimitFired, guarded] {
         timeLimitFired = true;
-        reply->abort();
+        // Queued: the abort ends this coroutine, which owns the timer still emitting.
+        QMetaObject::invokeMethod(
+            guarded, [guarded] { guarded ? guarded->abort() : void(); }, Qt::QueuedConnection);
     });
     limit.start(request.timeoutMs);
     co_await reply.get();
@@ -110,7 +118,7 @@ QCoro::Task<bool> streamLines(Request request, LineHandler onLine, std::stop_tok
     QNetworkRequest networkRequest(request.url);
     networkRequest.setRawHeader("Accept", "text/event-stream");
     networkRequest.setTransferTimeout(request.timeoutMs);
-    std::unique_ptr<QNetworkReply> reply(network().get(networkRequest));
+    ReplyPtr reply(network().get(networkRequest));
     QNetworkReply *stream = reply.get();
 
     enum : int { Ended = 1, Stopped = 2 };

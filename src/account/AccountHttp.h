@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stop_token>
 
@@ -11,6 +12,10 @@
 #include <QUrl>
 
 #include <QCoro/QCoroTask>
+
+class QNetworkAccessManager;
+class QNetworkReply;
+class QObject;
 
 #include "base/Error.h"
 #include "base/JsonCodec.h"
@@ -58,6 +63,14 @@ struct Reply
 
 // This thread's network manager (a manager may only be used on the thread that made it).
 QNetworkAccessManager &network();
+
+// A reply is deleted only once control is back in the event loop: the coroutine that owns it may
+// end inside one of the reply's own signals (an abort finishes it at once).
+struct DeleteLater
+{
+    void operator()(QObject *object) const;
+};
+using ReplyPtr = std::unique_ptr<QNetworkReply, DeleteLater>;
 
 // `text` as an address; invalid when it is not an absolute http(s) address with a host.
 QUrl address(const QString &text);

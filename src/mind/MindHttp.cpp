@@ -48,7 +48,7 @@ QCoro::Task<Reply> exchange(QByteArray method, QUrl url, QString token, std::opt
     request.setRawHeader("Authorization", "Bearer " + token.toUtf8());
     if (jsonBody)
         request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
-    std::unique_ptr<QNetworkReply> reply(
+    AccountHttp::ReplyPtr reply(
         AccountHttp::network().sendCustomRequest(request, method, jsonBody.value_or(QByteArray())));
     co_await reply.get();
 
