@@ -42,7 +42,8 @@ RecordingHUDPanelWindow::RecordingHUDPanelWindow(RecordingHUDModel &model, std::
     setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_X11DoNotAcceptFocus);
     setFocusPolicy(Qt::NoFocus);
-    m_composited = m_support && m_support->hasCompositor();
+    // Without a display server of its own (offscreen), alpha is kept as drawn.
+    m_composited = !m_support || m_support->hasCompositor();
     setAttribute(Qt::WA_TranslucentBackground);
     setWindowTitle(QStringLiteral("Murmela HUD"));
     resize(HUDPlacement::kIdleSize.toSize());
