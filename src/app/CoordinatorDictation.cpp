@@ -11,7 +11,7 @@ namespace murmela {
 
 CoordinatorDictation::CoordinatorDictation(ConfigStore &configStore, AuthStore &authStore,
     std::unique_ptr<KeyEventSource> keySource, std::shared_ptr<SpeechSynthesizer> speech,
-    std::shared_ptr<SoundPlayer> sounds)
+    std::shared_ptr<SoundPlayer> sounds, std::unique_ptr<RecordingHUD> hud)
     : m_keySource(std::move(keySource))
 {
     HotkeyHealthStore::shared();
@@ -21,6 +21,7 @@ CoordinatorDictation::CoordinatorDictation(ConfigStore &configStore, AuthStore &
     // Recordings are real; until the engines are routed each one ends with a notice that keeps
     // its WAV and says where it is.
     DictationCoordinator::Collaborators collaborators;
+    collaborators.hud = std::move(hud);
     collaborators.steps = std::make_unique<RecordingSessionSteps>(std::make_unique<UnavailableTranscription>());
     m_coordinator
         = std::make_unique<DictationCoordinator>(configStore, authStore, m_keySource.get(), std::move(collaborators));

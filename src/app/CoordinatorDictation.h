@@ -11,6 +11,7 @@ class AuthStore;
 class ConfigStore;
 class DictationCoordinator;
 class KeyEventSource;
+class RecordingHUD;
 class SoundPlayer;
 class SpeechSynthesizer;
 
@@ -20,7 +21,8 @@ class CoordinatorDictation final : public DictationService
 {
 public:
     CoordinatorDictation(ConfigStore &configStore, AuthStore &authStore, std::unique_ptr<KeyEventSource> keySource,
-        std::shared_ptr<SpeechSynthesizer> speech, std::shared_ptr<SoundPlayer> sounds);
+        std::shared_ptr<SpeechSynthesizer> speech, std::shared_ptr<SoundPlayer> sounds,
+        std::unique_ptr<RecordingHUD> hud = nullptr);
     ~CoordinatorDictation() override;
 
     void start() override;

@@ -161,6 +161,7 @@ private:
     void forceEndProcessing(bool userCancelled);
     void endProcessing();
     void refreshRecordingHUDIdleMode();
+    void bindHUDPolishHandlers();
     void callTestBlockedHandler(const QString &text);
     void logDiagnostic(const QString &event, const QString &detail);
 
