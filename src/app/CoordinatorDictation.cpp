@@ -24,7 +24,7 @@ namespace murmela {
 
 CoordinatorDictation::CoordinatorDictation(ConfigStore &configStore, AuthStore &authStore,
     std::unique_ptr<KeyEventSource> keySource, InsertionPlatform insertion, std::shared_ptr<SpeechSynthesizer> speech,
-    std::shared_ptr<SoundPlayer> sounds)
+    std::shared_ptr<SoundPlayer> sounds, std::unique_ptr<RecordingHUD> hud)
     : m_keySource(std::move(keySource))
     , m_platform(std::move(insertion))
 {
@@ -62,6 +62,7 @@ CoordinatorDictation::CoordinatorDictation(ConfigStore &configStore, AuthStore &
           };
 
     DictationCoordinator::Collaborators collaborators;
+    collaborators.hud = std::move(hud);
     collaborators.steps
         = std::make_unique<RecordingSessionSteps>(std::make_unique<EngineTranscription>(m_cloud), std::move(options));
     collaborators.targets = m_targets.get();

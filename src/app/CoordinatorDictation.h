@@ -19,6 +19,7 @@ class DictationTargetTracker;
 class KeyEventSource;
 class PasteTargetTracker;
 class QtPasteboard;
+class RecordingHUD;
 class SoundPlayer;
 class SpeechSynthesizer;
 class TextInsertionService;
@@ -31,7 +32,8 @@ class CoordinatorDictation final : public DictationService
 {
 public:
     CoordinatorDictation(ConfigStore &configStore, AuthStore &authStore, std::unique_ptr<KeyEventSource> keySource,
-        InsertionPlatform insertion, std::shared_ptr<SpeechSynthesizer> speech, std::shared_ptr<SoundPlayer> sounds);
+        InsertionPlatform insertion, std::shared_ptr<SpeechSynthesizer> speech, std::shared_ptr<SoundPlayer> sounds,
+        std::unique_ptr<RecordingHUD> hud = nullptr);
     ~CoordinatorDictation() override;
 
     void start() override;

@@ -7,6 +7,8 @@
 #include "base/MurmelaLog.h"
 #include "dictation/audio/AudioPlatform.h"
 #include "dictation/engines/PocketSphinxBackend.h"
+#include "dictation/hud/ui/RecordingHUDFactory.h"
+#include "dictation/session/RecordingHUD.h"
 #include "foundation/CrashHandler.h"
 #include "foundation/CrashReportScanner.h"
 #include "foundation/MurmelaNotifier.h"
@@ -18,6 +20,8 @@
 #include "platform/linux/PortalSystemAppearance.h"
 #include "platform/linux/QtFeedbackOutput.h"
 #include "platform/linux/QtAudioInput.h"
+#include "platform/linux/X11PanelWindowSupport.h"
+#include "platform/linux/X11Workspace.h"
 #include "platform/linux/XdgAutostartLoginItem.h"
 #include "startup/ui/StartupMigrationAlert.h"
 
@@ -32,6 +36,14 @@ namespace murmela {
 }
 
 namespace {
+
+// The HUD's window speaks X11 (under Wayland through XWayland, which main chooses).
+std::unique_ptr<RecordingHUD> makeRecordingHUD()
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        return createRecordingHUD(nullptr, nullptr);
+    return createRecordingHUD(std::make_shared<X11Workspace>(), std::make_shared<X11PanelWindowSupport>());
+}
 
 // The Linux implementations, made here and nowhere else.
 AppServices linuxServices()
@@ -49,7 +61,7 @@ AppServices linuxServices()
         return std::make_unique<CoordinatorDictation>(configStore, authStore,
             createKeyEventSource(QGuiApplication::platformName()),
             createInsertionPlatform(QGuiApplication::platformName()), std::make_shared<QtSpeechSynthesizer>(),
-            std::make_shared<QtSoundPlayer>());
+            std::make_shared<QtSoundPlayer>(), makeRecordingHUD());
     };
     services.makeNavigationAlerts = [] { return std::make_unique<MessageBoxNavigationAlerts>(); };
     services.showStartupMigrationFailure

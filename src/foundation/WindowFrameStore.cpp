@@ -192,7 +192,12 @@ void WindowFrameStore::saveHudOrigin(QPointF origin, const QString &screenKey)
 
 QString WindowFrameStore::hudScreenKey(const QScreen *screen)
 {
-    return QStringLiteral("screen_") + (screen ? screen->name() : QString());
+    return hudScreenKey(screen ? screen->name() : QString());
+}
+
+QString WindowFrameStore::hudScreenKey(const QString &screenName)
+{
+    return QStringLiteral("screen_") + screenName;
 }
 
 } // namespace murmela

@@ -80,6 +80,7 @@ public:
     static void saveHudOrigin(QPointF origin, const QString &screenKey);
     // "screen_" + the screen's name ("screen_HDMI-1").
     static QString hudScreenKey(const QScreen *screen);
+    static QString hudScreenKey(const QString &screenName);
 };
 
 } // namespace murmela

@@ -4,4 +4,9 @@ namespace murmela {
 
 ApplicationWorkspace::~ApplicationWorkspace() = default;
 
+std::optional<QRect> ApplicationWorkspace::windowFrame(const RunningApplication &)
+{
+    return std::nullopt;
+}
+
 } // namespace murmela

@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QRect>
 #include <QString>
 
 namespace murmela {
@@ -39,6 +40,9 @@ public:
     /// Asks the desktop to activate and raise `app`'s window (its first window when it has no
     /// number). False when it cannot be asked.
     virtual bool activate(const RunningApplication &app) = 0;
+    /// The outer frame of `app`'s window in the desktop's global coordinates (y downwards, as
+    /// Qt's screens); none where it cannot be read.
+    virtual std::optional<QRect> windowFrame(const RunningApplication &app);
 
 Q_SIGNALS:
     /// Another application became frontmost.

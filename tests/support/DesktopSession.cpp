@@ -137,18 +137,28 @@ bool DesktopSession::startAccessibilityBus()
 
 bool DesktopSession::startWindowManager()
 {
-    m_openbox.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    endWithTest(m_openbox);
-    m_openbox.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
-    if (!m_openbox.waitForStarted(startLimitMs)) {
-        m_error = QStringLiteral("openbox did not start: ") + m_openbox.errorString();
-        return false;
+    // Under load a window manager now and then never takes the display; a second one does.
+    for (int attempt = 1; attempt <= 2; ++attempt) {
+        m_openbox.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        endWithTest(m_openbox);
+        m_openbox.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
+        if (!m_openbox.waitForStarted(startLimitMs)) {
+            m_error = QStringLiteral("openbox did not start: ") + m_openbox.errorString();
+            return false;
+        }
+        if (waitUntil(hasWindowManager)) {
+            m_error.clear();
+            return true;
+        }
+        m_error = QStringLiteral("openbox did not manage the display (no _NET_SUPPORTING_WM_CHECK; ")
+            + (m_openbox.state() == QProcess::NotRunning
+                    ? QStringLiteral("openbox ended with status %1)").arg(m_openbox.exitCode())
+                    : QStringLiteral("openbox still running)"));
+        qWarning("%s, attempt %d", qPrintable(m_error), attempt);
+        m_openbox.kill();
+        m_openbox.waitForFinished(3000);
     }
-    if (!waitUntil(hasWindowManager)) {
-        m_error = QStringLiteral("openbox did not manage the display (no _NET_SUPPORTING_WM_CHECK)");
-        return false;
-    }
-    return true;
+    return false;
 }
 
 TestField::TestField(const QString &windowClass)

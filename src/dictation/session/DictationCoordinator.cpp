@@ -128,7 +128,7 @@ void DictationCoordinator::start()
     reloadConfig();
     m_hotkey.start(effectiveDictationBinding());
     restartActionShortcuts();
-    m_hud->setHudEnabled(m_configStore.config().showRecordingHUD);
+    bindHUDPolishHandlers();
     MurmelaLog::info(QStringLiteral("Hotkey started: ") + effectiveDictationBinding().displayName()
         + QStringLiteral(", ax=") + flag(m_accessibilityTrusted()) + QStringLiteral(", mic=")
         + flag(MicrophonePermission::isAuthorized()));

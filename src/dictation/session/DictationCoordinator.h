@@ -188,6 +188,7 @@ private:
     void cancelPendingRecordingStart();
     void forceEndProcessing(bool userCancelled);
     void endProcessing();
+    void bindHUDPolishHandlers();
     void logDiagnostic(const QString &event, const QString &detail);
 
     ConfigStore &m_configStore;

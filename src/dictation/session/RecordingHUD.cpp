@@ -4,4 +4,8 @@ namespace murmela {
 
 RecordingHUD::~RecordingHUD() = default;
 
+void RecordingHUD::bindPolishHandlers(bool, AutoCleanupLevel, PolishHandlers) { }
+
+void RecordingHUD::setPositionHandlers(std::function<void(QPointF)>, std::function<void()>) { }
+
 } // namespace murmela

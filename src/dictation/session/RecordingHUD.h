@@ -1,8 +1,12 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 
+#include <QPointF>
 #include <QString>
+
+#include "foundation/config/ConfigEnums.h"
 
 #include "foundation/config/HudConfig.h"
 
@@ -15,6 +19,27 @@ class AudioRecorder;
 class RecordingHUD
 {
 public:
+    // Where the HUD's controls lead; an empty member is skipped.
+    struct PolishHandlers
+    {
+        std::function<void(bool)> onAutoPolishChange;
+        std::function<void(AutoCleanupLevel)> onCleanupLevelChange;
+        std::function<void()> onOpenStyleSettings;
+        std::function<void()> onOpenSettings;
+        std::function<void()> onStartDictation;
+        std::function<void()> onStartVoiceNote;
+        std::function<void()> onOpenScratchpad;
+        std::function<void()> onPasteLastTranscript;
+        std::function<void()> onOpenNotes;
+        std::function<void()> onOpenClipboardLibrary;
+        std::function<void()> onOpenMind;
+        std::function<void()> onOpenVoiceLibrary;
+        std::function<void()> onOpenInsights;
+        std::function<void()> onOpenMeetings;
+        std::function<void()> onCancelRecording;
+        std::function<void()> onFinishRecording;
+    };
+
     virtual ~RecordingHUD();
 
     /// Shows the listening HUD near the screen of `anchorBundleId`'s application.
@@ -45,6 +70,12 @@ public:
     virtual void applyAnchorPreset(HudAnchorPreset preset) = 0;
     /// The saved origin of the main screen, else (x, y) when both are given, else no move.
     virtual void loadSavedPosition(std::optional<double> x, std::optional<double> y) = 0;
+
+    /// The polish switch and level the HUD shows, and its controls' handlers. No panel: nothing.
+    virtual void bindPolishHandlers(bool autoPolishEnabled, AutoCleanupLevel level, PolishHandlers handlers);
+    /// Told the new origin after the user dragged or nudged the HUD, then that it was moved by hand.
+    virtual void setPositionHandlers(
+        std::function<void(QPointF)> onPositionChanged, std::function<void()> onPositionDragged);
 
     /// Whether the idle HUD shows between dictations (written by the session).
     virtual bool hudEnabled() const = 0;

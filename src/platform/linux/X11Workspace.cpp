@@ -193,6 +193,33 @@ bool X11Workspace::activate(const RunningApplication &app)
     return sent != 0;
 }
 
+std::optional<QRect> X11Workspace::windowFrame(const RunningApplication &app)
+{
+    std::lock_guard lock(d->mutex);
+    if (!d->query || !app.windowId)
+        return std::nullopt;
+    Display *display = d->query.get();
+    const Window window = Window(*app.windowId);
+    const int errorsBefore = X11Display::protocolErrors().load();
+    XWindowAttributes attributes {};
+    Window child = None;
+    int x = 0;
+    int y = 0;
+    if (!XGetWindowAttributes(display, window, &attributes)
+        || !XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &x, &y, &child))
+        return std::nullopt;
+    XSync(display, False);
+    // The window may have gone between the two requests.
+    if (X11Display::protocolErrors().load() != errorsBefore)
+        return std::nullopt;
+    QRect frame(x, y, attributes.width, attributes.height);
+    const Atom extentsAtom = XInternAtom(display, "_NET_FRAME_EXTENTS", False);
+    const auto extents = cardinals(display, window, extentsAtom, XA_CARDINAL);
+    if (extents.size() == 4)
+        frame.adjust(-int(extents[0]), -int(extents[2]), int(extents[1]), int(extents[3]));
+    return frame;
+}
+
 void X11Workspace::onDisplayEvents()
 {
     bool activeChanged = false;

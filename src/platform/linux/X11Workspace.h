@@ -26,6 +26,9 @@ public:
     std::optional<RunningApplication> frontmost() override;
     QList<RunningApplication> runningApplications(const QString &appId) override;
     bool activate(const RunningApplication &app) override;
+    /// The window's geometry on the root window, widened by the decoration the window manager
+    /// reports in _NET_FRAME_EXTENTS.
+    std::optional<QRect> windowFrame(const RunningApplication &app) override;
 
 private:
     struct Private;

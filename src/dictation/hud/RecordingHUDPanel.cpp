@@ -1,0 +1,7 @@
+#include "dictation/hud/RecordingHUDPanel.h"
+
+namespace murmela {
+
+RecordingHUDPanel::~RecordingHUDPanel() = default;
+
+} // namespace murmela

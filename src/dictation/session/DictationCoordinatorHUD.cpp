@@ -1,0 +1,84 @@
+// The coordinator's side of the recording HUD: what it hands the HUD when it starts and how the
+// HUD's controls and placement reach the session and the configuration.
+#include "dictation/session/DictationCoordinator.h"
+
+#include "base/UserDefaults.h"
+#include "dictation/session/HudUXDefaults.h"
+#include "foundation/config/ConfigStore.h"
+
+namespace murmela {
+
+namespace {
+
+// The application sets its callbacks after the HUD is bound: read them at the time of the click.
+std::function<void()> forward(std::function<void()> DictationCoordinator::*member, DictationCoordinator *self)
+{
+    return [self, member] {
+        if (const auto &callback = self->*member)
+            callback();
+    };
+}
+
+} // namespace
+
+void DictationCoordinator::bindHUDPolishHandlers()
+{
+    AppConfig &config = m_configStore.config();
+    m_hud->setHudEnabled(config.showRecordingHUD);
+    if (!config.showRecordingHUD)
+        m_hud->hideCompletely();
+    HudUXDefaults::ensureOnce(m_configStore, UserDefaults::shared());
+    m_hud->applyHudConfig(config.hudConfig);
+    if (config.hudConfig.anchorPreset == HudAnchorPreset::Custom)
+        m_hud->loadSavedPosition(config.recordingHUDOriginX, config.recordingHUDOriginY);
+    else if (config.hudConfig.anchorPreset != HudAnchorPreset::BottomCenter)
+        m_hud->applyAnchorPreset(config.hudConfig.anchorPreset);
+
+    // The HUD saved the origin under its own screen's key already; only the configuration's copy
+    // is kept here (saving it again under the main screen's key would misfile it).
+    m_hud->setPositionHandlers(
+        [this](QPointF origin) {
+            m_configStore.config().recordingHUDOriginX = origin.x();
+            m_configStore.config().recordingHUDOriginY = origin.y();
+            m_configStore.persist();
+        },
+        [this] {
+            HudConfig hud = m_configStore.config().hudConfig;
+            if (hud.anchorPreset == HudAnchorPreset::Custom)
+                return;
+            hud.anchorPreset = HudAnchorPreset::Custom;
+            m_configStore.saveHudConfig(hud);
+        });
+
+    RecordingHUD::PolishHandlers handlers;
+    handlers.onAutoPolishChange = [this](bool enabled) {
+        m_configStore.config().autoPolishEnabled = enabled;
+        m_configStore.persist();
+        if (onPolishPreferencesChanged)
+            onPolishPreferencesChanged();
+    };
+    handlers.onCleanupLevelChange = [this](AutoCleanupLevel level) {
+        m_configStore.config().autoCleanupLevel = level;
+        m_configStore.persist();
+        if (onPolishPreferencesChanged)
+            onPolishPreferencesChanged();
+    };
+    handlers.onOpenStyleSettings = forward(&DictationCoordinator::onOpenStyleSettings, this);
+    handlers.onOpenSettings = forward(&DictationCoordinator::onOpenSettings, this);
+    handlers.onStartDictation = [this] { startDictationFromHUD(); };
+    handlers.onStartVoiceNote = forward(&DictationCoordinator::onStartVoiceNote, this);
+    handlers.onOpenScratchpad = forward(&DictationCoordinator::onOpenScratchpad, this);
+    handlers.onOpenNotes = forward(&DictationCoordinator::onOpenNotes, this);
+    handlers.onOpenClipboardLibrary = forward(&DictationCoordinator::onOpenClipboardLibrary, this);
+    handlers.onOpenMind = forward(&DictationCoordinator::onOpenMind, this);
+    handlers.onOpenVoiceLibrary = forward(&DictationCoordinator::onOpenVoiceLibrary, this);
+    handlers.onOpenInsights = forward(&DictationCoordinator::onOpenInsights, this);
+    handlers.onOpenMeetings = forward(&DictationCoordinator::onOpenMeetings, this);
+    handlers.onCancelRecording = [this] { cancelRecording(); };
+    // The capsule also shows while the microphone is still starting: that click is the orb's.
+    handlers.onFinishRecording = [this] { startDictationFromHUD(); };
+    m_hud->bindPolishHandlers(config.autoPolishEnabled, config.autoCleanupLevel, std::move(handlers));
+    refreshRecordingHUDIdleMode();
+}
+
+} // namespace murmela

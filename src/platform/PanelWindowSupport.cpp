@@ -1,0 +1,7 @@
+#include "platform/PanelWindowSupport.h"
+
+namespace murmela {
+
+PanelWindowSupport::~PanelWindowSupport() = default;
+
+} // namespace murmela

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QList>
+#include <QRect>
+
+namespace murmela {
+
+// What a floating panel needs from the display server beyond Qt: where it takes the pointer,
+// whether translucency is composited, and staying on every desktop. Window ids are native ones
+// (an X11 window). Main thread.
+class PanelWindowSupport
+{
+public:
+    virtual ~PanelWindowSupport();
+
+    /// Whether a compositing manager runs, so that transparent pixels show what lies behind.
+    virtual bool hasCompositor() = 0;
+    /// Only `rects` (window coordinates, device pixels) take pointer input; elsewhere clicks go to
+    /// the windows behind. An empty list lets every click through.
+    virtual void setInputRegion(quintptr windowId, const QList<QRect> &rects) = 0;
+    /// Asks for the window on every virtual desktop.
+    virtual void showOnAllDesktops(quintptr windowId) = 0;
+};
+
+} // namespace murmela
