@@ -131,8 +131,12 @@ private Q_SLOTS:
         }
         const QString launched = m_rig.launch(m_service->baseUrl(QStringLiteral("/v1")).toString(), config, tokens);
         QVERIFY2(launched.isEmpty(), qPrintable(launched));
-        if (signedIn)
-            QTRY_VERIFY_WITH_TIMEOUT(m_service->count("POST", QStringLiteral("/v1/auth/refresh")) > 0, 30000);
+        if (signedIn) {
+            // Signed in again through the fake, and the service found healthy, as before any dictation.
+            QTRY_COMPARE_WITH_TIMEOUT(
+                AuthTokenStorage::readFile().value_or(StoredAuthTokens {}).accessToken, freshToken, 30000);
+            QTRY_VERIFY_WITH_TIMEOUT(m_rig.log().contains(QLatin1String("] API health ok: ")), 30000);
+        }
 
         const QString dictated = m_rig.dictate(m_samples);
         QVERIFY2(dictated.isEmpty(), qPrintable(dictated));
@@ -180,8 +184,11 @@ private Q_SLOTS:
 
         const auto uploads = m_service->requests("POST", QStringLiteral("/v1/dictation/transcribe"));
         QCOMPARE(uploads.isEmpty(), !signedIn);
-        for (const RecordedRequest &upload : uploads)
+        for (const RecordedRequest &upload : uploads) {
             QCOMPARE(upload.header("authorization"), "Bearer " + freshToken.toUtf8());
+            // The recording itself went up, not a part of it (16 kHz 16-bit mono, as played).
+            QVERIFY2(upload.body.size() * 10 >= m_samples.size() * 8, qPrintable(QString::number(upload.body.size())));
+        }
     }
 
 private:
