@@ -5,7 +5,6 @@
 #include <QDateTime>
 #include <QFile>
 
-#include "base/Dates.h"
 #include "base/Paths.h"
 #include "base/SerialQueue.h"
 
@@ -30,9 +29,11 @@ void openSystemLog()
 
 void append(const QString &message, const char *level)
 {
-    logQueue().async([message, level] {
-        const QString line = Dates::toIso8601(QDateTime::currentDateTimeUtc()) + QStringLiteral(" [")
-            + QLatin1String(level) + QStringLiteral("] ") + message + QLatin1Char('\n');
+    // Stamped when said, to the millisecond, so that the steps of one dictation can be timed.
+    const QString stamp = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
+    logQueue().async([message, level, stamp] {
+        const QString line
+            = stamp + QStringLiteral(" [") + QLatin1String(level) + QStringLiteral("] ") + message + QLatin1Char('\n');
         QFile file(MurmelaLog::logFilePath());
         // Append only: an existing file that cannot be opened keeps its lines and this one is lost.
         if (!file.open(QIODevice::WriteOnly | QIODevice::Append, QFileDevice::ReadOwner | QFileDevice::WriteOwner))

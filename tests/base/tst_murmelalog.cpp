@@ -30,9 +30,9 @@ private Q_SLOTS:
         MurmelaLog::info(QString());
         const QString text = readLog();
         static const QRegularExpression format(
-            QStringLiteral(R"(^\d{4}-\d{2}-\d{2}T\d{2}:\d{2}:\d{2}Z \[INFO\] first\n)"
-                           R"(\d{4}-\d{2}-\d{2}T\d{2}:\d{2}:\d{2}Z \[ERROR\] second\ncontinued\n)"
-                           R"(\d{4}-\d{2}-\d{2}T\d{2}:\d{2}:\d{2}Z \[INFO\] \n$)"));
+            QStringLiteral(R"(^\d{4}-\d{2}-\d{2}T\d{2}:\d{2}:\d{2}\.\d{3}Z \[INFO\] first\n)"
+                           R"(\d{4}-\d{2}-\d{2}T\d{2}:\d{2}:\d{2}\.\d{3}Z \[ERROR\] second\ncontinued\n)"
+                           R"(\d{4}-\d{2}-\d{2}T\d{2}:\d{2}:\d{2}\.\d{3}Z \[INFO\] \n$)"));
         QVERIFY2(format.match(text).hasMatch(), qPrintable(text));
         QCOMPARE(MurmelaLog::logDirectory(), home.path() + QStringLiteral("/.local/state/Murmela"));
     }
