@@ -90,6 +90,12 @@ int main(int argc, char *argv[])
     // First of all, so that a crash anywhere after this leaves a report for the next start.
     murmela::CrashHandler::install(murmela::CrashReportScanner::reportsDirectory());
 
+    // In a Wayland session our windows go through XWayland, where the recording panel can place
+    // itself, stay above other windows and never take the focus; a choice of the user's stands.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")
+        && (qgetenv("XDG_SESSION_TYPE") == "wayland" || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")))
+        qputenv("QT_QPA_PLATFORM", "xcb");
+
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Murmela"));
     QApplication::setOrganizationName(QStringLiteral("Murmela"));
