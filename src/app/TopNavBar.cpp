@@ -159,9 +159,10 @@ TopNavBar::TopNavBar(NavigationSection activeSection, DirtyStateRegistry &dirtyR
         badge->setStyleSheet(QStringLiteral("color: rgb(242,199,46); font-size: 9px; font-weight: bold;"
                                             "border: 1px solid rgba(242,199,46,0.85); border-radius: 7px;"
                                             "padding: 2px 6px;"));
-        brand->addWidget(bolt);
-        brand->addWidget(name);
-        brand->addWidget(badge);
+        badge->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        brand->addWidget(bolt, 0, Qt::AlignVCenter);
+        brand->addWidget(name, 0, Qt::AlignVCenter);
+        brand->addWidget(badge, 0, Qt::AlignVCenter);
         layout->addWidget(m_brand);
         auto *divider = new QWidget(this);
         divider->setFixedSize(13, 18);
