@@ -12,6 +12,7 @@
 #include "account/AuthStore.h"
 #include "app/AccountSession.h"
 #include "app/SignInShell.h"
+#include "app/StatusMenuBuilder.h"
 #include "account/TeamNotesDraftController.h"
 #include "account/TelemetryClient.h"
 #include "base/MurmelaLog.h"
@@ -69,6 +70,7 @@ AppDelegate::AppDelegate(AppServices services, QObject *parent)
     : QObject(parent)
     , m_services(std::move(services))
 {
+    installShell();
     buildLaunchTables();
 }
 
@@ -120,7 +122,8 @@ void AppDelegate::buildLaunchTables()
     });
     m_beforeLaunch.add(QStringLiteral("services provider"), [this] { standIn(QStringLiteral("services provider")); });
     m_beforeLaunch.add(QStringLiteral("status item"), [this] {
-        m_statusItem.install({&m_menuState, [this] { return statusTooltip(); }, [this] { return buildStatusMenu(); }});
+        m_statusItem.install({&m_menuState, [this] { return statusTooltip(); },
+            [this](QMenu &menu) { StatusMenuBuilder::populate(menu, *this); }});
     });
 
     // After launch has finished.
@@ -162,7 +165,8 @@ void AppDelegate::buildLaunchTables()
         // Desktop notifications need no authorisation: the status is settled from the start.
         UserDefaults::shared().setValue(kNotificationsRequestedKey, true);
     });
-    m_afterLaunch.add(QStringLiteral("main menu"), [this] { standIn(QStringLiteral("main menu")); });
+    // Every window gets the main menu as it is created; those made before now get it renewed.
+    m_afterLaunch.add(QStringLiteral("main menu"), [this] { renewMenuBars(); });
     m_afterLaunch.add(QStringLiteral("status item checks"), [this] { installMenuBarStatusItem(); });
     m_afterLaunch.add(QStringLiteral("hand-over observers"), [this] { observeHandOver(); });
     m_afterLaunch.add(QStringLiteral("dictation coordinator"), [this] {
@@ -242,11 +246,7 @@ void AppDelegate::buildLaunchTables()
     });
     m_afterLaunch.add(QStringLiteral("wake observer"), [this] { standIn(QStringLiteral("wake observer")); });
     m_afterLaunch.add(QStringLiteral("sign-in menu observer"), [this] {
-        // The menus are stand-ins: the status item's tooltip follows the sign-in state.
-        NotificationCenter::shared().observe(kAuthChangedName, this, [this](const QVariantMap &) {
-            m_menuState.bump();
-            m_statusItem.refresh();
-        });
+        NotificationCenter::shared().observe(kAuthChangedName, this, [this](const QVariantMap &) { rebuildMenu(); });
     });
 }
 
@@ -343,6 +343,8 @@ DictationService &AppDelegate::coordinator()
                 void start() override { }
                 void stop() override { }
                 void setOnDictationActiveChange(std::function<void(bool)>) override { }
+                void startDictationFromHUD() override { }
+                void restartHotkey() override { }
             };
             m_coordinator = std::make_unique<Idle>();
         }
@@ -533,30 +535,6 @@ QString AppDelegate::statusTooltip() const
         return language.t(u"menu.accountActive") + QStringLiteral(" — ") + email;
     }
     return QStringLiteral("Murmela — ") + language.t(u"menu.signInToAccount");
-}
-
-std::unique_ptr<QMenu> AppDelegate::buildStatusMenu()
-{
-    // A stand-in until the full status menu exists: only entries that do what they say.
-    auto menu = std::make_unique<QMenu>();
-    const AppLanguageStore &language = AppLanguageStore::shared();
-    QPointer<AppDelegate> self(this);
-    menu->addAction(language.t(u"menu.openMurmela"), menu.get(), [self] {
-        if (self)
-            self->presentMainWindow(true);
-    });
-    if (!authStore().isLoggedIn()) {
-        menu->addAction(language.t(u"menu.signIn"), menu.get(), [self] {
-            if (self)
-                self->signInShell().showLogin();
-        });
-    }
-    menu->addSeparator();
-    menu->addAction(language.t(u"menu.quit"), menu.get(), [self] {
-        if (self)
-            self->quit();
-    });
-    return menu;
 }
 
 } // namespace murmela

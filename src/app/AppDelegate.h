@@ -12,6 +12,7 @@
 #include "app/LaunchSequence.h"
 #include "app/MenuBarStatusItem.h"
 #include "app/WindowSlots.h"
+#include "foundation/config/AppLanguage.h"
 #include "foundation/config/ConfigStore.h"
 #include "foundation/navigation/NavigationHost.h"
 #include "startup/StartupMigration.h"
@@ -99,9 +100,36 @@ public:
     // The slot holding the section's window; none for the sections without one of their own.
     static std::optional<WindowSlot> slotForSection(NavigationSection section);
 
-    // The tray's tooltip and its stand-in menu.
+    void showLogin();
+    void showOfflineModel();
+    void bringAllWindowsToFront();
+
+    // The tray's tooltip and its menu (built afresh at each opening).
     QString statusTooltip() const;
     std::unique_ptr<QMenu> buildStatusMenu();
+
+    // Menus (AppDelegateMenus.cpp).
+    // The account's e-mail, else its name, else the signed-in text.
+    QString accountMenuTitle();
+    // The signed-in text when signed in, else empty.
+    QString accountMenuDetail();
+    QString statusMenuSignature();
+    const QString &lastStatusMenuSignature() const { return m_lastStatusMenuSignature; }
+    // Refreshes the tray when the signature changed, or always with `force`.
+    void bumpStatusMenuIfNeeded(bool force);
+    // Renews the menu bar of every window and forces a tray refresh.
+    void rebuildMenu();
+    // Gives a new window its menu bar.
+    void installMainMenu(QWidget &window);
+    // Fills the menu bar of every window again, without a tray refresh.
+    void renewMenuBars();
+    // Clears the glances and the session once the menu has closed, then rebuilds the menus.
+    void signOut();
+    // Switches and stores the UI language, retitles the windows, rebuilds the menus.
+    void setUILanguage(AppLanguage language);
+    void updateOpenWindowTitles();
+    // Applies a changed dictation binding.
+    void refreshRuntime();
 
 private:
     void buildLaunchTables();
@@ -109,6 +137,7 @@ private:
     bool claimSingleInstance();
     bool runStartupMigration();
     void installMenuBarStatusItem();
+    void installShell();
     void observeHandOver();
     void showPrimaryWindow();
     void tearDown();
@@ -129,6 +158,7 @@ private:
     WindowSlots m_windows;
     LaunchSequence m_beforeLaunch;
     LaunchSequence m_afterLaunch;
+    QString m_lastStatusMenuSignature;
     bool m_launched = false;
     bool m_terminated = false;
 };

@@ -97,4 +97,14 @@ void CoordinatorDictation::setOnDictationActiveChange(std::function<void(bool ac
     m_coordinator->onDictationActiveChange = std::move(callback);
 }
 
+void CoordinatorDictation::startDictationFromHUD()
+{
+    m_coordinator->startDictationFromHUD();
+}
+
+void CoordinatorDictation::restartHotkey()
+{
+    m_coordinator->restartHotkey();
+}
+
 } // namespace murmela

@@ -39,6 +39,8 @@ public:
     void start() override;
     void stop() override;
     void setOnDictationActiveChange(std::function<void(bool active)> callback) override;
+    void startDictationFromHUD() override;
+    void restartHotkey() override;
 
     DictationCoordinator &coordinator() { return *m_coordinator; }
 

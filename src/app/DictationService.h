@@ -17,6 +17,11 @@ public:
     virtual void stop() = 0;
     // Called with true while a dictation records or prepares, false when it ends.
     virtual void setOnDictationActiveChange(std::function<void(bool active)> callback) = 0;
+    // The menus' dictate command: ends a running recording, refuses while a result is processed,
+    // else starts a hands-free dictation.
+    virtual void startDictationFromHUD() = 0;
+    // Applies a changed dictation binding (deferred while a recording runs).
+    virtual void restartHotkey() = 0;
 };
 
 } // namespace murmela

@@ -44,18 +44,25 @@ void MenuBarStatusItem::install(Host host)
         m_statusItem = new QSystemTrayIcon(this);
         MurmelaLog::info(QStringLiteral("Menu bar status item installed"));
     }
-    // The menu is built afresh at every install and refresh, never edited in place.
-    rebuildMenu();
+    if (!m_menu) {
+        // One menu for the icon's life; its contents are built afresh whenever it opens. The
+        // panel's D-Bus menu forwards the opening as the menu's aboutToShow.
+        m_menu = std::make_unique<QMenu>();
+        connect(m_menu.get(), &QMenu::aboutToShow, this, &MenuBarStatusItem::populateMenu);
+    }
+    if (m_statusItem->contextMenu() != m_menu.get())
+        m_statusItem->setContextMenu(m_menu.get());
+    populateMenu();
     applyIcon();
     m_statusItem->show();
     scheduleVisibilityChecks();
 }
 
-void MenuBarStatusItem::rebuildMenu()
+void MenuBarStatusItem::populateMenu()
 {
-    auto fresh = m_host.buildMenu ? m_host.buildMenu() : std::make_unique<QMenu>();
-    m_statusItem->setContextMenu(fresh.get());
-    m_menu = std::move(fresh);
+    ++m_populateCount;
+    if (m_host.populateMenu)
+        m_host.populateMenu(*m_menu);
 }
 
 void MenuBarStatusItem::applyIcon()

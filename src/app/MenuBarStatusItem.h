@@ -28,12 +28,13 @@ class MenuBarStatusItem final : public QObject
     Q_DISABLE_COPY_MOVE(MenuBarStatusItem)
 
 public:
-    // What the item asks of the application: its menu state, the tooltip text, and a fresh menu.
+    // What the item asks of the application: its menu state, the tooltip text, and the menu's
+    // contents, filled in again each time the menu is about to show.
     struct Host
     {
         AppMenuState *menuState = nullptr;
         std::function<QString()> tooltip;
-        std::function<std::unique_ptr<QMenu>()> buildMenu;
+        std::function<void(QMenu &menu)> populateMenu;
     };
 
     explicit MenuBarStatusItem(QObject *parent = nullptr);
@@ -45,8 +46,11 @@ public:
     void ensureVisible();
     // Glyph and tooltip from the host's current state.
     void applyIcon();
-    // Re-installs and re-applies the icon after the dictation state or the menu's inputs changed.
+    // Re-installs and re-applies the icon and fills the menu again after the dictation state or
+    // the menu's inputs changed (a panel that never announces the opening still sees them).
     void refresh();
+    // How often the menu was filled.
+    int populateCount() const { return m_populateCount; }
 
     QSystemTrayIcon *trayIcon() const { return m_statusItem; }
     // The menu the icon currently offers.
@@ -55,12 +59,13 @@ public:
 
 private:
     void scheduleVisibilityChecks();
-    void rebuildMenu();
+    void populateMenu();
 
     Host m_host;
     bool m_hostSet = false;
     QPointer<QSystemTrayIcon> m_statusItem;
     std::unique_ptr<QMenu> m_menu;
+    int m_populateCount = 0;
     QTimer m_visibilityTimer;
 };
 

@@ -159,11 +159,19 @@ void WindowSlots::setRoot(WindowSlot slot, QWidget *window)
 {
     QWidget *current = slotWindow(window)->root();
     // A draft being typed survives a re-opening or a language refresh: the root stays.
-    if (const auto *holder = dynamic_cast<const UnsavedInputHolder *>(current); holder && holder->holdsUnsavedInput())
-        return;
+    // The holder may sit inside the window's shell.
+    if (current) {
+        QList<QWidget *> views = current->findChildren<QWidget *>();
+        views.prepend(current);
+        for (const QWidget *view : views) {
+            if (const auto *holder = dynamic_cast<const UnsavedInputHolder *>(view);
+                holder && holder->holdsUnsavedInput())
+                return;
+        }
+    }
     const auto factory = m_factories.find(slot);
-    slotWindow(window)->setRoot(
-        factory != m_factories.end() && factory->second ? factory->second() : makePlaceholderView(slot));
+    QWidget *content = factory != m_factories.end() && factory->second ? factory->second() : makePlaceholderView(slot);
+    slotWindow(window)->setRoot(m_wrapper ? m_wrapper(slot, content) : content);
 }
 
 QWidget *WindowSlots::open(WindowSlot slot)
@@ -218,6 +226,14 @@ void WindowSlots::refreshVisible()
     for (const WindowSlot slot : order) {
         if (isVisible(slot))
             open(slot);
+    }
+}
+
+void WindowSlots::updateTitles()
+{
+    for (const auto &[slot, window] : m_windows) {
+        if (window && slot != WindowSlot::VoiceLibrary)
+            window->setWindowTitle(title(slot));
     }
 }
 

@@ -54,6 +54,8 @@ class WindowSlots final : public QObject
 public:
     // Builds a window's root view; called at each opening (and once only for the dashboard).
     using RootFactory = std::function<QWidget *()>;
+    // Wraps a freshly built root view (the section windows' shell); returns what the window shows.
+    using RootWrapper = std::function<QWidget *(WindowSlot slot, QWidget *content)>;
 
     explicit WindowSlots(QObject *parent = nullptr);
     ~WindowSlots() override;
@@ -65,6 +67,7 @@ public:
     QWidget *rootView(WindowSlot slot) const;
 
     void setRootFactory(WindowSlot slot, RootFactory factory);
+    void setRootWrapper(RootWrapper wrapper) { m_wrapper = std::move(wrapper); }
 
     // Creates the window when the slot is empty, then (every time) sets its title and default
     // size, gives it a fresh root view (unless the current one holds unsaved input) and raises it.
@@ -76,6 +79,8 @@ public:
     void release(QWidget *window);
     // Opens again every visible window whose title and content follow the UI language.
     void refreshVisible();
+    // Titles every held window in the current language; the voice library keeps its title.
+    void updateTitles();
 
 Q_SIGNALS:
     void windowCreated(murmela::WindowSlot slot);
@@ -87,6 +92,7 @@ private:
 
     std::map<WindowSlot, QPointer<QWidget>> m_windows;
     std::map<WindowSlot, RootFactory> m_factories;
+    RootWrapper m_wrapper;
 };
 
 // The root view of a window whose own view comes in a later version.

@@ -47,17 +47,6 @@ void appendComponent(QUrl &url, const QString &component)
     url.setPath(path, QUrl::TolerantMode);
 }
 
-QUrl helpURL(
-    const std::optional<QString> &hubBase, const QString &apiBase, const QString &languageCode, const QString &pieces)
-{
-    QUrl url = HubHelpLinks::resolveHubOrigin(hubBase, apiBase);
-    if (languageCode != QLatin1String("en"))
-        appendComponent(url, languageCode);
-    for (const QString &piece : pieces.split(u'/', Qt::SkipEmptyParts))
-        appendComponent(url, piece);
-    return url;
-}
-
 QUrl legalURL(const std::optional<QString> &hubBase, const QString &uiLanguage, const QString &page)
 {
     const QString segment
@@ -69,6 +58,17 @@ QUrl legalURL(const std::optional<QString> &hubBase, const QString &uiLanguage, 
 }
 
 } // namespace
+
+QUrl HubHelpLinks::pageURL(
+    const std::optional<QString> &hubBase, const QString &apiBase, const QString &languageCode, const QString &pieces)
+{
+    QUrl url = HubHelpLinks::resolveHubOrigin(hubBase, apiBase);
+    if (languageCode != QLatin1String("en"))
+        appendComponent(url, languageCode);
+    for (const QString &piece : pieces.split(u'/', Qt::SkipEmptyParts))
+        appendComponent(url, piece);
+    return url;
+}
 
 QUrl HubHelpLinks::resolveHubOrigin(const std::optional<QString> &hubBase, const QString &apiBase)
 {
@@ -86,13 +86,13 @@ QUrl HubHelpLinks::resolveHubOrigin(const std::optional<QString> &hubBase, const
 QUrl HubHelpLinks::helpArticleURL(const std::optional<QString> &hubBase, const QString &apiBase,
     const QString &languageCode, const QString &category, const QString &slug)
 {
-    return helpURL(hubBase, apiBase, languageCode, QStringLiteral("help/") + category + u'/' + slug);
+    return HubHelpLinks::pageURL(hubBase, apiBase, languageCode, QStringLiteral("help/") + category + u'/' + slug);
 }
 
 QUrl HubHelpLinks::helpHomeURL(
     const std::optional<QString> &hubBase, const QString &apiBase, const QString &languageCode)
 {
-    return helpURL(hubBase, apiBase, languageCode, QStringLiteral("help"));
+    return HubHelpLinks::pageURL(hubBase, apiBase, languageCode, QStringLiteral("help"));
 }
 
 QUrl HubAccountLinks::hubOrigin(const QString &hubBase)

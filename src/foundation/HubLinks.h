@@ -27,6 +27,9 @@ QUrl resolveHubOrigin(const std::optional<QString> &hubBase, const QString &apiB
 // pieces of the category and slug are dropped.
 QUrl helpArticleURL(const std::optional<QString> &hubBase, const QString &apiBase, const QString &languageCode,
     const QString &category, const QString &slug);
+// <origin>[/<language>]/<pieces split at "/", empty ones dropped>; English adds no language.
+QUrl pageURL(
+    const std::optional<QString> &hubBase, const QString &apiBase, const QString &languageCode, const QString &pieces);
 // <origin>[/<language>]/help
 QUrl helpHomeURL(const std::optional<QString> &hubBase, const QString &apiBase, const QString &languageCode);
 

@@ -1,32 +1,99 @@
-// Renders the tray menu stand-in, a placeholder window and the accessibility alert and saves them as PNG:
+// Renders the tray menu, the section windows with their shell, bar and menu bar, the menus and the
+// accessibility alert and saves them as PNG:
 // QT_QPA_PLATFORM=offscreen build/src/app/murmela_shell_screenshots docs/screens
 #include <QApplication>
 #include <QDir>
 #include <QMenu>
-
+#include <QMenuBar>
 #include <QMessageBox>
 
 #include "app/AccessibilityAlert.h"
 #include "app/AppDelegate.h"
+#include "app/AppShellView.h"
+#include "app/MainMenuBuilder.h"
+#include "app/SelfCaptureOutboxBadgeStore.h"
+#include "app/StatusMenuBuilder.h"
+#include "app/TopNavBar.h"
+#include "foundation/L10n/AppLanguageStore.h"
+#include "foundation/navigation/NavRailPreferences.h"
+#include "foundation/navigation/NavigationOrchestrator.h"
 #include "support/Screenshots.h"
 #include "support/TempHome.h"
+
+namespace {
+
+QMenu *submenu(const QWidget &menu, QStringView key)
+{
+    const QString title = murmela::AppLanguageStore::shared().t(key);
+    for (QAction *item : menu.actions()) {
+        if (item->text() == title)
+            return item->menu();
+    }
+    return nullptr;
+}
+
+bool saveMenu(QMenu *menu, const QString &folder, const QString &name)
+{
+    if (!menu)
+        return false;
+    menu->adjustSize();
+    return murmela::test::saveScreenshot(*menu, folder, name);
+}
+
+// The window's shell, drawn without its fade.
+QWidget *openWindow(murmela::AppDelegate &delegate, murmela::WindowSlot slot, QSize size)
+{
+    QWidget *window = delegate.windows().open(slot);
+    if (auto *shell = window->findChild<murmela::AppShellView *>())
+        shell->setReduceMotion(true);
+    window->resize(size);
+    window->hide();
+    window->show();
+    return window;
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
     QApplication application(argc, argv);
+    QApplication::setApplicationDisplayName(QStringLiteral("Murmela"));
     const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("docs/screens");
     QDir().mkpath(folder);
     murmela::test::TempHome home;
     murmela::AppDelegate delegate({});
 
     bool ok = true;
-    const auto menu = delegate.buildStatusMenu();
-    menu->adjustSize();
-    ok &= murmela::test::saveScreenshot(*menu, folder, QStringLiteral("tray-menu"));
+    const auto menu = murmela::StatusMenuBuilder::build(delegate);
+    ok &= saveMenu(menu.get(), folder, QStringLiteral("tray-menu"));
+    ok &= saveMenu(submenu(*menu, u"menu.settings.title"), folder, QStringLiteral("tray-menu-settings"));
+    ok &= saveMenu(submenu(*menu, u"menu.open.tools"), folder, QStringLiteral("tray-menu-tools"));
 
-    QWidget *mind = delegate.windows().open(murmela::WindowSlot::Mind);
-    mind->resize(720, 420);
+    QWidget *mind = openWindow(delegate, murmela::WindowSlot::Mind, {900, 420});
     ok &= murmela::test::saveScreenshot(*mind, folder, QStringLiteral("placeholder-window"));
+    mind->close();
+
+    murmela::SelfCaptureOutboxBadgeStore::shared().setPendingCount(2);
+    QWidget *notes = openWindow(delegate, murmela::WindowSlot::Notes, {960, 420});
+    ok &= murmela::test::saveScreenshot(*notes, folder, QStringLiteral("shell-notes-window"));
+    QMenuBar *bar = murmela::MainMenuBuilder::installedBar(*notes);
+    ok &= saveMenu(submenu(*bar, u"menu.navigate.title"), folder, QStringLiteral("main-menu-navigate"));
+    QMenu *windowMenu = submenu(*bar, u"menu.window.title");
+    Q_EMIT windowMenu->aboutToShow();
+    ok &= saveMenu(windowMenu, folder, QStringLiteral("main-menu-window"));
+    ok &= saveMenu(submenu(*bar, u"menu.edit"), folder, QStringLiteral("main-menu-edit"));
+    ok &= saveMenu(notes->findChild<murmela::TopNavBar *>()->moreMenu(), folder, QStringLiteral("nav-more-menu"));
+
+    murmela::NavRailPreferences::shared().setCollapsed(true);
+    ok &= murmela::test::saveScreenshot(*notes, folder, QStringLiteral("shell-notes-icons-only"));
+    murmela::NavRailPreferences::shared().setCollapsed(false);
+    notes->close();
+    murmela::SelfCaptureOutboxBadgeStore::shared().setPendingCount(0);
+
+    murmela::NavigationOrchestrator::shared().setActiveSection(murmela::NavigationSection::Settings);
+    QWidget *settings = openWindow(delegate, murmela::WindowSlot::Settings, {900, 360});
+    ok &= murmela::test::saveScreenshot(*settings, folder, QStringLiteral("shell-settings-window"));
+    settings->close();
 
     QMessageBox *alert = murmela::showAccessibilityRetoggleAlert();
     ok &= murmela::test::saveScreenshot(*alert, folder, QStringLiteral("accessibility-regrant-alert"));

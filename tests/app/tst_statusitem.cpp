@@ -110,12 +110,13 @@ private Q_SLOTS:
 
         AppMenuState state;
         MenuBarStatusItem item;
+        int fills = 0;
         item.install({&state, [] { return QStringLiteral("Murmela — signed out"); },
-            [] {
-                auto menu = std::make_unique<QMenu>();
-                menu->addAction(QStringLiteral("Open Murmela"));
-                menu->addAction(QStringLiteral("Quit Murmela"));
-                return menu;
+            [&fills](QMenu &menu) {
+                menu.clear();
+                menu.addAction(QStringLiteral("Open Murmela"));
+                menu.addAction(QStringLiteral("Quit Murmela"));
+                menu.addAction(QStringLiteral("Filled %1").arg(++fills));
             }});
         QTRY_COMPARE(watcher.registeredItems().size(), 1);
         const QString service = watcher.registeredItems().first();
@@ -125,6 +126,15 @@ private Q_SLOTS:
         QTRY_VERIFY(menuLayout(service, menuPath).contains(QStringLiteral("Quit Murmela")));
         QVERIFY(menuLayout(service, menuPath).contains(QStringLiteral("Open Murmela")));
         QTRY_VERIFY(itemProperty(service, QStringLiteral("ToolTip")).isValid());
+
+        // The panel announces the opening: the menu is filled again from the state of that moment.
+        const int before = item.populateCount();
+        QDBusMessage aboutToShow = QDBusMessage::createMethodCall(
+            service, menuPath, QStringLiteral("com.canonical.dbusmenu"), QStringLiteral("AboutToShow"));
+        aboutToShow << 0;
+        QCOMPARE(call(aboutToShow).type(), QDBusMessage::ReplyMessage);
+        QCOMPARE(item.populateCount(), before + 1);
+        QTRY_VERIFY(menuLayout(service, menuPath).contains(QStringLiteral("Filled %1").arg(fills)));
 
         QTRY_COMPARE(redPixels(service), 0);
         state.setDictationActive(true);

@@ -57,6 +57,9 @@ QSet<QString> keysUsedInCode(const QSet<QString> &families)
             keys.insert(match.captured(1));
         for (const auto &match : literal.globalMatch(text)) {
             const QString key = match.captured(1);
+            // "app.murmela.…" names queues and keychain services (reverse domain), not texts.
+            if (key.startsWith(QLatin1String("app.murmela.")))
+                continue;
             if (families.contains(key.section(QLatin1Char('.'), 0, 0)))
                 keys.insert(key);
         }

@@ -1,0 +1,121 @@
+#include "app/StatusMenuBuilder.h"
+
+#include <QCoreApplication>
+#include <QMenu>
+#include <QStringList>
+
+#include "account/AuthStore.h"
+#include "app/AppDelegate.h"
+#include "app/DelegateAction.h"
+#include "app/MenuBarCompactLayout.h"
+#include "app/MenuBarDynamicMenus.h"
+#include "app/MenuBarIA.h"
+#include "app/SectionShortcutMap.h"
+#include "foundation/L10n/AppLanguageStore.h"
+
+namespace murmela {
+
+namespace {
+
+QString t(QStringView key)
+{
+    return AppLanguageStore::shared().t(key);
+}
+
+QString flag(bool value)
+{
+    return value ? QStringLiteral("1") : QStringLiteral("0");
+}
+
+QString keyFields(const HotkeyBinding &binding)
+{
+    return QString::number(binding.keyCode) + u'|' + QString::number(binding.modifiers);
+}
+
+// Each "%@" of `format` in turn takes the next argument; the arguments are never scanned again.
+QString formatArguments(const QString &format, const QStringList &arguments)
+{
+    QString result;
+    qsizetype from = 0;
+    for (const QString &argument : arguments) {
+        const qsizetype at = format.indexOf(QLatin1String("%@"), from);
+        if (at < 0)
+            break;
+        result += format.mid(from, at - from) + argument;
+        from = at + 2;
+    }
+    return result + format.mid(from);
+}
+
+QString engineLabel(EngineMode mode)
+{
+    switch (mode) {
+    case EngineMode::Cloud:
+        return t(u"engine.cloud");
+    case EngineMode::Local:
+        return t(u"engine.local");
+    case EngineMode::Auto:
+        break;
+    }
+    return t(u"engine.auto");
+}
+
+} // namespace
+
+QString StatusMenuSignature::menuHotkeyBindingSignature(const AppConfig &config)
+{
+    const HotkeyBinding binding = effectiveDictationHotkey(config);
+    return QStringList {toRaw(binding.kind), QString::number(binding.keyCode), QString::number(binding.modifiers),
+        binding.trigger == HotkeyTrigger::Tap ? QStringLiteral("tap") : QStringLiteral("hold")}
+        .join(u'|');
+}
+
+QString StatusMenuSignature::actionShortcutsSignature(const AppConfig &config)
+{
+    return QStringList {config.handsFreeEnabled ? QStringLiteral("true") : QStringLiteral("false"),
+        keyFields(config.handsFreeHotkey.value_or(AppConfig::defaultHandsFreeHotkey())),
+        keyFields(config.pasteLastHotkey.value_or(AppConfig::defaultPasteLastHotkey())),
+        keyFields(config.cancelHotkey.value_or(AppConfig::defaultCancelHotkey()))}
+        .join(u'|');
+}
+
+QString StatusMenuSignature::statusMenuSignature(const StatusMenuInputs &inputs)
+{
+    return QStringList {flag(inputs.loggedIn), inputs.email, inputs.accountDetail, toRaw(inputs.config.engineMode),
+        menuHotkeyBindingSignature(inputs.config), actionShortcutsSignature(inputs.config), toRaw(inputs.language),
+        flag(inputs.config.cloudHistorySync), flag(inputs.config.notesStorage == NotesStorage::CloudSync),
+        flag(inputs.launchAtLogin), flag(inputs.shouldPromptUpdate), inputs.latestVersion.value_or(QString()),
+        inputs.briefSummary.value_or(QString())}
+        .join(u'|');
+}
+
+std::unique_ptr<QMenu> StatusMenuBuilder::build(AppDelegate &app)
+{
+    auto menu = std::make_unique<QMenu>();
+    populate(*menu, app);
+    return menu;
+}
+
+void StatusMenuBuilder::populate(QMenu &menu, AppDelegate &app)
+{
+    menu.clear();
+    qDeleteAll(menu.findChildren<QMenu *>(Qt::FindDirectChildrenOnly));
+    // No update checker in this version, so never an update item (and no separator for it).
+    const AppConfig &config = app.configStore().config();
+    MenuBarIA::disabledItem(menu,
+        formatArguments(
+            t(u"menu.holdHotkey"), {effectiveDictationHotkey(config).displayName(), engineLabel(config.engineMode)}));
+    // The Self glances come with the Self feature; without a cached summary they add nothing.
+    MenuBarCompactLayout::appendAccountRoot(menu, app);
+    menu.addSeparator();
+    MenuBarCompactLayout::appendDictationItems(*MenuBarIA::submenu(menu, t(u"menu.dictation.title")), app, false);
+    const SectionShortcutMap shortcuts = SectionShortcutMap::statusMenu();
+    MenuBarCompactLayout::appendGroupedSections(*MenuBarIA::submenu(menu, t(u"menu.sections.title")), shortcuts);
+    MenuBarCompactLayout::appendToolsItems(*MenuBarIA::submenu(menu, t(u"menu.open.tools")), app, shortcuts, false);
+    MenuBarCompactLayout::appendSettingsItems(*MenuBarIA::submenu(menu, t(u"menu.settings.title")), app, shortcuts);
+    MenuBarDynamicMenus::appendHelp(*MenuBarIA::submenu(menu, t(u"menu.help.title")), app);
+    menu.addSeparator();
+    MenuBarIA::actionItem(menu, t(u"menu.quit"), onApp(app, [](AppDelegate &delegate) { delegate.quit(); }));
+}
+
+} // namespace murmela

@@ -1,0 +1,113 @@
+#include <QLabel>
+#include <QtTest>
+
+#include "app/AppShellView.h"
+#include "app/TopNavBar.h"
+#include "foundation/appearance/AppearanceStore.h"
+#include "foundation/ui/UiTextureOverlay.h"
+#include "foundation/navigation/NavigationOrchestrator.h"
+#include "support/FakeSystemAppearance.h"
+#include "support/TempHome.h"
+
+using murmela::AppShellView;
+using murmela::NavigationSection;
+using murmela::UiTexture;
+using murmela::UiTheme;
+
+class TestAppShellView : public QObject
+{
+    Q_OBJECT
+
+private:
+    murmela::test::TempHome m_home;
+    murmela::test::FakeSystemAppearance m_system;
+
+    static AppShellView::ContentBuilder label()
+    {
+        return [] { return new QLabel(QStringLiteral("content")); };
+    }
+
+private Q_SLOTS:
+    void initTestCase() { murmela::AppearanceStore::shared().setSystemAppearance(&m_system); }
+    void cleanupTestCase() { murmela::AppearanceStore::shared().setSystemAppearance(nullptr); }
+
+    void baseAndTexture_data()
+    {
+        QTest::addColumn<NavigationSection>("section");
+        QTest::addColumn<UiTheme>("theme");
+        QTest::addColumn<bool>("systemDark");
+        QTest::addColumn<UiTexture>("texture");
+        QTest::newRow("mind, paper theme") << NavigationSection::Mind << UiTheme::Paper << false << UiTexture::None;
+        QTest::newRow("dark theme") << NavigationSection::Notes << UiTheme::Dark << false << UiTexture::None;
+        QTest::newRow("system theme, dark desktop")
+            << NavigationSection::Main << UiTheme::System << true << UiTexture::None;
+        QTest::newRow("system theme, light desktop")
+            << NavigationSection::Main << UiTheme::System << false << UiTexture::Subtle;
+        QTest::newRow("paper theme") << NavigationSection::Insights << UiTheme::Paper << false << UiTexture::Paper;
+        QTest::newRow("light theme") << NavigationSection::Settings << UiTheme::Light << false << UiTexture::Subtle;
+    }
+
+    void baseAndTexture()
+    {
+        QFETCH(NavigationSection, section);
+        QFETCH(UiTheme, theme);
+        QFETCH(bool, systemDark);
+        QFETCH(UiTexture, texture);
+        m_system.setDark(!systemDark);
+        murmela::AppearanceStore::shared().apply(theme);
+        AppShellView shell(section, label());
+        // A change of the desktop's mode reaches an open shell at once.
+        m_system.setDark(systemDark);
+        QCOMPARE(shell.dashboardTexture(), texture);
+        QCOMPARE(shell.textureOverlay()->texture(), texture);
+        QCOMPARE(shell.textureOverlay()->isVisibleTo(&shell), texture != UiTexture::None);
+        QCOMPARE(shell.baseColour(), QColor::fromRgbF(0.10f, 0.10f, 0.11f));
+    }
+
+    void appearingMakesTheSectionActiveAndFadesTheContentIn()
+    {
+        murmela::NavigationOrchestrator::shared().setActiveSection(NavigationSection::Main);
+        AppShellView shell(NavigationSection::Meetings, label());
+        shell.setReduceMotion(false);
+        QVERIFY(!shell.contentVisible());
+        QCOMPARE(shell.contentOpacity(), 0.0);
+        shell.show();
+        QCOMPARE(murmela::NavigationOrchestrator::shared().activeSection(), NavigationSection::Meetings);
+        QVERIFY(shell.contentVisible());
+        QCOMPARE(shell.navBar()->isVisible(), true);
+        QTRY_COMPARE(shell.contentOpacity(), 1.0);
+
+        // A change of section within the window hides the content at once and fades it again,
+        // without writing the active section.
+        shell.setSection(NavigationSection::Insights);
+        QVERIFY(shell.contentOpacity() < 1.0);
+        QCOMPARE(murmela::NavigationOrchestrator::shared().activeSection(), NavigationSection::Meetings);
+        QCOMPARE(shell.navBar()->activeSection(), NavigationSection::Insights);
+        QTRY_COMPARE(shell.contentOpacity(), 1.0);
+    }
+
+    void reducedMotionShowsTheContentAtOnce()
+    {
+        AppShellView shell(NavigationSection::Notes, label());
+        shell.setReduceMotion(true);
+        shell.show();
+        QCOMPARE(shell.contentOpacity(), 1.0);
+        shell.setSection(NavigationSection::Voice);
+        QCOMPARE(shell.contentOpacity(), 1.0);
+    }
+
+    void theMindWindowIsDarkWhileItsShellIsThere()
+    {
+        QWidget window;
+        const QColor before = window.palette().color(QPalette::Window);
+        auto *shell = new AppShellView(NavigationSection::Mind, label(), &window);
+        window.show();
+        QCOMPARE(window.palette().color(QPalette::Window), QColor::fromRgbF(0.10f, 0.10f, 0.11f));
+        QVERIFY(shell->navBar()->mindBrand());
+        delete shell;
+        QCOMPARE(window.palette().color(QPalette::Window), before);
+    }
+};
+
+QTEST_MAIN(TestAppShellView)
+#include "tst_appshellview.moc"

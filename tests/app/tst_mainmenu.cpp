@@ -1,0 +1,185 @@
+#include <QApplication>
+#include <QClipboard>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QtTest>
+
+#include "app/AppDelegate.h"
+#include "app/MainMenuBuilder.h"
+#include "app/SectionShortcutMap.h"
+#include "app/StatusMenuBuilder.h"
+#include "app/TopNavBar.h"
+#include "foundation/L10n/AppLanguageStore.h"
+#include "MenuWalk.h"
+#include "support/TempHome.h"
+
+using murmela::AppDelegate;
+namespace MainMenuBuilder = murmela::MainMenuBuilder;
+using murmela::NavigationSection;
+using murmela::WindowSlot;
+using namespace murmela::test;
+
+namespace {
+
+QString t(QStringView key)
+{
+    return murmela::AppLanguageStore::shared().t(key);
+}
+
+QMenu *topMenu(const QMenuBar &bar, const QString &title)
+{
+    QAction *opener = item(bar, title);
+    return opener ? opener->menu() : nullptr;
+}
+
+// Every key bound in `menu`, with the items that carry it; a key on two items is a fault.
+QStringList keysBoundTwice(const QWidget &menu, QMap<QString, QString> bound = {})
+{
+    QStringList faults;
+    walk(menu, [&](QAction *action, const QString &path) {
+        for (const QKeySequence &key : action->shortcuts()) {
+            const QString text = key.toString(QKeySequence::PortableText);
+            if (bound.contains(text))
+                faults.append(text + QStringLiteral(": ") + bound.value(text) + QStringLiteral(" and ") + path);
+            else
+                bound.insert(text, path);
+        }
+    });
+    return faults;
+}
+
+} // namespace
+
+class TestMainMenu : public QObject
+{
+    Q_OBJECT
+
+private:
+    TempHome m_home;
+
+private Q_SLOTS:
+    void fiveMenusInOrder()
+    {
+        AppDelegate app({});
+        const auto bar = MainMenuBuilder::build(app);
+        QCOMPARE(titles(*bar),
+            (QStringList {QApplication::applicationDisplayName(), t(u"menu.edit"), t(u"menu.navigate.title"),
+                t(u"menu.window.title"), t(u"menu.help.title")}));
+        // Without an update prompt the about item is followed by a separator.
+        const QStringList application = titles(*topMenu(*bar, QApplication::applicationDisplayName()));
+        QCOMPARE(application,
+            (QStringList {t(u"app.about"), QStringLiteral("-"), t(u"app.settings"), QStringLiteral("-"), t(u"app.hide"),
+                t(u"app.quit")}));
+        QCOMPARE(titles(*topMenu(*bar, t(u"menu.help.title"))),
+            (QStringList {t(u"menu.helpBrowseAll"), QStringLiteral("-"), t(u"menu.helpFirstDictation"),
+                t(u"menu.helpFirstNotebook"), t(u"menu.helpSyncOutbox")}));
+    }
+
+    void sectionKeysAndRecentActivity_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QKeySequence>("key");
+        QTest::newRow("dashboard") << t(u"menu.mainSettings") << QKeySequence(Qt::CTRL | Qt::Key_1);
+        QTest::newRow("dictionary") << t(u"app.dictionary") << QKeySequence(Qt::CTRL | Qt::Key_2);
+        QTest::newRow("snippets") << t(u"app.snippets") << QKeySequence(Qt::CTRL | Qt::Key_3);
+        QTest::newRow("recent activity") << t(u"app.recentActivity") << QKeySequence(Qt::CTRL | Qt::Key_4);
+        QTest::newRow("notes") << t(u"nav.rail.notes") << QKeySequence(Qt::CTRL | Qt::Key_5);
+        QTest::newRow("self") << t(u"nav.rail.self") << QKeySequence(Qt::CTRL | Qt::Key_6);
+        QTest::newRow("compose") << t(u"menu.compose") << QKeySequence(Qt::CTRL | Qt::Key_7);
+        QTest::newRow("graph") << t(u"menu.graph") << QKeySequence(Qt::CTRL | Qt::Key_8);
+        QTest::newRow("meetings") << t(u"nav.rail.meetings") << QKeySequence(Qt::CTRL | Qt::Key_9);
+        QTest::newRow("voice") << t(u"nav.rail.voice") << QKeySequence(Qt::CTRL | Qt::Key_0);
+        QTest::newRow("mind") << t(u"nav.rail.mind") << QKeySequence();
+    }
+
+    void sectionKeysAndRecentActivity()
+    {
+        QFETCH(QString, title);
+        AppDelegate app({});
+        const auto bar = MainMenuBuilder::build(app);
+        QAction *found = item(*topMenu(*bar, t(u"menu.navigate.title")), title);
+        QVERIFY2(found, qPrintable(title));
+        QTEST(found->shortcut(), "key");
+    }
+
+    void noKeyIsBoundTwice()
+    {
+        AppDelegate app({});
+        // The main menu, with the HUD commands that share its menu bar.
+        const auto bar = MainMenuBuilder::build(app);
+        QMap<QString, QString> hud;
+        for (int digit = 1; digit <= 9; ++digit)
+            hud.insert(murmela::hudCommandKey(digit).toString(QKeySequence::PortableText),
+                QStringLiteral("HUD command %1").arg(digit));
+        QCOMPARE(hud.size(), 9);
+        const QStringList mainFaults = keysBoundTwice(*bar, hud);
+        QVERIFY2(mainFaults.isEmpty(), qPrintable(mainFaults.join(u'\n')));
+        // The tray's menu, and the navigation bar's more menu.
+        const auto status = murmela::StatusMenuBuilder::build(app);
+        const QStringList statusFaults = keysBoundTwice(*status);
+        QVERIFY2(statusFaults.isEmpty(), qPrintable(statusFaults.join(u'\n')));
+        QWidget *window = app.windows().open(WindowSlot::Notes);
+        const auto *nav = window->findChild<murmela::TopNavBar *>();
+        QVERIFY(nav);
+        QVERIFY(keysBoundTwice(*nav->moreMenu()).isEmpty());
+        window->close();
+    }
+
+    void windowsGetTheMenuBarAndTheWindowMenuNamesTheOpenOnes()
+    {
+        AppDelegate app({});
+        QWidget *notes = app.windows().open(WindowSlot::Notes);
+        QWidget *mind = app.windows().open(WindowSlot::Mind);
+        mind->setWindowTitle(QString());
+        QWidget *meetings = app.windows().open(WindowSlot::Meetings);
+        meetings->hide();
+        QMenuBar *bar = MainMenuBuilder::installedBar(*notes);
+        QVERIFY(bar);
+        QVERIFY(notes->findChild<murmela::TopNavBar *>());
+        QMenu *windowMenu = topMenu(*bar, t(u"menu.window.title"));
+        Q_EMIT windowMenu->aboutToShow();
+        const QStringList shown = titles(*windowMenu);
+        QCOMPARE(shown.mid(shown.lastIndexOf(QStringLiteral("-")) + 1),
+            (QStringList {t(u"window.notes"), t(u"nav.rail.mind")}));
+        notes->close();
+        mind->close();
+        meetings->close();
+    }
+
+    void aLanguageChangeRetitlesWindowsAndMenus()
+    {
+        AppDelegate app({});
+        QWidget *notes = app.windows().open(WindowSlot::Notes);
+        app.setUILanguage(murmela::AppLanguage::De);
+        QCOMPARE(notes->windowTitle(), t(u"window.notes"));
+        QCOMPARE(t(u"menu.edit"), QStringLiteral("Bearbeiten"));
+        QVERIFY(item(*MainMenuBuilder::installedBar(*notes), QStringLiteral("Bearbeiten")));
+        app.setUILanguage(murmela::AppLanguage::En);
+        QCOMPARE(notes->windowTitle(), QStringLiteral("Notes"));
+        notes->close();
+    }
+
+    void copyReachesTheFocusedField()
+    {
+        AppDelegate app({});
+        QWidget *notes = app.windows().open(WindowSlot::Notes);
+        auto *field = new QLineEdit(QStringLiteral("dictated text"), notes);
+        field->show();
+        QApplication::setActiveWindow(notes);
+        field->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), field);
+        field->selectAll();
+        QMenu *edit = topMenu(*MainMenuBuilder::installedBar(*notes), t(u"menu.edit"));
+        item(*edit, t(u"menu.copy"))->trigger();
+        QTRY_COMPARE(QApplication::clipboard()->text(), QStringLiteral("dictated text"));
+        field->deselect();
+        field->setCursorPosition(field->text().size());
+        QApplication::clipboard()->setText(QStringLiteral(" again"));
+        item(*edit, t(u"menu.paste"))->trigger();
+        QTRY_COMPARE(field->text(), QStringLiteral("dictated text again"));
+        notes->close();
+    }
+};
+
+QTEST_MAIN(TestMainMenu)
+#include "tst_mainmenu.moc"

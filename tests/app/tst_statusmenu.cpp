@@ -1,0 +1,227 @@
+#include <QMenu>
+#include <QtTest>
+
+#include "account/AuthStore.h"
+#include "account/AuthTokenStorage.h"
+#include "app/AppDelegate.h"
+#include "app/MenuBarCompactLayout.h"
+#include "app/StatusMenuBuilder.h"
+#include "foundation/L10n/AppLanguageStore.h"
+#include "MenuWalk.h"
+#include "support/FakeTokens.h"
+#include "support/TempHome.h"
+#include "support/TestCoro.h"
+
+using murmela::AppConfig;
+using murmela::AppDelegate;
+using murmela::HotkeyBinding;
+using murmela::HotkeyHoldKind;
+using murmela::HotkeyMode;
+using murmela::HotkeyTrigger;
+using namespace murmela::test;
+
+namespace {
+
+QString t(QStringView key)
+{
+    return murmela::AppLanguageStore::shared().t(key);
+}
+
+QMenu *submenuOf(const QMenu &menu, QStringView key)
+{
+    QAction *opener = item(menu, t(key));
+    return opener ? opener->menu() : nullptr;
+}
+
+} // namespace
+
+class TestStatusMenu : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void signedOutMenu()
+    {
+        TempHome home;
+        AppDelegate app({});
+        const auto menu = murmela::StatusMenuBuilder::build(app);
+        const QStringList shown = titles(*menu);
+        // The status line names the binding in force (fn by default) and the engine.
+        QString line = t(u"menu.holdHotkey");
+        line.replace(line.indexOf(QLatin1String("%@")), 2, QStringLiteral("fn"));
+        line.replace(line.indexOf(QLatin1String("%@")), 2, t(u"engine.auto"));
+        QCOMPARE(shown.first(), line);
+        QVERIFY(!menu->actions().first()->isEnabled());
+        QCOMPARE(shown.mid(1),
+            (QStringList {t(u"menu.signIn"), QStringLiteral("-"), t(u"menu.dictation.title"), t(u"menu.sections.title"),
+                t(u"menu.open.tools"), t(u"menu.settings.title"), t(u"menu.help.title"), QStringLiteral("-"),
+                t(u"menu.quit")}));
+        // Every submenu carries the title of its item.
+        walk(*menu, [](QAction *action, const QString &) {
+            if (action->menu())
+                QCOMPARE(action->menu()->title(), action->text());
+        });
+
+        // Signed out: one separator between the language submenu and launch at login.
+        const QStringList settings = titles(*submenuOf(*menu, u"menu.settings.title"));
+        const qsizetype language = settings.indexOf(t(u"menu.language"));
+        QCOMPARE(settings.mid(language, 3),
+            (QStringList {t(u"menu.language"), QStringLiteral("-"), t(u"menu.launchAtLogin")}));
+        // The status menu's recent-activity item has no key.
+        QVERIFY(item(*submenuOf(*menu, u"menu.open.tools"), t(u"app.recentActivity"))->shortcut().isEmpty());
+        // Commands of features this version lacks say so instead of pretending.
+        QAction *compose = item(*submenuOf(*menu, u"menu.open.tools"), t(u"menu.composeFromSelection"));
+        QVERIFY(!compose->isEnabled());
+        QCOMPARE(compose->toolTip(), t(u"menu.notAvailableYet"));
+    }
+
+    void signedInMenuHasTheAccountAndSyncItems()
+    {
+        TempHome home;
+        murmela::AuthTokenStorage::saveToFile(
+            {fakeAccessToken(3600), QStringLiteral("refresh"), QStringLiteral("someone@example.com")});
+        AppDelegate app({});
+        runTask(app.authStore().restored());
+        QVERIFY(app.authStore().isLoggedIn());
+        const auto menu = murmela::StatusMenuBuilder::build(app);
+        QMenu *account = item(*menu, QStringLiteral("someone@example.com"))->menu();
+        QVERIFY(account);
+        QCOMPARE(titles(*account),
+            (QStringList {QStringLiteral("someone@example.com"), t(u"menu.signedIn"), QStringLiteral("-"),
+                t(u"menu.openHub"), t(u"menu.notificationsCenter"), t(u"menu.signOut")}));
+        QVERIFY(titles(*submenuOf(*menu, u"menu.settings.title")).contains(t(u"menu.syncNow")));
+        QVERIFY(app.statusMenuSignature().startsWith(QStringLiteral("1|someone@example.com|")));
+    }
+
+    void accountRootTitle_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("shown");
+        const QString twentySix = QString(21, u'a') + QStringLiteral("@x.io");
+        const QString twentySeven = QString(22, u'a') + QStringLiteral("@x.io");
+        QTest::newRow("26 characters") << twentySix << twentySix;
+        QTest::newRow("27 characters") << twentySeven << twentySeven.left(23) + QStringLiteral("…");
+        QTest::newRow("empty") << QString() << t(u"menu.account");
+        // Characters as the user sees them: an accented letter written as two code points is one.
+        const QString accented = QString(26, u'e') + QStringLiteral("e\u0301");
+        QTest::newRow("combining marks count once")
+            << QString(25, u'e') + QStringLiteral("e\u0301") << QString(25, u'e') + QStringLiteral("e\u0301");
+        QTest::newRow("27 with a combining mark") << accented << QString(23, u'e') + QStringLiteral("…");
+    }
+
+    void accountRootTitle()
+    {
+        QFETCH(QString, title);
+        QTEST(murmela::MenuBarCompactLayout::accountRootTitle(title), "shown");
+    }
+
+    void signatureFields_data()
+    {
+        QTest::addColumn<AppConfig>("config");
+        QTest::addColumn<QString>("hotkey");
+        QTest::addColumn<QString>("shortcuts");
+        AppConfig legacy;
+        legacy.dictationHotkey.reset();
+        legacy.hotkey = HotkeyMode::ControlSpace;
+        legacy.handsFreeEnabled = true;
+        legacy.handsFreeHotkey.reset();
+        legacy.pasteLastHotkey.reset();
+        legacy.cancelHotkey.reset();
+        QTest::newRow("legacy control-space, shortcuts unset")
+            << legacy << QStringLiteral("chord|49|262144|hold") << QStringLiteral("true|49|8388608|9|1310720|53|0");
+        AppConfig tap = legacy;
+        tap.dictationHotkey = HotkeyBinding {HotkeyHoldKind::Chord, 9, 0x100000, HotkeyTrigger::Tap};
+        tap.handsFreeHotkey = HotkeyBinding {HotkeyHoldKind::Chord, 49, 8388608, HotkeyTrigger::Tap};
+        // Only key code and modifiers of the action shortcuts count, not their trigger.
+        QTest::newRow("tap binding, hands-free trigger changed")
+            << tap << QStringLiteral("chord|9|1048576|tap") << QStringLiteral("true|49|8388608|9|1310720|53|0");
+    }
+
+    void signatureFields()
+    {
+        QFETCH(AppConfig, config);
+        QTEST(murmela::StatusMenuSignature::menuHotkeyBindingSignature(config), "hotkey");
+        QTEST(murmela::StatusMenuSignature::actionShortcutsSignature(config), "shortcuts");
+        murmela::StatusMenuInputs inputs;
+        inputs.config = config;
+        inputs.latestVersion = QStringLiteral("2.0");
+        const QStringList fields = murmela::StatusMenuSignature::statusMenuSignature(inputs).split(u'|');
+        // 13 fields, of which the hotkey has four and the shortcuts seven.
+        QCOMPARE(fields.size(), 13 + 3 + 6);
+        QCOMPARE(fields.mid(0, 4), (QStringList {QStringLiteral("0"), QString(), QString(), QStringLiteral("auto")}));
+        QCOMPARE(fields.mid(15),
+            (QStringList {QStringLiteral("en"), QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0"),
+                QStringLiteral("0"), QStringLiteral("2.0"), QString()}));
+    }
+
+    void refreshOnlyWhenTheSignatureChangesUnlessForced()
+    {
+        TempHome home;
+        AppDelegate app({});
+        app.bumpStatusMenuIfNeeded(false);
+        const qint64 first = app.menuState().revision();
+        QCOMPARE(first, 1);
+        app.bumpStatusMenuIfNeeded(false);
+        QCOMPARE(app.menuState().revision(), first);
+        app.bumpStatusMenuIfNeeded(true);
+        QCOMPARE(app.menuState().revision(), first + 1);
+        app.configStore().config().engineMode = murmela::EngineMode::Local;
+        app.bumpStatusMenuIfNeeded(false);
+        QCOMPARE(app.menuState().revision(), first + 2);
+        QVERIFY(app.lastStatusMenuSignature().contains(QStringLiteral("|local|")));
+    }
+
+    void engineChoiceIsSavedAndRebuilds()
+    {
+        TempHome home;
+        AppDelegate app({});
+        const auto menu = murmela::StatusMenuBuilder::build(app);
+        QMenu *engine = submenuOf(*submenuOf(*menu, u"menu.settings.title"), u"menu.engineMode");
+        QCOMPARE(titles(*engine), (QStringList {t(u"engine.auto"), t(u"engine.cloud"), t(u"engine.local")}));
+        QVERIFY(engine->actions().at(0)->isChecked());
+        const qint64 before = app.menuState().revision();
+        engine->actions().at(1)->trigger();
+        QTRY_COMPARE(app.configStore().config().engineMode, murmela::EngineMode::Cloud);
+        QTRY_VERIFY(app.menuState().revision() > before);
+        murmela::ConfigStore reread;
+        QCOMPARE(reread.config().engineMode, murmela::EngineMode::Cloud);
+    }
+
+    void hotkeySubmenu_data()
+    {
+        QTest::addColumn<std::optional<HotkeyBinding>>("binding");
+        QTest::addColumn<HotkeyMode>("legacy");
+        QTest::addColumn<int>("checked");
+        QTest::addColumn<bool>("customLine");
+        QTest::newRow("legacy right option") << std::optional<HotkeyBinding>() << HotkeyMode::RightOption << 1 << false;
+        QTest::newRow("custom chord with command")
+            << std::optional(HotkeyBinding {HotkeyHoldKind::Chord, 2, 0x100000, HotkeyTrigger::Hold}) << HotkeyMode::Fn
+            << -1 << true;
+    }
+
+    void hotkeySubmenu()
+    {
+        QFETCH(std::optional<HotkeyBinding>, binding);
+        QFETCH(HotkeyMode, legacy);
+        QFETCH(int, checked);
+        QFETCH(bool, customLine);
+        TempHome home;
+        AppDelegate app({});
+        app.configStore().config().dictationHotkey = binding;
+        app.configStore().config().hotkey = legacy;
+        const auto menu = murmela::StatusMenuBuilder::build(app);
+        QMenu *hotkey = submenuOf(*submenuOf(*menu, u"menu.settings.title"), u"menu.hotkey");
+        QList<QAction *> items = hotkey->actions();
+        if (customLine) {
+            QVERIFY(!items.first()->isEnabled());
+            QCOMPARE(items.first()->text(), binding->displayName());
+            items.removeFirst();
+        }
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(items.at(i)->isChecked(), i == checked);
+        QCOMPARE(items.last()->text(), t(u"menu.customHotkey"));
+    }
+};
+
+QTEST_MAIN(TestStatusMenu)
+#include "tst_statusmenu.moc"
