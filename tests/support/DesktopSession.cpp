@@ -137,8 +137,10 @@ bool DesktopSession::startAccessibilityBus()
 
 bool DesktopSession::startWindowManager()
 {
-    // Under load a window manager now and then never takes the display; a second one does.
-    for (int attempt = 1; attempt <= 2; ++attempt) {
+    // Now and then, with other desktops starting beside it, openbox ends at once (status 1, no
+    // word why); a new one then takes the display.
+    constexpr int attempts = 3;
+    for (int attempt = 1; attempt <= attempts; ++attempt) {
         m_openbox.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         endWithTest(m_openbox);
         m_openbox.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
@@ -146,15 +148,20 @@ bool DesktopSession::startWindowManager()
             m_error = QStringLiteral("openbox did not start: ") + m_openbox.errorString();
             return false;
         }
-        if (waitUntil(hasWindowManager)) {
+        // waitForFinished(0) lets the process notice its child's end without an event loop.
+        bool ended = false;
+        const bool managed = waitUntil([&] {
+            ended = ended || m_openbox.waitForFinished(0);
+            return ended || hasWindowManager();
+        }) && !ended;
+        if (managed) {
             m_error.clear();
             return true;
         }
-        m_error = QStringLiteral("openbox did not manage the display (no _NET_SUPPORTING_WM_CHECK; ")
-            + (m_openbox.state() == QProcess::NotRunning
-                    ? QStringLiteral("openbox ended with status %1)").arg(m_openbox.exitCode())
-                    : QStringLiteral("openbox still running)"));
-        qWarning("%s, attempt %d", qPrintable(m_error), attempt);
+        m_error = ended
+            ? QStringLiteral("openbox ended with status %1 before it managed the display").arg(m_openbox.exitCode())
+            : QStringLiteral("openbox did not manage the display (no _NET_SUPPORTING_WM_CHECK)");
+        qWarning("%s (attempt %d of %d)", qPrintable(m_error), attempt, attempts);
         m_openbox.kill();
         m_openbox.waitForFinished(3000);
     }
