@@ -16,6 +16,7 @@
 #include "dictation/session/AudioFeedback.h"
 #include "dictation/session/DictationCoordinator.h"
 #include "dictation/session/DictationDelivery.h"
+#include "dictation/session/DictationRuntimeGuard.h"
 #include "dictation/session/EngineTranscription.h"
 #include "dictation/session/RecordingSessionSteps.h"
 #include "platform/KeyEventSource.h"
@@ -40,8 +41,8 @@ CoordinatorDictation::CoordinatorDictation(ConfigStore &configStore, AuthStore &
     m_insertion = std::make_unique<TextInsertionService>(
         *m_platform.accessibility, *m_pasteTargets, *m_pasteboard, clipboard, m_platform.keyboard.get());
     m_targets = std::make_unique<DictationTargetTracker>(*m_collector, *m_pasteTargets, *m_insertion);
-    m_delivery = std::make_unique<DictationDelivery>(*m_insertion, *m_targets);
     m_cloud = std::make_shared<CloudEngineClient>();
+    m_delivery = std::make_unique<DictationDelivery>(*m_insertion, *m_targets, m_cloud);
     TextInsertionService *insertionService = m_insertion.get();
     PermissionsStore::setAccessibilityTrustedCheck([insertionService] { return insertionService->isTrusted(); });
 
@@ -75,6 +76,7 @@ CoordinatorDictation::CoordinatorDictation(ConfigStore &configStore, AuthStore &
 CoordinatorDictation::~CoordinatorDictation()
 {
     // The coordinator first: what it still runs uses everything below.
+    m_runtimeGuard.reset();
     m_coordinator.reset();
     PermissionsStore::setAccessibilityTrustedCheck({});
     AudioFeedback::shared().setOutputs(nullptr, nullptr);
@@ -85,6 +87,9 @@ void CoordinatorDictation::start()
     // Where text goes when a window of ours has the focus: the application used before it.
     m_pasteTargets->install();
     m_coordinator->start();
+    if (!m_runtimeGuard)
+        m_runtimeGuard = std::make_unique<DictationRuntimeGuard>();
+    m_runtimeGuard->start(m_coordinator.get());
 }
 
 void CoordinatorDictation::stop()

@@ -15,6 +15,7 @@ class ConfigStore;
 class ContextCollector;
 class DictationCoordinator;
 class DictationDelivery;
+class DictationRuntimeGuard;
 class DictationTargetTracker;
 class KeyEventSource;
 class PasteTargetTracker;
@@ -56,6 +57,7 @@ private:
     std::unique_ptr<DictationDelivery> m_delivery;
     std::shared_ptr<CloudEngineClient> m_cloud;
     std::unique_ptr<DictationCoordinator> m_coordinator;
+    std::unique_ptr<DictationRuntimeGuard> m_runtimeGuard;
 };
 
 } // namespace murmela

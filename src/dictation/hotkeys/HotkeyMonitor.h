@@ -44,6 +44,8 @@ public:
     const HotkeyBinding &binding() const { return m_binding; }
     bool isHeld() const { return m_isHeld; }
     bool isCaptureActive() const { return m_isCaptureActive; }
+    /// Whether the event tap is installed: without one no key reaches the hotkey.
+    bool hasEventTap() const { return m_tapInstalled; }
     bool eventTapUnavailable() const { return m_eventTapUnavailable; }
     int eventTapFailStreak() const { return m_eventTapFailStreak; }
     int tapDisabledRecoveryCount() const { return m_tapDisabledRecoveryCount; }

@@ -7,6 +7,7 @@
 #include "dictation/audio/PermissionsStore.h"
 #include "dictation/insertion/DictationTargetTracker.h"
 #include "dictation/session/AudioFeedback.h"
+#include "dictation/session/DictationDiagnostics.h"
 #include "dictation/session/DictationNotify.h"
 #include "dictation/session/LoggingRecordingHUD.h"
 #include "dictation/session/NotesCaptureRecovery.h"
@@ -93,6 +94,24 @@ void DictationCoordinator::removeEscapeMonitor()
 {
     if (m_cancelKey.isActive() || !m_cancelKey.registrations().isEmpty())
         m_cancelKey.stop();
+}
+
+void DictationCoordinator::startNoteCapture(std::function<void(const std::optional<QString> &)> onResult)
+{
+    if (isRecording || isProcessing) {
+        notify(MurmelaNotificationCategory::DictationIssues, t(u"notify.busy.title"), t(u"notify.busy.body"));
+        if (onResult)
+            onResult(std::nullopt);
+        return;
+    }
+    noteCaptureHandler = std::move(onResult);
+    isNoteCapture = true;
+    isHandsFreeSession = true;
+    isManualTest = false;
+    testBlockedHandler = nullptr;
+    notify(MurmelaNotificationCategory::Tips, t(u"hud.hover.voiceNote"), t(u"hud.hover.idleHint"));
+    MurmelaLog::info(QStringLiteral("Voice note capture started — tap mic to finish; hold fn for paste dictation"));
+    beginRecording();
 }
 
 void DictationCoordinator::completeNoteCapture(const std::optional<QString> &text, const QString &reason)
@@ -571,8 +590,8 @@ void DictationCoordinator::refreshRecordingHUDIdleMode()
 
 void DictationCoordinator::logDiagnostic(const QString &event, const QString &detail)
 {
-    MurmelaLog::info(QStringLiteral("[") + event + QStringLiteral("] ") + detail);
-    HotkeyHealthStore::shared().setLastDiagnostic(event, detail);
+    if (const std::optional<DictationDiagnosticEvent> known = fromRaw<DictationDiagnosticEvent>(event))
+        DictationDiagnostics::log(*known, detail);
 }
 
 } // namespace murmela

@@ -93,6 +93,9 @@ public:
     /// The phase the flags give, first match: recording, transcribing, awaiting the microphone, idle.
     DictationPhase phase() const;
 
+    /// Starts a hands-free voice note whose text goes to `onResult` instead of a field; refused
+    /// (with no text) while a recording or its processing runs.
+    void startNoteCapture(std::function<void(const std::optional<QString> &)> onResult);
     /// The one end of every voice-note session, with its text or without; clears the note's
     /// recovery entry when the note was saved or the user discarded it.
     void completeNoteCapture(const std::optional<QString> &text, const QString &reason);

@@ -19,6 +19,7 @@
 #include "dictation/insertion/TextInsertionService.h"
 #include "dictation/session/AudioFeedback.h"
 #include "dictation/session/DictationCoordinator.h"
+#include "dictation/session/DictationDiagnostics.h"
 #include "dictation/session/DictationNotify.h"
 #include "dictation/session/LastTranscriptStore.h"
 #include "foundation/L10n/AppLanguageStore.h"
@@ -42,8 +43,8 @@ QString flag(bool value)
 
 void diagnostic(const QString &event, const QString &detail)
 {
-    MurmelaLog::info(QStringLiteral("[") + event + QStringLiteral("] ") + detail);
-    HotkeyHealthStore::shared().setLastDiagnostic(event, detail);
+    if (const std::optional<DictationDiagnosticEvent> known = fromRaw<DictationDiagnosticEvent>(event))
+        DictationDiagnostics::log(*known, detail);
 }
 
 // Blocks the calling worker; never the main thread.
@@ -60,21 +61,12 @@ QCoro::Task<void> sleepMs(int ms)
 
 } // namespace
 
-DictationDelivery::DictationDelivery(TextInsertionService &insertion, DictationTargetTracker &targets)
+DictationDelivery::DictationDelivery(
+    TextInsertionService &insertion, DictationTargetTracker &targets, std::shared_ptr<CloudEngineClient> cloud)
     : m_insertion(insertion)
     , m_targets(targets)
+    , m_cloud(std::move(cloud))
 {
-}
-
-QCoro::Task<void> DictationDelivery::insertResult(
-    DictationCoordinator &coordinator, RecordingToTranscribe recording, TranscriptionOutcome outcome)
-{
-    QPointer<DictationCoordinator> c(&coordinator);
-    co_await deliverPolishedText(coordinator, outcome.polished, recording.config, recording.session, false, {});
-    if (!c)
-        co_return;
-    // The history keeps what reached the user, delivered or left on the clipboard.
-    LocalDatabase::shared().insertHistory(outcome.engine, recording.appName, outcome.raw, outcome.polished);
 }
 
 QCoro::Task<bool> DictationDelivery::fieldShows(QString text)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+#include <memory>
 #include <optional>
 
 #include <QString>
@@ -12,6 +14,7 @@
 
 namespace murmela {
 
+class CloudEngineClient;
 class DictationCoordinator;
 class DictationTargetTracker;
 class TextInsertionService;
@@ -24,11 +27,25 @@ class TextInsertionService;
 class DictationDelivery final
 {
 public:
-    DictationDelivery(TextInsertionService &insertion, DictationTargetTracker &targets);
+    DictationDelivery(TextInsertionService &insertion, DictationTargetTracker &targets,
+        std::shared_ptr<CloudEngineClient> cloud = nullptr);
 
-    /// Delivers a transcribed recording and books it in the history.
+    /// Routes a transcribed recording: a spoken note or reminder, a spoken transform of the
+    /// selection, or text delivered to the target; keeps its history row, voice-library item and
+    /// insight event, and starts the syncs, capture routing and learning. Never throws.
     QCoro::Task<void> insertResult(
         DictationCoordinator &coordinator, RecordingToTranscribe recording, TranscriptionOutcome outcome);
+    /// Hands a spoken note or reminder to the application, unless the session moved on.
+    void deliverVoiceIntentNote(DictationCoordinator &coordinator, const QString &text, quint64 sessionID);
+    void deliverVoiceIntentReminder(DictationCoordinator &coordinator, const QString &text, quint64 sessionID);
+    /// Rewrites `selection` by `command` through the service and replaces it in the target;
+    /// throws the token's and the service's errors.
+    QCoro::Task<void> deliverVoiceTransform(DictationCoordinator &coordinator, QString selection, QString command,
+        AppConfig config, DictationContextPayload context, QString appName, quint64 sessionID);
+
+    /// Where spoken notes and reminders go (the application's notes); unset: nowhere.
+    std::function<void(const QString &body)> ingestVoiceIntentNote;
+    std::function<void(const QString &spokenBody)> ingestVoiceIntentReminder;
 
     /// Delivers `text`; without `sessionID` the session guards are skipped (self-tests).
     QCoro::Task<void> deliverPolishedText(DictationCoordinator &coordinator, QString text, AppConfig config,
@@ -48,9 +65,11 @@ private:
     bool replaceSelectionNow(const QString &text, PasteMethod method, const std::optional<QString> &target,
         const std::optional<qint64> &window, const std::optional<TextSelectionSnapshot> &selection) const;
     QCoro::Task<bool> fieldShows(QString text);
+    void deliverVoiceIntent(DictationCoordinator &coordinator, const QString &text, quint64 sessionID, bool reminder);
 
     TextInsertionService &m_insertion;
     DictationTargetTracker &m_targets;
+    std::shared_ptr<CloudEngineClient> m_cloud;
 };
 
 } // namespace murmela

@@ -4,13 +4,20 @@
 #include <QStringList>
 
 #include "dictation/hotkeys/HotkeyHealthStore.h"
+#include "dictation/insertion/ClipboardMonitor.h"
+#include "dictation/insertion/ContextCollector.h"
+#include "dictation/insertion/DictationTargetTracker.h"
+#include "dictation/insertion/PasteTargetTracker.h"
+#include "dictation/insertion/TextInsertionService.h"
 #include "dictation/session/AudioFeedback.h"
 #include "dictation/session/DictationCoordinator.h"
 #include "dictation/session/DictationSessionSteps.h"
 #include "dictation/session/RecordingHUD.h"
 #include "platform/FeedbackOutput.h"
+#include "platform/Pasteboard.h"
 #include "foundation/MurmelaNotifier.h"
 #include "platform/UserNotificationCenter.h"
+#include "support/FakeDesktop.h"
 #include "support/TempHome.h"
 
 namespace murmela::test {
@@ -129,6 +136,43 @@ struct SessionTestEnvironment
     HotkeyHealthStore health;
     std::shared_ptr<FakeSoundPlayer> sounds = std::make_shared<FakeSoundPlayer>();
     std::shared_ptr<RecordingNotificationCenter> notifications = std::make_shared<RecordingNotificationCenter>();
+};
+
+class MemoryPasteboard final : public Pasteboard
+{
+public:
+    int writes = 0;
+    void setText(const QString &text) override
+    {
+        ++writes;
+        m_text = text;
+    }
+    QString text() override { return m_text; }
+
+private:
+    QString m_text;
+};
+
+// A desktop held in memory with one editor in front, its field showing "Dear Ann, ", and the
+// insertion and target tracking over it.
+struct DeliveryDesktop
+{
+    DeliveryDesktop()
+    {
+        workspace.running = {editor};
+        workspace.front = editor;
+        accessibility.setField(QStringLiteral("Dear Ann, "), 10, 0);
+    }
+
+    FakeAccessibility accessibility;
+    FakeWorkspace workspace;
+    RunningApplication editor {QStringLiteral("org.example.Editor"), QStringLiteral("Editor"), 4242, 7};
+    MemoryPasteboard pasteboard;
+    ClipboardMonitor monitor;
+    PasteTargetTracker tracker {workspace, QStringLiteral("murmela")};
+    TextInsertionService insertion {accessibility, tracker, pasteboard, monitor, nullptr};
+    ContextCollector collector {accessibility, workspace};
+    DictationTargetTracker targets {collector, tracker, insertion};
 };
 
 } // namespace murmela::test

@@ -450,6 +450,40 @@ private Q_SLOTS:
         QCOMPARE(rig.coordinator->hotkey().binding(), expected);
         QVERIFY(test::loggedText().contains(u"Hotkey started: "_qs + expected.displayName() + u", ax=true, mic="_qs));
     }
+
+    // A voice note records hands-free and ends through its handler exactly once: refused while
+    // busy, with no text when the microphone is refused, with its text when delivered.
+    void voiceNotesEndThroughTheirHandlerOnce()
+    {
+        Rig rig;
+        QList<std::optional<QString>> results;
+        const auto handler = [&results](const std::optional<QString> &text) { results << text; };
+
+        rig.coordinator->isProcessing = true;
+        rig.coordinator->startNoteCapture(handler);
+        QCOMPARE(results, QList<std::optional<QString>> {std::nullopt});
+        QVERIFY(rig.steps->prepared.isEmpty());
+        QCOMPARE(rig.notifications->titles.size(), 1);
+        rig.coordinator->isProcessing = false;
+
+        results.clear();
+        rig.coordinator->startNoteCapture(handler);
+        QVERIFY(rig.coordinator->isNoteCapture);
+        QVERIFY(rig.coordinator->isHandsFreeSession);
+        QCOMPARE(rig.steps->prepared.size(), 1);
+        rig.coordinator->recordingStartFailed(
+            rig.coordinator->dictationSessionID, QStringLiteral("no mic"), {}, MurmelaNotificationCategory::Critical);
+        QCOMPARE(results, QList<std::optional<QString>> {std::nullopt});
+        QVERIFY(test::loggedText().contains(u"Note capture mic denied: no text"_qs));
+
+        results.clear();
+        rig.coordinator->startNoteCapture(handler);
+        rig.coordinator->completeNoteCapture(QStringLiteral("abc"), QStringLiteral("transcribed"));
+        rig.coordinator->completeNoteCapture(QStringLiteral("abc"), QStringLiteral("transcribed"));
+        QCOMPARE(results, QList<std::optional<QString>> {QStringLiteral("abc")});
+        QVERIFY(!rig.coordinator->isNoteCapture);
+        QVERIFY(test::loggedText().contains(u"Note capture transcribed: saved 3 chars"_qs));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestDictationCoordinator)

@@ -27,31 +27,12 @@ QString t(QStringView key)
     return AppLanguageStore::shared().t(key);
 }
 
-class MemoryPasteboard final : public Pasteboard
-{
-public:
-    int writes = 0;
-    void setText(const QString &text) override
-    {
-        ++writes;
-        m_text = text;
-    }
-    QString text() override { return m_text; }
-
-private:
-    QString m_text;
-};
-
 // A desktop held in memory with one editor in front, and a coordinator between deliveries.
-struct Rig : test::SessionTestEnvironment
+struct Rig : test::SessionTestEnvironment, test::DeliveryDesktop
 {
     Rig()
     {
         LocalDatabase::replaceShared(std::make_unique<LocalDatabase>(home.filePath(QStringLiteral(".murmela"))));
-        editor = RunningApplication {QStringLiteral("org.example.Editor"), QStringLiteral("Editor"), 4242, 7};
-        workspace.running = {editor};
-        workspace.front = editor;
-        accessibility.setField(QStringLiteral("Dear Ann, "), 10, 0);
         configStore.emplace();
         authStore = std::make_unique<AuthStore>(AuthTokenStorage(AuthTokenStorage::Backend::File));
         auto hudOwned = std::make_unique<test::FakeRecordingHUD>();
@@ -72,15 +53,6 @@ struct Rig : test::SessionTestEnvironment
         test::runTask(delivery.deliverPolishedText(*coordinator, text, configStore->config(), session, false, {}));
     }
 
-    test::FakeAccessibility accessibility;
-    test::FakeWorkspace workspace;
-    RunningApplication editor;
-    MemoryPasteboard pasteboard;
-    ClipboardMonitor monitor;
-    PasteTargetTracker tracker {workspace, QStringLiteral("murmela")};
-    TextInsertionService insertion {accessibility, tracker, pasteboard, monitor, nullptr};
-    ContextCollector collector {accessibility, workspace};
-    DictationTargetTracker targets {collector, tracker, insertion};
     DictationDelivery delivery {insertion, targets};
     std::optional<ConfigStore> configStore;
     std::unique_ptr<AuthStore> authStore;

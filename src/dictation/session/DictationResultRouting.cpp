@@ -1,0 +1,397 @@
+#include "dictation/session/DictationDelivery.h"
+
+#include <algorithm>
+#include <chrono>
+
+#include <QDir>
+#include <QJsonObject>
+#include <QLocale>
+#include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <QCoro/QCoroFuture>
+#include <QCoro/QCoroTimer>
+
+#include "account/AccountHttp.h"
+#include "account/AuthStore.h"
+#include "account/OrchestrationClient.h"
+#include "base/Coro.h"
+#include "base/Dates.h"
+#include "base/MurmelaLog.h"
+#include "base/NotificationCenter.h"
+#include "base/UserDefaults.h"
+#include "dictation/cloud/CloudEngineClient.h"
+#include "dictation/insertion/DictationTargetTracker.h"
+#include "dictation/insertion/TextInsertionService.h"
+#include "dictation/session/CaptureRouterService.h"
+#include "dictation/session/DictationCoordinator.h"
+#include "dictation/session/DictationNotify.h"
+#include "dictation/session/DictionaryLearning.h"
+#include "dictation/session/InsightsAnalytics.h"
+#include "dictation/session/SpokenPunctHint.h"
+#include "dictation/session/VoiceLibraryServices.h"
+#include "foundation/L10n/AppLanguageStore.h"
+#include "foundation/UUIDv7.h"
+#include "mind/MindHost.h"
+#include "storage/LocalDatabase.h"
+
+namespace murmela {
+
+namespace {
+
+constexpr const char *kVoiceLibraryDidChange = "murmela.voiceLibrary.didChange";
+constexpr const char *kTextOnlyKey = "murmela.voice.text_only";
+constexpr double kPolishFixesSeconds = 1.35;
+constexpr double kSpokenPunctHintSeconds = 2.4;
+constexpr double kOrchestrationHintSeconds = 2.2;
+constexpr double kTransformErrorSeconds = 2.5;
+
+QString t(QStringView key)
+{
+    return AppLanguageStore::shared().t(key);
+}
+
+// What the record task works from: copies, so that the session may move on meanwhile.
+struct RecordInput
+{
+    std::optional<QString> wavPath;
+    QString raw;
+    QString polished;
+    QString engine;
+    QString appName;
+    VoiceItemSource source = VoiceItemSource::Hotkey;
+    QString language;
+    bool isNoteCapture = false;
+    std::optional<QDateTime> startedAt;
+    DictationContextPayload payload;
+};
+
+void saveVoiceItem(const RecordInput &in)
+{
+    VoiceLibraryServices &voice = VoiceLibraryServices::shared();
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    VoiceItem item;
+    item.id = UUIDv7::generate(now);
+    item.createdAt = now;
+    item.updatedAt = now;
+    if (!UserDefaults::shared().boolValue(QString::fromLatin1(kTextOnlyKey)) && in.wavPath) {
+        try {
+            const IngestedAudio audio = voice.ingestWAV(*in.wavPath, item.id);
+            item.audioRelpath = audio.relpath;
+            item.durationMS = audio.durationMS;
+            item.audioSHA256 = audio.sha256;
+            item.mime = audio.mime;
+            item.waveformJSON = voice.waveformJSON(QDir(voice.directoryPath()).filePath(audio.relpath));
+            item.audioMissing = false;
+        } catch (const std::exception &error) {
+            MurmelaLog::info(QStringLiteral("VoiceLibrary: audio ingest failed — ") + QString::fromUtf8(error.what()));
+        }
+    }
+    item.rawText = in.raw;
+    item.polishedText = in.polished;
+    item.language = in.language;
+    item.engine = in.engine;
+    item.appName = in.appName;
+    item.source = in.source;
+    item.cloudID = item.id;
+    if (!voice.insert(item))
+        return;
+    voice.run(QStringLiteral("UPDATE voice_transcript_versions SET is_active = 0 WHERE voice_id = ?;"),
+        QVariantList {QVariant(item.id)});
+    const bool versioned = voice.run(
+        QStringLiteral("INSERT INTO voice_transcript_versions (id, voice_id, kind, raw_text, polished_text, "
+                       "created_at, is_active)\nVALUES (?,?,?,?,?,?,?);"),
+        QVariantList {QVariant(UUIDv7::generate(now)), QVariant(item.id), QVariant(QStringLiteral("stt")),
+            QVariant(in.raw), QVariant(in.polished), QVariant(Dates::toIso8601(now)), QVariant(qint64(1))});
+    if (versioned) {
+        if (std::optional<VoiceItem> stored = voice.item(item.id)) {
+            stored->rawText = in.raw;
+            stored->polishedText = in.polished;
+            stored->updatedAt = QDateTime::currentDateTimeUtc();
+            voice.insert(*stored);
+        }
+    }
+    NotificationCenter::shared().post(
+        QString::fromLatin1(kVoiceLibraryDidChange), {{QStringLiteral("object"), item.id}});
+    MurmelaLog::info(QStringLiteral("VoiceLibrary: saved %1 audio=%2 dur=%3ms")
+                         .arg(item.id, item.audioMissing ? QStringLiteral("false") : QStringLiteral("true"))
+                         .arg(item.durationMS.value_or(0)));
+}
+
+// The voice-library item, the day's voice note and the insight event; on a worker thread.
+void runRecords(const RecordInput &in)
+{
+    if (VoiceLibraryServices::shouldPersist(VoiceLibraryServices::preferredBody(in.raw, in.polished)))
+        saveVoiceItem(in);
+    if (!in.isNoteCapture)
+        VoiceLibraryServices::shared().saveDictationIfNeeded(in.raw, in.polished);
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const qint64 durationMS = std::max<qint64>(0, in.startedAt.value_or(now).msecsTo(now));
+    const InsightsFixCounts fixes = InsightsAnalytics::countFixes(in.raw, in.polished, in.payload.dictionary, 0);
+    const QString bundleId = in.payload.app.bundleId;
+    LocalDatabase::shared().insertInsightsEvent(durationMS, InsightsAnalytics::countWords(in.polished),
+        InsightsAnalytics::countWords(in.raw), fixes, bundleId, in.appName,
+        InsightsAnalytics::category(bundleId, in.appName), in.engine);
+}
+
+QCoro::Task<void> syncHistoryTask(QPointer<AuthStore> auth, QString baseURL)
+{
+    MindHost *host = MindHost::installed();
+    if (!auth || !host)
+        co_return;
+    QString token;
+    try {
+        token = co_await auth->validAccessToken(baseURL);
+    } catch (...) {
+        co_return;
+    }
+    co_await host->syncHistory(baseURL, token);
+}
+
+QCoro::Task<void> routeCaptureTask(QPointer<DictationCoordinator> coordinator, QString baseURL, QString polished,
+    QString bundleId, QString displayName, QString eventID, bool privateMode)
+{
+    if (!coordinator)
+        co_return;
+    QString token;
+    try {
+        token = co_await coordinator->authStore().validAccessToken(baseURL);
+    } catch (...) {
+        co_return;
+    }
+    if (!coordinator)
+        co_return;
+    co_await CaptureRouterService::shared().maybeRouteDictation(
+        polished, bundleId, baseURL, token, &coordinator->hud());
+    // In the private mode the event tells that a dictation happened, never what was said.
+    QJsonObject payload {{QStringLiteral("app_name"), displayName}};
+    if (!privateMode)
+        payload.insert(QStringLiteral("text"), polished);
+    const QString type = QStringLiteral("capture.dictation");
+    const std::optional<QString> id = eventID;
+    const std::optional<OrchestrationClient::EmitResult> answer
+        = co_await OrchestrationClient::emit(baseURL, token, type, id, payload, privateMode);
+    if (!coordinator || !answer || answer->armed != true || !answer->matched || *answer->matched <= 0)
+        co_return;
+    const qint64 matched = *answer->matched;
+    const QString text = matched == 1
+        ? t(u"hud.orchestrationHint")
+        : QString(t(u"hud.orchestrationHint.count"))
+              .replace(QLatin1String("%d"), QLocale(toRaw(AppLanguageStore::shared().current())).toString(matched));
+    coordinator->hud().showOrchestrationHint(text, kOrchestrationHintSeconds);
+}
+
+} // namespace
+
+QCoro::Task<void> DictationDelivery::insertResult(
+    DictationCoordinator &coordinator, RecordingToTranscribe recording, TranscriptionOutcome outcome)
+{
+    QPointer<DictationCoordinator> self(&coordinator);
+    const QString raw = outcome.raw;
+    const QString polished = outcome.polished;
+    const QString engine = outcome.engine;
+    const AppConfig config = recording.config;
+    const QString appName = recording.appName;
+    const quint64 sessionID = recording.session;
+
+    if (polished.isEmpty()) {
+        notify(MurmelaNotificationCategory::DictationIssues, t(u"notify.noSpeech.title"), t(u"notify.noSpeech.body"));
+        if (coordinator.testResultHandler) {
+            const auto handler = std::exchange(coordinator.testResultHandler, nullptr);
+            handler(std::nullopt);
+        }
+        co_return;
+    }
+
+    // Also on the intent roads: the history keeps every dictation that had speech.
+    LocalDatabase::shared().insertHistory(engine, appName, raw, polished);
+    const bool signedIn = coordinator.authStore().isLoggedIn();
+    if (signedIn && config.cloudHistorySync) {
+        const QPointer<AuthStore> auth(&coordinator.authStore());
+        const QString syncBase = config.apiBaseURL;
+        QCoro::Task<void> sync = syncHistoryTask(auth, syncBase);
+        detach(std::move(sync), QStringLiteral("history sync"));
+    }
+
+    const bool isTest = coordinator.isManualTest;
+    const bool isNote = coordinator.isNoteCapture;
+    if (!isTest && !isNote) {
+        const VoiceLibraryServices &voice = VoiceLibraryServices::shared();
+        VoiceIntent intent = voice.resolve(raw);
+        if (intent.kind == VoiceIntent::Kind::PlainText)
+            intent = voice.resolve(polished);
+        if (intent.kind != VoiceIntent::Kind::PlainText) {
+            const QString text = intent.body.isEmpty() ? polished : intent.body;
+            deliverVoiceIntent(coordinator, text, sessionID, intent.kind == VoiceIntent::Kind::Reminder);
+            co_return;
+        }
+    }
+
+    const auto contextNow = [this, &config] {
+        if (m_targets.capturedContext)
+            return *m_targets.capturedContext;
+        DictationContextPayload payload = m_targets.contextForTranscription(config);
+        payload.dictionary = LocalDatabase::shared().dictionaryWords();
+        return payload;
+    };
+    const DictationContextPayload payload = contextNow();
+    const int fixCount
+        = isTest || isNote ? 0 : InsightsAnalytics::countFixes(raw, polished, payload.dictionary, 0).total();
+
+    RecordInput input;
+    if (!recording.wavPath.isEmpty())
+        input.wavPath = recording.wavPath;
+    input.raw = raw;
+    input.polished = polished;
+    input.engine = engine;
+    input.appName = appName;
+    input.source = isNote                ? VoiceItemSource::NoteCapture
+        : coordinator.isHandsFreeSession ? VoiceItemSource::HandsFree
+                                         : VoiceItemSource::Hotkey;
+    input.language = config.uiLanguage;
+    input.isNoteCapture = isNote;
+    input.startedAt = coordinator.recordingStartedAt;
+    input.payload = payload;
+    QFuture<void> records = QtConcurrent::run([input] { runRecords(input); });
+    coordinator.recordingStartedAt.reset();
+
+    if (engine == QLatin1String("cloud")) {
+        QCoro::Task<void> learn = maybeAutoLearnDictionary(coordinator.authStore(), raw, polished, config);
+        detach(std::move(learn), QStringLiteral("dictionary learning"));
+    }
+
+    const QString command = raw.trimmed();
+    bool replaceSelection = false;
+    std::optional<TextSelectionSnapshot> snapshot;
+    if (!m_targets.selectionReplaceSnapshot.isEmpty()) {
+        const std::optional<QString> prompt = config.customTransforms.matchingPrompt(command);
+        if (prompt && signedIn) {
+            const QString selection = std::exchange(m_targets.selectionReplaceSnapshot, QString());
+            const DictationContextPayload context = contextNow();
+            const QString transformCommand = *prompt;
+            try {
+                co_await deliverVoiceTransform(
+                    coordinator, selection, transformCommand, config, context, appName, sessionID);
+            } catch (const std::exception &error) {
+                // Nothing was inserted: the selection stays, and the user learns why.
+                MurmelaLog::error(QStringLiteral("Voice transform failed: ") + AccountHttp::describe(error));
+                if (self)
+                    self->hud().showError(t(u"hud.error.transformFailed"), kTransformErrorSeconds);
+            }
+            co_await records;
+            co_return;
+        }
+        replaceSelection = true;
+        snapshot = m_targets.selectionSnapshot ? *m_targets.selectionSnapshot
+                                               : TextSelectionSnapshot {m_targets.selectionReplaceSnapshot, 0, 0};
+    } else if (m_targets.selectionSnapshot) {
+        const TextSelectionSnapshot &live = *m_targets.selectionSnapshot;
+        if (!live.text.trimmed().isEmpty() || live.length >= 1)
+            replaceSelection = m_insertion.selectedTextLength() > 0;
+        snapshot = live;
+    }
+    m_targets.selectionReplaceSnapshot.clear();
+    m_targets.selectionSnapshot.reset();
+
+    const std::optional<quint64> deliveredSession = sessionID;
+    co_await deliverPolishedText(coordinator, polished, config, deliveredSession, replaceSelection, snapshot);
+
+    if (self && signedIn && !isTest && !isNote) {
+        const QString displayName = payload.app.name.isEmpty() ? payload.app.bundleId : payload.app.name;
+        const QString eventID = QStringLiteral("dictation:%1").arg(sessionID);
+        const bool privateMode = config.privacyMode == PrivacyMode::Private;
+        const QString bundleId = payload.app.bundleId;
+        QCoro::Task<void> route
+            = routeCaptureTask(self, config.apiBaseURL, polished, bundleId, displayName, eventID, privateMode);
+        detach(std::move(route), QStringLiteral("capture routing"));
+    }
+    co_await records;
+    if (!self)
+        co_return;
+    if (fixCount == 0) {
+        if (SpokenPunctHint::shouldOffer(raw)) {
+            UserDefaults &defaults = UserDefaults::shared();
+            const QString key = QString::fromLatin1(SpokenPunctHint::kShownCountKey);
+            defaults.setValue(key, defaults.intValue(key) + 1);
+            self->hud().showSpokenPunctHint(t(u"hud.spokenPunctHint"), kSpokenPunctHintSeconds);
+        }
+    } else if (self->hud().hudEnabled()) {
+        self->hud().showPolishFixes(fixCount, kPolishFixesSeconds);
+    }
+}
+
+void DictationDelivery::deliverVoiceIntentNote(
+    DictationCoordinator &coordinator, const QString &text, quint64 sessionID)
+{
+    deliverVoiceIntent(coordinator, text, sessionID, false);
+}
+
+void DictationDelivery::deliverVoiceIntentReminder(
+    DictationCoordinator &coordinator, const QString &text, quint64 sessionID)
+{
+    deliverVoiceIntent(coordinator, text, sessionID, true);
+}
+
+void DictationDelivery::deliverVoiceIntent(
+    DictationCoordinator &c, const QString &text, quint64 sessionID, bool reminder)
+{
+    if (!c.isCurrentSession(sessionID))
+        return;
+    c.transcribeHUDHandled = true;
+    c.hud().detachRecorder();
+    c.hud().hideCompletely();
+    const QString body = text.trimmed();
+    if (body.isEmpty()) {
+        notify(MurmelaNotificationCategory::DictationIssues, t(u"notify.noSpeech.title"), t(u"notify.noSpeech.body"));
+        c.refreshRecordingHUDIdleMode();
+        return;
+    }
+    MurmelaLog::info((reminder ? QStringLiteral("VoiceIntent=reminder body=%1 chars")
+                               : QStringLiteral("VoiceIntent=note body=%1 chars"))
+                         .arg(body.size()));
+    const auto &ingest = reminder ? ingestVoiceIntentReminder : ingestVoiceIntentNote;
+    if (ingest)
+        ingest(body);
+    c.refreshRecordingHUDIdleMode();
+}
+
+QCoro::Task<void> DictationDelivery::deliverVoiceTransform(DictationCoordinator &coordinator, QString selection,
+    QString command, AppConfig config, DictationContextPayload context, QString appName, quint64 sessionID)
+{
+    QPointer<DictationCoordinator> self(&coordinator);
+    if (!coordinator.isCurrentSession(sessionID)) {
+        MurmelaLog::info(QStringLiteral("Skipping transform for stale session %1").arg(sessionID));
+        co_return;
+    }
+    coordinator.transcribeHUDHandled = true;
+    if (!m_cloud)
+        throw Error(QStringLiteral("transform"), 0, QStringLiteral("no cloud engine"));
+    const QString token = co_await coordinator.authStore().validAccessToken(config.apiBaseURL);
+    const bool useLifeContext = false;
+    const QString result
+        = co_await m_cloud->transform(config.apiBaseURL, token, selection, command, context, useLifeContext);
+    if (!self || result.isEmpty())
+        co_return;
+    LocalDatabase::shared().insertHistory(QStringLiteral("cloud-transform"), appName, command, result);
+
+    std::optional<QString> target = m_targets.effectivePasteTargetBundleId();
+    if (!target)
+        target = context.app.bundleId;
+    m_targets.refreshPasteTargetBeforeDelivery();
+    std::optional<qint64> window = m_targets.targetWindowNumber();
+    coordinator.hud().detachRecorder();
+    coordinator.hud().hideCompletely();
+    co_await QCoro::sleepFor(std::chrono::milliseconds(m_insertion.prefersClipboardPaste(target) ? 280 : 180));
+    if (!self)
+        co_return;
+    if (!window)
+        window = m_targets.targetWindowNumber();
+    m_insertion.activateTarget(target, window);
+    const std::optional<TextSelectionSnapshot> noSnapshot;
+    const bool ok = co_await replaceSelectionOffMain(result, config.pasteMethod, target, window, noSnapshot);
+    if (!self)
+        co_return;
+    finishPasteDelivery(coordinator, ok, result, target, std::nullopt);
+}
+
+} // namespace murmela

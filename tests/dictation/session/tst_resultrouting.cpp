@@ -1,0 +1,335 @@
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTest>
+
+#include "account/AuthStore.h"
+#include "account/AuthTokenStorage.h"
+#include "base/UserDefaults.h"
+#include "dictation/cloud/CloudEngineClient.h"
+#include "dictation/insertion/ClipboardMonitor.h"
+#include "dictation/insertion/ContextCollector.h"
+#include "dictation/insertion/DictationTargetTracker.h"
+#include "dictation/insertion/PasteTargetTracker.h"
+#include "dictation/insertion/TextInsertionService.h"
+#include "dictation/session/DictationCoordinator.h"
+#include "dictation/session/DictationDelivery.h"
+#include "dictation/session/VoiceLibraryServices.h"
+#include "foundation/L10n/AppLanguageStore.h"
+#include "foundation/config/ConfigStore.h"
+#include "platform/Pasteboard.h"
+#include "storage/LocalDatabase.h"
+#include "SessionFakes.h"
+#include "support/FakeDesktop.h"
+#include "support/FakeService.h"
+#include "support/FakeTokens.h"
+#include "support/LoggedText.h"
+#include "support/TestCoro.h"
+
+using namespace murmela;
+using test::FakeResponse;
+
+namespace {
+
+QString t(QStringView key)
+{
+    return AppLanguageStore::shared().t(key);
+}
+
+// A voice library held in memory that finds notes and reminders by a leading word.
+class MemoryVoiceLibrary final : public VoiceLibraryServices
+{
+public:
+    QList<VoiceItem> inserted;
+    QList<QVariantList> statements;
+
+    VoiceIntent resolve(const QString &raw) const override
+    {
+        const QString text = raw.trimmed();
+        for (const auto &[prefix, kind] : {std::pair {QStringLiteral("remind me"), VoiceIntent::Kind::Reminder},
+                 std::pair {QStringLiteral("note"), VoiceIntent::Kind::Note}}) {
+            if (text.startsWith(prefix, Qt::CaseInsensitive))
+                return {kind, text.mid(prefix.size()).trimmed()};
+        }
+        return {VoiceIntent::Kind::PlainText, text};
+    }
+    bool insert(const VoiceItem &item) override
+    {
+        inserted << item;
+        return true;
+    }
+    std::optional<VoiceItem> item(const QString &id) override
+    {
+        for (const VoiceItem &item : std::as_const(inserted)) {
+            if (item.id == id)
+                return item;
+        }
+        return std::nullopt;
+    }
+    bool run(const QString &sql, const QVariantList &binds) override
+    {
+        statements << (QVariantList {sql} + binds);
+        return true;
+    }
+};
+
+// One editor in front, a signed-in account on the fake service, a memory voice library and a
+// coordinator between deliveries.
+struct Rig : test::SessionTestEnvironment, test::DeliveryDesktop
+{
+    explicit Rig(bool signedIn = true)
+    {
+        LocalDatabase::replaceShared(std::make_unique<LocalDatabase>(home.filePath(QStringLiteral(".murmela"))));
+        VoiceLibraryServices::setShared(&voice);
+        QVERIFY(service.start());
+        base = service.baseUrl(QStringLiteral("/v1")).toString();
+        service.addRoute("POST", QStringLiteral("/v1/orchestration/emit"), FakeResponse::json(200, QJsonObject {}));
+        service.addRoute("POST", QStringLiteral("/v1/sync/dictionary/learn"), FakeResponse::json(200, QJsonObject {}));
+        if (signedIn)
+            AuthTokenStorage::saveToFile(
+                {test::fakeAccessToken(3600), QStringLiteral("r1"), QStringLiteral("me@x.org")});
+        UserDefaults::shared().setValue(QStringLiteral("murmela.voice.text_only"), true);
+        accessibility.acceptsInsert = true;
+        configStore.emplace();
+        configStore->config().apiBaseURL = base;
+        authStore = std::make_unique<AuthStore>(AuthTokenStorage(AuthTokenStorage::Backend::File));
+        test::runTask(authStore->restored());
+        auto hudOwned = std::make_unique<test::FakeRecordingHUD>();
+        hud = hudOwned.get();
+        coordinator = std::make_unique<DictationCoordinator>(*configStore, *authStore, nullptr,
+            DictationCoordinator::Collaborators {std::move(hudOwned), std::make_unique<test::FakeSessionSteps>()});
+        coordinator->dictationSessionID = 1;
+        tracker.install();
+        targets.captureDictationTargetFromFrontmost();
+    }
+    ~Rig()
+    {
+        coordinator.reset();
+        VoiceLibraryServices::setShared(nullptr);
+        LocalDatabase::replaceShared(nullptr);
+    }
+
+    void route(const QString &raw, const QString &polished, const QString &engine = QStringLiteral("local"))
+    {
+        RecordingToTranscribe recording;
+        recording.session = 1;
+        recording.config = configStore->config();
+        recording.appName = QStringLiteral("Editor");
+        TranscriptionOutcome outcome;
+        outcome.raw = raw;
+        outcome.polished = polished;
+        outcome.engine = engine;
+        test::runTask(delivery.insertResult(*coordinator, recording, outcome));
+    }
+    QList<HistoryEntry> history() const { return LocalDatabase::shared().recentHistory(10); }
+    QString field() const { return accessibility.field->value; }
+    int emits() const { return service.count("POST", QStringLiteral("/v1/orchestration/emit")); }
+    // "hello" selected at the press, then the transform "make it friendly" spoken.
+    void speakTransformOverHello()
+    {
+        CustomTransform transform;
+        transform.id = QStringLiteral("T1");
+        transform.name = QStringLiteral("make it friendly");
+        transform.prompt = QStringLiteral("Rewrite warmly");
+        configStore->config().customTransforms.items = {transform};
+        accessibility.setField(QStringLiteral("Dear Ann, hello"), 10, 5);
+        targets.selectionReplaceSnapshot = QStringLiteral("hello");
+        route(QStringLiteral("make it friendly"), QStringLiteral("Make it friendly."));
+    }
+
+    MemoryVoiceLibrary voice;
+    test::FakeService service;
+    QString base;
+    DictationDelivery delivery {insertion, targets, std::make_shared<CloudEngineClient>()};
+    std::optional<ConfigStore> configStore;
+    std::unique_ptr<AuthStore> authStore;
+    test::FakeRecordingHUD *hud = nullptr;
+    std::unique_ptr<DictationCoordinator> coordinator;
+};
+
+} // namespace
+
+class TestResultRouting : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    // No speech: a notice, the waiting test callback hears nothing, and nothing is recorded.
+    void noSpeechRecordsNothing()
+    {
+        Rig rig;
+        QList<std::optional<QString>> heard;
+        rig.coordinator->testResultHandler = [&heard](const std::optional<QString> &text) { heard << text; };
+        rig.route(QStringLiteral("uh"), QString());
+        QCOMPARE(heard, QList<std::optional<QString>> {std::nullopt});
+        QCOMPARE(rig.notifications->titles, QStringList {t(u"notify.noSpeech.title")});
+        QVERIFY(rig.history().isEmpty());
+        QVERIFY(LocalDatabase::shared().insightsEvents(5).isEmpty());
+        QVERIFY(rig.voice.inserted.isEmpty());
+    }
+
+    // Delivered text keeps its history row, its voice item with the active transcript version,
+    // its insight event, and tells the orchestration service what was dictated.
+    void deliveredTextIsBooked()
+    {
+        Rig rig;
+        rig.coordinator->recordingStartedAt = QDateTime::currentDateTimeUtc().addSecs(60);
+        rig.route(QStringLiteral("see you soon"), QStringLiteral("See you soon."));
+        QCOMPARE(rig.field(), QStringLiteral("Dear Ann, See you soon."));
+        const QList<HistoryEntry> history = rig.history();
+        QCOMPARE(history.size(), 1);
+        QCOMPARE(history.first().polishedText, QStringLiteral("See you soon."));
+        QVERIFY(!rig.coordinator->recordingStartedAt);
+
+        QCOMPARE(rig.voice.inserted.size(), 2);
+        const VoiceItem &item = rig.voice.inserted.first();
+        QCOMPARE(item.rawText, QStringLiteral("see you soon"));
+        QCOMPARE(item.cloudID, std::optional(item.id));
+        QCOMPARE(item.mime, QStringLiteral("audio/wav"));
+        QCOMPARE(item.waveformJSON, QStringLiteral("[]"));
+        QVERIFY(item.audioMissing);
+        QCOMPARE(item.source, VoiceItemSource::Hotkey);
+        QCOMPARE(rig.voice.statements.size(), 2);
+        QCOMPARE(rig.voice.statements.at(1).at(2), QVariant(item.id));
+        QCOMPARE(rig.voice.statements.at(1).at(3), QVariant(QStringLiteral("stt")));
+        QCOMPARE(rig.voice.statements.at(1).at(7), QVariant(qint64(1)));
+        QVERIFY(test::loggedText().contains(
+            QStringLiteral("VoiceLibrary: saved ") + item.id + QStringLiteral(" audio=false dur=0ms")));
+
+        const QList<InsightsSessionEvent> events = LocalDatabase::shared().insightsEvents(5);
+        QCOMPARE(events.size(), 1);
+        QCOMPARE(events.first().durationMS, qint64(0)); // a start in the future counts as none
+        QCOMPARE(events.first().wordCount, 3);
+        QCOMPARE(events.first().appBundleId, QStringLiteral("org.example.Editor"));
+        QCOMPARE(events.first().engine, QStringLiteral("local"));
+
+        QTRY_COMPARE(rig.emits(), 1);
+        const QJsonObject event
+            = rig.service.requests("POST", QStringLiteral("/v1/orchestration/emit")).first().jsonBody();
+        QCOMPARE(event.value(QStringLiteral("type")).toString(), QStringLiteral("capture.dictation"));
+        QCOMPARE(event.value(QStringLiteral("event_id")).toString(), QStringLiteral("dictation:1"));
+        QCOMPARE(event.value(QStringLiteral("sensitive")).toBool(), false);
+        QCOMPARE(event.value(QStringLiteral("payload")).toObject().value(QStringLiteral("text")).toString(),
+            QStringLiteral("See you soon."));
+    }
+
+    // In the private mode no event carries the dictated text, and nothing is learned from it.
+    void privateModeSendsNoText()
+    {
+        Rig rig;
+        rig.configStore->config().privacyMode = PrivacyMode::Private;
+        rig.route(QStringLiteral("ask acme"), QStringLiteral("Ask Acme."), QStringLiteral("cloud"));
+        QTRY_COMPARE(rig.emits(), 1);
+        const QJsonObject event
+            = rig.service.requests("POST", QStringLiteral("/v1/orchestration/emit")).first().jsonBody();
+        QCOMPARE(event.value(QStringLiteral("sensitive")).toBool(), true);
+        const QJsonObject payload = event.value(QStringLiteral("payload")).toObject();
+        QVERIFY(!payload.contains(QStringLiteral("text")));
+        QVERIFY(!QJsonDocument(event).toJson().contains("Acme"));
+        QCOMPARE(rig.service.count("POST", QStringLiteral("/v1/sync/dictionary/learn")), 0);
+    }
+
+    // A cloud result outside the private mode proposes its case corrections.
+    void cloudResultsAreLearned()
+    {
+        Rig rig;
+        rig.route(QStringLiteral("ask acme"), QStringLiteral("Ask Acme."), QStringLiteral("cloud"));
+        QTRY_COMPARE(rig.service.count("POST", QStringLiteral("/v1/sync/dictionary/learn")), 3);
+    }
+
+    // Spoken notes and reminders go to the notes instead of the field; their history row stays.
+    void intentsBecomeNotesOrReminders_data()
+    {
+        QTest::addColumn<QString>("raw");
+        QTest::addColumn<QString>("polished");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("body");
+        QTest::newRow("raw reminder beats polished note")
+            << QStringLiteral("remind me call Bo") << QStringLiteral("Note call Bo.") << QStringLiteral("reminder")
+            << QStringLiteral("call Bo");
+        QTest::newRow("plain raw lets the polished note through")
+            << QStringLiteral("call Bo") << QStringLiteral("Note: call Bo.") << QStringLiteral("note")
+            << QStringLiteral(": call Bo.");
+        QTest::newRow("empty body carries the whole text")
+            << QStringLiteral("note") << QStringLiteral("Note.") << QStringLiteral("note") << QStringLiteral("Note.");
+    }
+    void intentsBecomeNotesOrReminders()
+    {
+        QFETCH(QString, raw);
+        QFETCH(QString, polished);
+        QFETCH(QString, kind);
+        QFETCH(QString, body);
+        Rig rig;
+        QStringList ingested;
+        rig.delivery.ingestVoiceIntentNote
+            = [&ingested](const QString &text) { ingested << QStringLiteral("note:") + text; };
+        rig.delivery.ingestVoiceIntentReminder
+            = [&ingested](const QString &text) { ingested << QStringLiteral("reminder:") + text; };
+        rig.route(raw, polished);
+        QCOMPARE(ingested, QStringList {kind + QLatin1Char(':') + body});
+        QCOMPARE(rig.field(), QStringLiteral("Dear Ann, "));
+        QCOMPARE(rig.history().size(), 1);
+        QVERIFY(rig.voice.inserted.isEmpty());
+        QVERIFY(LocalDatabase::shared().insightsEvents(5).isEmpty());
+        QVERIFY(rig.hud->calls.contains(QStringLiteral("hideCompletely")));
+    }
+
+    // A note of a session that moved on does nothing but keep its history row.
+    void aStaleIntentDoesNothing()
+    {
+        Rig rig;
+        QStringList ingested;
+        rig.delivery.ingestVoiceIntentNote = [&ingested](const QString &text) { ingested << text; };
+        rig.coordinator->dictationSessionID = 2;
+        rig.route(QStringLiteral("note buy milk"), QStringLiteral("Note buy milk."));
+        QVERIFY(ingested.isEmpty());
+        QVERIFY(rig.hud->calls.isEmpty());
+        QCOMPARE(rig.history().size(), 1);
+    }
+
+    // A spoken transform over the selection replaces it with the service's text and books it.
+    void aSpokenTransformReplacesTheSelection()
+    {
+        Rig rig;
+        rig.service.addRoute("POST", QStringLiteral("/v1/dictation/transform"),
+            FakeResponse::json(200, QJsonObject {{QStringLiteral("transformed_text"), QStringLiteral("Hi there")}}));
+        rig.speakTransformOverHello();
+        QCOMPARE(rig.field(), QStringLiteral("Dear Ann, Hi there"));
+        const QJsonObject request
+            = rig.service.requests("POST", QStringLiteral("/v1/dictation/transform")).first().jsonBody();
+        QCOMPARE(request.value(QStringLiteral("command")).toString(), QStringLiteral("Rewrite warmly"));
+        QCOMPARE(request.value(QStringLiteral("selected_text")).toString(), QStringLiteral("hello"));
+        const QList<HistoryEntry> history = rig.history();
+        QCOMPARE(history.size(), 2);
+        QCOMPARE(history.first().engine, QStringLiteral("cloud-transform"));
+        QCOMPARE(history.first().rawText, QStringLiteral("Rewrite warmly"));
+        QCOMPARE(history.first().polishedText, QStringLiteral("Hi there"));
+        QVERIFY(rig.targets.selectionReplaceSnapshot.isEmpty());
+    }
+
+    // A failing transform is logged and shown in the HUD; the field and its selection stay.
+    void aFailedTransformIsToldAndChangesNothing()
+    {
+        Rig rig;
+        rig.service.addRoute("POST", QStringLiteral("/v1/dictation/transform"),
+            FakeResponse::json(500, QJsonObject {{QStringLiteral("error"), QStringLiteral("boom")}}));
+        rig.speakTransformOverHello();
+        QCOMPARE(rig.field(), QStringLiteral("Dear Ann, hello"));
+        QCOMPARE(rig.accessibility.field->selectionLength, 5);
+        QVERIFY(rig.hud->calls.contains(QStringLiteral("showError")));
+        QVERIFY(test::loggedText().contains(QLatin1String("Voice transform failed: ")));
+        QCOMPARE(rig.history().size(), 1);
+    }
+
+    // Signed out, a matching transform is no transform: the dictated text replaces the selection.
+    void signedOutTheTextReplacesTheSelection()
+    {
+        Rig rig(false);
+        rig.speakTransformOverHello();
+        QCOMPARE(rig.field(), QStringLiteral("Dear Ann, Make it friendly."));
+        QCOMPARE(rig.service.count("POST", QStringLiteral("/v1/dictation/transform")), 0);
+        QCOMPARE(rig.emits(), 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestResultRouting)
+#include "tst_resultrouting.moc"
