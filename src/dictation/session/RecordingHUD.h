@@ -53,6 +53,30 @@ public:
     /// Shows trimmed live partial text, when something is left; any thread.
     virtual void setPartialPreview(const QString &text) = 0;
     virtual void showError(const QString &text, double seconds) = 0;
+    // Notices that take themselves away after `seconds`; `done` runs once the notice is gone,
+    // or at once when nothing is shown (as here, for a HUD without notices).
+    virtual void showPolishFixes(int /*count*/, double /*seconds*/, std::function<void()> done = {})
+    {
+        if (done)
+            done();
+    }
+    virtual void showSpokenPunctHint(const QString & /*text*/, double /*seconds*/, std::function<void()> done = {})
+    {
+        if (done)
+            done();
+    }
+    virtual void showOrchestrationHint(const QString & /*text*/, double /*seconds*/, std::function<void()> done = {})
+    {
+        if (done)
+            done();
+    }
+    /// A dictation routed into a Mind notebook: what matched, the notebook (may be empty), the text.
+    virtual void showMindCapturePreview(const QString & /*snippet*/, const QString & /*matchedBy*/,
+        const QString & /*notebookTitle*/, double /*seconds*/, std::function<void()> done = {})
+    {
+        if (done)
+            done();
+    }
     /// Takes the recorder as the level source and starts metering.
     virtual void attachRecorder(AudioRecorder *recorder) = 0;
     /// Ends metering and the live-capture look; any thread.
