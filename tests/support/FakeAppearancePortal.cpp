@@ -56,12 +56,13 @@ QDBusVariant FakeAppearancePortal::Read(const QString &group, const QString &key
 
 std::optional<QVariant> FakeAppearancePortal::value(const QString &group, const QString &key)
 {
-    ++m_reads;
+    // A desktop without an accent colour: only the colour scheme is there, and only its reads count.
     if (group != kGroup || key != kKey) {
         sendErrorReply(
             QStringLiteral("org.freedesktop.portal.Error.NotFound"), QStringLiteral("Requested setting not found"));
         return std::nullopt;
     }
+    ++m_reads;
     return QVariant(m_colorScheme);
 }
 

@@ -25,6 +25,7 @@ public:
     // Changes the setting and announces it with SettingChanged.
     void setColorScheme(uint colorScheme);
 
+    // How often the colour scheme was read.
     int reads() const { return m_reads; }
 
 public Q_SLOTS:
