@@ -1,5 +1,6 @@
 #include "support/FakeAppearancePortal.h"
 
+#include <QDBusArgument>
 #include <QDBusMessage>
 
 #include "platform/linux/DesktopPortal.h"
@@ -13,6 +14,7 @@ const QString kPath = DesktopPortal::objectPath();
 const QString kInterface = QStringLiteral("org.freedesktop.portal.Settings");
 const QString kGroup = QStringLiteral("org.freedesktop.appearance");
 const QString kKey = QStringLiteral("color-scheme");
+const QString kAccentKey = QStringLiteral("accent-color");
 
 } // namespace
 
@@ -37,6 +39,18 @@ void FakeAppearancePortal::setColorScheme(uint colorScheme)
     m_connection.send(signal);
 }
 
+void FakeAppearancePortal::setAccentColor(double red, double green, double blue)
+{
+    QDBusArgument rgb;
+    rgb.beginStructure();
+    rgb << red << green << blue;
+    rgb.endStructure();
+    m_accent = QVariant::fromValue(rgb);
+    QDBusMessage signal = QDBusMessage::createSignal(kPath, kInterface, QStringLiteral("SettingChanged"));
+    signal << kGroup << kAccentKey << QVariant::fromValue(QDBusVariant(*m_accent));
+    m_connection.send(signal);
+}
+
 QDBusVariant FakeAppearancePortal::ReadOne(const QString &group, const QString &key)
 {
     if (!m_hasReadOne) {
@@ -56,12 +70,15 @@ QDBusVariant FakeAppearancePortal::Read(const QString &group, const QString &key
 
 std::optional<QVariant> FakeAppearancePortal::value(const QString &group, const QString &key)
 {
-    ++m_reads;
+    if (group == kGroup && key == kAccentKey && m_accent)
+        return m_accent;
+    // Until an accent is given only the colour scheme is there; only its reads count.
     if (group != kGroup || key != kKey) {
         sendErrorReply(
             QStringLiteral("org.freedesktop.portal.Error.NotFound"), QStringLiteral("Requested setting not found"));
         return std::nullopt;
     }
+    ++m_reads;
     return QVariant(m_colorScheme);
 }
 

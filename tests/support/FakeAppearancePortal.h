@@ -25,6 +25,9 @@ public:
     // Changes the setting and announces it with SettingChanged.
     void setColorScheme(uint colorScheme);
 
+    // Gives the desktop an accent colour (r, g, b in 0...1) and announces it.
+    void setAccentColor(double red, double green, double blue);
+    // How often the colour scheme was read.
     int reads() const { return m_reads; }
 
 public Q_SLOTS:
@@ -35,6 +38,7 @@ private:
     std::optional<QVariant> value(const QString &group, const QString &key);
 
     uint m_colorScheme;
+    std::optional<QVariant> m_accent;
     bool m_hasReadOne;
     int m_reads = 0;
     QDBusConnection m_connection {QString()};

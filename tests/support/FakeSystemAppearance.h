@@ -14,6 +14,12 @@ public:
     }
 
     bool prefersDark() const override { return m_dark; }
+    std::optional<DesktopColor> accentColor() const override { return m_accent; }
+    void setAccent(std::optional<DesktopColor> accent)
+    {
+        m_accent = accent;
+        Q_EMIT accentColorChanged();
+    }
     void setDark(bool dark)
     {
         m_dark = dark;
@@ -22,6 +28,7 @@ public:
 
 private:
     bool m_dark;
+    std::optional<DesktopColor> m_accent;
 };
 
 } // namespace murmela::test

@@ -9,6 +9,7 @@
 #include "base/NotificationCenter.h"
 #include "dictation/audio/AudioRecorder.h"
 #include "dictation/hud/HUDPanelLayout.h"
+#include "dictation/hud/HUDTexts.h"
 #include "dictation/hud/HUDPlacement.h"
 #include "foundation/WindowFrameStore.h"
 
@@ -103,6 +104,7 @@ void RecordingHUD::showOnMain(const QString &engineLabel, const QString &status,
 {
     if (!m_hudEnabled)
         return;
+    ++m_sessionGeneration;
     ++m_captureVisualToken;
     ensurePanel();
     m_anchorScreen = screenForDictationAnchor(anchorBundleId);
@@ -171,13 +173,116 @@ void RecordingHUD::showErrorOnMain(const QString &text, double seconds)
     m_panel->setOpacity(std::max(m_hudConfig.opacity, kMinAnchorOpacity));
     m_panel->orderFront(true);
     const quint64 generation = ++m_errorGeneration;
-    m_clock->after(seconds, this, [this, generation] {
-        // A newer toast, or a dictation that took the panel meanwhile, keeps what it shows.
-        if (generation != m_errorGeneration || !m_model.showErrorToast)
+    const quint64 notice = ++m_noticeGeneration;
+    const quint64 session = m_sessionGeneration;
+    m_clock->after(seconds, this, [this, generation, notice, session] {
+        // Only this toast is taken away: a newer toast keeps its own time.
+        if (generation == m_errorGeneration && m_model.showErrorToast) {
+            m_model.showErrorToast = false;
+            m_model.errorMessage = QString();
+        }
+        // A dictation started since (or a newer notice) owns the panel now.
+        if (session != m_sessionGeneration || notice != m_noticeGeneration)
             return;
-        m_model.showErrorToast = false;
         if (m_model.displayMode == DisplayMode::Active && !HUDPanelLayout::isCapturePill(m_model))
             returnToAnchorOnMain(false, true, false);
+    });
+}
+
+void RecordingHUD::showPolishFixes(int count, double seconds, std::function<void()> done)
+{
+    if (!m_hudEnabled || count <= 0) {
+        if (done)
+            done();
+        return;
+    }
+    alwaysAsync([this, count, seconds, done = std::move(done)]() mutable {
+        showNoticeOnMain([this, count] { m_model.setPolishFixes(count); },
+            [this] { m_model.polishFixCount = std::nullopt; }, seconds, std::move(done), m_polishGeneration);
+    });
+}
+
+void RecordingHUD::showSpokenPunctHint(const QString &text, double seconds, std::function<void()> done)
+{
+    if (!m_hudEnabled || text.isEmpty()) {
+        if (done)
+            done();
+        return;
+    }
+    alwaysAsync([this, text, seconds, done = std::move(done)]() mutable {
+        showNoticeOnMain([this, text] { m_model.setSpokenPunctHint(text); },
+            [this] { m_model.spokenPunctHint = std::nullopt; }, seconds, std::move(done), m_spokenPunctGeneration);
+    });
+}
+
+void RecordingHUD::showOrchestrationHint(const QString &text, double seconds, std::function<void()> done)
+{
+    if (!m_hudEnabled || text.isEmpty()) {
+        if (done)
+            done();
+        return;
+    }
+    alwaysAsync([this, text, seconds, done = std::move(done)]() mutable {
+        showNoticeOnMain([this, text] { m_model.setOrchestrationHint(text); },
+            [this] { m_model.orchestrationHint = std::nullopt; }, seconds, std::move(done), m_orchestrationGeneration);
+    });
+}
+
+void RecordingHUD::showMindCapturePreview(const QString &snippet, const QString &matchedBy,
+    const QString &notebookTitle, double seconds, std::function<void()> done)
+{
+    if (!m_hudEnabled) {
+        if (done)
+            done();
+        return;
+    }
+    alwaysAsync([this, snippet, matchedBy, notebookTitle, seconds, done = std::move(done)]() mutable {
+        const QString label = notebookTitle.isEmpty()
+            ? formattedText(QStringLiteral("mind.capture.previewLabel"), {matchedBy})
+            : formattedText(QStringLiteral("mind.capture.previewLabelNotebook"), {notebookTitle, matchedBy});
+        const QString text = snippet.isEmpty() ? label : label + QStringLiteral("\n") + snippet;
+        showNoticeOnMain(
+            [this, text] {
+                m_model.phase = Phase::Preview;
+                m_model.previewText = text;
+            },
+            [this, text] {
+                // A dictation's live preview may have taken the field over since.
+                if (m_model.previewText.get() == text)
+                    m_model.previewText = QString();
+            },
+            seconds, std::move(done), m_previewGeneration);
+    });
+}
+
+void RecordingHUD::showNoticeOnMain(std::function<void()> show, std::function<void()> clear, double seconds,
+    std::function<void()> done, quint64 &ownGeneration)
+{
+    // Enabled when asked but switched off before the main thread got here: still nothing shown.
+    if (!m_hudEnabled) {
+        if (done)
+            done();
+        return;
+    }
+    ensurePanel();
+    m_model.displayMode = DisplayMode::Active;
+    show();
+    performResizeToFitImmediately();
+    positionAtBottomAnchor();
+    if (m_panel)
+        m_panel->orderFront(true);
+    const quint64 own = ++ownGeneration;
+    const quint64 notice = ++m_noticeGeneration;
+    const quint64 session = m_sessionGeneration;
+    m_clock->after(seconds, this, [this, own, notice, session, &ownGeneration, clear, done] {
+        // Clears its own field unless a newer notice of its kind rewrote it, and leaves the
+        // phase to a newer notice or dictation.
+        if (own == ownGeneration)
+            clear();
+        if (notice == m_noticeGeneration && session == m_sessionGeneration)
+            m_model.phase = Phase::Listening;
+        if (done)
+            done();
     });
 }
 

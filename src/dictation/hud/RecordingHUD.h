@@ -60,6 +60,12 @@ public:
     void setEngineLabel(const QString &label) override;
     void setPartialPreview(const QString &text) override;
     void showError(const QString &text, double seconds) override;
+    // Posted, also on the main thread; `done` runs on the main thread once the notice is gone.
+    void showPolishFixes(int count, double seconds, std::function<void()> done) override;
+    void showSpokenPunctHint(const QString &text, double seconds, std::function<void()> done) override;
+    void showOrchestrationHint(const QString &text, double seconds, std::function<void()> done) override;
+    void showMindCapturePreview(const QString &snippet, const QString &matchedBy, const QString &notebookTitle,
+        double seconds, std::function<void()> done) override;
     // On the caller's thread.
     void applyHudConfig(const HudConfig &config) override;
     void bindPolishHandlers(bool autoPolishEnabled, AutoCleanupLevel level, PolishHandlers handlers) override;
@@ -98,6 +104,8 @@ private:
     void showTranscribingAnchorOnMain();
     void hideCompletelyOnMain();
     void showErrorOnMain(const QString &text, double seconds);
+    void showNoticeOnMain(std::function<void()> show, std::function<void()> clear, double seconds,
+        std::function<void()> done, quint64 &ownGeneration);
     void setAnchorDefaults(const std::optional<HUDScreen> &screen);
     void shutQuickMenu(HUDHoverCloseReason reason);
     void collapseHoverMenu();
@@ -163,6 +171,14 @@ private:
     double m_prepPhase = 0;
     int m_frontKeepAliveTicks = 0;
     quint64 m_errorGeneration = 0;
+    // Counted up by every dictation shown, every notice, and every notice of each kind: a
+    // notice's removal touches only what no newer one has taken over.
+    quint64 m_sessionGeneration = 0;
+    quint64 m_noticeGeneration = 0;
+    quint64 m_polishGeneration = 0;
+    quint64 m_spokenPunctGeneration = 0;
+    quint64 m_orchestrationGeneration = 0;
+    quint64 m_previewGeneration = 0;
 };
 
 } // namespace murmela::hud

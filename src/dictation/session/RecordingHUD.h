@@ -70,6 +70,13 @@ public:
         if (done)
             done();
     }
+    /// A dictation routed into a Mind notebook: what matched, the notebook (may be empty), the text.
+    virtual void showMindCapturePreview(const QString & /*snippet*/, const QString & /*matchedBy*/,
+        const QString & /*notebookTitle*/, double /*seconds*/, std::function<void()> done = {})
+    {
+        if (done)
+            done();
+    }
     /// Takes the recorder as the level source and starts metering.
     virtual void attachRecorder(AudioRecorder *recorder) = 0;
     /// Ends metering and the live-capture look; any thread.

@@ -21,11 +21,22 @@ bool AppearanceStore::systemIsDark() const
     return m_system && m_system->prefersDark();
 }
 
+std::optional<QColor> AppearanceStore::systemAccentColor() const
+{
+    const std::optional<DesktopColor> accent = m_system ? m_system->accentColor() : std::nullopt;
+    if (!accent)
+        return std::nullopt;
+    return QColor::fromRgbF(float(accent->red), float(accent->green), float(accent->blue));
+}
+
 void AppearanceStore::setSystemAppearance(SystemAppearance *source)
 {
     disconnect(m_systemConnection);
+    disconnect(m_accentConnection);
     m_system = source;
     if (source) {
+        m_accentConnection
+            = connect(source, &SystemAppearance::accentColorChanged, this, &AppearanceStore::appearanceChanged);
         // Only the system theme looks different, but every theme recomputes and announces.
         m_systemConnection = connect(source, &SystemAppearance::colorSchemeChanged, this, [this] { recompute(); });
     }

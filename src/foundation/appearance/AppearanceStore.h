@@ -30,6 +30,8 @@ public:
     UiTexture texture() const { return UiTextures::resolve(m_theme, systemIsDark()); }
     // The desktop's dark mode; false without a source.
     bool systemIsDark() const;
+    // The desktop's accent colour; none without a source or when the desktop has none.
+    std::optional<QColor> systemAccentColor() const;
 
     // Where the desktop's light or dark mode comes from; the application installs it at start.
     // Not owned.
@@ -63,6 +65,7 @@ private:
     ConfigStore *m_configStore = nullptr;
     QPointer<SystemAppearance> m_system;
     QMetaObject::Connection m_systemConnection;
+    QMetaObject::Connection m_accentConnection;
 };
 
 } // namespace murmela

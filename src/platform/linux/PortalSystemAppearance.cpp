@@ -1,5 +1,6 @@
 #include "platform/linux/PortalSystemAppearance.h"
 
+#include <QDBusArgument>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
@@ -17,14 +18,15 @@ const QString kPath = DesktopPortal::objectPath();
 const QString kInterface = QStringLiteral("org.freedesktop.portal.Settings");
 const QString kGroup = QStringLiteral("org.freedesktop.appearance");
 const QString kKey = QStringLiteral("color-scheme");
+const QString kAccentKey = QStringLiteral("accent-color");
 
 // The setting's values: 0 no preference, 1 prefer dark, 2 prefer light.
 constexpr uint kPreferDark = 1;
 
-QDBusMessage settingsCall(const QString &method)
+QDBusMessage settingsCall(const QString &method, const QString &key = kKey)
 {
     QDBusMessage message = QDBusMessage::createMethodCall(kService, kPath, kInterface, method);
-    message << kGroup << kKey;
+    message << kGroup << key;
     return message;
 }
 
@@ -56,10 +58,21 @@ void PortalSystemAppearance::onSettingChanged(const QString &group, const QStrin
 {
     if (group == kGroup && key == kKey)
         adopt(value.variant());
+    else if (group == kGroup && key == kAccentKey)
+        adoptAccent(value.variant());
 }
 
 void PortalSystemAppearance::read()
 {
+    auto *accent = new QDBusPendingCallWatcher(
+        m_connection.asyncCall(settingsCall(QStringLiteral("ReadOne"), kAccentKey)), this);
+    connect(accent, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher *finished) {
+        finished->deleteLater();
+        // Desktops without an accent (or portals without ReadOne) keep the palette's highlight.
+        const QDBusPendingReply<QDBusVariant> reply = *finished;
+        if (!reply.isError())
+            adoptAccent(reply.value().variant());
+    });
     auto *watcher = new QDBusPendingCallWatcher(m_connection.asyncCall(settingsCall(QStringLiteral("ReadOne"))), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher *finished) {
         finished->deleteLater();
@@ -93,6 +106,27 @@ void PortalSystemAppearance::adopt(const QVariant &value)
     bool ok = false;
     const uint scheme = unwrapped(value).toUInt(&ok);
     setPrefersDark(ok && scheme == kPreferDark);
+}
+
+void PortalSystemAppearance::adoptAccent(const QVariant &value)
+{
+    // The setting is three doubles (r, g, b) in 0...1; anything outside that means no accent.
+    std::optional<DesktopColor> accent;
+    const QVariant plain = unwrapped(value);
+    if (plain.metaType() == QMetaType::fromType<QDBusArgument>()) {
+        const auto argument = qvariant_cast<QDBusArgument>(plain);
+        double red = -1, green = -1, blue = -1;
+        argument.beginStructure();
+        argument >> red >> green >> blue;
+        argument.endStructure();
+        const auto inRange = [](double c) { return c >= 0 && c <= 1; };
+        if (inRange(red) && inRange(green) && inRange(blue))
+            accent = DesktopColor {red, green, blue};
+    }
+    if (accent == m_accent)
+        return;
+    m_accent = accent;
+    Q_EMIT accentColorChanged();
 }
 
 void PortalSystemAppearance::setPrefersDark(bool dark)

@@ -59,6 +59,25 @@ private Q_SLOTS:
         QVERIFY(!appearance.prefersDark());
     }
 
+    void followsTheAccentColour()
+    {
+        test::DBusSession session;
+        QVERIFY2(session.isValid(), qPrintable(session.errorString()));
+        test::FakeAppearancePortal portal(2);
+        QVERIFY(portal.registerOn(session.connect(u"portal"_s)));
+        PortalSystemAppearance appearance(session.connect(u"client"_s));
+        QTRY_COMPARE(portal.reads(), 1);
+        QVERIFY(!appearance.accentColor().has_value());
+        QSignalSpy changed(&appearance, &SystemAppearance::accentColorChanged);
+        portal.setAccentColor(0.2, 0.4, 0.8);
+        QTRY_COMPARE(changed.count(), 1);
+        QCOMPARE(appearance.accentColor(), std::optional<DesktopColor>(DesktopColor {0.2, 0.4, 0.8}));
+        // Outside 0...1 means the desktop has no accent.
+        portal.setAccentColor(-1, -1, -1);
+        QTRY_COMPARE(changed.count(), 2);
+        QVERIFY(!appearance.accentColor().has_value());
+    }
+
     void withoutPortalIsLightUntilOneAppears()
     {
         test::DBusSession session;

@@ -5,9 +5,10 @@
 namespace murmela {
 
 class RecordingHUDModel;
+class RecordingHUDView;
 
-// The HUD's chrome outside a capture: the idle microphone anchor, the transcribing anchor and
-// the notice capsule, drawn from the model and redrawn when it changes.
+// Hosts the HUD view in the panel: the idle and transcribing anchors, the notice capsules and
+// the popovers, drawn from the model and redrawn when it changes.
 class RecordingHUDHostingView final : public QWidget
 {
     Q_OBJECT
@@ -17,12 +18,13 @@ public:
 
     /// The capsule the current state draws, in the view's coordinates.
     QRectF capsuleRect() const;
+    RecordingHUDView *hudView() const { return m_view; }
 
 protected:
-    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
-    RecordingHUDModel &m_model;
+    RecordingHUDView *m_view = nullptr;
 };
 
 } // namespace murmela

@@ -1,5 +1,7 @@
-// Renders the recording HUD idle, listening and transcribing, three times enlarged over a
-// plain desktop, into <folder>/hud-idle.png, hud-listening.png and hud-transcribing.png.
+// Renders the recording HUD, three times enlarged over a plain desktop, into <folder>/hud-*.png:
+// idle, listening and transcribing through the controller; every microphone anchor style in both
+// surface themes; the HUD view's recording layout in every equalizer look (and hands-free with
+// its glow); every notice; the polish and clipboard popovers above the anchor.
 // Run with QT_QPA_PLATFORM=offscreen.
 #include <QApplication>
 #include <QDir>
@@ -8,24 +10,33 @@
 #include "dictation/hud/HUDClock.h"
 #include "dictation/hud/QtHUDScreens.h"
 #include "dictation/hud/RecordingHUD.h"
+#include "dictation/hud/ui/ClipboardPopoverView.h"
+#include "dictation/hud/ui/RecordingHUDHostingView.h"
 #include "dictation/hud/ui/RecordingHUDPanelWindow.h"
+#include "dictation/hud/ui/RecordingHUDPolishPopover.h"
+#include "dictation/hud/ui/RecordingHUDView.h"
+#include "foundation/L10n/AppLanguageStore.h"
 
 using namespace murmela;
 
 namespace {
 
-bool save(QWidget &panel, const QString &folder, const QString &name)
+// `above` (a popover) is drawn over `shot`, its bottom edge touching the shot's top.
+bool save(QPixmap shot, const QString &folder, const QString &name, QPixmap above = {})
 {
-    QApplication::processEvents();
-    const QPixmap shot = panel.grab();
-    const QSize size = shot.size() + QSize(120, 60);
+    // Pixel for pixel: the grabs are already enlarged.
+    shot.setDevicePixelRatio(1);
+    above.setDevicePixelRatio(1);
+    const QSize size(std::max(shot.width(), above.width()) + 120, shot.height() + above.height() + 60);
     QImage image(size, QImage::Format_ARGB32_Premultiplied);
     QPainter painter(&image);
     QLinearGradient desktop(0, 0, 0, size.height());
     desktop.setColorAt(0, QColor(0x5b, 0x6e, 0x8c));
     desktop.setColorAt(1, QColor(0x9a, 0xa9, 0xbf));
     painter.fillRect(image.rect(), desktop);
-    painter.drawPixmap(QPoint(60, 30), shot);
+    if (!above.isNull())
+        painter.drawPixmap(QPoint((size.width() - above.width()) / 2, 30), above);
+    painter.drawPixmap(QPoint((size.width() - shot.width()) / 2, 30 + above.height()), shot);
     painter.end();
     const QString path = QDir(folder).filePath(name + QStringLiteral(".png"));
     const bool saved = image.save(path);
@@ -33,9 +44,21 @@ bool save(QWidget &panel, const QString &folder, const QString &name)
     return saved;
 }
 
+QPixmap grabbed(QWidget &widget)
+{
+    for (int i = 0; i < 3; ++i)
+        QApplication::processEvents();
+    return widget.grab();
+}
+
 class StillLevel final : public QObject
 {
 };
+
+QString lower(const char *text)
+{
+    return QString::fromLatin1(text);
+}
 
 } // namespace
 
@@ -43,6 +66,7 @@ int main(int argc, char **argv)
 {
     qputenv("QT_SCALE_FACTOR", "3");
     QApplication app(argc, argv);
+    AppLanguageStore::shared().setLanguage(AppLanguage::En, false);
     const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(".");
     QDir().mkpath(folder);
 
@@ -56,16 +80,100 @@ int main(int argc, char **argv)
 
     hud.presentIdle();
     auto *panel = dynamic_cast<RecordingHUDPanelWindow *>(hud.panel());
-    ok &= save(*panel, folder, QStringLiteral("hud-idle"));
+    ok &= save(grabbed(*panel), folder, QStringLiteral("hud-idle"));
 
     StillLevel source;
     hud.show(QStringLiteral("Cloud"), QStringLiteral("Listening"), false, std::nullopt, false);
     hud.attachLevelSource(&source, [] { return 0.55f; });
     panel->setEqualizerLevel(0.55);
-    ok &= save(*panel, folder, QStringLiteral("hud-listening"));
+    ok &= save(grabbed(*panel), folder, QStringLiteral("hud-listening"));
 
     hud.detachRecorder();
     hud.showTranscribingAnchor();
-    ok &= save(*panel, folder, QStringLiteral("hud-transcribing"));
+    ok &= save(grabbed(*panel), folder, QStringLiteral("hud-transcribing"));
+
+    // Every anchor style in both surface themes, resting and with the quick menu's close pulse.
+    const std::pair<const char *, HudMicStyle> styles[] = {{"ghost", HudMicStyle::Ghost}, {"dot", HudMicStyle::Dot},
+        {"hairline", HudMicStyle::Hairline}, {"capsule", HudMicStyle::Capsule}};
+    const std::pair<const char *, HudSurfaceTheme> themes[]
+        = {{"dark", HudSurfaceTheme::Dark}, {"light", HudSurfaceTheme::Light}};
+    for (const auto &[themeName, theme] : themes) {
+        for (const auto &[styleName, style] : styles) {
+            config.micStyle = style;
+            config.surfaceTheme = theme;
+            hud.applyHudConfig(config);
+            hud.returnToAnchor(false, true, true);
+            ok &= save(
+                grabbed(*panel), folder, QStringLiteral("hud-anchor-%1-%2").arg(lower(styleName), lower(themeName)));
+        }
+    }
+    config.micStyle = HudMicStyle::Capsule;
+    config.surfaceTheme = HudSurfaceTheme::Dark;
+    hud.applyHudConfig(config);
+    hud.returnToAnchor(false, true, true);
+
+    // The notices, through the controller as the session calls them.
+    hud.showError(AppLanguageStore::shared().t(u"hud.error.micStartFailed"), 60);
+    ok &= save(grabbed(*panel), folder, QStringLiteral("hud-notice-error"));
+    hud.returnToAnchor(false, true, true);
+    hud.model().showErrorToast = false;
+    hud.showPolishFixes(3, 60, {});
+    ok &= save(grabbed(*panel), folder, QStringLiteral("hud-notice-polish"));
+    hud.showOrchestrationHint(AppLanguageStore::shared().t(u"hud.orchestrationHint"), 60, {});
+    ok &= save(grabbed(*panel), folder, QStringLiteral("hud-notice-orchestration"));
+    hud.showSpokenPunctHint(AppLanguageStore::shared().t(u"hud.spokenPunctHint"), 60, {});
+    ok &= save(grabbed(*panel), folder, QStringLiteral("hud-notice-spoken-punctuation"));
+    // The notices' own removals are a minute away; the anchor below is shown without them.
+    hud.model().spokenPunctHint = std::nullopt;
+    hud.model().orchestrationHint = std::nullopt;
+    hud.model().polishFixCount = std::nullopt;
+    hud.returnToAnchor(false, true, true);
+
+    // The popovers above the idle anchor.
+    hud.model().isPolishPopoverPresented = true;
+    const QPixmap anchorShot = grabbed(*panel);
+    RecordingHUDView *view = panel->hostingView()->hudView();
+    if (view && view->polishPopover())
+        ok &= save(anchorShot, folder, QStringLiteral("hud-popover-polish"), grabbed(*view->polishPopover()));
+    else
+        ok = false;
+    hud.model().isPolishPopoverPresented = false;
+    hud.model().isClipboardPopoverPresented = true;
+    grabbed(*panel);
+    if (view && view->clipboardPopover())
+        ok &= save(anchorShot, folder, QStringLiteral("hud-popover-clipboard"), grabbed(*view->clipboardPopover()));
+    else
+        ok = false;
+    hud.model().isClipboardPopoverPresented = false;
+
+    // The HUD view's own recording layout in every equalizer look, at a fixed moment.
+    const std::pair<const char *, HudEqualizerMode> modes[] = {{"whisper", HudEqualizerMode::Whisper},
+        {"line", HudEqualizerMode::Line}, {"dot", HudEqualizerMode::Dot}, {"minimal", HudEqualizerMode::Minimal},
+        {"studio", HudEqualizerMode::Studio}, {"grid", HudEqualizerMode::Grid}};
+    for (const auto &[modeName, mode] : modes) {
+        RecordingHUDModel model;
+        model.equalizerMode = mode;
+        RecordingHUDView canvasView(model);
+        canvasView.now = [] { return 800000000.0; };
+        canvasView.resize(RecordingHUDView::recordingFrame(mode).toSize() + QSize(8, 8));
+        model.displayMode = RecordingHUDModel::DisplayMode::Active;
+        model.isLiveCapture = true;
+        model.audioLevel = 0.62;
+        ok &= save(grabbed(canvasView), folder, QStringLiteral("hud-equalizer-%1").arg(lower(modeName)));
+    }
+    {
+        RecordingHUDModel model;
+        model.equalizerMode = HudEqualizerMode::Minimal;
+        model.hudAccentColor = QColor(64, 156, 255);
+        RecordingHUDView canvasView(model);
+        canvasView.now = [] { return 800000000.0; };
+        canvasView.reduceMotion = true;
+        canvasView.resize(140, 60);
+        model.displayMode = RecordingHUDModel::DisplayMode::Active;
+        model.isLiveCapture = true;
+        model.isHandsFree = true;
+        model.audioLevel = 0.62;
+        ok &= save(grabbed(canvasView), folder, QStringLiteral("hud-equalizer-handsfree-glow"));
+    }
     return ok ? 0 : 1;
 }

@@ -1,0 +1,40 @@
+#include "dictation/hud/HUDTexts.h"
+
+#include <QLocale>
+
+#include "foundation/L10n/AppLanguageStore.h"
+
+namespace murmela {
+
+QString hudText(const QString &key)
+{
+    return AppLanguageStore::shared().t(key);
+}
+
+QString formattedCountText(const QString &key, long long count)
+{
+    const QLocale locale(toRaw(AppLanguageStore::shared().current()));
+    QString text = hudText(key);
+    const qsizetype at = text.indexOf(QLatin1String("%d"));
+    if (at >= 0)
+        text.replace(at, 2, locale.toString(count));
+    return text;
+}
+
+QString formattedText(const QString &key, const QStringList &arguments)
+{
+    const QString format = hudText(key);
+    // One pass, so an argument that itself holds "%@" stays as it is.
+    QString text;
+    qsizetype from = 0;
+    for (const QString &argument : arguments) {
+        const qsizetype at = format.indexOf(QLatin1String("%@"), from);
+        if (at < 0)
+            break;
+        text += format.mid(from, at - from) + argument;
+        from = at + 2;
+    }
+    return text + format.mid(from);
+}
+
+} // namespace murmela
