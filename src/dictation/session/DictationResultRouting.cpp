@@ -245,9 +245,9 @@ QCoro::Task<void> DictationDelivery::insertResult(
     input.polished = polished;
     input.engine = engine;
     input.appName = appName;
-    input.source = isNote                ? VoiceItemSource::NoteCapture
-        : coordinator.isHandsFreeSession ? VoiceItemSource::HandsFree
-                                         : VoiceItemSource::Hotkey;
+    input.source = isNote                                         ? VoiceItemSource::NoteCapture
+        : recording.isHandsFree || coordinator.isHandsFreeSession ? VoiceItemSource::HandsFree
+                                                                  : VoiceItemSource::Hotkey;
     input.language = config.uiLanguage;
     input.isNoteCapture = isNote;
     input.startedAt = coordinator.recordingStartedAt;

@@ -318,6 +318,7 @@ bool RecordingSessionSteps::finishRecording(DictationCoordinator &coordinator, q
     recording.dictionary = recording.context.dictionary;
     recording.appName = recording.context.app.name;
     recording.isNoteCapture = c.isNoteCapture;
+    recording.isHandsFree = c.isHandsFreeSession;
     m_processing = recording;
     m_watchdog.start(m_options.watchdogLength(*wavPath));
     MurmelaLog::info(QStringLiteral("[transcribe_started] ") + QFileInfo(*wavPath).fileName());

@@ -26,6 +26,7 @@ struct RecordingToTranscribe
     QStringList dictionary;
     QString appName;
     bool isNoteCapture = false;
+    bool isHandsFree = false; // the session was hands-free (the coordinator forgets it at the finish)
 };
 
 // What came of a transcription: the texts and the engine, or why it failed.

@@ -108,10 +108,12 @@ struct Rig : test::SessionTestEnvironment, test::DeliveryDesktop
         LocalDatabase::replaceShared(nullptr);
     }
 
-    void route(const QString &raw, const QString &polished, const QString &engine = QStringLiteral("local"))
+    void route(const QString &raw, const QString &polished, const QString &engine = QStringLiteral("local"),
+        bool handsFree = false)
     {
         RecordingToTranscribe recording;
         recording.session = 1;
+        recording.isHandsFree = handsFree;
         recording.config = configStore->config();
         recording.appName = QStringLiteral("Editor");
         TranscriptionOutcome outcome;
@@ -153,6 +155,15 @@ class TestResultRouting : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    // A hands-free recording is booked as one, though the coordinator forgets the flag at the finish.
+    void handsFreeRecordingKeepsItsSource()
+    {
+        Rig rig;
+        rig.route(QStringLiteral("see you soon"), QStringLiteral("See you soon."), QStringLiteral("local"), true);
+        QVERIFY(!rig.voice.inserted.isEmpty());
+        QCOMPARE(rig.voice.inserted.first().source, VoiceItemSource::HandsFree);
+    }
+
     // No speech: a notice, the waiting test callback hears nothing, and nothing is recorded.
     void noSpeechRecordsNothing()
     {
