@@ -32,21 +32,6 @@ QString keyFields(const HotkeyBinding &binding)
     return QString::number(binding.keyCode) + u'|' + QString::number(binding.modifiers);
 }
 
-// Each "%@" of `format` in turn takes the next argument; the arguments are never scanned again.
-QString formatArguments(const QString &format, const QStringList &arguments)
-{
-    QString result;
-    qsizetype from = 0;
-    for (const QString &argument : arguments) {
-        const qsizetype at = format.indexOf(QLatin1String("%@"), from);
-        if (at < 0)
-            break;
-        result += format.mid(from, at - from) + argument;
-        from = at + 2;
-    }
-    return result + format.mid(from);
-}
-
 QString engineLabel(EngineMode mode)
 {
     switch (mode) {
@@ -103,7 +88,7 @@ void StatusMenuBuilder::populate(QMenu &menu, AppDelegate &app)
     // No update checker in this version, so never an update item (and no separator for it).
     const AppConfig &config = app.configStore().config();
     MenuBarIA::disabledItem(menu,
-        formatArguments(
+        AppLanguageStore::fillPlaceholders(
             t(u"menu.holdHotkey"), {effectiveDictationHotkey(config).displayName(), engineLabel(config.engineMode)}));
     // The Self glances come with the Self feature; without a cached summary they add nothing.
     MenuBarCompactLayout::appendAccountRoot(menu, app);

@@ -8,10 +8,7 @@ namespace murmela::LoginTexts {
 
 QString formatted(QStringView key, const QString &text)
 {
-    QString format = AppLanguageStore::shared().t(key);
-    // One pass, so that a "%d" inside the argument stays as typed.
-    const qsizetype at = format.indexOf(QLatin1String("%@"));
-    return at < 0 ? format : format.replace(at, 2, text);
+    return AppLanguageStore::fillPlaceholders(AppLanguageStore::shared().t(key), {text});
 }
 
 QString formatted(QStringView key, qint64 number)

@@ -23,18 +23,7 @@ QString formattedCountText(const QString &key, long long count)
 
 QString formattedText(const QString &key, const QStringList &arguments)
 {
-    const QString format = hudText(key);
-    // One pass, so an argument that itself holds "%@" stays as it is.
-    QString text;
-    qsizetype from = 0;
-    for (const QString &argument : arguments) {
-        const qsizetype at = format.indexOf(QLatin1String("%@"), from);
-        if (at < 0)
-            break;
-        text += format.mid(from, at - from) + argument;
-        from = at + 2;
-    }
-    return text + format.mid(from);
+    return AppLanguageStore::fillPlaceholders(hudText(key), arguments);
 }
 
 } // namespace murmela

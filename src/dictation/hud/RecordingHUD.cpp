@@ -189,43 +189,39 @@ void RecordingHUD::showErrorOnMain(const QString &text, double seconds)
     });
 }
 
-void RecordingHUD::showPolishFixes(int count, double seconds, std::function<void()> done)
+void RecordingHUD::showTimedNotice(bool wanted, double seconds, std::function<void()> done, std::function<void()> show,
+    std::function<void()> clear, quint64 &ownGeneration)
 {
-    if (!m_hudEnabled || count <= 0) {
+    if (!m_hudEnabled || !wanted) {
         if (done)
             done();
         return;
     }
-    alwaysAsync([this, count, seconds, done = std::move(done)]() mutable {
-        showNoticeOnMain([this, count] { m_model.setPolishFixes(count); },
-            [this] { m_model.polishFixCount = std::nullopt; }, seconds, std::move(done), m_polishGeneration);
+    alwaysAsync([this, seconds, done = std::move(done), show = std::move(show), clear = std::move(clear),
+                    &ownGeneration]() mutable {
+        showNoticeOnMain(std::move(show), std::move(clear), seconds, std::move(done), ownGeneration);
     });
+}
+
+void RecordingHUD::showPolishFixes(int count, double seconds, std::function<void()> done)
+{
+    showTimedNotice(
+        count > 0, seconds, std::move(done), [this, count] { m_model.setPolishFixes(count); },
+        [this] { m_model.polishFixCount = std::nullopt; }, m_polishGeneration);
 }
 
 void RecordingHUD::showSpokenPunctHint(const QString &text, double seconds, std::function<void()> done)
 {
-    if (!m_hudEnabled || text.isEmpty()) {
-        if (done)
-            done();
-        return;
-    }
-    alwaysAsync([this, text, seconds, done = std::move(done)]() mutable {
-        showNoticeOnMain([this, text] { m_model.setSpokenPunctHint(text); },
-            [this] { m_model.spokenPunctHint = std::nullopt; }, seconds, std::move(done), m_spokenPunctGeneration);
-    });
+    showTimedNotice(
+        !text.isEmpty(), seconds, std::move(done), [this, text] { m_model.setSpokenPunctHint(text); },
+        [this] { m_model.spokenPunctHint = std::nullopt; }, m_spokenPunctGeneration);
 }
 
 void RecordingHUD::showOrchestrationHint(const QString &text, double seconds, std::function<void()> done)
 {
-    if (!m_hudEnabled || text.isEmpty()) {
-        if (done)
-            done();
-        return;
-    }
-    alwaysAsync([this, text, seconds, done = std::move(done)]() mutable {
-        showNoticeOnMain([this, text] { m_model.setOrchestrationHint(text); },
-            [this] { m_model.orchestrationHint = std::nullopt; }, seconds, std::move(done), m_orchestrationGeneration);
-    });
+    showTimedNotice(
+        !text.isEmpty(), seconds, std::move(done), [this, text] { m_model.setOrchestrationHint(text); },
+        [this] { m_model.orchestrationHint = std::nullopt; }, m_orchestrationGeneration);
 }
 
 void RecordingHUD::showMindCapturePreview(const QString &snippet, const QString &matchedBy,

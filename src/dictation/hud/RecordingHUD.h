@@ -106,6 +106,9 @@ private:
     void showErrorOnMain(const QString &text, double seconds);
     void showNoticeOnMain(std::function<void()> show, std::function<void()> clear, double seconds,
         std::function<void()> done, quint64 &ownGeneration);
+    // Shows a notice when the HUD is on and `wanted`; otherwise `done` at once. Any thread.
+    void showTimedNotice(bool wanted, double seconds, std::function<void()> done, std::function<void()> show,
+        std::function<void()> clear, quint64 &ownGeneration);
     void setAnchorDefaults(const std::optional<HUDScreen> &screen);
     void shutQuickMenu(HUDHoverCloseReason reason);
     void collapseHoverMenu();

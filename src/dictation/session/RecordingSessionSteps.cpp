@@ -36,12 +36,9 @@ QString t(QStringView key)
     return AppLanguageStore::shared().t(key);
 }
 
-// The text of `key` with its one "%@" replaced by `argument`, in one pass.
 QString formatted(QStringView key, const QString &argument)
 {
-    QString format = t(key);
-    const qsizetype at = format.indexOf(QLatin1String("%@"));
-    return at < 0 ? format : format.replace(at, 2, argument);
+    return AppLanguageStore::fillPlaceholders(t(key), {argument});
 }
 
 // A notice's message followed by where the kept recording is.

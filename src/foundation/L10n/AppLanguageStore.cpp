@@ -105,6 +105,20 @@ void AppLanguageStore::setLanguage(AppLanguage language, bool persist)
     Q_EMIT revisionChanged(m_revision);
 }
 
+QString AppLanguageStore::fillPlaceholders(const QString &format, const QStringList &arguments)
+{
+    QString result;
+    qsizetype from = 0;
+    for (const QString &argument : arguments) {
+        const qsizetype at = format.indexOf(QLatin1String("%@"), from);
+        if (at < 0)
+            break;
+        result += format.mid(from, at - from) + argument;
+        from = at + 2;
+    }
+    return result + format.mid(from);
+}
+
 QString AppLanguageStore::t(QStringView key) const
 {
     const QString text = key.toString();

@@ -45,6 +45,9 @@ public:
     void setLanguage(AppLanguage language, bool persist);
     // The text of `key`: from the current table, else from English, else the key itself.
     QString t(QStringView key) const;
+    // `format` with each "%@" in turn taken by the next of `arguments`, in one pass, so that an
+    // argument holding "%@" itself stays as it is; placeholders past the arguments stay too.
+    static QString fillPlaceholders(const QString &format, const QStringList &arguments);
 
     // The table of `code` from `tablesDirectory`; empty when missing or not a map of texts.
     static QHash<QString, QString> readTable(const QString &tablesDirectory, const QString &code);
