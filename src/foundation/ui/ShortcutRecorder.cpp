@@ -1,37 +1,106 @@
 #include "foundation/ui/ShortcutRecorder.h"
 
+#include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
 
 #include "foundation/L10n/AppLanguageStore.h"
+#include "foundation/ui/ScreenStyle.h"
 #include "platform/VirtualKeyCodes.h"
 
 namespace murmela {
 
+namespace {
+
+constexpr int kFnCaptureDelayMs = 350;
+constexpr quint64 kFour = HotkeyModifier::FourModifiers;
+
+QString t(QStringView key)
+{
+    return AppLanguageStore::shared().t(key);
+}
+
+bool isModifierKey(quint16 code)
+{
+    return (code >= VirtualKeyCodes::RightCommand && code <= VirtualKeyCodes::Shift)
+        || (code >= VirtualKeyCodes::Option && code <= VirtualKeyCodes::Function);
+}
+
+// The left-hand stored code of a Qt modifier key, for events that carry no keysym.
+std::optional<quint16> modifierFromQtKey(int qtKey)
+{
+    switch (qtKey) {
+    case Qt::Key_Shift:
+        return VirtualKeyCodes::Shift;
+    case Qt::Key_Control:
+        return VirtualKeyCodes::Control;
+    case Qt::Key_Alt:
+        return VirtualKeyCodes::Option;
+    case Qt::Key_AltGr:
+        return VirtualKeyCodes::RightOption;
+    case Qt::Key_Meta:
+    case Qt::Key_Super_L:
+        return VirtualKeyCodes::Command;
+    case Qt::Key_Super_R:
+        return VirtualKeyCodes::RightCommand;
+    default:
+        return std::nullopt;
+    }
+}
+
+} // namespace
+
 ShortcutRecorder::ShortcutRecorder(
-    HotkeyBinding binding, HotkeyTrigger trigger, HotkeyBinding defaultBinding, QWidget *parent)
+    HotkeyBinding binding, HotkeyTrigger trigger, HotkeyBinding defaultBinding, QWidget *parent, Validator validate)
     : QWidget(parent)
     , m_binding(binding)
     , m_trigger(trigger)
     , m_default(defaultBinding)
-    , m_button(new QPushButton(this))
+    , m_validate(std::move(validate))
+    , m_fnCapture(new QTimer(this))
+    , m_chip(new QPushButton(this))
     , m_reset(new QPushButton(this))
+    , m_hint(ScreenStyle::label(this, ScreenStyle::TextRole::Caption, ScreenStyle::Tone::Warning))
+    , m_message(ScreenStyle::label(this, ScreenStyle::TextRole::Caption, ScreenStyle::Tone::Danger))
 {
     setFocusPolicy(Qt::StrongFocus);
-    auto *layout = new QHBoxLayout(this);
+    auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_button);
-    layout->addWidget(m_reset);
-    layout->addStretch();
-    m_button->setFocusPolicy(Qt::NoFocus);
+    layout->setSpacing(8);
+    auto *row = new QHBoxLayout;
+    row->setSpacing(12);
+    row->addWidget(m_chip);
+    row->addWidget(m_reset);
+    row->addStretch();
+    layout->addLayout(row);
+    layout->addWidget(m_hint);
+    layout->addWidget(m_message);
+
+    m_chip->setFocusPolicy(Qt::NoFocus);
+    m_chip->setFlat(true);
+    m_chip->setMinimumWidth(72);
+    QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    mono.setPointSizeF(font().pointSizeF());
+    m_chip->setFont(mono);
     m_reset->setFlat(true);
     m_reset->setFocusPolicy(Qt::NoFocus);
-    connect(m_button, &QPushButton::clicked, this, [this] { m_recording ? stopRecording() : startRecording(); });
-    connect(m_reset, &QPushButton::clicked, this, [this] { accept(m_default); });
+    m_fnCapture->setSingleShot(true);
+    m_fnCapture->setInterval(kFnCaptureDelayMs);
+    connect(m_fnCapture, &QTimer::timeout, this, [this] {
+        if (m_recording)
+            commit({HotkeyHoldKind::FunctionKey, 0, 0, m_trigger});
+    });
+    connect(m_chip, &QPushButton::clicked, this, [this] { m_recording ? stopRecording() : startRecording(); });
+    connect(m_reset, &QPushButton::clicked, this, [this] { commit(m_default); });
     connect(&AppLanguageStore::shared(), &AppLanguageStore::revisionChanged, this, &ShortcutRecorder::refresh);
     refresh();
 }
+
+ShortcutRecorder::~ShortcutRecorder() = default;
 
 void ShortcutRecorder::setBinding(const HotkeyBinding &binding)
 {
@@ -57,33 +126,114 @@ std::optional<HotkeyBinding> ShortcutRecorder::bindingForKey(
     return HotkeyBinding::from(KeyEvent {KeyEvent::Type::KeyDown, *code, bits, false}, trigger);
 }
 
+std::optional<quint16> ShortcutRecorder::storedKeyCode(int qtKey, quint32 keysym)
+{
+    // Letters and digits by Qt's key, which ignores Shift; modifiers by keysym, which has a side.
+    std::optional<quint16> code = modifierFromQtKey(qtKey) ? std::nullopt : VirtualKeyCodes::fromQtKey(qtKey);
+    if (!code && keysym != 0)
+        code = VirtualKeyCodes::fromKeysym(keysym);
+    if (!code)
+        code = modifierFromQtKey(qtKey);
+    if (code == VirtualKeyCodes::RightControl)
+        return VirtualKeyCodes::Function;
+    return code;
+}
+
+QString ShortcutRecorder::liveLabel(quint64 flags)
+{
+    QString label;
+    if (flags & HotkeyModifier::Control)
+        label += QStringLiteral("⌃");
+    if (flags & HotkeyModifier::Option)
+        label += QStringLiteral("⌥");
+    if (flags & HotkeyModifier::Shift)
+        label += QStringLiteral("⇧");
+    if (flags & HotkeyModifier::Command)
+        label += QStringLiteral("⌘");
+    return label;
+}
+
+QString ShortcutRecorder::chipLabel() const
+{
+    if (m_recording)
+        return m_liveCaptureLabel.value_or(t(u"settings.shortcuts.pressKeys"));
+    return m_binding.displayName();
+}
+
 void ShortcutRecorder::keyPressEvent(QKeyEvent *event)
 {
     if (!m_recording) {
         QWidget::keyPressEvent(event);
         return;
     }
-    const Qt::KeyboardModifiers held
-        = event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
-    if (event->key() == Qt::Key_Escape && held == Qt::NoModifier) {
-        stopRecording();
+    // Every key goes to the recording, none to the window.
+    event->accept();
+    const auto code = storedKeyCode(event->key(), event->nativeVirtualKey());
+    if (!code)
+        return;
+    if (isModifierKey(*code)) {
+        if (event->isAutoRepeat())
+            return;
+        m_heldModifiers.insert(*code);
+        handleFlagsChanged(*code, heldFlags());
         return;
     }
-    // A modifier on its own waits for the key that completes the chord.
-    if (auto binding = bindingForKey(event->key(), held, m_trigger))
-        accept(*binding);
-    event->accept();
+    handleKeyDown(*code, keyDownFlags(event->modifiers()), event->isAutoRepeat());
 }
 
-void ShortcutRecorder::focusOutEvent(QFocusEvent *event)
+void ShortcutRecorder::keyReleaseEvent(QKeyEvent *event)
+{
+    if (!m_recording) {
+        QWidget::keyReleaseEvent(event);
+        return;
+    }
+    event->accept();
+    const auto code = storedKeyCode(event->key(), event->nativeVirtualKey());
+    if (!code || !isModifierKey(*code) || event->isAutoRepeat())
+        return;
+    m_heldModifiers.erase(*code);
+    handleFlagsChanged(*code, heldFlags());
+}
+
+void ShortcutRecorder::hideEvent(QHideEvent *event)
 {
     stopRecording();
-    QWidget::focusOutEvent(event);
+    QWidget::hideEvent(event);
+}
+
+quint64 ShortcutRecorder::heldFlags() const
+{
+    quint64 flags = 0;
+    for (const quint16 code : m_heldModifiers)
+        flags |= VirtualKeyCodes::modifierFlag(code);
+    return flags;
+}
+
+quint64 ShortcutRecorder::keyDownFlags(Qt::KeyboardModifiers modifiers) const
+{
+    // Modifiers that were down before recording began are known only from the event's state;
+    // Right Ctrl shows there as Control but stands for fn.
+    quint64 flags = heldFlags();
+    if (modifiers & Qt::ShiftModifier)
+        flags |= HotkeyModifier::Shift;
+    if (modifiers & Qt::AltModifier)
+        flags |= HotkeyModifier::Option;
+    if (modifiers & Qt::MetaModifier)
+        flags |= HotkeyModifier::Command;
+    const bool fnOnly
+        = m_heldModifiers.count(VirtualKeyCodes::Function) && !m_heldModifiers.count(VirtualKeyCodes::Control);
+    if ((modifiers & Qt::ControlModifier) && !fnOnly)
+        flags |= HotkeyModifier::Control;
+    return flags;
 }
 
 void ShortcutRecorder::startRecording()
 {
+    stopRecording();
+    m_validationMessage.reset();
     m_recording = true;
+    resetCapture();
+    m_heldModifiers.clear();
     setFocus(Qt::OtherFocusReason);
     grabKeyboard();
     refresh();
@@ -91,26 +241,117 @@ void ShortcutRecorder::startRecording()
 
 void ShortcutRecorder::stopRecording()
 {
-    if (!m_recording)
-        return;
+    const bool was = m_recording;
     m_recording = false;
-    releaseKeyboard();
+    resetCapture();
+    m_heldModifiers.clear();
+    if (was)
+        releaseKeyboard();
     refresh();
 }
 
-void ShortcutRecorder::accept(const HotkeyBinding &binding)
+void ShortcutRecorder::resetCapture()
 {
-    stopRecording();
-    m_binding = binding;
+    m_peakModifierFlags = 0;
+    m_lastPressedModifierKeyCode.reset();
+    m_liveCaptureLabel.reset();
+    m_fnCapture->stop();
+}
+
+void ShortcutRecorder::handleKeyDown(quint16 code, quint64 flags, bool isRepeat)
+{
+    if (!m_recording || isRepeat)
+        return;
+    if (code == VirtualKeyCodes::Escape && !(flags & kFour)) {
+        stopRecording();
+        return;
+    }
+    resetCapture();
     refresh();
+    if (const auto candidate = HotkeyBinding::from(KeyEvent {KeyEvent::Type::KeyDown, code, flags, false}, m_trigger))
+        commitLater(*candidate);
+}
+
+void ShortcutRecorder::handleFlagsChanged(quint16 code, quint64 flags)
+{
+    if (!m_recording)
+        return;
+    if (flags & HotkeyModifier::Function) {
+        // fn held alone for a moment is the fn key; a key within that moment makes a chord.
+        m_fnCapture->start();
+        return;
+    }
+    m_fnCapture->stop();
+    if (m_trigger != HotkeyTrigger::Hold || code == VirtualKeyCodes::Function || !isModifierKey(code))
+        return;
+    const quint64 own = VirtualKeyCodes::modifierFlag(code);
+    if (flags & own) {
+        m_lastPressedModifierKeyCode = code;
+        m_peakModifierFlags |= flags & kFour;
+    } else if (!(flags & kFour)) {
+        commitModifierOnlyHold();
+        return;
+    }
+    m_liveCaptureLabel = liveLabel(m_peakModifierFlags) + QStringLiteral("…");
+    refresh();
+}
+
+void ShortcutRecorder::commitModifierOnlyHold()
+{
+    const auto key = m_lastPressedModifierKeyCode;
+    const quint64 peak = m_peakModifierFlags;
+    resetCapture();
+    refresh();
+    if (!key || peak == 0)
+        return;
+    const quint64 own = VirtualKeyCodes::modifierFlag(*key);
+    const quint64 modifiers = (peak & own) ? (peak & ~own) : peak;
+    commitLater({HotkeyHoldKind::ModifierOnly, *key, modifiers, HotkeyTrigger::Hold});
+}
+
+void ShortcutRecorder::commitLater(const HotkeyBinding &candidate)
+{
+    // After the event that produced it has been handled.
+    QMetaObject::invokeMethod(
+        this, [this, candidate] { commit(candidate); }, Qt::QueuedConnection);
+}
+
+void ShortcutRecorder::commit(const HotkeyBinding &candidate)
+{
+    if (m_validate) {
+        if (auto refusal = m_validate(candidate)) {
+            m_validationMessage = std::move(refusal);
+            resetCapture();
+            refresh();
+            return;
+        }
+    }
+    m_validationMessage.reset();
+    m_binding = candidate;
     Q_EMIT bindingChanged(m_binding);
+    stopRecording();
 }
 
 void ShortcutRecorder::refresh()
 {
-    m_button->setText(m_recording ? QStringLiteral("…") : m_binding.displayName());
-    m_reset->setText(AppLanguageStore::shared().t(u"settings.shortcuts.reset"));
+    m_chip->setText(chipLabel());
+    m_chip->setToolTip(t(m_recording ? u"settings.shortcuts.pressKeys" : u"settings.shortcuts.clickToRecord"));
+    const QColor orange(255, 149, 0);
+    const QColor fill = m_recording ? QColor(255, 149, 0, int(0.22 * 255)) : [this] {
+        QColor c = ScreenStyle::toneColor(this, ScreenStyle::Tone::Secondary);
+        c.setAlphaF(0.12f);
+        return c;
+    }();
+    m_chip->setStyleSheet(
+        QStringLiteral("QPushButton { padding: 6px 10px; border-radius: 6px; background: %1;"
+                       " border: 1.5px solid %2; }")
+            .arg(fill.name(QColor::HexArgb), m_recording ? orange.name() : QStringLiteral("transparent")));
+    m_reset->setText(t(u"settings.shortcuts.reset"));
     m_reset->setVisible(m_binding != m_default);
+    m_hint->setText(t(u"settings.shortcuts.recordingHint"));
+    m_hint->setVisible(m_recording);
+    m_message->setText(m_validationMessage.value_or(QString()));
+    m_message->setVisible(m_validationMessage.has_value());
 }
 
 } // namespace murmela

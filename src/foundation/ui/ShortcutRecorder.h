@@ -1,55 +1,95 @@
 #pragma once
 
+#include <functional>
 #include <optional>
+#include <set>
 
 #include <QWidget>
 
 #include "foundation/config/HotkeyBinding.h"
 
+class QKeyEvent;
 class QLabel;
 class QPushButton;
+class QTimer;
 
 namespace murmela {
 
-// A small shortcut recorder: shows a binding's label and, once clicked, records the next key
-// with its modifiers as a chord with the given trigger. Escape without modifiers stops recording
-// without change; the reset button offers the default binding while the binding differs from it.
+// The control that sets a shortcut: a chip with the binding's label; clicked, it takes the
+// keyboard and records the next combination: a chord (any key with modifiers, fn included), fn
+// held alone, or, for hold bindings, a modifier key alone with others (right Option, Control plus
+// right Option). Left and right modifiers are told apart by their keysyms; Right Ctrl is the fn
+// key. Esc without modifiers cancels; the reset button offers the default while the binding
+// differs from it. A candidate the validator refuses keeps recording with the refusal shown.
 class ShortcutRecorder final : public QWidget
 {
     Q_OBJECT
 
 public:
-    ShortcutRecorder(
-        HotkeyBinding binding, HotkeyTrigger trigger, HotkeyBinding defaultBinding, QWidget *parent = nullptr);
+    // An error text refuses a candidate; none accepts it.
+    using Validator = std::function<std::optional<QString>(const HotkeyBinding &)>;
+
+    ShortcutRecorder(HotkeyBinding binding, HotkeyTrigger trigger, HotkeyBinding defaultBinding,
+        QWidget *parent = nullptr, Validator validate = {});
+    ~ShortcutRecorder() override;
 
     const HotkeyBinding &binding() const { return m_binding; }
     void setBinding(const HotkeyBinding &binding);
+    void setValidator(Validator validate) { m_validate = std::move(validate); }
     bool isRecording() const { return m_recording; }
+    const std::optional<QString> &validationMessage() const { return m_validationMessage; }
+    QString chipLabel() const;
+    QPushButton *chip() const { return m_chip; }
+    QPushButton *resetButton() const { return m_reset; }
 
     // The stored form of a key press (macOS key code and modifier bits), or none for keys that
     // have no stored form.
     static std::optional<HotkeyBinding> bindingForKey(
         int qtKey, Qt::KeyboardModifiers modifiers, HotkeyTrigger trigger);
+    // The stored key code of a Qt key event: the keysym tells left from right, and Right Ctrl
+    // stands for fn (63); none for keys without a stored form.
+    static std::optional<quint16> storedKeyCode(int qtKey, quint32 keysym);
+    // The glyphs of ⌃⌥⇧⌘ held in `flags`, in that order.
+    static QString liveLabel(quint64 flags);
 
 Q_SIGNALS:
+    // Once per accepted binding.
     void bindingChanged(const murmela::HotkeyBinding &binding);
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
-    void focusOutEvent(QFocusEvent *event) override;
+    void keyReleaseEvent(QKeyEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
     void startRecording();
     void stopRecording();
-    void accept(const HotkeyBinding &binding);
+    void handleKeyDown(quint16 code, quint64 flags, bool isRepeat);
+    void handleFlagsChanged(quint16 code, quint64 flags);
+    void commitModifierOnlyHold();
+    void commit(const HotkeyBinding &candidate);
+    void commitLater(const HotkeyBinding &candidate);
+    void resetCapture();
+    quint64 heldFlags() const;
+    quint64 keyDownFlags(Qt::KeyboardModifiers modifiers) const;
     void refresh();
 
     HotkeyBinding m_binding;
     HotkeyTrigger m_trigger;
     HotkeyBinding m_default;
+    Validator m_validate;
     bool m_recording = false;
-    QPushButton *m_button;
+    std::optional<QString> m_validationMessage;
+    quint64 m_peakModifierFlags = 0;
+    std::optional<quint16> m_lastPressedModifierKeyCode;
+    std::optional<QString> m_liveCaptureLabel;
+    // Stored codes of the modifier keys seen going down while recording and not up yet.
+    std::set<quint16> m_heldModifiers;
+    QTimer *m_fnCapture;
+    QPushButton *m_chip;
     QPushButton *m_reset;
+    QLabel *m_hint;
+    QLabel *m_message;
 };
 
 } // namespace murmela

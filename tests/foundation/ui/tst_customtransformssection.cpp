@@ -183,7 +183,8 @@ private Q_SLOTS:
         QCOMPARE(changed.count(), 0);
         QTest::mouseClick(recorder.findChild<QPushButton *>(), Qt::LeftButton);
         QTest::keyClick(&recorder, Qt::Key_K, Qt::ControlModifier | Qt::AltModifier);
-        QCOMPARE(changed.count(), 1);
+        // The recorder commits after the key event has been handled.
+        QTRY_COMPARE(changed.count(), 1);
         QCOMPARE(recorder.binding(),
             (HotkeyBinding {
                 HotkeyHoldKind::Chord, 40, HotkeyModifier::Control | HotkeyModifier::Option, HotkeyTrigger::Tap}));

@@ -1,0 +1,124 @@
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QtTest>
+
+#include "dictation/hotkeys/HotkeyHealthStore.h"
+#include "dictation/hotkeys/ui/HotkeyHealthSection.h"
+#include "foundation/L10n/AppLanguageStore.h"
+
+using namespace murmela;
+
+class TestHotkeyHealthSection : public QObject
+{
+    Q_OBJECT
+
+private:
+    static QString t(QStringView key) { return AppLanguageStore::shared().t(key); }
+
+    // The value shown in the row titled by `key`, or none when the row is absent.
+    static std::optional<QString> rowValue(const HotkeyHealthSection &section, QStringView key)
+    {
+        for (QWidget *row : section.findChildren<QWidget *>(t(key))) {
+            if (auto *value = row->findChild<QLabel *>(QStringLiteral("value")))
+                return value->text();
+        }
+        return std::nullopt;
+    }
+
+private Q_SLOTS:
+    void lastEventReadsRelativeToNow_data()
+    {
+        QTest::addColumn<qint64>("msBefore"); // -1: no event yet
+        QTest::addColumn<QString>("expected");
+        const auto seconds = [](int n) {
+            return t(u"settings.shortcuts.health.secondsAgo").replace(QStringLiteral("%d"), QString::number(n));
+        };
+        const auto minutes = [](int n) {
+            return t(u"settings.shortcuts.health.minutesAgo").replace(QStringLiteral("%d"), QString::number(n));
+        };
+        QTest::newRow("never") << qint64(-1) << t(u"settings.shortcuts.health.never");
+        QTest::newRow("0.9 s") << qint64(900) << t(u"settings.shortcuts.health.justNow");
+        QTest::newRow("1.5 s") << qint64(1500) << t(u"settings.shortcuts.health.justNow");
+        QTest::newRow("in the future") << qint64(-5000) << t(u"settings.shortcuts.health.justNow");
+        QTest::newRow("2 s") << qint64(2000) << seconds(2);
+        QTest::newRow("59.9 s") << qint64(59900) << seconds(59);
+        QTest::newRow("60 s") << qint64(60000) << minutes(1);
+        QTest::newRow("125 s") << qint64(125000) << minutes(2);
+    }
+    void lastEventReadsRelativeToNow()
+    {
+        QFETCH(qint64, msBefore);
+        QFETCH(QString, expected);
+        const QDateTime now = QDateTime::fromMSecsSinceEpoch(1'800'000'000'000);
+        const std::optional<QDateTime> last
+            = msBefore == -1 ? std::nullopt : std::optional<QDateTime>(now.addMSecs(-msBefore));
+        QCOMPARE(HotkeyHealthSection::lastEventLabel(last, now), expected);
+    }
+
+    void rowsFollowTheStore()
+    {
+        HotkeyHealthStore store;
+        bool trusted = false;
+        int probes = 0;
+        store.setPermissionProbes(
+            [&] {
+                ++probes;
+                return trusted;
+            },
+            [] { return true; });
+        store.setEventTapActive(false);
+        store.setGlobalCaptureActive(true);
+        store.setBindingDisplayName(QStringLiteral("Right ⌥"));
+        int repairs = 0;
+        HotkeyHealthSection section([&] { ++repairs; }, &store);
+        section.show();
+        // Shown: the permissions are read at once and then every second.
+        QVERIFY(probes >= 1);
+        QVERIFY(section.isTicking());
+
+        // Accessibility not trusted: the tap row is optional whatever the tap does.
+        QCOMPARE(rowValue(section, u"settings.shortcuts.health.ax"),
+            QStringLiteral("✕ ") + t(u"settings.shortcuts.health.missing"));
+        QCOMPARE(rowValue(section, u"settings.shortcuts.health.eventTap"),
+            QStringLiteral("⊖ ") + t(u"settings.shortcuts.health.optional"));
+        QCOMPARE(rowValue(section, u"settings.shortcuts.health.mic"),
+            QStringLiteral("✓ ") + t(u"settings.shortcuts.health.ok"));
+        // Trusted: an inactive tap is missing.
+        trusted = true;
+        store.refreshPermissions();
+        QCOMPARE(rowValue(section, u"settings.shortcuts.health.eventTap"),
+            QStringLiteral("✕ ") + t(u"settings.shortcuts.health.missing"));
+        store.setEventTapActive(true);
+        QCOMPARE(rowValue(section, u"settings.shortcuts.health.eventTap"),
+            QStringLiteral("✓ ") + t(u"settings.shortcuts.health.ok"));
+
+        QCOMPARE(rowValue(section, u"settings.shortcuts.health.recoveries"), std::nullopt);
+        store.incrementTapRecoveryCount();
+        QCOMPARE(rowValue(section, u"settings.shortcuts.health.recoveries"), QStringLiteral("1"));
+
+        store.setDictationPhase(DictationPhase::Recording);
+        QCOMPARE(
+            rowValue(section, u"settings.shortcuts.health.phase"), t(u"settings.shortcuts.health.phase.recording"));
+        QCOMPARE(rowValue(section, u"settings.shortcuts.health.lastEvent"), t(u"settings.shortcuts.health.never"));
+        store.setLastHotkeyEventAt(QDateTime::currentDateTime().addSecs(-30));
+        // The next tick measures against its own time.
+        const int before = probes;
+        QTRY_VERIFY(probes > before);
+        QVERIFY(rowValue(section, u"settings.shortcuts.health.lastEvent") != t(u"settings.shortcuts.health.never"));
+
+        const auto labels = section.findChildren<QLabel *>();
+        QVERIFY(std::any_of(labels.begin(), labels.end(),
+            [](QLabel *label) { return label->text().contains(QStringLiteral("Right ⌥")); }));
+        const auto buttons = section.findChildren<QPushButton *>();
+        QCOMPARE(buttons.size(), 1);
+        buttons.first()->click();
+        QCOMPARE(repairs, 1);
+
+        section.hide();
+        QVERIFY(!section.isTicking());
+    }
+};
+
+QTEST_MAIN(TestHotkeyHealthSection)
+#include "tst_hotkeyhealthsection.moc"

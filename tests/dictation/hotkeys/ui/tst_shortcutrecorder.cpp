@@ -1,0 +1,216 @@
+#include <QApplication>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include "foundation/config/HotkeyBinding.h"
+#include "foundation/ui/ShortcutRecorder.h"
+
+// X headers last: their macros clash with Qt's names.
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+using namespace murmela;
+
+namespace {
+
+constexpr quint64 kShift = HotkeyModifier::Shift;
+constexpr quint64 kControl = HotkeyModifier::Control;
+constexpr quint64 kFn = HotkeyModifier::Function;
+
+// One key going down (+) or up (-), by keysym.
+struct Step
+{
+    unsigned long keysym;
+    bool down;
+};
+using Steps = QList<Step>;
+
+Steps tapKeys(std::initializer_list<unsigned long> held, unsigned long key)
+{
+    Steps steps;
+    for (unsigned long modifier : held)
+        steps.append({modifier, true});
+    steps.append({key, true});
+    steps.append({key, false});
+    for (auto it = std::rbegin(held); it != std::rend(held); ++it)
+        steps.append({*it, false});
+    return steps;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Steps)
+Q_DECLARE_METATYPE(HotkeyBinding)
+Q_DECLARE_METATYPE(std::optional<HotkeyBinding>)
+
+class TestShortcutRecorder : public QObject
+{
+    Q_OBJECT
+
+private:
+    Display *m_display = nullptr;
+
+    void key(unsigned long keysym, bool down)
+    {
+        const KeyCode code = XKeysymToKeycode(m_display, keysym);
+        QVERIFY2(code != 0, "the test display's keyboard lacks a key");
+        XTestFakeKeyEvent(m_display, code, down ? True : False, CurrentTime);
+        XFlush(m_display);
+    }
+
+    void play(const Steps &steps)
+    {
+        for (const Step &step : steps) {
+            key(step.keysym, step.down);
+            // Each key reaches the application before the next, as a person's would.
+            XSync(m_display, False);
+            QTest::qWait(20);
+        }
+    }
+
+    // A shown, active recorder that is recording.
+    std::unique_ptr<ShortcutRecorder> recording(HotkeyTrigger trigger, ShortcutRecorder::Validator validate = {})
+    {
+        auto recorder = std::make_unique<ShortcutRecorder>(HotkeyBinding::fromLegacy(HotkeyMode::Fn), trigger,
+            HotkeyBinding::fromLegacy(HotkeyMode::Fn), nullptr, std::move(validate));
+        recorder->resize(320, 120);
+        recorder->show();
+        recorder->activateWindow();
+        if (!QTest::qWaitForWindowActive(recorder.get()))
+            return nullptr;
+        recorder->chip()->click();
+        return recorder;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        // Run under xvfb-run: without an X display this test fails, it does not skip.
+        QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
+        m_display = XOpenDisplay(nullptr);
+        QVERIFY2(m_display, "no X display");
+        int event = 0, error = 0, major = 0, minor = 0;
+        QVERIFY2(XTestQueryExtension(m_display, &event, &error, &major, &minor), "no XTEST extension");
+    }
+    void cleanupTestCase()
+    {
+        if (m_display)
+            XCloseDisplay(m_display);
+    }
+
+    void recordsWhatIsPressed_data()
+    {
+        QTest::addColumn<int>("trigger");
+        QTest::addColumn<Steps>("steps");
+        QTest::addColumn<std::optional<HotkeyBinding>>("expected"); // none: nothing is recorded
+        QTest::addColumn<QString>("label");
+        const int tap = int(HotkeyTrigger::Tap), hold = int(HotkeyTrigger::Hold);
+        using K = HotkeyHoldKind;
+        QTest::newRow("chord") << tap << tapKeys({XK_Control_L, XK_Shift_L}, XK_k)
+                               << std::optional(HotkeyBinding {K::Chord, 40, kControl | kShift, HotkeyTrigger::Tap})
+                               << QStringLiteral("⌃⇧K");
+        QTest::newRow("modifier held with a right modifier")
+            << hold << Steps {{XK_Control_L, true}, {XK_Alt_R, true}, {XK_Alt_R, false}, {XK_Control_L, false}}
+            << std::optional(HotkeyBinding {K::ModifierOnly, 61, kControl, HotkeyTrigger::Hold})
+            << QStringLiteral("⌃Right ⌥");
+        QTest::newRow("right shift alone")
+            << hold << Steps {{XK_Shift_R, true}, {XK_Shift_R, false}}
+            << std::optional(HotkeyBinding {K::ModifierOnly, 60, 0, HotkeyTrigger::Hold}) << QStringLiteral("Right ⇧");
+        QTest::newRow("left shift alone")
+            << hold << Steps {{XK_Shift_L, true}, {XK_Shift_L, false}}
+            << std::optional(HotkeyBinding {K::ModifierOnly, 56, 0, HotkeyTrigger::Hold}) << QStringLiteral("⇧");
+        QTest::newRow("a modifier alone is no tap shortcut")
+            << tap << Steps {{XK_Alt_R, true}, {XK_Alt_R, false}} << std::optional<HotkeyBinding>() << QString();
+        QTest::newRow("right ctrl is fn in a chord")
+            << tap << tapKeys({XK_Control_R}, XK_space)
+            << std::optional(HotkeyBinding {K::Chord, 49, kFn, HotkeyTrigger::Tap}) << QStringLiteral("fnSpace");
+        QTest::newRow("ctrl esc is a chord")
+            << tap << tapKeys({XK_Control_L}, XK_Escape)
+            << std::optional(HotkeyBinding {K::Chord, 53, kControl, HotkeyTrigger::Tap}) << QStringLiteral("⌃Esc");
+        QTest::newRow("esc alone cancels")
+            << hold << tapKeys({}, XK_Escape) << std::optional<HotkeyBinding>() << QString();
+    }
+    void recordsWhatIsPressed()
+    {
+        QFETCH(int, trigger);
+        QFETCH(Steps, steps);
+        QFETCH(std::optional<HotkeyBinding>, expected);
+        QFETCH(QString, label);
+        auto recorder = recording(HotkeyTrigger(trigger));
+        QVERIFY(recorder);
+        QVERIFY(recorder->isRecording());
+        QSignalSpy changed(recorder.get(), &ShortcutRecorder::bindingChanged);
+        play(steps);
+        if (expected) {
+            QTRY_COMPARE(changed.count(), 1);
+            QCOMPARE(recorder->binding(), *expected);
+            QCOMPARE(recorder->binding().displayName(), label);
+            QVERIFY(!recorder->isRecording());
+            QCOMPARE(recorder->chip()->text(), label);
+            return;
+        }
+        // Esc ends a recording that nothing ended; a commit would have been handled before it.
+        if (recorder->isRecording())
+            play(tapKeys({}, XK_Escape));
+        QTRY_VERIFY(!recorder->isRecording());
+        QCOMPARE(changed.count(), 0);
+        QCOMPARE(recorder->binding(), HotkeyBinding::fromLegacy(HotkeyMode::Fn));
+    }
+
+    void rightCtrlHeldAloneIsTheFnKey()
+    {
+        auto recorder = recording(HotkeyTrigger::Tap);
+        QVERIFY(recorder);
+        recorder->setBinding({HotkeyHoldKind::Chord, 49, kControl, HotkeyTrigger::Tap});
+        QSignalSpy changed(recorder.get(), &ShortcutRecorder::bindingChanged);
+        key(XK_Control_R, true);
+        QTRY_COMPARE(changed.count(), 1);
+        key(XK_Control_R, false);
+        QCOMPARE(recorder->binding(), (HotkeyBinding {HotkeyHoldKind::FunctionKey, 0, 0, HotkeyTrigger::Tap}));
+        QCOMPARE(recorder->binding().displayName(), QStringLiteral("fn"));
+    }
+
+    void aRefusalKeepsRecordingAndTheNextIsCheckedAfresh()
+    {
+        int checks = 0;
+        auto recorder = recording(HotkeyTrigger::Tap, [&](const HotkeyBinding &candidate) -> std::optional<QString> {
+            ++checks;
+            if (candidate.keyCode == 40)
+                return QStringLiteral("taken");
+            return std::nullopt;
+        });
+        QVERIFY(recorder);
+        QSignalSpy changed(recorder.get(), &ShortcutRecorder::bindingChanged);
+        play(tapKeys({XK_Control_L}, XK_k));
+        QTRY_COMPARE(checks, 1);
+        QCOMPARE(recorder->validationMessage(), std::optional<QString>(QStringLiteral("taken")));
+        QVERIFY(recorder->isRecording());
+        QCOMPARE(changed.count(), 0);
+        play(tapKeys({XK_Control_L}, XK_j));
+        QTRY_COMPARE(changed.count(), 1);
+        QCOMPARE(checks, 2);
+        QCOMPARE(recorder->validationMessage(), std::nullopt);
+        QCOMPARE(recorder->binding().keyCode, quint16(38));
+    }
+
+    void theResetButtonAndASecondClick()
+    {
+        auto recorder = recording(HotkeyTrigger::Hold);
+        QVERIFY(recorder);
+        QVERIFY(recorder->resetButton()->isHidden());
+        recorder->chip()->click();
+        QVERIFY(!recorder->isRecording());
+        recorder->setBinding({HotkeyHoldKind::ModifierOnly, 61, 0, HotkeyTrigger::Hold});
+        QVERIFY(!recorder->resetButton()->isHidden());
+        QSignalSpy changed(recorder.get(), &ShortcutRecorder::bindingChanged);
+        recorder->resetButton()->click();
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(recorder->binding(), HotkeyBinding::fromLegacy(HotkeyMode::Fn));
+        QVERIFY(recorder->resetButton()->isHidden());
+    }
+};
+
+QTEST_MAIN(TestShortcutRecorder)
+#include "tst_shortcutrecorder.moc"
