@@ -3,6 +3,7 @@
 #include <QMenu>
 
 #include "app/AppDelegate.h"
+#include "app/CaptureSettingsViews.h"
 #include "app/DelegateAction.h"
 #include "app/HubLinkActions.h"
 #include "app/MenuBarIA.h"
@@ -69,19 +70,12 @@ void appendHotkey(QMenu &menu, AppDelegate &app)
     if (!current.legacyHotkeyMode())
         MenuBarIA::disabledItem(menu, current.displayName());
     for (const HotkeyBinding &preset : hotkeyPresets()) {
-        MenuBarIA::checkItem(menu, preset.displayName(), preset == current, onApp(app, [preset](AppDelegate &delegate) {
-            AppConfig &config = delegate.configStore().config();
-            config.dictationHotkey = preset;
-            if (const auto mode = preset.legacyHotkeyMode())
-                config.hotkey = *mode;
-            delegate.configStore().persist();
-            delegate.refreshRuntime();
-            delegate.rebuildMenu();
-        }));
+        MenuBarIA::checkItem(menu, preset.displayName(), preset == current,
+            onApp(app, [preset](AppDelegate &delegate) { applyDictationHotkey(delegate, preset); }));
     }
     menu.addSeparator();
     MenuBarIA::actionItem(
-        menu, t(u"menu.customHotkey"), onApp(app, [](AppDelegate &delegate) { delegate.showSettings(); }));
+        menu, t(u"menu.customHotkey"), onApp(app, [](AppDelegate &delegate) { showCaptureSettings(delegate); }));
 }
 
 void appendLanguage(QMenu &menu, AppDelegate &app)

@@ -33,6 +33,7 @@ const std::map<WindowSlot, WindowSpec> &specs()
         {WindowSlot::Onboarding, {"window.welcome", {500, 560}, {}, false}},
         {WindowSlot::Main, {"window.mainSettings", {600, 720}, {520, 480}, true, true, "murmela.window.main"}},
         {WindowSlot::Settings, {"window.settings", {780, 560}, {720, 480}, true, true, "murmela.window.settings"}},
+        {WindowSlot::Shortcuts, {"window.shortcuts", {480, 720}, {}, false}},
     };
     return table;
 }
@@ -220,9 +221,10 @@ void WindowSlots::release(QWidget *window)
 void WindowSlots::refreshVisible()
 {
     // The dashboard follows the language store itself; the voice library is left as it is.
-    static const WindowSlot order[] = {WindowSlot::Login, WindowSlot::Onboarding, WindowSlot::OfflineModel,
-        WindowSlot::History, WindowSlot::Clipboard, WindowSlot::Insights, WindowSlot::Notes, WindowSlot::Mind,
-        WindowSlot::Meetings, WindowSlot::Self, WindowSlot::Compose, WindowSlot::Graph, WindowSlot::Settings};
+    static const WindowSlot order[]
+        = {WindowSlot::Login, WindowSlot::Onboarding, WindowSlot::OfflineModel, WindowSlot::History,
+            WindowSlot::Clipboard, WindowSlot::Insights, WindowSlot::Notes, WindowSlot::Mind, WindowSlot::Meetings,
+            WindowSlot::Self, WindowSlot::Compose, WindowSlot::Graph, WindowSlot::Settings, WindowSlot::Shortcuts};
     for (const WindowSlot slot : order) {
         if (isVisible(slot))
             open(slot);

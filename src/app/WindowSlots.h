@@ -27,6 +27,7 @@ enum class WindowSlot {
     Onboarding,
     Main,
     Settings,
+    Shortcuts,
 };
 
 // Size, title and behaviour of one slot's window.

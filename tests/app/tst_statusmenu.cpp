@@ -6,6 +6,11 @@
 #include "app/AppDelegate.h"
 #include "app/MenuBarCompactLayout.h"
 #include "app/StatusMenuBuilder.h"
+#include "app/WindowSlots.h"
+#include "dictation/audio/ui/MicrophoneSettingsSection.h"
+#include "dictation/engines/ui/OfflineModelView.h"
+#include "dictation/hotkeys/ui/HotkeyHealthSection.h"
+#include "foundation/ui/ShortcutRecorder.h"
 #include "foundation/L10n/AppLanguageStore.h"
 #include "MenuWalk.h"
 #include "support/FakeTokens.h"
@@ -220,6 +225,29 @@ private Q_SLOTS:
         for (int i = 0; i < 3; ++i)
             QCOMPARE(items.at(i)->isChecked(), i == checked);
         QCOMPARE(items.last()->text(), t(u"menu.customHotkey"));
+    }
+    // The tray's custom hotkey and on-device model items open their views, not placeholders.
+    void captureWindowsOpenTheirViews()
+    {
+        TempHome home;
+        AppDelegate app({});
+        const auto menu = murmela::StatusMenuBuilder::build(app);
+        QMap<QString, QAction *> found;
+        walk(*menu, [&](QAction *action, const QString &) { found.insert(action->text(), action); });
+        QVERIFY(found.contains(t(u"menu.customHotkey")));
+        QVERIFY(found.contains(t(u"menu.offlineModel")));
+
+        found.value(t(u"menu.customHotkey"))->trigger();
+        QTRY_VERIFY(app.windows().rootView(murmela::WindowSlot::Shortcuts));
+        QWidget *shortcuts = app.windows().rootView(murmela::WindowSlot::Shortcuts);
+        QVERIFY(shortcuts->findChild<murmela::ShortcutRecorder *>());
+        QVERIFY(shortcuts->findChild<murmela::HotkeyHealthSection *>());
+        QVERIFY(shortcuts->findChild<murmela::MicrophoneSettingsSection *>());
+
+        found.value(t(u"menu.offlineModel"))->trigger();
+        QTRY_VERIFY(app.windows().rootView(murmela::WindowSlot::OfflineModel));
+        QWidget *model = app.windows().rootView(murmela::WindowSlot::OfflineModel);
+        QVERIFY(qobject_cast<murmela::OfflineModelView *>(model) || model->findChild<murmela::OfflineModelView *>());
     }
 };
 

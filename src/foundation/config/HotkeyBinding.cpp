@@ -11,20 +11,6 @@ namespace {
 
 constexpr quint64 kDeviceIndependentMask = HotkeyModifier::DeviceIndependentMask;
 
-QString modifierPrefix(quint64 flags)
-{
-    QString prefix;
-    if (flags & HotkeyModifier::Control)
-        prefix += QStringLiteral("⌃");
-    if (flags & HotkeyModifier::Option)
-        prefix += QStringLiteral("⌥");
-    if (flags & HotkeyModifier::Shift)
-        prefix += QStringLiteral("⇧");
-    if (flags & HotkeyModifier::Command)
-        prefix += QStringLiteral("⌘");
-    return prefix;
-}
-
 QString keyNumberLabel(quint16 keyCode)
 {
     return QStringLiteral("Key ") + QString::number(keyCode);
@@ -132,16 +118,30 @@ std::optional<HotkeyMode> HotkeyBinding::legacyHotkeyMode() const
     return std::nullopt;
 }
 
+QString HotkeyBinding::modifierGlyphs(quint64 flags)
+{
+    QString prefix;
+    if (flags & HotkeyModifier::Control)
+        prefix += QStringLiteral("⌃");
+    if (flags & HotkeyModifier::Option)
+        prefix += QStringLiteral("⌥");
+    if (flags & HotkeyModifier::Shift)
+        prefix += QStringLiteral("⇧");
+    if (flags & HotkeyModifier::Command)
+        prefix += QStringLiteral("⌘");
+    return prefix;
+}
+
 QString HotkeyBinding::displayName() const
 {
     switch (kind) {
     case HotkeyHoldKind::FunctionKey:
         return QStringLiteral("fn");
     case HotkeyHoldKind::ModifierOnly:
-        return modifierPrefix(modifiers & kDeviceIndependentMask) + modifierKeyLabel(keyCode);
+        return HotkeyBinding::modifierGlyphs(modifiers & kDeviceIndependentMask) + modifierKeyLabel(keyCode);
     case HotkeyHoldKind::Chord:
         return (modifiers & HotkeyModifier::Function ? QStringLiteral("fn") : QString())
-            + modifierPrefix(modifiers & kDeviceIndependentMask) + keyLabel(keyCode);
+            + HotkeyBinding::modifierGlyphs(modifiers & kDeviceIndependentMask) + keyLabel(keyCode);
     }
     return {};
 }

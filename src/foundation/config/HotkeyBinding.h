@@ -65,6 +65,8 @@ struct HotkeyBinding
 
     // The label shown in settings, menus and log lines, e.g. "⌃⌘V", "fnSpace", "Right ⌥".
     QString displayName() const;
+    // The glyphs of the ⌃⌥⇧⌘ bits in `flags`, in that order; empty when none is set.
+    static QString modifierGlyphs(quint64 flags);
 
     // Whether a key event fires this binding as a tap shortcut.
     bool matchesTap(const KeyEvent &event) const;

@@ -79,6 +79,7 @@ ShortcutRecorder::ShortcutRecorder(
     layout->addLayout(row);
     layout->addWidget(m_hint);
     layout->addWidget(m_message);
+    layout->addStretch();
 
     m_chip->setFocusPolicy(Qt::NoFocus);
     m_chip->setFlat(true);
@@ -137,20 +138,6 @@ std::optional<quint16> ShortcutRecorder::storedKeyCode(int qtKey, quint32 keysym
     if (code == VirtualKeyCodes::RightControl)
         return VirtualKeyCodes::Function;
     return code;
-}
-
-QString ShortcutRecorder::liveLabel(quint64 flags)
-{
-    QString label;
-    if (flags & HotkeyModifier::Control)
-        label += QStringLiteral("⌃");
-    if (flags & HotkeyModifier::Option)
-        label += QStringLiteral("⌥");
-    if (flags & HotkeyModifier::Shift)
-        label += QStringLiteral("⇧");
-    if (flags & HotkeyModifier::Command)
-        label += QStringLiteral("⌘");
-    return label;
 }
 
 QString ShortcutRecorder::chipLabel() const
@@ -292,7 +279,7 @@ void ShortcutRecorder::handleFlagsChanged(quint16 code, quint64 flags)
         commitModifierOnlyHold();
         return;
     }
-    m_liveCaptureLabel = liveLabel(m_peakModifierFlags) + QStringLiteral("…");
+    m_liveCaptureLabel = HotkeyBinding::modifierGlyphs(m_peakModifierFlags) + QStringLiteral("…");
     refresh();
 }
 

@@ -49,8 +49,6 @@ public:
     // The stored key code of a Qt key event: the keysym tells left from right, and Right Ctrl
     // stands for fn (63); none for keys without a stored form.
     static std::optional<quint16> storedKeyCode(int qtKey, quint32 keysym);
-    // The glyphs of ⌃⌥⇧⌘ held in `flags`, in that order.
-    static QString liveLabel(quint64 flags);
 
 Q_SIGNALS:
     // Once per accepted binding.

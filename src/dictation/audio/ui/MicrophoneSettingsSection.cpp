@@ -149,7 +149,7 @@ void MicrophoneSettingsSection::choose(const QString &deviceID)
     rebuildPicker();
     if (m_onSave)
         m_onSave(m_selected.isEmpty() ? std::nullopt : std::optional<QString>(m_selected));
-    if (m_showLevelMeter && isVisible()) {
+    if (m_showLevelMeter && isVisible() && MicrophonePermission::isAuthorized()) {
         m_monitor->stop();
         startMeter();
     }
