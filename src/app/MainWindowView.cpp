@@ -45,6 +45,15 @@ QString fill(QStringView key, const QStringList &arguments)
     return AppLanguageStore::fillPlaceholders(t(key), arguments);
 }
 
+// Between the text and the background, readable on light and dark themes alike.
+QColor secondaryColor(const QPalette &palette)
+{
+    const QColor text = palette.color(QPalette::WindowText);
+    const QColor back = palette.color(QPalette::Window);
+    return QColor::fromRgbF(text.redF() * 0.65f + back.redF() * 0.35f, text.greenF() * 0.65f + back.greenF() * 0.35f,
+        text.blueF() * 0.65f + back.blueF() * 0.35f);
+}
+
 enum Style { Plain = 0, Secondary = 1, Caption = 2, Mono = 4, Bold = 8, Headline = 16 };
 
 QLabel *label(const QString &text, int style = Plain, std::optional<QColor> color = std::nullopt)
@@ -64,7 +73,7 @@ QLabel *label(const QString &text, int style = Plain, std::optional<QColor> colo
     if (color)
         palette.setColor(QPalette::WindowText, *color);
     else if (style & Secondary)
-        palette.setColor(QPalette::WindowText, palette.color(QPalette::PlaceholderText));
+        palette.setColor(QPalette::WindowText, secondaryColor(palette));
     result->setPalette(palette);
     return result;
 }
@@ -133,8 +142,7 @@ QWidget *permissionRow(const QString &title, bool ok, std::function<void()> acti
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(ok ? symbol(QStringLiteral("✔"), kGreen, 1.0) : symbol(QStringLiteral("!"), kOrange, 1.0));
-    layout->addWidget(label(title));
-    layout->addStretch();
+    layout->addWidget(label(title), 1);
     if (!ok)
         layout->addWidget(button(t(u"main.enable"), std::move(action)));
     return row;
@@ -266,7 +274,7 @@ void MainWindowView::build(QVBoxLayout &column)
             QFrame *banner = tinted(palette().color(QPalette::Highlight), 12);
             auto *row = new QHBoxLayout(banner);
             row->setContentsMargins(12, 12, 12, 12);
-            row->addWidget(symbol(QStringLiteral("⬇"), palette().color(QPalette::Highlight)));
+            row->addWidget(symbol(QStringLiteral("↓"), palette().color(QPalette::Highlight)));
             auto *texts = new QVBoxLayout;
             texts->addWidget(
                 label(fill(u"main.updateBanner", {*latest, QApplication::applicationVersion()}), Headline));
@@ -288,7 +296,7 @@ void MainWindowView::build(QVBoxLayout &column)
         auto *row = new QHBoxLayout(card);
         row->setContentsMargins(12, 12, 12, 12);
         row->setAlignment(Qt::AlignTop);
-        row->addWidget(symbol(QStringLiteral("👤"), kOrange), 0, Qt::AlignTop);
+        row->addWidget(symbol(QStringLiteral("☁"), kOrange), 0, Qt::AlignTop);
         auto *texts = new QVBoxLayout;
         texts->addWidget(label(t(u"main.cloudSignInTitle"), Headline));
         texts->addWidget(label(t(u"main.cloudSignInHint"), Caption | Secondary));
@@ -306,9 +314,9 @@ void MainWindowView::build(QVBoxLayout &column)
         const MainWindowState::Status status = m_state.status();
         const QColor statusColor
             = status == MainWindowState::Status::Ready ? palette().color(QPalette::Highlight) : kOrange;
-        const QString glyph = status == MainWindowState::Status::Ready ? QStringLiteral("🎙")
+        const QString glyph = status == MainWindowState::Status::Ready ? QStringLiteral("◉")
             : status == MainWindowState::Status::AccessibilityMissing  ? QStringLiteral("✋")
-                                                                       : QStringLiteral("🚫");
+                                                                       : QStringLiteral("⚠");
         QLabel *statusSymbol = symbol(glyph, statusColor, 2.2);
         statusSymbol->setObjectName(QStringLiteral("statusSymbol"));
         row->addWidget(statusSymbol);
@@ -322,12 +330,14 @@ void MainWindowView::build(QVBoxLayout &column)
             ready ? std::optional<QColor>(kGreen) : std::nullopt);
         message->setObjectName(QStringLiteral("statusMessage"));
         title->addWidget(message);
+        title->addStretch();
         row->addLayout(title, 1);
         auto *service = new QVBoxLayout;
         service->setAlignment(Qt::AlignRight | Qt::AlignTop);
         service->addWidget(label(t(u"main.api"), Caption | Secondary), 0, Qt::AlignRight);
         QLabel *api = label(m_state.apiStatus(), Caption | Mono);
         api->setObjectName(QStringLiteral("apiStatus"));
+        api->setWordWrap(false);
         service->addWidget(api, 0, Qt::AlignRight);
         if (config.engineMode != EngineMode::Cloud) {
             service->addWidget(label(t(u"main.offlineModel"), Caption | Secondary), 0, Qt::AlignRight);
@@ -335,6 +345,7 @@ void MainWindowView::build(QVBoxLayout &column)
             QLabel *model = label(m_models.localizedStatusLabel(), Caption | Mono | (modelReady ? 0 : Secondary),
                 modelReady ? std::optional<QColor>(kGreen) : std::nullopt);
             model->setObjectName(QStringLiteral("modelStatus"));
+            model->setWordWrap(false);
             service->addWidget(model, 0, Qt::AlignRight);
         }
         row->addLayout(service);
@@ -414,7 +425,7 @@ void MainWindowView::build(QVBoxLayout &column)
             hint->setObjectName(QStringLiteral("testHint"));
             inner->addWidget(hint);
         } else if (!signedIn && config.engineMode == EngineMode::Auto) {
-            QLabel *hint = label(QStringLiteral("〰 ") + t(u"main.testOfflineHint"), Secondary);
+            QLabel *hint = label(QStringLiteral("∿ ") + t(u"main.testOfflineHint"), Secondary);
             hint->setObjectName(QStringLiteral("testHint"));
             inner->addWidget(hint);
         }
