@@ -6,6 +6,7 @@
 #include "app/DeepLinkConfirmation.h"
 #include "app/DeepLinkRouter.h"
 #include "app/DeepLinks.h"
+#include "app/DesktopRegistration.h"
 #include "base/NotificationCenter.h"
 #include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/SingleInstance.h"
@@ -226,6 +227,29 @@ private Q_SLOTS:
         QCOMPARE(sent.first().action, murmela::SelfCaptureRequest::Action::AskText);
         QCOMPARE(sent.first().text, std::optional<QString>(QStringLiteral("Transfer my notes")));
         QCOMPARE(sent.first().mode, std::optional<QString>(QStringLiteral("plan")));
+    }
+
+    // The handler's Exec lines point at the running executable, quoted only where they must be.
+    void desktopEntry_data()
+    {
+        QTest::addColumn<QString>("executable");
+        QTest::addColumn<QString>("exec");
+        QTest::newRow("plain path") << QStringLiteral("/usr/bin/murmela") << QStringLiteral("/usr/bin/murmela");
+        QTest::newRow("space") << QStringLiteral("/opt/My Apps/murmela") << QStringLiteral("\"/opt/My Apps/murmela\"");
+        QTest::newRow("dollar and percent")
+            << QStringLiteral("/opt/100%/mur$mela") << QStringLiteral("\"/opt/100%%/mur\\\\$mela\"");
+    }
+
+    void desktopEntry()
+    {
+        QFETCH(QString, executable);
+        QFETCH(QString, exec);
+        const QString entry = murmela::DesktopRegistration::desktopEntry(executable);
+        QVERIFY(entry.contains(QStringLiteral("\nExec=") + exec + QStringLiteral(" %u\n")));
+        QVERIFY(entry.contains(QStringLiteral("\nMimeType=x-scheme-handler/murmela;\n")));
+        for (const char *service : {"ask-self", "compose", "save-to-mind"})
+            QVERIFY(entry.contains(
+                QStringLiteral("\nExec=") + exec + QStringLiteral(" --service ") + QLatin1String(service)));
     }
 
     // What a second copy hands over reaches the links; a plain second start still shows a window.
