@@ -90,6 +90,7 @@ MainWindowCallbacks AppDelegate::mainWindowCallbacks()
     callbacks.updateOffer = m_dashboardHooks.updateOffer;
     callbacks.onOpenUpdate = m_dashboardHooks.onOpenUpdate;
     callbacks.onDismissUpdate = m_dashboardHooks.onDismissUpdate;
+    callbacks.onCheckForUpdates = m_dashboardHooks.onCheckForUpdates;
     callbacks.onOpenCaptureHealth = m_dashboardHooks.onOpenCaptureHealth;
     return callbacks;
 }

@@ -181,7 +181,7 @@ MainWindowView::MainWindowView(AuthStore &authStore, ConfigStore &configStore, M
     });
     center.observe(QStringLiteral("murmela.mainWindow.refresh"), this, [this](const QVariantMap &) {
         m_state.refreshPermissions();
-        detach(m_state.checkAPI(), QStringLiteral("dashboard service check"));
+        detach(refreshOnNotification(), QStringLiteral("dashboard service check"));
     });
     rebuildNow();
 }
@@ -204,6 +204,15 @@ void MainWindowView::refreshAll()
     detach(m_state.refreshServiceAndModel(), QStringLiteral("dashboard refresh"));
     QString base = m_configStore.config().apiBaseURL;
     detach(m_authStore.validateSession(base), QStringLiteral("dashboard session validation"));
+}
+
+QCoro::Task<void> MainWindowView::refreshOnNotification()
+{
+    QPointer<MainWindowView> self(this);
+    co_await m_state.checkAPI();
+    // The checker posts the refresh again only when its answer changed, so this ends.
+    if (self && m_callbacks.onCheckForUpdates)
+        m_callbacks.onCheckForUpdates();
 }
 
 void MainWindowView::scheduleRebuild()

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QWidget>
 
+#include <QCoro/QCoroTask>
+
 class QScrollArea;
 class QVBoxLayout;
 
@@ -47,6 +49,8 @@ struct MainWindowCallbacks
     std::function<std::optional<QString>()> updateOffer;
     std::function<void()> onOpenUpdate;
     std::function<void()> onDismissUpdate;
+    // A forced update check, after the service check of every "murmela.mainWindow.refresh".
+    std::function<void()> onCheckForUpdates;
     // The microphone and hotkey health sections, when they exist.
     std::function<void()> onOpenCaptureHealth;
 };
@@ -75,6 +79,7 @@ protected:
 
 private:
     void scheduleRebuild();
+    QCoro::Task<void> refreshOnNotification();
     void build(QVBoxLayout &column);
     void toggleTest();
     void toggleNote();

@@ -1,3 +1,4 @@
+#include <QClipboard>
 #include <QLabel>
 #include <QPushButton>
 #include <QtTest>
@@ -6,6 +7,7 @@
 #include "account/AuthStore.h"
 #include "app/Dashboard.h"
 #include "app/MainWindowView.h"
+#include "base/NotificationCenter.h"
 #include "dictation/engines/LocalEngine.h"
 #include "dictation/engines/ModelManager.h"
 #include "foundation/L10n/AppLanguageStore.h"
@@ -59,6 +61,24 @@ struct Rig
     murmela::LocalEngine engine {std::make_shared<murmela::test::FakeSpeechBackend>()};
     murmela::ModelManager models {engine};
     FakePermissions permissions;
+};
+
+// A signed-out account over a database in the rig's home, for the views.
+struct SignedOut
+{
+    explicit SignedOut(Rig &rig)
+    {
+        murmela::LocalDatabase::replaceShared(
+            std::make_unique<murmela::LocalDatabase>(rig.home.filePath(QStringLiteral(".murmela"))));
+        auth.emplace(murmela::AuthTokenStorage(murmela::AuthTokenStorage::Backend::File));
+        runTask(auth->restored());
+    }
+    ~SignedOut()
+    {
+        auth.reset();
+        murmela::LocalDatabase::replaceShared(nullptr);
+    }
+    std::optional<murmela::AuthStore> auth;
 };
 
 QLabel *labelNamed(QWidget &view, const QString &name)
@@ -201,11 +221,9 @@ private Q_SLOTS:
     void viewFollowsTheState()
     {
         Rig rig;
-        murmela::LocalDatabase::replaceShared(
-            std::make_unique<murmela::LocalDatabase>(rig.home.filePath(QStringLiteral(".murmela"))));
         {
-            murmela::AuthStore auth(murmela::AuthTokenStorage(murmela::AuthTokenStorage::Backend::File));
-            runTask(auth.restored());
+            SignedOut signedOut(rig);
+            murmela::AuthStore &auth = *signedOut.auth;
             murmela::test::FakeService service;
             QVERIFY(service.start());
             service.addRoute("GET", QStringLiteral("/v1/health"),
@@ -245,7 +263,48 @@ private Q_SLOTS:
             QVERIFY(!labelNamed(view, QStringLiteral("modelStatus")));
             QVERIFY(labelNamed(view, QStringLiteral("testHint"))->text().endsWith(t(u"main.testSignInRequired")));
         }
-        murmela::LocalDatabase::replaceShared(nullptr);
+    }
+
+    // The voice-note button flips with each press; a saved note turns it back without a stop.
+    // Copy puts exactly the transcript on the clipboard. A refresh checks the service, then updates.
+    void buttonsAndNotifications()
+    {
+        Rig rig;
+        {
+            SignedOut signedOut(rig);
+            murmela::AuthStore &auth = *signedOut.auth;
+            rig.config.config().apiBaseURL = QStringLiteral("http://127.0.0.1:1/v1");
+            MainWindowState state(rig.config, rig.models, rig.permissions.readings());
+            QStringList calls;
+            murmela::MainWindowCallbacks callbacks;
+            callbacks.onRecordNoteStart = [&calls] { calls.append(QStringLiteral("start")); };
+            callbacks.onRecordNoteStop = [&calls] { calls.append(QStringLiteral("stop")); };
+            callbacks.onCheckForUpdates
+                = [&calls, &state] { calls.append(QStringLiteral("updates ") + state.apiStatus()); };
+            murmela::MainWindowView view(auth, rig.config, rig.models, state, callbacks);
+            const auto record = [&view] { return view.findChild<QPushButton *>(QStringLiteral("recordNote")); };
+
+            record()->click();
+            QTRY_COMPARE(record()->text(), t(u"notes.recordStop"));
+            record()->click();
+            QTRY_COMPARE(record()->text(), t(u"notes.recordStart"));
+            record()->click();
+            QTRY_COMPARE(record()->text(), t(u"notes.recordStop"));
+            murmela::NotificationCenter::shared().post(QStringLiteral("murmela.notesDidChange"));
+            QTRY_COMPARE(record()->text(), t(u"notes.recordStart"));
+            QCOMPARE(calls, (QStringList {QStringLiteral("start"), QStringLiteral("stop"), QStringLiteral("start")}));
+
+            state.testFinished(QStringLiteral("exactly this"));
+            QTRY_VERIFY(view.findChild<QPushButton *>(QStringLiteral("copyResult")));
+            view.findChild<QPushButton *>(QStringLiteral("copyResult"))->click();
+            QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("exactly this"));
+            QCOMPARE(state.testStatus(), t(u"main.copied"));
+
+            calls.clear();
+            murmela::NotificationCenter::shared().post(QStringLiteral("murmela.mainWindow.refresh"));
+            QTRY_COMPARE_WITH_TIMEOUT(
+                calls, QStringList {QStringLiteral("updates 127.0.0.1 · ") + t(u"main.offline")}, 15000);
+        }
     }
 };
 
