@@ -1,5 +1,6 @@
 #include "app/AppLinks.h"
 
+#include <QDesktopServices>
 #include <QPointer>
 
 #include "app/AppDelegate.h"
@@ -16,9 +17,18 @@ AppLinks::AppLinks(AppDelegate &app, QObject *parent)
     , m_app(app)
 {
     rebuild();
+    QDesktopServices::setUrlHandler(QLatin1String(DeepLinks::scheme), this, "openFromOwnWindow");
 }
 
-AppLinks::~AppLinks() = default;
+AppLinks::~AppLinks()
+{
+    QDesktopServices::unsetUrlHandler(QLatin1String(DeepLinks::scheme));
+}
+
+void AppLinks::openFromOwnWindow(const QUrl &url)
+{
+    m_router->open({url}, LinkOrigin::OwnWindow);
+}
 
 void AppLinks::setPipelines(Pipelines pipelines)
 {

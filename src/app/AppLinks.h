@@ -39,6 +39,10 @@ public:
 
     // The links and the service entry among the process's own arguments.
     void openLaunchArguments(const QStringList &arguments);
+    // A murmela:// link opened inside the application (QDesktopServices::openUrl from one of its
+    // windows) comes here and acts without asking.
+    Q_INVOKABLE void openFromOwnWindow(const QUrl &url);
+
     // Listens for what a second copy hands over ("murmela.showPrimaryWindow" with "urls" or
     // "service"); a hand-over without either raises the primary window through `showPrimary`.
     void observeHandOver(std::function<void()> showPrimary);

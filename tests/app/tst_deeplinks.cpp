@@ -1,3 +1,4 @@
+#include <QDesktopServices>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QtTest>
@@ -264,6 +265,11 @@ private Q_SLOTS:
             {{QStringLiteral("urls"), QStringList {QStringLiteral("murmela://notes/abc-1")}}});
         QTRY_VERIFY(posted.named(QStringLiteral("murmela.openNotes")).size() == 1);
         QVERIFY(!delegate.windows().isVisible(murmela::WindowSlot::Onboarding));
+
+        // A link opened from one of Murmela's own windows acts without asking.
+        QVERIFY(QDesktopServices::openUrl(QUrl(QStringLiteral("murmela://notes/voice"))));
+        QTRY_COMPARE(posted.named(QStringLiteral("murmela.notesQuick")).size(), 1);
+        QVERIFY(!openConfirmation());
     }
 };
 
