@@ -12,6 +12,7 @@
 #include "account/AuthStore.h"
 #include "app/AccountSession.h"
 #include "app/CaptureSettingsViews.h"
+#include "app/AppLinks.h"
 #include "app/SignInShell.h"
 #include "app/StatusMenuBuilder.h"
 #include "account/TeamNotesDraftController.h"
@@ -73,6 +74,7 @@ AppDelegate::AppDelegate(AppServices services, QObject *parent)
 {
     installShell();
     installCaptureSettingsWindows(*this);
+    installDashboard();
     buildLaunchTables();
 }
 
@@ -122,7 +124,12 @@ void AppDelegate::buildLaunchTables()
         // Closing the last window leaves the process in the tray.
         QApplication::setQuitOnLastWindowClosed(false);
     });
-    m_beforeLaunch.add(QStringLiteral("services provider"), [this] { standIn(QStringLiteral("services provider")); });
+    m_beforeLaunch.add(QStringLiteral("services provider"), [this] {
+        // The "--service" entries and murmela:// links; the desktop learns where to send them.
+        links();
+        if (m_services.registerLinkHandler)
+            m_services.registerLinkHandler();
+    });
     m_beforeLaunch.add(QStringLiteral("status item"), [this] {
         m_statusItem.install({&m_menuState, [this] { return statusTooltip(); },
             [this](QMenu &menu) { StatusMenuBuilder::populate(menu, *this); }});
@@ -215,8 +222,10 @@ void AppDelegate::buildLaunchTables()
         accountSession().startAfterLaunch([this] { signInShell().syncCompanion(); });
     });
     m_afterLaunch.add(QStringLiteral("sign-in observer"), [this] {
-        // Follows the sign-in state (pairing while signed out) and takes a murmela://login link.
-        signInShell().openLinks(m_arguments);
+        // Follows the sign-in state (pairing while signed out); then the links and the service
+        // entry this copy was started with.
+        signInShell();
+        links().openLaunchArguments(m_arguments);
     });
     m_afterLaunch.add(QStringLiteral("service health"), [] {
         // The session validation of "background work" probes the service right after itself.
@@ -311,6 +320,13 @@ AuthStore &AppDelegate::authStore()
     return accountSession().authStore();
 }
 
+AppLinks &AppDelegate::links()
+{
+    if (!m_links)
+        m_links = std::make_unique<AppLinks>(*this);
+    return *m_links;
+}
+
 SignInShell &AppDelegate::signInShell()
 {
     if (!m_signInShell)
@@ -393,6 +409,7 @@ void AppDelegate::tearDown()
         LocalEngine::setShared(nullptr);
         m_localEngine.reset();
     }
+    m_links.reset();
     m_signInShell.reset();
     if (m_accountSession)
         MurmelaResilienceGuard::setCrashTelemetry(nullptr);
@@ -421,8 +438,7 @@ void AppDelegate::installMenuBarStatusItem()
 
 void AppDelegate::observeHandOver()
 {
-    NotificationCenter::shared().observe(
-        SingleInstance::showPrimaryWindowName, this, [this](const QVariantMap &) { showPrimaryWindow(); });
+    links().observeHandOver([this] { showPrimaryWindow(); });
     NotificationCenter::shared().observe(kShowMainWindowName, this, [this](const QVariantMap &) {
         if (onboardingCompleted())
             presentMainWindow(true);

@@ -10,6 +10,7 @@
 #include "app/AppMenuState.h"
 #include "app/DictationService.h"
 #include "app/LaunchSequence.h"
+#include "app/MainWindowView.h"
 #include "app/MenuBarStatusItem.h"
 #include "app/WindowSlots.h"
 #include "foundation/config/AppLanguage.h"
@@ -22,6 +23,7 @@ class QMenu;
 namespace murmela {
 
 class AccountSession;
+class AppLinks;
 class SignInShell;
 class AuthStore;
 class LocalEngine;
@@ -46,6 +48,8 @@ struct AppServices
     std::function<void(StartupMigration::Failure)> showStartupMigrationFailure;
     // False when another copy runs and has been asked to show itself.
     std::function<bool(const QStringList &arguments)> activateExistingOrClaim;
+    // Makes the desktop hand murmela:// links to this executable.
+    std::function<void()> registerLinkHandler;
 };
 
 // The composition root: owns the stores, the dictation service, the status item and every
@@ -86,9 +90,17 @@ public:
     DictationService &coordinator();
     MenuBarStatusItem &statusItem() { return m_statusItem; }
     WindowSlots &windows() { return m_windows; }
+    // murmela:// links and the "--service" entries; made before the status item.
+    AppLinks &links();
 
     // Window openers.
     void presentMainWindow(bool userInitiated);
+    // The dashboard's root view, built once per window (AppDelegateDashboard.cpp).
+    QWidget *makeMainWindowRootView();
+    MainWindowCallbacks mainWindowCallbacks();
+    // What later features give the dashboard: the voice-note start and stop, the update offer,
+    // the capture health sections. Read when the dashboard is built.
+    MainWindowCallbacks &dashboardHooks() { return m_dashboardHooks; }
     void showSettings();
     void showOnboarding();
     void showHistory();
@@ -138,6 +150,7 @@ private:
     bool runStartupMigration();
     void installMenuBarStatusItem();
     void installShell();
+    void installDashboard();
     void observeHandOver();
     void showPrimaryWindow();
     void tearDown();
@@ -150,6 +163,8 @@ private:
     // Opens the local database, so it comes after the start-up migration's repair.
     std::unique_ptr<AccountSession> m_accountSession;
     std::unique_ptr<SignInShell> m_signInShell;
+    std::unique_ptr<AppLinks> m_links;
+    MainWindowCallbacks m_dashboardHooks;
     std::unique_ptr<DictationService> m_coordinator;
     std::unique_ptr<LocalEngine> m_localEngine;
     std::unique_ptr<SystemAppearance> m_systemAppearance;

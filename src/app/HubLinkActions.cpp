@@ -1,6 +1,10 @@
 #include "app/HubLinkActions.h"
 
 #include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QUrlQuery>
@@ -61,6 +65,18 @@ void openHelpArticle(const ConfigStore &config, const QString &category, const Q
         config.config().hubURL, config.config().apiBaseURL, languageCode(), category, slug));
 }
 
+void openCrossEntitySearch(const ConfigStore &config)
+{
+    open(hubPage(config, QStringLiteral("search")));
+}
+
+void openHubSecurity(const ConfigStore &config)
+{
+    const std::optional<QString> configured = config.config().hubURL;
+    const QString hub = configured ? configured->trimmed() : QString();
+    open(HubAccountLinks::securitySettingsURL(hub.isEmpty() ? config.config().apiBaseURL : hub, languageCode()));
+}
+
 void openConfigFolder(const ConfigStore &config)
 {
     open(QUrl::fromLocalFile(config.configDirectory()));
@@ -73,7 +89,24 @@ void openLogsFolder()
 
 void revealAppInFileManager()
 {
-    open(QUrl::fromLocalFile(QFileInfo(QCoreApplication::applicationFilePath()).absolutePath()));
+    const QString executable = QCoreApplication::applicationFilePath();
+    const QUrl folder = QUrl::fromLocalFile(QFileInfo(executable).absolutePath());
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) {
+        open(folder);
+        return;
+    }
+    QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.FileManager1"),
+        QStringLiteral("/org/freedesktop/FileManager1"), QStringLiteral("org.freedesktop.FileManager1"),
+        QStringLiteral("ShowItems"));
+    call << QStringList {QUrl::fromLocalFile(executable).toString()} << QString();
+    // Without a file manager on the bus the folder opens instead; nothing waits for the answer.
+    auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), QCoreApplication::instance());
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher, [folder](QDBusPendingCallWatcher *self) {
+        if (QDBusPendingReply<>(*self).isError())
+            open(folder);
+        self->deleteLater();
+    });
 }
 
 } // namespace murmela::HubLinkActions

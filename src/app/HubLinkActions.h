@@ -20,9 +20,13 @@ void openNotificationsCenter(const ConfigStore &config);
 void openHubWorkflows(const ConfigStore &config);
 void openHelp(const ConfigStore &config);
 void openHelpArticle(const ConfigStore &config, const QString &category, const QString &slug);
+void openCrossEntitySearch(const ConfigStore &config);
+// The hub's settings page on its security section.
+void openHubSecurity(const ConfigStore &config);
 void openConfigFolder(const ConfigStore &config);
 void openLogsFolder();
-// The folder holding the executable (a file manager cannot select a bundle here).
+// A file manager window with the executable selected (org.freedesktop.FileManager1), else the
+// folder holding it.
 void revealAppInFileManager();
 
 } // namespace HubLinkActions

@@ -33,6 +33,19 @@ HotkeyBinding effectiveDictationHotkey(const AppConfig &config)
     return config.dictationHotkey.value_or(HotkeyBinding::fromLegacy(config.hotkey));
 }
 
+QString engineLabel(EngineMode mode)
+{
+    switch (mode) {
+    case EngineMode::Cloud:
+        return t(u"engine.cloud");
+    case EngineMode::Local:
+        return t(u"engine.local");
+    case EngineMode::Auto:
+        break;
+    }
+    return t(u"engine.auto");
+}
+
 std::array<HotkeyBinding, 3> hotkeyPresets()
 {
     return {HotkeyBinding::fromLegacy(HotkeyMode::Fn), HotkeyBinding::fromLegacy(HotkeyMode::RightOption),

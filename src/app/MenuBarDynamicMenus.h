@@ -2,6 +2,9 @@
 
 #include <array>
 
+#include <QString>
+
+#include "foundation/config/ConfigEnums.h"
 #include "foundation/config/HotkeyBinding.h"
 
 class QMenu;
@@ -13,6 +16,8 @@ struct AppConfig;
 
 // The dictation binding in force: the configured one, else the older mode's binding.
 HotkeyBinding effectiveDictationHotkey(const AppConfig &config);
+// The engine's name in the UI language.
+QString engineLabel(EngineMode mode);
 // The three bindings the hotkey submenu offers: fn, right Option, Control-Space (all hold).
 std::array<HotkeyBinding, 3> hotkeyPresets();
 

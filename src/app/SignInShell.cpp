@@ -10,7 +10,6 @@
 #include "account/ui/LoginWindow.h"
 #include "base/NotificationCenter.h"
 #include "base/UserDefaults.h"
-#include "foundation/SingleInstance.h"
 
 namespace murmela {
 
@@ -23,9 +22,6 @@ SignInShell::SignInShell(ConfigStore &configStore, AuthStore &authStore, QObject
     BrowserOpener::install([](const QUrl &url) { QDesktopServices::openUrl(url); });
     NotificationCenter &center = NotificationCenter::shared();
     center.observe(QLatin1String(AuthStore::kAuthChanged), this, [this](const QVariantMap &) { syncCompanion(); });
-    // A second copy started with murmela://login completes the sign-in here.
-    center.observe(SingleInstance::showPrimaryWindowName, this,
-        [this](const QVariantMap &userInfo) { openLinks(userInfo.value(QStringLiteral("urls")).toStringList()); });
 }
 
 SignInShell::~SignInShell()

@@ -15,7 +15,7 @@ class LoginWindow;
 
 // The shell's part of signing in, until the tray shell exists: the sign-in window (showLogin),
 // the companion pairing service with its consent alert, the browser opener, and the
-// murmela://login link from the command line or from a second copy.
+// murmela://login links that the application's link router hands it.
 class SignInShell final : public QObject
 {
     Q_OBJECT

@@ -32,19 +32,6 @@ QString keyFields(const HotkeyBinding &binding)
     return QString::number(binding.keyCode) + u'|' + QString::number(binding.modifiers);
 }
 
-QString engineLabel(EngineMode mode)
-{
-    switch (mode) {
-    case EngineMode::Cloud:
-        return t(u"engine.cloud");
-    case EngineMode::Local:
-        return t(u"engine.local");
-    case EngineMode::Auto:
-        break;
-    }
-    return t(u"engine.auto");
-}
-
 } // namespace
 
 QString StatusMenuSignature::menuHotkeyBindingSignature(const AppConfig &config)

@@ -2,6 +2,7 @@
 
 #include "app/AppDelegate.h"
 #include "app/CoordinatorDictation.h"
+#include "app/DesktopRegistration.h"
 #include "app/TerminationSignals.h"
 #include "base/Coro.h"
 #include "base/MurmelaLog.h"
@@ -66,6 +67,8 @@ AppServices linuxServices()
     services.makeNavigationAlerts = [] { return std::make_unique<MessageBoxNavigationAlerts>(); };
     services.showStartupMigrationFailure
         = [](StartupMigration::Failure failure) { showStartupMigrationFailure(failure); };
+    services.registerLinkHandler
+        = [] { DesktopRegistration::registerForUser(QCoreApplication::applicationFilePath()); };
     return services;
 }
 

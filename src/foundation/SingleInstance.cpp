@@ -28,6 +28,7 @@ constexpr int kConnectTimeoutMs = 1000;
 // How long a self-test waits for the running copy to finish quitting.
 constexpr int kQuitWaitMs = 5000;
 constexpr qsizetype kMaxMessageBytes = 64 * 1024;
+constexpr qsizetype kMaxServiceNameLength = 32;
 
 SingleInstance *g_instance = nullptr;
 
@@ -82,11 +83,26 @@ QStringList linksIn(const QStringList &arguments)
     return links;
 }
 
-QByteArray message(const QString &name, const QStringList &urls = {})
+// The word after "--service" (or of "--service=<word>"); the running copy judges it.
+QString serviceIn(const QStringList &arguments)
+{
+    const QString option = QStringLiteral("--service");
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        if (arguments.at(i) == option && i + 1 < arguments.size())
+            return arguments.at(i + 1);
+        if (arguments.at(i).startsWith(option + u'='))
+            return arguments.at(i).mid(option.size() + 1);
+    }
+    return {};
+}
+
+QByteArray message(const QString &name, const QStringList &urls = {}, const QString &service = {})
 {
     QJsonObject object {{QStringLiteral("name"), name}};
     if (!urls.isEmpty())
         object.insert(QStringLiteral("urls"), QJsonArray::fromStringList(urls));
+    if (!service.isEmpty())
+        object.insert(QStringLiteral("service"), service);
     return QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';
 }
 
@@ -159,7 +175,7 @@ bool SingleInstance::activateExistingOrClaim(const QStringList &arguments)
             } else {
                 MurmelaLog::info(
                     QStringLiteral("Murmela already running (pid=%1) — activating existing instance").arg(pid));
-                send(socket, message(showPrimaryWindowName, linksIn(arguments)));
+                send(socket, message(showPrimaryWindowName, linksIn(arguments), serviceIn(arguments)));
                 return false;
             }
         } else if (socket.error() == QLocalSocket::ConnectionRefusedError) {
@@ -232,8 +248,12 @@ void SingleInstance::handleMessage(const QByteArray &line)
             if (url.isValid() && url.scheme() == QLatin1String("murmela"))
                 urls.append(url.toString());
         }
+        QVariantMap userInfo {{QStringLiteral("urls"), urls}};
+        const QString service = object.value(QLatin1String("service")).toString();
+        if (!service.isEmpty() && service.size() <= kMaxServiceNameLength)
+            userInfo.insert(QStringLiteral("service"), service);
         MurmelaLog::info(QStringLiteral("Single instance: second copy asked for the primary window"));
-        NotificationCenter::shared().post(showPrimaryWindowName, {{QStringLiteral("urls"), urls}});
+        NotificationCenter::shared().post(showPrimaryWindowName, userInfo);
     } else if (name == kQuitName) {
         MurmelaLog::info(QStringLiteral("Single instance: quit requested by a self-test"));
         QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection);

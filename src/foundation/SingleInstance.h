@@ -10,8 +10,8 @@ class QLocalSocket;
 namespace murmela {
 
 // One running copy per user and data folder. The first copy listens on a local socket; a later
-// copy hands its request to it ("murmela.showPrimaryWindow" with any murmela:// links it was
-// started with) and quits. A socket file left behind by a crash is recognised and replaced.
+// copy hands its request to it ("murmela.showPrimaryWindow" with any murmela:// links and the
+// "--service" entry it was started with) and quits. A socket file left behind by a crash is recognised and replaced.
 class SingleInstance final : public QObject
 {
     Q_OBJECT
@@ -19,7 +19,8 @@ class SingleInstance final : public QObject
 
 public:
     // The name of the hand-over message, also posted on the NotificationCenter with the user-info
-    // entry "urls" (a QStringList) when a second copy sends it.
+    // entry "urls" (a QStringList) and, when one was given, "service" (the word after "--service")
+    // when a second copy sends it.
     static const QString showPrimaryWindowName;
 
     // True when this process should go on (it now owns the socket, or a self-test took over);

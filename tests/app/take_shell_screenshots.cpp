@@ -1,7 +1,10 @@
-// Renders the tray menu, the section windows with their shell, bar and menu bar, the menus and the
-// accessibility alert and saves them as PNG:
+// Renders the tray menu, the section windows with their shell, bar and menu bar, the menus, the
+// accessibility alert, the dashboard and the question before a link records or sends, as PNG:
 // QT_QPA_PLATFORM=offscreen build/src/app/murmela_shell_screenshots docs/screens
 #include <QApplication>
+#include <QDeadlineTimer>
+#include <QJsonObject>
+#include <QLabel>
 #include <QDir>
 #include <QMenu>
 #include <QMenuBar>
@@ -10,6 +13,9 @@
 #include "app/AccessibilityAlert.h"
 #include "app/AppDelegate.h"
 #include "app/AppShellView.h"
+#include "app/Dashboard.h"
+#include "app/DeepLinkConfirmation.h"
+#include "app/MainWindowView.h"
 #include "app/MainMenuBuilder.h"
 #include "app/SelfCaptureOutboxBadgeStore.h"
 #include "app/StatusMenuBuilder.h"
@@ -17,8 +23,14 @@
 #include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/navigation/NavRailPreferences.h"
 #include "foundation/navigation/NavigationOrchestrator.h"
+#include "account/APIHealth.h"
+#include "dictation/engines/LocalEngine.h"
+#include "dictation/engines/ModelManager.h"
+#include "support/FakeService.h"
+#include "support/FakeSpeechBackend.h"
 #include "support/Screenshots.h"
 #include "support/TempHome.h"
+#include "support/TestCoro.h"
 
 namespace {
 
@@ -50,6 +62,20 @@ QWidget *openWindow(murmela::AppDelegate &delegate, murmela::WindowSlot slot, QS
     window->hide();
     window->show();
     return window;
+}
+
+// Serves the event loop until `done` or a few seconds have passed.
+template <typename Done> void serveUntil(Done done)
+{
+    QDeadlineTimer deadline(5000);
+    while (!done() && !deadline.hasExpired())
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+QString apiLine(QWidget &window)
+{
+    const auto *label = window.findChild<QLabel *>(QStringLiteral("apiStatus"));
+    return label ? label->text() : QString();
 }
 
 } // namespace
@@ -94,6 +120,50 @@ int main(int argc, char *argv[])
     QWidget *settings = openWindow(delegate, murmela::WindowSlot::Settings, {900, 360});
     ok &= murmela::test::saveScreenshot(*settings, folder, QStringLiteral("shell-settings-window"));
     settings->close();
+
+    // The dashboard as a fresh start shows it: signed out, permissions not yet seen, a local service.
+    murmela::test::FakeService service;
+    service.start();
+    service.addRoute("GET", QStringLiteral("/v1/health"),
+        murmela::test::FakeResponse::json(200, QJsonObject {{QStringLiteral("version"), QStringLiteral("1.4.0")}}));
+    delegate.configStore().config().apiBaseURL = service.baseUrl(QStringLiteral("/v1")).toString();
+    murmela::LocalEngine engine(std::make_shared<murmela::test::FakeSpeechBackend>());
+    murmela::ModelManager models(engine);
+    murmela::ModelManager::setShared(&models);
+    QWidget *dashboard = openWindow(delegate, murmela::WindowSlot::Main, {620, 1180});
+    serveUntil([dashboard] { return apiLine(*dashboard).contains(QLatin1String("v1.4.0")); });
+    ok &= murmela::test::saveScreenshot(*dashboard, folder, QStringLiteral("dashboard"));
+    dashboard->close();
+
+    // Everything granted, the model ready, a test transcript in.
+    {
+        murmela::MainWindowState state(
+            delegate.configStore(), models, {[] { return true; }, [] { return true; }, [] {}});
+        murmela::test::runTask(models.downloadOfflineModel());
+        murmela::MainWindowCallbacks callbacks = delegate.mainWindowCallbacks();
+        murmela::MainWindowView view(delegate.authStore(), delegate.configStore(), models, state, callbacks);
+        view.resize(620, 1000);
+        view.show();
+        serveUntil([&view] { return apiLine(view).contains(QLatin1String("v1.4.0")); });
+        state.testStarted();
+        state.testStopped();
+        state.testFinished(QStringLiteral("Let's meet on Thursday at ten and go over the draft together."));
+        view.rebuildNow();
+        ok &= murmela::test::saveScreenshot(view, folder, QStringLiteral("dashboard-ready"));
+    }
+    murmela::ModelManager::setShared(nullptr);
+
+    murmela::DeepLinkAction ask;
+    ask.kind = murmela::DeepLinkAction::Kind::AskSelf;
+    ask.text = QStringLiteral("Summarise my week and send it to my team.");
+    QMessageBox *question = murmela::confirmDeepLink(ask, [] {});
+    ok &= murmela::test::saveScreenshot(*question, folder, QStringLiteral("deeplink-confirmation"));
+    question->close();
+    murmela::DeepLinkAction record;
+    record.kind = murmela::DeepLinkAction::Kind::RecordVoiceNote;
+    question = murmela::confirmDeepLink(record, [] {});
+    ok &= murmela::test::saveScreenshot(*question, folder, QStringLiteral("deeplink-confirmation-record"));
+    question->close();
 
     QMessageBox *alert = murmela::showAccessibilityRetoggleAlert();
     ok &= murmela::test::saveScreenshot(*alert, folder, QStringLiteral("accessibility-regrant-alert"));

@@ -35,7 +35,7 @@ private Q_SLOTS:
         QCOMPARE(SignInShell::isLoginLink(text), isLogin);
     }
 
-    // The link from the command line, or handed over by a second copy, opens the sign-in window.
+    // A login link among the arguments opens the sign-in window.
     void linkOpensTheWindow()
     {
         test::TempHome home;
@@ -46,8 +46,7 @@ private Q_SLOTS:
             test::runTask(authStore.restored());
             SignInShell shell(configStore, authStore);
             QVERIFY(!shell.openLinks({QStringLiteral("murmela"), QStringLiteral("murmela://notes")}));
-            NotificationCenter::shared().post(SingleInstance::showPrimaryWindowName,
-                {{QStringLiteral("urls"), QStringList {QStringLiteral("murmela://login")}}});
+            QVERIFY(shell.openLinks({QStringLiteral("murmela"), QStringLiteral("MURMELA://Login/done")}));
             const auto windows = QApplication::topLevelWidgets();
             const auto found = std::find_if(windows.begin(), windows.end(),
                 [](QWidget *widget) { return qobject_cast<LoginWindow *>(widget) && widget->isVisible(); });

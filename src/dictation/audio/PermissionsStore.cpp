@@ -36,6 +36,11 @@ void PermissionsStore::setAccessibilityTrustedCheck(std::function<bool()> check)
     accessibilityCheck() = std::move(check);
 }
 
+bool PermissionsStore::isAccessibilityTrusted()
+{
+    return accessibilityTrusted();
+}
+
 QString PermissionsStore::runningBuildIdentity()
 {
     if (const auto hash = AppCodeSignature::executableCDHash())

@@ -33,6 +33,8 @@ public:
     // The running build's identity: its executable hash, else its path.
     static QString runningBuildIdentity();
 
+    // Whether accessibility is trusted now, by the installed check (false without one).
+    static bool isAccessibilityTrusted();
     // Answers whether accessibility is trusted; installed by the accessibility layer (until
     // then it counts as not trusted). Empty goes back to that.
     static void setAccessibilityTrustedCheck(std::function<bool()> check);

@@ -1,0 +1,112 @@
+// The dashboard's side of the delegate: the main window's root view and what its buttons do.
+#include <QPointer>
+
+#include "app/AccessibilityAlert.h"
+#include "app/AppDelegate.h"
+#include "app/CoordinatorDictation.h"
+#include "app/Dashboard.h"
+#include "app/HubLinkActions.h"
+#include "app/MainWindowView.h"
+#include "dictation/audio/MicrophonePermission.h"
+#include "dictation/audio/PermissionsStore.h"
+#include "dictation/engines/ModelManager.h"
+#include "dictation/session/DictationCoordinator.h"
+#include "foundation/L10n/AppLanguageStore.h"
+#include "foundation/navigation/NavigationOrchestrator.h"
+
+namespace murmela {
+
+namespace {
+
+// Runs `work` with the delegate while it exists.
+std::function<void()> withApp(AppDelegate &app, std::function<void(AppDelegate &)> work)
+{
+    QPointer<AppDelegate> self(&app);
+    return [self, work = std::move(work)] {
+        if (self)
+            work(*self);
+    };
+}
+
+std::function<void()> navigateTo(AppDelegate &app, NavigationSection section)
+{
+    return withApp(app, [section](AppDelegate &) { NavigationOrchestrator::shared().navigate(section, std::nullopt); });
+}
+
+DictationCoordinator *testCoordinator(AppDelegate &app)
+{
+    auto *service = dynamic_cast<CoordinatorDictation *>(&app.coordinator());
+    return service ? &service->coordinator() : nullptr;
+}
+
+} // namespace
+
+MainWindowCallbacks AppDelegate::mainWindowCallbacks()
+{
+    MainWindowCallbacks callbacks;
+    callbacks.onOpenHub = withApp(*this, [](AppDelegate &app) { HubLinkActions::openHub(app.configStore()); });
+    callbacks.onOpenDictionary = navigateTo(*this, NavigationSection::Dictionary);
+    callbacks.onOpenSnippets = navigateTo(*this, NavigationSection::Snippets);
+    callbacks.onOpenHistory = withApp(*this, [](AppDelegate &app) { app.showHistory(); });
+    callbacks.onOpenVoiceLibrary = navigateTo(*this, NavigationSection::Voice);
+    callbacks.onOpenInsights = navigateTo(*this, NavigationSection::Insights);
+    callbacks.onOpenNotes = navigateTo(*this, NavigationSection::Notes);
+    callbacks.onOpenMind = navigateTo(*this, NavigationSection::Mind);
+    callbacks.onOpenMeetings = navigateTo(*this, NavigationSection::Meetings);
+    callbacks.onOpenSelf = navigateTo(*this, NavigationSection::SelfSection);
+    // Voice notes come with the notes capture: left empty, the button stays disabled.
+    callbacks.onRecordNoteStart = m_dashboardHooks.onRecordNoteStart;
+    callbacks.onRecordNoteStop = m_dashboardHooks.onRecordNoteStop;
+    callbacks.onShowLogin = withApp(*this, [](AppDelegate &app) { app.showLogin(); });
+    callbacks.onOpenAccessibility = [] { openAccessibilitySettings(); };
+    callbacks.onOpenSettings = withApp(*this, [](AppDelegate &app) { app.showSettings(); });
+    callbacks.onRefreshRuntime = withApp(*this, [](AppDelegate &app) { app.refreshRuntime(); });
+    QPointer<AppDelegate> self(this);
+    callbacks.onTestRecordStart = [self](std::function<void(const QString &)> onFailed) {
+        DictationCoordinator *coordinator = self ? testCoordinator(*self) : nullptr;
+        if (!coordinator) {
+            onFailed(AppLanguageStore::shared().t(u"main.testUnavailable"));
+            return;
+        }
+        coordinator->startManualRecording(std::move(onFailed));
+    };
+    callbacks.onTestRecordStop = [self](std::function<void(const std::optional<QString> &)> onResult) {
+        DictationCoordinator *coordinator = self ? testCoordinator(*self) : nullptr;
+        if (!coordinator) {
+            onResult(std::nullopt);
+            return;
+        }
+        coordinator->testResultHandler = std::move(onResult);
+        coordinator->finishRecording();
+    };
+    callbacks.onShowInFinder = [] { HubLinkActions::revealAppInFileManager(); };
+    callbacks.onMicrophoneAction = [] {
+        if (MicrophonePermission::systemStatus() == MicrophonePermission::SystemStatus::denied
+            || PermissionsStore::needsMicRetoggle())
+            MicrophonePermission::openSystemSettings();
+        else
+            MicrophonePermission::requestAccess();
+    };
+    callbacks.updateOffer = m_dashboardHooks.updateOffer;
+    callbacks.onOpenUpdate = m_dashboardHooks.onOpenUpdate;
+    callbacks.onDismissUpdate = m_dashboardHooks.onDismissUpdate;
+    callbacks.onCheckForUpdates = m_dashboardHooks.onCheckForUpdates;
+    callbacks.onOpenCaptureHealth = m_dashboardHooks.onOpenCaptureHealth;
+    return callbacks;
+}
+
+QWidget *AppDelegate::makeMainWindowRootView()
+{
+    ModelManager &models = ModelManager::shared();
+    auto *state = new MainWindowState(configStore(), models, PermissionReadings::system());
+    auto *view = new MainWindowView(authStore(), configStore(), models, *state, mainWindowCallbacks());
+    state->setParent(view);
+    return view;
+}
+
+void AppDelegate::installDashboard()
+{
+    m_windows.setRootFactory(WindowSlot::Main, [this] { return makeMainWindowRootView(); });
+}
+
+} // namespace murmela

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+
+namespace murmela {
+
+// Makes this user's desktop hand murmela:// links to the running executable: the application's
+// .desktop file under $XDG_DATA_HOME/applications, with its Exec lines pointing at this
+// executable, set as the default x-scheme-handler/murmela. Main thread.
+namespace DesktopRegistration {
+
+inline constexpr const char *desktopFileName = "murmela.desktop";
+
+// The .desktop file's text for `executable`: the link handler and the three service Actions.
+QString desktopEntry(const QString &executable);
+// $XDG_DATA_HOME/applications/murmela.desktop.
+QString userDesktopFilePath();
+// Writes the file when it is missing or points elsewhere, then (without waiting) runs
+// xdg-mime default and update-desktop-database where they are installed. False when the file
+// could not be written.
+bool registerForUser(const QString &executable);
+
+} // namespace DesktopRegistration
+
+} // namespace murmela

@@ -1,0 +1,312 @@
+#include <QClipboard>
+#include <QLabel>
+#include <QPushButton>
+#include <QtTest>
+
+#include "account/APIHealth.h"
+#include "account/AuthStore.h"
+#include "app/Dashboard.h"
+#include "app/MainWindowView.h"
+#include "base/NotificationCenter.h"
+#include "dictation/engines/LocalEngine.h"
+#include "dictation/engines/ModelManager.h"
+#include "foundation/L10n/AppLanguageStore.h"
+#include "foundation/config/ConfigStore.h"
+#include "storage/LocalDatabase.h"
+#include "support/FakeService.h"
+#include "support/FakeSpeechBackend.h"
+#include "support/TempHome.h"
+#include "support/TestCoro.h"
+
+using murmela::APIHealth;
+using murmela::MainWindowState;
+using murmela::test::FakeResponse;
+using murmela::test::runTask;
+
+namespace {
+
+QString t(QStringView key)
+{
+    return murmela::AppLanguageStore::shared().t(key);
+}
+
+// Readings the test turns on and off.
+struct FakePermissions
+{
+    bool microphone = false;
+    bool accessibility = false;
+    int recorded = 0;
+    murmela::PermissionReadings readings()
+    {
+        return {[this] { return microphone; }, [this] { return accessibility; }, [this] { ++recorded; }};
+    }
+};
+
+// A configuration, a health store and a model of their own for each test.
+struct Rig
+{
+    Rig()
+    {
+        APIHealth::setShared(&health);
+        murmela::ModelManager::setShared(&models);
+    }
+    ~Rig()
+    {
+        murmela::ModelManager::setShared(nullptr);
+        APIHealth::setShared(nullptr);
+    }
+    murmela::test::TempHome home;
+    murmela::ConfigStore config;
+    APIHealth health;
+    murmela::LocalEngine engine {std::make_shared<murmela::test::FakeSpeechBackend>()};
+    murmela::ModelManager models {engine};
+    FakePermissions permissions;
+};
+
+// A signed-out account over a database in the rig's home, for the views.
+struct SignedOut
+{
+    explicit SignedOut(Rig &rig)
+    {
+        murmela::LocalDatabase::replaceShared(
+            std::make_unique<murmela::LocalDatabase>(rig.home.filePath(QStringLiteral(".murmela"))));
+        auth.emplace(murmela::AuthTokenStorage(murmela::AuthTokenStorage::Backend::File));
+        runTask(auth->restored());
+    }
+    ~SignedOut()
+    {
+        auth.reset();
+        murmela::LocalDatabase::replaceShared(nullptr);
+    }
+    std::optional<murmela::AuthStore> auth;
+};
+
+QLabel *labelNamed(QWidget &view, const QString &name)
+{
+    return view.findChild<QLabel *>(name);
+}
+
+} // namespace
+
+class TestDashboard : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    // The service line: host label, then the version, "online" or "offline".
+    void serviceLine_data()
+    {
+        QTest::addColumn<QList<FakeResponse>>("answers");
+        QTest::addColumn<QString>("suffix");
+        QTest::addColumn<QString>("baseSuffix");
+        QTest::newRow("version") << QList {FakeResponse::json(
+            200, QJsonObject {{QStringLiteral("version"), QStringLiteral("1.2.3")}})}
+                                 << QStringLiteral(" · v1.2.3") << QStringLiteral("/v1");
+        QTest::newRow("empty object, slashes at the end")
+            << QList {FakeResponse::json(200, QJsonObject {})} << QStringLiteral(" · ") + t(u"main.ok")
+            << QStringLiteral("/v1///");
+        QTest::newRow("version not a text")
+            << QList {FakeResponse::json(200, QJsonObject {{QStringLiteral("version"), 3}})}
+            << QStringLiteral(" · ") + t(u"main.ok") << QStringLiteral("/v1");
+        QTest::newRow("reachable, then a failing check")
+            << QList {FakeResponse::json(200, QJsonObject {}), FakeResponse::json(503, QJsonObject {})}
+            << QStringLiteral(" · ") + t(u"main.offline") << QStringLiteral("/v1");
+        QTest::newRow("unreachable") << QList {FakeResponse::json(500, QJsonObject {})}
+                                     << QStringLiteral(" · ") + t(u"main.offline") << QStringLiteral("/v1");
+    }
+
+    void serviceLine()
+    {
+        QFETCH(QList<FakeResponse>, answers);
+        QFETCH(QString, suffix);
+        QFETCH(QString, baseSuffix);
+        Rig rig;
+        murmela::test::FakeService service;
+        QVERIFY(service.start());
+        for (const FakeResponse &answer : answers)
+            service.addRoute("GET", QStringLiteral("/v1/health"), answer);
+        rig.config.config().apiBaseURL = service.baseUrl().toString() + baseSuffix;
+        MainWindowState state(rig.config, rig.models, rig.permissions.readings());
+        QCOMPARE(state.apiStatus(), QStringLiteral("…"));
+        state.resetLocalizedDefaults();
+        QCOMPARE(state.apiStatus(), t(u"main.checking"));
+
+        runTask(state.checkAPI());
+        QCOMPARE(state.apiStatus(), QStringLiteral("127.0.0.1") + suffix);
+        // No doubled slash, whatever the configured base ends with.
+        QVERIFY(service.count("GET", QStringLiteral("/v1/health")) >= 1);
+        QCOMPARE(service.requests().size(), service.count("GET", QStringLiteral("/v1/health")));
+        // A later reset keeps the result.
+        state.resetLocalizedDefaults();
+        QCOMPARE(state.apiStatus(), QStringLiteral("127.0.0.1") + suffix);
+    }
+
+    void hostLabel_data()
+    {
+        QTest::addColumn<QString>("base");
+        QTest::addColumn<QString>("label");
+        QTest::newRow("address") << QStringLiteral("https://api.murmela.app:8443/v1")
+                                 << QStringLiteral("api.murmela.app");
+        QTest::newRow("no address") << QStringLiteral("not an address") << QStringLiteral("not an address");
+        QTest::newRow("no host") << QStringLiteral("file:///v1") << QStringLiteral("file:///v1");
+    }
+
+    void hostLabel()
+    {
+        QFETCH(QString, base);
+        QFETCH(QString, label);
+        QCOMPARE(MainWindowState::hostLabel(base), label);
+    }
+
+    // A test's outcome by what arrived: a transcript is shown whatever its words; errors come as
+    // error values and are classified.
+    void testOutcome_data()
+    {
+        QTest::addColumn<bool>("failed");
+        QTest::addColumn<std::optional<QString>>("value");
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<bool>("shown");
+        using Text = std::optional<QString>;
+        QTest::newRow("transcript") << false << Text(QStringLiteral("Hello there")) << t(u"main.testDone") << true;
+        QTest::newRow("transcript that says unauthorized")
+            << false << Text(QStringLiteral("The guard said the visit was unauthorized, session expired."))
+            << t(u"main.testDone") << true;
+        QTest::newRow("mock service") << false << Text(QStringLiteral("MOCK Transcription ok"))
+                                      << QStringLiteral("MOCK") << true;
+        QTest::newRow("nothing recognised") << false << Text() << t(u"main.testNoResult") << false;
+        QTest::newRow("auth error") << true << Text(QStringLiteral("HTTP 401 Unauthorized"))
+                                    << t(u"main.sessionExpired") << false;
+        QTest::newRow("auth first, then timeout")
+            << true << Text(QStringLiteral("unauthorized after a timeout")) << t(u"main.sessionExpired") << false;
+        QTest::newRow("error key in a body")
+            << true << Text(QStringLiteral("{\"error\":\"x\"}")) << t(u"main.sessionExpired") << false;
+        QTest::newRow("timeout") << true << Text(QStringLiteral("The request Timed Out"))
+                                 << t(u"notify.transcriptionTimeout.body") << false;
+        QTest::newRow("other error") << true << Text(QStringLiteral("Microphone busy"))
+                                     << QStringLiteral("Microphone busy") << false;
+        QTest::newRow("empty error") << true << Text(QString()) << t(u"main.testNoResult") << false;
+    }
+
+    void testOutcome()
+    {
+        QFETCH(bool, failed);
+        QFETCH(std::optional<QString>, value);
+        QFETCH(QString, status);
+        QFETCH(bool, shown);
+        Rig rig;
+        rig.config.config().apiBaseURL = QStringLiteral("https://api.example.org:9443/v1");
+        MainWindowState state(rig.config, rig.models, rig.permissions.readings());
+        state.testStarted();
+        QVERIFY(state.isTestRecording());
+        if (failed) {
+            state.testFailed(value.value_or(QString()));
+        } else {
+            state.testStopped();
+            state.testFinished(value);
+        }
+        QVERIFY(!state.isTestRecording());
+        QCOMPARE(state.testResult().has_value(), shown);
+        if (shown)
+            QCOMPARE(*state.testResult(), *value);
+        if (status == QLatin1String("MOCK"))
+            QCOMPARE(state.testStatus(),
+                murmela::AppLanguageStore::fillPlaceholders(
+                    t(u"main.testMockBackend"), {QStringLiteral("api.example.org")}));
+        else
+            QCOMPARE(state.testStatus(), status);
+    }
+
+    // The dashboard shows the permission readings, the service line and the model state, and
+    // follows them.
+    void viewFollowsTheState()
+    {
+        Rig rig;
+        {
+            SignedOut signedOut(rig);
+            murmela::AuthStore &auth = *signedOut.auth;
+            murmela::test::FakeService service;
+            QVERIFY(service.start());
+            service.addRoute("GET", QStringLiteral("/v1/health"),
+                FakeResponse::json(200, QJsonObject {{QStringLiteral("version"), QStringLiteral("9.1")}}));
+            service.addRoute("GET", QStringLiteral("/v1/auth/me"), FakeResponse::json(401, QJsonObject {}));
+            rig.config.config().apiBaseURL = service.baseUrl(QStringLiteral("/v1")).toString();
+            rig.config.config().engineMode = murmela::EngineMode::Auto;
+            rig.permissions.microphone = true;
+            MainWindowState state(rig.config, rig.models, rig.permissions.readings());
+            int runtimeRefreshes = 0;
+            murmela::MainWindowCallbacks callbacks;
+            callbacks.onRefreshRuntime = [&runtimeRefreshes] { ++runtimeRefreshes; };
+            callbacks.onOpenAccessibility = [] {};
+            murmela::MainWindowView view(auth, rig.config, rig.models, state, callbacks);
+            view.resize(600, 720);
+            view.show();
+            QCOMPARE(runtimeRefreshes, 1);
+            QTRY_COMPARE(labelNamed(view, QStringLiteral("apiStatus"))->text(), QStringLiteral("127.0.0.1 · v9.1"));
+            QCOMPARE(labelNamed(view, QStringLiteral("statusMessage"))->text(), t(u"main.axOnly"));
+            QVERIFY(view.findChild<QWidget *>(QStringLiteral("accessibilityGuide")));
+            QCOMPARE(labelNamed(view, QStringLiteral("modelStatus"))->text(), t(u"offline.notDownloaded"));
+            QCOMPARE(labelNamed(view, QStringLiteral("testHint"))->text().endsWith(t(u"main.testOfflineHint")), true);
+            QVERIFY(rig.permissions.recorded >= 1);
+            // Voice notes are not wired here: their button cannot be pressed.
+            QVERIFY(!view.findChild<QPushButton *>(QStringLiteral("recordNote"))->isEnabled());
+
+            rig.permissions.accessibility = true;
+            state.refreshPermissions();
+            QTRY_COMPARE(labelNamed(view, QStringLiteral("statusMessage"))->text(), t(u"main.ready"));
+            QVERIFY(!view.findChild<QWidget *>(QStringLiteral("accessibilityGuide")));
+
+            runTask(rig.models.downloadOfflineModel());
+            QTRY_COMPARE(labelNamed(view, QStringLiteral("modelStatus"))->text(), t(u"offline.ready"));
+
+            rig.config.config().engineMode = murmela::EngineMode::Cloud;
+            view.rebuildNow();
+            QVERIFY(!labelNamed(view, QStringLiteral("modelStatus")));
+            QVERIFY(labelNamed(view, QStringLiteral("testHint"))->text().endsWith(t(u"main.testSignInRequired")));
+        }
+    }
+
+    // The voice-note button flips with each press; a saved note turns it back without a stop.
+    // Copy puts exactly the transcript on the clipboard. A refresh checks the service, then updates.
+    void buttonsAndNotifications()
+    {
+        Rig rig;
+        {
+            SignedOut signedOut(rig);
+            murmela::AuthStore &auth = *signedOut.auth;
+            rig.config.config().apiBaseURL = QStringLiteral("http://127.0.0.1:1/v1");
+            MainWindowState state(rig.config, rig.models, rig.permissions.readings());
+            QStringList calls;
+            murmela::MainWindowCallbacks callbacks;
+            callbacks.onRecordNoteStart = [&calls] { calls.append(QStringLiteral("start")); };
+            callbacks.onRecordNoteStop = [&calls] { calls.append(QStringLiteral("stop")); };
+            callbacks.onCheckForUpdates
+                = [&calls, &state] { calls.append(QStringLiteral("updates ") + state.apiStatus()); };
+            murmela::MainWindowView view(auth, rig.config, rig.models, state, callbacks);
+            const auto record = [&view] { return view.findChild<QPushButton *>(QStringLiteral("recordNote")); };
+
+            record()->click();
+            QTRY_COMPARE(record()->text(), t(u"notes.recordStop"));
+            record()->click();
+            QTRY_COMPARE(record()->text(), t(u"notes.recordStart"));
+            record()->click();
+            QTRY_COMPARE(record()->text(), t(u"notes.recordStop"));
+            murmela::NotificationCenter::shared().post(QStringLiteral("murmela.notesDidChange"));
+            QTRY_COMPARE(record()->text(), t(u"notes.recordStart"));
+            QCOMPARE(calls, (QStringList {QStringLiteral("start"), QStringLiteral("stop"), QStringLiteral("start")}));
+
+            state.testFinished(QStringLiteral("exactly this"));
+            QTRY_VERIFY(view.findChild<QPushButton *>(QStringLiteral("copyResult")));
+            view.findChild<QPushButton *>(QStringLiteral("copyResult"))->click();
+            QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("exactly this"));
+            QCOMPARE(state.testStatus(), t(u"main.copied"));
+
+            calls.clear();
+            murmela::NotificationCenter::shared().post(QStringLiteral("murmela.mainWindow.refresh"));
+            QTRY_COMPARE_WITH_TIMEOUT(
+                calls, QStringList {QStringLiteral("updates 127.0.0.1 · ") + t(u"main.offline")}, 15000);
+        }
+    }
+};
+
+QTEST_MAIN(TestDashboard)
+#include "tst_dashboard.moc"

@@ -1,0 +1,277 @@
+#include <QDesktopServices>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QtTest>
+
+#include "app/AppDelegate.h"
+#include "app/DeepLinkConfirmation.h"
+#include "app/DeepLinkRouter.h"
+#include "app/DeepLinks.h"
+#include "app/DesktopRegistration.h"
+#include "base/NotificationCenter.h"
+#include "foundation/L10n/AppLanguageStore.h"
+#include "foundation/SingleInstance.h"
+#include "support/LoggedText.h"
+#include "support/TempHome.h"
+#include "LaunchSteps.h"
+
+using murmela::DeepLinkAction;
+using murmela::DeepLinkRouter;
+using murmela::DeepLinkTargets;
+using murmela::LinkOrigin;
+using murmela::NotificationCenter;
+using Kind = DeepLinkAction::Kind;
+
+Q_DECLARE_METATYPE(std::optional<DeepLinkAction>)
+
+namespace {
+
+DeepLinkAction make(Kind kind, const QString &text = {}, std::optional<QString> mode = std::nullopt,
+    std::optional<QString> notebook = std::nullopt, const QString &noteID = {})
+{
+    DeepLinkAction action;
+    action.kind = kind;
+    action.text = text;
+    action.mode = mode;
+    action.notebookTitle = notebook;
+    action.noteID = noteID;
+    return action;
+}
+
+// Every notification posted while it lives, by name.
+struct Posted
+{
+    Posted()
+    {
+        QObject::connect(&NotificationCenter::shared(), &NotificationCenter::posted, &context,
+            [this](const QString &name, const QVariantMap &info) {
+                names.append({name, info});
+            });
+    }
+    QStringList named(const QString &prefix) const
+    {
+        QStringList result;
+        for (const auto &[name, info] : names) {
+            if (name.startsWith(prefix))
+                result.append(name);
+        }
+        return result;
+    }
+    QObject context;
+    QList<QPair<QString, QVariantMap>> names;
+};
+
+QMessageBox *openConfirmation()
+{
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (widget->objectName() == QLatin1String("deepLinkConfirmation") && widget->isVisible())
+            return qobject_cast<QMessageBox *>(widget);
+    }
+    return nullptr;
+}
+
+} // namespace
+
+class TestDeepLinks : public QObject
+{
+    Q_OBJECT
+
+    // One log for the table's rows, which count its lines.
+    murmela::test::TempHome m_home;
+
+private Q_SLOTS:
+    void table_data()
+    {
+        QTest::addColumn<QString>("link");
+        QTest::addColumn<std::optional<DeepLinkAction>>("expected");
+        const QString id128 = QStringLiteral("a") + QString(127, u'b');
+        const std::optional<DeepLinkAction> refused;
+
+        QTest::newRow("login, any path and query")
+            << QStringLiteral("murmela://login/callback?code=1") << std::optional(make(Kind::ShowLogin));
+        QTest::newRow("self graph") << QStringLiteral("murmela://self/graph") << std::optional(make(Kind::ShowGraph));
+        QTest::newRow("self life") << QStringLiteral("murmela://self/life") << std::optional(make(Kind::FocusSelfLife));
+        QTest::newRow("self ask, first text, trimmed mode")
+            << QStringLiteral("murmela://self/ask?text=%20hello%20&text=second&mode=%20Coach%0A")
+            << std::optional(make(Kind::AskSelf, QStringLiteral("hello"), QStringLiteral("Coach")));
+        QTest::newRow("self save without mode") << QStringLiteral("murmela://self/save?text=note")
+                                                << std::optional(make(Kind::AskSelf, QStringLiteral("note")));
+        QTest::newRow("self ask, empty text")
+            << QStringLiteral("murmela://self/ask?text=") << std::optional(make(Kind::OpenSelf));
+        QTest::newRow("self brief") << QStringLiteral("murmela://self/brief/daily")
+                                    << std::optional(make(Kind::OpenSelf));
+        QTest::newRow("self, no path") << QStringLiteral("murmela://self") << std::optional(make(Kind::OpenSelf));
+        QTest::newRow("capitals: scheme and host only") << QStringLiteral(
+            "MURMELA://NOTES/abc-1") << std::optional(make(Kind::OpenNote, {}, {}, {}, QStringLiteral("abc-1")));
+        QTest::newRow("notes Save is an id") << QStringLiteral("murmela://notes/Save?text=x")
+                                             << std::optional(make(Kind::OpenNote, {}, {}, {}, QStringLiteral("Save")));
+        QTest::newRow("notes save with text") << QStringLiteral("murmela://notes/save?text=%20Buy%20milk%0A")
+                                              << std::optional(make(Kind::SaveNote, QStringLiteral("Buy milk")));
+        QTest::newRow("notes add, white space only")
+            << QStringLiteral("murmela://notes/add?text=%20%20") << std::optional(make(Kind::SaveNote, QString()));
+        QTest::newRow("notes save, no query")
+            << QStringLiteral("murmela://notes/save") << std::optional(make(Kind::OpenNotes));
+        QTest::newRow("notes add, empty text")
+            << QStringLiteral("murmela://notes/add?text=") << std::optional(make(Kind::OpenNotes));
+        QTest::newRow("notes voice") << QStringLiteral("murmela://notes/voice")
+                                     << std::optional(make(Kind::RecordVoiceNote));
+        QTest::newRow("notes record ignores text")
+            << QStringLiteral("murmela://notes/record?text=hi") << std::optional(make(Kind::RecordVoiceNote));
+        QTest::newRow("notes a/b") << QStringLiteral("murmela://notes/a/b") << std::optional(make(Kind::OpenNotes));
+        QTest::newRow("notes -abc") << QStringLiteral("murmela://notes/-abc") << std::optional(make(Kind::OpenNotes));
+        QTest::newRow("notes id of 128") << QStringLiteral("murmela://notes/") + id128
+                                         << std::optional(make(Kind::OpenNote, {}, {}, {}, id128));
+        QTest::newRow("notes id of 129") << QStringLiteral("murmela://notes/") + id128 + u'c'
+                                         << std::optional(make(Kind::OpenNotes));
+        QTest::newRow("notes, no path") << QStringLiteral("murmela://notes") << std::optional(make(Kind::OpenNotes));
+        QTest::newRow("mind add: url wins over text")
+            << QStringLiteral("murmela://mind/add?url=%20https://a.example/x%20&text=t&notebook=%20Reading%20")
+            << std::optional(
+                   make(Kind::SaveToMind, QStringLiteral("https://a.example/x"), {}, QStringLiteral("Reading")));
+        QTest::newRow("mind save text") << QStringLiteral("murmela://mind/save?text=idea")
+                                        << std::optional(make(Kind::SaveToMind, QStringLiteral("idea")));
+        QTest::newRow("mind save, only notebook")
+            << QStringLiteral("murmela://mind/save?notebook=Reading") << std::optional(make(Kind::OpenMind));
+        QTest::newRow("mind other path") << QStringLiteral("murmela://mind/library")
+                                         << std::optional(make(Kind::OpenMind));
+        QTest::newRow("graph") << QStringLiteral("murmela://graph/anything") << std::optional(make(Kind::ShowGraph));
+        QTest::newRow("life") << QStringLiteral("murmela://life") << std::optional(make(Kind::FocusSelfLife));
+        QTest::newRow("unknown host") << QStringLiteral("murmela://settings/general?text=private") << refused;
+        QTest::newRow("no host") << QStringLiteral("murmela:notes") << refused;
+        QTest::newRow("foreign scheme") << QStringLiteral("https://notes/abc") << refused;
+    }
+
+    void table()
+    {
+        QFETCH(QString, link);
+        QFETCH(std::optional<DeepLinkAction>, expected);
+        const qsizetype refusedBefore = murmela::test::loggedText().count(QLatin1String("[ERROR] Deep link refused"));
+        const std::optional<DeepLinkAction> parsed = murmela::DeepLinks::parse(QUrl(link));
+        QCOMPARE(parsed.has_value(), expected.has_value());
+        if (expected) {
+            QCOMPARE(int(parsed->kind), int(expected->kind));
+            QCOMPARE(parsed->text, expected->text);
+            QCOMPARE(parsed->mode, expected->mode);
+            QCOMPARE(parsed->notebookTitle, expected->notebookTitle);
+            QCOMPARE(parsed->noteID, expected->noteID);
+            return;
+        }
+        // Refused with a line that names the address but keeps its query (the user's text) out.
+        const QString log = murmela::test::loggedText();
+        QCOMPARE(log.count(QLatin1String("[ERROR] Deep link refused")), refusedBefore + 1);
+        QVERIFY(!log.contains(QLatin1String("private")));
+    }
+
+    // A link from outside that records or sends waits for the user's yes; the same link from
+    // Murmela's own windows acts at once; links that only open something never ask.
+    void recordingLinkIsConfirmedFirst()
+    {
+        murmela::test::TempHome home;
+        Posted posted;
+        DeepLinkTargets targets;
+        targets.confirm = [](const DeepLinkAction &action, std::function<void()> proceed) {
+            murmela::confirmDeepLink(action, std::move(proceed));
+        };
+        DeepLinkRouter router(targets);
+
+        router.open({QUrl(QStringLiteral("murmela://notes/voice"))}, LinkOrigin::Outside);
+        QTRY_VERIFY(openConfirmation());
+        QVERIFY(posted.named(QStringLiteral("murmela.notes")).isEmpty());
+        openConfirmation()->findChild<QPushButton *>(QStringLiteral("cancel"))->click();
+        QTRY_VERIFY(!openConfirmation());
+        QCoreApplication::processEvents();
+        QVERIFY(posted.named(QStringLiteral("murmela.notes")).isEmpty());
+
+        router.open({QUrl(QStringLiteral("murmela://notes/record"))}, LinkOrigin::Outside);
+        QTRY_VERIFY(openConfirmation());
+        QVERIFY(openConfirmation()->text().contains(
+            murmela::AppLanguageStore::shared().t(u"deeplink.confirm.recordVoiceNote")));
+        openConfirmation()->findChild<QPushButton *>(QStringLiteral("allow"))->click();
+        QTRY_COMPARE(
+            posted.named(QStringLiteral("murmela.notes")), QStringList {QStringLiteral("murmela.notesQuickCapture")});
+
+        posted.names.clear();
+        router.open({QUrl(QStringLiteral("murmela://notes/voice"))}, LinkOrigin::OwnWindow);
+        QTRY_COMPARE(
+            posted.named(QStringLiteral("murmela.notes")), QStringList {QStringLiteral("murmela.notesQuickCapture")});
+        QVERIFY(!openConfirmation());
+
+        // Two links in one request, in order; opening ones act without a question.
+        posted.names.clear();
+        router.open({QUrl(QStringLiteral("murmela://notes/abc-1")), QUrl(QStringLiteral("murmela://notes"))},
+            LinkOrigin::Outside);
+        QTRY_COMPARE(posted.names.size(), 2);
+        QCOMPARE(posted.names.at(0).second.value(QStringLiteral("noteID")).toString(), QStringLiteral("abc-1"));
+        QVERIFY(posted.names.at(1).second.isEmpty());
+        QVERIFY(!openConfirmation());
+    }
+
+    // The question names the text that would be sent; sending happens only after the yes.
+    void sendingLinkNamesItsText()
+    {
+        murmela::test::TempHome home;
+        QList<murmela::SelfCaptureRequest> sent;
+        DeepLinkTargets targets;
+        targets.dispatchSelf = [&sent](const murmela::SelfCaptureRequest &request) { sent.append(request); };
+        targets.confirm = [](const DeepLinkAction &action, std::function<void()> proceed) {
+            murmela::confirmDeepLink(action, std::move(proceed));
+        };
+        DeepLinkRouter router(targets);
+        router.open(
+            {QUrl(QStringLiteral("murmela://self/ask?text=Transfer%20my%20notes&mode=plan"))}, LinkOrigin::Outside);
+        QTRY_VERIFY(openConfirmation());
+        QVERIFY(openConfirmation()->text().contains(QStringLiteral("Transfer my notes")));
+        QVERIFY(sent.isEmpty());
+        openConfirmation()->findChild<QPushButton *>(QStringLiteral("allow"))->click();
+        QTRY_COMPARE(sent.size(), 1);
+        QCOMPARE(sent.first().source, murmela::SelfCaptureRequest::Source::DeepLink);
+        QCOMPARE(sent.first().action, murmela::SelfCaptureRequest::Action::AskText);
+        QCOMPARE(sent.first().text, std::optional<QString>(QStringLiteral("Transfer my notes")));
+        QCOMPARE(sent.first().mode, std::optional<QString>(QStringLiteral("plan")));
+    }
+
+    // The handler's Exec lines point at the running executable, quoted only where they must be.
+    void desktopEntry_data()
+    {
+        QTest::addColumn<QString>("executable");
+        QTest::addColumn<QString>("exec");
+        QTest::newRow("plain path") << QStringLiteral("/usr/bin/murmela") << QStringLiteral("/usr/bin/murmela");
+        QTest::newRow("space") << QStringLiteral("/opt/My Apps/murmela") << QStringLiteral("\"/opt/My Apps/murmela\"");
+        QTest::newRow("dollar and percent")
+            << QStringLiteral("/opt/100%/mur$mela") << QStringLiteral("\"/opt/100%%/mur\\\\$mela\"");
+    }
+
+    void desktopEntry()
+    {
+        QFETCH(QString, executable);
+        QFETCH(QString, exec);
+        const QString entry = murmela::DesktopRegistration::desktopEntry(executable);
+        QVERIFY(entry.contains(QStringLiteral("\nExec=") + exec + QStringLiteral(" %u\n")));
+        QVERIFY(entry.contains(QStringLiteral("\nMimeType=x-scheme-handler/murmela;\n")));
+        for (const char *service : {"ask-self", "compose", "save-to-mind"})
+            QVERIFY(entry.contains(
+                QStringLiteral("\nExec=") + exec + QStringLiteral(" --service ") + QLatin1String(service)));
+    }
+
+    // What a second copy hands over reaches the links; a plain second start still shows a window.
+    void handOverOpensLinks()
+    {
+        murmela::test::TempHome home;
+        Posted posted;
+        murmela::AppDelegate delegate({});
+        QVERIFY(murmela::test::launchOnly(
+            delegate, {QStringLiteral("shared delegate"), QStringLiteral("hand-over observers")}));
+        NotificationCenter::shared().post(murmela::SingleInstance::showPrimaryWindowName,
+            {{QStringLiteral("urls"), QStringList {QStringLiteral("murmela://notes/abc-1")}}});
+        QTRY_VERIFY(posted.named(QStringLiteral("murmela.openNotes")).size() == 1);
+        QVERIFY(!delegate.windows().isVisible(murmela::WindowSlot::Onboarding));
+
+        // A link opened from one of Murmela's own windows acts without asking.
+        QVERIFY(QDesktopServices::openUrl(QUrl(QStringLiteral("murmela://notes/voice"))));
+        QTRY_COMPARE(posted.named(QStringLiteral("murmela.notesQuick")).size(), 1);
+        QVERIFY(!openConfirmation());
+    }
+};
+
+QTEST_MAIN(TestDeepLinks)
+#include "tst_deeplinks.moc"

@@ -1,0 +1,107 @@
+// The real murmela, twice, in a temporary home: the first copy registers itself as the handler
+// of murmela:// links, and what a second copy, xdg-open or a desktop shortcut is started with
+// reaches the first one.
+#include <QLocalSocket>
+#include <QtTest>
+
+#include "base/MurmelaLog.h"
+#include "foundation/SingleInstance.h"
+#include "support/TempHome.h"
+
+namespace {
+
+QProcessEnvironment environment()
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    // xdg-open then takes its generic road: the handler registered for the scheme.
+    for (const char *name : {"XDG_CURRENT_DESKTOP", "DESKTOP_SESSION", "KDE_FULL_SESSION", "GNOME_DESKTOP_SESSION_ID",
+             "BROWSER", "XDG_DATA_DIRS"})
+        environment.remove(QString::fromLatin1(name));
+    return environment;
+}
+
+QString readLog()
+{
+    QFile file(murmela::MurmelaLog::logFilePath());
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+bool primaryListens()
+{
+    QLocalSocket socket;
+    socket.connectToServer(murmela::SingleInstance::socketPath());
+    return socket.waitForConnected(200);
+}
+
+int run(const QString &program, const QStringList &arguments)
+{
+    QProcess process;
+    process.setProcessEnvironment(environment());
+    process.start(program, arguments);
+    if (!process.waitForFinished(60000))
+        return -1;
+    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
+}
+
+QString defaultHandler()
+{
+    QProcess query;
+    query.setProcessEnvironment(environment());
+    query.start(QStringLiteral("xdg-mime"),
+        {QStringLiteral("query"), QStringLiteral("default"), QStringLiteral("x-scheme-handler/murmela")});
+    query.waitForFinished(10000);
+    return QString::fromUtf8(query.readAllStandardOutput()).trimmed();
+}
+
+} // namespace
+
+class TestLinks : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void linksAndServicesReachTheRunningCopy()
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("xdg-open")).isEmpty())
+            QFAIL("xdg-utils is not installed (scripts/deps-debian.txt)");
+        murmela::test::TempHome home;
+        QProcess primary;
+        primary.setProcessEnvironment(environment());
+        primary.start(QStringLiteral(MURMELA_EXECUTABLE), QStringList());
+        QVERIFY(primary.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(primaryListens(), 30000);
+
+        // Registered for this user, pointing at the running executable.
+        const QString desktopFile = home.filePath(QStringLiteral(".local/share/applications/murmela.desktop"));
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(desktopFile), 10000);
+        QFile file(desktopFile);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QString entry = QString::fromUtf8(file.readAll());
+        QVERIFY(entry.contains(QStringLiteral("Exec=%1 %u").arg(QStringLiteral(MURMELA_EXECUTABLE))));
+        QVERIFY(entry.contains(QStringLiteral("MimeType=x-scheme-handler/murmela;")));
+        QTRY_COMPARE_WITH_TIMEOUT(defaultHandler(), QStringLiteral("murmela.desktop"), 10000);
+
+        // The desktop's opener starts a second copy, which hands the link over and exits.
+        QCOMPARE(run(QStringLiteral("xdg-open"), {QStringLiteral("murmela://notes/abc-1")}), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            readLog().contains(QStringLiteral("Deep link: open note (murmela://notes/abc-1)")), 20000);
+
+        // A recording link from outside is asked about, not acted on.
+        QCOMPARE(run(QStringLiteral(MURMELA_EXECUTABLE), {QStringLiteral("murmela://notes/voice")}), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(readLog().contains(QStringLiteral("Deep link: asking before voice note")), 20000);
+
+        // A desktop shortcut's service entry reaches the running copy without opening a window.
+        QCOMPARE(
+            run(QStringLiteral(MURMELA_EXECUTABLE), {QStringLiteral("--service"), QStringLiteral("save-to-mind")}), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(readLog().contains(QStringLiteral("Service save-to-mind:")), 20000);
+
+        QCOMPARE(primary.state(), QProcess::Running);
+        QCOMPARE(readLog().count(QStringLiteral("Murmela already running")), 3);
+        primary.terminate();
+        QVERIFY(primary.waitForFinished(30000));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestLinks)
+#include "tst_links.moc"
