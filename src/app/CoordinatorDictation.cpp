@@ -141,4 +141,19 @@ void CoordinatorDictation::setOnOpenClipboardLibrary(std::function<void()> open)
     m_coordinator->onOpenClipboardLibrary = std::move(open);
 }
 
+void CoordinatorDictation::applyHudAnchorPreset(HudAnchorPreset preset)
+{
+    m_coordinator->applyHudAnchorPreset(preset);
+}
+
+void CoordinatorDictation::resetHudPosition()
+{
+    m_coordinator->resetHudPosition();
+}
+
+void CoordinatorDictation::refreshRecordingHUDIdleMode()
+{
+    m_coordinator->refreshRecordingHUDIdleMode();
+}
+
 } // namespace murmela

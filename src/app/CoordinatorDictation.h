@@ -48,6 +48,9 @@ public:
     void applyWorkflow(const QString &id) override;
     void insertClipboardText(const QString &text, const std::optional<QString> &entryID) override;
     void setOnOpenClipboardLibrary(std::function<void()> open) override;
+    void applyHudAnchorPreset(HudAnchorPreset preset) override;
+    void resetHudPosition() override;
+    void refreshRecordingHUDIdleMode() override;
 
     DictationCoordinator &coordinator() { return *m_coordinator; }
 

@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include "foundation/config/HudConfig.h"
+
 namespace murmela {
 
 // What the application delegate needs of the dictation service: the one object that owns the
@@ -33,6 +35,10 @@ public:
     virtual void applyWorkflow(const QString & /*id*/) { }
     // Inserts a clipboard entry's text where the user works.
     virtual void insertClipboardText(const QString & /*text*/, const std::optional<QString> & /*entryID*/) { }
+    // The settings' HUD anchor picker and position reset; the idle HUD after the HUD switch changed.
+    virtual void applyHudAnchorPreset(HudAnchorPreset /*preset*/) { }
+    virtual void resetHudPosition() { }
+    virtual void refreshRecordingHUDIdleMode() { }
     // What the clipboard-library shortcut and the HUD's clipboard action open.
     virtual void setOnOpenClipboardLibrary(std::function<void()> /*open*/) { }
 };

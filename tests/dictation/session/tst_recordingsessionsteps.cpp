@@ -5,6 +5,8 @@
 #include <QTest>
 #include <QThread>
 
+#include <QCoro/QCoroSignal>
+
 #include "account/AuthStore.h"
 #include "dictation/audio/AudioPlatform.h"
 #include "dictation/audio/AudioRecorder.h"
@@ -185,11 +187,15 @@ class TestRecordingSessionSteps : public QObject
     Q_OBJECT
 
 private:
-    static std::function<void(RecordingSessionSteps::Options &)> liveOptions(bool tokenFails = false)
+    // With `latch`, the token is handed out only once the latch has fired.
+    static std::function<void(RecordingSessionSteps::Options &)> liveOptions(
+        bool tokenFails = false, QTimer *latch = nullptr)
     {
-        return [tokenFails](RecordingSessionSteps::Options &options) {
+        return [tokenFails, latch](RecordingSessionSteps::Options &options) {
             options.liveContext = [](DictationCoordinator &) { return test::mailContext(); };
-            options.accessToken = [tokenFails](DictationCoordinator &, QString) -> QCoro::Task<QString> {
+            options.accessToken = [tokenFails, latch](DictationCoordinator &, QString) -> QCoro::Task<QString> {
+                if (latch)
+                    co_await qCoro(latch, &QTimer::timeout);
                 if (tokenFails)
                     throw Error(QStringLiteral("auth"), 1, QStringLiteral("signed out"));
                 co_return QStringLiteral("tok-live");
@@ -630,6 +636,27 @@ private Q_SLOTS:
         QCOMPARE(commit.value(QLatin1String("total_packets")).toInt(), 1);
         QTRY_VERIFY(!rig.c().isProcessing);
         QVERIFY(!rig.c().usingLiveCloud);
+    }
+
+    // Released while the token is still on its way: the stream never started, so the whole file
+    // goes to the device, and the token that arrives late opens nothing.
+    void releaseBeforeTheStreamStartedFallsBack()
+    {
+        test::CloudService service;
+        QTimer latch;
+        latch.setSingleShot(true);
+        Rig rig(liveOptions(false, &latch));
+        streamLive(rig, service);
+        QVERIFY(rig.dictate());
+        QTRY_COMPARE(rig.transcription->pending.size(), 1);
+        QVERIFY(rig.c().skipCloudForSession);
+        latch.start(0);
+        QTRY_VERIFY(!latch.isActive());
+        QCoreApplication::processEvents();
+        QVERIFY(service.socket.handshakes().isEmpty());
+        rig.transcription->succeed(0, QStringLiteral("On the device."));
+        QTRY_COMPARE(rig.delivered, QStringList {QStringLiteral("On the device.")});
+        QTRY_VERIFY(!rig.c().isProcessing);
     }
 
     void failedStreamFallsBackToTheWholeFile_data()
