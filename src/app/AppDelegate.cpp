@@ -191,6 +191,11 @@ void AppDelegate::buildLaunchTables()
                 },
                 Qt::QueuedConnection);
         });
+        // The clipboard history comes later: its shortcut opens the clipboard window as it is.
+        coordinator().setOnOpenClipboardLibrary([self] {
+            if (self)
+                self->openSection(NavigationSection::Clipboard);
+        });
     });
     m_afterLaunch.add(QStringLiteral("clipboard history"), [this] { standIn(QStringLiteral("clipboard history")); });
     m_afterLaunch.add(QStringLiteral("capture observers"), [this] { standIn(QStringLiteral("capture observers")); });

@@ -14,6 +14,7 @@
 #include "dictation/insertion/PasteTargetTracker.h"
 #include "dictation/insertion/TextInsertionService.h"
 #include "dictation/session/AudioFeedback.h"
+#include "dictation/session/DictationActions.h"
 #include "dictation/session/DictationCoordinator.h"
 #include "dictation/session/DictationDelivery.h"
 #include "dictation/session/DictationRuntimeGuard.h"
@@ -62,11 +63,14 @@ CoordinatorDictation::CoordinatorDictation(ConfigStore &configStore, AuthStore &
               return delivery->insertResult(coordinator, std::move(recording), std::move(outcome));
           };
 
+    m_actions = std::make_unique<DictationActions>(*m_delivery, *m_insertion, *m_targets, m_cloud);
+
     DictationCoordinator::Collaborators collaborators;
     collaborators.hud = std::move(hud);
     collaborators.steps
         = std::make_unique<RecordingSessionSteps>(std::make_unique<EngineTranscription>(m_cloud), std::move(options));
     collaborators.targets = m_targets.get();
+    collaborators.actions = m_actions.get();
     m_coordinator
         = std::make_unique<DictationCoordinator>(configStore, authStore, m_keySource.get(), std::move(collaborators));
     m_coordinator->setAccessibilityTrustCheck([insertionService] { return insertionService->isTrusted(); });
@@ -110,6 +114,46 @@ void CoordinatorDictation::startDictationFromHUD()
 void CoordinatorDictation::restartHotkey()
 {
     m_coordinator->restartHotkey();
+}
+
+void CoordinatorDictation::restartActionShortcuts()
+{
+    m_coordinator->restartActionShortcuts();
+}
+
+void CoordinatorDictation::pasteLastTranscript()
+{
+    m_coordinator->pasteLastTranscript();
+}
+
+void CoordinatorDictation::applyWorkflow(const QString &id)
+{
+    m_coordinator->applyWorkflow(id);
+}
+
+void CoordinatorDictation::insertClipboardText(const QString &text, const std::optional<QString> &entryID)
+{
+    m_coordinator->insertClipboardText(text, entryID);
+}
+
+void CoordinatorDictation::setOnOpenClipboardLibrary(std::function<void()> open)
+{
+    m_coordinator->onOpenClipboardLibrary = std::move(open);
+}
+
+void CoordinatorDictation::applyHudAnchorPreset(HudAnchorPreset preset)
+{
+    m_coordinator->applyHudAnchorPreset(preset);
+}
+
+void CoordinatorDictation::resetHudPosition()
+{
+    m_coordinator->resetHudPosition();
+}
+
+void CoordinatorDictation::refreshRecordingHUDIdleMode()
+{
+    m_coordinator->refreshRecordingHUDIdleMode();
 }
 
 } // namespace murmela

@@ -11,6 +11,7 @@ namespace murmela {
 class AuthStore;
 class ClipboardMonitor;
 class CloudEngineClient;
+class DictationActions;
 class ConfigStore;
 class ContextCollector;
 class DictationCoordinator;
@@ -42,6 +43,14 @@ public:
     void setOnDictationActiveChange(std::function<void(bool active)> callback) override;
     void startDictationFromHUD() override;
     void restartHotkey() override;
+    void restartActionShortcuts() override;
+    void pasteLastTranscript() override;
+    void applyWorkflow(const QString &id) override;
+    void insertClipboardText(const QString &text, const std::optional<QString> &entryID) override;
+    void setOnOpenClipboardLibrary(std::function<void()> open) override;
+    void applyHudAnchorPreset(HudAnchorPreset preset) override;
+    void resetHudPosition() override;
+    void refreshRecordingHUDIdleMode() override;
 
     DictationCoordinator &coordinator() { return *m_coordinator; }
 
@@ -56,6 +65,7 @@ private:
     std::unique_ptr<DictationTargetTracker> m_targets;
     std::unique_ptr<DictationDelivery> m_delivery;
     std::shared_ptr<CloudEngineClient> m_cloud;
+    std::unique_ptr<DictationActions> m_actions;
     std::unique_ptr<DictationCoordinator> m_coordinator;
     std::unique_ptr<DictationRuntimeGuard> m_runtimeGuard;
 };

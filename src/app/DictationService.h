@@ -1,6 +1,11 @@
 #pragma once
 
 #include <functional>
+#include <optional>
+
+#include <QString>
+
+#include "foundation/config/HudConfig.h"
 
 namespace murmela {
 
@@ -22,6 +27,20 @@ public:
     virtual void startDictationFromHUD() = 0;
     // Applies a changed dictation binding (deferred while a recording runs).
     virtual void restartHotkey() = 0;
+    // Rebuilds the tap shortcuts after a shortcut, the HUD switch or a custom transform changed.
+    virtual void restartActionShortcuts() { }
+    // Inserts the last delivered transcript again where the user works.
+    virtual void pasteLastTranscript() { }
+    // Runs the voice workflow `id` over the selected text.
+    virtual void applyWorkflow(const QString & /*id*/) { }
+    // Inserts a clipboard entry's text where the user works.
+    virtual void insertClipboardText(const QString & /*text*/, const std::optional<QString> & /*entryID*/) { }
+    // The settings' HUD anchor picker and position reset; the idle HUD after the HUD switch changed.
+    virtual void applyHudAnchorPreset(HudAnchorPreset /*preset*/) { }
+    virtual void resetHudPosition() { }
+    virtual void refreshRecordingHUDIdleMode() { }
+    // What the clipboard-library shortcut and the HUD's clipboard action open.
+    virtual void setOnOpenClipboardLibrary(std::function<void()> /*open*/) { }
 };
 
 } // namespace murmela

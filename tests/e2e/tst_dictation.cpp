@@ -2,8 +2,14 @@
 #include <QtEndian>
 #include <QtTest>
 
+#include <QJsonArray>
+
+#include "foundation/config/HotkeyBinding.h"
 #include "support/DictationRig.h"
 #include "support/FakeService.h"
+
+// X headers last: their macros clash with Qt's names.
+#include <X11/keysym.h>
 
 using namespace murmela;
 using namespace murmela::test;
@@ -189,6 +195,54 @@ private Q_SLOTS:
             // The recording itself went up, not a part of it (16 kHz 16-bit mono, as played).
             QVERIFY2(upload.body.size() * 10 >= m_samples.size() * 8, qPrintable(QString::number(upload.body.size())));
         }
+    }
+
+    // The action shortcuts of the running application: a hands-free dictation, the last
+    // transcript pasted again, and a custom transform over the selection.
+    void shortcutsActInTheRunningApplication()
+    {
+        const QString freshToken = jwt(3600);
+        startService(freshToken, 200);
+        m_service->addRoute("POST", QStringLiteral("/v1/dictation/transform"),
+            FakeResponse::json(200, QJsonObject {{QStringLiteral("transformed_text"), QStringLiteral("Shorter.")}}));
+        // Ctrl+Alt+Space and Ctrl+Alt+T; Right Ctrl stays the dictation key.
+        const auto chord = [](int keyCode) {
+            return QJsonObject {{QStringLiteral("kind"), QStringLiteral("chord")}, {QStringLiteral("keyCode"), keyCode},
+                {QStringLiteral("modifiers"), qint64(HotkeyModifier::Control | HotkeyModifier::Option)},
+                {QStringLiteral("trigger"), QStringLiteral("tap")}};
+        };
+        const QJsonObject shorten {{QStringLiteral("id"), QStringLiteral("SHORT")},
+            {QStringLiteral("name"), QStringLiteral("shorten")},
+            {QStringLiteral("prompt"), QStringLiteral("Make it shorter")}, {QStringLiteral("shortcut"), chord(17)},
+            {QStringLiteral("enabled"), true}};
+        const QJsonObject config {{QStringLiteral("engine_mode"), QStringLiteral("cloud")},
+            {QStringLiteral("hands_free_enabled"), true}, {QStringLiteral("hands_free_hotkey"), chord(49)},
+            {QStringLiteral("custom_transforms"), QJsonObject {{QStringLiteral("items"), QJsonArray {shorten}}}}};
+        const StoredAuthTokens tokens {jwt(-60), kRefreshToken, QStringLiteral("e2e@example.org")};
+        const QString launched = m_rig.launch(m_service->baseUrl(QStringLiteral("/v1")).toString(), config, tokens);
+        QVERIFY2(launched.isEmpty(), qPrintable(launched));
+        QTRY_VERIFY_WITH_TIMEOUT(m_rig.log().contains(QLatin1String("] API health ok: ")), 30000);
+
+        const QString dictated = m_rig.dictateHandsFree(m_samples, {XK_Control_L, XK_Alt_L, XK_space});
+        QVERIFY2(dictated.isEmpty(), qPrintable(dictated));
+        const QString outcome = m_rig.waitForOutcome();
+        QVERIFY2(outcome.startsWith(QLatin1String("Text delivered to ")), qPrintable(diagnosis(m_rig)));
+        QTRY_COMPARE_WITH_TIMEOUT(m_rig.fieldText(), kCloudText, 10000);
+
+        QVERIFY(m_rig.clearField());
+        QTRY_VERIFY_WITH_TIMEOUT(m_rig.fieldText().isEmpty(), 10000);
+        QVERIFY(m_rig.tapChord({XK_Control_L, XK_Super_L, XK_v}));
+        QTRY_COMPARE_WITH_TIMEOUT(m_rig.fieldText(), kCloudText, 10000);
+
+        QVERIFY(m_rig.setField(QStringLiteral("a long sentence"), 0, 15));
+        QTRY_COMPARE_WITH_TIMEOUT(m_rig.fieldText(), QStringLiteral("a long sentence"), 10000);
+        QVERIFY(m_rig.tapChord({XK_Control_L, XK_Alt_L, XK_t}));
+        QTRY_COMPARE_WITH_TIMEOUT(m_rig.fieldText(), QStringLiteral("Shorter."), 20000);
+        const auto transforms = m_service->requests("POST", QStringLiteral("/v1/dictation/transform"));
+        QCOMPARE(transforms.size(), 1);
+        QVERIFY(transforms.first().body.contains("a long sentence"));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !m_rig.history().isEmpty() && m_rig.history().first().engine == QStringLiteral("cloud-transform"), 10000);
     }
 
 private:

@@ -212,28 +212,58 @@ void DictationRig::quit()
     m_field.reset();
 }
 
-QString DictationRig::dictate(const QByteArray &pcm)
+QString DictationRig::waitForRecordingThenPlay(const QByteArray &pcm)
 {
-    m_pressOffset = logSize();
-    if (!pressKey(true))
-        return QStringLiteral("XTest could not press Right Ctrl");
     static const QRegularExpression started(QStringLiteral("\\] (Recording started \\(|\\[recording_started\\])"));
     const bool recording
         = QTest::qWaitFor([&] { return !isRunning() || logSinceLastPress().contains(started); }, kRecordingStartMs);
-    if (!recording || !isRunning()) {
-        pressKey(false);
+    if (!recording || !isRunning())
         return QStringLiteral("no recording started after the key went down; log since:\n") + logSinceLastPress();
-    }
     m_pulse.playSamples(silence(kLeadInMs) + pcm + silence(kTailMs));
     const int playMs = int(pcm.size() * 1000 / (kRate * 2)) + kLeadInMs + kTailMs;
     const bool played = QTest::qWaitFor([&] { return m_pulse.playedOut(); }, playMs + kRecordingStartMs);
     m_releaseOffset = logSize();
     m_releasedAt = QDateTime::currentDateTimeUtc();
+    return played ? QString() : QStringLiteral("the virtual microphone did not take the speech in time");
+}
+
+QString DictationRig::dictate(const QByteArray &pcm)
+{
+    m_pressOffset = logSize();
+    if (!pressKey(true))
+        return QStringLiteral("XTest could not press Right Ctrl");
+    const QString played = waitForRecordingThenPlay(pcm);
     if (!pressKey(false))
         return QStringLiteral("XTest could not release Right Ctrl");
-    if (!played)
-        return QStringLiteral("the virtual microphone did not take the speech in time");
+    return played;
+}
+
+QString DictationRig::dictateHandsFree(const QByteArray &pcm, const QList<unsigned long> &chord)
+{
+    m_pressOffset = logSize();
+    if (!tapChord(chord))
+        return QStringLiteral("XTest could not tap the hands-free shortcut");
+    const QString played = waitForRecordingThenPlay(pcm);
+    if (!played.isEmpty())
+        return played;
+    if (!tapChord(chord))
+        return QStringLiteral("XTest could not tap the hands-free shortcut again");
     return {};
+}
+
+bool DictationRig::tapChord(const QList<unsigned long> &keysyms)
+{
+    bool ok = true;
+    for (unsigned long keysym : keysyms)
+        ok = sendKey(keysym, true) && ok;
+    for (auto it = keysyms.rbegin(); it != keysyms.rend(); ++it)
+        ok = sendKey(*it, false) && ok;
+    return ok;
+}
+
+bool DictationRig::setField(const QString &text, qint64 start, qint64 length)
+{
+    return m_field && m_field->set(text, start, length);
 }
 
 QString DictationRig::waitForOutcome()
@@ -338,8 +368,13 @@ QString DictationRig::output()
 
 bool DictationRig::pressKey(bool down)
 {
+    return sendKey(XK_Control_R, down);
+}
+
+bool DictationRig::sendKey(unsigned long keysym, bool down)
+{
     auto *display = static_cast<Display *>(m_display);
-    const KeyCode code = XKeysymToKeycode(display, XK_Control_R);
+    const KeyCode code = XKeysymToKeycode(display, keysym);
     if (!code || !XTestFakeKeyEvent(display, code, down ? True : False, CurrentTime))
         return false;
     XSync(display, False);

@@ -68,6 +68,13 @@ public:
     // silence around it) and releases the key after the last sample. The reason when a step
     // did not happen in time, else empty.
     QString dictate(const QByteArray &pcm);
+    // Taps Right Ctrl+Space's like chord: `keysyms` (X keysyms, modifiers first) down, then up.
+    bool tapChord(const QList<unsigned long> &keysyms);
+    // A hands-free dictation: taps `chord`, plays `pcm` once the recording has started and taps
+    // `chord` again after the last sample. The reason when a step did not happen, else empty.
+    QString dictateHandsFree(const QByteArray &pcm, const QList<unsigned long> &chord);
+    // Shows `text` in the test field with [start, start + length) selected.
+    bool setField(const QString &text, qint64 start, qint64 length);
     // When the key went up in the last dictate().
     QDateTime releasedAt() const { return m_releasedAt; }
     // The log line that ended the last dictation ("Text delivered to …" or "Dictation failed: …"),
@@ -99,6 +106,8 @@ public:
 private:
     qint64 logSize() const;
     bool pressKey(bool down);
+    bool sendKey(unsigned long keysym, bool down);
+    QString waitForRecordingThenPlay(const QByteArray &pcm);
 
     PulseAudioServer m_pulse {kRate, 1};
     QString m_error;

@@ -55,6 +55,8 @@ public:
     QCoro::Task<Outcome> finish(QString wavPath, WholeFileTranscriber wholeFile);
     // Stops following the recording and drops the stream. Never throws.
     QCoro::Task<void> cancel();
+    // The token or the stream's start failed: finish() will transcribe the whole file.
+    bool startFailed() const { return m_startFailed; }
 
 private:
     StreamingChunkEmitter &m_emitter;

@@ -19,6 +19,8 @@ void StreamingChunkEmitter::start(AudioRecorder *recorder)
     m_timer.stop();
     m_recorder = recorder;
     m_followedPath.clear();
+    // Known from the start: a recording stopped before the first poll still has its tail read.
+    currentPath();
     m_lastPCMOffset = kHeaderBytes;
     m_chunkIndex = 0;
     m_timer.start();

@@ -478,6 +478,20 @@ void RecordingHUD::handleRightClick()
             + QStringLiteral(")"));
 }
 
+void RecordingHUD::setLanguageMenu(const QString &microphoneName, const DictationLanguagePreferences &prefs)
+{
+    m_model.microphoneDeviceName = microphoneName;
+    m_model.dictationLanguagePrefs = prefs;
+}
+
+void RecordingHUD::setOnDictationLanguageSelect(std::function<void(const QString &code)> handler)
+{
+    m_model.onDictationLanguageSelect = [handler = std::move(handler)](DictationLanguage language) {
+        if (handler)
+            handler(toRaw(language));
+    };
+}
+
 void RecordingHUD::toggleHoverMenu()
 {
     immediateOrAsync([this] {

@@ -71,6 +71,8 @@ public:
     void bindPolishHandlers(bool autoPolishEnabled, AutoCleanupLevel level, PolishHandlers handlers) override;
     void setPositionHandlers(
         std::function<void(QPointF)> onPositionChanged, std::function<void()> onPositionDragged) override;
+    void setLanguageMenu(const QString &microphoneName, const DictationLanguagePreferences &prefs) override;
+    void setOnDictationLanguageSelect(std::function<void(const QString &code)> handler) override;
     void handlePrimaryClick();
     void handleRightClick();
     /// Opens or closes the quick menu at the idle anchor.

@@ -46,6 +46,7 @@ DictationCoordinator::DictationCoordinator(ConfigStore &configStore, AuthStore &
     , m_hud(collaborators.hud ? std::move(collaborators.hud) : std::make_unique<LoggingRecordingHUD>())
     , m_steps(collaborators.steps ? std::move(collaborators.steps) : std::make_unique<UnavailableSessionSteps>())
     , m_targets(collaborators.targets)
+    , m_actions(collaborators.actions)
     , m_cancelKey(keySource)
     , m_accessibilityTrusted([] { return true; })
 {
@@ -209,12 +210,6 @@ void DictationCoordinator::applyPendingHotkeyRestartIfNeeded()
 {
     if (pendingHotkeyRestart && !sessionActive())
         performHotkeyRestart();
-}
-
-void DictationCoordinator::restartActionShortcuts()
-{
-    reloadConfig();
-    m_tapShortcuts.start(m_steps->actionShortcuts(*this));
 }
 
 void DictationCoordinator::onHotkeyPressed()
@@ -576,16 +571,6 @@ void DictationCoordinator::callTestBlockedHandler(const QString &text)
     testBlockedHandler = nullptr;
     isManualTest = false;
     handler(text);
-}
-
-void DictationCoordinator::refreshRecordingHUDIdleMode()
-{
-    const bool enabled = m_configStore.config().showRecordingHUD;
-    m_hud->setHudEnabled(enabled);
-    if (enabled)
-        m_hud->presentIdle();
-    else
-        m_hud->hideCompletely();
 }
 
 void DictationCoordinator::logDiagnostic(const QString &event, const QString &detail)

@@ -16,11 +16,13 @@
 #include "dictation/session/DictationSessionSteps.h"
 #include "dictation/session/RecordingHUD.h"
 #include "foundation/MurmelaNotificationCategory.h"
+#include "foundation/config/AppConfig.h"
 
 namespace murmela {
 
 class AuthStore;
 class ConfigStore;
+class DictationActions;
 class DictationTargetTracker;
 class KeyEventSource;
 
@@ -41,6 +43,19 @@ public:
         std::unique_ptr<DictationSessionSteps> steps;
         // Where the dictation goes and what surrounds it; none: no context is captured.
         DictationTargetTracker *targets = nullptr;
+        // Insertion outside a dictation (paste-last, clipboard entries, selection actions);
+        // none: those actions only log that they cannot run.
+        DictationActions *actions = nullptr;
+    };
+
+    // A voice workflow of the voice library: a prompt run over the selected text.
+    struct VoiceWorkflow
+    {
+        QString id;
+        QString name;
+        QString prompt;
+        bool useLifeContext = false;
+        bool appendToLife = false;
     };
 
     struct DictationTarget
@@ -63,7 +78,18 @@ public:
     void stop();
     /// Restarts capture with a fresh configuration, or defers that while a session is active.
     void restartHotkey();
+    /// Rebuilds the tap shortcuts from the configuration on disk.
     void restartActionShortcuts();
+    /// The tap shortcuts besides the dictation hotkey, in the order they are tried.
+    QList<TapShortcutMonitor::Registration> actionShortcutRegistrations();
+    /// Inserts the last delivered transcript again where the user works.
+    void pasteLastTranscript();
+    /// Inserts a clipboard entry's text (trimmed) where the user works.
+    void insertClipboardText(const QString &text, const std::optional<QString> &entryID = {});
+    /// Runs the enabled voice workflow `id` over the selected text.
+    void applyWorkflow(const QString &id);
+    /// Runs the enabled custom transform `id` over the selected text.
+    void applyTransformShortcut(const QString &id);
     /// The HUD orb: finishes a running recording, refuses while processing, else starts hands-free.
     void startDictationFromHUD();
     /// The onboarding test recording; `onBlocked` hears why it could not run.
@@ -123,6 +149,10 @@ public:
     std::function<void()> onOpenMeetings;
     std::function<void()> onOpenSelf;
     std::function<void(bool)> onDictationActiveChange;
+    /// The voice library's enabled workflows in stored order; unset: none.
+    std::function<QList<VoiceWorkflow>()> enabledWorkflows;
+    /// Saves a workflow's answer to Mind; unset: the answer is only inserted.
+    std::function<void(const QString &text)> appendToMind;
     /// The onboarding demonstration's result handler (absent text: nothing recognised).
     std::function<void(const std::optional<QString> &)> testResultHandler;
 
@@ -177,8 +207,14 @@ public:
     HotkeyBinding effectiveDictationBinding() const;
     /// The cancel binding: the configured one, else Escape.
     HotkeyBinding cancelBinding() const;
-    /// Back to the idle HUD, or none when the HUD is off.
+    /// Back to the idle HUD at its anchor unless a session holds it; hidden when the HUD is off.
     void refreshRecordingHUDIdleMode();
+    /// The settings' anchor picker and position reset.
+    void applyHudAnchorPreset(HudAnchorPreset preset);
+    void resetHudPosition();
+    /// The HUD's language menu: `code` first, automatic detection off.
+    void selectDictationLanguage(const QString &code);
+    DictationActions *actions() const { return m_actions; }
 
 private:
     void onHotkeyPressed();
@@ -192,6 +228,7 @@ private:
     void forceEndProcessing(bool userCancelled);
     void endProcessing();
     void bindHUDPolishHandlers();
+    void syncHudPositionFromConfig(const AppConfig &config);
     void logDiagnostic(const QString &event, const QString &detail);
 
     ConfigStore &m_configStore;
@@ -202,6 +239,7 @@ private:
     std::unique_ptr<RecordingHUD> m_hud;
     std::unique_ptr<DictationSessionSteps> m_steps;
     DictationTargetTracker *m_targets = nullptr;
+    DictationActions *m_actions = nullptr;
     // The cancel key, listened to while a recording or its processing runs.
     TapShortcutMonitor m_cancelKey;
     std::optional<QDateTime> m_lastAccessibilityWarnAt;

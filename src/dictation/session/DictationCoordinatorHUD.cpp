@@ -2,8 +2,13 @@
 // HUD's controls and placement reach the session and the configuration.
 #include "dictation/session/DictationCoordinator.h"
 
+#include <QGuiApplication>
+#include <QScreen>
+
 #include "base/UserDefaults.h"
+#include "dictation/audio/MicrophoneDevices.h"
 #include "dictation/session/HudUXDefaults.h"
+#include "foundation/WindowFrameStore.h"
 #include "foundation/config/ConfigStore.h"
 
 namespace murmela {
@@ -29,10 +34,9 @@ void DictationCoordinator::bindHUDPolishHandlers()
         m_hud->hideCompletely();
     HudUXDefaults::ensureOnce(m_configStore, UserDefaults::shared());
     m_hud->applyHudConfig(config.hudConfig);
-    if (config.hudConfig.anchorPreset == HudAnchorPreset::Custom)
-        m_hud->loadSavedPosition(config.recordingHUDOriginX, config.recordingHUDOriginY);
-    else if (config.hudConfig.anchorPreset != HudAnchorPreset::BottomCenter)
-        m_hud->applyAnchorPreset(config.hudConfig.anchorPreset);
+    syncHudPositionFromConfig(config);
+    m_hud->setLanguageMenu(MicrophoneDevices::displayName(config.microphoneDeviceID), config.dictationLanguages);
+    m_hud->setOnDictationLanguageSelect([this](const QString &code) { selectDictationLanguage(code); });
 
     // The HUD saved the origin under its own screen's key already; only the configuration's copy
     // is kept here (saving it again under the main screen's key would misfile it).
@@ -68,6 +72,7 @@ void DictationCoordinator::bindHUDPolishHandlers()
     handlers.onStartDictation = [this] { startDictationFromHUD(); };
     handlers.onStartVoiceNote = forward(&DictationCoordinator::onStartVoiceNote, this);
     handlers.onOpenScratchpad = forward(&DictationCoordinator::onOpenScratchpad, this);
+    handlers.onPasteLastTranscript = [this] { pasteLastTranscript(); };
     handlers.onOpenNotes = forward(&DictationCoordinator::onOpenNotes, this);
     handlers.onOpenClipboardLibrary = forward(&DictationCoordinator::onOpenClipboardLibrary, this);
     handlers.onOpenMind = forward(&DictationCoordinator::onOpenMind, this);
@@ -79,6 +84,93 @@ void DictationCoordinator::bindHUDPolishHandlers()
     handlers.onFinishRecording = [this] { startDictationFromHUD(); };
     m_hud->bindPolishHandlers(config.autoPolishEnabled, config.autoCleanupLevel, std::move(handlers));
     refreshRecordingHUDIdleMode();
+}
+
+void DictationCoordinator::syncHudPositionFromConfig(const AppConfig &config)
+{
+    const HudAnchorPreset preset = config.hudConfig.anchorPreset;
+    // A saved origin, in the configuration or for the main screen, makes the HUD custom-placed.
+    const bool savedOrigin = config.recordingHUDOriginX.has_value()
+        || (QGuiApplication::primaryScreen()
+            && WindowFrameStore::loadHudOriginsByScreen().contains(
+                WindowFrameStore::hudScreenKey(QGuiApplication::primaryScreen())));
+    if (savedOrigin) {
+        if (preset != HudAnchorPreset::Custom) {
+            HudConfig hud = config.hudConfig;
+            hud.anchorPreset = HudAnchorPreset::Custom;
+            m_configStore.saveHudConfig(hud);
+        }
+        m_hud->loadSavedPosition(config.recordingHUDOriginX, config.recordingHUDOriginY);
+    } else if (preset != HudAnchorPreset::Custom) {
+        m_hud->applyAnchorPreset(preset);
+    } else {
+        m_hud->loadSavedPosition(std::nullopt, config.recordingHUDOriginY);
+    }
+}
+
+void DictationCoordinator::applyHudAnchorPreset(HudAnchorPreset preset)
+{
+    HudConfig hud = m_configStore.config().hudConfig;
+    hud.anchorPreset = preset;
+    m_configStore.saveHudConfig(hud);
+    AppConfig &config = m_configStore.config();
+    if (preset == HudAnchorPreset::Custom) {
+        m_hud->loadSavedPosition(config.recordingHUDOriginX, config.recordingHUDOriginY);
+    } else {
+        config.recordingHUDOriginX.reset();
+        config.recordingHUDOriginY.reset();
+        UserDefaults::shared().remove(WindowFrameStore::hudOriginsKey);
+        m_configStore.persist();
+        m_hud->applyAnchorPreset(preset);
+    }
+    refreshRecordingHUDIdleMode();
+}
+
+void DictationCoordinator::resetHudPosition()
+{
+    AppConfig &config = m_configStore.config();
+    config.recordingHUDOriginX.reset();
+    config.recordingHUDOriginY.reset();
+    UserDefaults::shared().remove(WindowFrameStore::hudOriginsKey);
+    m_configStore.persist();
+    HudConfig hud = config.hudConfig;
+    hud.anchorPreset = HudAnchorPreset::BottomCenter;
+    m_configStore.saveHudConfig(hud);
+    m_hud->applyAnchorPreset(HudAnchorPreset::BottomCenter);
+    refreshRecordingHUDIdleMode();
+}
+
+void DictationCoordinator::selectDictationLanguage(const QString &code)
+{
+    AppConfig &config = m_configStore.config();
+    DictationLanguagePreferences prefs;
+    prefs.autoDetect = false;
+    prefs.languages = QStringList {code};
+    for (const QString &other : std::as_const(config.dictationLanguages.languages)) {
+        if (other != code)
+            prefs.languages.append(other);
+    }
+    prefs.normalize();
+    config.dictationLanguages = prefs;
+    m_configStore.persist();
+    m_hud->setLanguageMenu(MicrophoneDevices::displayName(config.microphoneDeviceID), config.dictationLanguages);
+}
+
+void DictationCoordinator::refreshRecordingHUDIdleMode()
+{
+    const AppConfig &config = m_configStore.config();
+    m_hud->setHudEnabled(config.showRecordingHUD);
+    if (!config.showRecordingHUD) {
+        m_hud->hideCompletely();
+        m_hud->applyHudConfig(config.hudConfig);
+        m_hud->hideCompletely();
+        return;
+    }
+    m_hud->applyHudConfig(config.hudConfig);
+    const bool sessionHoldsHUD
+        = isRecording || (isAwaitingRecordingStart && (hotkeyWantsRecording || m_hotkey.isHeld()));
+    if (!sessionHoldsHUD)
+        m_hud->returnToAnchor(false, true, false);
 }
 
 } // namespace murmela

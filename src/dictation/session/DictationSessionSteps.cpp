@@ -21,9 +21,4 @@ bool UnavailableSessionSteps::finishRecording(DictationCoordinator &, quint64)
 
 void UnavailableSessionSteps::abandon(quint64) { }
 
-QList<TapShortcutMonitor::Registration> UnavailableSessionSteps::actionShortcuts(DictationCoordinator &)
-{
-    return {};
-}
-
 } // namespace murmela

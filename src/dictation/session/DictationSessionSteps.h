@@ -10,7 +10,7 @@ namespace murmela {
 class DictationCoordinator;
 
 // The recording life cycle around the coordinator's core: preparing and starting the recorder,
-// closing a recording and transcribing it, and the action shortcuts. The coordinator owns its
+// closing a recording and transcribing it. The coordinator owns its
 // state; the steps report back through its recordingStarted(), recordingStartFailed() and
 // processingEnded(), each with the session number they were given. Main thread.
 class DictationSessionSteps
@@ -26,19 +26,15 @@ public:
     virtual bool finishRecording(DictationCoordinator &coordinator, quint64 session) = 0;
     /// The start or the recording of `session` was abandoned: drop what is on its way.
     virtual void abandon(quint64 session) = 0;
-    /// The tap shortcuts to capture besides the dictation hotkey.
-    virtual QList<TapShortcutMonitor::Registration> actionShortcuts(DictationCoordinator &coordinator) = 0;
 };
 
-// The steps of a build without the recording path: every start fails with a notice that says
-// so, and no action shortcut is registered.
+// The steps of a build without the recording path: every start fails with a notice that says so.
 class UnavailableSessionSteps final : public DictationSessionSteps
 {
 public:
     void prepareRecording(DictationCoordinator &coordinator, quint64 session) override;
     bool finishRecording(DictationCoordinator &coordinator, quint64 session) override;
     void abandon(quint64 session) override;
-    QList<TapShortcutMonitor::Registration> actionShortcuts(DictationCoordinator &coordinator) override;
 };
 
 } // namespace murmela

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include "foundation/config/ConfigEnums.h"
+#include "foundation/config/DictationLanguagePreferences.h"
 
 #include "foundation/config/HudConfig.h"
 
@@ -100,6 +101,11 @@ public:
     /// Told the new origin after the user dragged or nudged the HUD, then that it was moved by hand.
     virtual void setPositionHandlers(
         std::function<void(QPointF)> onPositionChanged, std::function<void()> onPositionDragged);
+
+    /// The language menu's microphone name and languages; a HUD without that menu ignores them.
+    virtual void setLanguageMenu(const QString & /*microphoneName*/, const DictationLanguagePreferences & /*prefs*/) { }
+    /// Where a language chosen on the HUD goes, by its code.
+    virtual void setOnDictationLanguageSelect(std::function<void(const QString &code)> /*handler*/) { }
 
     /// Whether the idle HUD shows between dictations (written by the session).
     virtual bool hudEnabled() const = 0;

@@ -241,6 +241,10 @@ void RecordingSessionSteps::startRecorder(quint64 session, int attempt)
     }
     m_limitSession = session;
     m_limitTimer.start(m_options.recordingLimit);
+    if (c.usingLiveCloud && !c.isNoteCapture && !c.isManualTest)
+        startLiveStream(c, session);
+    else
+        c.usingLiveCloud = false;
 }
 
 void RecordingSessionSteps::onRecordingLimit()
@@ -257,6 +261,18 @@ bool RecordingSessionSteps::finishRecording(DictationCoordinator &coordinator, q
     m_coordinator = &coordinator;
     DictationCoordinator &c = coordinator;
     m_limitTimer.stop();
+    // The live stream of this recording; any other is dropped, and so is this one on every way
+    // out that transcribes nothing.
+    std::unique_ptr<LiveDictationStream> live;
+    if (m_live && m_liveSession == session && c.usingLiveCloud) {
+        m_emitter.stop();
+        live = std::move(m_live);
+    }
+    dropLiveStream();
+    const auto dropLive = [&live] {
+        if (live)
+            detach(cancelLive(std::move(live)), QStringLiteral("Live cloud stream cancel"));
+    };
     // No start time counts as too short.
     const double held
         = c.recordingStartedAt ? c.recordingStartedAt->msecsTo(QDateTime::currentDateTimeUtc()) / 1000.0 : 0.0;
@@ -268,11 +284,14 @@ bool RecordingSessionSteps::finishRecording(DictationCoordinator &coordinator, q
             formatted(u"notify.holdLonger.body", c.effectiveDictationBinding().displayName()));
         MurmelaLog::info(QStringLiteral("Recording too short (%1s) — hold hotkey while speaking").arg(held, 0, 'f', 2));
         c.completeNoteCapture(std::nullopt, QStringLiteral("recording too short"));
+        dropLive();
         return false;
     }
+    // Stopped before the live stream's tail is read, so its last words are in the file.
     const std::optional<QString> wavPath = c.recorder().stop(false);
     if (!wavPath) {
         MurmelaLog::info(QStringLiteral("Recording stop failed — no audio file"));
+        dropLive();
         return false;
     }
     const qint64 pcmBytes = QFileInfo(*wavPath).size() - AudioRecorder::kHeaderSize;
@@ -295,6 +314,7 @@ bool RecordingSessionSteps::finishRecording(DictationCoordinator &coordinator, q
         }
         if (c.testResultHandler)
             std::exchange(c.testResultHandler, nullptr)(std::nullopt);
+        dropLive();
         return false;
     }
     if (c.isNoteCapture) {
@@ -317,11 +337,15 @@ bool RecordingSessionSteps::finishRecording(DictationCoordinator &coordinator, q
     recording.isNoteCapture = c.isNoteCapture;
     recording.isHandsFree = c.isHandsFreeSession;
     m_processing = recording;
-    m_watchdog.start(m_options.watchdogLength(*wavPath));
+    m_watchdog.start(live ? m_options.liveWatchdog : m_options.watchdogLength(*wavPath));
     MurmelaLog::info(QStringLiteral("[transcribe_started] ") + QFileInfo(*wavPath).fileName());
     if (m_options.bringTargetForward)
         m_options.bringTargetForward(c);
     m_transcriptionStartedAt = QDateTime::currentDateTimeUtc();
+    if (live) {
+        detach(finishLiveStream(session, recording, std::move(live)), QStringLiteral("Live cloud finish"));
+        return true;
+    }
     m_transcription->transcribe(
         c, recording, [this, guard = QPointer<QObject>(&m_guard), session](const TranscriptionOutcome &outcome) {
             if (guard)
@@ -444,6 +468,8 @@ void RecordingSessionSteps::onWatchdog()
 
 void RecordingSessionSteps::abandon(quint64 session)
 {
+    if (m_live && m_liveSession == session)
+        dropLiveStream();
     if (m_limitSession == session)
         m_limitTimer.stop();
     if (m_processing && m_processing->session == session) {
@@ -453,11 +479,6 @@ void RecordingSessionSteps::abandon(quint64 session)
         m_processing.reset();
         m_watchdog.stop();
     }
-}
-
-QList<TapShortcutMonitor::Registration> RecordingSessionSteps::actionShortcuts(DictationCoordinator &)
-{
-    return {};
 }
 
 } // namespace murmela

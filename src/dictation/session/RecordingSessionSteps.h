@@ -11,6 +11,8 @@
 
 #include <QCoro/QCoroTask>
 
+#include "dictation/cloud/LiveDictationStream.h"
+#include "dictation/cloud/StreamingChunkEmitter.h"
 #include "dictation/session/DictationSessionSteps.h"
 #include "dictation/session/EngineRoute.h"
 #include "dictation/session/RecordingTranscription.h"
@@ -52,6 +54,13 @@ public:
         // Where recordings whose transcription failed are kept; default the data folder's
         // "failed-recordings".
         QString keptRecordingsFolder;
+        // The live stream's access token for the service address; default the account's.
+        std::function<QCoro::Task<QString>(DictationCoordinator &, QString baseURL)> accessToken;
+        // The context a live stream starts with; none: no live stream. Default the one captured
+        // at the press.
+        std::function<std::optional<DictationContextPayload>(DictationCoordinator &)> liveContext;
+        std::chrono::milliseconds liveCommitLimit = std::chrono::seconds(22);
+        std::chrono::milliseconds liveWatchdog = std::chrono::seconds(90);
     };
 
     static constexpr double kMinimumHoldSeconds = 0.22;
@@ -64,7 +73,6 @@ public:
     void prepareRecording(DictationCoordinator &coordinator, quint64 session) override;
     bool finishRecording(DictationCoordinator &coordinator, quint64 session) override;
     void abandon(quint64 session) override;
-    QList<TapShortcutMonitor::Registration> actionShortcuts(DictationCoordinator &coordinator) override;
 
     /// The largest absolute 16-bit sample after the WAV header; none without a sample.
     static std::optional<int> pcmPeakSample(const QString &wavPath);
@@ -85,6 +93,15 @@ private:
     void recheckHealth(DictationCoordinator &coordinator, const AppConfig &config);
     void onWatchdog();
     bool stillPreparing(quint64 session) const;
+    // Live streaming while the recording runs, and its end at release.
+    void startLiveStream(DictationCoordinator &coordinator, quint64 session);
+    QCoro::Task<void> beginLiveStream(
+        quint64 session, QString baseURL, DictationContextPayload context, QStringList language);
+    QCoro::Task<void> finishLiveStream(
+        quint64 session, RecordingToTranscribe recording, std::unique_ptr<LiveDictationStream> stream);
+    QCoro::Task<TranscriptionOutcome> transcribeWhole(RecordingToTranscribe recording);
+    void dropLiveStream();
+    static QCoro::Task<void> cancelLive(std::unique_ptr<LiveDictationStream> stream);
 
     std::unique_ptr<RecordingTranscription> m_transcription;
     Options m_options;
@@ -97,6 +114,9 @@ private:
     QDateTime m_transcriptionStartedAt;
     // The engine decisions taken when the recorder starts.
     QString m_startLabel;
+    StreamingChunkEmitter m_emitter;
+    std::unique_ptr<LiveDictationStream> m_live; // the recording's, while it streams
+    quint64 m_liveSession = 0;
 };
 
 } // namespace murmela

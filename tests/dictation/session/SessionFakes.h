@@ -10,6 +10,7 @@
 #include "dictation/insertion/PasteTargetTracker.h"
 #include "dictation/insertion/TextInsertionService.h"
 #include "dictation/session/AudioFeedback.h"
+#include "dictation/session/DictationActions.h"
 #include "dictation/session/DictationCoordinator.h"
 #include "dictation/session/DictationSessionSteps.h"
 #include "dictation/session/RecordingHUD.h"
@@ -27,6 +28,15 @@ class FakeRecordingHUD final : public RecordingHUD
 {
 public:
     QStringList calls;
+    QStringList partials;
+    QList<HudAnchorPreset> presets;
+    std::function<void(const QString &)> languageSelect;
+    DictationLanguagePreferences menuLanguages;
+    void setLanguageMenu(const QString &, const DictationLanguagePreferences &prefs) override { menuLanguages = prefs; }
+    void setOnDictationLanguageSelect(std::function<void(const QString &)> handler) override
+    {
+        languageSelect = std::move(handler);
+    }
 
     void show(const QString &, const QString &, bool, const std::optional<QString> &, bool) override
     {
@@ -34,7 +44,11 @@ public:
     }
     void setStatus(const QString &) override { calls << QStringLiteral("setStatus"); }
     void setEngineLabel(const QString &) override { calls << QStringLiteral("setEngineLabel"); }
-    void setPartialPreview(const QString &) override { calls << QStringLiteral("setPartialPreview"); }
+    void setPartialPreview(const QString &text) override
+    {
+        calls << QStringLiteral("setPartialPreview");
+        partials << text;
+    }
     void showError(const QString &, double) override { calls << QStringLiteral("showError"); }
     void attachRecorder(AudioRecorder *) override { calls << QStringLiteral("attachRecorder"); }
     void detachRecorder() override { calls << QStringLiteral("detachRecorder"); }
@@ -45,7 +59,11 @@ public:
     void returnToAnchor(bool, bool, bool) override { calls << QStringLiteral("returnToAnchor"); }
     void toggleHoverMenu() override { calls << QStringLiteral("toggleHoverMenu"); }
     void applyHudConfig(const HudConfig &) override { calls << QStringLiteral("applyHudConfig"); }
-    void applyAnchorPreset(HudAnchorPreset) override { calls << QStringLiteral("applyAnchorPreset"); }
+    void applyAnchorPreset(HudAnchorPreset preset) override
+    {
+        calls << QStringLiteral("applyAnchorPreset");
+        presets << preset;
+    }
     void loadSavedPosition(std::optional<double>, std::optional<double>) override
     {
         calls << QStringLiteral("loadSavedPosition");
@@ -80,7 +98,6 @@ public:
         return processes;
     }
     void abandon(quint64 session) override { abandoned << session; }
-    QList<TapShortcutMonitor::Registration> actionShortcuts(DictationCoordinator &) override { return {}; }
 };
 
 // The sounds asked for, by name, and what was said.
@@ -174,5 +191,15 @@ struct DeliveryDesktop
     ContextCollector collector {accessibility, workspace};
     DictationTargetTracker targets {collector, tracker, insertion};
 };
+
+// The actions without their re-probe pauses and paste delay.
+inline DictationActions::Options immediateActions()
+{
+    DictationActions::Options options;
+    options.reprobePause = std::chrono::milliseconds(0);
+    options.secondReprobePause = std::chrono::milliseconds(0);
+    options.pasteDelayMs = 0;
+    return options;
+}
 
 } // namespace murmela::test

@@ -6,6 +6,7 @@
 #include "dictation/session/AudioFeedback.h"
 #include "dictation/session/DictationCoordinator.h"
 #include "foundation/MurmelaNotifier.h"
+#include "foundation/WindowFrameStore.h"
 #include "foundation/config/ConfigStore.h"
 #include "SessionFakes.h"
 #include "support/FakeKeyEventSource.h"
@@ -15,6 +16,8 @@
 using namespace murmela;
 using namespace std::chrono_literals;
 using E = KeyEvent::Type;
+
+Q_DECLARE_METATYPE(murmela::HudAnchorPreset)
 
 namespace {
 
@@ -219,7 +222,7 @@ private Q_SLOTS:
         QCOMPARE(rig.coordinator->phase(), DictationPhase::Idle);
         QTRY_COMPARE(rig.health.dictationPhase(), DictationPhase::Idle);
         QCOMPARE(rig.coordinator->dictationSessionID, 1u);
-        QCOMPARE(rig.hud->calls.last(), u"presentIdle"_qs);
+        QCOMPARE(rig.hud->calls.last(), u"returnToAnchor"_qs);
         QVERIFY(rig.coordinator->isCurrentSession(1));
         QVERIFY(!rig.activeChanges.isEmpty());
         QCOMPARE(rig.activeChanges.last(), false);
@@ -416,7 +419,7 @@ private Q_SLOTS:
             QCOMPARE(coordinator.dictationSessionID, 1u);
             QCOMPARE(coordinator.phase(), DictationPhase::Idle);
             QCOMPARE(notifications->titles.size(), 1);
-            QVERIFY(test::loggedText().contains(u"HUD (no panel): idle"_qs));
+            QVERIFY(test::loggedText().contains(u"HUD (no panel): back to anchor front=false visible=true"_qs));
             QVERIFY(test::loggedText().contains(u"Recording start failed: no recording path in this build"_qs));
         }
         MurmelaNotifier::setCenter(nullptr);
@@ -483,6 +486,92 @@ private Q_SLOTS:
         QCOMPARE(results, QList<std::optional<QString>> {QStringLiteral("abc")});
         QVERIFY(!rig.coordinator->isNoteCapture);
         QVERIFY(test::loggedText().contains(u"Note capture transcribed: saved 3 chars"_qs));
+    }
+
+    void languageChosenOnTheHUD_data()
+    {
+        QTest::addColumn<QStringList>("configured");
+        QTest::addColumn<QString>("chosen");
+        QTest::addColumn<QStringList>("stored");
+        QTest::newRow("already first: the order kept")
+            << QStringList {u"en"_qs, u"de"_qs} << u"en"_qs << QStringList {u"en"_qs, u"de"_qs};
+        QTest::newRow("configured: moved first")
+            << QStringList {u"en"_qs, u"de"_qs, u"fr"_qs} << u"fr"_qs << QStringList {u"fr"_qs, u"en"_qs, u"de"_qs};
+        QTest::newRow("new with five: the last dropped") << QStringList {u"en"_qs, u"de"_qs, u"fr"_qs, u"es"_qs,
+            u"it"_qs} << u"pl"_qs << QStringList {u"pl"_qs, u"en"_qs, u"de"_qs, u"fr"_qs, u"es"_qs};
+    }
+    void languageChosenOnTheHUD()
+    {
+        QFETCH(QStringList, configured);
+        QFETCH(QString, chosen);
+        QFETCH(QStringList, stored);
+        Rig rig([&configured](AppConfig &config) {
+            config.dictationLanguages.autoDetect = true;
+            config.dictationLanguages.languages = configured;
+        });
+        rig.coordinator->start();
+        QVERIFY(rig.hud->languageSelect);
+        QCOMPARE(rig.hud->menuLanguages.languages, configured);
+        rig.hud->languageSelect(chosen);
+        QCOMPARE(rig.hud->menuLanguages.languages, stored);
+        QVERIFY(!rig.hud->menuLanguages.autoDetect);
+        const AppConfig onDisk = ConfigStore().config();
+        QCOMPARE(onDisk.dictationLanguages.languages, stored);
+        QVERIFY(!onDisk.dictationLanguages.autoDetect);
+        rig.coordinator->stop();
+    }
+
+    void anchorPresetForgetsTheSavedOrigins_data()
+    {
+        QTest::addColumn<bool>("reset");
+        QTest::addColumn<HudAnchorPreset>("preset");
+        QTest::newRow("bottom left") << false << HudAnchorPreset::BottomLeft;
+        QTest::newRow("reset") << true << HudAnchorPreset::BottomCenter;
+    }
+    void anchorPresetForgetsTheSavedOrigins()
+    {
+        QFETCH(bool, reset);
+        QFETCH(HudAnchorPreset, preset);
+        Rig rig([](AppConfig &config) {
+            config.recordingHUDOriginX = 120;
+            config.recordingHUDOriginY = 80;
+            config.hudConfig.anchorPreset = HudAnchorPreset::Custom;
+        });
+        WindowFrameStore::saveHudOrigin(QPointF(120, 80), WindowFrameStore::hudScreenKey(u"HDMI-1"_qs));
+        if (reset)
+            rig.coordinator->resetHudPosition();
+        else
+            rig.coordinator->applyHudAnchorPreset(preset);
+        const AppConfig onDisk = ConfigStore().config();
+        QVERIFY(!onDisk.recordingHUDOriginX);
+        QVERIFY(!onDisk.recordingHUDOriginY);
+        QCOMPARE(onDisk.hudConfig.anchorPreset, preset);
+        QVERIFY(WindowFrameStore::loadHudOriginsByScreen().isEmpty());
+        QCOMPARE(rig.hud->presets.last(), preset);
+        QCOMPARE(rig.hud->calls.last(), u"returnToAnchor"_qs);
+    }
+
+    void idleRefreshLeavesAHeldHUDAlone_data()
+    {
+        QTest::addColumn<bool>("showHUD");
+        QTest::addColumn<bool>("held");
+        QTest::addColumn<QString>("last");
+        QTest::newRow("idle: at its anchor") << true << false << u"returnToAnchor"_qs;
+        QTest::newRow("hotkey held before the start: not moved") << true << true << u"applyHudConfig"_qs;
+        QTest::newRow("HUD off: hidden whatever the session") << false << true << u"hideCompletely"_qs;
+    }
+    void idleRefreshLeavesAHeldHUDAlone()
+    {
+        QFETCH(bool, showHUD);
+        QFETCH(bool, held);
+        QFETCH(QString, last);
+        Rig rig([showHUD](AppConfig &config) { config.showRecordingHUD = showHUD; });
+        if (held)
+            rig.press();
+        rig.hud->calls.clear();
+        rig.coordinator->refreshRecordingHUDIdleMode();
+        QCOMPARE(rig.hud->calls.last(), last);
+        QCOMPARE(rig.hud->hudEnabled(), showHUD);
     }
 };
 

@@ -5,6 +5,8 @@
 #include <QTest>
 #include <QThread>
 
+#include <QCoro/QCoroSignal>
+
 #include "account/AuthStore.h"
 #include "dictation/audio/AudioPlatform.h"
 #include "dictation/audio/AudioRecorder.h"
@@ -19,6 +21,7 @@
 #include "base/UserDefaults.h"
 #include "dictation/audio/PermissionsStore.h"
 #include "SessionFakes.h"
+#include "dictation/cloud/CloudTestSupport.h"
 #include "support/FakeAudio.h"
 #include "support/FakeKeyEventSource.h"
 #include "support/TempHome.h"
@@ -182,6 +185,31 @@ struct Rig : test::SessionTestEnvironment
 class TestRecordingSessionSteps : public QObject
 {
     Q_OBJECT
+
+private:
+    // With `latch`, the token is handed out only once the latch has fired.
+    static std::function<void(RecordingSessionSteps::Options &)> liveOptions(
+        bool tokenFails = false, QTimer *latch = nullptr)
+    {
+        return [tokenFails, latch](RecordingSessionSteps::Options &options) {
+            options.liveContext = [](DictationCoordinator &) { return test::mailContext(); };
+            options.accessToken = [tokenFails, latch](DictationCoordinator &, QString) -> QCoro::Task<QString> {
+                if (latch)
+                    co_await qCoro(latch, &QTimer::timeout);
+                if (tokenFails)
+                    throw Error(QStringLiteral("auth"), 1, QStringLiteral("signed out"));
+                co_return QStringLiteral("tok-live");
+            };
+        };
+    }
+    // The service reachable and probed a moment ago, no on-device model: the dictation streams.
+    static void streamLive(Rig &rig, const test::CloudService &service)
+    {
+        rig.route.canUseCloud = true;
+        rig.route.signedInWithSession = true;
+        rig.route.secondsSinceProbe = 1;
+        rig.c().configStore().config().apiBaseURL = service.base();
+    }
 
 private Q_SLOTS:
     void startsOnlyWithAMicrophone_data()
@@ -579,6 +607,83 @@ private Q_SLOTS:
         rig.transcription->succeed(1, QStringLiteral("new text"));
         QCOMPARE(rig.delivered, QStringList {QStringLiteral("new text")});
         QVERIFY(QFile::exists(stuckKept));
+    }
+
+    // A dictation streamed live: the service's partial text reaches the HUD, every byte of the
+    // recording (its last words too) goes out before the commit, and the final text is the result.
+    void streamedDictationShowsPartialTextAndCommitsTheWholeRecording()
+    {
+        test::CloudService service;
+        service.socket.onFrame(QStringLiteral("start"), {test::SocketStep::partial(QStringLiteral("Hello"))});
+        service.socket.onFrame(QStringLiteral("commit"),
+            {test::SocketStep::final(QStringLiteral("Hello world."), QStringLiteral("hello world"))});
+        Rig rig(liveOptions());
+        streamLive(rig, service);
+        rig.press();
+        QVERIFY(rig.c().usingLiveCloud);
+        QTRY_COMPARE(rig.hud->partials, QStringList {QStringLiteral("Hello")});
+        QVERIFY(rig.recordFully());
+        const QByteArray lastWords = test::speech(0.5);
+        rig.capture->lastStream->push(lastWords);
+        rig.release();
+        QTRY_COMPARE(rig.delivered, QStringList {QStringLiteral("Hello world.")});
+        QVERIFY(rig.transcription->pending.isEmpty());
+        QByteArray streamed;
+        for (const QJsonObject &append : service.socket.frames(QStringLiteral("append")))
+            streamed += test::pcmOf(append);
+        QCOMPARE(streamed, rig.capture->feedOnStart + lastWords);
+        const QJsonObject commit = service.socket.frames(QStringLiteral("commit")).first();
+        QCOMPARE(commit.value(QLatin1String("total_packets")).toInt(), 1);
+        QTRY_VERIFY(!rig.c().isProcessing);
+        QVERIFY(!rig.c().usingLiveCloud);
+    }
+
+    // Released while the token is still on its way: the stream never started, so the whole file
+    // goes to the device, and the token that arrives late opens nothing.
+    void releaseBeforeTheStreamStartedFallsBack()
+    {
+        test::CloudService service;
+        QTimer latch;
+        latch.setSingleShot(true);
+        Rig rig(liveOptions(false, &latch));
+        streamLive(rig, service);
+        QVERIFY(rig.dictate());
+        QTRY_COMPARE(rig.transcription->pending.size(), 1);
+        QVERIFY(rig.c().skipCloudForSession);
+        latch.start(0);
+        QTRY_VERIFY(!latch.isActive());
+        QCoreApplication::processEvents();
+        QVERIFY(service.socket.handshakes().isEmpty());
+        rig.transcription->succeed(0, QStringLiteral("On the device."));
+        QTRY_COMPARE(rig.delivered, QStringList {QStringLiteral("On the device.")});
+        QTRY_VERIFY(!rig.c().isProcessing);
+    }
+
+    void failedStreamFallsBackToTheWholeFile_data()
+    {
+        QTest::addColumn<bool>("tokenFails");
+        QTest::newRow("the socket drops") << false;
+        QTest::newRow("no token: the recording ends the ordinary way") << true;
+    }
+    void failedStreamFallsBackToTheWholeFile()
+    {
+        QFETCH(bool, tokenFails);
+        test::CloudService service;
+        service.socket.onFrame(QStringLiteral("append"), {test::SocketStep::drop()});
+        Rig rig(liveOptions(tokenFails));
+        streamLive(rig, service);
+        QVERIFY(rig.dictate());
+        QTRY_COMPARE(rig.transcription->pending.size(), 1);
+        QVERIFY(QFile::exists(rig.wavOf(0)));
+        QCOMPARE(QFileInfo(rig.wavOf(0)).size(), AudioRecorder::kHeaderSize + rig.capture->feedOnStart.size());
+        QVERIFY(rig.hud->calls.contains(QStringLiteral("setEngineLabel")));
+        if (!tokenFails)
+            QVERIFY(rig.c().skipCloudForSession);
+        rig.transcription->succeed(0, QStringLiteral("On the device."));
+        QTRY_COMPARE(rig.delivered, QStringList {QStringLiteral("On the device.")});
+        QTRY_VERIFY(!rig.c().isProcessing);
+        QVERIFY(!rig.c().usingLiveCloud);
+        QVERIFY(service.socket.frames(QStringLiteral("commit")).isEmpty());
     }
 
     void watchdogLength_data()

@@ -1,0 +1,306 @@
+#include "dictation/session/DictationActions.h"
+
+#include <QPointer>
+
+#include <QCoro/QCoroTimer>
+
+#include "account/AuthStore.h"
+#include "base/Coro.h"
+#include "base/Error.h"
+#include "base/MurmelaLog.h"
+#include "dictation/cloud/CloudEngineClient.h"
+#include "dictation/cloud/CloudError.h"
+#include "dictation/insertion/ClipboardMonitor.h"
+#include "dictation/insertion/ContextCollector.h"
+#include "dictation/insertion/DictationTargetTracker.h"
+#include "dictation/insertion/PasteTargetTracker.h"
+#include "dictation/insertion/TextInsertionService.h"
+#include "dictation/session/DictationCoordinator.h"
+#include "dictation/session/DictationDelivery.h"
+#include "dictation/session/DictationNotify.h"
+#include "dictation/session/LastTranscriptStore.h"
+#include "foundation/L10n/AppLanguageStore.h"
+#include "foundation/config/ConfigStore.h"
+#include "storage/LocalDatabase.h"
+
+namespace murmela {
+
+namespace {
+
+QString t(QStringView key)
+{
+    return AppLanguageStore::shared().t(key);
+}
+
+QString orUnknown(const std::optional<QString> &value)
+{
+    return value.value_or(QStringLiteral("?"));
+}
+
+} // namespace
+
+DictationActions::DictationActions(DictationDelivery &delivery, TextInsertionService &insertion,
+    DictationTargetTracker &targets, std::shared_ptr<CloudEngineClient> cloud)
+    : DictationActions(delivery, insertion, targets, std::move(cloud), Options {})
+{
+}
+
+DictationActions::DictationActions(DictationDelivery &delivery, TextInsertionService &insertion,
+    DictationTargetTracker &targets, std::shared_ptr<CloudEngineClient> cloud, Options options)
+    : m_delivery(delivery)
+    , m_insertion(insertion)
+    , m_targets(targets)
+    , m_cloud(std::move(cloud))
+    , m_options(options)
+{
+    m_watchdog.setSingleShot(true);
+    connect(&m_watchdog, &QTimer::timeout, this, [this] {
+        if (m_coordinator)
+            m_coordinator->processingTimedOut(m_watchedSession);
+    });
+}
+
+DictationActions::~DictationActions() = default;
+
+DictationActions::Target DictationActions::menuTarget() const
+{
+    const auto [bundleId, window] = m_targets.menuPasteTarget();
+    Target target;
+    target.bundleId = m_targets.pasteTracker().resolve(bundleId);
+    if (!target.bundleId)
+        target.bundleId = bundleId;
+    target.menuWindow = window;
+    return target;
+}
+
+void DictationActions::bringForward(const Target &target)
+{
+    // Without a window of the menu target, that of the dictation's target raises the right one.
+    std::optional<qint64> window = target.menuWindow;
+    if (!window && m_targets.dictationTarget && m_targets.dictationTarget->windowNumber)
+        window = m_targets.dictationTarget->windowNumber;
+    if (!window)
+        window = m_targets.dictationTargetWindowNumber;
+    m_insertion.activateTarget(target.bundleId, window);
+}
+
+QCoro::Task<bool> DictationActions::insertWithReprobe(QString text, AppConfig config, Target target)
+{
+    const QPointer<DictationActions> self(this);
+    std::optional<QString> resolved = m_targets.pasteTracker().resolve(target.bundleId);
+    if (!resolved)
+        resolved = target.bundleId;
+    if (!m_insertion.isTrusted()) {
+        // The trust often reads false for a moment after the focus moved back.
+        m_insertion.activateTarget(resolved, target.menuWindow);
+        co_await QCoro::sleepFor(m_options.reprobePause);
+        if (!self)
+            co_return false;
+        if (!m_insertion.isTrusted()) {
+            co_await QCoro::sleepFor(m_options.secondReprobePause);
+            if (!self)
+                co_return false;
+            if (!m_insertion.isTrusted())
+                MurmelaLog::info(QStringLiteral("Paste: AX flag false after reprobe — attempting HID/functional "
+                                                "insert anyway"));
+        }
+    }
+    const bool inserted = co_await m_delivery.pasteTextOffMain(
+        text, config.pasteMethod, resolved, target.menuWindow, m_options.pasteDelayMs);
+    co_return self &&inserted;
+}
+
+void DictationActions::leaveOnClipboard(DictationCoordinator &c, const QString &text)
+{
+    m_insertion.putOnClipboard(text);
+    if (!m_insertion.isTrusted())
+        c.warnAccessibilityIfNeeded();
+}
+
+void DictationActions::pasteLastTranscript(DictationCoordinator &c)
+{
+    if (c.isProcessing || c.pasteDeliveryInFlightSessionID) {
+        MurmelaLog::info(QStringLiteral("Paste last skipped — dictation delivery in flight"));
+        return;
+    }
+    const QString text = LastTranscriptStore::text();
+    if (text.trimmed().isEmpty()) {
+        MurmelaLog::info(QStringLiteral("Paste last skipped — no stored transcript"));
+        notify(MurmelaNotificationCategory::Tips, t(u"notify.pasteLastEmpty.title"), t(u"notify.pasteLastEmpty.body"));
+        return;
+    }
+    const AppConfig config = c.configStore().config();
+    const Target target = menuTarget();
+    MurmelaLog::info(QStringLiteral("Paste last starting (%1 chars → %2 window=%3)")
+                         .arg(text.size())
+                         .arg(orUnknown(target.bundleId),
+                             target.menuWindow ? QString::number(*target.menuWindow) : QStringLiteral("?")));
+    const std::function<void(DictationCoordinator &, bool)> outcome
+        = [this, text, config](DictationCoordinator &coordinator, bool inserted) {
+              if (inserted) {
+                  MurmelaLog::info(QStringLiteral("Paste last transcript (%1 chars)").arg(text.size()));
+              } else {
+                  leaveOnClipboard(coordinator, text);
+                  const QString hotkey
+                      = config.pasteLastHotkey.value_or(AppConfig::defaultPasteLastHotkey()).displayName();
+                  notify(MurmelaNotificationCategory::Tips, t(u"notify.pasteLastCopied.title"),
+                      AppLanguageStore::fillPlaceholders(t(u"notify.pasteLastCopied.body"), {hotkey}));
+              }
+              if (coordinator.hud().hudEnabled())
+                  coordinator.hud().presentIdle();
+          };
+    startInsertion(c, text, config, target, outcome);
+}
+
+void DictationActions::insertClipboardText(DictationCoordinator &c, const QString &text, std::optional<QString> entryID)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty())
+        return;
+    const AppConfig config = c.configStore().config();
+    ClipboardMonitor::shared().ignoreNextChange = true;
+    const Target target = menuTarget();
+    MurmelaLog::info(QStringLiteral("Clipboard insert starting (%1 chars → %2)")
+                         .arg(trimmed.size())
+                         .arg(orUnknown(target.bundleId)));
+    const std::function<void(DictationCoordinator &, bool)> outcome
+        = [this, trimmed, entryID](DictationCoordinator &coordinator, bool inserted) {
+              if (inserted) {
+                  // The clipboard history counts the use and tells its views.
+                  if (entryID)
+                      ClipboardMonitor::shared().bumpUseCount(*entryID);
+                  MurmelaLog::info(QStringLiteral("Clipboard insert (%1 chars)").arg(trimmed.size()));
+              } else {
+                  leaveOnClipboard(coordinator, trimmed);
+                  notify(MurmelaNotificationCategory::Tips, t(u"notify.clipboardCopied.title"),
+                      t(u"notify.clipboardCopied.body"));
+              }
+              coordinator.hud().restoreIdleIfEnabled();
+          };
+    startInsertion(c, trimmed, config, target, outcome);
+}
+
+void DictationActions::startInsertion(DictationCoordinator &c, const QString &text, const AppConfig &config,
+    const Target &target, const std::function<void(DictationCoordinator &, bool inserted)> &outcome)
+{
+    m_coordinator = &c;
+    c.hud().hideCompletely();
+    bringForward(target);
+    detach(runInsertion(text, config, target, outcome), QStringLiteral("Insertion"));
+}
+
+QCoro::Task<void> DictationActions::runInsertion(
+    QString text, AppConfig config, Target target, std::function<void(DictationCoordinator &, bool)> outcome)
+{
+    const QPointer<DictationActions> self(this);
+    const bool inserted = co_await insertWithReprobe(text, config, target);
+    if (self && m_coordinator)
+        outcome(*m_coordinator, inserted);
+}
+
+void DictationActions::applySelectionAction(DictationCoordinator &c, const SelectionAction &action)
+{
+    const AppConfig config = c.configStore().config();
+    ContextCollector::TextboxReadResult read;
+    const DictationContextPayload context
+        = m_targets.collector().buildPayload(config, LocalDatabase::shared().dictionaryWords(), &read);
+    m_targets.dictationTargetWindowNumber = m_insertion.focusedWindowNumber();
+    const QString selection = context.textbox.selected.trimmed();
+    if (selection.isEmpty()) {
+        notify(MurmelaNotificationCategory::DictationIssues, t(u"notify.commandNoSelection.title"),
+            t(u"notify.commandNoSelection.body"));
+        return;
+    }
+    m_coordinator = &c;
+    c.isProcessing = true;
+    c.syncPhaseToHealth();
+    m_watchedSession = c.dictationSessionID;
+    m_watchdog.start(m_options.watchdog);
+    detach(runSelectionAction(action, selection, context, c.dictationSessionID), QStringLiteral("Selection action"));
+}
+
+QCoro::Task<void> DictationActions::runSelectionAction(
+    SelectionAction action, QString selection, DictationContextPayload context, quint64 session)
+{
+    const QPointer<DictationActions> self(this);
+    const QPointer<DictationCoordinator> coordinator(m_coordinator);
+    if (!coordinator->authStore().isLoggedIn()) {
+        notify(
+            MurmelaNotificationCategory::Critical, t(u"notify.commandSignIn.title"), t(u"notify.commandSignIn.body"));
+        endAction(session);
+        co_return;
+    }
+    const AppConfig config = coordinator->configStore().config();
+    QString answer;
+    QString failure;
+    try {
+        if (!m_cloud)
+            throw Error(QStringLiteral("transform"), 0, QStringLiteral("no cloud engine"));
+        const QString token = co_await coordinator->authStore().validAccessToken(config.apiBaseURL);
+        if (!self || !coordinator)
+            co_return;
+        const bool useLife = action.isWorkflow && action.useLifeContext;
+        answer = co_await m_cloud->transform(config.apiBaseURL, token, selection, action.prompt, context, useLife);
+    } catch (const std::exception &error) {
+        failure = CloudError::describe(error);
+    }
+    if (!self || !coordinator)
+        co_return;
+    if (!failure.isEmpty()) {
+        MurmelaLog::error(
+            (action.isWorkflow ? QStringLiteral("Workflow failed: ") : QStringLiteral("Transform shortcut failed: "))
+            + failure);
+        notify(MurmelaNotificationCategory::DictationIssues, t(u"notify.dictationFailed.title"), failure);
+        endAction(session);
+        co_return;
+    }
+    // A late answer of a force-ended action is dropped.
+    if (answer.isEmpty() || coordinator->dictationSessionID != session) {
+        endAction(session);
+        co_return;
+    }
+    LocalDatabase::shared().insertHistory(
+        action.isWorkflow ? QStringLiteral("cloud-workflow") : QStringLiteral("cloud-transform"), context.app.name,
+        action.name, answer);
+    DictationCoordinator &c = *coordinator;
+    if (!action.isWorkflow && c.testResultHandler) {
+        std::exchange(c.testResultHandler, nullptr)(answer);
+        endAction(session);
+        co_return;
+    }
+    c.transcribeHUDHandled = true;
+    c.hud().detachRecorder();
+    c.hud().hideCompletely();
+    std::optional<QString> target = m_targets.effectivePasteTargetBundleId();
+    if (!target)
+        target = context.app.bundleId;
+    std::optional<qint64> window = m_targets.dictationTargetWindowNumber;
+    if (m_targets.dictationTarget && m_targets.dictationTarget->windowNumber)
+        window = m_targets.dictationTarget->windowNumber;
+    detach(deliverAnswer(action, answer, config, target, window), QStringLiteral("Selection action delivery"));
+    endAction(session);
+}
+
+QCoro::Task<void> DictationActions::deliverAnswer(SelectionAction action, QString answer, AppConfig config,
+    std::optional<QString> target, std::optional<qint64> window)
+{
+    const QPointer<DictationActions> self(this);
+    const std::optional<TextSelectionSnapshot> noSnapshot;
+    const bool inserted
+        = co_await m_delivery.replaceSelectionOffMain(answer, config.pasteMethod, target, window, noSnapshot);
+    if (!self || !m_coordinator)
+        co_return;
+    m_delivery.finishPasteDelivery(*m_coordinator, inserted, answer, target, std::nullopt);
+    if (action.isWorkflow && action.appendToLife && m_coordinator->appendToMind)
+        m_coordinator->appendToMind(answer.trimmed());
+}
+
+void DictationActions::endAction(quint64 session)
+{
+    m_watchdog.stop();
+    // After the watchdog's forced end the session moved on and the coordinator is idle already.
+    if (m_coordinator && m_coordinator->dictationSessionID == session && m_coordinator->isProcessing)
+        m_coordinator->processingEnded(session);
+}
+
+} // namespace murmela

@@ -1,0 +1,167 @@
+#include <QApplication>
+#include <QTest>
+
+#include "account/AuthStore.h"
+#include "dictation/session/DictationActions.h"
+#include "dictation/session/DictationCoordinator.h"
+#include "dictation/session/DictationDelivery.h"
+#include "dictation/session/LastTranscriptStore.h"
+#include "foundation/L10n/AppLanguageStore.h"
+#include "foundation/config/ConfigStore.h"
+#include "platform/linux/X11KeyEventSource.h"
+#include "SessionFakes.h"
+
+// X headers last: their macros clash with Qt's names.
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+using namespace murmela;
+using namespace std::chrono_literals;
+
+namespace {
+
+const HotkeyBinding kTransformShortcut {
+    HotkeyHoldKind::Chord, 17, HotkeyModifier::Control | HotkeyModifier::Option, HotkeyTrigger::Tap};
+
+// The coordinator's action shortcuts on the real X keyboard source, with recording steps the
+// test drives and the insertion over an editor held in memory.
+struct Rig : test::SessionTestEnvironment, test::DeliveryDesktop
+{
+    Rig()
+    {
+        configStore.emplace();
+        AppConfig &config = configStore->config();
+        config.handsFreeEnabled = true;
+        CustomTransform shorten;
+        shorten.id = QStringLiteral("SHORT");
+        shorten.name = QStringLiteral("shorten");
+        shorten.prompt = QStringLiteral("Make it shorter");
+        shorten.shortcut = kTransformShortcut;
+        config.customTransforms.items = {shorten};
+        configStore->persist();
+        authStore = std::make_unique<AuthStore>(AuthTokenStorage(AuthTokenStorage::Backend::File));
+        actions = std::make_unique<DictationActions>(delivery, insertion, targets, nullptr, test::immediateActions());
+        auto hudOwned = std::make_unique<test::FakeRecordingHUD>();
+        auto stepsOwned = std::make_unique<test::FakeSessionSteps>();
+        hud = hudOwned.get();
+        steps = stepsOwned.get();
+        steps->startAtOnce = true;
+        DictationCoordinator::Collaborators collaborators;
+        collaborators.hud = std::move(hudOwned);
+        collaborators.steps = std::move(stepsOwned);
+        collaborators.targets = &targets;
+        collaborators.actions = actions.get();
+        coordinator
+            = std::make_unique<DictationCoordinator>(*configStore, *authStore, &source, std::move(collaborators));
+        coordinator->onOpenClipboardLibrary = [this] { ++clipboardOpened; };
+        coordinator->tapShortcuts().setOwnTextInputCheck([] { return false; });
+        tracker.install();
+        targets.captureDictationTargetFromFrontmost();
+    }
+    ~Rig() { coordinator.reset(); }
+
+    X11KeyEventSource source;
+    DictationDelivery delivery {insertion, targets};
+    std::unique_ptr<DictationActions> actions;
+    std::optional<ConfigStore> configStore;
+    std::unique_ptr<AuthStore> authStore;
+    test::FakeRecordingHUD *hud = nullptr;
+    test::FakeSessionSteps *steps = nullptr;
+    std::unique_ptr<DictationCoordinator> coordinator;
+    int clipboardOpened = 0;
+};
+
+} // namespace
+
+// Each action shortcut pressed on the X display (XTest) reaches its action through the
+// coordinator's tap-shortcut monitor.
+class TestActionShortcuts : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        // Run under xvfb-run: without an X display this test fails, it does not skip.
+        QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
+        m_display = XOpenDisplay(nullptr);
+        QVERIFY2(m_display, "no X display");
+    }
+    void cleanupTestCase()
+    {
+        if (m_display)
+            XCloseDisplay(m_display);
+    }
+
+    void handsFreeStartsAndFinishes()
+    {
+        Rig rig;
+        rig.coordinator->restartActionShortcuts();
+        // Right Ctrl stands for fn: fn+Space.
+        chord({XK_Control_R}, XK_space);
+        QTRY_COMPARE(rig.steps->prepared.size(), 1);
+        QVERIFY(rig.coordinator->isRecording);
+        QVERIFY(rig.coordinator->isHandsFreeSession);
+        chord({XK_Control_R}, XK_space);
+        QTRY_COMPARE(rig.steps->finished.size(), 1);
+        // During the transcription the shortcut does nothing.
+        QVERIFY(rig.coordinator->isProcessing);
+        chord({XK_Control_R}, XK_space);
+        QTest::qWait(200);
+        QCOMPARE(rig.steps->prepared.size(), 1);
+    }
+
+    void pasteLastInsertsTheLastTranscript()
+    {
+        Rig rig;
+        rig.accessibility.acceptsInsert = true;
+        LastTranscriptStore::update(QStringLiteral("Meet at noon."));
+        rig.coordinator->restartActionShortcuts();
+        chord({XK_Control_L, XK_Super_L}, XK_v);
+        QTRY_COMPARE(rig.accessibility.field->value, QStringLiteral("Dear Ann, Meet at noon."));
+    }
+
+    void clipboardLibraryAndHUDMenu()
+    {
+        Rig rig;
+        rig.coordinator->restartActionShortcuts();
+        chord({XK_Shift_L, XK_Control_L, XK_Alt_L}, XK_v);
+        QTRY_COMPARE(rig.clipboardOpened, 1);
+        chord({XK_Shift_L, XK_Super_L}, XK_h);
+        QTRY_VERIFY(rig.hud->calls.contains(QStringLiteral("toggleHoverMenu")));
+    }
+
+    void customTransformRunsOverTheSelection()
+    {
+        Rig rig;
+        rig.accessibility.setField(QStringLiteral("a long sentence"), 0, 15);
+        rig.coordinator->restartActionShortcuts();
+        // Signed out: the action reaches the account check and says so.
+        chord({XK_Control_L, XK_Alt_L}, XK_t);
+        QTRY_COMPARE(
+            rig.notifications->titles, QStringList {AppLanguageStore::shared().t(u"notify.commandSignIn.title")});
+        QTRY_VERIFY(!rig.coordinator->isProcessing);
+    }
+
+private:
+    void key(KeySym keysym, bool down)
+    {
+        XTestFakeKeyEvent(m_display, XKeysymToKeycode(m_display, keysym), down ? True : False, CurrentTime);
+        XSync(m_display, False);
+    }
+    void chord(const QList<KeySym> &modifiers, KeySym keysym)
+    {
+        for (KeySym modifier : modifiers)
+            key(modifier, true);
+        key(keysym, true);
+        key(keysym, false);
+        for (auto it = modifiers.rbegin(); it != modifiers.rend(); ++it)
+            key(*it, false);
+    }
+
+    Display *m_display = nullptr;
+};
+
+QTEST_MAIN(TestActionShortcuts)
+#include "tst_actionshortcuts.moc"
