@@ -11,6 +11,7 @@
 
 #include "account/AuthStore.h"
 #include "app/AccountSession.h"
+#include "app/HudSettingsActions.h"
 #include "app/SignInShell.h"
 #include "app/StatusMenuBuilder.h"
 #include "account/TeamNotesDraftController.h"
@@ -71,6 +72,7 @@ AppDelegate::AppDelegate(AppServices services, QObject *parent)
     , m_services(std::move(services))
 {
     installShell();
+    installHudSettingsWindow(*this);
     buildLaunchTables();
 }
 
