@@ -226,8 +226,8 @@ void ActionTile::setHovered(bool hovered)
 
 QSize ActionTile::sizeHint() const
 {
-    // Room around the square for the hover scale and the shadow.
-    return {int(kTileSize) + 4, int(kTileSize) + 6};
+    // Room around the square for the hover scale and the shadow; the row leaves no gap of its own.
+    return {int(kTileSize) + 8, int(kTileSize) + 10};
 }
 
 void ActionTile::enterEvent(QEnterEvent *event)

@@ -107,7 +107,6 @@ RecordingHUDHoverMenu::RecordingHUDHoverMenu(RecordingHUDModel &model, IdleStyle
     m_preview = new QLabel(m_panel);
     m_preview->setFont(menuFont(9));
     m_preview->setWordWrap(true);
-    m_preview->setContentsMargins(10, 6, 10, 6);
     m_preview->setMaximumHeight(QFontMetrics(m_preview->font()).lineSpacing() * 2 + 12);
     panel->addWidget(m_preview);
 
@@ -251,10 +250,22 @@ void RecordingHUDHoverMenu::syncPanel()
     m_microphone->setVisible(!device.isEmpty());
     m_microphone->setText(device);
     setTextColor(*m_microphone, secondary);
-    m_languages->setIcon(QIcon(hudMenuIcon(QStringLiteral("globe"))));
+    QPixmap globe(QSize(22, 22) * devicePixelRatioF());
+    globe.setDevicePixelRatio(devicePixelRatioF());
+    globe.fill(Qt::transparent);
+    {
+        QPainter painter(&globe);
+        paintHudSymbol(painter, QStringLiteral("globe"), QRectF(0, 0, 22, 22), 11, secondary);
+    }
+    m_languages->setIcon(QIcon(globe));
     m_languages->setToolTip(hudText(QStringLiteral("hud.menu.languageSwitcher")));
 
     m_search->setVisible(recording);
+    m_search->setStyleSheet(
+        QStringLiteral("QLineEdit { background: %1; color: %2; border: 1px solid %3; border-radius: "
+                       "6px; padding: 2px 6px; }")
+            .arg(withOpacity(primary, 0.08).name(QColor::HexArgb), primary.name(QColor::HexArgb),
+                withOpacity(primary, 0.18).name(QColor::HexArgb)));
     m_search->setPlaceholderText(hudText(QStringLiteral("hud.menu.searchActions")));
     m_search->setAccessibleName(hudText(QStringLiteral("hud.a11y.searchField")));
     m_search->setAccessibleDescription(hudText(QStringLiteral("hud.a11y.searchField.hint")));
@@ -317,7 +328,7 @@ QWidget *RecordingHUDHoverMenu::makeSections(const QList<HUDQuickSection> &secti
         auto *row = new QWidget;
         auto *tiles = new QHBoxLayout(row);
         tiles->setContentsMargins(0, 0, 0, 0);
-        tiles->setSpacing(8);
+        tiles->setSpacing(0);
         for (const HUDQuickAction &action : section.actions) {
             auto *tile
                 = new ActionTile(action.symbol, action.label, action.tint, menuTheme, action.isOn, action.action, row);
