@@ -13,6 +13,7 @@
 #include "app/AccountSession.h"
 #include "app/CaptureSettingsViews.h"
 #include "app/AppLinks.h"
+#include "app/HudSettingsActions.h"
 #include "app/SignInShell.h"
 #include "app/StatusMenuBuilder.h"
 #include "account/TeamNotesDraftController.h"
@@ -75,6 +76,7 @@ AppDelegate::AppDelegate(AppServices services, QObject *parent)
     installShell();
     installCaptureSettingsWindows(*this);
     installDashboard();
+    installHudSettingsWindow(*this);
     buildLaunchTables();
 }
 

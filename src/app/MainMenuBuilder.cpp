@@ -12,6 +12,7 @@
 
 #include "app/AppDelegate.h"
 #include "app/DelegateAction.h"
+#include "app/HudShortcutCommands.h"
 #include "app/MenuBarCompactLayout.h"
 #include "app/MenuBarDynamicMenus.h"
 #include "app/MenuBarIA.h"
@@ -209,6 +210,8 @@ void MainMenuBuilder::install(QWidget &window, AppDelegate &app)
             layout->setMenuBar(bar);
     }
     populate(*bar, app);
+    // The HUD's commands share every window's menu bar, as a menu of their own.
+    HudShortcutCommands::append(*bar, app);
 }
 
 } // namespace murmela

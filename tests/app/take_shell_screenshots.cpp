@@ -108,6 +108,7 @@ int main(int argc, char *argv[])
     Q_EMIT windowMenu->aboutToShow();
     ok &= saveMenu(windowMenu, folder, QStringLiteral("main-menu-window"));
     ok &= saveMenu(submenu(*bar, u"menu.edit"), folder, QStringLiteral("main-menu-edit"));
+    ok &= saveMenu(submenu(*bar, u"hud.a11y.shortcutsMenu"), folder, QStringLiteral("main-menu-hud"));
     ok &= saveMenu(notes->findChild<murmela::TopNavBar *>()->moreMenu(), folder, QStringLiteral("nav-more-menu"));
 
     murmela::NavRailPreferences::shared().setCollapsed(true);

@@ -28,6 +28,7 @@ constexpr double kMinAnchorOpacity = 0.92;
 constexpr QPointF kParkedOrigin {-10000, -10000};
 constexpr double kNudgeHighlightSeconds = 0.8;
 constexpr double kRevealHighlightSeconds = 2.5;
+constexpr double kHoverPollInterval = 0.08;
 
 QString flag(bool value)
 {
@@ -58,7 +59,9 @@ RecordingHUD::RecordingHUD(
     , m_makePanel(std::move(makePanel))
     , m_screens(std::move(screens))
     , m_clock(std::move(clock))
+    , m_hoverMenuController(std::make_unique<HUDHoverMenuController>(m_clock))
 {
+    installHoverMenuHandlers();
 }
 
 RecordingHUD::~RecordingHUD() = default;
@@ -114,6 +117,7 @@ void RecordingHUD::showOnMain(const QString &engineLabel, const QString &status,
     m_lockedRecordingOrigin.reset();
     m_lockedRecordingSize = {0, 0};
     shutQuickMenu(HUDHoverCloseReason::RecordingStarted);
+    stopHoverPolling();
     m_panel->setFullPanelHits(true);
     m_isHoverMenuExpanded = false;
     m_panel->setHoverMenuExpanded(false);
@@ -345,6 +349,7 @@ void RecordingHUD::returnToAnchorOnMain(bool bringToFront, bool visible, bool cl
     log(QStringLiteral("HUD anchor @ ") + whole(frame.x()) + QStringLiteral(",") + whole(frame.y())
         + QStringLiteral(" size ") + whole(frame.width()) + QStringLiteral("x") + whole(frame.height())
         + QStringLiteral(" hover=") + flag(m_hudConfig.showMenuOnHover));
+    syncHoverTrackingState();
 }
 
 void RecordingHUD::presentIdle()
@@ -365,6 +370,9 @@ void RecordingHUD::hideCompletely()
 void RecordingHUD::hideCompletelyOnMain()
 {
     endCaptureVisuals(QStringLiteral("hide"));
+    stopHoverPolling();
+    if (m_hoverPanel)
+        m_hoverPanel->orderOut();
     m_model.isPolishPopoverPresented = false;
     m_model.isClipboardPopoverPresented = false;
     m_model.isHandsFree = false;
@@ -392,6 +400,11 @@ void RecordingHUD::applyHudConfig(const HudConfig &config)
     }
     if (m_model.displayMode != DisplayMode::Hidden)
         performResizeToFitImmediately();
+    if (m_hoverPanel)
+        m_hoverPanel->setOpacity(config.opacity);
+    resizeHoverMenuPanelIfVisible();
+    if (onMainThread())
+        syncHoverTrackingState();
 }
 
 void RecordingHUD::bindPolishHandlers(bool autoPolishEnabled, AutoCleanupLevel level, PolishHandlers handlers)
@@ -414,21 +427,6 @@ void RecordingHUD::bindPolishHandlers(bool autoPolishEnabled, AutoCleanupLevel l
                   callback(value);
           };
     m_model.actions = std::move(handlers);
-    m_model.onHoverMenuVisibilityChange = [self](bool visible) {
-        if (!self)
-            return;
-        QMetaObject::invokeMethod(
-            self.data(),
-            [self, visible] {
-                log(visible ? QStringLiteral("HUD hover menu open") : QStringLiteral("HUD hover menu closed"));
-                self->m_isHoverMenuExpanded = visible;
-                if (self->m_panel)
-                    self->m_panel->setHoverMenuExpanded(visible);
-                if (self->m_model.displayMode == DisplayMode::Idle)
-                    self->performResizeToFit();
-            },
-            Qt::QueuedConnection);
-    };
 }
 
 void RecordingHUD::setPositionHandlers(
@@ -499,6 +497,16 @@ void RecordingHUD::toggleHoverMenu()
         if (!m_hudEnabled || m_model.displayMode != DisplayMode::Idle)
             return;
         m_model.toggleHoverMenu();
+        if (m_model.isHoverMenuUserTriggered) {
+            if (m_panel)
+                m_panel->orderFront(true);
+        } else {
+            collapseHoverMenu();
+            m_hoverMenuController->forceClose(HUDHoverCloseReason::UserDismiss);
+        }
+        log(QStringLiteral("HUD quick menu toggled (")
+            + (m_model.isHoverMenuUserTriggered ? QStringLiteral("open") : QStringLiteral("closed"))
+            + QStringLiteral(")"));
     });
 }
 
@@ -546,14 +554,152 @@ void RecordingHUD::ensurePanel()
 void RecordingHUD::shutQuickMenu(HUDHoverCloseReason reason)
 {
     collapseHoverMenu();
-    m_model.forceHoverMenuClosed(reason);
+    m_hoverMenuController->forceClose(reason);
 }
 
 void RecordingHUD::collapseHoverMenu()
 {
+    if (m_hoverPanel)
+        m_hoverPanel->orderOut();
     m_isHoverMenuExpanded = false;
     if (m_panel)
         m_panel->setHoverMenuExpanded(false);
+}
+
+// ---- Quick menu panel ----
+
+void RecordingHUD::installHoverMenuHandlers()
+{
+    HUDHoverMenuController &controller = *m_hoverMenuController;
+    controller.model = &m_model;
+    controller.onExpandedChange = [this](bool expanded) {
+        m_isHoverMenuExpanded = expanded;
+        if (m_panel)
+            m_panel->setHoverMenuExpanded(expanded);
+    };
+    controller.panelFrame = [this] {
+        if (!m_panel)
+            return QRectF();
+        QRectF joined = m_panel->frame();
+        if (m_hoverPanel && m_hoverPanel->isVisible())
+            joined = joined.united(m_hoverPanel->frame());
+        return joined;
+    };
+    controller.pointerLocation = [this] { return m_screens->pointerLocation(); };
+    QPointer<RecordingHUD> self(this);
+    m_model.onHoverMenuVisibilityChange = [self](bool visible) {
+        if (!self)
+            return;
+        QMetaObject::invokeMethod(
+            self.data(),
+            [self, visible] {
+                if (self)
+                    self->onHoverMenuVisibilityChanged(visible);
+            },
+            Qt::QueuedConnection);
+    };
+}
+
+void RecordingHUD::onHoverMenuVisibilityChanged(bool visible)
+{
+    log(visible ? QStringLiteral("HUD hover menu open") : QStringLiteral("HUD hover menu closed"));
+    m_isHoverMenuExpanded = visible;
+    if (m_panel)
+        m_panel->setHoverMenuExpanded(visible);
+    syncHoverTrackingState();
+    if (m_model.displayMode != DisplayMode::Idle)
+        return;
+    if (visible)
+        showHoverMenuPanel();
+    else if (m_hoverPanel)
+        m_hoverPanel->orderOut();
+    performResizeToFit();
+}
+
+void RecordingHUD::syncHoverTrackingState()
+{
+    if (!m_panel)
+        return;
+    const bool capture = HUDPanelLayout::isCapturePill(m_model);
+    m_panel->setFullPanelHits(capture);
+    if (!capture && m_model.displayMode == DisplayMode::Idle && m_hudConfig.showMenuOnHover) {
+        // A running poll keeps its last answer: restarting it would report the pointer again.
+        if (!m_hoverPollTimer)
+            startHoverPolling();
+    } else {
+        stopHoverPolling();
+    }
+}
+
+void RecordingHUD::startHoverPolling()
+{
+    stopHoverPolling();
+    if (!m_hudConfig.showMenuOnHover || m_model.displayMode != DisplayMode::Idle)
+        return;
+    m_lastPointerInsidePanel = false;
+    // Qt has no global pointer-motion events: the poll alone watches the pointer.
+    m_hoverPollTimer = m_clock->repeating(kHoverPollInterval, [this] { pollPointerForHover(); });
+    pollPointerForHover();
+}
+
+void RecordingHUD::pollPointerForHover()
+{
+    if (!m_hudConfig.showMenuOnHover || m_model.displayMode != DisplayMode::Idle || !m_panel
+        || m_panel->opacity() <= 0.01)
+        return;
+    const std::optional<QPointF> pointer = m_screens->pointerLocation();
+    if (!pointer)
+        return;
+    bool inside = HUDHoverPanelLayout::hudZone(m_panel->frame()).contains(*pointer);
+    if (!inside && m_hoverPanel && m_hoverPanel->isVisible())
+        inside = HUDHoverPanelLayout::panelZone(m_hoverPanel->frame()).contains(*pointer);
+    if (inside == m_lastPointerInsidePanel)
+        return;
+    m_lastPointerInsidePanel = inside;
+    m_hoverMenuController->handlePointerHover(inside, m_hudConfig);
+}
+
+void RecordingHUD::stopHoverPolling()
+{
+    m_hoverPollTimer.reset();
+    m_lastPointerInsidePanel = false;
+}
+
+QRectF RecordingHUD::hoverPanelFrame() const
+{
+    const double width = HUDHoverPanelLayout::width(m_hudConfig.quickMenuActions.enabledCount());
+    return HUDHoverPanelLayout::frameAbove(m_panel->frame(), width);
+}
+
+void RecordingHUD::ensureHoverPanel()
+{
+    if (m_hoverPanel || !m_makeHoverPanel)
+        return;
+    m_hoverPanel = m_makeHoverPanel(m_model);
+    if (m_hoverPanel)
+        m_hoverPanel->setOpacity(m_hudConfig.opacity);
+}
+
+void RecordingHUD::showHoverMenuPanel()
+{
+    if (m_model.displayMode != DisplayMode::Idle)
+        return;
+    ensurePanel();
+    ensureHoverPanel();
+    if (!m_panel || !m_hoverPanel)
+        return;
+    const QRectF frame = hoverPanelFrame();
+    m_hoverPanel->setFrame(frame);
+    m_hoverPanel->setOpacity(m_hudConfig.opacity);
+    m_hoverPanel->orderFront();
+    log(QStringLiteral("HUD hover panel @ ") + whole(frame.x()) + QStringLiteral(",") + whole(frame.y())
+        + QStringLiteral(" size ") + whole(frame.width()) + QStringLiteral("x") + whole(frame.height()));
+}
+
+void RecordingHUD::resizeHoverMenuPanelIfVisible()
+{
+    if (m_isHoverMenuExpanded && m_panel && m_hoverPanel)
+        m_hoverPanel->setFrame(hoverPanelFrame());
 }
 
 void RecordingHUD::setAnchorDefaults(const std::optional<HUDScreen> &screen)

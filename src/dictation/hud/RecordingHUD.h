@@ -10,6 +10,8 @@
 #include <QSizeF>
 
 #include "dictation/hud/HUDClock.h"
+#include "dictation/hud/HUDHoverMenuController.h"
+#include "dictation/hud/HUDHoverPanel.h"
 #include "dictation/hud/HUDLevelMeter.h"
 #include "dictation/hud/HUDScreens.h"
 #include "dictation/hud/RecordingHUDModel.h"
@@ -30,12 +32,20 @@ class RecordingHUD final : public QObject, public murmela::RecordingHUD
 
 public:
     using PanelFactory = std::function<std::unique_ptr<RecordingHUDPanel>(RecordingHUDModel &model)>;
+    using HoverPanelFactory = std::function<std::unique_ptr<HUDHoverPanel>(RecordingHUDModel &model)>;
 
     RecordingHUD(PanelFactory makePanel, std::shared_ptr<HUDScreens> screens, std::shared_ptr<HUDClock> clock,
         QObject *parent = nullptr);
     ~RecordingHUD() override;
 
     RecordingHUDModel &model() { return m_model; }
+    /// Builds the quick menu's panel on its first showing; without one the menu has no panel.
+    void setHoverPanelFactory(HoverPanelFactory makeHoverPanel) { m_makeHoverPanel = std::move(makeHoverPanel); }
+    HUDHoverMenuController &hoverMenuController() { return *m_hoverMenuController; }
+    /// Null until the quick menu first shows.
+    HUDHoverPanel *hoverPanel() const { return m_hoverPanel.get(); }
+    bool isHoverMenuExpanded() const { return m_isHoverMenuExpanded; }
+    bool isHoverPolling() const { return m_hoverPollTimer != nullptr; }
     const HudConfig &hudConfig() const { return m_hudConfig; }
     /// Null until the panel is first needed.
     RecordingHUDPanel *panel() const { return m_panel.get(); }
@@ -81,8 +91,8 @@ public:
     // Placement. Presets, nudges and the reveal are posted; the saved position applies at once.
     void applyAnchorPreset(HudAnchorPreset preset) override;
     void loadSavedPosition(std::optional<double> x, std::optional<double> y) override;
-    void nudgePosition(double dx, double dy);
-    void revealForPositioning();
+    void nudgePosition(double dx, double dy) override;
+    void revealForPositioning() override;
     /// The screen of `appId`'s frontmost window; none for no id, "unknown" or this application.
     std::optional<HUDScreen> screenForAppBundle(const std::optional<QString> &appId) const;
     /// That screen, else the pointer's, else the main screen.
@@ -115,6 +125,18 @@ private:
     void shutQuickMenu(HUDHoverCloseReason reason);
     void collapseHoverMenu();
 
+    // Quick menu panel and pointer watching.
+    void installHoverMenuHandlers();
+    void onHoverMenuVisibilityChanged(bool visible);
+    void syncHoverTrackingState();
+    void startHoverPolling();
+    void pollPointerForHover();
+    void stopHoverPolling();
+    void ensureHoverPanel();
+    void showHoverMenuPanel();
+    void resizeHoverMenuPanelIfVisible();
+    QRectF hoverPanelFrame() const;
+
     // Capture visuals.
     void startMetering();
     void onMeterTick();
@@ -146,6 +168,7 @@ private:
     void highlightForPositioning(double seconds);
 
     PanelFactory m_makePanel;
+    HoverPanelFactory m_makeHoverPanel;
     std::shared_ptr<HUDScreens> m_screens;
     std::shared_ptr<HUDClock> m_clock;
 
@@ -159,6 +182,10 @@ private:
     std::optional<HUDScreen> m_anchorScreen;
     bool m_hudEnabled = true;
     bool m_isHoverMenuExpanded = false;
+    std::unique_ptr<HUDHoverMenuController> m_hoverMenuController;
+    std::unique_ptr<HUDHoverPanel> m_hoverPanel;
+    std::unique_ptr<HUDTimer> m_hoverPollTimer;
+    bool m_lastPointerInsidePanel = false;
     std::optional<double> m_hudAnchorCenterX;
     std::optional<double> m_hudAnchorBottomY;
     std::optional<QPointF> m_lockedRecordingOrigin;

@@ -95,6 +95,11 @@ public:
     virtual void applyAnchorPreset(HudAnchorPreset preset) = 0;
     /// The saved origin of the main screen, else (x, y) when both are given, else no move.
     virtual void loadSavedPosition(std::optional<double> x, std::optional<double> y) = 0;
+    /// Shows the idle HUD at its place, highlighted, so that the user can move it (a HUD without
+    /// a panel does nothing).
+    virtual void revealForPositioning() { }
+    /// Moves the HUD by (dx, dy) points, y downwards, and keeps the place as its custom origin.
+    virtual void nudgePosition(double /*dx*/, double /*dy*/) { }
 
     /// The polish switch and level the HUD shows, and its controls' handlers. No panel: nothing.
     virtual void bindPolishHandlers(bool autoPolishEnabled, AutoCleanupLevel level, PolishHandlers handlers);

@@ -2,6 +2,7 @@
 
 #include "dictation/hud/QtHUDScreens.h"
 #include "dictation/hud/RecordingHUD.h"
+#include "dictation/hud/ui/RecordingHUDHoverPanelWindow.h"
 #include "dictation/hud/ui/RecordingHUDPanelWindow.h"
 
 namespace murmela {
@@ -12,8 +13,12 @@ std::unique_ptr<RecordingHUD> createRecordingHUD(
     auto makePanel = [windowSupport](RecordingHUDModel &model) -> std::unique_ptr<RecordingHUDPanel> {
         return std::make_unique<RecordingHUDPanelWindow>(model, windowSupport);
     };
-    return std::make_unique<hud::RecordingHUD>(
+    auto hud = std::make_unique<hud::RecordingHUD>(
         std::move(makePanel), std::make_shared<QtHUDScreens>(std::move(workspace)), std::make_shared<QtHUDClock>());
+    hud->setHoverPanelFactory([windowSupport](RecordingHUDModel &model) -> std::unique_ptr<HUDHoverPanel> {
+        return std::make_unique<RecordingHUDHoverPanelWindow>(model, windowSupport);
+    });
+    return hud;
 }
 
 } // namespace murmela

@@ -1,16 +1,23 @@
 // Renders the recording HUD, three times enlarged over a plain desktop, into <folder>/hud-*.png:
 // idle, listening and transcribing through the controller; every microphone anchor style in both
 // surface themes; the HUD view's recording layout in every equalizer look (and hands-free with
-// its glow); every notice; the polish and clipboard popovers above the anchor.
+// its glow); every notice; the polish and clipboard popovers above the anchor; the quick menu's
+// idle bar above the anchor and its recording and transcribing panels; the HUD settings screen.
 // Run with QT_QPA_PLATFORM=offscreen.
 #include <QApplication>
 #include <QDir>
+#include <QAbstractButton>
 #include <QPainter>
+#include <QScrollArea>
 
 #include "dictation/hud/HUDClock.h"
 #include "dictation/hud/QtHUDScreens.h"
 #include "dictation/hud/RecordingHUD.h"
 #include "dictation/hud/ui/ClipboardPopoverView.h"
+#include "dictation/hud/ui/HudPreview.h"
+#include "dictation/hud/ui/HudSettingsView.h"
+#include "dictation/hud/ui/RecordingHUDHoverMenu.h"
+#include "dictation/hud/ui/RecordingHUDHoverPanelWindow.h"
 #include "dictation/hud/ui/RecordingHUDHostingView.h"
 #include "dictation/hud/ui/RecordingHUDPanelWindow.h"
 #include "dictation/hud/ui/RecordingHUDPolishPopover.h"
@@ -58,6 +65,80 @@ class StillLevel final : public QObject
 QString lower(const char *text)
 {
     return QString::fromLatin1(text);
+}
+
+// The quick menu as the pointer opens it over the idle anchor, then its two panels on their own.
+bool saveQuickMenus(hud::RecordingHUD &hud, RecordingHUDPanelWindow &panel, const QString &folder)
+{
+    bool ok = true;
+    RecordingHUDHoverPanelWindow *hover = nullptr;
+    hud.setHoverPanelFactory([&hover](RecordingHUDModel &model) -> std::unique_ptr<HUDHoverPanel> {
+        auto made = std::make_unique<RecordingHUDHoverPanelWindow>(model, nullptr);
+        hover = made.get();
+        return made;
+    });
+    hud.returnToAnchor(false, true, true);
+    hud.toggleHoverMenu();
+    const QPixmap anchor = grabbed(panel);
+    if (hover)
+        ok &= save(anchor, folder, QStringLiteral("hud-quick-menu-idle"), grabbed(*hover));
+    else
+        ok = false;
+    hud.toggleHoverMenu();
+
+    RecordingHUDModel model;
+    model.displayMode = RecordingHUDModel::DisplayMode::Active;
+    model.phase = RecordingHUDModel::Phase::Listening;
+    model.isHandsFree = true;
+    model.showWand = true;
+    model.engineLabel = QStringLiteral("Cloud");
+    model.microphoneDeviceName = QStringLiteral("Built-in Microphone");
+    model.previewText = QStringLiteral("Let's meet on Thursday at ten and go through the draft together");
+    RecordingHUDHoverMenu menu(model, RecordingHUDHoverMenu::IdleStyle::Tiles);
+    menu.refresh();
+    menu.resize(menu.sizeHint());
+    ok &= save(grabbed(menu), folder, QStringLiteral("hud-quick-menu-recording"));
+    model.phase = RecordingHUDModel::Phase::Transcribing;
+    model.statusText = QString();
+    menu.refresh();
+    menu.resize(menu.sizeHint());
+    ok &= save(grabbed(menu), folder, QStringLiteral("hud-quick-menu-transcribing"));
+    return ok;
+}
+
+// The HUD settings screen at its full height, not scrolled, at one and a half times its size.
+bool saveSettingsScreen(const QString &folder)
+{
+    HudConfig config;
+    config.equalizerMode = HudEqualizerMode::Minimal;
+    config.showLevelMeter = true;
+    HudSettingsView view(config, true, {});
+    view.resize(560, 800);
+    view.show();
+    bool ok = true;
+    const std::pair<HudPreviewState, const char *> states[]
+        = {{HudPreviewState::Idle, "hud-settings"}, {HudPreviewState::Listening, "hud-settings-preview-listening"}};
+    for (const auto &[state, name] : states) {
+        view.preview()->setReduceMotion(true);
+        if (auto *segment = view.findChild<QAbstractButton *>(QStringLiteral("previewState.") + toRaw(state)))
+            segment->click();
+        grabbed(view);
+        auto *scroll = view.findChild<QScrollArea *>();
+        QWidget *content = scroll ? scroll->widget() : &view;
+        content->resize(content->width(), content->sizeHint().height());
+        const qreal ratio = 1.5;
+        QImage image(content->size() * ratio, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio);
+        image.fill(view.palette().color(QPalette::Window));
+        QPainter painter(&image);
+        content->render(&painter);
+        painter.end();
+        const QString path = QDir(folder).filePath(QString::fromLatin1(name) + QStringLiteral(".png"));
+        const bool saved = image.save(path);
+        qInfo("%s %s", qPrintable(path), saved ? "saved" : "FAILED");
+        ok &= saved;
+    }
+    return ok;
 }
 
 } // namespace
@@ -175,5 +256,7 @@ int main(int argc, char **argv)
         model.audioLevel = 0.62;
         ok &= save(grabbed(canvasView), folder, QStringLiteral("hud-equalizer-handsfree-glow"));
     }
+    ok &= saveQuickMenus(hud, *panel, folder);
+    ok &= saveSettingsScreen(folder);
     return ok ? 0 : 1;
 }

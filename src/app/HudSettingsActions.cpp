@@ -1,0 +1,131 @@
+#include "app/HudSettingsActions.h"
+
+#include <QPointer>
+#include <QVBoxLayout>
+
+#include "app/AppDelegate.h"
+#include "app/CoordinatorDictation.h"
+#include "base/UserDefaults.h"
+#include "dictation/hud/ui/HudSettingsView.h"
+#include "dictation/session/DictationCoordinator.h"
+#include "dictation/session/RecordingHUD.h"
+#include "foundation/WindowFrameStore.h"
+#include "foundation/config/ConfigStore.h"
+#include "settings/SettingsActions.h"
+
+namespace murmela {
+
+namespace {
+
+void forgetSavedOrigins(ConfigStore &store)
+{
+    store.config().recordingHUDOriginX.reset();
+    store.config().recordingHUDOriginY.reset();
+    UserDefaults::shared().remove(WindowFrameStore::hudOriginsKey);
+    store.persist();
+}
+
+// Moving the HUD while it is switched off switches it on.
+void switchOnForPositioning(ConfigStore &store, DictationCoordinator *coordinator)
+{
+    if (!store.config().showRecordingHUD) {
+        store.config().showRecordingHUD = true;
+        store.persist();
+        if (coordinator)
+            coordinator->hud().setHudEnabled(true);
+    }
+    if (coordinator)
+        coordinator->refreshRecordingHUDIdleMode();
+}
+
+} // namespace
+
+void HudSettingsActions::applyHudAnchorPreset(
+    ConfigStore &store, DictationCoordinator *coordinator, HudAnchorPreset preset)
+{
+    HudConfig config = store.config().hudConfig;
+    config.anchorPreset = preset;
+    store.saveHudConfig(config);
+    if (preset == HudAnchorPreset::Custom) {
+        if (coordinator)
+            coordinator->hud().loadSavedPosition(
+                store.config().recordingHUDOriginX, store.config().recordingHUDOriginY);
+    } else {
+        forgetSavedOrigins(store);
+        if (coordinator)
+            coordinator->hud().applyAnchorPreset(preset);
+    }
+    if (coordinator)
+        coordinator->refreshRecordingHUDIdleMode();
+}
+
+void HudSettingsActions::resetHudPosition(ConfigStore &store, DictationCoordinator *coordinator)
+{
+    forgetSavedOrigins(store);
+    HudConfig config = store.config().hudConfig;
+    config.anchorPreset = HudAnchorPreset::BottomCenter;
+    store.saveHudConfig(config);
+    if (!coordinator)
+        return;
+    coordinator->hud().applyAnchorPreset(HudAnchorPreset::BottomCenter);
+    coordinator->refreshRecordingHUDIdleMode();
+}
+
+void HudSettingsActions::fill(
+    SettingsActions &actions, ConfigStore &store, std::function<DictationCoordinator *()> coordinator)
+{
+    actions.onShowRecordingHUDChange = [&store, coordinator](bool on) {
+        store.config().showRecordingHUD = on;
+        store.persist();
+        if (DictationCoordinator *running = coordinator()) {
+            running->refreshRecordingHUDIdleMode();
+            running->restartActionShortcuts();
+        }
+    };
+    actions.onHudConfigChange = [&store, coordinator](const HudConfig &config) {
+        store.saveHudConfig(config);
+        if (DictationCoordinator *running = coordinator())
+            running->hud().applyHudConfig(config);
+    };
+    actions.onHudAnchorPresetChange
+        = [&store, coordinator](HudAnchorPreset preset) { applyHudAnchorPreset(store, coordinator(), preset); };
+    actions.onHudResetPosition = [&store, coordinator] { resetHudPosition(store, coordinator()); };
+    actions.onHudRevealForPositioning = [&store, coordinator] {
+        DictationCoordinator *running = coordinator();
+        switchOnForPositioning(store, running);
+        if (running)
+            running->hud().revealForPositioning();
+    };
+    actions.onHudNudgePosition = [&store, coordinator](double dx, double dy) {
+        DictationCoordinator *running = coordinator();
+        switchOnForPositioning(store, running);
+        if (running)
+            running->hud().nudgePosition(dx, dy);
+    };
+}
+
+void HudSettingsActions::fill(SettingsActions &actions, AppDelegate &app)
+{
+    const QPointer<AppDelegate> self(&app);
+    fill(actions, app.configStore(), [self]() -> DictationCoordinator * {
+        if (!self)
+            return nullptr;
+        auto *dictation = dynamic_cast<CoordinatorDictation *>(&self->coordinator());
+        return dictation ? &dictation->coordinator() : nullptr;
+    });
+}
+
+void installHudSettingsWindow(AppDelegate &app)
+{
+    app.windows().setRootFactory(WindowSlot::Settings, [&app]() -> QWidget * {
+        SettingsActions actions;
+        HudSettingsActions::fill(actions, app);
+        auto *root = new QWidget;
+        auto *layout = new QVBoxLayout(root);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(createHudSettingsScreen(app.configStore(), actions, root));
+        return root;
+    });
+}
+
+} // namespace murmela

@@ -1,0 +1,109 @@
+#include "app/HudShortcutCommands.h"
+
+#include <QMenu>
+#include <QMenuBar>
+#include <QPointer>
+
+#include "app/AppDelegate.h"
+#include "app/MenuBarIA.h"
+#include "app/SectionShortcutMap.h"
+#include "base/MurmelaLog.h"
+#include "foundation/L10n/AppLanguageStore.h"
+#include "foundation/navigation/NavigationOrchestrator.h"
+
+namespace murmela {
+
+namespace {
+
+// The commands over the application delegate. Those whose operations the delegate does not
+// offer yet say so in the log and do nothing.
+class DelegateHudShortcuts final : public QObject, public HudShortcutTarget
+{
+public:
+    DelegateHudShortcuts(AppDelegate &app, QObject *parent)
+        : QObject(parent)
+        , m_app(&app)
+    {
+    }
+
+    void hudShortcutVoiceNote() override { unavailable(u"voice note"); }
+    void hudShortcutScratchpad() override { unavailable(u"scratchpad"); }
+    void hudShortcutOpenNotes() override { NavigationOrchestrator::shared().navigate(NavigationSection::Notes); }
+    void hudShortcutOpenMind() override { NavigationOrchestrator::shared().navigate(NavigationSection::Mind); }
+    void hudShortcutPasteLast() override { unavailable(u"paste last"); }
+    void hudShortcutClipboard() override { unavailable(u"clipboard library"); }
+    void hudShortcutToggleAutoPolish() override { unavailable(u"toggle auto polish"); }
+    void hudShortcutStyleSettings() override
+    {
+        // No settings tabs yet: the settings window as it is.
+        if (m_app)
+            m_app->showSettings();
+    }
+    void hudShortcutSettings() override
+    {
+        if (m_app)
+            m_app->showSettings();
+    }
+
+private:
+    static void unavailable(QStringView command)
+    {
+        MurmelaLog::info(QStringLiteral("HUD shortcut ") + command.toString() + QStringLiteral(": not available yet"));
+    }
+
+    QPointer<AppDelegate> m_app;
+};
+
+} // namespace
+
+void HudShortcutCommands::fill(QMenu &menu, HudShortcutTarget &target)
+{
+    const std::pair<const char16_t *, void (HudShortcutTarget::*)()> commands[] = {
+        {u"hud.hover.voiceNote", &HudShortcutTarget::hudShortcutVoiceNote},
+        {u"hud.hover.scratchpad", &HudShortcutTarget::hudShortcutScratchpad},
+        {u"hud.hover.openNotes", &HudShortcutTarget::hudShortcutOpenNotes},
+        {u"hud.hover.mind", &HudShortcutTarget::hudShortcutOpenMind},
+        {u"hud.hover.pasteLast", &HudShortcutTarget::hudShortcutPasteLast},
+        {u"hud.hover.clipboard", &HudShortcutTarget::hudShortcutClipboard},
+        {u"hud.autoPolish", &HudShortcutTarget::hudShortcutToggleAutoPolish},
+        {u"hud.configureStyle", &HudShortcutTarget::hudShortcutStyleSettings},
+        {u"hud.hover.openSettings", &HudShortcutTarget::hudShortcutSettings},
+    };
+    int digit = 1;
+    for (const auto &[key, command] : commands) {
+        // The command runs after the menu is done; a menu renewed meanwhile took its target along.
+        QAction *item = MenuBarIA::actionItem(
+            menu, AppLanguageStore::shared().t(key), [&target, command = command, alive = QPointer<QMenu>(&menu)] {
+                if (alive)
+                    (target.*command)();
+            });
+        item->setShortcut(hudCommandKey(digit++));
+    }
+}
+
+namespace {
+
+QMenu *appendMenu(QMenuBar &bar)
+{
+    auto *menu = new QMenu(AppLanguageStore::shared().t(u"hud.a11y.shortcutsMenu"), &bar);
+    bar.addMenu(menu);
+    return menu;
+}
+
+} // namespace
+
+QMenu *HudShortcutCommands::append(QMenuBar &bar, HudShortcutTarget &target)
+{
+    QMenu *menu = appendMenu(bar);
+    fill(*menu, target);
+    return menu;
+}
+
+QMenu *HudShortcutCommands::append(QMenuBar &bar, AppDelegate &app)
+{
+    QMenu *menu = appendMenu(bar);
+    fill(*menu, *new DelegateHudShortcuts(app, menu));
+    return menu;
+}
+
+} // namespace murmela

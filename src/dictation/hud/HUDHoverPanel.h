@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QRectF>
+
+namespace murmela {
+
+// The quick menu's own floating panel, shown just above the HUD panel: frameless, never focused
+// nor activating. Frames are in global coordinates. Main thread.
+class HUDHoverPanel
+{
+public:
+    virtual ~HUDHoverPanel() = default;
+
+    virtual QRectF frame() const = 0;
+    /// Moves and resizes the panel and its menu, redrawing at once.
+    virtual void setFrame(const QRectF &frame) = 0;
+    virtual void setOpacity(double opacity) = 0;
+    virtual bool isVisible() const = 0;
+    /// Shows the panel above others without taking the focus.
+    virtual void orderFront() = 0;
+    virtual void orderOut() = 0;
+};
+
+} // namespace murmela

@@ -1,0 +1,132 @@
+#include <QMenu>
+#include <QToolButton>
+#include <QtTest>
+
+#include "dictation/hud/HUDHoverMenuController.h"
+#include "dictation/hud/HUDTexts.h"
+#include "dictation/hud/RecordingHUDModel.h"
+#include "dictation/hud/ui/RecordingHUDHoverMenu.h"
+
+using namespace murmela;
+using DisplayMode = RecordingHUDModel::DisplayMode;
+using Phase = RecordingHUDModel::Phase;
+using Face = RecordingHUDHoverMenu::Face;
+
+Q_DECLARE_METATYPE(DisplayMode)
+Q_DECLARE_METATYPE(Phase)
+Q_DECLARE_METATYPE(Face)
+
+class TestRecordingHUDHoverMenu : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void theIdleBarRendersAtThePanelsWidth()
+    {
+        RecordingHUDModel model;
+        model.displayMode = DisplayMode::Idle;
+        RecordingHUDHoverMenu menu(model, RecordingHUDHoverMenu::IdleStyle::Tiles);
+        menu.refresh();
+        const int enabled = model.quickMenuActions->enabledCount();
+        QCOMPARE(menu.sizeHint(), QSize(int(HUDHoverPanelLayout::width(enabled)), 32 + 24));
+        menu.resize(menu.sizeHint());
+        const QImage image = menu.grab().toImage();
+        int drawn = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                drawn += qAlpha(image.pixel(x, y)) > 0;
+        QVERIFY(drawn > image.width() * image.height() / 5);
+        // No enabled action: padding only.
+        HudQuickMenuActions none;
+        none.dictate = none.pasteLast = none.voiceNote = none.notes = none.scratchpad = none.mind = false;
+        none.clipboard = none.settings = false;
+        model.quickMenuActions = none;
+        menu.refresh();
+        QCOMPARE(menu.sizeHint(), QSize(32, 24));
+    }
+
+    void facesFollowTheModel_data()
+    {
+        QTest::addColumn<DisplayMode>("mode");
+        QTest::addColumn<Phase>("phase");
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<Face>("face");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("idle") << DisplayMode::Idle << Phase::Listening << QString() << Face::IdleBar
+                              << hudText(QStringLiteral("hud.listening"));
+        QTest::newRow("recording") << DisplayMode::Active << Phase::Listening << QStringLiteral("Speak")
+                                   << Face::Recording << QStringLiteral("Speak");
+        QTest::newRow("transcribing without status")
+            << DisplayMode::Active << Phase::Transcribing << QString() << Face::Transcribing
+            << hudText(QStringLiteral("hud.transcribing"));
+        QTest::newRow("preview ignores the status")
+            << DisplayMode::Active << Phase::Preview << QStringLiteral("ignored") << Face::Transcribing
+            << hudText(QStringLiteral("hud.hover.preview"));
+        QTest::newRow("hidden") << DisplayMode::Hidden << Phase::Listening << QString() << Face::EmptyShell
+                                << hudText(QStringLiteral("hud.listening"));
+    }
+
+    void facesFollowTheModel()
+    {
+        QFETCH(DisplayMode, mode);
+        QFETCH(Phase, phase);
+        QFETCH(QString, status);
+        RecordingHUDModel model;
+        model.displayMode = mode;
+        model.phase = phase;
+        model.statusText = status;
+        RecordingHUDHoverMenu menu(model, RecordingHUDHoverMenu::IdleStyle::Tiles);
+        menu.refresh();
+        QTEST(menu.face(), "face");
+        QTEST(menu.statusLine(), "line");
+    }
+
+    void arrowsWalkTheTilesAndEscapeCloses()
+    {
+        RecordingHUDModel model;
+        model.displayMode = DisplayMode::Active;
+        model.isHoverMenuUserTriggered = true;
+        RecordingHUDHoverMenu menu(model, RecordingHUDHoverMenu::IdleStyle::Tiles);
+        menu.show();
+        menu.refresh();
+        const QStringList ids = menu.visibleActionIDs();
+        QVERIFY(ids.size() > 2);
+        QTest::keyClick(&menu, Qt::Key_Up);
+        QCOMPARE(menu.focusedActionID(), std::optional(ids.last()));
+        QTest::keyClick(&menu, Qt::Key_Down);
+        QCOMPARE(menu.focusedActionID(), std::optional(ids.first()));
+        menu.setSearchQuery(QStringLiteral("paste"));
+        QCOMPARE(menu.visibleActionIDs(), QStringList {QStringLiteral("paste_last")});
+        QCOMPARE(menu.focusedActionID(), std::optional(QStringLiteral("paste_last")));
+        QTest::keyClick(&menu, Qt::Key_Escape);
+        QVERIFY(!model.isHoverMenuUserTriggered);
+        // Closing the menu clears what was typed.
+        menu.refresh();
+        QVERIFY(menu.searchQuery().isEmpty());
+    }
+
+    void theLanguageMenuMarksTheChosenLanguages()
+    {
+        RecordingHUDModel model;
+        model.displayMode = DisplayMode::Active;
+        std::optional<DictationLanguage> chosen;
+        model.onDictationLanguageSelect = [&chosen](DictationLanguage language) { chosen = language; };
+        RecordingHUDHoverMenu menu(model, RecordingHUDHoverMenu::IdleStyle::Tiles);
+        menu.refresh();
+        auto *switcher = menu.findChild<QToolButton *>();
+        QVERIFY(switcher);
+        Q_EMIT switcher->menu()->aboutToShow();
+        const QList<QAction *> items = switcher->menu()->actions();
+        QCOMPARE(items.size(), 19);
+        QStringList marked;
+        for (int i = 0; i < items.size(); ++i)
+            if (!items[i]->icon().isNull())
+                marked.append(toRaw(DictationLanguageRawValues.all()[std::size_t(i)]));
+        QCOMPARE(marked, (QStringList {QStringLiteral("en"), QStringLiteral("ru")}));
+        items[2]->trigger();
+        QCOMPARE(chosen, std::optional(DictationLanguage::De));
+    }
+};
+
+QTEST_MAIN(TestRecordingHUDHoverMenu)
+#include "tst_recordinghudhovermenu.moc"
