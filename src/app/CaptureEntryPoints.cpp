@@ -159,7 +159,7 @@ void AppDelegate::setupNotesHotkeys()
     monitor.onDestinationCapturePress = capturePress;
     monitor.onDestinationCaptureRelease = [captureRelease](int) { captureRelease(); };
     const HotkeyBinding binding = voiceNoteCaptureBinding(configStore().config());
-    monitor.start(binding);
+    monitor.start(binding, bool(m_runtime->hooks.handleNoteCaptureResult));
     m_runtime->lastVoiceNoteHotkeyBinding = binding;
 }
 

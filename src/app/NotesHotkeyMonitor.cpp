@@ -34,12 +34,21 @@ HotkeyMonitor &NotesHotkeyMonitor::add(quint16 keyCode, const QString &shortcutI
     return *m_monitors.back();
 }
 
-void NotesHotkeyMonitor::start(const HotkeyBinding &captureBinding)
+void NotesHotkeyMonitor::start(const HotkeyBinding &captureBinding, bool captures)
 {
     stop();
     m_captureBinding = captureBinding;
     m_running = true;
     if (!m_source)
+        return;
+
+    connect(&add(kOpenNotesKeyCode, QStringLiteral("notes_open")), &HotkeyMonitor::pressed, this,
+        [this] { call(onOpenNotes); });
+    connect(&add(kScratchpadKeyCode, QStringLiteral("notes_scratchpad")), &HotkeyMonitor::pressed, this, [this] {
+        if (!m_captureHeld && m_heldDigit == 0)
+            call(onToggleScratchpad);
+    });
+    if (!captures)
         return;
 
     auto capture = std::make_unique<HotkeyMonitor>(m_source, false, QStringLiteral("notes_voice_note"));
@@ -53,13 +62,6 @@ void NotesHotkeyMonitor::start(const HotkeyBinding &captureBinding)
     });
     capture->start(captureBinding);
     m_monitors.push_back(std::move(capture));
-
-    connect(&add(kOpenNotesKeyCode, QStringLiteral("notes_open")), &HotkeyMonitor::pressed, this,
-        [this] { call(onOpenNotes); });
-    connect(&add(kScratchpadKeyCode, QStringLiteral("notes_scratchpad")), &HotkeyMonitor::pressed, this, [this] {
-        if (!m_captureHeld && m_heldDigit == 0)
-            call(onToggleScratchpad);
-    });
     for (int slot = 1; slot <= 8; ++slot) {
         HotkeyMonitor &digit = add(kDigitKeyCodes[slot - 1], QStringLiteral("notes_destination_%1").arg(slot));
         connect(&digit, &HotkeyMonitor::pressed, this, [this, slot] {

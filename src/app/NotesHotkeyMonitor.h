@@ -25,7 +25,8 @@ public:
     explicit NotesHotkeyMonitor(KeyEventSource *source, QObject *parent = nullptr);
     ~NotesHotkeyMonitor() override;
 
-    void start(const HotkeyBinding &captureBinding);
+    // Without `captures` only the open and scratchpad keys are taken (no notes store to record into).
+    void start(const HotkeyBinding &captureBinding, bool captures = true);
     void stop();
     bool isRunning() const { return m_running; }
     const HotkeyBinding &captureBinding() const { return m_captureBinding; }

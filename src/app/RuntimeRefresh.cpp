@@ -186,7 +186,7 @@ void AppDelegate::restartNotesHotkeys(const HotkeyBinding &binding)
 {
     if (m_runtime->notesHotkeys) {
         m_runtime->notesHotkeys->stop();
-        m_runtime->notesHotkeys->start(binding);
+        m_runtime->notesHotkeys->start(binding, bool(m_runtime->hooks.handleNoteCaptureResult));
     }
     m_runtime->lastVoiceNoteHotkeyBinding = binding;
 }
