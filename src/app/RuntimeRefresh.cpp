@@ -46,8 +46,16 @@ ShellRuntimeState::ShellRuntimeState()
     hooks.microphoneAuthorized = [] { return MicrophonePermission::isAuthorized(); };
     hooks.microphoneFlag
         = [] { return MicrophonePermission::systemStatus() == MicrophonePermission::SystemStatus::granted; };
-    hooks.reprobeMicrophone
-        = [](std::function<void(bool)> completion) { MicrophonePermission::reprobe(std::move(completion)); };
+    hooks.reprobeMicrophone = [](std::function<void(bool)> completion) {
+        // A re-probe forgets the working answer until the device has answered again, and a
+        // dictation that starts meanwhile would be refused. On this desktop a microphone that
+        // worked stays allowed, so only an open question is asked again.
+        if (MicrophonePermission::isAuthorized()) {
+            completion(true);
+            return;
+        }
+        MicrophonePermission::reprobe(std::move(completion));
+    };
 }
 
 ShellRuntimeState::~ShellRuntimeState() = default;
