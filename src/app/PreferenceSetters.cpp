@@ -15,18 +15,6 @@ namespace murmela {
 
 namespace {
 
-QCoro::Task<void> syncInBackground(QPointer<AppDelegate> self)
-{
-    if (self)
-        co_await self->syncIfLoggedIn();
-}
-
-void startSync(AppDelegate *delegate)
-{
-    QPointer<AppDelegate> self(delegate);
-    detach(syncInBackground(self), QStringLiteral("Sync after a settings change"));
-}
-
 // One push with its own copy of everything it sends; failures are dropped.
 QCoro::Task<void> pushPreferences(std::shared_ptr<SyncServiceClient> service, QString baseURL, QString token,
     AppConfig config, QString mindReadingStyleID)
@@ -86,7 +74,7 @@ void AppDelegate::setCustomTransforms(const CustomTransformsCollection &collecti
     // Their shortcuts take effect before the sync starts.
     if (m_runtime->hooks.restartActionShortcuts)
         m_runtime->hooks.restartActionShortcuts();
-    startSync(this);
+    syncNow();
 }
 
 void AppDelegate::setNotesStorage(NotesStorage storage)
@@ -96,7 +84,7 @@ void AppDelegate::setNotesStorage(NotesStorage storage)
     config.cloudSyncEnabled = storage == NotesStorage::CloudSync;
     configStore().persist();
     rebuildMenu();
-    startSync(this);
+    syncNow();
 }
 
 void AppDelegate::setCloudSyncEnabled(bool enabled)
@@ -107,7 +95,7 @@ void AppDelegate::setCloudSyncEnabled(bool enabled)
     config.notesStorage = enabled ? NotesStorage::CloudSync : NotesStorage::LocalOnly;
     configStore().persist();
     rebuildMenu();
-    startSync(this);
+    syncNow();
 }
 
 void AppDelegate::setCloudHistorySync(bool enabled)
@@ -115,7 +103,7 @@ void AppDelegate::setCloudHistorySync(bool enabled)
     configStore().config().cloudHistorySync = enabled;
     configStore().persist();
     rebuildMenu();
-    startSync(this);
+    syncNow();
 }
 
 void AppDelegate::setNotesCloudSync(bool enabled)
@@ -125,7 +113,7 @@ void AppDelegate::setNotesCloudSync(bool enabled)
     config.cloudSyncEnabled = enabled;
     configStore().persist();
     rebuildMenu();
-    startSync(this);
+    syncNow();
 }
 
 void AppDelegate::setMicrophoneDeviceID(const std::optional<QString> &deviceID)
