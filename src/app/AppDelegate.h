@@ -186,6 +186,8 @@ public:
     void setupSelfCaptureObservers();
     void setupMindCaptureObservers();
     void setupNotesHotkeys();
+    // Restarts the notes hotkeys with `binding` as the voice-note key and remembers it.
+    void restartNotesHotkeys(const HotkeyBinding &binding);
     void startNoteCaptureFromUI();
     void toggleNoteCaptureFromMenu();
     bool noteCaptureFromMenuActive() const;
@@ -217,7 +219,6 @@ private:
     DictationRuntime *dictationRuntime();
     void installRuntime();
     void runReapplyPass();
-    void restartNotesHotkeys(const HotkeyBinding &binding);
     void startPreferencePush(std::function<void()> push);
     void observeActivationAndWake();
 
