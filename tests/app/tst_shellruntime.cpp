@@ -322,6 +322,27 @@ private Q_SLOTS:
         QCOMPARE(shortcutRestarts, 1);
     }
 
+    void fallbackAdoption_data()
+    {
+        QTest::addColumn<QString>("fallback");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("the same base written differently")
+            << QStringLiteral("https://api.example.com:443/v1/") << QStringLiteral("https://api.example.com/v1");
+        QTest::newRow("the twin port") << QStringLiteral("https://api.example.com:8443/v1")
+                                       << QStringLiteral("https://api.example.com:8443/v1");
+    }
+
+    void fallbackAdoption()
+    {
+        QFETCH(QString, fallback);
+        TempHome home;
+        Rig rig;
+        rig.app->configStore().config().apiBaseURL = QStringLiteral("https://api.example.com/v1");
+        rig.app->configStore().persist();
+        rig.app->persistAPIFallback(fallback);
+        QTEST(stored().apiBaseURL, "stored");
+    }
+
     void standInSyncNeverClaimsASync()
     {
         TempHome home;
