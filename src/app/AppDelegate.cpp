@@ -14,6 +14,9 @@
 #include "app/CaptureSettingsViews.h"
 #include "app/AppLinks.h"
 #include "app/HudSettingsActions.h"
+#include "app/NotesHotkeyMonitor.h"
+#include "app/ShellRuntime.h"
+#include "app/SystemWakeObserver.h"
 #include "app/SignInShell.h"
 #include "app/StatusMenuBuilder.h"
 #include "account/TeamNotesDraftController.h"
@@ -24,6 +27,7 @@
 #include "base/UserDefaults.h"
 #include "dictation/audio/AudioPlatform.h"
 #include "dictation/audio/MicrophonePermission.h"
+#include "dictation/audio/PermissionsStore.h"
 #include "dictation/engines/LocalEngine.h"
 #include "dictation/engines/ModelManager.h"
 #include "foundation/HubLinks.h"
@@ -73,6 +77,7 @@ AppDelegate::AppDelegate(AppServices services, QObject *parent)
     : QObject(parent)
     , m_services(std::move(services))
 {
+    installRuntime();
     installShell();
     installCaptureSettingsWindows(*this);
     installDashboard();
@@ -146,11 +151,10 @@ void AppDelegate::buildLaunchTables()
     m_afterLaunch.add(QStringLiteral("permission re-probe in 1 s"), [this] {
         if (m_services.installAudioPlatform)
             m_services.installAudioPlatform();
-        QTimer::singleShot(kReprobeDelayMs, this, [] {
-            MicrophonePermission::reprobe([](bool authorized) {
-                MurmelaLog::info(authorized ? QStringLiteral("Microphone re-probe: authorised")
-                                            : QStringLiteral("Microphone re-probe: not authorised"));
-            });
+        QPointer<AppDelegate> self(this);
+        QTimer::singleShot(kReprobeDelayMs, this, [self] {
+            if (self)
+                self->reprobePermissionsAndRestartHotkey();
         });
     });
     m_afterLaunch.add(QStringLiteral("language store"), [this] { AppLanguageStore::shared().attach(&configStore()); });
@@ -200,7 +204,11 @@ void AppDelegate::buildLaunchTables()
         });
     });
     m_afterLaunch.add(QStringLiteral("clipboard history"), [this] { standIn(QStringLiteral("clipboard history")); });
-    m_afterLaunch.add(QStringLiteral("capture observers"), [this] { standIn(QStringLiteral("capture observers")); });
+    m_afterLaunch.add(QStringLiteral("capture observers"), [this] {
+        setupNotesCaptureObservers();
+        setupSelfCaptureObservers();
+        setupMindCaptureObservers();
+    });
     m_afterLaunch.add(QStringLiteral("history retention"),
         [this] { LocalDatabase::shared().applyRetentionPolicy(days(configStore().config().historyRetention)); });
     m_afterLaunch.add(QStringLiteral("coordinator starts hotkey capture"), [this] {
@@ -211,8 +219,11 @@ void AppDelegate::buildLaunchTables()
         if (isSelfTest(m_arguments))
             standIn(QStringLiteral("self-tests"));
     });
-    m_afterLaunch.add(QStringLiteral("notes hotkeys and indexers"),
-        [this] { standIn(QStringLiteral("notes hotkeys, search indexers and permission record")); });
+    m_afterLaunch.add(QStringLiteral("notes hotkeys and indexers"), [this] {
+        setupNotesHotkeys();
+        standIn(QStringLiteral("search indexers"));
+        PermissionsStore::recordCurrentState();
+    });
     m_afterLaunch.add(QStringLiteral("first window"), [this] {
         if (isSelfTest(m_arguments))
             return;
@@ -224,9 +235,17 @@ void AppDelegate::buildLaunchTables()
         }
     });
     m_afterLaunch.add(QStringLiteral("background work"), [this] {
-        standIn(QStringLiteral("sync and capture outboxes"));
+        syncNow();
+        startPeriodicSync();
+        standIn(QStringLiteral("capture outboxes"));
         // Session validation, then the service health probe (once the event loop runs).
-        accountSession().startAfterLaunch([this] { signInShell().syncCompanion(); });
+        accountSession().startAfterLaunch([this] {
+            if (authStore().isLoggedIn()) {
+                rebuildMenu();
+                syncNow();
+            }
+            signInShell().syncCompanion();
+        });
     });
     m_afterLaunch.add(QStringLiteral("sign-in observer"), [this] {
         // Follows the sign-in state (pairing while signed out); then the links and the service
@@ -256,15 +275,23 @@ void AppDelegate::buildLaunchTables()
     m_afterLaunch.add(QStringLiteral("microphone request"), [] {
         // The microphone is granted by opening a device; the re-probe above does that.
     });
-    m_afterLaunch.add(QStringLiteral("permission polling"), [this] { standIn(QStringLiteral("permission polling")); });
-    m_afterLaunch.add(
-        QStringLiteral("permission re-probe schedule"), [this] { standIn(QStringLiteral("permission re-probes")); });
+    m_afterLaunch.add(QStringLiteral("permission polling"), [this] {
+        DictationRuntime *runtime = dictationRuntime();
+        if (!(runtime && runtime->accessibilityTrusted()) || !shellHooks().microphoneAuthorized())
+            startAccessibilityPolling();
+    });
+    m_afterLaunch.add(QStringLiteral("permission re-probe schedule"), [this] { schedulePermissionReprobe(); });
     m_afterLaunch.add(QStringLiteral("re-exec re-probe"), [] {
         // "--reexec-for-tcc" concerns the macOS permission database only.
     });
-    m_afterLaunch.add(QStringLiteral("wake observer"), [this] { standIn(QStringLiteral("wake observer")); });
+    m_afterLaunch.add(QStringLiteral("wake observer"), [this] { observeActivationAndWake(); });
     m_afterLaunch.add(QStringLiteral("sign-in menu observer"), [this] {
-        NotificationCenter::shared().observe(kAuthChangedName, this, [this](const QVariantMap &) { rebuildMenu(); });
+        NotificationCenter::shared().observe(kAuthChangedName, this, [this](const QVariantMap &) {
+            rebuildMenu();
+            syncNow();
+            if (m_runtime->hooks.refreshSelfBriefMenuGlance)
+                m_runtime->hooks.refreshSelfBriefMenuGlance();
+        });
     });
 }
 
@@ -383,7 +410,11 @@ void AppDelegate::applicationWillTerminate()
         return;
     m_terminated = true;
     NavigationOrchestrator::shared().flushAllDraftsOnTerminate();
-    // No sync or permission timers yet; no notes hotkeys yet.
+    m_runtime->syncTimer.stop();
+    m_runtime->axPollTimer.stop();
+    m_runtime->refreshDebounce.stop();
+    if (m_runtime->notesHotkeys)
+        m_runtime->notesHotkeys->stop();
     coordinator().stop();
 }
 
@@ -394,6 +425,13 @@ void AppDelegate::quit()
 
 void AppDelegate::tearDown()
 {
+    m_runtime->syncTimer.stop();
+    m_runtime->axPollTimer.stop();
+    m_runtime->refreshDebounce.stop();
+    // They listen on the dictation service's keyboard.
+    m_runtime->notesHotkeys.reset();
+    m_runtime->wakeObserver.reset();
+    delete m_runtime->scratchpadPanel.data();
     if (m_launched)
         MurmelaResilienceGuard::stopPeriodicMonitoring();
     if (m_coordinator)

@@ -7,6 +7,8 @@
 #include <QObject>
 #include <QStringList>
 
+#include <QCoro/QCoroTask>
+
 #include "app/AppMenuState.h"
 #include "app/DictationService.h"
 #include "app/LaunchSequence.h"
@@ -18,6 +20,7 @@
 #include "foundation/navigation/NavigationHost.h"
 #include "startup/StartupMigration.h"
 
+class QAction;
 class QMenu;
 
 namespace murmela {
@@ -28,6 +31,10 @@ class SignInShell;
 class AuthStore;
 class LocalEngine;
 class LoginItemService;
+struct ShellHooks;
+struct ShellRuntimeState;
+class DictationRuntime;
+class SyncServiceClient;
 class SpeechRecognizerBackend;
 class SystemAppearance;
 class UserNotificationCenter;
@@ -50,6 +57,10 @@ struct AppServices
     std::function<bool(const QStringList &arguments)> activateExistingOrClaim;
     // Makes the desktop hand murmela:// links to this executable.
     std::function<void()> registerLinkHandler;
+    // The account sync; none: preferences only, every domain sync reports not synced.
+    std::function<std::shared_ptr<SyncServiceClient>()> makeSyncService;
+    // The bus logind speaks on (its wake signal); empty: the system bus.
+    QString loginManagerBusAddress;
 };
 
 // The composition root: owns the stores, the dictation service, the status item and every
@@ -137,11 +148,75 @@ public:
     void renewMenuBars();
     // Clears the glances and the session once the menu has closed, then rebuilds the menus.
     void signOut();
+    void updateOpenWindowTitles();
+
+    // Preference setters (PreferenceSetters.cpp): each change is on disk when they return; the
+    // network work they start is not awaited and its failure is not reported.
     // Switches and stores the UI language, retitles the windows, rebuilds the menus.
     void setUILanguage(AppLanguage language);
-    void updateOpenWindowTitles();
-    // Applies a changed dictation binding.
+    void setPrivacyMode(PrivacyMode mode);
+    void setDictationLanguages(const DictationLanguagePreferences &preferences);
+    void setCustomTransforms(const CustomTransformsCollection &collection);
+    void setNotesStorage(NotesStorage storage);
+    void setCloudSyncEnabled(bool enabled);
+    void setCloudHistorySync(bool enabled);
+    void setNotesCloudSync(bool enabled);
+    // None or the empty text: the system's default input.
+    void setMicrophoneDeviceID(const std::optional<QString> &deviceID);
+    // Sends the preferences to the account service when signed in with a stored token.
+    void pushPreferencesIfLoggedIn();
+
+    // Sync and service health (SyncTriggers.cpp).
+    QCoro::Task<void> syncIfLoggedIn();
+    void startPeriodicSync();
+    void syncNow();
+    QCoro::Task<void> refreshAPIHealth();
+    // Adopts a fallback API base that answered when the configured one did not.
+    void persistAPIFallback(const QString &base);
+    SyncServiceClient &syncService();
+    // Work of other parts that the shell calls; the composition root connects them.
+    ShellHooks &shellHooks();
+
+    // Runtime refresh (RuntimeRefresh.cpp).
+    // The application became active.
+    void applicationDidBecomeActive();
+    // A debounced re-apply of hotkeys, shortcuts, menus and service health.
     void refreshRuntime();
+    void reprobePermissionsAndRestartHotkey();
+
+    // Permissions (PermissionPolling.cpp).
+    void startAccessibilityPolling();
+    bool isPollingPermissions() const;
+    void schedulePermissionReprobe();
+    void applyPermissionReprobeResults();
+    // Opens the desktop's default text editor for the first-dictation tutorial.
+    void openTextEditForTutorial();
+    void openAccessibilitySettings();
+
+    // Capture entry points (CaptureEntryPoints.cpp).
+    void setupNotesCaptureObservers();
+    void setupSelfCaptureObservers();
+    void setupMindCaptureObservers();
+    void setupNotesHotkeys();
+    // Restarts the notes hotkeys with `binding` as the voice-note key and remembers it.
+    void restartNotesHotkeys(const HotkeyBinding &binding);
+    void startNoteCaptureFromUI();
+    void toggleNoteCaptureFromMenu();
+    bool noteCaptureFromMenuActive() const;
+    void showScratchpad();
+    void toggleScratchpad();
+    QWidget *scratchpadPanel() const;
+    void hudShortcutVoiceNote();
+    void hudShortcutScratchpad();
+    void hudShortcutNotes();
+    void hudShortcutMind();
+    void hudShortcutPasteLast();
+    void hudShortcutClipboard();
+    void hudShortcutSettings();
+    void hudShortcutStyle();
+    void hudShortcutToggleAutoPolish();
+    // The workflow items of the status menu carry the workflow's id as their data.
+    void runWorkflowMenu(QAction *item);
 
 private:
     void buildLaunchTables();
@@ -154,6 +229,11 @@ private:
     void observeHandOver();
     void showPrimaryWindow();
     void tearDown();
+    DictationRuntime *dictationRuntime();
+    void installRuntime();
+    void runReapplyPass();
+    void startPreferencePush(std::function<void()> push);
+    void observeActivationAndWake();
 
     AppServices m_services;
     QStringList m_arguments;
@@ -169,6 +249,8 @@ private:
     std::unique_ptr<LocalEngine> m_localEngine;
     std::unique_ptr<SystemAppearance> m_systemAppearance;
     std::unique_ptr<NavigationAlerts> m_navigationAlerts;
+    // Declared before the windows and the status item, so that its timers die after them.
+    std::unique_ptr<ShellRuntimeState> m_runtime;
     MenuBarStatusItem m_statusItem;
     WindowSlots m_windows;
     LaunchSequence m_beforeLaunch;

@@ -1,5 +1,6 @@
 // Renders the tray menu, the section windows with their shell, bar and menu bar, the menus, the
-// accessibility alert, the dashboard and the question before a link records or sends, as PNG:
+// accessibility alert, the dashboard, the question before a link records or sends and the
+// scratchpad, as PNG:
 // QT_QPA_PLATFORM=offscreen build/src/app/murmela_shell_screenshots docs/screens
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -165,6 +166,10 @@ int main(int argc, char *argv[])
     question = murmela::confirmDeepLink(record, [] {});
     ok &= murmela::test::saveScreenshot(*question, folder, QStringLiteral("deeplink-confirmation-record"));
     question->close();
+    // The scratchpad where notes cannot be stored yet: it says so.
+    delegate.showScratchpad();
+    ok &= murmela::test::saveScreenshot(*delegate.scratchpadPanel(), folder, QStringLiteral("scratchpad-no-notes"));
+    delegate.scratchpadPanel()->hide();
 
     QMessageBox *alert = murmela::showAccessibilityRetoggleAlert();
     ok &= murmela::test::saveScreenshot(*alert, folder, QStringLiteral("accessibility-regrant-alert"));
