@@ -82,6 +82,7 @@ AppDelegate::AppDelegate(AppServices services, QObject *parent)
     installCaptureSettingsWindows(*this);
     installDashboard();
     installHudSettingsWindow(*this);
+    connectShellHooks();
     buildLaunchTables();
 }
 
@@ -202,6 +203,7 @@ void AppDelegate::buildLaunchTables()
             if (self)
                 self->openSection(NavigationSection::Clipboard);
         });
+        connectHudDestinations();
     });
     m_afterLaunch.add(QStringLiteral("clipboard history"), [this] { standIn(QStringLiteral("clipboard history")); });
     m_afterLaunch.add(QStringLiteral("capture observers"), [this] {

@@ -165,6 +165,9 @@ public:
     void setMicrophoneDeviceID(const std::optional<QString> &deviceID);
     // Sends the preferences to the account service when signed in with a stored token.
     void pushPreferencesIfLoggedIn();
+    // Hooks the shell runtime, the dashboard and the HUD's destinations into the other parts.
+    void connectShellHooks();
+    void connectHudDestinations();
 
     // Sync and service health (SyncTriggers.cpp).
     QCoro::Task<void> syncIfLoggedIn();

@@ -3,6 +3,7 @@
 
 #include "app/AccessibilityAlert.h"
 #include "app/AppDelegate.h"
+#include "app/DelegateAction.h"
 #include "app/CoordinatorDictation.h"
 #include "app/Dashboard.h"
 #include "app/HubLinkActions.h"
@@ -18,25 +19,14 @@ namespace murmela {
 
 namespace {
 
-// Runs `work` with the delegate while it exists.
-std::function<void()> withApp(AppDelegate &app, std::function<void(AppDelegate &)> work)
-{
-    QPointer<AppDelegate> self(&app);
-    return [self, work = std::move(work)] {
-        if (self)
-            work(*self);
-    };
-}
-
 std::function<void()> navigateTo(AppDelegate &app, NavigationSection section)
 {
-    return withApp(app, [section](AppDelegate &) { NavigationOrchestrator::shared().navigate(section, std::nullopt); });
+    return onApp(app, [section](AppDelegate &) { NavigationOrchestrator::shared().navigate(section, std::nullopt); });
 }
 
 DictationCoordinator *testCoordinator(AppDelegate &app)
 {
-    auto *service = dynamic_cast<CoordinatorDictation *>(&app.coordinator());
-    return service ? &service->coordinator() : nullptr;
+    return CoordinatorDictation::sessionOf(app.coordinator());
 }
 
 } // namespace
@@ -44,10 +34,10 @@ DictationCoordinator *testCoordinator(AppDelegate &app)
 MainWindowCallbacks AppDelegate::mainWindowCallbacks()
 {
     MainWindowCallbacks callbacks;
-    callbacks.onOpenHub = withApp(*this, [](AppDelegate &app) { HubLinkActions::openHub(app.configStore()); });
+    callbacks.onOpenHub = onApp(*this, [](AppDelegate &app) { HubLinkActions::openHub(app.configStore()); });
     callbacks.onOpenDictionary = navigateTo(*this, NavigationSection::Dictionary);
     callbacks.onOpenSnippets = navigateTo(*this, NavigationSection::Snippets);
-    callbacks.onOpenHistory = withApp(*this, [](AppDelegate &app) { app.showHistory(); });
+    callbacks.onOpenHistory = onApp(*this, [](AppDelegate &app) { app.showHistory(); });
     callbacks.onOpenVoiceLibrary = navigateTo(*this, NavigationSection::Voice);
     callbacks.onOpenInsights = navigateTo(*this, NavigationSection::Insights);
     callbacks.onOpenNotes = navigateTo(*this, NavigationSection::Notes);
@@ -57,10 +47,10 @@ MainWindowCallbacks AppDelegate::mainWindowCallbacks()
     // Voice notes come with the notes capture: left empty, the button stays disabled.
     callbacks.onRecordNoteStart = m_dashboardHooks.onRecordNoteStart;
     callbacks.onRecordNoteStop = m_dashboardHooks.onRecordNoteStop;
-    callbacks.onShowLogin = withApp(*this, [](AppDelegate &app) { app.showLogin(); });
-    callbacks.onOpenAccessibility = [] { openAccessibilitySettings(); };
-    callbacks.onOpenSettings = withApp(*this, [](AppDelegate &app) { app.showSettings(); });
-    callbacks.onRefreshRuntime = withApp(*this, [](AppDelegate &app) { app.refreshRuntime(); });
+    callbacks.onShowLogin = onApp(*this, [](AppDelegate &app) { app.showLogin(); });
+    callbacks.onOpenAccessibility = onApp(*this, [](AppDelegate &app) { app.openAccessibilitySettings(); });
+    callbacks.onOpenSettings = onApp(*this, [](AppDelegate &app) { app.showSettings(); });
+    callbacks.onRefreshRuntime = onApp(*this, [](AppDelegate &app) { app.refreshRuntime(); });
     QPointer<AppDelegate> self(this);
     callbacks.onTestRecordStart = [self](std::function<void(const QString &)> onFailed) {
         DictationCoordinator *coordinator = self ? testCoordinator(*self) : nullptr;

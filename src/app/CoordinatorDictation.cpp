@@ -116,6 +116,12 @@ void CoordinatorDictation::restartHotkey()
     m_coordinator->restartHotkey();
 }
 
+DictationCoordinator *CoordinatorDictation::sessionOf(DictationService &service)
+{
+    auto *dictation = dynamic_cast<CoordinatorDictation *>(&service);
+    return dictation ? dictation->m_coordinator.get() : nullptr;
+}
+
 void CoordinatorDictation::restartActionShortcuts()
 {
     m_coordinator->restartActionShortcuts();
@@ -154,6 +160,8 @@ void CoordinatorDictation::resetHudPosition()
 void CoordinatorDictation::refreshRecordingHUDIdleMode()
 {
     m_coordinator->refreshRecordingHUDIdleMode();
+}
+
 bool CoordinatorDictation::accessibilityTrusted()
 {
     return m_coordinator->accessibilityTrusted();

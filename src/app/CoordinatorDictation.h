@@ -64,6 +64,8 @@ public:
     KeyEventSource *keySource() override { return m_keySource.get(); }
 
     DictationCoordinator &coordinator() { return *m_coordinator; }
+    /// The session coordinator behind `service`; null for another dictation service (tests).
+    static DictationCoordinator *sessionOf(DictationService &service);
 
 private:
     std::unique_ptr<KeyEventSource> m_keySource;

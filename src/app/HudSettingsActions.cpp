@@ -43,32 +43,27 @@ void switchOnForPositioning(ConfigStore &store, DictationCoordinator *coordinato
 void HudSettingsActions::applyHudAnchorPreset(
     ConfigStore &store, DictationCoordinator *coordinator, HudAnchorPreset preset)
 {
+    if (coordinator) {
+        coordinator->applyHudAnchorPreset(preset);
+        return;
+    }
     HudConfig config = store.config().hudConfig;
     config.anchorPreset = preset;
     store.saveHudConfig(config);
-    if (preset == HudAnchorPreset::Custom) {
-        if (coordinator)
-            coordinator->hud().loadSavedPosition(
-                store.config().recordingHUDOriginX, store.config().recordingHUDOriginY);
-    } else {
+    if (preset != HudAnchorPreset::Custom)
         forgetSavedOrigins(store);
-        if (coordinator)
-            coordinator->hud().applyAnchorPreset(preset);
-    }
-    if (coordinator)
-        coordinator->refreshRecordingHUDIdleMode();
 }
 
 void HudSettingsActions::resetHudPosition(ConfigStore &store, DictationCoordinator *coordinator)
 {
+    if (coordinator) {
+        coordinator->resetHudPosition();
+        return;
+    }
     forgetSavedOrigins(store);
     HudConfig config = store.config().hudConfig;
     config.anchorPreset = HudAnchorPreset::BottomCenter;
     store.saveHudConfig(config);
-    if (!coordinator)
-        return;
-    coordinator->hud().applyAnchorPreset(HudAnchorPreset::BottomCenter);
-    coordinator->refreshRecordingHUDIdleMode();
 }
 
 void HudSettingsActions::fill(
@@ -110,8 +105,7 @@ void HudSettingsActions::fill(SettingsActions &actions, AppDelegate &app)
     fill(actions, app.configStore(), [self]() -> DictationCoordinator * {
         if (!self)
             return nullptr;
-        auto *dictation = dynamic_cast<CoordinatorDictation *>(&self->coordinator());
-        return dictation ? &dictation->coordinator() : nullptr;
+        return CoordinatorDictation::sessionOf(self->coordinator());
     });
 }
 

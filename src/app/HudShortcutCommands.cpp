@@ -26,29 +26,21 @@ public:
     {
     }
 
-    void hudShortcutVoiceNote() override { unavailable(u"voice note"); }
-    void hudShortcutScratchpad() override { unavailable(u"scratchpad"); }
-    void hudShortcutOpenNotes() override { NavigationOrchestrator::shared().navigate(NavigationSection::Notes); }
-    void hudShortcutOpenMind() override { NavigationOrchestrator::shared().navigate(NavigationSection::Mind); }
-    void hudShortcutPasteLast() override { unavailable(u"paste last"); }
-    void hudShortcutClipboard() override { unavailable(u"clipboard library"); }
-    void hudShortcutToggleAutoPolish() override { unavailable(u"toggle auto polish"); }
-    void hudShortcutStyleSettings() override
-    {
-        // No settings tabs yet: the settings window as it is.
-        if (m_app)
-            m_app->showSettings();
-    }
-    void hudShortcutSettings() override
-    {
-        if (m_app)
-            m_app->showSettings();
-    }
+    void hudShortcutVoiceNote() override { send(&AppDelegate::hudShortcutVoiceNote); }
+    void hudShortcutScratchpad() override { send(&AppDelegate::hudShortcutScratchpad); }
+    void hudShortcutOpenNotes() override { send(&AppDelegate::hudShortcutNotes); }
+    void hudShortcutOpenMind() override { send(&AppDelegate::hudShortcutMind); }
+    void hudShortcutPasteLast() override { send(&AppDelegate::hudShortcutPasteLast); }
+    void hudShortcutClipboard() override { send(&AppDelegate::hudShortcutClipboard); }
+    void hudShortcutToggleAutoPolish() override { send(&AppDelegate::hudShortcutToggleAutoPolish); }
+    void hudShortcutStyleSettings() override { send(&AppDelegate::hudShortcutStyle); }
+    void hudShortcutSettings() override { send(&AppDelegate::hudShortcutSettings); }
 
 private:
-    static void unavailable(QStringView command)
+    void send(void (AppDelegate::*command)())
     {
-        MurmelaLog::info(QStringLiteral("HUD shortcut ") + command.toString() + QStringLiteral(": not available yet"));
+        if (m_app)
+            (m_app->*command)();
     }
 
     QPointer<AppDelegate> m_app;

@@ -31,7 +31,7 @@ public:
     void presentIdle() override { calls << QStringLiteral("idle"); }
     void restoreIdleIfEnabled() override { }
     void hideCompletely() override { calls << QStringLiteral("hide"); }
-    void returnToAnchor(bool, bool, bool) override { }
+    void returnToAnchor(bool, bool, bool) override { calls << QStringLiteral("anchor"); }
     void toggleHoverMenu() override { }
     void applyHudConfig(const HudConfig &config) override
     {
@@ -120,7 +120,7 @@ private Q_SLOTS:
         QCOMPARE(m_store->config().recordingHUDOriginX.has_value(), originsKept);
         QCOMPARE(WindowFrameStore::loadHudOriginsByScreen().isEmpty(), !originsKept);
         QVERIFY2(m_hud->calls.contains(hudCall), qPrintable(m_hud->calls.join(u' ')));
-        QCOMPARE(m_hud->calls.last(), QStringLiteral("idle"));
+        QCOMPARE(m_hud->calls.last(), QStringLiteral("anchor"));
     }
 
     void resetAnchorsAtTheBottomCentre()
@@ -154,7 +154,7 @@ private Q_SLOTS:
         QVERIFY(m_store->config().showRecordingHUD);
         QVERIFY(m_hud->enabled);
         QCOMPARE(m_hud->calls.mid(m_hud->calls.size() - 2),
-            (QStringList {QStringLiteral("idle"), nudge ? QStringLiteral("nudge 0,-16") : QStringLiteral("reveal")}));
+            (QStringList {QStringLiteral("anchor"), nudge ? QStringLiteral("nudge 0,-16") : QStringLiteral("reveal")}));
     }
 
     void withoutACoordinatorOnlyTheStoreChanges()

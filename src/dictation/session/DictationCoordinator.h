@@ -215,6 +215,9 @@ public:
     /// The HUD's language menu: `code` first, automatic detection off.
     void selectDictationLanguage(const QString &code);
     DictationActions *actions() const { return m_actions; }
+    /// Hands the HUD the configuration's look, place and switches (the polish ones among them)
+    /// and its controls' handlers, again after a change made elsewhere.
+    void bindHUDPolishHandlers();
 
 private:
     void onHotkeyPressed();
@@ -227,7 +230,6 @@ private:
     void cancelPendingRecordingStart();
     void forceEndProcessing(bool userCancelled);
     void endProcessing();
-    void bindHUDPolishHandlers();
     void syncHudPositionFromConfig(const AppConfig &config);
     void logDiagnostic(const QString &event, const QString &detail);
 

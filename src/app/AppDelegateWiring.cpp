@@ -1,0 +1,79 @@
+// Connects the parts the delegate owns to one another: the shell runtime's hooks into the
+// dictation service, the HUD's destinations into the shell, the dashboard's voice-note buttons.
+#include <QPointer>
+
+#include "app/AppDelegate.h"
+#include "app/DelegateAction.h"
+#include "app/CaptureSettingsViews.h"
+#include "app/CoordinatorDictation.h"
+#include "app/MainWindowView.h"
+#include "app/ShellRuntime.h"
+#include "dictation/session/DictationCoordinator.h"
+#include "foundation/navigation/NavigationOrchestrator.h"
+
+namespace murmela {
+
+namespace {
+
+std::function<void()> navigation(NavigationSection section)
+{
+    return [section] { NavigationOrchestrator::shared().navigate(section, std::nullopt); };
+}
+
+} // namespace
+
+void AppDelegate::connectShellHooks()
+{
+    QPointer<AppDelegate> self(this);
+    ShellHooks &hooks = shellHooks();
+    hooks.restartActionShortcuts = onApp(*this, [](AppDelegate &app) { app.coordinator().restartActionShortcuts(); });
+    hooks.pasteLastTranscript = onApp(*this, [](AppDelegate &app) { app.coordinator().pasteLastTranscript(); });
+    hooks.applyWorkflow = [self](const QString &id) {
+        if (self)
+            self->coordinator().applyWorkflow(id);
+    };
+    // The HUD reads both switches from the configuration, which holds them already.
+    hooks.showHudPolishState = [self](bool, AutoCleanupLevel) {
+        DictationCoordinator *session = self ? CoordinatorDictation::sessionOf(self->coordinator()) : nullptr;
+        if (session)
+            session->bindHUDPolishHandlers();
+    };
+    hooks.showSettings = [self](std::optional<SettingsTab>) {
+        // The settings host has no tabs to select yet.
+        if (self)
+            self->showSettings();
+    };
+    hooks.openClipboardLibrary = onApp(*this, [](AppDelegate &app) { app.openSection(NavigationSection::Clipboard); });
+
+    // The dashboard's voice-note buttons and its way to the capture health.
+    m_dashboardHooks.onRecordNoteStart = onApp(*this, [](AppDelegate &app) { app.startNoteCaptureFromUI(); });
+    m_dashboardHooks.onRecordNoteStop = onApp(*this, [](AppDelegate &app) {
+        DictationRuntime *runtime = app.dictationRuntime();
+        if (runtime && runtime->isRecordingNote())
+            runtime->finishRecording();
+    });
+    m_dashboardHooks.onOpenCaptureHealth = onApp(*this, [](AppDelegate &app) { showCaptureSettings(app); });
+}
+
+void AppDelegate::connectHudDestinations()
+{
+    DictationCoordinator *session = CoordinatorDictation::sessionOf(coordinator());
+    if (!session)
+        return;
+    auto call = [this](void (AppDelegate::*member)()) {
+        return onApp(*this, [member](AppDelegate &app) { (app.*member)(); });
+    };
+    session->onOpenStyleSettings = call(&AppDelegate::hudShortcutStyle);
+    session->onOpenSettings = call(&AppDelegate::hudShortcutSettings);
+    session->onStartVoiceNote = call(&AppDelegate::startNoteCaptureFromUI);
+    session->onOpenScratchpad = call(&AppDelegate::showScratchpad);
+    session->onOpenNotes = navigation(NavigationSection::Notes);
+    session->onOpenMind = navigation(NavigationSection::Mind);
+    session->onOpenVoiceLibrary = navigation(NavigationSection::Voice);
+    session->onOpenInsights = navigation(NavigationSection::Insights);
+    session->onOpenMeetings = navigation(NavigationSection::Meetings);
+    session->onOpenSelf = navigation(NavigationSection::SelfSection);
+    session->onPolishPreferencesChanged = call(&AppDelegate::pushPreferencesIfLoggedIn);
+}
+
+} // namespace murmela
