@@ -11,6 +11,8 @@
 
 #include "account/AuthStore.h"
 #include "app/AccountSession.h"
+#include "app/PermissionCheck.h"
+#include "app/SelfTests.h"
 #include "app/SignInShell.h"
 #include "app/StatusMenuBuilder.h"
 #include "account/TeamNotesDraftController.h"
@@ -100,11 +102,9 @@ void AppDelegate::buildLaunchTables()
         UserDefaults::shared().setValue(QStringLiteral("NSQuitAlwaysKeepsWindows"), false);
     });
     m_beforeLaunch.addGuard(QStringLiteral("permission check switch"), [this] {
-        if (!m_arguments.contains(QLatin1String("--check-perms")))
+        if (!m_arguments.contains(QLatin1String(PermissionCheck::switchName)))
             return true;
-        // Never a made-up answer: without the check, the switch fails.
-        std::fputs("Murmela: --check-perms is not available in this version\n", stderr);
-        standIn(QStringLiteral("permission check"));
+        m_checkPermsStatus = checkPermissions();
         return false;
     });
     m_beforeLaunch.addGuard(QStringLiteral("single instance"), [this] { return claimSingleInstance(); });
@@ -191,10 +191,7 @@ void AppDelegate::buildLaunchTables()
         coordinator().start();
         standIn(QStringLiteral("dictation runtime guard"));
     });
-    m_afterLaunch.add(QStringLiteral("self-test runners"), [this] {
-        if (isSelfTest(m_arguments))
-            standIn(QStringLiteral("self-tests"));
-    });
+    m_afterLaunch.add(QStringLiteral("self-test runners"), [this] { runSelfTestsIfRequested(); });
     m_afterLaunch.add(QStringLiteral("notes hotkeys and indexers"),
         [this] { standIn(QStringLiteral("notes hotkeys, search indexers and permission record")); });
     m_afterLaunch.add(QStringLiteral("first window"), [this] {
@@ -202,7 +199,7 @@ void AppDelegate::buildLaunchTables()
             return;
         if (onboardingCompleted()) {
             NavigationOrchestrator::shared().navigate(NavigationSection::Mind, std::nullopt);
-            standIn(QStringLiteral("on-device model prefetch"));
+            prefetchOfflineModelIfNeeded();
         } else {
             showOnboarding();
         }
@@ -221,7 +218,9 @@ void AppDelegate::buildLaunchTables()
     });
     m_afterLaunch.add(QStringLiteral("resilience monitor and update check"), [this] {
         MurmelaResilienceGuard::startPeriodicMonitoring();
-        standIn(QStringLiteral("app-focus tracker and update check"));
+        standIn(QStringLiteral("app-focus tracker"));
+        installUpdateChecker();
+        checkForAppUpdate(false);
     });
     m_afterLaunch.add(QStringLiteral("start-up log lines"), [] {
         MurmelaLog::info(QStringLiteral("Murmela %1 started").arg(QApplication::applicationVersion()));
@@ -233,16 +232,17 @@ void AppDelegate::buildLaunchTables()
     m_afterLaunch.add(QStringLiteral("ad hoc signing hints"), [] {
         // No code signing on Linux: never an ad hoc build.
     });
-    m_afterLaunch.add(
-        QStringLiteral("welcome notification"), [this] { standIn(QStringLiteral("welcome notification")); });
+    m_afterLaunch.add(QStringLiteral("welcome notification"), [this] { postWelcomeNotificationIfNeeded(); });
     m_afterLaunch.add(QStringLiteral("microphone request"), [] {
         // The microphone is granted by opening a device; the re-probe above does that.
     });
     m_afterLaunch.add(QStringLiteral("permission polling"), [this] { standIn(QStringLiteral("permission polling")); });
     m_afterLaunch.add(
         QStringLiteral("permission re-probe schedule"), [this] { standIn(QStringLiteral("permission re-probes")); });
-    m_afterLaunch.add(QStringLiteral("re-exec re-probe"), [] {
-        // "--reexec-for-tcc" concerns the macOS permission database only.
+    m_afterLaunch.add(QStringLiteral("re-exec re-probe"), [this] {
+        // Permissions here are no database that a restart must re-read: the switch is accepted only.
+        if (m_arguments.contains(QLatin1String("--reexec-for-tcc")))
+            MurmelaLog::info(QStringLiteral("Re-exec re-probe: nothing to re-read on this desktop"));
     });
     m_afterLaunch.add(QStringLiteral("wake observer"), [this] { standIn(QStringLiteral("wake observer")); });
     m_afterLaunch.add(QStringLiteral("sign-in menu observer"), [this] {
@@ -254,7 +254,7 @@ std::optional<int> AppDelegate::applicationWillFinishLaunching(const QStringList
 {
     m_arguments = arguments;
     if (!m_beforeLaunch.run())
-        return m_arguments.contains(QLatin1String("--check-perms")) ? 1 : 0;
+        return m_checkPermsStatus.value_or(0);
     return std::nullopt;
 }
 
@@ -369,6 +369,7 @@ void AppDelegate::quit()
 
 void AppDelegate::tearDown()
 {
+    m_selfTests.reset();
     if (m_launched)
         MurmelaResilienceGuard::stopPeriodicMonitoring();
     if (m_coordinator)
@@ -440,16 +441,6 @@ void AppDelegate::showPrimaryWindow()
 void AppDelegate::presentMainWindow(bool)
 {
     m_windows.open(WindowSlot::Main);
-}
-
-void AppDelegate::showSettings()
-{
-    m_windows.open(WindowSlot::Settings);
-}
-
-void AppDelegate::showOnboarding()
-{
-    m_windows.open(WindowSlot::Onboarding);
 }
 
 void AppDelegate::showHistory()

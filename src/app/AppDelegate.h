@@ -5,6 +5,7 @@
 #include <optional>
 
 #include <QObject>
+#include <QPointer>
 #include <QStringList>
 
 #include "app/AppMenuState.h"
@@ -15,9 +16,11 @@
 #include "foundation/config/AppLanguage.h"
 #include "foundation/config/ConfigStore.h"
 #include "foundation/navigation/NavigationHost.h"
+#include "settings/SettingsActions.h"
 #include "startup/StartupMigration.h"
 
 class QMenu;
+class QMessageBox;
 
 namespace murmela {
 
@@ -26,6 +29,8 @@ class SignInShell;
 class AuthStore;
 class LocalEngine;
 class LoginItemService;
+class SelfTests;
+class SettingsHostWindow;
 class SpeechRecognizerBackend;
 class SystemAppearance;
 class UserNotificationCenter;
@@ -46,6 +51,8 @@ struct AppServices
     std::function<void(StartupMigration::Failure)> showStartupMigrationFailure;
     // False when another copy runs and has been asked to show itself.
     std::function<bool(const QStringList &arguments)> activateExistingOrClaim;
+    // Whether the desktop's accessibility interface answers and is on ("--check-perms").
+    std::function<bool()> accessibilityTrusted;
 };
 
 // The composition root: owns the stores, the dictation service, the status item and every
@@ -131,6 +138,30 @@ public:
     // Applies a changed dictation binding.
     void refreshRuntime();
 
+    // Onboarding (AppDelegateOnboarding.cpp).
+    // Clears the completion state, then shows onboarding again.
+    void resetOnboarding();
+    // Closes onboarding, prefetches the model, then opens Mind (or onboarding while not completed).
+    void finishOnboarding();
+    // Once per user account, through the tips rule.
+    void postWelcomeNotificationIfNeeded();
+    // Loads the on-device model in the background unless the engine is the cloud's.
+    void prefetchOfflineModelIfNeeded();
+
+    // Update checks (AppDelegateUpdates.cpp).
+    // Starts a check against the healthy service address and returns at once.
+    void checkForAppUpdate(bool force);
+    // The critical alert of a version below the minimum supported; never a nested event loop.
+    void presentUpdateHardBlockIfNeeded();
+    void openUpdateDownloadAction();
+    // The alert while it is open, else null.
+    QMessageBox *updateHardBlockAlert() const;
+
+    // Settings (AppDelegateSettings.cpp).
+    // The record the settings views call; every callback holds the delegate weakly.
+    SettingsActions makeSettingsActions();
+    void showSettings(SettingsTab tab);
+
 private:
     void buildLaunchTables();
     void standIn(const QString &step);
@@ -141,6 +172,9 @@ private:
     void observeHandOver();
     void showPrimaryWindow();
     void tearDown();
+    void installUpdateChecker();
+    void runSelfTestsIfRequested();
+    int checkPermissions();
 
     AppServices m_services;
     QStringList m_arguments;
@@ -159,6 +193,9 @@ private:
     LaunchSequence m_beforeLaunch;
     LaunchSequence m_afterLaunch;
     QString m_lastStatusMenuSignature;
+    std::unique_ptr<SelfTests> m_selfTests;
+    QPointer<QMessageBox> m_updateAlert;
+    std::optional<int> m_checkPermsStatus;
     bool m_launched = false;
     bool m_terminated = false;
 };

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "app/DictationService.h"
+#include "app/SelfTests.h"
 #include "platform/linux/InsertionPlatform.h"
 
 namespace murmela {
@@ -29,7 +30,7 @@ class TextInsertionService;
 // needs from the desktop: the key source it listens on, the focused field and the insertion
 // into other applications, the engines and the delivery. Installs the feedback outputs for as
 // long as it lives.
-class CoordinatorDictation final : public DictationService
+class CoordinatorDictation final : public DictationService, private SelfTestDictation
 {
 public:
     CoordinatorDictation(ConfigStore &configStore, AuthStore &authStore, std::unique_ptr<KeyEventSource> keySource,
@@ -42,10 +43,18 @@ public:
     void setOnDictationActiveChange(std::function<void(bool active)> callback) override;
     void startDictationFromHUD() override;
     void restartHotkey() override;
+    SelfTestDictation *selfTestDictation() override { return this; }
 
     DictationCoordinator &coordinator() { return *m_coordinator; }
 
 private:
+    // SelfTestDictation
+    void suspendHotkeyCapture() override;
+    bool isRecording() const override;
+    void cancelRecording() override;
+    QCoro::Task<void> deliverSelfTestPaste(
+        QString text, std::optional<QString> forcedTarget, bool replaceSelection) override;
+
     std::unique_ptr<KeyEventSource> m_keySource;
     InsertionPlatform m_platform;
     std::unique_ptr<ClipboardMonitor> m_clipboardMonitor;

@@ -4,6 +4,8 @@
 
 namespace murmela {
 
+class SelfTestDictation;
+
 // What the application delegate needs of the dictation service: the one object that owns the
 // dictation hotkey and the recordings. Created on first use; main thread only.
 class DictationService
@@ -22,6 +24,8 @@ public:
     virtual void startDictationFromHUD() = 0;
     // Applies a changed dictation binding (deferred while a recording runs).
     virtual void restartHotkey() = 0;
+    // What the self-tests drive; none where the service has no recordings of its own.
+    virtual SelfTestDictation *selfTestDictation() { return nullptr; }
 };
 
 } // namespace murmela

@@ -1,0 +1,142 @@
+// The application delegate's side of the settings window: the host of the sections and the
+// record of callbacks through which every change comes back to the delegate.
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "app/AccessibilityAlert.h"
+#include "app/AppDelegate.h"
+#include "app/AppUpdateChecker.h"
+#include "app/CoordinatorDictation.h"
+#include "app/HubLinkActions.h"
+#include "app/SettingsCallbacks.h"
+#include "app/SettingsHostView.h"
+#include "dictation/session/DictationCoordinator.h"
+#include "foundation/L10n/AppLanguageStore.h"
+#include "foundation/appearance/AppearanceStore.h"
+#include "foundation/ui/AppearanceSettingsPicker.h"
+#include "foundation/ui/CustomTransformsSectionModel.h"
+#include "foundation/ui/CustomTransformsSettingsSection.h"
+#include "foundation/ui/TransformEditorSheet.h"
+#include "storage/LocalDatabase.h"
+
+namespace murmela {
+
+namespace {
+
+QString t(QStringView key)
+{
+    return AppLanguageStore::shared().t(key);
+}
+
+// The buttons of the settings that leave the window or act on the whole application.
+QWidget *makeMaintenanceSection(const SettingsActions &actions)
+{
+    auto *section = new QWidget;
+    auto *layout = new QVBoxLayout(section);
+    layout->setContentsMargins(24, 24, 24, 24);
+    const auto button = [section, layout](QStringView key, const std::function<void()> &action) {
+        auto *push = new QPushButton(t(key), section);
+        push->setEnabled(bool(action));
+        QObject::connect(push, &QPushButton::clicked, section, [action] {
+            if (action)
+                action();
+        });
+        layout->addWidget(push);
+    };
+    button(u"settings.host.checkForUpdates", actions.onCheckForUpdates);
+    button(u"settings.host.repairHotkey", actions.onRepairHotkeyCapture);
+    button(u"settings.host.accessibility", actions.onOpenAccessibility);
+    button(u"settings.host.configFolder", actions.onOpenConfigFolder);
+    button(u"settings.host.logs", actions.onOpenLogs);
+    button(u"settings.host.resetOnboarding", actions.onResetOnboarding);
+    layout->addStretch();
+    return section;
+}
+
+} // namespace
+
+SettingsActions AppDelegate::makeSettingsActions()
+{
+    QPointer<AppDelegate> self(this);
+    // Runs `body` on the delegate while it exists.
+    const auto onSelf = [self](auto body) {
+        return [self, body](const auto &...arguments) {
+            if (self)
+                body(*self, arguments...);
+        };
+    };
+    // The dictation coordinator itself, for what the service's own interface does not carry.
+    const auto dictation = [](AppDelegate &app) -> DictationCoordinator * {
+        auto *service = dynamic_cast<CoordinatorDictation *>(&app.coordinator());
+        return service ? &service->coordinator() : nullptr;
+    };
+
+    SettingsEffects effects;
+    effects.refreshRuntime = onSelf([](AppDelegate &app) { app.refreshRuntime(); });
+    effects.rebuildMenu = onSelf([](AppDelegate &app) { app.rebuildMenu(); });
+    effects.restartActionShortcuts = onSelf([dictation](AppDelegate &app) {
+        if (DictationCoordinator *c = dictation(app))
+            c->restartActionShortcuts();
+    });
+    effects.applyTheme = [](UiTheme theme) { AppearanceStore::shared().apply(theme); };
+    effects.applyHistoryRetention = [](int days) { LocalDatabase::shared().applyRetentionPolicy(days); };
+    effects.refreshHUDIdleMode = onSelf([dictation](AppDelegate &app) {
+        if (DictationCoordinator *c = dictation(app))
+            c->refreshRecordingHUDIdleMode();
+    });
+    effects.applyHudConfig = onSelf([dictation](AppDelegate &app, const HudConfig &hud) {
+        if (DictationCoordinator *c = dictation(app))
+            c->hud().applyHudConfig(hud);
+    });
+    effects.enableHUD = onSelf([dictation](AppDelegate &app) {
+        if (DictationCoordinator *c = dictation(app))
+            c->hud().setHudEnabled(true);
+    });
+    effects.setUILanguage = onSelf([](AppDelegate &app, AppLanguage language) { app.setUILanguage(language); });
+    effects.restartHotkey = onSelf([](AppDelegate &app) { app.coordinator().restartHotkey(); });
+    effects.showLogin = onSelf([](AppDelegate &app) { app.showLogin(); });
+    // The sign-in window offers the browser sign-in and reports its failures.
+    effects.signInBrowser = effects.showLogin;
+    effects.signOut = onSelf([](AppDelegate &app) { app.signOut(); });
+    effects.openHub = onSelf([](AppDelegate &app) { HubLinkActions::openHub(app.configStore()); });
+    effects.openNotificationsCenter
+        = onSelf([](AppDelegate &app) { HubLinkActions::openNotificationsCenter(app.configStore()); });
+    effects.openHelp = onSelf([](AppDelegate &app) { HubLinkActions::openHelp(app.configStore()); });
+    effects.showOfflineModel = onSelf([](AppDelegate &app) { app.showOfflineModel(); });
+    effects.openAccessibility = [] { openAccessibilitySettings(); };
+    effects.openConfigFolder = onSelf([](AppDelegate &app) { HubLinkActions::openConfigFolder(app.configStore()); });
+    effects.openLogs = [] { HubLinkActions::openLogsFolder(); };
+    effects.resetOnboarding = onSelf([](AppDelegate &app) { app.resetOnboarding(); });
+    effects.showMainWindow = onSelf([](AppDelegate &app) { app.presentMainWindow(true); });
+    effects.checkForUpdates = onSelf([](AppDelegate &app) { app.checkForAppUpdate(true); });
+    effects.openUpdate = [] { AppUpdateChecker::shared().openDownload(); };
+    return SettingsCallbacks::make(configStore(), std::move(effects));
+}
+
+void AppDelegate::showSettings()
+{
+    showSettings(SettingsTab::General);
+}
+
+void AppDelegate::showSettings(SettingsTab)
+{
+    QPointer<AppDelegate> self(this);
+    m_windows.setRootFactory(WindowSlot::Settings, [self]() -> QWidget * {
+        if (!self)
+            return nullptr;
+        const SettingsActions actions = self->makeSettingsActions();
+        auto *host = new SettingsHostView;
+        const AppConfig &config = self->configStore().config();
+        host->addSection(t(u"settings.host.appearance"),
+            new AppearanceSettingsPicker(config.uiTheme, actions.onUiThemeChange, AppearanceStore::shared()));
+        auto *transforms = new CustomTransformsSectionModel(config.customTransforms, actions.onCustomTransformsChange);
+        auto *transformsSection = new CustomTransformsSettingsSection(transforms);
+        transforms->setParent(transformsSection);
+        host->addSection(t(u"settings.host.transforms"), transformsSection);
+        host->addSection(t(u"settings.host.maintenance"), makeMaintenanceSection(actions));
+        return host;
+    });
+    m_windows.open(WindowSlot::Settings);
+}
+
+} // namespace murmela
