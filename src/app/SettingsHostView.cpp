@@ -4,6 +4,7 @@
 #include <QListWidget>
 #include <QScrollArea>
 #include <QStackedWidget>
+#include <QVBoxLayout>
 
 namespace murmela {
 
@@ -15,8 +16,9 @@ SettingsHostView::SettingsHostView(QWidget *parent)
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    m_list->setFixedWidth(200);
+    m_list->setFixedWidth(180);
     m_list->setFrameShape(QFrame::NoFrame);
+    m_list->setSpacing(3);
     layout->addWidget(m_list);
     layout->addWidget(m_stack, 1);
     connect(m_list, &QListWidget::currentRowChanged, m_stack, &QStackedWidget::setCurrentIndex);
@@ -28,7 +30,13 @@ void SettingsHostView::addSection(const QString &title, QWidget *section)
     auto *scroll = new QScrollArea(m_stack);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidget(section);
+    // At its own height from the top, however tall the pane.
+    auto *page = new QWidget;
+    auto *layout = new QVBoxLayout(page);
+    layout->setContentsMargins(16, 12, 16, 12);
+    layout->addWidget(section);
+    layout->addStretch(1);
+    scroll->setWidget(page);
     m_stack->addWidget(scroll);
     m_list->addItem(title);
     if (m_list->count() == 1)
@@ -60,7 +68,9 @@ QString SettingsHostView::sectionTitle(int index) const
 QWidget *SettingsHostView::section(int index) const
 {
     const auto *scroll = qobject_cast<QScrollArea *>(m_stack->widget(index));
-    return scroll ? scroll->widget() : nullptr;
+    if (!scroll || !scroll->widget() || !scroll->widget()->layout())
+        return nullptr;
+    return scroll->widget()->layout()->itemAt(0)->widget();
 }
 
 } // namespace murmela

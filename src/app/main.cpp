@@ -13,6 +13,7 @@
 #include "foundation/CrashReportScanner.h"
 #include "foundation/MurmelaNotifier.h"
 #include "foundation/ui/MessageBoxNavigationAlerts.h"
+#include "platform/linux/AtspiAccessibility.h"
 #include "platform/linux/DesktopSoundSettings.h"
 #include "platform/linux/FreedesktopNotificationCenter.h"
 #include "platform/linux/InsertionPlatform.h"
@@ -63,6 +64,7 @@ AppServices linuxServices()
             createInsertionPlatform(QGuiApplication::platformName()), std::make_shared<QtSpeechSynthesizer>(),
             std::make_shared<QtSoundPlayer>(), makeRecordingHUD());
     };
+    services.accessibilityTrusted = [] { return AtspiAccessibility().isTrusted(); };
     services.makeNavigationAlerts = [] { return std::make_unique<MessageBoxNavigationAlerts>(); };
     services.showStartupMigrationFailure
         = [](StartupMigration::Failure failure) { showStartupMigrationFailure(failure); };

@@ -10,6 +10,8 @@
 #include "app/AccessibilityAlert.h"
 #include "app/AppDelegate.h"
 #include "app/AppShellView.h"
+#include "app/AppUpdateChecker.h"
+#include "app/SettingsHostView.h"
 #include "app/MainMenuBuilder.h"
 #include "app/SelfCaptureOutboxBadgeStore.h"
 #include "app/StatusMenuBuilder.h"
@@ -17,8 +19,10 @@
 #include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/navigation/NavRailPreferences.h"
 #include "foundation/navigation/NavigationOrchestrator.h"
+#include "support/FakeService.h"
 #include "support/Screenshots.h"
 #include "support/TempHome.h"
+#include "support/TestCoro.h"
 
 namespace {
 
@@ -91,9 +95,49 @@ int main(int argc, char *argv[])
     murmela::SelfCaptureOutboxBadgeStore::shared().setPendingCount(0);
 
     murmela::NavigationOrchestrator::shared().setActiveSection(murmela::NavigationSection::Settings);
-    QWidget *settings = openWindow(delegate, murmela::WindowSlot::Settings, {900, 360});
+    delegate.showSettings();
+    QWidget *settings = openWindow(delegate, murmela::WindowSlot::Settings, {960, 600});
     ok &= murmela::test::saveScreenshot(*settings, folder, QStringLiteral("shell-settings-window"));
+    // The newest host: the one the last opening built.
+    const auto hosts = settings->findChildren<murmela::SettingsHostView *>();
+    murmela::SettingsHostView *host = hosts.isEmpty() ? nullptr : hosts.last();
+    ok &= host && host->sectionCount() == 3;
+    for (const auto &[index, name] : {std::pair {1, "settings-custom-transforms"}, {2, "settings-maintenance"}}) {
+        if (!host)
+            break;
+        host->showSection(index);
+        ok &= murmela::test::saveScreenshot(*settings, folder, QString::fromLatin1(name));
+    }
     settings->close();
+
+    delegate.showOnboarding();
+    QWidget *welcome = delegate.windows().window(murmela::WindowSlot::Onboarding);
+    ok &= murmela::test::saveScreenshot(*welcome, folder, QStringLiteral("onboarding-placeholder-window"));
+    welcome->close();
+
+    // An answer of the service: a newer version, and this one below the minimum supported.
+    murmela::test::FakeService service;
+    service.addRoute("GET", QStringLiteral("/v1/client/releases"),
+        murmela::test::FakeResponse::json(200,
+            QJsonObject {{QStringLiteral("latest"), QStringLiteral("2.1.0")},
+                {QStringLiteral("min_supported"), QStringLiteral("2.0.0")}}));
+    ok &= service.start();
+    QApplication::setApplicationVersion(QStringLiteral("1.9.0"));
+    {
+        murmela::AppUpdateChecker::Hooks hooks;
+        hooks.belowMinimum = [&delegate] { delegate.presentUpdateHardBlockIfNeeded(); };
+        murmela::AppUpdateChecker::shared().setHooks(hooks);
+    }
+    const QString base = service.baseUrl(QStringLiteral("/v1")).toString();
+    murmela::test::runTask(murmela::AppUpdateChecker::shared().check(base, true));
+    if (QMessageBox *blocked = delegate.updateHardBlockAlert()) {
+        ok &= murmela::test::saveScreenshot(*blocked, folder, QStringLiteral("update-unsupported-alert"));
+        blocked->close();
+    } else {
+        ok = false;
+    }
+    const auto updateMenu = murmela::StatusMenuBuilder::build(delegate);
+    ok &= saveMenu(updateMenu.get(), folder, QStringLiteral("tray-menu-update-available"));
 
     QMessageBox *alert = murmela::showAccessibilityRetoggleAlert();
     ok &= murmela::test::saveScreenshot(*alert, folder, QStringLiteral("accessibility-regrant-alert"));
