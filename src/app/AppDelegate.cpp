@@ -13,6 +13,9 @@
 #include "app/AccountSession.h"
 #include "app/PermissionCheck.h"
 #include "app/SelfTests.h"
+#include "app/NotesHotkeyMonitor.h"
+#include "app/ShellRuntime.h"
+#include "app/SystemWakeObserver.h"
 #include "app/SignInShell.h"
 #include "app/StatusMenuBuilder.h"
 #include "account/TeamNotesDraftController.h"
@@ -23,6 +26,7 @@
 #include "base/UserDefaults.h"
 #include "dictation/audio/AudioPlatform.h"
 #include "dictation/audio/MicrophonePermission.h"
+#include "dictation/audio/PermissionsStore.h"
 #include "dictation/engines/LocalEngine.h"
 #include "dictation/engines/ModelManager.h"
 #include "foundation/HubLinks.h"
@@ -72,6 +76,8 @@ AppDelegate::AppDelegate(AppServices services, QObject *parent)
     : QObject(parent)
     , m_services(std::move(services))
 {
+    installRuntime();
+    installSettingsAndUpdates();
     installShell();
     buildLaunchTables();
 }
@@ -135,11 +141,10 @@ void AppDelegate::buildLaunchTables()
     m_afterLaunch.add(QStringLiteral("permission re-probe in 1 s"), [this] {
         if (m_services.installAudioPlatform)
             m_services.installAudioPlatform();
-        QTimer::singleShot(kReprobeDelayMs, this, [] {
-            MicrophonePermission::reprobe([](bool authorized) {
-                MurmelaLog::info(authorized ? QStringLiteral("Microphone re-probe: authorised")
-                                            : QStringLiteral("Microphone re-probe: not authorised"));
-            });
+        QPointer<AppDelegate> self(this);
+        QTimer::singleShot(kReprobeDelayMs, this, [self] {
+            if (self)
+                self->reprobePermissionsAndRestartHotkey();
         });
     });
     m_afterLaunch.add(QStringLiteral("language store"), [this] { AppLanguageStore::shared().attach(&configStore()); });
@@ -184,7 +189,11 @@ void AppDelegate::buildLaunchTables()
         });
     });
     m_afterLaunch.add(QStringLiteral("clipboard history"), [this] { standIn(QStringLiteral("clipboard history")); });
-    m_afterLaunch.add(QStringLiteral("capture observers"), [this] { standIn(QStringLiteral("capture observers")); });
+    m_afterLaunch.add(QStringLiteral("capture observers"), [this] {
+        setupNotesCaptureObservers();
+        setupSelfCaptureObservers();
+        setupMindCaptureObservers();
+    });
     m_afterLaunch.add(QStringLiteral("history retention"),
         [this] { LocalDatabase::shared().applyRetentionPolicy(days(configStore().config().historyRetention)); });
     m_afterLaunch.add(QStringLiteral("coordinator starts hotkey capture"), [this] {
@@ -192,8 +201,11 @@ void AppDelegate::buildLaunchTables()
         standIn(QStringLiteral("dictation runtime guard"));
     });
     m_afterLaunch.add(QStringLiteral("self-test runners"), [this] { runSelfTestsIfRequested(); });
-    m_afterLaunch.add(QStringLiteral("notes hotkeys and indexers"),
-        [this] { standIn(QStringLiteral("notes hotkeys, search indexers and permission record")); });
+    m_afterLaunch.add(QStringLiteral("notes hotkeys and indexers"), [this] {
+        setupNotesHotkeys();
+        standIn(QStringLiteral("search indexers"));
+        PermissionsStore::recordCurrentState();
+    });
     m_afterLaunch.add(QStringLiteral("first window"), [this] {
         if (isSelfTest(m_arguments))
             return;
@@ -205,9 +217,17 @@ void AppDelegate::buildLaunchTables()
         }
     });
     m_afterLaunch.add(QStringLiteral("background work"), [this] {
-        standIn(QStringLiteral("sync and capture outboxes"));
+        syncNow();
+        startPeriodicSync();
+        standIn(QStringLiteral("capture outboxes"));
         // Session validation, then the service health probe (once the event loop runs).
-        accountSession().startAfterLaunch([this] { signInShell().syncCompanion(); });
+        accountSession().startAfterLaunch([this] {
+            if (authStore().isLoggedIn()) {
+                rebuildMenu();
+                syncNow();
+            }
+            signInShell().syncCompanion();
+        });
     });
     m_afterLaunch.add(QStringLiteral("sign-in observer"), [this] {
         // Follows the sign-in state (pairing while signed out) and takes a murmela://login link.
@@ -219,7 +239,6 @@ void AppDelegate::buildLaunchTables()
     m_afterLaunch.add(QStringLiteral("resilience monitor and update check"), [this] {
         MurmelaResilienceGuard::startPeriodicMonitoring();
         standIn(QStringLiteral("app-focus tracker"));
-        installUpdateChecker();
         checkForAppUpdate(false);
     });
     m_afterLaunch.add(QStringLiteral("start-up log lines"), [] {
@@ -236,17 +255,25 @@ void AppDelegate::buildLaunchTables()
     m_afterLaunch.add(QStringLiteral("microphone request"), [] {
         // The microphone is granted by opening a device; the re-probe above does that.
     });
-    m_afterLaunch.add(QStringLiteral("permission polling"), [this] { standIn(QStringLiteral("permission polling")); });
-    m_afterLaunch.add(
-        QStringLiteral("permission re-probe schedule"), [this] { standIn(QStringLiteral("permission re-probes")); });
+    m_afterLaunch.add(QStringLiteral("permission polling"), [this] {
+        DictationRuntime *runtime = dictationRuntime();
+        if (!(runtime && runtime->accessibilityTrusted()) || !shellHooks().microphoneAuthorized())
+            startAccessibilityPolling();
+    });
+    m_afterLaunch.add(QStringLiteral("permission re-probe schedule"), [this] { schedulePermissionReprobe(); });
     m_afterLaunch.add(QStringLiteral("re-exec re-probe"), [this] {
         // Permissions here are no database that a restart must re-read: the switch is accepted only.
         if (m_arguments.contains(QLatin1String("--reexec-for-tcc")))
             MurmelaLog::info(QStringLiteral("Re-exec re-probe: nothing to re-read on this desktop"));
     });
-    m_afterLaunch.add(QStringLiteral("wake observer"), [this] { standIn(QStringLiteral("wake observer")); });
+    m_afterLaunch.add(QStringLiteral("wake observer"), [this] { observeActivationAndWake(); });
     m_afterLaunch.add(QStringLiteral("sign-in menu observer"), [this] {
-        NotificationCenter::shared().observe(kAuthChangedName, this, [this](const QVariantMap &) { rebuildMenu(); });
+        NotificationCenter::shared().observe(kAuthChangedName, this, [this](const QVariantMap &) {
+            rebuildMenu();
+            syncNow();
+            if (m_runtime->hooks.refreshSelfBriefMenuGlance)
+                m_runtime->hooks.refreshSelfBriefMenuGlance();
+        });
     });
 }
 
@@ -358,7 +385,11 @@ void AppDelegate::applicationWillTerminate()
         return;
     m_terminated = true;
     NavigationOrchestrator::shared().flushAllDraftsOnTerminate();
-    // No sync or permission timers yet; no notes hotkeys yet.
+    m_runtime->syncTimer.stop();
+    m_runtime->axPollTimer.stop();
+    m_runtime->refreshDebounce.stop();
+    if (m_runtime->notesHotkeys)
+        m_runtime->notesHotkeys->stop();
     coordinator().stop();
 }
 
@@ -370,6 +401,13 @@ void AppDelegate::quit()
 void AppDelegate::tearDown()
 {
     m_selfTests.reset();
+    m_runtime->syncTimer.stop();
+    m_runtime->axPollTimer.stop();
+    m_runtime->refreshDebounce.stop();
+    // They listen on the dictation service's keyboard.
+    m_runtime->notesHotkeys.reset();
+    m_runtime->wakeObserver.reset();
+    delete m_runtime->scratchpadPanel.data();
     if (m_launched)
         MurmelaResilienceGuard::stopPeriodicMonitoring();
     if (m_coordinator)

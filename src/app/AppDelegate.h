@@ -8,6 +8,8 @@
 #include <QPointer>
 #include <QStringList>
 
+#include <QCoro/QCoroTask>
+
 #include "app/AppMenuState.h"
 #include "app/DictationService.h"
 #include "app/LaunchSequence.h"
@@ -19,6 +21,7 @@
 #include "settings/SettingsActions.h"
 #include "startup/StartupMigration.h"
 
+class QAction;
 class QMenu;
 class QMessageBox;
 
@@ -31,6 +34,10 @@ class LocalEngine;
 class LoginItemService;
 class SelfTests;
 class SettingsHostWindow;
+struct ShellHooks;
+struct ShellRuntimeState;
+class DictationRuntime;
+class SyncServiceClient;
 class SpeechRecognizerBackend;
 class SystemAppearance;
 class UserNotificationCenter;
@@ -53,6 +60,10 @@ struct AppServices
     std::function<bool(const QStringList &arguments)> activateExistingOrClaim;
     // Whether the desktop's accessibility interface answers and is on ("--check-perms").
     std::function<bool()> accessibilityTrusted;
+    // The account sync; none: preferences only, every domain sync reports not synced.
+    std::function<std::shared_ptr<SyncServiceClient>()> makeSyncService;
+    // The bus logind speaks on (its wake signal); empty: the system bus.
+    QString loginManagerBusAddress;
 };
 
 // The composition root: owns the stores, the dictation service, the status item and every
@@ -132,11 +143,73 @@ public:
     void renewMenuBars();
     // Clears the glances and the session once the menu has closed, then rebuilds the menus.
     void signOut();
+    void updateOpenWindowTitles();
+
+    // Preference setters (PreferenceSetters.cpp): each change is on disk when they return; the
+    // network work they start is not awaited and its failure is not reported.
     // Switches and stores the UI language, retitles the windows, rebuilds the menus.
     void setUILanguage(AppLanguage language);
-    void updateOpenWindowTitles();
-    // Applies a changed dictation binding.
+    void setPrivacyMode(PrivacyMode mode);
+    void setDictationLanguages(const DictationLanguagePreferences &preferences);
+    void setCustomTransforms(const CustomTransformsCollection &collection);
+    void setNotesStorage(NotesStorage storage);
+    void setCloudSyncEnabled(bool enabled);
+    void setCloudHistorySync(bool enabled);
+    void setNotesCloudSync(bool enabled);
+    // None or the empty text: the system's default input.
+    void setMicrophoneDeviceID(const std::optional<QString> &deviceID);
+    // Sends the preferences to the account service when signed in with a stored token.
+    void pushPreferencesIfLoggedIn();
+
+    // Sync and service health (SyncTriggers.cpp).
+    QCoro::Task<void> syncIfLoggedIn();
+    void startPeriodicSync();
+    void syncNow();
+    QCoro::Task<void> refreshAPIHealth();
+    // Adopts a fallback API base that answered when the configured one did not.
+    void persistAPIFallback(const QString &base);
+    SyncServiceClient &syncService();
+    // Work of other parts that the shell calls; the composition root connects them.
+    ShellHooks &shellHooks();
+
+    // Runtime refresh (RuntimeRefresh.cpp).
+    // The application became active.
+    void applicationDidBecomeActive();
+    // A debounced re-apply of hotkeys, shortcuts, menus and service health.
     void refreshRuntime();
+    void reprobePermissionsAndRestartHotkey();
+
+    // Permissions (PermissionPolling.cpp).
+    void startAccessibilityPolling();
+    bool isPollingPermissions() const;
+    void schedulePermissionReprobe();
+    void applyPermissionReprobeResults();
+    // Opens the desktop's default text editor for the first-dictation tutorial.
+    void openTextEditForTutorial();
+    void openAccessibilitySettings();
+
+    // Capture entry points (CaptureEntryPoints.cpp).
+    void setupNotesCaptureObservers();
+    void setupSelfCaptureObservers();
+    void setupMindCaptureObservers();
+    void setupNotesHotkeys();
+    void startNoteCaptureFromUI();
+    void toggleNoteCaptureFromMenu();
+    bool noteCaptureFromMenuActive() const;
+    void showScratchpad();
+    void toggleScratchpad();
+    QWidget *scratchpadPanel() const;
+    void hudShortcutVoiceNote();
+    void hudShortcutScratchpad();
+    void hudShortcutNotes();
+    void hudShortcutMind();
+    void hudShortcutPasteLast();
+    void hudShortcutClipboard();
+    void hudShortcutSettings();
+    void hudShortcutStyle();
+    void hudShortcutToggleAutoPolish();
+    // The workflow items of the status menu carry the workflow's id as their data.
+    void runWorkflowMenu(QAction *item);
 
     // Onboarding (AppDelegateOnboarding.cpp).
     // Clears the completion state, then shows onboarding again.
@@ -172,9 +245,16 @@ private:
     void observeHandOver();
     void showPrimaryWindow();
     void tearDown();
-    void installUpdateChecker();
+    // The update checker's hooks and the shell's ways into the settings and the update check.
+    void installSettingsAndUpdates();
     void runSelfTestsIfRequested();
     int checkPermissions();
+    DictationRuntime *dictationRuntime();
+    void installRuntime();
+    void runReapplyPass();
+    void restartNotesHotkeys(const HotkeyBinding &binding);
+    void startPreferencePush(std::function<void()> push);
+    void observeActivationAndWake();
 
     AppServices m_services;
     QStringList m_arguments;
@@ -188,6 +268,8 @@ private:
     std::unique_ptr<LocalEngine> m_localEngine;
     std::unique_ptr<SystemAppearance> m_systemAppearance;
     std::unique_ptr<NavigationAlerts> m_navigationAlerts;
+    // Declared before the windows and the status item, so that its timers die after them.
+    std::unique_ptr<ShellRuntimeState> m_runtime;
     MenuBarStatusItem m_statusItem;
     WindowSlots m_windows;
     LaunchSequence m_beforeLaunch;

@@ -177,22 +177,9 @@ void AppDelegate::signOut()
     });
 }
 
-void AppDelegate::setUILanguage(AppLanguage language)
-{
-    AppLanguageStore::shared().setLanguage(language, true);
-    updateOpenWindowTitles();
-    rebuildMenu();
-}
-
 void AppDelegate::updateOpenWindowTitles()
 {
     m_windows.updateTitles();
-}
-
-void AppDelegate::refreshRuntime()
-{
-    coordinator().restartHotkey();
-    bumpStatusMenuIfNeeded(false);
 }
 
 } // namespace murmela

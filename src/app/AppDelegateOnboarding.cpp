@@ -57,7 +57,10 @@ void AppDelegate::showOnboarding()
     m_windows.setRootFactory(WindowSlot::Onboarding, [self]() -> QWidget * {
         OnboardingPlaceholderView::Actions actions;
         actions.openMicrophoneSettings = [] { MicrophonePermission::openSystemSettings(); };
-        actions.openAccessibilitySettings = [] { openAccessibilitySettings(); };
+        actions.openAccessibilitySettings = [self] {
+            if (self)
+                self->openAccessibilitySettings();
+        };
         actions.openSettings = [self] {
             if (self)
                 self->showSettings();

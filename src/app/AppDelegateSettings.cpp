@@ -10,6 +10,7 @@
 #include "app/HubLinkActions.h"
 #include "app/SettingsCallbacks.h"
 #include "app/SettingsHostView.h"
+#include "app/ShellRuntime.h"
 #include "dictation/session/DictationCoordinator.h"
 #include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/appearance/AppearanceStore.h"
@@ -92,7 +93,29 @@ SettingsActions AppDelegate::makeSettingsActions()
         if (DictationCoordinator *c = dictation(app))
             c->hud().setHudEnabled(true);
     });
+    effects.pushPreferences = onSelf([](AppDelegate &app) { app.pushPreferencesIfLoggedIn(); });
+    effects.restartVoiceNoteHotkey
+        = onSelf([](AppDelegate &app, const HotkeyBinding &binding) { app.restartNotesHotkeys(binding); });
+    effects.restartClipboard = onSelf([](AppDelegate &app, bool enabled, qint64, int) {
+        // The clipboard history trims itself by the stored limits when it polls again.
+        const ShellHooks &hooks = app.shellHooks();
+        if (hooks.stopClipboardPoll)
+            hooks.stopClipboardPoll();
+        if (enabled && hooks.restartClipboardPoll)
+            hooks.restartClipboardPoll();
+    });
     effects.setUILanguage = onSelf([](AppDelegate &app, AppLanguage language) { app.setUILanguage(language); });
+    effects.setDictationLanguages = onSelf(
+        [](AppDelegate &app, const DictationLanguagePreferences &languages) { app.setDictationLanguages(languages); });
+    effects.setCustomTransforms = onSelf(
+        [](AppDelegate &app, const CustomTransformsCollection &transforms) { app.setCustomTransforms(transforms); });
+    effects.setCloudHistorySync = onSelf([](AppDelegate &app, bool enabled) { app.setCloudHistorySync(enabled); });
+    effects.setCloudSyncEnabled = onSelf([](AppDelegate &app, bool enabled) { app.setCloudSyncEnabled(enabled); });
+    effects.setPrivacyMode = onSelf([](AppDelegate &app, PrivacyMode mode) { app.setPrivacyMode(mode); });
+    effects.setNotesStorage = onSelf([](AppDelegate &app, NotesStorage storage) { app.setNotesStorage(storage); });
+    effects.setMicrophoneDeviceID
+        = onSelf([](AppDelegate &app, const std::optional<QString> &device) { app.setMicrophoneDeviceID(device); });
+    effects.syncNow = onSelf([](AppDelegate &app) { app.syncNow(); });
     effects.restartHotkey = onSelf([](AppDelegate &app) { app.coordinator().restartHotkey(); });
     effects.showLogin = onSelf([](AppDelegate &app) { app.showLogin(); });
     // The sign-in window offers the browser sign-in and reports its failures.
@@ -103,7 +126,7 @@ SettingsActions AppDelegate::makeSettingsActions()
         = onSelf([](AppDelegate &app) { HubLinkActions::openNotificationsCenter(app.configStore()); });
     effects.openHelp = onSelf([](AppDelegate &app) { HubLinkActions::openHelp(app.configStore()); });
     effects.showOfflineModel = onSelf([](AppDelegate &app) { app.showOfflineModel(); });
-    effects.openAccessibility = [] { openAccessibilitySettings(); };
+    effects.openAccessibility = onSelf([](AppDelegate &app) { app.openAccessibilitySettings(); });
     effects.openConfigFolder = onSelf([](AppDelegate &app) { HubLinkActions::openConfigFolder(app.configStore()); });
     effects.openLogs = [] { HubLinkActions::openLogsFolder(); };
     effects.resetOnboarding = onSelf([](AppDelegate &app) { app.resetOnboarding(); });

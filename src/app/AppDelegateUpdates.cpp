@@ -7,6 +7,7 @@
 #include "account/APIHealth.h"
 #include "app/AppDelegate.h"
 #include "app/AppUpdateChecker.h"
+#include "app/ShellRuntime.h"
 #include "base/Coro.h"
 #include "base/NotificationCenter.h"
 #include "foundation/HubLinks.h"
@@ -25,9 +26,17 @@ QString t(QStringView key)
 
 } // namespace
 
-void AppDelegate::installUpdateChecker()
+void AppDelegate::installSettingsAndUpdates()
 {
     QPointer<AppDelegate> self(this);
+    shellHooks().checkForAppUpdate = [self] {
+        if (self)
+            self->checkForAppUpdate(false);
+    };
+    shellHooks().showSettings = [self](std::optional<SettingsTab> tab) {
+        if (self)
+            self->showSettings(tab.value_or(SettingsTab::General));
+    };
     AppUpdateChecker::Hooks hooks;
     hooks.stateChanged = [self] {
         if (!self)

@@ -143,4 +143,38 @@ QCoro::Task<void> CoordinatorDictation::deliverSelfTestPaste(
     co_await m_delivery->deliverPolishedText(*m_coordinator, text, config, noSession, replaceSelection, noSelection);
 }
 
+bool CoordinatorDictation::accessibilityTrusted()
+{
+    return m_coordinator->accessibilityTrusted();
+}
+
+bool CoordinatorDictation::hasEventTap()
+{
+    return m_coordinator->hotkey().hasEventTap();
+}
+
+bool CoordinatorDictation::isDictationBusy()
+{
+    const DictationCoordinator &c = *m_coordinator;
+    return c.isRecording || c.isProcessing || c.isAwaitingRecordingStart || c.hotkeyWantsRecording
+        || m_coordinator->hotkey().isHeld();
+}
+
+void CoordinatorDictation::startNoteCapture(
+    const QString &folderID, std::function<void(const std::optional<QString> &)> onResult)
+{
+    m_coordinator->noteCaptureFolderID = folderID;
+    m_coordinator->startNoteCapture(std::move(onResult));
+}
+
+bool CoordinatorDictation::isRecordingNote()
+{
+    return m_coordinator->isNoteCapture && m_coordinator->isRecording;
+}
+
+void CoordinatorDictation::finishRecording()
+{
+    m_coordinator->finishRecording();
+}
+
 } // namespace murmela

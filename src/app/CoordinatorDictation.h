@@ -5,6 +5,7 @@
 
 #include "app/DictationService.h"
 #include "app/SelfTests.h"
+#include "app/ShellRuntime.h"
 #include "platform/linux/InsertionPlatform.h"
 
 namespace murmela {
@@ -30,7 +31,7 @@ class TextInsertionService;
 // needs from the desktop: the key source it listens on, the focused field and the insertion
 // into other applications, the engines and the delivery. Installs the feedback outputs for as
 // long as it lives.
-class CoordinatorDictation final : public DictationService, private SelfTestDictation
+class CoordinatorDictation final : public DictationService, public DictationRuntime, private SelfTestDictation
 {
 public:
     CoordinatorDictation(ConfigStore &configStore, AuthStore &authStore, std::unique_ptr<KeyEventSource> keySource,
@@ -44,6 +45,16 @@ public:
     void startDictationFromHUD() override;
     void restartHotkey() override;
     SelfTestDictation *selfTestDictation() override { return this; }
+
+    // DictationRuntime
+    bool accessibilityTrusted() override;
+    bool hasEventTap() override;
+    bool isDictationBusy() override;
+    void startNoteCapture(
+        const QString &folderID, std::function<void(const std::optional<QString> &)> onResult) override;
+    bool isRecordingNote() override;
+    void finishRecording() override;
+    KeyEventSource *keySource() override { return m_keySource.get(); }
 
     DictationCoordinator &coordinator() { return *m_coordinator; }
 

@@ -8,6 +8,7 @@
 #include "account/AuthStore.h"
 #include "app/AccessibilityAlert.h"
 #include "app/AppDelegate.h"
+#include "app/ShellRuntime.h"
 #include "app/DelegateAction.h"
 #include "app/HubLinkActions.h"
 #include "app/MenuBarDynamicMenus.h"
@@ -56,9 +57,18 @@ void appendDictationItems(QMenu &menu, AppDelegate &app, bool includeGroupHeader
         appendGroupHeader(menu, u"menu.group.dictation");
     MenuBarIA::actionItem(menu, t(u"menu.dictate"),
         onApp(app, [](AppDelegate &delegate) { delegate.coordinator().startDictationFromHUD(); }));
-    // Voice notes and the scratchpad belong to the notes feature, which comes with a later version.
-    MenuBarIA::unavailableItem(menu, t(u"menu.recordNote"));
-    MenuBarIA::unavailableItem(menu, t(u"notes.scratchpadTitle"));
+    // Voice notes and the scratchpad need the notes store; until it is connected they say so.
+    const ShellHooks &hooks = app.shellHooks();
+    if (hooks.handleNoteCaptureResult)
+        MenuBarIA::actionItem(menu, t(u"menu.recordNote"),
+            onApp(app, [](AppDelegate &delegate) { delegate.toggleNoteCaptureFromMenu(); }));
+    else
+        MenuBarIA::unavailableItem(menu, t(u"menu.recordNote"));
+    if (hooks.makeScratchpadContent)
+        MenuBarIA::actionItem(
+            menu, t(u"notes.scratchpadTitle"), onApp(app, [](AppDelegate &delegate) { delegate.toggleScratchpad(); }));
+    else
+        MenuBarIA::unavailableItem(menu, t(u"notes.scratchpadTitle"));
     MenuBarDynamicMenus::appendVoiceDestinations(*MenuBarIA::submenu(menu, t(u"menu.voiceDestinations")), app);
 }
 

@@ -1,5 +1,5 @@
 // Renders the tray menu, the section windows with their shell, bar and menu bar, the menus and the
-// accessibility alert and saves them as PNG:
+// accessibility alert and the scratchpad, and saves them as PNG:
 // QT_QPA_PLATFORM=offscreen build/src/app/murmela_shell_screenshots docs/screens
 #include <QApplication>
 #include <QDir>
@@ -138,6 +138,10 @@ int main(int argc, char *argv[])
     }
     const auto updateMenu = murmela::StatusMenuBuilder::build(delegate);
     ok &= saveMenu(updateMenu.get(), folder, QStringLiteral("tray-menu-update-available"));
+    // The scratchpad where notes cannot be stored yet: it says so.
+    delegate.showScratchpad();
+    ok &= murmela::test::saveScreenshot(*delegate.scratchpadPanel(), folder, QStringLiteral("scratchpad-no-notes"));
+    delegate.scratchpadPanel()->hide();
 
     QMessageBox *alert = murmela::showAccessibilityRetoggleAlert();
     ok &= murmela::test::saveScreenshot(*alert, folder, QStringLiteral("accessibility-regrant-alert"));

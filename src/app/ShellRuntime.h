@@ -1,0 +1,129 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include <QDateTime>
+#include <QPointer>
+#include <QString>
+#include <QTimer>
+
+#include "foundation/config/AppConfig.h"
+#include "settings/SettingsActions.h"
+
+class QWidget;
+
+namespace murmela {
+
+class KeyEventSource;
+class NotesHotkeyMonitor;
+class SyncServiceClient;
+class SystemWakeObserver;
+
+// What the shell's runtime reads and drives of the dictation service beyond starting and
+// stopping it. The dictation service implements it next to DictationService; without it the
+// shell counts accessibility as untrusted and no dictation as running.
+class DictationRuntime
+{
+public:
+    virtual ~DictationRuntime() = default;
+
+    // Whether the desktop lets us read and type into other applications (AT-SPI).
+    virtual bool accessibilityTrusted() = 0;
+    // Whether the hotkey currently has a way to hear the keyboard.
+    virtual bool hasEventTap() = 0;
+    // Recording, processing, about to record, or the hotkey is held.
+    virtual bool isDictationBusy() = 0;
+    // Files the next voice note into `folderID` and records it; the text goes to `onResult`.
+    virtual void startNoteCapture(const QString &folderID, std::function<void(const std::optional<QString> &)> onResult)
+        = 0;
+    // A voice note is being recorded (not merely processed).
+    virtual bool isRecordingNote() = 0;
+    virtual void finishRecording() = 0;
+    // The keyboard the dictation hotkey listens on; null when none.
+    virtual KeyEventSource *keySource() = 0;
+};
+
+// Work of other parts of the application that the shell calls but does not own. Each hook is
+// connected where its owner is made; an empty hook is skipped (never reported as done).
+struct ShellHooks
+{
+    // The dictation service.
+    std::function<void()> restartActionShortcuts;
+    std::function<void()> pasteLastTranscript;
+    std::function<void(const QString &workflowID)> applyWorkflow;
+    // Copies the polish settings into the HUD's model (its polish popover).
+    std::function<void(bool autoPolishEnabled, AutoCleanupLevel level)> showHudPolishState;
+    // Windows and settings.
+    std::function<void()> refreshVisibleSecondaryWindows;
+    std::function<void()> openClipboardLibrary;
+    std::function<void(std::optional<SettingsTab>)> showSettings;
+    // The scratchpad's content, made afresh at every showing; none: a notice that notes are missing.
+    std::function<QWidget *()> makeScratchpadContent;
+    // Update check (not forced), Self menu glances, capture outboxes.
+    std::function<void()> checkForAppUpdate;
+    std::function<void()> refreshSelfBriefMenuGlance;
+    std::function<void()> drainCaptureOutboxes;
+    // The clipboard history's poll: stopped in private mode, started again after it.
+    std::function<void()> stopClipboardPoll;
+    std::function<void()> restartClipboardPoll;
+    // The Mind reading style's identifier, pushed with the preferences.
+    std::function<QString()> mindReadingStyleID;
+    // The notes store: a voice note's transcript, a text to save (folder or none), a text to add
+    // to the last note, a note to open, and the folder of a voice slot.
+    std::function<void(const QString &text)> handleNoteCaptureResult;
+    std::function<void(const QString &text, const std::optional<QString> &folderID)> handleSaveTextCapture;
+    std::function<void(const QString &text)> handleAppendToLastNote;
+    std::function<void(const std::optional<QString> &noteID)> openNotes;
+    std::function<std::optional<QString>(int slot)> folderIDForVoiceSlot;
+    // The microphone's readings (authorised; the system's own flag) and its re-probe;
+    // MicrophonePermission's unless replaced.
+    std::function<bool()> microphoneAuthorized;
+    std::function<bool()> microphoneFlag;
+    std::function<void(std::function<void(bool)>)> reprobeMicrophone;
+};
+
+// The delegate's runtime fields: debounce, poll and sync timers, the readings of the last pass.
+// Main thread.
+struct ShellRuntimeState
+{
+    ShellRuntimeState();
+    ~ShellRuntimeState();
+
+    QTimer refreshDebounce;
+    QTimer syncTimer;
+    QTimer axPollTimer;
+    bool permissionReprobeInFlight = false;
+    QDateTime lastPermissionReprobeAt;
+    QDateTime lastPermissionHotkeyRestartAt;
+    QDateTime lastAPIHealthRefresh;
+    bool lastAccessibilityTrusted = false;
+    bool lastAccessibilityFlag = false;
+    bool lastMicAuthorized = false;
+    std::optional<HotkeyBinding> lastHotkeyBinding;
+    std::optional<HotkeyBinding> lastVoiceNoteHotkeyBinding;
+    QString lastActionShortcutsSignature;
+
+    // Capture entry points.
+    bool noteCaptureFromMenuActive = false;
+    int captureVoiceSlot = 1;
+    QPointer<QWidget> scratchpadPanel;
+    std::unique_ptr<NotesHotkeyMonitor> notesHotkeys;
+    std::unique_ptr<SystemWakeObserver> wakeObserver;
+
+    // Preference pushes go out one at a time; the newest waiting one replaces older ones.
+    bool pushInFlight = false;
+    std::optional<std::function<void()>> queuedPush;
+
+    std::shared_ptr<SyncServiceClient> syncService;
+    ShellHooks hooks;
+};
+
+// Asks the dashboard to read its state again.
+inline const QString kMainWindowRefreshNotification = QStringLiteral("murmela.mainWindow.refresh");
+
+// The voice-note binding in force: the configured one, else Control+Option+N held.
+HotkeyBinding voiceNoteCaptureBinding(const AppConfig &config);
+
+} // namespace murmela

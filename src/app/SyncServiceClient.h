@@ -1,0 +1,64 @@
+#pragma once
+
+#include <stdexcept>
+
+#include <QString>
+
+#include <QCoro/QCoroTask>
+
+#include "foundation/config/AppConfig.h"
+
+namespace murmela {
+
+class ConfigStore;
+
+// Thrown by a domain sync that could not run; the sync pass drops it and goes on.
+class SyncUnavailable final : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Synchronises the signed-in user's data with the account service, one domain per call. Each
+// call throws when its domain was not synchronised. Main thread.
+class SyncServiceClient
+{
+public:
+    virtual ~SyncServiceClient() = default;
+
+    // Sends the preference domains of `config`, with the Mind reading style `mindReadingStyleID`.
+    virtual QCoro::Task<void> pushPreferences(
+        QString baseURL, QString token, AppConfig config, QString mindReadingStyleID)
+        = 0;
+
+    virtual QCoro::Task<void> syncDictionary(QString baseURL, QString token) = 0;
+    virtual QCoro::Task<void> syncSnippets(QString baseURL, QString token) = 0;
+    virtual QCoro::Task<void> syncPreferences(QString baseURL, QString token, ConfigStore &configStore) = 0;
+    virtual QCoro::Task<void> syncHistory(QString baseURL, QString token) = 0;
+    virtual QCoro::Task<void> syncVoice(QString baseURL, QString token) = 0;
+    virtual QCoro::Task<void> syncNotes(QString baseURL, QString token) = 0;
+    virtual QCoro::Task<void> syncTransforms(QString baseURL, QString token, ConfigStore &configStore) = 0;
+    virtual QCoro::Task<void> syncWorkflows(QString baseURL, QString token) = 0;
+    virtual QCoro::Task<void> syncInsights(QString baseURL, QString token) = 0;
+};
+
+// Until cloud sync is part of the application: preferences go out through the account service's
+// preference domains; every domain sync throws SyncUnavailable, so nothing counts as synced.
+class AccountPreferencesSync final : public SyncServiceClient
+{
+public:
+    QCoro::Task<void> pushPreferences(
+        QString baseURL, QString token, AppConfig config, QString mindReadingStyleID) override;
+
+    QCoro::Task<void> syncDictionary(QString baseURL, QString token) override;
+    QCoro::Task<void> syncSnippets(QString baseURL, QString token) override;
+    QCoro::Task<void> syncPreferences(QString baseURL, QString token, ConfigStore &configStore) override;
+    QCoro::Task<void> syncHistory(QString baseURL, QString token) override;
+    QCoro::Task<void> syncVoice(QString baseURL, QString token) override;
+    QCoro::Task<void> syncNotes(QString baseURL, QString token) override;
+    QCoro::Task<void> syncTransforms(QString baseURL, QString token, ConfigStore &configStore) override;
+    QCoro::Task<void> syncWorkflows(QString baseURL, QString token) override;
+    QCoro::Task<void> syncInsights(QString baseURL, QString token) override;
+};
+
+} // namespace murmela

@@ -1,0 +1,482 @@
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QtTest>
+
+#include <QCoro/QCoroSignal>
+
+#include "account/AuthStore.h"
+#include "account/AuthTokenStorage.h"
+#include "app/AppDelegate.h"
+#include "app/ShellRuntime.h"
+#include "app/SyncServiceClient.h"
+#include "foundation/config/ConfigStore.h"
+#include "LaunchSteps.h"
+#include "support/DBusSession.h"
+#include "support/FakeTokens.h"
+#include "support/TempHome.h"
+#include "support/TestCoro.h"
+
+using namespace murmela;
+using namespace murmela::test;
+
+namespace {
+
+// A dictation service that defers a hotkey restart while its session runs, as the real one does.
+class FakeDictation final : public DictationService, public DictationRuntime
+{
+public:
+    void start() override { }
+    void stop() override { }
+    void setOnDictationActiveChange(std::function<void(bool)>) override { }
+    void startDictationFromHUD() override { }
+    void restartHotkey() override
+    {
+        ++restartRequests;
+        if (busy)
+            pending = true;
+        else
+            ++restarts;
+    }
+    void endSession()
+    {
+        busy = false;
+        if (std::exchange(pending, false))
+            ++restarts;
+    }
+
+    bool accessibilityTrusted() override { return trusted; }
+    bool hasEventTap() override { return true; }
+    bool isDictationBusy() override { return busy; }
+    void startNoteCapture(const QString &folderID, std::function<void(const std::optional<QString> &)>) override
+    {
+        noteFolders.append(folderID);
+    }
+    bool isRecordingNote() override { return false; }
+    void finishRecording() override { }
+    KeyEventSource *keySource() override { return nullptr; }
+
+    bool trusted = false;
+    bool busy = false;
+    bool pending = false;
+    int restartRequests = 0;
+    int restarts = 0;
+    QStringList noteFolders;
+};
+
+// Holds a push in flight until the test opens it.
+class Latch final : public QObject
+{
+    Q_OBJECT
+
+public:
+    void open()
+    {
+        isOpen = true;
+        Q_EMIT opened();
+    }
+    bool isOpen = true;
+
+Q_SIGNALS:
+    void opened();
+};
+
+// Records the order of the sync calls; the domain named in `failing` throws.
+class RecordingSync final : public SyncServiceClient
+{
+public:
+    QCoro::Task<void> pushPreferences(QString, QString token, AppConfig config, QString) override
+    {
+        pushes.append({token, config});
+        if (!latch.isOpen)
+            co_await qCoro(&latch, &Latch::opened);
+        ++pushesDone;
+    }
+
+    Latch latch;
+    int pushesDone = 0;
+    QCoro::Task<void> syncDictionary(QString, QString) override { co_await call("dictionary"); }
+    QCoro::Task<void> syncSnippets(QString, QString) override { co_await call("snippets"); }
+    QCoro::Task<void> syncPreferences(QString, QString, ConfigStore &) override { co_await call("preferences"); }
+    QCoro::Task<void> syncHistory(QString, QString) override { co_await call("history"); }
+    QCoro::Task<void> syncVoice(QString, QString) override { co_await call("voice"); }
+    QCoro::Task<void> syncNotes(QString, QString) override { co_await call("notes"); }
+    QCoro::Task<void> syncTransforms(QString, QString, ConfigStore &) override { co_await call("transforms"); }
+    QCoro::Task<void> syncWorkflows(QString, QString) override { co_await call("workflows"); }
+    QCoro::Task<void> syncInsights(QString, QString) override { co_await call("insights"); }
+
+    QStringList calls;
+    QString failing;
+    QList<std::pair<QString, AppConfig>> pushes;
+
+private:
+    QCoro::Task<void> call(const char *domain)
+    {
+        const QString name = QString::fromLatin1(domain);
+        calls.append(name);
+        if (name == failing)
+            throw SyncUnavailable("refused");
+        co_return;
+    }
+};
+
+struct Rig
+{
+    FakeDictation *dictation = nullptr;
+    std::shared_ptr<RecordingSync> sync = std::make_shared<RecordingSync>();
+    std::unique_ptr<AppDelegate> app;
+
+    explicit Rig(const QString &logindBus = {})
+    {
+        AppServices services;
+        services.makeCoordinator = [this](ConfigStore &, AuthStore &) -> std::unique_ptr<DictationService> {
+            auto fake = std::make_unique<FakeDictation>();
+            dictation = fake.get();
+            return fake;
+        };
+        services.makeSyncService = [this] { return sync; };
+        services.loginManagerBusAddress = logindBus;
+        app = std::make_unique<AppDelegate>(std::move(services));
+        // Health probes go to a closed local port, never out of the machine.
+        app->configStore().config().apiBaseURL = QStringLiteral("http://127.0.0.1:9/v1");
+        app->coordinator();
+    }
+};
+
+// Stores a session; delegates made afterwards start signed in.
+void storeSession()
+{
+    AuthTokenStorage::saveToFile({fakeAccessToken(3600), QStringLiteral("refresh"), QStringLiteral("a@example.com")});
+}
+
+void waitSignedIn(AppDelegate &app)
+{
+    runTask(app.authStore().restored());
+    QVERIFY(app.authStore().isLoggedIn());
+}
+
+AppConfig stored()
+{
+    return ConfigStore().config();
+}
+
+} // namespace
+
+class TestShellRuntime : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void settersPersistBeforeReturning_data()
+    {
+        QTest::addColumn<std::function<void(AppDelegate &)>>("change");
+        QTest::addColumn<std::function<bool(const AppConfig &)>>("holds");
+        using Change = std::function<void(AppDelegate &)>;
+        using Holds = std::function<bool(const AppConfig &)>;
+        QTest::newRow("local notes turn cloud sync off, history stays") << Change([](AppDelegate &app) {
+            app.setCloudSyncEnabled(true);
+            app.setNotesStorage(NotesStorage::LocalOnly);
+        }) << Holds([](const AppConfig &c) {
+            return c.notesStorage == NotesStorage::LocalOnly && !c.cloudSyncEnabled && c.cloudHistorySync;
+        });
+        QTest::newRow("cloud sync off takes history and cloud notes along") << Change([](AppDelegate &app) {
+            app.setCloudSyncEnabled(true);
+            app.setCloudSyncEnabled(false);
+        }) << Holds([](const AppConfig &c) {
+            return c.notesStorage == NotesStorage::LocalOnly && !c.cloudSyncEnabled && !c.cloudHistorySync;
+        });
+        QTest::newRow("notes cloud sync on")
+            << Change([](AppDelegate &app) { app.setNotesCloudSync(true); }) << Holds([](const AppConfig &c) {
+                   return c.notesStorage == NotesStorage::CloudSync && c.cloudSyncEnabled && !c.cloudHistorySync;
+               });
+        QTest::newRow("history sync alone")
+            << Change([](AppDelegate &app) { app.setCloudHistorySync(true); })
+            << Holds([](const AppConfig &c) { return c.cloudHistorySync && !c.cloudSyncEnabled; });
+        QTest::newRow("private mode") << Change([](AppDelegate &app) {
+            app.setPrivacyMode(PrivacyMode::Private);
+        }) << Holds([](const AppConfig &c) { return c.privacyMode == PrivacyMode::Private; });
+        QTest::newRow("dictation languages are normalised") << Change([](AppDelegate &app) {
+            DictationLanguagePreferences preferences;
+            preferences.languages = {QStringLiteral("DE-at"), QStringLiteral("de"), QStringLiteral("xx")};
+            app.setDictationLanguages(preferences);
+        }) << Holds([](const AppConfig &c) {
+            return c.dictationLanguages.languages == QStringList {QStringLiteral("de")};
+        });
+        QTest::newRow("empty microphone is the default input") << Change([](AppDelegate &app) {
+            app.setMicrophoneDeviceID(QStringLiteral("usb-mic"));
+            app.setMicrophoneDeviceID(QString());
+        }) << Holds([](const AppConfig &c) { return !c.microphoneDeviceID.has_value(); });
+        QTest::newRow("auto-polish toggled twice") << Change([](AppDelegate &app) {
+            app.hudShortcutToggleAutoPolish();
+            QVERIFY(!ConfigStore().config().autoPolishEnabled);
+            app.hudShortcutToggleAutoPolish();
+        }) << Holds([](const AppConfig &c) { return c.autoPolishEnabled; });
+    }
+
+    void settersPersistBeforeReturning()
+    {
+        QFETCH(std::function<void(AppDelegate &)>, change);
+        QFETCH(std::function<bool(const AppConfig &)>, holds);
+        TempHome home;
+        Rig rig;
+        change(*rig.app);
+        // Read back from config.json by a store of its own, before any event is served.
+        QVERIFY(holds(stored()));
+        QVERIFY(holds(rig.app->configStore().config()));
+    }
+
+    void preferencePushNeedsASignedInUser()
+    {
+        TempHome home;
+        {
+            Rig signedOut;
+            signedOut.app->setPrivacyMode(PrivacyMode::Private);
+            QCoreApplication::processEvents();
+            QVERIFY(signedOut.sync->pushes.isEmpty());
+        }
+        storeSession();
+        Rig rig;
+        waitSignedIn(*rig.app);
+        rig.app->setPrivacyMode(PrivacyMode::Standard);
+        // The push works on the configuration as it was when it started.
+        rig.app->configStore().config().privacyMode = PrivacyMode::Private;
+        QTRY_COMPARE(rig.sync->pushes.size(), 1);
+        QCOMPARE(rig.sync->pushes.first().second.privacyMode, PrivacyMode::Standard);
+        QVERIFY(!rig.sync->pushes.first().first.isEmpty());
+    }
+
+    void anOlderPushNeverFollowsANewerOne()
+    {
+        TempHome home;
+        storeSession();
+        Rig rig;
+        waitSignedIn(*rig.app);
+        rig.sync->latch.isOpen = false;
+        rig.app->setPrivacyMode(PrivacyMode::Private);
+        QTRY_COMPARE(rig.sync->pushes.size(), 1);
+        // Two more changes while the first is in flight: only the newest goes, after it.
+        rig.app->setPrivacyMode(PrivacyMode::Standard);
+        rig.app->hudShortcutToggleAutoPolish();
+        QCoreApplication::processEvents();
+        QCOMPARE(rig.sync->pushes.size(), 1);
+        rig.sync->latch.open();
+        QTRY_COMPARE(rig.sync->pushesDone, 2);
+        QCOMPARE(rig.sync->pushes.size(), 2);
+        QCOMPARE(rig.sync->pushes.last().second.privacyMode, PrivacyMode::Standard);
+        QCOMPARE(rig.sync->pushes.last().second.autoPolishEnabled, false);
+    }
+
+    void syncOrderAndGates_data()
+    {
+        QTest::addColumn<bool>("cloudSync");
+        QTest::addColumn<bool>("historySync");
+        QTest::addColumn<NotesStorage>("notes");
+        QTest::addColumn<QString>("failing");
+        QTest::addColumn<QStringList>("calls");
+        const auto list = [](const char *text) { return QString::fromLatin1(text).split(u' '); };
+        QTest::newRow("both off") << false << false << NotesStorage::LocalOnly << QString()
+                                  << list("preferences insights");
+        QTest::newRow("cloud sync, local notes")
+            << true << false << NotesStorage::LocalOnly << QString()
+            << list("dictionary snippets preferences transforms workflows insights");
+        QTest::newRow("everything") << true << true << NotesStorage::CloudSync << QString()
+                                    << list("dictionary snippets preferences history voice notes transforms "
+                                            "workflows insights");
+        QTest::newRow("history only") << false << true << NotesStorage::CloudSync << QString()
+                                      << list("preferences history voice insights");
+        QTest::newRow("a failed dictionary stops nothing")
+            << true << false << NotesStorage::LocalOnly << QStringLiteral("dictionary")
+            << list("dictionary snippets preferences transforms workflows insights");
+    }
+
+    void syncOrderAndGates()
+    {
+        QFETCH(bool, cloudSync);
+        QFETCH(bool, historySync);
+        QFETCH(NotesStorage, notes);
+        QFETCH(QString, failing);
+        TempHome home;
+        const auto prepare = [&](Rig &rig, int &shortcutRestarts) {
+            rig.app->shellHooks().restartActionShortcuts = [&shortcutRestarts] { ++shortcutRestarts; };
+            AppConfig &config = rig.app->configStore().config();
+            config.cloudSyncEnabled = cloudSync;
+            config.cloudHistorySync = historySync;
+            config.notesStorage = notes;
+            rig.sync->failing = failing;
+        };
+        {
+            // Signed out: nothing at all.
+            Rig signedOut;
+            int shortcutRestarts = 0;
+            prepare(signedOut, shortcutRestarts);
+            runTask(signedOut.app->syncIfLoggedIn());
+            QVERIFY(signedOut.sync->calls.isEmpty());
+            QCOMPARE(shortcutRestarts, 0);
+        }
+        storeSession();
+        Rig rig;
+        waitSignedIn(*rig.app);
+        int shortcutRestarts = 0;
+        prepare(rig, shortcutRestarts);
+        runTask(rig.app->syncIfLoggedIn());
+        QTEST(rig.sync->calls, "calls");
+        QCOMPARE(shortcutRestarts, 1);
+    }
+
+    void standInSyncNeverClaimsASync()
+    {
+        TempHome home;
+        AccountPreferencesSync sync;
+        ConfigStore store;
+        QVERIFY_THROWS_EXCEPTION(SyncUnavailable, runTask(sync.syncNotes(QString(), QString())));
+        QVERIFY_THROWS_EXCEPTION(SyncUnavailable, runTask(sync.syncPreferences(QString(), QString(), store)));
+    }
+
+    void aBurstOfRefreshRequestsRunsOnePass()
+    {
+        TempHome home;
+        Rig rig;
+        int reprobes = 0;
+        rig.app->shellHooks().microphoneAuthorized = [] { return true; };
+        rig.app->shellHooks().reprobeMicrophone = [&reprobes](std::function<void(bool)> done) {
+            ++reprobes;
+            done(true);
+        };
+        for (int i = 0; i < 3; ++i) {
+            rig.app->refreshRuntime();
+            QTest::qWait(100);
+        }
+        QCOMPARE(reprobes, 0);
+        QTRY_COMPARE(reprobes, 1);
+        // The first pass applies the binding; the next one, with nothing changed, restarts nothing.
+        QCOMPARE(rig.dictation->restarts, 1);
+        rig.app->refreshRuntime();
+        QTRY_COMPARE(reprobes, 2);
+        QCOMPARE(rig.dictation->restarts, 1);
+        // The microphone is granted but accessibility is not: the poll runs.
+        QVERIFY(rig.app->isPollingPermissions());
+    }
+
+    void aGrantIsNoticedByThePollAndRestartsCapture()
+    {
+        TempHome home;
+        Rig rig;
+        bool microphone = false;
+        rig.app->shellHooks().microphoneAuthorized = [&microphone] { return microphone; };
+        rig.app->shellHooks().reprobeMicrophone = [&microphone](std::function<void(bool)> done) { done(microphone); };
+        rig.app->startAccessibilityPolling();
+        QTRY_COMPARE_WITH_TIMEOUT(rig.dictation->restarts, 1, 10000);
+        QVERIFY(rig.app->isPollingPermissions());
+
+        // Granted while running: the next tick's pass restarts capture and the poll ends.
+        rig.dictation->trusted = true;
+        microphone = true;
+        QTRY_COMPARE_WITH_TIMEOUT(rig.dictation->restarts, 2, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.app->isPollingPermissions(), 10000);
+    }
+
+    void grantDuringDictationRestartsCaptureAfterIt()
+    {
+        TempHome home;
+        Rig rig;
+        bool microphone = false;
+        rig.app->shellHooks().microphoneAuthorized = [&microphone] { return microphone; };
+        rig.app->shellHooks().microphoneFlag = [&microphone] { return microphone; };
+        rig.dictation->busy = true;
+        rig.dictation->trusted = true;
+        microphone = true;
+        rig.app->applyPermissionReprobeResults();
+        QCOMPARE(rig.dictation->restarts, 0);
+        rig.dictation->endSession();
+        QCOMPARE(rig.dictation->restarts, 1);
+        // Both granted: the poll is off.
+        QVERIFY(!rig.app->isPollingPermissions());
+    }
+
+    void reprobeThrottleAndGuard()
+    {
+        TempHome home;
+        Rig rig;
+        std::function<void(bool)> pending;
+        int reprobes = 0;
+        rig.app->shellHooks().reprobeMicrophone = [&](std::function<void(bool)> done) {
+            ++reprobes;
+            pending = std::move(done);
+        };
+        rig.app->shellHooks().microphoneAuthorized = [] { return true; };
+        rig.app->reprobePermissionsAndRestartHotkey();
+        rig.app->reprobePermissionsAndRestartHotkey();
+        QCOMPARE(reprobes, 1);
+        std::exchange(pending, {})(true);
+        QCOMPARE(rig.dictation->restarts, 1);
+        // Within 0.4 s of the last applied one: ignored.
+        rig.dictation->trusted = true;
+        rig.app->reprobePermissionsAndRestartHotkey();
+        QCOMPARE(reprobes, 2);
+        std::exchange(pending, {})(true);
+        QCOMPARE(rig.dictation->restarts, 1);
+    }
+
+    void wakeRestartsHotkeyCapture()
+    {
+        DBusSession bus;
+        QVERIFY2(bus.isValid(), qPrintable(bus.errorString()));
+        QDBusConnection logind = bus.connect(QStringLiteral("logind"));
+        QVERIFY(logind.registerService(QStringLiteral("org.freedesktop.login1")));
+        QDBusConnection stranger = bus.connect(QStringLiteral("stranger"));
+        TempHome home;
+        Rig rig(bus.address());
+        QVERIFY(launchOnly(*rig.app, {QStringLiteral("wake observer")}));
+
+        const auto prepareForSleep = [](QDBusConnection &sender, bool sleeping) {
+            QDBusMessage signal = QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/login1"),
+                QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("PrepareForSleep"));
+            signal << sleeping;
+            QVERIFY(sender.send(signal));
+        };
+        prepareForSleep(logind, true);
+        prepareForSleep(stranger, false);
+        prepareForSleep(logind, false);
+        QTRY_COMPARE(rig.dictation->restarts, 1);
+        // Going to sleep and the stranger's wake were not counted.
+        QTest::qWait(100);
+        QCOMPARE(rig.dictation->restarts, 1);
+    }
+
+    void scratchpadIsAFloatingToolWindow()
+    {
+        TempHome home;
+        Rig rig;
+        rig.app->toggleScratchpad();
+        QWidget *panel = rig.app->scratchpadPanel();
+        QVERIFY(panel);
+        QVERIFY(panel->isVisible());
+        QVERIFY(panel->windowFlags().testFlag(Qt::Tool));
+        QVERIFY(panel->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+        rig.app->hudShortcutScratchpad();
+        QVERIFY(panel->isVisible());
+        rig.app->toggleScratchpad();
+        QVERIFY(!panel->isVisible());
+        QCOMPARE(rig.app->scratchpadPanel(), panel);
+    }
+
+    void voiceNotesGoToTheSlotsFolderOrRefuseWithoutNotes()
+    {
+        TempHome home;
+        Rig rig;
+        // Without a notes store nothing is recorded.
+        rig.app->hudShortcutVoiceNote();
+        QVERIFY(rig.dictation->noteFolders.isEmpty());
+
+        rig.app->shellHooks().handleNoteCaptureResult = [](const QString &) {};
+        rig.app->shellHooks().folderIDForVoiceSlot
+            = [](int slot) { return slot == 3 ? std::optional(QStringLiteral("folder-3")) : std::nullopt; };
+        rig.app->setupNotesCaptureObservers();
+        rig.app->toggleNoteCaptureFromMenu();
+        rig.app->toggleNoteCaptureFromMenu();
+        QTRY_COMPARE(rig.dictation->noteFolders.size(), 1);
+        QCOMPARE(rig.dictation->noteFolders.first(), QStringLiteral("01900000-0000-7000-8000-000000000001"));
+    }
+};
+
+QTEST_MAIN(TestShellRuntime)
+#include "tst_shellruntime.moc"
