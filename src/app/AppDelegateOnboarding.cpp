@@ -2,7 +2,6 @@
 // one-time welcome notification and the background load of the on-device model.
 #include <QTimer>
 
-#include "app/AccessibilityAlert.h"
 #include "app/AppDelegate.h"
 #include "app/MenuBarDynamicMenus.h"
 #include "app/OnboardingPlaceholderView.h"

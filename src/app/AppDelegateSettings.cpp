@@ -3,7 +3,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/AccessibilityAlert.h"
+#include "account/APIHealth.h"
 #include "app/AppDelegate.h"
 #include "app/AppUpdateChecker.h"
 #include "app/CoordinatorDictation.h"
@@ -11,6 +11,8 @@
 #include "app/SettingsCallbacks.h"
 #include "app/SettingsHostView.h"
 #include "app/ShellRuntime.h"
+#include "base/Coro.h"
+#include "base/NotificationCenter.h"
 #include "dictation/session/DictationCoordinator.h"
 #include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/appearance/AppearanceStore.h"
@@ -52,6 +54,18 @@ QWidget *makeMaintenanceSection(const SettingsActions &actions)
     button(u"settings.host.resetOnboarding", actions.onResetOnboarding);
     layout->addStretch();
     return section;
+}
+
+// A forced check, then the menus and the dashboard re-read the update state whatever it is.
+QCoro::Task<void> checkThenRefresh(QPointer<AppDelegate> app, QString base)
+{
+    const bool force = true;
+    co_await AppUpdateChecker::shared().check(base, force);
+    if (!app)
+        co_return;
+    app->rebuildMenu();
+    app->bumpStatusMenuIfNeeded(true);
+    NotificationCenter::shared().post(QStringLiteral("murmela.mainWindow.refresh"));
 }
 
 } // namespace
@@ -131,7 +145,12 @@ SettingsActions AppDelegate::makeSettingsActions()
     effects.openLogs = [] { HubLinkActions::openLogsFolder(); };
     effects.resetOnboarding = onSelf([](AppDelegate &app) { app.resetOnboarding(); });
     effects.showMainWindow = onSelf([](AppDelegate &app) { app.presentMainWindow(true); });
-    effects.checkForUpdates = onSelf([](AppDelegate &app) { app.checkForAppUpdate(true); });
+    effects.checkForUpdates = [self] {
+        if (!self)
+            return;
+        const QString base = APIHealth::shared().activeBaseURL().value_or(self->configStore().config().apiBaseURL);
+        detach(checkThenRefresh(self, base), QStringLiteral("update check from the settings"));
+    };
     effects.openUpdate = [] { AppUpdateChecker::shared().openDownload(); };
     return SettingsCallbacks::make(configStore(), std::move(effects));
 }

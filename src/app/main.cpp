@@ -76,9 +76,10 @@ int runApplication(const QStringList &arguments)
     AppDelegate delegate(linuxServices());
     if (const auto status = delegate.applicationWillFinishLaunching(arguments))
         return *status;
+    // Before the launch steps: a termination during them is taken up once the event loop runs.
+    TerminationSignals terminationSignals;
     if (const auto status = delegate.applicationDidFinishLaunching())
         return *status;
-    TerminationSignals terminationSignals;
     // The tray keeps the application alive; only a quit ends it.
     return QApplication::exec();
 }
