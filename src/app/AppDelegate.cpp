@@ -14,6 +14,8 @@
 #include "app/CaptureSettingsViews.h"
 #include "app/AppLinks.h"
 #include "app/HudSettingsActions.h"
+#include "app/PermissionCheck.h"
+#include "app/SelfTests.h"
 #include "app/NotesHotkeyMonitor.h"
 #include "app/ShellRuntime.h"
 #include "app/SystemWakeObserver.h"
@@ -78,10 +80,10 @@ AppDelegate::AppDelegate(AppServices services, QObject *parent)
     , m_services(std::move(services))
 {
     installRuntime();
+    installSettingsAndUpdates();
     installShell();
     installCaptureSettingsWindows(*this);
     installDashboard();
-    installHudSettingsWindow(*this);
     connectShellHooks();
     buildLaunchTables();
 }
@@ -112,11 +114,9 @@ void AppDelegate::buildLaunchTables()
         UserDefaults::shared().setValue(QStringLiteral("NSQuitAlwaysKeepsWindows"), false);
     });
     m_beforeLaunch.addGuard(QStringLiteral("permission check switch"), [this] {
-        if (!m_arguments.contains(QLatin1String("--check-perms")))
+        if (!m_arguments.contains(QLatin1String(PermissionCheck::switchName)))
             return true;
-        // Never a made-up answer: without the check, the switch fails.
-        std::fputs("Murmela: --check-perms is not available in this version\n", stderr);
-        standIn(QStringLiteral("permission check"));
+        m_checkPermsStatus = checkPermissions();
         return false;
     });
     m_beforeLaunch.addGuard(QStringLiteral("single instance"), [this] { return claimSingleInstance(); });
@@ -217,10 +217,7 @@ void AppDelegate::buildLaunchTables()
         coordinator().start();
         standIn(QStringLiteral("dictation runtime guard"));
     });
-    m_afterLaunch.add(QStringLiteral("self-test runners"), [this] {
-        if (isSelfTest(m_arguments))
-            standIn(QStringLiteral("self-tests"));
-    });
+    m_afterLaunch.add(QStringLiteral("self-test runners"), [this] { runSelfTestsIfRequested(); });
     m_afterLaunch.add(QStringLiteral("notes hotkeys and indexers"), [this] {
         setupNotesHotkeys();
         standIn(QStringLiteral("search indexers"));
@@ -231,7 +228,7 @@ void AppDelegate::buildLaunchTables()
             return;
         if (onboardingCompleted()) {
             NavigationOrchestrator::shared().navigate(NavigationSection::Mind, std::nullopt);
-            standIn(QStringLiteral("on-device model prefetch"));
+            prefetchOfflineModelIfNeeded();
         } else {
             showOnboarding();
         }
@@ -260,7 +257,8 @@ void AppDelegate::buildLaunchTables()
     });
     m_afterLaunch.add(QStringLiteral("resilience monitor and update check"), [this] {
         MurmelaResilienceGuard::startPeriodicMonitoring();
-        standIn(QStringLiteral("app-focus tracker and update check"));
+        standIn(QStringLiteral("app-focus tracker"));
+        checkForAppUpdate(false);
     });
     m_afterLaunch.add(QStringLiteral("start-up log lines"), [] {
         MurmelaLog::info(QStringLiteral("Murmela %1 started").arg(QApplication::applicationVersion()));
@@ -272,8 +270,7 @@ void AppDelegate::buildLaunchTables()
     m_afterLaunch.add(QStringLiteral("ad hoc signing hints"), [] {
         // No code signing on Linux: never an ad hoc build.
     });
-    m_afterLaunch.add(
-        QStringLiteral("welcome notification"), [this] { standIn(QStringLiteral("welcome notification")); });
+    m_afterLaunch.add(QStringLiteral("welcome notification"), [this] { postWelcomeNotificationIfNeeded(); });
     m_afterLaunch.add(QStringLiteral("microphone request"), [] {
         // The microphone is granted by opening a device; the re-probe above does that.
     });
@@ -283,8 +280,10 @@ void AppDelegate::buildLaunchTables()
             startAccessibilityPolling();
     });
     m_afterLaunch.add(QStringLiteral("permission re-probe schedule"), [this] { schedulePermissionReprobe(); });
-    m_afterLaunch.add(QStringLiteral("re-exec re-probe"), [] {
-        // "--reexec-for-tcc" concerns the macOS permission database only.
+    m_afterLaunch.add(QStringLiteral("re-exec re-probe"), [this] {
+        // Permissions here are no database that a restart must re-read: the switch is accepted only.
+        if (m_arguments.contains(QLatin1String("--reexec-for-tcc")))
+            MurmelaLog::info(QStringLiteral("Re-exec re-probe: nothing to re-read on this desktop"));
     });
     m_afterLaunch.add(QStringLiteral("wake observer"), [this] { observeActivationAndWake(); });
     m_afterLaunch.add(QStringLiteral("sign-in menu observer"), [this] {
@@ -301,7 +300,7 @@ std::optional<int> AppDelegate::applicationWillFinishLaunching(const QStringList
 {
     m_arguments = arguments;
     if (!m_beforeLaunch.run())
-        return m_arguments.contains(QLatin1String("--check-perms")) ? 1 : 0;
+        return m_checkPermsStatus.value_or(0);
     return std::nullopt;
 }
 
@@ -427,6 +426,7 @@ void AppDelegate::quit()
 
 void AppDelegate::tearDown()
 {
+    m_selfTests.reset();
     m_runtime->syncTimer.stop();
     m_runtime->axPollTimer.stop();
     m_runtime->refreshDebounce.stop();
@@ -505,16 +505,6 @@ void AppDelegate::showPrimaryWindow()
 void AppDelegate::presentMainWindow(bool)
 {
     m_windows.open(WindowSlot::Main);
-}
-
-void AppDelegate::showSettings()
-{
-    m_windows.open(WindowSlot::Settings);
-}
-
-void AppDelegate::showOnboarding()
-{
-    m_windows.open(WindowSlot::Onboarding);
 }
 
 void AppDelegate::showHistory()

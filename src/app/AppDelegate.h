@@ -5,6 +5,7 @@
 #include <optional>
 
 #include <QObject>
+#include <QPointer>
 #include <QStringList>
 
 #include <QCoro/QCoroTask>
@@ -18,10 +19,12 @@
 #include "foundation/config/AppLanguage.h"
 #include "foundation/config/ConfigStore.h"
 #include "foundation/navigation/NavigationHost.h"
+#include "settings/SettingsActions.h"
 #include "startup/StartupMigration.h"
 
 class QAction;
 class QMenu;
+class QMessageBox;
 
 namespace murmela {
 
@@ -31,6 +34,8 @@ class SignInShell;
 class AuthStore;
 class LocalEngine;
 class LoginItemService;
+class SelfTests;
+class SettingsHostWindow;
 struct ShellHooks;
 struct ShellRuntimeState;
 class DictationRuntime;
@@ -57,6 +62,8 @@ struct AppServices
     std::function<bool(const QStringList &arguments)> activateExistingOrClaim;
     // Makes the desktop hand murmela:// links to this executable.
     std::function<void()> registerLinkHandler;
+    // Whether the desktop's accessibility interface answers and is on ("--check-perms").
+    std::function<bool()> accessibilityTrusted;
     // The account sync; none: preferences only, every domain sync reports not synced.
     std::function<std::shared_ptr<SyncServiceClient>()> makeSyncService;
     // The bus logind speaks on (its wake signal); empty: the system bus.
@@ -221,6 +228,30 @@ public:
     // The workflow items of the status menu carry the workflow's id as their data.
     void runWorkflowMenu(QAction *item);
 
+    // Onboarding (AppDelegateOnboarding.cpp).
+    // Clears the completion state, then shows onboarding again.
+    void resetOnboarding();
+    // Closes onboarding, prefetches the model, then opens Mind (or onboarding while not completed).
+    void finishOnboarding();
+    // Once per user account, through the tips rule.
+    void postWelcomeNotificationIfNeeded();
+    // Loads the on-device model in the background unless the engine is the cloud's.
+    void prefetchOfflineModelIfNeeded();
+
+    // Update checks (AppDelegateUpdates.cpp).
+    // Starts a check against the healthy service address and returns at once.
+    void checkForAppUpdate(bool force);
+    // The critical alert of a version below the minimum supported; never a nested event loop.
+    void presentUpdateHardBlockIfNeeded();
+    void openUpdateDownloadAction();
+    // The alert while it is open, else null.
+    QMessageBox *updateHardBlockAlert() const;
+
+    // Settings (AppDelegateSettings.cpp).
+    // The record the settings views call; every callback holds the delegate weakly.
+    SettingsActions makeSettingsActions();
+    void showSettings(SettingsTab tab);
+
 private:
     void buildLaunchTables();
     void standIn(const QString &step);
@@ -232,6 +263,10 @@ private:
     void observeHandOver();
     void showPrimaryWindow();
     void tearDown();
+    // The update checker's hooks and the shell's ways into the settings and the update check.
+    void installSettingsAndUpdates();
+    void runSelfTestsIfRequested();
+    int checkPermissions();
     DictationRuntime *dictationRuntime();
     void installRuntime();
     void runReapplyPass();
@@ -259,6 +294,9 @@ private:
     LaunchSequence m_beforeLaunch;
     LaunchSequence m_afterLaunch;
     QString m_lastStatusMenuSignature;
+    std::unique_ptr<SelfTests> m_selfTests;
+    QPointer<QMessageBox> m_updateAlert;
+    std::optional<int> m_checkPermsStatus;
     bool m_launched = false;
     bool m_terminated = false;
 };

@@ -8,6 +8,7 @@
 #include "account/AuthStore.h"
 #include "app/AppDelegate.h"
 #include "app/AppShellView.h"
+#include "app/AppUpdateChecker.h"
 #include "app/MainMenuBuilder.h"
 #include "app/SignInShell.h"
 #include "app/StatusMenuBuilder.h"
@@ -136,7 +137,9 @@ QString AppDelegate::statusMenuSignature()
     inputs.config = configStore().config();
     inputs.language = AppLanguageStore::shared().current();
     inputs.launchAtLogin = UserDefaults::shared().boolValue(LaunchAtLogin::preferenceKey);
-    // No update checker and no Self glances in this version: their fields stay empty.
+    inputs.shouldPromptUpdate = AppUpdateChecker::shared().shouldPromptUpdate();
+    inputs.latestVersion = AppUpdateChecker::shared().latestVersion();
+    // No Self glances in this version: the brief stays empty.
     return StatusMenuSignature::statusMenuSignature(inputs);
 }
 

@@ -3,6 +3,7 @@
 #include <QPointer>
 
 #include "app/AppDelegate.h"
+#include "app/AppUpdateChecker.h"
 #include "app/DelegateAction.h"
 #include "app/CaptureSettingsViews.h"
 #include "app/CoordinatorDictation.h"
@@ -38,11 +39,6 @@ void AppDelegate::connectShellHooks()
         if (session)
             session->bindHUDPolishHandlers();
     };
-    hooks.showSettings = [self](std::optional<SettingsTab>) {
-        // The settings host has no tabs to select yet.
-        if (self)
-            self->showSettings();
-    };
     hooks.openClipboardLibrary = onApp(*this, [](AppDelegate &app) { app.openSection(NavigationSection::Clipboard); });
 
     // The dashboard's voice-note buttons and its way to the capture health.
@@ -52,6 +48,18 @@ void AppDelegate::connectShellHooks()
         if (runtime && runtime->isRecordingNote())
             runtime->finishRecording();
     });
+    // The dashboard's update banner.
+    m_dashboardHooks.updateOffer = []() -> std::optional<QString> {
+        const AppUpdateChecker &checker = AppUpdateChecker::shared();
+        return checker.shouldPromptUpdate() ? checker.latestVersion() : std::nullopt;
+    };
+    m_dashboardHooks.onOpenUpdate = [] { AppUpdateChecker::shared().openDownload(); };
+    m_dashboardHooks.onDismissUpdate = [self] {
+        AppUpdateChecker::shared().dismissPromptForCurrentLatest();
+        if (self)
+            self->rebuildMenu();
+    };
+    m_dashboardHooks.onCheckForUpdates = onApp(*this, [](AppDelegate &app) { app.checkForAppUpdate(true); });
     m_dashboardHooks.onOpenCaptureHealth = onApp(*this, [](AppDelegate &app) { showCaptureSettings(app); });
 }
 

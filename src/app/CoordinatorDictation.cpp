@@ -20,6 +20,7 @@
 #include "dictation/session/DictationRuntimeGuard.h"
 #include "dictation/session/EngineTranscription.h"
 #include "dictation/session/RecordingSessionSteps.h"
+#include "foundation/config/ConfigStore.h"
 #include "platform/KeyEventSource.h"
 
 namespace murmela {
@@ -160,6 +161,36 @@ void CoordinatorDictation::resetHudPosition()
 void CoordinatorDictation::refreshRecordingHUDIdleMode()
 {
     m_coordinator->refreshRecordingHUDIdleMode();
+}
+
+void CoordinatorDictation::suspendHotkeyCapture()
+{
+    m_coordinator->hotkeyCaptureSuspended = true;
+    m_coordinator->hotkeyWantsRecording = false;
+    m_coordinator->hotkey().stop();
+}
+
+bool CoordinatorDictation::isRecording() const
+{
+    return m_coordinator->isRecording;
+}
+
+void CoordinatorDictation::cancelRecording()
+{
+    m_coordinator->cancelRecording();
+}
+
+QCoro::Task<void> CoordinatorDictation::deliverSelfTestPaste(
+    QString text, std::optional<QString> forcedTarget, bool replaceSelection)
+{
+    if (forcedTarget)
+        m_targets->dictationTarget = DictationTarget {forcedTarget, std::nullopt, QDateTime::currentDateTimeUtc()};
+    else
+        m_targets->captureDictationTargetFromFrontmost();
+    const AppConfig config = m_coordinator->configStore().config();
+    const std::optional<quint64> noSession;
+    const std::optional<TextSelectionSnapshot> noSelection;
+    co_await m_delivery->deliverPolishedText(*m_coordinator, text, config, noSession, replaceSelection, noSelection);
 }
 
 bool CoordinatorDictation::accessibilityTrusted()

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "app/DictationService.h"
+#include "app/SelfTests.h"
 #include "app/ShellRuntime.h"
 #include "platform/linux/InsertionPlatform.h"
 
@@ -31,7 +32,7 @@ class TextInsertionService;
 // needs from the desktop: the key source it listens on, the focused field and the insertion
 // into other applications, the engines and the delivery. Installs the feedback outputs for as
 // long as it lives.
-class CoordinatorDictation final : public DictationService, public DictationRuntime
+class CoordinatorDictation final : public DictationService, public DictationRuntime, private SelfTestDictation
 {
 public:
     CoordinatorDictation(ConfigStore &configStore, AuthStore &authStore, std::unique_ptr<KeyEventSource> keySource,
@@ -52,6 +53,7 @@ public:
     void applyHudAnchorPreset(HudAnchorPreset preset) override;
     void resetHudPosition() override;
     void refreshRecordingHUDIdleMode() override;
+    SelfTestDictation *selfTestDictation() override { return this; }
 
     // DictationRuntime
     bool accessibilityTrusted() override;
@@ -68,6 +70,13 @@ public:
     static DictationCoordinator *sessionOf(DictationService &service);
 
 private:
+    // SelfTestDictation
+    void suspendHotkeyCapture() override;
+    bool isRecording() const override;
+    void cancelRecording() override;
+    QCoro::Task<void> deliverSelfTestPaste(
+        QString text, std::optional<QString> forcedTarget, bool replaceSelection) override;
+
     std::unique_ptr<KeyEventSource> m_keySource;
     InsertionPlatform m_platform;
     std::unique_ptr<ClipboardMonitor> m_clipboardMonitor;

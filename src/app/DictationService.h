@@ -9,6 +9,8 @@
 
 namespace murmela {
 
+class SelfTestDictation;
+
 // What the application delegate needs of the dictation service: the one object that owns the
 // dictation hotkey and the recordings. Created on first use; main thread only.
 class DictationService
@@ -41,6 +43,8 @@ public:
     virtual void refreshRecordingHUDIdleMode() { }
     // What the clipboard-library shortcut and the HUD's clipboard action open.
     virtual void setOnOpenClipboardLibrary(std::function<void()> /*open*/) { }
+    // What the self-tests drive; none where the service has no recordings of its own.
+    virtual SelfTestDictation *selfTestDictation() { return nullptr; }
 };
 
 } // namespace murmela

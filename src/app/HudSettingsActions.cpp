@@ -1,12 +1,10 @@
 #include "app/HudSettingsActions.h"
 
 #include <QPointer>
-#include <QVBoxLayout>
 
 #include "app/AppDelegate.h"
 #include "app/CoordinatorDictation.h"
 #include "base/UserDefaults.h"
-#include "dictation/hud/ui/HudSettingsView.h"
 #include "dictation/session/DictationCoordinator.h"
 #include "dictation/session/RecordingHUD.h"
 #include "foundation/WindowFrameStore.h"
@@ -106,19 +104,6 @@ void HudSettingsActions::fill(SettingsActions &actions, AppDelegate &app)
         if (!self)
             return nullptr;
         return CoordinatorDictation::sessionOf(self->coordinator());
-    });
-}
-
-void installHudSettingsWindow(AppDelegate &app)
-{
-    app.windows().setRootFactory(WindowSlot::Settings, [&app]() -> QWidget * {
-        SettingsActions actions;
-        HudSettingsActions::fill(actions, app);
-        auto *root = new QWidget;
-        auto *layout = new QVBoxLayout(root);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(createHudSettingsScreen(app.configStore(), actions, root));
-        return root;
     });
 }
 

@@ -28,7 +28,4 @@ void resetHudPosition(ConfigStore &store, DictationCoordinator *coordinator);
 
 } // namespace HudSettingsActions
 
-/// Gives the settings window the HUD screen as its content, until the settings window has tabs.
-void installHudSettingsWindow(AppDelegate &app);
-
 } // namespace murmela

@@ -11,6 +11,7 @@
 #include <QTimer>
 
 #include "app/AppDelegate.h"
+#include "app/AppUpdateChecker.h"
 #include "app/DelegateAction.h"
 #include "app/HudShortcutCommands.h"
 #include "app/MenuBarCompactLayout.h"
@@ -91,7 +92,12 @@ void MainMenuBuilder::appendAppMenu(QMenuBar &bar, AppDelegate &app)
         QMessageBox::about(activeWindow(), QApplication::applicationDisplayName(),
             QApplication::applicationDisplayName() + u' ' + QApplication::applicationVersion());
     });
-    // No update checker in this version, so no update item.
+    const AppUpdateChecker &updates = AppUpdateChecker::shared();
+    if (updates.shouldPromptUpdate() && updates.latestVersion()) {
+        MenuBarIA::actionItem(*menu,
+            AppLanguageStore::fillPlaceholders(t(u"app.updateAvailable"), {*updates.latestVersion()}),
+            onApp(app, [](AppDelegate &delegate) { delegate.openUpdateDownloadAction(); }));
+    }
     menu->addSeparator();
     MenuBarIA::actionItem(*menu, t(u"app.settings"), onApp(app, [](AppDelegate &delegate) {
         delegate.showSettings();

@@ -129,8 +129,8 @@ void appendHelp(QMenu &menu, AppDelegate &app)
 void appendDebug(QMenu &menu, AppDelegate &app)
 {
     MenuBarIA::actionItem(menu, t(u"menu.openLogs"), [] { HubLinkActions::openLogsFolder(); });
-    // The onboarding wizard comes with a later version: nothing to reset yet.
-    MenuBarIA::unavailableItem(menu, t(u"menu.resetOnboarding"));
+    MenuBarIA::actionItem(
+        menu, t(u"menu.resetOnboarding"), onApp(app, [](AppDelegate &delegate) { delegate.resetOnboarding(); }));
     MenuBarIA::actionItem(
         menu, t(u"menu.forceCloud"), onApp(app, [](AppDelegate &delegate) { setEngine(delegate, EngineMode::Cloud); }));
     MenuBarIA::actionItem(

@@ -6,6 +6,7 @@
 
 #include "account/AuthStore.h"
 #include "app/AppDelegate.h"
+#include "app/AppUpdateChecker.h"
 #include "app/DelegateAction.h"
 #include "app/MenuBarCompactLayout.h"
 #include "app/MenuBarDynamicMenus.h"
@@ -72,7 +73,13 @@ void StatusMenuBuilder::populate(QMenu &menu, AppDelegate &app)
 {
     menu.clear();
     qDeleteAll(menu.findChildren<QMenu *>(Qt::FindDirectChildrenOnly));
-    // No update checker in this version, so never an update item (and no separator for it).
+    const AppUpdateChecker &updates = AppUpdateChecker::shared();
+    if (updates.shouldPromptUpdate() && updates.latestVersion()) {
+        MenuBarIA::actionItem(menu,
+            AppLanguageStore::fillPlaceholders(t(u"menu.updateAvailable"), {*updates.latestVersion()}),
+            [] { AppUpdateChecker::shared().openDownload(); });
+        menu.addSeparator();
+    }
     const AppConfig &config = app.configStore().config();
     MenuBarIA::disabledItem(menu,
         AppLanguageStore::fillPlaceholders(

@@ -14,6 +14,7 @@
 #include "foundation/CrashReportScanner.h"
 #include "foundation/MurmelaNotifier.h"
 #include "foundation/ui/MessageBoxNavigationAlerts.h"
+#include "platform/linux/AtspiAccessibility.h"
 #include "platform/linux/DesktopSoundSettings.h"
 #include "platform/linux/FreedesktopNotificationCenter.h"
 #include "platform/linux/InsertionPlatform.h"
@@ -64,6 +65,7 @@ AppServices linuxServices()
             createInsertionPlatform(QGuiApplication::platformName()), std::make_shared<QtSpeechSynthesizer>(),
             std::make_shared<QtSoundPlayer>(), makeRecordingHUD());
     };
+    services.accessibilityTrusted = [] { return AtspiAccessibility().isTrusted(); };
     services.makeNavigationAlerts = [] { return std::make_unique<MessageBoxNavigationAlerts>(); };
     services.showStartupMigrationFailure
         = [](StartupMigration::Failure failure) { showStartupMigrationFailure(failure); };
@@ -77,9 +79,10 @@ int runApplication(const QStringList &arguments)
     AppDelegate delegate(linuxServices());
     if (const auto status = delegate.applicationWillFinishLaunching(arguments))
         return *status;
+    // Before the launch steps: a termination during them is taken up once the event loop runs.
+    TerminationSignals terminationSignals;
     if (const auto status = delegate.applicationDidFinishLaunching())
         return *status;
-    TerminationSignals terminationSignals;
     // The tray keeps the application alive; only a quit ends it.
     return QApplication::exec();
 }

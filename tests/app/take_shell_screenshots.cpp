@@ -17,6 +17,8 @@
 #include "app/Dashboard.h"
 #include "app/DeepLinkConfirmation.h"
 #include "app/MainWindowView.h"
+#include "app/AppUpdateChecker.h"
+#include "app/SettingsHostView.h"
 #include "app/MainMenuBuilder.h"
 #include "app/SelfCaptureOutboxBadgeStore.h"
 #include "app/StatusMenuBuilder.h"
@@ -119,8 +121,19 @@ int main(int argc, char *argv[])
     murmela::SelfCaptureOutboxBadgeStore::shared().setPendingCount(0);
 
     murmela::NavigationOrchestrator::shared().setActiveSection(murmela::NavigationSection::Settings);
-    QWidget *settings = openWindow(delegate, murmela::WindowSlot::Settings, {900, 360});
+    delegate.showSettings();
+    QWidget *settings = openWindow(delegate, murmela::WindowSlot::Settings, {960, 600});
     ok &= murmela::test::saveScreenshot(*settings, folder, QStringLiteral("shell-settings-window"));
+    // The newest host: the one the last opening built.
+    const auto hosts = settings->findChildren<murmela::SettingsHostView *>();
+    murmela::SettingsHostView *host = hosts.isEmpty() ? nullptr : hosts.last();
+    ok &= host && host->sectionCount() == 3;
+    for (const auto &[index, name] : {std::pair {1, "settings-custom-transforms"}, {2, "settings-maintenance"}}) {
+        if (!host)
+            break;
+        host->showSection(index);
+        ok &= murmela::test::saveScreenshot(*settings, folder, QString::fromLatin1(name));
+    }
     settings->close();
 
     // The dashboard as a fresh start shows it: signed out, permissions not yet seen, a local service.
@@ -166,6 +179,34 @@ int main(int argc, char *argv[])
     question = murmela::confirmDeepLink(record, [] {});
     ok &= murmela::test::saveScreenshot(*question, folder, QStringLiteral("deeplink-confirmation-record"));
     question->close();
+    delegate.showOnboarding();
+    QWidget *welcome = delegate.windows().window(murmela::WindowSlot::Onboarding);
+    ok &= murmela::test::saveScreenshot(*welcome, folder, QStringLiteral("onboarding-placeholder-window"));
+    welcome->close();
+
+    // An answer of the service: a newer version, and this one below the minimum supported.
+    murmela::test::FakeService releases;
+    releases.addRoute("GET", QStringLiteral("/v1/client/releases"),
+        murmela::test::FakeResponse::json(200,
+            QJsonObject {{QStringLiteral("latest"), QStringLiteral("2.1.0")},
+                {QStringLiteral("min_supported"), QStringLiteral("2.0.0")}}));
+    ok &= releases.start();
+    QApplication::setApplicationVersion(QStringLiteral("1.9.0"));
+    {
+        murmela::AppUpdateChecker::Hooks hooks;
+        hooks.belowMinimum = [&delegate] { delegate.presentUpdateHardBlockIfNeeded(); };
+        murmela::AppUpdateChecker::shared().setHooks(hooks);
+    }
+    const QString base = releases.baseUrl(QStringLiteral("/v1")).toString();
+    murmela::test::runTask(murmela::AppUpdateChecker::shared().check(base, true));
+    if (QMessageBox *blocked = delegate.updateHardBlockAlert()) {
+        ok &= murmela::test::saveScreenshot(*blocked, folder, QStringLiteral("update-unsupported-alert"));
+        blocked->close();
+    } else {
+        ok = false;
+    }
+    const auto updateMenu = murmela::StatusMenuBuilder::build(delegate);
+    ok &= saveMenu(updateMenu.get(), folder, QStringLiteral("tray-menu-update-available"));
     // The scratchpad where notes cannot be stored yet: it says so.
     delegate.showScratchpad();
     ok &= murmela::test::saveScreenshot(*delegate.scratchpadPanel(), folder, QStringLiteral("scratchpad-no-notes"));

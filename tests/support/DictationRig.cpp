@@ -132,7 +132,7 @@ QString DictationRig::prepare()
     return {};
 }
 
-QString DictationRig::launch(
+QString DictationRig::prepareHome(
     const QString &apiBase, const QJsonObject &config, const std::optional<StoredAuthTokens> &tokens)
 {
     quit();
@@ -169,6 +169,31 @@ QString DictationRig::launch(
     m_murmela.setProcessChannelMode(QProcess::MergedChannels);
     endWithTest(m_murmela);
     m_output.clear();
+    return {};
+}
+
+QString DictationRig::showField()
+{
+    m_field = std::make_unique<TestField>(kFieldClass);
+    if (!m_field->isRunning())
+        return QStringLiteral("the test field application did not start");
+    if (!m_field->show(QStringLiteral("field")))
+        return QStringLiteral("the test field did not show");
+    if (!QTest::qWaitFor(
+            [&] {
+                const auto focused = m_accessibility->focusedText();
+                return focused && focused->pid == m_field->pid();
+            },
+            kFocusMs))
+        return QStringLiteral("the test field never had the accessible focus");
+    return {};
+}
+
+QString DictationRig::launch(
+    const QString &apiBase, const QJsonObject &config, const std::optional<StoredAuthTokens> &tokens)
+{
+    if (const QString failure = prepareHome(apiBase, config, tokens); !failure.isEmpty())
+        return failure;
     // The panel outlives each murmela: a new item is this launch's.
     const qsizetype itemsBefore = m_panel->registeredItems().size();
     m_murmela.start(QStringLiteral(MURMELA_EXECUTABLE), QStringList());
@@ -184,20 +209,43 @@ QString DictationRig::launch(
         return QStringLiteral("murmela ended during launch (exit %1): %2").arg(m_murmela.exitCode()).arg(output());
     if (!ready)
         return QStringLiteral("murmela did not start its hotkey and tray icon in time; log:\n") + log();
+    return showField();
+}
 
-    m_field = std::make_unique<TestField>(kFieldClass);
-    if (!m_field->isRunning())
-        return QStringLiteral("the test field application did not start");
-    if (!m_field->show(QStringLiteral("field")))
-        return QStringLiteral("the test field did not show");
-    if (!QTest::qWaitFor(
-            [&] {
-                const auto focused = m_accessibility->focusedText();
-                return focused && focused->pid == m_field->pid();
-            },
-            kFocusMs))
-        return QStringLiteral("the test field never had the accessible focus");
-    return {};
+std::optional<int> DictationRig::runToExit(const QString &apiBase, const QStringList &arguments, bool withField,
+    int timeoutMs, const QMap<QString, QString> &environment)
+{
+    m_error.clear();
+    if (const QString failure = prepareHome(apiBase, {}, std::nullopt); !failure.isEmpty()) {
+        m_error = failure;
+        return std::nullopt;
+    }
+    QProcessEnvironment changed = m_murmela.processEnvironment();
+    for (auto it = environment.begin(); it != environment.end(); ++it)
+        changed.insert(it.key(), it.value());
+    m_murmela.setProcessEnvironment(changed);
+    if (withField) {
+        if (const QString failure = showField(); !failure.isEmpty()) {
+            m_error = failure;
+            return std::nullopt;
+        }
+    }
+    m_murmela.start(QStringLiteral(MURMELA_EXECUTABLE), arguments);
+    if (!m_murmela.waitForStarted(kLaunchMs)) {
+        m_error = QStringLiteral("murmela did not start: ") + m_murmela.errorString();
+        return std::nullopt;
+    }
+    const bool ended = QTest::qWaitFor([&] { return !isRunning(); }, timeoutMs);
+    output();
+    if (!ended) {
+        m_error = QStringLiteral("murmela did not end in time");
+        return std::nullopt;
+    }
+    if (m_murmela.exitStatus() != QProcess::NormalExit) {
+        m_error = QStringLiteral("murmela crashed");
+        return std::nullopt;
+    }
+    return m_murmela.exitCode();
 }
 
 void DictationRig::quit()

@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QJsonObject>
 #include <QList>
+#include <QMap>
 #include <QProcess>
 #include <QString>
 
@@ -59,6 +60,13 @@ public:
     // the field shown and focused. The reason when any of it fails, else empty.
     QString launch(const QString &apiBase, const QJsonObject &config = {},
         const std::optional<StoredAuthTokens> &tokens = std::nullopt);
+    // murmela started with `arguments` in a fresh home (after the field is shown and focused, with
+    // `withField`) and waited for until it ends by itself; its exit status, or none when it did not
+    // end in time or crashed (errorString() says which). `environment` is set over the rig's own.
+    std::optional<int> runToExit(const QString &apiBase, const QStringList &arguments, bool withField, int timeoutMs,
+        const QMap<QString, QString> &environment = {});
+    // The home of the last launch, with its temporary folder "tmp".
+    QString homePath(const QString &relative = {}) const { return m_home ? m_home->filePath(relative) : QString(); }
     // Ends murmela as a session would and keeps its log readable until the next launch.
     void quit();
     // Ends murmela and lets go of what needs the application object; call before it goes.
@@ -104,6 +112,9 @@ public:
     QString errorString() const { return m_error; }
 
 private:
+    QString prepareHome(
+        const QString &apiBase, const QJsonObject &config, const std::optional<StoredAuthTokens> &tokens);
+    QString showField();
     qint64 logSize() const;
     bool pressKey(bool down);
     bool sendKey(unsigned long keysym, bool down);

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <functional>
+
+#include <QWidget>
+
+namespace murmela {
+
+// The welcome window's content while the guided first run is not built: it says so and offers
+// the ways in that exist (the microphone and accessibility settings of the desktop, the
+// application's settings) and a way past it.
+class OnboardingPlaceholderView final : public QWidget
+{
+    Q_OBJECT
+
+public:
+    struct Actions
+    {
+        std::function<void()> openMicrophoneSettings;
+        std::function<void()> openAccessibilitySettings;
+        std::function<void()> openSettings;
+        // The user is done with the first run.
+        std::function<void()> finish;
+    };
+
+    explicit OnboardingPlaceholderView(Actions actions, QWidget *parent = nullptr);
+};
+
+} // namespace murmela

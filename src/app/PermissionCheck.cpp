@@ -1,0 +1,77 @@
+#include "app/PermissionCheck.h"
+
+#include <thread>
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVariant>
+
+#include "dictation/audio/MicAudioProbe.h"
+
+namespace murmela::PermissionCheck {
+
+namespace {
+
+QString text(bool value)
+{
+    return value ? QStringLiteral("true") : QStringLiteral("false");
+}
+
+QString statusText(MicrophonePermission::SystemStatus status)
+{
+    switch (status) {
+    case MicrophonePermission::SystemStatus::granted:
+        return QStringLiteral("authorized");
+    case MicrophonePermission::SystemStatus::undetermined:
+        return QStringLiteral("notDetermined");
+    case MicrophonePermission::SystemStatus::denied:
+        break;
+    }
+    return QStringLiteral("denied");
+}
+
+} // namespace
+
+QString line(const PermissionReadings &readings)
+{
+    return QStringLiteral("axFlag=%1 ax=%2 mic=%3 micStatus=%4 adhoc=%5 bundle=%6")
+        .arg(text(readings.axFlag), text(readings.axTrusted), text(readings.micAuthorized),
+            statusText(readings.micStatus), text(readings.adhoc), readings.bundle);
+}
+
+int exitStatus(const PermissionReadings &readings)
+{
+    return readings.micAuthorized && (readings.axFlag || readings.axTrusted) ? 0 : 1;
+}
+
+bool accessibilityFlag()
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
+        QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+    call << QStringLiteral("org.a11y.Status") << QStringLiteral("IsEnabled");
+    const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, 3000);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        return false;
+    return reply.arguments().first().value<QDBusVariant>().variant().toBool();
+}
+
+PermissionReadings read(const std::function<bool()> &accessibilityTrusted)
+{
+    PermissionReadings readings;
+    readings.axFlag = accessibilityFlag();
+    readings.axTrusted = accessibilityTrusted && accessibilityTrusted();
+    // Off the main thread, as every microphone probe runs; nobody is asked on Linux, and a
+    // failure leaves the question open rather than denied.
+    bool delivered = false;
+    std::thread probe([&delivered] { delivered = MicAudioProbeCanCapture(); });
+    probe.join();
+    readings.micAuthorized = delivered;
+    readings.micStatus
+        = delivered ? MicrophonePermission::SystemStatus::granted : MicrophonePermission::SystemStatus::undetermined;
+    readings.adhoc = false;
+    readings.bundle = QCoreApplication::applicationFilePath();
+    return readings;
+}
+
+} // namespace murmela::PermissionCheck

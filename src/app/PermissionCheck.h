@@ -1,0 +1,41 @@
+#pragma once
+
+#include <functional>
+
+#include <QString>
+
+#include "dictation/audio/MicrophonePermission.h"
+
+namespace murmela {
+
+// "--check-perms": what the permission line reports. On Linux the raw accessibility flag is the
+// session's org.a11y.Status.IsEnabled, trusted means that flag with an accessibility bus that
+// answers, and the microphone is authorised when the default input delivers audio. Nothing is
+// signed, so the build is never ad hoc.
+struct PermissionReadings
+{
+    bool axFlag = false;
+    bool axTrusted = false;
+    bool micAuthorized = false;
+    MicrophonePermission::SystemStatus micStatus = MicrophonePermission::SystemStatus::undetermined;
+    bool adhoc = false;
+    QString bundle;
+};
+
+namespace PermissionCheck {
+
+inline constexpr auto switchName = "--check-perms";
+
+// "axFlag=… ax=… mic=… micStatus=… adhoc=… bundle=…", without the line feed.
+QString line(const PermissionReadings &readings);
+// 0 when the microphone is authorised and accessibility is on (raw or trusted), else 1.
+int exitStatus(const PermissionReadings &readings);
+// The raw flag over the session bus; false when nobody answers.
+bool accessibilityFlag();
+// Reads everything; `accessibilityTrusted` is the platform's check (none: not trusted). Blocks
+// for up to a few seconds while the microphone is tried.
+PermissionReadings read(const std::function<bool()> &accessibilityTrusted);
+
+} // namespace PermissionCheck
+
+} // namespace murmela

@@ -1,0 +1,132 @@
+#include <QPushButton>
+#include <QtTest>
+
+#include "app/AppDelegate.h"
+#include "app/OnboardingPlaceholderView.h"
+#include "base/UserDefaults.h"
+#include "dictation/audio/PermissionsStore.h"
+#include "foundation/L10n/AppLanguageStore.h"
+#include "foundation/MurmelaNotifier.h"
+#include "foundation/NotifySettingsStore.h"
+#include "platform/UserNotificationCenter.h"
+#include "support/LoggedText.h"
+#include "support/TempHome.h"
+
+using namespace murmela;
+
+namespace {
+
+class RecordingCenter final : public UserNotificationCenter
+{
+public:
+    QList<UserNotificationRequest> requests;
+    void add(const UserNotificationRequest &request) override { requests.append(request); }
+};
+
+QPushButton *buttonTitled(QWidget *root, QStringView key)
+{
+    const QString title = AppLanguageStore::shared().t(key);
+    for (QPushButton *button : root->findChildren<QPushButton *>()) {
+        if (button->text() == title)
+            return button;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+class TestOnboarding : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init()
+    {
+        m_home = std::make_unique<test::TempHome>();
+        m_center = std::make_shared<RecordingCenter>();
+        MurmelaNotifier::setCenter(m_center);
+    }
+
+    void cleanup()
+    {
+        MurmelaNotifier::setCenter(nullptr);
+        m_home.reset();
+    }
+
+    // Shown again, the window is the same one with a fresh start; closed, it leaves no stale slot.
+    void onboardingWindowIsReusedUntilClosed()
+    {
+        AppDelegate delegate({});
+        delegate.showOnboarding();
+        QWidget *window = delegate.windows().window(WindowSlot::Onboarding);
+        QVERIFY(window && window->isVisible());
+        window->resize(300, 300);
+        const QPointer<QWidget> firstView = delegate.windows().rootView(WindowSlot::Onboarding);
+        QVERIFY(qobject_cast<OnboardingPlaceholderView *>(firstView));
+
+        delegate.showOnboarding();
+        QCOMPARE(delegate.windows().window(WindowSlot::Onboarding), window);
+        QVERIFY(delegate.windows().rootView(WindowSlot::Onboarding) != firstView);
+        QCOMPARE(window->size(), QSize(500, 560));
+
+        window->close();
+        QTRY_VERIFY(!delegate.windows().window(WindowSlot::Onboarding));
+        delegate.showOnboarding();
+        QVERIFY(delegate.windows().window(WindowSlot::Onboarding));
+    }
+
+    void finishingClosesOnboardingOnce()
+    {
+        AppDelegate delegate({});
+        delegate.configStore().config().engineMode = EngineMode::Cloud;
+        delegate.showOnboarding();
+        QWidget *root = delegate.windows().rootView(WindowSlot::Onboarding);
+        QPushButton *finish = buttonTitled(root, u"onboarding.placeholder.finish");
+        QVERIFY(finish);
+        finish->click();
+        QVERIFY(UserDefaults::shared().boolValue(PermissionsStore::onboardingCompletedKey));
+        QTRY_VERIFY(!delegate.windows().window(WindowSlot::Onboarding));
+        // Not shown again by the completion, and with the cloud engine nothing is prefetched.
+        QTest::qWait(50);
+        QVERIFY(!delegate.windows().window(WindowSlot::Onboarding));
+        QVERIFY(!test::loggedText().contains(QStringLiteral("Prefetch offline STT model")));
+
+        delegate.resetOnboarding();
+        QVERIFY(!UserDefaults::shared().boolValue(PermissionsStore::onboardingCompletedKey));
+        QVERIFY(delegate.windows().window(WindowSlot::Onboarding));
+    }
+
+    void welcomeIsPostedOnce_data()
+    {
+        QTest::addColumn<bool>("quiet");
+        QTest::addColumn<int>("posted");
+        QTest::newRow("tips allowed") << false << 1;
+        QTest::newRow("quiet pressure: tried once, never shown") << true << 0;
+    }
+
+    void welcomeIsPostedOnce()
+    {
+        QFETCH(bool, quiet);
+        QFETCH(int, posted);
+        if (quiet)
+            NotifySettingsStore::setPressure(NotifyPressure::Quiet);
+        {
+            AppDelegate first({});
+            first.postWelcomeNotificationIfNeeded();
+            first.postWelcomeNotificationIfNeeded();
+        }
+        AppDelegate later({});
+        later.postWelcomeNotificationIfNeeded();
+        QCOMPARE(m_center->requests.size(), posted);
+        QVERIFY(UserDefaults::shared().boolValue(QStringLiteral("murmela.welcomeNotificationShown")));
+        if (posted)
+            QCOMPARE(m_center->requests.first().title, AppLanguageStore::shared().t(u"notify.welcome.title"));
+    }
+
+private:
+    std::unique_ptr<test::TempHome> m_home;
+    std::shared_ptr<RecordingCenter> m_center;
+};
+
+QTEST_MAIN(TestOnboarding)
+#include "tst_onboarding.moc"
