@@ -34,8 +34,13 @@ void SettingsHostView::addSection(const QString &title, QWidget *section)
     auto *page = new QWidget;
     auto *layout = new QVBoxLayout(page);
     layout->setContentsMargins(16, 12, 16, 12);
-    layout->addWidget(section);
-    layout->addStretch(1);
+    // A section that scrolls itself takes the whole pane instead of its small preferred height.
+    if (section->findChild<QScrollArea *>(QString(), Qt::FindDirectChildrenOnly)) {
+        layout->addWidget(section, 1);
+    } else {
+        layout->addWidget(section);
+        layout->addStretch(1);
+    }
     scroll->setWidget(page);
     m_stack->addWidget(scroll);
     m_list->addItem(title);

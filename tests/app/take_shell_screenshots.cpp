@@ -127,8 +127,12 @@ int main(int argc, char *argv[])
     // The newest host: the one the last opening built.
     const auto hosts = settings->findChildren<murmela::SettingsHostView *>();
     murmela::SettingsHostView *host = hosts.isEmpty() ? nullptr : hosts.last();
-    ok &= host && host->sectionCount() == 3;
-    for (const auto &[index, name] : {std::pair {1, "settings-custom-transforms"}, {2, "settings-maintenance"}}) {
+    ok &= host && host->sectionCount() == 8;
+    // Each section under the name of what it shows; the first is the window's own screenshot.
+    const std::pair<int, const char *> sections[]
+        = {{1, "settings-dictation-languages"}, {2, "settings-hotkey"}, {3, "settings-hud"}, {4, "settings-appearance"},
+            {5, "settings-custom-transforms"}, {6, "settings-offline-model"}, {7, "settings-maintenance"}};
+    for (const auto &[index, name] : sections) {
         if (!host)
             break;
         host->showSection(index);

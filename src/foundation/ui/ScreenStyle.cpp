@@ -1,5 +1,7 @@
 #include "foundation/ui/ScreenStyle.h"
 
+#include <QEvent>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPalette>
 
@@ -39,9 +41,10 @@ void applyText(QLabel *label, TextRole role, bool bold, bool medium)
     label->setFont(font);
 }
 
-QColor toneColor(const QWidget *widget, Tone tone)
+namespace {
+
+QColor toneOf(const QColor &text, Tone tone)
 {
-    const QColor text = widget->palette().color(QPalette::WindowText);
     QColor color = text;
     switch (tone) {
     case Tone::Primary:
@@ -60,11 +63,87 @@ QColor toneColor(const QWidget *widget, Tone tone)
     return text;
 }
 
+// A toned label sets its own text colour, so it no longer inherits the window's: it takes the
+// colour again from the widget it sits in whenever it is shown, moved or the palettes change
+// (a label made before it was put into a dark window would otherwise stay dark on dark).
+class ToneFollower final : public QObject
+{
+public:
+    ToneFollower(QLabel *label, Tone tone)
+        : QObject(label)
+        , m_label(label)
+        , m_tone(tone)
+    {
+        label->installEventFilter(this);
+    }
+
+    void setTone(Tone tone)
+    {
+        m_tone = tone;
+        m_lastApplied = QColor();
+        apply();
+    }
+
+    void apply()
+    {
+        const QColor current = m_label->palette().color(QPalette::WindowText);
+        // A colour of the caller's own, set over the tone, stays.
+        if (m_lastApplied.isValid() && current != m_lastApplied)
+            return;
+        const QWidget *host = m_label->parentWidget();
+        const QColor text = host ? host->palette().color(QPalette::WindowText)
+                                 : QGuiApplication::palette().color(QPalette::WindowText);
+        const QColor color = toneOf(text, m_tone);
+        m_lastApplied = color;
+        if (current == color && m_label->palette().isBrushSet(QPalette::Active, QPalette::WindowText))
+            return;
+        m_applying = true;
+        QPalette palette = m_label->palette();
+        palette.setColor(QPalette::WindowText, color);
+        m_label->setPalette(palette);
+        m_applying = false;
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        switch (event->type()) {
+        case QEvent::Show:
+        case QEvent::ParentChange:
+        case QEvent::ApplicationPaletteChange:
+            apply();
+            break;
+        case QEvent::PaletteChange:
+            if (!m_applying)
+                apply();
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    QLabel *m_label;
+    Tone m_tone;
+    QColor m_lastApplied;
+    bool m_applying = false;
+};
+
+} // namespace
+
+QColor toneColor(const QWidget *widget, Tone tone)
+{
+    return toneOf(widget->palette().color(QPalette::WindowText), tone);
+}
+
 void applyTone(QLabel *label, Tone tone)
 {
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, toneColor(label, tone));
-    label->setPalette(palette);
+    if (auto *follower = label->findChild<ToneFollower *>(QString(), Qt::FindDirectChildrenOnly)) {
+        follower->setTone(tone);
+        return;
+    }
+    (new ToneFollower(label, tone))->apply();
 }
 
 QLabel *label(QWidget *parent, TextRole role, Tone tone, bool bold)
