@@ -155,7 +155,12 @@ void RecordingHUD::setPartialPreview(const QString &text)
     if (trimmed.isEmpty())
         return;
     alwaysAsync([this, trimmed] {
-        m_model.phase = Phase::Preview;
+        // While the microphone records, the words heard so far show above the pill: moving to the
+        // preview phase would take the capture pill away and draw nothing in its place.
+        const bool capturing = m_model.displayMode == DisplayMode::Active && m_model.phase == Phase::Listening
+            && (m_model.isLiveCapture || m_model.isPreparingCapture);
+        if (!capturing)
+            m_model.phase = Phase::Preview;
         m_model.previewText = trimmed;
     });
 }

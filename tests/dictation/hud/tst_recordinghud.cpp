@@ -90,8 +90,13 @@ private Q_SLOTS:
                                         << false << S;
         QTest::newRow("status moves to transcribing, capture flags kept")
             << Start::Live << "status" << DisplayMode::Active << Phase::Transcribing << false << true << S;
-        QTest::newRow("partial preview") << Start::Capture << "preview" << DisplayMode::Active << Phase::Preview << true
-                                         << false << S;
+        // During a capture the pill stays and the text shows above it; elsewhere the preview phase.
+        QTest::newRow("partial preview while preparing")
+            << Start::Capture << "preview" << DisplayMode::Active << Phase::Listening << true << false << S;
+        QTest::newRow("partial preview while live")
+            << Start::Live << "preview" << DisplayMode::Active << Phase::Listening << false << true << S;
+        QTest::newRow("partial preview after the capture")
+            << Start::Transcribing << "preview" << DisplayMode::Idle << Phase::Preview << false << false << F;
     }
 
     void transitions()

@@ -6,6 +6,7 @@
 
 #include "dictation/hud/HUDPanelLayout.h"
 #include "dictation/hud/HUDPlacement.h"
+#include "dictation/hud/ui/HudLiveCaption.h"
 #include "dictation/hud/ui/RecordingHUDClickOverlay.h"
 #include "dictation/hud/ui/RecordingHUDEqualizerView.h"
 #include "dictation/hud/ui/RecordingHUDHostingView.h"
@@ -55,6 +56,7 @@ RecordingHUDPanelWindow::RecordingHUDPanelWindow(RecordingHUDModel &model, std::
     m_hosting->setGeometry(rect());
     m_equalizer = new RecordingHUDEqualizerView(this);
     m_equalizer->setGeometry(0, 0, 0, 0);
+    m_caption = std::make_unique<HudLiveCaption>(model, this);
 
     m_overlay->onClick = [this] {
         if (onClick)
@@ -82,6 +84,12 @@ RecordingHUDPanelWindow::RecordingHUDPanelWindow(RecordingHUDModel &model, std::
 
 RecordingHUDPanelWindow::~RecordingHUDPanelWindow() = default;
 
+void RecordingHUDPanelWindow::syncCaption()
+{
+    if (m_caption)
+        m_caption->sync();
+}
+
 QRectF RecordingHUDPanelWindow::frame() const
 {
     return QRectF(geometry());
@@ -90,6 +98,7 @@ QRectF RecordingHUDPanelWindow::frame() const
 void RecordingHUDPanelWindow::setFrame(const QRectF &frame)
 {
     setGeometry(frame.toRect());
+    syncCaption();
     syncShape();
     repaint();
 }
@@ -109,6 +118,7 @@ void RecordingHUDPanelWindow::setOpacity(double opacity)
     if (!m_composited && m_orderedIn)
         setVisible(opacity > 0.01);
     syncShape();
+    syncCaption();
 }
 
 void RecordingHUDPanelWindow::orderFront(bool)
@@ -118,12 +128,14 @@ void RecordingHUDPanelWindow::orderFront(bool)
         show();
     raise();
     syncShape();
+    syncCaption();
 }
 
 void RecordingHUDPanelWindow::orderOut()
 {
     m_orderedIn = false;
     hide();
+    syncCaption();
 }
 
 void RecordingHUDPanelWindow::setHostingVisible(bool visible)

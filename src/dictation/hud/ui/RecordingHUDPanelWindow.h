@@ -8,6 +8,7 @@
 
 namespace murmela {
 
+class HudLiveCaption;
 class PanelWindowSupport;
 class RecordingHUDClickOverlay;
 class RecordingHUDEqualizerView;
@@ -50,6 +51,7 @@ public:
     RecordingHUDClickOverlay *clickOverlay() const { return m_overlay; }
     RecordingHUDEqualizerView *equalizerView() const { return m_equalizer; }
     RecordingHUDHostingView *hostingView() const { return m_hosting; }
+    HudLiveCaption *liveCaption() const { return m_caption.get(); }
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -57,11 +59,13 @@ protected:
 
 private:
     void syncShape();
+    void syncCaption();
 
     std::shared_ptr<PanelWindowSupport> m_support;
     RecordingHUDHostingView *m_hosting = nullptr;
     RecordingHUDClickOverlay *m_overlay = nullptr;
     RecordingHUDEqualizerView *m_equalizer = nullptr;
+    std::unique_ptr<HudLiveCaption> m_caption;
     HUDWindowLevel m_level = HUDWindowLevel::Floating;
     double m_opacity = 1;
     bool m_orderedIn = false;

@@ -19,6 +19,7 @@
 #include "dictation/hud/ui/RecordingHUDHoverMenu.h"
 #include "dictation/hud/ui/RecordingHUDHoverPanelWindow.h"
 #include "dictation/hud/ui/RecordingHUDHostingView.h"
+#include "dictation/hud/ui/HudLiveCaption.h"
 #include "dictation/hud/ui/RecordingHUDPanelWindow.h"
 #include "dictation/hud/ui/RecordingHUDPolishPopover.h"
 #include "dictation/hud/ui/RecordingHUDView.h"
@@ -168,6 +169,11 @@ int main(int argc, char **argv)
     hud.attachLevelSource(&source, [] { return 0.55f; });
     panel->setEqualizerLevel(0.55);
     ok &= save(grabbed(*panel), folder, QStringLiteral("hud-listening"));
+    // A streamed dictation: the words heard so far above the pill.
+    hud.setPartialPreview(QStringLiteral("let's meet on Thursday at ten and go over the draft"));
+    const QPixmap pill = grabbed(*panel);
+    ok &= panel->liveCaption()->isVisible()
+        && save(pill, folder, QStringLiteral("hud-listening-partial-text"), grabbed(*panel->liveCaption()));
 
     hud.detachRecorder();
     hud.showTranscribingAnchor();

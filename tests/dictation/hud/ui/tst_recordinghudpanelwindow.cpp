@@ -3,6 +3,7 @@
 #include <QTest>
 
 #include "dictation/hud/RecordingHUDModel.h"
+#include "dictation/hud/ui/HudLiveCaption.h"
 #include "dictation/hud/ui/RecordingHUDClickOverlay.h"
 #include "dictation/hud/ui/RecordingHUDEqualizerView.h"
 #include "dictation/hud/ui/RecordingHUDPanelWindow.h"
@@ -35,6 +36,43 @@ class TestRecordingHUDPanelWindow : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void liveCaptionFollowsThePartialText()
+    {
+        RecordingHUDModel model;
+        RecordingHUDPanelWindow panel(model, std::make_shared<RecordingSupport>());
+        panel.setFrame(QRectF(500, 900, 116, 34));
+        panel.orderFront(true);
+        model.displayMode = RecordingHUDModel::DisplayMode::Active;
+        model.isLiveCapture = true;
+        HudLiveCaption *caption = panel.liveCaption();
+        QVERIFY(!caption->isVisible()); // no text yet
+
+        const QString words = QStringLiteral("let's meet on Thursday at ten and go over the draft together, then "
+                                             "send the summary to everyone who could not come to the meeting");
+        model.previewText = words;
+        QVERIFY(caption->isVisible());
+        QCOMPARE(caption->geometry().bottom() + 1 + 6, 900); // above the pill with a gap
+        QVERIFY(qAbs(caption->geometry().center().x() - QRect(500, 900, 116, 34).center().x()) <= 1); // centred
+        QVERIFY(caption->width() <= HudLiveCaption::kMaxWidth);
+        // A long text keeps its newest words.
+        QVERIFY2(
+            caption->shownText().endsWith(QStringLiteral("come to the meeting")), qPrintable(caption->shownText()));
+        QVERIFY(caption->shownText().startsWith(QChar(0x2026)));
+
+        panel.setFrame(QRectF(300, 700, 116, 34)); // the pill moved: the caption follows
+        QCOMPARE(caption->geometry().bottom() + 1 + 6, 700);
+
+        model.phase = RecordingHUDModel::Phase::Transcribing; // the pill is gone
+        QVERIFY(!caption->isVisible());
+        model.phase = RecordingHUDModel::Phase::Listening;
+        QVERIFY(caption->isVisible());
+        panel.orderOut();
+        QVERIFY(!caption->isVisible());
+        panel.orderFront(true);
+        model.previewText = QString();
+        QVERIFY(!caption->isVisible());
+    }
+
     void hitTesting_data()
     {
         QTest::addColumn<bool>("fullPanel");
