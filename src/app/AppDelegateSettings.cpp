@@ -8,7 +8,6 @@
 #include "app/AppDelegate.h"
 #include "app/AppUpdateChecker.h"
 #include "app/CaptureSettingsViews.h"
-#include "app/CoordinatorDictation.h"
 #include "app/HubLinkActions.h"
 #include "app/HudSettingsActions.h"
 #include "app/SettingsCallbacks.h"
@@ -17,7 +16,6 @@
 #include "base/Coro.h"
 #include "base/NotificationCenter.h"
 #include "dictation/hud/ui/HudSettingsView.h"
-#include "dictation/session/DictationCoordinator.h"
 #include "dictation/session/ui/DictationLanguagesSettingsSection.h"
 #include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/appearance/AppearanceStore.h"
@@ -85,30 +83,12 @@ SettingsActions AppDelegate::makeSettingsActions()
                 body(*self, arguments...);
         };
     };
-    // The dictation coordinator itself, for what the service's own interface does not carry.
-    const auto dictation = [](AppDelegate &app) { return CoordinatorDictation::sessionOf(app.coordinator()); };
-
     SettingsEffects effects;
     effects.refreshRuntime = onSelf([](AppDelegate &app) { app.refreshRuntime(); });
     effects.rebuildMenu = onSelf([](AppDelegate &app) { app.rebuildMenu(); });
-    effects.restartActionShortcuts = onSelf([dictation](AppDelegate &app) {
-        if (DictationCoordinator *c = dictation(app))
-            c->restartActionShortcuts();
-    });
+    effects.restartActionShortcuts = onSelf([](AppDelegate &app) { app.coordinator().restartActionShortcuts(); });
     effects.applyTheme = [](UiTheme theme) { AppearanceStore::shared().apply(theme); };
     effects.applyHistoryRetention = [](int days) { LocalDatabase::shared().applyRetentionPolicy(days); };
-    effects.refreshHUDIdleMode = onSelf([dictation](AppDelegate &app) {
-        if (DictationCoordinator *c = dictation(app))
-            c->refreshRecordingHUDIdleMode();
-    });
-    effects.applyHudConfig = onSelf([dictation](AppDelegate &app, const HudConfig &hud) {
-        if (DictationCoordinator *c = dictation(app))
-            c->hud().applyHudConfig(hud);
-    });
-    effects.enableHUD = onSelf([dictation](AppDelegate &app) {
-        if (DictationCoordinator *c = dictation(app))
-            c->hud().setHudEnabled(true);
-    });
     effects.pushPreferences = onSelf([](AppDelegate &app) { app.pushPreferencesIfLoggedIn(); });
     effects.restartVoiceNoteHotkey
         = onSelf([](AppDelegate &app, const HotkeyBinding &binding) { app.restartNotesHotkeys(binding); });
@@ -155,7 +135,8 @@ SettingsActions AppDelegate::makeSettingsActions()
     };
     effects.openUpdate = [] { AppUpdateChecker::shared().openDownload(); };
     SettingsActions actions = SettingsCallbacks::make(configStore(), std::move(effects));
-    // The HUD's switch, look and place: stored, then applied to the HUD through the coordinator.
+    // The HUD's switch, look and place (their effects are left empty above): stored, then applied
+    // to the HUD through the coordinator.
     HudSettingsActions::fill(actions, *this);
     return actions;
 }

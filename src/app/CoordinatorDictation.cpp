@@ -138,29 +138,9 @@ void CoordinatorDictation::applyWorkflow(const QString &id)
     m_coordinator->applyWorkflow(id);
 }
 
-void CoordinatorDictation::insertClipboardText(const QString &text, const std::optional<QString> &entryID)
-{
-    m_coordinator->insertClipboardText(text, entryID);
-}
-
 void CoordinatorDictation::setOnOpenClipboardLibrary(std::function<void()> open)
 {
     m_coordinator->onOpenClipboardLibrary = std::move(open);
-}
-
-void CoordinatorDictation::applyHudAnchorPreset(HudAnchorPreset preset)
-{
-    m_coordinator->applyHudAnchorPreset(preset);
-}
-
-void CoordinatorDictation::resetHudPosition()
-{
-    m_coordinator->resetHudPosition();
-}
-
-void CoordinatorDictation::refreshRecordingHUDIdleMode()
-{
-    m_coordinator->refreshRecordingHUDIdleMode();
 }
 
 void CoordinatorDictation::suspendHotkeyCapture()

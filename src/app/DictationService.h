@@ -1,11 +1,8 @@
 #pragma once
 
 #include <functional>
-#include <optional>
 
 #include <QString>
-
-#include "foundation/config/HudConfig.h"
 
 namespace murmela {
 
@@ -35,12 +32,6 @@ public:
     virtual void pasteLastTranscript() { }
     // Runs the voice workflow `id` over the selected text.
     virtual void applyWorkflow(const QString & /*id*/) { }
-    // Inserts a clipboard entry's text where the user works.
-    virtual void insertClipboardText(const QString & /*text*/, const std::optional<QString> & /*entryID*/) { }
-    // The settings' HUD anchor picker and position reset; the idle HUD after the HUD switch changed.
-    virtual void applyHudAnchorPreset(HudAnchorPreset /*preset*/) { }
-    virtual void resetHudPosition() { }
-    virtual void refreshRecordingHUDIdleMode() { }
     // What the clipboard-library shortcut and the HUD's clipboard action open.
     virtual void setOnOpenClipboardLibrary(std::function<void()> /*open*/) { }
     // What the self-tests drive; none where the service has no recordings of its own.

@@ -4,24 +4,14 @@
 
 #include "app/AppDelegate.h"
 #include "app/CoordinatorDictation.h"
-#include "base/UserDefaults.h"
 #include "dictation/session/DictationCoordinator.h"
 #include "dictation/session/RecordingHUD.h"
-#include "foundation/WindowFrameStore.h"
 #include "foundation/config/ConfigStore.h"
 #include "settings/SettingsActions.h"
 
 namespace murmela {
 
 namespace {
-
-void forgetSavedOrigins(ConfigStore &store)
-{
-    store.config().recordingHUDOriginX.reset();
-    store.config().recordingHUDOriginY.reset();
-    UserDefaults::shared().remove(WindowFrameStore::hudOriginsKey);
-    store.persist();
-}
 
 // Moving the HUD while it is switched off switches it on.
 void switchOnForPositioning(ConfigStore &store, DictationCoordinator *coordinator)
@@ -41,27 +31,15 @@ void switchOnForPositioning(ConfigStore &store, DictationCoordinator *coordinato
 void HudSettingsActions::applyHudAnchorPreset(
     ConfigStore &store, DictationCoordinator *coordinator, HudAnchorPreset preset)
 {
-    if (coordinator) {
+    if (coordinator)
         coordinator->applyHudAnchorPreset(preset);
-        return;
-    }
-    HudConfig config = store.config().hudConfig;
-    config.anchorPreset = preset;
-    store.saveHudConfig(config);
-    if (preset != HudAnchorPreset::Custom)
-        forgetSavedOrigins(store);
+    else
+        DictationCoordinator::storeHudAnchorPreset(store, preset);
 }
 
 void HudSettingsActions::resetHudPosition(ConfigStore &store, DictationCoordinator *coordinator)
 {
-    if (coordinator) {
-        coordinator->resetHudPosition();
-        return;
-    }
-    forgetSavedOrigins(store);
-    HudConfig config = store.config().hudConfig;
-    config.anchorPreset = HudAnchorPreset::BottomCenter;
-    store.saveHudConfig(config);
+    applyHudAnchorPreset(store, coordinator, HudAnchorPreset::BottomCenter);
 }
 
 void HudSettingsActions::fill(

@@ -212,6 +212,8 @@ public:
     /// The settings' anchor picker and position reset.
     void applyHudAnchorPreset(HudAnchorPreset preset);
     void resetHudPosition();
+    /// Stores the anchor preset; any preset but a custom place forgets the saved origins.
+    static void storeHudAnchorPreset(ConfigStore &store, HudAnchorPreset preset);
     /// The HUD's language menu: `code` first, automatic detection off.
     void selectDictationLanguage(const QString &code);
     DictationActions *actions() const { return m_actions; }

@@ -108,36 +108,34 @@ void DictationCoordinator::syncHudPositionFromConfig(const AppConfig &config)
     }
 }
 
+void DictationCoordinator::storeHudAnchorPreset(ConfigStore &store, HudAnchorPreset preset)
+{
+    HudConfig hud = store.config().hudConfig;
+    hud.anchorPreset = preset;
+    store.saveHudConfig(hud);
+    if (preset == HudAnchorPreset::Custom)
+        return;
+    AppConfig &config = store.config();
+    config.recordingHUDOriginX.reset();
+    config.recordingHUDOriginY.reset();
+    UserDefaults::shared().remove(WindowFrameStore::hudOriginsKey);
+    store.persist();
+}
+
 void DictationCoordinator::applyHudAnchorPreset(HudAnchorPreset preset)
 {
-    HudConfig hud = m_configStore.config().hudConfig;
-    hud.anchorPreset = preset;
-    m_configStore.saveHudConfig(hud);
-    AppConfig &config = m_configStore.config();
-    if (preset == HudAnchorPreset::Custom) {
+    storeHudAnchorPreset(m_configStore, preset);
+    const AppConfig &config = m_configStore.config();
+    if (preset == HudAnchorPreset::Custom)
         m_hud->loadSavedPosition(config.recordingHUDOriginX, config.recordingHUDOriginY);
-    } else {
-        config.recordingHUDOriginX.reset();
-        config.recordingHUDOriginY.reset();
-        UserDefaults::shared().remove(WindowFrameStore::hudOriginsKey);
-        m_configStore.persist();
+    else
         m_hud->applyAnchorPreset(preset);
-    }
     refreshRecordingHUDIdleMode();
 }
 
 void DictationCoordinator::resetHudPosition()
 {
-    AppConfig &config = m_configStore.config();
-    config.recordingHUDOriginX.reset();
-    config.recordingHUDOriginY.reset();
-    UserDefaults::shared().remove(WindowFrameStore::hudOriginsKey);
-    m_configStore.persist();
-    HudConfig hud = config.hudConfig;
-    hud.anchorPreset = HudAnchorPreset::BottomCenter;
-    m_configStore.saveHudConfig(hud);
-    m_hud->applyAnchorPreset(HudAnchorPreset::BottomCenter);
-    refreshRecordingHUDIdleMode();
+    applyHudAnchorPreset(HudAnchorPreset::BottomCenter);
 }
 
 void DictationCoordinator::selectDictationLanguage(const QString &code)
