@@ -7,6 +7,7 @@
 #include "dictation/hud/RecordingHUDModel.h"
 #include "dictation/hud/RecordingHUDViewReactions.h"
 #include "dictation/hud/ui/HudChromePalette.h"
+#include "dictation/hud/ui/HudWindow.h"
 
 namespace murmela {
 
@@ -27,17 +28,10 @@ QFont captionFont()
 } // namespace
 
 HudLiveCaption::HudLiveCaption(RecordingHUDModel &model, QWidget *panel)
-    : QWidget(nullptr,
-        Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus
-            | Qt::WindowTransparentForInput | Qt::NoDropShadowWindowHint)
-    , m_model(model)
+    : m_model(model)
     , m_panel(panel)
 {
-    setAttribute(Qt::WA_ShowWithoutActivating);
-    setAttribute(Qt::WA_X11DoNotAcceptFocus);
-    setAttribute(Qt::WA_TranslucentBackground);
-    setFocusPolicy(Qt::NoFocus);
-    setWindowTitle(QStringLiteral("Murmela HUD caption"));
+    makeHudWindow(*this, QStringLiteral("Murmela HUD caption"), Qt::WindowTransparentForInput);
     connect(&model, &RecordingHUDModel::changed, this, &HudLiveCaption::sync);
 }
 

@@ -5,6 +5,7 @@
 #include <QRegion>
 
 #include "dictation/hud/ui/HUDMenuBlocks.h"
+#include "dictation/hud/ui/HudWindow.h"
 #include "dictation/hud/ui/RecordingHUDHoverMenu.h"
 #include "platform/PanelWindowSupport.h"
 
@@ -12,16 +13,9 @@ namespace murmela {
 
 RecordingHUDHoverPanelWindow::RecordingHUDHoverPanelWindow(
     RecordingHUDModel &model, std::shared_ptr<PanelWindowSupport> support)
-    : QWidget(nullptr,
-        Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus
-            | Qt::NoDropShadowWindowHint)
-    , m_support(std::move(support))
+    : m_support(std::move(support))
 {
-    setAttribute(Qt::WA_ShowWithoutActivating);
-    setAttribute(Qt::WA_X11DoNotAcceptFocus);
-    setAttribute(Qt::WA_TranslucentBackground);
-    setFocusPolicy(Qt::NoFocus);
-    setWindowTitle(QStringLiteral("Murmela HUD menu"));
+    makeHudWindow(*this, QStringLiteral("Murmela HUD menu"));
     m_composited = !m_support || m_support->hasCompositor();
     m_menu = new RecordingHUDHoverMenu(model, RecordingHUDHoverMenu::IdleStyle::Tiles, this);
     // The menu's size follows the model; the window keeps the size the HUD gave it.

@@ -7,6 +7,7 @@
 #include "dictation/hud/HUDPanelLayout.h"
 #include "dictation/hud/HUDPlacement.h"
 #include "dictation/hud/ui/HudLiveCaption.h"
+#include "dictation/hud/ui/HudWindow.h"
 #include "dictation/hud/ui/RecordingHUDClickOverlay.h"
 #include "dictation/hud/ui/RecordingHUDEqualizerView.h"
 #include "dictation/hud/ui/RecordingHUDHostingView.h"
@@ -35,18 +36,11 @@ QRect scaled(const QRectF &rect, qreal ratio)
 } // namespace
 
 RecordingHUDPanelWindow::RecordingHUDPanelWindow(RecordingHUDModel &model, std::shared_ptr<PanelWindowSupport> support)
-    : QWidget(nullptr,
-        Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus
-            | Qt::NoDropShadowWindowHint)
-    , m_support(std::move(support))
+    : m_support(std::move(support))
 {
-    setAttribute(Qt::WA_ShowWithoutActivating);
-    setAttribute(Qt::WA_X11DoNotAcceptFocus);
-    setFocusPolicy(Qt::NoFocus);
+    makeHudWindow(*this, QStringLiteral("Murmela HUD"));
     // Without a display server of its own (offscreen), alpha is kept as drawn.
     m_composited = !m_support || m_support->hasCompositor();
-    setAttribute(Qt::WA_TranslucentBackground);
-    setWindowTitle(QStringLiteral("Murmela HUD"));
     resize(HUDPlacement::kIdleSize.toSize());
 
     // Bottom to top: overlay, hosting view, equalizer; the overlay is raised when it has a frame.
