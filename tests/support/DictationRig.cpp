@@ -19,8 +19,6 @@
 #include "support/ChildProcess.h"
 
 // X headers last: their macros clash with Qt's names.
-#include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
 namespace murmela::test {
@@ -106,8 +104,7 @@ void DictationRig::shutDown()
     quit();
     m_panel.reset();
     m_accessibility.reset();
-    if (m_display)
-        XCloseDisplay(static_cast<Display *>(std::exchange(m_display, nullptr)));
+    m_keyboard.reset();
 }
 
 QString DictationRig::prepare()
@@ -122,11 +119,9 @@ QString DictationRig::prepare()
     m_panel = std::make_unique<FakeStatusNotifierWatcher>();
     if (!m_panel->registerOn(QDBusConnection::sessionBus()))
         return m_error = QStringLiteral("the stand-in panel could not take org.kde.StatusNotifierWatcher");
-    Display *display = XOpenDisplay(nullptr);
-    m_display = display;
-    int event = 0, error = 0, major = 0, minor = 0;
-    if (!display || !XTestQueryExtension(display, &event, &error, &major, &minor))
-        return m_error = QStringLiteral("no XTEST extension on the rig's display");
+    m_keyboard = std::make_unique<XTestKeyboard>();
+    if (!m_keyboard->error().isEmpty())
+        return m_error = m_keyboard->error() + QStringLiteral(" on the rig's display");
     // A microphone gives samples all the time, silence while nobody speaks.
     m_pulse.playSamples({});
     return {};
@@ -301,12 +296,7 @@ QString DictationRig::dictateHandsFree(const QByteArray &pcm, const QList<unsign
 
 bool DictationRig::tapChord(const QList<unsigned long> &keysyms)
 {
-    bool ok = true;
-    for (unsigned long keysym : keysyms)
-        ok = sendKey(keysym, true) && ok;
-    for (auto it = keysyms.rbegin(); it != keysyms.rend(); ++it)
-        ok = sendKey(*it, false) && ok;
-    return ok;
+    return m_keyboard && m_keyboard->tapChord(keysyms);
 }
 
 bool DictationRig::setField(const QString &text, qint64 start, qint64 length)
@@ -416,17 +406,7 @@ QString DictationRig::output()
 
 bool DictationRig::pressKey(bool down)
 {
-    return sendKey(XK_Control_R, down);
-}
-
-bool DictationRig::sendKey(unsigned long keysym, bool down)
-{
-    auto *display = static_cast<Display *>(m_display);
-    const KeyCode code = XKeysymToKeycode(display, keysym);
-    if (!code || !XTestFakeKeyEvent(display, code, down ? True : False, CurrentTime))
-        return false;
-    XSync(display, False);
-    return true;
+    return m_keyboard && m_keyboard->key(XK_Control_R, down);
 }
 
 } // namespace murmela::test

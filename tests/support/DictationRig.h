@@ -16,6 +16,7 @@
 #include "support/FakeStatusNotifierWatcher.h"
 #include "support/PulseAudioServer.h"
 #include "support/TempHome.h"
+#include "support/XTestKeyboard.h"
 
 namespace murmela {
 class AtspiAccessibility;
@@ -117,7 +118,6 @@ private:
     QString showField();
     qint64 logSize() const;
     bool pressKey(bool down);
-    bool sendKey(unsigned long keysym, bool down);
     QString waitForRecordingThenPlay(const QByteArray &pcm);
 
     PulseAudioServer m_pulse {kRate, 1};
@@ -125,7 +125,7 @@ private:
     std::unique_ptr<DesktopSession> m_desktop;
     std::unique_ptr<AtspiAccessibility> m_accessibility;
     std::unique_ptr<FakeStatusNotifierWatcher> m_panel;
-    void *m_display = nullptr;
+    std::unique_ptr<XTestKeyboard> m_keyboard;
     std::unique_ptr<TempHome> m_home;
     std::unique_ptr<TestField> m_field;
     QProcess m_murmela;

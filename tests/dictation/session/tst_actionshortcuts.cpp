@@ -10,10 +10,9 @@
 #include "foundation/config/ConfigStore.h"
 #include "platform/linux/X11KeyEventSource.h"
 #include "SessionFakes.h"
+#include "support/XTestKeyboard.h"
 
 // X headers last: their macros clash with Qt's names.
-#include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
 using namespace murmela;
@@ -85,14 +84,10 @@ private Q_SLOTS:
     {
         // Run under xvfb-run: without an X display this test fails, it does not skip.
         QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
-        m_display = XOpenDisplay(nullptr);
-        QVERIFY2(m_display, "no X display");
+        m_keyboard = std::make_unique<test::XTestKeyboard>();
+        QVERIFY2(m_keyboard->error().isEmpty(), qPrintable(m_keyboard->error()));
     }
-    void cleanupTestCase()
-    {
-        if (m_display)
-            XCloseDisplay(m_display);
-    }
+    void cleanupTestCase() { m_keyboard.reset(); }
 
     void handsFreeStartsAndFinishes()
     {
@@ -145,22 +140,12 @@ private Q_SLOTS:
     }
 
 private:
-    void key(KeySym keysym, bool down)
+    void chord(const QList<unsigned long> &modifiers, unsigned long keysym)
     {
-        XTestFakeKeyEvent(m_display, XKeysymToKeycode(m_display, keysym), down ? True : False, CurrentTime);
-        XSync(m_display, False);
-    }
-    void chord(const QList<KeySym> &modifiers, KeySym keysym)
-    {
-        for (KeySym modifier : modifiers)
-            key(modifier, true);
-        key(keysym, true);
-        key(keysym, false);
-        for (auto it = modifiers.rbegin(); it != modifiers.rend(); ++it)
-            key(*it, false);
+        m_keyboard->tapChord(modifiers + QList<unsigned long> {keysym});
     }
 
-    Display *m_display = nullptr;
+    std::unique_ptr<test::XTestKeyboard> m_keyboard;
 };
 
 QTEST_MAIN(TestActionShortcuts)

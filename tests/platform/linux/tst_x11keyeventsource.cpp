@@ -8,10 +8,9 @@
 #include "dictation/hotkeys/HotkeyMonitor.h"
 #include "dictation/hotkeys/TapShortcutMonitor.h"
 #include "platform/linux/X11KeyEventSource.h"
+#include "support/XTestKeyboard.h"
 
 // X headers last: their macros clash with Qt's names.
-#include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
 using namespace murmela;
@@ -43,17 +42,14 @@ private Q_SLOTS:
     {
         // Run under xvfb-run: without an X display this test fails, it does not skip.
         QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
-        m_display = XOpenDisplay(nullptr);
-        QVERIFY2(m_display, "no X display");
-        int event = 0, error = 0, major = 0, minor = 0;
-        QVERIFY2(XTestQueryExtension(m_display, &event, &error, &major, &minor), "no XTEST extension");
+        m_keyboard = std::make_unique<test::XTestKeyboard>();
+        QVERIFY2(m_keyboard->error().isEmpty(), qPrintable(m_keyboard->error()));
         HotkeyHealthStore::replaceShared(&m_store);
     }
     void cleanupTestCase()
     {
         HotkeyHealthStore::replaceShared(nullptr);
-        if (m_display)
-            XCloseDisplay(m_display);
+        m_keyboard.reset();
     }
 
     void heldRightCtrlGivesOnePressAndOneRelease()
@@ -140,18 +136,14 @@ private Q_SLOTS:
     }
 
 private:
-    void key(KeySym keysym, bool down)
-    {
-        XTestFakeKeyEvent(m_display, XKeysymToKeycode(m_display, keysym), down ? True : False, CurrentTime);
-        XSync(m_display, False);
-    }
-    void tap(KeySym keysym)
+    void key(unsigned long keysym, bool down) { m_keyboard->key(keysym, down); }
+    void tap(unsigned long keysym)
     {
         key(keysym, true);
         key(keysym, false);
     }
 
-    Display *m_display = nullptr;
+    std::unique_ptr<test::XTestKeyboard> m_keyboard;
     HotkeyHealthStore m_store;
 };
 

@@ -5,10 +5,9 @@
 
 #include "foundation/config/HotkeyBinding.h"
 #include "foundation/ui/ShortcutRecorder.h"
+#include "support/XTestKeyboard.h"
 
 // X headers last: their macros clash with Qt's names.
-#include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
 using namespace murmela;
@@ -50,14 +49,12 @@ class TestShortcutRecorder : public QObject
     Q_OBJECT
 
 private:
-    Display *m_display = nullptr;
+    std::unique_ptr<test::XTestKeyboard> m_keyboard;
 
+    // Each key waits until the server has it.
     void key(unsigned long keysym, bool down)
     {
-        const KeyCode code = XKeysymToKeycode(m_display, keysym);
-        QVERIFY2(code != 0, "the test display's keyboard lacks a key");
-        XTestFakeKeyEvent(m_display, code, down ? True : False, CurrentTime);
-        XFlush(m_display);
+        QVERIFY2(m_keyboard->key(keysym, down), "the test display's keyboard lacks a key");
     }
 
     void play(const Steps &steps)
@@ -65,7 +62,6 @@ private:
         for (const Step &step : steps) {
             key(step.keysym, step.down);
             // Each key reaches the application before the next, as a person's would.
-            XSync(m_display, False);
             QTest::qWait(20);
         }
     }
@@ -89,16 +85,10 @@ private Q_SLOTS:
     {
         // Run under xvfb-run: without an X display this test fails, it does not skip.
         QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
-        m_display = XOpenDisplay(nullptr);
-        QVERIFY2(m_display, "no X display");
-        int event = 0, error = 0, major = 0, minor = 0;
-        QVERIFY2(XTestQueryExtension(m_display, &event, &error, &major, &minor), "no XTEST extension");
+        m_keyboard = std::make_unique<test::XTestKeyboard>();
+        QVERIFY2(m_keyboard->error().isEmpty(), qPrintable(m_keyboard->error()));
     }
-    void cleanupTestCase()
-    {
-        if (m_display)
-            XCloseDisplay(m_display);
-    }
+    void cleanupTestCase() { m_keyboard.reset(); }
 
     void recordsWhatIsPressed_data()
     {
