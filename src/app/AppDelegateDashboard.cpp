@@ -19,11 +19,6 @@ namespace murmela {
 
 namespace {
 
-std::function<void()> navigateTo(AppDelegate &app, NavigationSection section)
-{
-    return onApp(app, [section](AppDelegate &) { NavigationOrchestrator::shared().navigate(section, std::nullopt); });
-}
-
 DictationCoordinator *testCoordinator(AppDelegate &app)
 {
     return CoordinatorDictation::sessionOf(app.coordinator());
@@ -35,15 +30,15 @@ MainWindowCallbacks AppDelegate::mainWindowCallbacks()
 {
     MainWindowCallbacks callbacks;
     callbacks.onOpenHub = onApp(*this, [](AppDelegate &app) { HubLinkActions::openHub(app.configStore()); });
-    callbacks.onOpenDictionary = navigateTo(*this, NavigationSection::Dictionary);
-    callbacks.onOpenSnippets = navigateTo(*this, NavigationSection::Snippets);
+    callbacks.onOpenDictionary = navigateOnApp(*this, NavigationSection::Dictionary);
+    callbacks.onOpenSnippets = navigateOnApp(*this, NavigationSection::Snippets);
     callbacks.onOpenHistory = onApp(*this, [](AppDelegate &app) { app.showHistory(); });
-    callbacks.onOpenVoiceLibrary = navigateTo(*this, NavigationSection::Voice);
-    callbacks.onOpenInsights = navigateTo(*this, NavigationSection::Insights);
-    callbacks.onOpenNotes = navigateTo(*this, NavigationSection::Notes);
-    callbacks.onOpenMind = navigateTo(*this, NavigationSection::Mind);
-    callbacks.onOpenMeetings = navigateTo(*this, NavigationSection::Meetings);
-    callbacks.onOpenSelf = navigateTo(*this, NavigationSection::SelfSection);
+    callbacks.onOpenVoiceLibrary = navigateOnApp(*this, NavigationSection::Voice);
+    callbacks.onOpenInsights = navigateOnApp(*this, NavigationSection::Insights);
+    callbacks.onOpenNotes = navigateOnApp(*this, NavigationSection::Notes);
+    callbacks.onOpenMind = navigateOnApp(*this, NavigationSection::Mind);
+    callbacks.onOpenMeetings = navigateOnApp(*this, NavigationSection::Meetings);
+    callbacks.onOpenSelf = navigateOnApp(*this, NavigationSection::SelfSection);
     // Voice notes come with the notes capture: left empty, the button stays disabled.
     callbacks.onRecordNoteStart = m_dashboardHooks.onRecordNoteStart;
     callbacks.onRecordNoteStop = m_dashboardHooks.onRecordNoteStop;

@@ -10,18 +10,8 @@
 #include "app/MainWindowView.h"
 #include "app/ShellRuntime.h"
 #include "dictation/session/DictationCoordinator.h"
-#include "foundation/navigation/NavigationOrchestrator.h"
 
 namespace murmela {
-
-namespace {
-
-std::function<void()> navigation(NavigationSection section)
-{
-    return [section] { NavigationOrchestrator::shared().navigate(section, std::nullopt); };
-}
-
-} // namespace
 
 void AppDelegate::connectShellHooks()
 {
@@ -39,7 +29,6 @@ void AppDelegate::connectShellHooks()
         if (session)
             session->bindHUDPolishHandlers();
     };
-    hooks.openClipboardLibrary = onApp(*this, [](AppDelegate &app) { app.openSection(NavigationSection::Clipboard); });
 
     // The dashboard's voice-note buttons and its way to the capture health.
     m_dashboardHooks.onRecordNoteStart = onApp(*this, [](AppDelegate &app) { app.startNoteCaptureFromUI(); });
@@ -75,12 +64,12 @@ void AppDelegate::connectHudDestinations()
     session->onOpenSettings = call(&AppDelegate::hudShortcutSettings);
     session->onStartVoiceNote = call(&AppDelegate::startNoteCaptureFromUI);
     session->onOpenScratchpad = call(&AppDelegate::showScratchpad);
-    session->onOpenNotes = navigation(NavigationSection::Notes);
-    session->onOpenMind = navigation(NavigationSection::Mind);
-    session->onOpenVoiceLibrary = navigation(NavigationSection::Voice);
-    session->onOpenInsights = navigation(NavigationSection::Insights);
-    session->onOpenMeetings = navigation(NavigationSection::Meetings);
-    session->onOpenSelf = navigation(NavigationSection::SelfSection);
+    session->onOpenNotes = navigateOnApp(*this, NavigationSection::Notes);
+    session->onOpenMind = navigateOnApp(*this, NavigationSection::Mind);
+    session->onOpenVoiceLibrary = navigateOnApp(*this, NavigationSection::Voice);
+    session->onOpenInsights = navigateOnApp(*this, NavigationSection::Insights);
+    session->onOpenMeetings = navigateOnApp(*this, NavigationSection::Meetings);
+    session->onOpenSelf = navigateOnApp(*this, NavigationSection::SelfSection);
     session->onPolishPreferencesChanged = call(&AppDelegate::pushPreferencesIfLoggedIn);
 }
 

@@ -5,6 +5,7 @@
 #include <QPointer>
 
 #include "app/AppDelegate.h"
+#include "foundation/navigation/NavigationOrchestrator.h"
 
 namespace murmela {
 
@@ -15,6 +16,12 @@ inline std::function<void()> onApp(AppDelegate &app, std::function<void(AppDeleg
         if (self)
             action(*self);
     };
+}
+
+// A callback that opens `section`, with no section left, or nothing once the delegate is gone.
+inline std::function<void()> navigateOnApp(AppDelegate &app, NavigationSection section)
+{
+    return onApp(app, [section](AppDelegate &) { NavigationOrchestrator::shared().navigate(section, std::nullopt); });
 }
 
 } // namespace murmela
