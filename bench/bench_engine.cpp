@@ -1,10 +1,13 @@
-// The on-device engine against the bare pocketsphinx_continuous command, on the five librivox
-// recordings of Debian's pocketsphinx-testdata with Debian's US English model.
+// The on-device engine over Moonshine and over PocketSphinx, and the bare pocketsphinx_continuous
+// command, on the five librivox recordings of Debian's pocketsphinx-testdata (and its short
+// goforward.raw command), PocketSphinx with Debian's US English model.
 //
-// For every file the command starts, loads the model and decodes. The engine is measured doing the
-// same work right after it, file by file (a fresh engine loads the model and transcribes: "cold"),
-// and as the application runs it, with the model loaded once and kept ("warm"). Both are scored by
-// word error rate against the package's transcription file. Run by hand: build/bench/bench_engine.
+// Moonshine runs first, so that the process's peak memory then is Moonshine's alone. For
+// every file the command starts, loads the model and decodes. The PocketSphinx engine is measured
+// doing the same work right after it, file by file (a fresh engine loads the model and
+// transcribes: "cold"), and both engines as the application runs them, with the model loaded once
+// and kept ("warm"), on one thread. All are scored by word error rate against the package's
+// transcription file. Run by hand: build/bench/bench_engine.
 
 #include <benchmark/benchmark.h>
 
@@ -23,14 +26,18 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include "dictation/audio/AudioRecorder.h"
 #include "dictation/engines/LocalEngine.h"
+#include "dictation/engines/MoonshineBackend.h"
 #include "dictation/engines/PocketSphinxBackend.h"
 #include "support/TestCoro.h"
 
 namespace {
 
 using murmela::LocalEngine;
+using murmela::MoonshineBackend;
 using murmela::PocketSphinxBackend;
+using murmela::SpeechRecognizerBackend;
 using murmela::test::runTask;
 
 const QString kData = QStringLiteral("/usr/share/pocketsphinx/test/data/librivox/");
@@ -53,10 +60,38 @@ struct Figures
 std::vector<Sample> g_samples;
 double g_audioSeconds = 0;
 Figures g_load, g_cold, g_warm, g_bare;
+Figures g_moonshineLoad, g_moonshineWarm;
+QString g_commandWav; // goforward.raw as a WAV file
+QString g_commandHeard;
+long g_moonshinePeakKilobytes = 0;
 
+std::shared_ptr<SpeechRecognizerBackend> pocketSphinx()
+{
+    return std::make_shared<PocketSphinxBackend>();
+}
+
+std::shared_ptr<SpeechRecognizerBackend> moonshine()
+{
+    return std::make_shared<MoonshineBackend>();
+}
+
+// goforward.raw (16 kHz mono 16-bit) with a WAV header, in `folder`.
+QString commandAsWav(const QString &folder)
+{
+    QFile raw(QStringLiteral("/usr/share/pocketsphinx/test/data/goforward.raw"));
+    if (!raw.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray pcm = raw.readAll();
+    const QByteArray wav = murmela::AudioRecorder::wavHeader(quint32(pcm.size())) + pcm;
+    const QString path = folder + QStringLiteral("/goforward.wav");
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(wav) == wav.size() ? path : QString();
+}
+
+// Case and punctuation ignored: "Ill-disposed." is the words "ill" and "disposed".
 QStringList words(const QString &text)
 {
-    return text.toLower().split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+    return text.toLower().split(QRegularExpression(QStringLiteral("[^a-z0-9']+")), Qt::SkipEmptyParts);
 }
 
 // "<s> words </s> (file-id)" lines, in the order of the file list.
@@ -128,30 +163,70 @@ void setRealTimeFactor(benchmark::State &state, double audioSeconds)
         audioSeconds * double(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-void engineLoad(benchmark::State &state)
+void measureLoad(benchmark::State &state, std::shared_ptr<SpeechRecognizerBackend> (*backend)(), Figures &figures)
 {
     QElapsedTimer timer;
     timer.start();
     for (auto _ : state) {
-        LocalEngine engine(std::make_shared<PocketSphinxBackend>());
+        LocalEngine engine(backend());
         runTask(engine.prepare(LocalEngine::kModelIdentifier));
     }
-    g_load.seconds = double(timer.nsecsElapsed()) / 1e9 / double(state.iterations());
+    figures.seconds = double(timer.nsecsElapsed()) / 1e9 / double(state.iterations());
 }
 
-void engineWarm(benchmark::State &state)
+void measureWarm(benchmark::State &state, std::shared_ptr<SpeechRecognizerBackend> (*backend)(), Figures &figures)
 {
-    LocalEngine engine(std::make_shared<PocketSphinxBackend>());
+    LocalEngine engine(backend());
     runTask(engine.prepare(LocalEngine::kModelIdentifier));
     QElapsedTimer timer;
     timer.start();
     for (auto _ : state) {
-        g_warm.heard.clear();
+        figures.heard.clear();
         for (const Sample &sample : g_samples)
-            g_warm.heard.append(transcribe(engine, sample));
+            figures.heard.append(transcribe(engine, sample));
     }
-    g_warm.seconds = double(timer.nsecsElapsed()) / 1e9 / double(state.iterations());
+    figures.seconds = double(timer.nsecsElapsed()) / 1e9 / double(state.iterations());
     setRealTimeFactor(state, g_audioSeconds);
+}
+
+void moonshineLoad(benchmark::State &state)
+{
+    measureLoad(state, moonshine, g_moonshineLoad);
+}
+
+void moonshineWarm(benchmark::State &state)
+{
+    measureWarm(state, moonshine, g_moonshineWarm);
+    LocalEngine engine(moonshine());
+    try {
+        g_commandHeard = runTask(engine.transcribeWithSegments(g_commandWav, std::nullopt)).text;
+    } catch (const std::exception &) {
+        g_commandHeard.clear();
+    }
+}
+
+void engineLoad(benchmark::State &state)
+{
+    measureLoad(state, pocketSphinx, g_load);
+}
+
+void engineWarm(benchmark::State &state)
+{
+    measureWarm(state, pocketSphinx, g_warm);
+}
+
+long peakKilobytes(int who)
+{
+    rusage usage {};
+    getrusage(who, &usage);
+    return usage.ru_maxrss;
+}
+
+// Between the two engines: the peak so far is Moonshine's.
+void moonshinePeak(benchmark::State &state)
+{
+    for (auto _ : state)
+        g_moonshinePeakKilobytes = peakKilobytes(RUSAGE_SELF);
 }
 
 // The command's arguments for `path`, with the model the engine loads.
@@ -204,16 +279,14 @@ void coldAgainstBare(benchmark::State &state)
     setRealTimeFactor(state, 2 * g_audioSeconds);
 }
 
+// The peak is read after one model was loaded and used, as the application does, before the
+// repeated loads.
+BENCHMARK(moonshineWarm)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(moonshinePeak)->Iterations(1);
+BENCHMARK(moonshineLoad)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(engineLoad)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(engineWarm)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(coldAgainstBare)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-
-long peakKilobytes(int who)
-{
-    rusage usage {};
-    getrusage(who, &usage);
-    return usage.ru_maxrss;
-}
 
 } // namespace
 
@@ -226,11 +299,17 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "needs the Debian packages pocketsphinx, pocketsphinx-en-us and pocketsphinx-testdata\n");
         return 1;
     }
+    if (MoonshineBackend().resolveModelFolder(LocalEngine::kModelIdentifier).isEmpty()) {
+        std::fprintf(stderr, "needs the Moonshine model: scripts/third-party.sh build/third_party\n");
+        return 1;
+    }
     // A home of its own, so that the engine's log lines stay out of the real one.
     QTemporaryDir home;
     qputenv("HOME", home.path().toUtf8());
     for (const char *name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME"})
         qputenv(name, (home.path() + QLatin1Char('/') + QLatin1String(name)).toUtf8());
+
+    g_commandWav = commandAsWav(home.path());
 
     // Memory first, while this process is small: a child's peak also counts the copy of this
     // process it was forked from.
@@ -242,7 +321,12 @@ int main(int argc, char **argv)
 
     benchmark::RunSpecifiedBenchmarks();
 
-    std::printf("\n%zu files, %.1f s of speech\n", g_samples.size(), g_audioSeconds);
+    std::printf("\n%zu files, %.1f s of speech, one decoding thread\n", g_samples.size(), g_audioSeconds);
+    std::printf("Moonshine tiny: load %6.0f ms  RTF %.3f  WER %5.1f %%  peak RSS %ld MB  "
+                "(aims: WER at most 5 %%, RTF at most 0.08, at most 250 MB)\n",
+        g_moonshineLoad.seconds * 1000, g_moonshineWarm.seconds / g_audioSeconds, wordErrorRate(g_moonshineWarm.heard),
+        g_moonshinePeakKilobytes / 1024);
+    std::printf("Moonshine tiny on goforward.raw: \"%s\"\n", g_commandHeard.toUtf8().constData());
     std::printf("engine model load                       %8.0f ms\n", g_load.seconds * 1000);
     std::printf("engine warm (model kept)      RTF %.3f  WER %5.1f %%\n", g_warm.seconds / g_audioSeconds,
         wordErrorRate(g_warm.heard));

@@ -16,7 +16,9 @@ int AppDelegate::checkPermissions()
     // Before the single-instance check: a running copy is neither asked nor disturbed.
     if (m_services.installAudioPlatform)
         m_services.installAudioPlatform();
-    const PermissionReadings readings = PermissionCheck::read(m_services.accessibilityTrusted);
+    PermissionReadings readings = PermissionCheck::read(m_services.accessibilityTrusted);
+    if (m_services.makeSpeechBackend)
+        readings.engine = PermissionCheck::engineLabel(*m_services.makeSpeechBackend());
     const QByteArray line = PermissionCheck::line(readings).toUtf8() + '\n';
     std::fputs(line.constData(), stdout);
     std::fflush(stdout);

@@ -8,6 +8,7 @@
 #include <QDBusVariant>
 
 #include "dictation/audio/MicAudioProbe.h"
+#include "dictation/engines/LocalEngine.h"
 
 namespace murmela::PermissionCheck {
 
@@ -35,9 +36,18 @@ QString statusText(MicrophonePermission::SystemStatus status)
 
 QString line(const PermissionReadings &readings)
 {
-    return QStringLiteral("axFlag=%1 ax=%2 mic=%3 micStatus=%4 adhoc=%5 bundle=%6")
+    return QStringLiteral("axFlag=%1 ax=%2 mic=%3 micStatus=%4 adhoc=%5 bundle=%6 engine=%7")
         .arg(text(readings.axFlag), text(readings.axTrusted), text(readings.micAuthorized),
-            statusText(readings.micStatus), text(readings.adhoc), readings.bundle);
+            statusText(readings.micStatus), text(readings.adhoc), readings.bundle, readings.engine);
+}
+
+QString engineLabel(SpeechRecognizerBackend &backend)
+{
+    try {
+        return backend.loadNow(LocalEngine::kModelIdentifier)->engineName().section(QLatin1Char(' '), 0, 0).toLower();
+    } catch (const std::exception &) {
+        return QStringLiteral("none");
+    }
 }
 
 int exitStatus(const PermissionReadings &readings)

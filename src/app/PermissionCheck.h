@@ -5,6 +5,7 @@
 #include <QString>
 
 #include "dictation/audio/MicrophonePermission.h"
+#include "dictation/engines/SpeechRecognizer.h"
 
 namespace murmela {
 
@@ -20,13 +21,14 @@ struct PermissionReadings
     MicrophonePermission::SystemStatus micStatus = MicrophonePermission::SystemStatus::undetermined;
     bool adhoc = false;
     QString bundle;
+    QString engine = QStringLiteral("none"); // the on-device engine that loads: "moonshine", "pocketsphinx"
 };
 
 namespace PermissionCheck {
 
 inline constexpr auto switchName = "--check-perms";
 
-// "axFlag=… ax=… mic=… micStatus=… adhoc=… bundle=…", without the line feed.
+// "axFlag=… ax=… mic=… micStatus=… adhoc=… bundle=… engine=…", without the line feed.
 QString line(const PermissionReadings &readings);
 // 0 when the microphone is authorised and accessibility is on (raw or trusted), else 1.
 int exitStatus(const PermissionReadings &readings);
@@ -35,6 +37,9 @@ bool accessibilityFlag();
 // Reads everything; `accessibilityTrusted` is the platform's check (none: not trusted). Blocks
 // for up to a few seconds while the microphone is tried.
 PermissionReadings read(const std::function<bool()> &accessibilityTrusted);
+// The first word of the name of the engine that `backend` loads, in lower case, or "none". Loads
+// the model on the calling thread.
+QString engineLabel(SpeechRecognizerBackend &backend);
 
 } // namespace PermissionCheck
 

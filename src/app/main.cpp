@@ -7,7 +7,7 @@
 #include "base/Coro.h"
 #include "base/MurmelaLog.h"
 #include "dictation/audio/AudioPlatform.h"
-#include "dictation/engines/PocketSphinxBackend.h"
+#include "dictation/engines/FallbackSpeechBackend.h"
 #include "dictation/hud/ui/RecordingHUDFactory.h"
 #include "dictation/session/RecordingHUD.h"
 #include "foundation/CrashHandler.h"
@@ -58,7 +58,7 @@ AppServices linuxServices()
         AudioPlatform::install(std::make_shared<QtAudioInputDevices>(), std::make_shared<QtAudioCapture>(),
             std::make_shared<DesktopSoundSettings>());
     };
-    services.makeSpeechBackend = [] { return std::make_shared<PocketSphinxBackend>(); };
+    services.makeSpeechBackend = [] { return FallbackSpeechBackend::makeDefault(); };
     services.makeCoordinator = [](ConfigStore &configStore, AuthStore &authStore) -> std::unique_ptr<DictationService> {
         return std::make_unique<CoordinatorDictation>(configStore, authStore,
             createKeyEventSource(QGuiApplication::platformName()),

@@ -259,17 +259,18 @@ private Q_SLOTS:
         QTest::addColumn<int>("micStatus");
         QTest::addColumn<QString>("line");
         QTest::addColumn<int>("exit");
-        QTest::newRow("all granted") << true << true << true << int(Status::granted)
-                                     << "axFlag=true ax=true mic=true micStatus=authorized adhoc=false bundle=/b" << 0;
+        QTest::newRow("all granted")
+            << true << true << true << int(Status::granted)
+            << "axFlag=true ax=true mic=true micStatus=authorized adhoc=false bundle=/b engine=moonshine" << 0;
         QTest::newRow("trusted by the functional check only")
             << false << true << true << int(Status::granted)
-            << "axFlag=false ax=true mic=true micStatus=authorized adhoc=false bundle=/b" << 0;
-        QTest::newRow("no microphone") << true << true << false << int(Status::undetermined)
-                                       << "axFlag=true ax=true mic=false micStatus=notDetermined adhoc=false bundle=/b"
-                                       << 1;
+            << "axFlag=false ax=true mic=true micStatus=authorized adhoc=false bundle=/b engine=pocketsphinx" << 0;
+        QTest::newRow("no microphone")
+            << true << true << false << int(Status::undetermined)
+            << "axFlag=true ax=true mic=false micStatus=notDetermined adhoc=false bundle=/b engine=none" << 1;
         QTest::newRow("denied, no accessibility")
             << false << false << true << int(Status::denied)
-            << "axFlag=false ax=false mic=true micStatus=denied adhoc=false bundle=/b" << 1;
+            << "axFlag=false ax=false mic=true micStatus=denied adhoc=false bundle=/b engine=none" << 1;
     }
 
     void permissionLine()
@@ -280,10 +281,21 @@ private Q_SLOTS:
         QFETCH(int, micStatus);
         QFETCH(QString, line);
         QFETCH(int, exit);
-        const PermissionReadings readings {
+        PermissionReadings readings {
             axFlag, ax, mic, MicrophonePermission::SystemStatus(micStatus), false, QStringLiteral("/b")};
+        readings.engine = line.section(QStringLiteral("engine="), 1);
         QCOMPARE(PermissionCheck::line(readings), line);
         QCOMPARE(PermissionCheck::exitStatus(readings), exit);
+    }
+
+    // The engine the line names is the one that loads; none when none does.
+    void permissionLineEngine()
+    {
+        FakeSpeechBackend loads;
+        QCOMPARE(PermissionCheck::engineLabel(loads), QStringLiteral("fake"));
+        FakeSpeechBackend fails;
+        fails.addLoad(FakeSpeechBackend::failure(QStringLiteral("no model")));
+        QCOMPARE(PermissionCheck::engineLabel(fails), QStringLiteral("none"));
     }
 
 private:

@@ -164,8 +164,11 @@ int main(int argc, char **argv)
     {
         auto fake = std::make_shared<test::FakeSpeechBackend>();
         fake->addLoad(test::FakeSpeechBackend::failure(
-            QStringLiteral("No speech model is installed: install pocketsphinx-en-us."), 10ms));
+            QStringLiteral("The Moonshine speech model is not installed. The on-device speech model is not installed. "
+                           "Install the package pocketsphinx-en-us."),
+            10ms));
         fake->addLoad(test::FakeSpeechBackend::after(10ms));
+        fake->setEngineName(QStringLiteral("Moonshine tiny (ONNX Runtime 1.31.1)"));
         LocalEngine engine(fake);
         ModelManager manager(engine);
         OfflineModelView view(&manager);

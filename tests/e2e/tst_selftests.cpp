@@ -54,8 +54,9 @@ private Q_SLOTS:
         QVERIFY2(status, qPrintable(m_rig.errorString()));
         const QString output = m_rig.output();
         // The rig's accessibility bus is on and its microphone delivers.
+        // ... and the on-device engine is Moonshine, from the build's own files.
         QVERIFY2(output.contains(QStringLiteral("axFlag=true ax=true mic=true micStatus=authorized adhoc=false bundle=")
-                     + QStringLiteral(MURMELA_EXECUTABLE) + u'\n'),
+                     + QStringLiteral(MURMELA_EXECUTABLE) + QStringLiteral(" engine=moonshine\n")),
             qPrintable(output));
         QCOMPARE(*status, 0);
         // Nothing else of a launch happened.

@@ -59,6 +59,17 @@ public:
         return step.results;
     }
 
+    QString engineName() const override
+    {
+        std::lock_guard lock(m_state->mutex);
+        return m_state->engineName;
+    }
+    QStringList languages() const override
+    {
+        std::lock_guard lock(m_state->mutex);
+        return m_state->languages;
+    }
+
 private:
     std::shared_ptr<FakeSpeechBackend::State> m_state;
 };
@@ -182,6 +193,31 @@ QCoro::Task<std::shared_ptr<SpeechRecognizer>> FakeSpeechBackend::create(SpeechR
     if (step.kind == Step::Kind::Fail)
         throw Error(kDomain, 1, step.error);
     co_return std::make_shared<FakeSpeechRecognizer>(m_state);
+}
+
+std::shared_ptr<SpeechRecognizer> FakeSpeechBackend::loadNow(const QString &)
+{
+    Step step;
+    {
+        std::lock_guard lock(m_state->mutex);
+        step = nextStep(m_state->loadScript);
+    }
+    ++m_state->loadsStarted;
+    if (step.kind != Step::Kind::Succeed)
+        throw Error(kDomain, 1, step.error);
+    return std::make_shared<FakeSpeechRecognizer>(m_state);
+}
+
+void FakeSpeechBackend::setEngineName(QString name)
+{
+    std::lock_guard lock(m_state->mutex);
+    m_state->engineName = std::move(name);
+}
+
+void FakeSpeechBackend::setLanguages(QStringList languages)
+{
+    std::lock_guard lock(m_state->mutex);
+    m_state->languages = std::move(languages);
 }
 
 } // namespace murmela::test

@@ -9,6 +9,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include "dictation/engines/SpeechRecognizer.h"
 
@@ -61,6 +62,12 @@ public:
     QString resolveModelFolder(const QString &model) const override;
     QString missingModelMessage(const QString &model) const override;
     QCoro::Task<std::shared_ptr<SpeechRecognizer>> create(SpeechRecognizerConfig config, std::stop_token stop) override;
+    // Takes the next load step at once (its delay is not waited for).
+    std::shared_ptr<SpeechRecognizer> loadNow(const QString &model) override;
+    // The name its recognisers give (default: "Fake speech").
+    void setEngineName(QString name);
+    // The languages its recognisers say they transcribe (default: English).
+    void setLanguages(QStringList languages);
 
     // Shared with the recognisers, which may outlive the backend on a background thread.
     struct State
@@ -70,6 +77,8 @@ public:
         std::deque<Step> loadScript;
         std::deque<Step> decodeScript;
         QList<WhisperDecodingOptions> options;
+        QStringList languages {QStringLiteral("en")};
+        QString engineName {QStringLiteral("Fake speech")};
         bool released = false;
         std::atomic<int> loadsStarted {0};
         std::atomic<int> decodesStarted {0};

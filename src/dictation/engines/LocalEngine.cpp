@@ -15,7 +15,7 @@
 #include "base/AsyncTimeout.h"
 #include "base/Latch.h"
 #include "base/MurmelaLog.h"
-#include "dictation/engines/PocketSphinxBackend.h"
+#include "dictation/engines/FallbackSpeechBackend.h"
 #include "foundation/L10n/AppLanguageStore.h"
 
 namespace murmela {
@@ -100,6 +100,8 @@ public:
         return transcription;
     }
 
+    const SpeechRecognizer &kit() const { return *m_kit; }
+
 private:
     std::shared_ptr<SpeechRecognizer> m_kit;
 };
@@ -156,7 +158,7 @@ LocalEngine &LocalEngine::shared()
     if (g_installed)
         return *g_installed;
     // Never destroyed: its worker must not be torn down during static destruction.
-    static LocalEngine *fallback = new LocalEngine(std::make_shared<PocketSphinxBackend>());
+    static LocalEngine *fallback = new LocalEngine(FallbackSpeechBackend::makeDefault());
     return *fallback;
 }
 
@@ -169,6 +171,18 @@ LocalEngine::ModelState LocalEngine::state() const
 {
     std::lock_guard lock(m_sharedMutex);
     return m_stateSnapshot;
+}
+
+QString LocalEngine::engineName() const
+{
+    std::lock_guard lock(m_sharedMutex);
+    return m_engineName;
+}
+
+bool LocalEngine::transcribes(const QString &language) const
+{
+    std::lock_guard lock(m_sharedMutex);
+    return m_languages.contains(language);
 }
 
 QString LocalEngine::resolveLocalModelFolder(const QString &model) const
@@ -267,8 +281,16 @@ QCoro::Task<void> LocalEngine::performPrepare(QString model)
         auto pipeline = co_await AsyncTimeout::run<std::shared_ptr<LocalSpeechPipeline>>(m_limits.load,
             error(Kind::Timeout), [this, model](std::stop_token stop) { return createPipeline(model, stop); });
         m_pipeline = std::move(pipeline);
+        const QString engine = m_pipeline->kit().engineName();
+        const QStringList languages = m_pipeline->kit().languages();
+        {
+            std::lock_guard lock(m_sharedMutex);
+            m_engineName = engine;
+            m_languages = languages;
+        }
         setState(ModelState::ready());
-        MurmelaLog::info(QStringLiteral("LocalSTT ready: ") + model);
+        MurmelaLog::info(QStringLiteral("LocalSTT ready: ") + model + QStringLiteral(" on ") + engine
+            + QStringLiteral("; the device transcribes: ") + languages.join(QStringLiteral(", ")));
     } catch (const std::exception &e) {
         const QString description = describe(e);
         m_pipeline.reset();

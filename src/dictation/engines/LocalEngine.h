@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <QCoro/QCoroTask>
 
@@ -67,7 +68,7 @@ public:
     LocalEngine(std::shared_ptr<SpeechRecognizerBackend> backend, Limits limits, QObject *parent = nullptr);
     ~LocalEngine() override;
 
-    // The process-wide engine: the installed one, else one over PocketSphinx made on first use.
+    // The process-wide engine: the installed one, else one over the default backends made on first use.
     static LocalEngine &shared();
     // Installs `engine` (not owned; nullptr goes back to the default).
     static void setShared(LocalEngine *engine);
@@ -88,6 +89,10 @@ public:
     /// recogniser's language unset. Throws LocalEngineError (notReady, emptyResult, timeout,
     /// cancelled), a load error or the recogniser's own error.
     QCoro::Task<LocalTranscription> transcribeWithSegments(QString wavPath, std::optional<QString> language);
+    /// The name of the engine of the last model loaded, or empty before the first load; any thread.
+    QString engineName() const;
+    /// Whether the last model loaded transcribes `language` (a code such as "en"); any thread.
+    bool transcribes(const QString &language) const;
     /// The folder with a usable copy of `model`, or empty; reads only the file system, any thread.
     QString resolveLocalModelFolder(const QString &model) const;
     /// What the user must do to install `model`.
@@ -136,6 +141,8 @@ private:
     // Read from any thread.
     mutable std::mutex m_sharedMutex;
     ModelState m_stateSnapshot;
+    QString m_engineName;
+    QStringList m_languages;
     QHash<LocalEngineError::Kind, QString> m_texts;
 };
 

@@ -39,6 +39,8 @@ public:
     // Downloading, or the model loading.
     bool offlineLoadingSnapshot() const { return m_offlineLoadingSnapshot; }
     bool isReadySnapshot() const { return m_isReadySnapshot; }
+    // The engine of the model the engine loaded last, or empty before its first load.
+    QString engineName() const { return m_engine.engineName(); }
     // The status text of `state` in the UI language.
     QString localizedStatusLabel() const;
 

@@ -1,6 +1,5 @@
 #include "dictation/engines/PocketSphinxBackend.h"
 
-#include <atomic>
 #include <cstdio>
 #include <mutex>
 #include <vector>
@@ -8,15 +7,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QThreadPool>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <pocketsphinx.h>
 
-#include "base/AsyncTimeout.h"
 #include "base/Error.h"
-#include "base/Latch.h"
 #include "base/Paths.h"
+#include "dictation/engines/WavPcm.h"
 
 namespace murmela {
 
@@ -74,40 +70,6 @@ ModelFiles findModelFiles(const QString &folder)
     return files;
 }
 
-// The samples of a 16 kHz mono 16-bit PCM WAV file.
-std::vector<int16> readPcm(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw Error(kDomain, 10, QStringLiteral("Cannot read the recording ") + QFileInfo(path).fileName());
-    const QByteArray bytes = file.readAll();
-    const auto u16 = [&](qsizetype at) { return quint16(quint8(bytes[at]) | quint8(bytes[at + 1]) << 8); };
-    const auto u32 = [&](qsizetype at) { return quint32(u16(at)) | quint32(u16(at + 2)) << 16; };
-    const Error unsupported(kDomain, 11, QStringLiteral("The recording is not 16 kHz mono 16-bit PCM WAV"));
-    if (bytes.size() < 12 || !bytes.startsWith("RIFF") || bytes.mid(8, 4) != "WAVE")
-        throw unsupported;
-    bool formatOk = false;
-    for (qsizetype at = 12; at + 8 <= bytes.size();) {
-        const QByteArray id = bytes.mid(at, 4);
-        const qsizetype size = qsizetype(u32(at + 4));
-        const qsizetype body = at + 8;
-        if (id == "fmt " && size >= 16 && body + 16 <= bytes.size()) {
-            formatOk = u16(body) == 1 && u16(body + 2) == 1 && u32(body + 4) == 16000 && u16(body + 14) == 16;
-        } else if (id == "data") {
-            if (!formatOk)
-                throw unsupported;
-            // A recorder that stopped early may leave the size too large; read what is there.
-            const qsizetype available = std::min(size, bytes.size() - body) / 2;
-            std::vector<int16> samples(size_t(std::max<qsizetype>(available, 0)));
-            for (size_t i = 0; i < samples.size(); ++i)
-                samples[i] = int16(u16(body + qsizetype(i) * 2));
-            return samples;
-        }
-        at = body + size + (size & 1);
-    }
-    throw unsupported;
-}
-
 bool isFiller(const char *word)
 {
     // Silences, sentence marks and noises: "<s>", "</s>", "<sil>", "[NOISE]", "++UH++".
@@ -149,7 +111,7 @@ public:
     {
         if (options.language && *options.language != m_language)
             throw Error(kDomain, 12, QStringLiteral("No on-device speech model for the language ") + *options.language);
-        const std::vector<int16> samples = readPcm(path);
+        const std::vector<std::int16_t> samples = readWavPcm16(path, kDomain);
 
         // One decoder serves one decode at a time.
         std::lock_guard lock(m_mutex);
@@ -184,6 +146,9 @@ public:
             return {};
         return {collector.result};
     }
+
+    QString engineName() const override { return QStringLiteral("PocketSphinx"); }
+    QStringList languages() const override { return {m_language}; }
 
 private:
     // Joins the utterances' texts; every filler or utterance end closes a segment of words.
@@ -244,19 +209,12 @@ private:
     std::mutex m_mutex;
 };
 
-// Loading takes a second or so: done on a pool thread, its outcome handed back by value.
-struct LoadOutcome
-{
-    std::shared_ptr<SpeechRecognizer> recognizer;
-    QString failure;
-};
-
-LoadOutcome loadModel(const QString &folder)
+std::shared_ptr<SpeechRecognizer> loadModel(const QString &folder)
 {
     const ModelFiles files = findModelFiles(folder);
     if (!files.isComplete())
-        return {
-            nullptr, QStringLiteral("The folder ") + folder + QStringLiteral(" holds no usable PocketSphinx model")};
+        throw Error(
+            kDomain, 2, QStringLiteral("The folder ") + folder + QStringLiteral(" holds no usable PocketSphinx model"));
     const QByteArray hmm = QFile::encodeName(files.acousticModel);
     const QByteArray lm = QFile::encodeName(files.languageModel);
     const QByteArray dict = QFile::encodeName(files.dictionary);
@@ -264,13 +222,13 @@ LoadOutcome loadModel(const QString &folder)
     cmd_ln_t *config = cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", hmm.constData(), "-lm", lm.constData(), "-dict",
         dict.constData(), "-logfn", "/dev/null", nullptr);
     if (!config)
-        return {nullptr, QStringLiteral("PocketSphinx rejected the model in ") + folder};
+        throw Error(kDomain, 2, QStringLiteral("PocketSphinx rejected the model in ") + folder);
     ps_decoder_t *decoder = ps_init(config);
     if (!decoder) {
         cmd_ln_free_r(config);
-        return {nullptr, QStringLiteral("PocketSphinx could not load the model in ") + folder};
+        throw Error(kDomain, 2, QStringLiteral("PocketSphinx could not load the model in ") + folder);
     }
-    return {std::make_shared<PocketSphinxRecognizer>(config, decoder, folderLanguage(folder)), {}};
+    return std::make_shared<PocketSphinxRecognizer>(config, decoder, folderLanguage(folder));
 }
 
 } // namespace
@@ -314,20 +272,18 @@ QCoro::Task<std::shared_ptr<SpeechRecognizer>> PocketSphinxBackend::create(
     if (config.modelFolder.isEmpty())
         throw Error(kDomain, 1, missingModelMessage(config.model));
 
-    enum : int { Loaded = 1, Stopped = 2 };
-    auto done = std::make_shared<Latch>();
-    QFuture<LoadOutcome> load = QtConcurrent::run(QThreadPool::globalInstance(), loadModel, config.modelFolder);
-    fireWhenFinished(load, done, Loaded);
-    std::stop_callback onStop(stop, [done] { done->fire(Stopped); });
+    // Named, not a temporary: this compiler destroys a coroutine's prvalue argument twice.
+    std::function<std::shared_ptr<SpeechRecognizer>()> loader
+        = [folder = config.modelFolder] { return loadModel(folder); };
+    co_return co_await loadInBackground(std::move(loader), std::move(stop));
+}
 
-    // A stopped load is abandoned: the library cannot be interrupted, and its recogniser is freed
-    // with the future's result once it is done.
-    if (co_await done->wait() == Stopped)
-        throw CancelledError();
-    LoadOutcome outcome = load.result();
-    if (!outcome.recognizer)
-        throw Error(kDomain, 2, outcome.failure);
-    co_return outcome.recognizer;
+std::shared_ptr<SpeechRecognizer> PocketSphinxBackend::loadNow(const QString &model)
+{
+    const QString folder = resolveModelFolder(model);
+    if (folder.isEmpty())
+        throw Error(kDomain, 1, missingModelMessage(model));
+    return loadModel(folder);
 }
 
 } // namespace murmela

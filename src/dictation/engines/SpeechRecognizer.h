@@ -1,10 +1,12 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <stop_token>
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <QCoro/QCoroTask>
 
@@ -48,6 +50,11 @@ public:
     virtual QList<RecognitionResult> transcribe(
         const QString &path, const WhisperDecodingOptions &options, std::stop_token stop)
         = 0;
+
+    /// The engine's name, for the log and the model panel ("Moonshine tiny (ONNX Runtime 1.31.1)").
+    virtual QString engineName() const = 0;
+    /// The language codes it transcribes ("en").
+    virtual QStringList languages() const = 0;
 };
 
 // Where the models of one kind of recogniser live and how one is created.
@@ -66,6 +73,16 @@ public:
     /// `stop` is requested.
     virtual QCoro::Task<std::shared_ptr<SpeechRecognizer>> create(SpeechRecognizerConfig config, std::stop_token stop)
         = 0;
+
+    /// Creates a recogniser for `model` on the calling thread, blocking while it loads, for a
+    /// diagnostic that has no event loop yet. Throws with a description on failure.
+    virtual std::shared_ptr<SpeechRecognizer> loadNow(const QString &model) = 0;
 };
+
+/// Runs `load` on a pool thread and hands its recogniser back; throws its error, or
+/// CancelledError soon after `stop` is requested (the load itself cannot be interrupted: it is
+/// abandoned and its recogniser freed once it is done).
+QCoro::Task<std::shared_ptr<SpeechRecognizer>> loadInBackground(
+    std::function<std::shared_ptr<SpeechRecognizer>()> load, std::stop_token stop);
 
 } // namespace murmela

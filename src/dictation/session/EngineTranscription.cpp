@@ -160,9 +160,19 @@ QCoro::Task<void> ensureOfflineModelReadyForTranscribe(RunPtr run)
 
 QCoro::Task<LocalTranscription> transcribeLocalWithLanguageRetries(RunPtr run)
 {
-    // The languages as they are now, not as the dictation started.
-    const QList<std::optional<QString>> attempts = EngineTranscription::languageAttempts(
+    // The languages as they are now, not as the dictation started; those the device has no model
+    // for are left to the cloud.
+    const QList<std::optional<QString>> wanted = EngineTranscription::languageAttempts(
         coordinatorOf(*run).configStore().config().dictationLanguages, selfTestRun());
+    QList<std::optional<QString>> attempts;
+    for (const std::optional<QString> &language : wanted) {
+        if (!language || LocalEngine::shared().transcribes(*language))
+            attempts.append(language);
+    }
+    if (attempts.isEmpty() && !wanted.isEmpty()) {
+        MurmelaLog::info(QStringLiteral("Local STT has no model for the dictation languages"));
+        throw localError(LocalEngineError::Kind::NotReady);
+    }
     MurmelaLog::info(QStringLiteral("Local STT starting (%1 lang attempt(s))").arg(attempts.size()));
     std::exception_ptr outcome = std::make_exception_ptr(localError(LocalEngineError::Kind::EmptyResult));
     for (const std::optional<QString> &language : attempts) {

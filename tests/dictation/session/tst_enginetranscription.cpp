@@ -265,6 +265,47 @@ private Q_SLOTS:
         QVERIFY(test::loggedText().contains(QStringLiteral("Local STT empty/unready — cloud retry (64000 pcm bytes)")));
     }
 
+    // Languages the device has no model for are skipped without an error line; with none left the
+    // device is not ready, and the cloud takes the recording when it can.
+    void languagesWithoutADeviceModelAreSkipped_data()
+    {
+        QTest::addColumn<bool>("autoDetect");
+        QTest::addColumn<QStringList>("languages");
+        QTest::addColumn<int>("decodes");
+        QTest::addColumn<QString>("engine");
+        QTest::newRow("ru,en with detection: detection answers")
+            << true << QStringList {QStringLiteral("ru"), QStringLiteral("en")} << 1 << QStringLiteral("local");
+        QTest::newRow("en-US, no detection")
+            << false << QStringList {QStringLiteral("en-US")} << 1 << QStringLiteral("local");
+        QTest::newRow("only ru: the cloud")
+            << false << QStringList {QStringLiteral("ru")} << 0 << QStringLiteral("cloud");
+    }
+
+    void languagesWithoutADeviceModelAreSkipped()
+    {
+        QFETCH(bool, autoDetect);
+        QFETCH(QStringList, languages);
+        QFETCH(int, decodes);
+        QFETCH(QString, engine);
+        Rig rig;
+        rig.probe();
+        rig.coordinator->skipCloudForSession = true;
+        rig.configStore->config().dictationLanguages = {autoDetect, languages};
+        rig.service.addRoute("POST", QStringLiteral("/v1/dictation/transcribe"),
+            cloudAnswer(QStringLiteral("privet"), QStringLiteral("Privet.")));
+        rig.backend->addDecode(FakeSpeechBackend::text(QStringLiteral("go forward")));
+        const qsizetype logStart = test::loggedText().size();
+        const auto outcome = rig.transcribe(EngineMode::Auto);
+        QVERIFY(outcome && !outcome->error);
+        QCOMPARE(outcome->engine, engine);
+        QCOMPARE(rig.backend->decodeCount(), decodes);
+        for (const WhisperDecodingOptions &options : rig.backend->decodeOptions())
+            QVERIFY(!options.language || *options.language == QLatin1String("en"));
+        const QString log = test::loggedText().mid(logStart);
+        QVERIFY2(!log.contains(QStringLiteral("Local STT attempt failed")), qPrintable(log));
+        QVERIFY2(!log.contains(QStringLiteral("No on-device speech model")), qPrintable(log));
+    }
+
     // Cloud mode delivers the service's polished text, after the socket gave way to the upload.
     void cloudModeDeliversTheServicesText()
     {

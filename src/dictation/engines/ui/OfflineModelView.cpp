@@ -81,7 +81,10 @@ void OfflineModelView::refresh()
     const bool downloading = m_manager.isDownloading();
     m_download->setText(t(downloading ? u"offline.downloading" : u"offline.download"));
     m_download->setEnabled(!downloading && !m_manager.state().isReady());
-    m_modelInfo->setText(t(u"offline.modelInfo"));
+    const QString engine = m_manager.engineName();
+    m_modelInfo->setText(engine.isEmpty() ? t(u"offline.modelInfo")
+                                          : AppLanguageStore::fillPlaceholders(t(u"offline.engine"), {engine})
+                + QLatin1Char('\n') + t(u"offline.modelInfo"));
 }
 
 } // namespace murmela

@@ -1,0 +1,375 @@
+#include "dictation/engines/MoonshineBackend.h"
+
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include "base/Error.h"
+#include "base/Paths.h"
+#include "dictation/engines/OnnxRuntime.h"
+#include "dictation/engines/SpeechSegments.h"
+#include "dictation/engines/WavPcm.h"
+
+namespace murmela {
+
+namespace {
+
+const QString kDomain = QStringLiteral("Moonshine");
+const QString kEncoderFile = QStringLiteral("encoder_model.onnx");
+const QString kDecoderFile = QStringLiteral("decoder_model_merged.onnx");
+const QString kVocabularyFile = QStringLiteral("tokens.txt");
+
+constexpr int kSampleRate = 16000;
+// Without silence around it the model can miss a clip's first and last words.
+constexpr std::size_t kPadSamples = kSampleRate * 3 / 10;
+// Past about half a minute the model's attention breaks down and memory grows fast.
+constexpr std::size_t kMaxSegmentSamples = kSampleRate * 25;
+constexpr std::size_t kPauseWindowSamples = kSampleRate / 10;
+constexpr std::size_t kLevelWindowSamples = kSampleRate * 3 / 100;
+constexpr std::size_t kMarginSamples = kSampleRate / 4;
+constexpr double kTokensPerSecond = 6.0;
+constexpr std::size_t kMinTokens = 6;
+
+std::vector<QByteArray> readVocabulary(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw Error(kDomain, 3, QStringLiteral("Cannot read the vocabulary ") + path);
+    std::vector<QByteArray> tokens;
+    for (const QByteArray &line : file.readAll().split('\n'))
+        tokens.push_back(line);
+    return tokens;
+}
+
+qsizetype indexOf(const std::vector<QByteArray> &vocabulary, const char *token)
+{
+    const auto found = std::find(vocabulary.begin(), vocabulary.end(), QByteArray(token));
+    return found == vocabulary.end() ? -1 : qsizetype(found - vocabulary.begin());
+}
+
+class MoonshineRecognizer final : public SpeechRecognizer
+{
+public:
+    MoonshineRecognizer(const QString &folder, int threads, QString runtimeVersion)
+        : m_encoder(nullptr)
+        , m_decoder(nullptr)
+        , m_vocabulary(readVocabulary(QDir(folder).filePath(kVocabularyFile)))
+        , m_name(QStringLiteral("Moonshine tiny (ONNX Runtime ") + runtimeVersion + QLatin1Char(')'))
+    {
+        m_start = indexOf(m_vocabulary, "<s>");
+        m_end = indexOf(m_vocabulary, "</s>");
+        if (m_start < 0 || m_end < 0)
+            throw Error(kDomain, 3, QStringLiteral("The vocabulary in ") + folder + QStringLiteral(" is damaged"));
+
+        Ort::SessionOptions options;
+        options.SetIntraOpNumThreads(std::max(threads, 1));
+        options.SetInterOpNumThreads(1);
+        options.SetExecutionMode(ORT_SEQUENTIAL);
+        options.SetGraphOptimizationLevel(GraphOptimizationLevel::ORT_ENABLE_ALL);
+        // Waiting threads sleep instead of spinning on a core.
+        options.AddConfigEntry("session.intra_op.allow_spinning", "0");
+        options.AddConfigEntry("session.inter_op.allow_spinning", "0");
+        const QByteArray encoder = QFile::encodeName(QDir(folder).filePath(kEncoderFile));
+        const QByteArray decoder = QFile::encodeName(QDir(folder).filePath(kDecoderFile));
+        Ort::Env &environment = OnnxRuntime::environment();
+        m_encoder = Ort::Session(environment, encoder.constData(), options);
+        m_decoder = Ort::Session(environment, decoder.constData(), options);
+        readDecoderInterface();
+    }
+
+    QString engineName() const override { return m_name; }
+    QStringList languages() const override { return {QStringLiteral("en")}; }
+
+    QList<RecognitionResult> transcribe(
+        const QString &path, const WhisperDecodingOptions &options, std::stop_token stop) override
+    {
+        if (options.language && *options.language != QLatin1String("en"))
+            throw Error(kDomain, 12, QStringLiteral("No on-device speech model for the language ") + *options.language);
+        const std::vector<std::int16_t> pcm = readWavPcm16(path, kDomain);
+        std::vector<float> samples(pcm.size());
+        std::transform(pcm.begin(), pcm.end(), samples.begin(), [](std::int16_t s) { return float(s) / 32768.0f; });
+
+        // One decode at a time: the sessions' buffers are shared.
+        std::lock_guard lock(m_mutex);
+        RecognitionResult result;
+        for (const SampleRange &range :
+            splitAtPauses(samples.data(), samples.size(), kMaxSegmentSamples, kPauseWindowSamples)) {
+            // Long silence before the words makes the model end at once: only the sound and a
+            // little around it is decoded.
+            const SampleRange sound = trimSilence(
+                samples.data() + range.begin, range.end - range.begin, kLevelWindowSamples, kMarginSamples);
+            if (sound.end == sound.begin)
+                continue;
+            const QString text
+                = decodeSegment(samples.data() + range.begin + sound.begin, sound.end - sound.begin, stop);
+            if (text.isEmpty())
+                continue;
+            if (!result.text.isEmpty())
+                result.text += QLatin1Char(' ');
+            result.text += text;
+            result.segments.append({float(range.begin) / kSampleRate, float(range.end) / kSampleRate, text});
+        }
+        if (result.text.isEmpty())
+            return {};
+        return {result};
+    }
+
+private:
+    // The decoder's inputs and outputs by role, from the model itself.
+    void readDecoderInterface()
+    {
+        Ort::AllocatorWithDefaultOptions allocator;
+        for (size_t i = 0; i < m_decoder.GetInputCount(); ++i)
+            m_inputNames.emplace_back(m_decoder.GetInputNameAllocated(i, allocator).get());
+        for (size_t i = 0; i < m_decoder.GetOutputCount(); ++i)
+            m_outputNames.emplace_back(m_decoder.GetOutputNameAllocated(i, allocator).get());
+        m_encoderInput = m_encoder.GetInputNameAllocated(0, allocator).get();
+        m_encoderOutput = m_encoder.GetOutputNameAllocated(0, allocator).get();
+
+        const auto inputIndex = [&](const std::string &name) {
+            const auto found = std::find(m_inputNames.begin(), m_inputNames.end(), name);
+            return found == m_inputNames.end() ? -1 : int(found - m_inputNames.begin());
+        };
+        m_idsInput = inputIndex("input_ids");
+        m_hiddenInput = inputIndex("encoder_hidden_states");
+        m_cacheFlagInput = inputIndex("use_cache_branch");
+        for (size_t out = 0; out < m_outputNames.size(); ++out) {
+            const std::string &name = m_outputNames[out];
+            if (name == "logits") {
+                m_logitsOutput = int(out);
+                continue;
+            }
+            const std::string prefix = "present.";
+            if (name.rfind(prefix, 0) != 0)
+                continue;
+            const int in = inputIndex("past_key_values." + name.substr(prefix.size()));
+            if (in < 0)
+                continue;
+            const bool encoderPart = name.find(".encoder.") != std::string::npos;
+            m_cache.push_back({in, int(out), encoderPart});
+        }
+        if (m_idsInput < 0 || m_hiddenInput < 0 || m_cacheFlagInput < 0 || m_logitsOutput < 0 || m_cache.empty())
+            throw Error(kDomain, 4, QStringLiteral("The decoder model is not a Moonshine decoder with a cache"));
+        // Heads and head size of the cache: [batch, heads, length, size].
+        const Ort::TypeInfo type = m_decoder.GetInputTypeInfo(size_t(m_cache.front().input));
+        const std::vector<int64_t> shape = type.GetTensorTypeAndShapeInfo().GetShape();
+        if (shape.size() != 4 || shape[1] <= 0 || shape[3] <= 0)
+            throw Error(kDomain, 4, QStringLiteral("The decoder's cache has an unexpected shape"));
+        m_heads = shape[1];
+        m_headSize = shape[3];
+    }
+
+    QString decodeSegment(const float *audio, std::size_t count, std::stop_token stop)
+    {
+        std::vector<float> padded(count + 2 * kPadSamples, 0.0f);
+        std::copy(audio, audio + count, padded.begin() + std::ptrdiff_t(kPadSamples));
+
+        Ort::RunOptions run;
+        std::stop_callback onStop(stop, [&run] { run.SetTerminate(); });
+        const Ort::MemoryInfo memory = Ort::MemoryInfo::CreateCpu(OrtArenaAllocator, OrtMemTypeDefault);
+        try {
+            const int64_t audioShape[] = {1, int64_t(padded.size())};
+            Ort::Value input = Ort::Value::CreateTensor<float>(memory, padded.data(), padded.size(), audioShape, 2);
+            const char *encoderIn[] = {m_encoderInput.c_str()};
+            const char *encoderOut[] = {m_encoderOutput.c_str()};
+            std::vector<Ort::Value> encoded = m_encoder.Run(run, encoderIn, &input, 1, encoderOut, 1);
+
+            Ort::AllocatorWithDefaultOptions allocator;
+            std::vector<Ort::Value> inputs;
+            inputs.reserve(m_inputNames.size());
+            for (size_t i = 0; i < m_inputNames.size(); ++i)
+                inputs.emplace_back(nullptr);
+            inputs[size_t(m_hiddenInput)] = std::move(encoded.front());
+            const int64_t emptyCache[] = {1, m_heads, 0, m_headSize};
+            for (const CacheSlot &slot : m_cache)
+                inputs[size_t(slot.input)] = Ort::Value::CreateTensor<float>(allocator, emptyCache, 4);
+            std::vector<const char *> inNames;
+            for (const std::string &name : m_inputNames)
+                inNames.push_back(name.c_str());
+            std::vector<const char *> outNames;
+            for (const std::string &name : m_outputNames)
+                outNames.push_back(name.c_str());
+
+            // A cap on what the model says per second it hears, padding included: a decoder that
+            // repeats itself stops there.
+            const std::size_t maxTokens = std::max<std::size_t>(
+                kMinTokens, std::size_t(std::ceil(double(padded.size()) / kSampleRate * kTokensPerSecond)));
+            std::vector<long long> tokens;
+            int64_t token = m_start;
+            bool useCache = false;
+            const int64_t idsShape[] = {1, 1};
+            const int64_t flagShape[] = {1};
+            while (tokens.size() < maxTokens) {
+                if (stop.stop_requested())
+                    throw Error(kDomain, 13, QStringLiteral("The transcription was cancelled"));
+                inputs[size_t(m_idsInput)] = Ort::Value::CreateTensor<int64_t>(memory, &token, 1, idsShape, 2);
+                inputs[size_t(m_cacheFlagInput)] = Ort::Value::CreateTensor<bool>(memory, &useCache, 1, flagShape, 1);
+                std::vector<Ort::Value> outputs = m_decoder.Run(
+                    run, inNames.data(), inputs.data(), inputs.size(), outNames.data(), outNames.size());
+                token = nextToken(outputs[size_t(m_logitsOutput)]);
+                if (token == m_end)
+                    break;
+                tokens.push_back(token);
+                // The encoder's part of the cache is computed once, on the first step.
+                for (const CacheSlot &slot : m_cache) {
+                    if (!slot.encoderPart || !useCache)
+                        inputs[size_t(slot.input)] = std::move(outputs[size_t(slot.output)]);
+                }
+                useCache = true;
+            }
+            return MoonshineBackend::detokenize(m_vocabulary, tokens);
+        } catch (const Ort::Exception &e) {
+            if (stop.stop_requested())
+                throw Error(kDomain, 13, QStringLiteral("The transcription was cancelled"));
+            throw Error(kDomain, 14, QStringLiteral("Moonshine failed: ") + QString::fromUtf8(e.what()));
+        }
+    }
+
+    // The most likely next token among those of the vocabulary.
+    int64_t nextToken(const Ort::Value &logits) const
+    {
+        const std::vector<int64_t> shape = logits.GetTensorTypeAndShapeInfo().GetShape();
+        const int64_t width = shape.back();
+        const int64_t steps = shape.size() >= 2 ? shape[shape.size() - 2] : 1;
+        const float *last = logits.GetTensorData<float>() + (steps - 1) * width;
+        const int64_t usable = std::min<int64_t>(width, int64_t(m_vocabulary.size()));
+        return int64_t(std::max_element(last, last + usable) - last);
+    }
+
+    struct CacheSlot
+    {
+        int input;
+        int output;
+        bool encoderPart;
+    };
+
+    Ort::Session m_encoder;
+    Ort::Session m_decoder;
+    std::vector<QByteArray> m_vocabulary;
+    QString m_name;
+    qsizetype m_start = -1;
+    qsizetype m_end = -1;
+    std::vector<std::string> m_inputNames;
+    std::vector<std::string> m_outputNames;
+    std::string m_encoderInput;
+    std::string m_encoderOutput;
+    int m_idsInput = -1;
+    int m_hiddenInput = -1;
+    int m_cacheFlagInput = -1;
+    int m_logitsOutput = -1;
+    std::vector<CacheSlot> m_cache;
+    int64_t m_heads = 0;
+    int64_t m_headSize = 0;
+    std::mutex m_mutex;
+};
+
+} // namespace
+
+QStringList MoonshineBackend::defaultModelFolders()
+{
+    return {QStringLiteral(MURMELA_THIRD_PARTY_DIR "/moonshine/tiny"),
+        QDir(Paths::appSupportDir()).filePath(QStringLiteral("models/moonshine-tiny"))};
+}
+
+QStringList MoonshineBackend::defaultRuntimeLibraries()
+{
+    return {QStringLiteral(MURMELA_THIRD_PARTY_DIR "/onnxruntime/lib/libonnxruntime.so.1"),
+        QStringLiteral("libonnxruntime.so.1")};
+}
+
+MoonshineBackend::MoonshineBackend()
+    : MoonshineBackend(Options())
+{
+}
+
+MoonshineBackend::MoonshineBackend(Options options)
+    : m_options(std::move(options))
+{
+}
+
+bool MoonshineBackend::holdsModel(const QString &folder)
+{
+    if (folder.isEmpty())
+        return false;
+    const QDir dir(folder);
+    const QStringList files {kEncoderFile, kDecoderFile, kVocabularyFile};
+    return std::all_of(
+        files.begin(), files.end(), [&](const QString &name) { return QFileInfo(dir.filePath(name)).isFile(); });
+}
+
+QString MoonshineBackend::resolveModelFolder(const QString &) const
+{
+    for (const QString &folder : m_options.modelFolders) {
+        if (holdsModel(folder))
+            return folder;
+    }
+    return {};
+}
+
+QString MoonshineBackend::missingModelMessage(const QString &) const
+{
+    return QStringLiteral("The Moonshine speech model is not installed (looked in ")
+        + m_options.modelFolders.join(QStringLiteral(", ")) + QStringLiteral(").");
+}
+
+std::shared_ptr<SpeechRecognizer> MoonshineBackend::load(const Options &options, const QString &folder)
+{
+    const QString version = OnnxRuntime::open(options.runtimeLibraries);
+    try {
+        return std::make_shared<MoonshineRecognizer>(folder, options.threads, version);
+    } catch (const Ort::Exception &e) {
+        throw Error(kDomain, 2,
+            QStringLiteral("Moonshine could not load the model in ") + folder + QStringLiteral(": ")
+                + QString::fromUtf8(e.what()));
+    }
+}
+
+QCoro::Task<std::shared_ptr<SpeechRecognizer>> MoonshineBackend::create(
+    SpeechRecognizerConfig config, std::stop_token stop)
+{
+    if (config.modelFolder.isEmpty())
+        throw Error(kDomain, 1, missingModelMessage(config.model));
+    // Named, not a temporary: this compiler destroys a coroutine's prvalue argument twice.
+    std::function<std::shared_ptr<SpeechRecognizer>()> loader
+        = [options = m_options, folder = config.modelFolder] { return load(options, folder); };
+    co_return co_await loadInBackground(std::move(loader), std::move(stop));
+}
+
+std::shared_ptr<SpeechRecognizer> MoonshineBackend::loadNow(const QString &model)
+{
+    const QString folder = resolveModelFolder(model);
+    if (folder.isEmpty())
+        throw Error(kDomain, 1, missingModelMessage(model));
+    return load(m_options, folder);
+}
+
+QString MoonshineBackend::detokenize(const std::vector<QByteArray> &vocabulary, const std::vector<long long> &ids)
+{
+    static const QByteArray kSpace = QByteArrayLiteral("\xE2\x96\x81"); // "▁"
+    QByteArray bytes;
+    for (const long long id : ids) {
+        if (id < 0 || size_t(id) >= vocabulary.size())
+            continue;
+        const QByteArray &piece = vocabulary[size_t(id)];
+        if (piece.size() == 6 && piece.startsWith("<0x") && piece.endsWith('>')) {
+            bool ok = false;
+            const int byte = piece.mid(3, 2).toInt(&ok, 16);
+            if (ok) {
+                bytes.append(char(byte));
+                continue;
+            }
+        }
+        if (piece.startsWith('<') && piece.endsWith('>'))
+            continue; // "<s>", "</s>", "<unk>" and the like
+        QByteArray text = piece;
+        text.replace(kSpace, " ");
+        bytes.append(text);
+    }
+    return QString::fromUtf8(bytes).simplified();
+}
+
+} // namespace murmela

@@ -1,0 +1,59 @@
+#include "dictation/engines/OnnxRuntime.h"
+
+#include <mutex>
+
+#include <dlfcn.h>
+
+#include <QFile>
+
+#include "base/Error.h"
+
+namespace murmela::OnnxRuntime {
+
+namespace {
+
+std::mutex g_mutex;
+QString g_version; // set once a library is open; never closed
+Ort::Env *g_environment = nullptr;
+
+} // namespace
+
+QString open(const QStringList &candidates)
+{
+    std::lock_guard lock(g_mutex);
+    if (!g_version.isEmpty())
+        return g_version;
+    QStringList tried;
+    for (const QString &candidate : candidates) {
+        void *handle = dlopen(QFile::encodeName(candidate).constData(), RTLD_NOW | RTLD_LOCAL);
+        if (!handle) {
+            tried.append(QString::fromLocal8Bit(dlerror()));
+            continue;
+        }
+        using GetApiBase = const OrtApiBase *(*)();
+        const auto getApiBase = reinterpret_cast<GetApiBase>(dlsym(handle, "OrtGetApiBase"));
+        const OrtApiBase *base = getApiBase ? getApiBase() : nullptr;
+        const OrtApi *api = base ? base->GetApi(ORT_API_VERSION) : nullptr;
+        if (!api) {
+            tried.append(candidate + QStringLiteral(": does not serve ONNX Runtime interface version ")
+                + QString::number(ORT_API_VERSION));
+            dlclose(handle);
+            continue;
+        }
+        Ort::InitApi(api);
+        // Its own log goes to standard error and says nothing of what was spoken.
+        g_environment = new Ort::Env(ORT_LOGGING_LEVEL_ERROR, "murmela");
+        g_version = QString::fromUtf8(base->GetVersionString());
+        return g_version;
+    }
+    throw Error(QStringLiteral("OnnxRuntime"), 1,
+        QStringLiteral("ONNX Runtime could not be opened (") + tried.join(QStringLiteral("; ")) + QLatin1Char(')'));
+}
+
+Ort::Env &environment()
+{
+    std::lock_guard lock(g_mutex);
+    return *g_environment;
+}
+
+} // namespace murmela::OnnxRuntime

@@ -1,0 +1,407 @@
+#include <memory>
+#include <random>
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "base/Error.h"
+#include "dictation/audio/AudioRecorder.h"
+#include "dictation/engines/FallbackSpeechBackend.h"
+#include "dictation/engines/LocalEngine.h"
+#include "dictation/engines/MoonshineBackend.h"
+#include "dictation/engines/PocketSphinxBackend.h"
+#include "dictation/engines/SpeechSegments.h"
+#include "support/LoggedText.h"
+#include "support/TempHome.h"
+#include "support/TestCoro.h"
+
+using murmela::AudioRecorder;
+using murmela::Error;
+using murmela::FallbackSpeechBackend;
+using murmela::LocalEngine;
+using murmela::LocalEngineError;
+using murmela::MoonshineBackend;
+using murmela::PocketSphinxBackend;
+using murmela::RecognitionResult;
+using murmela::SampleRange;
+using murmela::SpeechRecognizer;
+using murmela::SpeechRecognizerBackend;
+using murmela::WhisperDecodingOptions;
+using murmela::test::runTask;
+
+namespace {
+
+// Debian's pocketsphinx-testdata: five sentences read aloud, and a short command.
+const QString kData = QStringLiteral("/usr/share/pocketsphinx/test/data/");
+
+QStringList words(const QString &text)
+{
+    return text.toLower().split(QRegularExpression(QStringLiteral("[^a-z0-9']+")), Qt::SkipEmptyParts);
+}
+
+// Word-level edit distance: substitutions, insertions and deletions.
+int wordErrors(const QStringList &reference, const QStringList &heard)
+{
+    std::vector<int> row(size_t(heard.size()) + 1);
+    for (size_t j = 0; j < row.size(); ++j)
+        row[j] = int(j);
+    for (qsizetype i = 1; i <= reference.size(); ++i) {
+        int diagonal = row[0];
+        row[0] = int(i);
+        for (qsizetype j = 1; j <= heard.size(); ++j) {
+            const int above = row[size_t(j)];
+            row[size_t(j)]
+                = std::min({above + 1, row[size_t(j - 1)] + 1, diagonal + (reference[i - 1] == heard[j - 1] ? 0 : 1)});
+            diagonal = above;
+        }
+    }
+    return row.back();
+}
+
+// Words of `reference` found in `heard` in the same order (longest common subsequence).
+int wordsInOrder(const QStringList &reference, const QStringList &heard)
+{
+    std::vector<int> row(size_t(heard.size()) + 1, 0);
+    for (qsizetype i = 1; i <= reference.size(); ++i) {
+        int diagonal = 0;
+        for (qsizetype j = 1; j <= heard.size(); ++j) {
+            const int above = row[size_t(j)];
+            row[size_t(j)] = reference[i - 1] == heard[j - 1] ? diagonal + 1 : std::max(above, row[size_t(j - 1)]);
+            diagonal = above;
+        }
+    }
+    return row.back();
+}
+
+// The samples of a WAV file (after its 44-byte header) or of a raw file.
+QByteArray pcmOf(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray bytes = file.readAll();
+    return path.endsWith(QLatin1String(".wav")) ? bytes.mid(44) : bytes;
+}
+
+struct Sample
+{
+    QString path;
+    QStringList reference;
+};
+
+QList<Sample> librivox()
+{
+    QList<Sample> samples;
+    QFile ids(kData + QStringLiteral("librivox/fileids"));
+    QFile transcription(kData + QStringLiteral("librivox/transcription"));
+    if (!ids.open(QIODevice::ReadOnly) || !transcription.open(QIODevice::ReadOnly))
+        return samples;
+    const QStringList names = QString::fromUtf8(ids.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const QStringList lines = QString::fromUtf8(transcription.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    for (qsizetype i = 0; i < names.size() && i < lines.size(); ++i) {
+        QString text = lines[i];
+        text.remove(QRegularExpression(QStringLiteral("\\([^)]*\\)\\s*$")));
+        text.remove(QStringLiteral("</s>"));
+        text.remove(QStringLiteral("<s>"));
+        samples.append(
+            {kData + QStringLiteral("librivox/") + names[i].trimmed() + QStringLiteral(".wav"), words(text)});
+    }
+    return samples;
+}
+
+QString joined(const QList<RecognitionResult> &results)
+{
+    return results.isEmpty() ? QString() : results.first().text;
+}
+
+} // namespace
+
+class TestMoonshine : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        m_home = std::make_unique<murmela::test::TempHome>();
+        QVERIFY2(QFile::exists(kData + QStringLiteral("goforward.raw")), "install pocketsphinx-testdata");
+        const QString folder = MoonshineBackend().resolveModelFolder(LocalEngine::kModelIdentifier);
+        QVERIFY2(!folder.isEmpty(), "run scripts/third-party.sh for the Moonshine model");
+        m_recognizer = MoonshineBackend().loadNow(LocalEngine::kModelIdentifier);
+        QVERIFY(m_recognizer);
+        QVERIFY(m_recognizer->engineName().startsWith(QLatin1String("Moonshine tiny (ONNX Runtime ")));
+        QCOMPARE(m_recognizer->languages(), QStringList {QStringLiteral("en")});
+    }
+
+    void cleanupTestCase()
+    {
+        m_recognizer.reset();
+        m_home.reset();
+    }
+
+    void transcribesReadSpeechWithCapitalsAndPunctuation()
+    {
+        QList<Sample> samples = librivox();
+        QCOMPARE(samples.size(), 5);
+        samples.prepend({kData + QStringLiteral("goforward.raw"), words(QStringLiteral("go forward ten meters"))});
+        int errors = 0;
+        int total = 0;
+        int marked = 0;
+        for (const Sample &sample : samples) {
+            const QString text = transcribe(pcmOf(sample.path));
+            const int own = wordErrors(sample.reference, words(text));
+            qInfo().noquote() << QFileInfo(sample.path).fileName() << own << "errors:" << text;
+            if (sample.path.endsWith(QLatin1String(".wav"))) {
+                errors += own;
+                total += int(sample.reference.size());
+            } else {
+                QVERIFY2(own <= 1, qPrintable(text));
+            }
+            QVERIFY2(!text.isEmpty() && text.front().isUpper(), qPrintable(text));
+            if (QStringLiteral(".?!").contains(text.back()))
+                ++marked;
+        }
+        // The model punctuates on its own; where it leaves a sentence open, the polish closes it.
+        QVERIFY2(marked >= samples.size() - 1, qPrintable(QString::number(marked)));
+        QCOMPARE(total, 71);
+        QVERIFY2(errors <= 5, qPrintable(QStringLiteral("%1 word errors in %2 words").arg(errors).arg(total)));
+    }
+
+    // Long dictations are cut at pauses and joined: nothing dropped, nothing said twice.
+    void longSpeechKeepsEverySentenceOnce_data()
+    {
+        QTest::addColumn<int>("rounds");
+        QTest::newRow("about 25 s") << 1;
+        QTest::newRow("about 60 s") << 3;
+    }
+
+    void longSpeechKeepsEverySentenceOnce()
+    {
+        QFETCH(int, rounds);
+        QByteArray pcm;
+        QStringList reference;
+        const QByteArray pause(16000, '\0'); // half a second between sentences
+        for (int round = 0; round < rounds; ++round) {
+            for (const Sample &sample : librivox()) {
+                pcm += pcmOf(sample.path) + pause;
+                reference += sample.reference;
+            }
+        }
+        const QStringList heard = words(transcribe(pcm));
+        const int inOrder = wordsInOrder(reference, heard);
+        QVERIFY2(inOrder >= reference.size() * 9 / 10,
+            qPrintable(QStringLiteral("%1 of %2 words in order").arg(inOrder).arg(reference.size())));
+        QVERIFY2(heard.size() <= reference.size() * 11 / 10,
+            qPrintable(QStringLiteral("%1 words heard for %2 spoken").arg(heard.size()).arg(reference.size())));
+    }
+
+    void silenceAndNoiseGiveNoText_data()
+    {
+        QTest::addColumn<QByteArray>("pcm");
+        QTest::newRow("silence") << QByteArray(3 * 32000, '\0');
+        QByteArray noise(3 * 32000, '\0');
+        std::mt19937 random(7);
+        std::uniform_int_distribution<int> sample(-3000, 3000);
+        for (qsizetype i = 0; i + 1 < noise.size(); i += 2) {
+            const qint16 value = qint16(sample(random));
+            noise[i] = char(value & 0xff);
+            noise[i + 1] = char((value >> 8) & 0xff);
+        }
+        QTest::newRow("white noise") << noise;
+    }
+
+    void silenceAndNoiseGiveNoText()
+    {
+        QFETCH(QByteArray, pcm);
+        QCOMPARE(transcribe(pcm), QString());
+        // The engine turns that into "no speech", which the session does not insert.
+        LocalEngine engine(std::make_shared<MoonshineBackend>());
+        const QString path = writeWav(pcm);
+        try {
+            runTask(engine.transcribeWithSegments(path, std::nullopt));
+            QFAIL("expected no speech");
+        } catch (const LocalEngineError &error) {
+            QCOMPARE(error.kind(), LocalEngineError::Kind::EmptyResult);
+        }
+    }
+
+    void aLanguageWithoutModelFails()
+    {
+        try {
+            m_recognizer->transcribe(writeWav(pcmOf(kData + QStringLiteral("goforward.raw"))),
+                WhisperDecodingOptions::forLanguage(QStringLiteral("ru")), {});
+            QFAIL("expected a failure");
+        } catch (const Error &error) {
+            QCOMPARE(error.code(), 12);
+        }
+    }
+
+    void detokenize_data()
+    {
+        QTest::addColumn<QList<long long>>("ids");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("words") << QList<long long> {1, 4, 5, 6, 2} << QStringLiteral("Go forward.");
+        QTest::newRow("bytes") << QList<long long> {4, 7, 8, 9} << QStringLiteral("Go é");
+        QTest::newRow("control and unknown ids") << QList<long long> {0, 1, 4, 99, -3, 2} << QStringLiteral("Go");
+    }
+
+    void detokenize()
+    {
+        QFETCH(QList<long long>, ids);
+        QFETCH(QString, text);
+        const std::vector<QByteArray> vocabulary {"<unk>", "<s>", "</s>", "<0x00>", "\xE2\x96\x81Go",
+            "\xE2\x96\x81"
+            "for",
+            "ward.", "\xE2\x96\x81", "<0xC3>", "<0xA9>"};
+        QCOMPARE(MoonshineBackend::detokenize(vocabulary, {ids.begin(), ids.end()}), text);
+    }
+
+    void splitAtPauses_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("quietAt"); // ten silent samples from here; -1: none
+        QTest::addColumn<int>("fewest");
+        QTest::addColumn<int>("most");
+        QTest::newRow("nothing") << 0 << -1 << 0 << 0;
+        QTest::newRow("fits") << 60 << -1 << 1 << 1;
+        QTest::newRow("exactly the longest") << 100 << -1 << 1 << 1;
+        QTest::newRow("cut in the pause") << 150 << 70 << 2 << 2;
+        QTest::newRow("no pause: cut within the limit") << 250 << -1 << 3 << 5;
+    }
+
+    void splitAtPauses()
+    {
+        QFETCH(int, count);
+        QFETCH(int, quietAt);
+        QFETCH(int, fewest);
+        QFETCH(int, most);
+        std::vector<float> samples(size_t(count), 0.5f);
+        if (quietAt >= 0)
+            std::fill(samples.begin() + quietAt, samples.begin() + quietAt + 10, 0.0f);
+        const std::vector<SampleRange> ranges = murmela::splitAtPauses(samples.data(), samples.size(), 100, 10);
+        QVERIFY2(
+            int(ranges.size()) >= fewest && int(ranges.size()) <= most, qPrintable(QString::number(ranges.size())));
+        size_t begin = 0;
+        for (const SampleRange &range : ranges) {
+            QCOMPARE(range.begin, begin);
+            QVERIFY(range.end > range.begin && range.end - range.begin <= 100);
+            begin = range.end;
+        }
+        QCOMPARE(begin, size_t(count));
+        if (quietAt >= 0) {
+            QVERIFY2(int(ranges.front().end) >= quietAt && int(ranges.front().end) <= quietAt + 10,
+                qPrintable(QString::number(ranges.front().end)));
+        }
+    }
+
+    void trimSilence_data()
+    {
+        QTest::addColumn<QList<float>>("levels"); // one level a window of ten samples
+        QTest::addColumn<int>("begin");
+        QTest::addColumn<int>("end");
+        QTest::newRow("silence") << QList<float> {0, 0, 0} << 0 << 0;
+        QTest::newRow("sound throughout") << QList<float> {0.5f, 0.4f, 0.5f} << 0 << 30;
+        QTest::newRow("silence around") << QList<float> {0, 0, 0, 0.5f, 0.3f, 0, 0, 0} << 25 << 55;
+        QTest::newRow("a quiet room around") << QList<float> {0.004f, 0.004f, 0.2f, 0.004f, 0.004f} << 15 << 35;
+        QTest::newRow("quiet speech is kept") << QList<float> {0, 0.01f, 0.02f, 0} << 5 << 35;
+        QTest::newRow("hum below the floor") << QList<float> {0.0005f, 0.0005f} << 0 << 0;
+    }
+
+    void trimSilence()
+    {
+        QFETCH(QList<float>, levels);
+        QFETCH(int, begin);
+        QFETCH(int, end);
+        std::vector<float> samples;
+        for (const float level : levels) {
+            for (int i = 0; i < 10; ++i)
+                samples.push_back(i % 2 ? level : -level);
+        }
+        const SampleRange range = murmela::trimSilence(samples.data(), samples.size(), 10, 5);
+        QCOMPARE(int(range.begin), begin);
+        QCOMPARE(int(range.end), end);
+    }
+
+    // Words after a long silence at the press are heard (the model alone ends at once there).
+    void speechAfterALongSilenceIsHeard()
+    {
+        const QByteArray silence(2 * 32000, '\0');
+        const QString text = transcribe(silence + pcmOf(librivox().last().path) + silence);
+        QVERIFY2(wordErrors(librivox().last().reference, words(text)) <= 1, qPrintable(text));
+    }
+
+    // A missing or damaged model leaves PocketSphinx to dictate; with
+    // neither engine the load fails with both reasons.
+    void fallsBackToPocketSphinx_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("model missing") << QStringLiteral("remove") << QStringLiteral("not installed");
+        QTest::newRow("model damaged") << QStringLiteral("damage") << QStringLiteral("could not load");
+    }
+
+    void fallsBackToPocketSphinx()
+    {
+        QFETCH(QString, damage);
+        QFETCH(QString, reason);
+        QTemporaryDir dir;
+        const QString source = MoonshineBackend().resolveModelFolder(LocalEngine::kModelIdentifier);
+        for (const QString &name : {QStringLiteral("encoder_model.onnx"), QStringLiteral("decoder_model_merged.onnx"),
+                 QStringLiteral("tokens.txt")})
+            QVERIFY(QFile::copy(QDir(source).filePath(name), dir.filePath(name)));
+        MoonshineBackend::Options options;
+        options.modelFolders = {dir.path()};
+        if (damage == QLatin1String("remove")) {
+            QVERIFY(QFile::remove(dir.filePath(QStringLiteral("encoder_model.onnx"))));
+        } else {
+            QFile encoder(dir.filePath(QStringLiteral("encoder_model.onnx")));
+            QVERIFY(encoder.open(QIODevice::ReadWrite));
+            QVERIFY(encoder.resize(encoder.size() / 3));
+        }
+
+        FallbackSpeechBackend chain(
+            {std::make_shared<MoonshineBackend>(options), std::make_shared<PocketSphinxBackend>()});
+        const std::shared_ptr<SpeechRecognizer> recognizer = chain.loadNow(LocalEngine::kModelIdentifier);
+        QCOMPARE(recognizer->engineName(), QStringLiteral("PocketSphinx"));
+        const QString log = murmela::test::loggedText();
+        QVERIFY2(log.contains(QStringLiteral("On-device speech engine unavailable: ")), qPrintable(log.right(400)));
+        QVERIFY2(log.contains(reason), qPrintable(log.right(400)));
+        QVERIFY(log.contains(QStringLiteral("On-device speech falls back to PocketSphinx")));
+
+        FallbackSpeechBackend neither(
+            {std::make_shared<MoonshineBackend>(options), std::make_shared<PocketSphinxBackend>(dir.path())});
+        try {
+            neither.loadNow(LocalEngine::kModelIdentifier);
+            QFAIL("expected a failure");
+        } catch (const Error &error) {
+            QVERIFY2(error.message().contains(reason), qPrintable(error.message()));
+            QVERIFY2(error.message().contains(PocketSphinxBackend::modelPackage()), qPrintable(error.message()));
+        }
+    }
+
+private:
+    QString writeWav(const QByteArray &pcm)
+    {
+        const QString path = m_dir.filePath(QStringLiteral("clip-%1.wav").arg(++m_files));
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(AudioRecorder::wavHeader(quint32(pcm.size())) + pcm) < 0)
+            return {};
+        return path;
+    }
+
+    QString transcribe(const QByteArray &pcm)
+    {
+        return joined(m_recognizer->transcribe(writeWav(pcm), WhisperDecodingOptions::forLanguage(std::nullopt), {}));
+    }
+
+    std::unique_ptr<murmela::test::TempHome> m_home;
+    std::shared_ptr<SpeechRecognizer> m_recognizer;
+    QTemporaryDir m_dir;
+    int m_files = 0;
+};
+
+QTEST_GUILESS_MAIN(TestMoonshine)
+#include "tst_moonshine.moc"
