@@ -226,12 +226,12 @@ void AppDelegate::buildLaunchTables()
     m_afterLaunch.add(QStringLiteral("first window"), [this] {
         if (isSelfTest(m_arguments))
             return;
-        if (onboardingCompleted()) {
+        // Before the first window: a dictation right after a fresh install must not wait for it.
+        prefetchOfflineModelIfNeeded();
+        if (onboardingCompleted())
             NavigationOrchestrator::shared().navigate(NavigationSection::Mind, std::nullopt);
-            prefetchOfflineModelIfNeeded();
-        } else {
+        else
             showOnboarding();
-        }
     });
     m_afterLaunch.add(QStringLiteral("background work"), [this] {
         syncNow();

@@ -235,7 +235,7 @@ public:
     void finishOnboarding();
     // Once per user account, through the tips rule.
     void postWelcomeNotificationIfNeeded();
-    // Loads the on-device model in the background unless the engine is the cloud's.
+    // Loads the on-device model in the background unless the engine is the cloud's; once a launch.
     void prefetchOfflineModelIfNeeded();
 
     // Update checks (AppDelegateUpdates.cpp).
@@ -297,6 +297,7 @@ private:
     std::unique_ptr<SelfTests> m_selfTests;
     QPointer<QMessageBox> m_updateAlert;
     std::optional<int> m_checkPermsStatus;
+    bool m_modelPrefetchStarted = false;
     bool m_launched = false;
     bool m_terminated = false;
 };

@@ -111,8 +111,9 @@ void AppDelegate::postWelcomeNotificationIfNeeded()
 
 void AppDelegate::prefetchOfflineModelIfNeeded()
 {
-    if (configStore().config().engineMode == EngineMode::Cloud)
+    if (m_modelPrefetchStarted || configStore().config().engineMode == EngineMode::Cloud)
         return;
+    m_modelPrefetchStarted = true;
     MurmelaLog::info(QStringLiteral("Prefetch offline STT model…"));
     QPointer<AppDelegate> self(this);
     detach(prefetchModel(self), QStringLiteral("model prefetch"));

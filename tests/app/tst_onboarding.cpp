@@ -96,6 +96,21 @@ private Q_SLOTS:
         QVERIFY(delegate.windows().window(WindowSlot::Onboarding));
     }
 
+    // The model loads once a launch: finishing the onboarding joins the load the launch began.
+    void theModelIsPrefetchedOnce()
+    {
+        AppDelegate delegate({});
+        delegate.configStore().config().engineMode = EngineMode::Auto;
+        delegate.prefetchOfflineModelIfNeeded();
+        delegate.showOnboarding();
+        QPushButton *finish
+            = buttonTitled(delegate.windows().rootView(WindowSlot::Onboarding), u"onboarding.placeholder.finish");
+        QVERIFY(finish);
+        finish->click();
+        QTRY_VERIFY(!delegate.windows().window(WindowSlot::Onboarding));
+        QCOMPARE(test::loggedText().count(QStringLiteral("Prefetch offline STT model")), 1);
+    }
+
     void welcomeIsPostedOnce_data()
     {
         QTest::addColumn<bool>("quiet");
