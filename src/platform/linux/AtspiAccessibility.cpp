@@ -452,7 +452,10 @@ private:
         const QDBusReply<QString> address = m_session.call(call, QDBus::Block, callTimeoutMs);
         if (!address.isValid() || address.value().isEmpty())
             return std::nullopt;
-        m_connectionName = QStringLiteral("murmela-atspi-%1").arg(++m_generation);
+        // Connections of one name are shared in the process: another instance closing its own
+        // must not close ours.
+        static std::atomic<int> generation {0};
+        m_connectionName = QStringLiteral("murmela-atspi-%1").arg(++generation);
         QDBusConnection connection = QDBusConnection::connectToBus(address.value(), m_connectionName);
         if (!connection.isConnected()) {
             QDBusConnection::disconnectFromBus(m_connectionName);
@@ -628,7 +631,6 @@ private:
     ApplicationFocused m_applicationFocused;
     QString m_connectionName;
     bool m_connected = false;
-    int m_generation = 0;
     QHash<QString, qint64> m_processIds;
     QHash<QString, bool> m_utf16Offsets;
     // What the focus events said last: the focused element, the active window, and the

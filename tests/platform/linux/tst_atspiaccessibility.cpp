@@ -94,6 +94,17 @@ private Q_SLOTS:
         QVERIFY(late.searchedNodes() > 0);
     }
 
+    // The search walks a crowded window behind the field's 1,500 first neighbours; a read made
+    // meanwhile is answered at once, not after the search.
+    void readsAreNotHeldBySearch()
+    {
+        show(QStringLiteral("crowd"));
+        QTRY_VERIFY_WITH_TIMEOUT(readsTheField(m_accessibility, QStringLiteral("crowd")), 10000);
+        AtspiAccessibility late;
+        late.focusedText();
+        QVERIFY2(late.searchedNodes() < 1500, "the read waited for the search");
+    }
+
     // Where no X11 workspace exists (Wayland), the frontmost application comes from the same
     // events.
     void workspaceFollowsApplications()
