@@ -39,6 +39,8 @@ void FocusedFieldAmid3000Widgets(benchmark::State &state)
         }
         benchmark::DoNotOptimize(read);
     }
+    // Nodes visited in search of the focus: none once the focus events tell where it is.
+    state.counters["searched_nodes"] = accessibility.searchedNodes();
 }
 
 BENCHMARK(FocusedFieldAmid3000Widgets)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
