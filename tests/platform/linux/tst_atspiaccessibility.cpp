@@ -106,19 +106,19 @@ private Q_SLOTS:
     }
 
     // Where no X11 workspace exists (Wayland), the frontmost application comes from the same
-    // events.
+    // events. Each comes forward as a new window (the window manager does not let a background
+    // application raise its old one).
     void workspaceFollowsApplications()
     {
         const InsertionPlatform platform = createInsertionPlatform(QStringLiteral("wayland"));
         QSignalSpy activated(platform.workspace.get(), &ApplicationWorkspace::applicationActivated);
-        TestField other(QStringLiteral("MurmelaOtherField"));
-        QVERIFY(other.isRunning());
-        QVERIFY(other.show(QStringLiteral("field")));
-        QTRY_COMPARE_WITH_TIMEOUT(pidOf(activated), other.pid(), 10000);
-        QCOMPARE(platform.workspace->frontmost()->pid, other.pid());
-        show(QStringLiteral("field"));
-        QTRY_COMPARE(pidOf(activated), m_field->pid());
-        QCOMPARE(platform.workspace->frontmost()->pid, m_field->pid());
+        for (const QString &windowClass : {QStringLiteral("MurmelaSecondField"), QStringLiteral("MurmelaThirdField")}) {
+            TestField next(windowClass);
+            QVERIFY(next.isRunning());
+            QVERIFY(next.show(QStringLiteral("field")));
+            QTRY_COMPARE_WITH_TIMEOUT(pidOf(activated), next.pid(), 10000);
+            QCOMPARE(platform.workspace->frontmost()->pid, next.pid());
+        }
     }
 
 private:
