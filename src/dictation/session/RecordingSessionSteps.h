@@ -19,9 +19,9 @@
 
 namespace murmela {
 
-// The recording life cycle of a dictation: the microphone check, the recorder start with its
-// retries, the recording limit, the closing of the WAV with the minimum-hold and silence rules,
-// its transcription under a watchdog, and what becomes of the file. Every answer that arrives
+// The recording life cycle of a dictation: the recorder start with its retries and, beside it,
+// the microphone check, the recording limit, the closing of the WAV with the minimum-hold and
+// silence rules, its transcription under a watchdog, and what becomes of the file. Every answer that arrives
 // later carries its session number and acts only while that session is still current. A
 // recording whose transcription failed or timed out keeps its WAV, and the notice says where it
 // is. Main thread.
@@ -83,7 +83,7 @@ public:
     static double processingWatchdogSeconds(const QString &wavPath);
 
 private:
-    void onMicrophoneAnswer(quint64 session, bool granted, bool loadModel);
+    void onMicrophoneAnswer(quint64 session, bool granted);
     void startRecorder(quint64 session, int attempt);
     void onRecordingLimit();
     void onTranscribed(quint64 session, const TranscriptionOutcome &outcome);
