@@ -97,23 +97,6 @@ RecordingSessionSteps::RecordingSessionSteps(std::unique_ptr<RecordingTranscript
 
 RecordingSessionSteps::~RecordingSessionSteps() = default;
 
-std::optional<int> RecordingSessionSteps::pcmPeakSample(const QString &wavPath)
-{
-    QFile file(wavPath);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const QByteArray data = file.readAll();
-    if (data.size() < AudioRecorder::kHeaderSize + 2)
-        return std::nullopt;
-    int peak = 0;
-    const auto *bytes = reinterpret_cast<const uchar *>(data.constData());
-    for (qsizetype at = AudioRecorder::kHeaderSize; at + 1 < data.size(); at += 2) {
-        const auto sample = qint16(quint16(bytes[at]) | quint16(bytes[at + 1]) << 8);
-        peak = std::max(peak, std::abs(int(sample)));
-    }
-    return peak;
-}
-
 double RecordingSessionSteps::processingWatchdogSeconds(const QString &wavPath)
 {
     const QStringList arguments = QCoreApplication::arguments();
@@ -301,8 +284,9 @@ bool RecordingSessionSteps::finishRecording(DictationCoordinator &coordinator, q
     const qint64 pcmBytes = QFileInfo(*wavPath).size() - AudioRecorder::kHeaderSize;
     MurmelaLog::info(
         QStringLiteral("Recording stopped, transcribing (") + QFileInfo(*wavPath).fileName() + QStringLiteral(")"));
-    if (const std::optional<int> peak = pcmPeakSample(*wavPath))
-        MurmelaLog::info(QStringLiteral("Audio peak sample=%1 (0=silent, >500 expected for speech)").arg(*peak));
+    if (pcmBytes > 0)
+        MurmelaLog::info(
+            QStringLiteral("Audio peak sample=%1 (0=silent, >500 expected for speech)").arg(c.recorder().peakSample()));
     if (pcmBytes <= kSpeechFloorBytes) {
         // Nothing worth keeping: a header alone is a failed recording, a few samples are silence.
         removeRecording(*wavPath);

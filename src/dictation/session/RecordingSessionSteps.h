@@ -74,9 +74,6 @@ public:
     bool finishRecording(DictationCoordinator &coordinator, quint64 session) override;
     void abandon(quint64 session) override;
 
-    /// The largest absolute 16-bit sample after the WAV header; none without a sample.
-    static std::optional<int> pcmPeakSample(const QString &wavPath);
-
     /// The watchdog's length in seconds for the WAV at `wavPath` (empty: none):
     /// clamp(6 × audio seconds + 60, 300, 360); 300 when there is no readable audio; 270 in a
     /// self-test run.
