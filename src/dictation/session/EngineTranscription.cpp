@@ -206,9 +206,9 @@ QCoro::Task<LocalTranscription> transcribeLocalWithLanguageRetries(RunPtr run)
                 = co_await LocalEngine::shared().transcribeWithSegments(run->recording.wavPath, language);
             result.text = result.text.trimmed();
             if (!result.text.isEmpty()) {
-                MurmelaLog::info((language ? QStringLiteral("Offline STT ok (lang=%1): ").arg(code)
-                                           : QStringLiteral("Offline STT ok (auto): "))
-                    + result.text.left(80));
+                // The count only: the user's words stay out of the log.
+                MurmelaLog::info(
+                    QStringLiteral("Offline STT ok (lang=%1, %2 chars)").arg(code).arg(result.text.size()));
                 co_return result;
             }
             outcome = std::make_exception_ptr(localError(LocalEngineError::Kind::EmptyResult));
