@@ -374,7 +374,9 @@ void DictationCoordinator::recordingStarted(quint64 session, const QString &engi
     const std::optional<QString> target = m_targets ? m_targets->effectivePasteTargetBundleId() : std::nullopt;
     MurmelaLog::info(QStringLiteral("Recording started (") + kind + QStringLiteral(", engine=") + engineLabel
         + QStringLiteral(", app=") + target.value_or(QStringLiteral("?")) + QStringLiteral(")"));
-    AudioFeedback::shared().playSound(QStringLiteral("Pop"));
+    // A recording ahead gave its sound at its press.
+    if (!m_recordingAhead)
+        AudioFeedback::shared().playSound(QStringLiteral("Pop"));
     installEscapeMonitor();
     if (m_configStore.config().showRecordingHUD)
         m_hud->attachRecorder(&m_recorder);
@@ -591,6 +593,7 @@ void DictationCoordinator::startRecordingAhead()
     }
     m_recordingAhead = RecordingAhead {QDateTime::currentDateTimeUtc(), std::nullopt, 0};
     MurmelaLog::info(QStringLiteral("Recording ahead of the queued dictation"));
+    AudioFeedback::shared().playSound(QStringLiteral("Pop"));
 }
 
 void DictationCoordinator::closeRecordingAhead()

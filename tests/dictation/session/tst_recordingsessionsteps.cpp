@@ -291,6 +291,9 @@ private Q_SLOTS:
         rig.press();
         QCOMPARE(rig.capture->streamsCreated.load(), 2);
         QVERIFY(rig.c().isProcessing);
+        // The user hears that it records, once.
+        const QStringList sounds {QStringLiteral("Pop"), QStringLiteral("Tink"), QStringLiteral("Pop")};
+        QCOMPARE(rig.sounds->played, sounds);
         QTRY_COMPARE(rig.c().recorder().pcmByteCount(), qint64(rig.capture->feedOnStart.size()));
         if (letGoBeforeDelivery)
             rig.release();
@@ -305,6 +308,7 @@ private Q_SLOTS:
             rig.release();
         }
         QCOMPARE(rig.c().phase(), DictationPhase::Transcribing);
+        QCOMPARE(rig.sounds->played, sounds + QStringList {QStringLiteral("Tink")});
         QCOMPARE(rig.transcription->pending.size(), 2);
         QCOMPARE(rig.transcription->pending[1].recording.pcmBytes, qint64(rig.capture->feedOnStart.size()));
         QVERIFY(rig.notifications->titles.isEmpty());
