@@ -197,6 +197,43 @@ private Q_SLOTS:
         }
     }
 
+    // A second press right after a release, while the first dictation is still on its way: the
+    // second utterance is recorded from its press, and both land whole, in the order spoken.
+    void secondPressRightAfterAReleaseKeepsBothUtterances()
+    {
+        startService(jwt(3600), 0);
+        const QString launched = m_rig.launch(m_service->baseUrl(QStringLiteral("/v1")).toString());
+        QVERIFY2(launched.isEmpty(), qPrintable(launched));
+        const Speech second = Speech::goForward();
+        const QByteArray secondSamples = second.samples();
+        QVERIFY2(!secondSamples.isEmpty(), "no speech file: install pocketsphinx-testdata");
+
+        const QString first = m_rig.dictate(m_samples);
+        QVERIFY2(first.isEmpty(), qPrintable(first));
+        // The first recording is closed and on its way to the engine.
+        QTRY_VERIFY_WITH_TIMEOUT(m_rig.log().contains(QLatin1String("] [transcribe_started] ")), 10000);
+        const QString again = m_rig.dictate(secondSamples, true);
+        QVERIFY2(again.isEmpty(), qPrintable(again));
+
+        static const QRegularExpression delivered(QStringLiteral("\] Text delivered to "));
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            m_rig.log().count(delivered) >= 2 || !m_rig.isRunning(), qPrintable(diagnosis(m_rig)), 90000);
+        QCOMPARE(m_rig.log().count(delivered), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(m_rig.history().size(), 2, 10000);
+        const QList<HistoryEntry> history = m_rig.history(); // newest first
+        const QString firstText = history.at(1).polishedText;
+        const QString secondText = history.at(0).polishedText;
+        QString judged = judgeTranscript(firstText, m_speech.spoken);
+        QVERIFY2(judged.isEmpty(), qPrintable(judged));
+        judged = judgeTranscript(secondText, second.spoken);
+        QVERIFY2(judged.isEmpty(), qPrintable(judged));
+        QString field;
+        QTRY_VERIFY_WITH_TIMEOUT((field = m_rig.fieldText()).contains(secondText), 10000);
+        QVERIFY2(
+            field.indexOf(firstText) >= 0 && field.indexOf(firstText) < field.indexOf(secondText), qPrintable(field));
+        QVERIFY2(m_rig.keptRecordings().isEmpty(), "a delivered dictation left its recording behind");
+    }
+
     // The action shortcuts of the running application: a hands-free dictation, the last
     // transcript pasted again, and a custom transform over the selection.
     void shortcutsActInTheRunningApplication()

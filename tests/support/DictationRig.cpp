@@ -262,6 +262,11 @@ QString DictationRig::waitForRecordingThenPlay(const QByteArray &pcm)
         = QTest::qWaitFor([&] { return !isRunning() || logSinceLastPress().contains(started); }, kRecordingStartMs);
     if (!recording || !isRunning())
         return QStringLiteral("no recording started after the key went down; log since:\n") + logSinceLastPress();
+    return play(pcm);
+}
+
+QString DictationRig::play(const QByteArray &pcm)
+{
     m_pulse.playSamples(silence(kLeadInMs) + pcm + silence(kTailMs));
     const int playMs = int(pcm.size() * 1000 / (kRate * 2)) + kLeadInMs + kTailMs;
     const bool played = QTest::qWaitFor([&] { return m_pulse.playedOut(); }, playMs + kRecordingStartMs);
@@ -270,12 +275,12 @@ QString DictationRig::waitForRecordingThenPlay(const QByteArray &pcm)
     return played ? QString() : QStringLiteral("the virtual microphone did not take the speech in time");
 }
 
-QString DictationRig::dictate(const QByteArray &pcm)
+QString DictationRig::dictate(const QByteArray &pcm, bool fromThePress)
 {
     m_pressOffset = logSize();
     if (!pressKey(true))
         return QStringLiteral("XTest could not press Right Ctrl");
-    const QString played = waitForRecordingThenPlay(pcm);
+    const QString played = fromThePress ? play(pcm) : waitForRecordingThenPlay(pcm);
     if (!pressKey(false))
         return QStringLiteral("XTest could not release Right Ctrl");
     return played;

@@ -74,9 +74,10 @@ public:
     void shutDown();
 
     // Holds Right Ctrl, plays `pcm` into the microphone once the recording has started (with
-    // silence around it) and releases the key after the last sample. The reason when a step
-    // did not happen in time, else empty.
-    QString dictate(const QByteArray &pcm);
+    // `fromThePress` at once: speech from the instant of the press; with silence around it) and
+    // releases the key after the last sample. The reason when a step did not happen in time, else
+    // empty.
+    QString dictate(const QByteArray &pcm, bool fromThePress = false);
     // Taps Right Ctrl+Space's like chord: `keysyms` (X keysyms, modifiers first) down, then up.
     bool tapChord(const QList<unsigned long> &keysyms);
     // A hands-free dictation: taps `chord`, plays `pcm` once the recording has started and taps
@@ -119,6 +120,7 @@ private:
     qint64 logSize() const;
     bool pressKey(bool down);
     QString waitForRecordingThenPlay(const QByteArray &pcm);
+    QString play(const QByteArray &pcm);
 
     PulseAudioServer m_pulse {kRate, 1};
     QString m_error;

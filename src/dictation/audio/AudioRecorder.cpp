@@ -1,7 +1,9 @@
 #include "dictation/audio/AudioRecorder.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 #include <fcntl.h>
@@ -115,6 +117,7 @@ void AudioRecorder::start(const std::optional<QString> &deviceID)
     stop(true);
     m_level = 0.0f;
     m_pcmByteCount = 0;
+    m_peakSample = 0;
     m_writeFailed = false;
     m_limitLogged = false;
     const quint64 session = ++m_session;
@@ -214,6 +217,10 @@ bool AudioRecorder::appendPcm(const std::vector<qint16> &samples, quint64 sessio
         return false;
     }
     m_pcmByteCount += bytes;
+    int peak = m_peakSample.load(std::memory_order_relaxed);
+    for (const qint16 sample : samples)
+        peak = std::max(peak, std::abs(int(sample)));
+    m_peakSample.store(peak, std::memory_order_relaxed);
     return true;
 }
 

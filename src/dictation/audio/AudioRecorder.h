@@ -44,6 +44,9 @@ public:
     float currentLevel() const { return m_level.load(std::memory_order_relaxed); }
     std::optional<QString> outputURL() const;
     qint64 pcmByteCount() const { return m_pcmByteCount.load(); }
+    // The largest absolute sample of the current or last recording, kept as it is written, so
+    // nobody reads the file back for it.
+    int peakSample() const { return m_peakSample.load(std::memory_order_relaxed); }
 
     // The 44 header bytes for `pcmByteCount` bytes of samples.
     static QByteArray wavHeader(quint32 pcmByteCount);
@@ -71,6 +74,7 @@ private:
     mutable std::mutex m_pathMutex;
     std::optional<QString> m_outputURL;
     std::atomic<qint64> m_pcmByteCount = 0;
+    std::atomic<int> m_peakSample = 0;
     std::atomic<float> m_level = 0.0f;
     std::atomic<bool> m_writeFailed = false;
     std::atomic<quint64> m_session = 0;

@@ -1,6 +1,7 @@
 #include "dictation/hotkeys/HotkeyMonitor.h"
 
 #include <algorithm>
+#include <utility>
 
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -50,7 +51,10 @@ HotkeyMonitor::HotkeyMonitor(KeyEventSource *source, bool reportsHealth, QString
     m_releaseDebounce.setTimerType(Qt::PreciseTimer);
     connect(&m_watchdogTimer, &QTimer::timeout, this, &HotkeyMonitor::runWatchdogCheck);
     connect(&m_heldStateTimer, &QTimer::timeout, this, &HotkeyMonitor::reconcileHeldState);
+    m_releaseSettle.setSingleShot(true);
+    m_releaseSettle.setTimerType(Qt::PreciseTimer);
     connect(&m_releaseDebounce, &QTimer::timeout, this, [this] { applyHeldState(false); });
+    connect(&m_releaseSettle, &QTimer::timeout, this, &HotkeyMonitor::onReleaseSettled);
     if (m_source) {
         connect(m_source, &KeyEventSource::keyEvent, this, &HotkeyMonitor::onKeyEvent);
         connect(m_source, &KeyEventSource::captureLost, this, &HotkeyMonitor::onCaptureLost);
@@ -122,6 +126,7 @@ void HotkeyMonitor::stop()
     m_eventTapUnavailable = false;
     m_eventTapRetryAfter.reset();
     m_releaseDebounce.stop();
+    m_releaseSettle.stop();
     m_physicalReleaseMissCount = 0;
     if (m_isHeld) {
         m_isHeld = false;
@@ -313,18 +318,48 @@ void HotkeyMonitor::handleFlagsChanged(const KeyEvent &event)
 
 void HotkeyMonitor::updateHeldState(bool held)
 {
+    const qint64 now = m_now();
+    if (m_releaseSettle.isActive()) {
+        if (m_lastReleaseAt && now - *m_lastReleaseAt < m_timing.releaseDebounce.count()) {
+            // The chatter of the release just reported; the settle's end follows where the key ended.
+            m_keyDownWhileSettling = held;
+            return;
+        }
+        m_releaseSettle.stop();
+        m_keyDownWhileSettling = false;
+    }
+    const bool soonAfterPress = m_lastPressAt && now - *m_lastPressAt < m_timing.pressDebounce.count();
     if (held) {
         m_releaseDebounce.stop();
-        const qint64 now = m_now();
-        if (m_lastPressAt && now - *m_lastPressAt < m_timing.pressDebounce.count())
+        // Other keys typed while the binding is held report it held again: no new press.
+        if (m_isHeld || soonAfterPress)
             return;
         m_lastPressAt = now;
         applyHeldState(true);
         return;
     }
-    // A press within the debounce cancels this, so a release followed at once by a press gives
-    // no edges at all.
-    m_releaseDebounce.start(m_timing.releaseDebounce);
+    if (soonAfterPress) {
+        // Possibly the press's own bounce: a press within the debounce cancels this, so the
+        // hotkey stays held without an edge.
+        m_releaseDebounce.start(m_timing.releaseDebounce);
+        return;
+    }
+    // A clean release stops the recording now; what the key does in the next moment is its bounce.
+    if (!m_isHeld)
+        return;
+    m_keyDownWhileSettling = false;
+    m_lastReleaseAt = now;
+    m_releaseSettle.start(m_timing.releaseDebounce);
+    applyHeldState(false);
+}
+
+void HotkeyMonitor::onReleaseSettled()
+{
+    // A key that stayed down after the bounce is a new press.
+    if (!std::exchange(m_keyDownWhileSettling, false) || !m_isCaptureActive)
+        return;
+    m_lastPressAt = m_now();
+    applyHeldState(true);
 }
 
 void HotkeyMonitor::applyHeldState(bool held)

@@ -15,9 +15,11 @@
 namespace murmela {
 
 // Watches the keyboard system-wide for one binding and reports its press and release edges.
-// Edges are debounced; a 30-second watchdog brings lost capture back and, for chords, a
-// 0.1-second reconciler releases a hold that the keyboard no longer holds. The instance created
-// with reportsHealth mirrors its state into the hotkey health store. Main thread only.
+// Edges are debounced without waiting: a press or a release is reported at once and the key's
+// chatter right after it is ignored; only a release within the press debounce waits out the
+// release debounce, since it may be the press's own bounce. A 30-second watchdog brings lost capture back and, for
+// chords, a 0.1-second reconciler releases a hold that the keyboard no longer holds. The instance created with
+// reportsHealth mirrors its state into the hotkey health store. Main thread only.
 class HotkeyMonitor final : public QObject
 {
     Q_OBJECT
@@ -49,8 +51,10 @@ public:
     bool eventTapUnavailable() const { return m_eventTapUnavailable; }
     int eventTapFailStreak() const { return m_eventTapFailStreak; }
     int tapDisabledRecoveryCount() const { return m_tapDisabledRecoveryCount; }
-    /// A release is waiting out its debounce.
+    /// A release soon after the press is waiting out its debounce.
     bool isReleasePending() const { return m_releaseDebounce.isActive(); }
+    /// A release was just reported: edges are ignored until the release debounce has passed.
+    bool isReleaseSettling() const { return m_releaseSettle.isActive(); }
 
     /// Whether the process may listen to other applications' keys (true unless told otherwise).
     void setTrustCheck(std::function<bool()> isTrusted);
@@ -84,6 +88,7 @@ private:
     void handleFlagsChanged(const KeyEvent &event);
     void updateHeldState(bool held);
     void applyHeldState(bool held);
+    void onReleaseSettled();
     void countRecovery();
     void logDiagnostic(const QString &event, const std::optional<QString> &detail = std::nullopt);
     void publishHealth();
@@ -97,6 +102,7 @@ private:
     bool m_tapInstalled = false;
     bool m_isCaptureActive = false;
     std::optional<qint64> m_lastPressAt;
+    std::optional<qint64> m_lastReleaseAt;
     std::optional<qint64> m_eventTapRetryAfter;
     bool m_eventTapUnavailable = false;
     int m_eventTapFailStreak = 0;
@@ -105,6 +111,8 @@ private:
     QTimer m_watchdogTimer;
     QTimer m_heldStateTimer;
     QTimer m_releaseDebounce;
+    QTimer m_releaseSettle;
+    bool m_keyDownWhileSettling = false; // the last edge the key gave during the settle
     Timing m_timing;
     std::function<bool()> m_isTrusted;
     std::function<qint64()> m_now;

@@ -1,5 +1,10 @@
 #include "dictation/session/DictationCoordinator.h"
 
+#include <algorithm>
+#include <utility>
+
+#include <QFile>
+
 #include "account/APIHealth.h"
 #include "account/AuthStore.h"
 #include "base/MurmelaLog.h"
@@ -163,7 +168,7 @@ void DictationCoordinator::stop()
     m_hotkey.stop();
     m_captureChanging = false;
     removeEscapeMonitor();
-    m_recorder.stop(true);
+    stopRecorder(true);
     m_hud->hideCompletely();
 }
 
@@ -238,11 +243,9 @@ void DictationCoordinator::warnAccessibilityIfNeeded()
     m_lastAccessibilityWarnAt = now;
     if (PermissionsStore::needsAccessibilityRetoggle() || PermissionsStore::needsEventTapRetoggle()) {
         if (showAccessibilityRetoggleAlert) {
-            // The alert opens after the current work, never inside it.
-            QTimer::singleShot(0, this, [this] {
-                if (showAccessibilityRetoggleAlert)
-                    showAccessibilityRetoggleAlert();
-            });
+            // The alert takes the keyboard focus: it waits until no dictation needs its target.
+            m_accessibilityAlertPending = true;
+            QTimer::singleShot(0, this, &DictationCoordinator::showPendingAccessibilityAlert);
         }
         return;
     }
@@ -252,6 +255,15 @@ void DictationCoordinator::warnAccessibilityIfNeeded()
         return;
     m_lastAccessibilityNotifyAt = now;
     notify(MurmelaNotificationCategory::Critical, t(u"notify.axRequired.title"), t(u"notify.axRequired.body"));
+}
+
+void DictationCoordinator::showPendingAccessibilityAlert()
+{
+    if (!m_accessibilityAlertPending || phase() != DictationPhase::Idle || queuedHotkeyRecordingAfterProcessing)
+        return;
+    m_accessibilityAlertPending = false;
+    if (showAccessibilityRetoggleAlert)
+        showAccessibilityRetoggleAlert();
 }
 
 DictationPhase DictationCoordinator::phase() const
@@ -270,6 +282,8 @@ void DictationCoordinator::syncPhaseToHealth()
     // The store follows on the loop's next turn, as its observers expect.
     const DictationPhase current = phase();
     QTimer::singleShot(0, this, [current] { HotkeyHealthStore::shared().setDictationPhase(current); });
+    if (current == DictationPhase::Idle && m_accessibilityAlertPending)
+        QTimer::singleShot(0, this, &DictationCoordinator::showPendingAccessibilityAlert);
     if (onDictationActiveChange)
         onDictationActiveChange(isRecording || isAwaitingRecordingStart);
 }
@@ -300,6 +314,8 @@ void DictationCoordinator::beginRecording()
     if (isProcessing) {
         queuedHotkeyRecordingAfterProcessing = true;
         MurmelaLog::info(QStringLiteral("beginRecording: queued — transcribe still in flight"));
+        if (hotkeyWantsRecording && !m_recordingAhead)
+            startRecordingAhead();
         if (m_configStore.config().showRecordingHUD)
             m_hud->showTranscribingAnchor();
         return;
@@ -344,6 +360,11 @@ void DictationCoordinator::recordingStarted(quint64 session, const QString &engi
     cancelled = false;
     isRecording = true;
     recordingStartedAt = QDateTime::currentDateTimeUtc();
+    if (m_recordingAhead) {
+        // The hold counts from the press, not from the session's late start.
+        recordingStartedAt = m_recordingAhead->closedWav ? recordingStartedAt->addMSecs(-m_recordingAhead->heldMs)
+                                                         : m_recordingAhead->startedAt;
+    }
     syncPhaseToHealth();
     logDiagnostic(QStringLiteral("recording_started"), engineLabel);
     const QString kind = isManualTest ? QStringLiteral("test")
@@ -353,7 +374,9 @@ void DictationCoordinator::recordingStarted(quint64 session, const QString &engi
     const std::optional<QString> target = m_targets ? m_targets->effectivePasteTargetBundleId() : std::nullopt;
     MurmelaLog::info(QStringLiteral("Recording started (") + kind + QStringLiteral(", engine=") + engineLabel
         + QStringLiteral(", app=") + target.value_or(QStringLiteral("?")) + QStringLiteral(")"));
-    AudioFeedback::shared().playSound(QStringLiteral("Pop"));
+    // A recording ahead gave its sound at its press.
+    if (!m_recordingAhead)
+        AudioFeedback::shared().playSound(QStringLiteral("Pop"));
     installEscapeMonitor();
     if (m_configStore.config().showRecordingHUD)
         m_hud->attachRecorder(&m_recorder);
@@ -382,6 +405,10 @@ void DictationCoordinator::handleHotkeyRelease()
     hotkeyWantsRecording = false;
     if (isRecording) {
         finishRecording();
+        return;
+    }
+    if (m_recordingAhead && !m_recordingAhead->closedWav) {
+        closeRecordingAhead();
         return;
     }
     if (isAwaitingRecordingStart || pendingRecordingAfterModel) {
@@ -465,6 +492,7 @@ void DictationCoordinator::processingTimedOut(quint64 session)
     logDiagnostic(QStringLiteral("transcribe_timeout"), QString::number(session));
     // A press queued behind the stuck processing is dropped with it.
     queuedHotkeyRecordingAfterProcessing = false;
+    dropRecordingAhead();
     skipCloudForSession = true;
     forceEndProcessing(false);
 }
@@ -500,35 +528,109 @@ void DictationCoordinator::cancelRecording()
             forceEndProcessing(true);
         return;
     }
-    const quint64 cancelledSession = dictationSessionID;
-    pasteDeliveredSessionID = cancelledSession;
+    discardRecording(QStringLiteral("user cancelled"));
+    MurmelaLog::info(QStringLiteral("Recording cancelled by the user"));
+}
+
+void DictationCoordinator::recordingFailed(
+    quint64 session, const QString &message, const QString &title, MurmelaNotificationCategory category)
+{
+    if (session != dictationSessionID || !isRecording)
+        return;
+    discardRecording(category == MurmelaNotificationCategory::Critical ? QStringLiteral("mic denied")
+                                                                       : QStringLiteral("recording failed"));
+    notify(category, title, message);
+    callTestBlockedHandler(message);
+}
+
+void DictationCoordinator::discardRecording(const QString &reason)
+{
+    const quint64 discarded = dictationSessionID;
+    pasteDeliveredSessionID = discarded;
     ++dictationSessionID;
     cancelled = true;
     isRecording = false;
     isHandsFreeSession = false;
     syncPhaseToHealth();
     removeEscapeMonitor();
-    m_steps->abandon(cancelledSession);
+    m_steps->abandon(discarded);
     if (m_targets)
         m_targets->commandSelection.clear();
-    completeNoteCapture(std::nullopt, QStringLiteral("user cancelled"));
-    m_recorder.stop(true);
+    completeNoteCapture(std::nullopt, reason);
+    stopRecorder(true);
     m_hud->detachRecorder();
     refreshRecordingHUDIdleMode();
-    MurmelaLog::info(QStringLiteral("Recording cancelled by the user"));
 }
 
 void DictationCoordinator::maybeStartQueuedHotkeyRecording()
 {
-    if (!queuedHotkeyRecordingAfterProcessing)
+    if (!queuedHotkeyRecordingAfterProcessing) {
+        dropRecordingAhead();
         return;
-    queuedHotkeyRecordingAfterProcessing = false;
-    // A queued press whose hotkey was let go meanwhile is forgotten.
-    if ((hotkeyWantsRecording || m_hotkey.isHeld()) && !isProcessing && !isRecording) {
-        MurmelaLog::info(QStringLiteral("Starting queued hotkey recording after transcribe"));
-        hotkeyWantsRecording = true;
-        beginRecording();
     }
+    queuedHotkeyRecordingAfterProcessing = false;
+    const bool letGo = m_recordingAhead && m_recordingAhead->closedWav;
+    // A queued press whose hotkey was let go meanwhile is forgotten, unless it was recorded.
+    if ((letGo || hotkeyWantsRecording || m_hotkey.isHeld()) && !isProcessing && !isRecording) {
+        MurmelaLog::info(QStringLiteral("Starting queued hotkey recording after transcribe"));
+        hotkeyWantsRecording = !letGo;
+        beginRecording();
+        if (letGo && isRecording)
+            finishRecording();
+    }
+    if (!isRecording)
+        dropRecordingAhead();
+}
+
+void DictationCoordinator::startRecordingAhead()
+{
+    try {
+        m_recorder.start(m_configStore.config().microphoneDeviceID);
+    } catch (const Error &error) {
+        // The queued session starts the recorder itself, with its retries and notices.
+        MurmelaLog::info(QStringLiteral("Recording ahead of the queued dictation failed: ") + error.message());
+        return;
+    }
+    m_recordingAhead = RecordingAhead {QDateTime::currentDateTimeUtc(), std::nullopt, 0};
+    MurmelaLog::info(QStringLiteral("Recording ahead of the queued dictation"));
+    AudioFeedback::shared().playSound(QStringLiteral("Pop"));
+}
+
+void DictationCoordinator::closeRecordingAhead()
+{
+    // Audio after the release is not the user's dictation: the file closes now.
+    const qint64 audioMs = m_recorder.pcmByteCount() / 32;
+    const qint64 heldMs = m_recordingAhead->startedAt.msecsTo(QDateTime::currentDateTimeUtc());
+    m_recordingAhead->heldMs = std::max(heldMs, audioMs);
+    const std::optional<QString> wav = m_recorder.stop(false);
+    if (!wav) {
+        m_recordingAhead.reset();
+        return;
+    }
+    m_recordingAhead->closedWav = wav;
+    MurmelaLog::info(QStringLiteral("Recording ahead closed; transcribed after the one before"));
+}
+
+void DictationCoordinator::dropRecordingAhead()
+{
+    if (!m_recordingAhead || isRecording)
+        return;
+    stopRecorder(true);
+}
+
+std::optional<QString> DictationCoordinator::stopRecorder(bool deleteFile)
+{
+    std::optional<QString> wav = m_recorder.stop(deleteFile);
+    if (const std::optional<RecordingAhead> ahead = std::exchange(m_recordingAhead, std::nullopt)) {
+        if (!wav && ahead->closedWav) {
+            wav = ahead->closedWav;
+            if (deleteFile) {
+                QFile::remove(*wav);
+                wav.reset();
+            }
+        }
+    }
+    return wav;
 }
 
 void DictationCoordinator::startDictationFromHUD()

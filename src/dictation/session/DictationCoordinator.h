@@ -28,8 +28,8 @@ class KeyEventSource;
 
 // Owns one dictation from the hotkey's press to the end of its processing: the session flags and
 // their phase in the hotkey health store, the session numbers that let late results of older
-// sessions be dropped, the press queued while a transcription runs and the hotkey restart that
-// waits for a quiet moment. The recording life cycle itself is the steps' work. Main thread.
+// sessions be dropped, the press queued while a transcription runs (recorded from the press) and
+// the hotkey restart that waits for a quiet moment. The recording life cycle itself is the steps' work. Main thread.
 class DictationCoordinator final : public QObject
 {
     Q_OBJECT
@@ -112,6 +112,15 @@ public:
     /// The start failed: the session ends with a notice (default title "notify.recordingFailed.title").
     void recordingStartFailed(quint64 session, const QString &message, const QString &title = {},
         MurmelaNotificationCategory category = MurmelaNotificationCategory::DictationIssues);
+    /// Whether the recorder already runs for the press queued behind the last transcription; the
+    /// session it begins adopts that recording instead of starting the recorder.
+    bool isRecordingAhead() const { return m_recordingAhead.has_value(); }
+    /// Ends the session's recording: the finished WAV (none with `deleteFile`, or without one),
+    /// the one recorded ahead if the key was let go before the session began.
+    std::optional<QString> stopRecorder(bool deleteFile);
+    /// The running recording of `session` cannot go on: it is discarded with a notice.
+    void recordingFailed(quint64 session, const QString &message, const QString &title,
+        MurmelaNotificationCategory category = MurmelaNotificationCategory::DictationIssues);
     void processingEnded(quint64 session);
     /// The processing of `session` took too long: it is force-ended, its late result dropped.
     void processingTimedOut(quint64 session);
@@ -127,7 +136,8 @@ public:
     void completeNoteCapture(const std::optional<QString> &text, const QString &reason);
     /// Tells a waiting test recording why it could not run, once.
     void callTestBlockedHandler(const QString &text);
-    /// Warns that accessibility is missing: at most every 90 s, a notice at most every 300 s.
+    /// Warns that accessibility is missing: at most every 90 s, a notice at most every 300 s; the
+    /// re-grant alert waits until no dictation is recording or being delivered.
     void warnAccessibilityIfNeeded();
     /// The cancel key (the configured one, else Escape) cancels while recording or processing.
     void installEscapeMonitor();
@@ -231,6 +241,11 @@ private:
     void onPendingPrepCancelTimeout();
     void cancelPendingRecordingStart();
     void forceEndProcessing(bool userCancelled);
+    void discardRecording(const QString &reason);
+    void showPendingAccessibilityAlert();
+    void startRecordingAhead();
+    void closeRecordingAhead();
+    void dropRecordingAhead();
     void endProcessing();
     void syncHudPositionFromConfig(const AppConfig &config);
     void logDiagnostic(const QString &event, const QString &detail);
@@ -248,6 +263,17 @@ private:
     TapShortcutMonitor m_cancelKey;
     std::optional<QDateTime> m_lastAccessibilityWarnAt;
     std::optional<QDateTime> m_lastAccessibilityNotifyAt;
+    // The re-grant alert asked for during a dictation, to open once it has been delivered.
+    bool m_accessibilityAlertPending = false;
+    // A press while the last dictation is still being transcribed records at once; its session
+    // begins once that dictation has been delivered, so deliveries keep their order.
+    struct RecordingAhead
+    {
+        QDateTime startedAt;
+        std::optional<QString> closedWav; // the key was let go before the session began
+        qint64 heldMs = 0; // how long it was held, or recorded audio if that is longer
+    };
+    std::optional<RecordingAhead> m_recordingAhead;
     // The pending-prep cancel: a release during the preparation abandons it unless pressed again.
     QTimer m_prepCancelTimer;
     // Capture is being torn down or rebuilt: edges it produces meanwhile belong to no session.

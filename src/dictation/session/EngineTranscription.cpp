@@ -5,7 +5,11 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <QCoro/QCoroFuture>
 
 #include "account/APIHealth.h"
 #include "account/AuthError.h"
@@ -65,7 +69,7 @@ struct Run
 {
     QPointer<DictationCoordinator> coordinator;
     RecordingToTranscribe recording;
-    QByteArray pcm;
+    QByteArray pcm; // read only for the cloud: the on-device engine reads the file itself
     std::shared_ptr<CloudEngineClient> cloud;
     EngineTranscription::Limits limits;
 };
@@ -81,6 +85,24 @@ DictationCoordinator &coordinatorOf(const Run &run)
 QString t(QStringView key)
 {
     return AppLanguageStore::shared().t(key);
+}
+
+// The recording's samples for an upload, read once and off the main thread: a long recording is
+// tens of megabytes.
+QCoro::Task<void> loadPcm(RunPtr run)
+{
+    if (!run->pcm.isEmpty())
+        co_return;
+    const QString path = run->recording.wavPath;
+    QFuture<QByteArray> read = QtConcurrent::run([path] {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly) || !file.seek(AudioRecorder::kHeaderSize))
+            return QByteArray();
+        return file.readAll();
+    });
+    run->pcm = co_await read;
+    if (run->pcm.isEmpty())
+        throw AudioError(AudioError::Kind::tooShort);
 }
 
 QString flag(bool value)
@@ -184,9 +206,9 @@ QCoro::Task<LocalTranscription> transcribeLocalWithLanguageRetries(RunPtr run)
                 = co_await LocalEngine::shared().transcribeWithSegments(run->recording.wavPath, language);
             result.text = result.text.trimmed();
             if (!result.text.isEmpty()) {
-                MurmelaLog::info((language ? QStringLiteral("Offline STT ok (lang=%1): ").arg(code)
-                                           : QStringLiteral("Offline STT ok (auto): "))
-                    + result.text.left(80));
+                // The count only: the user's words stay out of the log.
+                MurmelaLog::info(
+                    QStringLiteral("Offline STT ok (lang=%1, %2 chars)").arg(code).arg(result.text.size()));
                 co_return result;
             }
             outcome = std::make_exception_ptr(localError(LocalEngineError::Kind::EmptyResult));
@@ -232,6 +254,7 @@ QCoro::Task<TranscriptionOutcome> transcribeCloud(RunPtr run)
 {
     const AppConfig &config = run->recording.config;
     const QString token = co_await coordinatorOf(*run).authStore().validAccessToken(config.apiBaseURL);
+    co_await loadPcm(run);
     coordinatorOf(*run);
     DictationLanguagePreferences languages = config.dictationLanguages;
     languages.normalize();
@@ -278,7 +301,8 @@ QCoro::Task<TranscriptionOutcome> transcribeLocalWithCloudFallback(RunPtr run)
     if (!retryable || run->recording.config.engineMode == EngineMode::Local || !APIHealth::shared().isReachable()
         || !signedInWithSession(c.authStore()))
         std::rethrow_exception(localFailure);
-    MurmelaLog::info(QStringLiteral("Local STT empty/unready — cloud retry (%1 pcm bytes)").arg(run->pcm.size()));
+    MurmelaLog::info(
+        QStringLiteral("Local STT empty/unready — cloud retry (%1 pcm bytes)").arg(run->recording.pcmBytes));
     c.skipCloudForSession = false;
     co_return co_await transcribeCloud(run);
 }
@@ -306,7 +330,7 @@ QCoro::Task<TranscriptionOutcome> transcribeWithFallback(RunPtr run)
     in.online = NetworkMonitor::shared().isOnline();
     in.reachable = health.isReachable();
     in.signedIn = signedInWithSession(c.authStore());
-    in.pcmBytes = run->pcm.size();
+    in.pcmBytes = run->recording.pcmBytes;
     const QString mode = config.engineMode == EngineMode::Cloud ? QStringLiteral("cloud") : QStringLiteral("auto");
 
     switch (EngineChoice::firstStep(in)) {
@@ -327,7 +351,7 @@ QCoro::Task<TranscriptionOutcome> transcribeWithFallback(RunPtr run)
     case EngineChoice::FirstStep::AuthRequired:
         throw EngineRouteError(EngineRouteError::Kind::authRequired);
     case EngineChoice::FirstStep::ShortClipCloud: {
-        MurmelaLog::info(QStringLiteral("Short clip (%1 pcm bytes) — cloud STT first").arg(run->pcm.size()));
+        MurmelaLog::info(QStringLiteral("Short clip (%1 pcm bytes) — cloud STT first").arg(run->recording.pcmBytes));
         QString failure;
         try {
             co_return co_await transcribeCloud(run);
@@ -368,13 +392,15 @@ QCoro::Task<void> runTranscription(RunPtr run, RecordingTranscription::Completio
 {
     TranscriptionOutcome outcome;
     try {
-        QFile file(run->recording.wavPath);
-        if (!file.open(QIODevice::ReadOnly))
-            throw AudioError(AudioError::Kind::fileCreateFailed);
-        const QByteArray wav = file.readAll();
-        if (wav.size() <= AudioRecorder::kHeaderSize)
+        // The size decides the route; the bytes are read only where they are needed.
+        if (run->recording.pcmBytes <= 0) {
+            const QFileInfo wav(run->recording.wavPath);
+            if (!wav.isFile() || !wav.isReadable())
+                throw AudioError(AudioError::Kind::fileCreateFailed);
+            run->recording.pcmBytes = wav.size() - AudioRecorder::kHeaderSize;
+        }
+        if (run->recording.pcmBytes <= 0)
             throw AudioError(AudioError::Kind::tooShort);
-        run->pcm = wav.mid(AudioRecorder::kHeaderSize);
         outcome = co_await transcribeWithFallback(run);
     } catch (const CoordinatorGone &) {
         co_return;

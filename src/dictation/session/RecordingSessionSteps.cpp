@@ -97,23 +97,6 @@ RecordingSessionSteps::RecordingSessionSteps(std::unique_ptr<RecordingTranscript
 
 RecordingSessionSteps::~RecordingSessionSteps() = default;
 
-std::optional<int> RecordingSessionSteps::pcmPeakSample(const QString &wavPath)
-{
-    QFile file(wavPath);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const QByteArray data = file.readAll();
-    if (data.size() < AudioRecorder::kHeaderSize + 2)
-        return std::nullopt;
-    int peak = 0;
-    const auto *bytes = reinterpret_cast<const uchar *>(data.constData());
-    for (qsizetype at = AudioRecorder::kHeaderSize; at + 1 < data.size(); at += 2) {
-        const auto sample = qint16(quint16(bytes[at]) | quint16(bytes[at + 1]) << 8);
-        peak = std::max(peak, std::abs(int(sample)));
-    }
-    return peak;
-}
-
 double RecordingSessionSteps::processingWatchdogSeconds(const QString &wavPath)
 {
     const QStringList arguments = QCoreApplication::arguments();
@@ -150,38 +133,39 @@ void RecordingSessionSteps::prepareRecording(DictationCoordinator &coordinator, 
     MurmelaLog::info(QStringLiteral("Dictation prep started (local=%1, modelReady=%2)")
                          .arg(needsLocal ? QStringLiteral("true") : QStringLiteral("false"),
                              route.modelReady ? QStringLiteral("true") : QStringLiteral("false")));
-    m_options.microphoneAccess([this, guard = QPointer<QObject>(&m_guard), session, loadModel](bool granted) {
-        if (guard)
-            onMicrophoneAnswer(session, granted, loadModel);
-    });
-}
-
-void RecordingSessionSteps::onMicrophoneAnswer(quint64 session, bool granted, bool loadModel)
-{
-    if (!stillPreparing(session))
-        return;
-    DictationCoordinator &c = *m_coordinator;
-    if (!granted) {
-        const bool retoggle = PermissionsStore::needsMicRetoggle();
-        MurmelaLog::error(QStringLiteral("Dictation blocked: mic not authorized (retoggle=") + flag(retoggle)
-            + QStringLiteral(", flag=") + flag(MicrophonePermission::isAuthorized()) + QStringLiteral(")"));
-        c.recordingStartFailed(session, t(retoggle ? u"alert.adhocTcc.body" : u"notify.micRequired.body"),
-            t(retoggle ? u"alert.adhocTcc.title" : u"notify.micRequired.title"), MurmelaNotificationCategory::Critical);
-        return;
-    }
     if (loadModel) {
         // The recording does not wait for the model; the transcription will.
         m_options.prepareLocalModel();
         c.hud().setStatus(t(u"hud.listening"));
     }
-    // A hold session whose hotkey is up again has nothing to record; the pending-prep cancel
-    // the release scheduled ends it.
-    if (!c.isManualTest && !c.isNoteCapture && !c.isHandsFreeSession && !c.hotkeyWantsRecording
-        && !c.hotkey().isHeld()) {
-        MurmelaLog::info(QStringLiteral("Hotkey released before recording started — skipped"));
-        return;
-    }
+    // Speech starts with the press: the recorder does not wait for the microphone check, whose
+    // first use may take seconds; a "no" ends the recording with its notice.
     startRecorder(session, 1);
+    if (!c.isRecording && !stillPreparing(session))
+        return;
+    m_options.microphoneAccess([this, guard = QPointer<QObject>(&m_guard), session](bool granted) {
+        if (guard)
+            onMicrophoneAnswer(session, granted);
+    });
+}
+
+void RecordingSessionSteps::onMicrophoneAnswer(quint64 session, bool granted)
+{
+    if (granted || !m_coordinator || !m_coordinator->isCurrentSession(session))
+        return;
+    DictationCoordinator &c = *m_coordinator;
+    const bool retoggle = PermissionsStore::needsMicRetoggle();
+    MurmelaLog::error(QStringLiteral("Dictation blocked: mic not authorized (retoggle=") + flag(retoggle)
+        + QStringLiteral(", flag=") + flag(MicrophonePermission::isAuthorized()) + QStringLiteral(")"));
+    const QString message = t(retoggle ? u"alert.adhocTcc.body" : u"notify.micRequired.body");
+    const QString title = t(retoggle ? u"alert.adhocTcc.title" : u"notify.micRequired.title");
+    if (c.isRecording)
+        c.recordingFailed(session, message, title, MurmelaNotificationCategory::Critical);
+    else if (c.isAwaitingRecordingStart)
+        c.recordingStartFailed(session, message, title, MurmelaNotificationCategory::Critical);
+    else
+        // The recording closed before the answer came: its transcription tells what it heard.
+        MurmelaLog::info(QStringLiteral("Microphone check failed after the recording ended"));
 }
 
 void RecordingSessionSteps::recheckHealth(DictationCoordinator &c, const AppConfig &config)
@@ -215,7 +199,10 @@ void RecordingSessionSteps::startRecorder(quint64 session, int attempt)
         c.usingLiveCloud = EngineRoute::shouldUseLiveCloud(before);
     }
     try {
-        c.recorder().start(c.configStore().config().microphoneDeviceID);
+        if (c.isRecordingAhead())
+            c.usingLiveCloud = false; // the stream would start behind the recording: the whole file goes
+        else
+            c.recorder().start(c.configStore().config().microphoneDeviceID);
     } catch (const Error &error) {
         MurmelaLog::error(QStringLiteral("Recorder start attempt %1 failed: ").arg(attempt) + error.message());
         if (attempt < m_options.recorderAttempts) {
@@ -226,7 +213,7 @@ void RecordingSessionSteps::startRecorder(quint64 session, int attempt)
             });
             return;
         }
-        c.recorder().stop(true); // the header-only file of the failed start
+        c.stopRecorder(true); // the header-only file of the failed start
         MurmelaLog::error(QStringLiteral("Recording start failed after retry: ") + error.message());
         c.hud().showError(t(u"hud.error.micStartFailed"), kMicFailedErrorSeconds);
         AudioFeedback::shared().speak(t(u"feedback.micFailed"));
@@ -236,7 +223,7 @@ void RecordingSessionSteps::startRecorder(quint64 session, int attempt)
     c.recordingStarted(session, m_startLabel);
     if (!c.isRecording || c.dictationSessionID != session) {
         // The coordinator no longer wanted this start.
-        c.recorder().stop(true);
+        c.stopRecorder(true);
         return;
     }
     m_limitSession = session;
@@ -278,7 +265,7 @@ bool RecordingSessionSteps::finishRecording(DictationCoordinator &coordinator, q
         = c.recordingStartedAt ? c.recordingStartedAt->msecsTo(QDateTime::currentDateTimeUtc()) / 1000.0 : 0.0;
     const bool exempt = c.isManualTest || c.isHandsFreeSession || c.isNoteCapture;
     if (!exempt && held < kMinimumHoldSeconds) {
-        c.recorder().stop(true);
+        c.stopRecorder(true);
         c.recordingStartedAt.reset();
         notify(MurmelaNotificationCategory::Tips, t(u"notify.holdLonger.title"),
             formatted(u"notify.holdLonger.body", c.effectiveDictationBinding().displayName()));
@@ -288,7 +275,7 @@ bool RecordingSessionSteps::finishRecording(DictationCoordinator &coordinator, q
         return false;
     }
     // Stopped before the live stream's tail is read, so its last words are in the file.
-    const std::optional<QString> wavPath = c.recorder().stop(false);
+    const std::optional<QString> wavPath = c.stopRecorder(false);
     if (!wavPath) {
         MurmelaLog::info(QStringLiteral("Recording stop failed — no audio file"));
         dropLive();
@@ -297,8 +284,9 @@ bool RecordingSessionSteps::finishRecording(DictationCoordinator &coordinator, q
     const qint64 pcmBytes = QFileInfo(*wavPath).size() - AudioRecorder::kHeaderSize;
     MurmelaLog::info(
         QStringLiteral("Recording stopped, transcribing (") + QFileInfo(*wavPath).fileName() + QStringLiteral(")"));
-    if (const std::optional<int> peak = pcmPeakSample(*wavPath))
-        MurmelaLog::info(QStringLiteral("Audio peak sample=%1 (0=silent, >500 expected for speech)").arg(*peak));
+    if (pcmBytes > 0)
+        MurmelaLog::info(
+            QStringLiteral("Audio peak sample=%1 (0=silent, >500 expected for speech)").arg(c.recorder().peakSample()));
     if (pcmBytes <= kSpeechFloorBytes) {
         // Nothing worth keeping: a header alone is a failed recording, a few samples are silence.
         removeRecording(*wavPath);

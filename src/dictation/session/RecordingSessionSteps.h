@@ -19,9 +19,9 @@
 
 namespace murmela {
 
-// The recording life cycle of a dictation: the microphone check, the recorder start with its
-// retries, the recording limit, the closing of the WAV with the minimum-hold and silence rules,
-// its transcription under a watchdog, and what becomes of the file. Every answer that arrives
+// The recording life cycle of a dictation: the recorder start with its retries and, beside it,
+// the microphone check, the recording limit, the closing of the WAV with the minimum-hold and
+// silence rules, its transcription under a watchdog, and what becomes of the file. Every answer that arrives
 // later carries its session number and acts only while that session is still current. A
 // recording whose transcription failed or timed out keeps its WAV, and the notice says where it
 // is. Main thread.
@@ -74,16 +74,13 @@ public:
     bool finishRecording(DictationCoordinator &coordinator, quint64 session) override;
     void abandon(quint64 session) override;
 
-    /// The largest absolute 16-bit sample after the WAV header; none without a sample.
-    static std::optional<int> pcmPeakSample(const QString &wavPath);
-
     /// The watchdog's length in seconds for the WAV at `wavPath` (empty: none):
     /// clamp(6 × audio seconds + 60, 300, 360); 300 when there is no readable audio; 270 in a
     /// self-test run.
     static double processingWatchdogSeconds(const QString &wavPath);
 
 private:
-    void onMicrophoneAnswer(quint64 session, bool granted, bool loadModel);
+    void onMicrophoneAnswer(quint64 session, bool granted);
     void startRecorder(quint64 session, int attempt);
     void onRecordingLimit();
     void onTranscribed(quint64 session, const TranscriptionOutcome &outcome);

@@ -150,6 +150,15 @@ private Q_SLOTS:
         const auto samples = murmela::test::samplesOf(wav.mid(44));
         QVERIFY(std::abs(murmela::test::zeroCrossingFrequency(samples, 16000, 800) - 1000.0) < 1.0);
         QVERIFY(std::abs(murmela::test::amplitudeAt(samples, 16000, 1000.0, 800, 12800) - 0.5) < 0.02);
+        // The peak is kept as the samples are written, without reading the file back, until the
+        // next start.
+        const auto loudest = std::max_element(
+            samples.begin(), samples.end(), [](qint16 a, qint16 b) { return std::abs(int(a)) < std::abs(int(b)); });
+        QCOMPARE(recorder.peakSample(), std::abs(int(*loudest)));
+        QVERIFY(recorder.peakSample() > 15000);
+        recorder.start();
+        QCOMPARE(recorder.peakSample(), 0);
+        recorder.stop(true);
     }
 
     void idleStopAndDiscard()

@@ -141,20 +141,55 @@ private Q_SLOTS:
         QTRY_COMPARE(rig.released.count(), 1);
     }
 
-    void releaseFollowedByPressGivesNoEdges()
+    // A release after a hold is reported at once; the key's chatter within the release debounce
+    // gives no edges, and a key that stays down after it is a new press.
+    void releaseIsReportedAtOnceAndItsBounceIgnored_data()
     {
+        QTest::addColumn<QList<bool>>("bounce"); // fn down (true) or up, right after the release
+        QTest::addColumn<int>("pressesAfter");
+        QTest::addColumn<bool>("heldAfter");
+        QTest::newRow("clean release") << QList<bool> {} << 1 << false;
+        QTest::newRow("chatter ends up") << QList<bool> {true, false} << 1 << false;
+        QTest::newRow("chatter three times") << QList<bool> {true, false, true, false} << 1 << false;
+        QTest::newRow("down again after the bounce") << QList<bool> {true} << 2 << true;
+    }
+    void releaseIsReportedAtOnceAndItsBounceIgnored()
+    {
+        QFETCH(QList<bool>, bounce);
+        QFETCH(int, pressesAfter);
+        QFETCH(bool, heldAfter);
         Rig rig;
         rig.monitor.start(kFnBinding);
         rig.source.send(E::FlagsChanged, 63, kFn);
-        QCOMPARE(rig.pressed.count(), 1);
         rig.advance(500);
         rig.source.send(E::FlagsChanged, 63, 0);
-        QVERIFY(rig.monitor.isReleasePending());
-        rig.source.send(E::FlagsChanged, 63, kFn);
-        QVERIFY(!rig.monitor.isReleasePending());
-        QCOMPARE(rig.released.count(), 0);
+        // No waiting: the release is out before the next event is read.
+        QCOMPARE(rig.released.count(), 1);
+        QVERIFY(!rig.monitor.isHeld());
+        QVERIFY(rig.monitor.isReleaseSettling());
+        for (const bool down : std::as_const(bounce)) {
+            rig.advance(2);
+            rig.source.send(E::FlagsChanged, 63, down ? kFn : 0);
+        }
         QCOMPARE(rig.pressed.count(), 1);
-        QVERIFY(rig.monitor.isHeld());
+        QCOMPARE(rig.released.count(), 1);
+        QTRY_VERIFY(!rig.monitor.isReleaseSettling());
+        QCOMPARE(rig.pressed.count(), pressesAfter);
+        QCOMPARE(rig.released.count(), 1);
+        QCOMPARE(rig.monitor.isHeld(), heldAfter);
+    }
+
+    void typingWhileHeldDoesNotDelayTheRelease()
+    {
+        Rig rig;
+        rig.monitor.start(kRightOption);
+        rig.source.send(E::FlagsChanged, 61, kOption);
+        rig.advance(500);
+        rig.source.send(E::KeyDown, 0, kOption);
+        rig.advance(5);
+        rig.source.send(E::FlagsChanged, 61, 0);
+        QCOMPARE(rig.released.count(), 1);
+        QVERIFY(!rig.monitor.isReleasePending());
     }
 
     void stopWhileHeldReleasesOnce()

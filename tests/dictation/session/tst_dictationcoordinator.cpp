@@ -230,6 +230,25 @@ private Q_SLOTS:
         QVERIFY(phases.count() >= 3);
     }
 
+    // Letting the key go ends the recording before the next event is read; the key's chatter
+    // right after it starts nothing.
+    void releaseEndsTheRecordingAtOnce()
+    {
+        Rig rig;
+        rig.steps->startAtOnce = true;
+        rig.coordinator->start();
+        rig.pressKey();
+        QCOMPARE(rig.coordinator->phase(), DictationPhase::Recording);
+        rig.releaseKey();
+        QCOMPARE(rig.steps->finished, QList<quint64> {1});
+        QCOMPARE(rig.coordinator->phase(), DictationPhase::Transcribing);
+        rig.source.send(E::FlagsChanged, kFnKey, HotkeyModifier::Function);
+        rig.source.send(E::FlagsChanged, kFnKey, 0);
+        QTRY_VERIFY(!rig.coordinator->hotkey().isReleaseSettling());
+        QVERIFY(!rig.coordinator->queuedHotkeyRecordingAfterProcessing);
+        QCOMPARE(rig.steps->prepared, QList<quint64> {1});
+    }
+
     // Presses during a transcription leave one queued start, taken only while the key is held.
     void queuedPressWhileTranscribing_data()
     {

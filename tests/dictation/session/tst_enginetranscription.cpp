@@ -99,7 +99,8 @@ struct Rig : test::SessionTestEnvironment
     void probe() { test::runTask(health.check(base)); }
 
     // Transcribes a fresh recording of `seconds` in `mode` and waits for the outcome.
-    std::optional<TranscriptionOutcome> transcribe(EngineMode mode, double seconds = 2.0)
+    std::optional<TranscriptionOutcome> transcribe(
+        EngineMode mode, double seconds = 2.0, const std::function<void(RecordingToTranscribe &)> &tune = {})
     {
         configStore->config().engineMode = mode;
         RecordingToTranscribe recording;
@@ -108,6 +109,8 @@ struct Rig : test::SessionTestEnvironment
         recording.config = configStore->config();
         recording.context.textbox.before = before;
         recording.dictionary = dictionary;
+        if (tune)
+            tune(recording);
         std::optional<TranscriptionOutcome> outcome;
         EngineTranscription transcription(
             std::make_shared<CloudEngineClient>(), EngineTranscription::Limits {cloudLimit, 50s});
@@ -231,6 +234,22 @@ private Q_SLOTS:
         QCOMPARE(outcome->raw, QStringLiteral("thanks for the note my sig"));
         QCOMPARE(outcome->polished, QStringLiteral("Thanks for the note Best, Ann."));
         QCOMPARE(rig.uploads(), 0);
+    }
+
+    // On the device the engine reads the recording itself: with its size known, the
+    // transcription reads none of it (the file is gone before the engine is asked).
+    void deviceTranscriptionLeavesTheRecordingToTheEngine()
+    {
+        Rig rig;
+        rig.probe();
+        rig.backend->addDecode(FakeSpeechBackend::text(QStringLiteral("hello there")));
+        const auto outcome = rig.transcribe(EngineMode::Local, 2.0, [](RecordingToTranscribe &recording) {
+            recording.pcmBytes = 64000;
+            QFile::remove(recording.wavPath);
+        });
+        QVERIFY(outcome);
+        QCOMPARE(outcome->error, std::optional<QString>());
+        QCOMPARE(outcome->raw, QStringLiteral("hello there"));
     }
 
     // An empty on-device transcript in local mode fails and is not retried in the cloud.

@@ -226,23 +226,96 @@ private Q_SLOTS:
         rig.press();
         QCOMPARE(rig.c().isRecording, granted);
         QCOMPARE(rig.c().isAwaitingRecordingStart, false);
-        QCOMPARE(rig.capture->streamsCreated.load(), granted ? 1 : 0);
+        // The recorder starts with the press, before the answer; a "no" discards what it took.
+        QCOMPARE(rig.capture->streamsCreated.load(), 1);
         QCOMPARE(rig.c().recorder().outputURL().has_value(), granted);
         QCOMPARE(rig.notifications->titles, granted ? QStringList() : QStringList {t(u"notify.micRequired.title")});
     }
 
-    // A release during the microphone question abandons the start: the late "yes" records nothing.
-    void lateMicrophoneAnswerOfAnAbandonedStart()
+    // The microphone check is held by a latch: the recorder runs from the press meanwhile. A "no"
+    // during the recording ends it with its notice; one after the recording closed changes nothing.
+    void recorderDoesNotWaitForTheMicrophoneCheck_data()
     {
+        QTest::addColumn<bool>("granted");
+        QTest::addColumn<bool>("answerAfterRelease");
+        QTest::newRow("yes while recording") << true << false;
+        QTest::newRow("no while recording") << false << false;
+        QTest::newRow("no after the release") << false << true;
+    }
+    void recorderDoesNotWaitForTheMicrophoneCheck()
+    {
+        QFETCH(bool, granted);
+        QFETCH(bool, answerAfterRelease);
         Rig rig;
         rig.deferMicrophone = true;
         rig.press();
-        rig.release();
-        QTRY_COMPARE(rig.c().isAwaitingRecordingStart, false);
         QCOMPARE(rig.microphoneAnswers.size(), 1);
-        rig.microphoneAnswers.first()(true);
-        QVERIFY(!rig.c().isRecording);
-        QCOMPARE(rig.capture->streamsCreated.load(), 0);
+        QVERIFY(rig.c().isRecording);
+        QCOMPARE(rig.capture->streamsCreated.load(), 1);
+        QVERIFY(rig.recordFully());
+        const QString wav = *rig.c().recorder().outputURL();
+        if (answerAfterRelease)
+            rig.release();
+        rig.microphoneAnswers.first()(granted);
+        if (!granted && !answerAfterRelease) {
+            QCOMPARE(rig.c().phase(), DictationPhase::Idle);
+            QVERIFY(!QFile::exists(wav));
+            QCOMPARE(rig.notifications->titles, QStringList {t(u"notify.micRequired.title")});
+            rig.release();
+            QVERIFY(rig.transcription->pending.isEmpty());
+            return;
+        }
+        QVERIFY(rig.notifications->titles.isEmpty());
+        if (!answerAfterRelease)
+            rig.release();
+        QCOMPARE(rig.transcription->pending.size(), 1);
+        // Everything from the press on is in the recording.
+        QCOMPARE(rig.transcription->pending[0].recording.pcmBytes, qint64(rig.capture->feedOnStart.size()));
+        rig.transcription->succeed(0, QStringLiteral("hello"));
+        QCOMPARE(rig.delivered, QStringList {QStringLiteral("hello")});
+    }
+
+    // A press while the dictation before is still being transcribed records at once; its text is
+    // delivered after the one before, whether the key is let go before or after that delivery.
+    void pressDuringTranscriptionRecordsAtOnce_data()
+    {
+        QTest::addColumn<bool>("letGoBeforeDelivery");
+        QTest::newRow("let go before the first is delivered") << true;
+        QTest::newRow("held until the first is delivered") << false;
+    }
+    void pressDuringTranscriptionRecordsAtOnce()
+    {
+        QFETCH(bool, letGoBeforeDelivery);
+        Rig rig;
+        QVERIFY(rig.dictate());
+        rig.press();
+        QCOMPARE(rig.capture->streamsCreated.load(), 2);
+        QVERIFY(rig.c().isProcessing);
+        // The user hears that it records, once.
+        const QStringList sounds {QStringLiteral("Pop"), QStringLiteral("Tink"), QStringLiteral("Pop")};
+        QCOMPARE(rig.sounds->played, sounds);
+        QTRY_COMPARE(rig.c().recorder().pcmByteCount(), qint64(rig.capture->feedOnStart.size()));
+        if (letGoBeforeDelivery)
+            rig.release();
+        QCOMPARE(rig.transcription->pending.size(), 1);
+        QVERIFY(rig.delivered.isEmpty());
+
+        rig.transcription->succeed(0, QStringLiteral("thirty three"));
+        QCOMPARE(rig.delivered, QStringList {QStringLiteral("thirty three")});
+        if (!letGoBeforeDelivery) {
+            QVERIFY(rig.c().isRecording);
+            QVERIFY(rig.recordFully());
+            rig.release();
+        }
+        QCOMPARE(rig.c().phase(), DictationPhase::Transcribing);
+        QCOMPARE(rig.sounds->played, sounds + QStringList {QStringLiteral("Tink")});
+        QCOMPARE(rig.transcription->pending.size(), 2);
+        QCOMPARE(rig.transcription->pending[1].recording.pcmBytes, qint64(rig.capture->feedOnStart.size()));
+        QVERIFY(rig.notifications->titles.isEmpty());
+        rig.transcription->succeed(1, QStringLiteral("six ninety two"));
+        QCOMPARE(rig.delivered, (QStringList {QStringLiteral("thirty three"), QStringLiteral("six ninety two")}));
+        QCOMPARE(rig.c().phase(), DictationPhase::Idle);
+        QVERIFY(!QFile::exists(rig.wavOf(1)));
     }
 
     // The HUD shows the expected engine; a missing on-device model starts loading without
@@ -409,8 +482,33 @@ private Q_SLOTS:
         rig.press();
         rig.c().cancelRecording();
         rig.press();
+        // Not over the recording: the alert would take its target's focus.
+        QCoreApplication::processEvents();
+        QCOMPARE(alerts, 0);
+        rig.c().cancelRecording();
         QTRY_COMPARE(alerts, 1);
         QVERIFY(rig.notifications->titles.isEmpty());
+        PermissionsStore::setAccessibilityTrustedCheck({});
+    }
+
+    // The re-grant alert takes the focus: it waits until the dictation has been delivered.
+    void regrantAlertWaitsForTheDelivery()
+    {
+        Rig rig;
+        UserDefaults::shared().setValue(PermissionsStore::axEverGrantedKey, true);
+        PermissionsStore::setAccessibilityTrustedCheck([] { return false; });
+        rig.c().setAccessibilityTrustCheck([] { return false; });
+        rig.c().showAccessibilityRetoggleAlert = [&rig] { rig.delivered << QStringLiteral("<alert>"); };
+        rig.c().warnAccessibilityIfNeeded(); // as the monitor does just before the press
+        rig.press();
+        QVERIFY(rig.c().isRecording);
+        QVERIFY(rig.recordFully());
+        QCoreApplication::processEvents();
+        rig.release();
+        QCoreApplication::processEvents();
+        QVERIFY(rig.delivered.isEmpty());
+        rig.transcription->succeed(0, QStringLiteral("hello"));
+        QTRY_COMPARE(rig.delivered, (QStringList {QStringLiteral("hello"), QStringLiteral("<alert>")}));
         PermissionsStore::setAccessibilityTrustedCheck({});
     }
 
