@@ -9,16 +9,38 @@ target_compile_definitions(murmela_settings INTERFACE
     QT_NO_URL_CAST_FROM_STRING
     QT_NO_NARROWING_CONVERSIONS_IN_CONNECT)
 
-# Precompiled Qt headers for modules with enough sources to repay compiling them.
+# Precompiled headers, compiled twice in all: once for the libraries and once for the test
+# programs. Every other target reuses them, so they hold only headers that read no define which
+# differs between targets: GCC refuses a precompiled header that read a define another target sets
+# differently, and Qt sets QT_<module>_LIB and the QtTest folders per target (QtTest's headers read
+# both, so they stay out). Qt Gui and Widgets stay out too: loading them cost a test more than it saved.
 set(MURMELA_PCH_HEADERS <QtCore> <memory> <optional> <vector> <functional>)
+set(MURMELA_PROGRAM_PCH_HEADERS ${MURMELA_PCH_HEADERS} <QtNetwork> <QCoro/QCoroTask>)
 
 # The main() of a module's test program: runs the registered test class its first argument names.
+# It owns the programs' precompiled headers, so it comes before the modules that reuse them, and
+# it links no more than those headers need: Qt Test's per-target defines would make them unusable
+# for every other program.
 if(MURMELA_BUILD_TESTS)
-    add_library(murmela_testmain OBJECT ${PROJECT_SOURCE_DIR}/tests/support/TestMain.h
+    add_library(murmela_testmain OBJECT ${PROJECT_SOURCE_DIR}/tests/support/TestClassRegistry.h
         ${PROJECT_SOURCE_DIR}/tests/support/TestProgramMain.cpp)
-    target_link_libraries(murmela_testmain PUBLIC murmela_settings murmela_testsupport Qt6::Test)
-    target_compile_definitions(murmela_testmain PRIVATE MURMELA_TEST_PROGRAM)
+    target_include_directories(murmela_testmain PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+    target_link_libraries(murmela_testmain PRIVATE murmela_settings Qt6::Core Qt6::Network QCoro6::Core)
+    target_precompile_headers(murmela_testmain PRIVATE ${MURMELA_PROGRAM_PCH_HEADERS})
 endif()
+
+# murmela_use_pch(<target>): the target compiles against the shared precompiled headers.
+function(murmela_use_pch target)
+    get_target_property(type ${target} TYPE)
+    if(type STREQUAL "EXECUTABLE")
+        set(owner ${MURMELA_PCH_PROGRAM})
+    else()
+        set(owner ${MURMELA_PCH_LIBRARY})
+    endif()
+    if(NOT target STREQUAL owner)
+        target_precompile_headers(${target} REUSE_FROM ${owner})
+    endif()
+endfunction()
 
 # murmela_add_module(<name>
 #     SOURCES <files...>            sources of the static library, relative to the calling folder
@@ -28,7 +50,7 @@ endif()
 #     [TEST_DIR <dir>]              default: tests/ mirroring the module's folder under src/
 #     [TEST_LIBS <targets...>]      extra libraries for the test programs
 #     [GUI_TESTS]                   tests need a display (run on the offscreen platform)
-#     [NO_QT])                      a plain C/C++ module: no precompiled Qt headers
+#     [NO_QT])                      a plain C/C++ module: not the shared precompiled Qt headers
 function(murmela_add_module name)
     cmake_parse_arguments(ARG "GUI_TESTS;NO_QT" "TEST_DIR"
         "SOURCES;PUBLIC_LIBS;PRIVATE_LIBS;TESTS;TEST_LIBS" ${ARGN})
@@ -36,9 +58,10 @@ function(murmela_add_module name)
     add_library(${target} STATIC ${ARG_SOURCES})
     target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/src)
     target_link_libraries(${target} PUBLIC murmela_settings ${ARG_PUBLIC_LIBS} PRIVATE ${ARG_PRIVATE_LIBS})
-    list(LENGTH ARG_SOURCES source_count)
-    if(NOT ARG_NO_QT AND source_count GREATER_EQUAL 4)
+    if(target STREQUAL MURMELA_PCH_LIBRARY)
         target_precompile_headers(${target} PRIVATE ${MURMELA_PCH_HEADERS})
+    elseif(NOT ARG_NO_QT)
+        murmela_use_pch(${target})
     endif()
 
     if(NOT MURMELA_BUILD_TESTS OR NOT ARG_TESTS)
@@ -86,6 +109,7 @@ function(murmela_add_tests prefix)
         target_compile_definitions(${program} PRIVATE MURMELA_TEST_PROGRAM)
         target_link_libraries(${program} PRIVATE murmela_settings murmela_testmain murmela_testsupport Qt6::Test
             ${ARG_LIBS})
+        murmela_use_pch(${program})
     endif()
 endfunction()
 
@@ -104,6 +128,7 @@ function(murmela_add_test test_target)
     cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
     add_executable(${test_target} ${ARG_SOURCES})
     target_link_libraries(${test_target} PRIVATE murmela_settings murmela_testsupport Qt6::Test ${ARG_LIBS})
+    murmela_use_pch(${test_target})
     add_test(NAME ${test_target} COMMAND ${test_target})
     murmela_set_test_defaults(${test_target})
     set_property(GLOBAL PROPERTY murmela_program_of_${test_target} ${test_target})

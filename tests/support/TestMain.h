@@ -2,17 +2,7 @@
 
 #include <QtTest>
 
-namespace murmela::test {
-
-using TestClassRun = int (*)(int argc, char *argv[]);
-
-// Adds a test class to its module's test program under the base name of its file (tst_x.cpp: tst_x).
-struct TestClassRegistration
-{
-    TestClassRegistration(const char *file, TestClassRun run);
-};
-
-} // namespace murmela::test
+#include "support/TestClassRegistry.h"
 
 // A module's test classes share one program, which runs the class named by its first argument
 // (CTest passes it). Each class keeps the start QTEST_MAIN or QTEST_GUILESS_MAIN would give it:

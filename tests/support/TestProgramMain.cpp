@@ -3,7 +3,7 @@
 #include <map>
 #include <string>
 
-#include "support/TestMain.h"
+#include "support/TestClassRegistry.h"
 
 namespace murmela::test {
 
