@@ -38,12 +38,15 @@ TestClassRegistration::TestClassRegistration(const char *file, TestClassRun run)
 int main(int argc, char *argv[])
 {
     const auto &classes = murmela::test::testClasses();
+    if (argc > 1 && std::strcmp(argv[1], "--list") == 0) {
+        for (const auto &[name, run] : classes)
+            std::printf("%s\n", name.c_str());
+        return 0;
+    }
     const auto found = argc > 1 ? classes.find(argv[1]) : classes.end();
     if (found == classes.end()) {
-        std::fprintf(stderr, "usage: %s <test class> [QtTest options]; test classes:\n", argv[0]);
-        for (const auto &[name, run] : classes)
-            std::fprintf(stderr, "  %s\n", name.c_str());
-        return argc > 1 && std::strcmp(argv[1], "--list") == 0 ? 0 : 2;
+        std::fprintf(stderr, "usage: %s <test class> [QtTest options] | --list\n", argv[0]);
+        return 2;
     }
     // The class sees the program's path and then its own options, as under its own main().
     argv[1] = argv[0];
