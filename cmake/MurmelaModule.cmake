@@ -9,18 +9,57 @@ target_compile_definitions(murmela_settings INTERFACE
     QT_NO_URL_CAST_FROM_STRING
     QT_NO_NARROWING_CONVERSIONS_IN_CONNECT)
 
-# Precompiled Qt headers for modules with enough sources to repay compiling them.
+# Precompiled headers, compiled twice in all: once for the libraries and once for the test
+# programs. Every other target reuses them, so they hold only headers that read no define which
+# differs between targets: GCC refuses a precompiled header that read a define another target sets
+# differently, and Qt sets QT_<module>_LIB and the QtTest folders per target (QtTest's headers read
+# both, so they stay out). Qt Gui and Widgets stay out too: loading them cost a test more than it saved.
 set(MURMELA_PCH_HEADERS <QtCore> <memory> <optional> <vector> <functional>)
+set(MURMELA_PROGRAM_PCH_HEADERS ${MURMELA_PCH_HEADERS} <QtNetwork> <QCoro/QCoroTask>)
+
+# The test programs' own sources keep line tables only (backtraces, breakpoints by line): full
+# debug information made them a third slower to compile. The code they test keeps all of it.
+set(MURMELA_TEST_DEBUG_INFO -g1 CACHE STRING "Debug information option for the test programs' own sources")
+set(MURMELA_PCH_LIBRARY murmela_base)
+set(MURMELA_PCH_PROGRAM murmela_testmain)
+
+# The main() of a module's test program: runs the registered test class its first argument names.
+# It owns the programs' precompiled headers, so it comes before the modules that reuse them, and
+# it links no more than those headers need: Qt Test's per-target defines would make them unusable
+# for every other program.
+if(MURMELA_BUILD_TESTS)
+    add_library(murmela_testmain OBJECT ${PROJECT_SOURCE_DIR}/tests/support/TestClassRegistry.h
+        ${PROJECT_SOURCE_DIR}/tests/support/TestProgramMain.cpp)
+    target_include_directories(murmela_testmain PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+    target_link_libraries(murmela_testmain PRIVATE murmela_settings Qt6::Core Qt6::Network QCoro6::Core)
+    target_compile_options(murmela_testmain PRIVATE ${MURMELA_TEST_DEBUG_INFO})
+    target_precompile_headers(murmela_testmain PRIVATE ${MURMELA_PROGRAM_PCH_HEADERS})
+endif()
+
+# murmela_use_pch(<target>): the target compiles against the shared precompiled headers; a test
+# program also with the test programs' debug information, which theirs were made with.
+function(murmela_use_pch target)
+    get_target_property(type ${target} TYPE)
+    if(type STREQUAL "EXECUTABLE")
+        set(owner ${MURMELA_PCH_PROGRAM})
+        target_compile_options(${target} PRIVATE ${MURMELA_TEST_DEBUG_INFO})
+    else()
+        set(owner ${MURMELA_PCH_LIBRARY})
+    endif()
+    if(NOT target STREQUAL owner)
+        target_precompile_headers(${target} REUSE_FROM ${owner})
+    endif()
+endfunction()
 
 # murmela_add_module(<name>
 #     SOURCES <files...>            sources of the static library, relative to the calling folder
 #     [PUBLIC_LIBS <targets...>]    what users of the module also link
 #     [PRIVATE_LIBS <targets...>]
-#     [TESTS <tst_x.cpp...>]        one QtTest program per file, relative to TEST_DIR
+#     [TESTS <tst_x.cpp...>]        one QtTest class per file, relative to TEST_DIR (murmela_add_tests)
 #     [TEST_DIR <dir>]              default: tests/ mirroring the module's folder under src/
 #     [TEST_LIBS <targets...>]      extra libraries for the test programs
 #     [GUI_TESTS]                   tests need a display (run on the offscreen platform)
-#     [NO_QT])                      a plain C/C++ module: no precompiled Qt headers
+#     [NO_QT])                      a plain C/C++ module: not the shared precompiled Qt headers
 function(murmela_add_module name)
     cmake_parse_arguments(ARG "GUI_TESTS;NO_QT" "TEST_DIR"
         "SOURCES;PUBLIC_LIBS;PRIVATE_LIBS;TESTS;TEST_LIBS" ${ARGN})
@@ -28,9 +67,10 @@ function(murmela_add_module name)
     add_library(${target} STATIC ${ARG_SOURCES})
     target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/src)
     target_link_libraries(${target} PUBLIC murmela_settings ${ARG_PUBLIC_LIBS} PRIVATE ${ARG_PRIVATE_LIBS})
-    list(LENGTH ARG_SOURCES source_count)
-    if(NOT ARG_NO_QT AND source_count GREATER_EQUAL 4)
+    if(target STREQUAL MURMELA_PCH_LIBRARY)
         target_precompile_headers(${target} PRIVATE ${MURMELA_PCH_HEADERS})
+    elseif(NOT ARG_NO_QT)
+        murmela_use_pch(${target})
     endif()
 
     if(NOT MURMELA_BUILD_TESTS OR NOT ARG_TESTS)
@@ -40,16 +80,56 @@ function(murmela_add_module name)
         file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR}/src ${CMAKE_CURRENT_SOURCE_DIR})
         set(ARG_TEST_DIR ${PROJECT_SOURCE_DIR}/tests/${rel})
     endif()
-    foreach(test_source IN LISTS ARG_TESTS)
+    list(TRANSFORM ARG_TESTS PREPEND ${ARG_TEST_DIR}/)
+    set(gui)
+    if(ARG_GUI_TESTS)
+        set(gui GUI_TESTS)
+    endif()
+    murmela_add_tests(${name} SOURCES ${ARG_TESTS} LIBS ${target} ${ARG_TEST_LIBS} ${gui})
+endfunction()
+
+# murmela_add_tests(<prefix> SOURCES <tst_x.cpp...> LIBS <targets...> [GUI_TESTS])
+# Each file holds one QtTest class, registered with CTest as <prefix>_<tst_x>. The classes that
+# start with MURMELA_TEST_MAIN share one program, <prefix>_tests, which runs the class named by
+# its first argument: one link, one moc pass for the lot. A file with a main() of its own stays
+# a program of its own. murmela_test_program() names the program that holds a test.
+function(murmela_add_tests prefix)
+    cmake_parse_arguments(ARG "GUI_TESTS" "" "SOURCES;LIBS" ${ARGN})
+    set(program ${prefix}_tests)
+    set(grouped)
+    foreach(test_source IN LISTS ARG_SOURCES)
         get_filename_component(test_name ${test_source} NAME_WE)
-        set(test_target ${name}_${test_name})
-        murmela_add_test(${test_target}
-            SOURCES ${ARG_TEST_DIR}/${test_source}
-            LIBS ${target} ${ARG_TEST_LIBS})
+        set(test ${prefix}_${test_name})
+        file(STRINGS ${test_source} registers REGEX "^MURMELA_TEST_(GUILESS_)?MAIN\\(")
+        if(registers)
+            list(APPEND grouped ${test_source})
+            add_test(NAME ${test} COMMAND ${program} ${test_name})
+            murmela_set_test_defaults(${test})
+            set_property(GLOBAL PROPERTY murmela_program_of_${test} ${program})
+        else()
+            murmela_add_test(${test} SOURCES ${test_source} LIBS ${ARG_LIBS})
+        endif()
         if(ARG_GUI_TESTS)
-            set_property(TEST ${test_target} APPEND PROPERTY ENVIRONMENT QT_QPA_PLATFORM=offscreen)
+            set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT QT_QPA_PLATFORM=offscreen)
         endif()
     endforeach()
+    if(grouped)
+        add_executable(${program} ${grouped})
+        target_compile_definitions(${program} PRIVATE MURMELA_TEST_PROGRAM)
+        target_link_libraries(${program} PRIVATE murmela_settings murmela_testmain murmela_testsupport Qt6::Test
+            ${ARG_LIBS})
+        murmela_use_pch(${program})
+    endif()
+endfunction()
+
+# murmela_test_program(<test> <variable>): the program that runs the CTest test <test>, for
+# settings one test needs (a definition, a library, a program built before it).
+function(murmela_test_program test variable)
+    get_property(program GLOBAL PROPERTY murmela_program_of_${test})
+    if(NOT program)
+        message(FATAL_ERROR "no test program holds ${test}")
+    endif()
+    set(${variable} ${program} PARENT_SCOPE)
 endfunction()
 
 # murmela_add_test(<target> SOURCES <files...> LIBS <targets...>): one QtTest program under CTest.
@@ -57,7 +137,12 @@ function(murmela_add_test test_target)
     cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
     add_executable(${test_target} ${ARG_SOURCES})
     target_link_libraries(${test_target} PRIVATE murmela_settings murmela_testsupport Qt6::Test ${ARG_LIBS})
+    murmela_use_pch(${test_target})
     add_test(NAME ${test_target} COMMAND ${test_target})
-    set_tests_properties(${test_target} PROPERTIES TIMEOUT 300
-        ENVIRONMENT "MURMELA_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+    murmela_set_test_defaults(${test_target})
+    set_property(GLOBAL PROPERTY murmela_program_of_${test_target} ${test_target})
+endfunction()
+
+function(murmela_set_test_defaults test)
+    set_tests_properties(${test} PROPERTIES TIMEOUT 300 ENVIRONMENT "MURMELA_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
 endfunction()

@@ -36,13 +36,14 @@ configure_and_build() {
     if [ ! -f "$build_dir/build.ninja" ]; then
         cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
     fi
-    cmake --build "$build_dir" --parallel "$(nproc)"
+    cmake --build "$build_dir" --parallel "$(nproc)" "$@"
 }
 
 case "$command" in
     run)
         install_dependencies
-        configure_and_build
+        # Only the application and what it links: the tests and benchmarks wait for `test`.
+        configure_and_build --target murmela
         exec "$build_dir/src/app/murmela" "$@"
         ;;
     build)

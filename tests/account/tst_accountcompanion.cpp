@@ -11,6 +11,7 @@
 #include "support/LoggedText.h"
 #include "support/TempHome.h"
 #include "support/TestCoro.h"
+#include "support/TestMain.h"
 
 using namespace std::chrono_literals;
 using murmela::AccountCompanionService;
@@ -263,5 +264,5 @@ private:
     ScriptedConsent m_consent;
 };
 
-QTEST_GUILESS_MAIN(TestAccountCompanion)
+MURMELA_TEST_GUILESS_MAIN(TestAccountCompanion)
 #include "tst_accountcompanion.moc"

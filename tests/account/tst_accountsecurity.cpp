@@ -4,6 +4,7 @@
 #include "account/AuthError.h"
 #include "support/FakeService.h"
 #include "support/TestCoro.h"
+#include "support/TestMain.h"
 
 using murmela::AccountDeviceCard;
 using murmela::AccountSecurityClient;
@@ -128,5 +129,5 @@ private:
     QString m_base;
 };
 
-QTEST_GUILESS_MAIN(TestAccountSecurity)
+MURMELA_TEST_GUILESS_MAIN(TestAccountSecurity)
 #include "tst_accountsecurity.moc"

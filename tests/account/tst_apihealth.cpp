@@ -5,6 +5,7 @@
 #include "support/LoggedText.h"
 #include "support/TempHome.h"
 #include "support/TestCoro.h"
+#include "support/TestMain.h"
 
 using murmela::APIHealth;
 using murmela::test::FakeResponse;
@@ -161,5 +162,5 @@ private:
     QString m_base;
 };
 
-QTEST_GUILESS_MAIN(TestAPIHealth)
+MURMELA_TEST_GUILESS_MAIN(TestAPIHealth)
 #include "tst_apihealth.moc"

@@ -6,6 +6,7 @@
 #include <QThread>
 
 #include "account/AppCodeSignature.h"
+#include "support/TestMain.h"
 
 using murmela::AppCodeSignature;
 
@@ -49,5 +50,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestAppCodeSignature)
+MURMELA_TEST_GUILESS_MAIN(TestAppCodeSignature)
 #include "tst_appcodesignature.moc"

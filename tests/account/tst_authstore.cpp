@@ -14,6 +14,7 @@
 #include "support/LoggedText.h"
 #include "support/TempHome.h"
 #include "support/TestCoro.h"
+#include "support/TestMain.h"
 
 using murmela::AuthError;
 using murmela::AuthStore;
@@ -452,5 +453,5 @@ private:
     QString m_base;
 };
 
-QTEST_GUILESS_MAIN(TestAuthStore)
+MURMELA_TEST_GUILESS_MAIN(TestAuthStore)
 #include "tst_authstore.moc"

@@ -10,6 +10,7 @@
 #include "support/LoggedText.h"
 #include "support/TempHome.h"
 #include "support/TestCoro.h"
+#include "support/TestMain.h"
 
 using murmela::AuthTokenStorage;
 using murmela::StoredAuthTokens;
@@ -181,5 +182,5 @@ private:
     mode_t m_savedUmask = 022;
 };
 
-QTEST_GUILESS_MAIN(TestAuthTokenStorage)
+MURMELA_TEST_GUILESS_MAIN(TestAuthTokenStorage)
 #include "tst_authtokenstorage.moc"

@@ -5,6 +5,7 @@
 #include "account/UrlError.h"
 #include "support/FakeService.h"
 #include "support/TestCoro.h"
+#include "support/TestMain.h"
 
 using murmela::ClientFetchRetry;
 using murmela::Error;
@@ -236,5 +237,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestClientFetchRetry)
+MURMELA_TEST_GUILESS_MAIN(TestClientFetchRetry)
 #include "tst_clientfetchretry.moc"

@@ -13,6 +13,7 @@
 #include "support/LoggedText.h"
 #include "support/TempHome.h"
 #include "support/TestCoro.h"
+#include "support/TestMain.h"
 
 using murmela::AuthStore;
 using murmela::AuthTokenStorage;
@@ -372,5 +373,5 @@ private:
     QList<QUrl> m_opened;
 };
 
-QTEST_GUILESS_MAIN(TestDeviceLogin)
+MURMELA_TEST_GUILESS_MAIN(TestDeviceLogin)
 #include "tst_devicelogin.moc"

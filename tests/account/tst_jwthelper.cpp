@@ -1,6 +1,7 @@
 #include <QtTest>
 
 #include "account/JWTHelper.h"
+#include "support/TestMain.h"
 
 using murmela::JWTHelper;
 using murmela::RefreshPolicy;
@@ -82,5 +83,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestJWTHelper)
+MURMELA_TEST_GUILESS_MAIN(TestJWTHelper)
 #include "tst_jwthelper.moc"

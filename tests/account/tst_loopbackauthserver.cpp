@@ -5,6 +5,7 @@
 #include "account/DeviceLoginService.h"
 #include "account/LoopbackAuthServer.h"
 #include "support/TestCoro.h"
+#include "support/TestMain.h"
 
 using murmela::LoopbackAuthServer;
 using murmela::test::runTask;
@@ -152,5 +153,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestLoopbackAuthServer)
+MURMELA_TEST_GUILESS_MAIN(TestLoopbackAuthServer)
 #include "tst_loopbackauthserver.moc"

@@ -5,6 +5,7 @@
 #include "support/LoggedText.h"
 #include "support/TempHome.h"
 #include "support/TestCoro.h"
+#include "support/TestMain.h"
 
 using murmela::OrchestrationClient;
 using murmela::test::FakeResponse;
@@ -115,5 +116,5 @@ private:
     std::unique_ptr<FakeService> m_service;
 };
 
-QTEST_GUILESS_MAIN(TestOrchestrationClient)
+MURMELA_TEST_GUILESS_MAIN(TestOrchestrationClient)
 #include "tst_orchestrationclient.moc"

@@ -5,6 +5,7 @@
 #include "support/FakeService.h"
 #include "support/TempHome.h"
 #include "support/TestCoro.h"
+#include "support/TestMain.h"
 
 using murmela::AppConfig;
 using murmela::PreferenceDomain;
@@ -228,5 +229,5 @@ private:
     QString m_base;
 };
 
-QTEST_GUILESS_MAIN(TestPreferenceDomains)
+MURMELA_TEST_GUILESS_MAIN(TestPreferenceDomains)
 #include "tst_preferencedomains.moc"

@@ -8,6 +8,7 @@
 #include "support/SecretServiceDaemon.h"
 #include "support/TempHome.h"
 #include "support/TestCoro.h"
+#include "support/TestMain.h"
 
 using murmela::AuthTokenStorage;
 using murmela::StoredAuthTokens;
@@ -161,5 +162,5 @@ private:
     std::unique_ptr<murmela::test::SecretServiceDaemon> m_keyring;
 };
 
-QTEST_GUILESS_MAIN(TestSecretServiceStorage)
+MURMELA_TEST_GUILESS_MAIN(TestSecretServiceStorage)
 #include "tst_secretservicestorage.moc"

@@ -4,6 +4,7 @@
 #include "account/SessionContractStore.h"
 #include "support/FakeService.h"
 #include "support/TestCoro.h"
+#include "support/TestMain.h"
 
 using murmela::RefreshPolicy;
 using murmela::SessionContractStore;
@@ -132,5 +133,5 @@ private:
     QString m_base;
 };
 
-QTEST_GUILESS_MAIN(TestSessionContract)
+MURMELA_TEST_GUILESS_MAIN(TestSessionContract)
 #include "tst_sessioncontract.moc"

@@ -4,6 +4,7 @@
 #include "account/UrlError.h"
 #include "support/FakeService.h"
 #include "support/TestCoro.h"
+#include "support/TestMain.h"
 
 using murmela::SsoClient;
 using murmela::UrlError;
@@ -154,5 +155,5 @@ private:
     QString m_base;
 };
 
-QTEST_GUILESS_MAIN(TestSsoClient)
+MURMELA_TEST_GUILESS_MAIN(TestSsoClient)
 #include "tst_ssoclient.moc"

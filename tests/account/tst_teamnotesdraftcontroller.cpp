@@ -7,6 +7,7 @@
 #include "foundation/navigation/UiText.h"
 #include "support/TempHome.h"
 #include "support/TestCoro.h"
+#include "support/TestMain.h"
 
 using murmela::DirtyState;
 using murmela::DirtyStateRegistry;
@@ -263,5 +264,5 @@ private:
     std::unique_ptr<TeamNotesDraftController> m_controller;
 };
 
-QTEST_GUILESS_MAIN(TestTeamNotesDraftController)
+MURMELA_TEST_GUILESS_MAIN(TestTeamNotesDraftController)
 #include "tst_teamnotesdraftcontroller.moc"

@@ -4,6 +4,7 @@
 #include "account/UrlError.h"
 #include "support/FakeService.h"
 #include "support/TestCoro.h"
+#include "support/TestMain.h"
 
 using murmela::TeamNoteFolderItem;
 using murmela::TeamNoteItem;
@@ -172,5 +173,5 @@ private:
     QString m_base;
 };
 
-QTEST_GUILESS_MAIN(TestTeamNotesService)
+MURMELA_TEST_GUILESS_MAIN(TestTeamNotesService)
 #include "tst_teamnotesservice.moc"

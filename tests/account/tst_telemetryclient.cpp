@@ -5,6 +5,7 @@
 #include "support/FakeService.h"
 #include "support/LoggedText.h"
 #include "support/TempHome.h"
+#include "support/TestMain.h"
 
 using murmela::CrashReportScanner;
 using murmela::TelemetryClient;
@@ -194,5 +195,5 @@ private:
     QDateTime m_now;
 };
 
-QTEST_GUILESS_MAIN(TestTelemetryClient)
+MURMELA_TEST_GUILESS_MAIN(TestTelemetryClient)
 #include "tst_telemetryclient.moc"

@@ -3,6 +3,7 @@
 #include "account/UserPreferencesClient.h"
 #include "support/FakeService.h"
 #include "support/TestCoro.h"
+#include "support/TestMain.h"
 
 using murmela::UserPreferencesClient;
 using murmela::test::FakeResponse;
@@ -124,5 +125,5 @@ private:
     QString m_base;
 };
 
-QTEST_GUILESS_MAIN(TestUserPreferences)
+MURMELA_TEST_GUILESS_MAIN(TestUserPreferences)
 #include "tst_userpreferences.moc"

@@ -8,6 +8,7 @@
 #include "foundation/navigation/NavigationOrchestrator.h"
 #include "support/FakeSystemAppearance.h"
 #include "support/TempHome.h"
+#include "support/TestMain.h"
 
 using murmela::AppShellView;
 using murmela::NavigationSection;
@@ -109,5 +110,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestAppShellView)
+MURMELA_TEST_MAIN(TestAppShellView)
 #include "tst_appshellview.moc"

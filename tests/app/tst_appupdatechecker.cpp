@@ -6,6 +6,7 @@
 #include "support/FakeService.h"
 #include "support/TempHome.h"
 #include "support/TestCoro.h"
+#include "support/TestMain.h"
 
 using namespace murmela;
 using namespace murmela::test;
@@ -295,5 +296,5 @@ private:
     std::unique_ptr<FakeService> m_service;
 };
 
-QTEST_GUILESS_MAIN(TestAppUpdateChecker)
+MURMELA_TEST_GUILESS_MAIN(TestAppUpdateChecker)
 #include "tst_appupdatechecker.moc"

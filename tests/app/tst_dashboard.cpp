@@ -17,6 +17,7 @@
 #include "support/FakeSpeechBackend.h"
 #include "support/TempHome.h"
 #include "support/TestCoro.h"
+#include "support/TestMain.h"
 
 using murmela::APIHealth;
 using murmela::MainWindowState;
@@ -308,5 +309,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestDashboard)
+MURMELA_TEST_MAIN(TestDashboard)
 #include "tst_dashboard.moc"

@@ -13,6 +13,7 @@
 #include "foundation/SingleInstance.h"
 #include "support/LoggedText.h"
 #include "support/TempHome.h"
+#include "support/TestMain.h"
 #include "LaunchSteps.h"
 
 using murmela::DeepLinkAction;
@@ -273,5 +274,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestDeepLinks)
+MURMELA_TEST_MAIN(TestDeepLinks)
 #include "tst_deeplinks.moc"

@@ -9,6 +9,7 @@
 #include "foundation/config/ConfigStore.h"
 #include "settings/SettingsActions.h"
 #include "support/TempHome.h"
+#include "support/TestMain.h"
 
 using namespace murmela;
 
@@ -171,5 +172,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestHudSettingsActions)
+MURMELA_TEST_MAIN(TestHudSettingsActions)
 #include "tst_hudsettingsactions.moc"

@@ -8,6 +8,7 @@
 #include "app/SectionShortcutMap.h"
 #include "foundation/L10n/AppLanguageStore.h"
 #include "support/TempHome.h"
+#include "support/TestMain.h"
 
 using namespace murmela;
 
@@ -102,5 +103,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestHudShortcutCommands)
+MURMELA_TEST_MAIN(TestHudShortcutCommands)
 #include "tst_hudshortcutcommands.moc"

@@ -4,6 +4,7 @@
 #include "base/Paths.h"
 #include "LaunchSteps.h"
 #include "support/TempHome.h"
+#include "support/TestMain.h"
 
 using murmela::AppDelegate;
 using murmela::StartupMigration;
@@ -132,5 +133,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestLaunchSequence)
+MURMELA_TEST_MAIN(TestLaunchSequence)
 #include "tst_launchsequence.moc"

@@ -12,6 +12,7 @@
 #include "foundation/L10n/AppLanguageStore.h"
 #include "MenuWalk.h"
 #include "support/TempHome.h"
+#include "support/TestMain.h"
 
 using murmela::AppDelegate;
 namespace MainMenuBuilder = murmela::MainMenuBuilder;
@@ -181,5 +182,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestMainMenu)
+MURMELA_TEST_MAIN(TestMainMenu)
 #include "tst_mainmenu.moc"

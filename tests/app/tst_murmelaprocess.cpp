@@ -7,6 +7,7 @@
 #include "base/MurmelaLog.h"
 #include "foundation/SingleInstance.h"
 #include "support/TempHome.h"
+#include "support/TestMain.h"
 
 using murmela::CrashReportScanner;
 
@@ -123,5 +124,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestMurmelaProcess)
+MURMELA_TEST_GUILESS_MAIN(TestMurmelaProcess)
 #include "tst_murmelaprocess.moc"

@@ -4,6 +4,7 @@
 #include "foundation/config/AppConfig.h"
 #include "support/FakeKeyEventSource.h"
 #include "support/TempHome.h"
+#include "support/TestMain.h"
 
 using namespace murmela;
 using E = KeyEvent::Type;
@@ -80,5 +81,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestNotesHotkeyMonitor)
+MURMELA_TEST_GUILESS_MAIN(TestNotesHotkeyMonitor)
 #include "tst_noteshotkeymonitor.moc"

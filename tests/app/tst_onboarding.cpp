@@ -11,6 +11,7 @@
 #include "platform/UserNotificationCenter.h"
 #include "support/LoggedText.h"
 #include "support/TempHome.h"
+#include "support/TestMain.h"
 
 using namespace murmela;
 
@@ -143,5 +144,5 @@ private:
     std::shared_ptr<RecordingCenter> m_center;
 };
 
-QTEST_MAIN(TestOnboarding)
+MURMELA_TEST_MAIN(TestOnboarding)
 #include "tst_onboarding.moc"

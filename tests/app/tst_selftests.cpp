@@ -9,6 +9,7 @@
 #include "support/FakeSpeechBackend.h"
 #include "support/LoggedText.h"
 #include "support/TempHome.h"
+#include "support/TestMain.h"
 
 using namespace murmela;
 using namespace murmela::test;
@@ -303,5 +304,5 @@ private:
     QByteArray m_tmp;
 };
 
-QTEST_GUILESS_MAIN(TestSelfTests)
+MURMELA_TEST_GUILESS_MAIN(TestSelfTests)
 #include "tst_selftests.moc"

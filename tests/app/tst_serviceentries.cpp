@@ -2,6 +2,7 @@
 #include <QtTest>
 
 #include "app/ServiceEntries.h"
+#include "support/TestMain.h"
 
 using murmela::ServiceEntry;
 namespace ServiceEntries = murmela::ServiceEntries;
@@ -116,5 +117,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestServiceEntries)
+MURMELA_TEST_MAIN(TestServiceEntries)
 #include "tst_serviceentries.moc"

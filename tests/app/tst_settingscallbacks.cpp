@@ -4,6 +4,7 @@
 #include "base/Paths.h"
 #include "foundation/config/ConfigStore.h"
 #include "support/TempHome.h"
+#include "support/TestMain.h"
 
 using namespace murmela;
 
@@ -198,5 +199,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestSettingsCallbacks)
+MURMELA_TEST_GUILESS_MAIN(TestSettingsCallbacks)
 #include "tst_settingscallbacks.moc"

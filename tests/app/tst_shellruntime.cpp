@@ -15,6 +15,7 @@
 #include "support/FakeTokens.h"
 #include "support/TempHome.h"
 #include "support/TestCoro.h"
+#include "support/TestMain.h"
 
 using namespace murmela;
 using namespace murmela::test;
@@ -499,5 +500,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestShellRuntime)
+MURMELA_TEST_MAIN(TestShellRuntime)
 #include "tst_shellruntime.moc"

@@ -9,6 +9,7 @@
 #include "storage/LocalDatabase.h"
 #include "support/TempHome.h"
 #include "support/TestCoro.h"
+#include "support/TestMain.h"
 
 using namespace murmela;
 
@@ -56,5 +57,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestSignInShell)
+MURMELA_TEST_MAIN(TestSignInShell)
 #include "tst_signinshell.moc"

@@ -16,6 +16,7 @@
 #include "support/FakeTokens.h"
 #include "support/TempHome.h"
 #include "support/TestCoro.h"
+#include "support/TestMain.h"
 
 using murmela::AppConfig;
 using murmela::AppDelegate;
@@ -251,5 +252,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestStatusMenu)
+MURMELA_TEST_MAIN(TestStatusMenu)
 #include "tst_statusmenu.moc"

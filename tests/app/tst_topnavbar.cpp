@@ -8,6 +8,7 @@
 #include "foundation/navigation/NavRailPreferences.h"
 #include "foundation/navigation/NavigationOrchestrator.h"
 #include "support/TempHome.h"
+#include "support/TestMain.h"
 
 using murmela::DirtyState;
 using murmela::NavDot;
@@ -177,5 +178,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestTopNavBar)
+MURMELA_TEST_MAIN(TestTopNavBar)
 #include "tst_topnavbar.moc"

@@ -11,6 +11,7 @@
 #include "foundation/navigation/UnsavedInputHolder.h"
 #include "LaunchSteps.h"
 #include "support/TempHome.h"
+#include "support/TestMain.h"
 
 using murmela::AppDelegate;
 using murmela::NavigationSection;
@@ -187,5 +188,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestWindowSlots)
+MURMELA_TEST_MAIN(TestWindowSlots)
 #include "tst_windowslots.moc"

@@ -11,6 +11,7 @@
 #include "base/AsyncTimeout.h"
 #include "base/Latch.h"
 #include "support/TestCoro.h"
+#include "support/TestMain.h"
 
 using namespace std::chrono_literals;
 using murmela::AsyncTimeout;
@@ -123,5 +124,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestAsyncTimeout)
+MURMELA_TEST_GUILESS_MAIN(TestAsyncTimeout)
 #include "tst_asynctimeout.moc"

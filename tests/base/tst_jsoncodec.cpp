@@ -2,6 +2,7 @@
 
 #include "base/Dates.h"
 #include "base/JsonCodec.h"
+#include "support/TestMain.h"
 
 namespace {
 
@@ -229,5 +230,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestJsonCodec)
+MURMELA_TEST_GUILESS_MAIN(TestJsonCodec)
 #include "tst_jsoncodec.moc"

@@ -6,6 +6,7 @@
 
 #include "base/MurmelaLog.h"
 #include "support/TempHome.h"
+#include "support/TestMain.h"
 
 using murmela::MurmelaLog;
 
@@ -91,5 +92,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestMurmelaLog)
+MURMELA_TEST_GUILESS_MAIN(TestMurmelaLog)
 #include "tst_murmelalog.moc"

@@ -3,6 +3,7 @@
 #include <QtTest>
 
 #include "base/NotificationCenter.h"
+#include "support/TestMain.h"
 
 using murmela::NotificationCenter;
 
@@ -50,5 +51,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestNotificationCenter)
+MURMELA_TEST_GUILESS_MAIN(TestNotificationCenter)
 #include "tst_notificationcenter.moc"

@@ -7,6 +7,7 @@
 #include "base/Paths.h"
 #include "base/PrivateFiles.h"
 #include "support/TempHome.h"
+#include "support/TestMain.h"
 
 namespace PrivateFiles = murmela::PrivateFiles;
 
@@ -133,5 +134,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestPrivateFiles)
+MURMELA_TEST_GUILESS_MAIN(TestPrivateFiles)
 #include "tst_privatefiles.moc"

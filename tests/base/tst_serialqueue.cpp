@@ -6,6 +6,7 @@
 
 #include "base/Error.h"
 #include "base/SerialQueue.h"
+#include "support/TestMain.h"
 
 using murmela::SerialQueue;
 
@@ -80,5 +81,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestSerialQueue)
+MURMELA_TEST_GUILESS_MAIN(TestSerialQueue)
 #include "tst_serialqueue.moc"

@@ -12,6 +12,7 @@
 #include "support/FakeService.h"
 #include "support/TempHome.h"
 #include "support/TestCoro.h"
+#include "support/TestMain.h"
 
 using namespace murmela;
 using murmela::Error;
@@ -127,5 +128,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestTestSupport)
+MURMELA_TEST_GUILESS_MAIN(TestTestSupport)
 #include "tst_testsupport.moc"

@@ -11,6 +11,7 @@
 #include "base/Paths.h"
 #include "base/UserDefaults.h"
 #include "support/TempHome.h"
+#include "support/TestMain.h"
 
 using namespace murmela;
 using namespace Qt::StringLiterals;
@@ -254,5 +255,5 @@ private:
     std::unique_ptr<test::TempHome> m_home;
 };
 
-QTEST_GUILESS_MAIN(TestUserDefaults)
+MURMELA_TEST_GUILESS_MAIN(TestUserDefaults)
 #include "tst_userdefaults.moc"

@@ -7,6 +7,7 @@
 #include "base/MurmelaLog.h"
 #include "foundation/SingleInstance.h"
 #include "support/TempHome.h"
+#include "support/TestMain.h"
 
 namespace {
 
@@ -103,5 +104,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestLinks)
+MURMELA_TEST_GUILESS_MAIN(TestLinks)
 #include "tst_links.moc"

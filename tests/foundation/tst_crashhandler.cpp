@@ -3,6 +3,7 @@
 #include <QtTest>
 
 #include "foundation/CrashReportScanner.h"
+#include "support/TestMain.h"
 
 using murmela::CrashReportScanner;
 
@@ -59,5 +60,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestCrashHandler)
+MURMELA_TEST_GUILESS_MAIN(TestCrashHandler)
 #include "tst_crashhandler.moc"

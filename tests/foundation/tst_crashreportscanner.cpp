@@ -2,6 +2,7 @@
 
 #include "foundation/CrashReportScanner.h"
 #include "support/TempHome.h"
+#include "support/TestMain.h"
 
 using murmela::CrashReportScanner;
 
@@ -136,5 +137,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestCrashReportScanner)
+MURMELA_TEST_GUILESS_MAIN(TestCrashReportScanner)
 #include "tst_crashreportscanner.moc"

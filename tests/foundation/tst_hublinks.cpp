@@ -1,6 +1,7 @@
 #include <QtTest>
 
 #include "foundation/HubLinks.h"
+#include "support/TestMain.h"
 
 using namespace murmela;
 
@@ -168,5 +169,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestHubLinks)
+MURMELA_TEST_GUILESS_MAIN(TestHubLinks)
 #include "tst_hublinks.moc"

@@ -10,6 +10,7 @@
 #include "foundation/MurmelaResilienceGuard.h"
 #include "foundation/config/ConfigStore.h"
 #include "support/TempHome.h"
+#include "support/TestMain.h"
 
 using murmela::CrashReportScanner;
 using murmela::MurmelaLog;
@@ -487,5 +488,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestResilienceGuard)
+MURMELA_TEST_GUILESS_MAIN(TestResilienceGuard)
 #include "tst_resilienceguard.moc"

@@ -8,6 +8,7 @@
 #include "mind/MindClient.h"
 #include "support/FakeService.h"
 #include "support/TestCoro.h"
+#include "support/TestMain.h"
 
 using namespace murmela;
 using namespace murmela::test;
@@ -181,5 +182,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestMindClient)
+MURMELA_TEST_GUILESS_MAIN(TestMindClient)
 #include "tst_mindclient.moc"

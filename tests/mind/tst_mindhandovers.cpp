@@ -8,6 +8,7 @@
 #include "mind/MindPipelineService.h"
 #include "support/FakeService.h"
 #include "support/TestCoro.h"
+#include "support/TestMain.h"
 #include "TestMindHost.h"
 
 using namespace murmela;
@@ -215,5 +216,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestMindHandovers)
+MURMELA_TEST_GUILESS_MAIN(TestMindHandovers)
 #include "tst_mindhandovers.moc"

@@ -4,6 +4,7 @@
 #include <QtTest>
 
 #include "polish/bridge/PolishBridge.h"
+#include "support/TestMain.h"
 
 using murmela::PolishBridge;
 
@@ -129,5 +130,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestPolishBridge)
+MURMELA_TEST_GUILESS_MAIN(TestPolishBridge)
 #include "tst_polishbridge.moc"

@@ -1,6 +1,7 @@
 #include <QtTest>
 
 #include "PolishCall.h"
+#include "support/TestMain.h"
 
 // Spoken self-corrections, through the C interface (so the filler step runs first and the later
 // steps' capital and final mark are part of every expectation).
@@ -64,5 +65,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestPolishCorrection)
+MURMELA_TEST_GUILESS_MAIN(TestPolishCorrection)
 #include "tst_polishcorrection.moc"

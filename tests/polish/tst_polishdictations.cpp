@@ -1,6 +1,7 @@
 #include <QtTest>
 
 #include "PolishCall.h"
+#include "support/TestMain.h"
 
 Q_DECLARE_METATYPE(std::optional<QString>)
 
@@ -105,5 +106,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestPolishDictations)
+MURMELA_TEST_GUILESS_MAIN(TestPolishDictations)
 #include "tst_polishdictations.moc"

@@ -1,6 +1,7 @@
 #include <QtTest>
 
 #include "PolishCall.h"
+#include "support/TestMain.h"
 
 // Spoken marks, the spacing around marks and spoken list numbers, through the C interface (so the
 // later steps' capital and final mark are part of every expectation).
@@ -135,5 +136,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestPolishFormatting)
+MURMELA_TEST_GUILESS_MAIN(TestPolishFormatting)
 #include "tst_polishformatting.moc"

@@ -4,6 +4,7 @@
 #include <QtTest>
 
 #include "PolishCall.h"
+#include "support/TestMain.h"
 
 namespace {
 
@@ -150,5 +151,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestPolishInterface)
+MURMELA_TEST_GUILESS_MAIN(TestPolishInterface)
 #include "tst_polishinterface.moc"

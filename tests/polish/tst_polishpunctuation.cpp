@@ -1,6 +1,7 @@
 #include <QtTest>
 
 #include "PolishCall.h"
+#include "support/TestMain.h"
 
 // Comma rules, the final mark and the first capital, through the C interface.
 class TestPolishPunctuation : public QObject
@@ -88,5 +89,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestPolishPunctuation)
+MURMELA_TEST_GUILESS_MAIN(TestPolishPunctuation)
 #include "tst_polishpunctuation.moc"

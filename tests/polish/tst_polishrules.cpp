@@ -1,6 +1,7 @@
 #include <QtTest>
 
 #include "PolishCall.h"
+#include "support/TestMain.h"
 
 // Snippets, dictionary spellings and fillers, seen through the C interface (so the later steps'
 // capital and final mark are part of every expectation).
@@ -121,5 +122,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestPolishRules)
+MURMELA_TEST_GUILESS_MAIN(TestPolishRules)
 #include "tst_polishrules.moc"

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "PolishCall.h"
+#include "support/TestMain.h"
 
 namespace {
 
@@ -121,5 +122,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestPolishSpellPause)
+MURMELA_TEST_GUILESS_MAIN(TestPolishSpellPause)
 #include "tst_polishspellpause.moc"

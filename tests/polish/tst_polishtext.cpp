@@ -6,6 +6,7 @@
 #include "polish/core/Pause.h"
 #include "polish/core/Rules.h"
 #include "polish/core/Text.h"
+#include "support/TestMain.h"
 
 using namespace murmela::polish;
 
@@ -229,5 +230,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestPolishText)
+MURMELA_TEST_GUILESS_MAIN(TestPolishText)
 #include "tst_polishtext.moc"

@@ -8,6 +8,7 @@
 #include "startup/StartupMigration.h"
 #include "storage/LocalDatabase.h"
 #include "support/TempHome.h"
+#include "support/TestMain.h"
 
 using murmela::StartupMigration;
 using Failure = murmela::StartupMigration::Failure;
@@ -177,5 +178,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestStartupMigration)
+MURMELA_TEST_GUILESS_MAIN(TestStartupMigration)
 #include "tst_startupmigration.moc"

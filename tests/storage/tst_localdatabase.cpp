@@ -15,6 +15,7 @@
 #include "storage/LocalDatabase.h"
 #include "storage/MurmelaSQLiteBackup.h"
 #include "support/TempHome.h"
+#include "support/TestMain.h"
 #include "StorageTestSupport.h"
 
 namespace murmela {
@@ -754,5 +755,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestLocalDatabase)
+MURMELA_TEST_GUILESS_MAIN(TestLocalDatabase)
 #include "tst_localdatabase.moc"

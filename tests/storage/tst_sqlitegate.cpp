@@ -16,6 +16,7 @@
 #include "support/TempHome.h"
 #include "StorageTestSupport.h"
 #include "support/TestCoro.h"
+#include "support/TestMain.h"
 
 using namespace murmela;
 using test::RawDb;
@@ -253,5 +254,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestSQLiteGate)
+MURMELA_TEST_GUILESS_MAIN(TestSQLiteGate)
 #include "tst_sqlitegate.moc"

@@ -6,6 +6,7 @@
 #include "storage/SyncConflictStore.h"
 #include "storage/SyncRecords.h"
 #include "support/TempHome.h"
+#include "support/TestMain.h"
 
 using namespace murmela;
 
@@ -90,5 +91,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestSyncConflictStore)
+MURMELA_TEST_GUILESS_MAIN(TestSyncConflictStore)
 #include "tst_syncconflictstore.moc"

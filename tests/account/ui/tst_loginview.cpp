@@ -20,6 +20,7 @@
 #include "support/FakeService.h"
 #include "support/TempHome.h"
 #include "support/TestCoro.h"
+#include "support/TestMain.h"
 
 using namespace std::chrono_literals;
 using namespace murmela;
@@ -352,5 +353,5 @@ private:
     QList<QUrl> m_opened;
 };
 
-QTEST_MAIN(TestLoginView)
+MURMELA_TEST_MAIN(TestLoginView)
 #include "tst_loginview.moc"

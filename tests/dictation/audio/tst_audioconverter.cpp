@@ -2,6 +2,7 @@
 
 #include "dictation/audio/AudioConverter.h"
 #include "support/AudioSignals.h"
+#include "support/TestMain.h"
 
 using murmela::AudioBufferFormat;
 using murmela::AudioConverter;
@@ -113,5 +114,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestAudioConverter)
+MURMELA_TEST_GUILESS_MAIN(TestAudioConverter)
 #include "tst_audioconverter.moc"

@@ -13,6 +13,7 @@
 #include "support/FakeAudio.h"
 #include "support/LoggedText.h"
 #include "support/TempHome.h"
+#include "support/TestMain.h"
 
 using murmela::AudioBufferFormat;
 using murmela::AudioRecorder;
@@ -319,5 +320,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestAudioRecorder)
+MURMELA_TEST_GUILESS_MAIN(TestAudioRecorder)
 #include "tst_audiorecorder.moc"

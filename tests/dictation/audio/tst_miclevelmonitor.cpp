@@ -9,6 +9,7 @@
 #include "support/AudioSignals.h"
 #include "support/FakeAudio.h"
 #include "support/TempHome.h"
+#include "support/TestMain.h"
 
 using murmela::AudioBufferFormat;
 using murmela::MicLevelMonitor;
@@ -165,5 +166,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestMicLevelMonitor)
+MURMELA_TEST_GUILESS_MAIN(TestMicLevelMonitor)
 #include "tst_miclevelmonitor.moc"

@@ -6,6 +6,7 @@
 #include "dictation/audio/MicrophoneInputRouter.h"
 #include "foundation/L10n/AppLanguageStore.h"
 #include "support/FakeAudio.h"
+#include "support/TestMain.h"
 
 using murmela::MicrophoneDevices;
 using murmela::MicrophoneInputError;
@@ -106,5 +107,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestMicrophoneDevices)
+MURMELA_TEST_GUILESS_MAIN(TestMicrophoneDevices)
 #include "tst_microphonedevices.moc"

@@ -7,6 +7,7 @@
 #include "support/AudioSignals.h"
 #include "support/FakeAudio.h"
 #include "support/TempHome.h"
+#include "support/TestMain.h"
 
 using murmela::MicrophonePermission;
 using murmela::PermissionsStore;
@@ -184,5 +185,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestMicrophonePermission)
+MURMELA_TEST_GUILESS_MAIN(TestMicrophonePermission)
 #include "tst_microphonepermission.moc"

@@ -10,6 +10,7 @@
 #include "platform/linux/DesktopSoundSettings.h"
 #include "platform/linux/QtAudioInput.h"
 #include "support/TempHome.h"
+#include "support/TestMain.h"
 
 // The real capture with no sound server reachable: nothing records and nothing counts as granted.
 class TestPulseAudioNoServer : public QObject
@@ -50,5 +51,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestPulseAudioNoServer)
+MURMELA_TEST_GUILESS_MAIN(TestPulseAudioNoServer)
 #include "tst_pulseaudionoserver.moc"

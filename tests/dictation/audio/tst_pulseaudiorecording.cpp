@@ -9,6 +9,7 @@
 #include "platform/linux/QtAudioInput.h"
 #include "support/AudioSignals.h"
 #include "support/TempHome.h"
+#include "support/TestMain.h"
 
 using murmela::AudioRecorder;
 
@@ -85,5 +86,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestPulseAudioRecording)
+MURMELA_TEST_GUILESS_MAIN(TestPulseAudioRecording)
 #include "tst_pulseaudiorecording.moc"

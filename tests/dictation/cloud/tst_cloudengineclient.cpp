@@ -10,6 +10,7 @@
 #include "support/LoggedText.h"
 #include "support/TempHome.h"
 #include "support/TestCoro.h"
+#include "support/TestMain.h"
 
 using murmela::CloudEngineClient;
 using murmela::CloudError;
@@ -503,5 +504,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestCloudEngineClient)
+MURMELA_TEST_GUILESS_MAIN(TestCloudEngineClient)
 #include "tst_cloudengineclient.moc"

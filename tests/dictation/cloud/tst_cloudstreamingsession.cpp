@@ -6,6 +6,7 @@
 #include "dictation/cloud/CloudTestSupport.h"
 #include "support/TempHome.h"
 #include "support/TestCoro.h"
+#include "support/TestMain.h"
 
 using murmela::CloudError;
 using murmela::CloudStreamingSession;
@@ -269,5 +270,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestCloudStreamingSession)
+MURMELA_TEST_GUILESS_MAIN(TestCloudStreamingSession)
 #include "tst_cloudstreamingsession.moc"

@@ -6,6 +6,7 @@
 #include "foundation/L10n/AppLanguageStore.h"
 #include "support/TempHome.h"
 #include "support/TestCoro.h"
+#include "support/TestMain.h"
 
 using murmela::CloudEngineClient;
 using murmela::CloudError;
@@ -195,5 +196,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestCloudTextCalls)
+MURMELA_TEST_GUILESS_MAIN(TestCloudTextCalls)
 #include "tst_cloudtextcalls.moc"

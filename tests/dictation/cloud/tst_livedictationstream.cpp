@@ -10,6 +10,7 @@
 #include "dictation/cloud/StreamingChunkEmitter.h"
 #include "support/LoggedText.h"
 #include "support/TestCoro.h"
+#include "support/TestMain.h"
 
 using murmela::AudioRecorder;
 using murmela::CloudEngineClient;
@@ -205,5 +206,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestLiveDictationStream)
+MURMELA_TEST_GUILESS_MAIN(TestLiveDictationStream)
 #include "tst_livedictationstream.moc"

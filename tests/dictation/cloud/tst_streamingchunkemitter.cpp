@@ -4,6 +4,7 @@
 #include "dictation/cloud/CloudTestSupport.h"
 #include "dictation/cloud/RecordingFixture.h"
 #include "dictation/cloud/StreamingChunkEmitter.h"
+#include "support/TestMain.h"
 
 using murmela::AudioRecorder;
 using murmela::StreamingChunkEmitter;
@@ -161,5 +162,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestStreamingChunkEmitter)
+MURMELA_TEST_GUILESS_MAIN(TestStreamingChunkEmitter)
 #include "tst_streamingchunkemitter.moc"

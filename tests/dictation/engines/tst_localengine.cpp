@@ -12,6 +12,7 @@
 #include "support/LoggedText.h"
 #include "support/TempHome.h"
 #include "support/TestCoro.h"
+#include "support/TestMain.h"
 
 using namespace std::chrono_literals;
 using murmela::AppLanguageStore;
@@ -427,5 +428,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestLocalEngine)
+MURMELA_TEST_GUILESS_MAIN(TestLocalEngine)
 #include "tst_localengine.moc"

@@ -11,6 +11,7 @@
 #include "support/FakeSpeechBackend.h"
 #include "support/TempHome.h"
 #include "support/TestCoro.h"
+#include "support/TestMain.h"
 
 using namespace std::chrono_literals;
 using murmela::AppLanguageStore;
@@ -85,5 +86,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestModelManager)
+MURMELA_TEST_GUILESS_MAIN(TestModelManager)
 #include "tst_modelmanager.moc"

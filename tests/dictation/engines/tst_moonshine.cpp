@@ -16,6 +16,7 @@
 #include "dictation/engines/SpeechSegments.h"
 #include "support/LoggedText.h"
 #include "support/TempHome.h"
+#include "support/TestMain.h"
 #include "support/TestCoro.h"
 
 using murmela::AudioRecorder;
@@ -403,5 +404,5 @@ private:
     int m_files = 0;
 };
 
-QTEST_GUILESS_MAIN(TestMoonshine)
+MURMELA_TEST_GUILESS_MAIN(TestMoonshine)
 #include "tst_moonshine.moc"

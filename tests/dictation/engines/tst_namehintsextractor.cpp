@@ -1,6 +1,7 @@
 #include <QtTest>
 
 #include "dictation/engines/NameHintsExtractor.h"
+#include "support/TestMain.h"
 
 using murmela::NameHintsExtractor;
 
@@ -50,5 +51,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestNameHintsExtractor)
+MURMELA_TEST_GUILESS_MAIN(TestNameHintsExtractor)
 #include "tst_namehintsextractor.moc"

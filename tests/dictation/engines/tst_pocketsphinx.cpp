@@ -12,6 +12,7 @@
 #include "dictation/engines/PocketSphinxBackend.h"
 #include "support/TempHome.h"
 #include "support/TestCoro.h"
+#include "support/TestMain.h"
 
 using murmela::Error;
 using murmela::LocalEngine;
@@ -162,5 +163,5 @@ private:
     std::unique_ptr<LocalEngine> m_engine;
 };
 
-QTEST_GUILESS_MAIN(TestPocketSphinx)
+MURMELA_TEST_GUILESS_MAIN(TestPocketSphinx)
 #include "tst_pocketsphinx.moc"

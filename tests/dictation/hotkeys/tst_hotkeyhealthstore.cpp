@@ -2,6 +2,7 @@
 #include <QTest>
 
 #include "dictation/hotkeys/HotkeyHealthStore.h"
+#include "support/TestMain.h"
 
 using namespace murmela;
 
@@ -72,5 +73,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestHotkeyHealthStore)
+MURMELA_TEST_GUILESS_MAIN(TestHotkeyHealthStore)
 #include "tst_hotkeyhealthstore.moc"

@@ -6,6 +6,7 @@
 #include "support/FakeKeyEventSource.h"
 #include "support/LoggedText.h"
 #include "support/TempHome.h"
+#include "support/TestMain.h"
 
 using namespace murmela;
 using namespace std::chrono_literals;
@@ -361,5 +362,5 @@ private:
     std::optional<test::TempHome> m_home;
 };
 
-QTEST_GUILESS_MAIN(TestHotkeyMonitor)
+MURMELA_TEST_GUILESS_MAIN(TestHotkeyMonitor)
 #include "tst_hotkeymonitor.moc"

@@ -7,6 +7,7 @@
 
 #include "dictation/hotkeys/TapShortcutMonitor.h"
 #include "support/FakeKeyEventSource.h"
+#include "support/TestMain.h"
 
 using namespace murmela;
 using E = KeyEvent::Type;
@@ -117,5 +118,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestTapShortcutMonitor)
+MURMELA_TEST_MAIN(TestTapShortcutMonitor)
 #include "tst_tapshortcutmonitor.moc"

@@ -5,6 +5,7 @@
 #include "dictation/hud/HUDHoverMenuController.h"
 #include "dictation/hud/RecordingHUDViewReactions.h"
 #include "support/TempHome.h"
+#include "support/TestMain.h"
 
 using namespace murmela;
 using test::FakeHUDClock;
@@ -258,5 +259,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestHUDHoverMenu)
+MURMELA_TEST_MAIN(TestHUDHoverMenu)
 #include "tst_hudhovermenu.moc"

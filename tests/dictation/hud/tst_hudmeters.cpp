@@ -6,6 +6,7 @@
 #include "dictation/hud/FakeHUD.h"
 #include "dictation/hud/HUDLevelMeter.h"
 #include "support/TempHome.h"
+#include "support/TestMain.h"
 
 using namespace murmela;
 using test::HUDFixture;
@@ -199,5 +200,5 @@ private:
     std::unique_ptr<test::TempHome> m_home;
 };
 
-QTEST_GUILESS_MAIN(TestHUDMeters)
+MURMELA_TEST_GUILESS_MAIN(TestHUDMeters)
 #include "tst_hudmeters.moc"

@@ -3,6 +3,7 @@
 #include "dictation/hud/FakeHUD.h"
 #include "foundation/L10n/AppLanguageStore.h"
 #include "support/TempHome.h"
+#include "support/TestMain.h"
 
 using namespace murmela;
 using test::HUDFixture;
@@ -281,5 +282,5 @@ private:
     std::unique_ptr<test::TempHome> m_home;
 };
 
-QTEST_GUILESS_MAIN(TestHUDNotices)
+MURMELA_TEST_GUILESS_MAIN(TestHUDNotices)
 #include "tst_hudnotices.moc"

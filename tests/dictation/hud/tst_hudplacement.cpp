@@ -6,6 +6,7 @@
 #include "dictation/hud/HUDPlacement.h"
 #include "foundation/WindowFrameStore.h"
 #include "support/TempHome.h"
+#include "support/TestMain.h"
 
 using namespace murmela;
 using test::HUDFixture;
@@ -376,5 +377,5 @@ private:
     std::unique_ptr<test::TempHome> m_home;
 };
 
-QTEST_GUILESS_MAIN(TestHUDPlacement)
+MURMELA_TEST_GUILESS_MAIN(TestHUDPlacement)
 #include "tst_hudplacement.moc"

@@ -2,6 +2,7 @@
 
 #include "dictation/hud/HUDQuickActions.h"
 #include "dictation/hud/HUDTexts.h"
+#include "support/TestMain.h"
 
 using namespace murmela;
 using Phase = RecordingHUDModel::Phase;
@@ -222,5 +223,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestHUDQuickActions)
+MURMELA_TEST_GUILESS_MAIN(TestHUDQuickActions)
 #include "tst_hudquickactions.moc"

@@ -5,6 +5,7 @@
 #include "base/NotificationCenter.h"
 #include "dictation/hud/FakeHUD.h"
 #include "support/TempHome.h"
+#include "support/TestMain.h"
 
 using namespace murmela;
 using test::HUDFixture;
@@ -427,5 +428,5 @@ private:
     std::unique_ptr<test::TempHome> m_home;
 };
 
-QTEST_GUILESS_MAIN(TestRecordingHUD)
+MURMELA_TEST_GUILESS_MAIN(TestRecordingHUD)
 #include "tst_recordinghud.moc"

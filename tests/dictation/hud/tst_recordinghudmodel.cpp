@@ -2,6 +2,7 @@
 #include <QTest>
 
 #include "dictation/hud/RecordingHUDModel.h"
+#include "support/TestMain.h"
 
 using namespace murmela;
 
@@ -200,5 +201,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestRecordingHUDModel)
+MURMELA_TEST_GUILESS_MAIN(TestRecordingHUDModel)
 #include "tst_recordinghudmodel.moc"

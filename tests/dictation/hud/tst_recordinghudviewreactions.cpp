@@ -1,6 +1,7 @@
 #include <QTest>
 
 #include "dictation/hud/RecordingHUDViewReactions.h"
+#include "support/TestMain.h"
 
 using namespace murmela;
 using DisplayMode = RecordingHUDModel::DisplayMode;
@@ -230,5 +231,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestRecordingHUDViewReactions)
+MURMELA_TEST_GUILESS_MAIN(TestRecordingHUDViewReactions)
 #include "tst_recordinghudviewreactions.moc"

@@ -9,6 +9,7 @@
 #include "support/FakeDesktop.h"
 #include "support/LoggedText.h"
 #include "support/TempHome.h"
+#include "support/TestMain.h"
 
 using namespace murmela;
 using namespace murmela::test;
@@ -292,5 +293,5 @@ private:
     std::unique_ptr<DictationTargetTracker> m_targets;
 };
 
-QTEST_GUILESS_MAIN(TestInsertionRules)
+MURMELA_TEST_GUILESS_MAIN(TestInsertionRules)
 #include "tst_insertionrules.moc"

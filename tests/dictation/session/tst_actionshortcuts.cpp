@@ -10,6 +10,7 @@
 #include "foundation/config/ConfigStore.h"
 #include "platform/linux/X11KeyEventSource.h"
 #include "SessionFakes.h"
+#include "support/TestMain.h"
 #include "support/XTestKeyboard.h"
 
 // X headers last: their macros clash with Qt's names.
@@ -148,5 +149,5 @@ private:
     std::unique_ptr<test::XTestKeyboard> m_keyboard;
 };
 
-QTEST_MAIN(TestActionShortcuts)
+MURMELA_TEST_MAIN(TestActionShortcuts)
 #include "tst_actionshortcuts.moc"

@@ -13,6 +13,7 @@
 #include "SessionFakes.h"
 #include "support/FakeTokens.h"
 #include "support/LoggedText.h"
+#include "support/TestMain.h"
 
 using namespace murmela;
 using namespace std::chrono_literals;
@@ -302,5 +303,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestDictationActions)
+MURMELA_TEST_GUILESS_MAIN(TestDictationActions)
 #include "tst_dictationactions.moc"

@@ -12,6 +12,7 @@
 #include "support/FakeKeyEventSource.h"
 #include "support/LoggedText.h"
 #include "support/TempHome.h"
+#include "support/TestMain.h"
 
 using namespace murmela;
 using namespace std::chrono_literals;
@@ -594,5 +595,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestDictationCoordinator)
+MURMELA_TEST_GUILESS_MAIN(TestDictationCoordinator)
 #include "tst_dictationcoordinator.moc"

@@ -17,6 +17,7 @@
 #include "support/FakeDesktop.h"
 #include "support/LoggedText.h"
 #include "support/TestCoro.h"
+#include "support/TestMain.h"
 
 using namespace murmela;
 
@@ -158,5 +159,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestDictationDelivery)
+MURMELA_TEST_GUILESS_MAIN(TestDictationDelivery)
 #include "tst_dictationdelivery.moc"

@@ -8,6 +8,7 @@
 #include "foundation/L10n/AppLanguageStore.h"
 #include "SessionFakes.h"
 #include "support/TempHome.h"
+#include "support/TestMain.h"
 
 using namespace murmela;
 
@@ -150,5 +151,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestDictationFeedback)
+MURMELA_TEST_GUILESS_MAIN(TestDictationFeedback)
 #include "tst_dictationfeedback.moc"

@@ -7,6 +7,7 @@
 #include "support/DBusSession.h"
 #include "support/FakeNotificationService.h"
 #include "support/TempHome.h"
+#include "support/TestMain.h"
 
 using namespace murmela;
 using Category = MurmelaNotificationCategory;
@@ -106,5 +107,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestDictationNotify)
+MURMELA_TEST_GUILESS_MAIN(TestDictationNotify)
 #include "tst_dictationnotify.moc"

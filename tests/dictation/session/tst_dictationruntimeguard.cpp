@@ -11,6 +11,7 @@
 #include "foundation/config/ConfigStore.h"
 #include "SessionFakes.h"
 #include "support/LoggedText.h"
+#include "support/TestMain.h"
 
 using namespace murmela;
 
@@ -160,5 +161,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestDictationRuntimeGuard)
+MURMELA_TEST_GUILESS_MAIN(TestDictationRuntimeGuard)
 #include "tst_dictationruntimeguard.moc"

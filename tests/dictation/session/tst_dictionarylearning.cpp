@@ -8,6 +8,7 @@
 #include "support/FakeTokens.h"
 #include "support/TempHome.h"
 #include "support/TestCoro.h"
+#include "support/TestMain.h"
 
 using namespace murmela;
 using Pair = DictionaryLearnPairs::Pair;
@@ -127,5 +128,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestDictionaryLearning)
+MURMELA_TEST_GUILESS_MAIN(TestDictionaryLearning)
 #include "tst_dictionarylearning.moc"

@@ -1,6 +1,7 @@
 #include <QTest>
 
 #include "dictation/session/EngineRoute.h"
+#include "support/TestMain.h"
 
 using namespace murmela;
 
@@ -83,5 +84,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestEngineRoute)
+MURMELA_TEST_GUILESS_MAIN(TestEngineRoute)
 #include "tst_engineroute.moc"

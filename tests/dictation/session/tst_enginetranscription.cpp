@@ -20,6 +20,7 @@
 #include "support/FakeTokens.h"
 #include "support/LoggedText.h"
 #include "support/TestCoro.h"
+#include "support/TestMain.h"
 
 using namespace murmela;
 using namespace std::chrono_literals;
@@ -407,5 +408,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestEngineTranscription)
+MURMELA_TEST_GUILESS_MAIN(TestEngineTranscription)
 #include "tst_enginetranscription.moc"

@@ -6,6 +6,7 @@
 #include "dictation/session/HudUXDefaults.h"
 #include "foundation/config/ConfigStore.h"
 #include "support/TempHome.h"
+#include "support/TestMain.h"
 
 using namespace murmela;
 
@@ -88,5 +89,5 @@ private:
     std::unique_ptr<test::TempHome> m_home;
 };
 
-QTEST_GUILESS_MAIN(TestHudUXDefaults)
+MURMELA_TEST_GUILESS_MAIN(TestHudUXDefaults)
 #include "tst_huduxdefaults.moc"

@@ -1,6 +1,7 @@
 #include <QTest>
 
 #include "dictation/session/InsightsAnalytics.h"
+#include "support/TestMain.h"
 
 using namespace murmela;
 
@@ -89,5 +90,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestInsightsAnalytics)
+MURMELA_TEST_GUILESS_MAIN(TestInsightsAnalytics)
 #include "tst_insightsanalytics.moc"

@@ -25,6 +25,7 @@
 #include "support/FakeAudio.h"
 #include "support/FakeKeyEventSource.h"
 #include "support/TempHome.h"
+#include "support/TestMain.h"
 #include "base/Paths.h"
 
 using namespace murmela;
@@ -812,5 +813,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestRecordingSessionSteps)
+MURMELA_TEST_GUILESS_MAIN(TestRecordingSessionSteps)
 #include "tst_recordingsessionsteps.moc"

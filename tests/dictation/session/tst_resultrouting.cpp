@@ -24,6 +24,7 @@
 #include "support/FakeTokens.h"
 #include "support/LoggedText.h"
 #include "support/TestCoro.h"
+#include "support/TestMain.h"
 
 using namespace murmela;
 using test::FakeResponse;
@@ -342,5 +343,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestResultRouting)
+MURMELA_TEST_GUILESS_MAIN(TestResultRouting)
 #include "tst_resultrouting.moc"

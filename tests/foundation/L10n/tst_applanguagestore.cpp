@@ -3,6 +3,7 @@
 #include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/config/ConfigStore.h"
 #include "support/TempHome.h"
+#include "support/TestMain.h"
 
 using murmela::AppLanguage;
 using murmela::AppLanguageStore;
@@ -129,5 +130,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestAppLanguageStore)
+MURMELA_TEST_GUILESS_MAIN(TestAppLanguageStore)
 #include "tst_applanguagestore.moc"

@@ -5,6 +5,7 @@
 #include "foundation/config/HistoryRetention.h"
 #include "foundation/config/UiTheme.h"
 #include "foundation/navigation/NavigationSection.h"
+#include "support/TestMain.h"
 
 using murmela::AppLanguage;
 using murmela::AppLanguageStore;
@@ -154,5 +155,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestStringTables)
+MURMELA_TEST_GUILESS_MAIN(TestStringTables)
 #include "tst_stringtables.moc"

@@ -3,6 +3,7 @@
 #include "foundation/appearance/AppearancePalette.h"
 #include "foundation/appearance/MindColorContrast.h"
 #include "foundation/appearance/UiTexture.h"
+#include "support/TestMain.h"
 
 using namespace murmela;
 using namespace Qt::StringLiterals;
@@ -152,5 +153,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestAppearancePalette)
+MURMELA_TEST_GUILESS_MAIN(TestAppearancePalette)
 #include "tst_appearancepalette.moc"

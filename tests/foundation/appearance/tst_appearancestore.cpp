@@ -5,6 +5,7 @@
 #include "foundation/config/ConfigStore.h"
 #include "support/FakeSystemAppearance.h"
 #include "support/TempHome.h"
+#include "support/TestMain.h"
 
 using namespace murmela;
 using namespace Qt::StringLiterals;
@@ -131,5 +132,5 @@ private:
     std::unique_ptr<test::TempHome> m_home;
 };
 
-QTEST_GUILESS_MAIN(TestAppearanceStore)
+MURMELA_TEST_GUILESS_MAIN(TestAppearanceStore)
 #include "tst_appearancestore.moc"

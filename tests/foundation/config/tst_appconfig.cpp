@@ -2,6 +2,7 @@
 
 #include "foundation/config/AppConfig.h"
 #include "foundation/config/ConfigFixtures.h"
+#include "support/TestMain.h"
 
 using namespace murmela;
 using namespace Qt::StringLiterals;
@@ -247,5 +248,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestAppConfig)
+MURMELA_TEST_GUILESS_MAIN(TestAppConfig)
 #include "tst_appconfig.moc"

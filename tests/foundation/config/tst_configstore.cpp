@@ -7,6 +7,7 @@
 #include "foundation/config/ConfigMigration.h"
 #include "foundation/config/ConfigStore.h"
 #include "support/TempHome.h"
+#include "support/TestMain.h"
 
 using namespace murmela;
 using namespace Qt::StringLiterals;
@@ -299,5 +300,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestConfigStore)
+MURMELA_TEST_GUILESS_MAIN(TestConfigStore)
 #include "tst_configstore.moc"

@@ -8,6 +8,7 @@
 #include "foundation/config/NotificationPreferences.h"
 #include "foundation/config/UiTheme.h"
 #include "foundation/transforms/CustomTransformsCollection.h"
+#include "support/TestMain.h"
 
 using namespace murmela;
 using namespace Qt::StringLiterals;
@@ -310,5 +311,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestConfigValueTypes)
+MURMELA_TEST_GUILESS_MAIN(TestConfigValueTypes)
 #include "tst_configvaluetypes.moc"

@@ -2,6 +2,7 @@
 
 #include "base/JsonCodec.h"
 #include "foundation/config/DictationLanguagePreferences.h"
+#include "support/TestMain.h"
 
 using namespace murmela;
 
@@ -94,5 +95,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestDictationLanguages)
+MURMELA_TEST_GUILESS_MAIN(TestDictationLanguages)
 #include "tst_dictationlanguages.moc"

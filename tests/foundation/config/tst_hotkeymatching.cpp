@@ -1,6 +1,7 @@
 #include <QTest>
 
 #include "foundation/config/HotkeyBinding.h"
+#include "support/TestMain.h"
 
 using namespace murmela;
 
@@ -130,5 +131,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestHotkeyMatching)
+MURMELA_TEST_GUILESS_MAIN(TestHotkeyMatching)
 #include "tst_hotkeymatching.moc"

@@ -3,6 +3,7 @@
 #include "base/JsonCodec.h"
 #include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/config/WritingStylePreferences.h"
+#include "support/TestMain.h"
 
 using namespace murmela;
 
@@ -114,5 +115,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestWritingStyles)
+MURMELA_TEST_GUILESS_MAIN(TestWritingStyles)
 #include "tst_writingstyles.moc"

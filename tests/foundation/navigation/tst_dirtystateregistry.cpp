@@ -3,6 +3,7 @@
 
 #include "foundation/navigation/DirtyStateRegistry.h"
 #include "ScriptedCoordinator.h"
+#include "support/TestMain.h"
 
 using namespace murmela;
 using namespace Qt::StringLiterals;
@@ -100,5 +101,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestDirtyStateRegistry)
+MURMELA_TEST_GUILESS_MAIN(TestDirtyStateRegistry)
 #include "tst_dirtystateregistry.moc"

@@ -2,6 +2,7 @@
 #include <QTest>
 
 #include "support/TempHome.h"
+#include "support/TestMain.h"
 #include "base/UserDefaults.h"
 #include "foundation/navigation/ClipboardDraftController.h"
 #include "foundation/navigation/ComposeDraftController.h"
@@ -396,5 +397,5 @@ private:
     std::unique_ptr<test::TempHome> m_home;
 };
 
-QTEST_GUILESS_MAIN(TestDraftControllers)
+MURMELA_TEST_GUILESS_MAIN(TestDraftControllers)
 #include "tst_draftcontrollers.moc"

@@ -4,6 +4,7 @@
 #include "support/LoggedText.h"
 #include "foundation/L10n/AppLanguageStore.h"
 #include "support/TempHome.h"
+#include "support/TestMain.h"
 #include "base/UserDefaults.h"
 #include "foundation/navigation/ComposeDraftController.h"
 #include "foundation/navigation/InsightsDraftController.h"
@@ -246,5 +247,5 @@ private:
     std::unique_ptr<test::TempHome> m_home;
 };
 
-QTEST_GUILESS_MAIN(TestNavigationOrchestrator)
+MURMELA_TEST_GUILESS_MAIN(TestNavigationOrchestrator)
 #include "tst_navigationorchestrator.moc"

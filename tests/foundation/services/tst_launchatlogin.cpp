@@ -6,6 +6,7 @@
 #include "platform/LoginItemService.h"
 #include "support/LoggedText.h"
 #include "support/TempHome.h"
+#include "support/TestMain.h"
 
 using murmela::LaunchAtLogin;
 using murmela::LoginItemService;
@@ -142,5 +143,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestLaunchAtLogin)
+MURMELA_TEST_GUILESS_MAIN(TestLaunchAtLogin)
 #include "tst_launchatlogin.moc"

@@ -8,6 +8,7 @@
 #include "platform/UserNotificationCenter.h"
 #include "support/LoggedText.h"
 #include "support/TempHome.h"
+#include "support/TestMain.h"
 
 using murmela::MurmelaNotifier;
 using murmela::NotificationPreferences;
@@ -164,5 +165,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestMurmelaNotifier)
+MURMELA_TEST_GUILESS_MAIN(TestMurmelaNotifier)
 #include "tst_murmelanotifier.moc"

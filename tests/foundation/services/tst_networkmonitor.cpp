@@ -5,6 +5,7 @@
 #include "foundation/NetworkMonitor.h"
 #include "support/LoggedText.h"
 #include "support/TempHome.h"
+#include "support/TestMain.h"
 
 using murmela::NetworkMonitor;
 using Reachability = QNetworkInformation::Reachability;
@@ -67,5 +68,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestNetworkMonitor)
+MURMELA_TEST_GUILESS_MAIN(TestNetworkMonitor)
 #include "tst_networkmonitor.moc"

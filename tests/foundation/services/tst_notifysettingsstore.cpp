@@ -4,6 +4,7 @@
 #include "foundation/NotifyPressureGate.h"
 #include "foundation/NotifySettingsStore.h"
 #include "support/TempHome.h"
+#include "support/TestMain.h"
 
 using murmela::NotifyPressure;
 using murmela::NotifyPressureGate;
@@ -168,5 +169,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestNotifySettingsStore)
+MURMELA_TEST_GUILESS_MAIN(TestNotifySettingsStore)
 #include "tst_notifysettingsstore.moc"

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "foundation/UUIDv7.h"
+#include "support/TestMain.h"
 
 namespace UUIDv7 = murmela::UUIDv7;
 
@@ -118,5 +119,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestUUIDv7)
+MURMELA_TEST_GUILESS_MAIN(TestUUIDv7)
 #include "tst_uuidv7.moc"

@@ -7,6 +7,7 @@
 #include "foundation/WindowFrameDelegate.h"
 #include "foundation/WindowFrameStore.h"
 #include "support/TempHome.h"
+#include "support/TestMain.h"
 
 using murmela::UserDefaults;
 using murmela::WindowFrameDelegate;
@@ -245,5 +246,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestWindowFrameStore)
+MURMELA_TEST_MAIN(TestWindowFrameStore)
 #include "tst_windowframestore.moc"

@@ -14,6 +14,7 @@
 #include "support/FakeSystemAppearance.h"
 #include "foundation/L10n/AppLanguageStore.h"
 #include "support/TempHome.h"
+#include "support/TestMain.h"
 
 using namespace murmela;
 using namespace Qt::StringLiterals;
@@ -204,5 +205,5 @@ private:
     std::unique_ptr<test::TempHome> m_home;
 };
 
-QTEST_MAIN(TestAppearanceWidgets)
+MURMELA_TEST_MAIN(TestAppearanceWidgets)
 #include "tst_appearancewidgets.moc"

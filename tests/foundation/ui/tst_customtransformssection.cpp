@@ -13,6 +13,7 @@
 #include "foundation/ui/ShortcutRecorder.h"
 #include "foundation/ui/TransformEditorSheet.h"
 #include "foundation/ui/TransformEditorState.h"
+#include "support/TestMain.h"
 
 using namespace murmela;
 
@@ -257,5 +258,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestCustomTransformsSection)
+MURMELA_TEST_MAIN(TestCustomTransformsSection)
 #include "tst_customtransformssection.moc"

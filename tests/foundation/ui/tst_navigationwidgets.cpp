@@ -12,6 +12,7 @@
 #include "foundation/ui/NavigationShellSettingsSection.h"
 #include "foundation/L10n/AppLanguageStore.h"
 #include "support/TempHome.h"
+#include "support/TestMain.h"
 
 using namespace murmela;
 using namespace Qt::StringLiterals;
@@ -112,5 +113,5 @@ private:
     AppLanguageStore m_keysOnly {u"/nonexistent"_s, QStringList {u"en"_s}};
 };
 
-QTEST_MAIN(TestNavigationWidgets)
+MURMELA_TEST_MAIN(TestNavigationWidgets)
 #include "tst_navigationwidgets.moc"

@@ -1,6 +1,7 @@
 #include <QtTest>
 
 #include "platform/linux/DesktopSoundSettings.h"
+#include "support/TestMain.h"
 
 using murmela::DesktopSoundSettings;
 
@@ -82,5 +83,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestDesktopSoundSettings)
+MURMELA_TEST_GUILESS_MAIN(TestDesktopSoundSettings)
 #include "tst_desktopsoundsettings.moc"

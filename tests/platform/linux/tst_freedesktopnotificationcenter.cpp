@@ -7,6 +7,7 @@
 #include "support/FakeNotificationService.h"
 #include "support/LoggedText.h"
 #include "support/TempHome.h"
+#include "support/TestMain.h"
 
 using murmela::FreedesktopNotificationCenter;
 using murmela::UserNotificationRequest;
@@ -144,5 +145,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestFreedesktopNotificationCenter)
+MURMELA_TEST_GUILESS_MAIN(TestFreedesktopNotificationCenter)
 #include "tst_freedesktopnotificationcenter.moc"

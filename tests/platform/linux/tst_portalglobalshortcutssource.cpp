@@ -7,6 +7,7 @@
 #include "platform/linux/PortalGlobalShortcutsSource.h"
 #include "support/DBusSession.h"
 #include "support/FakeGlobalShortcutsPortal.h"
+#include "support/TestMain.h"
 
 using namespace murmela;
 using namespace Qt::StringLiterals;
@@ -161,5 +162,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestPortalGlobalShortcutsSource)
+MURMELA_TEST_GUILESS_MAIN(TestPortalGlobalShortcutsSource)
 #include "tst_portalglobalshortcutssource.moc"

@@ -10,6 +10,7 @@
 #include "support/DBusSession.h"
 #include "support/FakeRemoteDesktopPortal.h"
 #include "support/TempHome.h"
+#include "support/TestMain.h"
 
 using namespace murmela;
 using namespace Qt::StringLiterals;
@@ -138,5 +139,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestPortalRemoteDesktopKeyboard)
+MURMELA_TEST_GUILESS_MAIN(TestPortalRemoteDesktopKeyboard)
 #include "tst_portalremotedesktopkeyboard.moc"

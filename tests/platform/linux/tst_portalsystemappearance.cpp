@@ -5,6 +5,7 @@
 #include "platform/linux/PortalSystemAppearance.h"
 #include "support/DBusSession.h"
 #include "support/FakeAppearancePortal.h"
+#include "support/TestMain.h"
 
 using namespace murmela;
 using namespace Qt::StringLiterals;
@@ -119,5 +120,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestPortalSystemAppearance)
+MURMELA_TEST_GUILESS_MAIN(TestPortalSystemAppearance)
 #include "tst_portalsystemappearance.moc"

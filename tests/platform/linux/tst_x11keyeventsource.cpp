@@ -8,6 +8,7 @@
 #include "dictation/hotkeys/HotkeyMonitor.h"
 #include "dictation/hotkeys/TapShortcutMonitor.h"
 #include "platform/linux/X11KeyEventSource.h"
+#include "support/TestMain.h"
 #include "support/XTestKeyboard.h"
 
 // X headers last: their macros clash with Qt's names.
@@ -147,5 +148,5 @@ private:
     HotkeyHealthStore m_store;
 };
 
-QTEST_MAIN(TestX11KeyEventSource)
+MURMELA_TEST_MAIN(TestX11KeyEventSource)
 #include "tst_x11keyeventsource.moc"

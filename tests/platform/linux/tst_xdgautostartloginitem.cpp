@@ -4,6 +4,7 @@
 #include "foundation/LaunchAtLogin.h"
 #include "platform/linux/XdgAutostartLoginItem.h"
 #include "support/TempHome.h"
+#include "support/TestMain.h"
 
 using murmela::LoginItemService;
 using murmela::XdgAutostartLoginItem;
@@ -132,5 +133,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestXdgAutostartLoginItem)
+MURMELA_TEST_GUILESS_MAIN(TestXdgAutostartLoginItem)
 #include "tst_xdgautostartloginitem.moc"

@@ -5,6 +5,7 @@
 #include "foundation/L10n/AppLanguageStore.h"
 #include "startup/ui/StartupMigrationAlert.h"
 #include "support/TempHome.h"
+#include "support/TestMain.h"
 
 using murmela::StartupMigration;
 using Failure = murmela::StartupMigration::Failure;
@@ -68,5 +69,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestStartupMigrationAlert)
+MURMELA_TEST_MAIN(TestStartupMigrationAlert)
 #include "tst_startupmigrationalert.moc"

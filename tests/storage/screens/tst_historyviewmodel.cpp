@@ -13,6 +13,7 @@
 #include "support/FakeService.h"
 #include "support/TempHome.h"
 #include "support/TestCoro.h"
+#include "support/TestMain.h"
 #include "RecordingNotesWriter.h"
 
 using namespace murmela;
@@ -282,5 +283,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestHistoryViewModel)
+MURMELA_TEST_MAIN(TestHistoryViewModel)
 #include "tst_historyviewmodel.moc"

@@ -7,6 +7,7 @@
 #include "storage/screens/DictionaryViewModel.h"
 #include "storage/screens/SnippetsViewModel.h"
 #include "support/TempHome.h"
+#include "support/TestMain.h"
 
 using namespace murmela;
 using namespace murmela::test;
@@ -120,5 +121,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestRuleListViewModels)
+MURMELA_TEST_MAIN(TestRuleListViewModels)
 #include "tst_rulelistviewmodels.moc"

@@ -14,6 +14,7 @@
 #include "storage/screens/HistoryView.h"
 #include "storage/screens/SnippetsView.h"
 #include "support/TempHome.h"
+#include "support/TestMain.h"
 #include "RecordingNotesWriter.h"
 
 using namespace murmela;
@@ -124,5 +125,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestStorageScreens)
+MURMELA_TEST_MAIN(TestStorageScreens)
 #include "tst_storagescreens.moc"

@@ -13,6 +13,7 @@
 #include "support/AudioSignals.h"
 #include "support/FakeAudio.h"
 #include "support/TempHome.h"
+#include "support/TestMain.h"
 
 using namespace murmela;
 using Tone = MicLevelVisualizerView::BarTone;
@@ -169,5 +170,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestMicrophoneSettingsSection)
+MURMELA_TEST_MAIN(TestMicrophoneSettingsSection)
 #include "tst_microphonesettingssection.moc"

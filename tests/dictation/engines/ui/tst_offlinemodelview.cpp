@@ -10,6 +10,7 @@
 #include "dictation/engines/ui/OfflineModelView.h"
 #include "foundation/L10n/AppLanguageStore.h"
 #include "support/FakeSpeechBackend.h"
+#include "support/TestMain.h"
 
 using namespace std::chrono_literals;
 using namespace murmela;
@@ -55,5 +56,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestOfflineModelView)
+MURMELA_TEST_MAIN(TestOfflineModelView)
 #include "tst_offlinemodelview.moc"

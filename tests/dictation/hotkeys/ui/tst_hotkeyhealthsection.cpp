@@ -6,6 +6,7 @@
 #include "dictation/hotkeys/HotkeyHealthStore.h"
 #include "dictation/hotkeys/ui/HotkeyHealthSection.h"
 #include "foundation/L10n/AppLanguageStore.h"
+#include "support/TestMain.h"
 
 using namespace murmela;
 
@@ -120,5 +121,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestHotkeyHealthSection)
+MURMELA_TEST_MAIN(TestHotkeyHealthSection)
 #include "tst_hotkeyhealthsection.moc"

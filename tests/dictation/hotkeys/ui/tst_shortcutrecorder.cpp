@@ -5,6 +5,7 @@
 
 #include "foundation/config/HotkeyBinding.h"
 #include "foundation/ui/ShortcutRecorder.h"
+#include "support/TestMain.h"
 #include "support/XTestKeyboard.h"
 
 // X headers last: their macros clash with Qt's names.
@@ -202,5 +203,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestShortcutRecorder)
+MURMELA_TEST_MAIN(TestShortcutRecorder)
 #include "tst_shortcutrecorder.moc"

@@ -9,6 +9,7 @@
 #include "dictation/hud/ui/HudMicAnchorView.h"
 #include "foundation/appearance/AppearanceStore.h"
 #include "support/FakeSystemAppearance.h"
+#include "support/TestMain.h"
 
 using namespace murmela;
 using Phase = RecordingHUDModel::Phase;
@@ -402,5 +403,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestHUDChrome)
+MURMELA_TEST_MAIN(TestHUDChrome)
 #include "tst_hudchrome.moc"

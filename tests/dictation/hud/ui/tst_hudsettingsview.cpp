@@ -9,6 +9,7 @@
 #include "foundation/config/ConfigStore.h"
 #include "settings/SettingsActions.h"
 #include "support/TempHome.h"
+#include "support/TestMain.h"
 
 using namespace murmela;
 
@@ -302,5 +303,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestHudSettingsView)
+MURMELA_TEST_MAIN(TestHudSettingsView)
 #include "tst_hudsettingsview.moc"

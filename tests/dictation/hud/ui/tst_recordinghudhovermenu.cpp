@@ -6,6 +6,7 @@
 #include "dictation/hud/HUDTexts.h"
 #include "dictation/hud/RecordingHUDModel.h"
 #include "dictation/hud/ui/RecordingHUDHoverMenu.h"
+#include "support/TestMain.h"
 
 using namespace murmela;
 using DisplayMode = RecordingHUDModel::DisplayMode;
@@ -128,5 +129,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestRecordingHUDHoverMenu)
+MURMELA_TEST_MAIN(TestRecordingHUDHoverMenu)
 #include "tst_recordinghudhovermenu.moc"

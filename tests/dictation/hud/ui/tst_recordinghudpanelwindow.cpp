@@ -8,6 +8,7 @@
 #include "dictation/hud/ui/RecordingHUDEqualizerView.h"
 #include "dictation/hud/ui/RecordingHUDPanelWindow.h"
 #include "platform/PanelWindowSupport.h"
+#include "support/TestMain.h"
 
 using namespace murmela;
 
@@ -219,5 +220,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestRecordingHUDPanelWindow)
+MURMELA_TEST_MAIN(TestRecordingHUDPanelWindow)
 #include "tst_recordinghudpanelwindow.moc"

@@ -9,6 +9,7 @@
 #include "dictation/hud/ui/RecordingHUDPolishPopover.h"
 #include "dictation/hud/ui/RecordingHUDView.h"
 #include "foundation/L10n/AppLanguageStore.h"
+#include "support/TestMain.h"
 
 using namespace murmela;
 using DisplayMode = RecordingHUDModel::DisplayMode;
@@ -349,5 +350,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestRecordingHUDView)
+MURMELA_TEST_MAIN(TestRecordingHUDView)
 #include "tst_recordinghudview.moc"

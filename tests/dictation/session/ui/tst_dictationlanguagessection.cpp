@@ -5,6 +5,7 @@
 
 #include "dictation/session/ui/DictationLanguagesSettingsSection.h"
 #include "foundation/L10n/AppLanguageStore.h"
+#include "support/TestMain.h"
 
 using namespace murmela;
 
@@ -82,5 +83,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestDictationLanguagesSection)
+MURMELA_TEST_MAIN(TestDictationLanguagesSection)
 #include "tst_dictationlanguagessection.moc"
