@@ -159,6 +159,10 @@ void TextInsertionService::raiseWindow(const std::optional<QString> &appId, qint
 {
     if (!appId || *appId == QLatin1String("unknown"))
         return;
+    // The active window already: raising it again asks the window manager for nothing.
+    if (const auto front = m_tracker.workspace().frontmost();
+        front && front->windowId == windowNumber && front->appId.compare(*appId, Qt::CaseInsensitive) == 0)
+        return;
     for (const RunningApplication &app : m_tracker.workspace().runningApplications(*appId)) {
         if (app.windowId == windowNumber) {
             m_tracker.workspace().activate(app);
@@ -384,7 +388,6 @@ InsertionResult TextInsertionService::pasteAtCaret(
 
     const PasteboardContents saved = m_pasteboard.contents();
     putOnClipboard(spaced);
-    pause(40ms);
     if (sendPaste(targetAppId)) {
         if (!field) {
             MurmelaLog::info(QStringLiteral("Pasted via Cmd+V HID — the target shows no text to verify"));
@@ -436,7 +439,7 @@ InsertionResult TextInsertionService::insertText(const QString &text, PasteMetho
         MurmelaLog::info(QStringLiteral("Insert: AX trust uncertain (axFlag=false) — attempting best-effort paste"));
 
     const auto front = m_tracker.workspace().frontmost();
-    bool settle = true;
+    bool activated = false;
     if (!target) {
         if (!front) {
             MurmelaLog::error(QStringLiteral("Insert blocked: no frontmost application"));
@@ -448,8 +451,8 @@ InsertionResult TextInsertionService::insertText(const QString &text, PasteMetho
                 + (targetWindowNumber ? QString::number(*targetWindowNumber) : QStringLiteral("nil")));
             return InsertionResult::Failed;
         }
-        settle = false;
     } else {
+        activated = !frontmostMatches(target);
         if (!activateTarget(target, targetWindowNumber)) {
             MurmelaLog::error(QStringLiteral("Insert blocked: activateTarget failed for ") + *target
                 + QStringLiteral(" window=")
@@ -466,7 +469,9 @@ InsertionResult TextInsertionService::insertText(const QString &text, PasteMetho
                 + QStringLiteral(" want=") + *target);
         }
     }
-    if (settle)
+    // An application brought forward just now needs a moment to give its field the focus; one
+    // already in front has it.
+    if (activated)
         pause(prefersUnicodeTyping(target) ? 90ms : prefersClipboardPaste(target) ? 50ms : 70ms);
 
     const QString appId = target ? *target : front->appId;

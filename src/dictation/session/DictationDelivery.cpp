@@ -134,17 +134,18 @@ QCoro::Task<void> DictationDelivery::deliverPolishedText(DictationCoordinator &c
     c.hud().hideCompletely();
     const bool wasFrontmost = m_targets.isPasteTargetFrontmost();
 
-    m_insertion.activateTarget(target, window);
-    co_await sleepMs(wasFrontmost ? 50 : 120);
-    if (!self) {
-        co_return;
-    }
-    m_targets.refreshPasteTargetBeforeDelivery();
-    if (const auto refreshed = m_targets.effectivePasteTargetBundleId())
-        target = refreshed;
-    if (const auto refreshedWindow = m_targets.targetWindowNumber())
-        window = refreshedWindow;
+    // The waits give an application brought forward time to take the focus; a target already in
+    // front has it.
     if (!wasFrontmost) {
+        m_insertion.activateTarget(target, window);
+        co_await sleepMs(120);
+        if (!self)
+            co_return;
+        m_targets.refreshPasteTargetBeforeDelivery();
+        if (const auto refreshed = m_targets.effectivePasteTargetBundleId())
+            target = refreshed;
+        if (const auto refreshedWindow = m_targets.targetWindowNumber())
+            window = refreshedWindow;
         m_insertion.activateTarget(target, window);
         co_await sleepMs(60);
         if (!self)
@@ -198,8 +199,9 @@ QCoro::Task<void> DictationDelivery::deliverPolishedText(DictationCoordinator &c
         }
         result = ok ? InsertionResult::Verified : InsertionResult::Failed;
     } else {
-        const int preDelay
-            = m_insertion.prefersUnicodeTyping(target) ? 30 : (m_insertion.prefersClipboardPaste(target) ? 20 : 35);
+        const int preDelay = wasFrontmost
+            ? 0
+            : (m_insertion.prefersUnicodeTyping(target) ? 30 : (m_insertion.prefersClipboardPaste(target) ? 20 : 35));
         const std::optional<QString> resolved = m_targets.pasteTracker().resolve(target);
         if (!m_insertion.isTrusted()) {
             m_insertion.activateTarget(resolved, window);
@@ -245,23 +247,27 @@ QCoro::Task<InsertionResult> DictationDelivery::pasteTextOffMain(
 QCoro::Task<bool> DictationDelivery::replaceSelectionOffMain(QString text, PasteMethod method,
     std::optional<QString> target, std::optional<qint64> window, std::optional<TextSelectionSnapshot> selection)
 {
-    QFuture<bool> done = QtConcurrent::run([this, text, method, target, window, selection] {
-        return replaceSelectionNow(text, method, target, window, selection);
+    // Settling is for an application brought forward just now.
+    const bool settle = !m_targets.isPasteTargetFrontmost();
+    QFuture<bool> done = QtConcurrent::run([this, text, method, target, window, selection, settle] {
+        return replaceSelectionNow(text, method, target, window, selection, settle);
     });
     co_return co_await done;
 }
 
 bool DictationDelivery::replaceSelectionNow(const QString &text, PasteMethod method,
     const std::optional<QString> &target, const std::optional<qint64> &window,
-    const std::optional<TextSelectionSnapshot> &selection) const
+    const std::optional<TextSelectionSnapshot> &selection, bool settle) const
 {
-    pause(70);
+    if (settle)
+        pause(70);
     if (text.isEmpty())
         return true;
     if (!m_insertion.isTrusted())
         return false;
     m_insertion.activateTarget(target, window);
-    pause(m_insertion.prefersUnicodeTyping(target) ? 90 : (m_insertion.prefersClipboardPaste(target) ? 50 : 70));
+    if (settle)
+        pause(m_insertion.prefersUnicodeTyping(target) ? 90 : (m_insertion.prefersClipboardPaste(target) ? 50 : 70));
     if (m_insertion.prefersClipboardPaste(target))
         return m_insertion.pasteReplacingSelection(text, target, selection);
     if (m_insertion.replaceSelectedText(text)) {

@@ -67,7 +67,7 @@ public:
 
 private:
     bool replaceSelectionNow(const QString &text, PasteMethod method, const std::optional<QString> &target,
-        const std::optional<qint64> &window, const std::optional<TextSelectionSnapshot> &selection) const;
+        const std::optional<qint64> &window, const std::optional<TextSelectionSnapshot> &selection, bool settle) const;
     QCoro::Task<bool> fieldHoldsAt(QString text, qint64 location);
     void deliverVoiceIntent(DictationCoordinator &coordinator, const QString &text, quint64 sessionID, bool reminder);
 

@@ -121,6 +121,18 @@ private Q_SLOTS:
         QVERIFY(log.contains(QLatin1String("outcome=paste_unverified")));
     }
 
+    // The field in front already has the focus: nothing is activated or raised before the text goes in.
+    void aFrontmostTargetIsNotActivatedAgain()
+    {
+        Rig rig;
+        rig.accessibility.acceptsInsert = true;
+        rig.coordinator->dictationSessionID = 8;
+        QCOMPARE(rig.targets.targetWindowNumber(), std::optional<qint64>(7));
+        rig.deliver(QStringLiteral("Hello."), 8);
+        QCOMPARE(rig.accessibility.field->value, QStringLiteral("Dear Ann, Hello."));
+        QVERIFY(rig.workspace.activated.isEmpty());
+    }
+
     // A session that moved on, or one already delivered, is dropped without touching the
     // clipboard; a second delivery of the same session never reaches the field.
     void staleAndRepeatedDeliveriesAreDropped()
