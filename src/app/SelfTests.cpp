@@ -271,7 +271,8 @@ std::optional<bool> SelfTests::judgePasteLog(const QString &textAfterMarker)
         return true;
     if (textAfterMarker.contains(QLatin1String("Paste delivery starting"))
         && (textAfterMarker.contains(QLatin1String("Insert failed"))
-            || textAfterMarker.contains(QLatin1String("All paste strategies failed"))))
+            || textAfterMarker.contains(QLatin1String("All paste strategies failed"))
+            || textAfterMarker.contains(QLatin1String(", not verified"))))
         return false;
     return std::nullopt;
 }

@@ -1,4 +1,6 @@
 #include <QApplication>
+#include <QClipboard>
+#include <QMimeData>
 #include <QtEndian>
 #include <QtTest>
 
@@ -144,6 +146,12 @@ private Q_SLOTS:
             QTRY_VERIFY_WITH_TIMEOUT(m_rig.log().contains(QLatin1String("] API health ok: ")), 30000);
         }
 
+        // What the user had copied, in two formats; an insertion through AT-SPI leaves it alone.
+        auto *copied = new QMimeData;
+        copied->setText(QStringLiteral("copied by the user"));
+        copied->setHtml(QStringLiteral("<i>copied by the user</i>"));
+        QGuiApplication::clipboard()->setMimeData(copied);
+
         const QString dictated = m_rig.dictate(m_samples);
         QVERIFY2(dictated.isEmpty(), qPrintable(dictated));
         const QString outcome = m_rig.waitForOutcome();
@@ -164,7 +172,11 @@ private Q_SLOTS:
         } else {
             QCOMPARE(text, expectedText);
         }
-        QVERIFY2(outcome.contains(QStringLiteral("(%1 chars): ").arg(text.size())), qPrintable(outcome));
+        QVERIFY2(outcome.contains(QStringLiteral("(%1 chars)").arg(text.size())), qPrintable(outcome));
+        const QMimeData *clipboard = QGuiApplication::clipboard()->mimeData();
+        QVERIFY(clipboard);
+        QCOMPARE(clipboard->text(), QStringLiteral("copied by the user"));
+        QCOMPARE(clipboard->html(), QStringLiteral("<i>copied by the user</i>"));
 
         // The timeline may follow the delivery line.
         static const QRegularExpression timeline(QStringLiteral("\\[dictation_timeline\\] [^\n]*"));

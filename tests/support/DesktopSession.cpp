@@ -168,7 +168,7 @@ bool DesktopSession::startWindowManager()
     return false;
 }
 
-TestField::TestField(const QString &windowClass)
+TestField::TestField(const QString &windowClass, const QString &terminalClass)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
@@ -176,7 +176,8 @@ TestField::TestField(const QString &windowClass)
     m_process.setProcessEnvironment(environment);
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     endWithTest(m_process);
-    m_process.start(QStringLiteral(MURMELA_TESTFIELD_PATH), {QStringLiteral("--class"), windowClass});
+    m_process.start(QStringLiteral(MURMELA_TESTFIELD_PATH),
+        {QStringLiteral("--class"), windowClass, QStringLiteral("--terminal-class"), terminalClass});
     m_process.waitForStarted(startLimitMs);
 }
 

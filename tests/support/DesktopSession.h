@@ -45,8 +45,10 @@ private:
 class TestField final
 {
 public:
-    // `windowClass` becomes the WM_CLASS class of the field's window.
-    explicit TestField(const QString &windowClass = QStringLiteral("MurmelaTestField"));
+    // `windowClass` and `terminalClass` become the WM_CLASS classes of the field's and the
+    // terminal's windows.
+    explicit TestField(const QString &windowClass = QStringLiteral("MurmelaTestField"),
+        const QString &terminalClass = QStringLiteral("XTerm"));
     ~TestField();
 
     bool isRunning() const { return m_process.state() == QProcess::Running; }

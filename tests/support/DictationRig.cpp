@@ -311,7 +311,8 @@ bool DictationRig::setField(const QString &text, qint64 start, qint64 length)
 
 QString DictationRig::waitForOutcome()
 {
-    static const QRegularExpression ended(QStringLiteral("\\] (Text delivered to |Dictation failed: )[^\n]*"));
+    static const QRegularExpression ended(QStringLiteral(
+        "\\] (Text delivered to |Text pasted to |Text typed into |Insert failed |Dictation failed: )[^\n]*"));
     QRegularExpressionMatch match;
     // No line in time reads as no outcome.
     (void)QTest::qWaitFor(

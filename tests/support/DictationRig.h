@@ -87,8 +87,9 @@ public:
     bool setField(const QString &text, qint64 start, qint64 length);
     // When the key went up in the last dictate().
     QDateTime releasedAt() const { return m_releasedAt; }
-    // The log line that ended the last dictation ("Text delivered to …" or "Dictation failed: …"),
-    // waited for; empty when none came in time.
+    // The log line that ended the last dictation ("Text delivered to …", "Text pasted to …", "Text
+    // typed into …", "Insert failed …" or "Dictation failed: …"), waited for; empty when none came
+    // in time.
     QString waitForOutcome();
 
     // The focused field's text over AT-SPI, once it is the test field's; empty when it is not.

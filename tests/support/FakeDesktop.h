@@ -1,9 +1,13 @@
 #pragma once
 
+#include <functional>
+
 #include <QList>
 
 #include "platform/AccessibilityInterface.h"
 #include "platform/ApplicationWorkspace.h"
+#include "platform/Pasteboard.h"
+#include "platform/SyntheticKeyboard.h"
 
 namespace murmela::test {
 
@@ -23,15 +27,21 @@ public:
     {
         if (!acceptsInsert || !field || field->isPassword)
             return false;
+        receive(text);
+        return true;
+    }
+    bool setTextContents(const QString &) override { return false; }
+    bool setSelection(qint64, qint64) override { return false; }
+
+    // Text arriving over the selection as the application's own input would put it there.
+    void receive(const QString &text)
+    {
         field->value.replace(field->selectionStart, field->selectionLength, text);
         field->caret = field->selectionStart + text.size();
         field->selectionStart = field->caret;
         field->selectionLength = 0;
         field->hasSelection = false;
-        return true;
     }
-    bool setTextContents(const QString &) override { return false; }
-    bool setSelection(qint64, qint64) override { return false; }
 
     // A text field holding `value` with [start, start + length) selected.
     void setField(const QString &value, qint64 start, qint64 length)
@@ -77,6 +87,72 @@ public:
     {
         front = app;
         Q_EMIT applicationActivated(app);
+    }
+};
+
+// The clipboard held in memory, with every write counted.
+class FakePasteboard final : public Pasteboard
+{
+public:
+    PasteboardContents held;
+    int writes = 0;
+    // Asked at each write: whether the write was announced (the clipboard monitor's flag).
+    std::function<bool()> announced;
+    QList<bool> announcedWrites;
+
+    void setText(const QString &text) override
+    {
+        noteWrite();
+        held.formats = {{QStringLiteral("text/plain"), text.toUtf8()}};
+    }
+    QString text() override
+    {
+        for (const auto &[format, data] : held.formats)
+            if (format == QLatin1String("text/plain"))
+                return QString::fromUtf8(data);
+        return {};
+    }
+    PasteboardContents contents() override { return held; }
+    void setContents(const PasteboardContents &contents) override
+    {
+        noteWrite();
+        held = contents;
+    }
+
+private:
+    void noteWrite()
+    {
+        ++writes;
+        announcedWrites.append(announced && announced());
+    }
+};
+
+// Synthetic keys that reach nothing unless the test says what a paste or typing does.
+class FakeKeyboard final : public SyntheticKeyboard
+{
+public:
+    QList<PasteChord> pastes;
+    QStringList typed;
+    // What the target does with a paste chord; unset: the chord cannot be sent.
+    std::function<void()> onPaste;
+    bool canType = false;
+
+    QString name() const override { return QStringLiteral("fake"); }
+    bool releaseModifiers() override { return true; }
+    bool paste(PasteChord chord) override
+    {
+        if (!onPaste)
+            return false;
+        pastes.append(chord);
+        onPaste();
+        return true;
+    }
+    bool typeText(const QString &text) override
+    {
+        if (!canType)
+            return false;
+        typed.append(text);
+        return true;
     }
 };
 

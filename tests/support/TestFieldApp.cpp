@@ -4,9 +4,9 @@
 //   show field|line|password|terminal|crowd   shows and focuses that field's window -> "ready"
 //   set {"text":..,"start":n,"length":n}  fills the shown field, selects (code points) -> "ok"
 //   text                            the shown field's text as a JSON string      -> "text \"...\""
-// `--class NAME` gives the field's window that WM_CLASS class (the terminal window is "XTerm").
-// "line" is a second field in the field's window; "crowd" a field amid 3,000 accessible labels in
-// a window of its own, made on first use, as large applications have.
+// `--class NAME` gives the field's window that WM_CLASS class, `--terminal-class NAME` the
+// terminal's (by default "XTerm"). "line" is a second field in the field's window; "crowd" a field
+// amid 3,000 accessible labels in a window of its own, made on first use, as large applications have.
 #include <cstdio>
 #include <memory>
 
@@ -123,6 +123,9 @@ int main(int argc, char **argv)
     const QStringList args = app.arguments();
     if (const qsizetype at = args.indexOf(QStringLiteral("--class")); at >= 0 && at + 1 < args.size())
         fieldClass = args.at(at + 1).toUtf8();
+    QByteArray terminalClass = "XTerm";
+    if (const qsizetype at = args.indexOf(QStringLiteral("--terminal-class")); at >= 0 && at + 1 < args.size())
+        terminalClass = args.at(at + 1).toUtf8();
 
     QWidget fieldWindow;
     fieldWindow.setWindowTitle(QStringLiteral("Test field"));
@@ -145,7 +148,7 @@ int main(int argc, char **argv)
     terminalLayout->addWidget(terminal);
     terminalWindow.resize(500, 300);
     terminalWindow.move(520, 0);
-    setWindowClass(&terminalWindow, "xterm", "XTerm");
+    setWindowClass(&terminalWindow, terminalClass.toLower(), terminalClass);
 
     std::unique_ptr<QWidget> crowdWindow;
     QPlainTextEdit *crowdField = nullptr;

@@ -78,6 +78,12 @@ bool ApplicationTable::isTerminal(const QString &appId)
     return terminals().contains(appId.trimmed().toLower());
 }
 
+bool ApplicationTable::takesTypingOnly(const QString &appId)
+{
+    const QString id = appId.trimmed().toLower();
+    return id == QLatin1String("xterm") || id == QLatin1String("uxterm");
+}
+
 QString ApplicationTable::categorize(const QString &appId, const QString &name)
 {
     // The rules in order, each a substring test; ids of Linux applications stand beside the

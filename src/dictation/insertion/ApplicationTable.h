@@ -18,6 +18,9 @@ public:
     static bool prefersUnicodeTyping(const QString &appId);
     /// Terminals, which paste on Ctrl+Shift+V (Ctrl+V sends a control character there).
     static bool isTerminal(const QString &appId);
+    /// Terminals that bind no paste chord by default (xterm sends ^V for both): they get the
+    /// text typed.
+    static bool takesTypingOnly(const QString &appId);
     /// "email", "personal", "code", "work" or "other" for the application's id and name.
     static QString categorize(const QString &appId, const QString &name);
 };

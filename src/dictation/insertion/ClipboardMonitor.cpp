@@ -2,6 +2,7 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QMimeData>
 #include <QThread>
 
 #include "base/NotificationCenter.h"
@@ -59,30 +60,61 @@ QtPasteboard::QtPasteboard(ClipboardMonitor &monitor, QObject *parent)
         connect(clipboard, &QClipboard::dataChanged, this, [this] { m_monitor.takeChange(); });
 }
 
+void QtPasteboard::onOwnThread(const std::function<void()> &work)
+{
+    if (QThread::currentThread() == thread())
+        work();
+    else
+        QMetaObject::invokeMethod(this, work, Qt::BlockingQueuedConnection);
+}
+
 void QtPasteboard::setText(const QString &text)
 {
-    auto write = [text] {
+    onOwnThread([text] {
         if (auto *clipboard = QGuiApplication::clipboard())
             clipboard->setText(text);
-    };
-    if (QThread::currentThread() == thread())
-        write();
-    else
-        QMetaObject::invokeMethod(this, write, Qt::BlockingQueuedConnection);
+    });
 }
 
 QString QtPasteboard::text()
 {
     QString result;
-    auto read = [&result] {
+    onOwnThread([&result] {
         if (auto *clipboard = QGuiApplication::clipboard())
             result = clipboard->text();
-    };
-    if (QThread::currentThread() == thread())
-        read();
-    else
-        QMetaObject::invokeMethod(this, read, Qt::BlockingQueuedConnection);
+    });
     return result;
+}
+
+PasteboardContents QtPasteboard::contents()
+{
+    PasteboardContents result;
+    onOwnThread([&result] {
+        const QClipboard *clipboard = QGuiApplication::clipboard();
+        const QMimeData *data = clipboard ? clipboard->mimeData() : nullptr;
+        if (!data)
+            return;
+        for (const QString &format : data->formats())
+            result.formats.append({format, data->data(format)});
+    });
+    return result;
+}
+
+void QtPasteboard::setContents(const PasteboardContents &contents)
+{
+    onOwnThread([&contents] {
+        QClipboard *clipboard = QGuiApplication::clipboard();
+        if (!clipboard)
+            return;
+        if (contents.formats.isEmpty()) {
+            clipboard->clear();
+            return;
+        }
+        auto *data = new QMimeData;
+        for (const auto &[format, bytes] : contents.formats)
+            data->setData(format, bytes);
+        clipboard->setMimeData(data);
+    });
 }
 
 } // namespace murmela

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 
 #include <QObject>
 #include <QString>
@@ -49,8 +50,13 @@ public:
 
     void setText(const QString &text) override;
     QString text() override;
+    PasteboardContents contents() override;
+    void setContents(const PasteboardContents &contents) override;
 
 private:
+    // X11 clipboards are read and served on the application object's thread.
+    void onOwnThread(const std::function<void()> &work);
+
     ClipboardMonitor &m_monitor;
 };
 

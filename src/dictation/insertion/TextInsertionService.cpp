@@ -33,6 +33,74 @@ QString orText(const std::optional<QString> &value, const QString &fallback)
     return value ? *value : fallback;
 }
 
+char32_t firstCodePoint(const QString &text)
+{
+    if (text.isEmpty())
+        return 0;
+    return text.size() > 1 && text.at(0).isHighSurrogate() ? QChar::surrogateToUcs4(text.at(0), text.at(1))
+                                                           : text.at(0).unicode();
+}
+
+char32_t lastCodePoint(const QString &text)
+{
+    if (text.isEmpty())
+        return 0;
+    const qsizetype n = text.size();
+    return n > 1 && text.at(n - 1).isLowSurrogate() ? QChar::surrogateToUcs4(text.at(n - 2), text.at(n - 1))
+                                                    : text.at(n - 1).unicode();
+}
+
+// Scripts written without spaces between words (and the CJK punctuation and full-width forms).
+bool writesWithoutSpaces(char32_t c)
+{
+    if ((c >= 0x3000 && c <= 0x303F) || (c >= 0xFF00 && c <= 0xFFEF))
+        return true;
+    switch (QChar::script(c)) {
+    case QChar::Script_Han:
+    case QChar::Script_Hiragana:
+    case QChar::Script_Katakana:
+    case QChar::Script_Bopomofo:
+    case QChar::Script_Thai:
+    case QChar::Script_Lao:
+    case QChar::Script_Khmer:
+    case QChar::Script_Myanmar:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// A text that begins with one of these attaches to the word before it.
+bool closesOrPunctuates(char32_t c)
+{
+    return c < 0x10000 && QStringView(u".,;:!?)]}»›”’…%").contains(QChar(char16_t(c)));
+}
+
+bool opens(char32_t c)
+{
+    return c < 0x10000 && QStringView(u"([{«‹“‘„‚¿¡").contains(QChar(char16_t(c)));
+}
+
+// The insertion point in code points: the selection, else the caret, within the text.
+std::pair<qint64, qint64> insertionRange(const FocusedText &field)
+{
+    const qint64 total = CharacterOffsets::count(field.value);
+    const bool selected = field.selectionLength > 0;
+    const qint64 start = qBound<qint64>(0, selected ? field.selectionStart : field.caret, total);
+    const qint64 length = selected ? qBound<qint64>(0, field.selectionLength, total - start) : 0;
+    return {start, length};
+}
+
+// The few characters on either side of the insertion point are all the spacing needs.
+QString spacedAtField(const FocusedText &field, const QString &text)
+{
+    const auto [start, length] = insertionRange(field);
+    const qint64 context = 2;
+    const qint64 from = qMax<qint64>(0, start - context);
+    return TextInsertionService::spacedForCaret(CharacterOffsets::mid(field.value, from, start - from),
+        CharacterOffsets::mid(field.value, start + length, context), text);
+}
+
 } // namespace
 
 TextInsertionService::TextInsertionService(AccessibilityInterface &accessibility, PasteTargetTracker &tracker,
@@ -91,6 +159,10 @@ void TextInsertionService::raiseWindow(const std::optional<QString> &appId, qint
 {
     if (!appId || *appId == QLatin1String("unknown"))
         return;
+    // The active window already: raising it again asks the window manager for nothing.
+    if (const auto front = m_tracker.workspace().frontmost();
+        front && front->windowId == windowNumber && front->appId.compare(*appId, Qt::CaseInsensitive) == 0)
+        return;
     for (const RunningApplication &app : m_tracker.workspace().runningApplications(*appId)) {
         if (app.windowId == windowNumber) {
             m_tracker.workspace().activate(app);
@@ -140,64 +212,81 @@ std::optional<FocusedText> TextInsertionService::focusedField() const
     return m_accessibility.focusedText();
 }
 
-std::optional<QString> TextInsertionService::readFocusedValue() const
+std::optional<FocusedText> TextInsertionService::readableField() const
 {
-    const auto field = focusedField();
+    auto field = focusedField();
     if (!field || field->isPassword || !field->hasText)
         return std::nullopt;
-    return field->value;
+    return field;
 }
 
-bool TextInsertionService::insertionDeltaVerified(const QString &before, const QString &after, const QString &expected)
+QString TextInsertionService::spacedForCaret(const QString &before, const QString &after, const QString &text)
 {
-    const QString e = expected.trimmed();
-    const QString b = before.trimmed();
-    const QString a = after.trimmed();
-    if (e.isEmpty())
-        return true;
-    if (b == a)
-        return false;
-    if (a.endsWith(e))
-        return true;
-    if (!b.contains(e) && a.contains(e))
-        return true;
-    if (CharacterOffsets::count(e) < 8)
-        return false;
-    const QString tail = CharacterOffsets::last(e, 8);
-    return a.endsWith(tail) && !b.endsWith(tail);
+    if (text.trimmed().isEmpty())
+        return text;
+    QString result = text;
+    const char32_t first = firstCodePoint(text);
+    const char32_t last = lastCodePoint(text);
+    if (!before.isEmpty()) {
+        const char32_t previous = lastCodePoint(before);
+        const QString rest = before.left(before.size() - (QChar::requiresSurrogates(previous) ? 2 : 1));
+        // A straight quote opens when nothing but space or an opening mark stands before it.
+        const bool opensQuote = (previous == U'"' || previous == U'\'')
+            && (rest.isEmpty() || QChar::isSpace(lastCodePoint(rest)) || opens(lastCodePoint(rest)));
+        if (!QChar::isSpace(previous) && !QChar::isSpace(first) && !closesOrPunctuates(first) && !opens(previous)
+            && !opensQuote && !writesWithoutSpaces(previous) && !writesWithoutSpaces(first))
+            result.prepend(QLatin1Char(' '));
+    }
+    if (!after.isEmpty()) {
+        const char32_t next = firstCodePoint(after);
+        if (QChar::isLetterOrNumber(next) && !QChar::isSpace(last) && !writesWithoutSpaces(next)
+            && !writesWithoutSpaces(last))
+            result.append(QLatin1Char(' '));
+    }
+    return result;
 }
 
-bool TextInsertionService::fieldContainsDeliveredText(const QString &text, const std::optional<QString> &before) const
+bool TextInsertionService::insertedAtCaret(const FocusedText &before, const QString &after, const QString &inserted)
 {
-    const auto value = readFocusedValue();
-    if (!value)
-        return false;
-    if (before)
-        return insertionDeltaVerified(*before, *value, text);
-    const QString e = text.trimmed();
-    const QString v = value->trimmed();
-    if (e.isEmpty() || v.contains(e))
-        return true;
-    if (CharacterOffsets::count(e) < 8)
-        return false;
-    return v.endsWith(CharacterOffsets::last(e, 8));
+    const auto [start, length] = insertionRange(before);
+    return after
+        == CharacterOffsets::mid(before.value, 0, start) + inserted
+        + CharacterOffsets::mid(before.value, start + length);
 }
 
-bool TextInsertionService::pollInsertionVerified(const QString &text, const QString &before) const
+bool TextInsertionService::fieldHoldsAt(const QString &text, qint64 location) const
 {
-    bool verified = insertionDeltaVerified(before, readFocusedValue().value_or(QString()), text);
+    const auto field = readableField();
+    return field && CharacterOffsets::mid(field->value, location, CharacterOffsets::count(text)) == text;
+}
+
+TextInsertionService::ReadBack TextInsertionService::pollField(const std::function<bool(const QString &)> &check) const
+{
+    // Read at once; wait only while the field disagrees.
+    ReadBack read;
+    const auto readOnce = [&] {
+        const auto field = readableField();
+        read.value = field ? field->value : QString();
+        read.verified = check(read.value);
+    };
+    readOnce();
     for (const auto delay : pollDelays) {
-        if (verified)
+        if (read.verified)
             break;
         pause(delay);
-        verified = insertionDeltaVerified(before, readFocusedValue().value_or(QString()), text);
+        readOnce();
     }
-    return verified;
+    return read;
 }
 
-void TextInsertionService::logFocusedElement(const QString &context) const
+TextInsertionService::ReadBack TextInsertionService::verifyAtCaret(
+    const FocusedText &before, const QString &inserted) const
 {
-    const auto field = focusedField();
+    return pollField([&](const QString &value) { return insertedAtCaret(before, value, inserted); });
+}
+
+void TextInsertionService::logFocusedElement(const QString &context, const std::optional<FocusedText> &field) const
+{
     if (!field) {
         MurmelaLog::info(QStringLiteral("AX focus (") + context + QStringLiteral("): none"));
         return;
@@ -228,6 +317,12 @@ void TextInsertionService::putOnClipboard(const QString &text) const
     m_pasteboard.setText(text);
 }
 
+void TextInsertionService::restoreClipboard(const PasteboardContents &saved) const
+{
+    m_clipboardMonitor.ignoreNextChange = true;
+    m_pasteboard.setContents(saved);
+}
+
 bool TextInsertionService::sendPaste(const std::optional<QString> &target) const
 {
     if (!m_keyboard)
@@ -239,115 +334,130 @@ bool TextInsertionService::sendPaste(const std::optional<QString> &target) const
         terminal ? SyntheticKeyboard::PasteChord::ControlShiftV : SyntheticKeyboard::PasteChord::ControlV);
 }
 
-bool TextInsertionService::pasteAtCaret(const QString &text, const std::optional<QString> &targetAppId) const
+InsertionResult TextInsertionService::typeInto(const QString &text, const QString &appId) const
 {
-    putOnClipboard(text);
-    pause(40ms);
+    if (!m_keyboard || !m_keyboard->releaseModifiers() || !m_keyboard->typeText(text)) {
+        MurmelaLog::info(QStringLiteral("Typing into ") + appId + QStringLiteral(" failed"));
+        return InsertionResult::Failed;
+    }
+    MurmelaLog::info(QStringLiteral("Typed into ") + appId + QStringLiteral(" (its paste keys are not known to work)"));
+    return InsertionResult::Typed;
+}
+
+InsertionResult TextInsertionService::pasteAtCaret(const QString &text, const std::optional<QString> &targetAppId) const
+{
+    return pasteAtCaret(text, targetAppId, true);
+}
+
+InsertionResult TextInsertionService::pasteAtCaret(
+    const QString &text, const std::optional<QString> &targetAppId, bool tryAccessibility) const
+{
     if (m_keyboard)
         m_keyboard->releaseModifiers();
-    logFocusedElement(QStringLiteral("pre-paste"));
-
+    std::optional<FocusedText> focused = focusedField();
     if (targetAppId) {
         if (!frontmostMatches(targetAppId)) {
             MurmelaLog::info(
                 QStringLiteral("Paste blocked: target is not frontmost (") + *targetAppId + QStringLiteral(")"));
-            return false;
+            return InsertionResult::Failed;
         }
-        if (!focusedField()) {
+        if (!focused) {
             activateTargetApp(targetAppId);
             pause(40ms);
             if (!frontmostMatches(targetAppId))
                 MurmelaLog::info(QStringLiteral("Paste warning: AX focus none and frontmost≠") + *targetAppId);
+            focused = focusedField();
         }
     }
+    logFocusedElement(QStringLiteral("pre-paste"), focused);
+    const std::optional<FocusedText> field
+        = focused && !focused->isPassword && focused->hasText ? focused : std::nullopt;
+    const QString spaced = field ? spacedAtField(*field, text) : text;
 
-    const QString before = readFocusedValue().value_or(QString());
-    if (const auto second = readFocusedValue(); second && insertionDeltaVerified(before, *second, text)) {
-        MurmelaLog::info(QStringLiteral("Paste skipped — field already contains dictated text (len %1)")
-                             .arg(CharacterOffsets::count(before)));
-        return true;
-    }
-    const bool clipboardFirst = prefersClipboardPaste(targetAppId);
-    const bool unicodeOK = prefersUnicodeTyping(targetAppId);
-
-    if (!clipboardFirst && insertViaAccessibility(text)) {
-        if (!pollInsertionVerified(text, before)) {
+    // `field` is known readable (no password field): no second read before the write.
+    if (tryAccessibility && field && !prefersClipboardPaste(targetAppId) && m_accessibility.insertText(spaced)) {
+        if (!verifyAtCaret(*field, spaced).verified) {
             MurmelaLog::info(
                 QStringLiteral("AX caret committed but readback unverified after poll — not retrying Cmd+V"));
-            return true;
+            return InsertionResult::Unverified;
         }
         MurmelaLog::info(QStringLiteral("Pasted via AX caret (") + orText(targetAppId, QStringLiteral("frontmost"))
             + QStringLiteral(")"));
-        return true;
+        return InsertionResult::Verified;
     }
 
+    const PasteboardContents saved = m_pasteboard.contents();
+    putOnClipboard(spaced);
     if (sendPaste(targetAppId)) {
-        const bool verified = pollInsertionVerified(text, before);
-        const QString after = readFocusedValue().value_or(QString());
+        if (!field) {
+            MurmelaLog::info(QStringLiteral("Pasted via Cmd+V HID — the target shows no text to verify"));
+            return InsertionResult::Unverified;
+        }
+        const ReadBack read = verifyAtCaret(*field, spaced);
         MurmelaLog::info(QStringLiteral("Pasted via Cmd+V HID (single attempt, verified=%1, len %2→%3)")
-                             .arg(verified ? QStringLiteral("true") : QStringLiteral("false"))
-                             .arg(CharacterOffsets::count(before))
-                             .arg(CharacterOffsets::count(after)));
-        return true;
+                             .arg(read.verified ? QStringLiteral("true") : QStringLiteral("false"))
+                             .arg(CharacterOffsets::count(field->value))
+                             .arg(CharacterOffsets::count(read.value)));
+        if (!read.verified)
+            return InsertionResult::Unverified;
+        // The target has taken the paste: the user's clipboard goes back.
+        restoreClipboard(saved);
+        return InsertionResult::Verified;
     }
 
-    if (unicodeOK && CharacterOffsets::count(text) <= unicodeTypingLimit) {
-        if (insertionDeltaVerified(before, readFocusedValue().value_or(QString()), text)) {
-            MurmelaLog::info(QStringLiteral("Field already contains dictated text — skipping Unicode fallback"));
-            return true;
-        }
+    if (m_keyboard && prefersUnicodeTyping(targetAppId) && CharacterOffsets::count(spaced) <= unicodeTypingLimit) {
         MurmelaLog::info(
             QStringLiteral("Cmd+V delta failed — Unicode typing for ") + orText(targetAppId, QStringLiteral("?")));
-        if (m_keyboard) {
-            m_keyboard->releaseModifiers();
-            if (m_keyboard->typeText(text)) {
-                pause(120ms);
-                const QString after = readFocusedValue().value_or(QString());
-                if (insertionDeltaVerified(before, after, text)) {
-                    MurmelaLog::info(QStringLiteral("Inserted via Unicode events (delta verified)"));
-                    return true;
-                }
-                MurmelaLog::info(QStringLiteral("Unicode typing delta unverified (len %1→%2)")
-                                     .arg(CharacterOffsets::count(before))
-                                     .arg(CharacterOffsets::count(after)));
+        m_keyboard->releaseModifiers();
+        if (m_keyboard->typeText(spaced)) {
+            if (!field)
+                return InsertionResult::Typed;
+            const ReadBack read = verifyAtCaret(*field, spaced);
+            if (read.verified) {
+                MurmelaLog::info(QStringLiteral("Inserted via Unicode events (delta verified)"));
+                restoreClipboard(saved);
+                return InsertionResult::Verified;
             }
+            MurmelaLog::info(QStringLiteral("Unicode typing delta unverified (len %1→%2)")
+                                 .arg(CharacterOffsets::count(field->value))
+                                 .arg(CharacterOffsets::count(read.value)));
+            return InsertionResult::Unverified;
         }
     }
     MurmelaLog::info(QStringLiteral("Paste at caret failed for ") + orText(targetAppId, QStringLiteral("?"))
         + QStringLiteral(" — text left on clipboard for Ctrl+V"));
-    return false;
+    return InsertionResult::Failed;
 }
 
-bool TextInsertionService::insertText(const QString &text, PasteMethod method,
+InsertionResult TextInsertionService::insertText(const QString &text, PasteMethod method,
     const std::optional<QString> &targetAppId, const std::optional<qint64> &targetWindowNumber) const
 {
     if (text.isEmpty())
-        return true;
+        return InsertionResult::Verified;
     const std::optional<QString> target = m_tracker.resolve(targetAppId);
-    putOnClipboard(text);
     if (!m_accessibility.isTrusted())
         MurmelaLog::info(QStringLiteral("Insert: AX trust uncertain (axFlag=false) — attempting best-effort paste"));
 
     const auto front = m_tracker.workspace().frontmost();
-    bool settle = true;
+    bool activated = false;
     if (!target) {
         if (!front) {
             MurmelaLog::error(QStringLiteral("Insert blocked: no frontmost application"));
-            return false;
+            return InsertionResult::Failed;
         }
         MurmelaLog::info(QStringLiteral("Paste target unresolved — using frontmost app"));
         if (!activateTarget(std::nullopt, targetWindowNumber)) {
             MurmelaLog::error(QStringLiteral("Insert blocked: activateTarget failed for ? window=")
                 + (targetWindowNumber ? QString::number(*targetWindowNumber) : QStringLiteral("nil")));
-            return false;
+            return InsertionResult::Failed;
         }
-        settle = false;
     } else {
+        activated = !frontmostMatches(target);
         if (!activateTarget(target, targetWindowNumber)) {
             MurmelaLog::error(QStringLiteral("Insert blocked: activateTarget failed for ") + *target
                 + QStringLiteral(" window=")
                 + (targetWindowNumber ? QString::number(*targetWindowNumber) : QStringLiteral("nil")));
-            return false;
+            return InsertionResult::Failed;
         }
         for (int attempt = 0; attempt < activationAttempts && !frontmostMatches(target); ++attempt) {
             pause(40ms);
@@ -359,28 +469,29 @@ bool TextInsertionService::insertText(const QString &text, PasteMethod method,
                 + QStringLiteral(" want=") + *target);
         }
     }
-    if (settle)
+    // An application brought forward just now needs a moment to give its field the focus; one
+    // already in front has it.
+    if (activated)
         pause(prefersUnicodeTyping(target) ? 90ms : prefersClipboardPaste(target) ? 50ms : 70ms);
 
-    const QString before = readFocusedValue().value_or(QString());
-    if (const auto second = readFocusedValue(); second && insertionDeltaVerified(before, *second, text)) {
-        MurmelaLog::info(QStringLiteral("Insert skipped — field already contains dictated text"));
-        return true;
-    }
+    const QString appId = target ? *target : front->appId;
+    if (ApplicationTable::takesTypingOnly(appId))
+        return typeInto(text, appId);
     if (prefersClipboardPaste(target) || method == PasteMethod::Clipboard)
-        return pasteAtCaret(text, target);
+        return pasteAtCaret(text, target, true);
 
-    if (insertViaAccessibility(text)) {
-        MurmelaLog::info(pollInsertionVerified(text, before)
-                ? QStringLiteral("Inserted via AX (verified)")
-                : QStringLiteral("Inserted via AX (readback unverified — no retry)"));
-        return true;
+    if (const auto field = readableField()) {
+        const QString spaced = spacedAtField(*field, text);
+        if (m_accessibility.insertText(spaced)) {
+            if (verifyAtCaret(*field, spaced).verified) {
+                MurmelaLog::info(QStringLiteral("Inserted via AX (verified)"));
+                return InsertionResult::Verified;
+            }
+            MurmelaLog::info(QStringLiteral("Inserted via AX (readback unverified — no retry)"));
+            return InsertionResult::Unverified;
+        }
     }
-    if (insertionDeltaVerified(before, readFocusedValue().value_or(QString()), text)) {
-        MurmelaLog::info(QStringLiteral("AX reported failure but field already contains text — skipping fallback"));
-        return true;
-    }
-    return pasteAtCaret(text, target);
+    return pasteAtCaret(text, target, false);
 }
 
 bool TextInsertionService::restoreSelection(const TextSelectionSnapshot &snapshot) const
@@ -424,7 +535,6 @@ bool TextInsertionService::pasteReplacingSelection(const QString &text, const st
 {
     if (!m_accessibility.isTrusted())
         return false;
-    putOnClipboard(text);
     if (selection)
         restoreSelection(*selection);
     const qint64 length = selectedTextLength();
@@ -433,15 +543,25 @@ bool TextInsertionService::pasteReplacingSelection(const QString &text, const st
                          .arg(selection ? selection->length : 0));
     if (length < 1) {
         MurmelaLog::info(QStringLiteral("Replace: no active selection — inserting at caret instead"));
-        return pasteAtCaret(text, targetAppId);
+        return pasteAtCaret(text, targetAppId) != InsertionResult::Failed;
     }
     if (!m_keyboard)
         return false;
     m_keyboard->releaseModifiers();
+    const auto field = readableField();
+    const PasteboardContents saved = m_pasteboard.contents();
+    putOnClipboard(text);
     if (!sendPaste(targetAppId))
         return false;
-    pause(220ms);
-    MurmelaLog::info(QStringLiteral("Replaced selection via Cmd+V HID (single attempt)"));
+    const bool verified = field && pollField([&](const QString &value) {
+        return CharacterOffsets::mid(value, field->selectionStart, CharacterOffsets::count(text)) == text
+            && CharacterOffsets::count(value)
+            == CharacterOffsets::count(field->value) - field->selectionLength + CharacterOffsets::count(text);
+    }).verified;
+    if (verified)
+        restoreClipboard(saved);
+    MurmelaLog::info(QStringLiteral("Replaced selection via Cmd+V HID (single attempt, verified=%1)")
+                         .arg(verified ? QStringLiteral("true") : QStringLiteral("false")));
     return true;
 }
 

@@ -1,25 +1,40 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 
 #include <QString>
 
 #include "dictation/insertion/TextSelectionSnapshot.h"
 #include "foundation/config/ConfigEnums.h"
+#include "platform/Pasteboard.h"
 
 namespace murmela {
 
 class AccessibilityInterface;
 class ClipboardMonitor;
-class Pasteboard;
 class PasteTargetTracker;
 class SyntheticKeyboard;
 struct FocusedText;
 
+/// What became of an insertion.
+enum class InsertionResult {
+    /// The field read back grown by the text where the caret was.
+    Verified,
+    /// Handed to the target (pasted, or taken by the accessibility interface) but the field did not
+    /// read back with it, or offers no text to read.
+    Unverified,
+    /// Typed key by key into a target that offers no text to read back.
+    Typed,
+    /// Nothing took the text.
+    Failed,
+};
+
 // Puts text into another application: brings the target application and window forward, inserts
 // at the caret or over the selection through the accessibility interface, falls back to the
-// clipboard with the paste chord and, for a few editors, to typing, and reads the field back to
-// verify. Every insertion first puts the text on the clipboard, so a failed one leaves it there.
+// clipboard with the paste chord and, for a few editors and terminals, to typing, and verifies
+// by reading the field back. The accessibility path never touches the clipboard; a paste puts
+// back what the user had there once the field shows the text.
 // The insertion functions block and sleep: callers run them off the main thread, which must stay
 // free to serve the clipboard.
 class TextInsertionService final
@@ -41,11 +56,12 @@ public:
     bool prefersClipboardPaste(const std::optional<QString> &appId) const;
     bool prefersUnicodeTyping(const std::optional<QString> &appId) const;
 
-    /// The main entry: true when the text was inserted or the field already shows it.
-    bool insertText(const QString &text, PasteMethod method, const std::optional<QString> &targetAppId,
+    /// The main entry: inserts `text` at the caret (spaced from its neighbours) and says how far
+    /// that could be checked. An empty text is verified at once.
+    InsertionResult insertText(const QString &text, PasteMethod method, const std::optional<QString> &targetAppId,
         const std::optional<qint64> &targetWindowNumber) const;
     /// Insertion at the caret through the clipboard (accessibility first unless the target pastes only).
-    bool pasteAtCaret(const QString &text, const std::optional<QString> &targetAppId) const;
+    InsertionResult pasteAtCaret(const QString &text, const std::optional<QString> &targetAppId) const;
     /// Replaces the selection (restored from `selection` when it is gone) with the paste chord.
     bool pasteReplacingSelection(const QString &text, const std::optional<QString> &targetAppId,
         const std::optional<TextSelectionSnapshot> &selection) const;
@@ -54,23 +70,40 @@ public:
     bool replaceSelectedText(const QString &text) const;
     /// Puts `text` on the clipboard without the clipboard history taking it as a copy.
     void putOnClipboard(const QString &text) const;
+    /// Whether the focused field holds `text` at `location` (code points).
+    bool fieldHoldsAt(const QString &text, qint64 location) const;
 
-    /// Whether the field's text changed from `before` to `after` by `expected` arriving.
-    static bool insertionDeltaVerified(const QString &before, const QString &after, const QString &expected);
-    /// Whether the focused field shows `text` (relative to `before` when given).
-    bool fieldContainsDeliveredText(const QString &text, const std::optional<QString> &before) const;
+    /// `text` with one space before it when it would touch the word before the caret, and one
+    /// after when a word follows; `before` and `after` are the field's text around the insertion.
+    /// No space next to a script that writes none, before closing punctuation or after an
+    /// opening bracket or quote.
+    static QString spacedForCaret(const QString &before, const QString &after, const QString &text);
+    /// Whether the field that read `before` now reads `after` because `inserted` went in over its
+    /// selection, or at its caret.
+    static bool insertedAtCaret(const FocusedText &before, const QString &after, const QString &inserted);
 
 private:
+    struct ReadBack
+    {
+        bool verified = false;
+        QString value;
+    };
+
     bool usable(const std::optional<QString> &appId) const;
     bool frontmostMatches(const std::optional<QString> &appId) const;
     void activateTargetApp(const std::optional<QString> &appId) const;
     void raiseWindow(const std::optional<QString> &appId, qint64 windowNumber) const;
     std::optional<FocusedText> focusedField() const;
-    std::optional<QString> readFocusedValue() const;
+    std::optional<FocusedText> readableField() const;
     bool insertViaAccessibility(const QString &text) const;
-    bool pollInsertionVerified(const QString &text, const QString &before) const;
-    void logFocusedElement(const QString &context) const;
+    ReadBack pollField(const std::function<bool(const QString &)> &check) const;
+    ReadBack verifyAtCaret(const FocusedText &before, const QString &inserted) const;
+    void logFocusedElement(const QString &context, const std::optional<FocusedText> &field) const;
     bool sendPaste(const std::optional<QString> &target) const;
+    InsertionResult pasteAtCaret(
+        const QString &text, const std::optional<QString> &targetAppId, bool tryAccessibility) const;
+    InsertionResult typeInto(const QString &text, const QString &appId) const;
+    void restoreClipboard(const PasteboardContents &saved) const;
     bool restoreSelection(const TextSelectionSnapshot &snapshot) const;
 
     AccessibilityInterface &m_accessibility;

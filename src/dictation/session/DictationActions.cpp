@@ -106,7 +106,8 @@ QCoro::Task<bool> DictationActions::insertWithReprobe(QString text, AppConfig co
         }
     }
     const bool inserted = co_await m_delivery.pasteTextOffMain(
-        text, config.pasteMethod, resolved, target.menuWindow, m_options.pasteDelayMs);
+                              text, config.pasteMethod, resolved, target.menuWindow, m_options.pasteDelayMs)
+        != InsertionResult::Failed;
     co_return self &&inserted;
 }
 

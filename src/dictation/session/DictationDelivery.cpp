@@ -69,11 +69,11 @@ DictationDelivery::DictationDelivery(
 {
 }
 
-QCoro::Task<bool> DictationDelivery::fieldShows(QString text)
+QCoro::Task<bool> DictationDelivery::fieldHoldsAt(QString text, qint64 location)
 {
-    QFuture<bool> shows
-        = QtConcurrent::run([this, text] { return m_insertion.fieldContainsDeliveredText(text, std::nullopt); });
-    co_return co_await shows;
+    QFuture<bool> holds
+        = QtConcurrent::run([this, text, location] { return m_insertion.fieldHoldsAt(text, location); });
+    co_return co_await holds;
 }
 
 QCoro::Task<void> DictationDelivery::deliverPolishedText(DictationCoordinator &coordinator, QString text,
@@ -134,17 +134,18 @@ QCoro::Task<void> DictationDelivery::deliverPolishedText(DictationCoordinator &c
     c.hud().hideCompletely();
     const bool wasFrontmost = m_targets.isPasteTargetFrontmost();
 
-    m_insertion.activateTarget(target, window);
-    co_await sleepMs(wasFrontmost ? 50 : 120);
-    if (!self) {
-        co_return;
-    }
-    m_targets.refreshPasteTargetBeforeDelivery();
-    if (const auto refreshed = m_targets.effectivePasteTargetBundleId())
-        target = refreshed;
-    if (const auto refreshedWindow = m_targets.targetWindowNumber())
-        window = refreshedWindow;
+    // The waits give an application brought forward time to take the focus; a target already in
+    // front has it.
     if (!wasFrontmost) {
+        m_insertion.activateTarget(target, window);
+        co_await sleepMs(120);
+        if (!self)
+            co_return;
+        m_targets.refreshPasteTargetBeforeDelivery();
+        if (const auto refreshed = m_targets.effectivePasteTargetBundleId())
+            target = refreshed;
+        if (const auto refreshedWindow = m_targets.targetWindowNumber())
+            window = refreshedWindow;
         m_insertion.activateTarget(target, window);
         co_await sleepMs(60);
         if (!self)
@@ -173,7 +174,7 @@ QCoro::Task<void> DictationDelivery::deliverPolishedText(DictationCoordinator &c
         }
     }
 
-    bool inserted = false;
+    InsertionResult result = InsertionResult::Failed;
     if (replaceWith) {
         bool ok = co_await replaceSelectionOffMain(text, method, target, window, replaceWith);
         if (!self)
@@ -181,7 +182,8 @@ QCoro::Task<void> DictationDelivery::deliverPolishedText(DictationCoordinator &c
         MurmelaLog::info(
             QStringLiteral("Replace selection (%1): %2").arg(target.value_or(QStringLiteral("?")), flag(ok)));
         if (!ok) {
-            const bool present = co_await fieldShows(text);
+            // Only where the selection was: the same words elsewhere in the field are not this text.
+            const bool present = co_await fieldHoldsAt(text, replaceWith->location);
             if (!self)
                 co_return;
             if (present) {
@@ -195,17 +197,11 @@ QCoro::Task<void> DictationDelivery::deliverPolishedText(DictationCoordinator &c
                     co_return;
             }
         }
-        inserted = ok;
-    } else if (co_await fieldShows(text)) {
-        if (!self)
-            co_return;
-        MurmelaLog::info(QStringLiteral("Caret insert skipped — polished text already in field"));
-        inserted = true;
+        result = ok ? InsertionResult::Verified : InsertionResult::Failed;
     } else {
-        if (!self)
-            co_return;
-        const int preDelay
-            = m_insertion.prefersUnicodeTyping(target) ? 30 : (m_insertion.prefersClipboardPaste(target) ? 20 : 35);
+        const int preDelay = wasFrontmost
+            ? 0
+            : (m_insertion.prefersUnicodeTyping(target) ? 30 : (m_insertion.prefersClipboardPaste(target) ? 20 : 35));
         const std::optional<QString> resolved = m_targets.pasteTracker().resolve(target);
         if (!m_insertion.isTrusted()) {
             m_insertion.activateTarget(resolved, window);
@@ -221,14 +217,15 @@ QCoro::Task<void> DictationDelivery::deliverPolishedText(DictationCoordinator &c
                         QStringLiteral("Paste: AX flag false after reprobe — attempting HID/functional insert anyway"));
             }
         }
-        inserted = co_await pasteTextOffMain(text, method, resolved, window, preDelay);
+        result = co_await pasteTextOffMain(text, method, resolved, window, preDelay);
         if (!self)
             co_return;
     }
 
     const qint64 pasteMS = started.msecsTo(QDateTime::currentDateTimeUtc());
-    finishPasteDelivery(c, inserted, text, target, pasteMS);
-    if (inserted && sessionID)
+    finishPasteDelivery(c, result, text, target, pasteMS);
+    // A paste that went out, checked or not, is not sent a second time.
+    if (result != InsertionResult::Failed && sessionID)
         c.pasteDeliveredSessionID = sessionID;
     QTimer::singleShot(0, &c, [self] {
         if (self)
@@ -237,10 +234,10 @@ QCoro::Task<void> DictationDelivery::deliverPolishedText(DictationCoordinator &c
     leave();
 }
 
-QCoro::Task<bool> DictationDelivery::pasteTextOffMain(
+QCoro::Task<InsertionResult> DictationDelivery::pasteTextOffMain(
     QString text, PasteMethod method, std::optional<QString> target, std::optional<qint64> window, int preDelayMs)
 {
-    QFuture<bool> done = QtConcurrent::run([this, text, method, target, window, preDelayMs] {
+    QFuture<InsertionResult> done = QtConcurrent::run([this, text, method, target, window, preDelayMs] {
         pause(preDelayMs);
         return m_insertion.insertText(text, method, target, window);
     });
@@ -250,24 +247,27 @@ QCoro::Task<bool> DictationDelivery::pasteTextOffMain(
 QCoro::Task<bool> DictationDelivery::replaceSelectionOffMain(QString text, PasteMethod method,
     std::optional<QString> target, std::optional<qint64> window, std::optional<TextSelectionSnapshot> selection)
 {
-    QFuture<bool> done = QtConcurrent::run([this, text, method, target, window, selection] {
-        return replaceSelectionNow(text, method, target, window, selection);
+    // Settling is for an application brought forward just now.
+    const bool settle = !m_targets.isPasteTargetFrontmost();
+    QFuture<bool> done = QtConcurrent::run([this, text, method, target, window, selection, settle] {
+        return replaceSelectionNow(text, method, target, window, selection, settle);
     });
     co_return co_await done;
 }
 
 bool DictationDelivery::replaceSelectionNow(const QString &text, PasteMethod method,
     const std::optional<QString> &target, const std::optional<qint64> &window,
-    const std::optional<TextSelectionSnapshot> &selection) const
+    const std::optional<TextSelectionSnapshot> &selection, bool settle) const
 {
-    pause(70);
+    if (settle)
+        pause(70);
     if (text.isEmpty())
         return true;
-    m_insertion.putOnClipboard(text);
     if (!m_insertion.isTrusted())
         return false;
     m_insertion.activateTarget(target, window);
-    pause(m_insertion.prefersUnicodeTyping(target) ? 90 : (m_insertion.prefersClipboardPaste(target) ? 50 : 70));
+    if (settle)
+        pause(m_insertion.prefersUnicodeTyping(target) ? 90 : (m_insertion.prefersClipboardPaste(target) ? 50 : 70));
     if (m_insertion.prefersClipboardPaste(target))
         return m_insertion.pasteReplacingSelection(text, target, selection);
     if (m_insertion.replaceSelectedText(text)) {
@@ -275,26 +275,51 @@ bool DictationDelivery::replaceSelectionNow(const QString &text, PasteMethod met
         return true;
     }
     if (m_insertion.selectedTextLength() <= 0 && (!selection || selection->length <= 0))
-        return m_insertion.insertText(text, method, target, window);
+        return m_insertion.insertText(text, method, target, window) != InsertionResult::Failed;
     return m_insertion.pasteReplacingSelection(text, target, selection);
 }
 
 void DictationDelivery::finishPasteDelivery(DictationCoordinator &c, bool inserted, const QString &polished,
     const std::optional<QString> &target, std::optional<qint64> pasteMS)
 {
+    finishPasteDelivery(c, inserted ? InsertionResult::Verified : InsertionResult::Failed, polished, target, pasteMS);
+}
+
+void DictationDelivery::finishPasteDelivery(DictationCoordinator &c, InsertionResult result, const QString &polished,
+    const std::optional<QString> &target, std::optional<qint64> pasteMS)
+{
     c.hud().returnToAnchor(false, true, true);
     const QString targetName = target.value_or(QStringLiteral("?"));
+    const bool inserted = result == InsertionResult::Verified;
     QString outcome;
-    if (inserted) {
+    switch (result) {
+    case InsertionResult::Verified:
         LastTranscriptStore::update(polished);
         diagnostic(QStringLiteral("paste_ok"), targetName);
-        MurmelaLog::info(QStringLiteral("Text delivered to %1 (%2 chars): %3")
-                             .arg(targetName)
-                             .arg(polished.size())
-                             .arg(polished.left(60)));
+        MurmelaLog::info(QStringLiteral("Text delivered to %1 (%2 chars)").arg(targetName).arg(polished.size()));
         AudioFeedback::shared().playSound(QStringLiteral("Tink"));
         outcome = QStringLiteral("paste_ok");
-    } else {
+        break;
+    case InsertionResult::Typed:
+        LastTranscriptStore::update(polished);
+        MurmelaLog::info(QStringLiteral("Text typed into %1 (%2 chars), not verified: it shows no text to read back")
+                             .arg(targetName)
+                             .arg(polished.size()));
+        AudioFeedback::shared().playSound(QStringLiteral("Tink"));
+        outcome = QStringLiteral("paste_typed");
+        break;
+    case InsertionResult::Unverified:
+        // Where it went cannot be checked: the clipboard keeps it and the user is told so.
+        m_insertion.putOnClipboard(polished);
+        LastTranscriptStore::update(polished);
+        MurmelaLog::info(QStringLiteral("Text pasted to %1 (%2 chars), not verified — left on the clipboard")
+                             .arg(targetName)
+                             .arg(polished.size()));
+        notify(MurmelaNotificationCategory::DictationIssues, t(u"notify.pasteUnverified.title"),
+            t(u"notify.copiedFallback.body"));
+        outcome = QStringLiteral("paste_unverified");
+        break;
+    case InsertionResult::Failed: {
         m_insertion.putOnClipboard(polished);
         LastTranscriptStore::update(polished);
         const bool trusted = m_insertion.isTrusted();
@@ -314,6 +339,8 @@ void DictationDelivery::finishPasteDelivery(DictationCoordinator &c, bool insert
         MurmelaLog::info(QStringLiteral("Insert failed — text on clipboard (%1 chars), ax=%2")
                              .arg(polished.size())
                              .arg(flag(m_insertion.isTrusted())));
+        break;
+    }
     }
     const qint64 ms = pasteMS.value_or(0);
     MurmelaLog::info(QStringLiteral("Paste pipeline %1ms (inserted=%2)").arg(ms).arg(flag(inserted)));

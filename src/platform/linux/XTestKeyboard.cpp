@@ -131,14 +131,17 @@ bool XTestKeyboard::releaseModifiers()
         return false;
     char keys[32] = {};
     XQueryKeymap(d->display.get(), keys);
+    bool released = false;
     for (const KeySym modifier : {XK_Control_L, XK_Control_R, XK_Shift_L, XK_Shift_R, XK_Alt_L, XK_Alt_R, XK_Super_L,
              XK_Super_R, XK_Meta_L, XK_Meta_R, XK_ISO_Level3_Shift}) {
         const KeyCode code = d->codeOf(modifier);
         if (code != 0 && (keys[code / 8] & (1 << (code % 8))))
-            d->key(code, false);
+            released = d->key(code, false) || released;
     }
     XSync(d->display.get(), False);
-    std::this_thread::sleep_for(20ms);
+    // Only a release that happened needs time to reach the focused client.
+    if (released)
+        std::this_thread::sleep_for(20ms);
     return true;
 }
 
@@ -159,13 +162,15 @@ bool XTestKeyboard::paste(PasteChord chord)
     if (chord == PasteChord::ControlShiftV)
         presses.emplace_back(shift, false);
     presses.emplace_back(control, false);
+    // The server delivers the keys in order with the modifier state of the moment; a short gap
+    // keeps clients that debounce repeated keys from dropping one. The caller reads the field
+    // back for the result rather than waiting here.
     for (const auto &[code, down] : presses) {
         if (!d->key(code, down))
             return false;
         XSync(d->display.get(), False);
-        std::this_thread::sleep_for(16ms);
+        std::this_thread::sleep_for(4ms);
     }
-    std::this_thread::sleep_for(30ms);
     return true;
 }
 

@@ -1,4 +1,6 @@
 #include <QApplication>
+#include <QClipboard>
+#include <QMimeData>
 #include <QtConcurrent>
 #include <QtTest>
 
@@ -91,45 +93,69 @@ private Q_SLOTS:
         QVERIFY(!m_accessibility.insertText(QStringLiteral("x")));
     }
 
+    // In through AT-SPI, verified, and the user's clipboard untouched.
     void insertByAccessibility()
     {
         startField(QStringLiteral("field"));
         QVERIFY(m_field->set(QStringLiteral("Dear Anna, "), 11, 0));
         QTRY_VERIFY(m_accessibility.focusedText() && m_accessibility.focusedText()->caret == 11);
+        copyAsTheUser();
         const QString text = QStringLiteral("привет 😀 naïve");
         QVERIFY(offMain([&] {
-            return service().insertText(text, PasteMethod::Accessibility, QStringLiteral("MurmelaTestField"), {});
+            return service().insertText(text, PasteMethod::Accessibility, QStringLiteral("MurmelaTestField"), {})
+                == InsertionResult::Verified;
         }));
         QCOMPARE(m_field->text(), QStringLiteral("Dear Anna, ") + text);
-        QCOMPARE(m_pasteboard->text(), text);
+        verifyTheUsersClipboard();
         QVERIFY(loggedText().contains(QStringLiteral("Inserted via AX (verified)")));
     }
 
-    // A browser pastes only: the clipboard and Ctrl+V, never the accessibility interface.
+    // A browser pastes only: the clipboard and Ctrl+V, never the accessibility interface; once
+    // the field shows the text the user's clipboard is back, every format of it.
     void pasteByClipboard()
     {
         startField(QStringLiteral("field"), QStringLiteral("Google-chrome"));
-        QVERIFY(m_field->set(QStringLiteral("Start "), 6, 0));
+        QVERIFY(m_field->set(QStringLiteral("Start"), 5, 0));
+        QTRY_VERIFY(m_accessibility.focusedText() && m_accessibility.focusedText()->caret == 5);
+        copyAsTheUser();
         QVERIFY(offMain([&] {
             return service().insertText(
-                QStringLiteral("pasted words"), PasteMethod::Auto, QStringLiteral("Google-chrome"), {});
+                       QStringLiteral("pasted words"), PasteMethod::Auto, QStringLiteral("Google-chrome"), {})
+                == InsertionResult::Verified;
         }));
-        QTRY_COMPARE(m_field->text(), QStringLiteral("Start pasted words"));
-        QCOMPARE(m_pasteboard->text(), QStringLiteral("pasted words"));
+        QCOMPARE(m_field->text(), QStringLiteral("Start pasted words"));
+        verifyTheUsersClipboard();
         QVERIFY(
-            loggedText().contains(QStringLiteral("Pasted via Cmd+V HID (single attempt, verified=true, len 6→18)")));
+            loggedText().contains(QStringLiteral("Pasted via Cmd+V HID (single attempt, verified=true, len 5→18)")));
     }
 
     // Terminals paste on Ctrl+Shift+V; Ctrl+V would put "^V" there.
     void pasteInTerminal()
     {
+        startField(QStringLiteral("terminal"), QStringLiteral("MurmelaTestField"), QStringLiteral("Gnome-terminal"));
+        QVERIFY(m_field->set(QStringLiteral("$ "), 2, 0));
+        QTRY_VERIFY(m_accessibility.focusedText() && m_accessibility.focusedText()->caret == 2);
+        QVERIFY(offMain([&] {
+            return service().insertText(
+                       QStringLiteral("ls -la"), PasteMethod::Auto, QStringLiteral("Gnome-terminal"), {})
+                == InsertionResult::Verified;
+        }));
+        QCOMPARE(m_field->text(), QStringLiteral("$ ls -la"));
+        QVERIFY(loggedText().contains(QStringLiteral("Pasted via Cmd+V HID")));
+    }
+
+    // xterm binds no paste chord: the text is typed (a paste would have left "^V").
+    void xtermGetsTheTextTyped()
+    {
         startField(QStringLiteral("terminal"));
         QVERIFY(m_field->set(QStringLiteral("$ "), 2, 0));
+        QTRY_VERIFY(m_accessibility.focusedText() && m_accessibility.focusedText()->caret == 2);
         QVERIFY(offMain([&] {
-            return service().insertText(QStringLiteral("ls -la"), PasteMethod::Auto, QStringLiteral("XTerm"), {});
+            return service().insertText(QStringLiteral("ls -la"), PasteMethod::Auto, QStringLiteral("XTerm"), {})
+                == InsertionResult::Typed;
         }));
         QTRY_COMPARE(m_field->text(), QStringLiteral("$ ls -la"));
-        QVERIFY(loggedText().contains(QStringLiteral("Pasted via Cmd+V HID")));
+        QVERIFY(loggedText().contains(QStringLiteral("Typed into XTerm")));
     }
 
     void typing()
@@ -139,7 +165,8 @@ private Q_SLOTS:
         TypingOnlyKeyboard keyboard(m_keyboard);
         TextInsertionService typingService(m_accessibility, m_tracker, *m_pasteboard, m_monitor, &keyboard);
         const QString text = QStringLiteral("Привет, naïve 😀");
-        QVERIFY(offMain([&] { return typingService.pasteAtCaret(text, QStringLiteral("Code")); }));
+        QVERIFY(offMain(
+            [&] { return typingService.pasteAtCaret(text, QStringLiteral("Code")) == InsertionResult::Verified; }));
         QTRY_COMPARE(m_field->text(), text);
         QVERIFY(loggedText().contains(QStringLiteral("Inserted via Unicode events (delta verified)")));
     }
@@ -179,14 +206,32 @@ private Q_SLOTS:
     }
 
 private:
-    void startField(const QString &which, const QString &windowClass = QStringLiteral("MurmelaTestField"))
+    void startField(const QString &which, const QString &windowClass = QStringLiteral("MurmelaTestField"),
+        const QString &terminalClass = QStringLiteral("XTerm"))
     {
-        m_field = std::make_unique<TestField>(windowClass);
+        m_field = std::make_unique<TestField>(windowClass, terminalClass);
         QVERIFY2(m_field->isRunning(), "the test field application did not start");
         QVERIFY(m_field->show(which));
         QTRY_VERIFY_WITH_TIMEOUT(m_workspace.frontmost() && m_workspace.frontmost()->pid == m_field->pid(), 10000);
         QTRY_VERIFY_WITH_TIMEOUT(
             m_accessibility.focusedText() && m_accessibility.focusedText()->pid == m_field->pid(), 10000);
+    }
+
+    // What the user had copied, in two formats.
+    void copyAsTheUser()
+    {
+        auto *copied = new QMimeData;
+        copied->setText(QStringLiteral("copied by the user"));
+        copied->setHtml(QStringLiteral("<i>copied by the user</i>"));
+        QGuiApplication::clipboard()->setMimeData(copied);
+    }
+
+    void verifyTheUsersClipboard()
+    {
+        const QMimeData *now = QGuiApplication::clipboard()->mimeData();
+        QVERIFY(now);
+        QCOMPARE(now->text(), QStringLiteral("copied by the user"));
+        QCOMPARE(now->html(), QStringLiteral("<i>copied by the user</i>"));
     }
 
     TextInsertionService &service()

@@ -16,19 +16,22 @@ using namespace murmela::test;
 
 namespace {
 
-class MemoryPasteboard final : public Pasteboard
-{
-public:
-    void setText(const QString &text) override { m_text = text; }
-    QString text() override { return m_text; }
-
-private:
-    QString m_text;
-};
-
 RunningApplication app(const QString &id, qint64 window)
 {
     return RunningApplication {id, id, 100 + window, window};
+}
+
+// What the user had copied: more than plain text.
+PasteboardContents usersClipboard()
+{
+    return PasteboardContents {{{QStringLiteral("text/plain"), QByteArrayLiteral("user's words")},
+        {QStringLiteral("text/html"), QByteArrayLiteral("<b>user's words</b>")},
+        {QStringLiteral("image/png"), QByteArrayLiteral("\x89PNG")}}};
+}
+
+bool operator==(const PasteboardContents &a, const PasteboardContents &b)
+{
+    return a.formats == b.formats;
 }
 
 } // namespace
@@ -45,52 +48,274 @@ private Q_SLOTS:
         m_accessibility = std::make_unique<FakeAccessibility>();
         m_workspace = std::make_unique<FakeWorkspace>();
         m_tracker = std::make_unique<PasteTargetTracker>(*m_workspace, QStringLiteral("murmela"));
-        m_insertion
-            = std::make_unique<TextInsertionService>(*m_accessibility, *m_tracker, m_pasteboard, m_monitor, nullptr);
+        m_pasteboard = std::make_unique<FakePasteboard>();
+        m_pasteboard->held = usersClipboard();
+        m_pasteboard->announced = [this] { return m_monitor.ignoreNextChange.exchange(false); };
+        m_keyboard = std::make_unique<FakeKeyboard>();
+        m_insertion = std::make_unique<TextInsertionService>(
+            *m_accessibility, *m_tracker, *m_pasteboard, m_monitor, m_keyboard.get());
         m_collector = std::make_unique<ContextCollector>(*m_accessibility, *m_workspace);
         m_targets = std::make_unique<DictationTargetTracker>(*m_collector, *m_tracker, *m_insertion);
     }
 
-    void deltaRule_data()
+    // The field grew by the text where the caret (or the selection) was, and by nothing else.
+    void verifiedByTheChangeAtTheCaret_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<qint64>("start");
+        QTest::addColumn<qint64>("length");
+        QTest::addColumn<QString>("after");
+        QTest::addColumn<QString>("inserted");
+        QTest::addColumn<bool>("verified");
+        QTest::newRow("appended") << "Hello" << qint64(5) << qint64(0) << "Hello world"
+                                  << " world" << true;
+        QTest::newRow("the same words again") << "Thanks." << qint64(7) << qint64(0) << "Thanks. Thanks."
+                                              << " Thanks." << true;
+        QTest::newRow("already in the field, unchanged") << "Thanks. Bye" << qint64(11) << qint64(0) << "Thanks. Bye"
+                                                         << " Thanks." << false;
+        QTest::newRow("the field ends with it, unchanged")
+            << "We said: a dictated sentence." << qint64(0) << qint64(0) << "We said: a dictated sentence."
+            << "a dictated sentence. " << false;
+        QTest::newRow("at the caret in the middle") << "ab" << qint64(1) << qint64(0) << "a new b"
+                                                    << " new " << true;
+        QTest::newRow("at the end instead of the caret") << "ab" << qint64(1) << qint64(0) << "ab new"
+                                                         << " new " << false;
+        QTest::newRow("over the selection") << "one two three" << qint64(4) << qint64(3) << "one 2 three"
+                                            << "2" << true;
+        QTest::newRow("beside the selection") << "one two three" << qint64(4) << qint64(3) << "one two2 three"
+                                              << "2" << false;
+        QTest::newRow("grew by something else") << "x" << qint64(1) << qint64(0) << "x y"
+                                                << " dictated sentence." << false;
+        QTest::newRow("code points before the caret") << "😀😀" << qint64(2) << qint64(0) << "😀😀 go"
+                                                      << " go" << true;
+    }
+
+    void verifiedByTheChangeAtTheCaret()
+    {
+        QFETCH(QString, before);
+        QFETCH(qint64, start);
+        QFETCH(qint64, length);
+        m_accessibility->setField(before, start, length);
+        QFETCH(QString, after);
+        QFETCH(QString, inserted);
+        QTEST(TextInsertionService::insertedAtCaret(*m_accessibility->field, after, inserted), "verified");
+    }
+
+    // One space where the text would touch a word; none where the script or the punctuation
+    // writes none.
+    void spacing_data()
     {
         QTest::addColumn<QString>("before");
         QTest::addColumn<QString>("after");
-        QTest::addColumn<QString>("expected");
-        QTest::addColumn<bool>("verified");
-        QTest::newRow("appended") << "Hello"
-                                  << "Hello world"
-                                  << "world" << true;
-        QTest::newRow("appended again") << "world"
-                                        << "world world"
-                                        << "world" << true;
-        QTest::newRow("unchanged") << "Hello world"
-                                   << "Hello world"
-                                   << "world" << false;
-        QTest::newRow("empty expected") << "a"
-                                        << "a"
-                                        << "  \n"
-                                        << true;
-        QTest::newRow("inserted in the middle") << "ab"
-                                                << "a new b"
-                                                << "new" << true;
-        QTest::newRow("short text already there") << "new a"
-                                                  << "new a b"
-                                                  << "new" << false;
-        QTest::newRow("start changed, tail arrived") << "x"
-                                                     << "x Dictated sentence."
-                                                     << "dictated sentence." << true;
-        QTest::newRow("long text nowhere") << "x"
-                                           << "x y"
-                                           << "dictated sentence." << false;
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("inserted");
+        QTest::newRow("Latin after a sentence") << "Hello world."
+                                                << ""
+                                                << "Go somewhere."
+                                                << " Go somewhere.";
+        QTest::newRow("Latin after a space") << "Hello world. "
+                                             << ""
+                                             << "Go."
+                                             << "Go.";
+        QTest::newRow("two dictations in a row") << "…something."
+                                                 << ""
+                                                 << "Six ninety two."
+                                                 << " Six ninety two.";
+        QTest::newRow("Cyrillic") << "Привет, мир."
+                                  << ""
+                                  << "Как дела?"
+                                  << " Как дела?";
+        QTest::newRow("Latin after Cyrillic") << "Привет"
+                                              << ""
+                                              << "Go."
+                                              << " Go.";
+        QTest::newRow("Chinese") << "你好。"
+                                 << ""
+                                 << "我很好。"
+                                 << "我很好。";
+        QTest::newRow("Japanese") << "こんにちは"
+                                  << ""
+                                  << "元気です。"
+                                  << "元気です。";
+        QTest::newRow("Latin after Chinese") << "你好"
+                                             << ""
+                                             << "OK."
+                                             << "OK.";
+        QTest::newRow("Korean writes spaces") << "안녕하세요."
+                                              << ""
+                                              << "반갑습니다."
+                                              << " 반갑습니다.";
+        QTest::newRow("after an opening bracket") << "See ("
+                                                  << ""
+                                                  << "page two"
+                                                  << "page two";
+        QTest::newRow("after an opening straight quote") << "He said \""
+                                                         << ""
+                                                         << "yes"
+                                                         << "yes";
+        QTest::newRow("after a closing straight quote") << "He said \"no\""
+                                                        << ""
+                                                        << "Then left."
+                                                        << " Then left.";
+        QTest::newRow("after an opening curly quote") << "He said “"
+                                                      << ""
+                                                      << "yes"
+                                                      << "yes";
+        QTest::newRow("after a guillemet") << "Он сказал «"
+                                           << ""
+                                           << "да"
+                                           << "да";
+        QTest::newRow("closing punctuation") << "Hello"
+                                             << ""
+                                             << ", world."
+                                             << ", world.";
+        QTest::newRow("a full stop") << "Hello"
+                                     << ""
+                                     << "."
+                                     << ".";
+        QTest::newRow("at the start of the field") << ""
+                                                   << ""
+                                                   << "Hello."
+                                                   << "Hello.";
+        QTest::newRow("before a word at the start") << ""
+                                                    << "world"
+                                                    << "Hello"
+                                                    << "Hello ";
+        QTest::newRow("in the middle of a word") << "Hel"
+                                                 << "lo"
+                                                 << "big"
+                                                 << " big ";
+        QTest::newRow("before a space") << "Hello"
+                                        << " world"
+                                        << "big"
+                                        << " big";
+        QTest::newRow("before punctuation") << "Hello"
+                                            << "."
+                                            << " there"
+                                            << " there";
+        QTest::newRow("after a line break") << "Dear Ann,\n"
+                                            << ""
+                                            << "Hi."
+                                            << "Hi.";
+        QTest::newRow("after an emoji") << "Done 😀"
+                                        << ""
+                                        << "Next."
+                                        << " Next.";
+        QTest::newRow("blank text") << "Hello"
+                                    << "world"
+                                    << " "
+                                    << " ";
     }
 
-    void deltaRule()
+    void spacing()
     {
         QFETCH(QString, before);
         QFETCH(QString, after);
-        QFETCH(QString, expected);
-        QFETCH(bool, verified);
-        QCOMPARE(TextInsertionService::insertionDeltaVerified(before, after, expected), verified);
+        QFETCH(QString, text);
+        QTEST(TextInsertionService::spacedForCaret(before, after, text), "inserted");
+    }
+
+    // A text the field already holds goes in again: the words were said again.
+    void textAlreadyInTheFieldIsInserted_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("the same sentence") << "Thanks."
+                                           << "Thanks."
+                                           << "Thanks. Thanks.";
+        QTest::newRow("somewhere before") << "Thanks. See you"
+                                          << "Thanks."
+                                          << "Thanks. See you Thanks.";
+        QTest::newRow("its last eight characters end the field") << "I wrote a long sentence"
+                                                                 << "Another long sentence"
+                                                                 << "I wrote a long sentence Another long sentence";
+    }
+
+    void textAlreadyInTheFieldIsInserted()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, text);
+        m_accessibility->setField(field, field.size(), 0);
+        m_accessibility->acceptsInsert = true;
+        showEditor();
+        QCOMPARE(
+            m_insertion->insertText(text, PasteMethod::Auto, QStringLiteral("Gedit"), {}), InsertionResult::Verified);
+        QTEST(m_accessibility->field->value, "expected");
+        QVERIFY(!test::loggedText().contains(QLatin1String("already contains")));
+    }
+
+    // Nothing took the text: a field that already shows it is no delivery.
+    void aFieldThatRefusesIsNoDelivery()
+    {
+        m_accessibility->setField(QStringLiteral("Thanks."), 7, 0);
+        showEditor();
+        QCOMPARE(m_insertion->insertText(QStringLiteral("Thanks."), PasteMethod::Auto, QStringLiteral("Gedit"), {}),
+            InsertionResult::Failed);
+        QCOMPARE(m_accessibility->field->value, QStringLiteral("Thanks."));
+    }
+
+    // Through the accessibility interface the clipboard is never written.
+    void accessibilityLeavesTheClipboardAlone()
+    {
+        m_accessibility->setField(QStringLiteral("Dear Ann,"), 9, 0);
+        m_accessibility->acceptsInsert = true;
+        showEditor();
+        QCOMPARE(m_insertion->insertText(QStringLiteral("Hi."), PasteMethod::Auto, QStringLiteral("Gedit"), {}),
+            InsertionResult::Verified);
+        QCOMPARE(m_accessibility->field->value, QStringLiteral("Dear Ann, Hi."));
+        QCOMPARE(m_pasteboard->writes, 0);
+        QVERIFY(m_pasteboard->held == usersClipboard());
+    }
+
+    // A paste the field shows puts back everything the user had on the clipboard; both writes
+    // are announced to the clipboard monitor.
+    void aVerifiedPasteRestoresTheClipboard()
+    {
+        m_accessibility->setField(QStringLiteral("Start"), 5, 0);
+        m_keyboard->onPaste = [this] { m_accessibility->receive(m_pasteboard->text()); };
+        showApp(QStringLiteral("Google-chrome"));
+        QCOMPARE(m_insertion->insertText(
+                     QStringLiteral("pasted words"), PasteMethod::Auto, QStringLiteral("Google-chrome"), {}),
+            InsertionResult::Verified);
+        QCOMPARE(m_accessibility->field->value, QStringLiteral("Start pasted words"));
+        QVERIFY(m_pasteboard->held == usersClipboard());
+        QCOMPARE(m_pasteboard->announcedWrites, (QList<bool> {true, true}));
+    }
+
+    // A paste nobody could check is not a delivery, and the text stays on the clipboard.
+    void anUncheckedPasteIsUnverified_data()
+    {
+        QTest::addColumn<bool>("accessibleText");
+        QTest::newRow("no accessible text (xlogo)") << false;
+        QTest::newRow("a field the paste did not change") << true;
+    }
+
+    void anUncheckedPasteIsUnverified()
+    {
+        QFETCH(bool, accessibleText);
+        if (accessibleText)
+            m_accessibility->setField(QStringLiteral("Start "), 6, 0);
+        m_keyboard->onPaste = [] {};
+        showApp(QStringLiteral("XLogo"));
+        QCOMPARE(
+            m_insertion->insertText(QStringLiteral("Lost words."), PasteMethod::Clipboard, QStringLiteral("XLogo"), {}),
+            InsertionResult::Unverified);
+        QCOMPARE(m_keyboard->pastes.size(), 1);
+        QCOMPARE(m_pasteboard->text(), QStringLiteral("Lost words."));
+    }
+
+    // xterm binds no paste chord: the text is typed, and the clipboard is left alone.
+    void xtermGetsTheTextTyped()
+    {
+        m_keyboard->onPaste = [] {};
+        m_keyboard->canType = true;
+        showApp(QStringLiteral("XTerm"));
+        QCOMPARE(m_insertion->insertText(QStringLiteral("ls -la"), PasteMethod::Auto, QStringLiteral("XTerm"), {}),
+            InsertionResult::Typed);
+        QCOMPARE(m_keyboard->typed, QStringList {QStringLiteral("ls -la")});
+        QVERIFY(m_keyboard->pastes.isEmpty());
+        QCOMPARE(m_pasteboard->writes, 0);
     }
 
     void textbox_data()
@@ -269,24 +494,32 @@ private Q_SLOTS:
         QVERIFY(m_targets->selectionReplaceSnapshot.isEmpty());
     }
 
-    // An empty text touches nothing; any other is on the clipboard, marked as our own.
-    void clipboardFirst()
+    // An empty text touches nothing; a blocked one leaves the clipboard to the book-keeping.
+    void blockedInsertionTouchesNoClipboard()
     {
-        m_pasteboard.setText(QStringLiteral("previous"));
-        QVERIFY(m_insertion->insertText(QString(), PasteMethod::Auto, std::nullopt, std::nullopt));
-        QCOMPARE(m_pasteboard.text(), QStringLiteral("previous"));
-        QVERIFY(!m_insertion->insertText(QStringLiteral("hello"), PasteMethod::Auto, std::nullopt, std::nullopt));
-        QCOMPARE(m_pasteboard.text(), QStringLiteral("hello"));
-        QVERIFY(m_monitor.ignoreNextChange);
+        QCOMPARE(m_insertion->insertText(QString(), PasteMethod::Auto, std::nullopt, std::nullopt),
+            InsertionResult::Verified);
+        QCOMPARE(m_insertion->insertText(QStringLiteral("hello"), PasteMethod::Auto, std::nullopt, std::nullopt),
+            InsertionResult::Failed);
+        QCOMPARE(m_pasteboard->writes, 0);
         QVERIFY(loggedText().contains(QStringLiteral("Insert blocked: no frontmost application")));
     }
 
 private:
+    void showApp(const QString &id)
+    {
+        const RunningApplication shown = app(id, 9);
+        m_workspace->running = {shown};
+        m_workspace->front = shown;
+    }
+    void showEditor() { showApp(QStringLiteral("Gedit")); }
+
     std::unique_ptr<TempHome> m_home;
     std::unique_ptr<FakeAccessibility> m_accessibility;
     std::unique_ptr<FakeWorkspace> m_workspace;
     std::unique_ptr<PasteTargetTracker> m_tracker;
-    MemoryPasteboard m_pasteboard;
+    std::unique_ptr<FakePasteboard> m_pasteboard;
+    std::unique_ptr<FakeKeyboard> m_keyboard;
     ClipboardMonitor m_monitor;
     std::unique_ptr<TextInsertionService> m_insertion;
     std::unique_ptr<ContextCollector> m_collector;

@@ -155,21 +155,6 @@ struct SessionTestEnvironment
     std::shared_ptr<RecordingNotificationCenter> notifications = std::make_shared<RecordingNotificationCenter>();
 };
 
-class MemoryPasteboard final : public Pasteboard
-{
-public:
-    int writes = 0;
-    void setText(const QString &text) override
-    {
-        ++writes;
-        m_text = text;
-    }
-    QString text() override { return m_text; }
-
-private:
-    QString m_text;
-};
-
 // A desktop held in memory with one editor in front, its field showing "Dear Ann, ", and the
 // insertion and target tracking over it.
 struct DeliveryDesktop
@@ -184,10 +169,11 @@ struct DeliveryDesktop
     FakeAccessibility accessibility;
     FakeWorkspace workspace;
     RunningApplication editor {QStringLiteral("org.example.Editor"), QStringLiteral("Editor"), 4242, 7};
-    MemoryPasteboard pasteboard;
+    FakePasteboard pasteboard;
     ClipboardMonitor monitor;
+    FakeKeyboard keyboard;
     PasteTargetTracker tracker {workspace, QStringLiteral("murmela")};
-    TextInsertionService insertion {accessibility, tracker, pasteboard, monitor, nullptr};
+    TextInsertionService insertion {accessibility, tracker, pasteboard, monitor, &keyboard};
     ContextCollector collector {accessibility, workspace};
     DictationTargetTracker targets {collector, tracker, insertion};
 };

@@ -161,8 +161,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("clipboard");
         QTest::addColumn<QStringList>("titles");
-        QTest::newRow("inserted") << false << true << u"Dear Ann, See you at noon."_qs << u"See you at noon."_qs
-                                  << QStringList();
+        // In through the accessibility interface: the clipboard stays the user's (empty here).
+        QTest::newRow("inserted") << false << true << u"Dear Ann, See you at noon."_qs << QString() << QStringList();
         QTest::newRow("refused: left on the clipboard with the shortcut named")
             << false << false << u"Dear Ann, "_qs << u"See you at noon."_qs
             << QStringList {t(u"notify.pasteLastCopied.title")};

@@ -95,8 +95,43 @@ private Q_SLOTS:
         QCOMPARE(history.first().polishedText, QStringLiteral("See you soon."));
         QCOMPARE(history.first().engine, QStringLiteral("local"));
         const QString log = test::loggedText();
-        QVERIFY(log.contains(QLatin1String("Text delivered to org.example.Editor (13 chars): See you soon.")));
+        QVERIFY(log.contains(QLatin1String("Text delivered to org.example.Editor (13 chars)")));
+        QVERIFY(!log.contains(QLatin1String("(13 chars): ")));
         QVERIFY(log.contains(QLatin1String("[dictation_timeline] stt_ms=")));
+        // In through the accessibility interface: the user's clipboard was never written.
+        QCOMPARE(rig.pasteboard.writes, 0);
+    }
+
+    // A paste into a window that shows no text is not called delivered: the user is told that
+    // the text is on the clipboard.
+    void anUncheckedPasteIsNoDelivery()
+    {
+        Rig rig;
+        rig.accessibility.field.reset();
+        rig.keyboard.onPaste = [] {};
+        rig.coordinator->dictationSessionID = 6;
+        rig.deliver(QStringLiteral("Where did it go?"), 6);
+        QCOMPARE(rig.keyboard.pastes.size(), 1);
+        QCOMPARE(rig.pasteboard.text(), QStringLiteral("Where did it go?"));
+        QCOMPARE(rig.notifications->titles, QStringList {t(u"notify.pasteUnverified.title")});
+        QCOMPARE(rig.notifications->bodies, QStringList {t(u"notify.copiedFallback.body")});
+        const QString log = test::loggedText();
+        QVERIFY(!log.contains(QLatin1String("Text delivered")));
+        QVERIFY(log.contains(
+            QStringLiteral("Text pasted to org.example.Editor (16 chars), not verified — left on the clipboard")));
+        QVERIFY(log.contains(QLatin1String("outcome=paste_unverified")));
+    }
+
+    // The field in front already has the focus: nothing is activated or raised before the text goes in.
+    void aFrontmostTargetIsNotActivatedAgain()
+    {
+        Rig rig;
+        rig.accessibility.acceptsInsert = true;
+        rig.coordinator->dictationSessionID = 8;
+        QCOMPARE(rig.targets.targetWindowNumber(), std::optional<qint64>(7));
+        rig.deliver(QStringLiteral("Hello."), 8);
+        QCOMPARE(rig.accessibility.field->value, QStringLiteral("Dear Ann, Hello."));
+        QVERIFY(rig.workspace.activated.isEmpty());
     }
 
     // A session that moved on, or one already delivered, is dropped without touching the
@@ -132,16 +167,39 @@ private Q_SLOTS:
         QVERIFY(test::loggedText().contains(QStringLiteral("Insert failed — text on clipboard (11 chars), ax=true")));
     }
 
-    // A selection made after the press is replaced, not typed after.
-    void aLiveSelectionIsReplaced()
+    // What the field reads after a delivery: a selection made after the press is replaced, not
+    // typed after; words the field already holds go in again (they were said again).
+    void fieldAfterDelivery_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<qint64>("start");
+        QTest::addColumn<qint64>("length");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("expected");
+        QTest::addColumn<QString>("logged");
+        QTest::newRow("a live selection is replaced")
+            << u"Dear Ann, hi"_qs << qint64(10) << qint64(2) << u"Hello."_qs << u"Dear Ann, Hello."_qs
+            << u"Late selection capture for replace (2 chars, len=2)"_qs;
+        QTest::newRow("words already in the field go in again")
+            << u"Dear Ann, Thanks."_qs << qint64(17) << qint64(0) << u"Thanks."_qs << u"Dear Ann, Thanks. Thanks."_qs
+            << u"Text delivered to org.example.Editor (7 chars)"_qs;
+    }
+
+    void fieldAfterDelivery()
     {
         Rig rig;
         rig.accessibility.acceptsInsert = true;
-        rig.accessibility.setField(QStringLiteral("Dear Ann, hi"), 10, 2);
+        QFETCH(QString, field);
+        QFETCH(qint64, start);
+        QFETCH(qint64, length);
+        rig.accessibility.setField(field, start, length);
         rig.coordinator->dictationSessionID = 2;
-        rig.deliver(QStringLiteral("Hello."), 2);
-        QCOMPARE(rig.accessibility.field->value, QStringLiteral("Dear Ann, Hello."));
-        QVERIFY(test::loggedText().contains(QLatin1String("Late selection capture for replace (2 chars, len=2)")));
+        QFETCH(QString, text);
+        rig.deliver(text, 2);
+        QTEST(rig.accessibility.field->value, "expected");
+        QCOMPARE(rig.coordinator->pasteDeliveredSessionID, std::optional<quint64>(2));
+        QFETCH(QString, logged);
+        QVERIFY2(test::loggedText().contains(logged), qPrintable(logged));
     }
 
     // A voice note takes the text instead of the field.
