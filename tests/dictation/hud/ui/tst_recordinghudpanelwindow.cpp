@@ -27,6 +27,7 @@ public:
         ++regionWrites;
     }
     void showOnAllDesktops(quintptr) override { }
+    void skipTaskbarAndPager(quintptr) override { }
 };
 
 } // namespace
