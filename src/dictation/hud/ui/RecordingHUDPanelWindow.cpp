@@ -214,6 +214,13 @@ void RecordingHUDPanelWindow::resizeEvent(QResizeEvent *event)
     syncShape();
 }
 
+void RecordingHUDPanelWindow::enterEvent(QEnterEvent *event)
+{
+    QWidget::enterEvent(event);
+    if (onPointerEnter)
+        onPointerEnter();
+}
+
 void RecordingHUDPanelWindow::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
