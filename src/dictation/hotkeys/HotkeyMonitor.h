@@ -16,7 +16,8 @@ namespace murmela {
 
 // Watches the keyboard system-wide for one binding and reports its press and release edges.
 // Edges are debounced; a 30-second watchdog brings lost capture back and, for chords, a
-// 0.1-second reconciler releases a hold that the keyboard no longer holds. The instance created
+// 0.1-second reconciler releases a hold that the keyboard no longer holds (it runs only while
+// the chord is held, so that an idle process sleeps). The instance created
 // with reportsHealth mirrors its state into the hotkey health store. Main thread only.
 class HotkeyMonitor final : public QObject
 {
@@ -51,6 +52,8 @@ public:
     int tapDisabledRecoveryCount() const { return m_tapDisabledRecoveryCount; }
     /// A release is waiting out its debounce.
     bool isReleasePending() const { return m_releaseDebounce.isActive(); }
+    /// The held-key reconciler is polling the keyboard.
+    bool isReconcilingHeldState() const { return m_heldStateTimer.isActive(); }
 
     /// Whether the process may listen to other applications' keys (true unless told otherwise).
     void setTrustCheck(std::function<bool()> isTrusted);
