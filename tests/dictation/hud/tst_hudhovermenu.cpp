@@ -67,6 +67,21 @@ public:
     void orderOut() override { visible = false; }
 };
 
+// The HUD fixture whose quick menu shows in a FakeHoverPanel.
+struct HoverHUD : test::HUDFixture
+{
+    FakeHoverPanel *hover = nullptr;
+
+    HoverHUD()
+    {
+        hud->setHoverPanelFactory([this](RecordingHUDModel &) {
+            auto made = std::make_unique<FakeHoverPanel>();
+            hover = made.get();
+            return made;
+        });
+    }
+};
+
 } // namespace
 
 class TestHUDHoverMenu : public QObject
@@ -219,13 +234,8 @@ private Q_SLOTS:
     void hoveringTheIdleHUDShowsTheMenuPanelAboveIt()
     {
         test::TempHome home;
-        test::HUDFixture f;
-        FakeHoverPanel *hover = nullptr;
-        f.hud->setHoverPanelFactory([&hover](RecordingHUDModel &) {
-            auto made = std::make_unique<FakeHoverPanel>();
-            hover = made.get();
-            return made;
-        });
+        HoverHUD f;
+        FakeHoverPanel *&hover = f.hover;
         HudConfig config;
         f.hud->applyHudConfig(config);
         f.hud->presentIdle();
@@ -263,13 +273,8 @@ private Q_SLOTS:
     void theIdleHUDPollsThePointerOnlyWhileItIsNear()
     {
         test::TempHome home;
-        test::HUDFixture f;
-        FakeHoverPanel *hover = nullptr;
-        f.hud->setHoverPanelFactory([&hover](RecordingHUDModel &) {
-            auto made = std::make_unique<FakeHoverPanel>();
-            hover = made.get();
-            return made;
-        });
+        HoverHUD f;
+        FakeHoverPanel *&hover = f.hover;
         f.hud->applyHudConfig(HudConfig {});
         f.screens->pointer = QPointF(5, 5);
         f.hud->presentIdle();
