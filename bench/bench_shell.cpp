@@ -1,6 +1,7 @@
 // Starts the real murmela executable on a private session bus with a fake panel and measures the
-// time until its tray item registers, then its resident memory and CPU while idle. Run it under
-// the suite's X server: xvfb-run -a build/bench/bench_shell
+// time until its tray item registers, then its resident memory, CPU and wake-ups while idle over a
+// minute. Run it under the suite's X server: xvfb-run -a build/bench/bench_shell
+// MURMELA_BENCH_EXECUTABLE names another build of murmela to compare with.
 #include <unistd.h>
 
 #include <chrono>
@@ -9,6 +10,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 
@@ -21,7 +23,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 murmela::test::DBusSession *g_bus = nullptr;
-constexpr auto kIdleWindow = std::chrono::seconds(10);
+constexpr auto kIdleWindow = std::chrono::seconds(60);
 
 // Resident memory in kB, from /proc.
 double residentKb(qint64 pid)
@@ -48,10 +50,33 @@ double cpuTicks(qint64 pid)
     return fields.size() > 12 ? fields.at(11).toDouble() + fields.at(12).toDouble() : 0;
 }
 
+// Context switches of all the process's threads: each one is a wake-up or a preemption.
+double contextSwitches(qint64 pid)
+{
+    double total = 0;
+    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+    for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile status(tasks.filePath(task) + QStringLiteral("/status"));
+        if (!status.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray &line : status.readAll().split('\n'))
+            if (line.startsWith("voluntary_ctxt_switches:") || line.startsWith("nonvoluntary_ctxt_switches:"))
+                total += line.mid(line.indexOf(':') + 1).trimmed().toDouble();
+    }
+    return total;
+}
+
+QString executable()
+{
+    const QString other = qEnvironmentVariable("MURMELA_BENCH_EXECUTABLE");
+    return other.isEmpty() ? QStringLiteral(MURMELA_EXECUTABLE) : other;
+}
+
 void StartToTrayRegistered(benchmark::State &state)
 {
     double rssKb = 0;
     double idleCpuPercent = 0;
+    double wakeupsPerSecond = 0;
     for (auto _ : state) {
         murmela::test::TempHome home;
         murmela::test::FakeStatusNotifierWatcher watcher;
@@ -64,7 +89,7 @@ void StartToTrayRegistered(benchmark::State &state)
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         murmela.setProcessEnvironment(environment);
         const auto start = Clock::now();
-        murmela.start(QStringLiteral(MURMELA_EXECUTABLE), {});
+        murmela.start(executable(), {});
         while (watcher.registeredItems().isEmpty() && Clock::now() - start < std::chrono::seconds(30))
             murmela.waitForFinished(1);
         const auto registered = watcher.firstRegistration();
@@ -81,9 +106,11 @@ void StartToTrayRegistered(benchmark::State &state)
         // Launch work settles (the 1 s re-probe, the 5 s visibility checks) before the idle window.
         murmela.waitForFinished(6000);
         const double ticksBefore = cpuTicks(pid);
+        const double switchesBefore = contextSwitches(pid);
         murmela.waitForFinished(int(std::chrono::milliseconds(kIdleWindow).count()));
         const double ticks = cpuTicks(pid) - ticksBefore;
         idleCpuPercent = 100.0 * ticks / double(sysconf(_SC_CLK_TCK)) / double(kIdleWindow.count());
+        wakeupsPerSecond = (contextSwitches(pid) - switchesBefore) / double(kIdleWindow.count());
         rssKb = residentKb(pid);
         murmela.terminate();
         murmela.waitForFinished(10000);
@@ -91,6 +118,7 @@ void StartToTrayRegistered(benchmark::State &state)
     }
     state.counters["rss_MB"] = rssKb / 1024.0;
     state.counters["idle_cpu_pct"] = idleCpuPercent;
+    state.counters["idle_wakeups_per_s"] = wakeupsPerSecond;
 }
 
 BENCHMARK(StartToTrayRegistered)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);

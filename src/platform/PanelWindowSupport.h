@@ -6,7 +6,7 @@
 namespace murmela {
 
 // What a floating panel needs from the display server beyond Qt: where it takes the pointer,
-// whether translucency is composited, and staying on every desktop. Window ids are native ones
+// whether translucency is composited, staying on every desktop and out of the taskbar. Window ids are native ones
 // (an X11 window). Main thread.
 class PanelWindowSupport
 {
@@ -20,6 +20,10 @@ public:
     virtual void setInputRegion(quintptr windowId, const QList<QRect> &rects) = 0;
     /// Asks for the window on every virtual desktop.
     virtual void showOnAllDesktops(quintptr windowId) = 0;
+    /// Keeps the window out of taskbars and pagers: before it is mapped by writing its state, once
+    /// mapped by asking the window manager. A window manager drops that state when the window is
+    /// withdrawn, so call it on every show.
+    virtual void skipTaskbarAndPager(quintptr windowId) = 0;
 };
 
 } // namespace murmela

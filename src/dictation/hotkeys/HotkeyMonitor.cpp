@@ -232,7 +232,8 @@ void HotkeyMonitor::runWatchdogCheck()
 void HotkeyMonitor::startHeldStateReconciler()
 {
     stopHeldStateReconciler();
-    if (m_binding.kind == HotkeyHoldKind::Chord)
+    // Only a held chord can lose its release; polling the keyboard otherwise only wakes us.
+    if (m_isCaptureActive && m_isHeld && m_binding.kind == HotkeyHoldKind::Chord)
         m_heldStateTimer.start(m_timing.reconciler);
 }
 
@@ -370,7 +371,10 @@ void HotkeyMonitor::applyHeldState(bool held)
     if (held && !m_isTrusted())
         Q_EMIT accessibilityRequired();
     m_isHeld = held;
-    m_physicalReleaseMissCount = 0;
+    if (held)
+        startHeldStateReconciler();
+    else
+        stopHeldStateReconciler();
     MurmelaLog::info(
         (held ? QStringLiteral("Hotkey down: ") : QStringLiteral("Hotkey up: ")) + m_binding.displayName());
     logDiagnostic(held ? QStringLiteral("hotkey_down") : QStringLiteral("hotkey_up"), m_binding.displayName());

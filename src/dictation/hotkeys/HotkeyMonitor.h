@@ -17,9 +17,10 @@ namespace murmela {
 // Watches the keyboard system-wide for one binding and reports its press and release edges.
 // Edges are debounced without waiting: a press or a release is reported at once and the key's
 // chatter right after it is ignored; only a release within the press debounce waits out the
-// release debounce, since it may be the press's own bounce. A 30-second watchdog brings lost capture back and, for
-// chords, a 0.1-second reconciler releases a hold that the keyboard no longer holds. The instance created with
-// reportsHealth mirrors its state into the hotkey health store. Main thread only.
+// release debounce, since it may be the press's own bounce. A 30-second watchdog brings lost
+// capture back and, for chords, a 0.1-second reconciler releases a hold that the keyboard no longer
+// holds (it runs only while the chord is held, so that an idle process sleeps). The instance
+// created with reportsHealth mirrors its state into the hotkey health store. Main thread only.
 class HotkeyMonitor final : public QObject
 {
     Q_OBJECT
@@ -55,6 +56,8 @@ public:
     bool isReleasePending() const { return m_releaseDebounce.isActive(); }
     /// A release was just reported: edges are ignored until the release debounce has passed.
     bool isReleaseSettling() const { return m_releaseSettle.isActive(); }
+    /// The held-key reconciler is polling the keyboard.
+    bool isReconcilingHeldState() const { return m_heldStateTimer.isActive(); }
 
     /// Whether the process may listen to other applications' keys (true unless told otherwise).
     void setTrustCheck(std::function<bool()> isTrusted);

@@ -554,6 +554,10 @@ void RecordingHUD::ensurePanel()
         if (self)
             self->onDragEnd();
     };
+    m_panel->onPointerEnter = [self] {
+        if (self)
+            self->onPanelPointerEnter();
+    };
 }
 
 void RecordingHUD::shutQuickMenu(HUDHoverCloseReason reason)
@@ -628,9 +632,11 @@ void RecordingHUD::syncHoverTrackingState()
     const bool capture = HUDPanelLayout::isCapturePill(m_model);
     m_panel->setFullPanelHits(capture);
     if (!capture && m_model.displayMode == DisplayMode::Idle && m_hudConfig.showMenuOnHover) {
-        // A running poll keeps its last answer: restarting it would report the pointer again.
-        if (!m_hoverPollTimer)
+        // Watching keeps its last answer: starting again would report the pointer again.
+        if (!m_isWatchingHover)
             startHoverPolling();
+        else if (!m_hoverPollTimer)
+            pollPointerForHover();
     } else {
         stopHoverPolling();
     }
@@ -641,32 +647,52 @@ void RecordingHUD::startHoverPolling()
     stopHoverPolling();
     if (!m_hudConfig.showMenuOnHover || m_model.displayMode != DisplayMode::Idle)
         return;
-    m_lastPointerInsidePanel = false;
-    // Qt has no global pointer-motion events: the poll alone watches the pointer.
-    m_hoverPollTimer = m_clock->repeating(kHoverPollInterval, [this] { pollPointerForHover(); });
+    m_isWatchingHover = true;
     pollPointerForHover();
 }
 
 void RecordingHUD::pollPointerForHover()
 {
-    if (!m_hudConfig.showMenuOnHover || m_model.displayMode != DisplayMode::Idle || !m_panel
-        || m_panel->opacity() <= 0.01)
+    if (!m_isWatchingHover)
         return;
-    const std::optional<QPointF> pointer = m_screens->pointerLocation();
-    if (!pointer)
-        return;
-    bool inside = HUDHoverPanelLayout::hudZone(m_panel->frame()).contains(*pointer);
-    if (!inside && m_hoverPanel && m_hoverPanel->isVisible())
-        inside = HUDHoverPanelLayout::panelZone(m_hoverPanel->frame()).contains(*pointer);
-    if (inside == m_lastPointerInsidePanel)
-        return;
-    m_lastPointerInsidePanel = inside;
-    m_hoverMenuController->handlePointerHover(inside, m_hudConfig);
+    bool inside = false;
+    if (m_hudConfig.showMenuOnHover && m_model.displayMode == DisplayMode::Idle && m_panel
+        && m_panel->opacity() > 0.01) {
+        if (const std::optional<QPointF> pointer = m_screens->pointerLocation()) {
+            inside = HUDHoverPanelLayout::hudZone(m_panel->frame()).contains(*pointer);
+            if (!inside && m_hoverPanel && m_hoverPanel->isVisible())
+                inside = HUDHoverPanelLayout::panelZone(m_hoverPanel->frame()).contains(*pointer);
+            if (inside != m_lastPointerInsidePanel) {
+                m_lastPointerInsidePanel = inside;
+                m_hoverMenuController->handlePointerHover(inside, m_hudConfig);
+            }
+        }
+    }
+    // Qt has no global pointer-motion events, and each poll is a round trip to the display
+    // server: it runs only while the pointer is near or the menu is open, so that an idle HUD
+    // sleeps; entering the panel starts it again.
+    const bool keepPolling = inside || m_isHoverMenuExpanded;
+    if (keepPolling && !m_hoverPollTimer) {
+        m_hoverPollTimer = m_clock->repeating(kHoverPollInterval, [this] { pollPointerForHover(); });
+    } else if (!keepPolling && m_hoverPollTimer) {
+        // Not from inside the timer's own tick.
+        m_clock->after(0, this, [this] {
+            if (!m_lastPointerInsidePanel && !m_isHoverMenuExpanded)
+                m_hoverPollTimer.reset();
+        });
+    }
+}
+
+void RecordingHUD::onPanelPointerEnter()
+{
+    if (m_isWatchingHover && !m_hoverPollTimer)
+        pollPointerForHover();
 }
 
 void RecordingHUD::stopHoverPolling()
 {
     m_hoverPollTimer.reset();
+    m_isWatchingHover = false;
     m_lastPointerInsidePanel = false;
 }
 

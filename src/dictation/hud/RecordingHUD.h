@@ -45,7 +45,10 @@ public:
     /// Null until the quick menu first shows.
     HUDHoverPanel *hoverPanel() const { return m_hoverPanel.get(); }
     bool isHoverMenuExpanded() const { return m_isHoverMenuExpanded; }
-    bool isHoverPolling() const { return m_hoverPollTimer != nullptr; }
+    /// Whether the idle HUD watches the pointer to open the quick menu on hover.
+    bool isHoverPolling() const { return m_isWatchingHover; }
+    /// Whether the pointer poll runs: only while the pointer is near the HUD or the menu is open.
+    bool isPointerPollRunning() const { return m_hoverPollTimer != nullptr; }
     const HudConfig &hudConfig() const { return m_hudConfig; }
     /// Null until the panel is first needed.
     RecordingHUDPanel *panel() const { return m_panel.get(); }
@@ -131,6 +134,7 @@ private:
     void syncHoverTrackingState();
     void startHoverPolling();
     void pollPointerForHover();
+    void onPanelPointerEnter();
     void stopHoverPolling();
     void ensureHoverPanel();
     void showHoverMenuPanel();
@@ -185,6 +189,7 @@ private:
     std::unique_ptr<HUDHoverMenuController> m_hoverMenuController;
     std::unique_ptr<HUDHoverPanel> m_hoverPanel;
     std::unique_ptr<HUDTimer> m_hoverPollTimer;
+    bool m_isWatchingHover = false;
     bool m_lastPointerInsidePanel = false;
     std::optional<double> m_hudAnchorCenterX;
     std::optional<double> m_hudAnchorBottomY;

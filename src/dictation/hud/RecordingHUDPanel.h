@@ -56,6 +56,8 @@ public:
     /// The panel origin the drag asks for.
     std::function<void(QPointF)> onDragMove;
     std::function<void()> onDragEnd;
+    /// The pointer entered the part of the panel that takes it.
+    std::function<void()> onPointerEnter;
 };
 
 } // namespace murmela

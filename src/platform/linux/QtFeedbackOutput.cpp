@@ -49,25 +49,35 @@ void QtSpeechSynthesizer::speak(const Utterance &utterance)
     m_engine->say(utterance.text);
 }
 
-QtSoundPlayer::QtSoundPlayer() = default;
-
-QtSoundPlayer::~QtSoundPlayer()
+QtSoundPlayer::QtSoundPlayer()
+    : m_playing(std::make_unique<QObject>())
 {
-    qDeleteAll(m_effects);
 }
+
+QtSoundPlayer::~QtSoundPlayer() = default;
 
 void QtSoundPlayer::play(const QString &name)
 {
-    QSoundEffect *effect = m_effects.value(name);
-    if (!effect) {
-        const QString path = QStringLiteral(":/sounds/%1.wav").arg(name);
-        if (!QFile::exists(path))
-            return;
-        effect = new QSoundEffect;
-        effect->setSource(QUrl(QStringLiteral("qrc") + path));
-        m_effects.insert(name, effect);
-    }
+    const QString path = QStringLiteral(":/sounds/%1.wav").arg(name);
+    if (!QFile::exists(path))
+        return;
+    auto *effect = new QSoundEffect(m_playing.get());
+    // The decoded sample stays in Qt's cache, so the next effect of this sound loads at once.
+    QObject::connect(effect, &QSoundEffect::playingChanged, effect, [effect] {
+        if (!effect->isPlaying())
+            effect->deleteLater();
+    });
+    QObject::connect(effect, &QSoundEffect::statusChanged, effect, [effect] {
+        if (effect->status() == QSoundEffect::Error)
+            effect->deleteLater();
+    });
+    effect->setSource(QUrl(QStringLiteral("qrc") + path));
     effect->play();
+}
+
+int QtSoundPlayer::effectCount() const
+{
+    return int(m_playing->children().size());
 }
 
 } // namespace murmela

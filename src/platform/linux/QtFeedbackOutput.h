@@ -2,12 +2,11 @@
 
 #include <memory>
 
-#include <QHash>
 #include <QString>
 
 #include "platform/FeedbackOutput.h"
 
-class QSoundEffect;
+class QObject;
 class QTextToSpeech;
 
 namespace murmela {
@@ -28,6 +27,8 @@ private:
 };
 
 // The feedback sounds shipped with the application (":/sounds/<name>.wav") through QSoundEffect.
+// Each sound gets an effect of its own that goes once it has played: an effect holds its
+// playback stream open for as long as it lives, and an open stream keeps the sound card awake.
 // Main thread.
 class QtSoundPlayer final : public SoundPlayer
 {
@@ -36,9 +37,11 @@ public:
     ~QtSoundPlayer() override;
 
     void play(const QString &name) override;
+    /// The effects alive now: one for each sound not yet done, each owning a playback output.
+    int effectCount() const;
 
 private:
-    QHash<QString, QSoundEffect *> m_effects;
+    std::unique_ptr<QObject> m_playing;
 };
 
 } // namespace murmela

@@ -1,5 +1,6 @@
 #include "platform/linux/X11PanelWindowSupport.h"
 
+#include <algorithm>
 #include <vector>
 
 #include <X11/Xatom.h>
@@ -60,6 +61,57 @@ void X11PanelWindowSupport::showOnAllDesktops(quintptr windowId)
     XChangeProperty(display, Window(windowId), XInternAtom(display, "_NET_WM_DESKTOP", False), XA_CARDINAL, 32,
         PropModeReplace, reinterpret_cast<const unsigned char *>(&allDesktops), 1);
     XFlush(display);
+}
+
+void X11PanelWindowSupport::skipTaskbarAndPager(quintptr windowId)
+{
+    if (!d->display || windowId == 0)
+        return;
+    Display *display = d->display.get();
+    const Atom property = XInternAtom(display, "_NET_WM_STATE", False);
+    const Atom skipTaskbar = XInternAtom(display, "_NET_WM_STATE_SKIP_TASKBAR", False);
+    const Atom skipPager = XInternAtom(display, "_NET_WM_STATE_SKIP_PAGER", False);
+    XWindowAttributes attributes {};
+    if (XGetWindowAttributes(display, Window(windowId), &attributes) && attributes.map_state != IsUnmapped) {
+        // A mapped window's state belongs to the window manager: ask it to add ours.
+        XEvent event {};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = Window(windowId);
+        event.xclient.message_type = property;
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = 1; // _NET_WM_STATE_ADD
+        event.xclient.data.l[1] = long(skipTaskbar);
+        event.xclient.data.l[2] = long(skipPager);
+        event.xclient.data.l[3] = 1; // from an application
+        XSendEvent(
+            display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+        XFlush(display);
+        return;
+    }
+    std::vector<Atom> states;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char *data = nullptr;
+    if (XGetWindowProperty(
+            display, Window(windowId), property, 0, 1024, False, XA_ATOM, &type, &format, &count, &after, &data)
+            == Success
+        && data) {
+        if (type == XA_ATOM && format == 32) {
+            const auto *atoms = reinterpret_cast<const Atom *>(data);
+            states.assign(atoms, atoms + count);
+        }
+        XFree(data);
+    }
+    for (const Atom state : {skipTaskbar, skipPager})
+        if (std::find(states.begin(), states.end(), state) == states.end())
+            states.push_back(state);
+    // Before the map a client writes the state itself; Qt adds its own atoms to it when it maps.
+    XChangeProperty(display, Window(windowId), property, XA_ATOM, 32, PropModeReplace,
+        reinterpret_cast<const unsigned char *>(states.data()), int(states.size()));
+    // Another connection maps the window: the property must be in place before that request.
+    XSync(display, False);
 }
 
 } // namespace murmela

@@ -227,6 +227,23 @@ private Q_SLOTS:
         QVERIFY(test::loggedText().contains(QStringLiteral("Hotkey physical-state watchdog forced release: ⌃⌥N")));
     }
 
+    // Polling the keyboard wakes the process: the reconciler runs only while the chord is held.
+    void reconcilerRunsOnlyWhileTheChordIsHeld()
+    {
+        Rig rig;
+        rig.monitor.setTiming({50ms, 20ms, 30000ms, 5ms});
+        rig.monitor.start(kCtrlOptN);
+        QVERIFY(!rig.monitor.isReconcilingHeldState());
+        rig.source.setHeld({kControl | kOption, {45}});
+        rig.source.send(E::KeyDown, 45, kControl | kOption);
+        QCOMPARE(rig.pressed.count(), 1);
+        QVERIFY(rig.monitor.isReconcilingHeldState());
+        rig.source.setHeld({kControl | kOption, {}});
+        rig.source.send(E::KeyUp, 45, kControl | kOption);
+        QTRY_COMPARE(rig.released.count(), 1);
+        QVERIFY(!rig.monitor.isReconcilingHeldState());
+    }
+
     void capturedChordIsConsumedAndDeclared()
     {
         Rig rig;

@@ -126,6 +126,8 @@ public:
     QList<HUDScreen> list;
     int mainIndex = 0;
     std::optional<QPointF> pointer;
+    // How often the HUD asked where the pointer is (an X round trip each on a real display).
+    mutable int pointerReads = 0;
     std::map<QString, QPointF> windows;
 
     QList<HUDScreen> screens() const override { return list; }
@@ -135,7 +137,11 @@ public:
             return std::nullopt;
         return list.at(mainIndex);
     }
-    std::optional<QPointF> pointerLocation() const override { return pointer; }
+    std::optional<QPointF> pointerLocation() const override
+    {
+        ++pointerReads;
+        return pointer;
+    }
     std::optional<QPointF> windowPosition(const QString &appId) const override
     {
         const auto it = windows.find(appId);

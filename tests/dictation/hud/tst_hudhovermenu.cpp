@@ -68,6 +68,21 @@ public:
     void orderOut() override { visible = false; }
 };
 
+// The HUD fixture whose quick menu shows in a FakeHoverPanel.
+struct HoverHUD : test::HUDFixture
+{
+    FakeHoverPanel *hover = nullptr;
+
+    HoverHUD()
+    {
+        hud->setHoverPanelFactory([this](RecordingHUDModel &) {
+            auto made = std::make_unique<FakeHoverPanel>();
+            hover = made.get();
+            return made;
+        });
+    }
+};
+
 } // namespace
 
 class TestHUDHoverMenu : public QObject
@@ -220,13 +235,8 @@ private Q_SLOTS:
     void hoveringTheIdleHUDShowsTheMenuPanelAboveIt()
     {
         test::TempHome home;
-        test::HUDFixture f;
-        FakeHoverPanel *hover = nullptr;
-        f.hud->setHoverPanelFactory([&hover](RecordingHUDModel &) {
-            auto made = std::make_unique<FakeHoverPanel>();
-            hover = made.get();
-            return made;
-        });
+        HoverHUD f;
+        FakeHoverPanel *&hover = f.hover;
         HudConfig config;
         f.hud->applyHudConfig(config);
         f.hud->presentIdle();
@@ -234,6 +244,7 @@ private Q_SLOTS:
         RecordingHUDViewReactions reactions(f.model());
 
         f.screens->pointer = f.panel->frame().center();
+        f.panel->onPointerEnter();
         f.clock->advance(0.08 + 0.35);
         QVERIFY(f.model().optInHoverVisible);
         reactions.evaluate();
@@ -256,6 +267,47 @@ private Q_SLOTS:
         // A recording ends the pointer watching.
         f.show();
         QVERIFY(!f.hud->isHoverPolling());
+    }
+
+    // Far from the idle HUD nothing asks where the pointer is; entering the panel starts the
+    // poll, which opens the menu as before and ends once the pointer has gone again.
+    void theIdleHUDPollsThePointerOnlyWhileItIsNear()
+    {
+        test::TempHome home;
+        HoverHUD f;
+        FakeHoverPanel *&hover = f.hover;
+        f.hud->applyHudConfig(HudConfig {});
+        f.screens->pointer = QPointF(5, 5);
+        f.hud->presentIdle();
+        f.clock->advance(1);
+        QVERIFY(f.hud->isHoverPolling());
+        QVERIFY(!f.hud->isPointerPollRunning());
+        int reads = f.screens->pointerReads;
+        f.clock->advance(60);
+        QCOMPARE(f.screens->pointerReads, reads);
+        RecordingHUDViewReactions reactions(f.model());
+
+        f.screens->pointer = f.panel->frame().center();
+        f.panel->onPointerEnter();
+        QVERIFY(f.hud->isPointerPollRunning());
+        f.clock->advance(0.08 + 0.35);
+        QVERIFY(f.model().optInHoverVisible);
+        reactions.evaluate();
+        QTRY_VERIFY(hover && hover->visible);
+        // Resting on the HUD with the menu open keeps the poll, which sees the pointer leave.
+        f.clock->advance(5);
+        QVERIFY(f.hud->isPointerPollRunning());
+        f.screens->pointer = QPointF(5, 5);
+        f.clock->advance(0.08 + 1.2);
+        QVERIFY(!f.model().optInHoverVisible);
+        reactions.evaluate();
+        QTRY_VERIFY(!hover->visible);
+        f.clock->advance(0.2);
+        QVERIFY(!f.hud->isPointerPollRunning());
+        reads = f.screens->pointerReads;
+        f.clock->advance(60);
+        QCOMPARE(f.screens->pointerReads, reads);
+        QVERIFY(f.hud->isHoverPolling());
     }
 };
 

@@ -27,11 +27,11 @@ QFont captionFont()
 
 } // namespace
 
-HudLiveCaption::HudLiveCaption(RecordingHUDModel &model, QWidget *panel)
+HudLiveCaption::HudLiveCaption(RecordingHUDModel &model, QWidget *panel, std::shared_ptr<PanelWindowSupport> support)
     : m_model(model)
     , m_panel(panel)
 {
-    makeHudWindow(*this, QStringLiteral("Murmela HUD caption"), Qt::WindowTransparentForInput);
+    makeHudWindow(*this, QStringLiteral("Murmela HUD caption"), std::move(support), Qt::WindowTransparentForInput);
     connect(&model, &RecordingHUDModel::changed, this, &HudLiveCaption::sync);
 }
 

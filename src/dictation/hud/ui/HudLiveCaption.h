@@ -1,10 +1,13 @@
 #pragma once
 
+#include <memory>
+
 #include <QPointer>
 #include <QWidget>
 
 namespace murmela {
 
+class PanelWindowSupport;
 class RecordingHUDModel;
 
 // The words heard so far in a streamed dictation, in a small capsule above the recording pill.
@@ -15,8 +18,8 @@ class HudLiveCaption final : public QWidget
     Q_OBJECT
 
 public:
-    // Follows `model` and sits above `panel`.
-    HudLiveCaption(RecordingHUDModel &model, QWidget *panel);
+    // Follows `model` and sits above `panel`; `support` as the panel has it (none offscreen).
+    HudLiveCaption(RecordingHUDModel &model, QWidget *panel, std::shared_ptr<PanelWindowSupport> support = nullptr);
 
     // The text drawn: the end of the partial transcript when it is long.
     QString shownText() const { return m_shown; }

@@ -1,22 +1,19 @@
 #pragma once
 
+#include <memory>
+
 #include <QString>
 #include <QWidget>
 
 namespace murmela {
 
+class PanelWindowSupport;
+
 // Makes `window` one of the HUD's floating windows: frameless, above other windows, never
-// focused nor activating, translucent where a compositor runs. `extra` adds window flags.
-// Call it in the constructor, before the native window exists.
-inline void makeHudWindow(QWidget &window, const QString &title, Qt::WindowFlags extra = {})
-{
-    window.setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus
-        | Qt::NoDropShadowWindowHint | extra);
-    window.setAttribute(Qt::WA_ShowWithoutActivating);
-    window.setAttribute(Qt::WA_X11DoNotAcceptFocus);
-    window.setAttribute(Qt::WA_TranslucentBackground);
-    window.setFocusPolicy(Qt::NoFocus);
-    window.setWindowTitle(title);
-}
+// focused nor activating, translucent where a compositor runs, and kept out of the taskbar and
+// the pager each time it shows (through `support`, when there is one). `extra` adds window
+// flags. Call it in the constructor, before the native window exists.
+void makeHudWindow(
+    QWidget &window, const QString &title, std::shared_ptr<PanelWindowSupport> support, Qt::WindowFlags extra = {});
 
 } // namespace murmela

@@ -15,7 +15,7 @@ RecordingHUDHoverPanelWindow::RecordingHUDHoverPanelWindow(
     RecordingHUDModel &model, std::shared_ptr<PanelWindowSupport> support)
     : m_support(std::move(support))
 {
-    makeHudWindow(*this, QStringLiteral("Murmela HUD menu"));
+    makeHudWindow(*this, QStringLiteral("Murmela HUD menu"), m_support);
     m_composited = !m_support || m_support->hasCompositor();
     m_menu = new RecordingHUDHoverMenu(model, RecordingHUDHoverMenu::IdleStyle::Tiles, this);
     // The menu's size follows the model; the window keeps the size the HUD gave it.

@@ -38,7 +38,7 @@ QRect scaled(const QRectF &rect, qreal ratio)
 RecordingHUDPanelWindow::RecordingHUDPanelWindow(RecordingHUDModel &model, std::shared_ptr<PanelWindowSupport> support)
     : m_support(std::move(support))
 {
-    makeHudWindow(*this, QStringLiteral("Murmela HUD"));
+    makeHudWindow(*this, QStringLiteral("Murmela HUD"), m_support);
     // Without a display server of its own (offscreen), alpha is kept as drawn.
     m_composited = !m_support || m_support->hasCompositor();
     resize(HUDPlacement::kIdleSize.toSize());
@@ -50,7 +50,7 @@ RecordingHUDPanelWindow::RecordingHUDPanelWindow(RecordingHUDModel &model, std::
     m_hosting->setGeometry(rect());
     m_equalizer = new RecordingHUDEqualizerView(this);
     m_equalizer->setGeometry(0, 0, 0, 0);
-    m_caption = std::make_unique<HudLiveCaption>(model, this);
+    m_caption = std::make_unique<HudLiveCaption>(model, this, m_support);
 
     m_overlay->onClick = [this] {
         if (onClick)
@@ -212,6 +212,13 @@ void RecordingHUDPanelWindow::resizeEvent(QResizeEvent *event)
     QWidget::resizeEvent(event);
     m_hosting->setGeometry(rect());
     syncShape();
+}
+
+void RecordingHUDPanelWindow::enterEvent(QEnterEvent *event)
+{
+    QWidget::enterEvent(event);
+    if (onPointerEnter)
+        onPointerEnter();
 }
 
 void RecordingHUDPanelWindow::showEvent(QShowEvent *event)

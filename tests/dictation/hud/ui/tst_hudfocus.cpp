@@ -4,6 +4,8 @@
 
 #include "dictation/hud/QtHUDScreens.h"
 #include "dictation/hud/RecordingHUD.h"
+#include "dictation/hud/ui/HudLiveCaption.h"
+#include "dictation/hud/ui/RecordingHUDHoverPanelWindow.h"
 #include "dictation/hud/ui/RecordingHUDPanelWindow.h"
 #include "platform/linux/X11PanelWindowSupport.h"
 #include "platform/linux/X11Workspace.h"
@@ -12,6 +14,7 @@
 #include "support/TempHome.h"
 
 // Last: Xlib's macros (None, Bool, Status) would clash with the names above.
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 
@@ -48,6 +51,57 @@ void clickAt(QPoint global)
     XTestFakeButtonEvent(display, 1, False, CurrentTime);
     XFlush(display);
     XCloseDisplay(display);
+}
+
+// The names in a window's _NET_WM_STATE, as the window manager keeps it.
+QStringList windowStates(quintptr window)
+{
+    QStringList names;
+    Display *display = XOpenDisplay(nullptr);
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char *data = nullptr;
+    if (XGetWindowProperty(display, Window(window), XInternAtom(display, "_NET_WM_STATE", False), 0, 1024, False,
+            XA_ATOM, &type, &format, &count, &after, &data)
+            == Success
+        && data) {
+        const auto *atoms = reinterpret_cast<const Atom *>(data);
+        for (unsigned long i = 0; i < count; ++i) {
+            char *name = XGetAtomName(display, atoms[i]);
+            names.append(QString::fromLatin1(name));
+            XFree(name);
+        }
+        XFree(data);
+    }
+    XCloseDisplay(display);
+    return names;
+}
+
+bool isMapped(quintptr window)
+{
+    Display *display = XOpenDisplay(nullptr);
+    XWindowAttributes attributes {};
+    const bool mapped
+        = XGetWindowAttributes(display, Window(window), &attributes) && attributes.map_state != IsUnmapped;
+    XCloseDisplay(display);
+    return mapped;
+}
+
+// What a window manager does to a withdrawn window: it forgets its state.
+void dropStates(quintptr window)
+{
+    Display *display = XOpenDisplay(nullptr);
+    XDeleteProperty(display, Window(window), XInternAtom(display, "_NET_WM_STATE", False));
+    XSync(display, False);
+    XCloseDisplay(display);
+}
+
+bool skipsTaskbarAndPager(const QStringList &states)
+{
+    return states.contains(QStringLiteral("_NET_WM_STATE_SKIP_TASKBAR"))
+        && states.contains(QStringLiteral("_NET_WM_STATE_SKIP_PAGER"));
 }
 
 } // namespace
@@ -132,6 +186,49 @@ private Q_SLOTS:
         clickAt(panel->geometry().topLeft() + QPoint(38, 36));
         QTRY_COMPARE(hudClicks, 1);
         QCOMPARE(behind.presses, 1);
+    }
+
+    // The panel, its quick menu and the live caption never show as buttons in a taskbar or a
+    // pager, also when shown again after being withdrawn.
+    void everyWindowStaysOffTheTaskbar_data()
+    {
+        QTest::addColumn<QString>("window");
+        QTest::newRow("panel") << QStringLiteral("panel");
+        QTest::newRow("quick menu") << QStringLiteral("quick menu");
+        QTest::newRow("live caption") << QStringLiteral("live caption");
+    }
+
+    void everyWindowStaysOffTheTaskbar()
+    {
+        QFETCH(QString, window);
+        RecordingHUDModel model;
+        model.displayMode = RecordingHUDModel::DisplayMode::Active;
+        model.isLiveCapture = true;
+        auto support = std::make_shared<X11PanelWindowSupport>();
+        RecordingHUDPanelWindow panel(model, support);
+        RecordingHUDHoverPanelWindow menu(model, support);
+        panel.setFrame(QRectF(500, 600, 116, 34));
+        menu.setFrame(QRectF(400, 400, 330, 88));
+        QWidget *shown = window == QStringLiteral("panel") ? static_cast<QWidget *>(&panel)
+            : window == QStringLiteral("quick menu")       ? static_cast<QWidget *>(&menu)
+                                                           : static_cast<QWidget *>(panel.liveCaption());
+        for (int round = 0; round < 2; ++round) {
+            if (shown == &menu) {
+                menu.orderFront();
+            } else {
+                panel.orderFront(true);
+                model.previewText = QStringLiteral("words heard so far");
+            }
+            QVERIFY(QTest::qWaitForWindowExposed(shown));
+            QTRY_VERIFY2(skipsTaskbarAndPager(windowStates(shown->winId())),
+                qPrintable(windowStates(shown->winId()).join(QLatin1Char(' '))));
+
+            model.previewText = QString();
+            panel.orderOut();
+            menu.orderOut();
+            QTRY_VERIFY(!isMapped(shown->winId()));
+            dropStates(shown->winId());
+        }
     }
 
 private:

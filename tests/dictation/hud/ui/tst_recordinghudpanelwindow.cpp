@@ -28,6 +28,7 @@ public:
         ++regionWrites;
     }
     void showOnAllDesktops(quintptr) override { }
+    void skipTaskbarAndPager(quintptr) override { }
 };
 
 } // namespace
