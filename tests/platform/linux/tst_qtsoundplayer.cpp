@@ -2,6 +2,7 @@
 
 #include "platform/linux/QtFeedbackOutput.h"
 #include "support/PulseAudioServer.h"
+#include "support/TestMain.h"
 
 using murmela::QtSoundPlayer;
 
@@ -122,5 +123,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestQtSoundPlayer)
+MURMELA_TEST_GUILESS_MAIN(TestQtSoundPlayer)
 #include "tst_qtsoundplayer.moc"
