@@ -15,6 +15,7 @@
 #include "base/UserDefaults.h"
 #include "dictation/audio/PermissionsStore.h"
 #include "platform/linux/AtspiAccessibility.h"
+#include "platform/linux/X11Workspace.h"
 #include "storage/SQLiteConnection.h"
 #include "support/ChildProcess.h"
 
@@ -181,6 +182,16 @@ QString DictationRig::showField()
             },
             kFocusMs))
         return QStringLiteral("the test field never had the accessible focus");
+    // The window manager may make the window active later than the toolkit gives its field the
+    // focus; a press before that finds no application in front.
+    X11Workspace workspace;
+    if (!QTest::qWaitFor(
+            [&] {
+                const auto front = workspace.frontmost();
+                return front && front->pid == m_field->pid();
+            },
+            kFocusMs))
+        return QStringLiteral("the test field's window never became the active one");
     return {};
 }
 
