@@ -30,6 +30,8 @@ namespace {
 constexpr int kLaunchMs = 60000;
 constexpr int kFocusMs = 15000;
 constexpr int kRecordingStartMs = 15000;
+// How long a hands-free tap may go unanswered before the rig looks for a capture restart.
+constexpr int kRetapMs = 3000;
 constexpr int kOutcomeMs = 90000;
 constexpr int kQuitMs = 15000;
 
@@ -302,6 +304,14 @@ QString DictationRig::dictateHandsFree(const QByteArray &pcm, const QList<unsign
     m_pressOffset = logSize();
     if (!tapChord(chord))
         return QStringLiteral("XTest could not tap the hands-free shortcut");
+    // A tap while murmela restarts its key capture (once it finds the microphone working, soon
+    // after its start) is not seen, as a person's would not be; like a person, tap again.
+    static const QRegularExpression started(QStringLiteral("\\] (Recording started \\(|\\[recording_started\\])"));
+    if (!QTest::qWaitFor([&] { return !isRunning() || logSinceLastPress().contains(started); }, kRetapMs)) {
+        if (!logSinceLastPress().contains(QLatin1String("Hotkey restarted")) || !tapChord(chord))
+            return QStringLiteral("no recording started after the hands-free shortcut; log since:\n")
+                + logSinceLastPress();
+    }
     const QString played = waitForRecordingThenPlay(pcm);
     if (!played.isEmpty())
         return played;
