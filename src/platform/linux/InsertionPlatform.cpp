@@ -9,17 +9,14 @@ namespace murmela {
 
 namespace {
 
-// The application that owns the accessibility focus (or the active window) stands for the
-// frontmost one, and its focus and window events tell when another comes forward; activating
+// The application that owns the accessibility focus stands for the frontmost one; activating
 // another is left to the user (Wayland lets no client raise another's window).
 class AccessibilityWorkspace final : public ApplicationWorkspace
 {
 public:
-    explicit AccessibilityWorkspace(AtspiAccessibility &accessibility)
+    explicit AccessibilityWorkspace(AccessibilityInterface &accessibility)
         : m_accessibility(accessibility)
     {
-        connect(
-            &accessibility, &AtspiAccessibility::applicationFocused, this, &ApplicationWorkspace::applicationActivated);
     }
 
     std::optional<RunningApplication> frontmost() override { return m_accessibility.focusedApplication(); }
@@ -39,7 +36,7 @@ public:
     }
 
 private:
-    AtspiAccessibility &m_accessibility;
+    AccessibilityInterface &m_accessibility;
 };
 
 } // namespace
@@ -47,9 +44,7 @@ private:
 InsertionPlatform createInsertionPlatform(const QString &platformName)
 {
     InsertionPlatform platform;
-    auto accessibility = std::make_unique<AtspiAccessibility>();
-    AtspiAccessibility &atspi = *accessibility;
-    platform.accessibility = std::move(accessibility);
+    platform.accessibility = std::make_unique<AtspiAccessibility>();
     const bool waylandSession = qEnvironmentVariableIsSet("WAYLAND_DISPLAY")
         || qEnvironmentVariable("XDG_SESSION_TYPE") == QLatin1String("wayland");
     if (!waylandSession && platformName == QLatin1String("xcb") && qEnvironmentVariableIsSet("DISPLAY")) {
@@ -65,7 +60,7 @@ InsertionPlatform createInsertionPlatform(const QString &platformName)
             platform.keyboard = std::move(keyboard);
     }
     if (!platform.workspace)
-        platform.workspace = std::make_unique<AccessibilityWorkspace>(atspi);
+        platform.workspace = std::make_unique<AccessibilityWorkspace>(*platform.accessibility);
     return platform;
 }
 
