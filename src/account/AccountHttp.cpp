@@ -104,13 +104,6 @@ QCoro::Task<Reply> exchange(Request request, Extras extras)
     co_return Reply {status.toInt(), reply->readAll(), reply->rawHeaderPairs()};
 }
 
-QString describe(const std::exception &error)
-{
-    if (const auto *ours = dynamic_cast<const Error *>(&error))
-        return ours->message();
-    return QString::fromUtf8(error.what());
-}
-
 QCoro::Task<bool> streamLines(Request request, LineHandler onLine, std::stop_token stop)
 {
     if (!request.url.isValid() || stop.stop_requested())

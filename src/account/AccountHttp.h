@@ -106,7 +106,6 @@ template <typename T> T decodeBody(const QByteArray &body)
     return json::decodeOrThrow<T>(*object);
 }
 
-// The user-visible description of a thrown error.
-QString describe(const std::exception &error);
+using murmela::describe;
 
 } // namespace murmela::AccountHttp

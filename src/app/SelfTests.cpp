@@ -30,13 +30,6 @@ const QString kSpeech = QStringLiteral("--self-test-speech=");
 // The self-tests dictate in English: the on-device model installed here is US English.
 const QString kLanguage = QStringLiteral("en");
 
-QString describe(const std::exception &error)
-{
-    if (const auto *own = dynamic_cast<const Error *>(&error))
-        return own->message();
-    return QString::fromLocal8Bit(error.what());
-}
-
 std::optional<QString> argumentValue(const QStringList &arguments, const QString &prefix)
 {
     for (const QString &argument : arguments) {

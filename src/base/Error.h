@@ -32,4 +32,12 @@ private:
     QByteArray m_what;
 };
 
+// The text to show or log for any thrown error: an Error's own message, else what() it says.
+inline QString describe(const std::exception &error)
+{
+    if (const auto *own = dynamic_cast<const Error *>(&error))
+        return own->message();
+    return QString::fromUtf8(error.what());
+}
+
 } // namespace murmela

@@ -10,13 +10,6 @@ namespace murmela {
 
 namespace {
 
-QString describe(const std::exception &e)
-{
-    if (const auto *error = dynamic_cast<const Error *>(&e))
-        return error->message();
-    return QString::fromUtf8(e.what());
-}
-
 using Backends = std::vector<std::shared_ptr<SpeechRecognizerBackend>>;
 
 std::shared_ptr<SpeechRecognizer> loadFirst(const Backends &backends, const QString &model)

@@ -47,13 +47,6 @@ namespace {
 
 LocalEngine *g_installed = nullptr;
 
-QString describe(const std::exception &e)
-{
-    if (const auto *error = dynamic_cast<const Error *>(&e))
-        return error->message();
-    return QString::fromUtf8(e.what());
-}
-
 qint64 toMilliseconds(float seconds)
 {
     // Multiplied in single precision and truncated toward zero.

@@ -124,13 +124,6 @@ LocalEngineError localError(LocalEngineError::Kind kind)
                                                     : t(LocalEngineError::textKey(kind)));
 }
 
-QString describe(const std::exception &error)
-{
-    if (const auto *own = dynamic_cast<const Error *>(&error))
-        return own->message();
-    return QString::fromLocal8Bit(error.what());
-}
-
 bool signedInWithSession(const AuthStore &auth)
 {
     return auth.isLoggedIn() && auth.refreshToken().has_value();

@@ -28,13 +28,6 @@ QString text(QStringView key)
     return AppLanguageStore::shared().t(key);
 }
 
-QString describe(const std::exception &error)
-{
-    if (const auto *own = dynamic_cast<const Error *>(&error))
-        return own->message();
-    return QString::fromUtf8(error.what());
-}
-
 // The polished text trimmed, or the raw text as it is when nothing polished is left.
 QString handoverText(const HistoryEntry &entry)
 {
