@@ -18,8 +18,10 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Read-back waits after the first check: at most 240 ms in all.
-constexpr std::chrono::microseconds pollDelays[] = {50000us, 50000us, 70000us, 70000us};
+// Read-back waits after the first check: at most 240 ms in all, short ones first, since a paste
+// usually shows within a few milliseconds of its keys.
+constexpr std::chrono::microseconds pollDelays[]
+    = {5000us, 5000us, 10000us, 10000us, 20000us, 20000us, 30000us, 40000us, 50000us, 50000us};
 constexpr qint64 unicodeTypingLimit = 120;
 constexpr int activationAttempts = 8;
 
