@@ -1,8 +1,13 @@
 // Latency of a dictation through the real murmela on the end-to-end rig (DictationRig): ten
-// dictations of goforward.raw on the device, signed out, inserted through AT-SPI. Measured from
-// the moment the key goes up: the text in the field (this program's clock), the recorder's stop
-// (the log's timestamps) and every "<name>_ms=" of the "[dictation_timeline]" line. Prints the
-// medians and the part beyond the engine (aim: under 50 ms). Run: build/bench/bench_dictation
+// dictations of goforward.raw on the device, signed out, on each insertion path: through AT-SPI
+// (the test field) and through the clipboard and the paste keys (the same field under an
+// application class that pastes only). Measured from the moment the key-up has reached the X
+// server: the text in the field (this program's clock), the recorder's stop and the decode's start
+// (the log's timestamps), the decode itself ("decode_ms=") and every "<name>_ms=" of the
+// "[dictation_timeline]" line that follows the delivery. Prints the medians per path; "beyond the
+// engine" is the time from release to text outside the decode itself (aims: at most 50 ms through
+// AT-SPI, 120 ms through a paste). Run: build/bench/bench_dictation [--show-log] (the log of each
+// path's last dictation, to see where the time goes)
 #include <algorithm>
 #include <cstdio>
 #include <map>
@@ -21,10 +26,14 @@ using namespace murmela::test;
 namespace {
 
 constexpr int kDictations = 10;
+constexpr int kTimelineMs = 10000;
+constexpr int kAttempts = 3; // dictations that may fail before a path gives up
+bool showLog = false;
 
 struct Figures
 {
     std::map<QString, QList<double>> values;
+    QString lastLog;
     void add(const QString &name, double ms) { values[name].append(ms); }
 };
 
@@ -49,6 +58,25 @@ std::optional<QDateTime> loggedAt(const QString &log, const QString &text)
     return std::nullopt;
 }
 
+// The log since the press up to and with the timeline line that follows the delivery, waited for:
+// the line is written a moment after "Text delivered"; empty when it did not come.
+QString logThroughTimeline(DictationRig &rig)
+{
+    static const QRegularExpression timeline(
+        QStringLiteral("\\] Text delivered to [^\n]*\n(?:[^\n]*\n)*?[^\n]*\\[dictation_timeline\\][^\n]*\n"));
+    QString through;
+    (void)QTest::qWaitFor(
+        [&] {
+            const QString log = rig.logSinceLastPress();
+            const QRegularExpressionMatch match = timeline.match(log);
+            if (match.hasMatch())
+                through = log.left(match.capturedEnd());
+            return match.hasMatch();
+        },
+        kTimelineMs);
+    return through;
+}
+
 // One dictation: false with the reason printed when it did not come through.
 bool dictateOnce(DictationRig &rig, const QByteArray &samples, Figures *figures)
 {
@@ -60,6 +88,8 @@ bool dictateOnce(DictationRig &rig, const QByteArray &samples, Figures *figures)
         std::fprintf(stderr, "%s\n", qPrintable(failure));
         return false;
     }
+    // dictate() returns once the X server has the key-up.
+    const QDateTime released = QDateTime::currentDateTimeUtc();
     const auto seen = rig.waitForFieldChange(QString());
     const QString outcome = rig.waitForOutcome();
     if (!seen || !outcome.startsWith(QLatin1String("Text delivered to "))) {
@@ -67,25 +97,78 @@ bool dictateOnce(DictationRig &rig, const QByteArray &samples, Figures *figures)
             stderr, "no text arrived (%s); log:\n%s\n", qPrintable(outcome), qPrintable(rig.logSinceLastPress()));
         return false;
     }
+    const QString log = logThroughTimeline(rig);
+    if (log.isEmpty()) {
+        std::fprintf(stderr, "no timeline line after the delivery; log:\n%s\n", qPrintable(rig.logSinceLastPress()));
+        return false;
+    }
     if (!figures)
         return true;
-    const QString log = rig.logSinceLastPress();
-    const double total = double(rig.releasedAt().msecsTo(seen->second));
+    const double total = double(released.msecsTo(seen->second));
     figures->add(QStringLiteral("release to text in the field"), total);
-    if (const auto stopped = loggedAt(log, QStringLiteral("] Recording stopped, transcribing (")))
-        figures->add(QStringLiteral("release to recorder stopped (log)"), double(rig.releasedAt().msecsTo(*stopped)));
+    const auto stopped = loggedAt(log, QStringLiteral("] Recording stopped, transcribing ("));
+    if (stopped)
+        figures->add(QStringLiteral("release to recorder stopped (log)"), double(released.msecsTo(*stopped)));
+    const auto decodeStarted = loggedAt(log, QStringLiteral("] LocalSTT transcribe start ("));
+    if (stopped && decodeStarted)
+        figures->add(
+            QStringLiteral("recorder stopped to decode start (log)"), double(stopped->msecsTo(*decodeStarted)));
+    static const QRegularExpression decode(QStringLiteral("LocalSTT transcribe done \\([^,]*, decode_ms=(\\d+)\\)"));
+    if (const QRegularExpressionMatch match = decode.match(log); match.hasMatch()) {
+        const double decodeMs = match.captured(1).toDouble();
+        figures->add(QStringLiteral("decode_ms (engine)"), decodeMs);
+        figures->add(QStringLiteral("beyond the engine (release to field - decode)"), total - decodeMs);
+    }
     static const QRegularExpression timeline(QStringLiteral("\\[dictation_timeline\\] ([^\n]*)"));
     static const QRegularExpression field(QStringLiteral("(\\w+)_ms=(\\d+(?:\\.\\d+)?)"));
     const QString fields = timeline.match(log).captured(1);
     for (auto it = field.globalMatch(fields); it.hasNext();) {
         const auto match = it.next();
         figures->add(match.captured(1) + QStringLiteral("_ms (timeline)"), match.captured(2).toDouble());
-        if (match.captured(1) == QLatin1String("stt"))
-            figures->add(
-                QStringLiteral("beyond the engine (release to field - stt_ms)"), total - match.captured(2).toDouble());
     }
-    std::printf("  %4.0f ms  %s\n", total, qPrintable(seen->first));
+    std::printf("  %4.0f ms  %lld chars\n", total, qlonglong(seen->first.size()));
+    figures->lastLog = QStringLiteral("released at ") + released.toString(Qt::ISODateWithMs)
+        + QStringLiteral(", text seen at ") + seen->second.toString(Qt::ISODateWithMs) + QLatin1Char('\n') + log;
     return true;
+}
+
+// One path: murmela launched with the field under `fieldClass`, a dictation that loads the model
+// and is not counted, then the measured ones.
+int measurePath(
+    DictationRig &rig, FakeService &service, const QByteArray &samples, const QString &fieldClass, const char *title)
+{
+    rig.setFieldClass(fieldClass);
+    if (const QString failure = rig.launch(service.baseUrl(QStringLiteral("/v1")).toString()); !failure.isEmpty()) {
+        std::fprintf(stderr, "%s\n", qPrintable(failure));
+        return 1;
+    }
+    // A loaded machine may lose the very first one (the field not yet found): it is tried again.
+    int warmUps = 1;
+    while (!dictateOnce(rig, samples, nullptr)) {
+        if (++warmUps > kAttempts)
+            return 1;
+    }
+    Figures figures;
+    std::printf("\n%s: %d dictations of goforward.raw (%.1f s of speech), release to text:\n", title, kDictations,
+        double(samples.size()) / (DictationRig::kRate * 2));
+    int failed = 0;
+    for (int measured = 0; measured < kDictations;) {
+        if (dictateOnce(rig, samples, &figures))
+            ++measured;
+        else if (++failed >= kAttempts)
+            return 1;
+    }
+    if (failed > 0)
+        std::printf("  %d dictation(s) did not come through and were not counted\n", failed);
+    rig.quit();
+    std::printf("medians of %d (%s):\n", kDictations, title);
+    for (const auto &[name, values] : figures.values)
+        std::printf("  %-48s %7.1f ms  (%lld values)\n", qPrintable(name), median(values), qlonglong(values.size()));
+    if (!figures.values.count(QStringLiteral("release to recorder stopped (log)")))
+        std::printf("  recorder stop: the log's timestamps have no milliseconds\n");
+    if (showLog)
+        std::printf("log of the last dictation:\n%s\n", qPrintable(figures.lastLog));
+    return 0;
 }
 
 // Everything after the rig's start; the rig lets go of its Qt parts afterwards, while the
@@ -104,27 +187,9 @@ int measure(DictationRig &rig)
         return 1;
     }
     service.addRoute("GET", QStringLiteral("/v1/health"), FakeResponse::raw(200, "ok"));
-    if (const QString failure = rig.launch(service.baseUrl(QStringLiteral("/v1")).toString()); !failure.isEmpty()) {
-        std::fprintf(stderr, "%s\n", qPrintable(failure));
-        return 1;
-    }
-
-    // The first dictation loads the model; it is not counted.
-    if (!dictateOnce(rig, samples, nullptr))
-        return 1;
-    Figures figures;
-    std::printf("%d dictations of goforward.raw (%.1f s of speech), release to text:\n", kDictations,
-        double(samples.size()) / (DictationRig::kRate * 2));
-    for (int i = 0; i < kDictations; ++i) {
-        if (!dictateOnce(rig, samples, &figures))
-            return 1;
-    }
-    std::printf("\nmedians of %d:\n", kDictations);
-    for (const auto &[name, values] : figures.values)
-        std::printf("  %-48s %7.1f ms  (%lld values)\n", qPrintable(name), median(values), qlonglong(values.size()));
-    if (!figures.values.count(QStringLiteral("release to recorder stopped (log)")))
-        std::printf("  recorder stop: the log's timestamps have no milliseconds\n");
-    return 0;
+    if (const int status = measurePath(rig, service, samples, QStringLiteral("MurmelaTestField"), "AT-SPI path"))
+        return status;
+    return measurePath(rig, service, samples, QStringLiteral("Code"), "paste path");
 }
 
 } // namespace
@@ -137,6 +202,7 @@ int main(int argc, char **argv)
         return 1;
     }
     QApplication app(argc, argv);
+    showLog = QCoreApplication::arguments().contains(QStringLiteral("--show-log"));
     if (const QString failure = rig.prepare(); !failure.isEmpty()) {
         std::fprintf(stderr, "the dictation rig did not start: %s\n", qPrintable(failure));
         return 1;

@@ -172,7 +172,7 @@ QString DictationRig::prepareHome(
 
 QString DictationRig::showField()
 {
-    m_field = std::make_unique<TestField>(kFieldClass);
+    m_field = std::make_unique<TestField>(m_fieldClass.isEmpty() ? kFieldClass : m_fieldClass);
     if (!m_field->isRunning())
         return QStringLiteral("the test field application did not start");
     if (!m_field->show(QStringLiteral("field")))

@@ -66,6 +66,9 @@ public:
     // end in time or crashed (errorString() says which). `environment` is set over the rig's own.
     std::optional<int> runToExit(const QString &apiBase, const QStringList &arguments, bool withField, int timeoutMs,
         const QMap<QString, QString> &environment = {});
+    // The WM_CLASS class of the test field from the next launch on (default "MurmelaTestField";
+    // "Code" is an application the insertion pastes into).
+    void setFieldClass(const QString &windowClass) { m_fieldClass = windowClass; }
     // The home of the last launch, with its temporary folder "tmp".
     QString homePath(const QString &relative = {}) const { return m_home ? m_home->filePath(relative) : QString(); }
     // Ends murmela as a session would and keeps its log readable until the next launch.
@@ -131,6 +134,7 @@ private:
     std::unique_ptr<XTestKeyboard> m_keyboard;
     std::unique_ptr<TempHome> m_home;
     std::unique_ptr<TestField> m_field;
+    QString m_fieldClass;
     QProcess m_murmela;
     QByteArray m_output;
     qint64 m_pressOffset = 0;

@@ -19,6 +19,8 @@ public:
     std::optional<FocusedText> field;
     // Whether insertText() writes into the field (over its selection) instead of refusing.
     bool acceptsInsert = false;
+    // With acceptsInsert: the insertion is answered as taken but never reaches the field.
+    bool dropsInsert = false;
 
     bool isTrusted() override { return trusted; }
     std::optional<FocusedText> focusedText() override { return field; }
@@ -27,7 +29,8 @@ public:
     {
         if (!acceptsInsert || !field || field->isPassword)
             return false;
-        receive(text);
+        if (!dropsInsert)
+            receive(text);
         return true;
     }
     bool setTextContents(const QString &) override { return false; }

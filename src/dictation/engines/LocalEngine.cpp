@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QThread>
 #include <QThreadPool>
@@ -74,9 +75,12 @@ public:
         const QString fileName = QFileInfo(path).fileName();
         MurmelaLog::info(QStringLiteral("LocalSTT transcribe start (") + fileName + QStringLiteral(", lang=")
             + language.value_or(QStringLiteral("auto")) + QLatin1Char(')'));
+        QElapsedTimer decoding;
+        decoding.start();
         const QList<RecognitionResult> results
             = m_kit->transcribe(path, WhisperDecodingOptions::forLanguage(language), std::move(stop));
-        MurmelaLog::info(QStringLiteral("LocalSTT transcribe done (") + fileName + QLatin1Char(')'));
+        MurmelaLog::info(
+            QStringLiteral("LocalSTT transcribe done (%1, decode_ms=%2)").arg(fileName).arg(decoding.elapsed()));
 
         const LocalEngineError empty(Kind::EmptyResult, LocalEngineError::emptyResultText());
         if (results.isEmpty())

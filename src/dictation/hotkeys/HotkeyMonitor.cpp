@@ -90,6 +90,8 @@ void HotkeyMonitor::setClock(std::function<qint64()> nowMs)
 
 void HotkeyMonitor::start(const HotkeyBinding &binding)
 {
+    // Held across the restart, so that the keyboard keeps listening and knows what is held.
+    const bool bridged = m_source && m_tapInstalled && m_source->isListening() && m_source->acquire();
     stop();
     m_eventTapUnavailable = false;
     m_binding = binding;
@@ -103,6 +105,8 @@ void HotkeyMonitor::start(const HotkeyBinding &binding)
     if (m_isTrusted())
         installEventTap();
 
+    if (bridged)
+        m_source->relinquish();
     m_isCaptureActive = true;
     markKeyboardEvent();
     m_watchdogTimer.start(m_timing.watchdog);

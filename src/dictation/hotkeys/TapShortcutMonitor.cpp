@@ -1,5 +1,8 @@
 #include "dictation/hotkeys/TapShortcutMonitor.h"
 
+#include <algorithm>
+#include <utility>
+
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QInputMethodQueryEvent>
@@ -42,10 +45,17 @@ bool TapShortcutMonitor::ownTextInputHasFocus()
 
 void TapShortcutMonitor::start(const QList<Registration> &registrations)
 {
-    stop();
+    // The keyboard keeps listening across a restart: closing it would lose a tap under way
+    // and what the keyboard holds.
+    const bool held = std::exchange(m_holdsSource, false);
     m_registrations = registrations;
-    if (m_registrations.isEmpty() || !m_source)
+    if (m_registrations.isEmpty() || !m_source) {
+        if (held && m_source) {
+            m_source->declareShortcuts(this, {});
+            m_source->relinquish();
+        }
         return;
+    }
     QList<DeclaredShortcut> declared;
     for (const Registration &registration : std::as_const(m_registrations))
         if (registration.binding.trigger == HotkeyTrigger::Tap)
@@ -53,11 +63,12 @@ void TapShortcutMonitor::start(const QList<Registration> &registrations)
     m_source->declareShortcuts(this, declared);
     m_holdsSource = true;
     m_source->acquire();
+    if (held)
+        m_source->relinquish();
 }
 
 void TapShortcutMonitor::stop()
 {
-    ++m_generation;
     m_registrations.clear();
     if (!m_source)
         return;
@@ -77,10 +88,16 @@ void TapShortcutMonitor::handle(const KeyEvent &event)
     for (const Registration &registration : std::as_const(m_registrations)) {
         if (!registration.binding.matchesTap(event))
             continue;
+        // Looked up again when it runs: after stop() nothing fires, and a tap that came just
+        // before a restart reaches the shortcut's new handler.
         QMetaObject::invokeMethod(
             this,
-            [this, handler = registration.handler, generation = m_generation] {
-                if (generation == m_generation && handler)
+            [this, id = registration.id] {
+                const auto found = std::find_if(m_registrations.cbegin(), m_registrations.cend(),
+                    [&id](const Registration &current) { return current.id == id; });
+                // A copy: the handler may replace the registrations.
+                const std::function<void()> handler = found != m_registrations.cend() ? found->handler : nullptr;
+                if (handler)
                     handler();
             },
             Qt::QueuedConnection);

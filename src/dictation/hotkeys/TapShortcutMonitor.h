@@ -53,8 +53,6 @@ private:
     QPointer<KeyEventSource> m_source;
     QList<Registration> m_registrations;
     bool m_holdsSource = false;
-    // Raised by every stop(), so that a handler scheduled before it does not run after it.
-    quint64 m_generation = 0;
     std::function<bool()> m_ownTextInputHasFocus;
 };
 

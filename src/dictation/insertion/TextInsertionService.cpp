@@ -18,8 +18,10 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Read-back waits after the first check: at most 240 ms in all.
-constexpr std::chrono::microseconds pollDelays[] = {50000us, 50000us, 70000us, 70000us};
+// Read-back waits after the first check: at most 240 ms in all, short ones first, since a paste
+// usually shows within a few milliseconds of its keys.
+constexpr std::chrono::microseconds pollDelays[]
+    = {5000us, 5000us, 10000us, 10000us, 20000us, 20000us, 30000us, 40000us, 50000us, 50000us};
 constexpr qint64 unicodeTypingLimit = 120;
 constexpr int activationAttempts = 8;
 
@@ -254,12 +256,6 @@ bool TextInsertionService::insertedAtCaret(const FocusedText &before, const QStr
         + CharacterOffsets::mid(before.value, start + length);
 }
 
-bool TextInsertionService::fieldHoldsAt(const QString &text, qint64 location) const
-{
-    const auto field = readableField();
-    return field && CharacterOffsets::mid(field->value, location, CharacterOffsets::count(text)) == text;
-}
-
 TextInsertionService::ReadBack TextInsertionService::pollField(const std::function<bool(const QString &)> &check) const
 {
     // Read at once; wait only while the field disagrees.
@@ -298,17 +294,14 @@ void TextInsertionService::logFocusedElement(const QString &context, const std::
         + QStringLiteral(" front=") + (front ? front->appId : QStringLiteral("?")));
 }
 
-bool TextInsertionService::insertViaAccessibility(const QString &text) const
+InsertionResult TextInsertionService::replaceSelectedText(const QString &text) const
 {
     const auto field = focusedField();
-    if (!field || field->isPassword)
-        return false;
-    return m_accessibility.insertText(text);
-}
-
-bool TextInsertionService::replaceSelectedText(const QString &text) const
-{
-    return insertViaAccessibility(text);
+    if (!field || field->isPassword || !m_accessibility.insertText(text))
+        return InsertionResult::Failed;
+    if (!field->hasText)
+        return InsertionResult::Unverified;
+    return verifyAtCaret(*field, text).verified ? InsertionResult::Verified : InsertionResult::Unverified;
 }
 
 void TextInsertionService::putOnClipboard(const QString &text) const
@@ -530,11 +523,11 @@ bool TextInsertionService::restoreSelection(const TextSelectionSnapshot &snapsho
     return true;
 }
 
-bool TextInsertionService::pasteReplacingSelection(const QString &text, const std::optional<QString> &targetAppId,
-    const std::optional<TextSelectionSnapshot> &selection) const
+InsertionResult TextInsertionService::pasteReplacingSelection(const QString &text,
+    const std::optional<QString> &targetAppId, const std::optional<TextSelectionSnapshot> &selection) const
 {
     if (!m_accessibility.isTrusted())
-        return false;
+        return InsertionResult::Failed;
     if (selection)
         restoreSelection(*selection);
     const qint64 length = selectedTextLength();
@@ -543,16 +536,16 @@ bool TextInsertionService::pasteReplacingSelection(const QString &text, const st
                          .arg(selection ? selection->length : 0));
     if (length < 1) {
         MurmelaLog::info(QStringLiteral("Replace: no active selection — inserting at caret instead"));
-        return pasteAtCaret(text, targetAppId) != InsertionResult::Failed;
+        return pasteAtCaret(text, targetAppId);
     }
     if (!m_keyboard)
-        return false;
+        return InsertionResult::Failed;
     m_keyboard->releaseModifiers();
     const auto field = readableField();
     const PasteboardContents saved = m_pasteboard.contents();
     putOnClipboard(text);
     if (!sendPaste(targetAppId))
-        return false;
+        return InsertionResult::Failed;
     const bool verified = field && pollField([&](const QString &value) {
         return CharacterOffsets::mid(value, field->selectionStart, CharacterOffsets::count(text)) == text
             && CharacterOffsets::count(value)
@@ -562,7 +555,7 @@ bool TextInsertionService::pasteReplacingSelection(const QString &text, const st
         restoreClipboard(saved);
     MurmelaLog::info(QStringLiteral("Replaced selection via Cmd+V HID (single attempt, verified=%1)")
                          .arg(verified ? QStringLiteral("true") : QStringLiteral("false")));
-    return true;
+    return verified ? InsertionResult::Verified : InsertionResult::Unverified;
 }
 
 } // namespace murmela

@@ -62,16 +62,16 @@ public:
         const std::optional<qint64> &targetWindowNumber) const;
     /// Insertion at the caret through the clipboard (accessibility first unless the target pastes only).
     InsertionResult pasteAtCaret(const QString &text, const std::optional<QString> &targetAppId) const;
-    /// Replaces the selection (restored from `selection` when it is gone) with the paste chord.
-    bool pasteReplacingSelection(const QString &text, const std::optional<QString> &targetAppId,
+    /// Replaces the selection (restored from `selection` when it is gone) with the paste chord;
+    /// verified when the field reads back with `text` in place of the selection.
+    InsertionResult pasteReplacingSelection(const QString &text, const std::optional<QString> &targetAppId,
         const std::optional<TextSelectionSnapshot> &selection) const;
 
-    /// Writes `text` over the focused element's selection through the accessibility interface.
-    bool replaceSelectedText(const QString &text) const;
+    /// Writes `text` over the focused element's selection through the accessibility interface;
+    /// verified when the field reads back with `text` in place of the selection.
+    InsertionResult replaceSelectedText(const QString &text) const;
     /// Puts `text` on the clipboard without the clipboard history taking it as a copy.
     void putOnClipboard(const QString &text) const;
-    /// Whether the focused field holds `text` at `location` (code points).
-    bool fieldHoldsAt(const QString &text, qint64 location) const;
 
     /// `text` with one space before it when it would touch the word before the caret, and one
     /// after when a word follows; `before` and `after` are the field's text around the insertion.
@@ -95,7 +95,6 @@ private:
     void raiseWindow(const std::optional<QString> &appId, qint64 windowNumber) const;
     std::optional<FocusedText> focusedField() const;
     std::optional<FocusedText> readableField() const;
-    bool insertViaAccessibility(const QString &text) const;
     ReadBack pollField(const std::function<bool(const QString &)> &check) const;
     ReadBack verifyAtCaret(const FocusedText &before, const QString &inserted) const;
     void logFocusedElement(const QString &context, const std::optional<FocusedText> &field) const;

@@ -84,7 +84,7 @@ void DictationActions::bringForward(const Target &target)
     m_insertion.activateTarget(target.bundleId, window);
 }
 
-QCoro::Task<bool> DictationActions::insertWithReprobe(QString text, AppConfig config, Target target)
+QCoro::Task<InsertionResult> DictationActions::insertWithReprobe(QString text, AppConfig config, Target target)
 {
     const QPointer<DictationActions> self(this);
     std::optional<QString> resolved = m_targets.pasteTracker().resolve(target.bundleId);
@@ -95,27 +95,35 @@ QCoro::Task<bool> DictationActions::insertWithReprobe(QString text, AppConfig co
         m_insertion.activateTarget(resolved, target.menuWindow);
         co_await QCoro::sleepFor(m_options.reprobePause);
         if (!self)
-            co_return false;
+            co_return InsertionResult::Failed;
         if (!m_insertion.isTrusted()) {
             co_await QCoro::sleepFor(m_options.secondReprobePause);
             if (!self)
-                co_return false;
+                co_return InsertionResult::Failed;
             if (!m_insertion.isTrusted())
                 MurmelaLog::info(QStringLiteral("Paste: AX flag false after reprobe — attempting HID/functional "
                                                 "insert anyway"));
         }
     }
-    const bool inserted = co_await m_delivery.pasteTextOffMain(
-                              text, config.pasteMethod, resolved, target.menuWindow, m_options.pasteDelayMs)
-        != InsertionResult::Failed;
-    co_return self &&inserted;
+    const InsertionResult result = co_await m_delivery.pasteTextOffMain(
+        text, config.pasteMethod, resolved, target.menuWindow, m_options.pasteDelayMs);
+    co_return self ? result : InsertionResult::Failed;
 }
 
-void DictationActions::leaveOnClipboard(DictationCoordinator &c, const QString &text)
+bool DictationActions::settle(DictationCoordinator &c, const QString &text, InsertionResult result)
 {
+    if (result == InsertionResult::Verified || result == InsertionResult::Typed)
+        return true;
     m_insertion.putOnClipboard(text);
+    if (result == InsertionResult::Unverified) {
+        MurmelaLog::info(QStringLiteral("Pasted %1 chars, not verified — left on the clipboard").arg(text.size()));
+        notify(MurmelaNotificationCategory::DictationIssues, t(u"notify.pasteUnverified.title"),
+            t(u"notify.copiedFallback.body"));
+        return false;
+    }
     if (!m_insertion.isTrusted())
         c.warnAccessibilityIfNeeded();
+    return false;
 }
 
 void DictationActions::pasteLastTranscript(DictationCoordinator &c)
@@ -136,12 +144,11 @@ void DictationActions::pasteLastTranscript(DictationCoordinator &c)
                          .arg(text.size())
                          .arg(orUnknown(target.bundleId),
                              target.menuWindow ? QString::number(*target.menuWindow) : QStringLiteral("?")));
-    const std::function<void(DictationCoordinator &, bool)> outcome
-        = [this, text, config](DictationCoordinator &coordinator, bool inserted) {
-              if (inserted) {
+    const std::function<void(DictationCoordinator &, InsertionResult)> outcome
+        = [this, text, config](DictationCoordinator &coordinator, InsertionResult result) {
+              if (settle(coordinator, text, result)) {
                   MurmelaLog::info(QStringLiteral("Paste last transcript (%1 chars)").arg(text.size()));
-              } else {
-                  leaveOnClipboard(coordinator, text);
+              } else if (result == InsertionResult::Failed) {
                   const QString hotkey
                       = config.pasteLastHotkey.value_or(AppConfig::defaultPasteLastHotkey()).displayName();
                   notify(MurmelaNotificationCategory::Tips, t(u"notify.pasteLastCopied.title"),
@@ -164,15 +171,14 @@ void DictationActions::insertClipboardText(DictationCoordinator &c, const QStrin
     MurmelaLog::info(QStringLiteral("Clipboard insert starting (%1 chars → %2)")
                          .arg(trimmed.size())
                          .arg(orUnknown(target.bundleId)));
-    const std::function<void(DictationCoordinator &, bool)> outcome
-        = [this, trimmed, entryID](DictationCoordinator &coordinator, bool inserted) {
-              if (inserted) {
+    const std::function<void(DictationCoordinator &, InsertionResult)> outcome
+        = [this, trimmed, entryID](DictationCoordinator &coordinator, InsertionResult result) {
+              if (settle(coordinator, trimmed, result)) {
                   // The clipboard history counts the use and tells its views.
                   if (entryID)
                       ClipboardMonitor::shared().bumpUseCount(*entryID);
                   MurmelaLog::info(QStringLiteral("Clipboard insert (%1 chars)").arg(trimmed.size()));
-              } else {
-                  leaveOnClipboard(coordinator, trimmed);
+              } else if (result == InsertionResult::Failed) {
                   notify(MurmelaNotificationCategory::Tips, t(u"notify.clipboardCopied.title"),
                       t(u"notify.clipboardCopied.body"));
               }
@@ -182,7 +188,7 @@ void DictationActions::insertClipboardText(DictationCoordinator &c, const QStrin
 }
 
 void DictationActions::startInsertion(DictationCoordinator &c, const QString &text, const AppConfig &config,
-    const Target &target, const std::function<void(DictationCoordinator &, bool inserted)> &outcome)
+    const Target &target, const std::function<void(DictationCoordinator &, InsertionResult)> &outcome)
 {
     m_coordinator = &c;
     c.hud().hideCompletely();
@@ -191,12 +197,12 @@ void DictationActions::startInsertion(DictationCoordinator &c, const QString &te
 }
 
 QCoro::Task<void> DictationActions::runInsertion(
-    QString text, AppConfig config, Target target, std::function<void(DictationCoordinator &, bool)> outcome)
+    QString text, AppConfig config, Target target, std::function<void(DictationCoordinator &, InsertionResult)> outcome)
 {
     const QPointer<DictationActions> self(this);
-    const bool inserted = co_await insertWithReprobe(text, config, target);
+    const InsertionResult result = co_await insertWithReprobe(text, config, target);
     if (self && m_coordinator)
-        outcome(*m_coordinator, inserted);
+        outcome(*m_coordinator, result);
 }
 
 void DictationActions::applySelectionAction(DictationCoordinator &c, const SelectionAction &action)
@@ -287,7 +293,7 @@ QCoro::Task<void> DictationActions::deliverAnswer(SelectionAction action, QStrin
 {
     const QPointer<DictationActions> self(this);
     const std::optional<TextSelectionSnapshot> noSnapshot;
-    const bool inserted
+    const InsertionResult inserted
         = co_await m_delivery.replaceSelectionOffMain(answer, config.pasteMethod, target, window, noSnapshot);
     if (!self || !m_coordinator)
         co_return;

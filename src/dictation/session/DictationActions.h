@@ -12,6 +12,7 @@
 #include <QCoro/QCoroTask>
 
 #include "dictation/cloud/DictationContextPayload.h"
+#include "dictation/insertion/TextInsertionService.h"
 #include "foundation/config/AppConfig.h"
 
 namespace murmela {
@@ -20,7 +21,6 @@ class CloudEngineClient;
 class DictationCoordinator;
 class DictationDelivery;
 class DictationTargetTracker;
-class TextInsertionService;
 
 // The coordinator's actions that record nothing: the last transcript and clipboard entries put
 // into the application the user works in, and a workflow or custom transform run over its
@@ -70,14 +70,15 @@ private:
     };
     Target menuTarget() const;
     void bringForward(const Target &target);
-    // A text that could not be inserted stays on the clipboard.
-    void leaveOnClipboard(DictationCoordinator &coordinator, const QString &text);
-    QCoro::Task<bool> insertWithReprobe(QString text, AppConfig config, Target target);
+    // A text that could not be inserted, or whose insertion nobody could check, stays on the
+    // clipboard; true when it was inserted (checked, or typed where nothing can be read back).
+    bool settle(DictationCoordinator &coordinator, const QString &text, InsertionResult result);
+    QCoro::Task<InsertionResult> insertWithReprobe(QString text, AppConfig config, Target target);
     // Hides the HUD, raises the target and inserts `text` off the main thread; `outcome` follows.
     void startInsertion(DictationCoordinator &coordinator, const QString &text, const AppConfig &config,
-        const Target &target, const std::function<void(DictationCoordinator &, bool inserted)> &outcome);
-    QCoro::Task<void> runInsertion(
-        QString text, AppConfig config, Target target, std::function<void(DictationCoordinator &, bool)> outcome);
+        const Target &target, const std::function<void(DictationCoordinator &, InsertionResult)> &outcome);
+    QCoro::Task<void> runInsertion(QString text, AppConfig config, Target target,
+        std::function<void(DictationCoordinator &, InsertionResult)> outcome);
     QCoro::Task<void> runSelectionAction(
         SelectionAction action, QString selection, DictationContextPayload context, quint64 session);
     QCoro::Task<void> deliverAnswer(SelectionAction action, QString answer, AppConfig config,

@@ -168,6 +168,9 @@ void DictationCoordinator::stop()
     m_hotkey.stop();
     m_captureChanging = false;
     removeEscapeMonitor();
+    // The session's recording and every one recorded ahead.
+    while (isRecordingAhead())
+        stopRecorder(true);
     stopRecorder(true);
     m_hud->hideCompletely();
 }
@@ -314,7 +317,7 @@ void DictationCoordinator::beginRecording()
     if (isProcessing) {
         queuedHotkeyRecordingAfterProcessing = true;
         MurmelaLog::info(QStringLiteral("beginRecording: queued — transcribe still in flight"));
-        if (hotkeyWantsRecording && !m_recordingAhead)
+        if (hotkeyWantsRecording && !recordsAhead())
             startRecordingAhead();
         if (m_configStore.config().showRecordingHUD)
             m_hud->showTranscribingAnchor();
@@ -360,10 +363,10 @@ void DictationCoordinator::recordingStarted(quint64 session, const QString &engi
     cancelled = false;
     isRecording = true;
     recordingStartedAt = QDateTime::currentDateTimeUtc();
-    if (m_recordingAhead) {
+    if (!m_recordingsAhead.isEmpty()) {
         // The hold counts from the press, not from the session's late start.
-        recordingStartedAt = m_recordingAhead->closedWav ? recordingStartedAt->addMSecs(-m_recordingAhead->heldMs)
-                                                         : m_recordingAhead->startedAt;
+        const RecordingAhead &adopted = m_recordingsAhead.constFirst();
+        recordingStartedAt = adopted.closedWav ? recordingStartedAt->addMSecs(-adopted.heldMs) : adopted.startedAt;
     }
     syncPhaseToHealth();
     logDiagnostic(QStringLiteral("recording_started"), engineLabel);
@@ -375,7 +378,7 @@ void DictationCoordinator::recordingStarted(quint64 session, const QString &engi
     MurmelaLog::info(QStringLiteral("Recording started (") + kind + QStringLiteral(", engine=") + engineLabel
         + QStringLiteral(", app=") + target.value_or(QStringLiteral("?")) + QStringLiteral(")"));
     // A recording ahead gave its sound at its press.
-    if (!m_recordingAhead)
+    if (m_recordingsAhead.isEmpty())
         AudioFeedback::shared().playSound(QStringLiteral("Pop"));
     installEscapeMonitor();
     if (m_configStore.config().showRecordingHUD)
@@ -407,7 +410,7 @@ void DictationCoordinator::handleHotkeyRelease()
         finishRecording();
         return;
     }
-    if (m_recordingAhead && !m_recordingAhead->closedWav) {
+    if (recordsAhead()) {
         closeRecordingAhead();
         return;
     }
@@ -490,9 +493,9 @@ void DictationCoordinator::processingTimedOut(quint64 session)
         return;
     MurmelaLog::error(QStringLiteral("Dictation processing watchdog fired — resetting session"));
     logDiagnostic(QStringLiteral("transcribe_timeout"), QString::number(session));
-    // A press queued behind the stuck processing is dropped with it.
+    // Presses queued behind the stuck processing are dropped with it.
     queuedHotkeyRecordingAfterProcessing = false;
-    dropRecordingAhead();
+    dropRecordingsAhead();
     skipCloudForSession = true;
     forceEndProcessing(false);
 }
@@ -565,21 +568,27 @@ void DictationCoordinator::discardRecording(const QString &reason)
 void DictationCoordinator::maybeStartQueuedHotkeyRecording()
 {
     if (!queuedHotkeyRecordingAfterProcessing) {
-        dropRecordingAhead();
+        dropRecordingsAhead();
         return;
     }
     queuedHotkeyRecordingAfterProcessing = false;
-    const bool letGo = m_recordingAhead && m_recordingAhead->closedWav;
+    const bool letGo = !m_recordingsAhead.isEmpty() && m_recordingsAhead.constFirst().closedWav;
     // A queued press whose hotkey was let go meanwhile is forgotten, unless it was recorded.
     if ((letGo || hotkeyWantsRecording || m_hotkey.isHeld()) && !isProcessing && !isRecording) {
         MurmelaLog::info(QStringLiteral("Starting queued hotkey recording after transcribe"));
+        const bool held = hotkeyWantsRecording;
         hotkeyWantsRecording = !letGo;
         beginRecording();
-        if (letGo && isRecording)
+        if (letGo && isRecording) {
+            // Later recordings ahead wait for this one's delivery; the newest key may still be down.
+            const bool later = m_recordingsAhead.size() > 1;
+            queuedHotkeyRecordingAfterProcessing = later;
+            hotkeyWantsRecording = held && later && recordsAhead();
             finishRecording();
+        }
     }
-    if (!isRecording)
-        dropRecordingAhead();
+    if (!isRecording && !isProcessing)
+        dropRecordingsAhead();
 }
 
 void DictationCoordinator::startRecordingAhead()
@@ -591,7 +600,7 @@ void DictationCoordinator::startRecordingAhead()
         MurmelaLog::info(QStringLiteral("Recording ahead of the queued dictation failed: ") + error.message());
         return;
     }
-    m_recordingAhead = RecordingAhead {QDateTime::currentDateTimeUtc(), std::nullopt, 0};
+    m_recordingsAhead.append(RecordingAhead {QDateTime::currentDateTimeUtc(), std::nullopt, 0});
     MurmelaLog::info(QStringLiteral("Recording ahead of the queued dictation"));
     AudioFeedback::shared().playSound(QStringLiteral("Pop"));
 }
@@ -599,38 +608,41 @@ void DictationCoordinator::startRecordingAhead()
 void DictationCoordinator::closeRecordingAhead()
 {
     // Audio after the release is not the user's dictation: the file closes now.
+    RecordingAhead &ahead = m_recordingsAhead.last();
     const qint64 audioMs = m_recorder.pcmByteCount() / 32;
-    const qint64 heldMs = m_recordingAhead->startedAt.msecsTo(QDateTime::currentDateTimeUtc());
-    m_recordingAhead->heldMs = std::max(heldMs, audioMs);
+    const qint64 heldMs = ahead.startedAt.msecsTo(QDateTime::currentDateTimeUtc());
+    ahead.heldMs = std::max(heldMs, audioMs);
     const std::optional<QString> wav = m_recorder.stop(false);
     if (!wav) {
-        m_recordingAhead.reset();
+        m_recordingsAhead.removeLast();
         return;
     }
-    m_recordingAhead->closedWav = wav;
+    ahead.closedWav = wav;
     MurmelaLog::info(QStringLiteral("Recording ahead closed; transcribed after the one before"));
 }
 
-void DictationCoordinator::dropRecordingAhead()
+void DictationCoordinator::dropRecordingsAhead()
 {
-    if (!m_recordingAhead || isRecording)
+    if (isRecording)
         return;
-    stopRecorder(true);
+    while (!m_recordingsAhead.isEmpty())
+        stopRecorder(true);
 }
 
 std::optional<QString> DictationCoordinator::stopRecorder(bool deleteFile)
 {
-    std::optional<QString> wav = m_recorder.stop(deleteFile);
-    if (const std::optional<RecordingAhead> ahead = std::exchange(m_recordingAhead, std::nullopt)) {
-        if (!wav && ahead->closedWav) {
-            wav = ahead->closedWav;
-            if (deleteFile) {
-                QFile::remove(*wav);
-                wav.reset();
-            }
+    // A closed recording ahead is the session's; the recorder may meanwhile record a later press.
+    if (!m_recordingsAhead.isEmpty() && m_recordingsAhead.constFirst().closedWav) {
+        std::optional<QString> wav = m_recordingsAhead.takeFirst().closedWav;
+        if (deleteFile) {
+            QFile::remove(*wav);
+            wav.reset();
         }
+        return wav;
     }
-    return wav;
+    if (!m_recordingsAhead.isEmpty())
+        m_recordingsAhead.removeFirst();
+    return m_recorder.stop(deleteFile);
 }
 
 void DictationCoordinator::startDictationFromHUD()

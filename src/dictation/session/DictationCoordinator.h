@@ -112,11 +112,11 @@ public:
     /// The start failed: the session ends with a notice (default title "notify.recordingFailed.title").
     void recordingStartFailed(quint64 session, const QString &message, const QString &title = {},
         MurmelaNotificationCategory category = MurmelaNotificationCategory::DictationIssues);
-    /// Whether the recorder already runs for the press queued behind the last transcription; the
-    /// session it begins adopts that recording instead of starting the recorder.
-    bool isRecordingAhead() const { return m_recordingAhead.has_value(); }
+    /// Whether a press queued behind the last transcription was recorded (or still records); the
+    /// session it begins adopts the oldest such recording instead of starting the recorder.
+    bool isRecordingAhead() const { return !m_recordingsAhead.isEmpty(); }
     /// Ends the session's recording: the finished WAV (none with `deleteFile`, or without one),
-    /// the one recorded ahead if the key was let go before the session began.
+    /// the oldest one recorded ahead if its key was let go before the session began.
     std::optional<QString> stopRecorder(bool deleteFile);
     /// The running recording of `session` cannot go on: it is discarded with a notice.
     void recordingFailed(quint64 session, const QString &message, const QString &title,
@@ -245,7 +245,8 @@ private:
     void showPendingAccessibilityAlert();
     void startRecordingAhead();
     void closeRecordingAhead();
-    void dropRecordingAhead();
+    void dropRecordingsAhead();
+    bool recordsAhead() const { return !m_recordingsAhead.isEmpty() && !m_recordingsAhead.constLast().closedWav; }
     void endProcessing();
     void syncHudPositionFromConfig(const AppConfig &config);
     void logDiagnostic(const QString &event, const QString &detail);
@@ -265,15 +266,16 @@ private:
     std::optional<QDateTime> m_lastAccessibilityNotifyAt;
     // The re-grant alert asked for during a dictation, to open once it has been delivered.
     bool m_accessibilityAlertPending = false;
-    // A press while the last dictation is still being transcribed records at once; its session
-    // begins once that dictation has been delivered, so deliveries keep their order.
+    // Every press while the last dictation is still being transcribed records at once; their
+    // sessions begin one after the other once the one before has been delivered, so deliveries
+    // keep their order. Only the newest may still be recording.
     struct RecordingAhead
     {
         QDateTime startedAt;
         std::optional<QString> closedWav; // the key was let go before the session began
         qint64 heldMs = 0; // how long it was held, or recorded audio if that is longer
     };
-    std::optional<RecordingAhead> m_recordingAhead;
+    QList<RecordingAhead> m_recordingsAhead;
     // The pending-prep cancel: a release during the preparation abandons it unless pressed again.
     QTimer m_prepCancelTimer;
     // Capture is being torn down or rebuilt: edges it produces meanwhile belong to no session.

@@ -69,13 +69,6 @@ DictationDelivery::DictationDelivery(
 {
 }
 
-QCoro::Task<bool> DictationDelivery::fieldHoldsAt(QString text, qint64 location)
-{
-    QFuture<bool> holds
-        = QtConcurrent::run([this, text, location] { return m_insertion.fieldHoldsAt(text, location); });
-    co_return co_await holds;
-}
-
 QCoro::Task<void> DictationDelivery::deliverPolishedText(DictationCoordinator &coordinator, QString text,
     AppConfig config, std::optional<quint64> sessionID, bool replaceSelection,
     std::optional<TextSelectionSnapshot> selection)
@@ -176,28 +169,18 @@ QCoro::Task<void> DictationDelivery::deliverPolishedText(DictationCoordinator &c
 
     InsertionResult result = InsertionResult::Failed;
     if (replaceWith) {
-        bool ok = co_await replaceSelectionOffMain(text, method, target, window, replaceWith);
+        result = co_await replaceSelectionOffMain(text, method, target, window, replaceWith);
         if (!self)
             co_return;
-        MurmelaLog::info(
-            QStringLiteral("Replace selection (%1): %2").arg(target.value_or(QStringLiteral("?")), flag(ok)));
-        if (!ok) {
-            // Only where the selection was: the same words elsewhere in the field are not this text.
-            const bool present = co_await fieldHoldsAt(text, replaceWith->location);
+        MurmelaLog::info(QStringLiteral("Replace selection (%1): %2")
+                             .arg(target.value_or(QStringLiteral("?")), flag(result != InsertionResult::Failed)));
+        // Only a replacement that nothing took is tried again: one that went out is not sent twice.
+        if (result == InsertionResult::Failed) {
+            MurmelaLog::info(QStringLiteral("Replace failed — retry selection-aware replace (no caret fallback)"));
+            result = co_await replaceSelectionOffMain(text, PasteMethod::Clipboard, target, window, replaceWith);
             if (!self)
                 co_return;
-            if (present) {
-                MurmelaLog::info(QStringLiteral(
-                    "Replace reported failure but polished text already in field — treating as success"));
-                ok = true;
-            } else {
-                MurmelaLog::info(QStringLiteral("Replace failed — retry selection-aware replace (no caret fallback)"));
-                ok = co_await replaceSelectionOffMain(text, PasteMethod::Clipboard, target, window, replaceWith);
-                if (!self)
-                    co_return;
-            }
         }
-        result = ok ? InsertionResult::Verified : InsertionResult::Failed;
     } else {
         const int preDelay = wasFrontmost
             ? 0
@@ -244,45 +227,41 @@ QCoro::Task<InsertionResult> DictationDelivery::pasteTextOffMain(
     co_return co_await done;
 }
 
-QCoro::Task<bool> DictationDelivery::replaceSelectionOffMain(QString text, PasteMethod method,
+QCoro::Task<InsertionResult> DictationDelivery::replaceSelectionOffMain(QString text, PasteMethod method,
     std::optional<QString> target, std::optional<qint64> window, std::optional<TextSelectionSnapshot> selection)
 {
     // Settling is for an application brought forward just now.
     const bool settle = !m_targets.isPasteTargetFrontmost();
-    QFuture<bool> done = QtConcurrent::run([this, text, method, target, window, selection, settle] {
+    QFuture<InsertionResult> done = QtConcurrent::run([this, text, method, target, window, selection, settle] {
         return replaceSelectionNow(text, method, target, window, selection, settle);
     });
     co_return co_await done;
 }
 
-bool DictationDelivery::replaceSelectionNow(const QString &text, PasteMethod method,
+InsertionResult DictationDelivery::replaceSelectionNow(const QString &text, PasteMethod method,
     const std::optional<QString> &target, const std::optional<qint64> &window,
     const std::optional<TextSelectionSnapshot> &selection, bool settle) const
 {
     if (settle)
         pause(70);
     if (text.isEmpty())
-        return true;
+        return InsertionResult::Verified;
     if (!m_insertion.isTrusted())
-        return false;
+        return InsertionResult::Failed;
     m_insertion.activateTarget(target, window);
     if (settle)
         pause(m_insertion.prefersUnicodeTyping(target) ? 90 : (m_insertion.prefersClipboardPaste(target) ? 50 : 70));
     if (m_insertion.prefersClipboardPaste(target))
         return m_insertion.pasteReplacingSelection(text, target, selection);
-    if (m_insertion.replaceSelectedText(text)) {
-        MurmelaLog::info(QStringLiteral("Replaced selection via AX selected-text"));
-        return true;
+    // Taken but not read back: the paste chord would put it in a second time.
+    if (const InsertionResult replaced = m_insertion.replaceSelectedText(text); replaced != InsertionResult::Failed) {
+        MurmelaLog::info(QStringLiteral("Replaced selection via AX selected-text (verified=%1)")
+                             .arg(flag(replaced == InsertionResult::Verified)));
+        return replaced;
     }
     if (m_insertion.selectedTextLength() <= 0 && (!selection || selection->length <= 0))
-        return m_insertion.insertText(text, method, target, window) != InsertionResult::Failed;
+        return m_insertion.insertText(text, method, target, window);
     return m_insertion.pasteReplacingSelection(text, target, selection);
-}
-
-void DictationDelivery::finishPasteDelivery(DictationCoordinator &c, bool inserted, const QString &polished,
-    const std::optional<QString> &target, std::optional<qint64> pasteMS)
-{
-    finishPasteDelivery(c, inserted ? InsertionResult::Verified : InsertionResult::Failed, polished, target, pasteMS);
 }
 
 void DictationDelivery::finishPasteDelivery(DictationCoordinator &c, InsertionResult result, const QString &polished,

@@ -55,20 +55,16 @@ public:
     QCoro::Task<InsertionResult> pasteTextOffMain(
         QString text, PasteMethod method, std::optional<QString> target, std::optional<qint64> window, int preDelayMs);
     /// The replacement of the selection, on a worker thread.
-    QCoro::Task<bool> replaceSelectionOffMain(QString text, PasteMethod method, std::optional<QString> target,
-        std::optional<qint64> window, std::optional<TextSelectionSnapshot> selection);
+    QCoro::Task<InsertionResult> replaceSelectionOffMain(QString text, PasteMethod method,
+        std::optional<QString> target, std::optional<qint64> window, std::optional<TextSelectionSnapshot> selection);
     /// The book-keeping of one delivery; main thread. Only a verified insertion counts as
     /// delivered; an unverified one and a failure leave the text on the clipboard with a notice.
     void finishPasteDelivery(DictationCoordinator &coordinator, InsertionResult result, const QString &polished,
         const std::optional<QString> &target, std::optional<qint64> pasteMS);
-    /// As above, for a step that answers only whether it succeeded.
-    void finishPasteDelivery(DictationCoordinator &coordinator, bool inserted, const QString &polished,
-        const std::optional<QString> &target, std::optional<qint64> pasteMS);
 
 private:
-    bool replaceSelectionNow(const QString &text, PasteMethod method, const std::optional<QString> &target,
+    InsertionResult replaceSelectionNow(const QString &text, PasteMethod method, const std::optional<QString> &target,
         const std::optional<qint64> &window, const std::optional<TextSelectionSnapshot> &selection, bool settle) const;
-    QCoro::Task<bool> fieldHoldsAt(QString text, qint64 location);
     void deliverVoiceIntent(DictationCoordinator &coordinator, const QString &text, quint64 sessionID, bool reminder);
 
     TextInsertionService &m_insertion;

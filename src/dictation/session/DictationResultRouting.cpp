@@ -388,10 +388,11 @@ QCoro::Task<void> DictationDelivery::deliverVoiceTransform(DictationCoordinator 
         window = m_targets.targetWindowNumber();
     m_insertion.activateTarget(target, window);
     const std::optional<TextSelectionSnapshot> noSnapshot;
-    const bool ok = co_await replaceSelectionOffMain(result, config.pasteMethod, target, window, noSnapshot);
+    const InsertionResult inserted
+        = co_await replaceSelectionOffMain(result, config.pasteMethod, target, window, noSnapshot);
     if (!self)
         co_return;
-    finishPasteDelivery(coordinator, ok, result, target, std::nullopt);
+    finishPasteDelivery(coordinator, inserted, result, target, std::nullopt);
 }
 
 } // namespace murmela

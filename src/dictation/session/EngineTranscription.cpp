@@ -190,8 +190,8 @@ QCoro::Task<LocalTranscription> transcribeLocalWithLanguageRetries(RunPtr run)
     }
     MurmelaLog::info(QStringLiteral("Local STT starting (%1 lang attempt(s))").arg(attempts.size()));
     std::exception_ptr outcome = std::make_exception_ptr(localError(LocalEngineError::Kind::EmptyResult));
+    // The engine recovers a stale decode itself when it transcribes: no trip to its thread first.
     for (const std::optional<QString> &language : attempts) {
-        co_await LocalEngine::shared().recoverIfStale();
         const QString code = language.value_or(QStringLiteral("auto"));
         MurmelaLog::info(QStringLiteral("Local STT attempt lang=") + code);
         try {
@@ -223,7 +223,8 @@ QCoro::Task<LocalTranscription> transcribeLocalWithLanguageRetries(RunPtr run)
 QCoro::Task<TranscriptionOutcome> transcribeLocal(RunPtr run)
 {
     co_await ensureOfflineModelReadyForTranscribe(run);
-    co_await LocalEngine::shared().prepareForNewDictation();
+    if (!LocalEngine::shared().state().isReady())
+        co_await LocalEngine::shared().prepareForNewDictation();
     const LocalTranscription transcript = co_await transcribeLocalWithLanguageRetries(run);
     coordinatorOf(*run);
     if (transcript.text.isEmpty())
@@ -332,7 +333,6 @@ QCoro::Task<TranscriptionOutcome> transcribeWithFallback(RunPtr run)
     case EngineChoice::FirstStep::LocalFirstAuto:
         MurmelaLog::info(QStringLiteral("Auto — local STT first (folder=%1, modelReady=%2)")
                              .arg(flag(localModelFolderPresent()), flag(ModelManager::shared().isReadySnapshot())));
-        co_await LocalEngine::shared().recoverIfStale();
         co_return co_await transcribeLocalWithCloudFallback(run);
     case EngineChoice::FirstStep::LocalCloudNotOK:
         MurmelaLog::info(QStringLiteral("Transcribe local (cloudOK=false, mode=%1)").arg(mode));

@@ -261,6 +261,11 @@ bool X11KeyEventSource::open()
     auto recorder = std::make_shared<Recorder>();
     recorder->source = this;
     recorder->table = &d->table;
+    // Keys already down when listening starts (a chord under way) count as held.
+    char keys[32] = {};
+    XQueryKeymap(d->control, keys);
+    for (int keycode = 0; keycode < 256; ++keycode)
+        recorder->down[keycode] = keys[keycode / 8] & (1 << (keycode % 8));
     std::future<void> started = recorder->started.get_future();
     d->recorder = recorder;
     Display *data = d->data;

@@ -424,7 +424,8 @@ private Q_SLOTS:
         QCOMPARE(fake->decodeOptions().first().language, passed);
         QVERIFY(murmela::test::loggedText().contains(
             QStringLiteral("LocalSTT transcribe start (dictation.wav, ") + logged));
-        QVERIFY(murmela::test::loggedText().contains(QStringLiteral("LocalSTT transcribe done (dictation.wav)")));
+        QVERIFY(murmela::test::loggedText().contains(
+            QStringLiteral("LocalSTT transcribe done (dictation.wav, decode_ms=")));
     }
 };
 

@@ -181,7 +181,8 @@ private Q_SLOTS:
         const TextSelectionSnapshot snapshot {QStringLiteral("word"), 9, 4};
         QVERIFY(offMain([&] {
             return service().pasteReplacingSelection(
-                QStringLiteral("two"), QStringLiteral("MurmelaTestField"), snapshot);
+                       QStringLiteral("two"), QStringLiteral("MurmelaTestField"), snapshot)
+                == InsertionResult::Verified;
         }));
         QTRY_COMPARE(m_field->text(), QStringLiteral("word one two"));
     }

@@ -10,6 +10,7 @@
 #include "foundation/config/ConfigStore.h"
 #include "platform/linux/X11KeyEventSource.h"
 #include "SessionFakes.h"
+#include "support/LoggedText.h"
 #include "support/TestMain.h"
 #include "support/XTestKeyboard.h"
 
@@ -106,6 +107,30 @@ private Q_SLOTS:
         chord({XK_Control_R}, XK_space);
         QTest::qWait(200);
         QCOMPARE(rig.steps->prepared.size(), 1);
+    }
+
+    // A tap whose key-down came just before the capture restarts (as it does once the microphone
+    // is found working) still starts the dictation: the restart runs right after the source has
+    // delivered the key-down, before the shortcut's handler had its turn.
+    void aTapJustBeforeACaptureRestartIsKept()
+    {
+        Rig rig;
+        rig.configStore->config().handsFreeHotkey = HotkeyBinding {
+            HotkeyHoldKind::Chord, 49, HotkeyModifier::Control | HotkeyModifier::Option, HotkeyTrigger::Tap};
+        rig.configStore->persist();
+        rig.coordinator->start();
+        int restarts = 0;
+        QObject::connect(&rig.source, &KeyEventSource::keyEvent, rig.coordinator.get(), [&](const KeyEvent &event) {
+            if (event.type == KeyEvent::Type::KeyDown && event.keyCode == 49) {
+                rig.coordinator->restartHotkey();
+                ++restarts;
+            }
+        });
+        chord({XK_Control_L, XK_Alt_L}, XK_space);
+        QTRY_COMPARE(rig.steps->prepared.size(), 1);
+        QCOMPARE(restarts, 1);
+        QVERIFY(rig.coordinator->isHandsFreeSession);
+        QVERIFY(test::loggedText().contains(QStringLiteral("Hotkey restarted")));
     }
 
     void pasteLastInsertsTheLastTranscript()

@@ -158,27 +158,34 @@ private Q_SLOTS:
     {
         QTest::addColumn<bool>("processing");
         QTest::addColumn<bool>("accepts");
+        QTest::addColumn<bool>("drops");
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("clipboard");
         QTest::addColumn<QStringList>("titles");
         // In through the accessibility interface: the clipboard stays the user's (empty here).
-        QTest::newRow("inserted") << false << true << u"Dear Ann, See you at noon."_qs << QString() << QStringList();
+        QTest::newRow("inserted") << false << true << false << u"Dear Ann, See you at noon."_qs << QString()
+                                  << QStringList();
         QTest::newRow("refused: left on the clipboard with the shortcut named")
-            << false << false << u"Dear Ann, "_qs << u"See you at noon."_qs
+            << false << false << false << u"Dear Ann, "_qs << u"See you at noon."_qs
             << QStringList {t(u"notify.pasteLastCopied.title")};
+        QTest::newRow("taken but never shown: on the clipboard, not checked")
+            << false << true << true << u"Dear Ann, "_qs << u"See you at noon."_qs
+            << QStringList {t(u"notify.pasteUnverified.title")};
         QTest::newRow("while a dictation is processed: skipped")
-            << true << true << u"Dear Ann, "_qs << QString() << QStringList();
+            << true << true << false << u"Dear Ann, "_qs << QString() << QStringList();
     }
     void pasteLast()
     {
         QFETCH(bool, processing);
         QFETCH(bool, accepts);
+        QFETCH(bool, drops);
         QFETCH(QString, field);
         QFETCH(QString, clipboard);
         QFETCH(QStringList, titles);
         LastTranscriptStore::update(u"See you at noon."_qs);
         Rig rig;
         rig.accessibility.acceptsInsert = accepts;
+        rig.accessibility.dropsInsert = drops;
         rig.coordinator->isProcessing = processing;
         rig.coordinator->pasteLastTranscript();
         QTRY_COMPARE(rig.notifications->titles, titles);
@@ -284,6 +291,23 @@ private Q_SLOTS:
         QCOMPARE(history.first().polishedText, rig.answer);
         QTRY_COMPARE(rig.mind, mind);
         QVERIFY(rig.notifications->titles.isEmpty());
+    }
+
+    // A transform's answer that the field never shows is not reported as delivered: it is on the
+    // clipboard with the notice.
+    void anAnswerNobodyReadBackIsNotDelivered()
+    {
+        Rig rig(true);
+        rig.configStore->config().customTransforms.items = {transform(u"T"_qs, true, std::nullopt)};
+        rig.accessibility.acceptsInsert = true;
+        rig.accessibility.dropsInsert = true;
+        rig.accessibility.setField(u"Dear Ann, hello all"_qs, 10, 9);
+        rig.coordinator->applyTransformShortcut(u"T"_qs);
+        QTRY_COMPARE(rig.notifications->titles, QStringList {t(u"notify.pasteUnverified.title")});
+        QCOMPARE(rig.pasteboard.text(), rig.answer);
+        const QString log = test::loggedText();
+        QVERIFY(!log.contains(u"Text delivered"_qs));
+        QVERIFY(log.contains(u"outcome=paste_unverified"_qs));
     }
 
     void transformAnswerGoesToTheTestHandlerOnly()

@@ -122,6 +122,35 @@ private Q_SLOTS:
         QVERIFY(log.contains(QLatin1String("outcome=paste_unverified")));
     }
 
+    // A dictation over a selection counts as delivered only once the field reads back with it in
+    // the selection's place; one that the field never shows is on the clipboard with the notice.
+    void aReplacementIsDeliveredOnlyOnceReadBack_data()
+    {
+        QTest::addColumn<bool>("drops");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QStringList>("titles");
+        QTest::newRow("read back") << false << QStringLiteral("Dear Ann, Goodbye.") << QStringList();
+        QTest::newRow("taken, never shown")
+            << true << QStringLiteral("Dear Ann, hello") << QStringList {t(u"notify.pasteUnverified.title")};
+    }
+    void aReplacementIsDeliveredOnlyOnceReadBack()
+    {
+        QFETCH(bool, drops);
+        QFETCH(QString, field);
+        QFETCH(QStringList, titles);
+        Rig rig;
+        rig.accessibility.acceptsInsert = true;
+        rig.accessibility.dropsInsert = drops;
+        rig.accessibility.setField(QStringLiteral("Dear Ann, hello"), 10, 5);
+        rig.coordinator->dictationSessionID = 8;
+        test::runTask(rig.delivery.deliverPolishedText(*rig.coordinator, QStringLiteral("Goodbye."),
+            rig.configStore->config(), 8, true, TextSelectionSnapshot {QStringLiteral("hello"), 10, 5}));
+        QCOMPARE(rig.accessibility.field->value, field);
+        QCOMPARE(rig.notifications->titles, titles);
+        QCOMPARE(test::loggedText().contains(QLatin1String("Text delivered")), !drops);
+        QCOMPARE(rig.pasteboard.text(), drops ? QStringLiteral("Goodbye.") : QString());
+    }
+
     // The field in front already has the focus: nothing is activated or raised before the text goes in.
     void aFrontmostTargetIsNotActivatedAgain()
     {

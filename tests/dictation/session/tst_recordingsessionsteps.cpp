@@ -319,6 +319,50 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(rig.wavOf(1)));
     }
 
+    // Every press during a transcription records at once, a third after a second too; the texts
+    // are delivered in the order they were spoken, with the last key let go before the first
+    // delivery or only while the second is transcribed.
+    void everyPressDuringTranscriptionRecords_data()
+    {
+        QTest::addColumn<bool>("lastLetGoEarly");
+        QTest::newRow("all let go before the first delivery") << true;
+        QTest::newRow("the last held past it") << false;
+    }
+    void everyPressDuringTranscriptionRecords()
+    {
+        QFETCH(bool, lastLetGoEarly);
+        Rig rig;
+        QVERIFY(rig.dictate());
+        for (int press = 0; press < 2; ++press) {
+            rig.press();
+            QTRY_COMPARE(rig.c().recorder().pcmByteCount(), qint64(rig.capture->feedOnStart.size()));
+            if (press == 0 || lastLetGoEarly)
+                rig.release();
+        }
+        QCOMPARE(rig.capture->streamsCreated.load(), 3);
+        QCOMPARE(rig.transcription->pending.size(), 1);
+
+        const QStringList texts {
+            QStringLiteral("thirty three"), QStringLiteral("four"), QStringLiteral("six ninety two")};
+        rig.transcription->succeed(0, texts[0]);
+        QCOMPARE(rig.delivered, texts.mid(0, 1));
+        QCOMPARE(rig.transcription->pending.size(), 2);
+        if (!lastLetGoEarly) {
+            QVERIFY(rig.c().recorder().outputURL().has_value());
+            rig.release();
+        }
+        rig.transcription->succeed(1, texts[1]);
+        QCOMPARE(rig.delivered, texts.mid(0, 2));
+        QCOMPARE(rig.transcription->pending.size(), 3);
+        for (int i = 1; i < 3; ++i)
+            QCOMPARE(rig.transcription->pending[i].recording.pcmBytes, qint64(rig.capture->feedOnStart.size()));
+        rig.transcription->succeed(2, texts[2]);
+        QCOMPARE(rig.delivered, texts);
+        QCOMPARE(rig.c().phase(), DictationPhase::Idle);
+        QVERIFY(!rig.c().isRecordingAhead());
+        QVERIFY(rig.notifications->titles.isEmpty());
+    }
+
     // The HUD shows the expected engine; a missing on-device model starts loading without
     // holding up the recording.
     void startShowsTheEngineAndLoadsAMissingModel_data()
