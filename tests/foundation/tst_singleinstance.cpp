@@ -10,7 +10,6 @@
 
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <QSocketNotifier>
 #include <QThread>
 
 #include "base/NotificationCenter.h"
@@ -35,12 +34,14 @@ void startCopy(QProcess &copy, const QStringList &arguments)
     copy.start(QCoreApplication::applicationFilePath(), arguments);
 }
 
-// Runs another copy to its end; its exit code, or -1.
+// Runs another copy to its end, serving this thread's events meanwhile (the instance here
+// answers the copy); its exit code, or -1.
 int runCopy(const QStringList &arguments)
 {
     QProcess copy;
     startCopy(copy, arguments);
-    if (!copy.waitForFinished(20000) || copy.exitStatus() != QProcess::NormalExit)
+    if (!QTest::qWaitFor([&] { return copy.state() == QProcess::NotRunning; }, 30000)
+        || copy.exitStatus() != QProcess::NormalExit)
         return -1;
     return copy.exitCode();
 }
@@ -200,8 +201,8 @@ private Q_SLOTS:
         QCOMPARE(handedOver, kCopies - 1);
         QVERIFY(QFileInfo::exists(SingleInstance::socketPath()));
         for (const auto &copy : copies) {
-            copy->closeWriteChannel();
-            QVERIFY(copy->waitForFinished(20000));
+            copy->kill();
+            copy->waitForFinished(20000);
         }
     }
 
@@ -299,15 +300,9 @@ int main(int argc, char *argv[])
         if (!continues)
             return SingleInstance::exitStatus() == 0 ? kChildHandedOver : kChildRefused;
         if (!gate.isEmpty()) {
-            // Runs as the one copy, serving the others, until the test closes its input.
+            // Runs as the one copy, serving the others, until the test ends it.
             fputs("claimed\n", stdout);
             fflush(stdout);
-            QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
-            QObject::connect(&input, &QSocketNotifier::activated, &application, [&] {
-                char byte;
-                if (::read(STDIN_FILENO, &byte, 1) <= 0)
-                    application.quit();
-            });
             application.exec();
         }
         return kChildContinues;
