@@ -118,8 +118,7 @@ QCoro::Task<void> AuthStore::restore()
     if (m_storage.backend() == AuthTokenStorage::Backend::File)
         MurmelaLog::info(QStringLiteral("Auth: file storage (~/.murmela/auth-tokens.json), no Secret Service"));
     if (isLoggedIn()) {
-        MurmelaLog::info(
-            QStringLiteral("Auth: restored cloud session for ") + email().value_or(QStringLiteral("unknown")));
+        MurmelaLog::info(QStringLiteral("Auth: restored cloud session"));
         Q_EMIT isLoggedInChanged(true);
         Q_EMIT emailChanged();
     }
@@ -318,8 +317,8 @@ QCoro::Task<void> AuthStore::completeSignIn(
     setLoggedIn(true);
     setEmail(email);
     setLastError(std::nullopt);
-    MurmelaLog::info(
-        QStringLiteral("Auth: ") + how + QStringLiteral(" OK for ") + email.value_or(QStringLiteral("unknown")));
+    // That a sign-in succeeded, not who signed in.
+    MurmelaLog::info(QStringLiteral("Auth: ") + how + QStringLiteral(" OK"));
     notifyAuthChanged();
     co_await refreshProfile(baseURL);
 }

@@ -73,7 +73,7 @@ public:
     QCoro::Task<void> loginViaBrowser(
         QString baseURL, DeviceLoginService::OnStarted onStarted = {}, std::stop_token stop = {});
     // Starts the session from tokens obtained by another way of signing in: stores them, makes
-    // the account the insights owner, publishes the sign-in, logs "Auth: <how> OK for <e-mail>",
+    // the account the insights owner, publishes the sign-in, logs "Auth: <how> OK" (never who),
     // announces the change and loads the profile.
     QCoro::Task<void> completeSignIn(
         QString baseURL, QString access, std::optional<QString> refresh, std::optional<QString> email, QString how);

@@ -1,6 +1,7 @@
 #include "account/AuthTokenStorage.h"
 
 #include <cerrno>
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -15,10 +16,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
+#include <QPointer>
 
 #include <QCoro/QCoroSignal>
 #include <qt6keychain/keychain.h>
 
+#include "base/Coro.h"
 #include "base/JsonCodec.h"
 #include "base/MurmelaLog.h"
 #include "base/Paths.h"
@@ -38,6 +41,8 @@ const QString kSecretsName = QStringLiteral("org.freedesktop.secrets");
 
 std::mutex g_hookLock;
 std::function<void(const QString &)> g_beforeWrite;
+std::atomic<qint64> g_secretServiceTimeoutMs = 30000;
+std::atomic<bool> g_saidFileFallback = false;
 
 QString serviceName()
 {
@@ -186,6 +191,56 @@ void AuthTokenStorage::saveKeychain(const QString &token, const QString &account
     job->start();
 }
 
+void AuthTokenStorage::setSecretServiceTimeout(std::chrono::milliseconds timeout)
+{
+    g_secretServiceTimeoutMs = timeout.count();
+}
+
+QCoro::Task<bool> AuthTokenStorage::writeKeychain(QString token, QString account)
+{
+    deleteKeychain(account);
+    auto *job = new QKeychain::WritePasswordJob(serviceName());
+    job->setAutoDelete(false);
+    job->setKey(account);
+    job->setTextData(token);
+    job->start();
+    const QPointer<QKeychain::WritePasswordJob> guard(job);
+    const auto finished
+        = co_await qCoro(job, &QKeychain::Job::finished, std::chrono::milliseconds(g_secretServiceTimeoutMs.load()));
+    if (!guard)
+        co_return false;
+    if (!finished) {
+        // Still waiting (on a prompt, say): it goes once it ends, whatever it answers then.
+        QObject::connect(job, &QKeychain::Job::finished, job, &QObject::deleteLater);
+        co_return false;
+    }
+    const bool written = job->error() == QKeychain::NoError;
+    job->deleteLater();
+    co_return written;
+}
+
+QCoro::Task<bool> AuthTokenStorage::storeInSecretService(StoredAuthTokens tokens)
+{
+    const QString accessAccount = QLatin1String(kAccessAccount);
+    const QString refreshAccount = QLatin1String(kRefreshAccount);
+    bool stored = co_await writeKeychain(tokens.accessToken, accessAccount);
+    if (stored && tokens.refreshToken)
+        stored = co_await writeKeychain(*tokens.refreshToken, refreshAccount);
+    else if (stored)
+        deleteKeychain(refreshAccount);
+    if (stored) {
+        // The service holds them now: the fallback file has had its day.
+        if (QFileInfo::exists(filePath()))
+            deleteFile();
+        co_return true;
+    }
+    saveToFile(tokens);
+    if (!g_saidFileFallback.exchange(true))
+        MurmelaLog::error(QStringLiteral("Auth: the Secret Service did not store the sign-in (refused or no answer); "
+                                         "it is kept in ~/.murmela/auth-tokens.json (0600) instead"));
+    co_return false;
+}
+
 QCoro::Task<std::optional<QString>> AuthTokenStorage::readKeychain(QString account)
 {
     std::unique_ptr<QKeychain::ReadPasswordJob, void (*)(QKeychain::ReadPasswordJob *)> job(
@@ -239,21 +294,20 @@ QCoro::Task<std::optional<StoredAuthTokens>> AuthTokenStorage::loadForFile() con
 
 QCoro::Task<std::optional<StoredAuthTokens>> AuthTokenStorage::loadForSecretService() const
 {
+    // A file is newer than any item: it was written while no Secret Service answered, or when
+    // one failed to store the tokens. It moves into the service and goes once the service has
+    // confirmed them.
+    if (std::optional<StoredAuthTokens> record = readFile()) {
+        if (co_await storeInSecretService(*record))
+            MurmelaLog::info(
+                QStringLiteral("Migrated auth tokens from ~/.murmela/auth-tokens.json to the Secret Service"));
+        co_return record;
+    }
     if (const std::optional<QString> access = co_await readKeychain(QLatin1String(kAccessAccount))) {
         const std::optional<QString> refresh = co_await readKeychain(QLatin1String(kRefreshAccount));
         co_return StoredAuthTokens {*access, refresh, std::nullopt};
     }
-    // A file written while no Secret Service answered moves into it; the file goes only once
-    // the Secret Service hands the token back.
-    std::optional<StoredAuthTokens> record = readFile();
-    if (!record)
-        co_return std::nullopt;
-    save(*record);
-    if (co_await readKeychain(QLatin1String(kAccessAccount)) == record->accessToken) {
-        deleteFile();
-        MurmelaLog::info(QStringLiteral("Migrated auth tokens from ~/.murmela/auth-tokens.json to the Secret Service"));
-    }
-    co_return record;
+    co_return std::nullopt;
 }
 
 void AuthTokenStorage::save(const StoredAuthTokens &tokens) const
@@ -262,11 +316,9 @@ void AuthTokenStorage::save(const StoredAuthTokens &tokens) const
         saveToFile(tokens);
         return;
     }
-    saveKeychain(tokens.accessToken, QLatin1String(kAccessAccount));
-    if (tokens.refreshToken)
-        saveKeychain(*tokens.refreshToken, QLatin1String(kRefreshAccount));
-    else
-        deleteKeychain(QLatin1String(kRefreshAccount));
+    const auto store
+        = [](StoredAuthTokens record) -> QCoro::Task<void> { co_await storeInSecretService(std::move(record)); };
+    detach(store(tokens), QStringLiteral("Secret Service write"));
 }
 
 void AuthTokenStorage::clear() const

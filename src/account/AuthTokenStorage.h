@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <optional>
 
@@ -23,8 +24,10 @@ struct StoredAuthTokens
 // Where the session tokens survive restarts: the Secret Service (through QtKeychain, service
 // "app.murmela.mac", accounts "access_token" and "refresh_token") when one answers on the session
 // bus, otherwise ~/.murmela/auth-tokens.json, created 0600 before any byte is written. Loading
-// moves tokens found in the other place into the one in use. Nothing here throws or reports a
-// failure to its caller; no token is ever logged.
+// moves tokens found in the other place into the one in use. A Secret Service write counts only
+// once the service has confirmed it; when it fails or gets no answer in time (a keyring prompt
+// nobody answers), the tokens go to the file instead, and the log says so once. Nothing here
+// throws or reports a failure to its caller; no token is ever logged.
 class AuthTokenStorage final
 {
 public:
@@ -41,10 +44,12 @@ public:
 
     Backend backend() const { return m_backend; }
 
-    // The stored record, after moving one found only in the other place into this backend's.
+    // The stored record, after moving one found only in the other place into this backend's. With
+    // the Secret Service, a file is read first: it holds what the service failed to store.
     QCoro::Task<std::optional<StoredAuthTokens>> load() const;
     // Writes `tokens` to this backend (the Secret Service keeps no e-mail; an absent refresh
-    // token deletes its item). Secret Service writes run in the order they were asked for.
+    // token deletes its item), without waiting. Secret Service writes run in the order they were
+    // asked for; a confirmed one removes the fallback file, a failed one writes it.
     void save(const StoredAuthTokens &tokens) const;
     // Deletes the file and both Secret Service items, whatever the backend.
     void clear() const;
@@ -57,6 +62,10 @@ public:
     static std::optional<StoredAuthTokens> readFile();
 
     static void saveKeychain(const QString &token, const QString &account);
+    // True once the Secret Service has confirmed the write within the time limit.
+    static QCoro::Task<bool> writeKeychain(QString token, QString account);
+    // How long a Secret Service write may take before it counts as failed (30 s at start).
+    static void setSecretServiceTimeout(std::chrono::milliseconds timeout);
     // The item's text; absent when missing, unreadable or when no Secret Service answers.
     static QCoro::Task<std::optional<QString>> readKeychain(QString account);
     static void deleteKeychain(const QString &account);
@@ -66,6 +75,8 @@ public:
     static void setBeforeWriteHook(std::function<void(const QString &path)> hook);
 
 private:
+    // The Secret Service's items, or the file when the service does not confirm them; true for the former.
+    static QCoro::Task<bool> storeInSecretService(StoredAuthTokens tokens);
     QCoro::Task<std::optional<StoredAuthTokens>> loadForFile() const;
     QCoro::Task<std::optional<StoredAuthTokens>> loadForSecretService() const;
 

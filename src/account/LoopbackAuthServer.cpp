@@ -103,21 +103,47 @@ bool LoopbackAuthServer::requestMatches(const QString &requestLine) const
 void LoopbackAuthServer::onNewConnection()
 {
     while (QTcpSocket *socket = m_server.nextPendingConnection()) {
+        std::erase_if(m_connections, [](const QPointer<QTcpSocket> &open) { return open.isNull(); });
+        if (int(m_connections.size()) >= kMaxConnections) {
+            if (const QPointer<QTcpSocket> oldest = m_connections.front())
+                oldest->abort();
+            m_connections.pop_front();
+        }
+        m_connections.emplace_back(socket);
         connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-        // One read: the request line comes first, so the first bytes are enough.
-        connect(
-            socket, &QTcpSocket::readyRead, this, [this, socket] { handle(socket); }, Qt::SingleShotConnection);
+        connect(socket, &QTcpSocket::errorOccurred, socket, &QObject::deleteLater);
+        connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onReadyRead(socket); });
+        // A connection that does not complete its request in time is closed.
+        QTimer::singleShot(kRequestTimeoutMs, socket, [socket] { socket->abort(); });
     }
 }
 
-void LoopbackAuthServer::handle(QTcpSocket *socket)
+void LoopbackAuthServer::onReadyRead(QTcpSocket *socket)
 {
-    QString text = QString::fromUtf8(socket->read(kMaxRequestBytes));
+    if (socket->property("answered").toBool()) {
+        socket->readAll();
+        return;
+    }
+    // The request may come in pieces: read until the headers have ended.
+    QByteArray head = socket->property("head").toByteArray() + socket->read(kMaxRequestBytes + 1);
+    const qsizetype end = head.indexOf("\r\n\r\n");
+    if (end < 0 && head.size() <= kMaxRequestBytes) {
+        socket->setProperty("head", head);
+        return;
+    }
+    socket->setProperty("head", QVariant());
+    socket->setProperty("answered", true);
+    handle(socket, end < 0 ? QByteArray() : head.left(end));
+}
+
+void LoopbackAuthServer::handle(QTcpSocket *socket, const QByteArray &head)
+{
+    QString text = QString::fromUtf8(head);
     if (text.startsWith(QLatin1String("\r\n")))
         text = text.mid(2);
     const qsizetype end = text.indexOf(QLatin1String("\r\n"));
     const QString requestLine = end >= 0 ? text.left(end) : text;
-    const bool matched = requestMatches(requestLine);
+    const bool matched = !requestLine.isEmpty() && requestMatches(requestLine);
     socket->write(matched ? signedInReply() : notFoundReply());
     socket->disconnectFromHost();
     if (matched) {

@@ -1,10 +1,12 @@
 #pragma once
 
+#include <deque>
 #include <memory>
 #include <optional>
 #include <stop_token>
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QTcpServer>
 
@@ -20,14 +22,19 @@ class Latch;
 // The approval page calls GET /auth/callback?state=…&device_id=… on it; a request with the state
 // this server issued (and the expected device id, when it carries one) gets the "signed in" page
 // and wakes the pending wait. Anything else gets a 404 and changes nothing. The callback carries
-// no tokens. Lives on its owner's thread, whose event loop serves the connections.
+// no tokens. Any local program can connect, so connections are few, small and short-lived. Lives
+// on its owner's thread, whose event loop serves the connections.
 class LoopbackAuthServer final : public QObject
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(LoopbackAuthServer)
 
 public:
+    // The request line and headers must fit in this and arrive within kRequestTimeoutMs.
     static constexpr qsizetype kMaxRequestBytes = 8192;
+    static constexpr int kRequestTimeoutMs = 3000;
+    // Connections open at once; the oldest gives way to a new one.
+    static constexpr int kMaxConnections = 16;
 
     LoopbackAuthServer(std::optional<QString> expectedDeviceID, QString expectedState, QObject *parent = nullptr);
     ~LoopbackAuthServer() override;
@@ -57,10 +64,13 @@ Q_SIGNALS:
 
 private:
     void onNewConnection();
-    void handle(QTcpSocket *socket);
+    void onReadyRead(QTcpSocket *socket);
+    void handle(QTcpSocket *socket, const QByteArray &head);
     void resolve(bool matched);
 
-    QTcpServer m_server;
+    // Parent of the accepted connections, which are its children.
+    QTcpServer m_server {this};
+    std::deque<QPointer<QTcpSocket>> m_connections;
     quint16 m_port = 0;
     QString m_expectedState;
     std::optional<QString> m_expectedDeviceID;

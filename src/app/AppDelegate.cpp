@@ -300,7 +300,7 @@ std::optional<int> AppDelegate::applicationWillFinishLaunching(const QStringList
 {
     m_arguments = arguments;
     if (!m_beforeLaunch.run())
-        return m_checkPermsStatus.value_or(0);
+        return m_checkPermsStatus.value_or(m_handOverStatus);
     return std::nullopt;
 }
 
@@ -319,8 +319,11 @@ bool AppDelegate::claimSingleInstance()
         ? m_services.activateExistingOrClaim
         : [](const QStringList &arguments) { return SingleInstance::activateExistingOrClaim(arguments); };
     // A second copy hands its request to the running one and ends here.
-    if (!claim(m_arguments))
+    if (!claim(m_arguments)) {
+        if (!m_services.activateExistingOrClaim)
+            m_handOverStatus = SingleInstance::exitStatus();
         return false;
+    }
     // Folders and files that earlier versions made with the umask's modes become private.
     PrivateFiles::tightenApplicationFolders();
     if (m_services.loginItem)

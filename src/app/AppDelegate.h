@@ -297,6 +297,8 @@ private:
     std::unique_ptr<SelfTests> m_selfTests;
     QPointer<QMessageBox> m_updateAlert;
     std::optional<int> m_checkPermsStatus;
+    // A second copy's exit status: whether the running copy took its request.
+    int m_handOverStatus = 0;
     bool m_modelPrefetchStarted = false;
     bool m_launched = false;
     bool m_terminated = false;

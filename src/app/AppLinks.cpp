@@ -54,8 +54,8 @@ void AppLinks::rebuild()
     };
     targets.dispatchSelf = m_pipelines.dispatchSelf;
     targets.dispatchMind = m_pipelines.dispatchMind;
-    targets.confirm = [](const DeepLinkAction &action, std::function<void()> proceed) {
-        confirmDeepLink(action, std::move(proceed));
+    targets.confirm = [](const DeepLinkAction &action, std::function<void(bool)> answered) {
+        confirmDeepLink(action, std::move(answered));
     };
     m_router = std::make_unique<DeepLinkRouter>(std::move(targets));
     m_serviceTargets = {m_pipelines.dispatchSelf, m_pipelines.dispatchMind, m_pipelines.showCompose};

@@ -1,5 +1,8 @@
 #include "app/DeepLinkConfirmation.h"
 
+#include <memory>
+#include <utility>
+
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -33,16 +36,28 @@ QString question(const DeepLinkAction &action)
     return {};
 }
 
-QString shown(const QString &text)
+bool isBidiControl(char32_t c)
 {
-    if (text.size() <= kShownTextLimit)
-        return text;
-    return text.left(kShownTextLimit) + QStringLiteral("…");
+    return c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
 }
 
 } // namespace
 
-QMessageBox *confirmDeepLink(const DeepLinkAction &action, std::function<void()> proceed)
+QString shownLinkText(const QString &text)
+{
+    const QString cut = text.size() <= kShownTextLimit ? text : text.left(kShownTextLimit) + QStringLiteral("…");
+    QString shown;
+    shown.reserve(cut.size());
+    for (const QChar c : cut) {
+        if (isBidiControl(c.unicode()))
+            shown += QStringLiteral("[U+") + QString::number(c.unicode(), 16).toUpper().rightJustified(4, u'0') + u']';
+        else
+            shown += c;
+    }
+    return shown;
+}
+
+QMessageBox *confirmDeepLink(const DeepLinkAction &action, std::function<void(bool allowed)> answered)
 {
     auto *box = new QMessageBox(QMessageBox::Question, t(u"deeplink.confirm.title"), question(action));
     box->setObjectName(QStringLiteral("deepLinkConfirmation"));
@@ -51,7 +66,7 @@ QMessageBox *confirmDeepLink(const DeepLinkAction &action, std::function<void()>
     if (!action.text.isEmpty()) {
         // The text itself is what the user must judge: shown as plain text, never as markup.
         box->setTextFormat(Qt::PlainText);
-        box->setText(question(action) + QStringLiteral("\n\n“") + shown(action.text) + QStringLiteral("”"));
+        box->setText(question(action) + QStringLiteral("\n\n“") + shownLinkText(action.text) + QStringLiteral("”"));
     }
     QPushButton *allow = box->addButton(t(u"deeplink.confirm.allow"), QMessageBox::AcceptRole);
     allow->setObjectName(QStringLiteral("allow"));
@@ -59,11 +74,14 @@ QMessageBox *confirmDeepLink(const DeepLinkAction &action, std::function<void()>
     cancel->setObjectName(QStringLiteral("cancel"));
     box->setDefaultButton(cancel);
     box->setEscapeButton(cancel);
-    QObject::connect(
-        box, &QMessageBox::buttonClicked, box, [allow, proceed = std::move(proceed)](QAbstractButton *button) {
-            if (button == allow && proceed)
-                proceed();
-        });
+    // Once, whichever way the dialog goes: the next question waits for this answer.
+    auto pending = std::make_shared<std::function<void(bool)>>(std::move(answered));
+    const auto answer = [pending](bool allowed) {
+        if (const std::function<void(bool)> call = std::exchange(*pending, nullptr))
+            call(allowed);
+    };
+    QObject::connect(box, &QMessageBox::finished, box, [box, allow, answer] { answer(box->clickedButton() == allow); });
+    QObject::connect(box, &QObject::destroyed, [answer] { answer(false); });
     box->open();
     box->raise();
     box->activateWindow();

@@ -71,8 +71,32 @@ void DeepLinkRouter::openTexts(const QStringList &texts, LinkOrigin origin)
 
 void DeepLinkRouter::open(const QList<QUrl> &urls, LinkOrigin origin)
 {
-    for (const QUrl &url : urls)
+    qsizetype dropped = 0;
+    for (const QUrl &url : urls) {
+        if (qsizetype(m_links.size()) < kMaxWaitingLinks)
+            m_links.emplace_back(url, origin);
+        else
+            ++dropped;
+    }
+    if (dropped > 0)
+        MurmelaLog::error(QStringLiteral("Deep links: %1 dropped, too many at once").arg(dropped));
+    handleSome();
+}
+
+void DeepLinkRouter::handleSome()
+{
+    m_turnScheduled = false;
+    for (int i = 0; i < kLinksPerTurn && !m_links.empty(); ++i) {
+        const auto [url, origin] = m_links.front();
+        m_links.pop_front();
         handle(url, origin);
+    }
+    // The rest in later turns, behind what these queued, so that the order holds and the main
+    // thread stays free for everything else.
+    if (!m_links.empty() && !m_turnScheduled) {
+        m_turnScheduled = true;
+        QMetaObject::invokeMethod(this, &DeepLinkRouter::handleSome, Qt::QueuedConnection);
+    }
 }
 
 void DeepLinkRouter::handle(const QUrl &url, LinkOrigin origin)
@@ -80,8 +104,7 @@ void DeepLinkRouter::handle(const QUrl &url, LinkOrigin origin)
     const std::optional<DeepLinkAction> action = DeepLinks::parse(url);
     if (!action)
         return;
-    MurmelaLog::info(QStringLiteral("Deep link: %1 (%2)")
-                         .arg(describe(action->kind), url.toString(QUrl::RemoveQuery | QUrl::RemoveFragment)));
+    MurmelaLog::info(QStringLiteral("Deep link: %1 (%2)").arg(describe(action->kind), DeepLinks::logged(url)));
     if (action->kind == Kind::ShowLogin) {
         perform(*action);
         return;
@@ -107,13 +130,43 @@ void DeepLinkRouter::handle(const QUrl &url, LinkOrigin origin)
                     QStringLiteral("Deep link: no way to ask the user; %1 not done").arg(describe(act.kind)));
                 return;
             }
-            MurmelaLog::info(QStringLiteral("Deep link: asking before %1").arg(describe(act.kind)));
-            self->m_targets.confirm(act, [self, act] {
-                if (self)
-                    self->perform(act);
-            });
+            self->ask(act);
         },
         Qt::QueuedConnection);
+}
+
+void DeepLinkRouter::ask(const DeepLinkAction &action)
+{
+    if (qsizetype(m_questions.size()) >= kMaxWaitingQuestions) {
+        if (!std::exchange(m_droppingQuestions, true))
+            MurmelaLog::error(
+                QStringLiteral("Deep links: %1 questions waiting; further links that need one are dropped")
+                    .arg(kMaxWaitingQuestions));
+        return;
+    }
+    m_questions.push_back(action);
+    askNext();
+}
+
+void DeepLinkRouter::askNext()
+{
+    if (m_asking || m_questions.empty())
+        return;
+    const DeepLinkAction act = m_questions.front();
+    m_questions.pop_front();
+    if (m_questions.empty())
+        m_droppingQuestions = false;
+    m_asking = true;
+    MurmelaLog::info(QStringLiteral("Deep link: asking before %1").arg(describe(act.kind)));
+    QPointer<DeepLinkRouter> self(this);
+    m_targets.confirm(act, [self, act](bool allowed) {
+        if (!self)
+            return;
+        self->m_asking = false;
+        if (allowed)
+            self->perform(act);
+        self->askNext();
+    });
 }
 
 void DeepLinkRouter::perform(const DeepLinkAction &action)

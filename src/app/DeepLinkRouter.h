@@ -1,6 +1,8 @@
 #pragma once
 
+#include <deque>
 #include <functional>
+#include <utility>
 
 #include <QList>
 #include <QObject>
@@ -27,8 +29,9 @@ struct DeepLinkTargets
     // "murmela.openSelf" / "murmela.openMind" notifications.
     std::function<void(const SelfCaptureRequest &)> dispatchSelf;
     std::function<void(const MindCaptureRequest &)> dispatchMind;
-    // Asks the user about `action` and calls `proceed` only on a yes; must not block.
-    std::function<void(const DeepLinkAction &action, std::function<void()> proceed)> confirm;
+    // Asks the user about `action` and calls `answered` once with the answer (false when the
+    // question closes unanswered); must not block.
+    std::function<void(const DeepLinkAction &action, std::function<void(bool allowed)> answered)> confirm;
 };
 
 // Turns murmela:// links into the requests the menus and captures use. Notes links become the
@@ -39,9 +42,17 @@ class DeepLinkRouter final : public QObject
     Q_DISABLE_COPY_MOVE(DeepLinkRouter)
 
 public:
+    // Links waiting to be handled; more arriving at once are dropped with one log line.
+    static constexpr qsizetype kMaxWaitingLinks = 64;
+    // Links handled in one turn of the event loop.
+    static constexpr int kLinksPerTurn = 8;
+    // Questions waiting behind the one on screen; more are dropped with one log line.
+    static constexpr qsizetype kMaxWaitingQuestions = 20;
+
     explicit DeepLinkRouter(DeepLinkTargets targets, QObject *parent = nullptr);
 
-    // Each link in order; sign-in opens at once, the rest after this call has returned.
+    // Each link in order; a sign-in among the first few opens at once, the rest after this call
+    // has returned. The user is asked one question at a time.
     void open(const QList<QUrl> &urls, LinkOrigin origin);
     // Links given as texts (the command line, a second copy); texts that are no murmela
     // address are left out without a word, as the command line's other arguments.
@@ -51,9 +62,17 @@ public:
     void perform(const DeepLinkAction &action);
 
 private:
+    void handleSome();
     void handle(const QUrl &url, LinkOrigin origin);
+    void ask(const DeepLinkAction &action);
+    void askNext();
 
     DeepLinkTargets m_targets;
+    std::deque<std::pair<QUrl, LinkOrigin>> m_links;
+    bool m_turnScheduled = false;
+    std::deque<DeepLinkAction> m_questions;
+    bool m_asking = false;
+    bool m_droppingQuestions = false;
 };
 
 } // namespace murmela

@@ -92,9 +92,7 @@ DeepLinkAction notesLink(const QUrl &url)
 
 std::optional<DeepLinkAction> refuse(const QUrl &url, const char *why)
 {
-    // The query may carry the user's text: it stays out of the log.
-    MurmelaLog::error(QStringLiteral("Deep link refused (%1): %2")
-                          .arg(QLatin1String(why), url.toString(QUrl::RemoveQuery | QUrl::RemoveFragment)));
+    MurmelaLog::error(QStringLiteral("Deep link refused (%1): %2").arg(QLatin1String(why), DeepLinks::logged(url)));
     return std::nullopt;
 }
 
@@ -125,6 +123,12 @@ NotesDeepLinkAction NotesDeepLinkAction::resolve(const QUrl &url)
         && isValidNoteID(path))
         return {Kind::OpenNote, path, {}};
     return {Kind::Open, {}, {}};
+}
+
+QString DeepLinks::logged(const QUrl &url)
+{
+    return url.toString(QUrl::RemoveUserInfo | QUrl::RemovePort | QUrl::RemovePath | QUrl::RemoveQuery
+        | QUrl::RemoveFragment | QUrl::FullyEncoded);
 }
 
 QString DeepLinks::trimmedPath(const QUrl &url)

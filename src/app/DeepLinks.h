@@ -58,9 +58,12 @@ namespace DeepLinks {
 
 inline constexpr const char *scheme = "murmela";
 
-// The action of `url`; none (with a log line naming the address without its query) when the
-// scheme is not murmela or the host is missing or unknown.
+// The action of `url`; none (with a log line naming its scheme and host) when the scheme is not
+// murmela or the host is missing or unknown.
 std::optional<DeepLinkAction> parse(const QUrl &url);
+// What a log may say of `url`: its scheme and host. The path, query and user-info may carry the
+// user's text or a password.
+QString logged(const QUrl &url);
 // The address's path without leading and trailing "/".
 QString trimmedPath(const QUrl &url);
 // The decoded value of the first query item named `name`; none when absent or without a value.

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
+#include <QTemporaryFile>
 #include <QtEndian>
 
 #include <QCoro/QCoroTimer>
@@ -14,6 +15,7 @@
 #include "base/MurmelaLog.h"
 #include "dictation/audio/AudioConverter.h"
 #include "dictation/audio/AudioRecorder.h"
+#include "dictation/audio/WavReader.h"
 #include "dictation/engines/LocalEngine.h"
 #include "dictation/engines/LocalEngineError.h"
 
@@ -37,46 +39,6 @@ std::optional<QString> argumentValue(const QStringList &arguments, const QString
             const QString value = argument.mid(prefix.size());
             return value.isEmpty() ? std::nullopt : std::optional(value);
         }
-    }
-    return std::nullopt;
-}
-
-// The format and samples of a WAV file's first "fmt " and "data" chunks.
-struct WavContents
-{
-    AudioBufferFormat format;
-    QByteArray data;
-};
-
-std::optional<WavContents> readWav(const QByteArray &bytes)
-{
-    if (bytes.size() < 12 || !bytes.startsWith("RIFF") || bytes.mid(8, 4) != "WAVE")
-        return std::nullopt;
-    std::optional<AudioBufferFormat> format;
-    for (qsizetype at = 12; at + 8 <= bytes.size();) {
-        const QByteArray id = bytes.mid(at, 4);
-        const auto size = qsizetype(qFromLittleEndian<quint32>(bytes.constData() + at + 4));
-        const qsizetype body = at + 8;
-        if (id == "fmt " && size >= 16 && body + 16 <= bytes.size()) {
-            const quint16 encoding = qFromLittleEndian<quint16>(bytes.constData() + body);
-            const quint16 bits = qFromLittleEndian<quint16>(bytes.constData() + body + 14);
-            AudioBufferFormat read;
-            read.channelCount = qFromLittleEndian<quint16>(bytes.constData() + body + 2);
-            read.sampleRate = int(qFromLittleEndian<quint32>(bytes.constData() + body + 4));
-            using Type = AudioBufferFormat::SampleType;
-            if (encoding == 3 && bits == 32)
-                read.sampleType = Type::float32;
-            else if (encoding == 1 && bits == 8)
-                read.sampleType = Type::uint8;
-            else if (encoding == 1 && bits == 16)
-                read.sampleType = Type::int16;
-            else if (encoding == 1 && bits == 32)
-                read.sampleType = Type::int32;
-            format = read;
-        } else if (id == "data" && format) {
-            return WavContents {*format, bytes.mid(body, std::min(size, bytes.size() - body))};
-        }
-        at = body + size + (size & 1);
     }
     return std::nullopt;
 }
@@ -196,12 +158,15 @@ QCoro::Task<void> SelfTests::runPaste()
     if (!self)
         co_return;
 
-    const QString sample = prepareSample(m_arguments);
-    if (!QFileInfo::exists(sample)) {
-        MurmelaLog::error(marker + QStringLiteral(" FAIL missing ") + sourceSamplePath(m_arguments));
+    const QString source = sourceSamplePath(m_arguments);
+    if (!QFileInfo::exists(source)) {
+        MurmelaLog::error(marker + QStringLiteral(" FAIL missing ") + source);
         done(false);
         co_return;
     }
+    // Held until the transcription has read it, then removed.
+    const std::unique_ptr<QTemporaryFile> converted = convertedSample(source);
+    const QString sample = converted ? converted->fileName() : source;
     QString text;
     try {
         const std::optional<QString> language = kLanguage;
@@ -280,7 +245,9 @@ QCoro::Task<void> SelfTests::runTranscribeWAV()
     }
     QPointer<SelfTests> self(this);
     LocalEngine *engine = m_engine;
-    const QString sample = prepareSample(m_arguments);
+    const QString source = sourceSamplePath(m_arguments);
+    const std::unique_ptr<QTemporaryFile> converted = convertedSample(source);
+    const QString sample = converted ? converted->fileName() : source;
     try {
         const QString model = LocalEngine::kModelIdentifier;
         co_await engine->prepare(model);
@@ -307,19 +274,20 @@ QString SelfTests::sourceSamplePath(const QStringList &arguments)
     return argumentValue(arguments, kSpeech).value_or(QDir::temp().filePath(QStringLiteral("murmela-test-speech.wav")));
 }
 
-QString SelfTests::convertedSamplePath()
+std::unique_ptr<QTemporaryFile> SelfTests::convertedSample(const QString &source)
 {
-    return QDir::temp().filePath(QStringLiteral("murmela-test-speech-16k.wav"));
-}
-
-QString SelfTests::prepareSample(const QStringList &arguments)
-{
-    const QString source = sourceSamplePath(arguments);
-    const QString converted = convertedSamplePath();
+    if (!QFileInfo::exists(source))
+        return nullptr;
+    // Created anew, 0600, under a name nobody can guess or hold beforehand.
+    auto converted
+        = std::make_unique<QTemporaryFile>(QDir::temp().filePath(QStringLiteral("murmela-sample-XXXXXX.wav")));
+    if (!converted->open())
+        return nullptr;
+    converted->close();
     // A failed conversion is not reported: the source is transcribed as it is.
-    if (QFileInfo::exists(source))
-        convertSample(source, converted);
-    return QFileInfo::exists(converted) ? converted : source;
+    if (!convertSample(source, converted->fileName()))
+        return nullptr;
+    return converted;
 }
 
 bool SelfTests::convertSample(const QString &source, const QString &target)
@@ -329,7 +297,7 @@ bool SelfTests::convertSample(const QString &source, const QString &target)
         return false;
     const QByteArray bytes = file.readAll();
     WavContents contents;
-    if (const auto wav = readWav(bytes)) {
+    if (const auto wav = WavReader::read(bytes)) {
         contents = *wav;
     } else if (!bytes.startsWith("RIFF")) {
         // Headerless: 16 kHz mono 16-bit little-endian, as the sphinx test recordings are.

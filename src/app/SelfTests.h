@@ -1,11 +1,13 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryFile>
 
 #include <QCoro/QCoroTask>
 
@@ -35,7 +37,7 @@ public:
 // "--self-test-replace-selection") and "--self-test-transcribe-wav". Each reports through the
 // application log, every line starting with its marker, and ends with a FAIL line when it fails.
 // The speech sample is "--self-test-speech=<file>" when given, else murmela-test-speech.wav in
-// the temporary folder; it is converted to 16 kHz mono 16-bit next to it first.
+// the temporary folder; it is converted to 16 kHz mono 16-bit into a private temporary file first.
 class SelfTests final : public QObject
 {
     Q_OBJECT
@@ -62,12 +64,12 @@ public:
     // Starts the requested tests (they run alongside each other); false when none was requested.
     bool start();
 
-    // The sample to transcribe after preparing it: the converted file when there is one, else
-    // the source. Returns the path, which may not exist.
-    static QString prepareSample(const QStringList &arguments);
     static QString sourceSamplePath(const QStringList &arguments);
-    static QString convertedSamplePath();
-    // Converts a WAV (any PCM or float format) or a raw 16 kHz mono s16le file; false when unreadable.
+    // `source` converted into a private temporary file, removed when the file object goes; none
+    // when `source` is missing or cannot be converted (it is then transcribed as it is).
+    static std::unique_ptr<QTemporaryFile> convertedSample(const QString &source);
+    // Converts a WAV (any PCM or float format at 8-384 kHz, up to 32 channels) or a raw 16 kHz
+    // mono s16le file; false when unreadable.
     static bool convertSample(const QString &source, const QString &target);
 
     // The verdict of the insertion path's log lines after the paste test's marker; none while

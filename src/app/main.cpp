@@ -6,6 +6,7 @@
 #include "app/TerminationSignals.h"
 #include "base/Coro.h"
 #include "base/MurmelaLog.h"
+#include "base/ProcessLimits.h"
 #include "dictation/audio/AudioPlatform.h"
 #include "dictation/engines/FallbackSpeechBackend.h"
 #include "dictation/hud/ui/RecordingHUDFactory.h"
@@ -95,6 +96,8 @@ int main(int argc, char *argv[])
 {
     // First of all, so that a crash anywhere after this leaves a report for the next start.
     murmela::CrashHandler::install(murmela::CrashReportScanner::reportsDirectory());
+    // Another local program holding many connections open must not leave us without descriptors.
+    murmela::ProcessLimits::raiseOpenFileLimit();
 
     // In a Wayland session our windows go through XWayland, where the recording panel can place
     // itself, stay above other windows and never take the focus; a choice of the user's stands.

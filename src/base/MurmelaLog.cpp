@@ -2,6 +2,8 @@
 
 #include <syslog.h>
 
+#include <atomic>
+
 #include <QDateTime>
 #include <QFile>
 
@@ -42,19 +44,26 @@ void append(const QString &message, const char *level)
     });
 }
 
+std::atomic<MurmelaLog::SystemLogWriter> g_systemLogWriter = nullptr;
+
 void toSystemLog(int priority, const QString &message)
 {
+    const QByteArray line = QByteArrayLiteral("[app] ") + message.toUtf8();
+    if (const MurmelaLog::SystemLogWriter writer = g_systemLogWriter.load()) {
+        writer(priority, line);
+        return;
+    }
     openSystemLog();
     if (!(setlogmask(0) & LOG_MASK(priority)))
         return;
-    syslog(priority, "[app] %s", message.toUtf8().constData());
+    syslog(priority, "%s", line.constData());
 }
 
 } // namespace
 
 void MurmelaLog::info(const QString &message)
 {
-    toSystemLog(LOG_INFO, message);
+    // Information lines stay in the private file: they name what the user is doing.
     append(message, "INFO");
 }
 
@@ -79,6 +88,11 @@ QString MurmelaLog::logFilePath()
 void MurmelaLog::flush()
 {
     logQueue().sync([] {});
+}
+
+void MurmelaLog::setSystemLogWriter(SystemLogWriter writer)
+{
+    g_systemLogWriter = writer;
 }
 
 } // namespace murmela

@@ -1,13 +1,15 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 namespace murmela {
 
-// The application's log. Each message goes to the system log (syslog) and, in the order of the
-// calls, as one line "<ISO-8601 UTC time> [INFO|ERROR] <message>\n" to murmela.log in the log
-// folder. The resilience and runtime guards parse those lines back. Never throws; the caller
-// never waits for the disk.
+// The application's log. Each message goes, in the order of the calls, as one line
+// "<ISO-8601 UTC time> [INFO|ERROR] <message>\n" to murmela.log in the log folder, which is
+// private to the user; errors also go to the system log (syslog), which other users and the
+// journal may keep. The resilience and runtime guards parse those lines back. Never throws; the
+// caller never waits for the disk.
 class MurmelaLog final
 {
 public:
@@ -22,6 +24,10 @@ public:
 
     // Waits until every line queued so far is written.
     static void flush();
+
+    // Where system log lines go (syslog(3) when none is set): tests look at them.
+    using SystemLogWriter = void (*)(int priority, const QByteArray &line);
+    static void setSystemLogWriter(SystemLogWriter writer);
 };
 
 } // namespace murmela

@@ -1,5 +1,7 @@
 #include "foundation/SingleInstance.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -7,12 +9,14 @@
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QThread>
 #include <QUrl>
 
 #include "base/NotificationCenter.h"
@@ -27,10 +31,16 @@ const QString kQuitName = QStringLiteral("murmela.quit");
 constexpr int kConnectTimeoutMs = 1000;
 // How long a self-test waits for the running copy to finish quitting.
 constexpr int kQuitWaitMs = 5000;
-constexpr qsizetype kMaxMessageBytes = 64 * 1024;
+// How long a second copy keeps trying to reach a copy that holds the lock: it may be between
+// taking the lock and listening, or its backlog may be full for a moment.
+constexpr int kHandOverWaitMs = 5000;
+constexpr int kRetryMs = 20;
+// How long a second copy waits for the running copy's answer; it may be busy starting.
+constexpr int kReplyWaitMs = 10000;
 constexpr qsizetype kMaxServiceNameLength = 32;
 
 SingleInstance *g_instance = nullptr;
+int g_exitStatus = 0;
 
 // $XDG_RUNTIME_DIR is private to the user; without it, a folder of our own below /tmp.
 QString runtimeDirectory()
@@ -72,13 +82,14 @@ Peer peerOf(const QLocalSocket &socket)
     return peer;
 }
 
+// Fully encoded, so that the running copy's strict parse reads the link exactly as it was given.
 QStringList linksIn(const QStringList &arguments)
 {
     QStringList links;
     for (qsizetype i = 1; i < arguments.size(); ++i) {
-        const QUrl url(arguments.at(i), QUrl::StrictMode);
+        const QUrl url(arguments.at(i));
         if (url.isValid() && url.scheme() == QLatin1String("murmela"))
-            links.append(url.toString());
+            links.append(url.toString(QUrl::FullyEncoded));
     }
     return links;
 }
@@ -106,6 +117,14 @@ QByteArray message(const QString &name, const QStringList &urls = {}, const QStr
     return QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';
 }
 
+QByteArray answer(const QString &refusal = {})
+{
+    QJsonObject object {{QStringLiteral("ok"), refusal.isEmpty()}};
+    if (!refusal.isEmpty())
+        object.insert(QStringLiteral("error"), refusal);
+    return QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';
+}
+
 bool writeAll(QLocalSocket &socket, const QByteArray &bytes)
 {
     socket.write(bytes);
@@ -116,12 +135,55 @@ bool writeAll(QLocalSocket &socket, const QByteArray &bytes)
     return true;
 }
 
-bool send(QLocalSocket &socket, const QByteArray &bytes)
+// The lock file beside the socket; -1 when it cannot be opened. Not inherited by child programs:
+// a child that outlived us would otherwise keep the lock.
+int openLock(const QString &path)
 {
-    if (!writeAll(socket, bytes))
-        return false;
-    socket.disconnectFromServer();
+    return ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+}
+
+bool tryLock(int descriptor)
+{
+    return ::flock(descriptor, LOCK_EX | LOCK_NB) == 0;
+}
+
+// The lock, once the copy that holds it has ended; false when it still holds it after `ms`.
+bool waitForLock(int descriptor, int ms)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!tryLock(descriptor)) {
+        if (clock.elapsed() >= ms)
+            return false;
+        // Before the event loop runs, at start: nothing else waits on this thread.
+        QThread::msleep(kRetryMs);
+    }
     return true;
+}
+
+// Sends the request to the running copy and reads its answer; the process's exit status.
+int handOver(QLocalSocket &socket, const QStringList &arguments)
+{
+    const QByteArray request = message(SingleInstance::showPrimaryWindowName, linksIn(arguments), serviceIn(arguments));
+    if (request.size() > SingleInstance::kMaxMessageBytes) {
+        MurmelaLog::error(QStringLiteral("Single instance: the request is too long to hand over (%1 bytes, at most %2)")
+                              .arg(request.size())
+                              .arg(SingleInstance::kMaxMessageBytes));
+        return 1;
+    }
+    if (!writeAll(socket, request)) {
+        MurmelaLog::error(QStringLiteral("Single instance: the running copy did not take the request"));
+        return 1;
+    }
+    while (!socket.canReadLine() && socket.waitForReadyRead(kReplyWaitMs)) { }
+    const QJsonObject reply = QJsonDocument::fromJson(socket.readLine(SingleInstance::kMaxMessageBytes)).object();
+    socket.disconnectFromServer();
+    if (reply.value(QLatin1String("ok")).toBool())
+        return 0;
+    const QString why = reply.value(QLatin1String("error")).toString();
+    MurmelaLog::error(QStringLiteral("Single instance: the running copy refused the request (%1)")
+                          .arg(why.isEmpty() ? QStringLiteral("no answer") : why.left(200)));
+    return 1;
 }
 
 } // namespace
@@ -139,6 +201,38 @@ QString SingleInstance::socketPath()
     return directory + QStringLiteral("/murmela-") + QString::fromLatin1(digest) + QStringLiteral(".sock");
 }
 
+QString SingleInstance::lockPath()
+{
+    const QString socket = socketPath();
+    return socket.isEmpty() ? QString() : socket + QStringLiteral(".lock");
+}
+
+int SingleInstance::exitStatus()
+{
+    return g_exitStatus;
+}
+
+std::optional<SingleInstance::Message> SingleInstance::decodeMessage(const QByteArray &line)
+{
+    const QJsonDocument document = QJsonDocument::fromJson(line);
+    if (!document.isObject())
+        return std::nullopt;
+    const QJsonObject object = document.object();
+    Message decoded;
+    decoded.name = object.value(QLatin1String("name")).toString();
+    if (decoded.name.isEmpty())
+        return std::nullopt;
+    for (const QJsonValue &value : object.value(QLatin1String("urls")).toArray()) {
+        const QUrl url(value.toString(), QUrl::StrictMode);
+        if (url.isValid() && url.scheme() == QLatin1String("murmela"))
+            decoded.urls.append(url.toString(QUrl::FullyEncoded));
+    }
+    const QString service = object.value(QLatin1String("service")).toString();
+    if (service.size() <= kMaxServiceNameLength)
+        decoded.service = service;
+    return decoded;
+}
+
 bool SingleInstance::activateExistingOrClaim()
 {
     return activateExistingOrClaim(QCoreApplication::arguments());
@@ -153,46 +247,67 @@ bool SingleInstance::activateExistingOrClaim(const QStringList &arguments)
         return true;
     const bool selfTest = std::any_of(arguments.begin(), arguments.end(),
         [](const QString &a) { return a.startsWith(QLatin1String("--self-test")); });
+    const int lock = openLock(lockPath());
+    if (lock < 0) {
+        // Going on alone is better than not starting at all.
+        MurmelaLog::error(QStringLiteral("Single instance: cannot open the lock file beside ") + path);
+        return true;
+    }
 
-    // Two tries: a copy starting at the same moment may take the socket between our two steps.
-    for (int attempt = 0; attempt < 2; ++attempt) {
+    bool locked = tryLock(lock);
+    QElapsedTimer clock;
+    clock.start();
+    while (!locked) {
         QLocalSocket socket;
         socket.connectToServer(path);
         if (socket.waitForConnected(kConnectTimeoutMs)) {
             const Peer peer = peerOf(socket);
             if (peer.known && peer.uid != getuid()) {
+                ::close(lock);
                 MurmelaLog::error(QStringLiteral("Single instance: socket owned by another user; not handing over"));
                 return true;
             }
             const QString pid = peer.known ? QString::number(peer.pid) : QStringLiteral("?");
-            if (selfTest) {
-                MurmelaLog::info(QStringLiteral("Self-test terminating existing Murmela (pid=%1)").arg(pid));
-                // The running copy's end of the connection closes when it has quit.
-                if (writeAll(socket, message(kQuitName)) && socket.state() == QLocalSocket::ConnectedState)
-                    socket.waitForDisconnected(kQuitWaitMs);
-                // Whether or not it has gone by now, the socket is ours from here on.
-                QLocalServer::removeServer(path);
-            } else {
+            if (!selfTest) {
+                ::close(lock);
                 MurmelaLog::info(
                     QStringLiteral("Murmela already running (pid=%1) — activating existing instance").arg(pid));
-                send(socket, message(showPrimaryWindowName, linksIn(arguments), serviceIn(arguments)));
+                g_exitStatus = handOver(socket, arguments);
                 return false;
             }
-        } else if (socket.error() == QLocalSocket::ConnectionRefusedError) {
-            // Nobody listens: what is left is the socket file of a copy that crashed.
-            QLocalServer::removeServer(path);
+            MurmelaLog::info(QStringLiteral("Self-test terminating existing Murmela (pid=%1)").arg(pid));
+            // The running copy's end of the connection closes when it has quit.
+            if (writeAll(socket, message(kQuitName)) && socket.state() == QLocalSocket::ConnectedState)
+                socket.waitForDisconnected(kQuitWaitMs);
+            locked = waitForLock(lock, kQuitWaitMs);
+            if (!locked)
+                MurmelaLog::error(QStringLiteral("Self-test: the running copy has not quit; taking its socket"));
+            break;
         }
-
-        auto *server = new QLocalServer(QCoreApplication::instance());
-        server->setSocketOptions(QLocalServer::UserAccessOption);
-        if (server->listen(path)) {
-            g_instance = new SingleInstance(server);
-            return true;
+        // The lock's owner is alive but not listening yet, or its backlog is full: never a reason
+        // to take its socket. Its lock is released the moment it ends.
+        locked = tryLock(lock);
+        if (!locked && clock.elapsed() >= kHandOverWaitMs) {
+            ::close(lock);
+            MurmelaLog::error(QStringLiteral("Single instance: a running copy holds the lock but does not answer"));
+            g_exitStatus = 1;
+            return false;
         }
-        delete server;
+        if (!locked)
+            QThread::msleep(kRetryMs);
     }
-    // The socket could not be had; going on alone is better than not starting at all.
-    MurmelaLog::error(QStringLiteral("Single instance: could not listen on ") + path);
+
+    // No copy runs (or a self-test took over): what is left is the socket file of one that crashed.
+    QLocalServer::removeServer(path);
+    auto *server = new QLocalServer(QCoreApplication::instance());
+    server->setSocketOptions(QLocalServer::UserAccessOption);
+    if (!server->listen(path)) {
+        delete server;
+        ::close(lock);
+        MurmelaLog::error(QStringLiteral("Single instance: could not listen on ") + path);
+        return true;
+    }
+    g_instance = new SingleInstance(server, lock);
     return true;
 }
 
@@ -201,16 +316,23 @@ void SingleInstance::release()
     if (!g_instance)
         return;
     g_instance->m_server->close();
+    ::close(std::exchange(g_instance->m_lock, -1));
     g_instance->m_server->deleteLater();
-    g_instance->deleteLater();
     g_instance = nullptr;
 }
 
-SingleInstance::SingleInstance(QLocalServer *server)
+SingleInstance::SingleInstance(QLocalServer *server, int lockDescriptor)
     : QObject(server)
     , m_server(server)
+    , m_lock(lockDescriptor)
 {
     connect(m_server, &QLocalServer::newConnection, this, &SingleInstance::onNewConnection);
+}
+
+SingleInstance::~SingleInstance()
+{
+    if (m_lock >= 0)
+        ::close(m_lock);
 }
 
 void SingleInstance::onNewConnection()
@@ -222,6 +344,8 @@ void SingleInstance::onNewConnection()
             socket->deleteLater();
             continue;
         }
+        // One message per connection, of bounded size.
+        socket->setReadBufferSize(kMaxMessageBytes);
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] { onReadyRead(socket); });
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
         if (socket->bytesAvailable() > 0)
@@ -231,32 +355,40 @@ void SingleInstance::onNewConnection()
 
 void SingleInstance::onReadyRead(QLocalSocket *socket)
 {
-    while (socket->canReadLine())
-        handleMessage(socket->readLine(kMaxMessageBytes).trimmed());
-    if (socket->bytesAvailable() > kMaxMessageBytes)
-        socket->abort();
+    if (socket->property("answered").toBool()) {
+        socket->readAll();
+        return;
+    }
+    if (socket->canReadLine()) {
+        handleMessage(socket, socket->readLine().trimmed());
+    } else if (socket->bytesAvailable() >= kMaxMessageBytes) {
+        MurmelaLog::error(QStringLiteral("Single instance: refused a request over %1 bytes").arg(kMaxMessageBytes));
+        socket->setProperty("answered", true);
+        socket->write(answer(QStringLiteral("too long")));
+        socket->disconnectFromServer();
+    }
 }
 
-void SingleInstance::handleMessage(const QByteArray &line)
+void SingleInstance::handleMessage(QLocalSocket *socket, const QByteArray &line)
 {
-    const QJsonObject object = QJsonDocument::fromJson(line).object();
-    const QString name = object.value(QLatin1String("name")).toString();
-    if (name == showPrimaryWindowName) {
-        QStringList urls;
-        for (const QJsonValue &value : object.value(QLatin1String("urls")).toArray()) {
-            const QUrl url(value.toString(), QUrl::StrictMode);
-            if (url.isValid() && url.scheme() == QLatin1String("murmela"))
-                urls.append(url.toString());
-        }
-        QVariantMap userInfo {{QStringLiteral("urls"), urls}};
-        const QString service = object.value(QLatin1String("service")).toString();
-        if (!service.isEmpty() && service.size() <= kMaxServiceNameLength)
-            userInfo.insert(QStringLiteral("service"), service);
+    socket->setProperty("answered", true);
+    const std::optional<Message> decoded = decodeMessage(line);
+    if (decoded && decoded->name == showPrimaryWindowName) {
+        QVariantMap userInfo {{QStringLiteral("urls"), decoded->urls}};
+        if (!decoded->service.isEmpty())
+            userInfo.insert(QStringLiteral("service"), decoded->service);
         MurmelaLog::info(QStringLiteral("Single instance: second copy asked for the primary window"));
         NotificationCenter::shared().post(showPrimaryWindowName, userInfo);
-    } else if (name == kQuitName) {
+        socket->write(answer());
+        socket->disconnectFromServer();
+    } else if (decoded && decoded->name == kQuitName) {
+        // No answer: the connection closes when this process has quit, which the self-test waits for.
         MurmelaLog::info(QStringLiteral("Single instance: quit requested by a self-test"));
         QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection);
+    } else {
+        MurmelaLog::error(QStringLiteral("Single instance: refused a request that is not one"));
+        socket->write(answer(QStringLiteral("unknown request")));
+        socket->disconnectFromServer();
     }
 }
 

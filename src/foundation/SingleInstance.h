@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -9,9 +11,11 @@ class QLocalSocket;
 
 namespace murmela {
 
-// One running copy per user and data folder. The first copy listens on a local socket; a later
-// copy hands its request to it ("murmela.showPrimaryWindow" with any murmela:// links and the
-// "--service" entry it was started with) and quits. A socket file left behind by a crash is recognised and replaced.
+// One running copy per user and data folder. The first copy holds a lock on a file beside its
+// local socket and listens on the socket; a later copy hands its request to it
+// ("murmela.showPrimaryWindow" with any murmela:// links and the "--service" entry it was started
+// with) and quits. Only a lock the kernel has released says that no copy runs: a socket file left
+// behind by a crash is then replaced, while a refused connection alone proves nothing.
 class SingleInstance final : public QObject
 {
     Q_OBJECT
@@ -22,26 +26,46 @@ public:
     // entry "urls" (a QStringList) and, when one was given, "service" (the word after "--service")
     // when a second copy sends it.
     static const QString showPrimaryWindowName;
+    // The longest message line either side accepts, newline included.
+    static constexpr qsizetype kMaxMessageBytes = 64 * 1024;
+
+    // What one message line asks for.
+    struct Message
+    {
+        QString name;
+        // Valid murmela:// links, fully encoded.
+        QStringList urls;
+        // Empty, or at most 32 characters.
+        QString service;
+    };
 
     // True when this process should go on (it now owns the socket, or a self-test took over);
-    // false when a running copy was asked to show itself and this process must exit with 0.
-    // Call once, on the main thread, after the Qt application object exists.
+    // false when this process must exit with exitStatus(): 0 once the running copy took the
+    // request, 1 when it refused it or did not answer. Call once, on the main thread, after the
+    // Qt application object exists.
     static bool activateExistingOrClaim();
     static bool activateExistingOrClaim(const QStringList &arguments);
+    static int exitStatus();
 
-    // The socket this user's copy listens on, derived from the data folder.
+    // The socket this user's copy listens on, derived from the data folder, and its lock file.
     static QString socketPath();
+    static QString lockPath();
 
-    // Stops listening and removes the socket (tests; the process end does the same).
+    // The message of one line; none when it is not a JSON object with a name.
+    static std::optional<Message> decodeMessage(const QByteArray &line);
+
+    // Stops listening, removes the socket and lets go of the lock (tests; the process end does the same).
     static void release();
 
 private:
-    explicit SingleInstance(QLocalServer *server);
+    SingleInstance(QLocalServer *server, int lockDescriptor);
+    ~SingleInstance() override;
     void onNewConnection();
     void onReadyRead(QLocalSocket *socket);
-    void handleMessage(const QByteArray &line);
+    void handleMessage(QLocalSocket *socket, const QByteArray &line);
 
     QLocalServer *m_server;
+    int m_lock;
 };
 
 } // namespace murmela

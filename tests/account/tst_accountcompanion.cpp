@@ -154,7 +154,7 @@ private Q_SLOTS:
         for (const auto &request : m_service->requests())
             QVERIFY(request.header("authorization").isEmpty() || request.path.endsWith(QLatin1String("/me")));
         const QString log = murmela::test::loggedText();
-        QVERIFY(log.contains(QLatin1String("Auth: companion accept OK for unknown")));
+        QVERIFY(log.contains(QLatin1String("Auth: companion accept OK")));
         QVERIFY(!log.contains(QLatin1String("acc-secret")));
         QVERIFY(!log.contains(service.pairingCode()));
     }

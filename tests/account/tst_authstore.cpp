@@ -122,7 +122,8 @@ private Q_SLOTS:
         QTRY_VERIFY(postsOf(posts, AuthStore::kAuthChanged) >= 1);
         QVERIFY(postsOf(posts, AuthStore::kMainWindowRefresh) >= 1);
         const QString log = murmela::test::loggedText();
-        QVERIFY(log.contains(QLatin1String("Auth: cloud login OK for Me@X.org")));
+        QVERIFY(log.contains(QLatin1String("Auth: cloud login OK")));
+        QVERIFY(!log.contains(QLatin1String("Me@X.org"), Qt::CaseInsensitive));
         QVERIFY(!log.contains(access));
         QVERIFY(!log.contains(QLatin1String("\"pw\"")));
     }

@@ -341,7 +341,7 @@ private Q_SLOTS:
             QCOMPARE(store.accessToken(), std::optional(QStringLiteral("acc-secret")));
         }
         const QString log = murmela::test::loggedText();
-        QVERIFY(log.contains(QLatin1String("Auth: browser device login OK for unknown")));
+        QVERIFY(log.contains(QLatin1String("Auth: browser device login OK")));
         QVERIFY(!log.contains(QLatin1String("acc-secret")));
         QVERIFY(!log.contains(QLatin1String("ref-secret")));
         LocalDatabase::replaceShared(nullptr);

@@ -121,6 +121,68 @@ private Q_SLOTS:
         QVERIFY(!server.isListening());
     }
 
+    // A callback that arrives in two writes is judged once its headers have ended.
+    void callbackInPiecesIsRead_data()
+    {
+        QTest::addColumn<int>("cut");
+        QTest::newRow("inside the request line") << 20;
+        QTest::newRow("inside the headers") << 70;
+    }
+
+    void callbackInPiecesIsRead()
+    {
+        QFETCH(int, cut);
+        LoopbackAuthServer server(std::nullopt, kState);
+        const quint16 port = server.start();
+        std::optional<bool> result;
+        auto wait = [&]() -> QCoro::Task<void> { result = co_await server.waitForCallback(60); };
+        QCoro::Task<void> waiting = wait();
+
+        QTcpSocket client;
+        QByteArray reply;
+        QObject::connect(&client, &QTcpSocket::readyRead, [&] { reply += client.readAll(); });
+        client.connectToHost(QHostAddress::LocalHost, port);
+        QTRY_VERIFY(server.findChild<QTcpSocket *>());
+        bool firstPieceRead = false;
+        QObject::connect(server.findChild<QTcpSocket *>(), &QTcpSocket::readyRead, [&] { firstPieceRead = true; });
+        const QByteArray request
+            = "GET /auth/callback?state=" + kState.toLatin1() + " HTTP/1.1\r\nHost: 127.0.0.1\r\nAccept: */*\r\n\r\n";
+        client.write(request.left(cut));
+        QTRY_VERIFY(firstPieceRead);
+        QVERIFY(reply.isEmpty());
+        client.write(request.mid(cut));
+        QTRY_VERIFY(result.has_value());
+        QVERIFY(*result);
+        QTRY_COMPARE(reply, LoopbackAuthServer::signedInReply());
+    }
+
+    // Idle connections of another local program: at most a few stay open, none for long, and
+    // the browser's callback still gets through.
+    void idleConnectionsAreCappedAndClosed()
+    {
+        LoopbackAuthServer server(std::nullopt, kState);
+        const quint16 port = server.start();
+        std::optional<bool> result;
+        auto wait = [&]() -> QCoro::Task<void> { result = co_await server.waitForCallback(60); };
+        QCoro::Task<void> waiting = wait();
+
+        constexpr int kIdle = 40;
+        std::vector<std::unique_ptr<QTcpSocket>> idle;
+        int closed = 0;
+        for (int i = 0; i < kIdle; ++i) {
+            idle.push_back(std::make_unique<QTcpSocket>());
+            QObject::connect(idle.back().get(), &QTcpSocket::disconnected, [&closed] { ++closed; });
+            idle.back()->connectToHost(QHostAddress::LocalHost, port);
+        }
+        QTRY_VERIFY(closed >= kIdle - LoopbackAuthServer::kMaxConnections);
+
+        QCOMPARE(send(port, "GET /auth/callback?state=" + kState.toLatin1() + " HTTP/1.1\r\n\r\n"),
+            LoopbackAuthServer::signedInReply());
+        QTRY_VERIFY(result.has_value());
+        QVERIFY(*result);
+        QTRY_COMPARE_WITH_TIMEOUT(closed, kIdle, LoopbackAuthServer::kRequestTimeoutMs + 5000);
+    }
+
     void waitEndsFalse_data()
     {
         QTest::addColumn<QString>("how");

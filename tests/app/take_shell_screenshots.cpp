@@ -175,12 +175,12 @@ int main(int argc, char *argv[])
     murmela::DeepLinkAction ask;
     ask.kind = murmela::DeepLinkAction::Kind::AskSelf;
     ask.text = QStringLiteral("Summarise my week and send it to my team.");
-    QMessageBox *question = murmela::confirmDeepLink(ask, [] {});
+    QMessageBox *question = murmela::confirmDeepLink(ask, [](bool) {});
     ok &= murmela::test::saveScreenshot(*question, folder, QStringLiteral("deeplink-confirmation"));
     question->close();
     murmela::DeepLinkAction record;
     record.kind = murmela::DeepLinkAction::Kind::RecordVoiceNote;
-    question = murmela::confirmDeepLink(record, [] {});
+    question = murmela::confirmDeepLink(record, [](bool) {});
     ok &= murmela::test::saveScreenshot(*question, folder, QStringLiteral("deeplink-confirmation-record"));
     question->close();
     delegate.showOnboarding();

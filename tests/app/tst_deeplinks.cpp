@@ -138,6 +138,8 @@ private Q_SLOTS:
         QTest::newRow("graph") << QStringLiteral("murmela://graph/anything") << std::optional(make(Kind::ShowGraph));
         QTest::newRow("life") << QStringLiteral("murmela://life") << std::optional(make(Kind::FocusSelfLife));
         QTest::newRow("unknown host") << QStringLiteral("murmela://settings/general?text=private") << refused;
+        QTest::newRow("unknown host with user-info")
+            << QStringLiteral("murmela://user:hunter2@evil/secretpath?text=private") << refused;
         QTest::newRow("no host") << QStringLiteral("murmela:notes") << refused;
         QTest::newRow("foreign scheme") << QStringLiteral("https://notes/abc") << refused;
     }
@@ -157,10 +159,12 @@ private Q_SLOTS:
             QCOMPARE(parsed->noteID, expected->noteID);
             return;
         }
-        // Refused with a line that names the address but keeps its query (the user's text) out.
+        // Refused with a line that names the scheme and host only: the path, query and user-info
+        // may carry the user's text or a password.
         const QString log = murmela::test::loggedText();
         QCOMPARE(log.count(QLatin1String("[ERROR] Deep link refused")), refusedBefore + 1);
-        QVERIFY(!log.contains(QLatin1String("private")));
+        for (const char *secret : {"private", "hunter2", "secretpath"})
+            QVERIFY2(!log.contains(QLatin1String(secret)), secret);
     }
 
     // A link from outside that records or sends waits for the user's yes; the same link from
@@ -170,8 +174,8 @@ private Q_SLOTS:
         murmela::test::TempHome home;
         Posted posted;
         DeepLinkTargets targets;
-        targets.confirm = [](const DeepLinkAction &action, std::function<void()> proceed) {
-            murmela::confirmDeepLink(action, std::move(proceed));
+        targets.confirm = [](const DeepLinkAction &action, std::function<void(bool)> answered) {
+            murmela::confirmDeepLink(action, std::move(answered));
         };
         DeepLinkRouter router(targets);
 
@@ -214,8 +218,8 @@ private Q_SLOTS:
         QList<murmela::SelfCaptureRequest> sent;
         DeepLinkTargets targets;
         targets.dispatchSelf = [&sent](const murmela::SelfCaptureRequest &request) { sent.append(request); };
-        targets.confirm = [](const DeepLinkAction &action, std::function<void()> proceed) {
-            murmela::confirmDeepLink(action, std::move(proceed));
+        targets.confirm = [](const DeepLinkAction &action, std::function<void(bool)> answered) {
+            murmela::confirmDeepLink(action, std::move(answered));
         };
         DeepLinkRouter router(targets);
         router.open(
@@ -229,6 +233,69 @@ private Q_SLOTS:
         QCOMPARE(sent.first().action, murmela::SelfCaptureRequest::Action::AskText);
         QCOMPARE(sent.first().text, std::optional<QString>(QStringLiteral("Transfer my notes")));
         QCOMPARE(sent.first().mode, std::optional<QString>(QStringLiteral("plan")));
+    }
+
+    // A flood of links that need a yes: one question at a time, twenty waiting, the rest dropped
+    // with one log line.
+    void questionsComeOneAtATime()
+    {
+        murmela::test::TempHome home;
+        QList<std::function<void(bool)>> asked;
+        DeepLinkTargets targets;
+        targets.confirm = [&asked](const DeepLinkAction &, std::function<void(bool)> answered) {
+            asked.append(std::move(answered));
+        };
+        DeepLinkRouter router(targets);
+        Posted posted;
+        for (int i = 0; i < 30; ++i)
+            router.open({QUrl(QStringLiteral("murmela://notes/voice"))}, LinkOrigin::Outside);
+        QTRY_COMPARE(asked.size(), 1);
+        QCoreApplication::sendPostedEvents();
+        QCOMPARE(asked.size(), 1);
+        asked.takeFirst()(true);
+        QCOMPARE(asked.size(), 1);
+        while (!asked.isEmpty())
+            asked.takeFirst()(false);
+        QCOMPARE(posted.named(QStringLiteral("murmela.notesQuickCapture")).size(), 1);
+        const QString log = murmela::test::loggedText();
+        QCOMPARE(log.count(QLatin1String("Deep link: asking before voice note")), 1 + 20);
+        QCOMPARE(log.count(QLatin1String("further links that need one are dropped")), 1);
+    }
+
+    // One message of many links: a bounded number is handled, in turns, the rest dropped.
+    void manyLinksAtOnceAreBounded()
+    {
+        murmela::test::TempHome home;
+        int shown = 0;
+        DeepLinkTargets targets;
+        targets.showGraph = [&shown] { ++shown; };
+        DeepLinkRouter router(targets);
+        QList<QUrl> links;
+        for (int i = 0; i < 100; ++i)
+            links.append(QUrl(QStringLiteral("murmela://graph")));
+        router.open(links, LinkOrigin::Outside);
+        QCOMPARE(shown, 0);
+        QTRY_COMPARE(shown, int(DeepLinkRouter::kMaxWaitingLinks));
+        QVERIFY(murmela::test::loggedText().contains(QLatin1String("Deep links: 36 dropped, too many at once")));
+    }
+
+    void shownTextWritesOutDirectionControls_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("plain") << QStringLiteral("pay Anna 10") << QStringLiteral("pay Anna 10");
+        QTest::newRow("right-to-left override")
+            << QStringLiteral("invoice\u202Efdp.exe") << QStringLiteral("invoice[U+202E]fdp.exe");
+        QTest::newRow("isolates and marks")
+            << QStringLiteral("\u2067a\u2069\u200F\u061C") << QStringLiteral("[U+2067]a[U+2069][U+200F][U+061C]");
+        QTest::newRow("Hebrew letters stay") << QStringLiteral("שלום") << QStringLiteral("שלום");
+    }
+
+    void shownTextWritesOutDirectionControls()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, shown);
+        QCOMPARE(murmela::shownLinkText(text), shown);
     }
 
     // The handler's Exec lines point at the running executable, quoted only where they must be.

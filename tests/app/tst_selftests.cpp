@@ -233,6 +233,9 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(finished.has_value(), 20000);
         QCOMPARE(*finished, status);
         QVERIFY2(loggedText().contains(line), qPrintable(loggedText()));
+        // The converted sample lived in a private temporary file, gone once transcribed.
+        QCOMPARE(QDir(m_home->filePath(QString())).entryList({QStringLiteral("*.wav")}, QDir::Files),
+            QStringList {QStringLiteral("speech.wav")});
     }
 
     void sampleIsConvertedTo16kMono()
@@ -249,6 +252,38 @@ private Q_SLOTS:
         // One second in, one second out (within the filter's few samples).
         QVERIFY(qAbs(qsizetype(bytes.size() - 44) - 32000) < 400);
         QVERIFY(!SelfTests::convertSample(m_home->filePath(QStringLiteral("absent.wav")), converted));
+    }
+
+    // A header's rate or channel count sizes the converter's filter: out of range, it is refused.
+    void headerOutOfRangeIsRefused_data()
+    {
+        QTest::addColumn<int>("offset");
+        QTest::addColumn<quint32>("value");
+        QTest::addColumn<int>("bytes");
+        QTest::newRow("2 GHz") << 24 << quint32(2097152001) << 4;
+        QTest::newRow("100 MHz") << 24 << quint32(100000007) << 4;
+        QTest::newRow("4 kHz") << 24 << quint32(4000) << 4;
+        QTest::newRow("33 channels") << 22 << quint32(33) << 2;
+    }
+
+    void headerOutOfRangeIsRefused()
+    {
+        QFETCH(int, offset);
+        QFETCH(quint32, value);
+        QFETCH(int, bytes);
+        const QString source = m_home->filePath(QStringLiteral("speech.wav"));
+        writeStereoWav(source);
+        QFile file(source);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QByteArray contents = file.readAll();
+        if (bytes == 4)
+            qToLittleEndian(value, contents.data() + offset);
+        else
+            qToLittleEndian(quint16(value), contents.data() + offset);
+        QVERIFY(file.seek(0));
+        file.write(contents);
+        file.close();
+        QVERIFY(!SelfTests::convertSample(source, m_home->filePath(QStringLiteral("converted.wav"))));
     }
 
     void permissionLine_data()

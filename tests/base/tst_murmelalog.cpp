@@ -1,5 +1,6 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <syslog.h>
 #include <unistd.h>
 
 #include <QtTest>
@@ -64,6 +65,20 @@ private Q_SLOTS:
         QCOMPARE(QFileInfo(MurmelaLog::logDirectory()).permissions()
                 & (QFile::ReadGroup | QFile::ReadOther | QFile::ExeOther),
             QFile::Permissions());
+    }
+
+    // The system log (which the journal keeps, readable beyond this user) gets errors only.
+    void onlyErrorsGoToTheSystemLog()
+    {
+        murmela::test::TempHome home;
+        static QList<QPair<int, QByteArray>> sent;
+        sent.clear();
+        MurmelaLog::setSystemLogWriter([](int priority, const QByteArray &line) { sent.append({priority, line}); });
+        MurmelaLog::info(QStringLiteral("Text delivered to x (5 chars)"));
+        MurmelaLog::error(QStringLiteral("Cloud failed"));
+        MurmelaLog::setSystemLogWriter(nullptr);
+        QCOMPARE(sent, (QList<QPair<int, QByteArray>> {{LOG_ERR, QByteArray("[app] Cloud failed")}}));
+        QCOMPARE(readLog().count(QLatin1Char('\n')), 2);
     }
 
     void aLogThatCannotBeOpenedIsNeverReplaced()

@@ -1,3 +1,5 @@
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -21,6 +23,7 @@ namespace {
 
 constexpr int kChildContinues = 11;
 constexpr int kChildHandedOver = 10;
+constexpr int kChildRefused = 12;
 
 // Starts this program again as another copy that asks for the instance with `arguments`.
 void startCopy(QProcess &copy, const QStringList &arguments)
@@ -31,12 +34,14 @@ void startCopy(QProcess &copy, const QStringList &arguments)
     copy.start(QCoreApplication::applicationFilePath(), arguments);
 }
 
-// Runs another copy to its end; its exit code, or -1.
+// Runs another copy to its end, serving this thread's events meanwhile (the instance here
+// answers the copy); its exit code, or -1.
 int runCopy(const QStringList &arguments)
 {
     QProcess copy;
     startCopy(copy, arguments);
-    if (!copy.waitForFinished(20000) || copy.exitStatus() != QProcess::NormalExit)
+    if (!QTest::qWaitFor([&] { return copy.state() == QProcess::NotRunning; }, 30000)
+        || copy.exitStatus() != QProcess::NormalExit)
         return -1;
     return copy.exitCode();
 }
@@ -63,6 +68,17 @@ bool leaveStaleSocket(const QString &path)
     return bound && QFileInfo::exists(path);
 }
 
+// An exclusive lock on `path` as a running copy holds it; -1 when it cannot be had.
+int holdLock(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 } // namespace
 
 class TestSingleInstance : public QObject
@@ -72,8 +88,25 @@ class TestSingleInstance : public QObject
 private Q_SLOTS:
     void cleanup() { SingleInstance::release(); }
 
+    void secondCopyHandsOverItsLinksAndQuits_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QStringList>("links");
+        QTest::newRow("one link among other arguments") << QStringList {QStringLiteral("murmela://notes/abc"),
+            QStringLiteral("--flag"), QStringLiteral("https://example.org/")}
+                                                        << QStringList {QStringLiteral("murmela://notes/abc")};
+        // Byte for byte: a decoded space would fail the running copy's strict parse.
+        QTest::newRow("encoded space and ampersand")
+            << QStringList {QStringLiteral("murmela://notes/save?text=hello%20world%26more")}
+            << QStringList {QStringLiteral("murmela://notes/save?text=hello%20world%26more")};
+        QTest::newRow("a space as typed") << QStringList {QStringLiteral("murmela://mind/add?text=two words")}
+                                          << QStringList {QStringLiteral("murmela://mind/add?text=two%20words")};
+    }
+
     void secondCopyHandsOverItsLinksAndQuits()
     {
+        QFETCH(QStringList, arguments);
+        QFETCH(QStringList, links);
         murmela::test::TempHome home;
         QVERIFY(SingleInstance::activateExistingOrClaim({QStringLiteral("murmela")}));
         QStringList received;
@@ -84,13 +117,93 @@ private Q_SLOTS:
                 posted = true;
                 received = info.value(QStringLiteral("urls")).toStringList();
             });
-        QCOMPARE(runCopy({QStringLiteral("murmela://notes/abc"), QStringLiteral("--flag"),
-                     QStringLiteral("https://example.org/")}),
-            kChildHandedOver);
+        QCOMPARE(runCopy(arguments), kChildHandedOver);
         QTRY_VERIFY(posted);
-        QCOMPARE(received, QStringList {QStringLiteral("murmela://notes/abc")});
+        QCOMPARE(received, links);
         QVERIFY(readLog().contains(QStringLiteral("Murmela already running (pid=%1) — activating existing instance")
                                        .arg(QCoreApplication::applicationPid())));
+    }
+
+    // Too long for one message: the second copy says so and ends with an error, and so does a
+    // client that sends an endless line.
+    void requestOverTheLimitIsRefused()
+    {
+        murmela::test::TempHome home;
+        QVERIFY(SingleInstance::activateExistingOrClaim({QStringLiteral("murmela")}));
+        const QString link
+            = QStringLiteral("murmela://notes/save?text=") + QString(SingleInstance::kMaxMessageBytes, u'a');
+        QCOMPARE(runCopy({link}), kChildRefused);
+        QVERIFY(readLog().contains(QStringLiteral("the request is too long to hand over")));
+
+        QLocalSocket client;
+        QByteArray reply;
+        QObject::connect(&client, &QLocalSocket::readyRead, [&] { reply += client.readAll(); });
+        client.connectToServer(SingleInstance::socketPath());
+        client.write(QByteArray(SingleInstance::kMaxMessageBytes + 10, 'x'));
+        QTRY_VERIFY(reply.contains('\n'));
+        QCOMPARE(reply, QByteArray("{\"error\":\"too long\",\"ok\":false}\n"));
+    }
+
+    // A copy that holds the lock is alive even when its socket refuses (not listening yet, or a
+    // full backlog): the socket stays and no second full copy starts.
+    void refusedConnectionIsNoSignOfAnEnd()
+    {
+        murmela::test::TempHome home;
+        const int lock = holdLock(SingleInstance::lockPath());
+        QVERIFY(lock >= 0);
+        QVERIFY(leaveStaleSocket(SingleInstance::socketPath()));
+        QCOMPARE(runCopy({}), kChildRefused);
+        QVERIFY(QFileInfo::exists(SingleInstance::socketPath()));
+        QVERIFY(readLog().contains(QStringLiteral("a running copy holds the lock but does not answer")));
+        ::close(lock);
+        // Once that copy has ended, the next start takes over.
+        QCOMPARE(runCopy({}), kChildContinues);
+    }
+
+    // Many copies started at the same instant: one runs, each of the others hands over to it.
+    void concurrentStartsLeaveOneCopy()
+    {
+        murmela::test::TempHome home;
+        constexpr int kCopies = 32;
+        // The gate: every copy waits for a shared lock on it, which this test holds exclusively
+        // until all of them are waiting.
+        const QString gatePath = home.filePath(QStringLiteral("gate"));
+        const int gate = holdLock(gatePath);
+        QVERIFY(gate >= 0);
+        std::vector<std::unique_ptr<QProcess>> copies;
+        for (int i = 0; i < kCopies; ++i) {
+            auto copy = std::make_unique<QProcess>();
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.insert(QStringLiteral("SINGLE_INSTANCE_COPY"), QStringLiteral("1"));
+            environment.insert(QStringLiteral("SINGLE_INSTANCE_GATE"), gatePath);
+            copy->setProcessEnvironment(environment);
+            copy->start(QCoreApplication::applicationFilePath(), {QStringLiteral("murmela://notes/n%1").arg(i)});
+            copies.push_back(std::move(copy));
+        }
+        const auto allSaid = [&](const QByteArray &word) {
+            return std::all_of(copies.begin(), copies.end(), [&](const std::unique_ptr<QProcess> &copy) {
+                return copy->state() == QProcess::NotRunning || copy->peek(1024).contains(word);
+            });
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(allSaid("waiting"), 60000);
+        ::close(gate);
+        QTRY_VERIFY_WITH_TIMEOUT(allSaid("claimed"), 60000);
+
+        int claimed = 0;
+        int handedOver = 0;
+        for (const auto &copy : copies) {
+            if (copy->state() != QProcess::NotRunning && copy->peek(1024).contains("claimed"))
+                ++claimed;
+            else if (copy->exitStatus() == QProcess::NormalExit && copy->exitCode() == kChildHandedOver)
+                ++handedOver;
+        }
+        QCOMPARE(claimed, 1);
+        QCOMPARE(handedOver, kCopies - 1);
+        QVERIFY(QFileInfo::exists(SingleInstance::socketPath()));
+        for (const auto &copy : copies) {
+            copy->kill();
+            copy->waitForFinished(20000);
+        }
     }
 
     void socketLeftByACrashDoesNotBlockTheNextStart()
@@ -137,6 +250,8 @@ private Q_SLOTS:
         // A running copy that needs a while to quit, on a thread of its own because the self-test
         // blocks this one while it waits.
         std::atomic<bool> gone = false;
+        int lock = holdLock(SingleInstance::lockPath());
+        QVERIFY(lock >= 0);
         QThread running;
         QObject context;
         context.moveToThread(&running);
@@ -155,6 +270,7 @@ private Q_SLOTS:
                         QTimer::singleShot(1500, server, [&] {
                             gone = true;
                             delete server;
+                            ::close(lock);
                             QThread::currentThread()->quit();
                         });
                     });
@@ -172,9 +288,24 @@ int main(int argc, char *argv[])
 {
     if (qEnvironmentVariableIsSet("SINGLE_INSTANCE_COPY")) {
         QCoreApplication application(argc, argv);
+        const QByteArray gate = qgetenv("SINGLE_INSTANCE_GATE");
+        if (!gate.isEmpty()) {
+            const int fd = ::open(gate.constData(), O_RDONLY | O_CLOEXEC);
+            fputs("waiting\n", stdout);
+            fflush(stdout);
+            ::flock(fd, LOCK_SH);
+        }
         const bool continues = SingleInstance::activateExistingOrClaim(application.arguments());
         murmela::MurmelaLog::flush();
-        return continues ? kChildContinues : kChildHandedOver;
+        if (!continues)
+            return SingleInstance::exitStatus() == 0 ? kChildHandedOver : kChildRefused;
+        if (!gate.isEmpty()) {
+            // Runs as the one copy, serving the others, until the test ends it.
+            fputs("claimed\n", stdout);
+            fflush(stdout);
+            application.exec();
+        }
+        return kChildContinues;
     }
     QCoreApplication application(argc, argv);
     TestSingleInstance test;

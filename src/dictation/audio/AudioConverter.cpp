@@ -5,6 +5,8 @@
 #include <numeric>
 #include <utility>
 
+#include "dictation/audio/WavReader.h"
+
 namespace murmela {
 
 namespace {
@@ -76,7 +78,8 @@ void downmix(const char *frames, qsizetype frameCount, int channels, int frameBy
 
 std::unique_ptr<AudioConverter> AudioConverter::create(const AudioBufferFormat &input)
 {
-    if (input.sampleRate <= 0 || input.channelCount <= 0 || input.bytesPerSample() == 0)
+    // The filter's table grows with the rate: a rate no device gives is refused, not sized for.
+    if (!WavReader::isReadableFormat(input))
         return nullptr;
     return std::unique_ptr<AudioConverter>(new AudioConverter(input));
 }

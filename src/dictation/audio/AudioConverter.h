@@ -20,7 +20,8 @@ class AudioConverter final
 public:
     static constexpr int kTargetRate = 16000;
 
-    // None when `input` cannot be converted (no rate, no channels, unknown sample type).
+    // None when `input` cannot be converted: a rate outside 8-384 kHz, no channels or more than 32,
+    // an unknown sample type.
     static std::unique_ptr<AudioConverter> create(const AudioBufferFormat &input);
 
     const AudioBufferFormat &inputFormat() const { return m_input; }

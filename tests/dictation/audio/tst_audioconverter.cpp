@@ -105,6 +105,12 @@ private Q_SLOTS:
         QTest::newRow("no rate") << AudioBufferFormat {0, 2, Type::int16};
         QTest::newRow("no channels") << AudioBufferFormat {48000, 0, Type::int16};
         QTest::newRow("unknown samples") << AudioBufferFormat {48000, 2, Type::unknown};
+        // What a damaged or hostile WAV header may declare: the filter would be sized by it.
+        QTest::newRow("100 MHz") << AudioBufferFormat {100000007, 1, Type::int16};
+        QTest::newRow("2 GHz") << AudioBufferFormat {2097152001, 1, Type::int16};
+        QTest::newRow("above 384 kHz") << AudioBufferFormat {384001, 1, Type::int16};
+        QTest::newRow("below 8 kHz") << AudioBufferFormat {7999, 1, Type::int16};
+        QTest::newRow("33 channels") << AudioBufferFormat {48000, 33, Type::int16};
     }
 
     void refusesFormatsItCannotRead()
