@@ -284,8 +284,13 @@ void RecordingHUD::showNoticeOnMain(std::function<void()> show, std::function<vo
         // phase to a newer notice or dictation.
         if (own == ownGeneration)
             clear();
-        if (notice == m_noticeGeneration && session == m_sessionGeneration)
+        if (notice == m_noticeGeneration && session == m_sessionGeneration) {
             m_model.phase = Phase::Listening;
+            // With no dictation since, the panel goes back to the idle anchor (its menu and
+            // clicks are the idle ones again) unless it carries a recording's capsule.
+            if (m_model.displayMode == DisplayMode::Active && !HUDPanelLayout::isCapturePill(m_model))
+                returnToAnchorOnMain(false, true, false);
+        }
         if (done)
             done();
     });
