@@ -439,6 +439,14 @@ void RecordingHUD::bindPolishHandlers(bool autoPolishEnabled, AutoCleanupLevel l
     m_model.actions = std::move(handlers);
 }
 
+void RecordingHUD::showPolishState(bool autoPolishEnabled, AutoCleanupLevel level)
+{
+    immediateOrAsync([this, autoPolishEnabled, level] {
+        m_model.autoPolishEnabled = autoPolishEnabled;
+        m_model.autoCleanupLevel = level;
+    });
+}
+
 void RecordingHUD::setPositionHandlers(
     std::function<void(QPointF)> onPositionChanged, std::function<void()> onPositionDragged)
 {

@@ -4,6 +4,7 @@
 
 #include "base/NotificationCenter.h"
 #include "dictation/hud/FakeHUD.h"
+#include "dictation/hud/HUDPanelLayout.h"
 #include "support/TempHome.h"
 #include "support/TestMain.h"
 
@@ -345,6 +346,23 @@ private Q_SLOTS:
         QVERIFY(modelFirst);
         QCOMPARE(seenLevel, std::optional(AutoCleanupLevel::Aggressive));
         QCOMPARE(f.model().autoCleanupLevel.get(), AutoCleanupLevel::Aggressive);
+    }
+
+    // A polish switch changed elsewhere while the capsule records shows in the model and leaves
+    // the capsule where and as it is.
+    void polishStateKeepsTheRecordingCapsule()
+    {
+        HUDFixture f;
+        LevelSource source;
+        bring(f, Start::Live, source);
+        QVERIFY(HUDPanelLayout::isCapturePill(f.model()));
+        const QRectF frame = f.panel->panelFrame;
+        f.hud->showPolishState(false, AutoCleanupLevel::Light);
+        QCoreApplication::processEvents();
+        QVERIFY(!f.model().autoPolishEnabled);
+        QCOMPARE(f.model().autoCleanupLevel.get(), AutoCleanupLevel::Light);
+        QVERIFY(HUDPanelLayout::isCapturePill(f.model()));
+        QCOMPARE(f.panel->panelFrame, frame);
     }
 
     void configWhileHiddenDoesNotResize()
