@@ -217,13 +217,19 @@ private Q_SLOTS:
     void startsOnlyWithAMicrophone_data()
     {
         QTest::addColumn<bool>("granted");
-        QTest::newRow("microphone") << true;
-        QTest::newRow("no microphone") << false;
+        QTest::addColumn<bool>("grantedBefore");
+        QTest::newRow("microphone") << true << false;
+        QTest::newRow("no microphone") << false << false;
+        // A device that fails to open after a restart gets the device's notice, not a re-grant.
+        QTest::newRow("no microphone, granted in an earlier run") << false << true;
     }
     void startsOnlyWithAMicrophone()
     {
         QFETCH(bool, granted);
+        QFETCH(bool, grantedBefore);
         Rig rig;
+        if (grantedBefore)
+            UserDefaults::shared().setValue(PermissionsStore::micEverGrantedKey, true);
         rig.microphoneGranted = granted;
         rig.press();
         QCOMPARE(rig.c().isRecording, granted);
