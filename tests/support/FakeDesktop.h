@@ -19,12 +19,16 @@ public:
     std::optional<FocusedText> field;
     // Whether insertText() writes into the field (over its selection) instead of refusing.
     bool acceptsInsert = false;
+    // Runs first in insertText(), on the inserting thread.
+    std::function<void()> onInsert;
 
     bool isTrusted() override { return trusted; }
     std::optional<FocusedText> focusedText() override { return field; }
     std::optional<RunningApplication> focusedApplication() override { return std::nullopt; }
     bool insertText(const QString &text) override
     {
+        if (onInsert)
+            onInsert();
         if (!acceptsInsert || !field || field->isPassword)
             return false;
         receive(text);

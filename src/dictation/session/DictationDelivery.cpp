@@ -69,10 +69,16 @@ DictationDelivery::DictationDelivery(
 {
 }
 
+DictationDelivery::~DictationDelivery()
+{
+    // At quit the insertion service and the pasteboard go right after us.
+    m_workers.waitForDone();
+}
+
 QCoro::Task<bool> DictationDelivery::fieldHoldsAt(QString text, qint64 location)
 {
     QFuture<bool> holds
-        = QtConcurrent::run([this, text, location] { return m_insertion.fieldHoldsAt(text, location); });
+        = QtConcurrent::run(&m_workers, [this, text, location] { return m_insertion.fieldHoldsAt(text, location); });
     co_return co_await holds;
 }
 
@@ -237,7 +243,7 @@ QCoro::Task<void> DictationDelivery::deliverPolishedText(DictationCoordinator &c
 QCoro::Task<InsertionResult> DictationDelivery::pasteTextOffMain(
     QString text, PasteMethod method, std::optional<QString> target, std::optional<qint64> window, int preDelayMs)
 {
-    QFuture<InsertionResult> done = QtConcurrent::run([this, text, method, target, window, preDelayMs] {
+    QFuture<InsertionResult> done = QtConcurrent::run(&m_workers, [this, text, method, target, window, preDelayMs] {
         pause(preDelayMs);
         return m_insertion.insertText(text, method, target, window);
     });
@@ -249,7 +255,7 @@ QCoro::Task<bool> DictationDelivery::replaceSelectionOffMain(QString text, Paste
 {
     // Settling is for an application brought forward just now.
     const bool settle = !m_targets.isPasteTargetFrontmost();
-    QFuture<bool> done = QtConcurrent::run([this, text, method, target, window, selection, settle] {
+    QFuture<bool> done = QtConcurrent::run(&m_workers, [this, text, method, target, window, selection, settle] {
         return replaceSelectionNow(text, method, target, window, selection, settle);
     });
     co_return co_await done;
