@@ -183,6 +183,11 @@ QColor RecordingHUDHoverMenu::phaseColor() const
 
 void RecordingHUDHoverMenu::onModelChanged()
 {
+    // A hidden menu is rebuilt when it shows, not at every tick of the level meter meanwhile.
+    if (!isVisible()) {
+        m_stale = true;
+        return;
+    }
     // One rebuild after the writes of one change, not one per field.
     if (m_posted)
         return;
@@ -191,9 +196,17 @@ void RecordingHUDHoverMenu::onModelChanged()
         this, [this] { refresh(); }, Qt::QueuedConnection);
 }
 
+void RecordingHUDHoverMenu::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (m_stale)
+        refresh();
+}
+
 void RecordingHUDHoverMenu::refresh()
 {
     m_posted = false;
+    m_stale = false;
     if (m_model.hoverCollapseGeneration != m_collapseGeneration) {
         m_collapseGeneration = m_model.hoverCollapseGeneration;
         m_search->clear();

@@ -18,8 +18,11 @@ RecordingHUDHoverPanelWindow::RecordingHUDHoverPanelWindow(
     makeHudWindow(*this, QStringLiteral("Murmela HUD menu"), m_support);
     m_composited = !m_support || m_support->hasCompositor();
     m_menu = new RecordingHUDHoverMenu(model, RecordingHUDHoverMenu::IdleStyle::Tiles, this);
-    // The menu's size follows the model; the window keeps the size the HUD gave it.
+    // The menu's size follows the model; the window keeps the size the HUD gave it. A hidden
+    // window is laid out when it is ordered front.
     connect(&model, &RecordingHUDModel::changed, this, [this] {
+        if (!isVisible())
+            return;
         QMetaObject::invokeMethod(
             this, [this] { layoutMenu(); }, Qt::QueuedConnection);
     });

@@ -82,6 +82,22 @@ private Q_SLOTS:
         QTEST(menu.statusLine(), "line");
     }
 
+    // A hidden menu leaves the model's changes (a level meter's ticks among them) alone until it
+    // shows, and then catches up.
+    void aHiddenMenuRebuildsOnlyWhenShown()
+    {
+        RecordingHUDModel model;
+        model.displayMode = DisplayMode::Idle;
+        RecordingHUDHoverMenu menu(model, RecordingHUDHoverMenu::IdleStyle::Tiles);
+        menu.refresh();
+        model.displayMode = DisplayMode::Active;
+        model.phase = Phase::Transcribing;
+        QCoreApplication::processEvents();
+        QCOMPARE(menu.face(), Face::IdleBar);
+        menu.show();
+        QCOMPARE(menu.face(), Face::Transcribing);
+    }
+
     void arrowsWalkTheTilesAndEscapeCloses()
     {
         RecordingHUDModel model;
