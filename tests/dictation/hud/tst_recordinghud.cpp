@@ -292,7 +292,9 @@ private Q_SLOTS:
         QTest::newRow("idle, right-click menu") << Start::Idle << HudMenuActivation::RightClick << true;
         QTest::newRow("transcribing anchor") << Start::Transcribing << HudMenuActivation::RightClick << true;
         QTest::newRow("idle, other activation") << Start::Idle << HudMenuActivation::LeftClick << false;
-        QTest::newRow("capture") << Start::Capture << HudMenuActivation::RightClick << false;
+        // Over a recording the right click opens the quick menu whatever the idle activation.
+        QTest::newRow("capture") << Start::Capture << HudMenuActivation::RightClick << true;
+        QTest::newRow("capture, other activation") << Start::Capture << HudMenuActivation::LeftClick << true;
     }
 
     void rightClick()

@@ -128,8 +128,9 @@ RecordingHUDHoverMenu::RecordingHUDHoverMenu(RecordingHUDModel &model, IdleStyle
 
 RecordingHUDHoverMenu::Face RecordingHUDHoverMenu::faceFor(const RecordingHUDModel &model)
 {
+    // The transcribing anchor is idle in its look only: the menu over it tells of the transcription.
     if (model.displayMode == DisplayMode::Idle)
-        return Face::IdleBar;
+        return model.phase == Phase::Transcribing ? Face::Transcribing : Face::IdleBar;
     if (model.displayMode == DisplayMode::Hidden)
         return Face::EmptyShell;
     return model.phase == Phase::Listening ? Face::Recording : Face::Transcribing;

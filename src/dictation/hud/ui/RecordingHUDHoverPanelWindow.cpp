@@ -71,6 +71,14 @@ void RecordingHUDHoverPanelWindow::layoutMenu()
 {
     // The menu sits centred at the bottom, next to the HUD below it.
     const QSize wanted = m_menu->sizeHint();
+    if (m_menu->face() != RecordingHUDHoverMenu::Face::IdleBar && isVisible() && wanted != size()) {
+        // A recording's or a transcription's panel is not the bar the HUD sized the window for:
+        // the window takes the panel's size, growing upwards from the same bottom centre.
+        const QRect now = geometry();
+        setGeometry(QRect(now.center().x() - wanted.width() / 2, now.bottom() + 1 - wanted.height(), wanted.width(),
+            wanted.height()));
+        return; // laid out again by the resize
+    }
     const QSize size(std::min(wanted.width(), width()), std::min(wanted.height(), height()));
     m_menu->setGeometry((width() - size.width()) / 2, height() - size.height(), size.width(), size.height());
     if (!m_composited) {

@@ -55,6 +55,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("line");
         QTest::newRow("idle") << DisplayMode::Idle << Phase::Listening << QString() << Face::IdleBar
                               << hudText(QStringLiteral("hud.listening"));
+        QTest::newRow("transcribing anchor") << DisplayMode::Idle << Phase::Transcribing << QString()
+                                             << Face::Transcribing << hudText(QStringLiteral("hud.transcribing"));
         QTest::newRow("recording") << DisplayMode::Active << Phase::Listening << QStringLiteral("Speak")
                                    << Face::Recording << QStringLiteral("Speak");
         QTest::newRow("transcribing without status")
