@@ -86,7 +86,6 @@ void DictationCoordinator::bindHUDPolishHandlers()
     refreshRecordingHUDIdleMode();
 }
 
-
 void DictationCoordinator::syncHudPositionFromConfig(const AppConfig &config)
 {
     const HudAnchorPreset preset = config.hudConfig.anchorPreset;
