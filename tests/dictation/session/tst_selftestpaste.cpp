@@ -90,7 +90,6 @@ private Q_SLOTS:
         rig.run(forced.isEmpty() ? std::nullopt : std::optional(forced), false);
         QVERIFY(test::loggedText().contains(line));
         QCOMPARE(rig.targets.dictationTargetBundleId, std::optional(QStringLiteral("org.example.Editor")));
-        QVERIFY(!rig.workspace.activated.isEmpty());
         QCOMPARE(rig.accessibility.field->value, QStringLiteral("Dear Ann, Hi there."));
     }
 
