@@ -244,8 +244,9 @@ private Q_SLOTS:
         QTest::newRow("idle, menu on right click starts") << Start::Idle << false << toggle << right << "start";
         QTest::newRow("transcribing anchor starts") << Start::Transcribing << false << start << right << "start";
         QTest::newRow("live capsule after the status moved on") << Start::Live << true << toggle << right << "start";
+        // The quick menu opens over a transcription too.
         QTest::newRow("live capsule after the status, menu on left click")
-            << Start::Live << true << toggle << left << "none";
+            << Start::Live << true << toggle << left << "menu";
         QTest::newRow("hidden does nothing") << Start::Hidden << false << start << right << "none";
     }
 
