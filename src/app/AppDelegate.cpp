@@ -30,6 +30,7 @@
 #include "dictation/audio/AudioPlatform.h"
 #include "dictation/audio/MicrophonePermission.h"
 #include "dictation/audio/PermissionsStore.h"
+#include "dictation/session/VoiceLibraryServices.h"
 #include "dictation/engines/LocalEngine.h"
 #include "dictation/engines/ModelManager.h"
 #include "foundation/HubLinks.h"
@@ -214,8 +215,10 @@ void AppDelegate::buildLaunchTables()
     m_afterLaunch.add(QStringLiteral("history retention"),
         [this] { LocalDatabase::shared().applyRetentionPolicy(days(configStore().config().historyRetention)); });
     m_afterLaunch.add(QStringLiteral("coordinator starts hotkey capture"), [this] {
+        // The dictation's runtime guard starts with it.
         coordinator().start();
-        standIn(QStringLiteral("dictation runtime guard"));
+        if (!VoiceLibraryServices::isInstalled())
+            MurmelaLog::info(QStringLiteral("Startup: the voice library is not in this version"));
     });
     m_afterLaunch.add(QStringLiteral("self-test runners"), [this] { runSelfTestsIfRequested(); });
     m_afterLaunch.add(QStringLiteral("notes hotkeys and indexers"), [this] {
@@ -260,12 +263,16 @@ void AppDelegate::buildLaunchTables()
         standIn(QStringLiteral("app-focus tracker"));
         checkForAppUpdate(false);
     });
-    m_afterLaunch.add(QStringLiteral("start-up log lines"), [] {
+    m_afterLaunch.add(QStringLiteral("start-up log lines"), [this] {
         MurmelaLog::info(QStringLiteral("Murmela %1 started").arg(QApplication::applicationVersion()));
-        const std::optional<bool> mic = MicrophonePermission::cachedFunctionalAccess();
-        // Accessibility is not checked yet: said so rather than guessed.
-        MurmelaLog::info(QStringLiteral("Bundle: %1, ax=unknown, axFlag=unknown, mic=%2")
-                             .arg(QApplication::applicationFilePath(), mic ? text(*mic) : QStringLiteral("unknown")));
+        // The readings as they are now: the insertion's trust and the accessibility flag, and
+        // whether the microphone opened.
+        DictationRuntime *runtime = dictationRuntime();
+        const bool ax = runtime && runtime->accessibilityTrusted();
+        MurmelaLog::info(
+            QStringLiteral("Bundle: %1, ax=%2, axFlag=%3, mic=%4")
+                .arg(QApplication::applicationFilePath(), text(ax), text(PermissionsStore::isAccessibilityTrusted()),
+                    text(MicrophonePermission::isAuthorized())));
     });
     m_afterLaunch.add(QStringLiteral("ad hoc signing hints"), [] {
         // No code signing on Linux: never an ad hoc build.

@@ -9,6 +9,7 @@
 #include "app/CoordinatorDictation.h"
 #include "app/MainWindowView.h"
 #include "app/ShellRuntime.h"
+#include "dictation/hud/RecordingHUD.h"
 #include "dictation/session/DictationCoordinator.h"
 
 namespace murmela {
@@ -23,11 +24,12 @@ void AppDelegate::connectShellHooks()
         if (self)
             self->coordinator().applyWorkflow(id);
     };
-    // The HUD reads both switches from the configuration, which holds them already.
-    hooks.showHudPolishState = [self](bool, AutoCleanupLevel) {
+    // Only the two values change on the panel: a recording on the HUD keeps its capsule (binding
+    // the HUD again would place it at its anchor).
+    hooks.showHudPolishState = [self](bool enabled, AutoCleanupLevel level) {
         DictationCoordinator *session = self ? CoordinatorDictation::sessionOf(self->coordinator()) : nullptr;
-        if (session)
-            session->bindHUDPolishHandlers();
+        if (auto *panel = session ? dynamic_cast<hud::RecordingHUD *>(&session->hud()) : nullptr)
+            panel->showPolishState(enabled, level);
     };
 
     // The dashboard's voice-note buttons and its way to the capture health.

@@ -20,6 +20,7 @@
 #include "dictation/session/DictationRuntimeGuard.h"
 #include "dictation/session/EngineTranscription.h"
 #include "dictation/session/RecordingSessionSteps.h"
+#include "dictation/session/SelfTestPaste.h"
 #include "foundation/config/ConfigStore.h"
 #include "platform/KeyEventSource.h"
 
@@ -163,14 +164,9 @@ void CoordinatorDictation::cancelRecording()
 QCoro::Task<void> CoordinatorDictation::deliverSelfTestPaste(
     QString text, std::optional<QString> forcedTarget, bool replaceSelection)
 {
-    if (forcedTarget)
-        m_targets->dictationTarget = DictationTarget {forcedTarget, std::nullopt, QDateTime::currentDateTimeUtc()};
-    else
-        m_targets->captureDictationTargetFromFrontmost();
-    const AppConfig config = m_coordinator->configStore().config();
-    const std::optional<quint64> noSession;
-    const std::optional<TextSelectionSnapshot> noSelection;
-    co_await m_delivery->deliverPolishedText(*m_coordinator, text, config, noSession, replaceSelection, noSelection);
+    SelfTestPaste paste(
+        *m_coordinator, *m_delivery, *m_targets, *m_insertion, *m_collector, m_pasteTargets->ownAppId());
+    co_await paste.run(text, forcedTarget, replaceSelection);
 }
 
 bool CoordinatorDictation::accessibilityTrusted()

@@ -21,12 +21,16 @@ public:
     bool acceptsInsert = false;
     // With acceptsInsert: the insertion is answered as taken but never reaches the field.
     bool dropsInsert = false;
+    // Runs first in insertText(), on the inserting thread.
+    std::function<void()> onInsert;
 
     bool isTrusted() override { return trusted; }
     std::optional<FocusedText> focusedText() override { return field; }
     std::optional<RunningApplication> focusedApplication() override { return std::nullopt; }
     bool insertText(const QString &text) override
     {
+        if (onInsert)
+            onInsert();
         if (!acceptsInsert || !field || field->isPassword)
             return false;
         if (!dropsInsert)

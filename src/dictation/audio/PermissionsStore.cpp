@@ -65,6 +65,10 @@ void PermissionsStore::recordCurrentState()
 
 bool PermissionsStore::needsMicRetoggle()
 {
+    // Only an ad hoc signed build loses its microphone grant with an update; Linux grants none to
+    // lose, so a microphone that fails to open is the device's error, not a grant to renew.
+    if (!AppCodeSignature::isAdHoc())
+        return false;
     const UserDefaults &defaults = UserDefaults::shared();
     const bool grantedBefore = defaults.boolValue(micEverGrantedKey) || defaults.boolValue(onboardingCompletedKey);
     if (!grantedBefore || MicrophonePermission::isAuthorized())

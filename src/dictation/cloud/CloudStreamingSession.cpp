@@ -177,11 +177,13 @@ QCoro::Task<CloudEngineResult> CloudStreamingSession::commit(qint64 totalPackets
     co_await m_ws->send(DictationFrames::commit(totalPackets));
     if (!self)
         throw CloudError::badResponse();
-    co_await waitWhile([this] { return !m_finalResult && !m_streamError; }, deadline, callerDecides);
+    // A cancel() meanwhile closes the session and ends the wait.
+    co_await waitWhile(
+        [this] { return m_phase != Phase::closed && !m_finalResult && !m_streamError; }, deadline, callerDecides);
     cleanup();
     if (m_finalResult)
         co_return *m_finalResult;
-    std::rethrow_exception(m_streamError);
+    std::rethrow_exception(m_streamError ? m_streamError : std::make_exception_ptr(CloudError::badResponse()));
 }
 
 QCoro::Task<void> CloudStreamingSession::cancel()
@@ -195,8 +197,10 @@ QCoro::Task<void> CloudStreamingSession::cancel()
             // The stream is dropped either way.
         }
     }
-    if (self)
+    if (self) {
         cleanup();
+        Q_EMIT progressed();
+    }
 }
 
 void CloudStreamingSession::markIncomplete(std::exception_ptr failure)

@@ -59,7 +59,8 @@ public:
     // a read failure or no outcome within the limit throws (CloudError::timeout). When
     // `callerLimit` passes first, throws CloudError::timeout and leaves the session to cancel().
     QCoro::Task<CloudEngineResult> commit(qint64 totalPackets, CloudDeadline callerLimit = {});
-    // Tells the service to drop the stream when it is open, then closes. Never throws.
+    // Tells the service to drop the stream when it is open, then closes; a commit waiting for
+    // its text gives up. Never throws.
     QCoro::Task<void> cancel();
 
     // A chunk did not reach the service.

@@ -17,7 +17,15 @@ LiveDictationStream::LiveDictationStream(StreamingChunkEmitter &emitter, CloudSt
 
 LiveDictationStream::~LiveDictationStream()
 {
-    m_emitter.setOnChunk({});
+    m_emitter.clearOnChunk(m_chunkToken);
+}
+
+void LiveDictationStream::stopFollowing()
+{
+    // The emitter may follow a newer dictation's recording by now: that one is left alone.
+    if (m_emitter.isHandlerOf(m_chunkToken))
+        m_emitter.stop();
+    m_emitter.clearOnChunk(m_chunkToken);
 }
 
 QCoro::Task<void> LiveDictationStream::begin(AudioRecorder *recorder, QString baseURL, TokenSource token,
@@ -27,9 +35,13 @@ QCoro::Task<void> LiveDictationStream::begin(AudioRecorder *recorder, QString ba
     m_session = std::make_unique<CloudStreamingSession>(m_limits);
     m_started = true;
     m_startFailed = false;
+    m_chunksTaken = 0;
     const QPointer<CloudStreamingSession> session(m_session.get());
     // The emitter runs before the token and the socket are there; the session queues its chunks.
-    m_emitter.setOnChunk([session](const QByteArray &pcm, qint64 index) {
+    m_emitter.clearOnChunk(m_chunkToken);
+    m_chunkToken = m_emitter.setOnChunk([this, self, session](const QByteArray &pcm, qint64 index) {
+        if (self)
+            ++m_chunksTaken;
         if (session)
             session->append(pcm, index);
     });
@@ -43,7 +55,7 @@ QCoro::Task<void> LiveDictationStream::begin(AudioRecorder *recorder, QString ba
         MurmelaLog::error(QStringLiteral("Live cloud stream failed: ") + CloudError::describe(error));
     }
     if (self && session == m_session.get()) {
-        m_emitter.stop();
+        stopFollowing();
         m_startFailed = true;
     }
 }
@@ -51,19 +63,37 @@ QCoro::Task<void> LiveDictationStream::begin(AudioRecorder *recorder, QString ba
 QCoro::Task<LiveDictationStream::Outcome> LiveDictationStream::finish(QString wavPath, WholeFileTranscriber wholeFile)
 {
     const QPointer<LiveDictationStream> self(this);
-    m_emitter.stop();
-    bool streamFailed = !m_started || m_startFailed || !m_session;
+    // Another dictation took the emitter over: this recording's chunks did not all come here.
+    const bool ownsEmitter = m_emitter.isHandlerOf(m_chunkToken);
+    if (ownsEmitter) {
+        m_emitter.stop();
+        if (const auto rest = m_emitter.flushRemainder()) {
+            ++m_chunksTaken;
+            if (m_session)
+                m_session->append(rest->first, rest->second);
+        }
+    }
+    const bool everyChunk = ownsEmitter && m_chunksTaken == m_emitter.chunkIndex();
+    const qint64 total = m_emitter.chunkIndex() < 2 ? 1 : m_emitter.chunkIndex();
+    m_emitter.clearOnChunk(m_chunkToken);
+    bool streamFailed = !m_started || m_startFailed || !m_session || m_cancelled;
+    if (!streamFailed && !everyChunk) {
+        MurmelaLog::error(QStringLiteral("Live cloud stream missed part of the recording, using the whole file"));
+        streamFailed = true;
+        if (m_session)
+            co_await m_session->cancel();
+    }
     if (!streamFailed) {
         CloudStreamingSession &session = *m_session;
-        if (const auto rest = m_emitter.flushRemainder())
-            session.append(rest->first, rest->second);
-        const qint64 total = m_emitter.chunkIndex() < 2 ? 1 : m_emitter.chunkIndex();
         try {
             const CloudEngineResult result = co_await session.commit(total, CloudDeadline::in(m_commitLimit));
             co_return Outcome {result, true};
         } catch (const std::exception &error) {
-            MurmelaLog::error(
-                QStringLiteral("Live cloud commit failed, using offline: ") + CloudError::describe(error));
+            if (self && m_cancelled)
+                MurmelaLog::info(QStringLiteral("Live cloud finish cancelled"));
+            else
+                MurmelaLog::error(
+                    QStringLiteral("Live cloud commit failed, using offline: ") + CloudError::describe(error));
             streamFailed = true;
         }
         if (self && m_session)
@@ -75,7 +105,8 @@ QCoro::Task<LiveDictationStream::Outcome> LiveDictationStream::finish(QString wa
 
 QCoro::Task<void> LiveDictationStream::cancel()
 {
-    m_emitter.stop();
+    m_cancelled = true;
+    stopFollowing();
     if (m_session)
         co_await m_session->cancel();
 }

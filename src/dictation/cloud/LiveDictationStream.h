@@ -53,18 +53,24 @@ public:
     // At release, with the recording finished at `wavPath`: the text of the stream, or of
     // `wholeFile` when the stream is incomplete or fails. Throws what `wholeFile` throws.
     QCoro::Task<Outcome> finish(QString wavPath, WholeFileTranscriber wholeFile);
-    // Stops following the recording and drops the stream. Never throws.
+    // Stops following the recording and drops the stream; a finish() under way gives up its
+    // wait for the final text. Never throws.
     QCoro::Task<void> cancel();
     // The token or the stream's start failed: finish() will transcribe the whole file.
     bool startFailed() const { return m_startFailed; }
 
 private:
+    void stopFollowing();
+
     StreamingChunkEmitter &m_emitter;
     CloudStreamingSession::Limits m_limits;
     std::chrono::milliseconds m_commitLimit;
     std::unique_ptr<CloudStreamingSession> m_session;
     bool m_started = false;
     bool m_startFailed = false;
+    bool m_cancelled = false;
+    quint64 m_chunkToken = 0; // our handler at the emitter
+    qint64 m_chunksTaken = 0; // chunks of the recording that reached this stream
 };
 
 } // namespace murmela

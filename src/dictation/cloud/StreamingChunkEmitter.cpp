@@ -14,6 +14,21 @@ StreamingChunkEmitter::StreamingChunkEmitter(QObject *parent)
     connect(&m_timer, &QTimer::timeout, this, &StreamingChunkEmitter::poll);
 }
 
+quint64 StreamingChunkEmitter::setOnChunk(ChunkHandler handler)
+{
+    m_onChunk = std::move(handler);
+    m_handlerToken = ++m_lastToken;
+    return m_handlerToken;
+}
+
+void StreamingChunkEmitter::clearOnChunk(quint64 token)
+{
+    if (!isHandlerOf(token))
+        return;
+    m_onChunk = nullptr;
+    m_handlerToken = 0;
+}
+
 void StreamingChunkEmitter::start(AudioRecorder *recorder)
 {
     m_timer.stop();

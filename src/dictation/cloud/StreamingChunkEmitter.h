@@ -32,8 +32,12 @@ public:
 
     explicit StreamingChunkEmitter(QObject *parent = nullptr);
 
-    // Receives each full chunk with its index; kept across starts.
-    void setOnChunk(ChunkHandler handler) { m_onChunk = std::move(handler); }
+    // Receives each full chunk with its index; kept across starts. The token names this
+    // handler: only its holder can clear it, so an older owner never clears a newer one's.
+    quint64 setOnChunk(ChunkHandler handler);
+    // Clears the handler when `token` still names it.
+    void clearOnChunk(quint64 token);
+    bool isHandlerOf(quint64 token) const { return token != 0 && token == m_handlerToken; }
     // Follows `recorder`'s file from its first sample, polling every second from now.
     void start(AudioRecorder *recorder);
     // Stops polling; the counters stay for flushRemainder() and the chunk count.
@@ -60,6 +64,8 @@ private:
     qint64 m_lastPCMOffset = kHeaderBytes;
     qint64 m_chunkIndex = 0;
     ChunkHandler m_onChunk;
+    quint64 m_handlerToken = 0;
+    quint64 m_lastToken = 0;
 };
 
 } // namespace murmela

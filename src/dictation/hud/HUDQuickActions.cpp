@@ -121,11 +121,20 @@ QList<HUDQuickAction> polishActions(RecordingHUDModel &model)
         autoPolish,
         make("polish_picker", "slider.horizontal.3", "hud.polishPicker", rgb(0.55, 0.78, 1.0),
             {"cleanup", "level", "polish"},
-            thenClose(model,
-                [guarded] {
-                    if (guarded)
-                        guarded->isPolishPopoverPresented = true;
-                })),
+            [guarded] {
+                if (!guarded)
+                    return;
+                // The menu's close takes its popovers with it: the popover opens once that close
+                // has been handled, or it would never be seen.
+                HUDQuickActions::closeAfterAction(*guarded);
+                QMetaObject::invokeMethod(
+                    guarded.data(),
+                    [guarded] {
+                        if (guarded)
+                            guarded->isPolishPopoverPresented = true;
+                    },
+                    Qt::QueuedConnection);
+            }),
         make("style", "textformat", "hud.configureStyle", rgb(0.95, 0.72, 0.45), {"style", "settings"},
             thenClose(model, run(model, &Handlers::onOpenStyleSettings))),
     };

@@ -284,8 +284,13 @@ void RecordingHUD::showNoticeOnMain(std::function<void()> show, std::function<vo
         // phase to a newer notice or dictation.
         if (own == ownGeneration)
             clear();
-        if (notice == m_noticeGeneration && session == m_sessionGeneration)
+        if (notice == m_noticeGeneration && session == m_sessionGeneration) {
             m_model.phase = Phase::Listening;
+            // With no dictation since, the panel goes back to the idle anchor (its menu and
+            // clicks are the idle ones again) unless it carries a recording's capsule.
+            if (m_model.displayMode == DisplayMode::Active && !HUDPanelLayout::isCapturePill(m_model))
+                returnToAnchorOnMain(false, true, false);
+        }
         if (done)
             done();
     });
@@ -434,6 +439,14 @@ void RecordingHUD::bindPolishHandlers(bool autoPolishEnabled, AutoCleanupLevel l
     m_model.actions = std::move(handlers);
 }
 
+void RecordingHUD::showPolishState(bool autoPolishEnabled, AutoCleanupLevel level)
+{
+    immediateOrAsync([this, autoPolishEnabled, level] {
+        m_model.autoPolishEnabled = autoPolishEnabled;
+        m_model.autoCleanupLevel = level;
+    });
+}
+
 void RecordingHUD::setPositionHandlers(
     std::function<void(QPointF)> onPositionChanged, std::function<void()> onPositionDragged)
 {
@@ -472,9 +485,11 @@ void RecordingHUD::handlePrimaryClick()
 
 void RecordingHUD::handleRightClick()
 {
-    if (m_model.displayMode != DisplayMode::Idle)
+    if (m_model.displayMode == DisplayMode::Hidden)
         return;
-    if (m_model.menuActivation == HudMenuActivation::RightClick)
+    // During a recording (or a notice) a left click finishes; the right click opens the quick
+    // menu, whatever the idle anchor's activation.
+    if (m_model.displayMode == DisplayMode::Active || m_model.menuActivation == HudMenuActivation::RightClick)
         toggleHoverMenu();
     else
         log(QStringLiteral("HUD right-click ignored (menu activation: ") + toRaw(m_model.menuActivation.get())
@@ -498,8 +513,9 @@ void RecordingHUD::setOnDictationLanguageSelect(std::function<void(const QString
 void RecordingHUD::toggleHoverMenu()
 {
     immediateOrAsync([this] {
-        // The quick menu belongs to the idle anchor; a recording or a notice keeps it shut.
-        if (!m_hudEnabled || m_model.displayMode != DisplayMode::Idle)
+        // Idle it offers the actions; over a recording or a transcription it shows that one's
+        // state and controls. A hidden HUD has nothing to open it over.
+        if (!m_hudEnabled || m_model.displayMode == DisplayMode::Hidden)
             return;
         m_model.toggleHoverMenu();
         if (m_model.isHoverMenuUserTriggered) {
@@ -616,7 +632,7 @@ void RecordingHUD::onHoverMenuVisibilityChanged(bool visible)
     if (m_panel)
         m_panel->setHoverMenuExpanded(visible);
     syncHoverTrackingState();
-    if (m_model.displayMode != DisplayMode::Idle)
+    if (m_model.displayMode == DisplayMode::Hidden)
         return;
     if (visible)
         showHoverMenuPanel();
@@ -713,7 +729,7 @@ void RecordingHUD::ensureHoverPanel()
 
 void RecordingHUD::showHoverMenuPanel()
 {
-    if (m_model.displayMode != DisplayMode::Idle)
+    if (m_model.displayMode == DisplayMode::Hidden)
         return;
     ensurePanel();
     ensureHoverPanel();

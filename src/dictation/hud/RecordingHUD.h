@@ -82,6 +82,8 @@ public:
     // On the caller's thread.
     void applyHudConfig(const HudConfig &config) override;
     void bindPolishHandlers(bool autoPolishEnabled, AutoCleanupLevel level, PolishHandlers handlers) override;
+    /// Shows a polish switch and level changed elsewhere, leaving the panel as it is.
+    void showPolishState(bool autoPolishEnabled, AutoCleanupLevel level);
     void setPositionHandlers(
         std::function<void(QPointF)> onPositionChanged, std::function<void()> onPositionDragged) override;
     void setLanguageMenu(const QString &microphoneName, const DictationLanguagePreferences &prefs) override;

@@ -7,13 +7,15 @@ using Phase = RecordingHUDModel::Phase;
 
 bool RecordingHUDViewState::allowsHoverMenu(const RecordingHUDModel &model)
 {
-    return model.displayMode == DisplayMode::Idle
-        || (model.displayMode == DisplayMode::Active && model.phase == Phase::Transcribing);
+    // Over the idle anchor by hover or toggle; over a recording, a transcription or a notice
+    // only by the toggle (the hover watching runs only while idle).
+    return model.displayMode != DisplayMode::Hidden;
 }
 
 bool RecordingHUDViewState::showsHoverMenu(const RecordingHUDModel &model)
 {
-    return allowsHoverMenu(model) && (model.isHoverMenuUserTriggered || model.optInHoverVisible);
+    return allowsHoverMenu(model)
+        && (model.isHoverMenuUserTriggered || (model.optInHoverVisible && model.displayMode == DisplayMode::Idle));
 }
 
 bool RecordingHUDViewState::showsEqualizer(const RecordingHUDModel &model)

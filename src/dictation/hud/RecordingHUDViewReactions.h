@@ -8,7 +8,7 @@ namespace murmela {
 
 // What the HUD view derives from the model.
 namespace RecordingHUDViewState {
-/// Idle, or active while transcribing.
+/// Any but hidden: idle, recording, transcribing or showing a notice.
 bool allowsHoverMenu(const RecordingHUDModel &model);
 bool showsHoverMenu(const RecordingHUDModel &model);
 /// Active, listening, and preparing or capturing: the recording layout.

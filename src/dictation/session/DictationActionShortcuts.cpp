@@ -46,7 +46,12 @@ QList<TapShortcutMonitor::Registration> DictationCoordinator::actionShortcutRegi
     if (config.handsFreeEnabled) {
         list.append({QStringLiteral("hands_free"), config.handsFreeHotkey.value_or(AppConfig::defaultHandsFreeHotkey()),
             weakly(this, [](DictationCoordinator &c) {
-                if (c.isRecording) {
+                if (c.hotkeyWantsRecording && !c.isHandsFreeSession && (c.isRecording || c.isAwaitingRecordingStart)) {
+                    // The chord shares its modifier with the dictation key (fn+Space by default): the
+                    // recording that key began becomes hands-free, and letting the key go no longer ends it.
+                    c.isHandsFreeSession = true;
+                    MurmelaLog::info(QStringLiteral("Hands-free chord — the held recording goes on after release"));
+                } else if (c.isRecording) {
                     c.finishRecording();
                 } else if (!c.isProcessing) {
                     c.isHandsFreeSession = true;

@@ -405,7 +405,11 @@ void DictationCoordinator::recordingStartFailed(
 
 void DictationCoordinator::handleHotkeyRelease()
 {
+    const bool heldForHandsFree = hotkeyWantsRecording && isHandsFreeSession;
     hotkeyWantsRecording = false;
+    // The hands-free chord was made while the key held this recording: it lasts past the release.
+    if (heldForHandsFree && (isRecording || isAwaitingRecordingStart))
+        return;
     if (isRecording) {
         finishRecording();
         return;

@@ -80,8 +80,8 @@ void DictationCoordinator::bindHUDPolishHandlers()
     handlers.onOpenInsights = forward(&DictationCoordinator::onOpenInsights, this);
     handlers.onOpenMeetings = forward(&DictationCoordinator::onOpenMeetings, this);
     handlers.onCancelRecording = [this] { cancelRecording(); };
-    // The capsule also shows while the microphone is still starting: that click is the orb's.
-    handlers.onFinishRecording = [this] { startDictationFromHUD(); };
+    // Only a running recording is finished: a click on a notice or an error toast starts nothing.
+    handlers.onFinishRecording = [this] { finishRecording(); };
     m_hud->bindPolishHandlers(config.autoPolishEnabled, config.autoCleanupLevel, std::move(handlers));
     refreshRecordingHUDIdleMode();
 }

@@ -69,6 +69,12 @@ DictationDelivery::DictationDelivery(
 {
 }
 
+DictationDelivery::~DictationDelivery()
+{
+    // At quit the insertion service and the pasteboard go right after us.
+    m_workers.waitForDone();
+}
+
 QCoro::Task<void> DictationDelivery::deliverPolishedText(DictationCoordinator &coordinator, QString text,
     AppConfig config, std::optional<quint64> sessionID, bool replaceSelection,
     std::optional<TextSelectionSnapshot> selection)
@@ -220,7 +226,7 @@ QCoro::Task<void> DictationDelivery::deliverPolishedText(DictationCoordinator &c
 QCoro::Task<InsertionResult> DictationDelivery::pasteTextOffMain(
     QString text, PasteMethod method, std::optional<QString> target, std::optional<qint64> window, int preDelayMs)
 {
-    QFuture<InsertionResult> done = QtConcurrent::run([this, text, method, target, window, preDelayMs] {
+    QFuture<InsertionResult> done = QtConcurrent::run(&m_workers, [this, text, method, target, window, preDelayMs] {
         pause(preDelayMs);
         return m_insertion.insertText(text, method, target, window);
     });
@@ -232,9 +238,10 @@ QCoro::Task<InsertionResult> DictationDelivery::replaceSelectionOffMain(QString 
 {
     // Settling is for an application brought forward just now.
     const bool settle = !m_targets.isPasteTargetFrontmost();
-    QFuture<InsertionResult> done = QtConcurrent::run([this, text, method, target, window, selection, settle] {
-        return replaceSelectionNow(text, method, target, window, selection, settle);
-    });
+    QFuture<InsertionResult> done
+        = QtConcurrent::run(&m_workers, [this, text, method, target, window, selection, settle] {
+              return replaceSelectionNow(text, method, target, window, selection, settle);
+          });
     co_return co_await done;
 }
 

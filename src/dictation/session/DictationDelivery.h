@@ -5,6 +5,7 @@
 #include <optional>
 
 #include <QString>
+#include <QThreadPool>
 
 #include <QCoro/QCoroTask>
 
@@ -29,6 +30,11 @@ class DictationDelivery final
 public:
     DictationDelivery(TextInsertionService &insertion, DictationTargetTracker &targets,
         std::shared_ptr<CloudEngineClient> cloud = nullptr);
+    /// Waits for an insertion still running on a worker: it uses what outlives the delivery only
+    /// by so much.
+    ~DictationDelivery();
+    DictationDelivery(const DictationDelivery &) = delete;
+    DictationDelivery &operator=(const DictationDelivery &) = delete;
 
     /// Routes a transcribed recording: a spoken note or reminder, a spoken transform of the
     /// selection, or text delivered to the target; keeps its history row, voice-library item and
@@ -70,6 +76,7 @@ private:
     TextInsertionService &m_insertion;
     DictationTargetTracker &m_targets;
     std::shared_ptr<CloudEngineClient> m_cloud;
+    QThreadPool m_workers; // the blocking insertions and read-backs; waited for at the end
 };
 
 } // namespace murmela

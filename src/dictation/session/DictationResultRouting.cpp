@@ -68,6 +68,9 @@ struct RecordInput
 
 void saveVoiceItem(const RecordInput &in)
 {
+    // Without a voice library in this version there is nothing to save (said once at start).
+    if (!VoiceLibraryServices::isInstalled())
+        return;
     VoiceLibraryServices &voice = VoiceLibraryServices::shared();
     const QDateTime now = QDateTime::currentDateTimeUtc();
     VoiceItem item;

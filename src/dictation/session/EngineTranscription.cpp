@@ -58,7 +58,8 @@ FirstStep firstStep(const Inputs &in)
 
 namespace {
 
-// The coordinator went away while the transcription waited: nothing is left to report to.
+// The coordinator went away, or moved on to a newer session, while the transcription waited:
+// the run stops before it touches what now belongs to someone else.
 struct CoordinatorGone
 {
 };
@@ -77,7 +78,7 @@ using RunPtr = std::shared_ptr<Run>;
 
 DictationCoordinator &coordinatorOf(const Run &run)
 {
-    if (!run.coordinator)
+    if (!run.coordinator || !run.coordinator->isCurrentSession(run.recording.session))
         throw CoordinatorGone();
     return *run.coordinator;
 }
@@ -253,14 +254,15 @@ QCoro::Task<TranscriptionOutcome> transcribeCloud(RunPtr run)
     DictationLanguagePreferences languages = config.dictationLanguages;
     languages.normalize();
     QPointer<DictationCoordinator> coordinator = run->coordinator;
+    const quint64 session = run->recording.session;
     // Named, not temporaries: a prvalue argument of a coroutine is destroyed twice by this compiler.
-    const CloudEngineClient::PartialHandler onPartial = [coordinator](const QString &text) {
+    const CloudEngineClient::PartialHandler onPartial = [coordinator, session](const QString &text) {
         if (!coordinator)
             return;
         QMetaObject::invokeMethod(
             coordinator.data(),
-            [coordinator, text] {
-                if (coordinator)
+            [coordinator, session, text] {
+                if (coordinator && coordinator->isCurrentSession(session))
                     coordinator->hud().setPartialPreview(text);
             },
             Qt::QueuedConnection);
@@ -396,7 +398,10 @@ QCoro::Task<void> runTranscription(RunPtr run, RecordingTranscription::Completio
             throw AudioError(AudioError::Kind::tooShort);
         outcome = co_await transcribeWithFallback(run);
     } catch (const CoordinatorGone &) {
-        co_return;
+        if (!run->coordinator)
+            co_return;
+        // Whoever waits hears of the end; the steps drop it as a stale result.
+        outcome = TranscriptionOutcome::failure(QStringLiteral("session ended"));
     } catch (const LocalEngineError &error) {
         outcome = TranscriptionOutcome::failure(error.message(), true);
     } catch (const std::exception &error) {

@@ -95,6 +95,20 @@ void RecordingSessionSteps::dropLiveStream()
     detach(cancelLive(std::move(stream)), QStringLiteral("Live cloud stream cancel"));
 }
 
+void RecordingSessionSteps::cancelFinishingStream(quint64 session)
+{
+    if (!m_finishing || m_finishingSession != session)
+        return;
+    const QPointer<LiveDictationStream> stream = std::exchange(m_finishing, nullptr);
+    // The finish owns the stream and ends soon after; the cancel only cuts its wait short.
+    detach(
+        [](QPointer<LiveDictationStream> finishing) -> QCoro::Task<void> {
+            if (finishing)
+                co_await finishing->cancel();
+        }(stream),
+        QStringLiteral("Live cloud finish cancel"));
+}
+
 QCoro::Task<TranscriptionOutcome> RecordingSessionSteps::transcribeWhole(RecordingToTranscribe recording)
 {
     auto outcome = std::make_shared<std::optional<TranscriptionOutcome>>();
@@ -121,13 +135,12 @@ QCoro::Task<void> RecordingSessionSteps::finishLiveStream(
     QString fallbackEngine;
     const LiveDictationStream::WholeFileTranscriber onDevice
         = [this, guard, session, recording, &fallbackEngine](QString) -> QCoro::Task<CloudEngineResult> {
-        if (!guard || !m_coordinator)
+        // A cancelled or force-ended session wants no text: the device is not kept busy for it.
+        if (!guard || !m_coordinator || !m_coordinator->isCurrentSession(session))
             throw Error(QStringLiteral("live"), 0, QStringLiteral("session gone"));
-        if (m_coordinator->isCurrentSession(session)) {
-            m_coordinator->skipCloudForSession = true;
-            m_coordinator->hud().setEngineLabel(t(u"engine.local"));
-            m_coordinator->hud().setStatus(t(u"hud.offlineTranscribing"));
-        }
+        m_coordinator->skipCloudForSession = true;
+        m_coordinator->hud().setEngineLabel(t(u"engine.local"));
+        m_coordinator->hud().setStatus(t(u"hud.offlineTranscribing"));
         const TranscriptionOutcome whole = co_await transcribeWhole(recording);
         if (whole.error)
             throw Error(QStringLiteral("live"), 0, *whole.error);
@@ -135,13 +148,19 @@ QCoro::Task<void> RecordingSessionSteps::finishLiveStream(
         co_return CloudEngineResult {whole.raw, whole.polished};
     };
     TranscriptionOutcome outcome;
+    m_finishing = stream.get();
+    m_finishingSession = session;
     try {
         const LiveDictationStream::Outcome finished = co_await stream->finish(recording.wavPath, onDevice);
         outcome.raw = finished.result.rawText;
         outcome.polished = finished.result.polishedText;
         outcome.engine = finished.streamed ? QStringLiteral("cloud") : fallbackEngine;
     } catch (const std::exception &error) {
-        MurmelaLog::error(QStringLiteral("Offline fallback failed: ") + CloudError::describe(error));
+        // A cancelled or force-ended session's finish ends here without its fallback.
+        if (guard && m_coordinator && !m_coordinator->isCurrentSession(session))
+            MurmelaLog::info(QStringLiteral("Live cloud finish of an ended session dropped"));
+        else
+            MurmelaLog::error(QStringLiteral("Offline fallback failed: ") + CloudError::describe(error));
         outcome = TranscriptionOutcome::failure(CloudError::describe(error));
     }
     if (!guard)

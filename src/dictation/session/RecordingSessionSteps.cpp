@@ -443,6 +443,7 @@ void RecordingSessionSteps::onWatchdog()
     DictationCoordinator &c = *m_coordinator;
     const RecordingToTranscribe recording = *std::exchange(m_processing, std::nullopt);
     m_transcription->abandon(recording.session);
+    cancelFinishingStream(recording.session);
     const EngineRouteInputs route = m_options.routeInputs(c);
     const bool local = EngineRoute::needsLocalEngine(route) || c.configStore().config().engineMode == EngineMode::Local;
     c.processingTimedOut(recording.session);
@@ -458,6 +459,7 @@ void RecordingSessionSteps::abandon(quint64 session)
 {
     if (m_live && m_liveSession == session)
         dropLiveStream();
+    cancelFinishingStream(session);
     if (m_limitSession == session)
         m_limitTimer.stop();
     if (m_processing && m_processing->session == session) {

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QTimer>
 
@@ -98,6 +99,8 @@ private:
         quint64 session, RecordingToTranscribe recording, std::unique_ptr<LiveDictationStream> stream);
     QCoro::Task<TranscriptionOutcome> transcribeWhole(RecordingToTranscribe recording);
     void dropLiveStream();
+    // A cancel or a forced end of `session` stops its stream's finish waiting for the service.
+    void cancelFinishingStream(quint64 session);
     static QCoro::Task<void> cancelLive(std::unique_ptr<LiveDictationStream> stream);
 
     std::unique_ptr<RecordingTranscription> m_transcription;
@@ -114,6 +117,8 @@ private:
     StreamingChunkEmitter m_emitter;
     std::unique_ptr<LiveDictationStream> m_live; // the recording's, while it streams
     quint64 m_liveSession = 0;
+    QPointer<LiveDictationStream> m_finishing; // the stream whose final text is awaited
+    quint64 m_finishingSession = 0;
 };
 
 } // namespace murmela

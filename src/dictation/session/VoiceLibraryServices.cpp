@@ -77,4 +77,9 @@ void VoiceLibraryServices::setShared(VoiceLibraryServices *services)
     g_installed = services;
 }
 
+bool VoiceLibraryServices::isInstalled()
+{
+    return g_installed != nullptr;
+}
+
 } // namespace murmela

@@ -99,6 +99,8 @@ public:
     static VoiceLibraryServices &shared();
     /// Installs `services` (not owned); nullptr restores the stand-in.
     static void setShared(VoiceLibraryServices *services);
+    /// Whether real services are installed; the stand-in's refusals are no failures to report.
+    static bool isInstalled();
 };
 
 } // namespace murmela

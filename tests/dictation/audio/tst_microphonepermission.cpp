@@ -130,15 +130,17 @@ private Q_SLOTS:
         QVERIFY(MicrophonePermission::isAuthorized());
     }
 
-    void staleGrantOpensTheSoundSettings()
+    // A microphone granted before (in an earlier run) that fails to open now is the device's
+    // failure: nothing asks the user to grant it again.
+    void failingDeviceAfterAnEarlierGrantOpensNoSettings()
     {
         UserDefaults::shared().setValue(PermissionsStore::micEverGrantedKey, true);
         m_capture->serverRunning = false;
-        QVERIFY(PermissionsStore::needsMicRetoggle());
+        QVERIFY(!PermissionsStore::needsMicRetoggle());
         std::optional<bool> answer;
         MicrophonePermission::ensureAccess([&](bool granted) { answer = granted; });
         QTRY_COMPARE(answer, std::optional<bool>(false));
-        QCOMPARE(m_settings->opened, 1);
+        QCOMPARE(m_settings->opened, 0);
     }
 
     void needsMicRetoggle_data()
@@ -147,9 +149,10 @@ private Q_SLOTS:
         QTest::addColumn<bool>("onboarded");
         QTest::addColumn<bool>("dismissedForThisBuild");
         QTest::addColumn<bool>("expected");
+        // No build here is ad hoc signed: a grant is never lost with an update.
         QTest::newRow("new user") << false << false << false << false;
-        QTest::newRow("granted before") << true << false << false << true;
-        QTest::newRow("onboarded") << false << true << false << true;
+        QTest::newRow("granted before") << true << false << false << false;
+        QTest::newRow("onboarded") << false << true << false << false;
         QTest::newRow("guide dismissed for this build") << true << true << true << false;
     }
 

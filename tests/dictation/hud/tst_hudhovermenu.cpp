@@ -269,6 +269,45 @@ private Q_SLOTS:
         QVERIFY(!f.hud->isHoverPolling());
     }
 
+    // Over a recording the quick menu opens by its shortcut or a right click, and shows in its
+    // panel above the capsule; the same over the transcribing anchor.
+    void theQuickMenuOpensOverARecordingAndATranscription_data()
+    {
+        QTest::addColumn<bool>("rightClick");
+        QTest::addColumn<bool>("transcribing");
+        QTest::newRow("shortcut during the recording") << false << false;
+        QTest::newRow("right click during the recording") << true << false;
+        QTest::newRow("shortcut during the transcription") << false << true;
+    }
+    void theQuickMenuOpensOverARecordingAndATranscription()
+    {
+        QFETCH(bool, rightClick);
+        QFETCH(bool, transcribing);
+        test::TempHome home;
+        HoverHUD f;
+        f.hud->applyHudConfig(HudConfig {});
+        f.show();
+        if (transcribing)
+            f.hud->showTranscribingAnchor();
+        RecordingHUDViewReactions reactions(f.model());
+        reactions.evaluate();
+        if (rightClick)
+            f.hud->handleRightClick();
+        else
+            f.hud->toggleHoverMenu();
+        QCoreApplication::processEvents();
+        QVERIFY(f.model().isHoverMenuUserTriggered);
+        reactions.evaluate();
+        QTRY_VERIFY(f.hover && f.hover->visible);
+        QVERIFY(f.hud->isHoverMenuExpanded());
+        QCOMPARE(f.model().displayMode.get(), transcribing ? DisplayMode::Idle : DisplayMode::Active);
+
+        f.hud->toggleHoverMenu();
+        QCoreApplication::processEvents();
+        reactions.evaluate();
+        QTRY_VERIFY(!f.hover->visible);
+    }
+
     // Far from the idle HUD nothing asks where the pointer is; entering the panel starts the
     // poll, which opens the menu as before and ends once the pointer has gone again.
     void theIdleHUDPollsThePointerOnlyWhileItIsNear()

@@ -95,8 +95,8 @@ private Q_SLOTS:
         f.clock->advance(0.1);
         QVERIFY(!isShown(f, notice));
         QCOMPARE(f.model().phase.get(), Phase::Listening);
-        // The panel stays active until the next operation moves it on.
-        QCOMPARE(f.model().displayMode.get(), DisplayMode::Active);
+        // With no dictation since, the panel is the idle anchor again (its menu and clicks too).
+        QCOMPARE(f.model().displayMode.get(), DisplayMode::Idle);
         QCOMPARE(done, 1);
     }
 

@@ -1,6 +1,7 @@
 #include <QTest>
 
 #include "dictation/hud/HUDQuickActions.h"
+#include "dictation/hud/RecordingHUDViewReactions.h"
 #include "dictation/hud/HUDTexts.h"
 #include "support/TestMain.h"
 
@@ -220,6 +221,31 @@ private Q_SLOTS:
         HUDQuickActions::dismiss(model);
         QVERIFY(!model.isHoverMenuUserTriggered);
         QCOMPARE(model.pendingMenuCloseReason, std::optional(HUDHoverCloseReason::UserDismiss));
+    }
+
+    // The polish tile opens the polish popover, and the menu's close that follows (the tile
+    // closes it, and a closing menu takes its popovers along) does not take the popover away.
+    void thePolishTileOpensThePopoverThatOutlivesTheMenu_data()
+    {
+        QTest::addColumn<bool>("closeOnAction");
+        QTest::newRow("close on action") << true;
+        QTest::newRow("stay open") << false;
+    }
+    void thePolishTileOpensThePopoverThatOutlivesTheMenu()
+    {
+        QFETCH(bool, closeOnAction);
+        RecordingHUDModel model;
+        model.closeMenuOnAction = closeOnAction;
+        model.displayMode = RecordingHUDModel::DisplayMode::Active;
+        model.isHoverMenuUserTriggered = true;
+        RecordingHUDViewReactions reactions(model);
+        reactions.evaluate();
+        HUDQuickActions::polishActions(model)[1].action();
+        reactions.evaluate(); // the view's reaction to the close
+        QCoreApplication::processEvents();
+        reactions.evaluate();
+        QVERIFY(model.isPolishPopoverPresented);
+        QCOMPARE(model.isHoverMenuUserTriggered.get(), !closeOnAction);
     }
 };
 

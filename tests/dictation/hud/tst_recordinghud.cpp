@@ -4,6 +4,7 @@
 
 #include "base/NotificationCenter.h"
 #include "dictation/hud/FakeHUD.h"
+#include "dictation/hud/HUDPanelLayout.h"
 #include "support/TempHome.h"
 #include "support/TestMain.h"
 
@@ -243,8 +244,9 @@ private Q_SLOTS:
         QTest::newRow("idle, menu on right click starts") << Start::Idle << false << toggle << right << "start";
         QTest::newRow("transcribing anchor starts") << Start::Transcribing << false << start << right << "start";
         QTest::newRow("live capsule after the status moved on") << Start::Live << true << toggle << right << "start";
+        // The quick menu opens over a transcription too.
         QTest::newRow("live capsule after the status, menu on left click")
-            << Start::Live << true << toggle << left << "none";
+            << Start::Live << true << toggle << left << "menu";
         QTest::newRow("hidden does nothing") << Start::Hidden << false << start << right << "none";
     }
 
@@ -291,7 +293,9 @@ private Q_SLOTS:
         QTest::newRow("idle, right-click menu") << Start::Idle << HudMenuActivation::RightClick << true;
         QTest::newRow("transcribing anchor") << Start::Transcribing << HudMenuActivation::RightClick << true;
         QTest::newRow("idle, other activation") << Start::Idle << HudMenuActivation::LeftClick << false;
-        QTest::newRow("capture") << Start::Capture << HudMenuActivation::RightClick << false;
+        // Over a recording the right click opens the quick menu whatever the idle activation.
+        QTest::newRow("capture") << Start::Capture << HudMenuActivation::RightClick << true;
+        QTest::newRow("capture, other activation") << Start::Capture << HudMenuActivation::LeftClick << true;
     }
 
     void rightClick()
@@ -345,6 +349,23 @@ private Q_SLOTS:
         QVERIFY(modelFirst);
         QCOMPARE(seenLevel, std::optional(AutoCleanupLevel::Aggressive));
         QCOMPARE(f.model().autoCleanupLevel.get(), AutoCleanupLevel::Aggressive);
+    }
+
+    // A polish switch changed elsewhere while the capsule records shows in the model and leaves
+    // the capsule where and as it is.
+    void polishStateKeepsTheRecordingCapsule()
+    {
+        HUDFixture f;
+        LevelSource source;
+        bring(f, Start::Live, source);
+        QVERIFY(HUDPanelLayout::isCapturePill(f.model()));
+        const QRectF frame = f.panel->panelFrame;
+        f.hud->showPolishState(false, AutoCleanupLevel::Light);
+        QCoreApplication::processEvents();
+        QVERIFY(!f.model().autoPolishEnabled);
+        QCOMPARE(f.model().autoCleanupLevel.get(), AutoCleanupLevel::Light);
+        QVERIFY(HUDPanelLayout::isCapturePill(f.model()));
+        QCOMPARE(f.panel->panelFrame, frame);
     }
 
     void configWhileHiddenDoesNotResize()

@@ -61,15 +61,20 @@ private Q_SLOTS:
         QTest::addColumn<Phase>("phase");
         QTest::addColumn<bool>("capturing");
         QTest::addColumn<bool>("allowsMenu");
+        QTest::addColumn<bool>("hoverShowsMenu");
         QTest::addColumn<bool>("equalizer");
-        QTest::newRow("idle") << DisplayMode::Idle << Phase::Listening << false << true << false;
-        QTest::newRow("idle transcribing anchor") << DisplayMode::Idle << Phase::Transcribing << false << true << false;
-        QTest::newRow("active transcribing") << DisplayMode::Active << Phase::Transcribing << false << true << false;
+        // Hovering opens the menu over the idle anchor only; the toggle over all but a hidden HUD.
+        QTest::newRow("idle") << DisplayMode::Idle << Phase::Listening << false << true << true << false;
+        QTest::newRow("idle transcribing anchor")
+            << DisplayMode::Idle << Phase::Transcribing << false << true << true << false;
+        QTest::newRow("active transcribing")
+            << DisplayMode::Active << Phase::Transcribing << false << true << false << false;
         QTest::newRow("active listening, no capture")
-            << DisplayMode::Active << Phase::Listening << false << false << false;
-        QTest::newRow("active capture") << DisplayMode::Active << Phase::Listening << true << false << true;
-        QTest::newRow("active preview with capture") << DisplayMode::Active << Phase::Preview << true << false << false;
-        QTest::newRow("hidden") << DisplayMode::Hidden << Phase::Listening << true << false << false;
+            << DisplayMode::Active << Phase::Listening << false << true << false << false;
+        QTest::newRow("active capture") << DisplayMode::Active << Phase::Listening << true << true << false << true;
+        QTest::newRow("active preview with capture")
+            << DisplayMode::Active << Phase::Preview << true << true << false << false;
+        QTest::newRow("hidden") << DisplayMode::Hidden << Phase::Listening << true << false << false << false;
     }
 
     void predicates()
@@ -78,6 +83,7 @@ private Q_SLOTS:
         QFETCH(Phase, phase);
         QFETCH(bool, capturing);
         QFETCH(bool, allowsMenu);
+        QFETCH(bool, hoverShowsMenu);
         QFETCH(bool, equalizer);
         RecordingHUDModel model;
         model.displayMode = mode;
@@ -85,6 +91,9 @@ private Q_SLOTS:
         model.isPreparingCapture = capturing;
         model.optInHoverVisible = true;
         QCOMPARE(RecordingHUDViewState::allowsHoverMenu(model), allowsMenu);
+        QCOMPARE(RecordingHUDViewState::showsHoverMenu(model), hoverShowsMenu);
+        model.optInHoverVisible = false;
+        model.isHoverMenuUserTriggered = true;
         QCOMPARE(RecordingHUDViewState::showsHoverMenu(model), allowsMenu);
         QCOMPARE(RecordingHUDViewState::showsEqualizer(model), equalizer);
     }

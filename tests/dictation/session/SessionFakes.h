@@ -70,6 +70,8 @@ public:
     }
     bool hudEnabled() const override { return m_enabled; }
     void setHudEnabled(bool enabled) override { m_enabled = enabled; }
+    void bindPolishHandlers(bool, AutoCleanupLevel, PolishHandlers bound) override { handlers = std::move(bound); }
+    PolishHandlers handlers;
 
 private:
     bool m_enabled = true;

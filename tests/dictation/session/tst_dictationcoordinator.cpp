@@ -250,6 +250,58 @@ private Q_SLOTS:
         QCOMPARE(rig.steps->prepared, QList<quint64> {1});
     }
 
+    // The default hands-free chord (fn+Space) made while fn holds a recording turns it into a
+    // lasting hands-free one: letting fn go does not end it, the next press of fn does. Space may
+    // come before or after the recorder has started.
+    void defaultHandsFreeChordOutlastsTheRelease_data()
+    {
+        QTest::addColumn<bool>("startedBeforeSpace");
+        QTest::newRow("recorder started, then Space") << true;
+        QTest::newRow("Space, then the recorder starts") << false;
+    }
+    void defaultHandsFreeChordOutlastsTheRelease()
+    {
+        QFETCH(bool, startedBeforeSpace);
+        Rig rig([](AppConfig &config) { config.handsFreeEnabled = true; });
+        rig.steps->startAtOnce = startedBeforeSpace;
+        rig.coordinator->start();
+        rig.coordinator->tapShortcuts().setOwnTextInputCheck([] { return false; });
+        rig.pressKey();
+        QCOMPARE(rig.steps->prepared, QList<quint64> {1});
+        rig.source.send(E::KeyDown, 49, HotkeyModifier::Function);
+        QTRY_VERIFY(rig.coordinator->isHandsFreeSession);
+        rig.source.send(E::KeyUp, 49, HotkeyModifier::Function);
+        if (!startedBeforeSpace)
+            rig.startReported();
+        rig.releaseKey();
+        QTRY_VERIFY(!rig.coordinator->hotkey().isReleaseSettling());
+        QCoreApplication::processEvents();
+        QCOMPARE(rig.coordinator->phase(), DictationPhase::Recording);
+        QVERIFY(rig.steps->finished.isEmpty());
+        QCOMPARE(rig.steps->prepared, QList<quint64> {1});
+
+        rig.pressKey();
+        QCOMPARE(rig.steps->finished, QList<quint64> {1});
+        QCOMPARE(rig.coordinator->phase(), DictationPhase::Transcribing);
+    }
+
+    // The HUD's finish (a click on the capsule) ends only a running recording: on an idle HUD,
+    // where it is a click on a notice or an error toast, it starts nothing.
+    void hudFinishEndsOnlyARecording()
+    {
+        Rig rig;
+        rig.steps->startAtOnce = true;
+        rig.coordinator->start();
+        QVERIFY(rig.hud->handlers.onFinishRecording);
+        rig.hud->handlers.onFinishRecording();
+        QCOMPARE(rig.coordinator->phase(), DictationPhase::Idle);
+        QVERIFY(rig.steps->prepared.isEmpty());
+        rig.coordinator->startDictationFromHUD();
+        QCOMPARE(rig.coordinator->phase(), DictationPhase::Recording);
+        rig.hud->handlers.onFinishRecording();
+        QCOMPARE(rig.steps->finished, QList<quint64> {1});
+    }
+
     // Presses during a transcription leave one queued start, taken only while the key is held.
     void queuedPressWhileTranscribing_data()
     {

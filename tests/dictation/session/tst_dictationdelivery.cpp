@@ -1,3 +1,7 @@
+#include <atomic>
+#include <thread>
+
+#include <QSemaphore>
 #include <QTest>
 
 #include "account/AuthStore.h"
@@ -68,6 +72,39 @@ class TestDictationDelivery : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    // The delivery's end (at quit) waits for an insertion still running on its worker, which
+    // uses the insertion service and the pasteboard that go right after it.
+    void endWaitsForTheInsertionInFlight()
+    {
+        Rig rig;
+        rig.accessibility.acceptsInsert = true;
+        QSemaphore entered;
+        QSemaphore letGo;
+        QSemaphore deliveryGone;
+        std::atomic<bool> insertionLeft = false;
+        rig.accessibility.onInsert = [&] {
+            entered.release();
+            letGo.acquire();
+            insertionLeft = true;
+        };
+        auto delivery = std::make_unique<DictationDelivery>(rig.insertion, rig.targets);
+        QCoro::Task<InsertionResult> paste = delivery->pasteTextOffMain(
+            QStringLiteral("Hi"), PasteMethod::Accessibility, std::nullopt, std::nullopt, 0);
+        QVERIFY(entered.tryAcquire(1, 10000));
+        // The worker goes on once the delivery is gone, or, when the end waits for it, after a
+        // while: either way the order of the two is what the test reads.
+        std::thread releaser([&] {
+            deliveryGone.tryAcquire(1, 1000);
+            letGo.release();
+        });
+        delivery.reset();
+        const bool leftBeforeTheEnd = insertionLeft;
+        deliveryGone.release();
+        releaser.join();
+        QVERIFY(leftBeforeTheEnd);
+        test::runTask(std::move(paste));
+    }
+
     // The text lands in the focused field, the session counts as delivered, and the result is
     // booked in the history.
     void textLandsInTheFieldAndInTheHistory()

@@ -100,8 +100,9 @@ struct Rig : test::SessionTestEnvironment
     void probe() { test::runTask(health.check(base)); }
 
     // Transcribes a fresh recording of `seconds` in `mode` and waits for the outcome.
-    std::optional<TranscriptionOutcome> transcribe(
-        EngineMode mode, double seconds = 2.0, const std::function<void(RecordingToTranscribe &)> &tune = {})
+    // `inFlight` runs as soon as the transcription has started.
+    std::optional<TranscriptionOutcome> transcribe(EngineMode mode, double seconds = 2.0,
+        const std::function<void(RecordingToTranscribe &)> &tune = {}, const std::function<void()> &inFlight = {})
     {
         configStore->config().engineMode = mode;
         RecordingToTranscribe recording;
@@ -116,6 +117,8 @@ struct Rig : test::SessionTestEnvironment
         EngineTranscription transcription(
             std::make_shared<CloudEngineClient>(), EngineTranscription::Limits {cloudLimit, 50s});
         transcription.transcribe(*coordinator, recording, [&outcome](const TranscriptionOutcome &o) { outcome = o; });
+        if (inFlight)
+            inFlight();
         if (!QTest::qWaitFor([&outcome] { return outcome.has_value(); }, 20000))
             return std::nullopt;
         return outcome;
@@ -370,6 +373,29 @@ private Q_SLOTS:
         QVERIFY(rig.hud->calls.contains(QStringLiteral("setEngineLabel")));
         QVERIFY(test::loggedText().contains(QLatin1String("Cloud failed, trying local fallback: ")));
         QVERIFY(rig.authStore->isLoggedIn());
+    }
+
+    // A run force-ended in flight (as the cancel key does it) leaves the newer session alone:
+    // no cloud switched off, no HUD relabelled, no decode, no notice; its end is still reported.
+    void forceEndedRunLeavesTheNewerSessionAlone()
+    {
+        Rig rig(false);
+        rig.probe();
+        rig.service.addRoute("POST", QStringLiteral("/v1/dictation/transcribe"),
+            FakeResponse::json(500, QJsonObject {{QStringLiteral("error"), QStringLiteral("down")}}));
+        rig.backend->addDecode(FakeSpeechBackend::text(QStringLiteral("go forward")));
+        DictationCoordinator &c = *rig.coordinator;
+        const auto outcome = rig.transcribe(EngineMode::Cloud, 2.0, {}, [&c] {
+            c.pasteDeliveredSessionID = c.dictationSessionID;
+            ++c.dictationSessionID;
+            c.skipCloudForSession = false;
+        });
+        QVERIFY(outcome && outcome->error);
+        QVERIFY(!c.skipCloudForSession);
+        QVERIFY(!rig.hud->calls.contains(QStringLiteral("setEngineLabel")));
+        QVERIFY(!rig.hud->calls.contains(QStringLiteral("setStatus")));
+        QCOMPARE(rig.backend->decodeCount(), 0);
+        QVERIFY(rig.notifications->titles.isEmpty());
     }
 
     // A sign-in the service refuses signs the user out and the device takes over; with the

@@ -24,6 +24,7 @@
 #include "dictation/cloud/CloudTestSupport.h"
 #include "support/FakeAudio.h"
 #include "support/FakeKeyEventSource.h"
+#include "support/LoggedText.h"
 #include "support/TempHome.h"
 #include "support/TestMain.h"
 #include "base/Paths.h"
@@ -216,13 +217,19 @@ private Q_SLOTS:
     void startsOnlyWithAMicrophone_data()
     {
         QTest::addColumn<bool>("granted");
-        QTest::newRow("microphone") << true;
-        QTest::newRow("no microphone") << false;
+        QTest::addColumn<bool>("grantedBefore");
+        QTest::newRow("microphone") << true << false;
+        QTest::newRow("no microphone") << false << false;
+        // A device that fails to open after a restart gets the device's notice, not a re-grant.
+        QTest::newRow("no microphone, granted in an earlier run") << false << true;
     }
     void startsOnlyWithAMicrophone()
     {
         QFETCH(bool, granted);
+        QFETCH(bool, grantedBefore);
         Rig rig;
+        if (grantedBefore)
+            UserDefaults::shared().setValue(PermissionsStore::micEverGrantedKey, true);
         rig.microphoneGranted = granted;
         rig.press();
         QCOMPARE(rig.c().isRecording, granted);
@@ -779,6 +786,49 @@ private Q_SLOTS:
         QCOMPARE(commit.value(QLatin1String("total_packets")).toInt(), 1);
         QTRY_VERIFY(!rig.c().isProcessing);
         QVERIFY(!rig.c().usingLiveCloud);
+    }
+
+    // A streamed dictation cancelled while its final text is awaited, then another one at once:
+    // the cancel ends the first stream, and its end takes nothing from the second one, which
+    // carries every byte of its recording.
+    void secondStreamedDictationAfterACancelKeepsItsAudio()
+    {
+        test::CloudService service;
+        service.socket.onFrame(QStringLiteral("commit"), {}); // the first final text never comes
+        service.socket.onFrame(
+            QStringLiteral("commit"), {test::SocketStep::final(QStringLiteral("Second."), QStringLiteral("second"))});
+        Rig rig([](RecordingSessionSteps::Options &options) {
+            liveOptions()(options);
+            options.liveCommitLimit = 300ms; // without a cancel the first stream ends only here
+        });
+        streamLive(rig, service);
+        rig.press();
+        QTRY_COMPARE(service.socket.frames(QStringLiteral("start")).size(), 1);
+        QVERIFY(rig.recordFully());
+        rig.release();
+        QTRY_COMPARE(service.socket.frames(QStringLiteral("commit")).size(), 1);
+        rig.c().cancelRecording();
+        QVERIFY(!rig.c().isProcessing);
+
+        rig.press();
+        QTRY_COMPARE(service.socket.frames(QStringLiteral("start")).size(), 2);
+        QTRY_VERIFY(test::loggedText().contains(QStringLiteral("Discarding stale transcribe result (session 1 ")));
+        const int before = service.socket.frames().size();
+        const QByteArray speech = test::speech(1.5);
+        rig.capture->lastStream->push(speech);
+        // A whole second of it goes out while the recording runs.
+        QTRY_VERIFY(service.socket.frames(QStringLiteral("append")).size() > 1);
+        QVERIFY(rig.recordFully());
+        rig.release();
+        QTRY_COMPARE(rig.delivered, QStringList {QStringLiteral("Second.")});
+        QByteArray streamed;
+        const QList<QJsonObject> frames = service.socket.frames();
+        for (qsizetype i = before; i < frames.size(); ++i) {
+            if (frames[i].value(QLatin1String("type")).toString() == QLatin1String("append"))
+                streamed += test::pcmOf(frames[i]);
+        }
+        QCOMPARE(streamed.size(), rig.capture->feedOnStart.size() + speech.size());
+        QVERIFY(rig.transcription->pending.isEmpty());
     }
 
     // Released while the token is still on its way: the stream never started, so the whole file

@@ -1,5 +1,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QFile>
 #include <QTest>
 
 #include "account/AuthStore.h"
@@ -222,6 +223,31 @@ private Q_SLOTS:
         QCOMPARE(event.value(QStringLiteral("sensitive")).toBool(), false);
         QCOMPARE(event.value(QStringLiteral("payload")).toObject().value(QStringLiteral("text")).toString(),
             QStringLiteral("See you soon."));
+    }
+
+    // Without a voice library in this version the dictation is booked as ever, and nothing is
+    // logged about the library's absence for it.
+    void withoutAVoiceLibraryNothingIsLoggedPerDictation()
+    {
+        Rig rig;
+        VoiceLibraryServices::setShared(nullptr);
+        UserDefaults::shared().setValue(QStringLiteral("murmela.voice.text_only"), false);
+        QFile wav(rig.home.filePath(QStringLiteral("take.wav")));
+        QVERIFY(wav.open(QIODevice::WriteOnly));
+        wav.write(QByteArray(44 + 32000, '\x02'));
+        wav.close();
+        RecordingToTranscribe recording;
+        recording.session = 1;
+        recording.wavPath = wav.fileName();
+        recording.config = rig.configStore->config();
+        recording.appName = QStringLiteral("Editor");
+        TranscriptionOutcome outcome;
+        outcome.raw = QStringLiteral("see you soon");
+        outcome.polished = QStringLiteral("See you soon.");
+        outcome.engine = QStringLiteral("local");
+        test::runTask(rig.delivery.insertResult(*rig.coordinator, recording, outcome));
+        QTRY_COMPARE(rig.history().size(), 1);
+        QVERIFY(!test::loggedText().contains(QLatin1String("VoiceLibrary")));
     }
 
     // In the private mode no event carries the dictated text, and nothing is learned from it.

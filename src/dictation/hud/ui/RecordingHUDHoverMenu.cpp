@@ -128,8 +128,9 @@ RecordingHUDHoverMenu::RecordingHUDHoverMenu(RecordingHUDModel &model, IdleStyle
 
 RecordingHUDHoverMenu::Face RecordingHUDHoverMenu::faceFor(const RecordingHUDModel &model)
 {
+    // The transcribing anchor is idle in its look only: the menu over it tells of the transcription.
     if (model.displayMode == DisplayMode::Idle)
-        return Face::IdleBar;
+        return model.phase == Phase::Transcribing ? Face::Transcribing : Face::IdleBar;
     if (model.displayMode == DisplayMode::Hidden)
         return Face::EmptyShell;
     return model.phase == Phase::Listening ? Face::Recording : Face::Transcribing;
@@ -183,6 +184,11 @@ QColor RecordingHUDHoverMenu::phaseColor() const
 
 void RecordingHUDHoverMenu::onModelChanged()
 {
+    // A hidden menu is rebuilt when it shows, not at every tick of the level meter meanwhile.
+    if (!isVisible()) {
+        m_stale = true;
+        return;
+    }
     // One rebuild after the writes of one change, not one per field.
     if (m_posted)
         return;
@@ -191,9 +197,17 @@ void RecordingHUDHoverMenu::onModelChanged()
         this, [this] { refresh(); }, Qt::QueuedConnection);
 }
 
+void RecordingHUDHoverMenu::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (m_stale)
+        refresh();
+}
+
 void RecordingHUDHoverMenu::refresh()
 {
     m_posted = false;
+    m_stale = false;
     if (m_model.hoverCollapseGeneration != m_collapseGeneration) {
         m_collapseGeneration = m_model.hoverCollapseGeneration;
         m_search->clear();

@@ -52,6 +52,7 @@ public:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     void onModelChanged();
@@ -68,6 +69,7 @@ private:
     IdleStyle m_idleStyle;
     Face m_face = Face::IdleBar;
     bool m_posted = false;
+    bool m_stale = false; // the model changed while the menu was hidden
     quint64 m_collapseGeneration = 0;
     bool m_showWand = false;
     QString m_idleSignature;

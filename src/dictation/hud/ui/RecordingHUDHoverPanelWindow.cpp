@@ -18,8 +18,11 @@ RecordingHUDHoverPanelWindow::RecordingHUDHoverPanelWindow(
     makeHudWindow(*this, QStringLiteral("Murmela HUD menu"), m_support);
     m_composited = !m_support || m_support->hasCompositor();
     m_menu = new RecordingHUDHoverMenu(model, RecordingHUDHoverMenu::IdleStyle::Tiles, this);
-    // The menu's size follows the model; the window keeps the size the HUD gave it.
+    // The menu's size follows the model; the window keeps the size the HUD gave it. A hidden
+    // window is laid out when it is ordered front.
     connect(&model, &RecordingHUDModel::changed, this, [this] {
+        if (!isVisible())
+            return;
         QMetaObject::invokeMethod(
             this, [this] { layoutMenu(); }, Qt::QueuedConnection);
     });
@@ -68,6 +71,14 @@ void RecordingHUDHoverPanelWindow::layoutMenu()
 {
     // The menu sits centred at the bottom, next to the HUD below it.
     const QSize wanted = m_menu->sizeHint();
+    if (m_menu->face() != RecordingHUDHoverMenu::Face::IdleBar && isVisible() && wanted != size()) {
+        // A recording's or a transcription's panel is not the bar the HUD sized the window for:
+        // the window takes the panel's size, growing upwards from the same bottom centre.
+        const QRect now = geometry();
+        setGeometry(QRect(now.center().x() - wanted.width() / 2, now.bottom() + 1 - wanted.height(), wanted.width(),
+            wanted.height()));
+        return; // laid out again by the resize
+    }
     const QSize size(std::min(wanted.width(), width()), std::min(wanted.height(), height()));
     m_menu->setGeometry((width() - size.width()) / 2, height() - size.height(), size.width(), size.height());
     if (!m_composited) {

@@ -2,7 +2,8 @@
 // idle, listening and transcribing through the controller; every microphone anchor style in both
 // surface themes; the HUD view's recording layout in every equalizer look (and hands-free with
 // its glow); every notice; the polish and clipboard popovers above the anchor; the quick menu's
-// idle bar above the anchor and its recording and transcribing panels; the HUD settings screen.
+// idle bar above the anchor and its recording and transcribing panels, also as opened over a
+// recording and over the transcribing anchor; the HUD settings screen.
 // Run with QT_QPA_PLATFORM=offscreen.
 #include <QApplication>
 #include <QDir>
@@ -86,6 +87,23 @@ bool saveQuickMenus(hud::RecordingHUD &hud, RecordingHUDPanelWindow &panel, cons
     else
         ok = false;
     hud.toggleHoverMenu();
+
+    // Opened by its shortcut over a recording and over the transcribing anchor.
+    hud.show(QStringLiteral("Cloud"), QStringLiteral("Listening"), true, std::nullopt, false);
+    hud.toggleHoverMenu();
+    const QPixmap recording = grabbed(panel);
+    if (hover)
+        ok &= save(recording, folder, QStringLiteral("hud-quick-menu-over-recording"), grabbed(*hover));
+    hud.toggleHoverMenu();
+    grabbed(panel);
+    hud.showTranscribingAnchor();
+    hud.toggleHoverMenu();
+    const QPixmap transcribing = grabbed(panel);
+    if (hover)
+        ok &= save(transcribing, folder, QStringLiteral("hud-quick-menu-over-transcribing"), grabbed(*hover));
+    hud.toggleHoverMenu();
+    hud.returnToAnchor(false, true, true);
+    grabbed(panel);
 
     RecordingHUDModel model;
     model.displayMode = RecordingHUDModel::DisplayMode::Active;

@@ -55,6 +55,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("line");
         QTest::newRow("idle") << DisplayMode::Idle << Phase::Listening << QString() << Face::IdleBar
                               << hudText(QStringLiteral("hud.listening"));
+        QTest::newRow("transcribing anchor") << DisplayMode::Idle << Phase::Transcribing << QString()
+                                             << Face::Transcribing << hudText(QStringLiteral("hud.transcribing"));
         QTest::newRow("recording") << DisplayMode::Active << Phase::Listening << QStringLiteral("Speak")
                                    << Face::Recording << QStringLiteral("Speak");
         QTest::newRow("transcribing without status")
@@ -80,6 +82,22 @@ private Q_SLOTS:
         menu.refresh();
         QTEST(menu.face(), "face");
         QTEST(menu.statusLine(), "line");
+    }
+
+    // A hidden menu leaves the model's changes (a level meter's ticks among them) alone until it
+    // shows, and then catches up.
+    void aHiddenMenuRebuildsOnlyWhenShown()
+    {
+        RecordingHUDModel model;
+        model.displayMode = DisplayMode::Idle;
+        RecordingHUDHoverMenu menu(model, RecordingHUDHoverMenu::IdleStyle::Tiles);
+        menu.refresh();
+        model.displayMode = DisplayMode::Active;
+        model.phase = Phase::Transcribing;
+        QCoreApplication::processEvents();
+        QCOMPARE(menu.face(), Face::IdleBar);
+        menu.show();
+        QCOMPARE(menu.face(), Face::Transcribing);
     }
 
     void arrowsWalkTheTilesAndEscapeCloses()
