@@ -7,6 +7,8 @@
 #                                                          run the tests whose names match <regex>
 #   bench/build_cost.sh steps <build_dir>                 where the CPU time of the last build went
 # MURMELA_CORES (default 0,1) picks the two cores; the compiler cache is off for run and test.
+# MURMELA_THIRD_PARTY_DIR (default <build_dir>/third_party) holds the fetched files; fetching them
+# is not part of the build, so it is done first and not timed.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -14,7 +16,7 @@ command="${1:-}"
 build_dir="${2:-}"
 cores="${MURMELA_CORES:-0,1}"
 [ -n "$build_dir" ] || {
-    sed -n '4,9p' "$0" >&2
+    sed -n '4,11p' "$0" >&2
     exit 2
 }
 # Another build on the same cores stretches the wall time but hardly the CPU time, so both are
@@ -34,7 +36,10 @@ now() { date +%s.%N; }
 seconds() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.0f s (%dm%02ds)", b - a, (b - a) / 60, (b - a) % 60 }'; }
 
 configure() {
-    timed "$build_dir/cost-configure.log" cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+    local third_party="${MURMELA_THIRD_PARTY_DIR:-$build_dir/third_party}"
+    "$root/scripts/third-party.sh" "$third_party"
+    timed "$build_dir/cost-configure.log" cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DMURMELA_THIRD_PARTY_DIR="$third_party"
     add_cpu
 }
 
@@ -107,7 +112,7 @@ case "$command" in
             sort -rn | head -n 8
         ;;
     *)
-        sed -n '4,9p' "$0" >&2
+        sed -n '4,11p' "$0" >&2
         exit 2
         ;;
 esac
