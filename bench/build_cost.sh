@@ -90,8 +90,9 @@ case "$command" in
         regex="$4"
         export CCACHE_DISABLE=1
         # Only the programs holding those tests, as a developer rebuilds to run them.
-        mapfile -t programs < <(ctest --test-dir "$build_dir" --show-only=json-v1 -R "$regex" |
-            jq -r '.tests[].command[0]' | sort -u | xargs realpath --relative-to="$build_dir")
+        listed=$(ctest --test-dir "$build_dir" --show-only=json-v1 -R "$regex" |
+            jq -r '.tests[] | (.command // error("\(.name): its program is not built yet"))[0]')
+        mapfile -t programs < <(sort -u <<<"$listed" | xargs realpath --relative-to="$build_dir")
         touch "$root/$file"
         start=$(now)
         timed /dev/null ninja -C "$build_dir" -j 2 "${programs[@]}"
