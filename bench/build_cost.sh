@@ -3,10 +3,12 @@
 # compiler cache, a new build folder. See bench/README for the method and the figures.
 #   bench/build_cost.sh run   <build_dir>                 configure and build the application alone
 #   bench/build_cost.sh test  <build_dir>                 configure, build everything, run every test
-#   bench/build_cost.sh touch <build_dir> <file> <regex>  after a build: touch one file, rebuild,
-#                                                          run the tests whose names match <regex>
+#   bench/build_cost.sh touch <build_dir> <file> <regex>  after a build: touch one file, rebuild the
+#                                                          programs of the tests matching <regex>, run them
 #   bench/build_cost.sh steps <build_dir>                 where the CPU time of the last build went
-# MURMELA_CORES (default 0,1) picks the two cores; the compiler cache is off for run and test.
+# MURMELA_CORES (default 0,1) picks the two cores; the compiler cache is off.
+# MURMELA_THIRD_PARTY_DIR (default <build_dir>/third_party) holds the fetched files; fetching them
+# is not part of the build, so it is done first and not timed.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -14,7 +16,7 @@ command="${1:-}"
 build_dir="${2:-}"
 cores="${MURMELA_CORES:-0,1}"
 [ -n "$build_dir" ] || {
-    sed -n '4,9p' "$0" >&2
+    sed -n '4,11p' "$0" >&2
     exit 2
 }
 # Another build on the same cores stretches the wall time but hardly the CPU time, so both are
@@ -28,13 +30,24 @@ timed() {
     cpu=$(awk -v u="$user" -v s="$sys" 'BEGIN { printf "%.0f", u + s }')
 }
 cpu_total=0
-add_cpu() { cpu_total=$(awk -v a="$cpu_total" -v b="$cpu" 'BEGIN { print a + b }'); }
-cpu_note() { awk -v c="$cpu_total" 'BEGIN { printf "CPU %.0f s (%.1f min; /2 = %.1f min)", c, c / 60, c / 120 }'; }
+user_total=0
+add_cpu() {
+    cpu_total=$(awk -v a="$cpu_total" -v b="$cpu" 'BEGIN { print a + b }')
+    user_total=$(awk -v a="$user_total" -v b="$user" 'BEGIN { print a + b }')
+}
+# A busy machine inflates the system time most (page faults, reclaim), so the user time is shown too.
+cpu_note() {
+    awk -v c="$cpu_total" -v u="$user_total" \
+        'BEGIN { printf "CPU %.0f s (%.1f min; /2 = %.1f min; user %.0f s, /2 = %.1f min)", c, c / 60, c / 120, u, u / 120 }'
+}
 now() { date +%s.%N; }
 seconds() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.0f s (%dm%02ds)", b - a, (b - a) / 60, (b - a) % 60 }'; }
 
 configure() {
-    timed "$build_dir/cost-configure.log" cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+    local third_party="${MURMELA_THIRD_PARTY_DIR:-$build_dir/third_party}"
+    "$root/scripts/third-party.sh" "$third_party"
+    timed "$build_dir/cost-configure.log" cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DMURMELA_THIRD_PARTY_DIR="$third_party"
     add_cpu
 }
 
@@ -75,9 +88,14 @@ case "$command" in
     touch)
         file="$3"
         regex="$4"
+        export CCACHE_DISABLE=1
+        # Only the programs holding those tests, as a developer rebuilds to run them.
+        listed=$(ctest --test-dir "$build_dir" --show-only=json-v1 -R "$regex" |
+            jq -r '.tests[] | (.command // error("\(.name): its program is not built yet"))[0]')
+        mapfile -t programs < <(sort -u <<<"$listed" | xargs realpath --relative-to="$build_dir")
         touch "$root/$file"
         start=$(now)
-        timed /dev/null cmake --build "$build_dir" --parallel 2
+        timed /dev/null ninja -C "$build_dir" -j 2 "${programs[@]}"
         add_cpu
         built=$(now)
         pinned xvfb-run -a -s "-screen 0 1920x1080x24" \
@@ -107,7 +125,7 @@ case "$command" in
             sort -rn | head -n 8
         ;;
     *)
-        sed -n '4,9p' "$0" >&2
+        sed -n '4,11p' "$0" >&2
         exit 2
         ;;
 esac

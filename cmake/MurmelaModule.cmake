@@ -23,6 +23,16 @@ set(MURMELA_TEST_DEBUG_INFO -g1 CACHE STRING "Debug information option for the t
 set(MURMELA_PCH_LIBRARY murmela_base)
 set(MURMELA_PCH_PROGRAM murmela_testmain)
 
+# A module's library compiles its sources in batches, one translation unit a batch: Qt's headers
+# are then parsed once a batch instead of once a file. File-local names (anonymous namespaces,
+# statics) share the batch, so two files defining the same one fail to compile; rename one, or
+# mark the file SKIP_UNITY_BUILD_INCLUSION in its module's CMakeLists when it must stay alone.
+# A file-local overload that silently wins a call from another file leaves that file's own
+# function unused, which is an error here. GCC takes a batched source for a header and warns of
+# its classes holding file-local types, which are fine in a source.
+option(MURMELA_UNITY_BUILD "Compile each module library in batches of sources" ON)
+set(MURMELA_UNITY_BATCH 8 CACHE STRING "Sources a batch of a module library")
+
 # The main() of a module's test program: runs the registered test class its first argument names.
 # It owns the programs' precompiled headers, so it comes before the modules that reuse them, and
 # it links no more than those headers need: Qt Test's per-target defines would make them unusable
@@ -67,6 +77,10 @@ function(murmela_add_module name)
     add_library(${target} STATIC ${ARG_SOURCES})
     target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/src)
     target_link_libraries(${target} PUBLIC murmela_settings ${ARG_PUBLIC_LIBS} PRIVATE ${ARG_PRIVATE_LIBS})
+    if(MURMELA_UNITY_BUILD)
+        set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${MURMELA_UNITY_BATCH})
+        target_compile_options(${target} PRIVATE -Werror=unused-function -Wno-subobject-linkage)
+    endif()
     if(target STREQUAL MURMELA_PCH_LIBRARY)
         target_precompile_headers(${target} PRIVATE ${MURMELA_PCH_HEADERS})
     elseif(NOT ARG_NO_QT)

@@ -83,7 +83,7 @@ MainWindowCallbacks AppDelegate::mainWindowCallbacks()
 QWidget *AppDelegate::makeMainWindowRootView()
 {
     ModelManager &models = ModelManager::shared();
-    auto *state = new MainWindowState(configStore(), models, PermissionReadings::system());
+    auto *state = new MainWindowState(configStore(), models, DashboardPermissions::system());
     auto *view = new MainWindowView(authStore(), configStore(), models, *state, mainWindowCallbacks());
     state->setParent(view);
     return view;

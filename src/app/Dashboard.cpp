@@ -30,7 +30,7 @@ QString t(QStringView key)
 
 } // namespace
 
-PermissionReadings PermissionReadings::system()
+DashboardPermissions DashboardPermissions::system()
 {
     return {[] {
                 return MicrophonePermission::systemStatus() == MicrophonePermission::SystemStatus::granted
@@ -40,7 +40,7 @@ PermissionReadings PermissionReadings::system()
 }
 
 MainWindowState::MainWindowState(
-    ConfigStore &configStore, ModelManager &models, PermissionReadings readings, QObject *parent)
+    ConfigStore &configStore, ModelManager &models, DashboardPermissions readings, QObject *parent)
     : QObject(parent)
     , m_configStore(configStore)
     , m_models(models)

@@ -15,7 +15,7 @@ class ModelManager;
 
 // How the dashboard reads the permissions; the defaults ask the microphone and accessibility
 // layers, tests hand in fakes.
-struct PermissionReadings
+struct DashboardPermissions
 {
     // The microphone may be used: granted by the system, else the functional probe succeeded.
     std::function<bool()> microphone;
@@ -23,7 +23,7 @@ struct PermissionReadings
     // Remembers the grants of the moment (called after every reading).
     std::function<void()> record;
 
-    static PermissionReadings system();
+    static DashboardPermissions system();
 };
 
 // The dashboard's state and checks: permissions, the service's /health line with its host
@@ -38,7 +38,7 @@ public:
     enum class Status { Ready, AccessibilityMissing, PermissionsMissing };
 
     MainWindowState(
-        ConfigStore &configStore, ModelManager &models, PermissionReadings readings, QObject *parent = nullptr);
+        ConfigStore &configStore, ModelManager &models, DashboardPermissions readings, QObject *parent = nullptr);
     ~MainWindowState() override;
 
     bool micOK() const { return m_micOK; }
@@ -87,7 +87,7 @@ private:
 
     ConfigStore &m_configStore;
     ModelManager &m_models;
-    PermissionReadings m_readings;
+    DashboardPermissions m_readings;
     bool m_micOK = false;
     bool m_axOK = false;
     QString m_apiStatus;

@@ -37,7 +37,7 @@ struct FakePermissions
     bool microphone = false;
     bool accessibility = false;
     int recorded = 0;
-    murmela::PermissionReadings readings()
+    murmela::DashboardPermissions readings()
     {
         return {[this] { return microphone; }, [this] { return accessibility; }, [this] { ++recorded; }};
     }
