@@ -45,6 +45,43 @@ void FocusedFieldAmid3000Widgets(benchmark::State &state)
 
 BENCHMARK(FocusedFieldAmid3000Widgets)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
+// The last resort: a first read where no focus event came (the focus was placed before the
+// connection), answered by searching the window, which sits 1,500 labels in.
+void FocusedFieldAmid3000WidgetsBySearch(benchmark::State &state)
+{
+    murmela::test::TestField field;
+    {
+        murmela::AtspiAccessibility accessibility;
+        if (!accessibility.enable() || !field.isRunning() || !field.show(QStringLiteral("crowd"))
+            || !field.set(QStringLiteral("Dear Anna, "), 11, 0)) {
+            state.SkipWithError("the crowded window did not show");
+            return;
+        }
+        if (!QTest::qWaitFor(
+                [&] {
+                    const auto read = accessibility.focusedText();
+                    return read && read->pid == field.pid();
+                },
+                30000)) {
+            state.SkipWithError("the focused field was never read");
+            return;
+        }
+    }
+    int searched = 0;
+    for (auto _ : state) {
+        murmela::AtspiAccessibility accessibility;
+        const auto read = accessibility.focusedText();
+        if (!read || read->pid != field.pid()) {
+            state.SkipWithError("the search missed the focused field");
+            return;
+        }
+        searched = accessibility.searchedNodes();
+    }
+    state.counters["searched_nodes"] = searched;
+}
+
+BENCHMARK(FocusedFieldAmid3000WidgetsBySearch)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
 } // namespace
 
 int main(int argc, char **argv)

@@ -10,6 +10,7 @@
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
+#include <QDBusPendingCall>
 #include <QDBusReply>
 #include <QDBusVariant>
 #include <QElapsedTimer>
@@ -17,6 +18,7 @@
 #include <QTimer>
 
 #include "platform/CharacterOffsets.h"
+#include "platform/linux/X11Workspace.h"
 
 namespace murmela {
 
@@ -40,12 +42,12 @@ constexpr int stateShowing = 25;
 
 // A slow or hung application must not stall dictation for the bus's default 25 s.
 constexpr int callTimeoutMs = 1500;
-// The one search of the tree, made before any focus event was heard, gives up after this long;
-// it runs in slices so that reads are answered between them.
+// A search of the tree, where no event told where the focus is, gives up after this long. In
+// the background it runs in slices, between which events are taken in.
 constexpr qint64 searchBudgetMs = 3000;
 constexpr qint64 searchSliceMs = 4;
-// A node that does not answer at once is not worth holding the search up for.
-constexpr int searchCallTimeoutMs = 250;
+// Nodes asked at once in a search.
+constexpr qsizetype searchBatch = 32;
 
 struct ObjectRef
 {
@@ -115,10 +117,24 @@ public:
     }
 
     // Connects early so that applications send their focus events before the first read.
-    void start() { bus(); }
+    void start()
+    {
+        const bool waylandSession = qEnvironmentVariableIsSet("WAYLAND_DISPLAY")
+            || qEnvironmentVariable("XDG_SESSION_TYPE") == QLatin1String("wayland");
+        if (!waylandSession && qEnvironmentVariableIsSet("DISPLAY")) {
+            m_workspace = std::make_unique<X11Workspace>();
+            if (m_workspace->isValid())
+                connect(
+                    m_workspace.get(), &ApplicationWorkspace::applicationActivated, this, &AtspiWorker::onFrontChanged);
+            else
+                m_workspace.reset();
+        }
+        bus();
+    }
 
     void shutdown()
     {
+        m_workspace.reset();
         m_search.reset();
         if (m_connected)
             QDBusConnection::disconnectFromBus(m_connectionName);
@@ -153,15 +169,38 @@ public:
 
     std::optional<Focus> focus()
     {
-        if (!bus() || !m_focused)
+        if (!bus())
+            return std::nullopt;
+        if (auto found = followedFocus())
+            return found;
+        // The events of the move came ahead of the answer that showed it; take them in.
+        QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+        if (auto found = followedFocus())
+            return found;
+        // The application in front said its focus left and has not said where to yet.
+        if (!m_focusLeftIn.isEmpty()) {
+            const auto front = frontApplication();
+            if (!front || !front->pid || processId(m_focusLeftIn) == front->pid)
+                return std::nullopt;
+        }
+        // Gone, or moved where no event reached us (a window without accessibility, a toolkit
+        // whose bridge came up after it placed the focus): searched for before answering.
+        m_focused.reset();
+        finishSearch();
+        return followedFocus();
+    }
+
+    // The followed element asked again: still there, focused, shown and in the application in front.
+    std::optional<Focus> followedFocus()
+    {
+        if (!m_focused)
             return std::nullopt;
         Focus found {*m_focused, state(*m_focused), utf16Offsets(m_focused->service)};
-        // Gone, or the focus went where no event reached us (a window without accessibility).
-        if (found.state.isEmpty() || hasState(found.state, stateDefunct) || !hasState(found.state, stateFocused)) {
-            m_focused.reset();
+        if (found.state.isEmpty() || hasState(found.state, stateDefunct) || !hasState(found.state, stateFocused)
+            || !hasState(found.state, stateShowing))
             return std::nullopt;
-        }
-        if (!hasState(found.state, stateShowing))
+        if (const auto front = frontApplication();
+            front && front->pid && processId(found.element.service) != front->pid)
             return std::nullopt;
         return found;
     }
@@ -261,10 +300,13 @@ private Q_SLOTS:
         if (arguments.size() < 2 || arguments.constFirst().toString() != QLatin1String("focused"))
             return;
         const ObjectRef element = source(event);
-        if (arguments.at(1).toInt() != 0)
+        if (arguments.at(1).toInt() != 0) {
             focusGained(element);
-        else if (m_focused == element)
+        } else if (m_focused == element) {
             m_focused.reset();
+            m_focusLeftIn = element.service;
+        }
+        m_searchedInVain = false;
     }
 
     void onWindowActivated(const QDBusMessage &event)
@@ -276,7 +318,9 @@ private Q_SLOTS:
         // Another application's window took over; its focus event may follow or not come at all.
         if (m_focused && m_focused->service != window.service)
             m_focused.reset();
-        m_search.reset();
+        if (m_focusLeftIn != window.service)
+            m_focusLeftIn.clear();
+        seedFocus();
         applicationFocused(window.service);
     }
 
@@ -284,6 +328,18 @@ private Q_SLOTS:
     {
         if (m_activeWindow == source(event))
             m_activeWindow.reset();
+        m_searchedInVain = false;
+    }
+
+    // The window manager made another application's window the active one: unless the focus
+    // events already told where its focus is, look for it now, before a read needs it.
+    void onFrontChanged(const RunningApplication &front)
+    {
+        if (m_focused && processId(m_focused->service) != front.pid)
+            m_focused.reset();
+        if (!m_focusLeftIn.isEmpty() && processId(m_focusLeftIn) != front.pid)
+            m_focusLeftIn.clear();
+        seedFocus();
     }
 
 private:
@@ -296,7 +352,9 @@ private:
         if (element.isNull() || isOwnProcess(element.service))
             return;
         m_focused = element;
+        m_focusLeftIn.clear();
         m_search.reset();
+        m_searchedInVain = false;
         applicationFocused(element.service);
     }
 
@@ -343,21 +401,26 @@ private:
         }
     }
 
-    // The last resort: before any focus event has come (the focus was placed before we
-    // connected), search the windows for the focused element, active windows first, in slices
-    // between which reads are answered, within a budget of time. Any focus event ends it.
+    // The last resort, when no event told where the focus is (it was placed before we connected,
+    // or moved where no event reached us): search the front application's windows for the
+    // focused element, active windows first, within a budget of time. Run in slices between
+    // which events are heard, or at once by a read, which then waits for it rather than answer
+    // "nothing" while it could still find the field. Any focus event ends it.
     struct Search
     {
         bool listed = false;
         QList<ObjectRef> windows;
         QList<ObjectRef> nodes;
         bool windowActive = false;
+        bool atWindow = false;
+        QList<ObjectRef> applications;
         std::optional<ObjectRef> inactiveFocus;
         QElapsedTimer clock;
     };
 
     void startSearch()
     {
+        m_searchedInVain = false;
         m_search.emplace();
         m_search->clock.start();
         QTimer::singleShot(0, this, &AtspiWorker::continueSearch);
@@ -365,58 +428,120 @@ private:
 
     void continueSearch()
     {
-        if (!m_search)
-            return;
+        QElapsedTimer slice;
+        slice.start();
+        while (m_search && slice.elapsed() < searchSliceMs)
+            searchStep();
+        if (m_search)
+            QTimer::singleShot(0, this, &AtspiWorker::continueSearch);
+    }
+
+    // Until it ends, for a read.
+    void finishSearch()
+    {
+        // A search that found nothing stands until an event, another application in front or
+        // another application on the bus (a toolkit's bridge may come up after its window).
+        if (!m_search && (!m_searchedInVain || m_vainFront != frontApplication() || m_vainApps != applications()))
+            startSearch();
+        while (m_search)
+            searchStep();
+    }
+
+    // Unless the events tell where the focus is, or that it left and will say where to.
+    void seedFocus()
+    {
+        if (m_focused || !m_focusLeftIn.isEmpty())
+            m_search.reset();
+        else if (!m_search)
+            startSearch();
+    }
+
+    // One batch of nodes, asked all at once: a round trip per node made a crowded window take
+    // seconds.
+    void searchStep()
+    {
         Search &search = *m_search;
         if (!search.listed) {
             listWindows(search);
             search.listed = true;
         }
-        QElapsedTimer slice;
-        slice.start();
-        while (slice.elapsed() < searchSliceMs) {
-            if (search.clock.elapsed() > searchBudgetMs || (search.nodes.isEmpty() && !nextWindow(search))) {
-                // Without a window manager no window is active; a focused element still counts.
-                if (!m_focused && search.inactiveFocus)
-                    m_focused = search.inactiveFocus;
-                m_search.reset();
-                return;
-            }
-            const ObjectRef node = search.nodes.takeLast();
-            ++m_searchedNodes;
-            const QList<uint> nodeState = state(node, searchCallTimeoutMs);
-            if (hasState(nodeState, stateDefunct))
+        if (search.clock.elapsed() > searchBudgetMs || (search.nodes.isEmpty() && !nextWindow(search))) {
+            // Without a window manager no window is active; a focused element still counts.
+            if (!m_focused && search.inactiveFocus)
+                m_focused = search.inactiveFocus;
+            m_searchedInVain = !m_focused;
+            m_vainFront = frontApplication();
+            m_vainApps = search.applications;
+            m_search.reset();
+            return;
+        }
+        QList<ObjectRef> batch;
+        while (!search.nodes.isEmpty() && batch.size() < searchBatch)
+            batch.append(search.nodes.takeLast());
+        m_searchedNodes += int(batch.size());
+        const QList<QList<uint>> states = askAll<QList<uint>>(batch, QStringLiteral("GetState"));
+        QList<ObjectRef> shown;
+        for (qsizetype n = 0; n < batch.size(); ++n) {
+            if (hasState(states.at(n), stateDefunct))
                 continue;
-            if (hasState(nodeState, stateFocused)) {
+            if (hasState(states.at(n), stateFocused)) {
                 if (search.windowActive) {
                     m_search.reset();
-                    focusGained(node);
+                    focusGained(batch.at(n));
                     return;
                 }
-                search.inactiveFocus = node;
+                search.inactiveFocus = batch.at(n);
                 search.nodes.clear();
-                continue;
+                return;
             }
-            // Hidden parts of a window cannot hold the focus.
-            if (!hasState(nodeState, stateShowing) && !search.nodes.isEmpty())
-                continue;
-            const QList<ObjectRef> below = children(node, searchCallTimeoutMs);
-            for (auto child = below.crbegin(); child != below.crend(); ++child)
-                search.nodes.append(*child);
+            // Hidden parts of a window cannot hold the focus; the window itself is always entered.
+            if (hasState(states.at(n), stateShowing) || search.atWindow)
+                shown.append(batch.at(n));
         }
-        QTimer::singleShot(0, this, &AtspiWorker::continueSearch);
+        search.atWindow = false;
+        const QList<QList<ObjectRef>> below = askAll<QList<ObjectRef>>(shown, QStringLiteral("GetChildren"));
+        for (auto children = below.crbegin(); children != below.crend(); ++children)
+            for (auto child = children->crbegin(); child != children->crend(); ++child)
+                search.nodes.append(*child);
     }
 
+    // `method` of the accessible interface asked of every node at once, the answers in order
+    // (empty for a node that did not answer in time).
+    template <typename T> QList<T> askAll(const QList<ObjectRef> &nodes, const QString &method)
+    {
+        QList<T> answers(nodes.size());
+        const auto connection = bus();
+        if (!connection)
+            return answers;
+        QList<QDBusPendingCall> pending;
+        for (const ObjectRef &node : nodes)
+            pending.append(connection->asyncCall(
+                QDBusMessage::createMethodCall(node.service, node.path.path(), accessibleInterface, method),
+                callTimeoutMs));
+        for (qsizetype n = 0; n < pending.size(); ++n) {
+            pending[n].waitForFinished();
+            const QDBusMessage reply = pending.at(n).reply();
+            if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty())
+                reply.arguments().constFirst().value<QDBusArgument>() >> answers[n];
+        }
+        return answers;
+    }
+
+    // The active windows (of the application in front, where the window manager tells it); the
+    // others only where no window manager says which window is active.
     void listWindows(Search &search)
     {
+        const auto front = frontApplication();
         QList<ObjectRef> inactive;
-        for (const ObjectRef &app : children(ObjectRef {registryService, QDBusObjectPath(rootPath)})) {
-            if (app.isNull() || isOwnProcess(app.service))
+        search.applications = applications();
+        for (const ObjectRef &app : std::as_const(search.applications)) {
+            if (app.isNull() || isOwnProcess(app.service)
+                || (front && front->pid && processId(app.service) != front->pid))
                 continue;
-            for (const ObjectRef &window : children(app, searchCallTimeoutMs)) {
-                if (hasState(state(window, searchCallTimeoutMs), stateActive))
+            for (const ObjectRef &window : children(app)) {
+                if (hasState(state(window), stateActive))
                     search.windows.append(window);
-                else
+                else if (!front)
                     inactive.append(window);
             }
         }
@@ -427,11 +552,12 @@ private:
     {
         while (!search.windows.isEmpty()) {
             const ObjectRef window = search.windows.takeFirst();
-            search.windowActive = hasState(state(window, searchCallTimeoutMs), stateActive);
+            search.windowActive = hasState(state(window), stateActive);
             // One focused element of an inactive window is enough to fall back on.
             if (!search.windowActive && search.inactiveFocus)
                 continue;
             search.nodes = {window};
+            search.atWindow = true;
             return true;
         }
         return false;
@@ -465,6 +591,7 @@ private:
         m_processIds.clear();
         m_utf16Offsets.clear();
         m_focused.reset();
+        m_focusLeftIn.clear();
         m_activeWindow.reset();
         m_focusedService.clear();
         followFocus(connection);
@@ -569,6 +696,14 @@ private:
 
     bool isOwnProcess(const QString &service) { return processId(service) == qint64(::getpid()); }
 
+    QList<ObjectRef> applications() { return children(ObjectRef {registryService, QDBusObjectPath(rootPath)}); }
+
+    // The owner of the window manager's active window; none where no window manager tells it.
+    std::optional<RunningApplication> frontApplication()
+    {
+        return m_workspace ? m_workspace->frontmost() : std::nullopt;
+    }
+
     // An application's offsets in code points (UTF-16 units for Qt, whose bridge passes its own
     // indices through) from ours.
     static std::pair<int, int> toApp(const Focus &focus, const QString &value, qint64 start, qint64 length)
@@ -637,9 +772,16 @@ private:
     // application of the latest of them.
     std::optional<ObjectRef> m_focused;
     std::optional<ObjectRef> m_activeWindow;
+    // The application whose focused element said it lost the focus, until it says where to.
+    QString m_focusLeftIn;
     QString m_focusedService;
     std::optional<Search> m_search;
+    bool m_searchedInVain = false;
+    std::optional<RunningApplication> m_vainFront;
+    QList<ObjectRef> m_vainApps;
     std::atomic<int> m_searchedNodes {0};
+    // The window manager's active window, where there is one (X11).
+    std::unique_ptr<X11Workspace> m_workspace;
 };
 
 AtspiAccessibility::AtspiAccessibility(const QDBusConnection &sessionBus)

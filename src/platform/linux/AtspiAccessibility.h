@@ -17,10 +17,12 @@ class AtspiWorker;
 // the session bus's org.a11y.Bus gives), spoken to with QtDBus from one thread of its own so that
 // a slow application never holds up the caller's event loop and calls never interleave. The
 // focused element is followed by the applications' focus and window events, as screen readers
-// do, and a read asks only that element again; the tree is searched only before any such event
-// came, off the caller's thread and within a budget of time. This process's own elements are
-// never followed (its bridge answers on the main thread, which may be the one waiting). Password
-// fields are never read.
+// do, and a read asks only that element again. Where no event told where the focus is (it was
+// placed before we connected, or that element is no longer focused or not in the window
+// manager's active window), the front application's windows are searched on that thread within
+// a budget of time: at once when the window manager activates another window, or by the read,
+// which then waits for the answer. This process's own elements are never followed (its bridge
+// answers on the main thread, which may be the one waiting). Password fields are never read.
 class AtspiAccessibility final : public QObject, public AccessibilityInterface
 {
     Q_OBJECT

@@ -34,7 +34,8 @@ qint64 pidOf(const QSignalSpy &activated)
 
 // The focused field of another process, followed over a real AT-SPI bus by the focus and window
 // events: between fields, windows and applications, and in a window of thousands of widgets,
-// without searching the accessible tree. On a desktop of the test's own (DesktopSession).
+// without searching the accessible tree unless no event told where the focus is. On a desktop of the test's own
+// (DesktopSession).
 class TestAtspiAccessibility : public QObject
 {
     Q_OBJECT
@@ -84,25 +85,24 @@ private Q_SLOTS:
         QCOMPARE(m_accessibility.searchedNodes(), m_searched);
     }
 
-    // Focus placed before we connected sends no event: the one search finds it.
-    void focusPlacedBeforeStartIsSearched()
+    // Focus placed before we connected sends no event: the search finds it, and the first read
+    // waits for the search instead of answering that nothing is focused (the field sits behind
+    // 1,500 labels in the crowded window).
+    void focusPlacedBeforeStartIsFoundAtTheFirstRead_data()
     {
-        show(QStringLiteral("line"));
-        QTRY_VERIFY(readsTheField(m_accessibility, QStringLiteral("line")));
-        AtspiAccessibility late;
-        QTRY_VERIFY_WITH_TIMEOUT(readsTheField(late, QStringLiteral("line")), 10000);
-        QVERIFY(late.searchedNodes() > 0);
+        QTest::addColumn<QString>("which");
+        QTest::newRow("in a small window") << u"line"_s;
+        QTest::newRow("amid 3,000 widgets") << u"crowd"_s;
     }
 
-    // The search walks a crowded window behind the field's 1,500 first neighbours; a read made
-    // meanwhile is answered at once, not after the search.
-    void readsAreNotHeldBySearch()
+    void focusPlacedBeforeStartIsFoundAtTheFirstRead()
     {
-        show(QStringLiteral("crowd"));
-        QTRY_VERIFY_WITH_TIMEOUT(readsTheField(m_accessibility, QStringLiteral("crowd")), 10000);
+        QFETCH(QString, which);
+        show(which);
+        QTRY_VERIFY_WITH_TIMEOUT(readsTheField(m_accessibility, which), 10000);
         AtspiAccessibility late;
-        late.focusedText();
-        QVERIFY2(late.searchedNodes() < 1500, "the read waited for the search");
+        QVERIFY(readsTheField(late, which));
+        QVERIFY(late.searchedNodes() > 0);
     }
 
     // Where no X11 workspace exists (Wayland), the frontmost application comes from the same
