@@ -484,7 +484,8 @@ private:
         for (qsizetype n = 0; n < batch.size(); ++n) {
             if (hasState(states.at(n), stateDefunct))
                 continue;
-            if (hasState(states.at(n), stateFocused)) {
+            // As a read would take it: focused and shown.
+            if (hasState(states.at(n), stateFocused) && hasState(states.at(n), stateShowing)) {
                 if (search.windowActive) {
                     m_search.reset();
                     focusGained(batch.at(n));
