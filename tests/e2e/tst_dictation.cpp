@@ -281,9 +281,14 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!m_rig.history().isEmpty(), 10000);
         const QString text = m_rig.history().first().polishedText;
         QTRY_COMPARE_WITH_TIMEOUT(QGuiApplication::clipboard()->text(), text, 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(m_rig.notices().size() > noticesBefore, 10000);
-        QCOMPARE(
-            m_rig.notices().constLast().body, QStringLiteral("The text is on the clipboard: paste it with Ctrl+V."));
+        // Among whatever else murmela says meanwhile (the on-device engine being ready).
+        const auto toldOfTheClipboard = [&] {
+            const auto notices = m_rig.notices().mid(noticesBefore);
+            return std::any_of(notices.cbegin(), notices.cend(), [](const FakeNotificationService::Notification &n) {
+                return n.body == QLatin1String("The text is on the clipboard: paste it with Ctrl+V.");
+            });
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(toldOfTheClipboard(), 10000);
     }
 
     // Someone new who goes straight to their application: the first dictation lands while the
