@@ -248,14 +248,11 @@ private Q_SLOTS:
             qInfo().noquote() << diagnosis(m_rig);
             QFAIL(qPrintable(QStringLiteral("outcome \"%1\"").arg(outcome)));
         }
-        QString text;
-        QTRY_VERIFY2_WITH_TIMEOUT(!(text = m_rig.fieldText()).isEmpty(),
-            qPrintable(
-                QStringLiteral("nothing in the target; it holds \"%1\" by itself").arg(m_rig.fieldTextByApplication())),
-            10000);
+        // Typed text reaches the terminal's program a key at a time: wait for all of it.
         QTRY_VERIFY_WITH_TIMEOUT(!m_rig.history().isEmpty(), 10000);
-        QCOMPARE(text.trimmed(), m_rig.history().first().polishedText);
-        const QString judged = judgeTranscript(text.trimmed(), m_speech.spoken);
+        const QString text = m_rig.history().first().polishedText;
+        QTRY_COMPARE_WITH_TIMEOUT(m_rig.fieldText().trimmed(), text, 10000);
+        const QString judged = judgeTranscript(text, m_speech.spoken);
         QVERIFY2(judged.isEmpty(), qPrintable(judged));
         if (fromThePress)
             QVERIFY2(words(text).constFirst() == words(m_speech.spoken).constFirst(), qPrintable(text));
