@@ -16,6 +16,8 @@
 using namespace murmela;
 using namespace murmela::test;
 
+Q_DECLARE_METATYPE(murmela::test::DictationRig::Target)
+
 namespace {
 
 const QString kCloudText = QStringLiteral("Polished by the service, word for word.");
@@ -209,8 +211,110 @@ private Q_SLOTS:
         }
     }
 
+    // Each kind of window a person dictates into. The text is read from the target as it tells
+    // it (its accessible text, what the terminal's program read), and the user's clipboard is
+    // theirs again after.
+    void dictationReachesEachKindOfTarget_data()
+    {
+        QTest::addColumn<DictationRig::Target>("target");
+        // Speech from the instant of the press: finding the field must not hold up the recorder.
+        QTest::addColumn<bool>("fromThePress");
+        QTest::addColumn<QString>("outcomeStart");
+
+        const QString delivered = QStringLiteral("Text delivered to ");
+        QTest::newRow("GTK entry") << DictationRig::Target::GtkEntry << false << delivered;
+        QTest::newRow("GTK text view") << DictationRig::Target::GtkTextView << false << delivered;
+        QTest::newRow("amid 3,000 widgets, spoken from the press")
+            << DictationRig::Target::CrowdedField << true << delivered;
+        QTest::newRow("xterm") << DictationRig::Target::Terminal << false << QStringLiteral("Text typed into ");
+    }
+
+    void dictationReachesEachKindOfTarget()
+    {
+        QFETCH(DictationRig::Target, target);
+        QFETCH(bool, fromThePress);
+        QFETCH(QString, outcomeStart);
+        startService(jwt(3600), 0);
+        const QString launched = m_rig.launch(m_service->baseUrl(QStringLiteral("/v1")).toString());
+        QVERIFY2(launched.isEmpty(), qPrintable(launched));
+        const QString focused = m_rig.focus(target);
+        QVERIFY2(focused.isEmpty(), qPrintable(focused));
+        QGuiApplication::clipboard()->setText(QStringLiteral("copied by the user"));
+
+        const QString dictated = m_rig.dictate(m_samples, fromThePress);
+        QVERIFY2(dictated.isEmpty(), qPrintable(dictated));
+        const QString outcome = m_rig.waitForOutcome();
+        if (!outcome.startsWith(outcomeStart)) {
+            qInfo().noquote() << diagnosis(m_rig);
+            QFAIL(qPrintable(QStringLiteral("outcome \"%1\"").arg(outcome)));
+        }
+        // Typed text reaches the terminal's program a key at a time: wait for all of it.
+        QTRY_VERIFY_WITH_TIMEOUT(!m_rig.history().isEmpty(), 10000);
+        const QString text = m_rig.history().first().polishedText;
+        QTRY_COMPARE_WITH_TIMEOUT(m_rig.fieldText().trimmed(), text, 10000);
+        const QString judged = judgeTranscript(text, m_speech.spoken);
+        QVERIFY2(judged.isEmpty(), qPrintable(judged));
+        if (fromThePress)
+            QVERIFY2(words(text).constFirst() == words(m_speech.spoken).constFirst(), qPrintable(text));
+        QTRY_COMPARE_WITH_TIMEOUT(QGuiApplication::clipboard()->text(), QStringLiteral("copied by the user"), 10000);
+    }
+
+    // A window with no text to read back: the paste cannot be checked, so the user is told and
+    // the text waits on the clipboard.
+    void windowWithoutTextGetsTheNoticeAndTheClipboard()
+    {
+        startService(jwt(3600), 0);
+        const QString launched = m_rig.launch(m_service->baseUrl(QStringLiteral("/v1")).toString());
+        QVERIFY2(launched.isEmpty(), qPrintable(launched));
+        const QString focused = m_rig.focus(DictationRig::Target::NoText);
+        QVERIFY2(focused.isEmpty(), qPrintable(focused));
+        const qsizetype noticesBefore = m_rig.notices().size();
+
+        const QString dictated = m_rig.dictate(m_samples);
+        QVERIFY2(dictated.isEmpty(), qPrintable(dictated));
+        const QString outcome = m_rig.waitForOutcome();
+        QVERIFY2(!outcome.isEmpty() && !outcome.startsWith(QLatin1String("Text delivered to ")),
+            qPrintable(diagnosis(m_rig)));
+        QTRY_VERIFY_WITH_TIMEOUT(!m_rig.history().isEmpty(), 10000);
+        const QString text = m_rig.history().first().polishedText;
+        QTRY_COMPARE_WITH_TIMEOUT(QGuiApplication::clipboard()->text(), text, 10000);
+        // Among whatever else murmela says meanwhile (the on-device engine being ready).
+        const auto toldOfTheClipboard = [&] {
+            const auto notices = m_rig.notices().mid(noticesBefore);
+            return std::any_of(notices.cbegin(), notices.cend(), [](const FakeNotificationService::Notification &n) {
+                return n.body == QLatin1String("The text is on the clipboard: paste it with Ctrl+V.");
+            });
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(toldOfTheClipboard(), 10000);
+    }
+
+    // Someone new who goes straight to their application: the first dictation lands while the
+    // welcome window stays open behind it.
+    void firstDictationOfAFreshHomeLands()
+    {
+        startService(jwt(3600), 0);
+        const QString launched
+            = m_rig.launch(m_service->baseUrl(QStringLiteral("/v1")).toString(), {}, std::nullopt, true);
+        QVERIFY2(launched.isEmpty(), qPrintable(launched));
+        const QString welcome = QStringLiteral("Welcome to Murmela");
+        QTRY_VERIFY_WITH_TIMEOUT(m_rig.windowTitles().contains(welcome), 10000);
+        const QString focused = m_rig.focus(DictationRig::Target::Field);
+        QVERIFY2(focused.isEmpty(), qPrintable(focused));
+
+        const QString dictated = m_rig.dictate(m_samples);
+        QVERIFY2(dictated.isEmpty(), qPrintable(dictated));
+        const QString outcome = m_rig.waitForOutcome();
+        QVERIFY2(outcome.startsWith(QLatin1String("Text delivered to ")), qPrintable(diagnosis(m_rig)));
+        QString text;
+        QTRY_VERIFY_WITH_TIMEOUT(!(text = m_rig.fieldText()).isEmpty(), 10000);
+        const QString judged = judgeTranscript(text, m_speech.spoken);
+        QVERIFY2(judged.isEmpty(), qPrintable(judged));
+        QVERIFY(m_rig.windowTitles().contains(welcome));
+    }
+
     // A second press right after a release, while the first dictation is still on its way: the
-    // second utterance is recorded from its press, and both land whole, in the order spoken.
+    // second utterance is recorded from its press, and both land whole, in the order spoken,
+    // one space between.
     void secondPressRightAfterAReleaseKeepsBothUtterances()
     {
         startService(jwt(3600), 0);
@@ -241,8 +345,8 @@ private Q_SLOTS:
         QVERIFY2(judged.isEmpty(), qPrintable(judged));
         QString field;
         QTRY_VERIFY_WITH_TIMEOUT((field = m_rig.fieldText()).contains(secondText), 10000);
-        QVERIFY2(
-            field.indexOf(firstText) >= 0 && field.indexOf(firstText) < field.indexOf(secondText), qPrintable(field));
+        // In the order spoken, one space between.
+        QCOMPARE(field, firstText + QLatin1Char(' ') + secondText);
         QVERIFY2(m_rig.keptRecordings().isEmpty(), "a delivered dictation left its recording behind");
     }
 

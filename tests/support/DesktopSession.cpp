@@ -169,16 +169,28 @@ bool DesktopSession::startWindowManager()
 }
 
 TestField::TestField(const QString &windowClass, const QString &terminalClass)
+    : TestField(QStringLiteral(MURMELA_TESTFIELD_PATH),
+        {QStringLiteral("--class"), windowClass, QStringLiteral("--terminal-class"), terminalClass})
+{
+}
+
+TestField::TestField(const QString &program, const QStringList &arguments)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    environment.insert(QStringLiteral("GDK_BACKEND"), QStringLiteral("x11"));
+    environment.remove(QStringLiteral("NO_AT_BRIDGE"));
     m_process.setProcessEnvironment(environment);
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     endWithTest(m_process);
-    m_process.start(QStringLiteral(MURMELA_TESTFIELD_PATH),
-        {QStringLiteral("--class"), windowClass, QStringLiteral("--terminal-class"), terminalClass});
+    m_process.start(program, arguments);
     m_process.waitForStarted(startLimitMs);
+}
+
+std::unique_ptr<TestField> TestField::gtk()
+{
+    return std::unique_ptr<TestField>(new TestField(QStringLiteral(MURMELA_GTKFIELD_PATH), QStringList()));
 }
 
 TestField::~TestField()

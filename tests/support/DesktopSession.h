@@ -49,12 +49,15 @@ public:
     // terminal's windows.
     explicit TestField(const QString &windowClass = QStringLiteral("MurmelaTestField"),
         const QString &terminalClass = QStringLiteral("XTerm"));
+    // The GTK 3 application of GtkFieldApp.cpp instead, with its fields "entry" and "view".
+    static std::unique_ptr<TestField> gtk();
     ~TestField();
 
     bool isRunning() const { return m_process.state() == QProcess::Running; }
     qint64 pid() const { return m_process.processId(); }
 
-    // "field", "password" or "terminal": shown, activated and focused.
+    // "field", "line", "password", "terminal" or "crowd" (GTK: "entry" or "view"): shown,
+    // activated and focused.
     bool show(const QString &which);
     // Fills the shown field and selects [start, start + length) (code points).
     bool set(const QString &text, qint64 start, qint64 length);
@@ -62,6 +65,7 @@ public:
     QString text();
 
 private:
+    TestField(const QString &program, const QStringList &arguments);
     QString command(const QString &line);
 
     QProcess m_process;

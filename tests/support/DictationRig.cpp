@@ -105,6 +105,7 @@ DictationRig::~DictationRig()
 void DictationRig::shutDown()
 {
     quit();
+    m_notices.reset();
     m_panel.reset();
     m_accessibility.reset();
     m_keyboard.reset();
@@ -122,6 +123,9 @@ QString DictationRig::prepare()
     m_panel = std::make_unique<FakeStatusNotifierWatcher>();
     if (!m_panel->registerOn(QDBusConnection::sessionBus()))
         return m_error = QStringLiteral("the stand-in panel could not take org.kde.StatusNotifierWatcher");
+    m_notices = std::make_unique<FakeNotificationService>();
+    if (!m_notices->registerOn(QDBusConnection::sessionBus()))
+        return m_error = QStringLiteral("the stand-in notification server could not take its name");
     m_keyboard = std::make_unique<XTestKeyboard>();
     if (!m_keyboard->error().isEmpty())
         return m_error = m_keyboard->error() + QStringLiteral(" on the rig's display");
@@ -131,7 +135,7 @@ QString DictationRig::prepare()
 }
 
 QString DictationRig::prepareHome(
-    const QString &apiBase, const QJsonObject &config, const std::optional<StoredAuthTokens> &tokens)
+    const QString &apiBase, const QJsonObject &config, const std::optional<StoredAuthTokens> &tokens, bool firstRun)
 {
     quit();
     m_home.reset();
@@ -151,10 +155,10 @@ QString DictationRig::prepareHome(
     file.close();
     if (tokens)
         AuthTokenStorage::saveToFile(*tokens);
-    // Someone who dictates is past the first-run window (which would take the focus) and has
-    // let murmela use the microphone before.
-    UserDefaults::shared().setValue(PermissionsStore::onboardingCompletedKey, true);
-    UserDefaults::shared().setValue(PermissionsStore::micEverGrantedKey, true);
+    if (!firstRun) {
+        UserDefaults::shared().setValue(PermissionsStore::onboardingCompletedKey, true);
+        UserDefaults::shared().setValue(PermissionsStore::micEverGrantedKey, true);
+    }
     UserDefaults::shared().sync();
 
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -175,48 +179,112 @@ QString DictationRig::showField()
     m_field = std::make_unique<TestField>(m_fieldClass.isEmpty() ? kFieldClass : m_fieldClass);
     if (!m_field->isRunning())
         return QStringLiteral("the test field application did not start");
-    if (!m_field->show(QStringLiteral("field")))
-        return QStringLiteral("the test field did not show");
-    if (!QTest::qWaitFor(
+    return focus(Target::Field);
+}
+
+QString DictationRig::focus(Target target)
+{
+    m_target = target;
+    switch (target) {
+    case Target::Field:
+    case Target::CrowdedField:
+        if (!m_field->show(target == Target::Field ? QStringLiteral("field") : QStringLiteral("crowd")))
+            return QStringLiteral("the test field did not show");
+        return waitForFront(m_targetPid = m_field->pid(), QString(), true);
+    case Target::GtkEntry:
+    case Target::GtkTextView:
+        if (!m_gtkField)
+            m_gtkField = TestField::gtk();
+        if (!m_gtkField->isRunning())
+            return QStringLiteral("the GTK test field did not start");
+        if (!m_gtkField->show(target == Target::GtkEntry ? QStringLiteral("entry") : QStringLiteral("view")))
+            return QStringLiteral("the GTK test field did not show");
+        return waitForFront(m_targetPid = m_gtkField->pid(), QString(), true);
+    case Target::Terminal: {
+        // The program in the terminal keeps every byte it reads, unbuffered, where the rig reads it.
+        const QString input = m_home->filePath(QStringLiteral("tmp/terminal-input"));
+        const QString shell = QStringLiteral("stty -icanon -echo min 1; exec cat > '%1'").arg(input);
+        return startWindow(m_terminal, QStringLiteral("xterm"),
+            {QStringLiteral("-geometry"), QStringLiteral("80x24+0+0"), QStringLiteral("-e"), QStringLiteral("sh"),
+                QStringLiteral("-c"), shell},
+            QStringLiteral("XTerm"));
+    }
+    case Target::NoText:
+        return startWindow(m_noText, QStringLiteral("xlogo"),
+            {QStringLiteral("-geometry"), QStringLiteral("300x300+0+0")}, QStringLiteral("XLogo"));
+    }
+    return {};
+}
+
+QString DictationRig::startWindow(
+    QProcess &process, const QString &program, const QStringList &arguments, const QString &appId)
+{
+    if (process.state() == QProcess::NotRunning) {
+        endWithTest(process);
+        process.start(program, arguments);
+        if (!process.waitForStarted(kFocusMs))
+            return program + QStringLiteral(" did not start: ") + process.errorString();
+    } else {
+        X11Workspace workspace;
+        const QList<RunningApplication> windows = workspace.runningApplications(appId);
+        if (windows.isEmpty() || !workspace.activate(windows.first()))
+            return program + QStringLiteral("'s window could not be activated");
+    }
+    m_targetPid = process.processId();
+    return waitForFront(0, appId, false);
+}
+
+// The window manager may make the window active later than the toolkit gives its field the
+// focus; a press before that finds no application in front.
+QString DictationRig::waitForFront(qint64 pid, const QString &appId, bool accessible)
+{
+    if (accessible
+        && !QTest::qWaitFor(
             [&] {
                 const auto focused = m_accessibility->focusedText();
-                return focused && focused->pid == m_field->pid();
+                return focused && focused->pid == pid;
             },
             kFocusMs))
-        return QStringLiteral("the test field never had the accessible focus");
-    // The window manager may make the window active later than the toolkit gives its field the
-    // focus; a press before that finds no application in front.
+        return QStringLiteral("the target never had the accessible focus");
     X11Workspace workspace;
     if (!QTest::qWaitFor(
             [&] {
                 const auto front = workspace.frontmost();
-                return front && front->pid == m_field->pid();
+                return front && (pid ? front->pid == pid : front->appId.compare(appId, Qt::CaseInsensitive) == 0);
             },
             kFocusMs))
-        return QStringLiteral("the test field's window never became the active one");
+        return QStringLiteral("the target's window never became the active one; in front: %1 \"%2\"")
+            .arg(workspace.frontmost().value_or(RunningApplication {}).appId,
+                workspace.frontmost().value_or(RunningApplication {}).name);
     return {};
 }
 
 QString DictationRig::launch(
-    const QString &apiBase, const QJsonObject &config, const std::optional<StoredAuthTokens> &tokens)
+    const QString &apiBase, const QJsonObject &config, const std::optional<StoredAuthTokens> &tokens, bool firstRun)
 {
-    if (const QString failure = prepareHome(apiBase, config, tokens); !failure.isEmpty())
+    if (const QString failure = prepareHome(apiBase, config, tokens, firstRun); !failure.isEmpty())
         return failure;
     // The panel outlives each murmela: a new item is this launch's.
     const qsizetype itemsBefore = m_panel->registeredItems().size();
     m_murmela.start(QStringLiteral(MURMELA_EXECUTABLE), QStringList());
     if (!m_murmela.waitForStarted(kLaunchMs))
         return QStringLiteral("murmela did not start: ") + m_murmela.errorString();
-    const auto hotkeyListens = QRegularExpression(QStringLiteral("\\] Hotkey started: "));
+    // Soon after its start murmela re-checks its permissions and restarts its key capture once; a
+    // key held across that restart reads as let go, so the rig presses only after it.
+    const auto hotkeyListens = [&] {
+        const QString text = log();
+        const qsizetype started = text.indexOf(QLatin1String("] Hotkey started: "));
+        return started >= 0 && text.indexOf(QLatin1String("] Hotkey restarted: "), started) >= 0;
+    };
     const bool ready = QTest::qWaitFor(
-        [&] {
-            return !isRunning() || (log().contains(hotkeyListens) && m_panel->registeredItems().size() > itemsBefore);
-        },
+        [&] { return !isRunning() || (hotkeyListens() && m_panel->registeredItems().size() > itemsBefore); },
         kLaunchMs);
     if (!isRunning())
         return QStringLiteral("murmela ended during launch (exit %1): %2").arg(m_murmela.exitCode()).arg(output());
     if (!ready)
-        return QStringLiteral("murmela did not start its hotkey and tray icon in time; log:\n") + log();
+        return QStringLiteral(
+                   "murmela did not start its hotkey, restart it once and show its tray icon in time; log:\n")
+            + log();
     return showField();
 }
 
@@ -266,6 +334,16 @@ void DictationRig::quit()
     }
     output();
     m_field.reset();
+    m_gtkField.reset();
+    for (QProcess *window : {&m_terminal, &m_noText}) {
+        if (window->state() == QProcess::NotRunning)
+            continue;
+        window->terminate();
+        if (!window->waitForFinished(kQuitMs))
+            window->kill();
+        window->waitForFinished(kQuitMs);
+    }
+    m_target = Target::Field;
 }
 
 QString DictationRig::waitForRecordingThenPlay(const QByteArray &pcm)
@@ -327,7 +405,30 @@ bool DictationRig::tapChord(const QList<unsigned long> &keysyms)
 
 bool DictationRig::setField(const QString &text, qint64 start, qint64 length)
 {
-    return m_field && m_field->set(text, start, length);
+    TestField *field = targetField();
+    return field && field->set(text, start, length);
+}
+
+TestField *DictationRig::targetField()
+{
+    switch (m_target) {
+    case Target::Field:
+    case Target::CrowdedField:
+        return m_field.get();
+    case Target::GtkEntry:
+    case Target::GtkTextView:
+        return m_gtkField.get();
+    case Target::Terminal:
+    case Target::NoText:
+        break;
+    }
+    return nullptr;
+}
+
+QString DictationRig::fieldTextByApplication()
+{
+    TestField *field = targetField();
+    return field ? field->text() : QString();
 }
 
 QString DictationRig::waitForOutcome()
@@ -347,10 +448,29 @@ QString DictationRig::waitForOutcome()
 
 QString DictationRig::fieldText()
 {
-    if (!m_field)
+    if (m_target == Target::NoText)
         return {};
+    if (m_target == Target::Terminal) {
+        QFile input(m_home->filePath(QStringLiteral("tmp/terminal-input")));
+        return input.open(QIODevice::ReadOnly) ? QString::fromUtf8(input.readAll()) : QString();
+    }
     const auto focused = m_accessibility->focusedText();
-    return focused && focused->pid == m_field->pid() ? focused->value : QString();
+    return focused && m_targetPid && focused->pid == m_targetPid ? focused->value : QString();
+}
+
+QStringList DictationRig::windowTitles()
+{
+    QStringList titles;
+    X11Workspace workspace;
+    for (const RunningApplication &window : workspace.runningApplications(QStringLiteral("Murmela")))
+        if (window.pid == m_murmela.processId())
+            titles.append(window.name);
+    return titles;
+}
+
+QList<FakeNotificationService::Notification> DictationRig::notices() const
+{
+    return m_notices ? m_notices->received() : QList<FakeNotificationService::Notification>();
 }
 
 std::optional<std::pair<QString, QDateTime>> DictationRig::waitForFieldChange(const QString &before)
@@ -371,7 +491,7 @@ std::optional<std::pair<QString, QDateTime>> DictationRig::waitForFieldChange(co
 
 bool DictationRig::clearField()
 {
-    return m_field && m_field->set(QString(), 0, 0) && QTest::qWaitFor([&] { return fieldText().isEmpty(); }, kFocusMs);
+    return setField(QString(), 0, 0) && QTest::qWaitFor([&] { return fieldText().isEmpty(); }, kFocusMs);
 }
 
 QString DictationRig::log(qint64 fromOffset) const

@@ -13,6 +13,7 @@
 #include "account/AuthTokenStorage.h"
 #include "storage/HistoryEntry.h"
 #include "support/DesktopSession.h"
+#include "support/FakeNotificationService.h"
 #include "support/FakeStatusNotifierWatcher.h"
 #include "support/PulseAudioServer.h"
 #include "support/TempHome.h"
@@ -46,6 +47,11 @@ class DictationRig final
 public:
     static constexpr int kRate = 16000;
 
+    // Where a dictation goes: the Qt test field (shown at each launch), its field amid 3,000
+    // accessible labels, the GTK 3 entry and text view, xterm, and xlogo (a window without text).
+    // The others start on first use and end with the launch.
+    enum class Target { Field, CrowdedField, GtkEntry, GtkTextView, Terminal, NoText };
+
     DictationRig();
     ~DictationRig();
 
@@ -58,9 +64,10 @@ public:
 
     // A fresh home with `config` merged over the keys the rig sets (API base at `apiBase`) and
     // `tokens` as the stored session; murmela started there and its tray icon registered, then
-    // the field shown and focused. The reason when any of it fails, else empty.
+    // the field shown and focused. Someone who dictates is past the first run and has let murmela
+    // use the microphone before, unless `firstRun`. The reason when any of it fails, else empty.
     QString launch(const QString &apiBase, const QJsonObject &config = {},
-        const std::optional<StoredAuthTokens> &tokens = std::nullopt);
+        const std::optional<StoredAuthTokens> &tokens = std::nullopt, bool firstRun = false);
     // murmela started with `arguments` in a fresh home (after the field is shown and focused, with
     // `withField`) and waited for until it ends by itself; its exit status, or none when it did not
     // end in time or crashed (errorString() says which). `environment` is set over the rig's own.
@@ -95,10 +102,18 @@ public:
     // in time.
     QString waitForOutcome();
 
-    // The focused field's text over AT-SPI, once it is the test field's; empty when it is not.
+    // Brings `target` forward: focused, its window the window manager's active one. The reason
+    // when not, else empty.
+    QString focus(Target target);
+    // What the target holds as it tells itself: the focused field's text over AT-SPI once it is
+    // the target's (empty when it is not), or what the program in the terminal read.
     QString fieldText();
+    // The titles of murmela's top-level windows on the desktop.
+    QStringList windowTitles();
+    // The notices murmela sent to the desktop.
+    QList<FakeNotificationService::Notification> notices() const;
     // The text as the field application itself has it, to tell a lost focus from a lost insertion.
-    QString fieldTextByApplication() { return m_field ? m_field->text() : QString(); }
+    QString fieldTextByApplication();
     // Polls the field every few milliseconds until its text differs from `before`; the new text
     // and when it was first seen. None when the last dictation failed or nothing came in time.
     std::optional<std::pair<QString, QDateTime>> waitForFieldChange(const QString &before);
@@ -118,9 +133,12 @@ public:
     QString errorString() const { return m_error; }
 
 private:
-    QString prepareHome(
-        const QString &apiBase, const QJsonObject &config, const std::optional<StoredAuthTokens> &tokens);
+    QString prepareHome(const QString &apiBase, const QJsonObject &config,
+        const std::optional<StoredAuthTokens> &tokens, bool firstRun = false);
     QString showField();
+    TestField *targetField();
+    QString waitForFront(qint64 pid, const QString &appId, bool accessible);
+    QString startWindow(QProcess &process, const QString &program, const QStringList &arguments, const QString &appId);
     qint64 logSize() const;
     bool pressKey(bool down);
     QString waitForRecordingThenPlay(const QByteArray &pcm);
@@ -131,10 +149,16 @@ private:
     std::unique_ptr<DesktopSession> m_desktop;
     std::unique_ptr<AtspiAccessibility> m_accessibility;
     std::unique_ptr<FakeStatusNotifierWatcher> m_panel;
+    std::unique_ptr<FakeNotificationService> m_notices;
     std::unique_ptr<XTestKeyboard> m_keyboard;
     std::unique_ptr<TempHome> m_home;
     std::unique_ptr<TestField> m_field;
     QString m_fieldClass;
+    std::unique_ptr<TestField> m_gtkField;
+    QProcess m_terminal;
+    QProcess m_noText;
+    Target m_target = Target::Field;
+    qint64 m_targetPid = 0;
     QProcess m_murmela;
     QByteArray m_output;
     qint64 m_pressOffset = 0;

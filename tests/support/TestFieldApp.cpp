@@ -1,17 +1,21 @@
 // A small application whose text fields other processes write into, for the insertion tests.
 // Accessible over AT-SPI when started with QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1. Reads one command
 // a line on stdin and answers one line on stdout:
-//   show field|password|terminal   shows and focuses that field's window         -> "ready"
+//   show field|line|password|terminal|crowd   shows and focuses that field's window -> "ready"
 //   set {"text":..,"start":n,"length":n}  fills the shown field, selects (code points) -> "ok"
 //   text                            the shown field's text as a JSON string      -> "text \"...\""
 // `--class NAME` gives the field's window that WM_CLASS class, `--terminal-class NAME` the
-// terminal's (by default "XTerm").
+// terminal's (by default "XTerm"). "line" is a second field in the field's window; "crowd" a field
+// amid 3,000 accessible labels in a window of its own, made on first use, as large applications have.
 #include <cstdio>
+#include <memory>
 
 #include <QApplication>
+#include <QGridLayout>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSocketNotifier>
@@ -87,6 +91,28 @@ void fill(QWidget *widget, const QJsonObject &command)
     edit->setTextCursor(cursor);
 }
 
+// Half of the labels come before the field in the accessible tree, half after it.
+std::unique_ptr<QWidget> crowdedWindow(QPlainTextEdit *&field)
+{
+    constexpr int labels = 3000;
+    constexpr int columns = 60;
+    auto window = std::make_unique<QWidget>();
+    window->setWindowTitle(QStringLiteral("Crowded window"));
+    auto *grid = new QGridLayout(window.get());
+    grid->setSpacing(0);
+    for (int n = 0; n < labels; ++n) {
+        if (n == labels / 2) {
+            field = new QPlainTextEdit(window.get());
+            grid->addWidget(field, grid->rowCount(), 0, 1, columns);
+        }
+        const int row = n < labels / 2 ? n / columns : n / columns + 2;
+        grid->addWidget(new QLabel(QString::number(n), window.get()), row, n % columns);
+    }
+    window->resize(1200, 760);
+    window->move(0, 0);
+    return window;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -105,9 +131,11 @@ int main(int argc, char **argv)
     fieldWindow.setWindowTitle(QStringLiteral("Test field"));
     auto *layout = new QVBoxLayout(&fieldWindow);
     auto *field = new QPlainTextEdit(&fieldWindow);
+    auto *lineField = new QLineEdit(&fieldWindow);
     auto *password = new QLineEdit(&fieldWindow);
     password->setEchoMode(QLineEdit::Password);
     layout->addWidget(field);
+    layout->addWidget(lineField);
     layout->addWidget(password);
     fieldWindow.resize(500, 300);
     setWindowClass(&fieldWindow, fieldClass.toLower(), fieldClass);
@@ -122,6 +150,9 @@ int main(int argc, char **argv)
     terminalWindow.move(520, 0);
     setWindowClass(&terminalWindow, terminalClass.toLower(), terminalClass);
 
+    std::unique_ptr<QWidget> crowdWindow;
+    QPlainTextEdit *crowdField = nullptr;
+
     QWidget *current = field;
     QSocketNotifier input(0, QSocketNotifier::Read);
     QTextStream out(stdout);
@@ -134,10 +165,21 @@ int main(int argc, char **argv)
         const QString line = QString::fromUtf8(buffer).trimmed();
         if (line.startsWith(QLatin1String("show "))) {
             const QString which = line.mid(5);
-            QWidget *window = which == QLatin1String("terminal") ? &terminalWindow : &fieldWindow;
-            current = which == QLatin1String("terminal") ? static_cast<QWidget *>(terminal)
-                : which == QLatin1String("password")     ? static_cast<QWidget *>(password)
-                                                         : static_cast<QWidget *>(field);
+            QWidget *window = &fieldWindow;
+            current = field;
+            if (which == QLatin1String("terminal")) {
+                window = &terminalWindow;
+                current = terminal;
+            } else if (which == QLatin1String("crowd")) {
+                if (!crowdWindow)
+                    crowdWindow = crowdedWindow(crowdField);
+                window = crowdWindow.get();
+                current = crowdField;
+            } else if (which == QLatin1String("line")) {
+                current = lineField;
+            } else if (which == QLatin1String("password")) {
+                current = password;
+            }
             window->show();
             window->raise();
             window->activateWindow();

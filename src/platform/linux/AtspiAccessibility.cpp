@@ -2,16 +2,23 @@
 
 #include <unistd.h>
 
+#include <atomic>
+#include <functional>
+
 #include <QCoreApplication>
 #include <QDBusArgument>
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
+#include <QDBusPendingCall>
 #include <QDBusReply>
 #include <QDBusVariant>
+#include <QElapsedTimer>
 #include <QThread>
+#include <QTimer>
 
 #include "platform/CharacterOffsets.h"
+#include "platform/linux/X11Workspace.h"
 
 namespace murmela {
 
@@ -21,6 +28,8 @@ const QString accessibleInterface = QStringLiteral("org.a11y.atspi.Accessible");
 const QString textInterface = QStringLiteral("org.a11y.atspi.Text");
 const QString editableInterface = QStringLiteral("org.a11y.atspi.EditableText");
 const QString propertiesInterface = QStringLiteral("org.freedesktop.DBus.Properties");
+const QString rootPath = QStringLiteral("/org/a11y/atspi/accessible/root");
+const QString registryService = QStringLiteral("org.a11y.atspi.Registry");
 
 // Values of the AT-SPI enumerations we look at.
 constexpr uint roleFrame = 23;
@@ -33,8 +42,12 @@ constexpr int stateShowing = 25;
 
 // A slow or hung application must not stall dictation for the bus's default 25 s.
 constexpr int callTimeoutMs = 1500;
-// Enough for any real window; a runaway tree ends the search instead of the dictation.
-constexpr int searchBudget = 4000;
+// A search of the tree, where no event told where the focus is, gives up after this long. In
+// the background it runs in slices, between which events are taken in.
+constexpr qint64 searchBudgetMs = 3000;
+constexpr qint64 searchSliceMs = 4;
+// Nodes asked at once in a search.
+constexpr qsizetype searchBatch = 32;
 
 struct ObjectRef
 {
@@ -42,6 +55,7 @@ struct ObjectRef
     QDBusObjectPath path;
 
     bool isNull() const { return service.isEmpty() || path.path().isEmpty(); }
+    bool operator==(const ObjectRef &) const = default;
 };
 
 QDBusArgument &operator<<(QDBusArgument &argument, const ObjectRef &ref)
@@ -86,21 +100,48 @@ Q_DECLARE_METATYPE(murmela::ObjectRef)
 
 namespace murmela {
 
-// Lives on the accessibility thread; every bus call happens here.
-class AtspiAccessibility::Worker final : public QObject
+// Lives on the accessibility thread; every bus call happens here. The focused element is known
+// from the focus events the applications send, as screen readers follow it; a read asks that one
+// element again instead of searching for it.
+class AtspiWorker final : public QObject
 {
+    Q_OBJECT
+
 public:
-    explicit Worker(const QDBusConnection &sessionBus)
+    using ApplicationFocused = std::function<void(const RunningApplication &)>;
+
+    AtspiWorker(const QDBusConnection &sessionBus, ApplicationFocused applicationFocused)
         : m_session(sessionBus)
+        , m_applicationFocused(std::move(applicationFocused))
     {
+    }
+
+    // Connects early so that applications send their focus events before the first read.
+    void start()
+    {
+        const bool waylandSession = qEnvironmentVariableIsSet("WAYLAND_DISPLAY")
+            || qEnvironmentVariable("XDG_SESSION_TYPE") == QLatin1String("wayland");
+        if (!waylandSession && qEnvironmentVariableIsSet("DISPLAY")) {
+            m_workspace = std::make_unique<X11Workspace>();
+            if (m_workspace->isValid())
+                connect(
+                    m_workspace.get(), &ApplicationWorkspace::applicationActivated, this, &AtspiWorker::onFrontChanged);
+            else
+                m_workspace.reset();
+        }
+        bus();
     }
 
     void shutdown()
     {
+        m_workspace.reset();
+        m_search.reset();
         if (m_connected)
             QDBusConnection::disconnectFromBus(m_connectionName);
         m_connected = false;
     }
+
+    int searchedNodes() const { return m_searchedNodes.load(); }
 
     bool isTrusted()
     {
@@ -118,43 +159,50 @@ public:
         return m_session.call(call, QDBus::Block, callTimeoutMs).type() == QDBusMessage::ReplyMessage;
     }
 
-    // The focused element, with the toolkit of its application.
+    // The focused element as it is now, with its state and the offsets of its toolkit.
     struct Focus
     {
         ObjectRef element;
-        ObjectRef window;
+        QList<uint> state;
         bool utf16Offsets = false;
     };
 
     std::optional<Focus> focus()
     {
-        const auto connection = bus();
-        if (!connection)
+        if (!bus())
             return std::nullopt;
-        const ObjectRef root {QStringLiteral("org.a11y.atspi.Registry"),
-            QDBusObjectPath(QStringLiteral("/org/a11y/atspi/accessible/root"))};
-        const QList<ObjectRef> applications = children(root);
-        std::optional<Focus> fallback;
-        for (const ObjectRef &application : applications) {
-            if (application.isNull() || isOwnProcess(application.service))
-                continue;
-            for (const ObjectRef &window : children(application)) {
-                const QList<uint> windowState = state(window);
-                const bool active = hasState(windowState, stateActive);
-                if (!active && fallback)
-                    continue;
-                int budget = searchBudget;
-                const std::optional<ObjectRef> focused = findFocused(window, windowState, budget);
-                if (!focused)
-                    continue;
-                Focus found {*focused, window, toolkit(application) == QLatin1String("Qt")};
-                if (active)
-                    return found;
-                // Without a window manager no window is active; a focused element still counts.
-                fallback = found;
-            }
+        if (auto found = followedFocus())
+            return found;
+        // The events of the move came ahead of the answer that showed it; take them in.
+        QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+        if (auto found = followedFocus())
+            return found;
+        // The application in front said its focus left and has not said where to yet.
+        if (!m_focusLeftIn.isEmpty()) {
+            const auto front = frontApplication();
+            if (!front || !front->pid || processId(m_focusLeftIn) == front->pid)
+                return std::nullopt;
         }
-        return fallback;
+        // Gone, or moved where no event reached us (a window without accessibility, a toolkit
+        // whose bridge came up after it placed the focus): searched for before answering.
+        m_focused.reset();
+        finishSearch();
+        return followedFocus();
+    }
+
+    // The followed element asked again: still there, focused, shown and in the application in front.
+    std::optional<Focus> followedFocus()
+    {
+        if (!m_focused)
+            return std::nullopt;
+        Focus found {*m_focused, state(*m_focused), utf16Offsets(m_focused->service)};
+        if (found.state.isEmpty() || hasState(found.state, stateDefunct) || !hasState(found.state, stateFocused)
+            || !hasState(found.state, stateShowing))
+            return std::nullopt;
+        if (const auto front = frontApplication();
+            front && front->pid && processId(found.element.service) != front->pid)
+            return std::nullopt;
+        return found;
     }
 
     std::optional<FocusedText> focusedText()
@@ -167,17 +215,15 @@ public:
 
     std::optional<RunningApplication> focusedApplication()
     {
-        const auto found = focus();
-        if (!found)
-            return std::nullopt;
-        RunningApplication app;
-        const ObjectRef appRoot {
-            found->element.service, QDBusObjectPath(QStringLiteral("/org/a11y/atspi/accessible/root"))};
-        app.name = property(*bus(), appRoot.service, appRoot.path.path(), accessibleInterface, QStringLiteral("Name"))
-                       .toString();
-        app.appId = app.name;
-        app.pid = processId(found->element.service);
-        return app;
+        if (const auto found = focus())
+            return application(found->element.service);
+        if (m_activeWindow) {
+            const QList<uint> windowState = state(*m_activeWindow);
+            if (!windowState.isEmpty() && !hasState(windowState, stateDefunct))
+                return application(m_activeWindow->service);
+            m_activeWindow.reset();
+        }
+        return std::nullopt;
     }
 
     // The focused element when it takes text (never a password field), read as it is now.
@@ -245,7 +291,279 @@ public:
         return callBool(found->element, textInterface, QStringLiteral("AddSelection"), {from, to});
     }
 
+private Q_SLOTS:
+    void onFocus(const QDBusMessage &event) { focusGained(source(event)); }
+
+    void onStateChanged(const QDBusMessage &event)
+    {
+        const QVariantList arguments = event.arguments();
+        if (arguments.size() < 2 || arguments.constFirst().toString() != QLatin1String("focused"))
+            return;
+        const ObjectRef element = source(event);
+        if (arguments.at(1).toInt() != 0) {
+            focusGained(element);
+        } else if (m_focused == element) {
+            m_focused.reset();
+            m_focusLeftIn = element.service;
+        }
+        m_searchedInVain = false;
+    }
+
+    void onWindowActivated(const QDBusMessage &event)
+    {
+        const ObjectRef window = source(event);
+        if (isOwnProcess(window.service))
+            return;
+        m_activeWindow = window;
+        // Another application's window took over; its focus event may follow or not come at all.
+        if (m_focused && m_focused->service != window.service)
+            m_focused.reset();
+        if (m_focusLeftIn != window.service)
+            m_focusLeftIn.clear();
+        seedFocus();
+        applicationFocused(window.service);
+    }
+
+    void onWindowDeactivated(const QDBusMessage &event)
+    {
+        if (m_activeWindow == source(event))
+            m_activeWindow.reset();
+        m_searchedInVain = false;
+    }
+
+    // The window manager made another application's window the active one: unless the focus
+    // events already told where its focus is, look for it now, before a read needs it.
+    void onFrontChanged(const RunningApplication &front)
+    {
+        if (m_focused && processId(m_focused->service) != front.pid)
+            m_focused.reset();
+        if (!m_focusLeftIn.isEmpty() && processId(m_focusLeftIn) != front.pid)
+            m_focusLeftIn.clear();
+        seedFocus();
+    }
+
 private:
+    static ObjectRef source(const QDBusMessage &event) { return {event.service(), QDBusObjectPath(event.path())}; }
+
+    void focusGained(const ObjectRef &element)
+    {
+        // Our own windows never hold the dictation's target, and our bridge answers on the main
+        // thread, which may be the one waiting for us.
+        if (element.isNull() || isOwnProcess(element.service))
+            return;
+        m_focused = element;
+        m_focusLeftIn.clear();
+        m_search.reset();
+        m_searchedInVain = false;
+        applicationFocused(element.service);
+    }
+
+    void applicationFocused(const QString &service)
+    {
+        if (service == m_focusedService)
+            return;
+        m_focusedService = service;
+        if (m_applicationFocused)
+            m_applicationFocused(application(service));
+    }
+
+    RunningApplication application(const QString &service)
+    {
+        RunningApplication app;
+        app.name = property(ObjectRef {service, QDBusObjectPath(rootPath)}, accessibleInterface, QStringLiteral("Name"))
+                       .toString();
+        app.appId = app.name;
+        app.pid = processId(service);
+        return app;
+    }
+
+    // Applications send the events only while someone has registered for them.
+    void followFocus(QDBusConnection &connection)
+    {
+        const QString focusEvents = QStringLiteral("org.a11y.atspi.Event.Focus");
+        const QString objectEvents = QStringLiteral("org.a11y.atspi.Event.Object");
+        const QString windowEvents = QStringLiteral("org.a11y.atspi.Event.Window");
+        connection.connect(
+            QString(), QString(), focusEvents, QStringLiteral("Focus"), this, SLOT(onFocus(QDBusMessage)));
+        connection.connect(QString(), QString(), objectEvents, QStringLiteral("StateChanged"), this,
+            SLOT(onStateChanged(QDBusMessage)));
+        connection.connect(QString(), QString(), windowEvents, QStringLiteral("Activate"), this,
+            SLOT(onWindowActivated(QDBusMessage)));
+        connection.connect(QString(), QString(), windowEvents, QStringLiteral("Deactivate"), this,
+            SLOT(onWindowDeactivated(QDBusMessage)));
+        for (const QString &event : {QStringLiteral("focus:"), QStringLiteral("object:state-changed:focused"),
+                 QStringLiteral("window:activate"), QStringLiteral("window:deactivate")}) {
+            QDBusMessage call
+                = QDBusMessage::createMethodCall(registryService, QStringLiteral("/org/a11y/atspi/registry"),
+                    QStringLiteral("org.a11y.atspi.Registry"), QStringLiteral("RegisterEvent"));
+            call << event << QStringList() << QString();
+            connection.call(call, QDBus::Block, callTimeoutMs);
+        }
+    }
+
+    // The last resort, when no event told where the focus is (it was placed before we connected,
+    // or moved where no event reached us): search the front application's windows for the
+    // focused element, active windows first, within a budget of time. Run in slices between
+    // which events are heard, or at once by a read, which then waits for it rather than answer
+    // "nothing" while it could still find the field. Any focus event ends it.
+    struct Search
+    {
+        bool listed = false;
+        QList<ObjectRef> windows;
+        QList<ObjectRef> nodes;
+        bool windowActive = false;
+        bool atWindow = false;
+        QList<ObjectRef> applications;
+        std::optional<ObjectRef> inactiveFocus;
+        QElapsedTimer clock;
+    };
+
+    void startSearch()
+    {
+        m_searchedInVain = false;
+        m_search.emplace();
+        m_search->clock.start();
+        QTimer::singleShot(0, this, &AtspiWorker::continueSearch);
+    }
+
+    void continueSearch()
+    {
+        QElapsedTimer slice;
+        slice.start();
+        while (m_search && slice.elapsed() < searchSliceMs)
+            searchStep();
+        if (m_search)
+            QTimer::singleShot(0, this, &AtspiWorker::continueSearch);
+    }
+
+    // Until it ends, for a read.
+    void finishSearch()
+    {
+        // A search that found nothing stands until an event, another application in front or
+        // another application on the bus (a toolkit's bridge may come up after its window).
+        if (!m_search && (!m_searchedInVain || m_vainFront != frontApplication() || m_vainApps != applications()))
+            startSearch();
+        while (m_search)
+            searchStep();
+    }
+
+    // Unless the events tell where the focus is, or that it left and will say where to.
+    void seedFocus()
+    {
+        if (m_focused || !m_focusLeftIn.isEmpty())
+            m_search.reset();
+        else if (!m_search)
+            startSearch();
+    }
+
+    // One batch of nodes, asked all at once: a round trip per node made a crowded window take
+    // seconds.
+    void searchStep()
+    {
+        Search &search = *m_search;
+        if (!search.listed) {
+            listWindows(search);
+            search.listed = true;
+        }
+        if (search.clock.elapsed() > searchBudgetMs || (search.nodes.isEmpty() && !nextWindow(search))) {
+            // Without a window manager no window is active; a focused element still counts.
+            if (!m_focused && search.inactiveFocus)
+                m_focused = search.inactiveFocus;
+            m_searchedInVain = !m_focused;
+            m_vainFront = frontApplication();
+            m_vainApps = search.applications;
+            m_search.reset();
+            return;
+        }
+        QList<ObjectRef> batch;
+        while (!search.nodes.isEmpty() && batch.size() < searchBatch)
+            batch.append(search.nodes.takeLast());
+        m_searchedNodes += int(batch.size());
+        const QList<QList<uint>> states = askAll<QList<uint>>(batch, QStringLiteral("GetState"));
+        QList<ObjectRef> shown;
+        for (qsizetype n = 0; n < batch.size(); ++n) {
+            if (hasState(states.at(n), stateDefunct))
+                continue;
+            // As a read would take it: focused and shown.
+            if (hasState(states.at(n), stateFocused) && hasState(states.at(n), stateShowing)) {
+                if (search.windowActive) {
+                    m_search.reset();
+                    focusGained(batch.at(n));
+                    return;
+                }
+                search.inactiveFocus = batch.at(n);
+                search.nodes.clear();
+                return;
+            }
+            // Hidden parts of a window cannot hold the focus; the window itself is always entered.
+            if (hasState(states.at(n), stateShowing) || search.atWindow)
+                shown.append(batch.at(n));
+        }
+        search.atWindow = false;
+        const QList<QList<ObjectRef>> below = askAll<QList<ObjectRef>>(shown, QStringLiteral("GetChildren"));
+        for (auto children = below.crbegin(); children != below.crend(); ++children)
+            for (auto child = children->crbegin(); child != children->crend(); ++child)
+                search.nodes.append(*child);
+    }
+
+    // `method` of the accessible interface asked of every node at once, the answers in order
+    // (empty for a node that did not answer in time).
+    template <typename T> QList<T> askAll(const QList<ObjectRef> &nodes, const QString &method)
+    {
+        QList<T> answers(nodes.size());
+        const auto connection = bus();
+        if (!connection)
+            return answers;
+        QList<QDBusPendingCall> pending;
+        for (const ObjectRef &node : nodes)
+            pending.append(connection->asyncCall(
+                QDBusMessage::createMethodCall(node.service, node.path.path(), accessibleInterface, method),
+                callTimeoutMs));
+        for (qsizetype n = 0; n < pending.size(); ++n) {
+            pending[n].waitForFinished();
+            const QDBusMessage reply = pending.at(n).reply();
+            if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty())
+                reply.arguments().constFirst().value<QDBusArgument>() >> answers[n];
+        }
+        return answers;
+    }
+
+    // The active windows (of the application in front, where the window manager tells it); the
+    // others only where no window manager says which window is active.
+    void listWindows(Search &search)
+    {
+        const auto front = frontApplication();
+        QList<ObjectRef> inactive;
+        search.applications = applications();
+        for (const ObjectRef &app : std::as_const(search.applications)) {
+            if (app.isNull() || isOwnProcess(app.service)
+                || (front && front->pid && processId(app.service) != front->pid))
+                continue;
+            for (const ObjectRef &window : children(app)) {
+                if (hasState(state(window), stateActive))
+                    search.windows.append(window);
+                else if (!front)
+                    inactive.append(window);
+            }
+        }
+        search.windows += inactive;
+    }
+
+    bool nextWindow(Search &search)
+    {
+        while (!search.windows.isEmpty()) {
+            const ObjectRef window = search.windows.takeFirst();
+            search.windowActive = hasState(state(window), stateActive);
+            // One focused element of an inactive window is enough to fall back on.
+            if (!search.windowActive && search.inactiveFocus)
+                continue;
+            search.nodes = {window};
+            search.atWindow = true;
+            return true;
+        }
+        return false;
+    }
+
     // The accessibility bus, connected on first use and again after it went away.
     std::optional<QDBusConnection> bus()
     {
@@ -261,7 +579,10 @@ private:
         const QDBusReply<QString> address = m_session.call(call, QDBus::Block, callTimeoutMs);
         if (!address.isValid() || address.value().isEmpty())
             return std::nullopt;
-        m_connectionName = QStringLiteral("murmela-atspi-%1").arg(++m_generation);
+        // Connections of one name are shared in the process: another instance closing its own
+        // must not close ours.
+        static std::atomic<int> generation {0};
+        m_connectionName = QStringLiteral("murmela-atspi-%1").arg(++generation);
         QDBusConnection connection = QDBusConnection::connectToBus(address.value(), m_connectionName);
         if (!connection.isConnected()) {
             QDBusConnection::disconnectFromBus(m_connectionName);
@@ -269,18 +590,25 @@ private:
         }
         m_connected = true;
         m_processIds.clear();
+        m_utf16Offsets.clear();
+        m_focused.reset();
+        m_focusLeftIn.clear();
+        m_activeWindow.reset();
+        m_focusedService.clear();
+        followFocus(connection);
+        startSearch();
         return connection;
     }
 
-    QDBusMessage call(
-        const ObjectRef &ref, const QString &interface, const QString &method, const QVariantList &arguments = {})
+    QDBusMessage call(const ObjectRef &ref, const QString &interface, const QString &method,
+        const QVariantList &arguments = {}, int timeoutMs = callTimeoutMs)
     {
         const auto connection = bus();
         if (!connection)
             return {};
         QDBusMessage message = QDBusMessage::createMethodCall(ref.service, ref.path.path(), interface, method);
         message.setArguments(arguments);
-        return connection->call(message, QDBus::Block, callTimeoutMs);
+        return connection->call(message, QDBus::Block, timeoutMs);
     }
 
     bool callBool(const ObjectRef &ref, const QString &interface, const QString &method, const QVariantList &arguments)
@@ -306,18 +634,18 @@ private:
         return connection ? property(*connection, ref.service, ref.path.path(), interface, name) : QVariant();
     }
 
-    QList<ObjectRef> children(const ObjectRef &ref)
+    QList<ObjectRef> children(const ObjectRef &ref, int timeoutMs = callTimeoutMs)
     {
-        const QDBusMessage reply = call(ref, accessibleInterface, QStringLiteral("GetChildren"));
+        const QDBusMessage reply = call(ref, accessibleInterface, QStringLiteral("GetChildren"), {}, timeoutMs);
         QList<ObjectRef> result;
         if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty())
             reply.arguments().constFirst().value<QDBusArgument>() >> result;
         return result;
     }
 
-    QList<uint> state(const ObjectRef &ref)
+    QList<uint> state(const ObjectRef &ref, int timeoutMs = callTimeoutMs)
     {
-        const QDBusMessage reply = call(ref, accessibleInterface, QStringLiteral("GetState"));
+        const QDBusMessage reply = call(ref, accessibleInterface, QStringLiteral("GetState"), {}, timeoutMs);
         QList<uint> words;
         if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty())
             reply.arguments().constFirst().value<QDBusArgument>() >> words;
@@ -330,23 +658,6 @@ private:
         return word < words.size() && (words.at(word) & (1u << (bit % 32)));
     }
 
-    std::optional<ObjectRef> findFocused(const ObjectRef &node, const QList<uint> &nodeState, int &budget)
-    {
-        if (--budget < 0 || hasState(nodeState, stateDefunct))
-            return std::nullopt;
-        if (hasState(nodeState, stateFocused))
-            return node;
-        for (const ObjectRef &child : children(node)) {
-            const QList<uint> childState = state(child);
-            // Hidden parts of a window cannot hold the focus.
-            if (!hasState(childState, stateShowing))
-                continue;
-            if (auto found = findFocused(child, childState, budget))
-                return found;
-        }
-        return std::nullopt;
-    }
-
     bool hasInterface(const ObjectRef &ref, const QString &interface)
     {
         const QDBusMessage reply = call(ref, accessibleInterface, QStringLiteral("GetInterfaces"));
@@ -354,10 +665,17 @@ private:
             && reply.arguments().constFirst().toStringList().contains(interface);
     }
 
-    QString toolkit(const ObjectRef &application)
+    // Qt's bridge passes its own UTF-16 indices through; other toolkits count code points.
+    bool utf16Offsets(const QString &service)
     {
-        return property(application, QStringLiteral("org.a11y.atspi.Application"), QStringLiteral("ToolkitName"))
-            .toString();
+        if (auto known = m_utf16Offsets.constFind(service); known != m_utf16Offsets.cend())
+            return *known;
+        const QVariant toolkit = property(ObjectRef {service, QDBusObjectPath(rootPath)},
+            QStringLiteral("org.a11y.atspi.Application"), QStringLiteral("ToolkitName"));
+        const bool utf16 = toolkit.toString() == QLatin1String("Qt");
+        if (toolkit.isValid())
+            m_utf16Offsets.insert(service, utf16);
+        return utf16;
     }
 
     qint64 processId(const QString &service)
@@ -378,6 +696,14 @@ private:
     }
 
     bool isOwnProcess(const QString &service) { return processId(service) == qint64(::getpid()); }
+
+    QList<ObjectRef> applications() { return children(ObjectRef {registryService, QDBusObjectPath(rootPath)}); }
+
+    // The owner of the window manager's active window; none where no window manager tells it.
+    std::optional<RunningApplication> frontApplication()
+    {
+        return m_workspace ? m_workspace->frontmost() : std::nullopt;
+    }
 
     // An application's offsets in code points (UTF-16 units for Qt, whose bridge passes its own
     // indices through) from ours.
@@ -407,7 +733,7 @@ private:
             field.isPassword = true;
             return field;
         }
-        field.isEditable = hasState(state(focus.element), stateEditable);
+        field.isEditable = hasState(focus.state, stateEditable);
         if (role == roleFrame || !hasInterface(focus.element, textInterface))
             return field;
         field.hasText = true;
@@ -438,21 +764,38 @@ private:
     }
 
     QDBusConnection m_session;
+    ApplicationFocused m_applicationFocused;
     QString m_connectionName;
     bool m_connected = false;
-    int m_generation = 0;
     QHash<QString, qint64> m_processIds;
+    QHash<QString, bool> m_utf16Offsets;
+    // What the focus events said last: the focused element, the active window, and the
+    // application of the latest of them.
+    std::optional<ObjectRef> m_focused;
+    std::optional<ObjectRef> m_activeWindow;
+    // The application whose focused element said it lost the focus, until it says where to.
+    QString m_focusLeftIn;
+    QString m_focusedService;
+    std::optional<Search> m_search;
+    bool m_searchedInVain = false;
+    std::optional<RunningApplication> m_vainFront;
+    QList<ObjectRef> m_vainApps;
+    std::atomic<int> m_searchedNodes {0};
+    // The window manager's active window, where there is one (X11).
+    std::unique_ptr<X11Workspace> m_workspace;
 };
 
 AtspiAccessibility::AtspiAccessibility(const QDBusConnection &sessionBus)
     : m_thread(std::make_unique<QThread>())
-    , m_worker(std::make_unique<Worker>(sessionBus))
+    , m_worker(std::make_unique<AtspiWorker>(
+          sessionBus, [this](const RunningApplication &app) { Q_EMIT applicationFocused(app); }))
 {
     qDBusRegisterMetaType<ObjectRef>();
     qDBusRegisterMetaType<QList<ObjectRef>>();
     m_thread->setObjectName(QStringLiteral("murmela.atspi"));
     m_worker->moveToThread(m_thread.get());
     m_thread->start();
+    QMetaObject::invokeMethod(m_worker.get(), &AtspiWorker::start, Qt::QueuedConnection);
 }
 
 AtspiAccessibility::~AtspiAccessibility()
@@ -473,6 +816,11 @@ template <typename F> auto AtspiAccessibility::run(F &&body) -> decltype(body())
     QMetaObject::invokeMethod(
         m_worker.get(), [&] { result = body(); }, Qt::BlockingQueuedConnection);
     return result;
+}
+
+int AtspiAccessibility::searchedNodes() const
+{
+    return m_worker->searchedNodes();
 }
 
 bool AtspiAccessibility::isTrusted()
@@ -511,3 +859,5 @@ bool AtspiAccessibility::setSelection(qint64 start, qint64 length)
 }
 
 } // namespace murmela
+
+#include "AtspiAccessibility.moc"

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include <QDBusConnection>
+#include <QObject>
 
 #include "platform/AccessibilityInterface.h"
 
@@ -10,14 +11,22 @@ class QThread;
 
 namespace murmela {
 
+class AtspiWorker;
+
 // The accessibility interface of a Linux desktop: AT-SPI2 over its own D-Bus bus (whose address
 // the session bus's org.a11y.Bus gives), spoken to with QtDBus from one thread of its own so that
 // a slow application never holds up the caller's event loop and calls never interleave. The
-// focused element is found from the active window down; this process's own elements are never
-// searched (its bridge answers on the main thread, which may be the one waiting). Password
-// fields are never read.
-class AtspiAccessibility final : public AccessibilityInterface
+// focused element is followed by the applications' focus and window events, as screen readers
+// do, and a read asks only that element again. Where no event told where the focus is (it was
+// placed before we connected, or that element is no longer focused or not in the window
+// manager's active window), the front application's windows are searched on that thread within
+// a budget of time: at once when the window manager activates another window, or by the read,
+// which then waits for the answer. This process's own elements are never followed (its bridge
+// answers on the main thread, which may be the one waiting). Password fields are never read.
+class AtspiAccessibility final : public QObject, public AccessibilityInterface
 {
+    Q_OBJECT
+
 public:
     explicit AtspiAccessibility(const QDBusConnection &sessionBus = QDBusConnection::sessionBus());
     ~AtspiAccessibility() override;
@@ -35,14 +44,20 @@ public:
     /// Turns accessibility on for the session (org.a11y.Status.IsEnabled); applications started
     /// before may need a restart to notice.
     bool enable();
+    /// Accessible nodes visited so far in searches of the tree for the focus (the focus events
+    /// leave nothing to search once one has come).
+    int searchedNodes() const;
+
+Q_SIGNALS:
+    /// The focus or the active window moved to another application's (sent from the
+    /// accessibility thread).
+    void applicationFocused(const murmela::RunningApplication &app);
 
 private:
-    class Worker;
-
     template <typename F> auto run(F &&body) -> decltype(body());
 
     std::unique_ptr<QThread> m_thread;
-    std::unique_ptr<Worker> m_worker;
+    std::unique_ptr<AtspiWorker> m_worker;
 };
 
 } // namespace murmela

@@ -9,14 +9,17 @@ namespace murmela {
 
 namespace {
 
-// The application that owns the accessibility focus stands for the frontmost one; activating
+// The application that owns the accessibility focus (or the active window) stands for the
+// frontmost one, and its focus and window events tell when another comes forward; activating
 // another is left to the user (Wayland lets no client raise another's window).
 class AccessibilityWorkspace final : public ApplicationWorkspace
 {
 public:
-    explicit AccessibilityWorkspace(AccessibilityInterface &accessibility)
+    explicit AccessibilityWorkspace(AtspiAccessibility &accessibility)
         : m_accessibility(accessibility)
     {
+        connect(
+            &accessibility, &AtspiAccessibility::applicationFocused, this, &ApplicationWorkspace::applicationActivated);
     }
 
     std::optional<RunningApplication> frontmost() override { return m_accessibility.focusedApplication(); }
@@ -36,7 +39,7 @@ public:
     }
 
 private:
-    AccessibilityInterface &m_accessibility;
+    AtspiAccessibility &m_accessibility;
 };
 
 } // namespace
@@ -44,7 +47,9 @@ private:
 InsertionPlatform createInsertionPlatform(const QString &platformName)
 {
     InsertionPlatform platform;
-    platform.accessibility = std::make_unique<AtspiAccessibility>();
+    auto accessibility = std::make_unique<AtspiAccessibility>();
+    AtspiAccessibility &atspi = *accessibility;
+    platform.accessibility = std::move(accessibility);
     const bool waylandSession = qEnvironmentVariableIsSet("WAYLAND_DISPLAY")
         || qEnvironmentVariable("XDG_SESSION_TYPE") == QLatin1String("wayland");
     if (!waylandSession && platformName == QLatin1String("xcb") && qEnvironmentVariableIsSet("DISPLAY")) {
@@ -60,7 +65,7 @@ InsertionPlatform createInsertionPlatform(const QString &platformName)
             platform.keyboard = std::move(keyboard);
     }
     if (!platform.workspace)
-        platform.workspace = std::make_unique<AccessibilityWorkspace>(*platform.accessibility);
+        platform.workspace = std::make_unique<AccessibilityWorkspace>(atspi);
     return platform;
 }
 

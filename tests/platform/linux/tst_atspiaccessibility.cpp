@@ -1,0 +1,149 @@
+#include <QApplication>
+#include <QtTest>
+
+#include "platform/linux/AtspiAccessibility.h"
+#include "platform/linux/InsertionPlatform.h"
+#include "support/DesktopSession.h"
+
+using namespace murmela;
+using namespace murmela::test;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// What each field of the test application holds in these tests.
+QString textFor(const QString &which)
+{
+    if (which == QLatin1String("line"))
+        return QStringLiteral("second field");
+    if (which == QLatin1String("terminal"))
+        return QStringLiteral("$ make");
+    if (which == QLatin1String("password"))
+        return QStringLiteral("hunter2");
+    if (which == QLatin1String("crowd"))
+        return QStringLiteral("amid the crowd");
+    return QStringLiteral("first field");
+}
+
+qint64 pidOf(const QSignalSpy &activated)
+{
+    return activated.isEmpty() ? 0 : activated.constLast().first().value<RunningApplication>().pid;
+}
+
+} // namespace
+
+// The focused field of another process, followed over a real AT-SPI bus by the focus and window
+// events: between fields, windows and applications, and in a window of thousands of widgets,
+// without searching the accessible tree unless no event told where the focus is. On a desktop of the test's own
+// (DesktopSession).
+class TestAtspiAccessibility : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY2(m_accessibility.enable(), "org.a11y.Status.IsEnabled could not be set");
+        QVERIFY(m_accessibility.isTrusted());
+        m_field = std::make_unique<TestField>();
+        QVERIFY2(m_field->isRunning(), "the test field application did not start");
+        show(QStringLiteral("field"));
+        QTRY_VERIFY_WITH_TIMEOUT(readsTheField(m_accessibility, QStringLiteral("field")), 10000);
+        // From here on the focus is known from events; no search of the tree may start again.
+        m_searched = m_accessibility.searchedNodes();
+    }
+
+    void followsTheFocus_data()
+    {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("to");
+        QTest::newRow("to the other field of the window") << u"field"_s << u"line"_s;
+        QTest::newRow("back to the first field") << u"line"_s << u"field"_s;
+        QTest::newRow("to another window") << u"field"_s << u"terminal"_s;
+        QTest::newRow("back from the other window") << u"terminal"_s << u"line"_s;
+        QTest::newRow("to a password field") << u"field"_s << u"password"_s;
+    }
+
+    void followsTheFocus()
+    {
+        QFETCH(QString, from);
+        QFETCH(QString, to);
+        show(from);
+        QTRY_VERIFY(readsTheField(m_accessibility, from));
+        show(to);
+        QTRY_VERIFY(readsTheField(m_accessibility, to));
+        QCOMPARE(m_accessibility.focusedApplication()->pid, m_field->pid());
+        QCOMPARE(m_accessibility.searchedNodes(), m_searched);
+    }
+
+    // A browser or an IDE: the field is answered from the focus events, not found among 3,000
+    // other widgets.
+    void crowdedWindowWithoutSearch()
+    {
+        show(QStringLiteral("crowd"));
+        QTRY_VERIFY_WITH_TIMEOUT(readsTheField(m_accessibility, QStringLiteral("crowd")), 10000);
+        QCOMPARE(m_accessibility.searchedNodes(), m_searched);
+    }
+
+    // Focus placed before we connected sends no event: the search finds it, and the first read
+    // waits for the search instead of answering that nothing is focused (the field sits behind
+    // 1,500 labels in the crowded window).
+    void focusPlacedBeforeStartIsFoundAtTheFirstRead_data()
+    {
+        QTest::addColumn<QString>("which");
+        QTest::newRow("in a small window") << u"line"_s;
+        QTest::newRow("amid 3,000 widgets") << u"crowd"_s;
+    }
+
+    void focusPlacedBeforeStartIsFoundAtTheFirstRead()
+    {
+        QFETCH(QString, which);
+        show(which);
+        QTRY_VERIFY_WITH_TIMEOUT(readsTheField(m_accessibility, which), 10000);
+        AtspiAccessibility late;
+        QVERIFY(readsTheField(late, which));
+        QVERIFY(late.searchedNodes() > 0);
+    }
+
+    // Where no X11 workspace exists (Wayland), the frontmost application comes from the same
+    // events. Each comes forward as a new window (the window manager does not let a background
+    // application raise its old one).
+    void workspaceFollowsApplications()
+    {
+        const InsertionPlatform platform = createInsertionPlatform(QStringLiteral("wayland"));
+        QSignalSpy activated(platform.workspace.get(), &ApplicationWorkspace::applicationActivated);
+        for (const QString &windowClass : {QStringLiteral("MurmelaSecondField"), QStringLiteral("MurmelaThirdField")}) {
+            TestField next(windowClass);
+            QVERIFY(next.isRunning());
+            QVERIFY(next.show(QStringLiteral("field")));
+            QTRY_COMPARE_WITH_TIMEOUT(pidOf(activated), next.pid(), 10000);
+            QCOMPARE(platform.workspace->frontmost()->pid, next.pid());
+        }
+    }
+
+private:
+    void show(const QString &which)
+    {
+        QVERIFY(m_field->show(which));
+        const QString text = textFor(which);
+        QVERIFY(m_field->set(text, text.size(), 0));
+    }
+
+    bool readsTheField(AtspiAccessibility &accessibility, const QString &which)
+    {
+        const auto read = accessibility.focusedText();
+        if (!read || read->pid != m_field->pid())
+            return false;
+        if (which == QLatin1String("password"))
+            return read->isPassword && read->value.isEmpty();
+        return read->value == textFor(which) && read->caret == textFor(which).size();
+    }
+
+    AtspiAccessibility m_accessibility;
+    std::unique_ptr<TestField> m_field;
+    int m_searched = 0;
+};
+
+MURMELA_DESKTOP_TEST_MAIN(TestAtspiAccessibility)
+
+#include "tst_atspiaccessibility.moc"
