@@ -13,14 +13,15 @@ AccountSession::AccountSession(ConfigStore &configStore)
     : m_configStore(configStore)
     , m_authStore(AuthTokenStorage(AuthTokenStorage::detectBackend()))
 {
-    LocalDatabase::shared().setSyncAccountProvider([this] { return m_authStore.syncAccount(); });
+    // The database itself is not opened here: that waits for the start-up migration.
+    LocalDatabase::setSharedAccountProvider([this] { return m_authStore.syncAccount(); });
     MindHost::install(this);
 }
 
 AccountSession::~AccountSession()
 {
     MindHost::install(nullptr);
-    LocalDatabase::shared().setSyncAccountProvider({});
+    LocalDatabase::setSharedAccountProvider({});
 }
 
 void AccountSession::startAfterLaunch(std::function<void()> afterValidation)

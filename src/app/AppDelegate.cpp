@@ -346,8 +346,11 @@ bool AppDelegate::claimSingleInstance()
 bool AppDelegate::runStartupMigration()
 {
     const auto failure = StartupMigration::run(configStore());
-    if (!failure)
+    if (!failure) {
+        if (!configStore().loadReport().isEmpty() && m_services.showStartupNotice)
+            m_services.showStartupNotice(configStore().loadReport());
         return true;
+    }
     if (m_services.showStartupMigrationFailure)
         m_services.showStartupMigrationFailure(*failure);
     return false;

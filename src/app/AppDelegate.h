@@ -58,6 +58,8 @@ struct AppServices
     std::function<std::unique_ptr<NavigationAlerts>()> makeNavigationAlerts;
     // The modal alert of a failed start-up; start-up stops after it.
     std::function<void(StartupMigration::Failure)> showStartupMigrationFailure;
+    // The warning of a start that went on with some settings at their defaults; not modal.
+    std::function<void(const ConfigMigration::LoadReport &)> showStartupNotice;
     // False when another copy runs and has been asked to show itself.
     std::function<bool(const QStringList &arguments)> activateExistingOrClaim;
     // Makes the desktop hand murmela:// links to this executable.

@@ -1,5 +1,10 @@
 #include "app/DesktopRegistration.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <utility>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -31,6 +36,56 @@ QString execArgument(const QString &path)
     quoted.replace(QStringLiteral("\\"), QStringLiteral("\\\\"));
     quoted.replace(QStringLiteral("%"), QStringLiteral("%%"));
     return u'"' + quoted + u'"';
+}
+
+// The process's umask, read without changing it (umask(2) would, for every thread at once).
+mode_t currentUmask()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly)) {
+        for (const QByteArray &line : status.readAll().split('\n')) {
+            if (line.startsWith("Umask:")) {
+                bool ok = false;
+                const uint mask = line.mid(6).trimmed().toUInt(&ok, 8);
+                if (ok)
+                    return mode_t(mask & 0777);
+            }
+        }
+    }
+    return 022;
+}
+
+QFileDevice::Permissions permissionsOf(mode_t mode)
+{
+    QFileDevice::Permissions permissions;
+    const std::pair<mode_t, QFileDevice::Permissions> bits[] = {
+        {0400, QFileDevice::ReadOwner | QFileDevice::ReadUser},
+        {0200, QFileDevice::WriteOwner | QFileDevice::WriteUser},
+        {040, QFileDevice::ReadGroup},
+        {020, QFileDevice::WriteGroup},
+        {04, QFileDevice::ReadOther},
+        {02, QFileDevice::WriteOther},
+    };
+    for (const auto &[bit, permission] : bits) {
+        if (mode & bit)
+            permissions |= permission;
+    }
+    return permissions;
+}
+
+// Each missing folder of `path` as 0755 less the umask, as a desktop expects of its own folders.
+bool makeFolders(const QString &path)
+{
+    const QString absolute = QDir::cleanPath(QDir(path).absolutePath());
+    QString built;
+    for (const QString &part : absolute.split(u'/', Qt::SkipEmptyParts)) {
+        built += u'/' + part;
+        if (QFileInfo(built).isDir())
+            continue;
+        if (::mkdir(QFile::encodeName(built).constData(), 0755) != 0 && errno != EEXIST)
+            return false;
+    }
+    return QFileInfo(absolute).isDir();
 }
 
 QString dataHome()
@@ -93,9 +148,11 @@ bool registerForUser(const QString &executable)
     if (current.open(QIODevice::ReadOnly) && current.readAll() == wanted)
         return true;
     current.close();
-    QDir().mkpath(QFileInfo(path).absolutePath());
+    // Readable by the desktop, never writable by others whatever the umask allows.
+    const QFileDevice::Permissions mode = permissionsOf(0644 & ~currentUmask());
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(wanted) != wanted.size() || !file.commit()) {
+    if (!makeFolders(QFileInfo(path).absolutePath()) || !file.open(QIODevice::WriteOnly) || !file.setPermissions(mode)
+        || file.write(wanted) != wanted.size() || !file.commit()) {
         MurmelaLog::error(QStringLiteral("Link handler: could not write ") + path);
         return false;
     }

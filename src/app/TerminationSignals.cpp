@@ -59,7 +59,11 @@ void TerminationSignals::onSignal()
     if (::read(g_pipe[0], &byte, 1) != 1)
         return;
     MurmelaLog::info(QStringLiteral("Quit requested by signal %1").arg(int(byte)));
+    m_requested = true;
+    // quit() does nothing before the main loop runs, and a modal alert of the launch runs a loop
+    // of its own: every running loop is ended, so the signal ends the process wherever it lands.
     QCoreApplication::quit();
+    QCoreApplication::exit(0);
 }
 
 } // namespace murmela

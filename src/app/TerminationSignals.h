@@ -7,7 +7,8 @@ class QSocketNotifier;
 namespace murmela {
 
 // Turns SIGTERM and SIGINT (a session ending, a service manager) into an orderly quit, so the
-// stop sequence runs. Install once, on the main thread, after the application object exists.
+// stop sequence runs; a signal that comes while a launch alert waits ends that alert's loop too. Install once, on the
+// main thread, after the application object exists.
 class TerminationSignals final : public QObject
 {
     Q_OBJECT
@@ -17,10 +18,14 @@ public:
     explicit TerminationSignals(QObject *parent = nullptr);
     ~TerminationSignals() override;
 
+    // True once a signal came; the caller then does not enter the main loop.
+    bool requested() const { return m_requested; }
+
 private:
     void onSignal();
 
     QSocketNotifier *m_notifier = nullptr;
+    bool m_requested = false;
 };
 
 } // namespace murmela

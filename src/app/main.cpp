@@ -70,6 +70,7 @@ AppServices linuxServices()
     services.makeNavigationAlerts = [] { return std::make_unique<MessageBoxNavigationAlerts>(); };
     services.showStartupMigrationFailure
         = [](StartupMigration::Failure failure) { showStartupMigrationFailure(failure); };
+    services.showStartupNotice = [](const ConfigMigration::LoadReport &report) { showStartupNotice(report); };
     services.registerLinkHandler
         = [] { DesktopRegistration::registerForUser(QCoreApplication::applicationFilePath()); };
     return services;
@@ -84,6 +85,8 @@ int runApplication(const QStringList &arguments)
     TerminationSignals terminationSignals;
     if (const auto status = delegate.applicationDidFinishLaunching())
         return *status;
+    if (terminationSignals.requested())
+        return 0;
     // The tray keeps the application alive; only a quit ends it.
     return QApplication::exec();
 }

@@ -18,15 +18,18 @@ namespace {
 
 constexpr QFileDevice::Permissions kFileMode = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 
-void chmodIfLooser(const QByteArray &path, mode_t wanted)
+// Takes away what group and others may do; the owner's bits stay as they are, so a file the
+// user made read-only is not made writable again.
+void removeGroupAndOtherBits(const QByteArray &path)
 {
     struct stat info
     {
     };
     if (::lstat(path.constData(), &info) != 0 || S_ISLNK(info.st_mode))
         return;
-    if ((info.st_mode & 07777) != wanted)
-        ::chmod(path.constData(), wanted);
+    const mode_t mode = info.st_mode & 07777;
+    if ((mode & 077) != 0)
+        ::chmod(path.constData(), mode & ~mode_t(077));
 }
 
 } // namespace
@@ -59,11 +62,11 @@ void tightenFolder(const QString &folder)
     const QFileInfo info(folder);
     if (!info.isDir() || info.isSymLink())
         return;
-    chmodIfLooser(QFile::encodeName(folder), 0700);
+    removeGroupAndOtherBits(QFile::encodeName(folder));
     const QFileInfoList entries
         = QDir(folder).entryInfoList(QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks);
     for (const QFileInfo &entry : entries)
-        chmodIfLooser(QFile::encodeName(entry.filePath()), entry.isDir() ? 0700 : 0600);
+        removeGroupAndOtherBits(QFile::encodeName(entry.filePath()));
 }
 
 void tightenApplicationFolders()

@@ -16,7 +16,8 @@ bool createFile(const QString &path);
 // committed file is private whatever the umask or the mode of the file it replaces.
 bool openForWriting(QSaveFile &file);
 
-// Folders become 0700 and the regular files directly inside them 0600; missing ones are skipped.
+// The folder and the entries directly inside it lose every group and other permission bit; the
+// owner's bits are never added to (a read-only file stays read-only). Missing ones are skipped.
 // Mends what earlier versions created with the umask's modes.
 void tightenFolder(const QString &folder);
 

@@ -25,6 +25,7 @@
 
 #include "base/MurmelaLog.h"
 #include "base/Paths.h"
+#include "base/SettingsFiles.h"
 
 namespace murmela {
 
@@ -187,27 +188,113 @@ std::optional<Entry> decodeEntry(const QJsonValue &json)
     return std::nullopt;
 }
 
-Entries readJsonFile(const QString &path)
+// The top-level members of a JSON object's text ("key": value), as far as its structure can be
+// followed: a file cut short or overwritten in one place still gives every member before the
+// damage, and those after it when the damage leaves strings and brackets balanced.
+QList<QByteArray> topLevelMembers(const QByteArray &bytes)
+{
+    QList<QByteArray> members;
+    qsizetype i = 0;
+    while (i < bytes.size() && QChar::isSpace(uchar(bytes[i])))
+        ++i;
+    if (i == bytes.size() || bytes[i] != '{')
+        return members;
+    qsizetype start = ++i;
+    int depth = 0;
+    bool inString = false;
+    bool escaped = false;
+    for (; i < bytes.size(); ++i) {
+        const char c = bytes[i];
+        if (inString) {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '{' || c == '[') {
+            ++depth;
+        } else if ((c == '}' || c == ']') && depth > 0) {
+            --depth;
+        } else if (c == '}' || (c == ',' && depth == 0)) {
+            members.append(bytes.mid(start, i - start));
+            if (c == '}')
+                return members;
+            start = i + 1;
+        }
+    }
+    members.append(bytes.mid(start));
+    return members;
+}
+
+// What a defaults file holds. Members that are JSON of a kind this version cannot decode (a newer
+// version's type) are carried in `opaque` and written back as they were.
+struct FileContents
 {
     Entries entries;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return entries;
-    const QByteArray bytes = file.readAll();
+    QJsonObject opaque;
+    bool damaged = false; // the text is not one whole JSON object: some of it may be lost
+};
+
+void addMember(FileContents &contents, const QString &key, const QJsonValue &value)
+{
+    if (const auto entry = decodeEntry(value))
+        contents.entries.insert(key, *entry);
+    else
+        contents.opaque.insert(key, value);
+}
+
+FileContents decodeContents(const QByteArray &bytes)
+{
+    FileContents contents;
     // Left empty by a write that did not complete.
     if (bytes.trimmed().isEmpty())
-        return entries;
-    const QJsonDocument document = QJsonDocument::fromJson(bytes);
-    if (!document.isObject()) {
-        MurmelaLog::error(QStringLiteral("UserDefaults: ") + path + QStringLiteral(" is not readable JSON"));
-        return entries;
+        return contents;
+    QJsonParseError error {};
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
+    if (document.isObject()) {
+        const QJsonObject object = document.object();
+        for (auto it = object.begin(); it != object.end(); ++it)
+            addMember(contents, it.key(), it.value());
+        return contents;
     }
-    const QJsonObject object = document.object();
-    for (auto it = object.begin(); it != object.end(); ++it) {
-        if (const auto entry = decodeEntry(it.value()))
-            entries.insert(it.key(), *entry);
+    contents.damaged = true;
+    for (const QByteArray &member : topLevelMembers(bytes)) {
+        const QJsonDocument one = QJsonDocument::fromJson('{' + member + '}');
+        if (one.isObject() && one.object().size() == 1)
+            addMember(contents, one.object().begin().key(), one.object().begin().value());
     }
-    return entries;
+    return contents;
+}
+
+// Reads the file; a damaged one is kept beside it as defaults.json.unreadable first. `writable`
+// turns false when the file could not be read and no copy could be kept: it is then never
+// written over.
+FileContents readJsonFile(const QString &path, bool *writable)
+{
+    const SettingsFiles::ReadResult file = SettingsFiles::read(path);
+    if (file.status == SettingsFiles::ReadStatus::missing)
+        return {};
+    const QString name = QFileInfo(path).fileName();
+    if (file.status != SettingsFiles::ReadStatus::ok) {
+        MurmelaLog::error(QStringLiteral("UserDefaults: %1 not read (%2); it is left as it is").arg(name, file.reason));
+        *writable = false;
+        return {};
+    }
+    FileContents contents = decodeContents(file.bytes);
+    if (!contents.damaged)
+        return contents;
+    const QString kept = SettingsFiles::keepCopy(path, QStringLiteral(".unreadable"), file.bytes);
+    if (kept.isEmpty())
+        *writable = false;
+    MurmelaLog::error(QStringLiteral("UserDefaults: %1 is damaged; %2 values recovered, the file %3")
+                          .arg(name)
+                          .arg(contents.entries.size() + contents.opaque.size())
+                          .arg(kept.isEmpty() ? QStringLiteral("could not be kept and is left as it is")
+                                              : QStringLiteral("kept as ") + QFileInfo(kept).fileName()));
+    return contents;
 }
 
 // The INI file of earlier versions escaped these characters in its keys.
@@ -222,6 +309,9 @@ QString keyFromIni(QString stored)
 Entries readIniFile(const QString &path)
 {
     Entries entries;
+    // QSettings would block on a FIFO and read a device without end.
+    if (!QFileInfo(path).isFile() || QFileInfo(path).size() > SettingsFiles::kMaxBytes)
+        return entries;
     const QSettings ini(path, QSettings::IniFormat);
     const QStringList keys = ini.allKeys();
     for (const QString &key : keys) {
@@ -281,9 +371,17 @@ struct UserDefaults::Store
     std::mutex mutex;
     QString file; // the file the entries belong to; empty before the first use
     Entries entries;
+    QJsonObject opaque; // members of the file this version cannot decode, written back unchanged
     QSet<QString> changed; // keys set or removed since the last write
     FileStamp stamp; // of the file as last read or written
     bool writeQueued = false;
+    bool writable = true; // false: the file failed to read and could not be kept aside
+
+    void take(FileContents contents)
+    {
+        entries = std::move(contents.entries);
+        opaque = std::move(contents.opaque);
+    }
 
     // Follows the configuration folder: the entries of the current file, read on first use.
     void open()
@@ -295,9 +393,11 @@ struct UserDefaults::Store
             write();
         file = path;
         entries.clear();
+        opaque = {};
         changed.clear();
-        if (QFileInfo::exists(file)) {
-            entries = readJsonFile(file);
+        writable = true;
+        if (QFileInfo::exists(file) || QFileInfo(file).isSymLink()) {
+            take(readJsonFile(file, &writable));
             stamp = FileStamp::of(file);
             return;
         }
@@ -327,20 +427,26 @@ struct UserDefaults::Store
         }
         // Another process may have written since: its values stay, ours win where both changed.
         if (const FileStamp now = FileStamp::of(file); now.size >= 0 && !(now == stamp)) {
-            Entries merged = readJsonFile(file);
+            FileContents merged = readJsonFile(file, &writable);
             for (const QString &key : std::as_const(changed)) {
+                merged.opaque.remove(key);
                 if (const auto it = entries.constFind(key); it != entries.cend())
-                    merged.insert(key, *it);
+                    merged.entries.insert(key, *it);
                 else
-                    merged.remove(key);
+                    merged.entries.remove(key);
             }
-            entries = merged;
+            take(std::move(merged));
             stamp = now;
         }
         if (changed.isEmpty())
             return;
+        if (!writable) {
+            MurmelaLog::error(QStringLiteral("UserDefaults: changes not written over the unread ") + file);
+            changed.clear();
+            return;
+        }
 
-        QJsonObject object;
+        QJsonObject object = opaque;
         for (auto it = entries.cbegin(); it != entries.cend(); ++it)
             object.insert(it.key(), encodeEntry(it.value()));
         const QByteArray bytes = QJsonDocument(object).toJson(QJsonDocument::Indented);
@@ -399,6 +505,17 @@ UserDefaults &UserDefaults::shared()
     return instance;
 }
 
+UserDefaults::Decoded UserDefaults::decodeFile(const QByteArray &bytes)
+{
+    const FileContents contents = decodeContents(bytes);
+    Decoded decoded;
+    for (auto it = contents.entries.cbegin(); it != contents.entries.cend(); ++it)
+        decoded.values.insert(it.key(), it.value().value);
+    decoded.undecoded = contents.opaque.keys();
+    decoded.damaged = contents.damaged;
+    return decoded;
+}
+
 QString UserDefaults::legacyIniFile()
 {
     return Paths::configDir() + QStringLiteral("/defaults.ini");
@@ -422,6 +539,7 @@ void UserDefaults::setValue(const QString &key, const QVariant &value)
     std::lock_guard lock(m_store->mutex);
     m_store->open();
     m_store->entries.insert(key, Entry {value, false});
+    m_store->opaque.remove(key);
     m_store->changed.insert(key);
     Store::scheduleWrite(m_store);
 }
@@ -430,8 +548,9 @@ void UserDefaults::remove(const QString &key)
 {
     std::lock_guard lock(m_store->mutex);
     m_store->open();
-    if (m_store->entries.remove(key) == 0)
+    if (m_store->entries.remove(key) == 0 && !m_store->opaque.contains(key))
         return;
+    m_store->opaque.remove(key);
     m_store->changed.insert(key);
     Store::scheduleWrite(m_store);
 }

@@ -2,9 +2,11 @@
 
 #include <memory>
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <QVariantMap>
 
 namespace murmela {
 
@@ -41,6 +43,19 @@ public:
     bool boolValue(const QString &key, bool fallback = false) const;
     int intValue(const QString &key, int fallback = 0) const;
     double doubleValue(const QString &key, double fallback = 0) const;
+
+    // What the bytes of a defaults file hold: every value that decodes, also from a damaged
+    // (cut short, partly overwritten) file; `undecoded` names the members of a kind this version
+    // cannot read, which are written back unchanged; `damaged` when the text was not one whole
+    // JSON object. A damaged file is kept as defaults.json.unreadable before anything is written
+    // over it, and one that cannot be read or kept is never written over.
+    struct Decoded
+    {
+        QVariantMap values;
+        QStringList undecoded;
+        bool damaged = false;
+    };
+    static Decoded decodeFile(const QByteArray &bytes);
 
     // The file of earlier versions beside Paths::userDefaultsFile(), read once when the JSON file
     // does not exist yet.

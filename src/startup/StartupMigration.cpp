@@ -50,8 +50,17 @@ std::optional<StartupMigration::Failure> StartupMigration::run(const ConfigStore
         notes->runReliabilityBootstrap();
         return std::nullopt;
     }
-    MurmelaLog::info(QStringLiteral("Startup migration: SQLite unavailable"));
-    return Failure::sqliteUnavailable;
+    switch (dictationAvailable ? LocalDatabase::Problem::none : LocalDatabase::shared().problem()) {
+    case LocalDatabase::Problem::inUse:
+        MurmelaLog::info(QStringLiteral("Startup migration: SQLite in use by another process"));
+        return Failure::sqliteInUse;
+    case LocalDatabase::Problem::newerSchema:
+        MurmelaLog::info(QStringLiteral("Startup migration: SQLite schema newer than this version's, left as it is"));
+        return Failure::sqliteNewerSchema;
+    default:
+        MurmelaLog::info(QStringLiteral("Startup migration: SQLite unavailable"));
+        return Failure::sqliteUnavailable;
+    }
 }
 
 } // namespace murmela

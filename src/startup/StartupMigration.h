@@ -29,6 +29,8 @@ public:
     enum class Failure {
         configUnreadable, // config.json exists and neither it nor config.json.bak decodes
         sqliteUnavailable, // the dictation or the notes database did not open healthy
+        sqliteInUse, // another process held the database locked past the busy timeout
+        sqliteNewerSchema, // a newer version's database: left as it is
     };
 
     // Main thread, once per launch. None: start-up goes on.

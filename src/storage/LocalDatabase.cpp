@@ -62,6 +62,7 @@ std::pair<QString, QString> ruleParts(const SnippetEntry &entry)
 
 std::mutex g_sharedMutex;
 std::unique_ptr<LocalDatabase> g_shared;
+LocalDatabase::AccountProvider g_sharedAccountProvider;
 
 } // namespace
 
@@ -96,9 +97,19 @@ LocalDatabase::~LocalDatabase()
 LocalDatabase &LocalDatabase::shared()
 {
     std::lock_guard lock(g_sharedMutex);
-    if (!g_shared)
+    if (!g_shared) {
         g_shared = std::make_unique<LocalDatabase>();
+        g_shared->setSyncAccountProvider(g_sharedAccountProvider);
+    }
     return *g_shared;
+}
+
+void LocalDatabase::setSharedAccountProvider(AccountProvider provider)
+{
+    std::lock_guard lock(g_sharedMutex);
+    g_sharedAccountProvider = std::move(provider);
+    if (g_shared)
+        g_shared->setSyncAccountProvider(g_sharedAccountProvider);
 }
 
 std::unique_ptr<LocalDatabase> LocalDatabase::replaceShared(std::unique_ptr<LocalDatabase> instance)
@@ -112,22 +123,49 @@ void LocalDatabase::openOnGate()
 {
     m_available = false;
     m_db.resetReports();
+    const Problem problem = openProblem();
+    m_problem = problem;
+    m_available = problem == Problem::none;
+}
+
+LocalDatabase::Problem LocalDatabase::openProblem()
+{
     if (!m_db.open(m_path))
-        return;
-    const bool healthy = MurmelaSQLiteMigrations::isHealthy(m_db.handle());
+        return Problem::unopened;
+    // A file we may not write is checked through the read-only connection, which can read it.
     const bool writable = !m_db.isReadOnly();
-    if (!healthy || !writable) {
-        // Repair belongs to the resilience guard. Until then the store reads what it can and
-        // writes nothing, so no statement of its own makes a damaged file worse.
-        if (writable)
+    if (!writable && !m_db.open(m_path, SQLiteConnection::Mode::ReadOnly))
+        return Problem::unopened;
+    const auto health = MurmelaSQLiteMigrations::check(m_db.handle());
+    // Repair belongs to the resilience guard, and a newer schema to the version that wrote it.
+    // Until then the store reads what it can and writes nothing, so no statement of its own
+    // makes the file worse.
+    const auto readOnly = [this](Problem problem, const QString &message) {
+        if (!m_db.isReadOnly())
             m_db.open(m_path, SQLiteConnection::Mode::ReadOnly);
-        m_db.reportOnce(healthy ? QStringLiteral("unavailable: the file is read-only")
-                                : QStringLiteral("unavailable: the file failed its quick check"));
-        return;
-    }
+        m_db.reportOnce(QStringLiteral("unavailable: ") + message);
+        return problem;
+    };
+    if (health == MurmelaSQLiteMigrations::Health::busy)
+        return readOnly(Problem::inUse, QStringLiteral("the file is in use by another process"));
+    if (health == MurmelaSQLiteMigrations::Health::damaged)
+        return readOnly(Problem::damaged, QStringLiteral("the file failed its quick check"));
+    if (!writable)
+        return readOnly(Problem::readOnly, QStringLiteral("the file is read-only"));
+    const bool versioned
+        = m_db.queryText("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'schema_migrations'").has_value();
+    const qint64 version
+        = versioned ? m_db.queryText("SELECT max(version) FROM schema_migrations").value_or(QString()).toLongLong() : 0;
+    if (version > kSchemaVersion)
+        return readOnly(Problem::newerSchema,
+            QStringLiteral("its schema %1 is newer than this version's %2").arg(version).arg(kSchemaVersion));
+    // A dictation is one small transaction: the log appends it without a full sync of the file,
+    // and a crash loses at most the last ones, never the file.
+    if (!m_db.exec("PRAGMA journal_mode=WAL;") || !m_db.exec("PRAGMA synchronous=NORMAL;"))
+        m_db.reportOnce(QStringLiteral("write-ahead log not set"));
     if (!migrate())
         m_db.reportOnce(QStringLiteral("schema not fully created"));
-    m_available = true;
+    return Problem::none;
 }
 
 bool LocalDatabase::migrate()
@@ -136,7 +174,7 @@ bool LocalDatabase::migrate()
     ok = m_db.exec(kCreateTables) && ok;
     if (!m_db.columnExists(QStringLiteral("history"), QStringLiteral("cloud_id")))
         ok = m_db.exec("ALTER TABLE history ADD COLUMN cloud_id TEXT;") && ok;
-    ok = m_db.run(kRecordMigration, {qint64(1), nowText()}) && ok;
+    ok = m_db.run(kRecordMigration, {kSchemaVersion, nowText()}) && ok;
     return ok;
 }
 
@@ -144,6 +182,7 @@ void LocalDatabase::closeConnection()
 {
     m_db.close();
     m_available = false;
+    m_problem = Problem::unopened;
 }
 
 void LocalDatabase::reopenConnection()

@@ -53,15 +53,32 @@ public:
     // tests). Callers must not hold a reference to the previous one past this call.
     static std::unique_ptr<LocalDatabase> replaceShared(std::unique_ptr<LocalDatabase> instance);
 
+    // The schema this build creates; a file that records a higher version is never altered.
+    static constexpr qint64 kSchemaVersion = 1;
+
+    // Why the store is not available.
+    enum class Problem {
+        none,
+        unopened, // the file could not be opened or created
+        damaged, // it failed its quick check
+        readOnly,
+        inUse, // another process held it locked past the busy timeout
+        newerSchema, // written by a newer version: read, never altered
+    };
+
     // True when the file opened writable, its schema was set up and it passed the quick check.
     bool isAvailable() const { return m_available.load(); }
+    Problem problem() const { return m_problem.load(); }
     const QString &databasePath() const { return m_path; }
 
     // Where the signed-in account comes from; until set, every caller counts as one account.
     void setSyncAccountProvider(AccountProvider provider);
+    // The same for the process-wide store, without opening it: the store made later takes it up.
+    // The database is opened only once the start-up migration has checked and repaired it.
+    static void setSharedAccountProvider(AccountProvider provider);
 
     // History.
-    // Writes one row unless `polishedText` is empty, keeps the newest 500 rows and posts
+    // Writes one row unless `polishedText` is empty, keeps the rows of the newest 500 ids and posts
     // "murmela.historyDidChange" after a successful write.
     void insertHistory(
         const QString &engine, const QString &appName, const QString &rawText, const QString &polishedText);
@@ -134,6 +151,7 @@ private:
     static const TextRuleTable &snippetsTable();
 
     void openOnGate();
+    Problem openProblem();
     bool migrate();
     static QString nowText();
     static QDateTime readDate(const QString &text);
@@ -156,6 +174,7 @@ private:
     const QString m_path;
     SQLiteConnection m_db;
     std::atomic<bool> m_available {false};
+    std::atomic<Problem> m_problem {Problem::unopened};
     mutable std::mutex m_accountMutex;
     AccountProvider m_accountProvider;
     // Tests only: runs on the gate, inside the transaction, after a replacement wrote its first rule.

@@ -60,14 +60,13 @@ inline constexpr const char *kDeleteMeta = "DELETE FROM sync_meta WHERE key = ?;
 
 inline constexpr const char *kInsertHistory
     = "INSERT INTO history (created_at, engine, app_name, raw_text, polished_text) VALUES (?, ?, ?, ?, ?);";
-// Keeps the newest rows by id. The row at the offset bounds a range of the primary key, which
-// costs far less than testing every row against the list of the newest ones.
-inline constexpr const char *kTrimHistory
-    = "DELETE FROM history WHERE id <= (SELECT id FROM history ORDER BY id DESC LIMIT 1 OFFSET ?);";
+// Keeps the rows of the newest ids. The bound comes from the primary key's largest id, found in
+// one step of the index, and the delete walks only the rows it removes; ids are never reused, so
+// a row the user deleted among the newest is not replaced by an older one.
+inline constexpr const char *kTrimHistory = "DELETE FROM history WHERE id <= (SELECT max(id) FROM history) - ?;";
 // After a merge, rows this device has not uploaded yet stay whatever their age.
-inline constexpr const char *kTrimMergedHistory
-    = "DELETE FROM history WHERE id <= (SELECT id FROM history ORDER BY id DESC LIMIT 1 OFFSET ?)"
-      " AND cloud_id IS NOT NULL AND cloud_id <> '';";
+inline constexpr const char *kTrimMergedHistory = "DELETE FROM history WHERE id <= (SELECT max(id) FROM history) - ?"
+                                                  " AND cloud_id IS NOT NULL AND cloud_id <> '';";
 inline constexpr const char *kRecentHistory
     = "SELECT id, created_at, engine, app_name, raw_text, polished_text, cloud_id "
       "FROM history ORDER BY id DESC LIMIT ?";
@@ -86,8 +85,8 @@ inline constexpr const char *kInsertInsight
     = "INSERT INTO insights_events (created_at, duration_ms, word_count, raw_word_count, fixes_total, fixes_words, "
       "fixes_dictionary, fixes_filler, fixes_snippet, app_bundle_id, app_name, insights_category, engine) "
       "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?);";
-inline constexpr const char *kTrimInsights = "DELETE FROM insights_events WHERE id <= "
-                                             "(SELECT id FROM insights_events ORDER BY id DESC LIMIT 1 OFFSET ?);";
+inline constexpr const char *kTrimInsights
+    = "DELETE FROM insights_events WHERE id <= (SELECT max(id) FROM insights_events) - ?;";
 inline constexpr const char *kRecentInsights
     = "SELECT id, created_at, duration_ms, word_count, raw_word_count, fixes_words, fixes_dictionary, fixes_filler, "
       "fixes_snippet, app_bundle_id, app_name, insights_category, engine "

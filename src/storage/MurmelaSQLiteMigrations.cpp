@@ -6,22 +6,32 @@
 
 namespace murmela {
 
-bool MurmelaSQLiteMigrations::isHealthy(sqlite3 *db)
+MurmelaSQLiteMigrations::Health MurmelaSQLiteMigrations::check(sqlite3 *db)
 {
     if (!db)
-        return false;
+        return Health::damaged;
+    const auto busy = [](int rc) { return (rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED; };
     sqlite3_stmt *statement = nullptr;
-    if (sqlite3_prepare_v2(db, "PRAGMA quick_check(1);", -1, &statement, nullptr) != SQLITE_OK || !statement) {
+    int rc = sqlite3_prepare_v2(db, "PRAGMA quick_check(1);", -1, &statement, nullptr);
+    if (rc != SQLITE_OK || !statement) {
         sqlite3_finalize(statement);
-        return false;
+        return busy(rc) ? Health::busy : Health::damaged;
     }
-    bool healthy = false;
-    if (sqlite3_step(statement) == SQLITE_ROW) {
+    Health health = Health::damaged;
+    rc = sqlite3_step(statement);
+    if (rc == SQLITE_ROW) {
         const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(statement, 0));
-        healthy = text && std::strcmp(text, "ok") == 0;
+        health = text && std::strcmp(text, "ok") == 0 ? Health::healthy : Health::damaged;
+    } else if (busy(rc)) {
+        health = Health::busy;
     }
     sqlite3_finalize(statement);
-    return healthy;
+    return health;
+}
+
+bool MurmelaSQLiteMigrations::isHealthy(sqlite3 *db)
+{
+    return check(db) == Health::healthy;
 }
 
 } // namespace murmela

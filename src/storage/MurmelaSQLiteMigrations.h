@@ -10,8 +10,16 @@ class MurmelaSQLiteMigrations final
 public:
     MurmelaSQLiteMigrations() = delete;
 
-    // True when "PRAGMA quick_check(1);" answers "ok" on `db`; false for no handle, a file that
-    // is not a database, a damaged one, or any failure. Never logs.
+    enum class Health {
+        healthy,
+        damaged, // not a database, a failed check, no handle
+        busy, // another connection held a lock past the busy timeout: not damage
+    };
+
+    // What "PRAGMA quick_check(1);" finds on `db`, waiting for locks up to the connection's busy
+    // timeout. Never logs.
+    static Health check(sqlite3 *db);
+    // True when the check answers "ok"; false for anything else, a busy file included.
     static bool isHealthy(sqlite3 *db);
 };
 

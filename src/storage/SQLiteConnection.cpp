@@ -2,6 +2,9 @@
 
 #include <sqlite3.h>
 
+#include <QFileInfo>
+#include <QUrl>
+
 #include "base/MurmelaLog.h"
 #include "base/PrivateFiles.h"
 
@@ -84,6 +87,19 @@ bool SQLiteConnection::open(const QString &path, Mode mode)
         sqlite3_close_v2(db);
         reportOnce(QStringLiteral("open failed: ") + reason);
         return false;
+    }
+    // A write-ahead-log file in a folder we may not write to cannot get its shared-memory file:
+    // with no log beside it, it is read as it stands on disk instead.
+    if (mode == Mode::ReadOnly && !QFileInfo::exists(path + QStringLiteral("-wal"))
+        && sqlite3_exec(db, "SELECT 1 FROM sqlite_master LIMIT 1;", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        sqlite3_close_v2(db);
+        db = nullptr;
+        const QByteArray uri = QUrl::fromLocalFile(path).toEncoded() + "?immutable=1";
+        if (sqlite3_open_v2(uri.constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) != SQLITE_OK) {
+            sqlite3_close_v2(db);
+            reportOnce(QStringLiteral("open failed: the read-only file cannot be read"));
+            return false;
+        }
     }
     m_db = db;
     // A statement that meets another connection's lock waits instead of failing at once.

@@ -2,6 +2,8 @@
 
 #include "app/AppDelegate.h"
 #include "base/Paths.h"
+#include "foundation/MurmelaResilienceGuard.h"
+#include "storage/LocalDatabase.h"
 #include "LaunchSteps.h"
 #include "support/TempHome.h"
 #include "support/TestMain.h"
@@ -75,6 +77,15 @@ void writeFile(const QString &path, const QByteArray &bytes)
     file.write(bytes);
 }
 
+// The only copy running, with its start-up alerts recorded in `alerts`.
+murmela::AppServices firstCopyServices(std::vector<StartupMigration::Failure> &alerts)
+{
+    murmela::AppServices services;
+    services.activateExistingOrClaim = [](const QStringList &) { return true; };
+    services.showStartupMigrationFailure = [&alerts](StartupMigration::Failure shown) { alerts.push_back(shown); };
+    return services;
+}
+
 } // namespace
 
 class TestLaunchSequence : public QObject
@@ -116,10 +127,7 @@ private Q_SLOTS:
         writeFile(murmela::Paths::dataDir() + QStringLiteral("/config.json.bak"), "also broken");
 
         std::vector<StartupMigration::Failure> alerts;
-        murmela::AppServices services;
-        services.activateExistingOrClaim = [](const QStringList &) { return true; };
-        services.showStartupMigrationFailure = [&alerts](StartupMigration::Failure shown) { alerts.push_back(shown); };
-        AppDelegate delegate(std::move(services));
+        AppDelegate delegate(firstCopyServices(alerts));
         QStringList ran;
         const QStringList real {QStringLiteral("single instance"), QStringLiteral("start-up migration")};
         record(delegate, ran, real);
@@ -130,6 +138,35 @@ private Q_SLOTS:
         // Nothing after the migration has run.
         QCOMPARE(ran.last(), QStringLiteral("shared delegate again"));
         QVERIFY(!ran.contains(QStringLiteral("permission re-probe in 1 s")));
+    }
+
+    // The account comes up before the migration (the status item asks for it), yet the database
+    // stays closed until the guard has put the backup in place of a damaged file.
+    void damagedDatabaseIsRepairedBeforeAnyStoreOpensIt()
+    {
+        murmela::test::TempHome home;
+        const QString database = murmela::Paths::dataDir() + QStringLiteral("/murmela.sqlite");
+        {
+            murmela::LocalDatabase earlier(murmela::Paths::dataDir(), QStringLiteral("1"));
+            earlier.insertHistory(
+                QStringLiteral("local"), QStringLiteral("App"), QStringLiteral("raw"), QStringLiteral("kept"));
+        }
+        QVERIFY(QFile::copy(database, database + QStringLiteral(".bak")));
+        writeFile(database, QByteArray(8192, 'x'));
+        murmela::LocalDatabase::replaceShared(nullptr);
+        murmela::MurmelaResilienceGuard::resetForTesting();
+
+        std::vector<StartupMigration::Failure> alerts;
+        AppDelegate delegate(firstCopyServices(alerts));
+        QStringList ran;
+        record(delegate, ran, {QStringLiteral("single instance"), QStringLiteral("start-up migration")});
+        QCOMPARE(delegate.applicationWillFinishLaunching({QStringLiteral("murmela")}), std::nullopt);
+        delegate.accountSession();
+        QCOMPARE(delegate.applicationDidFinishLaunching(), std::nullopt);
+        QVERIFY(alerts.empty());
+        QCOMPARE(murmela::LocalDatabase::shared().recentHistory(10).size(), 1);
+        murmela::LocalDatabase::replaceShared(nullptr);
+        murmela::MurmelaResilienceGuard::resetForTesting();
     }
 };
 

@@ -132,6 +132,38 @@ private Q_SLOTS:
         QCOMPARE(modeOf(murmela::Paths::logDir() + QStringLiteral("/murmela.log")), mode_t(0600));
         QCOMPARE(modeOf(outside), mode_t(0644));
     }
+
+    // Only group and other bits go; what the owner may do is never widened.
+    void tighteningNeverLoosensTheOwnersBits_data()
+    {
+        QTest::addColumn<bool>("folder");
+        QTest::addColumn<int>("before");
+        QTest::addColumn<int>("after");
+        QTest::newRow("read-only file") << false << 0400 << 0400;
+        QTest::newRow("read-only for all") << false << 0444 << 0400;
+        QTest::newRow("executable file") << false << 0755 << 0700;
+        QTest::newRow("read-only folder") << true << 0500 << 0500;
+        QTest::newRow("open folder") << true << 0775 << 0700;
+    }
+    void tighteningNeverLoosensTheOwnersBits()
+    {
+        QFETCH(bool, folder);
+        QFETCH(int, before);
+        QFETCH(int, after);
+        murmela::test::TempHome home;
+        const QString data = murmela::Paths::dataDir();
+        QVERIFY(QDir().mkpath(data));
+        const QString path = data + QStringLiteral("/entry");
+        if (folder) {
+            QVERIFY(QDir().mkdir(path));
+            QVERIFY(::chmod(QFile::encodeName(path).constData(), mode_t(before)) == 0);
+        } else {
+            writeFile(path, "x", mode_t(before));
+        }
+        PrivateFiles::tightenFolder(data);
+        QCOMPARE(modeOf(path), mode_t(after));
+        QVERIFY(::chmod(QFile::encodeName(path).constData(), 0700) == 0);
+    }
 };
 
 MURMELA_TEST_GUILESS_MAIN(TestPrivateFiles)

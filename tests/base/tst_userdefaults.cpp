@@ -199,6 +199,31 @@ private Q_SLOTS:
         QCOMPARE(modeOf(Paths::configDir()), mode_t(0700));
     }
 
+    // A value of a kind this version cannot read (a newer one wrote it) is written back as it was.
+    void valuesOfAnUnknownKindAreCarriedThrough()
+    {
+        const QByteArray file = R"({"known": {"string": "x"}, "newer": {"colour": [1, 2, 3]}})";
+        QVERIFY(Paths::ensureDir(Paths::configDir()));
+        QFile out(Paths::userDefaultsFile());
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(file);
+        out.close();
+        const UserDefaults::Decoded decoded = UserDefaults::decodeFile(file);
+        QCOMPARE(decoded.values.value(u"known"_s), QVariant(u"x"_s));
+        QCOMPARE(decoded.undecoded, QStringList {u"newer"_s});
+        QVERIFY(!decoded.damaged);
+        {
+            UserDefaults defaults;
+            defaults.setValue(kKey, true);
+            defaults.sync();
+        }
+        QFile in(Paths::userDefaultsFile());
+        QVERIFY(in.open(QIODevice::ReadOnly));
+        const QJsonObject written = QJsonDocument::fromJson(in.readAll()).object();
+        QCOMPARE(written.value(u"newer"_s).toObject().value(u"colour"_s).toArray().size(), 3);
+        QCOMPARE(UserDefaults().stringValue(u"known"_s), u"x"_s);
+    }
+
     void writesOfTwoInstancesBothSurvive()
     {
         UserDefaults first;

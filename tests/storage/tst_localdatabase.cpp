@@ -300,6 +300,20 @@ private Q_SLOTS:
         QCOMPARE(db.recentHistory(1).front().id, 500);
     }
 
+    // Writes go to the write-ahead log; the backup taken while the store is open still has them.
+    void writesGoThroughTheLogAndReachTheBackup()
+    {
+        test::TempHome home;
+        LocalDatabase db;
+        db.insertHistory(QStringLiteral("local"), QStringLiteral("App"), QStringLiteral("raw"), QStringLiteral("kept"));
+        QVERIFY(QFileInfo(dbPath() + QStringLiteral("-wal")).size() > 0);
+        QCOMPARE(RawDb(dbPath()).column(QStringLiteral("PRAGMA journal_mode;")), QStringList {QStringLiteral("wal")});
+        MurmelaSQLiteBackup::backupIfNeeded(QFileInfo(dbPath()).path(), QStringLiteral("9.9"));
+        RawDb copy(MurmelaSQLiteBackup::backupPath(), SQLITE_OPEN_READONLY);
+        QCOMPARE(
+            copy.column(QStringLiteral("SELECT polished_text FROM history")), QStringList {QStringLiteral("kept")});
+    }
+
     void datesAreReadWithOrWithoutFractions_data()
     {
         QTest::addColumn<QString>("stored");

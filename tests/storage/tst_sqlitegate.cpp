@@ -238,12 +238,14 @@ private Q_SLOTS:
         db.insertHistory(QStringLiteral("local"), QStringLiteral("App"), QStringLiteral("raw"), QStringLiteral("one"));
         const QString path = MurmelaSQLiteBackup::databasePath();
         const QString spare = home.filePath(QStringLiteral("spare.sqlite"));
-        QVERIFY(QFile::copy(path, spare));
+        // Closed, the write-ahead log is folded into the file, which then copies whole.
+        QVERIFY(MurmelaSQLiteGate::withConnectionsClosed([&] { return QFile::copy(path, spare); }));
         db.insertHistory(QStringLiteral("local"), QStringLiteral("App"), QStringLiteral("raw"), QStringLiteral("two"));
         QCOMPARE(db.recentHistory(10).size(), 2);
 
         const bool swapped = MurmelaSQLiteGate::withConnectionsClosed([&] {
-            QFile::remove(path + QStringLiteral("-journal"));
+            for (const char *companion : {"-journal", "-wal", "-shm"})
+                QFile::remove(path + QLatin1String(companion));
             return QFile::remove(path) && QFile::copy(spare, path);
         });
         QVERIFY(swapped);

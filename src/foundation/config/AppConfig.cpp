@@ -8,6 +8,25 @@ namespace murmela {
 
 namespace {
 
+// Reads each of `fields` on its own: one that fails keeps the member's default and its key goes
+// to `failed`, the others are still read.
+template <typename Fields>
+void decodeEachField(const QJsonObject &object, AppConfig &record, const Fields &fields, QStringList &failed)
+{
+    std::apply(
+        [&](const auto &...each) {
+            ((json::detail::decodeField(object, record, each, nullptr)
+                 || (failed.append(QLatin1String(each.key)), true)),
+                ...);
+        },
+        fields);
+}
+
+template <typename Fields> QStringList fieldKeys(const Fields &fields)
+{
+    return std::apply([](const auto &...each) { return QStringList {QLatin1String(each.key)...}; }, fields);
+}
+
 // The keys that follow the common rule: absent or null takes the field's default, a present
 // value must decode. The others are read and written by hand below.
 auto plainFields()
@@ -64,11 +83,11 @@ bool isAbsent(const QJsonValue &value)
     return value.isUndefined() || value.isNull();
 }
 
-std::optional<AppConfig> fail(QString *error, const QString &key)
+const QStringList &knownKeys()
 {
-    if (error)
-        *error = QStringLiteral("key \"%1\" has the wrong type").arg(key);
-    return std::nullopt;
+    static const QStringList keys = fieldKeys(plainFields())
+        + QStringList {kDictationHotkey, kUiLanguage, kUiTheme, kHudConfig, kCloudSyncEnabled};
+    return keys;
 }
 
 } // namespace
@@ -114,51 +133,58 @@ const AppConfig &AppConfig::defaults()
     return config;
 }
 
-std::optional<AppConfig> AppConfig::fromJson(const QJsonObject &object, QString *error, QStringList *hudDefaulted)
+AppConfig AppConfig::fromJson(const QJsonObject &object, QStringList *unreadable, QStringList *hudMissing)
 {
     AppConfig config;
-    if (!json::decodeFields(object, config, plainFields(), error))
-        return std::nullopt;
+    QStringList failed;
+    decodeEachField(object, config, plainFields(), failed);
 
     const QJsonValue dictation = object.value(kDictationHotkey);
-    if (isAbsent(dictation)) {
-        config.dictationHotkey = HotkeyBinding::fromLegacy(config.hotkey);
-    } else if (auto binding = json::decodeValue<HotkeyBinding>(dictation)) {
-        config.dictationHotkey = *binding;
-    } else {
-        return fail(error, kDictationHotkey);
-    }
+    const auto binding = isAbsent(dictation) ? std::nullopt : json::decodeValue<HotkeyBinding>(dictation);
+    if (!isAbsent(dictation) && !binding)
+        failed.append(kDictationHotkey);
+    config.dictationHotkey = binding ? *binding : HotkeyBinding::fromLegacy(config.hotkey);
 
     // A present language is taken unchanged; the language store checks it when applying it.
     const QJsonValue language = object.value(kUiLanguage);
-    if (isAbsent(language))
-        config.uiLanguage = toRaw(appLanguageFromSystem());
-    else if (language.isString())
+    if (language.isString())
         config.uiLanguage = language.toString();
     else
-        return fail(error, kUiLanguage);
+        config.uiLanguage = toRaw(appLanguageFromSystem());
+    if (!isAbsent(language) && !language.isString())
+        failed.append(kUiLanguage);
 
     // Read as text so that a theme this version does not know falls back instead of failing.
     const QJsonValue theme = object.value(kUiTheme);
+    config.uiTheme = theme.isString() ? UiThemes::normalize(theme.toString()) : UiTheme::Light;
     if (!isAbsent(theme) && !theme.isString())
-        return fail(error, kUiTheme);
-    config.uiTheme = isAbsent(theme) ? UiTheme::Light : UiThemes::normalize(theme.toString());
+        failed.append(kUiTheme);
 
     const QJsonValue hud = object.value(kHudConfig);
     if (hud.isObject()) {
-        config.hudConfig = HudConfig::fromJson(hud.toObject(), hudDefaulted);
-    } else if (!isAbsent(hud) && hudDefaulted) {
-        hudDefaulted->append(kHudConfig + QStringLiteral(" (unreadable)"));
+        QStringList hudUnreadable;
+        json::findFallbacks<HudConfig>(hud.toObject(), hudMissing, &hudUnreadable);
+        for (const QString &key : std::as_const(hudUnreadable))
+            failed.append(kHudConfig + QLatin1Char('.') + key);
+        config.hudConfig = HudConfig::fromJson(hud.toObject());
+    } else if (!isAbsent(hud)) {
+        failed.append(kHudConfig);
     }
 
     const QJsonValue cloudSync = object.value(kCloudSyncEnabled);
-    if (isAbsent(cloudSync))
-        config.cloudSyncEnabled = config.notesStorage == NotesStorage::CloudSync && config.cloudHistorySync;
-    else if (cloudSync.isBool())
+    if (cloudSync.isBool())
         config.cloudSyncEnabled = cloudSync.toBool();
     else
-        return fail(error, kCloudSyncEnabled);
+        config.cloudSyncEnabled = config.notesStorage == NotesStorage::CloudSync && config.cloudHistorySync;
+    if (!isAbsent(cloudSync) && !cloudSync.isBool())
+        failed.append(kCloudSyncEnabled);
 
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        if (!knownKeys().contains(it.key()))
+            config.unknownKeys.insert(it.key(), it.value());
+    }
+    if (unreadable)
+        *unreadable += failed;
     return config;
 }
 
@@ -175,7 +201,7 @@ QJsonObject AppConfig::toJson() const
     // Older readers know only the three-way mode; keep it in step with the binding.
     written.hotkey = written.dictationHotkey->legacyHotkeyMode().value_or(hotkey);
 
-    QJsonObject object;
+    QJsonObject object = unknownKeys;
     json::encodeFields(object, written, plainFields());
     object.insert(kDictationHotkey, json::encode(*written.dictationHotkey));
     object.insert(kUiLanguage, uiLanguage);

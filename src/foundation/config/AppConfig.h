@@ -72,7 +72,9 @@ struct AppConfig
     HistoryRetention clipboardRetention = HistoryRetention::Days30;
     bool clipboardExcludePasswordManagers = true;
     std::optional<HotkeyBinding> clipboardLibraryHotkey = defaultClipboardLibraryHotkey();
-    qint64 configSchemaVersion = 0; // 0: the file predates the versioned schema
+    qint64 configSchemaVersion = 0; // 0: the file predates the versioned schema; never lowered
+    // Keys of a newer version, carried through so that going back and forth loses nothing.
+    QJsonObject unknownKeys;
 
     bool operator==(const AppConfig &) const = default;
 
@@ -87,13 +89,15 @@ struct AppConfig
     static HotkeyBinding defaultVoiceNoteHotkey();
     static HotkeyBinding defaultClipboardLibraryHotkey();
 
-    // Absent or null keys take their defaults; a present key of the wrong type, or an unknown
-    // enumeration text, fails the whole decoding (reason in `error`). The theme is normalised
-    // and never fails. The HUD record is read key by key: its fallbacks go to `hudDefaulted`.
-    static std::optional<AppConfig> fromJson(
-        const QJsonObject &object, QString *error = nullptr, QStringList *hudDefaulted = nullptr);
+    // Never fails. Absent or null keys take their defaults; so does a present key whose value
+    // does not decode (wrong type, unknown enumeration text, out of range), which is named in
+    // `unreadable` ("engine_mode", "hud_config.micStyle"), while every other key is still read.
+    // The theme is normalised. HUD keys that were absent are named in `hudMissing`. Keys this
+    // version does not know are kept in `unknownKeys`.
+    static AppConfig fromJson(
+        const QJsonObject &object, QStringList *unreadable = nullptr, QStringList *hudMissing = nullptr);
     // Every key except the four optional texts and coordinates is always written; an empty
-    // hotkey slot is written as its default binding.
+    // hotkey slot is written as its default binding. `unknownKeys` are written unchanged.
     QJsonObject toJson() const;
 };
 

@@ -4,14 +4,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QSaveFile>
 #include <QUrl>
 
 #include "base/JsonCodec.h"
 #include "base/Paths.h"
-#include "base/PrivateFiles.h"
+#include "base/SettingsFiles.h"
 #include "base/MurmelaLog.h"
 
 namespace murmela::ConfigMigration {
@@ -64,25 +64,37 @@ void writeValue(QByteArray &out, const QJsonValue &value, int depth)
     }
 }
 
-std::optional<QByteArray> readFile(const QString &path)
+// The record of a file whose text is a JSON object, unreadable keys at their defaults.
+std::optional<AppConfig> readConfig(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    return file.readAll();
+    const SettingsFiles::ReadResult file = SettingsFiles::read(path);
+    return file.status == SettingsFiles::ReadStatus::ok ? decode(file.bytes) : std::nullopt;
 }
 
-std::optional<AppConfig> readAndDecode(const QString &path)
+void logHudMissing(const QStringList &missing)
 {
-    const auto bytes = readFile(path);
-    return bytes ? decode(*bytes) : std::nullopt;
-}
-
-void logHudFallbacks(const QStringList &defaulted)
-{
-    if (!defaulted.isEmpty())
+    if (!missing.isEmpty())
         MurmelaLog::info(
-            QStringLiteral("Config: hud_config defaults used for ") + defaulted.join(QStringLiteral(", ")));
+            QStringLiteral("Config: hud_config defaults used for missing ") + missing.join(QStringLiteral(", ")));
+}
+
+// A copy of a newer version's file is made once, before this version first writes over it.
+void keepNewerCopy(const QString &directory, const QByteArray &bytes, qint64 schema)
+{
+    if (schema <= AppConfig::kCurrentSchemaVersion)
+        return;
+    const QString copy = QDir(directory).filePath(kNewerFileName);
+    if (QFileInfo::exists(copy) || !writeFile(copy, bytes))
+        return;
+    MurmelaLog::info(QStringLiteral("Config: schema %1 is newer than this version's; file kept as %2")
+                         .arg(schema)
+                         .arg(kNewerFileName));
+}
+
+QString keepUnreadableCopy(const QString &directory, const QByteArray &bytes)
+{
+    return SettingsFiles::keepCopy(
+        QDir(directory).filePath(kConfigFileName), kUnreadableFileName.mid(kConfigFileName.size()), bytes);
 }
 
 } // namespace
@@ -94,69 +106,120 @@ QByteArray encode(const AppConfig &config)
     return out;
 }
 
-std::optional<AppConfig> decode(const QByteArray &bytes, QStringList *hudDefaulted)
+Decoded decodeFile(const QByteArray &bytes)
 {
-    const auto object = json::parseObject(bytes);
-    if (!object)
-        return std::nullopt;
-    return AppConfig::fromJson(*object, nullptr, hudDefaulted);
+    Decoded decoded;
+    const auto object = json::parseObject(bytes, &decoded.error);
+    if (object)
+        decoded.config = AppConfig::fromJson(*object, &decoded.unreadable, &decoded.hudMissing);
+    return decoded;
+}
+
+std::optional<AppConfig> decode(const QByteArray &bytes)
+{
+    return decodeFile(bytes).config;
+}
+
+bool keepAsideBeforeReplacing(const QString &directory, const QByteArray &bytes)
+{
+    if (bytes.trimmed().isEmpty())
+        return false;
+    const Decoded decoded = decodeFile(bytes);
+    if (!decoded.isClean()) {
+        const QString kept = keepUnreadableCopy(directory, bytes);
+        if (!kept.isEmpty())
+            MurmelaLog::info(QStringLiteral("Config: unreadable config.json kept as ") + QFileInfo(kept).fileName());
+        return false;
+    }
+    keepNewerCopy(directory, bytes, decoded.config->configSchemaVersion);
+    return true;
 }
 
 bool writeFile(const QString &path, const QByteArray &bytes)
 {
-    QSaveFile file(path);
-    if (!PrivateFiles::openForWriting(file))
-        return false;
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
+    // QSaveFile writes through a link: one to a device or to nothing is left alone.
+    const QFileInfo info(path);
+    if (info.isSymLink() && !QFileInfo(info.symLinkTarget()).isFile()) {
+        MurmelaLog::error(QStringLiteral("Config: not written through the link ") + info.fileName());
         return false;
     }
-    return file.commit();
+    return SettingsFiles::writePrivate(path, bytes);
 }
 
-AppConfig load(const QString &directory)
+AppConfig load(const QString &directory, LoadReport *report)
 {
+    LoadReport unused;
+    LoadReport &found = report ? *report : unused;
     Paths::ensureDir(directory);
     const QString primary = QDir(directory).filePath(kConfigFileName);
     const QString backup = QDir(directory).filePath(kBackupFileName);
+    const auto startOnDefaults = [&] {
+        AppConfig config = AppConfig::defaults();
+        config.configSchemaVersion = AppConfig::kCurrentSchemaVersion;
+        writeFile(primary, encode(config));
+        return config;
+    };
 
-    if (!QFile::exists(primary)) {
+    SettingsFiles::ReadResult file = SettingsFiles::read(primary);
+    if (file.status == SettingsFiles::ReadStatus::missing) {
         // A backup that decodes means config.json was lost, not that this is a first start:
         // writing defaults here would reach the backup on the next start.
-        const auto saved = readFile(backup);
-        if (!saved || !decode(*saved)) {
-            AppConfig config = AppConfig::defaults();
-            config.configSchemaVersion = AppConfig::kCurrentSchemaVersion;
-            writeFile(primary, encode(config));
-            return config;
-        }
+        const SettingsFiles::ReadResult saved = SettingsFiles::read(backup);
+        if (saved.status != SettingsFiles::ReadStatus::ok || !decode(saved.bytes))
+            return startOnDefaults();
         MurmelaLog::info(QStringLiteral("Config: config.json missing — restored from config.json.bak"));
-        writeFile(primary, *saved);
+        writeFile(primary, saved.bytes);
+        file = saved;
+    }
+    if (file.status != SettingsFiles::ReadStatus::ok) {
+        MurmelaLog::info(
+            QStringLiteral("Config: config.json unreadable (%1) — trying config.json.bak").arg(file.reason));
+        return readConfig(backup).value_or(AppConfig::defaults());
+    }
+    if (file.bytes.trimmed().isEmpty()) {
+        // Left empty by a write that did not complete, or by hand.
+        if (auto saved = readConfig(backup)) {
+            MurmelaLog::info(QStringLiteral("Config: config.json empty — using config.json.bak"));
+            return *saved;
+        }
+        MurmelaLog::info(QStringLiteral("Config: config.json empty and no backup — started on the defaults"));
+        found.startedOnDefaults = true;
+        return startOnDefaults();
     }
 
-    const auto bytes = readFile(primary);
-    if (!bytes)
-        return readAndDecode(backup).value_or(AppConfig::defaults());
-
-    QStringList hudDefaulted;
-    auto config = decode(*bytes, &hudDefaulted);
-    if (!config) {
+    const Decoded decoded = decodeFile(file.bytes);
+    if (!decoded.config) {
+        MurmelaLog::info(QStringLiteral("Config: config.json is not a JSON object: ") + decoded.error);
         MurmelaLog::info(QStringLiteral("Config decode failed — trying config.json.bak"));
-        return readAndDecode(backup).value_or(AppConfig::defaults());
+        return readConfig(backup).value_or(AppConfig::defaults());
     }
-    logHudFallbacks(hudDefaulted);
+    AppConfig config = *decoded.config;
+    logHudMissing(decoded.hudMissing);
 
-    writeFile(backup, *bytes);
     bool rewrite = false;
-    if (config->configSchemaVersion < AppConfig::kCurrentSchemaVersion) {
-        config->configSchemaVersion = AppConfig::kCurrentSchemaVersion;
+    if (!decoded.unreadable.isEmpty()) {
+        // The rest of the file stands; the bad values are replaced once, with the file kept.
+        found.resetFields = decoded.unreadable;
+        found.keptCopy = keepUnreadableCopy(directory, file.bytes);
+        MurmelaLog::error(QStringLiteral("Config: unreadable values set to their defaults: %1 (file kept as %2)")
+                              .arg(decoded.unreadable.join(QStringLiteral(", ")),
+                                  found.keptCopy.isEmpty() ? QStringLiteral("nothing: the copy failed")
+                                                           : QFileInfo(found.keptCopy).fileName()));
+        rewrite = !found.keptCopy.isEmpty();
+    } else {
+        writeFile(backup, file.bytes);
+    }
+    if (config.configSchemaVersion < AppConfig::kCurrentSchemaVersion) {
+        config.configSchemaVersion = AppConfig::kCurrentSchemaVersion;
         rewrite = true;
     }
-    if (normalizeProdAPIBaseURL(*config))
+    if (normalizeProdAPIBaseURL(config))
         rewrite = true;
-    if (rewrite)
-        writeFile(primary, encode(*config));
-    return *config;
+    if (rewrite) {
+        keepNewerCopy(directory, file.bytes, decoded.config->configSchemaVersion);
+        writeFile(primary, encode(config));
+    }
+    return config;
 }
 
 bool normalizeProdAPIBaseURL(AppConfig &config)
@@ -178,9 +241,13 @@ bool normalizeProdAPIBaseURL(AppConfig &config)
 bool isCriticallyCorrupt(const QString &directory)
 {
     const QDir folder(directory);
-    if (!QFile::exists(folder.filePath(kConfigFileName)))
+    const SettingsFiles::ReadResult file = SettingsFiles::read(folder.filePath(kConfigFileName));
+    if (file.status == SettingsFiles::ReadStatus::missing)
         return false;
-    return !readAndDecode(folder.filePath(kConfigFileName)) && !readAndDecode(folder.filePath(kBackupFileName));
+    // An empty file starts on the defaults; a JSON object is read key by key.
+    if (file.status == SettingsFiles::ReadStatus::ok && (file.bytes.trimmed().isEmpty() || decode(file.bytes)))
+        return false;
+    return !readConfig(folder.filePath(kBackupFileName));
 }
 
 } // namespace murmela::ConfigMigration

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include "foundation/config/AppConfig.h"
 
@@ -16,11 +17,29 @@ inline const QString kBackupFileName = QStringLiteral("config.json.bak");
 // Where persisting puts an undecodable config.json before replacing it.
 inline const QString kUnreadableFileName = QStringLiteral("config.json.unreadable");
 
+inline const QString kNewerFileName = QStringLiteral("config.json.newer");
+
+// What loading found that the user should hear of at start.
+struct LoadReport
+{
+    // Keys whose values could not be read and took their defaults ("engine_mode").
+    QStringList resetFields;
+    // config.json was empty and no backup could stand in: started on the defaults.
+    bool startedOnDefaults = false;
+    // Where the file as it was is kept; empty when nothing was kept.
+    QString keptCopy;
+
+    bool isEmpty() const { return resetFields.isEmpty() && !startedOnDefaults; }
+};
+
 // The record from `directory`: config.json, else config.json.bak, else the defaults. Creates the
 // folder; a missing config.json is restored from a backup that decodes, and written from the
-// defaults only when there is none. Refreshes the backup after a good read, and rewrites the file
-// when its schema was raised or its API base repaired.
-AppConfig load(const QString &directory);
+// defaults only when there is none. A config.json whose text is JSON is used with the keys that
+// do not decode at their defaults: those are named in `report` and the log, the file as it was is
+// kept once as config.json.unreadable and config.json is rewritten. Refreshes the backup after a
+// clean read, and rewrites the file when its schema was raised or its API base repaired. Only a
+// regular file of at most 16 MB is read; anything else counts as unreadable.
+AppConfig load(const QString &directory, LoadReport *report = nullptr);
 
 // Drops the former port 8443 from a production API base; true when `config` changed.
 bool normalizeProdAPIBaseURL(AppConfig &config);
@@ -30,9 +49,30 @@ bool isCriticallyCorrupt(const QString &directory);
 
 // The file form: pretty-printed with two-space indentation, "key" : value and sorted keys.
 QByteArray encode(const AppConfig &config);
-// The record from file bytes; empty when they are not a decodable configuration. HUD fields that
-// fell back to defaults are named in `hudDefaulted`.
-std::optional<AppConfig> decode(const QByteArray &bytes, QStringList *hudDefaulted = nullptr);
+// The reading of file bytes, for the loader and for anything that feeds it raw input.
+struct Decoded
+{
+    // Empty when the text is not a JSON object (nothing in it can be read).
+    std::optional<AppConfig> config;
+    // Keys present but unreadable, which took their defaults.
+    QStringList unreadable;
+    // HUD keys that were absent.
+    QStringList hudMissing;
+    // Why there is no record.
+    QString error;
+
+    // A record with every present key read.
+    bool isClean() const { return config && unreadable.isEmpty(); }
+};
+Decoded decodeFile(const QByteArray &bytes);
+// The record from file bytes (unreadable keys at their defaults); empty when they are not a JSON
+// object.
+std::optional<AppConfig> decode(const QByteArray &bytes);
+
+// Keeps a copy of the previous file before it is replaced when it holds something this version
+// would lose: an unreadable file as config.json.unreadable, a newer schema as
+// config.json.newer. Answers whether `bytes` decode cleanly (then they may become the backup).
+bool keepAsideBeforeReplacing(const QString &directory, const QByteArray &bytes);
 
 // Replaces `path` with `bytes` through a temporary file, so that an interrupted write leaves the
 // previous file whole; false when it could not be written.

@@ -1,11 +1,14 @@
 #include "foundation/config/ConfigStore.h"
 
+#include <algorithm>
+
 #include <QDir>
 #include <QFile>
 #include <QVariant>
 
 #include "base/NotificationCenter.h"
 #include "base/Paths.h"
+#include "base/SettingsFiles.h"
 #include "base/MurmelaLog.h"
 #include "foundation/config/ConfigMigration.h"
 
@@ -13,31 +16,24 @@ namespace murmela {
 
 ConfigStore::ConfigStore()
     : m_configDirectory(Paths::dataDir())
-    , m_config(ConfigMigration::load(m_configDirectory))
+    , m_config(ConfigMigration::load(m_configDirectory, &m_loadReport))
 {
 }
 
 void ConfigStore::persist()
 {
-    m_config.configSchemaVersion = AppConfig::kCurrentSchemaVersion;
+    // A newer version's schema number stays: its reader must not take this file for an old one.
+    m_config.configSchemaVersion = std::max(m_config.configSchemaVersion, AppConfig::kCurrentSchemaVersion);
     const QByteArray encoded = ConfigMigration::encode(m_config);
     const QDir folder(m_configDirectory);
     Paths::ensureDir(m_configDirectory);
 
     // An undecodable primary must not replace a good backup: with both broken, nothing loads.
     // It is kept aside instead, since it may hold settings a newer version wrote.
-    QFile previous(folder.filePath(ConfigMigration::kConfigFileName));
-    if (previous.open(QIODevice::ReadOnly)) {
-        const QByteArray bytes = previous.readAll();
-        previous.close();
-        if (ConfigMigration::decode(bytes)) {
-            ConfigMigration::writeFile(folder.filePath(ConfigMigration::kBackupFileName), bytes);
-        } else if (!bytes.trimmed().isEmpty()
-            && ConfigMigration::writeFile(folder.filePath(ConfigMigration::kUnreadableFileName), bytes)) {
-            MurmelaLog::info(
-                QStringLiteral("Config: unreadable config.json kept as ") + ConfigMigration::kUnreadableFileName);
-        }
-    }
+    const SettingsFiles::ReadResult previous = SettingsFiles::read(folder.filePath(ConfigMigration::kConfigFileName));
+    if (previous.status == SettingsFiles::ReadStatus::ok
+        && ConfigMigration::keepAsideBeforeReplacing(m_configDirectory, previous.bytes))
+        ConfigMigration::writeFile(folder.filePath(ConfigMigration::kBackupFileName), previous.bytes);
     ConfigMigration::writeFile(folder.filePath(ConfigMigration::kConfigFileName), encoded);
 }
 

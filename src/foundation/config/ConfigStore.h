@@ -5,6 +5,7 @@
 #include <QString>
 
 #include "foundation/config/AppConfig.h"
+#include "foundation/config/ConfigMigration.h"
 
 namespace murmela {
 
@@ -20,9 +21,12 @@ public:
     const QString &configDirectory() const { return m_configDirectory; }
     AppConfig &config() { return m_config; }
     const AppConfig &config() const { return m_config; }
+    // What loading the file found that the user should be told at start.
+    const ConfigMigration::LoadReport &loadReport() const { return m_loadReport; }
 
-    // Marks the record as the current schema and writes it, keeping the previous file as the
-    // backup when it still decodes, and as config.json.unreadable when it does not.
+    // Marks the record as the current schema (a newer one stays) and writes it, keeping the
+    // previous file as the backup when it decodes cleanly, as config.json.unreadable when it does
+    // not, and as config.json.newer once when a newer version wrote it.
     void persist();
     // None or the empty text mean the system's default input.
     void saveMicrophoneDeviceID(const std::optional<QString> &deviceID);
@@ -31,6 +35,7 @@ public:
 
 private:
     QString m_configDirectory;
+    ConfigMigration::LoadReport m_loadReport;
     AppConfig m_config;
 };
 

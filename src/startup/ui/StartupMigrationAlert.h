@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include "foundation/config/ConfigMigration.h"
 #include "startup/StartupMigration.h"
 
 class QMessageBox;
@@ -22,5 +23,11 @@ std::unique_ptr<QMessageBox> makeStartupMigrationAlert(StartupMigration::Failure
 // Shows the alert modally; "open folder" opens the data folder ~/.murmela. The caller then ends
 // the application whichever button was pressed.
 void showStartupMigrationFailure(StartupMigration::Failure failure, const FolderOpener &open = openInFileBrowser);
+
+// The warning of a start that went on with settings at their defaults, naming each one; none
+// when there is nothing to say.
+std::unique_ptr<QMessageBox> makeStartupNotice(const ConfigMigration::LoadReport &report);
+// Shows that warning without blocking the start.
+void showStartupNotice(const ConfigMigration::LoadReport &report);
 
 } // namespace murmela

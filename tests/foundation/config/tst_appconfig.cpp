@@ -23,8 +23,7 @@ class TestAppConfig : public QObject
 private Q_SLOTS:
     void emptyObjectGivesTheAbsentDefaults()
     {
-        const auto config = AppConfig::fromJson({});
-        QVERIFY(config);
+        const std::optional<AppConfig> config = AppConfig::fromJson({});
         QVERIFY(!config->hubURL);
         QCOMPARE(config->configSchemaVersion, qint64(0));
         AppConfig expected = AppConfig::defaults();
@@ -35,7 +34,8 @@ private Q_SLOTS:
         QCOMPARE(AppConfig::defaults().apiBaseURL, AppConfig::kProductionApiBase);
     }
 
-    // One row per rule: the JSON given, whether it decodes, and the field it should set.
+    // One row per rule: the JSON given, whether every key in it is read (else the one key it has
+    // takes its default and is named), and the field it should set.
     void decodeRules_data()
     {
         QTest::addColumn<QByteArray>("json");
@@ -119,16 +119,16 @@ private Q_SLOTS:
                                     << "";
         QTest::newRow("origin mistyped") << R"({"recording_hud_origin_x":"left"})"_ba << false << ""
                                          << "";
-        QTest::newRow("unknown keys ignored") << R"({"future_key":{"a":1},"hub_url":"h"})"_ba << true << "hub"
-                                              << "h";
+        QTest::newRow("unknown keys kept aside") << R"({"future_key":{"a":1},"hub_url":"h"})"_ba << true << "hub"
+                                                 << "h";
         QTest::newRow("hud one bad enum")
-            << R"({"hud_config":{"surfaceTheme":"sepia","micStyle":"dot"},"engine_mode":"cloud"})"_ba << true << "hud"
+            << R"({"hud_config":{"surfaceTheme":"sepia","micStyle":"dot"},"engine_mode":"cloud"})"_ba << false << "hud"
             << "dark dot bottomCenter 8 accent cloud";
         QTest::newRow("hud wrong types")
             << R"({"hud_config":{"anchorPreset":3,"quickMenuActions":{"dictate":false},"accentColor":"red"}})"_ba
-            << true << "hud"
+            << false << "hud"
             << "dark capsule bottomCenter 7 accent auto";
-        QTest::newRow("hud not an object") << R"({"hud_config":[1],"engine_mode":"cloud"})"_ba << true << "hud"
+        QTest::newRow("hud not an object") << R"({"hud_config":[1],"engine_mode":"cloud"})"_ba << false << "hud"
                                            << "dark capsule bottomCenter 8 accent cloud";
     }
 
@@ -138,11 +138,13 @@ private Q_SLOTS:
         QFETCH(bool, decodes);
         QFETCH(QString, field);
         QFETCH(QString, expected);
-        QString error;
-        const auto config = AppConfig::fromJson(parsed(json), &error);
-        QCOMPARE(bool(config), decodes);
-        if (!config) {
-            QVERIFY(!error.isEmpty());
+        QStringList unreadable;
+        const QJsonObject object = parsed(json);
+        const std::optional<AppConfig> config = AppConfig::fromJson(object, &unreadable);
+        QCOMPARE(unreadable.isEmpty(), decodes);
+        if (field.isEmpty()) {
+            QCOMPARE(unreadable, QStringList {object.begin().key()});
+            QCOMPARE(*config, AppConfig::fromJson({}));
             return;
         }
         const auto describe = [](const std::optional<HotkeyBinding> &b) {
@@ -182,20 +184,44 @@ private Q_SLOTS:
 
     void hudFallbacksAreNamed()
     {
-        QStringList defaulted;
-        const auto config = AppConfig::fromJson(
-            parsed(R"({"hud_config":{"surfaceTheme":"sepia","quickMenuActions":{"dictate":false}}})"), nullptr,
-            &defaulted);
-        QVERIFY(config);
-        QVERIFY(!config->hudConfig.quickMenuActions.dictate);
-        QVERIFY(defaulted.contains(u"surfaceTheme (unreadable)"_s));
-        QVERIFY(defaulted.contains(u"quickMenuActions.settings (missing)"_s));
-        QVERIFY(defaulted.contains(u"micScale (missing)"_s));
-        defaulted.clear();
-        QVERIFY(AppConfig::fromJson(QJsonObject {{u"hud_config"_s, HudConfig {}.toJson()}}, nullptr, &defaulted));
-        QVERIFY(defaulted.isEmpty());
-        QVERIFY(AppConfig::fromJson(parsed(R"({})"), nullptr, &defaulted));
-        QVERIFY(defaulted.isEmpty());
+        QStringList unreadable, missing;
+        const AppConfig config = AppConfig::fromJson(
+            parsed(R"({"hud_config":{"surfaceTheme":"sepia","quickMenuActions":{"dictate":false}}})"), &unreadable,
+            &missing);
+        QVERIFY(!config.hudConfig.quickMenuActions.dictate);
+        QCOMPARE(unreadable, QStringList {u"hud_config.surfaceTheme"_s});
+        QVERIFY(missing.contains(u"quickMenuActions.settings"_s));
+        QVERIFY(missing.contains(u"micScale"_s));
+        unreadable.clear();
+        missing.clear();
+        AppConfig::fromJson(QJsonObject {{u"hud_config"_s, HudConfig {}.toJson()}}, &unreadable, &missing);
+        AppConfig::fromJson(parsed(R"({})"), &unreadable, &missing);
+        QVERIFY(unreadable.isEmpty());
+        QVERIFY(missing.isEmpty());
+    }
+
+    // Each bad value costs only itself; a newer version's keys and schema come back out as they were.
+    void badValuesCostOnlyThemselves()
+    {
+        QStringList unreadable;
+        const AppConfig config
+            = AppConfig::fromJson(parsed(R"({"engine_mode":5,"ui_theme":[],"paste_method":"clipboard",
+            "cancel_hotkey":{"kind":"chord","keyCode":1099511627776,"modifiers":0,"trigger":"tap"},
+            "clipboard_max_items":42,"hotkey":"controlSpace","ui_language":"de","config_schema_version":7,
+            "future_feature":{"level":3},"future_list":[1,"a"]})"),
+                &unreadable);
+        QCOMPARE(unreadable, (QStringList {u"engine_mode"_s, u"cancel_hotkey"_s, u"ui_theme"_s}));
+        QCOMPARE(config.engineMode, EngineMode::Auto);
+        QCOMPARE(config.cancelHotkey, std::optional(AppConfig::defaultCancelHotkey()));
+        QCOMPARE(config.pasteMethod, PasteMethod::Clipboard);
+        QCOMPARE(config.clipboardMaxItems, qint64(42));
+        QCOMPARE(config.uiLanguage, u"de"_s);
+        QCOMPARE(config.dictationHotkey, std::optional(HotkeyBinding::fromLegacy(HotkeyMode::ControlSpace)));
+        const QJsonObject written = config.toJson();
+        QCOMPARE(written.value(u"future_feature"_s), QJsonValue(QJsonObject {{u"level"_s, 3}}));
+        QCOMPARE(written.value(u"future_list"_s), QJsonValue(QJsonArray {1, u"a"_s}));
+        QCOMPARE(written.value(u"config_schema_version"_s).toInteger(), qint64(7));
+        QCOMPARE(AppConfig::fromJson(written), config);
     }
 
     void fullyPopulatedRoundTrip()
@@ -203,11 +229,12 @@ private Q_SLOTS:
         const AppConfig original = murmela::test::populatedConfig();
         const QJsonObject object = original.toJson();
         QCOMPARE(object.size(), 40);
-        const auto back = AppConfig::fromJson(object);
-        QVERIFY(back);
-        QCOMPARE(back->hudConfig, original.hudConfig);
-        QCOMPARE(back->customTransforms, original.customTransforms);
-        QCOMPARE(*back, original);
+        QStringList unreadable;
+        const AppConfig back = AppConfig::fromJson(object, &unreadable);
+        QVERIFY(unreadable.isEmpty());
+        QCOMPARE(back.hudConfig, original.hudConfig);
+        QCOMPARE(back.customTransforms, original.customTransforms);
+        QCOMPARE(back, original);
         QCOMPARE(object.value(u"hud_config"_s).toObject().size(), 18);
     }
 

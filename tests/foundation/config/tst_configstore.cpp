@@ -113,7 +113,8 @@ private Q_SLOTS:
         const auto rewritten = ConfigMigration::decode(*read(kPrimary));
         QVERIFY(rewritten);
         QCOMPARE(rewritten->configSchemaVersion, qint64(1));
-        QVERIFY(!read(kPrimary)->contains("zzz_unknown"));
+        // A key of a newer version is carried through.
+        QVERIFY(read(kPrimary)->contains("\"zzz_unknown\" : true"));
     }
 
     void productionPortIsRepaired_data()
@@ -162,16 +163,16 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("primary");
         QTest::addColumn<QByteArray>("backup"); // empty: no backup file
         QTest::addColumn<bool>("fromBackup");
+        QTest::addColumn<QString>("told");
         const QByteArray broken = "{\"engine_mode\":";
-        QTest::newRow("empty, good backup") << ""_ba << kGood << true;
-        QTest::newRow("truncated, good backup") << broken << kGood << true;
-        QTest::newRow("not json, good backup") << "\xff\xfe garbage"_ba << kGood << true;
-        QTest::newRow("array, good backup") << "[1,2]"_ba << kGood << true;
-        QTest::newRow("wrong type, good backup") << R"({"show_recording_hud":"yes"})"_ba << kGood << true;
-        QTest::newRow("unknown enum, broken backup") << R"({"engine_mode":"turbo"})"_ba << broken << false;
-        QTest::newRow("truncated, no backup") << broken << QByteArray() << false;
+        QTest::newRow("empty, good backup")
+            << ""_ba << kGood << true << u"[INFO] Config: config.json empty — using config.json.bak\n"_s;
+        QTest::newRow("truncated, good backup") << broken << kGood << true << kDecodeFailed;
+        QTest::newRow("not json, good backup") << "\xff\xfe garbage"_ba << kGood << true << kDecodeFailed;
+        QTest::newRow("array, good backup") << "[1,2]"_ba << kGood << true << kDecodeFailed;
+        QTest::newRow("truncated, no backup") << broken << QByteArray() << false << kDecodeFailed;
         QTest::newRow("null document, null backup") << "null"_ba
-                                                    << "null"_ba << false;
+                                                    << "null"_ba << false << kDecodeFailed;
     }
 
     void brokenPrimaryFallsBack()
@@ -179,6 +180,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, primary);
         QFETCH(QByteArray, backup);
         QFETCH(bool, fromBackup);
+        QFETCH(QString, told);
         test::TempHome home;
         write(kPrimary, primary);
         if (!backup.isEmpty())
@@ -188,7 +190,7 @@ private Q_SLOTS:
         QCOMPARE(store.config().engineMode, fromBackup ? EngineMode::Cloud : EngineMode::Auto);
         if (!fromBackup)
             QCOMPARE(store.config(), AppConfig::defaults());
-        QVERIFY(logText().contains(kDecodeFailed));
+        QVERIFY(logText().contains(told));
         QCOMPARE(ConfigMigration::isCriticallyCorrupt(store.configDirectory()), !fromBackup);
         // Loading touched neither file.
         QCOMPARE(read(kPrimary), std::optional(primary));
@@ -271,7 +273,8 @@ private Q_SLOTS:
         QCOMPARE(store.config().engineMode, EngineMode::Cloud);
         QCOMPARE(store.config().hudConfig.micStyle, HudMicStyle::Dot);
         QCOMPARE(store.config().hudConfig.surfaceTheme, HudSurfaceTheme::Dark);
-        QVERIFY(logText().contains(u"[INFO] Config: hud_config defaults used for surfaceTheme (unreadable)"_s));
+        QVERIFY(logText().contains(
+            u"[ERROR] Config: unreadable values set to their defaults: hud_config.surfaceTheme (file kept as config.json.unreadable)"_s));
         QVERIFY(!logText().contains(kDecodeFailed));
     }
 

@@ -21,6 +21,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("body");
         QTest::newRow("configuration") << Failure::configUnreadable << "startup.migration.configBody";
         QTest::newRow("database") << Failure::sqliteUnavailable << "startup.migration.sqliteBody";
+        QTest::newRow("database in use") << Failure::sqliteInUse << "startup.migration.sqliteInUseBody";
+        QTest::newRow("newer database") << Failure::sqliteNewerSchema << "startup.migration.sqliteNewerBody";
     }
 
     void showsTheFailureWithOpenFolderThenQuit()
@@ -39,6 +41,21 @@ private Q_SLOTS:
         QCOMPARE(buttons.at(0)->text(), QStringLiteral("Открыть папку данных"));
         QCOMPARE(buttons.at(1)->text(), texts.t(u"startup.migration.quit"));
         murmela::AppLanguageStore::setShared(nullptr);
+    }
+
+    // A start that went on with settings at their defaults names each of them, and the kept file.
+    void noticeNamesEachResetSetting()
+    {
+        murmela::ConfigMigration::LoadReport report;
+        QVERIFY(!murmela::makeStartupNotice(report));
+        report.resetFields = QStringList {QStringLiteral("engine_mode"), QStringLiteral("hud_config.micStyle")};
+        report.keptCopy = QStringLiteral("/home/u/.murmela/config.json.unreadable");
+        report.startedOnDefaults = true;
+        const auto box = murmela::makeStartupNotice(report);
+        QVERIFY(box);
+        QCOMPARE(box->icon(), QMessageBox::Warning);
+        for (const char *named : {"engine_mode, hud_config.micStyle", "config.json.unreadable", "was empty"})
+            QVERIFY2(box->informativeText().contains(QLatin1String(named)), named);
     }
 
     void openFolderOpensTheDataFolderAndQuitDoesNot_data()
