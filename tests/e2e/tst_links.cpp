@@ -85,8 +85,9 @@ private Q_SLOTS:
 
         // The desktop's opener starts a second copy, which hands the link over and exits.
         QCOMPARE(run(QStringLiteral("xdg-open"), {QStringLiteral("murmela://notes/abc-1")}), 0);
-        QTRY_VERIFY_WITH_TIMEOUT(
-            readLog().contains(QStringLiteral("Deep link: open note (murmela://notes/abc-1)")), 20000);
+        // The log names the scheme and host, never the rest of a link.
+        QTRY_VERIFY_WITH_TIMEOUT(readLog().contains(QStringLiteral("Deep link: open note (murmela://notes)")), 20000);
+        QVERIFY(!readLog().contains(QStringLiteral("abc-1")));
 
         // A recording link from outside is asked about, not acted on.
         QCOMPARE(run(QStringLiteral(MURMELA_EXECUTABLE), {QStringLiteral("murmela://notes/voice")}), 0);
