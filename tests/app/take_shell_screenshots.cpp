@@ -1,6 +1,6 @@
 // Renders the tray menu, the section windows with their shell, bar and menu bar, the menus, the
-// accessibility alert, the dashboard, the question before a link records or sends and the
-// scratchpad, as PNG:
+// accessibility alert, the start-up notice and alerts, the dashboard, the question before a link
+// records or sends and the scratchpad, as PNG:
 // QT_QPA_PLATFORM=offscreen build/src/app/murmela_shell_screenshots docs/screens
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -31,6 +31,7 @@
 #include "dictation/engines/ModelManager.h"
 #include "support/FakeService.h"
 #include "support/FakeSpeechBackend.h"
+#include "startup/ui/StartupMigrationAlert.h"
 #include "support/Screenshots.h"
 #include "support/TempHome.h"
 #include "support/TestCoro.h"
@@ -219,5 +220,17 @@ int main(int argc, char *argv[])
     QMessageBox *alert = murmela::showAccessibilityRetoggleAlert();
     ok &= murmela::test::saveScreenshot(*alert, folder, QStringLiteral("accessibility-regrant-alert"));
     alert->close();
+
+    // The start-up's word on damaged settings and on a database it cannot use.
+    murmela::ConfigMigration::LoadReport report;
+    report.resetFields = {QStringLiteral("engine_mode"), QStringLiteral("ui_theme")};
+    report.keptCopy = QStringLiteral("config.json.unreadable");
+    ok &= murmela::test::saveScreenshot(
+        *murmela::makeStartupNotice(report), folder, QStringLiteral("startup-notice-reset-fields"));
+    using Failure = murmela::StartupMigration::Failure;
+    ok &= murmela::test::saveScreenshot(*murmela::makeStartupMigrationAlert(Failure::sqliteInUse), folder,
+        QStringLiteral("startup-alert-database-in-use"));
+    ok &= murmela::test::saveScreenshot(*murmela::makeStartupMigrationAlert(Failure::sqliteNewerSchema), folder,
+        QStringLiteral("startup-alert-database-newer"));
     return ok ? 0 : 1;
 }
