@@ -2,7 +2,6 @@
 // one is missing, and the guarded re-probe that restarts hotkey capture when they change.
 #include <QDesktopServices>
 #include <QDir>
-#include <QFile>
 #include <QPointer>
 #include <QStandardPaths>
 #include <QTimer>
@@ -13,6 +12,7 @@
 #include "app/ShellRuntime.h"
 #include "base/MurmelaLog.h"
 #include "base/NotificationCenter.h"
+#include "base/PrivateFiles.h"
 #include "dictation/audio/PermissionsStore.h"
 #include "dictation/hotkeys/HotkeyHealthStore.h"
 
@@ -125,18 +125,16 @@ void AppDelegate::applyPermissionReprobeResults()
 
 void AppDelegate::openTextEditForTutorial()
 {
-    // An empty text file opened with the desktop's default handler of plain text: the editor
-    // the user would type into. The file is private, as anything the user dictates is.
+    // A text file opened with the desktop's default handler of plain text: the editor the user
+    // would type into. It starts empty only once: what the user dictated into it stays. The file
+    // is private, as anything the user dictates is.
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
     QDir().mkpath(folder);
     const QString path = folder + QStringLiteral("/first-dictation.txt");
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    if (!PrivateFiles::createFile(path)) {
         MurmelaLog::info(QStringLiteral("Tutorial: cannot create ") + path);
         return;
     }
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    file.close();
     if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
         MurmelaLog::info(QStringLiteral("Tutorial: no text editor opens ") + path);
 }

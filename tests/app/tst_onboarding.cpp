@@ -1,3 +1,4 @@
+#include <QDesktopServices>
 #include <QPushButton>
 #include <QtTest>
 
@@ -33,6 +34,18 @@ QPushButton *buttonTitled(QWidget *root, QStringView key)
     }
     return nullptr;
 }
+
+// Takes the file addresses the application hands to the desktop instead of opening them.
+class FileOpener final : public QObject
+{
+    Q_OBJECT
+
+public:
+    QList<QUrl> urls;
+
+public Q_SLOTS:
+    void open(const QUrl &url) { urls.append(url); }
+};
 
 } // namespace
 
@@ -97,6 +110,22 @@ private Q_SLOTS:
         QVERIFY(delegate.windows().window(WindowSlot::Onboarding));
     }
 
+    // "Start Using Murmela" opens the dashboard: the Mind window of this version would only say
+    // that it comes later.
+    void startUsingOpensTheDashboard()
+    {
+        AppDelegate delegate({});
+        delegate.configStore().config().engineMode = EngineMode::Cloud;
+        delegate.showOnboarding();
+        QPushButton *finish
+            = buttonTitled(delegate.windows().rootView(WindowSlot::Onboarding), u"onboarding.placeholder.finish");
+        QVERIFY(finish);
+        finish->click();
+        QTRY_VERIFY(delegate.windows().isVisible(WindowSlot::Main));
+        QVERIFY(!delegate.windows().window(WindowSlot::Mind));
+        QVERIFY(!delegate.windows().window(WindowSlot::Onboarding));
+    }
+
     // The model loads once a launch: finishing the onboarding joins the load the launch began.
     void theModelIsPrefetchedOnce()
     {
@@ -137,6 +166,30 @@ private Q_SLOTS:
         QVERIFY(UserDefaults::shared().boolValue(QStringLiteral("murmela.welcomeNotificationShown")));
         if (posted)
             QCOMPARE(m_center->requests.first().title, AppLanguageStore::shared().t(u"notify.welcome.title"));
+    }
+
+    // The tutorial's text file starts empty once; opened again it keeps what the user wrote.
+    void tutorialFileKeepsWhatTheUserWrote()
+    {
+        FileOpener opener;
+        QDesktopServices::setUrlHandler(QStringLiteral("file"), &opener, "open");
+        AppDelegate delegate({});
+        delegate.openTextEditForTutorial();
+        QCOMPARE(opener.urls.size(), 1);
+        const QString path = opener.urls.first().toLocalFile();
+        QFile file(path);
+        QCOMPARE(file.size(), 0);
+        QCOMPARE(file.permissions() & 0x0077, QFileDevice::Permissions());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("Hello from my first dictation.");
+        file.close();
+
+        delegate.openTextEditForTutorial();
+        QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+        QCOMPARE(opener.urls.size(), 2);
+        QCOMPARE(opener.urls.last().toLocalFile(), path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("Hello from my first dictation."));
     }
 
 private:
