@@ -103,16 +103,23 @@ void MainMenuBuilder::appendAppMenu(QMenuBar &bar, AppDelegate &app)
         delegate.showSettings();
     }))->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
     menu->addSeparator();
-    // Hidden windows could only come back through the tray: they are minimised instead.
     MenuBarIA::actionItem(*menu, t(u"app.hide"), [] {
-        for (QWidget *window : QApplication::topLevelWidgets()) {
-            if (window->isVisible() && window->isWindow() && !qobject_cast<QMenu *>(window))
-                window->showMinimized();
-        }
+        hideWindows();
     })->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_H));
     MenuBarIA::actionItem(*menu, t(u"app.quit"), onApp(app, [](AppDelegate &delegate) {
         delegate.quit();
     }))->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+}
+
+void MainMenuBuilder::hideWindows()
+{
+    // Hidden windows could only come back through the tray: they are minimised instead. Only
+    // normal windows: a tool window such as the recording HUD has no taskbar entry to come back
+    // from, and popups and dialogs belong to the window they serve.
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        if (window->isVisible() && window->windowType() == Qt::Window)
+            window->showMinimized();
+    }
 }
 
 void MainMenuEdit::appendStandardEditMenu(QMenuBar &bar)

@@ -26,6 +26,9 @@ std::unique_ptr<QMenuBar> build(AppDelegate &app);
 void install(QWidget &window, AppDelegate &app);
 // The menu bar install() gave `window`, or null.
 QMenuBar *installedBar(const QWidget &window);
+// "Hide": minimises every visible normal window of the application; tool windows, popups and
+// dialogs stay as they are.
+void hideWindows();
 
 } // namespace MainMenuBuilder
 

@@ -180,6 +180,25 @@ private Q_SLOTS:
         QTRY_COMPARE(field->text(), QStringLiteral("dictated text again"));
         notes->close();
     }
+
+    // Hide minimises the application's normal windows; a tool window like the recording HUD,
+    // which has no taskbar entry to come back from, stays on screen.
+    void hideLeavesToolWindowsAlone()
+    {
+        AppDelegate app({});
+        QWidget *notes = app.windows().open(WindowSlot::Notes);
+        QWidget hud(
+            nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus);
+        hud.resize(120, 40);
+        hud.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&hud));
+        QMenu *application = topMenu(*MainMenuBuilder::installedBar(*notes), QApplication::applicationDisplayName());
+        item(*application, t(u"app.hide"))->trigger();
+        QTRY_VERIFY(notes->isMinimized());
+        QVERIFY(hud.isVisible());
+        QVERIFY(!hud.isMinimized());
+        notes->close();
+    }
 };
 
 MURMELA_TEST_MAIN(TestMainMenu)
