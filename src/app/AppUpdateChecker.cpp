@@ -9,6 +9,7 @@
 #include <QCoro/QCoroSignal>
 
 #include "account/AccountHttp.h"
+#include "app/DeepLinks.h"
 #include "base/JsonCodec.h"
 #include "base/MurmelaLog.h"
 #include "base/UserDefaults.h"
@@ -86,13 +87,20 @@ std::optional<bool> flag(const QJsonObject &object, const char *key)
     return value.toBool();
 }
 
-std::optional<QUrl> addressOf(const std::optional<QString> &text)
+// The service's link when it is an https address. Anything else is refused: a murmela:// link
+// would act inside Murmela as if one of its own windows had asked, other schemes start other
+// programs. The log names the scheme and host only, as for any link.
+std::optional<QUrl> addressOf(const std::optional<QString> &text, const char *key)
 {
     if (!text || text->isEmpty())
         return std::nullopt;
     const QUrl url(*text, QUrl::StrictMode);
-    if (!url.isValid() || url.scheme().isEmpty())
+    if (!url.isValid() || url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) != 0
+        || url.host().isEmpty()) {
+        MurmelaLog::error(QStringLiteral("Update: %1 refused, not an https address: %2")
+                              .arg(QLatin1String(key), url.isValid() ? DeepLinks::logged(url) : QStringLiteral("?")));
         return std::nullopt;
+    }
     return url;
 }
 
@@ -194,8 +202,8 @@ QCoro::Task<void> AppUpdateChecker::performCheck(QString base)
     m_minSupportedVersion = min;
     m_isBelowMinSupported = below;
     m_isUpdateAvailable = available;
-    m_downloadURL = addressOf(trimmedText(*object, "download_url"));
-    m_releaseNotesURL = addressOf(trimmedText(*object, "release_notes_url"));
+    m_downloadURL = addressOf(trimmedText(*object, "download_url"), "download_url");
+    m_releaseNotesURL = addressOf(trimmedText(*object, "release_notes_url"), "release_notes_url");
     m_lastChecked = QDateTime::currentDateTimeUtc();
     Q_EMIT changed();
 

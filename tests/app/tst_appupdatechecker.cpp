@@ -4,6 +4,7 @@
 #include "base/UserDefaults.h"
 #include "foundation/NotifySettingsStore.h"
 #include "support/FakeService.h"
+#include "support/LoggedText.h"
 #include "support/TempHome.h"
 #include "support/TestCoro.h"
 #include "support/TestMain.h"
@@ -32,6 +33,21 @@ struct Observed
         AppUpdateChecker::Hooks hooks;
         hooks.belowMinimum = [this] { ++alerts; };
         hooks.stateChanged = [this] { ++stateChanges; };
+        checker.setHooks(hooks);
+    }
+};
+
+// A checker that records the addresses it would open; the hub stands in where none is given.
+struct Opening
+{
+    AppUpdateChecker checker;
+    QList<QUrl> opened;
+
+    Opening()
+    {
+        AppUpdateChecker::Hooks hooks;
+        hooks.openUrl = [this](const QUrl &url) { opened.append(url); };
+        hooks.hubURL = [] { return QUrl(QStringLiteral("https://hub.example.org")); };
         checker.setHooks(hooks);
     }
 };
@@ -275,14 +291,59 @@ private Q_SLOTS:
 
     void downloadFallsBackToTheHub()
     {
-        AppUpdateChecker checker;
-        QList<QUrl> opened;
-        AppUpdateChecker::Hooks hooks;
-        hooks.openUrl = [&opened](const QUrl &url) { opened.append(url); };
-        hooks.hubURL = [] { return QUrl(QStringLiteral("https://hub.example.org")); };
-        checker.setHooks(hooks);
+        Opening opening;
+        AppUpdateChecker &checker = opening.checker;
+        QList<QUrl> &opened = opening.opened;
         checker.openDownload();
         QTRY_COMPARE(opened, QList {QUrl(QStringLiteral("https://hub.example.org"))});
+    }
+
+    // Only https links of the service are opened; a murmela:// link would act inside Murmela as
+    // if one of its own windows had asked. The refusal is logged by scheme and host only.
+    void onlyHttpsLinksAreTaken_data()
+    {
+        QTest::addColumn<QString>("link");
+        QTest::addColumn<bool>("taken");
+        QTest::addColumn<QString>("logged");
+        QTest::newRow("https") << "https://dl.example.org/murmela-1.4.0.deb" << true << QString();
+        QTest::newRow("https in capitals") << "HTTPS://dl.example.org/x" << true << QString();
+        QTest::newRow("murmela link") << "murmela://notes/voice" << false << "murmela://notes";
+        QTest::newRow("plain http") << "http://dl.example.org/secret-path" << false << "http://dl.example.org";
+        QTest::newRow("local file") << "file:///home/user/private.txt" << false << "file:";
+        QTest::newRow("script") << "javascript:alert(1)" << false << "javascript:";
+        QTest::newRow("https without host") << "https:/secret-path" << false << "https:";
+    }
+
+    void onlyHttpsLinksAreTaken()
+    {
+        QFETCH(QString, link);
+        QFETCH(bool, taken);
+        QFETCH(QString, logged);
+        const QJsonObject answer {{QStringLiteral("latest"), QStringLiteral("1.4.0")},
+            {QStringLiteral("update_available"), true}, {QStringLiteral("download_url"), link},
+            {QStringLiteral("release_notes_url"), link}};
+        m_service->addRoute("GET", kReleases, FakeResponse::json(200, answer));
+        Opening opening;
+        AppUpdateChecker &checker = opening.checker;
+        QList<QUrl> &opened = opening.opened;
+        const qsizetype refusedBefore = loggedText().count(QLatin1String("refused, not an https address"));
+        runTask(checker.check(m_service->baseUrl(QStringLiteral("/v1/")).toString(), true));
+        QVERIFY(checker.isUpdateAvailable());
+        QCOMPARE(checker.downloadURL().has_value(), taken);
+        QCOMPARE(checker.releaseNotesURL().has_value(), taken);
+        checker.openDownload();
+        checker.openReleaseNotes();
+        const QUrl expected = taken ? QUrl(link) : QUrl(QStringLiteral("https://hub.example.org"));
+        QTRY_COMPARE(opened, (QList {expected, expected}));
+        const QString log = loggedText();
+        QCOMPARE(log.count(QLatin1String("refused, not an https address")), refusedBefore + (taken ? 0 : 2));
+        if (!taken) {
+            QVERIFY2(log.contains(QStringLiteral("Update: download_url refused, not an https address: ") + logged),
+                qPrintable(log));
+            QVERIFY(!log.contains(QLatin1String("secret-path")));
+            QVERIFY(!log.contains(QLatin1String("private.txt")));
+            QVERIFY(!log.contains(QLatin1String("alert(1)")));
+        }
     }
 
     void currentVersionWithoutOneIsZero()
