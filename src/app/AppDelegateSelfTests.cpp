@@ -1,6 +1,4 @@
 // The application delegate's diagnostic switches: the permission line and the self-tests.
-#include <cstdio>
-
 #include <QCoreApplication>
 
 #include "app/AppDelegate.h"
@@ -14,15 +12,8 @@ namespace murmela {
 int AppDelegate::checkPermissions()
 {
     // Before the single-instance check: a running copy is neither asked nor disturbed.
-    if (m_services.installAudioPlatform)
-        m_services.installAudioPlatform();
-    PermissionReadings readings = PermissionCheck::read(m_services.accessibilityTrusted);
-    if (m_services.makeSpeechBackend)
-        readings.engine = PermissionCheck::engineLabel(*m_services.makeSpeechBackend());
-    const QByteArray line = PermissionCheck::line(readings).toUtf8() + '\n';
-    std::fputs(line.constData(), stdout);
-    std::fflush(stdout);
-    return PermissionCheck::exitStatus(readings);
+    return PermissionCheck::report(
+        m_services.installAudioPlatform, m_services.accessibilityTrusted, m_services.makeSpeechBackend);
 }
 
 void AppDelegate::runSelfTestsIfRequested()

@@ -1,5 +1,7 @@
 #include "app/PermissionCheck.h"
 
+#include <cstdio>
+#include <cstring>
 #include <thread>
 
 #include <QCoreApplication>
@@ -82,6 +84,29 @@ PermissionReadings read(const std::function<bool()> &accessibilityTrusted)
     readings.adhoc = false;
     readings.bundle = QCoreApplication::applicationFilePath();
     return readings;
+}
+
+int report(const std::function<void()> &installAudioPlatform, const std::function<bool()> &accessibilityTrusted,
+    const std::function<std::shared_ptr<SpeechRecognizerBackend>()> &makeSpeechBackend)
+{
+    if (installAudioPlatform)
+        installAudioPlatform();
+    PermissionReadings readings = read(accessibilityTrusted);
+    if (makeSpeechBackend)
+        readings.engine = engineLabel(*makeSpeechBackend());
+    const QByteArray text = line(readings).toUtf8() + '\n';
+    std::fputs(text.constData(), stdout);
+    std::fflush(stdout);
+    return exitStatus(readings);
+}
+
+bool requested(int argc, char **argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], switchName) == 0)
+            return true;
+    }
+    return false;
 }
 
 } // namespace murmela::PermissionCheck

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 
 #include <QString>
 
@@ -40,6 +41,13 @@ PermissionReadings read(const std::function<bool()> &accessibilityTrusted);
 // The first word of the name of the engine that `backend` loads, in lower case, or "none". Loads
 // the model on the calling thread.
 QString engineLabel(SpeechRecognizerBackend &backend);
+// The whole switch: installs the audio platform, reads, prints the line on standard output and
+// answers the exit status. Needs a QCoreApplication only, no display; empty functions read as
+// nothing installed, not trusted and no engine.
+int report(const std::function<void()> &installAudioPlatform, const std::function<bool()> &accessibilityTrusted,
+    const std::function<std::shared_ptr<SpeechRecognizerBackend>()> &makeSpeechBackend);
+// Whether the process was started with the switch (looked up before any application object exists).
+bool requested(int argc, char **argv);
 
 } // namespace PermissionCheck
 

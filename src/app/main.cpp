@@ -3,6 +3,7 @@
 #include "app/AppDelegate.h"
 #include "app/CoordinatorDictation.h"
 #include "app/DesktopRegistration.h"
+#include "app/PermissionCheck.h"
 #include "app/TerminationSignals.h"
 #include "base/Coro.h"
 #include "base/MurmelaLog.h"
@@ -76,6 +77,25 @@ AppServices linuxServices()
     return services;
 }
 
+void nameApplication()
+{
+    QCoreApplication::setApplicationName(QStringLiteral("Murmela"));
+    QCoreApplication::setOrganizationName(QStringLiteral("Murmela"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(MURMELA_VERSION));
+    setUncaughtHandler([](const QString &message) { MurmelaLog::error(message); });
+}
+
+// "--check-perms" reads and prints without a window, so it runs where no display is (a
+// terminal over ssh, a service): a GUI application object would abort there.
+int checkPermissions(int argc, char *argv[])
+{
+    QCoreApplication application(argc, argv);
+    nameApplication();
+    const AppServices services = linuxServices();
+    return PermissionCheck::report(
+        services.installAudioPlatform, services.accessibilityTrusted, services.makeSpeechBackend);
+}
+
 int runApplication(const QStringList &arguments)
 {
     AppDelegate delegate(linuxServices());
@@ -108,11 +128,11 @@ int main(int argc, char *argv[])
         && (qgetenv("XDG_SESSION_TYPE") == "wayland" || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")))
         qputenv("QT_QPA_PLATFORM", "xcb");
 
+    if (murmela::PermissionCheck::requested(argc, argv))
+        return murmela::checkPermissions(argc, argv);
+
     QApplication application(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Murmela"));
-    QApplication::setOrganizationName(QStringLiteral("Murmela"));
-    QApplication::setApplicationVersion(QStringLiteral(MURMELA_VERSION));
-    murmela::setUncaughtHandler([](const QString &message) { murmela::MurmelaLog::error(message); });
+    murmela::nameApplication();
 
     const QStringList arguments = QApplication::arguments();
     if (arguments.contains(QLatin1String("--crash-for-test")))

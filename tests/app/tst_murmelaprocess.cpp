@@ -80,6 +80,32 @@ class TestMurmelaProcess : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    // The permission line needs no display: on a terminal without one it is printed, and the
+    // status says what it says.
+    void permissionLineWithoutADisplay()
+    {
+        murmela::test::TempHome home;
+        QProcess process;
+        prepare(process);
+        QProcessEnvironment environment = process.processEnvironment();
+        for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_SESSION_TYPE"})
+            environment.remove(QLatin1String(name));
+        process.setProcessEnvironment(environment);
+        process.start(QStringLiteral(MURMELA_EXECUTABLE), {QStringLiteral("--check-perms")});
+        QVERIFY(process.waitForFinished(60000));
+        const QString output = QString::fromUtf8(process.readAllStandardOutput());
+        QVERIFY2(process.exitStatus() == QProcess::NormalExit,
+            qPrintable(QString::fromUtf8(process.readAllStandardError())));
+        const QRegularExpression shape(QStringLiteral("^axFlag=(true|false) ax=(true|false) mic=(true|false) "
+                                                      "micStatus=\\w+ adhoc=false bundle=\\S+ engine=\\w+\n$"));
+        const QRegularExpressionMatch match = shape.match(output);
+        QVERIFY2(match.hasMatch(), qPrintable(output));
+        const bool accessibility
+            = match.captured(1) == QLatin1String("true") || match.captured(2) == QLatin1String("true");
+        const bool microphone = match.captured(3) == QLatin1String("true");
+        QCOMPARE(process.exitCode(), accessibility && microphone ? 0 : 1);
+    }
+
     void crashLeavesAReportThatTheNextStartReads()
     {
         murmela::test::TempHome home;
