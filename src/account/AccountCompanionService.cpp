@@ -63,6 +63,7 @@ AccountCompanionService::AccountCompanionService(ConfigStore &configStore, AuthS
     , m_pairingCode(loadOrCreatePairingCode(defaults))
 {
     companionID();
+    connect(&m_authStore, &AuthStore::isLoggedInChanged, this, &AccountCompanionService::onLoggedInChanged);
 }
 
 AccountCompanionService::~AccountCompanionService()
@@ -130,6 +131,23 @@ void AccountCompanionService::stop()
         m_loopStop.reset();
     }
     setListening(false);
+}
+
+void AccountCompanionService::onLoggedInChanged(bool loggedIn)
+{
+    if (!loggedIn)
+        return;
+    // Signed in by another way while an offer may be on screen: the question goes with the loop.
+    m_consent.withdraw();
+    stop();
+}
+
+bool AccountCompanionService::dropsOfferForSession() const
+{
+    if (!m_authStore.isLoggedIn())
+        return false;
+    MurmelaLog::info(QStringLiteral("Companion offer dropped: signed in another way"));
+    return true;
 }
 
 void AccountCompanionService::syncWithAuthState()
@@ -227,7 +245,7 @@ QCoro::Task<void> AccountCompanionService::handleOffer(PendingOffer offer, QStri
     const QPointer<AccountCompanionService> self(this);
     const bool accepted
         = co_await m_consent.askToAccept(offer.email.value_or(AppLanguageStore::shared().t(u"login.email")));
-    if (!self || !accepted)
+    if (!self || !accepted || dropsOfferForSession())
         co_return;
     try {
         co_await acceptOffer(offerID, baseURL);
@@ -251,7 +269,7 @@ QCoro::Task<void> AccountCompanionService::acceptOffer(QString offerID, QString 
     if (reply.status != 200)
         throw UrlError(UrlError::Code::badServerResponse, QStringLiteral("HTTP %1").arg(reply.status));
     const auto body = AccountHttp::decodeBody<AcceptBody>(reply.body);
-    if (body.status != QLatin1String("accepted") || !self)
+    if (body.status != QLatin1String("accepted") || !self || dropsOfferForSession())
         co_return;
     co_await m_authStore.completeSignIn(
         baseURL, body.accessToken, body.refreshToken, body.email, QStringLiteral("companion accept"));

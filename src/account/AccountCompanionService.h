@@ -21,7 +21,8 @@ class UserDefaults;
 // While nobody is signed in, offers this computer to the service as a companion device: every
 // pass announces the stable companion id with the pairing code and asks whether another device
 // offered to sign it in; such an offer is put to the user once and, when accepted, its tokens
-// start the session. One loop at a time, on the main thread.
+// start the session. A sign-in by any other way ends the loop and drops the offer in hand, with
+// its question: it never replaces that session. One loop at a time, on the main thread.
 class AccountCompanionService final : public QObject
 {
     Q_OBJECT
@@ -77,6 +78,9 @@ Q_SIGNALS:
 
 private:
     QCoro::Task<void> loop(std::stop_token stop);
+    void onLoggedInChanged(bool loggedIn);
+    // True (with a log line) when a session exists, so the offer must go.
+    bool dropsOfferForSession() const;
     void setListening(bool listening);
     QString apiBase() const;
 

@@ -15,6 +15,8 @@ public:
 
     // True when the user accepted.
     virtual QCoro::Task<bool> askToAccept(QString account) = 0;
+    // Takes back a question still open, which then answers false; nothing when none is open.
+    virtual void withdraw() = 0;
 };
 
 } // namespace murmela

@@ -32,18 +32,24 @@ const QString kAnnounce = QStringLiteral("/v1/auth/companion/announce");
 const QString kPending = QStringLiteral("/v1/auth/companion/pending");
 const QString kAccept = QStringLiteral("/v1/auth/companion/accept");
 
-// Answers every question at once with `accept`, and remembers the accounts asked about.
+// Answers every question with `accept` (after `whileAsked`, when set), and remembers the
+// accounts asked about and how often a question was taken back.
 class ScriptedConsent final : public murmela::CompanionConsent
 {
 public:
     bool accept = true;
     QStringList asked;
+    int withdrawn = 0;
+    std::function<QCoro::Task<void>()> whileAsked;
 
     QCoro::Task<bool> askToAccept(QString account) override
     {
         asked.append(account);
+        if (whileAsked)
+            co_await whileAsked();
         co_return accept;
     }
+    void withdraw() override { ++withdrawn; }
 };
 
 FakeResponse offer(const QJsonValue &offerID, const QJsonValue &email, bool pending = true)
@@ -76,6 +82,8 @@ private Q_SLOTS:
         runTask(m_auth->restored());
         m_consent.accept = true;
         m_consent.asked.clear();
+        m_consent.withdrawn = 0;
+        m_consent.whileAsked = {};
         m_service->addRoute("POST", kAnnounce, FakeResponse::json(200, QJsonObject {}));
         m_service->addRoute("GET", QStringLiteral("/v1/auth/me"), FakeResponse::json(500, QJsonObject {}));
     }
@@ -220,6 +228,49 @@ private Q_SLOTS:
         QCOMPARE(murmela::test::loggedText().contains(QLatin1String("Companion accept failed: ")), logged);
     }
 
+    // The user signs in another way while the offer is on screen, then accepts it: the offer is
+    // dropped, its question taken back, and the session stays the one the user chose.
+    void signInDuringTheQuestionDropsTheOffer()
+    {
+        offerAnAccount();
+        m_consent.whileAsked = [this]() -> QCoro::Task<void> { co_await signInAsMe(); };
+        AccountCompanionService service(*m_config, *m_auth, *m_defaults, m_consent, 10ms);
+        service.startIfNeeded();
+        QTRY_VERIFY(
+            murmela::test::loggedText().contains(QLatin1String("Companion offer dropped: signed in another way")));
+        QTRY_VERIFY(!service.isListening());
+        QCOMPARE(m_consent.asked.size(), 1);
+        QVERIFY(m_consent.withdrawn >= 1);
+        QCOMPARE(m_service->count("POST", kAccept), 0);
+        QCOMPARE(m_auth->accessToken(), std::optional(QStringLiteral("mine")));
+        QCOMPARE(m_auth->email(), std::optional(QStringLiteral("me@x.org")));
+    }
+
+    // Accepted, and the user signs in another way while the acceptance is on its way to the
+    // service: its tokens do not replace that session.
+    void signInWhileTheAcceptIsInFlightKeepsThatSession()
+    {
+        offerAnAccount();
+        connect(m_service.get(), &FakeService::requestReceived, this, [this](const murmela::test::RecordedRequest &r) {
+            if (r.path == kAccept)
+                m_service->holdResponses();
+        });
+        AccountCompanionService service(*m_config, *m_auth, *m_defaults, m_consent, 1h);
+        service.startIfNeeded();
+        QTRY_COMPARE(m_service->heldCount(), 1);
+        // The session starts before the task's first wait; its profile request is held too.
+        QCoro::Task<void> signingIn = signInAsMe();
+        QVERIFY(m_auth->isLoggedIn());
+        QVERIFY(!service.isListening());
+        m_service->releaseHeld();
+        runTask(std::move(signingIn));
+        QTRY_VERIFY(
+            murmela::test::loggedText().contains(QLatin1String("Companion offer dropped: signed in another way")));
+        QCOMPARE(m_auth->accessToken(), std::optional(QStringLiteral("mine")));
+        QCOMPARE(m_auth->email(), std::optional(QStringLiteral("me@x.org")));
+        QVERIFY(!murmela::test::loggedText().contains(QLatin1String("Auth: companion accept OK")));
+    }
+
     void announceAnswered404EndsTheLoop()
     {
         m_service->addRoute("POST", kAnnounce, FakeResponse::json(404, QJsonObject {}));
@@ -256,6 +307,24 @@ private Q_SLOTS:
     }
 
 private:
+    // Another account offers to sign this computer in, and the service would hand over its tokens.
+    void offerAnAccount()
+    {
+        m_service->addRoute("GET", kPending, offer(QStringLiteral("off1"), QStringLiteral("owner@x.org")));
+        m_service->addRoute("POST", kAccept,
+            FakeResponse::json(200,
+                QJsonObject {{QStringLiteral("status"), QStringLiteral("accepted")},
+                    {QStringLiteral("access_token"), QStringLiteral("theirs")},
+                    {QStringLiteral("email"), QStringLiteral("owner@x.org")}}));
+    }
+
+    // The user's own sign-in, by another way than pairing.
+    QCoro::Task<void> signInAsMe()
+    {
+        co_await m_auth->completeSignIn(m_config->config().apiBaseURL, QStringLiteral("mine"), QStringLiteral("r"),
+            QStringLiteral("me@x.org"), QStringLiteral("test"));
+    }
+
     std::unique_ptr<murmela::test::TempHome> m_home;
     std::unique_ptr<FakeService> m_service;
     std::unique_ptr<ConfigStore> m_config;

@@ -21,6 +21,13 @@ CompanionConsentDialog::~CompanionConsentDialog()
     delete m_box.data();
 }
 
+void CompanionConsentDialog::withdraw()
+{
+    // Closed without a click: the answer is a denial.
+    if (m_box)
+        m_box->close();
+}
+
 QCoro::Task<bool> CompanionConsentDialog::askToAccept(QString account)
 {
     const AppLanguageStore &language = AppLanguageStore::shared();

@@ -18,6 +18,8 @@ public:
     ~CompanionConsentDialog() override;
 
     QCoro::Task<bool> askToAccept(QString account) override;
+    // Closes the alert, if one is open.
+    void withdraw() override;
 
     // The alert being shown, if any.
     QMessageBox *currentBox() const { return m_box; }
