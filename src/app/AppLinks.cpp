@@ -1,5 +1,7 @@
 #include "app/AppLinks.h"
 
+#include <map>
+
 #include <QDesktopServices>
 #include <QPointer>
 
@@ -7,10 +9,44 @@
 #include "app/DeepLinkConfirmation.h"
 #include "base/MurmelaLog.h"
 #include "base/NotificationCenter.h"
+#include "foundation/L10n/AppLanguageStore.h"
+#include "foundation/MurmelaNotifier.h"
 #include "foundation/SingleInstance.h"
 #include "foundation/navigation/NavigationOrchestrator.h"
 
 namespace murmela {
+
+namespace {
+
+enum class Unavailable { AskSelf, SaveToMind, Compose };
+
+// The notice that what a link or a service entry asked for is not in this version: the user
+// acted and must not be left guessing whether it happened.
+void tellUnavailable(Unavailable what)
+{
+    struct Notice
+    {
+        MurmelaNotificationCategory category;
+        const char16_t *title;
+        const char16_t *body;
+    };
+    static const std::map<Unavailable, Notice> notices {
+        {Unavailable::AskSelf,
+            {MurmelaNotificationCategory::SelfCat, u"deeplink.unavailable.askSelf.title",
+                u"deeplink.unavailable.askSelf.body"}},
+        {Unavailable::SaveToMind,
+            {MurmelaNotificationCategory::Mind, u"deeplink.unavailable.saveToMind.title",
+                u"deeplink.unavailable.saveToMind.body"}},
+        {Unavailable::Compose,
+            {MurmelaNotificationCategory::Tips, u"deeplink.unavailable.compose.title",
+                u"deeplink.unavailable.compose.body"}},
+    };
+    const Notice &notice = notices.at(what);
+    const AppLanguageStore &language = AppLanguageStore::shared();
+    MurmelaNotifier::post(notice.category, language.t(notice.title), language.t(notice.body));
+}
+
+} // namespace
 
 AppLinks::AppLinks(AppDelegate &app, QObject *parent)
     : QObject(parent)
@@ -57,8 +93,24 @@ void AppLinks::rebuild()
     targets.confirm = [](const DeepLinkAction &action, std::function<void(bool)> answered) {
         confirmDeepLink(action, std::move(answered));
     };
+    targets.tellUnavailable = [](DeepLinkAction::Kind kind) {
+        if (kind == DeepLinkAction::Kind::AskSelf)
+            tellUnavailable(Unavailable::AskSelf);
+        else if (kind == DeepLinkAction::Kind::SaveToMind)
+            tellUnavailable(Unavailable::SaveToMind);
+    };
     m_router = std::make_unique<DeepLinkRouter>(std::move(targets));
-    m_serviceTargets = {m_pipelines.dispatchSelf, m_pipelines.dispatchMind, m_pipelines.showCompose};
+    m_serviceTargets
+        = {m_pipelines.dispatchSelf, m_pipelines.dispatchMind, m_pipelines.showCompose, [](ServiceEntry entry) {
+               switch (entry) {
+               case ServiceEntry::AskSelf:
+                   return tellUnavailable(Unavailable::AskSelf);
+               case ServiceEntry::SaveToMind:
+                   return tellUnavailable(Unavailable::SaveToMind);
+               case ServiceEntry::Compose:
+                   return tellUnavailable(Unavailable::Compose);
+               }
+           }};
 }
 
 void AppLinks::openLaunchArguments(const QStringList &arguments)

@@ -121,7 +121,8 @@ void DeepLinkRouter::handle(const QUrl &url, LinkOrigin origin)
         [self, act, origin] {
             if (!self)
                 return;
-            if (origin == LinkOrigin::OwnWindow || !act.needsConfirmation()) {
+            // Nothing to agree to where nothing would happen: the user is told so at once.
+            if (origin == LinkOrigin::OwnWindow || !act.needsConfirmation() || !self->canPerform(act)) {
                 self->perform(act);
                 return;
             }
@@ -133,6 +134,18 @@ void DeepLinkRouter::handle(const QUrl &url, LinkOrigin origin)
             self->ask(act);
         },
         Qt::QueuedConnection);
+}
+
+bool DeepLinkRouter::canPerform(const DeepLinkAction &action) const
+{
+    switch (action.kind) {
+    case Kind::AskSelf:
+        return bool(m_targets.dispatchSelf);
+    case Kind::SaveToMind:
+        return bool(m_targets.dispatchMind);
+    default:
+        return true;
+    }
 }
 
 void DeepLinkRouter::ask(const DeepLinkAction &action)
@@ -174,6 +187,11 @@ void DeepLinkRouter::perform(const DeepLinkAction &action)
     const auto unavailable = [&action] {
         MurmelaLog::error(QStringLiteral("Deep link: %1 is not available in this version").arg(describe(action.kind)));
     };
+    const auto tellUnavailable = [this, &action, &unavailable] {
+        unavailable();
+        if (m_targets.tellUnavailable)
+            m_targets.tellUnavailable(action.kind);
+    };
     switch (action.kind) {
     case Kind::ShowLogin:
         m_targets.showLogin ? m_targets.showLogin() : unavailable();
@@ -200,7 +218,7 @@ void DeepLinkRouter::perform(const DeepLinkAction &action)
         else if (action.kind == Kind::OpenSelf)
             post(QStringLiteral("murmela.openSelf"));
         else
-            unavailable();
+            tellUnavailable();
         return;
     }
     case Kind::SaveToMind:
@@ -217,7 +235,7 @@ void DeepLinkRouter::perform(const DeepLinkAction &action)
         else if (action.kind == Kind::OpenMind)
             post(QStringLiteral("murmela.openMind"));
         else
-            unavailable();
+            tellUnavailable();
         return;
     }
     case Kind::OpenNote:

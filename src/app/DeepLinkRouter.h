@@ -32,6 +32,9 @@ struct DeepLinkTargets
     // Asks the user about `action` and calls `answered` once with the answer (false when the
     // question closes unanswered); must not block.
     std::function<void(const DeepLinkAction &action, std::function<void(bool allowed)> answered)> confirm;
+    // Tells the user (a notice) that this version cannot ask Self or save into Mind yet; a link
+    // whose pipeline is empty says so instead of asking first.
+    std::function<void(DeepLinkAction::Kind)> tellUnavailable;
 };
 
 // Turns murmela:// links into the requests the menus and captures use. Notes links become the
@@ -65,6 +68,8 @@ private:
     void handleSome();
     void handle(const QUrl &url, LinkOrigin origin);
     void ask(const DeepLinkAction &action);
+    // False for asking Self or saving into Mind while their pipeline is missing.
+    bool canPerform(const DeepLinkAction &action) const;
     void askNext();
 
     DeepLinkTargets m_targets;

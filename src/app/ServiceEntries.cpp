@@ -16,24 +16,28 @@ constexpr std::pair<ServiceEntry, const char *> kNames[] = {
     {ServiceEntry::SaveToMind, "save-to-mind"},
 };
 
-void unavailable(ServiceEntry entry)
+void unavailable(ServiceEntry entry, const std::function<void(ServiceEntry)> &tell)
 {
     MurmelaLog::error(
         QStringLiteral("Service %1 is not available in this version; selection dropped").arg(name(entry)));
+    if (tell)
+        tell(entry);
 }
 
 // Trims `text` and, unless that leaves nothing, delivers it once the caller has returned, as
 // the system's Services call would.
-void handOn(const QString &text, ServiceEntry entry, bool available, std::function<void(const QString &)> deliver)
+void handOn(const QString &text, ServiceEntry entry, const ServiceTargets &targets, bool available,
+    std::function<void(const QString &)> deliver)
 {
     const QString trimmed = text.trimmed();
     if (trimmed.isEmpty())
         return;
-    QTimer::singleShot(0, QCoreApplication::instance(), [trimmed, entry, available, deliver = std::move(deliver)] {
-        if (!available)
-            return unavailable(entry);
-        deliver(trimmed);
-    });
+    QTimer::singleShot(0, QCoreApplication::instance(),
+        [trimmed, entry, available, tell = targets.tellUnavailable, deliver = std::move(deliver)] {
+            if (!available)
+                return unavailable(entry, tell);
+            deliver(trimmed);
+        });
 }
 
 } // namespace
@@ -84,7 +88,7 @@ QString currentSelection()
 
 void askSelfFromServices(const QString &text, const ServiceTargets &targets)
 {
-    handOn(text, ServiceEntry::AskSelf, bool(targets.dispatchSelf),
+    handOn(text, ServiceEntry::AskSelf, targets, bool(targets.dispatchSelf),
         [dispatch = targets.dispatchSelf](const QString &trimmed) {
             SelfCaptureRequest request;
             request.source = SelfCaptureRequest::Source::Services;
@@ -96,12 +100,12 @@ void askSelfFromServices(const QString &text, const ServiceTargets &targets)
 
 void composeFromServices(const QString &text, const ServiceTargets &targets)
 {
-    handOn(text, ServiceEntry::Compose, bool(targets.showCompose), targets.showCompose);
+    handOn(text, ServiceEntry::Compose, targets, bool(targets.showCompose), targets.showCompose);
 }
 
 void saveToMindFromServices(const QString &text, const ServiceTargets &targets)
 {
-    handOn(text, ServiceEntry::SaveToMind, bool(targets.dispatchMind),
+    handOn(text, ServiceEntry::SaveToMind, targets, bool(targets.dispatchMind),
         [dispatch = targets.dispatchMind](const QString &trimmed) {
             MindCaptureRequest request;
             request.source = MindCaptureRequest::Source::Services;

@@ -14,13 +14,16 @@ namespace murmela {
 // (also the Actions of the .desktop file, for a keyboard shortcut) acts on the current selection.
 enum class ServiceEntry { AskSelf, Compose, SaveToMind };
 
-// Where the three entries lead. An empty entry logs and drops the text (never reported as done).
+// Where the three entries lead. An empty entry logs and drops the text (never reported as done)
+// and tells the user so through `tellUnavailable`.
 struct ServiceTargets
 {
     std::function<void(const SelfCaptureRequest &)> dispatchSelf;
     std::function<void(const MindCaptureRequest &)> dispatchMind;
     // Opens Compose prefilled with the text.
     std::function<void(const QString &text)> showCompose;
+    // A notice that this version cannot do what the entry asks yet.
+    std::function<void(ServiceEntry)> tellUnavailable;
 };
 
 namespace ServiceEntries {

@@ -8,9 +8,13 @@
 #include "app/DeepLinkRouter.h"
 #include "app/DeepLinks.h"
 #include "app/DesktopRegistration.h"
+#include "app/AppLinks.h"
+#include "app/ServiceEntries.h"
 #include "base/NotificationCenter.h"
 #include "foundation/L10n/AppLanguageStore.h"
+#include "foundation/MurmelaNotifier.h"
 #include "foundation/SingleInstance.h"
+#include "platform/UserNotificationCenter.h"
 #include "support/LoggedText.h"
 #include "support/TempHome.h"
 #include "support/TestMain.h"
@@ -60,6 +64,13 @@ struct Posted
     }
     QObject context;
     QList<QPair<QString, QVariantMap>> names;
+};
+
+class RecordingCenter final : public murmela::UserNotificationCenter
+{
+public:
+    QList<murmela::UserNotificationRequest> requests;
+    void add(const murmela::UserNotificationRequest &request) override { requests.append(request); }
 };
 
 QMessageBox *openConfirmation()
@@ -296,6 +307,58 @@ private Q_SLOTS:
         QFETCH(QString, text);
         QFETCH(QString, shown);
         QCOMPARE(murmela::shownLinkText(text), shown);
+    }
+
+    // Asking Self and saving into Mind have no pipeline in this version: a link for either says
+    // so at once instead of asking first and then dropping the text.
+    void linksThatCannotBeDoneSaySoWithoutAsking()
+    {
+        murmela::test::TempHome home;
+        int asked = 0;
+        QList<Kind> told;
+        DeepLinkTargets targets;
+        targets.confirm = [&asked](const DeepLinkAction &, std::function<void(bool)> answered) {
+            ++asked;
+            answered(true);
+        };
+        targets.tellUnavailable = [&told](Kind kind) { told.append(kind); };
+        DeepLinkRouter router(targets);
+        router.open({QUrl(QStringLiteral("murmela://self/ask?text=Plan%20my%20week")),
+                        QUrl(QStringLiteral("murmela://mind/add?text=idea"))},
+            LinkOrigin::Outside);
+        QTRY_COMPARE(told, (QList {Kind::AskSelf, Kind::SaveToMind}));
+        QCOMPARE(asked, 0);
+        QVERIFY(!murmela::test::loggedText().contains(QLatin1String("Plan my week")));
+    }
+
+    // The same for the service entries, and in the application the words reach the user as a
+    // notice in their language.
+    void serviceEntriesAndTheApplicationTellTheUser()
+    {
+        murmela::test::TempHome home;
+        auto center = std::make_shared<RecordingCenter>();
+        murmela::MurmelaNotifier::setCenter(center);
+        murmela::AppDelegate delegate({});
+        const murmela::ServiceTargets &services = delegate.links().serviceTargets();
+        murmela::ServiceEntries::askSelfFromServices(QStringLiteral(" selected words "), services);
+        murmela::ServiceEntries::saveToMindFromServices(QStringLiteral("selected words"), services);
+        murmela::ServiceEntries::composeFromServices(QStringLiteral("selected words"), services);
+        QTRY_COMPARE(center->requests.size(), 3);
+        delegate.links().router().open({QUrl(QStringLiteral("murmela://mind/save?text=idea"))}, LinkOrigin::Outside);
+        QTRY_COMPARE(center->requests.size(), 4);
+        QVERIFY(!openConfirmation());
+        murmela::MurmelaNotifier::setCenter(nullptr);
+        const murmela::AppLanguageStore &language = murmela::AppLanguageStore::shared();
+        QStringList titles;
+        for (const auto &request : center->requests) {
+            titles.append(request.title);
+            QVERIFY(!request.body.contains(QLatin1String("selected words")));
+        }
+        QCOMPARE(titles,
+            (QStringList {language.t(u"deeplink.unavailable.askSelf.title"),
+                language.t(u"deeplink.unavailable.saveToMind.title"), language.t(u"deeplink.unavailable.compose.title"),
+                language.t(u"deeplink.unavailable.saveToMind.title")}));
+        QCOMPARE(center->requests.last().body, language.t(u"deeplink.unavailable.saveToMind.body"));
     }
 
     // The handler's Exec lines point at the running executable, quoted only where they must be.
