@@ -231,10 +231,13 @@ void AppDelegate::buildLaunchTables()
             return;
         // Before the first window: a dictation right after a fresh install must not wait for it.
         prefetchOfflineModelIfNeeded();
-        if (onboardingCompleted())
-            NavigationOrchestrator::shared().navigate(NavigationSection::Mind, std::nullopt);
-        else
+        if (!onboardingCompleted())
             showOnboarding();
+        else if (mindWindowExists())
+            NavigationOrchestrator::shared().navigate(NavigationSection::Mind, std::nullopt);
+        else if (!QSystemTrayIcon::isSystemTrayAvailable())
+            presentMainWindow(false);
+        // With a tray and no Mind window yet, nothing opens: the tray is the way in.
     });
     m_afterLaunch.add(QStringLiteral("background work"), [this] {
         syncNow();
@@ -510,9 +513,24 @@ void AppDelegate::observeHandOver()
 void AppDelegate::showPrimaryWindow()
 {
     if (onboardingCompleted())
-        NavigationOrchestrator::shared().navigate(NavigationSection::Mind, std::nullopt);
+        showHome();
     else
         showOnboarding();
+}
+
+bool AppDelegate::mindWindowExists() const
+{
+    // The Mind window of the coming version installs its view; until then the slot would show
+    // a page that only says it comes later.
+    return m_windows.hasRootFactory(WindowSlot::Mind);
+}
+
+void AppDelegate::showHome()
+{
+    if (mindWindowExists())
+        NavigationOrchestrator::shared().navigate(NavigationSection::Mind, std::nullopt);
+    else
+        presentMainWindow(true);
 }
 
 void AppDelegate::presentMainWindow(bool)

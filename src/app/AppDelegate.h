@@ -233,7 +233,8 @@ public:
     // Onboarding (AppDelegateOnboarding.cpp).
     // Clears the completion state, then shows onboarding again.
     void resetOnboarding();
-    // Closes onboarding, prefetches the model, then opens Mind (or onboarding while not completed).
+    // Closes onboarding, prefetches the model, then opens the home window (or onboarding while
+    // not completed).
     void finishOnboarding();
     // Once per user account, through the tips rule.
     void postWelcomeNotificationIfNeeded();
@@ -264,6 +265,9 @@ private:
     void installDashboard();
     void observeHandOver();
     void showPrimaryWindow();
+    // Mind once its window exists in this version; until then the dashboard.
+    void showHome();
+    bool mindWindowExists() const;
     void tearDown();
     // The update checker's hooks and the shell's ways into the settings and the update check.
     void installSettingsAndUpdates();

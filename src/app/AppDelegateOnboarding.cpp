@@ -88,7 +88,7 @@ void AppDelegate::finishOnboarding()
         if (!self)
             return;
         if (onboardingDone())
-            NavigationOrchestrator::shared().navigate(NavigationSection::Mind, std::nullopt);
+            self->showHome();
         else
             self->showOnboarding();
     });

@@ -132,6 +132,12 @@ void WindowSlots::setRootFactory(WindowSlot slot, RootFactory factory)
     m_factories[slot] = std::move(factory);
 }
 
+bool WindowSlots::hasRootFactory(WindowSlot slot) const
+{
+    const auto found = m_factories.find(slot);
+    return found != m_factories.end() && found->second;
+}
+
 QWidget *WindowSlots::create(WindowSlot slot)
 {
     const WindowSpec &spec = windowSpec(slot);

@@ -68,6 +68,8 @@ public:
     QWidget *rootView(WindowSlot slot) const;
 
     void setRootFactory(WindowSlot slot, RootFactory factory);
+    // Whether the slot's window has a view of its own rather than the placeholder.
+    bool hasRootFactory(WindowSlot slot) const;
     void setRootWrapper(RootWrapper wrapper) { m_wrapper = std::move(wrapper); }
 
     // Creates the window when the slot is empty, then (every time) sets its title and default

@@ -1,6 +1,7 @@
 #include <QtTest>
 
 #include "app/AppDelegate.h"
+#include "base/UserDefaults.h"
 #include "support/DBusSession.h"
 #include "LaunchSteps.h"
 #include "support/TempHome.h"
@@ -33,6 +34,24 @@ private Q_SLOTS:
         QCoreApplication::processEvents();
         QCOMPARE(quitting.count(), 0);
         QCOMPARE(delegate.windows().window(WindowSlot::Main), main);
+    }
+
+    // After onboarding, where no tray is, a start shows the dashboard, not the Mind page that
+    // only says it comes later.
+    void theStartAfterOnboardingShowsTheDashboard()
+    {
+        QVERIFY(!QSystemTrayIcon::isSystemTrayAvailable());
+        murmela::test::TempHome home;
+        murmela::UserDefaults::shared().setValue(QStringLiteral("murmela.onboarding.completed"), true);
+        AppDelegate delegate({});
+        delegate.configStore().config().engineMode = murmela::EngineMode::Cloud;
+        QVERIFY(murmela::test::launchOnly(delegate,
+            {QStringLiteral("shared delegate"), QStringLiteral("activation policy"), QStringLiteral("first window")}));
+        QWidget *main = delegate.windows().window(WindowSlot::Main);
+        QVERIFY(main);
+        QTRY_VERIFY(main->isVisible());
+        QVERIFY(!delegate.windows().window(WindowSlot::Mind));
+        main->close();
     }
 };
 

@@ -3,10 +3,14 @@
 #include <QDBusPendingCall>
 #include <QtTest>
 
+#include "app/AppDelegate.h"
 #include "app/AppMenuState.h"
 #include "app/MenuBarStatusItem.h"
 #include "support/DBusSession.h"
 #include "support/FakeStatusNotifierWatcher.h"
+#include "support/TempHome.h"
+#include "base/UserDefaults.h"
+#include "LaunchSteps.h"
 
 using murmela::AppMenuState;
 using murmela::MenuBarStatusItem;
@@ -145,6 +149,27 @@ private Q_SLOTS:
         QTRY_COMPARE(redPixels(service), 0);
         // One item, however often it was refreshed.
         QCOMPARE(watcher.registeredItems().size(), 1);
+    }
+
+    // After onboarding, with a tray to come back through and no Mind window in this version, a
+    // start opens no window at all.
+    void theStartAfterOnboardingOpensNothingWhereATrayIs()
+    {
+        murmela::test::FakeStatusNotifierWatcher watcher;
+        QVERIFY(watcher.registerOn(g_bus->connect(QStringLiteral("panel"))));
+        QVERIFY(QSystemTrayIcon::isSystemTrayAvailable());
+        murmela::test::TempHome home;
+        murmela::UserDefaults::shared().setValue(QStringLiteral("murmela.onboarding.completed"), true);
+        murmela::AppDelegate delegate({});
+        delegate.configStore().config().engineMode = murmela::EngineMode::Cloud;
+        QVERIFY(murmela::test::launchOnly(delegate,
+            {QStringLiteral("shared delegate"), QStringLiteral("activation policy"), QStringLiteral("status item"),
+                QStringLiteral("status item checks"), QStringLiteral("first window")}));
+        QCoreApplication::processEvents();
+        for (QWidget *window : QApplication::topLevelWidgets())
+            QVERIFY2(!window->isVisible(), qPrintable(window->objectName()));
+        QVERIFY(!delegate.windows().window(murmela::WindowSlot::Mind));
+        QVERIFY(!delegate.windows().window(murmela::WindowSlot::Main));
     }
 
     void dictationStateCountsRealChangesOnly()

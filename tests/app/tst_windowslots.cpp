@@ -7,6 +7,8 @@
 #include "base/NotificationCenter.h"
 #include "base/UserDefaults.h"
 #include "foundation/SingleInstance.h"
+#include "foundation/ui/CustomTransformsSettingsSection.h"
+#include "foundation/ui/TransformEditorSheet.h"
 #include "foundation/navigation/NavigationOrchestrator.h"
 #include "foundation/navigation/UnsavedInputHolder.h"
 #include "LaunchSteps.h"
@@ -118,6 +120,36 @@ private Q_SLOTS:
         QVERIFY(windows.rootView(WindowSlot::Compose) != draft);
     }
 
+    // The settings window asked for again (the tray, a language change) keeps a transform being
+    // edited in it; once the editor is gone it gets a fresh view again.
+    void settingsKeepAnEditedTransform()
+    {
+        murmela::test::TempHome home;
+        AppDelegate delegate({});
+        delegate.showSettings();
+        QWidget *root = delegate.windows().rootView(WindowSlot::Settings);
+        auto *section = root->findChild<murmela::CustomTransformsSettingsSection *>();
+        QVERIFY(section);
+        QTest::mouseClick(section->addButton(), Qt::LeftButton);
+        QPointer<murmela::TransformEditorSheet> sheet = section->editor();
+        QVERIFY(sheet);
+        QVERIFY(!section->holdsUnsavedInput());
+        QTest::keyClicks(sheet->nameField(), QStringLiteral("Tidy up"));
+        QVERIFY(section->holdsUnsavedInput());
+
+        delegate.showSettings();
+        QCoreApplication::processEvents();
+        QCOMPARE(delegate.windows().rootView(WindowSlot::Settings), root);
+        QVERIFY(sheet);
+        QCOMPARE(sheet->nameField()->text(), QStringLiteral("Tidy up"));
+
+        QTest::mouseClick(sheet->cancelButton(), Qt::LeftButton);
+        QTRY_VERIFY(!sheet);
+        delegate.showSettings();
+        QVERIFY(delegate.windows().rootView(WindowSlot::Settings) != root);
+        delegate.windows().window(WindowSlot::Settings)->close();
+    }
+
     void refreshLeavesClosedWindowsClosed()
     {
         WindowSlots windows;
@@ -181,10 +213,11 @@ private Q_SLOTS:
         // Onboarding was never completed: its window opens.
         QTRY_VERIFY(delegate.windows().isVisible(WindowSlot::Onboarding));
 
+        // Afterwards the dashboard: this version's Mind window would only say that it comes later.
         murmela::UserDefaults::shared().setValue(QStringLiteral("murmela.onboarding.completed"), true);
         murmela::NotificationCenter::shared().post(murmela::SingleInstance::showPrimaryWindowName);
-        QTRY_VERIFY(delegate.windows().isVisible(WindowSlot::Mind));
-        QCOMPARE(murmela::NavigationOrchestrator::shared().activeSection(), NavigationSection::Mind);
+        QTRY_VERIFY(delegate.windows().isVisible(WindowSlot::Main));
+        QVERIFY(!delegate.windows().window(WindowSlot::Mind));
     }
 };
 
