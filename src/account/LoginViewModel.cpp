@@ -35,6 +35,12 @@ QString LoginViewModel::apiURL() const
     return m_configStore.config().apiBaseURL;
 }
 
+bool LoginViewModel::holdsUnsavedInput() const
+{
+    const bool typedAddress = m_showAdvancedAPI && apiBase != m_configStore.config().apiBaseURL;
+    return !email.isEmpty() || !password.isEmpty() || !name.isEmpty() || typedAddress;
+}
+
 QString LoginViewModel::apiHost() const
 {
     const QString url = apiURL();

@@ -57,6 +57,9 @@ public:
     std::optional<qint64> secondsLeft(const QDateTime &now = QDateTime::currentDateTimeUtc()) const;
     // The pairing code to show, when the companion service listens with one (sign-in mode only).
     std::optional<QString> pairingHintCode() const;
+    // Something typed that no store holds yet: an e-mail, password or name, or an advanced
+    // address that differs from the configured one.
+    bool holdsUnsavedInput() const;
 
     // Each time the window appears: re-reads the configuration, takes its address, shows the
     // advanced field for a "localhost" address, and fetches the providers once.

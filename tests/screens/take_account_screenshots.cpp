@@ -1,9 +1,11 @@
-// Renders the sign-in window, idle and waiting for a browser approval, and saves it as PNG:
+// Renders the sign-in window, idle, waiting for a browser approval and asked for again with a
+// draft typed in it, and saves it as PNG:
 //   QT_QPA_PLATFORM=offscreen murmela_account_screenshots <folder>
 #include <QApplication>
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QLineEdit>
 
 #include "account/AccountCompanionService.h"
 #include "account/AuthStore.h"
@@ -88,5 +90,18 @@ int main(int argc, char *argv[])
     serveUntil([&] { return model->pendingDeviceCode().has_value(); });
     window.resize(380, std::max(400, window.sizeHint().height()));
     ok &= test::saveScreenshot(window, folder, QStringLiteral("sign-in-browser-waiting"));
+
+    // Asked for again while an e-mail sign-in is being typed: the draft stays.
+    LoginWindow drafting(authStore, configStore, &companion);
+    drafting.showLogin();
+    serveUntil([&] { return !drafting.view()->model()->ssoProviders().isEmpty(); });
+    drafting.view()->findChild<QLineEdit *>(QStringLiteral("login-email"))->setText(QStringLiteral("ada@example.org"));
+    drafting.view()->model()->email = QStringLiteral("ada@example.org");
+    drafting.view()->findChild<QLineEdit *>(QStringLiteral("login-password"))->setText(QStringLiteral("correct horse"));
+    drafting.view()->model()->password = QStringLiteral("correct horse");
+    drafting.showLogin();
+    QCoreApplication::processEvents();
+    drafting.resize(380, std::max(400, drafting.sizeHint().height()));
+    ok &= test::saveScreenshot(drafting, folder, QStringLiteral("sign-in-draft-kept"));
     return ok ? 0 : 1;
 }

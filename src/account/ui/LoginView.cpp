@@ -193,6 +193,11 @@ LoginView::LoginView(LoginViewModel *model, QWidget *parent)
 
 LoginView::~LoginView() = default;
 
+bool LoginView::holdsUnsavedInput() const
+{
+    return m_model->holdsUnsavedInput();
+}
+
 void LoginView::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);

@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+#include "foundation/navigation/UnsavedInputHolder.h"
+
 class QFrame;
 class QLabel;
 class QLineEdit;
@@ -15,8 +17,9 @@ class LoginViewModel;
 
 // The sign-in column: browser sign-in (the default action), e-mail sign-in and registration,
 // single sign-on buttons, the advanced API address and the pairing hint. Texts follow the UI
-// language. Owns its model; the owner listens to the model's signedIn().
-class LoginView final : public QWidget
+// language. Owns its model; the owner listens to the model's signedIn(). What is typed counts as
+// unsaved input, so that a window asked for again keeps it.
+class LoginView final : public QWidget, public UnsavedInputHolder
 {
     Q_OBJECT
 
@@ -25,6 +28,7 @@ public:
     ~LoginView() override;
 
     LoginViewModel *model() const { return m_model; }
+    bool holdsUnsavedInput() const override;
 
 protected:
     void showEvent(QShowEvent *event) override;

@@ -27,15 +27,18 @@ LoginWindow::~LoginWindow() = default;
 void LoginWindow::showLogin()
 {
     setWindowTitle(AppLanguageStore::shared().t(u"window.login"));
-    // A new view each time: nothing typed survives from one opening to the next.
-    delete m_view.data();
-    auto *model = new LoginViewModel(m_authStore, m_configStore, m_companion);
-    m_view = new LoginView(model, this);
-    layout()->addWidget(m_view);
-    connect(model, &LoginViewModel::signedIn, this, [this] {
-        close();
-        Q_EMIT signedIn();
-    });
+    // A new view each time the window opens; asked for again while open (the tray, a link, the
+    // settings), it keeps what the user is typing. Closing the window lets the draft go.
+    if (!(m_view && isVisible() && m_view->holdsUnsavedInput())) {
+        delete m_view.data();
+        auto *model = new LoginViewModel(m_authStore, m_configStore, m_companion);
+        m_view = new LoginView(model, this);
+        layout()->addWidget(m_view);
+        connect(model, &LoginViewModel::signedIn, this, [this] {
+            close();
+            Q_EMIT signedIn();
+        });
+    }
     if (!m_placed) {
         if (const QScreen *screen = QGuiApplication::primaryScreen()) {
             QRect frame(QPoint(), size());

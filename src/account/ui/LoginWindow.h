@@ -12,7 +12,8 @@ class AuthStore;
 class ConfigStore;
 
 // The sign-in window: 380 x 400, titled, closable, kept when closed. Each showLogin() hosts a
-// new LoginView with fresh state. A successful sign-in closes it and emits signedIn().
+// new LoginView with fresh state, unless the window is open with something typed in it: that
+// view stays. A successful sign-in closes it and emits signedIn().
 class LoginWindow final : public QWidget
 {
     Q_OBJECT
@@ -22,7 +23,8 @@ public:
         AuthStore &authStore, ConfigStore &configStore, AccountCompanionService *companion, QWidget *parent = nullptr);
     ~LoginWindow() override;
 
-    // Hosts a new view, shows the window centred and brings it to the front.
+    // Hosts a new view (the open one while it holds unsaved input), shows the window centred and
+    // brings it to the front.
     void showLogin();
     LoginView *view() const { return m_view; }
 

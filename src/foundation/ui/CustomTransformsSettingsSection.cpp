@@ -105,6 +105,11 @@ void CustomTransformsSettingsSection::rebuild()
     m_add->setVisible(m_model->canAdd());
 }
 
+bool CustomTransformsSettingsSection::holdsUnsavedInput() const
+{
+    return m_editor && m_editor->isEdited();
+}
+
 void CustomTransformsSettingsSection::retranslate()
 {
     const AppLanguageStore &l10n = AppLanguageStore::shared();

@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include "foundation/navigation/UnsavedInputHolder.h"
 #include "foundation/ui/CustomTransformsSectionModel.h"
 
 class QCheckBox;
@@ -37,8 +38,9 @@ private:
 };
 
 // The settings section where the user creates, edits, switches and deletes custom transforms.
-// Rows are deleted with the Delete key on the selection.
-class CustomTransformsSettingsSection final : public QWidget
+// Rows are deleted with the Delete key on the selection. An editor with changes in it is unsaved
+// input: the settings window asked for again keeps this section, and the editor.
+class CustomTransformsSettingsSection final : public QWidget, public UnsavedInputHolder
 {
     Q_OBJECT
 
@@ -52,6 +54,7 @@ public:
     // The open editor, or nullptr.
     TransformEditorSheet *editor() const { return m_editor; }
     TransformRow *row(int position) const;
+    bool holdsUnsavedInput() const override;
 
 private:
     void rebuild();

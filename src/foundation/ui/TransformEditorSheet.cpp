@@ -23,6 +23,7 @@ constexpr int kSpacing = 16;
 TransformEditorSheet::TransformEditorSheet(const CustomTransform &transform, QWidget *parent)
     : QDialog(parent)
     , m_state(TransformEditorState::open(transform))
+    , m_opened(m_state)
 {
     setWindowModality(Qt::WindowModal);
     setFixedWidth(kWidth);

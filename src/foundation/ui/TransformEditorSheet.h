@@ -24,6 +24,8 @@ public:
     explicit TransformEditorSheet(const CustomTransform &transform, QWidget *parent = nullptr);
 
     const TransformEditorState &state() const { return m_state; }
+    // Whether anything was changed since the editor opened.
+    bool isEdited() const { return !(m_state == m_opened); }
     // Shows that the save did not go through because the list is full.
     void showLimitReached();
 
@@ -45,6 +47,7 @@ private:
     void retranslate();
 
     TransformEditorState m_state;
+    TransformEditorState m_opened;
     QLabel *m_title;
     QLineEdit *m_name;
     QPlainTextEdit *m_prompt;

@@ -15,6 +15,8 @@ struct TransformEditorState
     bool assignShortcut = false;
     HotkeyBinding shortcut = proposedShortcut();
 
+    bool operator==(const TransformEditorState &) const = default;
+
     // Command-Shift-T, tapped: offered when the transform has no shortcut yet.
     static HotkeyBinding proposedShortcut();
     // The function key held: what the recorder's reset restores.

@@ -308,6 +308,65 @@ private Q_SLOTS:
         QVERIFY(!window.isVisible());
     }
 
+    // Asked for again while open (the tray, a link, the settings), the window keeps what is
+    // typed in it; with nothing typed it starts afresh, as after a close.
+    void windowAskedForAgainKeepsTheDraft()
+    {
+        LoginWindow window(*m_auth, *m_config, nullptr);
+        window.showLogin();
+        const QPointer<LoginView> first = window.view();
+        QTest::keyClicks(first->findChild<QLineEdit *>(QStringLiteral("login-email")), QStringLiteral("a@x.org"));
+        QTest::keyClicks(first->findChild<QLineEdit *>(QStringLiteral("login-password")), QStringLiteral("pw"));
+        QVERIFY(first->holdsUnsavedInput());
+
+        window.showLogin();
+        QCOMPARE(window.view(), first.data());
+        QCOMPARE(first->findChild<QLineEdit *>(QStringLiteral("login-email"))->text(), QStringLiteral("a@x.org"));
+        QCOMPARE(first->findChild<QLineEdit *>(QStringLiteral("login-password"))->text(), QStringLiteral("pw"));
+        QVERIFY(window.isVisible());
+
+        first->findChild<QLineEdit *>(QStringLiteral("login-email"))->clear();
+        first->findChild<QLineEdit *>(QStringLiteral("login-password"))->clear();
+        first->model()->email.clear();
+        first->model()->password.clear();
+        QVERIFY(!first->holdsUnsavedInput());
+        window.showLogin();
+        QTRY_VERIFY(!first);
+        QVERIFY(window.view());
+    }
+
+    // An address typed in the advanced field and not saved is a draft too.
+    void typedAdvancedAddressIsUnsavedInput()
+    {
+        LoginViewModel model(*m_auth, *m_config, nullptr);
+        model.appear();
+        QVERIFY(!model.holdsUnsavedInput());
+        model.toggleAdvancedAPI();
+        QVERIFY(!model.holdsUnsavedInput());
+        model.apiBase = QStringLiteral("http://localhost:9999/v1");
+        QVERIFY(model.holdsUnsavedInput());
+    }
+
+    // An offer on screen when the user signs in another way is taken back: the alert closes
+    // and nothing is accepted.
+    void consentIsWithdrawnWhenSignedInAnotherWay()
+    {
+        m_service->addRoute("GET", QStringLiteral("/v1/auth/companion/pending"),
+            FakeResponse::json(200,
+                QJsonObject {{QStringLiteral("pending"), true}, {QStringLiteral("offer_id"), QStringLiteral("o1")},
+                    {QStringLiteral("email"), QStringLiteral("owner@x.org")}}));
+        AccountCompanionService companion(*m_config, *m_auth, *m_defaults, *m_consent, 10ms);
+        companion.startIfNeeded();
+        QTRY_VERIFY(m_consent->currentBox() && m_consent->currentBox()->isVisible());
+        murmela::test::runTask(m_auth->completeSignIn(m_config->config().apiBaseURL, QStringLiteral("mine"),
+            QStringLiteral("r"), QStringLiteral("me@x.org"), QStringLiteral("test")));
+        QTRY_VERIFY(!m_consent->currentBox());
+        QVERIFY(!companion.isListening());
+        QCoreApplication::processEvents();
+        QCOMPARE(m_service->count("POST", QStringLiteral("/v1/auth/companion/accept")), 0);
+        QCOMPARE(m_auth->accessToken(), std::optional(QStringLiteral("mine")));
+    }
+
     void consentDialogAnswers_data()
     {
         QTest::addColumn<bool>("accept");
