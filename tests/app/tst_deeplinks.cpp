@@ -315,18 +315,18 @@ private Q_SLOTS:
     {
         murmela::test::TempHome home;
         int asked = 0;
-        QList<Kind> told;
+        QList<int> told;
         DeepLinkTargets targets;
         targets.confirm = [&asked](const DeepLinkAction &, std::function<void(bool)> answered) {
             ++asked;
             answered(true);
         };
-        targets.tellUnavailable = [&told](Kind kind) { told.append(kind); };
+        targets.tellUnavailable = [&told](Kind kind) { told.append(int(kind)); };
         DeepLinkRouter router(targets);
         router.open({QUrl(QStringLiteral("murmela://self/ask?text=Plan%20my%20week")),
                         QUrl(QStringLiteral("murmela://mind/add?text=idea"))},
             LinkOrigin::Outside);
-        QTRY_COMPARE(told, (QList {Kind::AskSelf, Kind::SaveToMind}));
+        QTRY_COMPARE(told, (QList {int(Kind::AskSelf), int(Kind::SaveToMind)}));
         QCOMPARE(asked, 0);
         QVERIFY(!murmela::test::loggedText().contains(QLatin1String("Plan my week")));
     }

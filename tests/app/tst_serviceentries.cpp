@@ -34,7 +34,7 @@ struct Received
     {
         return {[this](const murmela::SelfCaptureRequest &request) { self.append(request); },
             [this](const murmela::MindCaptureRequest &request) { mind.append(request); },
-            [this](const QString &text) { compose.append(text); }};
+            [this](const QString &text) { compose.append(text); }, {}};
     }
     QList<murmela::SelfCaptureRequest> self;
     QList<murmela::MindCaptureRequest> mind;
