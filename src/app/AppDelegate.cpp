@@ -6,7 +6,9 @@
 #include <QDesktopServices>
 #include <QIcon>
 #include <QMenu>
+#include <QDir>
 #include <QSystemTrayIcon>
+#include <QThreadPool>
 #include <QTimer>
 
 #include "account/AuthStore.h"
@@ -25,9 +27,11 @@
 #include "account/TelemetryClient.h"
 #include "base/MurmelaLog.h"
 #include "base/NotificationCenter.h"
+#include "base/Paths.h"
 #include "base/PrivateFiles.h"
 #include "base/UserDefaults.h"
 #include "dictation/audio/AudioPlatform.h"
+#include "dictation/audio/LeftoverRecordings.h"
 #include "dictation/audio/MicrophonePermission.h"
 #include "dictation/audio/PermissionsStore.h"
 #include "dictation/session/VoiceLibraryServices.h"
@@ -123,6 +127,8 @@ void AppDelegate::buildLaunchTables()
     m_beforeLaunch.addGuard(QStringLiteral("single instance"), [this] { return claimSingleInstance(); });
     m_beforeLaunch.add(QStringLiteral("shared delegate"), [this] {
         g_shared = this;
+        // Before any window: the dashboard and the welcome window read the model's state.
+        installLocalEngine();
         NavigationOrchestrator::shared().setHost(this);
         if (m_services.makeNavigationAlerts)
             m_navigationAlerts = m_services.makeNavigationAlerts();
@@ -352,6 +358,7 @@ bool AppDelegate::runStartupMigration()
     if (!failure) {
         if (!configStore().loadReport().isEmpty() && m_services.showStartupNotice)
             m_services.showStartupNotice(configStore().loadReport());
+        recoverLeftoverRecordings();
         return true;
     }
     if (m_services.showStartupMigrationFailure)
@@ -398,11 +405,7 @@ AccountSession &AppDelegate::accountSession()
 DictationService &AppDelegate::coordinator()
 {
     if (!m_coordinator) {
-        if (!m_localEngine && m_services.makeSpeechBackend) {
-            m_localEngine = std::make_unique<LocalEngine>(m_services.makeSpeechBackend());
-            LocalEngine::setShared(m_localEngine.get());
-            MurmelaLog::info(ModelManager::installedModelSummary(*m_localEngine));
-        }
+        installLocalEngine();
         if (m_services.makeCoordinator)
             m_coordinator = m_services.makeCoordinator(configStore(), authStore());
         if (!m_coordinator) {
@@ -419,6 +422,39 @@ DictationService &AppDelegate::coordinator()
         }
     }
     return *m_coordinator;
+}
+
+void AppDelegate::recoverLeftoverRecordings()
+{
+    // Off the main thread: a long recording is read through to tell speech from silence.
+    const QString temporary = QDir::tempPath();
+    const QString kept = Paths::failedRecordingsDir();
+    QPointer<AppDelegate> self(this);
+    QThreadPool::globalInstance()->start([self, temporary, kept] {
+        const LeftoverRecordings::Outcome outcome = LeftoverRecordings::recover(temporary, kept);
+        if (outcome.kept == 0)
+            return;
+        QMetaObject::invokeMethod(qApp, [self, outcome] {
+            if (!self)
+                return;
+            const AppLanguageStore &language = AppLanguageStore::shared();
+            MurmelaNotifier::post(MurmelaNotificationCategory::DictationIssues,
+                language.t(u"notify.leftoverRecordings.title"),
+                AppLanguageStore::fillPlaceholders(
+                    language.t(u"notify.leftoverRecordings.body"), {QString::number(outcome.kept), outcome.folder}));
+        });
+    });
+}
+
+void AppDelegate::installLocalEngine()
+{
+    if (m_localEngine || !m_services.makeSpeechBackend)
+        return;
+    m_localEngine = std::make_unique<LocalEngine>(m_services.makeSpeechBackend());
+    LocalEngine::setShared(m_localEngine.get());
+    m_modelManager = std::make_unique<ModelManager>(*m_localEngine);
+    ModelManager::setShared(m_modelManager.get());
+    MurmelaLog::info(ModelManager::installedModelSummary(*m_localEngine));
 }
 
 void AppDelegate::applicationWillTerminate()
@@ -469,6 +505,8 @@ void AppDelegate::tearDown()
         MurmelaNotifier::setPreferencesProvider({});
     }
     if (m_localEngine) {
+        ModelManager::setShared(nullptr);
+        m_modelManager.reset();
         LocalEngine::setShared(nullptr);
         m_localEngine.reset();
     }

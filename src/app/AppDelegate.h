@@ -34,6 +34,7 @@ class SignInShell;
 class AuthStore;
 class LocalEngine;
 class LoginItemService;
+class ModelManager;
 class SelfTests;
 class SettingsHostWindow;
 struct ShellHooks;
@@ -278,6 +279,11 @@ private:
     void runReapplyPass();
     void startPreferencePush(std::function<void()> push);
     void observeActivationAndWake();
+    // The one on-device engine and its model manager, installed before anything asks for them.
+    void installLocalEngine();
+    // Recordings left by a copy that ended during a dictation: kept or removed in the background,
+    // one notice for those kept.
+    void recoverLeftoverRecordings();
 
     AppServices m_services;
     QStringList m_arguments;
@@ -291,6 +297,7 @@ private:
     MainWindowCallbacks m_dashboardHooks;
     std::unique_ptr<DictationService> m_coordinator;
     std::unique_ptr<LocalEngine> m_localEngine;
+    std::unique_ptr<ModelManager> m_modelManager;
     std::unique_ptr<SystemAppearance> m_systemAppearance;
     std::unique_ptr<NavigationAlerts> m_navigationAlerts;
     // Declared before the windows and the status item, so that its timers die after them.

@@ -8,6 +8,7 @@
 #include "app/Dashboard.h"
 #include "app/HubLinkActions.h"
 #include "app/MainWindowView.h"
+#include "app/SettingsHelpDialog.h"
 #include "dictation/audio/MicrophonePermission.h"
 #include "dictation/audio/PermissionsStore.h"
 #include "dictation/engines/ModelManager.h"
@@ -68,7 +69,7 @@ MainWindowCallbacks AppDelegate::mainWindowCallbacks()
     callbacks.onMicrophoneAction = [] {
         if (MicrophonePermission::systemStatus() == MicrophonePermission::SystemStatus::denied
             || PermissionsStore::needsMicRetoggle())
-            MicrophonePermission::openSystemSettings();
+            openMicrophoneSettings();
         else
             MicrophonePermission::requestAccess();
     };

@@ -5,6 +5,7 @@
 #include "app/AppDelegate.h"
 #include "app/MenuBarDynamicMenus.h"
 #include "app/OnboardingPlaceholderView.h"
+#include "app/SettingsHelpDialog.h"
 #include "base/Coro.h"
 #include "base/MurmelaLog.h"
 #include "base/UserDefaults.h"
@@ -55,7 +56,7 @@ void AppDelegate::showOnboarding()
     QPointer<AppDelegate> self(this);
     m_windows.setRootFactory(WindowSlot::Onboarding, [self]() -> QWidget * {
         OnboardingPlaceholderView::Actions actions;
-        actions.openMicrophoneSettings = [] { MicrophonePermission::openSystemSettings(); };
+        actions.openMicrophoneSettings = [] { openMicrophoneSettings(); };
         actions.openAccessibilitySettings = [self] {
             if (self)
                 self->openAccessibilitySettings();

@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QTimer>
 
+#include "app/AccessibilityAlert.h"
 #include "app/AppDelegate.h"
 #include "app/MenuBarDynamicMenus.h"
 #include "app/NotesHotkeyMonitor.h"
@@ -54,6 +55,10 @@ ShellRuntimeState::ShellRuntimeState()
             completion(true);
             return;
         }
+        // A fresh install has never opened the input: the first re-probe asks once, so that the
+        // microphone does not read as unavailable until the first dictation.
+        if (MicrophonePermission::askOnceIfNeverGranted(completion))
+            return;
         MicrophonePermission::reprobe(std::move(completion));
     };
 }
@@ -165,8 +170,11 @@ void AppDelegate::runReapplyPass()
     const HotkeyBinding voiceNote = voiceNoteCaptureBinding(config);
     if (trustChanged || !state.lastVoiceNoteHotkeyBinding || *state.lastVoiceNoteHotkeyBinding != voiceNote)
         restartNotesHotkeys(voiceNote);
-    if (nowAX)
+    if (nowAX) {
         UserDefaults::shared().remove(kAccessibilityAlertDismissedKey);
+        // An alert asking for it, left behind other windows, has done its work.
+        closeAccessibilityAlert();
+    }
 
     state.lastAccessibilityTrusted = nowAX;
     state.lastMicAuthorized = nowMic;

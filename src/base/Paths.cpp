@@ -33,6 +33,10 @@ QString dataDir()
 {
     return home() + QStringLiteral("/.murmela");
 }
+QString failedRecordingsDir()
+{
+    return dataDir() + QStringLiteral("/failed-recordings");
+}
 QString logDir()
 {
     return xdg("XDG_STATE_HOME", ".local/state") + QStringLiteral("/Murmela");

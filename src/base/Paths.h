@@ -14,6 +14,7 @@ QString cacheDir(); // $XDG_CACHE_HOME/Murmela (default ~/.cache/Murmela)
 QString configDir(); // $XDG_CONFIG_HOME/Murmela (default ~/.config/Murmela)
 QString xdgConfigHome(); // $XDG_CONFIG_HOME (default ~/.config), e.g. for autostart entries
 QString userDefaultsFile(); // configDir()/defaults.json
+QString failedRecordingsDir(); // dataDir()/failed-recordings: recordings whose dictation did not finish
 
 // Creates `path` with its missing parents, each 0700; true when it exists afterwards.
 bool ensureDir(const QString &path);

@@ -1,6 +1,7 @@
 // Renders the tray menu, the section windows with their shell, bar and menu bar, the menus, the
-// accessibility alert, the start-up notice and alerts, the dashboard, the question before a link
-// records or sends and the scratchpad, as PNG:
+// accessibility alert (first time and again), the dialogs shown where no settings program opens,
+// the start-up notice and alerts, the dashboard, the question before a link records or sends and
+// the scratchpad, as PNG:
 // QT_QPA_PLATFORM=offscreen build/src/app/murmela_shell_screenshots docs/screens
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -18,11 +19,14 @@
 #include "app/DeepLinkConfirmation.h"
 #include "app/MainWindowView.h"
 #include "app/AppUpdateChecker.h"
+#include "app/SettingsHelpDialog.h"
 #include "app/SettingsHostView.h"
 #include "app/MainMenuBuilder.h"
 #include "app/SelfCaptureOutboxBadgeStore.h"
 #include "app/StatusMenuBuilder.h"
 #include "app/TopNavBar.h"
+#include "base/UserDefaults.h"
+#include "dictation/audio/PermissionsStore.h"
 #include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/navigation/NavRailPreferences.h"
 #include "foundation/navigation/NavigationOrchestrator.h"
@@ -217,9 +221,25 @@ int main(int argc, char *argv[])
     ok &= murmela::test::saveScreenshot(*delegate.scratchpadPanel(), folder, QStringLiteral("scratchpad-no-notes"));
     delegate.scratchpadPanel()->hide();
 
+    // Accessibility on before, then never: the alert's two texts.
+    murmela::UserDefaults::shared().setValue(murmela::PermissionsStore::axEverGrantedKey, true);
     QMessageBox *alert = murmela::showAccessibilityRetoggleAlert();
     ok &= murmela::test::saveScreenshot(*alert, folder, QStringLiteral("accessibility-regrant-alert"));
     alert->close();
+    murmela::UserDefaults::shared().remove(murmela::PermissionsStore::axEverGrantedKey);
+    alert = murmela::showAccessibilityRetoggleAlert();
+    ok &= murmela::test::saveScreenshot(*alert, folder, QStringLiteral("accessibility-first-time-alert"));
+    alert->close();
+
+    // What the welcome window's settings buttons show where no settings program is installed.
+    using Topic = murmela::SettingsHelpDialog::Topic;
+    murmela::SettingsHelpDialog *help = murmela::SettingsHelpDialog::present(Topic::Accessibility);
+    ok &= murmela::test::saveScreenshot(*help, folder, QStringLiteral("settings-help-accessibility"));
+    help->copyCommand();
+    ok &= murmela::test::saveScreenshot(*help, folder, QStringLiteral("settings-help-accessibility-copied"));
+    help = murmela::SettingsHelpDialog::present(Topic::Microphone);
+    ok &= murmela::test::saveScreenshot(*help, folder, QStringLiteral("settings-help-microphone"));
+    help->close();
 
     // The start-up's word on damaged settings and on a database it cannot use.
     murmela::ConfigMigration::LoadReport report;

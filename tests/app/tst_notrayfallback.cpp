@@ -2,9 +2,13 @@
 
 #include "app/AppDelegate.h"
 #include "base/UserDefaults.h"
+#include "dictation/engines/LocalEngine.h"
+#include "dictation/engines/ModelManager.h"
 #include "support/DBusSession.h"
 #include "LaunchSteps.h"
+#include "support/FakeSpeechBackend.h"
 #include "support/TempHome.h"
+#include "support/TestCoro.h"
 
 using murmela::AppDelegate;
 using murmela::WindowSlot;
@@ -52,6 +56,30 @@ private Q_SLOTS:
         QTRY_VERIFY(main->isVisible());
         QVERIFY(!delegate.windows().window(WindowSlot::Mind));
         main->close();
+    }
+
+    // The dashboard opens before the dictation service exists; the model it loads is the one the
+    // dictation then transcribes with.
+    void theDashboardLoadsTheEngineThatDictates()
+    {
+        QVERIFY(!QSystemTrayIcon::isSystemTrayAvailable());
+        murmela::test::TempHome home;
+        murmela::AppServices services;
+        std::shared_ptr<murmela::test::FakeSpeechBackend> backend
+            = std::make_shared<murmela::test::FakeSpeechBackend>();
+        services.makeSpeechBackend = [backend] { return backend; };
+        AppDelegate delegate(std::move(services));
+        const QStringList keep {QStringLiteral("shared delegate"), QStringLiteral("activation policy"),
+            QStringLiteral("status item"), QStringLiteral("status item checks"),
+            QStringLiteral("dictation coordinator")};
+        QVERIFY(murmela::test::launchOnly(delegate, keep));
+        QTRY_VERIFY(
+            delegate.windows().window(WindowSlot::Main) && delegate.windows().window(WindowSlot::Main)->isVisible());
+
+        murmela::test::runTask(murmela::ModelManager::shared().downloadOfflineModel());
+        QVERIFY(murmela::ModelManager::shared().state().isReady());
+        QCOMPARE(backend->loadCount(), 1);
+        QVERIFY(murmela::LocalEngine::shared().state().isReady());
     }
 };
 

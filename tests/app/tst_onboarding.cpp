@@ -1,15 +1,23 @@
 #include <QDesktopServices>
+#include <QClipboard>
+#include <QScopeGuard>
+#include <QUuid>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QtTest>
 
 #include "app/AppDelegate.h"
 #include "app/OnboardingPlaceholderView.h"
+#include "app/SettingsHelpDialog.h"
+#include "base/Paths.h"
 #include "base/UserDefaults.h"
+#include "dictation/audio/AudioRecorder.h"
 #include "dictation/audio/PermissionsStore.h"
 #include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/MurmelaNotifier.h"
 #include "foundation/NotifySettingsStore.h"
 #include "platform/UserNotificationCenter.h"
+#include "LaunchSteps.h"
 #include "support/LoggedText.h"
 #include "support/TempHome.h"
 #include "support/TestMain.h"
@@ -47,6 +55,15 @@ public Q_SLOTS:
     void open(const QUrl &url) { urls.append(url); }
 };
 
+SettingsHelpDialog *visibleHelpDialog()
+{
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        if (auto *dialog = qobject_cast<SettingsHelpDialog *>(top); dialog && dialog->isVisible())
+            return dialog;
+    }
+    return nullptr;
+}
+
 } // namespace
 
 class TestOnboarding : public QObject
@@ -65,6 +82,49 @@ private Q_SLOTS:
     {
         MurmelaNotifier::setCenter(nullptr);
         m_home.reset();
+    }
+
+    // Where no settings program is installed, the welcome window's settings buttons show what to
+    // do instead, with the command and a button that copies it.
+    void settingsButtonsWithoutASettingsProgramSayWhatToDo_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<bool>("accessibility");
+        QTest::addColumn<QString>("commandPart");
+        QTest::newRow("accessibility") << u"onboarding.placeholder.accessibility"_qs << true << u"org.a11y.Status"_qs;
+        QTest::newRow("microphone") << u"onboarding.placeholder.microphone"_qs << false << u"pavucontrol"_qs;
+    }
+    void settingsButtonsWithoutASettingsProgramSayWhatToDo()
+    {
+        QFETCH(QString, button);
+        QFETCH(bool, accessibility);
+        QFETCH(QString, commandPart);
+        // No program at all on the search path: no settings program, no gsettings.
+        QTemporaryDir empty;
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", empty.path().toUtf8());
+        AppDelegate delegate({});
+        delegate.showOnboarding();
+        QWidget *window = delegate.windows().window(WindowSlot::Onboarding);
+        QVERIFY(window);
+        QPushButton *push = buttonTitled(window, button);
+        QVERIFY(push);
+        push->click();
+        qputenv("PATH", path);
+
+        SettingsHelpDialog *help = nullptr;
+        QTRY_VERIFY((help = visibleHelpDialog()));
+        QCOMPARE(help->topic(),
+            accessibility ? SettingsHelpDialog::Topic::Accessibility : SettingsHelpDialog::Topic::Microphone);
+        auto *command = help->findChild<QLineEdit *>();
+        QVERIFY(command);
+        QVERIFY2(command->text().contains(commandPart), qPrintable(command->text()));
+        QPushButton *copy = buttonTitled(help, u"settingsHelp.copy");
+        QVERIFY(copy);
+        copy->click();
+        QCOMPARE(QApplication::clipboard()->text(), command->text());
+        QCOMPARE(copy->text(), AppLanguageStore::shared().t(u"settingsHelp.copied"));
+        help->close();
     }
 
     // Shown again, the window is the same one with a fresh start; closed, it leaves no stale slot.
@@ -190,6 +250,37 @@ private Q_SLOTS:
         QCOMPARE(opener.urls.last().toLocalFile(), path);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), QByteArray("Hello from my first dictation."));
+    }
+
+    // At start, the recordings that a killed copy left are kept, and one notice says how many and
+    // where.
+    void leftoverRecordingsAreNamedInOneNotice()
+    {
+        QTemporaryDir temporary;
+        const QByteArray savedTemporary = qgetenv("TMPDIR");
+        qputenv("TMPDIR", temporary.path().toUtf8());
+        const auto restore = qScopeGuard([&] { qputenv("TMPDIR", savedTemporary); });
+        // A second of a loud tone after the header a killed recorder leaves.
+        QByteArray samples(32000, '\0');
+        auto *values = reinterpret_cast<qint16 *>(samples.data());
+        for (qsizetype i = 0; i < samples.size() / 2; ++i)
+            values[i] = qint16(8000 * std::sin(double(i) / 8.0));
+        for (int i = 0; i < 2; ++i) {
+            QFile file(QDir(temporary.path())
+                           .filePath(QStringLiteral("murmela-4194305-%1.wav")
+                                         .arg(QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper())));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(AudioRecorder::wavHeader(0) + samples);
+        }
+        AppDelegate delegate({});
+        QVERIFY(test::launchOnly(delegate, {QStringLiteral("start-up migration")}));
+        QTRY_COMPARE(m_center->requests.size(), 1);
+        const QString folder = Paths::failedRecordingsDir();
+        QCOMPARE(m_center->requests.first().title, AppLanguageStore::shared().t(u"notify.leftoverRecordings.title"));
+        QVERIFY2(m_center->requests.first().body.contains(folder), qPrintable(m_center->requests.first().body));
+        QVERIFY(m_center->requests.first().body.contains(QLatin1String(": 2,")));
+        QCOMPARE(QDir(folder).entryList(QDir::Files).size(), 2);
+        QVERIFY(QDir(temporary.path()).entryList({QStringLiteral("*.wav")}, QDir::Files).isEmpty());
     }
 
 private:

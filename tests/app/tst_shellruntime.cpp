@@ -1,17 +1,26 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QMessageBox>
 #include <QtTest>
 
 #include <QCoro/QCoroSignal>
 
 #include "account/AuthStore.h"
+#include "app/AccessibilityAlert.h"
 #include "account/AuthTokenStorage.h"
 #include "app/AppDelegate.h"
 #include "app/ShellRuntime.h"
 #include "app/SyncServiceClient.h"
+#include "dictation/audio/AudioPlatform.h"
+#include "dictation/audio/MicrophonePermission.h"
+#include "dictation/audio/PermissionsStore.h"
+#include "base/UserDefaults.h"
+#include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/config/ConfigStore.h"
 #include "LaunchSteps.h"
+#include "support/AudioSignals.h"
 #include "support/DBusSession.h"
+#include "support/FakeAudio.h"
 #include "support/FakeTokens.h"
 #include "support/TempHome.h"
 #include "support/TestCoro.h"
@@ -394,6 +403,65 @@ private Q_SLOTS:
         microphone = true;
         QTRY_COMPARE_WITH_TIMEOUT(rig.dictation->restarts, 2, 10000);
         QTRY_VERIFY_WITH_TIMEOUT(!rig.app->isPollingPermissions(), 10000);
+    }
+
+    // A fresh install's first re-probe (the launch's, a second after it) opens the input once,
+    // so the microphone reads as usable before any dictation.
+    void theFirstReprobeOfAFreshInstallOpensTheInput()
+    {
+        TempHome home;
+        auto capture = std::make_shared<FakeAudioCapture>();
+        capture->feedOnStart = tone(capture->format, 440.0, 0.1);
+        AudioPlatform::install(std::make_shared<FakeAudioInputDevices>(), capture, nullptr);
+        MicrophonePermission::reset();
+        Rig rig;
+        QVERIFY(!MicrophonePermission::isAuthorized());
+        rig.app->reprobePermissionsAndRestartHotkey();
+        QTRY_VERIFY(MicrophonePermission::isAuthorized());
+        QCOMPARE(capture->streamsCreated.load(), 1);
+        // The change is applied: capture restarts for it.
+        QTRY_COMPARE(rig.dictation->restarts, 1);
+        MicrophonePermission::reset();
+        AudioPlatform::uninstall();
+    }
+
+    // The alert asking for accessibility says "again" only to someone who had it on; the poll's
+    // pass that finds it on closes it, wherever it was left.
+    void theAccessibilityAlertClosesOnceGranted_data()
+    {
+        QTest::addColumn<bool>("onBefore");
+        QTest::newRow("never on") << false;
+        QTest::newRow("on in an earlier run") << true;
+    }
+    void theAccessibilityAlertClosesOnceGranted()
+    {
+        QFETCH(bool, onBefore);
+        TempHome home;
+        if (onBefore)
+            UserDefaults::shared().setValue(PermissionsStore::axEverGrantedKey, true);
+        Rig rig;
+        int passes = 0;
+        rig.app->shellHooks().microphoneAuthorized = [] { return true; };
+        rig.app->shellHooks().reprobeMicrophone = [&passes](std::function<void(bool)> done) {
+            ++passes;
+            done(true);
+        };
+        const QPointer<QMessageBox> alert = showAccessibilityRetoggleAlert();
+        QVERIFY(alert);
+        const AppLanguageStore &language = AppLanguageStore::shared();
+        QCOMPARE(alert->text(), language.t(onBefore ? u"notify.axRetoggle.title" : u"notify.axFirstTime.title"));
+        QCOMPARE(
+            alert->informativeText(), language.t(onBefore ? u"notify.axRetoggle.body" : u"notify.axFirstTime.body"));
+        // One at a time.
+        QCOMPARE(showAccessibilityRetoggleAlert(), alert.data());
+
+        rig.app->refreshRuntime();
+        QTRY_COMPARE(passes, 1);
+        QVERIFY(alert && alert->isVisible());
+        rig.dictation->trusted = true;
+        rig.app->refreshRuntime();
+        QTRY_COMPARE(passes, 2);
+        QTRY_VERIFY(!alert || !alert->isVisible());
     }
 
     void grantDuringDictationRestartsCaptureAfterIt()

@@ -288,6 +288,25 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(toldOfTheClipboard(), 10000);
     }
 
+    // A desktop without a tray: murmela opens its dashboard at start, and a dictation signed out
+    // is transcribed on the device by the engine whose model the dashboard showed loading.
+    void withoutATrayTheDeviceTranscribes()
+    {
+        QVERIFY(m_rig.setTrayHost(false));
+        startService(jwt(3600), 0);
+        const QString launched = m_rig.launch(m_service->baseUrl(QStringLiteral("/v1")).toString());
+        QVERIFY(m_rig.setTrayHost(true));
+        QVERIFY2(launched.isEmpty(), qPrintable(launched));
+        QVERIFY2(m_rig.log().contains(QLatin1String("Menu bar: no system tray; opening the main window")),
+            qPrintable(m_rig.log()));
+
+        const QString landed = dictateIntoTheField();
+        QVERIFY2(landed.isEmpty(), qPrintable(landed));
+        const QString log = m_rig.log();
+        QVERIFY2(!log.contains(QLatin1String("The on-device model is not ready")), qPrintable(log));
+        QVERIFY2(log.contains(QLatin1String(" engine=local")), qPrintable(log));
+    }
+
     // Someone new who goes straight to their application: the first dictation lands while the
     // welcome window stays open behind it.
     void firstDictationOfAFreshHomeLands()
@@ -301,14 +320,8 @@ private Q_SLOTS:
         const QString focused = m_rig.focus(DictationRig::Target::Field);
         QVERIFY2(focused.isEmpty(), qPrintable(focused));
 
-        const QString dictated = m_rig.dictate(m_samples);
-        QVERIFY2(dictated.isEmpty(), qPrintable(dictated));
-        const QString outcome = m_rig.waitForOutcome();
-        QVERIFY2(outcome.startsWith(QLatin1String("Text delivered to ")), qPrintable(diagnosis(m_rig)));
-        QString text;
-        QTRY_VERIFY_WITH_TIMEOUT(!(text = m_rig.fieldText()).isEmpty(), 10000);
-        const QString judged = judgeTranscript(text, m_speech.spoken);
-        QVERIFY2(judged.isEmpty(), qPrintable(judged));
+        const QString landed = dictateIntoTheField();
+        QVERIFY2(landed.isEmpty(), qPrintable(landed));
         QVERIFY(m_rig.windowTitles().contains(welcome));
     }
 
@@ -399,6 +412,20 @@ private Q_SLOTS:
     }
 
 private:
+    // Dictates the speech into the focused field; empty when it was delivered and reads as
+    // spoken, else why not.
+    QString dictateIntoTheField()
+    {
+        if (const QString dictated = m_rig.dictate(m_samples); !dictated.isEmpty())
+            return dictated;
+        if (!m_rig.waitForOutcome().startsWith(QLatin1String("Text delivered to ")))
+            return diagnosis(m_rig);
+        QString text;
+        if (!QTest::qWaitFor([&] { return !(text = m_rig.fieldText()).isEmpty(); }, 10000))
+            return QStringLiteral("the field stayed empty");
+        return judgeTranscript(text, m_speech.spoken);
+    }
+
     void startService(const QString &freshToken, int uploadStatus)
     {
         m_service = std::make_unique<FakeService>();

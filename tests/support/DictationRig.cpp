@@ -277,7 +277,10 @@ QString DictationRig::launch(
         return started >= 0 && text.indexOf(QLatin1String("] Hotkey restarted: "), started) >= 0;
     };
     const bool ready = QTest::qWaitFor(
-        [&] { return !isRunning() || (hotkeyListens() && m_panel->registeredItems().size() > itemsBefore); },
+        [&] {
+            return !isRunning()
+                || (hotkeyListens() && (!m_trayHost || m_panel->registeredItems().size() > itemsBefore));
+        },
         kLaunchMs);
     if (!isRunning())
         return QStringLiteral("murmela ended during launch (exit %1): %2").arg(m_murmela.exitCode()).arg(output());
@@ -286,6 +289,16 @@ QString DictationRig::launch(
                    "murmela did not start its hotkey, restart it once and show its tray icon in time; log:\n")
             + log();
     return showField();
+}
+
+bool DictationRig::setTrayHost(bool present)
+{
+    if (present == m_trayHost)
+        return true;
+    if (!m_panel || !m_panel->setPresent(present))
+        return false;
+    m_trayHost = present;
+    return true;
 }
 
 std::optional<int> DictationRig::runToExit(const QString &apiBase, const QStringList &arguments, bool withField,

@@ -76,6 +76,9 @@ public:
     // The WM_CLASS class of the test field from the next launch on (default "MurmelaTestField";
     // "Code" is an application the insertion pastes into).
     void setFieldClass(const QString &windowClass) { m_fieldClass = windowClass; }
+    // Whether the desktop has a tray from the next launch on (default yes); without one, murmela
+    // opens its dashboard at start. False when the panel's name could not be changed.
+    bool setTrayHost(bool present);
     // The home of the last launch, with its temporary folder "tmp".
     QString homePath(const QString &relative = {}) const { return m_home ? m_home->filePath(relative) : QString(); }
     // Ends murmela as a session would and keeps its log readable until the next launch.
@@ -154,6 +157,7 @@ private:
     std::unique_ptr<TempHome> m_home;
     std::unique_ptr<TestField> m_field;
     QString m_fieldClass;
+    bool m_trayHost = true;
     std::unique_ptr<TestField> m_gtkField;
     QProcess m_terminal;
     QProcess m_noText;

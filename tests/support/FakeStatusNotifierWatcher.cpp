@@ -34,6 +34,12 @@ bool FakeStatusNotifierWatcher::registerOn(QDBusConnection connection)
     return registered;
 }
 
+bool FakeStatusNotifierWatcher::setPresent(bool present)
+{
+    const QString name = QStringLiteral("org.kde.StatusNotifierWatcher");
+    return present ? m_connection.registerService(name) : m_connection.unregisterService(name);
+}
+
 QStringList FakeStatusNotifierWatcher::registeredItems() const
 {
     std::lock_guard lock(m_mutex);

@@ -29,6 +29,9 @@ public:
     // Call once, from the thread that made it.
     bool registerOn(QDBusConnection connection);
 
+    // Takes the watcher's name off the bus, or puts it back: a desktop without a tray, or with one.
+    bool setPresent(bool present);
+
     bool isHostRegistered() const { return true; }
     int protocolVersion() const { return 0; }
     // The item services registered so far (any thread).

@@ -12,7 +12,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QUuid>
 #include <QtEndian>
 
 #include "base/MurmelaLog.h"
@@ -21,6 +20,7 @@
 #include "dictation/audio/AudioPlatform.h"
 #include "dictation/audio/MicAudioProbe.h"
 #include "dictation/audio/MicrophoneInputRouter.h"
+#include "dictation/audio/RecordingOwnership.h"
 
 namespace murmela {
 
@@ -122,13 +122,11 @@ void AudioRecorder::start(const std::optional<QString> &deviceID)
     m_limitLogged = false;
     const quint64 session = ++m_session;
 
-    const QString name
-        = QStringLiteral("murmela-%1.wav").arg(QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
     // An unusable TMPDIR reads as empty, which would put the file in the working folder.
     const QString folder = QDir::tempPath();
     if (folder.isEmpty())
         throw AudioError(AudioError::Kind::fileCreateFailed);
-    const QString path = QDir(folder).filePath(name);
+    const QString path = QDir(folder).filePath(RecordingOwnership::newRecordingName(folder));
     const QByteArray nativePath = QFile::encodeName(path);
     const int handle = ::open(nativePath.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (handle < 0)

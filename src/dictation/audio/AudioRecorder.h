@@ -17,8 +17,8 @@ namespace murmela {
 class AudioConverter;
 
 // Records the microphone into a WAV of 16 kHz, mono, signed 16-bit PCM in the temporary folder
-// ("murmela-<UUID>.wav", mode 0600), with a live input level. The 44-byte header carries zero
-// sizes while recording and is patched at stop; every buffer is appended to the file at once, so
+// ("murmela-<pid>-<UUID>.wav", owned as RecordingOwnership says, mode 0600), with a live input level. The 44-byte
+// header carries zero sizes while recording and is patched at stop; every buffer is appended to the file at once, so
 // readers may follow the growing file from byte 44. start and stop belong to the thread that owns
 // the recorder; currentLevel, outputURL and pcmByteCount may be read from any thread.
 class AudioRecorder final : public QObject

@@ -21,6 +21,7 @@ std::atomic<MicrophonePermission::SystemStatus> s_systemStatus = MicrophonePermi
 std::optional<bool> s_cachedFunctionalAccess; // main thread only
 std::mutex s_probeLock;
 bool s_probeInFlight = false; // under s_probeLock
+bool s_askedOnce = false; // main thread only
 
 void onMainThread(std::function<void()> work)
 {
@@ -59,6 +60,7 @@ void MicrophonePermission::reset()
 {
     s_systemStatus = SystemStatus::undetermined;
     s_cachedFunctionalAccess.reset();
+    s_askedOnce = false;
 }
 
 bool MicrophonePermission::isAuthorized()
@@ -106,20 +108,35 @@ void MicrophonePermission::ensureAccess(std::function<void(bool)> completion)
     }
     if (systemStatus() != SystemStatus::denied) {
         if (!PermissionsStore::needsMicRetoggle()) {
-            requestSystemAccess([completion = std::move(completion)](bool granted) {
-                onMainThread([completion, granted] {
-                    PermissionsStore::recordCurrentState();
-                    if (granted)
-                        s_cachedFunctionalAccess.reset();
-                    complete(completion, granted);
-                });
-            });
+            askSystemThenComplete(std::move(completion));
         } else {
             tryFunctionalAccessThenComplete(true, std::move(completion));
         }
         return;
     }
     tryFunctionalAccessThenComplete(PermissionsStore::needsMicRetoggle(), std::move(completion));
+}
+
+void MicrophonePermission::askSystemThenComplete(std::function<void(bool)> completion)
+{
+    requestSystemAccess([completion = std::move(completion)](bool granted) {
+        onMainThread([completion, granted] {
+            PermissionsStore::recordCurrentState();
+            if (granted)
+                s_cachedFunctionalAccess.reset();
+            complete(completion, granted);
+        });
+    });
+}
+
+bool MicrophonePermission::askOnceIfNeverGranted(const std::function<void(bool)> &completion)
+{
+    if (s_askedOnce || isAuthorized() || systemStatus() != SystemStatus::undetermined || AppCodeSignature::isAdHoc()
+        || UserDefaults::shared().boolValue(PermissionsStore::micEverGrantedKey))
+        return false;
+    s_askedOnce = true;
+    askSystemThenComplete(completion);
+    return true;
 }
 
 void MicrophonePermission::tryFunctionalAccessThenComplete(
@@ -189,10 +206,10 @@ void MicrophonePermission::reprobe(std::function<void(bool)> completion)
     complete(completion, false);
 }
 
-void MicrophonePermission::openSystemSettings()
+bool MicrophonePermission::openSystemSettings()
 {
-    if (const auto settings = AudioPlatform::soundSettings())
-        settings->openInputSettings();
+    const auto settings = AudioPlatform::soundSettings();
+    return settings && settings->openInputSettings();
 }
 
 } // namespace murmela

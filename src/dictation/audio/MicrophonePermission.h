@@ -26,8 +26,12 @@ public:
     static void ensureAccess(std::function<void(bool)> completion);
     // Re-evaluates after launch or activation; `completion` may be empty.
     static void reprobe(std::function<void(bool)> completion = {});
-    // Opens the desktop's sound input settings, where one is installed.
-    static void openSystemSettings();
+    // Once per process, for a microphone never granted before whose answer is still open (which
+    // reprobe leaves alone): asks the system in the background as ensureAccess does and calls
+    // `completion` on the main thread with the answer. False, not calling it, when this does not apply.
+    static bool askOnceIfNeverGranted(const std::function<void(bool)> &completion);
+    // Opens the desktop's sound input settings, where one is installed; false where none is.
+    static bool openSystemSettings();
 
     // The system's answer so far (any thread).
     static SystemStatus systemStatus();
@@ -38,6 +42,7 @@ public:
 
 private:
     static void requestSystemAccess(std::function<void(bool)> completion);
+    static void askSystemThenComplete(std::function<void(bool)> completion);
     static void runFunctionalProbe(std::function<void(bool)> completion);
     static bool functionalMicrophoneAccess();
     static void tryFunctionalAccessThenComplete(bool openSettingsOnFailure, std::function<void(bool)> completion);

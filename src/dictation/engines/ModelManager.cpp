@@ -13,9 +13,11 @@ ModelManager *g_installed = nullptr;
 
 ModelManager::ModelManager(LocalEngine &engine, QObject *parent)
     : QObject(parent)
-    , m_engine(engine)
+    , m_engine(&engine)
 {
 }
+
+ModelManager::ModelManager() = default;
 
 ModelManager::~ModelManager()
 {
@@ -27,8 +29,13 @@ ModelManager &ModelManager::shared()
 {
     if (g_installed)
         return *g_installed;
-    static ModelManager fallback(LocalEngine::shared());
+    static ModelManager fallback;
     return fallback;
+}
+
+LocalEngine &ModelManager::engine() const
+{
+    return m_engine ? *m_engine : LocalEngine::shared();
 }
 
 void ModelManager::setShared(ModelManager *manager)
@@ -65,7 +72,7 @@ QCoro::Task<void> ModelManager::downloadOfflineModel()
     setDownloading(true);
     setLastError(std::nullopt);
     try {
-        co_await m_engine.prepare(LocalEngine::kModelIdentifier);
+        co_await engine().prepare(LocalEngine::kModelIdentifier);
         setState(LocalEngine::ModelState::ready());
     } catch (const Error &e) {
         setLastError(e.message());
@@ -81,7 +88,7 @@ QCoro::Task<void> ModelManager::downloadOfflineModel()
 
 QCoro::Task<void> ModelManager::refreshState()
 {
-    setState(m_engine.state());
+    setState(engine().state());
     co_return;
 }
 

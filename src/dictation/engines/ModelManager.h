@@ -25,7 +25,8 @@ public:
     explicit ModelManager(LocalEngine &engine, QObject *parent = nullptr);
     ~ModelManager() override;
 
-    // The process-wide manager: the installed one, else one over LocalEngine::shared().
+    // The process-wide manager: the installed one, else one that asks LocalEngine::shared() at
+    // each use, so that it never holds on to an engine installed after it.
     static ModelManager &shared();
     // Installs `manager` (not owned; nullptr goes back to the default).
     static void setShared(ModelManager *manager);
@@ -40,7 +41,7 @@ public:
     bool offlineLoadingSnapshot() const { return m_offlineLoadingSnapshot; }
     bool isReadySnapshot() const { return m_isReadySnapshot; }
     // The engine of the model the engine loaded last, or empty before its first load.
-    QString engineName() const { return m_engine.engineName(); }
+    QString engineName() const { return engine().engineName(); }
     // The status text of `state` in the UI language.
     QString localizedStatusLabel() const;
 
@@ -55,12 +56,14 @@ Q_SIGNALS:
     void lastErrorChanged();
 
 private:
+    ModelManager();
+    LocalEngine &engine() const;
     void setState(LocalEngine::ModelState state);
     void setDownloading(bool downloading);
     void setLastError(std::optional<QString> error);
     void syncSnapshots();
 
-    LocalEngine &m_engine;
+    LocalEngine *m_engine = nullptr; // none: the shared engine
     LocalEngine::ModelState m_state;
     bool m_isDownloading = false;
     std::optional<QString> m_lastError;

@@ -220,6 +220,13 @@ void DictationCoordinator::applyPendingHotkeyRestartIfNeeded()
         performHotkeyRestart();
 }
 
+void DictationCoordinator::applyPendingHotkeyRestartSoon()
+{
+    // Queued: a session may end inside the key monitor's own handler, which a restart replaces.
+    if (pendingHotkeyRestart)
+        QTimer::singleShot(0, this, &DictationCoordinator::applyPendingHotkeyRestartIfNeeded);
+}
+
 void DictationCoordinator::onHotkeyPressed()
 {
     if (m_captureChanging || hotkeyCaptureSuspended)
@@ -401,6 +408,7 @@ void DictationCoordinator::recordingStartFailed(
         category == MurmelaNotificationCategory::Critical ? QStringLiteral("mic denied")
                                                           : QStringLiteral("recording start failed"));
     callTestBlockedHandler(message);
+    applyPendingHotkeyRestartSoon();
 }
 
 void DictationCoordinator::handleHotkeyRelease()
@@ -428,6 +436,8 @@ void DictationCoordinator::handleHotkeyRelease()
     if (isProcessing)
         return;
     refreshRecordingHUDIdleMode();
+    // A session ended while the key was still held (a cancel) ends for good with the release.
+    applyPendingHotkeyRestartSoon();
 }
 
 void DictationCoordinator::schedulePendingPrepCancelIfNeeded()
@@ -452,6 +462,7 @@ void DictationCoordinator::cancelPendingRecordingStart()
     refreshRecordingHUDIdleMode();
     MurmelaLog::info(QStringLiteral("Cancelled pending recording (hotkey released during prep)"));
     m_steps->abandon(abandoned);
+    applyPendingHotkeyRestartSoon();
 }
 
 void DictationCoordinator::finishRecording()
@@ -567,6 +578,7 @@ void DictationCoordinator::discardRecording(const QString &reason)
     stopRecorder(true);
     m_hud->detachRecorder();
     refreshRecordingHUDIdleMode();
+    applyPendingHotkeyRestartSoon();
 }
 
 void DictationCoordinator::maybeStartQueuedHotkeyRecording()

@@ -240,6 +240,8 @@ private:
     void schedulePendingPrepCancelIfNeeded();
     void onPendingPrepCancelTimeout();
     void cancelPendingRecordingStart();
+    // A restart held back by the session, applied once the session has fully ended.
+    void applyPendingHotkeyRestartSoon();
     void forceEndProcessing(bool userCancelled);
     void discardRecording(const QString &reason);
     void showPendingAccessibilityAlert();

@@ -12,6 +12,7 @@
 #include <QCoro/QCoroTimer>
 
 #include "base/MurmelaLog.h"
+#include "base/UserDefaults.h"
 #include "dictation/audio/PermissionsStore.h"
 #include "dictation/hotkeys/HotkeyHealthStore.h"
 #include "dictation/insertion/DictationTargetTracker.h"
@@ -316,7 +317,9 @@ void DictationDelivery::finishPasteDelivery(DictationCoordinator &c, InsertionRe
                 t(u"notify.copiedFallback.body"));
         } else {
             c.warnAccessibilityIfNeeded();
-            if (PermissionsStore::needsAccessibilityRetoggle())
+            // "Again" only to someone who had it on before.
+            if (PermissionsStore::needsAccessibilityRetoggle()
+                && UserDefaults::shared().boolValue(PermissionsStore::axEverGrantedKey))
                 notify(MurmelaNotificationCategory::Tips, t(u"notify.axRetoggle.title"), t(u"notify.axRetoggle.body"));
             else
                 notify(

@@ -87,7 +87,7 @@ RecordingSessionSteps::RecordingSessionSteps(std::unique_ptr<RecordingTranscript
                 QStringLiteral("Service health probe"));
         };
     if (m_options.keptRecordingsFolder.isEmpty())
-        m_options.keptRecordingsFolder = Paths::dataDir() + QStringLiteral("/failed-recordings");
+        m_options.keptRecordingsFolder = Paths::failedRecordingsDir();
     m_options.recorderAttempts = std::max(1, m_options.recorderAttempts);
     m_limitTimer.setSingleShot(true);
     QObject::connect(&m_limitTimer, &QTimer::timeout, &m_guard, [this] { onRecordingLimit(); });

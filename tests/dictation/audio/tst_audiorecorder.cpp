@@ -122,8 +122,11 @@ private Q_SLOTS:
         AudioRecorder recorder;
         recorder.start();
         const QString path = recorder.outputURL().value();
-        QVERIFY(QFileInfo(path).fileName().contains(QRegularExpression(
-            QStringLiteral("^murmela-[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\\.wav$"))));
+        // Named after this process, which owns it.
+        QVERIFY(QFileInfo(path).fileName().contains(
+            QRegularExpression(QStringLiteral("^murmela-%1-[0-9A-F]{8}-[0-9A-F]{4}-"
+                                              "[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\\.wav$")
+                                   .arg(QCoreApplication::applicationPid()))));
         QCOMPARE(QFileInfo(path).absolutePath(), QFileInfo(m_temp->path()).absoluteFilePath());
         struct stat info = {};
         QVERIFY(::stat(QFile::encodeName(path).constData(), &info) == 0);
@@ -175,7 +178,8 @@ private Q_SLOTS:
         const QString second = recorder.outputURL().value();
         QCOMPARE(recorder.stop(true), std::nullopt);
         QVERIFY(!QFile::exists(second));
-        QCOMPARE(QDir(m_temp->path()).entryList(QDir::Files), QStringList());
+        // Only the owner lock stays, until the process ends.
+        QCOMPARE(QDir(m_temp->path()).entryList({QStringLiteral("*.wav")}, QDir::Files), QStringList());
     }
 
     void invalidInputFormatKeepsTheHeaderOnlyFile()

@@ -111,6 +111,52 @@ private Q_SLOTS:
         QCOMPARE(m_capture->streamsCreated.load(), 0);
     }
 
+    // A fresh install is asked once, in the background: the input opens off the main thread and
+    // the answer arrives on it.
+    void aFreshInstallIsAskedOnceInTheBackground()
+    {
+        deliverAudio();
+        m_capture->holdStarts = true;
+        std::optional<bool> answer;
+        QVERIFY(MicrophonePermission::askOnceIfNeverGranted([&](bool ok) { answer = ok; }));
+        QVERIFY(m_capture->waitForHeldStart());
+        QVERIFY(!answer);
+        m_capture->releaseStarts();
+        QTRY_COMPARE(answer, std::optional<bool>(true));
+        QCOMPARE(MicrophonePermission::systemStatus(), MicrophonePermission::SystemStatus::granted);
+        QVERIFY(MicrophonePermission::isAuthorized());
+        QVERIFY(UserDefaults::shared().boolValue(PermissionsStore::micEverGrantedKey));
+    }
+
+    void askedAtMostOnce_data()
+    {
+        QTest::addColumn<bool>("grantedBefore");
+        QTest::addColumn<bool>("askedBefore");
+        QTest::newRow("granted in an earlier run: the re-probe's work") << true << false;
+        QTest::newRow("asked already, no sound server then") << false << true;
+    }
+    void askedAtMostOnce()
+    {
+        QFETCH(bool, grantedBefore);
+        QFETCH(bool, askedBefore);
+        if (grantedBefore)
+            UserDefaults::shared().setValue(PermissionsStore::micEverGrantedKey, true);
+        if (askedBefore) {
+            m_capture->serverRunning = false;
+            std::optional<bool> first;
+            QVERIFY(MicrophonePermission::askOnceIfNeverGranted([&](bool ok) { first = ok; }));
+            QTRY_COMPARE(first, std::optional<bool>(false));
+            m_capture->serverRunning = true;
+        }
+        deliverAudio();
+        const int streams = m_capture->streamsCreated;
+        bool called = false;
+        QVERIFY(!MicrophonePermission::askOnceIfNeverGranted([&](bool) { called = true; }));
+        QCoreApplication::processEvents();
+        QVERIFY(!called);
+        QCOMPARE(m_capture->streamsCreated.load(), streams);
+    }
+
     void reprobeAfterAnEarlierGrantProbesOnce()
     {
         UserDefaults::shared().setValue(PermissionsStore::micEverGrantedKey, true);

@@ -382,6 +382,53 @@ private Q_SLOTS:
         QCOMPARE(rig.steps->finished.last(), sessions + 1);
     }
 
+    // A restart held back by a session is applied by every end of it, not only by a transcription.
+    void aDeferredRestartIsAppliedByEveryEnd_data()
+    {
+        QTest::addColumn<QString>("end");
+        QTest::newRow("cancel while the key holds the recording") << u"cancel held"_qs;
+        QTest::newRow("cancel of a hands-free recording") << u"cancel hands-free"_qs;
+        QTest::newRow("cancel of the processing") << u"cancel processing"_qs;
+        QTest::newRow("the recorder does not start") << u"start failed"_qs;
+        QTest::newRow("the recording fails") << u"recording failed"_qs;
+        QTest::newRow("release during the preparation") << u"release preparing"_qs;
+    }
+    void aDeferredRestartIsAppliedByEveryEnd()
+    {
+        QFETCH(QString, end);
+        Rig rig;
+        rig.coordinator->start();
+        DictationCoordinator &c = *rig.coordinator;
+        const bool fromTheKey = end == u"cancel held" || end == u"cancel processing" || end == u"release preparing";
+        if (fromTheKey)
+            rig.pressKey();
+        else
+            c.startDictationFromHUD();
+        if (end != u"start failed" && end != u"release preparing")
+            rig.startReported();
+        if (end == u"cancel processing") {
+            rig.releaseKey();
+            QTRY_COMPARE(c.phase(), DictationPhase::Transcribing);
+        }
+        c.restartHotkey();
+        QVERIFY(c.pendingHotkeyRestart);
+
+        if (end.startsWith(u"cancel"))
+            c.cancelRecording();
+        else if (end == u"start failed")
+            c.recordingStartFailed(c.dictationSessionID, u"no input"_qs);
+        else if (end == u"recording failed")
+            c.recordingFailed(c.dictationSessionID, u"device gone"_qs, u"Recording failed"_qs,
+                MurmelaNotificationCategory::DictationIssues);
+        if (end == u"cancel held" || end == u"release preparing")
+            rig.releaseKey();
+
+        QTRY_COMPARE(c.phase(), DictationPhase::Idle);
+        QTRY_VERIFY(!c.pendingHotkeyRestart);
+        QVERIFY(test::loggedText().contains(u"Hotkey restarted: "_qs));
+        QVERIFY(c.hotkey().isCaptureActive());
+    }
+
     void suspendedCaptureStaysOffAcrossARestart()
     {
         Rig rig;
