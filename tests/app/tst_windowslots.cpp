@@ -1,5 +1,6 @@
 #include <QDesktopServices>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QVBoxLayout>
 #include <QtTest>
 

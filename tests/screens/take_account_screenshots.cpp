@@ -95,10 +95,13 @@ int main(int argc, char *argv[])
     LoginWindow drafting(authStore, configStore, &companion);
     drafting.showLogin();
     serveUntil([&] { return !drafting.view()->model()->ssoProviders().isEmpty(); });
-    drafting.view()->findChild<QLineEdit *>(QStringLiteral("login-email"))->setText(QStringLiteral("ada@example.org"));
-    drafting.view()->model()->email = QStringLiteral("ada@example.org");
-    drafting.view()->findChild<QLineEdit *>(QStringLiteral("login-password"))->setText(QStringLiteral("correct horse"));
-    drafting.view()->model()->password = QStringLiteral("correct horse");
+    // Typed as a user types: the field's edit signal feeds the view's model.
+    for (const auto &[name, text] :
+        {std::pair {"login-email", "ada@example.org"}, {"login-password", "correct horse"}}) {
+        auto *field = drafting.view()->findChild<QLineEdit *>(QLatin1String(name));
+        field->setText(QLatin1String(text));
+        Q_EMIT field->textEdited(field->text());
+    }
     drafting.showLogin();
     QCoreApplication::processEvents();
     drafting.resize(380, std::max(400, drafting.sizeHint().height()));
