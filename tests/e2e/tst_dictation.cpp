@@ -325,6 +325,40 @@ private Q_SLOTS:
         QVERIFY(m_rig.windowTitles().contains(welcome));
     }
 
+    // The launch's lines tell what runs: no stand-in line for the dictation's runtime guard, which
+    // runs; the voice library's absence said once at start and by no dictation after; the start-up
+    // line with the readings taken (the rig's accessibility bus is on).
+    void launchLinesTellWhatRuns()
+    {
+        startService(jwt(3600), 0);
+        const QString launched = m_rig.launch(m_service->baseUrl(QStringLiteral("/v1")).toString());
+        QVERIFY2(launched.isEmpty(), qPrintable(launched));
+        const QString focused = m_rig.focus(DictationRig::Target::Field);
+        QVERIFY2(focused.isEmpty(), qPrintable(focused));
+        const QString dictated = m_rig.dictate(m_samples);
+        QVERIFY2(dictated.isEmpty(), qPrintable(dictated));
+        const QString outcome = m_rig.waitForOutcome();
+        QVERIFY2(outcome.startsWith(QLatin1String("Text delivered to ")), qPrintable(diagnosis(m_rig)));
+        // The dictation has run to its end (its records kept) once the HUD is back at its anchor.
+        const qsizetype delivered = m_rig.log().indexOf(outcome);
+        QTRY_VERIFY_WITH_TIMEOUT(m_rig.log().indexOf(QLatin1String("] HUD anchor @ "), delivered) > delivered, 10000);
+
+        const QString log = m_rig.log();
+        QVERIFY2(!log.contains(QLatin1String("runtime guard")), qPrintable(log));
+        QCOMPARE(log.count(QStringLiteral("] Startup: the voice library is not in this version\n")), 1);
+        QVERIFY2(!log.contains(QLatin1String("VoiceLibrary")), qPrintable(log));
+        const QRegularExpression readings(QStringLiteral("\\] Bundle: (.+), ax=(\\w+), axFlag=(\\w+), mic=(\\w+)\\n"));
+        const QRegularExpressionMatch line = readings.match(log);
+        QVERIFY2(line.hasMatch(), qPrintable(log));
+        QCOMPARE(line.captured(1), QStringLiteral(MURMELA_EXECUTABLE));
+        QCOMPARE(line.captured(2), QStringLiteral("true"));
+        QCOMPARE(line.captured(3), QStringLiteral("true"));
+        // Linux has no microphone permission: it counts as allowed once a device has opened in
+        // this process, which at launch has not happened yet. A reading either way, not "unknown".
+        QVERIFY2(line.captured(4) == QLatin1String("true") || line.captured(4) == QLatin1String("false"),
+            qPrintable(line.captured(0)));
+    }
+
     // A second press right after a release, while the first dictation is still on its way: the
     // second utterance is recorded from its press, and both land whole, in the order spoken,
     // one space between.

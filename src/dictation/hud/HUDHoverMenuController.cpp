@@ -14,9 +14,9 @@ double HUDHoverPanelLayout::width(int enabledActions)
     return 32.0 * n + 6.0 * (n - 1) + 32.0;
 }
 
-QRectF HUDHoverPanelLayout::frameAbove(const QRectF &hudFrame, double width)
+QRectF HUDHoverPanelLayout::frameAbove(const QRectF &hudFrame, double width, double height)
 {
-    return QRectF(hudFrame.center().x() - width / 2, hudFrame.top() - kGap - kHeight, width, kHeight);
+    return QRectF(hudFrame.center().x() - width / 2, hudFrame.top() - kGap - height, width, height);
 }
 
 QRectF HUDHoverPanelLayout::hudZone(const QRectF &hudFrame)

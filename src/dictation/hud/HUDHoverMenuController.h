@@ -28,7 +28,7 @@ constexpr double kGap = 6;
 /// 32 n + 6 (n - 1) + 32 for n enabled actions, n clamped to 1...12.
 double width(int enabledActions);
 /// Centred above `hudFrame`, its bottom edge 6 points above the HUD's top.
-QRectF frameAbove(const QRectF &hudFrame, double width);
+QRectF frameAbove(const QRectF &hudFrame, double width, double height = kHeight);
 /// The poll's zones: the HUD grown by 8 points, the menu panel by 8 sideways and 10 up and down.
 QRectF hudZone(const QRectF &hudFrame);
 QRectF panelZone(const QRectF &panelFrame);

@@ -12,12 +12,20 @@ bool isCapturePill(const RecordingHUDModel &model)
         && (model.isPreparingCapture || model.isLiveCapture);
 }
 
-QSizeF panelSize(const RecordingHUDModel &model)
+bool showsHint(const RecordingHUDModel &model)
+{
+    return model.displayMode == Mode::Active && !model.polishFixCount->has_value() && !model.showErrorToast
+        && !isCapturePill(model) && (model.orchestrationHint->has_value() || model.spokenPunctHint->has_value());
+}
+
+QSizeF panelSize(const RecordingHUDModel &model, QSizeF hintFitting)
 {
     if (model.displayMode != Mode::Active)
         return {76, 44};
     if (model.polishFixCount->has_value() || model.showErrorToast)
         return {120, 44};
+    if (showsHint(model))
+        return {std::max(76.0, hintFitting.width()), std::max(44.0, hintFitting.height())};
     if (!isCapturePill(model))
         return {76, 44};
     switch (model.equalizerMode.get()) {

@@ -15,8 +15,11 @@ namespace HUDPanelLayout {
 
 /// Active, listening, and preparing or recording: the panel shrinks to the equalizer pill.
 bool isCapturePill(const RecordingHUDModel &model);
-/// The panel size the model's state asks for.
-QSizeF panelSize(const RecordingHUDModel &model);
+/// Whether the model shows a hint capsule (orchestration or spoken punctuation) at the anchor.
+bool showsHint(const RecordingHUDModel &model);
+/// The panel size the model's state asks for. A hint takes `hintFitting`, the size its capsule
+/// and margins want for its text, when that is larger than the anchor's.
+QSizeF panelSize(const RecordingHUDModel &model, QSizeF hintFitting = {});
 /// The equalizer's frame in a panel of `panel` size.
 QRectF pillFrame(QSizeF panel, HudEqualizerMode mode);
 /// The width of the click overlay over the pill.

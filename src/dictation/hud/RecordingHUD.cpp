@@ -139,6 +139,19 @@ void RecordingHUD::showOnMain(const QString &engineLabel, const QString &status,
     log(QStringLiteral("HUD equalizer ready"));
 }
 
+void RecordingHUD::showHandsFree()
+{
+    immediateOrAsync([this] {
+        // A recording not shown yet takes the flag from `show`.
+        if (!m_hudEnabled || m_model.displayMode != DisplayMode::Active || m_model.phase != Phase::Listening)
+            return;
+        m_model.isHandsFree = true;
+        // The click overlay of hands-free listening.
+        performResizeToFit();
+        log(QStringLiteral("HUD recording turned hands-free"));
+    });
+}
+
 void RecordingHUD::setStatus(const QString &status)
 {
     alwaysAsync([this, status] { m_model.setTranscribing(status); });
@@ -714,6 +727,11 @@ void RecordingHUD::stopHoverPolling()
 
 QRectF RecordingHUD::hoverPanelFrame() const
 {
+    if (m_hoverPanel) {
+        const QSizeF fitting = m_hoverPanel->fittingSize();
+        if (!fitting.isEmpty())
+            return HUDHoverPanelLayout::frameAbove(m_panel->frame(), fitting.width(), fitting.height());
+    }
     const double width = HUDHoverPanelLayout::width(m_hudConfig.quickMenuActions.enabledCount());
     return HUDHoverPanelLayout::frameAbove(m_panel->frame(), width);
 }
@@ -916,7 +934,7 @@ void RecordingHUD::performResizeToFit()
 {
     if (!m_panel)
         return;
-    const QSizeF size = HUDPanelLayout::panelSize(m_model);
+    const QSizeF size = HUDPanelLayout::panelSize(m_model, m_panel->hintFittingSize());
     applyPanelSize(size);
     m_panel->setClickOverlay(HUDPanelLayout::clickOverlayFrame(m_model, size, m_isHoverMenuExpanded));
     applyBottomAnchor(size);

@@ -68,6 +68,7 @@ public:
     void detachRecorder() override;
     void showTranscribingAnchor() override;
     void hideCompletely() override;
+    void showHandsFree() override;
     // Always posted, also on the main thread.
     void setStatus(const QString &status) override;
     void setEngineLabel(const QString &label) override;

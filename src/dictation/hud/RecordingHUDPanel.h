@@ -5,6 +5,7 @@
 
 #include <QPointF>
 #include <QRectF>
+#include <QSizeF>
 
 #include "foundation/config/HudConfig.h"
 
@@ -36,6 +37,9 @@ public:
     virtual void orderOut() = 0;
 
     virtual void setHostingVisible(bool visible) = 0;
+    /// The size the hint the hosting view shows wants, its margins included; empty when it
+    /// shows none or does not measure text.
+    virtual QSizeF hintFittingSize() const { return {}; }
     /// Shows and animates the pill in `frame`.
     virtual void startEqualizer(const QRectF &frame, HudEqualizerMode mode) = 0;
     virtual void updateEqualizer(const QRectF &frame, HudEqualizerMode mode) = 0;

@@ -50,6 +50,7 @@ QList<TapShortcutMonitor::Registration> DictationCoordinator::actionShortcutRegi
                     // The chord shares its modifier with the dictation key (fn+Space by default): the
                     // recording that key began becomes hands-free, and letting the key go no longer ends it.
                     c.isHandsFreeSession = true;
+                    c.hud().showHandsFree();
                     MurmelaLog::info(QStringLiteral("Hands-free chord — the held recording goes on after release"));
                 } else if (c.isRecording) {
                     c.finishRecording();

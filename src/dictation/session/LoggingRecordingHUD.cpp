@@ -26,6 +26,11 @@ void LoggingRecordingHUD::show(const QString &engineLabel, const QString &status
                     flag(isHandsFree)));
 }
 
+void LoggingRecordingHUD::showHandsFree()
+{
+    logCall(QStringLiteral("hands-free"));
+}
+
 void LoggingRecordingHUD::setStatus(const QString &status)
 {
     logCall(QStringLiteral("status ") + status);

@@ -11,6 +11,7 @@ class LoggingRecordingHUD final : public RecordingHUD
 public:
     void show(const QString &engineLabel, const QString &status, bool showPolishWand,
         const std::optional<QString> &anchorBundleId, bool isHandsFree) override;
+    void showHandsFree() override;
     void setStatus(const QString &status) override;
     void setEngineLabel(const QString &label) override;
     void setPartialPreview(const QString &text) override;

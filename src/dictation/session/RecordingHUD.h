@@ -47,6 +47,9 @@ public:
     virtual void show(const QString &engineLabel, const QString &status, bool showPolishWand,
         const std::optional<QString> &anchorBundleId, bool isHandsFree)
         = 0;
+    /// The recording on screen becomes hands-free (its chord made while the dictation key held it)
+    /// and looks as one started hands-free; nothing when no recording is shown. Any thread.
+    virtual void showHandsFree() { }
     /// Replaces the status text; any thread.
     virtual void setStatus(const QString &status) = 0;
     /// Replaces the engine label (after a fallback to the other engine); any thread.

@@ -368,6 +368,40 @@ private Q_SLOTS:
         QCOMPARE(f.panel->panelFrame, frame);
     }
 
+    // A held recording turned hands-free (its chord while the key holds it) looks as one started
+    // hands-free, before and after the recorder's level arrives; a HUD with no recording on it
+    // is left as it is.
+    void turnedHandsFreeLooksAsStartedHandsFree_data()
+    {
+        QTest::addColumn<Start>("start");
+        QTest::addColumn<bool>("handsFree");
+        QTest::newRow("preparing capture") << Start::Capture << true;
+        QTest::newRow("live capture") << Start::Live << true;
+        QTest::newRow("transcribing anchor") << Start::Transcribing << false;
+        QTest::newRow("idle anchor") << Start::Idle << false;
+    }
+    void turnedHandsFreeLooksAsStartedHandsFree()
+    {
+        QFETCH(Start, start);
+        QFETCH(bool, handsFree);
+        HUDFixture turned;
+        LevelSource source;
+        bring(turned, start, source);
+        QVERIFY(!turned.model().isHandsFree);
+        turned.hud->showHandsFree();
+        QCOMPARE(turned.model().isHandsFree.get(), handsFree);
+        if (!handsFree)
+            return;
+
+        HUDFixture started;
+        started.show(true);
+        if (start == Start::Live)
+            started.hud->attachLevelSource(&source, [&source] { return source.level; });
+        QCOMPARE(turned.panel->panelFrame, started.panel->panelFrame);
+        QCOMPARE(turned.panel->overlay, started.panel->overlay);
+        QCOMPARE(turned.panel->fullPanelHits, started.panel->fullPanelHits);
+    }
+
     void configWhileHiddenDoesNotResize()
     {
         HUDFixture f;

@@ -42,6 +42,7 @@ public:
     {
         calls << QStringLiteral("show");
     }
+    void showHandsFree() override { calls << QStringLiteral("showHandsFree"); }
     void setStatus(const QString &) override { calls << QStringLiteral("setStatus"); }
     void setEngineLabel(const QString &) override { calls << QStringLiteral("setEngineLabel"); }
     void setPartialPreview(const QString &text) override

@@ -270,6 +270,8 @@ private Q_SLOTS:
         QCOMPARE(rig.steps->prepared, QList<quint64> {1});
         rig.source.send(E::KeyDown, 49, HotkeyModifier::Function);
         QTRY_VERIFY(rig.coordinator->isHandsFreeSession);
+        // The HUD is told, so that it shows the hands-free look.
+        QCOMPARE(rig.hud->calls.count(u"showHandsFree"_qs), 1);
         rig.source.send(E::KeyUp, 49, HotkeyModifier::Function);
         if (!startedBeforeSpace)
             rig.startReported();

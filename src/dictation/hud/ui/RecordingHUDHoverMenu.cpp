@@ -120,7 +120,8 @@ RecordingHUDHoverMenu::RecordingHUDHoverMenu(RecordingHUDModel &model, IdleStyle
     m_hint->setWordWrap(true);
     m_hint->setAlignment(Qt::AlignCenter);
     panel->addWidget(m_hint);
-    m_root->addWidget(m_panel, 0, Qt::AlignHCenter | Qt::AlignTop);
+    // The panel fills the menu's width, the one its height was measured for.
+    m_root->addWidget(m_panel, 0, Qt::AlignTop);
 
     connect(&m_model, &RecordingHUDModel::changed, this, &RecordingHUDHoverMenu::onModelChanged);
     refresh();
@@ -425,9 +426,10 @@ QSize RecordingHUDHoverMenu::sizeHint() const
 {
     if (m_face == Face::IdleBar)
         return m_idleBar->sizeHint();
-    QSize panel = m_panel->sizeHint();
-    panel.setWidth(std::max(panel.width(), m_face == Face::EmptyShell ? 12 : 240));
-    return panel;
+    const int width = std::max(m_panel->sizeHint().width(), m_face == Face::EmptyShell ? 12 : 240);
+    // The wrapped texts (the preview, the hints) take the lines they need at that width.
+    const int height = m_panel->hasHeightForWidth() ? m_panel->heightForWidth(width) : m_panel->sizeHint().height();
+    return {width, height};
 }
 
 void RecordingHUDHoverMenu::paintEvent(QPaintEvent *)

@@ -18,8 +18,9 @@ RecordingHUDHoverPanelWindow::RecordingHUDHoverPanelWindow(
     makeHudWindow(*this, QStringLiteral("Murmela HUD menu"), m_support);
     m_composited = !m_support || m_support->hasCompositor();
     m_menu = new RecordingHUDHoverMenu(model, RecordingHUDHoverMenu::IdleStyle::Tiles, this);
-    // The menu's size follows the model; the window keeps the size the HUD gave it. A hidden
-    // window is laid out when it is ordered front.
+    // The menu rebuilds itself after a batch of the model's writes (connected first, so it has
+    // when this runs); the window follows its size. A hidden window is laid out when it is
+    // ordered front.
     connect(&model, &RecordingHUDModel::changed, this, [this] {
         if (!isVisible())
             return;
@@ -49,6 +50,14 @@ void RecordingHUDHoverPanelWindow::setOpacity(double opacity)
     setWindowOpacity(std::clamp(opacity, 0.0, 1.0));
 }
 
+QSizeF RecordingHUDHoverPanelWindow::fittingSize()
+{
+    m_menu->refresh();
+    if (m_menu->face() == RecordingHUDHoverMenu::Face::IdleBar)
+        return {};
+    return QSizeF(m_menu->sizeHint());
+}
+
 void RecordingHUDHoverPanelWindow::orderFront()
 {
     show();
@@ -69,31 +78,37 @@ void RecordingHUDHoverPanelWindow::resizeEvent(QResizeEvent *event)
 
 void RecordingHUDHoverPanelWindow::layoutMenu()
 {
-    // The menu sits centred at the bottom, next to the HUD below it.
     const QSize wanted = m_menu->sizeHint();
-    if (m_menu->face() != RecordingHUDHoverMenu::Face::IdleBar && isVisible() && wanted != size()) {
-        // A recording's or a transcription's panel is not the bar the HUD sized the window for:
-        // the window takes the panel's size, growing upwards from the same bottom centre.
-        const QRect now = geometry();
-        setGeometry(QRect(now.center().x() - wanted.width() / 2, now.bottom() + 1 - wanted.height(), wanted.width(),
-            wanted.height()));
-        return; // laid out again by the resize
+    const bool panelFace = m_menu->face() != RecordingHUDHoverMenu::Face::IdleBar;
+    QRect area;
+    if (panelFace) {
+        // A recording's or a transcription's panel fills the window, which takes the panel's
+        // size from the same bottom centre when the face changed while shown. The menu is laid
+        // out in that size at once: a display server may report the window's new size later.
+        if (isVisible() && wanted != size()) {
+            const QRect now = geometry();
+            setGeometry(QRect(now.center().x() - wanted.width() / 2, now.bottom() + 1 - wanted.height(), wanted.width(),
+                wanted.height()));
+        }
+        area = QRect(QPoint(0, 0), wanted);
+    } else {
+        // The bar sits centred at the bottom, next to the HUD below it.
+        const QSize size(std::min(wanted.width(), width()), std::min(wanted.height(), height()));
+        area = QRect((width() - size.width()) / 2, height() - size.height(), size.width(), size.height());
     }
-    const QSize size(std::min(wanted.width(), width()), std::min(wanted.height(), height()));
-    m_menu->setGeometry((width() - size.width()) / 2, height() - size.height(), size.width(), size.height());
+    m_menu->setGeometry(area);
     if (!m_composited) {
         // Nothing shows through without a compositor: the window takes the orbs' shape.
         QRegion drawn;
         for (const auto *orb : m_menu->findChildren<HoverActionOrb *>())
             if (orb->isVisible())
                 drawn += QRegion(QRect(orb->mapTo(this, QPoint(0, 0)), orb->size()), QRegion::Ellipse);
-        if (m_menu->face() != RecordingHUDHoverMenu::Face::IdleBar)
-            drawn = QRegion(m_menu->geometry());
+        if (panelFace)
+            drawn = QRegion(area);
         setMask(drawn.isEmpty() ? QRegion(0, 0, 1, 1) : drawn);
     }
     if (m_support && testAttribute(Qt::WA_WState_Created)) {
         const qreal ratio = devicePixelRatioF();
-        const QRect area = m_menu->geometry();
         m_support->setInputRegion(winId(),
             {QRect(
                 int(area.x() * ratio), int(area.y() * ratio), int(area.width() * ratio), int(area.height() * ratio))});

@@ -25,6 +25,7 @@ public:
     QRectF frame() const override;
     void setFrame(const QRectF &frame) override;
     void setOpacity(double opacity) override;
+    QSizeF fittingSize() override;
     bool isVisible() const override { return QWidget::isVisible(); }
     void orderFront() override;
     void orderOut() override;

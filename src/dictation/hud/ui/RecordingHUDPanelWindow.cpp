@@ -11,6 +11,7 @@
 #include "dictation/hud/ui/RecordingHUDClickOverlay.h"
 #include "dictation/hud/ui/RecordingHUDEqualizerView.h"
 #include "dictation/hud/ui/RecordingHUDHostingView.h"
+#include "dictation/hud/ui/RecordingHUDView.h"
 #include "platform/PanelWindowSupport.h"
 
 namespace murmela {
@@ -136,6 +137,11 @@ void RecordingHUDPanelWindow::setHostingVisible(bool visible)
 {
     m_hosting->setVisible(visible);
     syncShape();
+}
+
+QSizeF RecordingHUDPanelWindow::hintFittingSize() const
+{
+    return m_hosting->hudView()->hintFittingSize();
 }
 
 void RecordingHUDPanelWindow::startEqualizer(const QRectF &frame, HudEqualizerMode mode)

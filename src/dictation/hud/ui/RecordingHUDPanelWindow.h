@@ -36,6 +36,7 @@ public:
     void orderFront(bool regardlessOfActiveApplication) override;
     void orderOut() override;
     void setHostingVisible(bool visible) override;
+    QSizeF hintFittingSize() const override;
     void startEqualizer(const QRectF &frame, HudEqualizerMode mode) override;
     void updateEqualizer(const QRectF &frame, HudEqualizerMode mode) override;
     void stopEqualizer() override;

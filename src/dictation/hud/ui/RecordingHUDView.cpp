@@ -73,9 +73,15 @@ NoticeStyle noticeStyle(Layout layout)
     }
 }
 
-// Lays `text` out in at most `lineLimit` lines of `width`, eliding the last; answers the lines'
-// size and, when `painter` is given, draws them at `origin`.
-QSizeF layoutText(const QString &text, const QFont &font, int lineLimit, double width, QPainter *painter = nullptr,
+struct TextLines
+{
+    QStringList lines;
+    QSizeF size;
+};
+
+// Lays `text` out in at most `lineLimit` lines of `width`, eliding the last; answers the lines
+// and their size and, when `painter` is given, draws them at `origin`.
+TextLines layoutText(const QString &text, const QFont &font, int lineLimit, double width, QPainter *painter = nullptr,
     QPointF origin = {})
 {
     const QFontMetricsF metrics(font);
@@ -103,7 +109,8 @@ QSizeF layoutText(const QString &text, const QFont &font, int lineLimit, double 
             painter->drawText(
                 QPointF(origin.x(), origin.y() + metrics.ascent() + double(i) * metrics.lineSpacing()), lines[i]);
     }
-    return {std::ceil(widest), double(lines.size()) * metrics.lineSpacing()};
+    const QSizeF size(std::ceil(widest), double(lines.size()) * metrics.lineSpacing());
+    return {lines, size};
 }
 
 } // namespace
@@ -402,20 +409,55 @@ QString RecordingHUDView::noticeText(Layout layout) const
     }
 }
 
+QSizeF RecordingHUDView::noticeCapsuleSize(Layout layout, double maxWidth) const
+{
+    const NoticeStyle style = noticeStyle(layout);
+    const double maxText = std::max(maxWidth - 24 - 6 - 11, 1.0);
+    const QString text = noticeText(layout);
+    const QSizeF textSize = text.isEmpty() ? QSizeF(0, 0) : layoutText(text, style.font, style.lineLimit, maxText).size;
+    const double contentWidth = 11 + (text.isEmpty() ? 0 : 6 + textSize.width());
+    const double contentHeight = std::max(11.0, textSize.height());
+    return {std::min(contentWidth + 24, maxWidth), contentHeight + 16};
+}
+
+QSizeF RecordingHUDView::hintFittingSize() const
+{
+    const Layout current = layout();
+    if (current != Layout::OrchestrationHint && current != Layout::SpokenPunctHint)
+        return {};
+    const QSizeF capsule = noticeCapsuleSize(current, kMaxHintCapsuleWidth);
+    // One point to spare, so that the text laid out again in the fitted capsule breaks where
+    // it broke here.
+    return {std::max(std::ceil(capsule.width()) + 1 + 8, kIdleFrame.width()),
+        std::max(std::ceil(capsule.height()) + 8, kIdleFrame.height())};
+}
+
 QRectF RecordingHUDView::noticeRect(Layout layout) const
 {
     // The capsule may use the panel's whole width (the notice panel is wider than the anchor's
-    // frame) but keeps the idle layout's 4-point margins.
-    const NoticeStyle style = noticeStyle(layout);
+    // frame, a hint's panel grows to its text) but keeps the idle layout's 4-point margins.
     const double maxWidth = std::max(width() - 8.0, kIdleFrame.width() - 8);
-    const double maxText = std::max(maxWidth - 24 - 6 - 11, 1.0);
-    const QString text = noticeText(layout);
-    const QSizeF textSize = text.isEmpty() ? QSizeF(0, 0) : layoutText(text, style.font, style.lineLimit, maxText);
-    const double contentWidth = 11 + (text.isEmpty() ? 0 : 6 + textSize.width());
-    const double contentHeight = std::max(11.0, textSize.height());
-    const QSizeF size(std::min(contentWidth + 24, maxWidth), std::min(contentHeight + 16, height() - 8.0));
+    const QSizeF fitted = noticeCapsuleSize(layout, maxWidth);
+    const QSizeF size(fitted.width(), std::min(fitted.height(), height() - 8.0));
     const QPointF centre = QRectF(rect()).center();
     return {centre.x() - size.width() / 2, centre.y() - size.height() / 2, size.width(), size.height()};
+}
+
+double RecordingHUDView::noticeTextWidth(const QRectF &capsule)
+{
+    // Padded 12 and 8, the symbol 11 and 6 apart; the point to spare keeps the breaks of the
+    // measurement the capsule was fitted to.
+    return std::max(capsule.width() - 24 - 11 - 6, 1.0) + 1;
+}
+
+QStringList RecordingHUDView::shownNoticeLines() const
+{
+    const Layout current = layout();
+    const QString text = noticeText(current);
+    if (text.isEmpty())
+        return {};
+    const NoticeStyle style = noticeStyle(current);
+    return layoutText(text, style.font, style.lineLimit, noticeTextWidth(noticeRect(current))).lines;
 }
 
 QRectF RecordingHUDView::activeCapsuleRect() const
@@ -478,8 +520,8 @@ void RecordingHUDView::paintNotice(QPainter &painter, Layout layout, const HudCh
 
     const QString text = noticeText(layout);
     const QRectF content = box.adjusted(12, 8, -12, -8);
-    const double textWidth = std::max(content.width() - 11 - 6, 1.0);
-    const QSizeF textSize = text.isEmpty() ? QSizeF() : layoutText(text, style.font, style.lineLimit, textWidth);
+    const double textWidth = noticeTextWidth(box);
+    const QSizeF textSize = text.isEmpty() ? QSizeF() : layoutText(text, style.font, style.lineLimit, textWidth).size;
     const double stackWidth = 11 + (text.isEmpty() ? 0 : 6 + textSize.width());
     const double left = content.center().x() - stackWidth / 2;
     drawHudGlyph(painter, style.glyph, QPointF(left + 5.5, content.center().y()), 11,

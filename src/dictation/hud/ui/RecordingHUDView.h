@@ -42,7 +42,15 @@ public:
     static QSizeF equalizerPanelSize(HudEqualizerMode mode);
     static QSizeF equalizerCanvasSize(HudEqualizerMode mode);
 
+    /// The widest a hint capsule grows to its text before the text wraps to a second line.
+    static constexpr double kMaxHintCapsuleWidth = 212;
+
     Layout layout() const { return layoutFor(m_model); }
+    /// The size the hint shown wants: its capsule fitted to the text with 4-point margins, at
+    /// least the anchor's 76 x 44; empty when no hint is shown.
+    QSizeF hintFittingSize() const;
+    /// The lines of text the notice shown draws; none without a notice.
+    QStringList shownNoticeLines() const;
     /// The area the current state draws into (shadows excluded), in the view's coordinates.
     QRectF drawnRect() const;
     double handsFreePulse() const { return m_handsFreePulse; }
@@ -76,6 +84,10 @@ private:
     QRectF idleFrame() const;
     QRectF anchorRect() const;
     QRectF noticeRect(Layout layout) const;
+    /// The notice's capsule fitted to its text, at most `maxWidth` wide.
+    QSizeF noticeCapsuleSize(Layout layout, double maxWidth) const;
+    /// The width a notice's text is laid out in within `capsule`.
+    static double noticeTextWidth(const QRectF &capsule);
     QRectF activeCapsuleRect() const;
     void paintNotice(QPainter &painter, Layout layout, const HudChromePalette &palette) const;
     void paintActiveCapsule(QPainter &painter, const HudChromePalette &palette);

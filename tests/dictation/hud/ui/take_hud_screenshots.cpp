@@ -1,9 +1,9 @@
 // Renders the recording HUD, three times enlarged over a plain desktop, into <folder>/hud-*.png:
 // idle, listening and transcribing through the controller; every microphone anchor style in both
 // surface themes; the HUD view's recording layout in every equalizer look (and hands-free with
-// its glow); every notice; the polish and clipboard popovers above the anchor; the quick menu's
-// idle bar above the anchor and its recording and transcribing panels, also as opened over a
-// recording and over the transcribing anchor; the HUD settings screen.
+// its glow); every notice, a hint also at two lines; the polish and clipboard popovers above the
+// anchor; the quick menu's idle bar above the anchor and its recording and transcribing panels,
+// also as opened over a recording and over the transcribing anchor; the HUD settings screen.
 // Run with QT_QPA_PLATFORM=offscreen.
 #include <QApplication>
 #include <QDir>
@@ -88,8 +88,11 @@ bool saveQuickMenus(hud::RecordingHUD &hud, RecordingHUDPanelWindow &panel, cons
         ok = false;
     hud.toggleHoverMenu();
 
-    // Opened by its shortcut over a recording and over the transcribing anchor.
+    // Opened by its shortcut over a recording and over the transcribing anchor, once the HUD
+    // shows each (the shortcut comes after the view has taken the change in).
+    hud.model().microphoneDeviceName = QStringLiteral("Built-in Microphone");
     hud.show(QStringLiteral("Cloud"), QStringLiteral("Listening"), true, std::nullopt, false);
+    grabbed(panel);
     hud.toggleHoverMenu();
     const QPixmap recording = grabbed(panel);
     if (hover)
@@ -97,6 +100,7 @@ bool saveQuickMenus(hud::RecordingHUD &hud, RecordingHUDPanelWindow &panel, cons
     hud.toggleHoverMenu();
     grabbed(panel);
     hud.showTranscribingAnchor();
+    grabbed(panel);
     hud.toggleHoverMenu();
     const QPixmap transcribing = grabbed(panel);
     if (hover)
@@ -228,6 +232,11 @@ int main(int argc, char **argv)
     ok &= save(grabbed(*panel), folder, QStringLiteral("hud-notice-orchestration"));
     hud.showSpokenPunctHint(AppLanguageStore::shared().t(u"hud.spokenPunctHint"), 60, {});
     ok &= save(grabbed(*panel), folder, QStringLiteral("hud-notice-spoken-punctuation"));
+    // A hint longer than the capsule's widest wraps to a second line.
+    AppLanguageStore::shared().setLanguage(AppLanguage::It, false);
+    hud.showSpokenPunctHint(AppLanguageStore::shared().t(u"hud.spokenPunctHint"), 60, {});
+    ok &= save(grabbed(*panel), folder, QStringLiteral("hud-notice-spoken-punctuation-two-lines"));
+    AppLanguageStore::shared().setLanguage(AppLanguage::En, false);
     // The notices' own removals are a minute away; the anchor below is shown without them.
     hud.model().spokenPunctHint = std::nullopt;
     hud.model().orchestrationHint = std::nullopt;

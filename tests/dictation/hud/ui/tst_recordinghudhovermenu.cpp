@@ -2,10 +2,16 @@
 #include <QToolButton>
 #include <QtTest>
 
+#include "dictation/hud/FakeHUD.h"
 #include "dictation/hud/HUDHoverMenuController.h"
 #include "dictation/hud/HUDTexts.h"
+#include "dictation/hud/RecordingHUD.h"
+#include "foundation/L10n/AppLanguageStore.h"
 #include "dictation/hud/RecordingHUDModel.h"
 #include "dictation/hud/ui/RecordingHUDHoverMenu.h"
+#include "dictation/hud/ui/RecordingHUDHoverPanelWindow.h"
+#include "dictation/hud/ui/RecordingHUDPanelWindow.h"
+#include "support/TempHome.h"
 #include "support/TestMain.h"
 
 using namespace murmela;
@@ -16,6 +22,38 @@ using Face = RecordingHUDHoverMenu::Face;
 Q_DECLARE_METATYPE(DisplayMode)
 Q_DECLARE_METATYPE(Phase)
 Q_DECLARE_METATYPE(Face)
+
+namespace {
+
+// Empty when every shown part of `menu` lies inside it at no less than the height its width
+// asks for, and nothing but the panel's bottom margin is left below the lowest; else what is off.
+QString fitProblem(const QWidget &menu)
+{
+    int lowest = 0;
+    for (const QWidget *part : menu.findChildren<QWidget *>()) {
+        if (!part->isVisibleTo(&menu))
+            continue;
+        const QRect placed(part->mapTo(&menu, QPoint(0, 0)), part->size());
+        const int wanted
+            = part->hasHeightForWidth() ? part->heightForWidth(part->width()) : part->minimumSizeHint().height();
+        if (!menu.rect().contains(placed) || part->height() < wanted)
+            return QStringLiteral("%1 at %2,%3 %4x%5 (wants %6 high) in a menu of %7x%8")
+                .arg(QString::fromLatin1(part->metaObject()->className()))
+                .arg(placed.x())
+                .arg(placed.y())
+                .arg(placed.width())
+                .arg(placed.height())
+                .arg(wanted)
+                .arg(menu.width())
+                .arg(menu.height());
+        lowest = std::max(lowest, placed.bottom() + 1);
+    }
+    if (menu.height() - lowest > 8)
+        return QStringLiteral("%1 empty points below the lowest part").arg(menu.height() - lowest);
+    return {};
+}
+
+} // namespace
 
 class TestRecordingHUDHoverMenu : public QObject
 {
@@ -98,6 +136,65 @@ private Q_SLOTS:
         QCOMPARE(menu.face(), Face::IdleBar);
         menu.show();
         QCOMPARE(menu.face(), Face::Transcribing);
+    }
+
+    // The quick menu's window takes the size of the face it shows, opened over a recording and
+    // over the transcribing anchor, and follows a change of face while shown: nothing of the
+    // panel is cut off, nothing empty is left over it, and it stays just above the HUD.
+    void theWindowFitsEachFace()
+    {
+        test::TempHome home;
+        AppLanguageStore::shared().setLanguage(AppLanguage::En, false);
+        auto screens = std::make_shared<test::FakeHUDScreens>();
+        screens->list = {test::makeScreen(QStringLiteral("DP-1"), {0, 0, 1440, 900}, {0, 25, 1440, 805})};
+        hud::RecordingHUD hud(
+            [](RecordingHUDModel &model) { return std::make_unique<RecordingHUDPanelWindow>(model, nullptr); }, screens,
+            std::make_shared<test::FakeHUDClock>());
+        RecordingHUDHoverPanelWindow *window = nullptr;
+        hud.setHoverPanelFactory([&window](RecordingHUDModel &model) -> std::unique_ptr<HUDHoverPanel> {
+            auto made = std::make_unique<RecordingHUDHoverPanelWindow>(model, nullptr);
+            window = made.get();
+            return made;
+        });
+        hud.model().microphoneDeviceName = QStringLiteral("Built-in Microphone");
+        const auto checkFits = [&](Face face) {
+            QCOMPARE(window->menu()->face(), face);
+            QCOMPARE(window->menu()->geometry(), QRect(QPoint(0, 0), window->size()));
+            const QString problem = fitProblem(*window->menu());
+            QVERIFY2(problem.isEmpty(), qPrintable(problem));
+            const QRectF below = hud.panel()->frame();
+            QCOMPARE(window->frame().bottom() + HUDHoverPanelLayout::kGap, below.top());
+            QVERIFY(qAbs(window->frame().center().x() - below.center().x()) <= 1);
+        };
+
+        // The view takes in the start of the recording before the shortcut comes.
+        const auto settle = [] {
+            for (int i = 0; i < 3; ++i)
+                QCoreApplication::processEvents();
+        };
+        hud.show(QStringLiteral("Cloud"), QStringLiteral("Listening"), true, std::nullopt, false);
+        settle();
+        hud.toggleHoverMenu();
+        QTRY_VERIFY(window && window->isVisible());
+        checkFits(Face::Recording);
+        QVERIFY(window->height() > int(HUDHoverPanelLayout::kHeight));
+
+        // The words heard so far, then the recording stops while the menu is open.
+        hud.setPartialPreview(QStringLiteral("Let's meet on Thursday at ten and go through the draft together"));
+        QTRY_VERIFY(!hud.model().previewText->isEmpty());
+        hud.model().setTranscribing(QString());
+        QTRY_COMPARE(window->menu()->face(), Face::Transcribing);
+        QTRY_VERIFY(window->size() == window->menu()->sizeHint());
+        checkFits(Face::Transcribing);
+        hud.toggleHoverMenu();
+        QTRY_VERIFY(!window->isVisible());
+
+        // Opened over the transcribing anchor.
+        hud.showTranscribingAnchor();
+        settle();
+        hud.toggleHoverMenu();
+        QTRY_VERIFY(window->isVisible());
+        checkFits(Face::Transcribing);
     }
 
     void arrowsWalkTheTilesAndEscapeCloses()

@@ -2,11 +2,16 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "dictation/hud/FakeHUD.h"
+#include "dictation/hud/HUDPanelLayout.h"
+#include "dictation/hud/HUDPlacement.h"
 #include "dictation/hud/RecordingHUDModel.h"
 #include "dictation/hud/ui/HudLiveCaption.h"
 #include "dictation/hud/ui/RecordingHUDClickOverlay.h"
 #include "dictation/hud/ui/RecordingHUDEqualizerView.h"
+#include "dictation/hud/ui/RecordingHUDHostingView.h"
 #include "dictation/hud/ui/RecordingHUDPanelWindow.h"
+#include "dictation/hud/ui/RecordingHUDView.h"
 #include "platform/PanelWindowSupport.h"
 #include "support/TestMain.h"
 
@@ -102,6 +107,68 @@ private Q_SLOTS:
         // The display server is told the same area.
         QCOMPARE(support->region.size(), 1);
         QCOMPARE(support->region.first(), fullPanel ? QRect(0, 0, 76, 44) : QRect(12, 20, 52, 24));
+    }
+
+    // A hint's capsule grows to its text up to its widest, then wraps to a second line, never
+    // cutting a word into an ellipsis while two lines hold the text; the panel grows around the
+    // anchor's bottom centre and its input region follows it.
+    void hintCapsulesFitTheirText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("lines");
+        QTest::newRow("short") << QStringLiteral("Ran 1 action") << 1;
+        QTest::newRow("a few words") << QStringLiteral("Say \u201Ccomma\u201D or \u201Cperiod\u201D") << 1;
+        QTest::newRow("two lines") << QStringLiteral("Say \u201Ccomma\u201D or \u201Cperiod\u201D while you "
+                                                     "speak to punctuate")
+                                   << 2;
+        QTest::newRow("Right Ctrl in a key name")
+            << QStringLiteral("Hold Right Ctrl a little longer to start dictating") << 2;
+    }
+    void hintCapsulesFitTheirText()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, lines);
+        auto support = std::make_shared<RecordingSupport>();
+        RecordingHUDPanelWindow *panel = nullptr;
+        auto screens = std::make_shared<test::FakeHUDScreens>();
+        screens->list = {test::makeScreen(QStringLiteral("DP-1"), {0, 0, 1440, 900}, {0, 25, 1440, 805})};
+        hud::RecordingHUD hud(
+            [&panel, support](RecordingHUDModel &model) {
+                auto made = std::make_unique<RecordingHUDPanelWindow>(model, support);
+                panel = made.get();
+                return made;
+            },
+            screens, std::make_shared<test::FakeHUDClock>());
+        hud.presentIdle();
+        QVERIFY(panel);
+        const QRectF anchor = panel->frame();
+        hud.showSpokenPunctHint(text, 60, {});
+        QTRY_VERIFY(hud.model().spokenPunctHint->has_value());
+
+        const RecordingHUDView *view = panel->hostingView()->hudView();
+        const QRectF frame = panel->frame();
+        const QRectF capsule = view->drawnRect();
+        QCOMPARE(view->shownNoticeLines().size(), lines);
+        QCOMPARE(view->shownNoticeLines().join(u' '), text);
+        QVERIFY2(QRectF(0, 0, frame.width(), frame.height()).adjusted(4, 4, -4, -4).contains(capsule),
+            qPrintable(QStringLiteral("capsule %1x%2 in a panel %3x%4")
+                           .arg(capsule.width())
+                           .arg(capsule.height())
+                           .arg(frame.width())
+                           .arg(frame.height())));
+        QVERIFY(capsule.width() <= RecordingHUDView::kMaxHintCapsuleWidth);
+        // Fitted: at most a point to spare beside the margins, or the anchor's own size.
+        QVERIFY(frame.width() <= std::max(capsule.width() + 8 + 2, 76.0));
+        QVERIFY(frame.height() <= std::max(capsule.height() + 8 + 1, 44.0));
+        if (lines == 2)
+            QVERIFY(frame.height() > 44);
+        QVERIFY(qAbs(frame.center().x() - anchor.center().x()) <= 1);
+        QVERIFY(qAbs(frame.bottom() - anchor.bottom()) <= 1);
+        QCOMPARE(support->region, QList<QRect> {HUDPanelLayout::liveHitArea(frame.size()).toAlignedRect()});
+
+        // The anchor again: the idle size.
+        hud.returnToAnchor(false, true, true);
+        QCOMPARE(panel->frame().size(), HUDPlacement::kIdleSize);
     }
 
     void fadedOrHiddenPanelLetsEverythingThrough()
