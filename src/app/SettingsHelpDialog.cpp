@@ -6,7 +6,6 @@
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QStandardPaths>
@@ -50,15 +49,20 @@ SettingsHelpDialog::SettingsHelpDialog(Topic topic, QWidget *parent)
     m_text->setWordWrap(true);
     m_text->setFixedWidth(kTextWidth);
 
-    m_command = new QLineEdit(command(topic), this);
-    m_command->setReadOnly(true);
+    // Shown whole, wrapped where it must be, and selectable.
+    m_command = new QLabel(command(topic), this);
+    m_command->setObjectName(QStringLiteral("command"));
     m_command->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-    m_command->setCursorPosition(0);
+    m_command->setWordWrap(true);
+    m_command->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_command->setFrameShape(QFrame::StyledPanel);
+    m_command->setMargin(4);
+    m_command->setFixedWidth(kTextWidth);
     m_copy = new QPushButton(t(u"settingsHelp.copy"), this);
     connect(m_copy, &QPushButton::clicked, this, &SettingsHelpDialog::copyCommand);
-    auto *commandRow = new QHBoxLayout;
-    commandRow->addWidget(m_command, 1);
-    commandRow->addWidget(m_copy);
+    auto *copyRow = new QHBoxLayout;
+    copyRow->addStretch(1);
+    copyRow->addWidget(m_copy);
 
     auto *buttons = new QDialogButtonBox(this);
     QPushButton *close = buttons->addButton(t(u"settingsHelp.close"), QDialogButtonBox::RejectRole);
@@ -68,7 +72,8 @@ SettingsHelpDialog::SettingsHelpDialog(Topic topic, QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(title);
     layout->addWidget(m_text);
-    layout->addLayout(commandRow);
+    layout->addWidget(m_command);
+    layout->addLayout(copyRow);
     layout->addWidget(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 }
@@ -89,8 +94,11 @@ QString SettingsHelpDialog::command(Topic topic)
 SettingsHelpDialog *SettingsHelpDialog::present(Topic topic)
 {
     QPointer<SettingsHelpDialog> &dialog = openDialog();
-    if (dialog && dialog->topic() != topic)
+    if (dialog && (dialog->topic() != topic || !dialog->isVisible())) {
+        // Deleted later: a new one takes its place now.
         dialog->close();
+        dialog = nullptr;
+    }
     if (!dialog)
         dialog = new SettingsHelpDialog(topic);
     dialog->show();

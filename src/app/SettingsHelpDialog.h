@@ -4,7 +4,6 @@
 #include <QString>
 
 class QLabel;
-class QLineEdit;
 class QPushButton;
 
 namespace murmela {
@@ -33,7 +32,7 @@ public:
 private:
     Topic m_topic;
     QLabel *m_text = nullptr;
-    QLineEdit *m_command = nullptr;
+    QLabel *m_command = nullptr;
     QPushButton *m_copy = nullptr;
 };
 

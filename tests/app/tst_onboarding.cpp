@@ -2,7 +2,7 @@
 #include <QClipboard>
 #include <QScopeGuard>
 #include <QUuid>
-#include <QLineEdit>
+#include <QLabel>
 #include <QPushButton>
 #include <QtTest>
 
@@ -116,7 +116,7 @@ private Q_SLOTS:
         QTRY_VERIFY((help = visibleHelpDialog()));
         QCOMPARE(help->topic(),
             accessibility ? SettingsHelpDialog::Topic::Accessibility : SettingsHelpDialog::Topic::Microphone);
-        auto *command = help->findChild<QLineEdit *>();
+        auto *command = help->findChild<QLabel *>(QStringLiteral("command"));
         QVERIFY(command);
         QVERIFY2(command->text().contains(commandPart), qPrintable(command->text()));
         QPushButton *copy = buttonTitled(help, u"settingsHelp.copy");
