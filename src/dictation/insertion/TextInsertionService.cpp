@@ -84,10 +84,10 @@ bool opens(char32_t c)
 }
 
 // A field whose text may be read: none for a password field or an element without text.
-std::optional<FocusedText> withText(std::optional<FocusedText> field)
+std::optional<FocusedText> withText(const std::optional<FocusedText> &field)
 {
-    if (field && (field->isPassword || !field->hasText))
-        field.reset();
+    if (!field || field->isPassword || !field->hasText)
+        return std::nullopt;
     return field;
 }
 
