@@ -532,7 +532,8 @@ private Q_SLOTS:
         for (const RunningApplication &shown : std::as_const(m_workspace->activated))
             raised.append(shown.windowId.value_or(0));
         QTEST(raised, "activated");
-        QCOMPARE(m_workspace->listings, raised.size());
+        // Listed only to find the other window to activate.
+        QCOMPARE(m_workspace->listings > 0, !raised.isEmpty());
     }
 
 private:
