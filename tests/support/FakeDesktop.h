@@ -72,10 +72,13 @@ public:
     std::optional<RunningApplication> front;
     QList<RunningApplication> running;
     QList<RunningApplication> activated;
+    // Times the windows were listed (each listing asks the window manager about every window).
+    int listings = 0;
 
     std::optional<RunningApplication> frontmost() override { return front; }
     QList<RunningApplication> runningApplications(const QString &appId) override
     {
+        ++listings;
         QList<RunningApplication> result;
         for (const RunningApplication &app : running)
             if (app.appId.compare(appId, Qt::CaseInsensitive) == 0)

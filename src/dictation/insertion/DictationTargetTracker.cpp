@@ -135,11 +135,15 @@ std::pair<std::optional<QString>, std::optional<qint64>> DictationTargetTracker:
 void DictationTargetTracker::refreshPasteTargetBeforeDelivery()
 {
     const auto id = effectivePasteTargetBundleId();
-    if (!id || m_tracker.workspace().runningApplications(*id).isEmpty())
+    if (!id)
         return;
     const auto front = m_tracker.workspace().frontmost();
-    const auto window = m_insertion.focusedWindowNumber();
-    if (front && front->appId.compare(*id, Qt::CaseInsensitive) == 0 && window) {
+    const bool inFront = front && front->appId.compare(*id, Qt::CaseInsensitive) == 0;
+    // The application in front is running; only another one is looked for among the windows.
+    if (!inFront && m_tracker.workspace().runningApplications(*id).isEmpty())
+        return;
+    const auto window = front ? front->windowId : std::nullopt;
+    if (inFront && window) {
         dictationTargetWindowNumber = window;
         return;
     }

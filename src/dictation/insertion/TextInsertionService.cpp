@@ -83,6 +83,14 @@ bool opens(char32_t c)
     return c < 0x10000 && QStringView(u"([{«‹“‘„‚¿¡").contains(QChar(char16_t(c)));
 }
 
+// A field whose text may be read: none for a password field or an element without text.
+std::optional<FocusedText> withText(const std::optional<FocusedText> &field)
+{
+    if (!field || field->isPassword || !field->hasText)
+        return std::nullopt;
+    return field;
+}
+
 // The insertion point in code points: the selection, else the caret, within the text.
 std::pair<qint64, qint64> insertionRange(const FocusedText &field)
 {
@@ -216,10 +224,7 @@ std::optional<FocusedText> TextInsertionService::focusedField() const
 
 std::optional<FocusedText> TextInsertionService::readableField() const
 {
-    auto field = focusedField();
-    if (!field || field->isPassword || !field->hasText)
-        return std::nullopt;
-    return field;
+    return withText(focusedField());
 }
 
 QString TextInsertionService::spacedForCaret(const QString &before, const QString &after, const QString &text)
@@ -261,7 +266,8 @@ TextInsertionService::ReadBack TextInsertionService::pollField(const std::functi
     // Read at once; wait only while the field disagrees.
     ReadBack read;
     const auto readOnce = [&] {
-        const auto field = readableField();
+        // Trust was asked before the insertion this reads back.
+        const auto field = withText(m_accessibility.focusedText());
         read.value = field ? field->value : QString();
         read.verified = check(read.value);
     };
@@ -428,10 +434,15 @@ InsertionResult TextInsertionService::insertText(const QString &text, PasteMetho
     if (text.isEmpty())
         return InsertionResult::Verified;
     const std::optional<QString> target = m_tracker.resolve(targetAppId);
-    if (!m_accessibility.isTrusted())
+    const bool trusted = m_accessibility.isTrusted();
+    if (!trusted)
         MurmelaLog::info(QStringLiteral("Insert: AX trust uncertain (axFlag=false) — attempting best-effort paste"));
 
     const auto front = m_tracker.workspace().frontmost();
+    const bool inFront = target && front && front->appId.compare(*target, Qt::CaseInsensitive) == 0;
+    // Its window the active one already: nothing to ask the window manager.
+    const bool windowInFront
+        = inFront && (!targetWindowNumber || *targetWindowNumber <= 0 || front->windowId == targetWindowNumber);
     bool activated = false;
     if (!target) {
         if (!front) {
@@ -444,8 +455,8 @@ InsertionResult TextInsertionService::insertText(const QString &text, PasteMetho
                 + (targetWindowNumber ? QString::number(*targetWindowNumber) : QStringLiteral("nil")));
             return InsertionResult::Failed;
         }
-    } else {
-        activated = !frontmostMatches(target);
+    } else if (!windowInFront) {
+        activated = !inFront;
         if (!activateTarget(target, targetWindowNumber)) {
             MurmelaLog::error(QStringLiteral("Insert blocked: activateTarget failed for ") + *target
                 + QStringLiteral(" window=")
@@ -473,7 +484,7 @@ InsertionResult TextInsertionService::insertText(const QString &text, PasteMetho
     if (prefersClipboardPaste(target) || method == PasteMethod::Clipboard)
         return pasteAtCaret(text, target, true);
 
-    if (const auto field = readableField()) {
+    if (const auto field = trusted ? withText(m_accessibility.focusedText()) : std::nullopt) {
         const QString spaced = spacedAtField(*field, text);
         if (m_accessibility.insertText(spaced)) {
             if (verifyAtCaret(*field, spaced).verified) {

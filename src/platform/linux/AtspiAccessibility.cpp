@@ -142,6 +142,7 @@ public:
     }
 
     int searchedNodes() const { return m_searchedNodes.load(); }
+    int busWaits() const { return m_busWaits.load(); }
 
     bool isTrusted()
     {
@@ -165,6 +166,14 @@ public:
         ObjectRef element;
         QList<uint> state;
         bool utf16Offsets = false;
+    };
+
+    // The focused element with what it holds, as one read found them.
+    struct Read
+    {
+        Focus focus;
+        FocusedText field;
+        bool editable = false; // takes text through EditableText
     };
 
     std::optional<Focus> focus()
@@ -196,21 +205,17 @@ public:
         if (!m_focused)
             return std::nullopt;
         Focus found {*m_focused, state(*m_focused), utf16Offsets(m_focused->service)};
-        if (found.state.isEmpty() || hasState(found.state, stateDefunct) || !hasState(found.state, stateFocused)
-            || !hasState(found.state, stateShowing))
-            return std::nullopt;
-        if (const auto front = frontApplication();
-            front && front->pid && processId(found.element.service) != front->pid)
+        if (!holdsFocus(found.state, processId(found.element.service), frontProcessId()))
             return std::nullopt;
         return found;
     }
 
     std::optional<FocusedText> focusedText()
     {
-        const auto found = focus();
-        if (!found)
+        const auto read = readFocused();
+        if (!read)
             return std::nullopt;
-        return readText(*found);
+        return read->field;
     }
 
     std::optional<RunningApplication> focusedApplication()
@@ -226,25 +231,13 @@ public:
         return std::nullopt;
     }
 
-    // The focused element when it takes text (never a password field), read as it is now.
-    std::optional<std::pair<Focus, FocusedText>> editableFocus()
-    {
-        const auto found = focus();
-        if (!found)
-            return std::nullopt;
-        auto field = readText(*found);
-        if (!field || field->isPassword || !hasInterface(found->element, editableInterface))
-            return std::nullopt;
-        return std::pair {*found, *field};
-    }
-
     bool insertText(const QString &text)
     {
-        const auto editable = editableFocus();
-        if (!editable)
+        const auto read = readFocused();
+        if (!read || read->field.isPassword || !read->editable)
             return false;
-        const Focus *found = &editable->first;
-        const FocusedText *field = &editable->second;
+        const Focus *found = &read->focus;
+        const FocusedText *field = &read->field;
         qint64 at = field->caret;
         if (field->selectionLength > 0) {
             at = field->selectionStart;
@@ -260,25 +253,27 @@ public:
             return false;
         const int caret
             = found->utf16Offsets ? int(before.size() + text.size()) : int(at + CharacterOffsets::count(text));
-        callBool(found->element, textInterface, QStringLiteral("SetCaretOffset"), {caret});
+        // Not waited for: its answer tells nothing, and a read that follows is answered after it.
+        sendOnly(found->element, textInterface, QStringLiteral("SetCaretOffset"), {caret});
         return true;
     }
 
     bool setTextContents(const QString &text)
     {
-        const auto editable = editableFocus();
-        if (!editable)
+        const auto read = readFocused();
+        if (!read || read->field.isPassword || !read->editable)
             return false;
-        return callBool(editable->first.element, editableInterface, QStringLiteral("SetTextContents"), {text});
+        return callBool(read->focus.element, editableInterface, QStringLiteral("SetTextContents"), {text});
     }
 
     bool setSelection(qint64 start, qint64 length)
     {
-        const auto found = focus();
-        if (!found)
+        const auto read = readFocused();
+        if (!read)
             return false;
-        const auto field = readText(*found);
-        if (!field || !field->hasText || field->isPassword)
+        const Focus *found = &read->focus;
+        const FocusedText *field = &read->field;
+        if (!field->hasText || field->isPassword)
             return false;
         const auto [from, to] = toApp(*found, field->value, start, qMax<qint64>(length, 0));
         if (length <= 0) {
@@ -510,21 +505,14 @@ private:
     // (empty for a node that did not answer in time).
     template <typename T> QList<T> askAll(const QList<ObjectRef> &nodes, const QString &method)
     {
-        QList<T> answers(nodes.size());
-        const auto connection = bus();
-        if (!connection)
-            return answers;
-        QList<QDBusPendingCall> pending;
+        QList<QDBusMessage> calls;
         for (const ObjectRef &node : nodes)
-            pending.append(connection->asyncCall(
-                QDBusMessage::createMethodCall(node.service, node.path.path(), accessibleInterface, method),
-                callTimeoutMs));
-        for (qsizetype n = 0; n < pending.size(); ++n) {
-            pending[n].waitForFinished();
-            const QDBusMessage reply = pending.at(n).reply();
-            if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty())
-                reply.arguments().constFirst().value<QDBusArgument>() >> answers[n];
-        }
+            calls.append(message(node, accessibleInterface, method));
+        const QList<QDBusMessage> replies = waitAll(sendAll(calls));
+        QList<T> answers(nodes.size());
+        for (qsizetype n = 0; n < replies.size(); ++n)
+            if (const QVariant answer = firstArgument(replies.at(n)); answer.isValid())
+                answer.value<QDBusArgument>() >> answers[n];
         return answers;
     }
 
@@ -606,9 +594,8 @@ private:
         const auto connection = bus();
         if (!connection)
             return {};
-        QDBusMessage message = QDBusMessage::createMethodCall(ref.service, ref.path.path(), interface, method);
-        message.setArguments(arguments);
-        return connection->call(message, QDBus::Block, timeoutMs);
+        ++m_busWaits;
+        return connection->call(message(ref, interface, method, arguments), QDBus::Block, timeoutMs);
     }
 
     bool callBool(const ObjectRef &ref, const QString &interface, const QString &method, const QVariantList &arguments)
@@ -631,7 +618,10 @@ private:
     QVariant property(const ObjectRef &ref, const QString &interface, const QString &name)
     {
         const auto connection = bus();
-        return connection ? property(*connection, ref.service, ref.path.path(), interface, name) : QVariant();
+        if (!connection)
+            return {};
+        ++m_busWaits;
+        return property(*connection, ref.service, ref.path.path(), interface, name);
     }
 
     QList<ObjectRef> children(const ObjectRef &ref, int timeoutMs = callTimeoutMs)
@@ -658,13 +648,6 @@ private:
         return word < words.size() && (words.at(word) & (1u << (bit % 32)));
     }
 
-    bool hasInterface(const ObjectRef &ref, const QString &interface)
-    {
-        const QDBusMessage reply = call(ref, accessibleInterface, QStringLiteral("GetInterfaces"));
-        return reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()
-            && reply.arguments().constFirst().toStringList().contains(interface);
-    }
-
     // Qt's bridge passes its own UTF-16 indices through; other toolkits count code points.
     bool utf16Offsets(const QString &service)
     {
@@ -689,6 +672,7 @@ private:
             QStringLiteral("/org/freedesktop/DBus"), QStringLiteral("org.freedesktop.DBus"),
             QStringLiteral("GetConnectionUnixProcessID"));
         message << service;
+        ++m_busWaits;
         const QDBusReply<uint> reply = connection->call(message, QDBus::Block, callTimeoutMs);
         const qint64 pid = reply.isValid() ? qint64(reply.value()) : 0;
         m_processIds.insert(service, pid);
@@ -703,6 +687,18 @@ private:
     std::optional<RunningApplication> frontApplication()
     {
         return m_workspace ? m_workspace->frontmost() : std::nullopt;
+    }
+
+    // The process of the window manager's active window; none where no window manager tells it.
+    std::optional<qint64> frontProcessId() { return m_workspace ? m_workspace->frontmostProcessId() : std::nullopt; }
+
+    // Still focused and shown, and in the application in front where that is known.
+    static bool holdsFocus(const QList<uint> &state, qint64 pid, const std::optional<qint64> &frontPid)
+    {
+        if (state.isEmpty() || hasState(state, stateDefunct) || !hasState(state, stateFocused)
+            || !hasState(state, stateShowing))
+            return false;
+        return !frontPid || !*frontPid || pid == *frontPid;
     }
 
     // An application's offsets in code points (UTF-16 units for Qt, whose bridge passes its own
@@ -720,47 +716,158 @@ private:
         return focus.utf16Offsets ? CharacterOffsets::fromUtf16(value, qsizetype(offset)) : offset;
     }
 
-    std::optional<FocusedText> readText(const Focus &focus)
+    // The focused element read in two waits on the bus: its state, role and interfaces asked
+    // at once, then (never for a password field) its text with the caret and the selection.
+    std::optional<Read> readFocused()
     {
-        const QDBusMessage roleReply = call(focus.element, accessibleInterface, QStringLiteral("GetRole"));
-        if (roleReply.type() != QDBusMessage::ReplyMessage || roleReply.arguments().isEmpty())
+        if (!bus())
             return std::nullopt;
-        FocusedText field;
-        const uint role = roleReply.arguments().constFirst().toUInt();
+        if (m_focused) {
+            if (auto read = readElement(*m_focused))
+                return read;
+        }
+        const auto found = focus();
+        if (!found)
+            return std::nullopt;
+        return readElement(found->element);
+    }
+
+    // Empty when the element is no longer focused and shown in the application in front.
+    std::optional<Read> readElement(const ObjectRef &element)
+    {
+        const bool utf16 = utf16Offsets(element.service);
+        const qint64 pid = processId(element.service);
+        const QList<QDBusPendingCall> pending
+            = sendAll({message(element, accessibleInterface, QStringLiteral("GetState")),
+                message(element, accessibleInterface, QStringLiteral("GetRole")),
+                message(element, accessibleInterface, QStringLiteral("GetInterfaces"))});
+        // The window manager is asked while the application answers.
+        const std::optional<qint64> frontPid = frontProcessId();
+        const QList<QDBusMessage> replies = waitAll(pending);
+        if (replies.size() != 3)
+            return std::nullopt;
+
+        Read read;
+        read.focus = Focus {element, {}, utf16};
+        if (const QVariant state = firstArgument(replies.at(0)); state.isValid())
+            state.value<QDBusArgument>() >> read.focus.state;
+        const QList<uint> &state = read.focus.state;
+        if (!holdsFocus(state, pid, frontPid))
+            return std::nullopt;
+        const QVariant roleAnswer = firstArgument(replies.at(1));
+        if (!roleAnswer.isValid())
+            return std::nullopt;
+        const uint role = roleAnswer.toUInt();
+        const QStringList interfaces = firstArgument(replies.at(2)).toStringList();
+        FocusedText &field = read.field;
         field.role = roleName(role);
-        field.pid = processId(focus.element.service);
+        field.pid = pid;
         if (role == rolePasswordText) {
             field.isPassword = true;
-            return field;
+            return read;
         }
-        field.isEditable = hasState(focus.state, stateEditable);
-        if (role == roleFrame || !hasInterface(focus.element, textInterface))
-            return field;
+        field.isEditable = hasState(state, stateEditable);
+        read.editable = interfaces.contains(editableInterface);
+        if (role == roleFrame || !interfaces.contains(textInterface))
+            return read;
+        const QList<QDBusMessage> calls = textCalls(element);
+        const QList<QDBusMessage> text = waitAll(sendAll(calls));
+        if (text.size() != calls.size())
+            return std::nullopt;
+        fillText(read, text);
+        return read;
+    }
+
+    // The order fillText() reads them in; all of the text in one call (-1: to its end).
+    static QList<QDBusMessage> textCalls(const ObjectRef &element)
+    {
+        return {propertyMessage(element, textInterface, QStringLiteral("CharacterCount")),
+            propertyMessage(element, textInterface, QStringLiteral("CaretOffset")),
+            message(element, textInterface, QStringLiteral("GetNSelections")),
+            message(element, textInterface, QStringLiteral("GetSelection"), {0}),
+            message(element, textInterface, QStringLiteral("GetText"), {0, -1})};
+    }
+
+    void fillText(Read &read, const QList<QDBusMessage> &replies)
+    {
+        FocusedText &field = read.field;
+        const Focus &focus = read.focus;
         field.hasText = true;
-        const int count = property(focus.element, textInterface, QStringLiteral("CharacterCount")).toInt();
-        const QDBusMessage text = call(focus.element, textInterface, QStringLiteral("GetText"), {0, count});
-        if (text.type() == QDBusMessage::ReplyMessage && !text.arguments().isEmpty())
-            field.value = text.arguments().constFirst().toString();
+        const int count = QDBusReply<QDBusVariant>(replies.at(0)).value().variant().toInt();
+        field.value = firstArgument(replies.at(4)).toString();
+        // A toolkit that does not take -1 for the end: asked again up to the count.
+        const qint64 length = focus.utf16Offsets ? field.value.size() : CharacterOffsets::count(field.value);
+        if (count > length) {
+            const QDBusMessage again = call(focus.element, textInterface, QStringLiteral("GetText"), {0, count});
+            field.value = firstArgument(again).toString();
+        }
         const qint64 total = CharacterOffsets::count(field.value);
-        const int caret = property(focus.element, textInterface, QStringLiteral("CaretOffset")).toInt();
+        const int caret = QDBusReply<QDBusVariant>(replies.at(1)).value().variant().toInt();
         field.caret = qBound<qint64>(0, fromApp(focus, field.value, caret), total);
-        const QDBusMessage selections = call(focus.element, textInterface, QStringLiteral("GetNSelections"));
-        if (selections.type() == QDBusMessage::ReplyMessage && !selections.arguments().isEmpty()
-            && selections.arguments().constFirst().toInt() > 0) {
-            const QDBusMessage range = call(focus.element, textInterface, QStringLiteral("GetSelection"), {0});
-            if (range.type() == QDBusMessage::ReplyMessage && range.arguments().size() >= 2) {
-                qint64 start = fromApp(focus, field.value, range.arguments().at(0).toInt());
-                qint64 end = fromApp(focus, field.value, range.arguments().at(1).toInt());
-                if (end < start)
-                    std::swap(start, end);
-                field.hasSelection = true;
-                field.selectionStart = qBound<qint64>(0, start, total);
-                field.selectionLength = qBound<qint64>(0, end, total) - field.selectionStart;
-            }
+        const QDBusMessage &range = replies.at(3);
+        if (firstArgument(replies.at(2)).toInt() > 0 && range.type() == QDBusMessage::ReplyMessage
+            && range.arguments().size() >= 2) {
+            qint64 start = fromApp(focus, field.value, range.arguments().at(0).toInt());
+            qint64 end = fromApp(focus, field.value, range.arguments().at(1).toInt());
+            if (end < start)
+                std::swap(start, end);
+            field.hasSelection = true;
+            field.selectionStart = qBound<qint64>(0, start, total);
+            field.selectionLength = qBound<qint64>(0, end, total) - field.selectionStart;
         }
         if (!field.hasSelection)
             field.selectionStart = field.caret;
-        return field;
+    }
+
+    static QVariant firstArgument(const QDBusMessage &reply)
+    {
+        return reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()
+            ? reply.arguments().constFirst()
+            : QVariant();
+    }
+
+    static QDBusMessage message(
+        const ObjectRef &ref, const QString &interface, const QString &method, const QVariantList &arguments = {})
+    {
+        QDBusMessage call = QDBusMessage::createMethodCall(ref.service, ref.path.path(), interface, method);
+        call.setArguments(arguments);
+        return call;
+    }
+
+    static QDBusMessage propertyMessage(const ObjectRef &ref, const QString &interface, const QString &name)
+    {
+        return message(ref, propertiesInterface, QStringLiteral("Get"), {interface, name});
+    }
+
+    QList<QDBusPendingCall> sendAll(const QList<QDBusMessage> &calls)
+    {
+        QList<QDBusPendingCall> pending;
+        const auto connection = bus();
+        if (!connection)
+            return pending;
+        for (const QDBusMessage &call : calls)
+            pending.append(connection->asyncCall(call, callTimeoutMs));
+        return pending;
+    }
+
+    // The answers in order; an empty message for a call that could not be sent.
+    QList<QDBusMessage> waitAll(const QList<QDBusPendingCall> &pending)
+    {
+        QList<QDBusMessage> replies(pending.size());
+        if (!pending.isEmpty())
+            ++m_busWaits;
+        for (qsizetype n = 0; n < pending.size(); ++n) {
+            QDBusPendingCall call = pending.at(n);
+            call.waitForFinished();
+            replies[n] = call.reply();
+        }
+        return replies;
+    }
+
+    void sendOnly(const ObjectRef &ref, const QString &interface, const QString &method, const QVariantList &arguments)
+    {
+        if (const auto connection = bus())
+            connection->send(message(ref, interface, method, arguments));
     }
 
     QDBusConnection m_session;
@@ -781,6 +888,7 @@ private:
     std::optional<RunningApplication> m_vainFront;
     QList<ObjectRef> m_vainApps;
     std::atomic<int> m_searchedNodes {0};
+    std::atomic<int> m_busWaits {0};
     // The window manager's active window, where there is one (X11).
     std::unique_ptr<X11Workspace> m_workspace;
 };
@@ -810,17 +918,27 @@ AtspiAccessibility::~AtspiAccessibility()
 
 template <typename F> auto AtspiAccessibility::run(F &&body) -> decltype(body())
 {
-    if (QThread::currentThread() == m_thread.get())
-        return body();
     decltype(body()) result {};
-    QMetaObject::invokeMethod(
-        m_worker.get(), [&] { result = body(); }, Qt::BlockingQueuedConnection);
+    const auto counted = [&] {
+        const int before = m_worker->busWaits();
+        result = body();
+        m_lastCallBusWaits = m_worker->busWaits() - before;
+    };
+    if (QThread::currentThread() == m_thread.get())
+        counted();
+    else
+        QMetaObject::invokeMethod(m_worker.get(), counted, Qt::BlockingQueuedConnection);
     return result;
 }
 
 int AtspiAccessibility::searchedNodes() const
 {
     return m_worker->searchedNodes();
+}
+
+int AtspiAccessibility::lastCallBusWaits() const
+{
+    return m_lastCallBusWaits.load();
 }
 
 bool AtspiAccessibility::isTrusted()

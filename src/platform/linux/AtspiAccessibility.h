@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <memory>
 
 #include <QDBusConnection>
@@ -47,6 +48,9 @@ public:
     /// Accessible nodes visited so far in searches of the tree for the focus (the focus events
     /// leave nothing to search once one has come).
     int searchedNodes() const;
+    /// Times the last call waited for answers on the accessibility bus (calls sent together are
+    /// answered by one wait).
+    int lastCallBusWaits() const;
 
 Q_SIGNALS:
     /// The focus or the active window moved to another application's (sent from the
@@ -58,6 +62,7 @@ private:
 
     std::unique_ptr<QThread> m_thread;
     std::unique_ptr<AtspiWorker> m_worker;
+    std::atomic<int> m_lastCallBusWaits {0};
 };
 
 } // namespace murmela

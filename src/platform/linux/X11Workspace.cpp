@@ -144,6 +144,19 @@ std::optional<RunningApplication> X11Workspace::frontmost()
     return d->frontmostLocked();
 }
 
+std::optional<qint64> X11Workspace::frontmostProcessId()
+{
+    std::lock_guard lock(d->mutex);
+    if (!d->query)
+        return std::nullopt;
+    Display *display = d->query.get();
+    const auto active = cardinals(display, DefaultRootWindow(display), d->activeWindow, XA_WINDOW);
+    if (active.empty() || active.front() == None)
+        return std::nullopt;
+    const auto pid = cardinals(display, Window(active.front()), d->wmPid, XA_CARDINAL);
+    return pid.empty() ? 0 : qint64(pid.front());
+}
+
 QList<RunningApplication> X11Workspace::runningApplications(const QString &appId)
 {
     std::lock_guard lock(d->mutex);

@@ -24,6 +24,8 @@ public:
     bool isValid() const;
 
     std::optional<RunningApplication> frontmost() override;
+    /// The process of the active window alone: two requests where frontmost() makes five.
+    std::optional<qint64> frontmostProcessId();
     QList<RunningApplication> runningApplications(const QString &appId) override;
     bool activate(const RunningApplication &app) override;
     /// The window's geometry on the root window, widened by the decoration the window manager

@@ -505,6 +505,37 @@ private Q_SLOTS:
         QVERIFY(loggedText().contains(QStringLiteral("Insert blocked: no frontmost application")));
     }
 
+    // The target's window is found in front: neither the refresh before a delivery nor the
+    // insertion lists the windows, and only another window of the application is activated.
+    void aTargetInFrontIsNotLookedFor_data()
+    {
+        QTest::addColumn<qint64>("window");
+        QTest::addColumn<QList<qint64>>("activated");
+        QTest::newRow("its window in front") << qint64(9) << QList<qint64> {};
+        QTest::newRow("another of its windows in front") << qint64(8) << QList<qint64> {8};
+    }
+
+    void aTargetInFrontIsNotLookedFor()
+    {
+        QFETCH(qint64, window);
+        showEditor();
+        m_workspace->running.append(app(QStringLiteral("Gedit"), 8));
+        m_accessibility->setField(QStringLiteral("Dear Ann,"), 9, 0);
+        m_accessibility->acceptsInsert = true;
+        m_targets->refreshPasteTargetBeforeDelivery();
+        QCOMPARE(m_targets->targetWindowNumber(), std::optional<qint64>(9));
+        QCOMPARE(m_workspace->listings, 0);
+        QCOMPARE(m_insertion->insertText(QStringLiteral("Hi."), PasteMethod::Auto, QStringLiteral("Gedit"), window),
+            InsertionResult::Verified);
+        QCOMPARE(m_accessibility->field->value, QStringLiteral("Dear Ann, Hi."));
+        QList<qint64> raised;
+        for (const RunningApplication &shown : std::as_const(m_workspace->activated))
+            raised.append(shown.windowId.value_or(0));
+        QTEST(raised, "activated");
+        // Listed only to find the other window to activate.
+        QCOMPARE(m_workspace->listings > 0, !raised.isEmpty());
+    }
+
 private:
     void showApp(const QString &id)
     {

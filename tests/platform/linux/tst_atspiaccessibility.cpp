@@ -105,6 +105,25 @@ private Q_SLOTS:
         QVERIFY(late.searchedNodes() > 0);
     }
 
+    // A read of the followed field asks for its state, role and interfaces together, then for its
+    // text, caret and selection together: two waits on the bus, not one a question. An insertion
+    // adds one wait, for the insertion itself.
+    void readsAskTogether()
+    {
+        const QString which = QStringLiteral("field");
+        show(which);
+        QTRY_VERIFY(readsTheField(m_accessibility, which));
+        QVERIFY(readsTheField(m_accessibility, which));
+        QCOMPARE(m_accessibility.lastCallBusWaits(), 2);
+        QVERIFY(m_accessibility.insertText(QStringLiteral(" more")));
+        QCOMPARE(m_accessibility.lastCallBusWaits(), 3);
+        const QString grown = textFor(which) + QStringLiteral(" more");
+        QTRY_VERIFY([&] {
+            const auto read = m_accessibility.focusedText();
+            return read && read->value == grown && read->caret == grown.size();
+        }());
+    }
+
     // Where no X11 workspace exists (Wayland), the frontmost application comes from the same
     // events. Each comes forward as a new window (the window manager does not let a background
     // application raise its old one).
