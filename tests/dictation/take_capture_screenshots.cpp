@@ -151,7 +151,7 @@ int main(int argc, char **argv)
         holding.chip()->click();
 
         ShortcutRecorder refused(fn, HotkeyTrigger::Tap, fn, nullptr, [](const HotkeyBinding &) {
-            return std::optional<QString>(QStringLiteral("⌃K is already the paste-last shortcut."));
+            return std::optional<QString>(QStringLiteral("Ctrl+K is already the paste-last shortcut."));
         });
         refused.resize(360, 110);
         refused.show();
