@@ -46,6 +46,7 @@
 #include "foundation/SingleInstance.h"
 #include "foundation/appearance/AppearanceStore.h"
 #include "foundation/navigation/NavigationOrchestrator.h"
+#include "mind/screens/HistoryView.h"
 #include "platform/SystemAppearance.h"
 #include "storage/LocalDatabase.h"
 
@@ -578,6 +579,8 @@ void AppDelegate::presentMainWindow(bool)
 
 void AppDelegate::showHistory()
 {
+    // Every opening shows a new screen over a new model of the process-wide stores.
+    m_windows.setRootFactory(WindowSlot::History, [] { return new HistoryView; });
     m_windows.open(WindowSlot::History);
 }
 
@@ -624,9 +627,9 @@ void AppDelegate::openSection(NavigationSection section)
         return;
     case NavigationSection::Dictionary:
     case NavigationSection::Snippets:
-        // Their tabs live in the settings window, which is a stand-in for now.
-        standIn(QStringLiteral("sync before the dictionary and snippets tabs"));
-        showSettings();
+        // Their tabs live in the settings window; the sync pass runs on without being waited for.
+        syncNow();
+        showSettings(section == NavigationSection::Dictionary ? SettingsTab::Dictionary : SettingsTab::Snippets);
         return;
     case NavigationSection::Settings:
         showSettings();

@@ -23,6 +23,8 @@
 #include "foundation/ui/CustomTransformsSectionModel.h"
 #include "foundation/ui/CustomTransformsSettingsSection.h"
 #include "foundation/ui/TransformEditorSheet.h"
+#include "mind/screens/DictionaryView.h"
+#include "mind/screens/SnippetsView.h"
 #include "storage/LocalDatabase.h"
 
 namespace murmela {
@@ -175,6 +177,13 @@ void AppDelegate::showSettings(SettingsTab tab)
         auto *transformsSection = new CustomTransformsSettingsSection(transforms);
         transforms->setParent(transformsSection);
         add(u"settings.host.transforms", transformsSection, {SettingsTab::Style});
+        // Each showing starts a background sync pass, then reads the rows anew. Their lists fill the pane.
+        QWidget *dictionary = new DictionaryView(DictionaryView::Presentation::Settings, actions.onSyncNow);
+        dictionary->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+        add(u"settings.tab.dictionary", dictionary, {SettingsTab::Dictionary});
+        QWidget *snippets = new SnippetsView(SnippetsView::Presentation::Settings, actions.onSyncNow);
+        snippets->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+        add(u"settings.tab.snippets", snippets, {SettingsTab::Snippets});
         add(u"settings.host.offlineModel", createOfflineModelView(), {});
         add(u"settings.host.maintenance", makeMaintenanceSection(actions), {SettingsTab::Advanced});
         host->showSection(sectionOfTab.value(tab, 0));

@@ -19,6 +19,7 @@
 #include "account/AuthStore.h"
 #include "app/Dashboard.h"
 #include "app/MenuBarDynamicMenus.h"
+#include "app/NotesHotkeyMonitor.h"
 #include "base/Coro.h"
 #include "base/NotificationCenter.h"
 #include "dictation/audio/PermissionsStore.h"
@@ -422,7 +423,10 @@ void MainWindowView::build(QVBoxLayout &column)
         buttons->addWidget(record);
         buttons->addStretch();
         inner->addLayout(buttons);
-        inner->addWidget(label(QStringLiteral("⌨ ") + t(u"notes.hotkeysHint"), Caption | Secondary));
+        const QString recordKey = config.voiceNoteHotkey.value_or(AppConfig::defaultVoiceNoteHotkey()).displayName();
+        const QString openKey = NotesHotkeyMonitor::fixedBinding(NotesHotkeyMonitor::kOpenNotesKeyCode).displayName();
+        inner->addWidget(
+            label(QStringLiteral("⌨ ") + fill(u"notes.hotkeysHint", {recordKey, openKey}), Caption | Secondary));
     }
 
     // 7. Test dictation.

@@ -25,11 +25,15 @@ NotesHotkeyMonitor::~NotesHotkeyMonitor()
     stop();
 }
 
+HotkeyBinding NotesHotkeyMonitor::fixedBinding(quint16 keyCode)
+{
+    return {HotkeyHoldKind::Chord, keyCode, HotkeyModifier::Control | HotkeyModifier::Option, HotkeyTrigger::Hold};
+}
+
 HotkeyMonitor &NotesHotkeyMonitor::add(quint16 keyCode, const QString &shortcutId)
 {
     auto monitor = std::make_unique<HotkeyMonitor>(m_source, false, shortcutId);
-    monitor->start(
-        {HotkeyHoldKind::Chord, keyCode, HotkeyModifier::Control | HotkeyModifier::Option, HotkeyTrigger::Hold});
+    monitor->start(fixedBinding(keyCode));
     m_monitors.push_back(std::move(monitor));
     return *m_monitors.back();
 }

@@ -42,6 +42,8 @@ public:
     static constexpr quint16 kDigitKeyCodes[8] = {18, 19, 20, 21, 23, 22, 26, 28};
     static constexpr quint16 kOpenNotesKeyCode = 31; // O
     static constexpr quint16 kScratchpadKeyCode = 1; // S
+    // The binding of one of the fixed keys: `keyCode` held with Control and Option.
+    static HotkeyBinding fixedBinding(quint16 keyCode);
 
 private:
     HotkeyMonitor &add(quint16 keyCode, const QString &shortcutId);

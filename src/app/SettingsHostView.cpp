@@ -34,8 +34,10 @@ void SettingsHostView::addSection(const QString &title, QWidget *section)
     auto *page = new QWidget;
     auto *layout = new QVBoxLayout(page);
     layout->setContentsMargins(16, 12, 16, 12);
-    // A section that scrolls itself takes the whole pane instead of its small preferred height.
-    if (section->findChild<QScrollArea *>(QString(), Qt::FindDirectChildrenOnly)) {
+    // A section that scrolls itself, or asks to grow, takes the whole pane instead of its small
+    // preferred height.
+    if (section->findChild<QScrollArea *>(QString(), Qt::FindDirectChildrenOnly)
+        || (section->sizePolicy().verticalPolicy() & QSizePolicy::ExpandFlag)) {
         layout->addWidget(section, 1);
     } else {
         layout->addWidget(section);

@@ -1,4 +1,5 @@
-// Renders the tray menu, the section windows with their shell, bar and menu bar, the menus, the
+// Renders the tray menu, the section windows with their shell, bar and menu bar, the settings
+// window's sections (the dictionary and snippets among them), the history window, the menus, the
 // accessibility alert (first time and again), the dialogs shown where no settings program opens,
 // the start-up notice and alerts, the dashboard, the question before a link records or sends and
 // the scratchpad, as PNG:
@@ -39,6 +40,7 @@
 #include "support/Screenshots.h"
 #include "support/TempHome.h"
 #include "support/TestCoro.h"
+#include "storage/LocalDatabase.h"
 
 namespace {
 
@@ -132,11 +134,12 @@ int main(int argc, char *argv[])
     // The newest host: the one the last opening built.
     const auto hosts = settings->findChildren<murmela::SettingsHostView *>();
     murmela::SettingsHostView *host = hosts.isEmpty() ? nullptr : hosts.last();
-    ok &= host && host->sectionCount() == 8;
-    // Each section under the name of what it shows; the first is the window's own screenshot.
+    ok &= host && host->sectionCount() == 10;
+    // Each section under the name of what it shows; the first is the window's own screenshot, and
+    // the dictionary and snippets follow below as their entries open them.
     const std::pair<int, const char *> sections[]
         = {{1, "settings-dictation-languages"}, {2, "settings-hotkey"}, {3, "settings-hud"}, {4, "settings-appearance"},
-            {5, "settings-custom-transforms"}, {6, "settings-offline-model"}, {7, "settings-maintenance"}};
+            {5, "settings-custom-transforms"}, {8, "settings-offline-model"}, {9, "settings-maintenance"}};
     for (const auto &[index, name] : sections) {
         if (!host)
             break;
@@ -144,6 +147,35 @@ int main(int argc, char *argv[])
         ok &= murmela::test::saveScreenshot(*settings, folder, QString::fromLatin1(name));
     }
     settings->close();
+
+    // The dictionary and snippets tabs as the navigation opens them, and the history window,
+    // over a few sample rows.
+    {
+        murmela::LocalDatabase &database = murmela::LocalDatabase::shared();
+        database.addDictionary(QStringLiteral("murmel"), QStringLiteral("Murmela"));
+        database.addDictionary(QStringLiteral("kubernetes"), QStringLiteral("Kubernetes"));
+        database.addDictionary(QStringLiteral("post gress"), QStringLiteral("Postgres"));
+        database.addSnippet(QStringLiteral("my address"), QStringLiteral("Hauptstraße 5, 10115 Berlin"));
+        database.addSnippet(QStringLiteral("sign off"), QStringLiteral("Best regards,\nAnna"));
+        database.insertHistory(QStringLiteral("local"), QStringLiteral("Mail"), QStringLiteral("raw"),
+            QStringLiteral("Let's move the review to Thursday at ten."));
+        database.insertHistory(QStringLiteral("cloud"), QStringLiteral("Editor"), QStringLiteral("raw"),
+            QStringLiteral("The build is green again, thanks for the quick fix."));
+    }
+    const std::pair<murmela::NavigationSection, const char *> tabs[]
+        = {{murmela::NavigationSection::Dictionary, "settings-dictionary"},
+            {murmela::NavigationSection::Snippets, "settings-snippets"}};
+    for (const auto &[section, name] : tabs) {
+        delegate.openSection(section);
+        QWidget *window = openWindow(delegate, murmela::WindowSlot::Settings, {960, 600});
+        ok &= murmela::test::saveScreenshot(*window, folder, QString::fromLatin1(name));
+        window->close();
+    }
+    delegate.showHistory();
+    QWidget *history = delegate.windows().window(murmela::WindowSlot::History);
+    ok &= history && murmela::test::saveScreenshot(*history, folder, QStringLiteral("history-window"));
+    if (history)
+        history->close();
 
     // The dashboard as a fresh start shows it: signed out, permissions not yet seen, a local service.
     murmela::test::FakeService service;

@@ -332,6 +332,28 @@ private Q_SLOTS:
         QCOMPARE(shortcutRestarts, 1);
     }
 
+    void openingTheDictionaryOrSnippetsStartsASyncPass_data()
+    {
+        QTest::addColumn<NavigationSection>("section");
+        QTest::newRow("dictionary") << NavigationSection::Dictionary;
+        QTest::newRow("snippets") << NavigationSection::Snippets;
+    }
+
+    void openingTheDictionaryOrSnippetsStartsASyncPass()
+    {
+        QFETCH(NavigationSection, section);
+        TempHome home;
+        storeSession();
+        Rig rig;
+        waitSignedIn(*rig.app);
+        rig.app->configStore().config().cloudSyncEnabled = true;
+        rig.app->openSection(section);
+        // The window is there at once; the pass goes on behind it.
+        QVERIFY(rig.app->windows().isVisible(WindowSlot::Settings));
+        QTRY_VERIFY(rig.sync->calls.contains(QStringLiteral("dictionary")));
+        QVERIFY(rig.sync->calls.contains(QStringLiteral("snippets")));
+    }
+
     void fallbackAdoption_data()
     {
         QTest::addColumn<QString>("fallback");

@@ -52,9 +52,10 @@ private Q_SLOTS:
         AppDelegate app({});
         const auto menu = murmela::StatusMenuBuilder::build(app);
         const QStringList shown = titles(*menu);
-        // The status line names the binding in force (fn by default) and the engine.
+        // The status line names the binding in force (the function key, Right Ctrl, by default)
+        // and the engine.
         QString line = t(u"menu.holdHotkey");
-        line.replace(line.indexOf(QLatin1String("%@")), 2, QStringLiteral("fn"));
+        line.replace(line.indexOf(QLatin1String("%@")), 2, QStringLiteral("Right Ctrl"));
         line.replace(line.indexOf(QLatin1String("%@")), 2, t(u"engine.auto"));
         QCOMPARE(shown.first(), line);
         QVERIFY(!menu->actions().first()->isEnabled());

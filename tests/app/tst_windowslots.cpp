@@ -1,17 +1,24 @@
 #include <QDesktopServices>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <QtTest>
 
 #include "app/AppDelegate.h"
+#include "app/AppShellView.h"
+#include "app/SettingsHostView.h"
 #include "base/NotificationCenter.h"
 #include "base/UserDefaults.h"
+#include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/SingleInstance.h"
 #include "foundation/ui/CustomTransformsSettingsSection.h"
 #include "foundation/ui/TransformEditorSheet.h"
 #include "foundation/navigation/NavigationOrchestrator.h"
 #include "foundation/navigation/UnsavedInputHolder.h"
+#include "mind/screens/HistoryView.h"
+#include "mind/screens/RuleListView.h"
+#include "storage/LocalDatabase.h"
 #include "LaunchSteps.h"
 #include "support/TempHome.h"
 #include "support/TestMain.h"
@@ -187,6 +194,69 @@ private Q_SLOTS:
         QCOMPARE(murmela::NavigationOrchestrator::shared().activeSection(), section);
         QVERIFY(delegate.windows().isVisible(opened));
         QCOMPARE(delegate.isSectionWindowVisible(section), isSectionWindow);
+    }
+
+    void dictionaryAndSnippetsAreTabsOfTheSettingsWindow_data()
+    {
+        QTest::addColumn<NavigationSection>("section");
+        QTest::addColumn<QString>("titleKey");
+        QTest::newRow("dictionary") << NavigationSection::Dictionary << QStringLiteral("settings.tab.dictionary");
+        QTest::newRow("snippets") << NavigationSection::Snippets << QStringLiteral("settings.tab.snippets");
+    }
+
+    void dictionaryAndSnippetsAreTabsOfTheSettingsWindow()
+    {
+        QFETCH(NavigationSection, section);
+        QFETCH(QString, titleKey);
+        murmela::test::TempHome home;
+        murmela::LocalDatabase::replaceShared(std::make_unique<murmela::LocalDatabase>());
+        {
+            AppDelegate delegate({});
+            delegate.openSection(section);
+            QWidget *settings = delegate.windows().window(WindowSlot::Settings);
+            QVERIFY(settings && settings->isVisible());
+            // The shell's bar shows the section that was asked for.
+            QCOMPARE(settings->findChild<murmela::AppShellView *>()->section(), section);
+            const auto *host = settings->findChild<murmela::SettingsHostView *>();
+            QVERIFY(host);
+            QCOMPARE(host->sectionTitle(host->currentSection()), murmela::AppLanguageStore::shared().t(titleKey));
+            auto *screen = qobject_cast<murmela::RuleListView *>(host->section(host->currentSection()));
+            QVERIFY(screen);
+            QCOMPARE(screen->presentation(), murmela::RuleListPresentation::Settings);
+            QVERIFY(screen->isVisible());
+
+            // Editable as built: a pair added there is in the database and in the list.
+            QTest::keyClicks(screen->firstField(), QStringLiteral("murmel"));
+            QTest::keyClicks(screen->secondField(), QStringLiteral("Murmela"));
+            QTest::mouseClick(screen->addButton(), Qt::LeftButton);
+            QTRY_COMPARE(screen->list()->count(), 1);
+            murmela::LocalDatabase &database = murmela::LocalDatabase::shared();
+            QCOMPARE(section == NavigationSection::Dictionary ? database.dictionaryEntries().size()
+                                                              : database.snippetEntries().size(),
+                1);
+        }
+        murmela::LocalDatabase::replaceShared(nullptr);
+    }
+
+    void recentActivityOpensTheHistory()
+    {
+        murmela::test::TempHome home;
+        murmela::LocalDatabase::replaceShared(std::make_unique<murmela::LocalDatabase>());
+        murmela::LocalDatabase::shared().insertHistory(
+            QStringLiteral("local"), QStringLiteral("Mail"), QStringLiteral("raw"), QStringLiteral("Kept."));
+        {
+            AppDelegate delegate({});
+            delegate.showHistory();
+            QVERIFY(delegate.windows().isVisible(WindowSlot::History));
+            auto *history = qobject_cast<murmela::HistoryView *>(delegate.windows().rootView(WindowSlot::History));
+            QVERIFY(history);
+            QCOMPARE(history->list()->count(), 1);
+            // A row deleted there is gone from the database.
+            history->list()->setCurrentRow(0);
+            QTest::keyClick(history->list(), Qt::Key_Delete);
+            QCOMPARE(murmela::LocalDatabase::shared().recentHistory(30).size(), 0);
+        }
+        murmela::LocalDatabase::replaceShared(nullptr);
     }
 
     void hubOpensTheBrowserAndNoWindow()

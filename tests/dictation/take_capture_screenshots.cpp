@@ -20,6 +20,7 @@
 #include "dictation/audio/ui/MicLevelVisualizerView.h"
 #include "dictation/audio/ui/MicrophoneSettingsSection.h"
 #include "dictation/engines/LocalEngine.h"
+#include "foundation/config/HotkeyBinding.h"
 #include "dictation/engines/ModelManager.h"
 #include "dictation/engines/ui/OfflineModelView.h"
 #include "dictation/hotkeys/HotkeyHealthStore.h"
@@ -126,7 +127,7 @@ int main(int argc, char **argv)
     {
         HotkeyHealthStore store;
         store.setPermissionProbes([] { return true; }, [] { return true; });
-        store.refreshCapture(QStringLiteral("fn"), false, true);
+        store.refreshCapture(HotkeyBinding::fromLegacy(HotkeyMode::Fn).displayName(), false, true);
         store.setDictationPhase(DictationPhase::Recording);
         store.setLastHotkeyEventAt(QDateTime::currentDateTime().addSecs(-42));
         store.incrementTapRecoveryCount();
@@ -151,7 +152,7 @@ int main(int argc, char **argv)
         holding.chip()->click();
 
         ShortcutRecorder refused(fn, HotkeyTrigger::Tap, fn, nullptr, [](const HotkeyBinding &) {
-            return std::optional<QString>(QStringLiteral("⌃K is already the paste-last shortcut."));
+            return std::optional<QString>(QStringLiteral("Ctrl+K is already the paste-last shortcut."));
         });
         refused.resize(360, 110);
         refused.show();
@@ -185,7 +186,7 @@ int main(int argc, char **argv)
     {
         HotkeyHealthStore store;
         store.setPermissionProbes([] { return true; }, [] { return true; });
-        store.refreshCapture(QStringLiteral("fn"), true, true);
+        store.refreshCapture(HotkeyBinding::fromLegacy(HotkeyMode::Fn).displayName(), true, true);
         QWidget window;
         auto *layout = new QVBoxLayout(&window);
         layout->setContentsMargins(0, 0, 0, 12);

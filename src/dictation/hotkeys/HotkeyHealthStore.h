@@ -84,7 +84,8 @@ Q_SIGNALS:
     void unapprovedShortcutsChanged();
 
 private:
-    QString m_bindingDisplayName = QStringLiteral("fn");
+    // The default dictation binding's name, the function key.
+    QString m_bindingDisplayName = QStringLiteral("Right Ctrl");
     bool m_accessibilityTrusted = false;
     bool m_micAuthorized = false;
     bool m_eventTapActive = false;

@@ -515,6 +515,13 @@ void RecordingHUD::setLanguageMenu(const QString &microphoneName, const Dictatio
     m_model.dictationLanguagePrefs = prefs;
 }
 
+void RecordingHUD::setCancelKeyName(const QString &name)
+{
+    // Each write redraws the model's views; the name rarely changes.
+    if (m_model.cancelKeyName.get() != name)
+        m_model.cancelKeyName = name;
+}
+
 void RecordingHUD::setOnDictationLanguageSelect(std::function<void(const QString &code)> handler)
 {
     m_model.onDictationLanguageSelect = [handler = std::move(handler)](DictationLanguage language) {

@@ -89,6 +89,7 @@ public:
         std::function<void(QPointF)> onPositionChanged, std::function<void()> onPositionDragged) override;
     void setLanguageMenu(const QString &microphoneName, const DictationLanguagePreferences &prefs) override;
     void setOnDictationLanguageSelect(std::function<void(const QString &code)> handler) override;
+    void setCancelKeyName(const QString &name) override;
     void handlePrimaryClick();
     void handleRightClick();
     /// Opens or closes the quick menu at the idle anchor.

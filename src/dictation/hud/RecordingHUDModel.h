@@ -99,6 +99,8 @@ public:
     HUDPublished<bool> isHandsFree {this, false};
     HUDPublished<QString> microphoneDeviceName {this, QString()};
     HUDPublished<DictationLanguagePreferences> dictationLanguagePrefs {this, DictationLanguagePreferences {}};
+    // The cancel key as the quick menu's hint names it.
+    HUDPublished<QString> cancelKeyName {this, QStringLiteral("Esc")};
 
     // Not published: why whoever closes the quick menu is closing it.
     std::optional<HUDHoverCloseReason> pendingMenuCloseReason;

@@ -117,8 +117,7 @@ bool DictationActions::settle(DictationCoordinator &c, const QString &text, Inse
     m_insertion.putOnClipboard(text);
     if (result == InsertionResult::Unverified) {
         MurmelaLog::info(QStringLiteral("Pasted %1 chars, not verified — left on the clipboard").arg(text.size()));
-        notify(MurmelaNotificationCategory::DictationIssues, t(u"notify.pasteUnverified.title"),
-            t(u"notify.copiedFallback.body"));
+        notify(MurmelaNotificationCategory::DictationIssues, t(u"notify.pasteUnverified.title"), copiedFallbackBody());
         return false;
     }
     if (!m_insertion.isTrusted())

@@ -89,6 +89,8 @@ HotkeyBinding DictationCoordinator::cancelBinding() const
 void DictationCoordinator::installEscapeMonitor()
 {
     removeEscapeMonitor();
+    if (m_hud)
+        m_hud->setCancelKeyName(cancelBinding().displayName());
     QPointer<DictationCoordinator> self(this);
     m_cancelKey.start({{QStringLiteral("cancel"), cancelBinding(), [self] {
                             if (self)
@@ -116,7 +118,8 @@ void DictationCoordinator::startNoteCapture(std::function<void(const std::option
     isManualTest = false;
     testBlockedHandler = nullptr;
     notify(MurmelaNotificationCategory::Tips, t(u"hud.hover.voiceNote"), t(u"hud.hover.idleHint"));
-    MurmelaLog::info(QStringLiteral("Voice note capture started — tap mic to finish; hold fn for paste dictation"));
+    MurmelaLog::info(QStringLiteral("Voice note capture started — tap mic to finish; hold ")
+        + effectiveDictationBinding().displayName() + QStringLiteral(" for paste dictation"));
     beginRecording();
 }
 

@@ -302,8 +302,7 @@ void DictationDelivery::finishPasteDelivery(DictationCoordinator &c, InsertionRe
         MurmelaLog::info(QStringLiteral("Text pasted to %1 (%2 chars), not verified — left on the clipboard")
                              .arg(targetName)
                              .arg(polished.size()));
-        notify(MurmelaNotificationCategory::DictationIssues, t(u"notify.pasteUnverified.title"),
-            t(u"notify.copiedFallback.body"));
+        notify(MurmelaNotificationCategory::DictationIssues, t(u"notify.pasteUnverified.title"), copiedFallbackBody());
         outcome = QStringLiteral("paste_unverified");
         break;
     case InsertionResult::Failed: {
@@ -313,8 +312,7 @@ void DictationDelivery::finishPasteDelivery(DictationCoordinator &c, InsertionRe
         outcome = trusted ? QStringLiteral("paste_clipboard_fallback") : QStringLiteral("paste_failed");
         diagnostic(outcome, targetName);
         if (trusted) {
-            notify(MurmelaNotificationCategory::DictationIssues, t(u"notify.insertFailed.title"),
-                t(u"notify.copiedFallback.body"));
+            notify(MurmelaNotificationCategory::DictationIssues, t(u"notify.insertFailed.title"), copiedFallbackBody());
         } else {
             c.warnAccessibilityIfNeeded();
             // "Again" only to someone who had it on before.
@@ -322,8 +320,7 @@ void DictationDelivery::finishPasteDelivery(DictationCoordinator &c, InsertionRe
                 && UserDefaults::shared().boolValue(PermissionsStore::axEverGrantedKey))
                 notify(MurmelaNotificationCategory::Tips, t(u"notify.axRetoggle.title"), t(u"notify.axRetoggle.body"));
             else
-                notify(
-                    MurmelaNotificationCategory::Tips, t(u"notify.axRequired.title"), t(u"notify.copiedFallback.body"));
+                notify(MurmelaNotificationCategory::Tips, t(u"notify.axRequired.title"), copiedFallbackBody());
         }
         MurmelaLog::info(QStringLiteral("Insert failed — text on clipboard (%1 chars), ax=%2")
                              .arg(polished.size())

@@ -11,4 +11,7 @@ namespace murmela {
 // pressure let it through, dropped without a trace otherwise. Any thread.
 void notify(MurmelaNotificationCategory category, const QString &title, const QString &message);
 
+// The notice body for text left on the clipboard, naming the paste keys, in the UI language.
+QString copiedFallbackBody();
+
 } // namespace murmela

@@ -72,8 +72,7 @@ void DictationRuntimeGuard::scanLogForPasteFailures()
     m_lastPasteFailureNotifyAt = current;
     MurmelaLog::info(QStringLiteral("DictationRuntimeGuard: recent paste failure — check Accessibility target focus"));
     const AppLanguageStore &strings = AppLanguageStore::shared();
-    notify(MurmelaNotificationCategory::Tips, strings.t(u"notify.insertFailed.title"),
-        strings.t(u"notify.copiedFallback.body"));
+    notify(MurmelaNotificationCategory::Tips, strings.t(u"notify.insertFailed.title"), copiedFallbackBody());
 }
 
 void DictationRuntimeGuard::ensureEventTap()

@@ -114,6 +114,8 @@ public:
     virtual void setLanguageMenu(const QString & /*microphoneName*/, const DictationLanguagePreferences & /*prefs*/) { }
     /// Where a language chosen on the HUD goes, by its code.
     virtual void setOnDictationLanguageSelect(std::function<void(const QString &code)> /*handler*/) { }
+    /// The name of the key that cancels a recording, for the HUD's hint.
+    virtual void setCancelKeyName(const QString & /*name*/) { }
 
     /// Whether the idle HUD shows between dictations (written by the session).
     virtual bool hudEnabled() const = 0;

@@ -16,25 +16,26 @@ QString keyNumberLabel(quint16 keyCode)
     return QStringLiteral("Key ") + QString::number(keyCode);
 }
 
+// A modifier key held alone: its side is named, since either side is a key of its own.
 QString modifierKeyLabel(quint16 keyCode)
 {
     switch (keyCode) {
     case 54:
-        return QStringLiteral("Right ⌘");
+        return QStringLiteral("Right Super");
     case 55:
-        return QStringLiteral("⌘");
+        return QStringLiteral("Left Super");
     case 56:
-        return QStringLiteral("⇧");
+        return QStringLiteral("Left Shift");
     case 58:
-        return QStringLiteral("⌥");
+        return QStringLiteral("Left Alt");
     case 59:
-        return QStringLiteral("⌃");
+        return QStringLiteral("Left Ctrl");
     case 60:
-        return QStringLiteral("Right ⇧");
+        return QStringLiteral("Right Shift");
     case 61:
-        return QStringLiteral("Right ⌥");
+        return QStringLiteral("Right Alt");
     case 62:
-        return QStringLiteral("Right ⌃");
+        return QStringLiteral("Right Ctrl");
     default:
         return keyNumberLabel(keyCode);
     }
@@ -48,20 +49,8 @@ QString keyLabel(quint16 keyCode)
     for (std::size_t i = 0; i < functionKeys.size(); ++i)
         if (functionKeys[i] == keyCode)
             return QStringLiteral("F") + QString::number(i + 1);
-    switch (keyCode) {
-    case 36:
-        return QStringLiteral("Return");
-    case 48:
-        return QStringLiteral("Tab");
-    case 49:
-        return QStringLiteral("Space");
-    case 53:
-        return QStringLiteral("Esc");
-    default:
-        break;
-    }
-    // Letters follow the ANSI layout, not the user's keyboard layout.
-    static constexpr std::array<std::pair<quint16, char>, 26> letters {{
+    // Letters, digits and punctuation follow the ANSI layout, not the user's keyboard layout.
+    static constexpr std::array<std::pair<quint16, char>, 47> characters {{
         {0, 'A'},
         {11, 'B'},
         {8, 'C'},
@@ -88,10 +77,52 @@ QString keyLabel(quint16 keyCode)
         {7, 'X'},
         {16, 'Y'},
         {6, 'Z'},
+        {29, '0'},
+        {18, '1'},
+        {19, '2'},
+        {20, '3'},
+        {21, '4'},
+        {23, '5'},
+        {22, '6'},
+        {26, '7'},
+        {28, '8'},
+        {25, '9'},
+        {24, '='},
+        {27, '-'},
+        {30, ']'},
+        {33, '['},
+        {39, '\''},
+        {41, ';'},
+        {42, '\\'},
+        {43, ','},
+        {44, '/'},
+        {47, '.'},
+        {50, '`'},
     }};
-    for (const auto &[code, letter] : letters)
+    for (const auto &[code, character] : characters)
         if (code == keyCode)
-            return QString(QLatin1Char(letter));
+            return QString(QLatin1Char(character));
+    // Named keys as Linux desktops write them.
+    static constexpr std::array<std::pair<quint16, const char16_t *>, 15> named {{
+        {36, u"Return"},
+        {48, u"Tab"},
+        {49, u"Space"},
+        {51, u"Backspace"},
+        {53, u"Esc"},
+        {57, u"Caps Lock"},
+        {115, u"Home"},
+        {116, u"Page Up"},
+        {117, u"Delete"},
+        {119, u"End"},
+        {121, u"Page Down"},
+        {123, u"Left"},
+        {124, u"Right"},
+        {125, u"Down"},
+        {126, u"Up"},
+    }};
+    for (const auto &[code, name] : named)
+        if (code == keyCode)
+            return QString::fromUtf16(name);
     return keyNumberLabel(keyCode);
 }
 
@@ -118,17 +149,25 @@ std::optional<HotkeyMode> HotkeyBinding::legacyHotkeyMode() const
     return std::nullopt;
 }
 
-QString HotkeyBinding::modifierGlyphs(quint64 flags)
+QString HotkeyBinding::modifierPrefix(quint64 flags)
 {
+    // The order GTK desktops write them in. The function key is Right Ctrl here, which holds
+    // Control too: it takes Ctrl's place rather than being named twice.
     QString prefix;
-    if (flags & HotkeyModifier::Control)
-        prefix += QStringLiteral("⌃");
-    if (flags & HotkeyModifier::Option)
-        prefix += QStringLiteral("⌥");
+    const auto add = [&prefix](QStringView name) {
+        prefix += name;
+        prefix += QLatin1Char('+');
+    };
     if (flags & HotkeyModifier::Shift)
-        prefix += QStringLiteral("⇧");
+        add(u"Shift");
+    if (flags & HotkeyModifier::Function)
+        add(u"Right Ctrl");
+    else if (flags & HotkeyModifier::Control)
+        add(u"Ctrl");
+    if (flags & HotkeyModifier::Option)
+        add(u"Alt");
     if (flags & HotkeyModifier::Command)
-        prefix += QStringLiteral("⌘");
+        add(u"Super");
     return prefix;
 }
 
@@ -136,12 +175,12 @@ QString HotkeyBinding::displayName() const
 {
     switch (kind) {
     case HotkeyHoldKind::FunctionKey:
-        return QStringLiteral("fn");
+        // The platform layer delivers the function key from Right Ctrl.
+        return QStringLiteral("Right Ctrl");
     case HotkeyHoldKind::ModifierOnly:
-        return HotkeyBinding::modifierGlyphs(modifiers & kDeviceIndependentMask) + modifierKeyLabel(keyCode);
+        return modifierPrefix(modifiers & HotkeyModifier::FourModifiers) + modifierKeyLabel(keyCode);
     case HotkeyHoldKind::Chord:
-        return (modifiers & HotkeyModifier::Function ? QStringLiteral("fn") : QString())
-            + HotkeyBinding::modifierGlyphs(modifiers & kDeviceIndependentMask) + keyLabel(keyCode);
+        return modifierPrefix(modifiers & kDeviceIndependentMask) + keyLabel(keyCode);
     }
     return {};
 }

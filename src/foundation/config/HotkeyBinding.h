@@ -35,7 +35,7 @@ inline constexpr quint64 Command = 0x100000;
 inline constexpr quint64 Function = 0x800000;
 // Chord matching and labels look only at the device-independent bits.
 inline constexpr quint64 DeviceIndependentMask = 0xFFFF0000;
-// ⇧⌃⌥⌘, the bits a modifier-only binding may require besides its own key.
+// Shift, Control, Option and Command: the bits a modifier-only binding may require besides its own key.
 inline constexpr quint64 FourModifiers = 0x1E0000;
 } // namespace HotkeyModifier
 
@@ -63,10 +63,12 @@ struct HotkeyBinding
     // The legacy mode whose binding equals this one in all four fields, if any.
     std::optional<HotkeyMode> legacyHotkeyMode() const;
 
-    // The label shown in settings, menus and log lines, e.g. "⌃⌘V", "fnSpace", "Right ⌥".
+    // The label shown wherever a key is named (settings, menus, notices, log lines), in Linux
+    // names: "Ctrl+Super+V", "Right Ctrl+Space", "Right Alt"; the function key reads "Right Ctrl".
     QString displayName() const;
-    // The glyphs of the ⌃⌥⇧⌘ bits in `flags`, in that order; empty when none is set.
-    static QString modifierGlyphs(quint64 flags);
+    // The names of the modifiers in `flags`, each followed by "+", in the order Shift, Ctrl (or
+    // Right Ctrl for the function bit), Alt, Super; empty when none is set.
+    static QString modifierPrefix(quint64 flags);
 
     // Whether a key event fires this binding as a tap shortcut.
     bool matchesTap(const KeyEvent &event) const;
@@ -78,7 +80,7 @@ struct HotkeyBinding
 
     // Whether `flags` hold every device-independent modifier a chord requires.
     bool chordModifiersHeldIn(quint64 flags) const;
-    // Whether `flags` hold a modifier-only binding: its key's group and every required ⇧⌃⌥⌘ bit.
+    // Whether `flags` hold a modifier-only binding: its key's group and every required modifier bit.
     bool modifierOnlyHeldIn(quint64 flags) const;
     // The modifier bit of a modifier key's group (left and right alike), 0 for any other key.
     static quint64 modifierGroupFlag(quint16 keyCode);

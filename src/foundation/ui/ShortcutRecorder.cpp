@@ -279,7 +279,7 @@ void ShortcutRecorder::handleFlagsChanged(quint16 code, quint64 flags)
         commitModifierOnlyHold();
         return;
     }
-    m_liveCaptureLabel = HotkeyBinding::modifierGlyphs(m_peakModifierFlags) + QStringLiteral("…");
+    m_liveCaptureLabel = HotkeyBinding::modifierPrefix(m_peakModifierFlags) + QStringLiteral("…");
     refresh();
 }
 
@@ -335,7 +335,9 @@ void ShortcutRecorder::refresh()
             .arg(fill.name(QColor::HexArgb), m_recording ? orange.name() : QStringLiteral("transparent")));
     m_reset->setText(t(u"settings.shortcuts.reset"));
     m_reset->setVisible(m_binding != m_default);
-    m_hint->setText(t(u"settings.shortcuts.recordingHint"));
+    // Esc alone always ends the recording, whatever the cancel shortcut is.
+    const HotkeyBinding esc {HotkeyHoldKind::Chord, VirtualKeyCodes::Escape, 0, HotkeyTrigger::Tap};
+    m_hint->setText(AppLanguageStore::fillPlaceholders(t(u"settings.shortcuts.recordingHint"), {esc.displayName()}));
     m_hint->setVisible(m_recording);
     m_message->setText(m_validationMessage.value_or(QString()));
     m_message->setVisible(m_validationMessage.has_value());

@@ -41,6 +41,7 @@ public:
     QString chipLabel() const;
     QPushButton *chip() const { return m_chip; }
     QPushButton *resetButton() const { return m_reset; }
+    QLabel *hint() const { return m_hint; }
 
     // The stored form of a key press (macOS key code and modifier bits), or none for keys that
     // have no stored form.

@@ -14,7 +14,7 @@ private Q_SLOTS:
     void startsAsTheFunctionKeyWithNoCapture()
     {
         HotkeyHealthStore store;
-        QCOMPARE(store.bindingDisplayName(), QStringLiteral("fn"));
+        QCOMPARE(store.bindingDisplayName(), QStringLiteral("Right Ctrl"));
         QVERIFY(!store.eventTapActive());
         QVERIFY(!store.globalCaptureActive());
         QCOMPARE(store.dictationPhase(), DictationPhase::Idle);
@@ -39,9 +39,9 @@ private Q_SLOTS:
         QCOMPARE(trustChanged.count(), 1);
 
         microphone = false;
-        store.refreshCapture(QStringLiteral("⌃⌥N"), true, true);
+        store.refreshCapture(QStringLiteral("Ctrl+Alt+N"), true, true);
         QVERIFY(!store.micAuthorized());
-        QCOMPARE(store.bindingDisplayName(), QStringLiteral("⌃⌥N"));
+        QCOMPARE(store.bindingDisplayName(), QStringLiteral("Ctrl+Alt+N"));
         QVERIFY(store.eventTapActive());
         QVERIFY(store.globalCaptureActive());
         // Unchanged values are not announced again.

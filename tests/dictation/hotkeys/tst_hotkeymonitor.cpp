@@ -224,7 +224,8 @@ private Q_SLOTS:
         // The key-up was never reported, but the keyboard no longer holds the key.
         rig.source.setHeld({kControl | kOption, {}});
         QTRY_COMPARE(rig.released.count(), 1);
-        QVERIFY(test::loggedText().contains(QStringLiteral("Hotkey physical-state watchdog forced release: ⌃⌥N")));
+        QVERIFY(
+            test::loggedText().contains(QStringLiteral("Hotkey physical-state watchdog forced release: Ctrl+Alt+N")));
     }
 
     // Polling the keyboard wakes the process: the reconciler runs only while the chord is held.
@@ -354,10 +355,10 @@ private Q_SLOTS:
     void healthFollowsTheDictationMonitor()
     {
         Rig rig;
-        QCOMPARE(rig.store.bindingDisplayName(), QStringLiteral("fn"));
+        QCOMPARE(rig.store.bindingDisplayName(), QStringLiteral("Right Ctrl"));
         QVERIFY(!rig.store.eventTapActive());
         rig.monitor.start(kRightOption);
-        QCOMPARE(rig.store.bindingDisplayName(), QStringLiteral("Right ⌥"));
+        QCOMPARE(rig.store.bindingDisplayName(), QStringLiteral("Right Alt"));
         QVERIFY(rig.store.eventTapActive());
         QVERIFY(rig.store.globalCaptureActive());
         QCOMPARE(rig.store.lastDiagnosticEvent(), std::optional(QStringLiteral("hotkey_capture_started")));
@@ -366,13 +367,13 @@ private Q_SLOTS:
         auto unapproved = rig.source.declared();
         rig.source.setUnapproved(unapproved);
         QVERIFY(!rig.store.globalCaptureActive());
-        QCOMPARE(rig.store.unapprovedShortcuts(), QStringList {QStringLiteral("Right ⌥")});
+        QCOMPARE(rig.store.unapprovedShortcuts(), QStringList {QStringLiteral("Right Alt")});
         rig.source.setUnapproved({});
 
         rig.monitor.stop();
         QVERIFY(!rig.store.eventTapActive());
         QVERIFY(!rig.store.globalCaptureActive());
-        QCOMPARE(rig.store.bindingDisplayName(), QStringLiteral("Right ⌥"));
+        QCOMPARE(rig.store.bindingDisplayName(), QStringLiteral("Right Alt"));
     }
 
 private:

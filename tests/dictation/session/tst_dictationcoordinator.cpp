@@ -373,7 +373,7 @@ private Q_SLOTS:
             rig.coordinator->restartHotkey();
         }
         QVERIFY(!rig.coordinator->pendingHotkeyRestart);
-        QVERIFY(test::loggedText().contains(u"Hotkey restarted: fn, ax=true, axFlag=true, eventTap=true"_qs));
+        QVERIFY(test::loggedText().contains(u"Hotkey restarted: Right Ctrl, ax=true, axFlag=true, eventTap=true"_qs));
         QVERIFY(rig.coordinator->hotkey().isCaptureActive());
 
         rig.pressKey();

@@ -32,6 +32,12 @@ QString t(QStringView key)
     return AppLanguageStore::shared().t(key);
 }
 
+// The notice of text left on the clipboard, with the paste keys in it.
+QString pasteNotice()
+{
+    return AppLanguageStore::fillPlaceholders(t(u"notify.copiedFallback.body"), {QStringLiteral("Ctrl+V")});
+}
+
 // A desktop held in memory with one editor in front, and a coordinator between deliveries.
 struct Rig : test::SessionTestEnvironment, test::DeliveryDesktop
 {
@@ -151,7 +157,7 @@ private Q_SLOTS:
         QCOMPARE(rig.keyboard.pastes.size(), 1);
         QCOMPARE(rig.pasteboard.text(), QStringLiteral("Where did it go?"));
         QCOMPARE(rig.notifications->titles, QStringList {t(u"notify.pasteUnverified.title")});
-        QCOMPARE(rig.notifications->bodies, QStringList {t(u"notify.copiedFallback.body")});
+        QCOMPARE(rig.notifications->bodies, QStringList {pasteNotice()});
         const QString log = test::loggedText();
         QVERIFY(!log.contains(QLatin1String("Text delivered")));
         QVERIFY(log.contains(
@@ -228,7 +234,7 @@ private Q_SLOTS:
         QCOMPARE(rig.pasteboard.text(), QStringLiteral("Lost words."));
         QVERIFY(rig.monitor.ignoreNextChange);
         QCOMPARE(rig.notifications->titles, QStringList {t(u"notify.insertFailed.title")});
-        QCOMPARE(rig.notifications->bodies, QStringList {t(u"notify.copiedFallback.body")});
+        QCOMPARE(rig.notifications->bodies, QStringList {pasteNotice()});
         QVERIFY(!rig.coordinator->pasteDeliveredSessionID);
         QVERIFY(test::loggedText().contains(QStringLiteral("Insert failed — text on clipboard (11 chars), ax=true")));
     }

@@ -153,6 +153,30 @@ private Q_SLOTS:
         else
             QVERIFY2(same * 3 < english.size(), qPrintable(QString::number(same)));
     }
+
+    void noTextSpellsAKey_data()
+    {
+        QTest::addColumn<AppLanguage>("language");
+        for (AppLanguage language : rawValueTable(AppLanguage {}).all())
+            QTest::newRow(qPrintable(murmela::toRaw(language))) << language;
+    }
+
+    // Keys are named by HotkeyBinding::displayName and come in through a placeholder, so no text
+    // spells one: neither another desktop's glyphs and "fn", nor a Linux name fixed in the table.
+    void noTextSpellsAKey()
+    {
+        QFETCH(AppLanguage, language);
+        static const QRegularExpression key(
+            QStringLiteral(R"([⌃⌥⇧⌘]|\b[Ff][Nn]\b|\b(?:Ctrl|Strg|Shift|Super|Meta|Esc)\b|Échap|\bAlt\+)"));
+        QStringList found;
+        const auto texts = table(language);
+        for (auto it = texts.cbegin(); it != texts.cend(); ++it) {
+            if (key.match(it.value()).hasMatch())
+                found.append(it.key() + QStringLiteral(": ") + it.value());
+        }
+        found.sort();
+        QVERIFY2(found.isEmpty(), qPrintable(found.join(u'\n')));
+    }
 };
 
 MURMELA_TEST_GUILESS_MAIN(TestStringTables)

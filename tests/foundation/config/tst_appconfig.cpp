@@ -60,24 +60,24 @@ private Q_SLOTS:
         QTest::newRow("theme number") << R"({"ui_theme":1})"_ba << false << ""
                                       << "";
         QTest::newRow("legacy controlSpace") << R"({"hotkey":"controlSpace"})"_ba << true << "dictation"
-                                             << "⌃Space hold";
+                                             << "Ctrl+Space hold";
         QTest::newRow("legacy rightOption") << R"({"hotkey":"rightOption"})"_ba << true << "dictation"
-                                            << "Right ⌥ hold";
+                                            << "Right Alt hold";
         QTest::newRow("binding wins")
             << R"({"hotkey":"rightOption","dictation_hotkey":{"kind":"chord","keyCode":9,"modifiers":1048576,"trigger":"tap"}})"_ba
             << true << "dictation"
-            << "⌘V tap";
+            << "Super+V tap";
         QTest::newRow("binding null") << R"({"hotkey":"controlSpace","dictation_hotkey":null})"_ba << true
                                       << "dictation"
-                                      << "⌃Space hold";
+                                      << "Ctrl+Space hold";
         QTest::newRow("binding broken") << R"({"dictation_hotkey":{"kind":"chord"}})"_ba << false << ""
                                         << "";
         QTest::newRow("hotkey unknown") << R"({"hotkey":"capsLock"})"_ba << false << ""
                                         << "";
         QTest::newRow("paste-last absent") << R"({})"_ba << true << "pasteLast"
-                                           << "⌃⌘V tap";
+                                           << "Ctrl+Super+V tap";
         QTest::newRow("paste-last null") << R"({"paste_last_hotkey":null})"_ba << true << "pasteLast"
-                                         << "⌃⌘V tap";
+                                         << "Ctrl+Super+V tap";
         QTest::newRow("sync both") << R"({"notes_storage":"cloud_sync","cloud_history_sync":true})"_ba << true
                                    << "cloudSync"
                                    << "true";

@@ -192,30 +192,69 @@ private Q_SLOTS:
         QTest::addColumn<QString>("legacy"); // empty: none
         using K = HotkeyHoldKind;
         using T = HotkeyTrigger;
-        QTest::newRow("fn") << K::FunctionKey << 0 << quint64(0) << T::Hold << "fn"
+        // Linux names: the function key is Right Ctrl; a modifier held alone names its side.
+        QTest::newRow("fn") << K::FunctionKey << 0 << quint64(0) << T::Hold << "Right Ctrl"
                             << "fn";
-        QTest::newRow("fn odd fields") << K::FunctionKey << 5 << quint64(0x100000) << T::Hold << "fn"
+        QTest::newRow("fn odd fields") << K::FunctionKey << 5 << quint64(0x100000) << T::Hold << "Right Ctrl"
                                        << "";
-        QTest::newRow("right option") << K::ModifierOnly << 61 << quint64(0) << T::Hold << "Right ⌥"
+        QTest::newRow("right option") << K::ModifierOnly << 61 << quint64(0) << T::Hold << "Right Alt"
                                       << "rightOption";
-        QTest::newRow("control space") << K::Chord << 49 << quint64(0x40000) << T::Hold << "⌃Space"
-                                       << "controlSpace";
-        QTest::newRow("control space tap") << K::Chord << 49 << quint64(0x40000) << T::Tap << "⌃Space"
-                                           << "";
-        QTest::newRow("control space extra bit") << K::Chord << 49 << quint64(0x40001) << T::Hold << "⌃Space"
-                                                 << "";
-        QTest::newRow("paste last") << K::Chord << 9 << quint64(1310720) << T::Tap << "⌃⌘V"
-                                    << "";
-        QTest::newRow("hands free") << K::Chord << 49 << quint64(8388608) << T::Tap << "fnSpace"
-                                    << "";
-        QTest::newRow("digit") << K::Chord << 18 << quint64(0) << T::Tap << "Key 18"
-                               << "";
-        QTest::newRow("F1") << K::Chord << 122 << quint64(0x100000) << T::Tap << "⌘F1"
-                            << "";
-        QTest::newRow("all modifiers") << K::Chord << 9 << quint64(0x1E0000) << T::Tap << "⌃⌥⇧⌘V"
+        QTest::newRow("left option") << K::ModifierOnly << 58 << quint64(0) << T::Hold << "Left Alt"
+                                     << "";
+        QTest::newRow("right command") << K::ModifierOnly << 54 << quint64(0) << T::Hold << "Right Super"
                                        << "";
-        QTest::newRow("control right option") << K::ModifierOnly << 61 << quint64(0x40000) << T::Hold << "⌃Right ⌥"
-                                              << "";
+        QTest::newRow("left command") << K::ModifierOnly << 55 << quint64(0) << T::Hold << "Left Super"
+                                      << "";
+        QTest::newRow("right shift") << K::ModifierOnly << 60 << quint64(0) << T::Hold << "Right Shift"
+                                     << "";
+        QTest::newRow("left shift") << K::ModifierOnly << 56 << quint64(0) << T::Hold << "Left Shift"
+                                    << "";
+        QTest::newRow("right control") << K::ModifierOnly << 62 << quint64(0) << T::Hold << "Right Ctrl"
+                                       << "";
+        QTest::newRow("left control") << K::ModifierOnly << 59 << quint64(0) << T::Hold << "Left Ctrl"
+                                      << "";
+        QTest::newRow("control space") << K::Chord << 49 << quint64(0x40000) << T::Hold << "Ctrl+Space"
+                                       << "controlSpace";
+        QTest::newRow("control space tap") << K::Chord << 49 << quint64(0x40000) << T::Tap << "Ctrl+Space"
+                                           << "";
+        QTest::newRow("control space extra bit") << K::Chord << 49 << quint64(0x40001) << T::Hold << "Ctrl+Space"
+                                                 << "";
+        QTest::newRow("paste last") << K::Chord << 9 << quint64(1310720) << T::Tap << "Ctrl+Super+V"
+                                    << "";
+        QTest::newRow("hud menu") << K::Chord << 4 << quint64(0x120000) << T::Tap << "Shift+Super+H"
+                                  << "";
+        QTest::newRow("clipboard library") << K::Chord << 9 << quint64(917504) << T::Tap << "Shift+Ctrl+Alt+V"
+                                           << "";
+        QTest::newRow("voice note") << K::Chord << 45 << quint64(786432) << T::Hold << "Ctrl+Alt+N"
+                                    << "";
+        QTest::newRow("cancel") << K::Chord << 53 << quint64(0) << T::Tap << "Esc"
+                                << "";
+        QTest::newRow("hands free") << K::Chord << 49 << quint64(8388608) << T::Tap << "Right Ctrl+Space"
+                                    << "";
+        // Right Ctrl holds Control as well: named once.
+        QTest::newRow("hands free from Right Ctrl")
+            << K::Chord << 49 << quint64(0xC40000) << T::Tap << "Right Ctrl+Space"
+            << "";
+        QTest::newRow("fn with shift") << K::Chord << 49 << quint64(0x820000) << T::Tap << "Shift+Right Ctrl+Space"
+                                       << "";
+        QTest::newRow("digit") << K::Chord << 18 << quint64(0x40000) << T::Tap << "Ctrl+1"
+                               << "";
+        QTest::newRow("punctuation") << K::Chord << 43 << quint64(0x40000) << T::Tap << "Ctrl+,"
+                                     << "";
+        QTest::newRow("arrow") << K::Chord << 123 << quint64(0x80000) << T::Tap << "Alt+Left"
+                               << "";
+        QTest::newRow("unnamed key") << K::Chord << 10 << quint64(0) << T::Tap << "Key 10"
+                                     << "";
+        QTest::newRow("F1") << K::Chord << 122 << quint64(0x100000) << T::Tap << "Super+F1"
+                            << "";
+        QTest::newRow("all modifiers") << K::Chord << 9 << quint64(0x1E0000) << T::Tap << "Shift+Ctrl+Alt+Super+V"
+                                       << "";
+        QTest::newRow("control right option")
+            << K::ModifierOnly << 61 << quint64(0x40000) << T::Hold << "Ctrl+Right Alt"
+            << "";
+        // The function bit is no modifier a held modifier key can require.
+        QTest::newRow("right option fn bit") << K::ModifierOnly << 61 << quint64(0x800000) << T::Hold << "Right Alt"
+                                             << "";
         QTest::newRow("caps lock") << K::ModifierOnly << 57 << quint64(0) << T::Hold << "Key 57"
                                    << "";
     }

@@ -78,10 +78,10 @@ private Q_SLOTS:
         QCOMPARE(portal.sessionsCreated(), 1);
         const auto bound = portal.bound();
         QCOMPARE(bound[0].id, u"dictation_hotkey"_s);
-        QCOMPARE(bound[0].description, u"fn"_s);
+        QCOMPARE(bound[0].description, u"Right Ctrl"_s);
         QCOMPARE(bound[0].preferredTrigger, u"Control_R"_s);
         QCOMPARE(bound[1].id, u"paste_last_hotkey"_s);
-        QCOMPARE(bound[1].description, u"⌃⌘V"_s);
+        QCOMPARE(bound[1].description, u"Ctrl+Super+V"_s);
         QCOMPARE(bound[1].preferredTrigger, u"CTRL+LOGO+v"_s);
         QTRY_VERIFY(rig.source.unapprovedShortcuts().isEmpty());
         QVERIFY(rig.store.globalCaptureActive());
@@ -107,7 +107,7 @@ private Q_SLOTS:
         auto &portal = rig.portal;
         rig.start();
         QTRY_COMPARE(portal.bound().size(), 2);
-        QTRY_COMPARE(rig.store.unapprovedShortcuts(), (QStringList {u"fn"_s, u"⌃⌘V"_s}));
+        QTRY_COMPARE(rig.store.unapprovedShortcuts(), (QStringList {u"Right Ctrl"_s, u"Ctrl+Super+V"_s}));
         QCOMPARE(rig.source.unapprovedShortcuts().size(), 2);
         QVERIFY(!rig.store.globalCaptureActive());
         // The source still listens: an approval given later in the desktop's settings works.

@@ -314,8 +314,9 @@ void RecordingHUDHoverMenu::rebuildSections()
     const QList<HUDQuickSection> sections
         = HUDQuickActions::structuredSections(m_model, m_model.showWand, true, query, menuTheme.isDark());
     m_visible = HUDQuickActions::visibleActions(sections);
-    const QString hintText = m_model.phase == Phase::Listening ? hudText(QStringLiteral("hud.hover.cancelHint"))
-                                                               : hudText(QStringLiteral("hud.hover.transcribingHint"));
+    const QString hintText = m_model.phase == Phase::Listening
+        ? formattedText(QStringLiteral("hud.hover.cancelHint"), {m_model.cancelKeyName.get()})
+        : hudText(QStringLiteral("hud.hover.transcribingHint"));
     const std::optional<QString> hint = HUDQuickActions::trailingHint(query, m_visible.isEmpty(), hintText);
     m_hint->setVisible(hint.has_value());
     m_hint->setText(hint.value_or(QString()));

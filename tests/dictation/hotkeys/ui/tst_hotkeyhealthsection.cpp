@@ -70,7 +70,7 @@ private Q_SLOTS:
             [] { return true; });
         store.setEventTapActive(false);
         store.setGlobalCaptureActive(true);
-        store.setBindingDisplayName(QStringLiteral("Right ⌥"));
+        store.setBindingDisplayName(QStringLiteral("Right Alt"));
         int repairs = 0;
         HotkeyHealthSection section([&] { ++repairs; }, &store);
         section.show();
@@ -110,7 +110,7 @@ private Q_SLOTS:
 
         const auto labels = section.findChildren<QLabel *>();
         QVERIFY(std::any_of(labels.begin(), labels.end(),
-            [](QLabel *label) { return label->text().contains(QStringLiteral("Right ⌥")); }));
+            [](QLabel *label) { return label->text().contains(QStringLiteral("Right Alt")); }));
         const auto buttons = section.findChildren<QPushButton *>();
         QCOMPARE(buttons.size(), 1);
         buttons.first()->click();

@@ -1,8 +1,10 @@
 #include <QApplication>
+#include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QtTest>
 
+#include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/config/HotkeyBinding.h"
 #include "foundation/ui/ShortcutRecorder.h"
 #include "support/TestMain.h"
@@ -101,25 +103,26 @@ private Q_SLOTS:
         using K = HotkeyHoldKind;
         QTest::newRow("chord") << tap << tapKeys({XK_Control_L, XK_Shift_L}, XK_k)
                                << std::optional(HotkeyBinding {K::Chord, 40, kControl | kShift, HotkeyTrigger::Tap})
-                               << QStringLiteral("⌃⇧K");
+                               << QStringLiteral("Shift+Ctrl+K");
         QTest::newRow("modifier held with a right modifier")
             << hold << Steps {{XK_Control_L, true}, {XK_Alt_R, true}, {XK_Alt_R, false}, {XK_Control_L, false}}
             << std::optional(HotkeyBinding {K::ModifierOnly, 61, kControl, HotkeyTrigger::Hold})
-            << QStringLiteral("⌃Right ⌥");
-        QTest::newRow("right shift alone")
-            << hold << Steps {{XK_Shift_R, true}, {XK_Shift_R, false}}
-            << std::optional(HotkeyBinding {K::ModifierOnly, 60, 0, HotkeyTrigger::Hold}) << QStringLiteral("Right ⇧");
-        QTest::newRow("left shift alone")
-            << hold << Steps {{XK_Shift_L, true}, {XK_Shift_L, false}}
-            << std::optional(HotkeyBinding {K::ModifierOnly, 56, 0, HotkeyTrigger::Hold}) << QStringLiteral("⇧");
+            << QStringLiteral("Ctrl+Right Alt");
+        QTest::newRow("right shift alone") << hold << Steps {{XK_Shift_R, true}, {XK_Shift_R, false}}
+                                           << std::optional(HotkeyBinding {K::ModifierOnly, 60, 0, HotkeyTrigger::Hold})
+                                           << QStringLiteral("Right Shift");
+        QTest::newRow("left shift alone") << hold << Steps {{XK_Shift_L, true}, {XK_Shift_L, false}}
+                                          << std::optional(HotkeyBinding {K::ModifierOnly, 56, 0, HotkeyTrigger::Hold})
+                                          << QStringLiteral("Left Shift");
         QTest::newRow("a modifier alone is no tap shortcut")
             << tap << Steps {{XK_Alt_R, true}, {XK_Alt_R, false}} << std::optional<HotkeyBinding>() << QString();
         QTest::newRow("right ctrl is fn in a chord")
             << tap << tapKeys({XK_Control_R}, XK_space)
-            << std::optional(HotkeyBinding {K::Chord, 49, kFn, HotkeyTrigger::Tap}) << QStringLiteral("fnSpace");
+            << std::optional(HotkeyBinding {K::Chord, 49, kFn, HotkeyTrigger::Tap})
+            << QStringLiteral("Right Ctrl+Space");
         QTest::newRow("ctrl esc is a chord")
             << tap << tapKeys({XK_Control_L}, XK_Escape)
-            << std::optional(HotkeyBinding {K::Chord, 53, kControl, HotkeyTrigger::Tap}) << QStringLiteral("⌃Esc");
+            << std::optional(HotkeyBinding {K::Chord, 53, kControl, HotkeyTrigger::Tap}) << QStringLiteral("Ctrl+Esc");
         QTest::newRow("esc alone cancels")
             << hold << tapKeys({}, XK_Escape) << std::optional<HotkeyBinding>() << QString();
     }
@@ -160,7 +163,23 @@ private Q_SLOTS:
         QTRY_COMPARE(changed.count(), 1);
         key(XK_Control_R, false);
         QCOMPARE(recorder->binding(), (HotkeyBinding {HotkeyHoldKind::FunctionKey, 0, 0, HotkeyTrigger::Tap}));
-        QCOMPARE(recorder->binding().displayName(), QStringLiteral("fn"));
+        QCOMPARE(recorder->binding().displayName(), QStringLiteral("Right Ctrl"));
+    }
+
+    void heldModifiersAreNamedWhileRecording()
+    {
+        auto recorder = recording(HotkeyTrigger::Hold);
+        QVERIFY(recorder);
+        QCOMPARE(recorder->hint()->text(),
+            AppLanguageStore::fillPlaceholders(
+                AppLanguageStore::shared().t(u"settings.shortcuts.recordingHint"), {QStringLiteral("Esc")}));
+        key(XK_Control_L, true);
+        key(XK_Alt_L, true);
+        QTRY_COMPARE(recorder->chip()->text(), QStringLiteral("Ctrl+Alt+…"));
+        key(XK_Alt_L, false);
+        key(XK_Control_L, false);
+        QTRY_VERIFY(!recorder->isRecording());
+        QCOMPARE(recorder->binding().displayName(), QStringLiteral("Ctrl+Left Alt"));
     }
 
     void aRefusalKeepsRecordingAndTheNextIsCheckedAfresh()

@@ -1,3 +1,4 @@
+#include <QLabel>
 #include <QMenu>
 #include <QToolButton>
 #include <QtTest>
@@ -120,6 +121,22 @@ private Q_SLOTS:
         menu.refresh();
         QTEST(menu.face(), "face");
         QTEST(menu.statusLine(), "line");
+    }
+
+    void theRecordingHintNamesTheCancelKey()
+    {
+        RecordingHUDModel model;
+        model.displayMode = DisplayMode::Active;
+        model.phase = Phase::Listening;
+        model.cancelKeyName = QStringLiteral("Ctrl+Esc");
+        RecordingHUDHoverMenu menu(model, RecordingHUDHoverMenu::IdleStyle::Tiles);
+        menu.show();
+        menu.refresh();
+        const QString hint = formattedText(QStringLiteral("hud.hover.cancelHint"), {QStringLiteral("Ctrl+Esc")});
+        QVERIFY(hint.contains(QLatin1String("Ctrl+Esc")));
+        const QList<QLabel *> labels = menu.findChildren<QLabel *>();
+        QVERIFY(std::any_of(labels.begin(), labels.end(),
+            [&hint](const QLabel *label) { return label->isVisible() && label->text() == hint; }));
     }
 
     // A hidden menu leaves the model's changes (a level meter's ticks among them) alone until it

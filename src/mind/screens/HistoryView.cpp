@@ -1,4 +1,4 @@
-#include "storage/screens/HistoryView.h"
+#include "mind/screens/HistoryView.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

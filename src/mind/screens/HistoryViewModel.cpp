@@ -1,4 +1,4 @@
-#include "storage/screens/HistoryViewModel.h"
+#include "mind/screens/HistoryViewModel.h"
 
 #include <algorithm>
 #include <exception>
@@ -14,7 +14,7 @@
 #include "mind/MindHost.h"
 #include "mind/MindPipelineService.h"
 #include "storage/LocalDatabase.h"
-#include "storage/screens/NotesWriter.h"
+#include "mind/screens/NotesWriter.h"
 
 namespace murmela {
 

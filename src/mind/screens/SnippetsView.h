@@ -1,7 +1,7 @@
 #pragma once
 
-#include "storage/screens/RuleListView.h"
-#include "storage/screens/SnippetsViewModel.h"
+#include "mind/screens/RuleListView.h"
+#include "mind/screens/SnippetsViewModel.h"
 
 namespace murmela {
 

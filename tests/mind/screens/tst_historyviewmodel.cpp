@@ -9,7 +9,7 @@
 #include "foundation/L10n/AppLanguageStore.h"
 #include "mind/TestMindHost.h"
 #include "storage/LocalDatabase.h"
-#include "storage/screens/HistoryViewModel.h"
+#include "mind/screens/HistoryViewModel.h"
 #include "support/FakeService.h"
 #include "support/TempHome.h"
 #include "support/TestCoro.h"

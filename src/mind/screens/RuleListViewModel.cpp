@@ -1,4 +1,4 @@
-#include "storage/screens/RuleListViewModel.h"
+#include "mind/screens/RuleListViewModel.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "storage/screens/RuleListView.h"
+#include "mind/screens/RuleListView.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -13,7 +13,7 @@
 #include "foundation/ui/HelpArticleButton.h"
 #include "foundation/ui/ListDeleteKey.h"
 #include "foundation/ui/ScreenStyle.h"
-#include "storage/screens/RuleListViewModel.h"
+#include "mind/screens/RuleListViewModel.h"
 
 namespace murmela {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "storage/screens/DictionaryViewModel.h"
-#include "storage/screens/RuleListView.h"
+#include "mind/screens/DictionaryViewModel.h"
+#include "mind/screens/RuleListView.h"
 
 namespace murmela {
 

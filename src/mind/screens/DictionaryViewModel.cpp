@@ -1,4 +1,4 @@
-#include "storage/screens/DictionaryViewModel.h"
+#include "mind/screens/DictionaryViewModel.h"
 
 namespace murmela {
 

@@ -1,4 +1,4 @@
-#include "storage/screens/DictionaryView.h"
+#include "mind/screens/DictionaryView.h"
 
 #include <QHBoxLayout>
 #include <QIcon>

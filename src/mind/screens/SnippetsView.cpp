@@ -1,4 +1,4 @@
-#include "storage/screens/SnippetsView.h"
+#include "mind/screens/SnippetsView.h"
 
 #include <QLabel>
 #include <QMenu>
@@ -6,7 +6,7 @@
 
 #include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/ui/ScreenStyle.h"
-#include "storage/screens/NotesWriter.h"
+#include "mind/screens/NotesWriter.h"
 
 namespace murmela {
 

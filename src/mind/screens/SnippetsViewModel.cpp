@@ -1,4 +1,4 @@
-#include "storage/screens/SnippetsViewModel.h"
+#include "mind/screens/SnippetsViewModel.h"
 
 namespace murmela {
 

@@ -2,7 +2,7 @@
 
 #include "storage/DictionaryEntry.h"
 #include "storage/SyncRecords.h"
-#include "storage/screens/RuleListBinding.h"
+#include "mind/screens/RuleListBinding.h"
 
 namespace murmela {
 

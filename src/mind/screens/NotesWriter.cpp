@@ -1,4 +1,4 @@
-#include "storage/screens/NotesWriter.h"
+#include "mind/screens/NotesWriter.h"
 
 namespace murmela {
 
