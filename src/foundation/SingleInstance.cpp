@@ -19,6 +19,7 @@
 #include <QThread>
 #include <QUrl>
 
+#include "base/FileLock.h"
 #include "base/NotificationCenter.h"
 #include "base/Paths.h"
 #include "base/MurmelaLog.h"
@@ -135,16 +136,9 @@ bool writeAll(QLocalSocket &socket, const QByteArray &bytes)
     return true;
 }
 
-// The lock file beside the socket; -1 when it cannot be opened. Not inherited by child programs:
-// a child that outlived us would otherwise keep the lock.
-int openLock(const QString &path)
-{
-    return ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-}
-
 bool tryLock(int descriptor)
 {
-    return ::flock(descriptor, LOCK_EX | LOCK_NB) == 0;
+    return FileLock::lock(descriptor, LOCK_EX | LOCK_NB) == 0;
 }
 
 // The lock, once the copy that holds it has ended; false when it still holds it after `ms`.
@@ -247,7 +241,7 @@ bool SingleInstance::activateExistingOrClaim(const QStringList &arguments)
         return true;
     const bool selfTest = std::any_of(arguments.begin(), arguments.end(),
         [](const QString &a) { return a.startsWith(QLatin1String("--self-test")); });
-    const int lock = openLock(lockPath());
+    const int lock = FileLock::open(lockPath(), true);
     if (lock < 0) {
         // Going on alone is better than not starting at all.
         MurmelaLog::error(QStringLiteral("Single instance: cannot open the lock file beside ") + path);

@@ -43,7 +43,7 @@ QString keepIn(const QString &path, const QString &folder)
     QString target = QDir(folder).filePath(source.fileName());
     for (int n = 2; QFileInfo::exists(target); ++n)
         target = QDir(folder).filePath(source.completeBaseName() + QStringLiteral("-%1.wav").arg(n));
-    // Across file systems the rename copies; the copy is made private before the source goes.
+    // Across file systems the rename copies, so the file is made private again where it lands.
     if (!QFile::rename(path, target))
         return {};
     QFile::setPermissions(target, kOwnerOnly);

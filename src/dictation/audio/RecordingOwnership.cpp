@@ -14,6 +14,8 @@
 #include <QRegularExpression>
 #include <QUuid>
 
+#include "base/FileLock.h"
+
 namespace murmela {
 
 namespace {
@@ -21,25 +23,6 @@ namespace {
 QString uuidText()
 {
     return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
-}
-
-int openLock(const QString &path, int flags)
-{
-    const QByteArray native = QFile::encodeName(path);
-    int handle;
-    do
-        handle = ::open(native.constData(), flags | O_RDWR | O_CLOEXEC | O_NOFOLLOW, 0600);
-    while (handle < 0 && errno == EINTR);
-    return handle;
-}
-
-int lockHandle(int handle, int operation)
-{
-    int result;
-    do
-        result = ::flock(handle, operation);
-    while (result < 0 && errno == EINTR);
-    return result;
 }
 
 // Whether `handle` is still the file at `path`: a copy that found the lock free may have removed
@@ -77,11 +60,11 @@ struct OwnLocks
             return true;
         const QString path = RecordingOwnership::lockPath(folder, ::getpid());
         for (int attempt = 0; attempt < 8; ++attempt) {
-            const int handle = openLock(path, O_CREAT);
+            const int handle = FileLock::open(path, true);
             if (handle < 0)
                 return false;
             // Blocking: a copy cleaning up a lock of a process that had this pid before holds it briefly.
-            if (lockHandle(handle, LOCK_EX) == 0 && stillAt(handle, path)) {
+            if (FileLock::lock(handle, LOCK_EX) == 0 && stillAt(handle, path)) {
                 handles.insert(folder, handle);
                 return true;
             }
@@ -128,7 +111,7 @@ bool RecordingOwnership::whileOwnerGone(const QString &folder, qint64 pid, const
     if (pid == ::getpid())
         return false;
     const QString path = lockPath(folder, pid);
-    const int handle = openLock(path, 0);
+    const int handle = FileLock::open(path, false);
     if (handle < 0) {
         // No lock file: its owner ended and another start already cleaned its lock up; a copy
         // takes its lock before it names its first recording.
@@ -137,7 +120,7 @@ bool RecordingOwnership::whileOwnerGone(const QString &folder, qint64 pid, const
         whileFree();
         return true;
     }
-    if (lockHandle(handle, LOCK_EX | LOCK_NB) != 0) {
+    if (FileLock::lock(handle, LOCK_EX | LOCK_NB) != 0) {
         ::close(handle);
         return false;
     }
