@@ -10,12 +10,12 @@
 
 #include <QCoro/QCoroTask>
 
-#include "app/AppMenuState.h"
-#include "app/DictationService.h"
+#include "app/menus/AppMenuState.h"
+#include "app/dictation/DictationService.h"
 #include "app/LaunchSequence.h"
-#include "app/MainWindowView.h"
-#include "app/MenuBarStatusItem.h"
-#include "app/WindowSlots.h"
+#include "app/shell/MainWindowView.h"
+#include "app/menus/MenuBarStatusItem.h"
+#include "app/shell/WindowSlots.h"
 #include "foundation/config/AppLanguage.h"
 #include "foundation/config/ConfigStore.h"
 #include "foundation/navigation/NavigationHost.h"

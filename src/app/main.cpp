@@ -1,10 +1,10 @@
 #include <QApplication>
 
 #include "app/AppDelegate.h"
-#include "app/CoordinatorDictation.h"
-#include "app/DesktopRegistration.h"
-#include "app/PermissionCheck.h"
-#include "app/TerminationSignals.h"
+#include "app/dictation/CoordinatorDictation.h"
+#include "app/links/DesktopRegistration.h"
+#include "app/selftests/PermissionCheck.h"
+#include "app/runtime/TerminationSignals.h"
 #include "base/Coro.h"
 #include "base/MurmelaLog.h"
 #include "base/ProcessLimits.h"

@@ -1,8 +1,8 @@
 #include <QLabel>
 #include <QtTest>
 
-#include "app/AppShellView.h"
-#include "app/TopNavBar.h"
+#include "app/shell/AppShellView.h"
+#include "app/shell/TopNavBar.h"
 #include "foundation/appearance/AppearanceStore.h"
 #include "foundation/ui/UiTextureOverlay.h"
 #include "foundation/navigation/NavigationOrchestrator.h"

@@ -1,6 +1,6 @@
 #include <QtTest>
 
-#include "app/AppUpdateChecker.h"
+#include "app/updates/AppUpdateChecker.h"
 #include "base/UserDefaults.h"
 #include "foundation/NotifySettingsStore.h"
 #include "support/FakeService.h"

@@ -5,8 +5,8 @@
 
 #include "account/APIHealth.h"
 #include "account/AuthStore.h"
-#include "app/Dashboard.h"
-#include "app/MainWindowView.h"
+#include "app/shell/Dashboard.h"
+#include "app/shell/MainWindowView.h"
 #include "base/NotificationCenter.h"
 #include "dictation/engines/LocalEngine.h"
 #include "dictation/engines/ModelManager.h"

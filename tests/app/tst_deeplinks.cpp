@@ -4,12 +4,12 @@
 #include <QtTest>
 
 #include "app/AppDelegate.h"
-#include "app/DeepLinkConfirmation.h"
-#include "app/DeepLinkRouter.h"
-#include "app/DeepLinks.h"
-#include "app/DesktopRegistration.h"
-#include "app/AppLinks.h"
-#include "app/ServiceEntries.h"
+#include "app/links/DeepLinkConfirmation.h"
+#include "app/links/DeepLinkRouter.h"
+#include "app/links/DeepLinks.h"
+#include "app/links/DesktopRegistration.h"
+#include "app/links/AppLinks.h"
+#include "app/links/ServiceEntries.h"
 #include "base/NotificationCenter.h"
 #include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/MurmelaNotifier.h"

@@ -2,7 +2,7 @@
 
 #include <QtTest>
 
-#include "app/DesktopRegistration.h"
+#include "app/links/DesktopRegistration.h"
 #include "support/TempHome.h"
 #include "support/TestMain.h"
 

@@ -1,7 +1,7 @@
 #include <QtTest>
 
 #include "account/AuthStore.h"
-#include "app/HudSettingsActions.h"
+#include "app/settings/HudSettingsActions.h"
 #include "base/UserDefaults.h"
 #include "dictation/session/DictationCoordinator.h"
 #include "dictation/session/RecordingHUD.h"

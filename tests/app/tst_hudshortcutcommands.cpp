@@ -3,9 +3,9 @@
 #include <QtTest>
 
 #include "app/AppDelegate.h"
-#include "app/HudShortcutCommands.h"
-#include "app/MainMenuBuilder.h"
-#include "app/SectionShortcutMap.h"
+#include "app/menus/HudShortcutCommands.h"
+#include "app/menus/MainMenuBuilder.h"
+#include "app/menus/SectionShortcutMap.h"
 #include "foundation/L10n/AppLanguageStore.h"
 #include "support/TempHome.h"
 #include "support/TestMain.h"

@@ -5,10 +5,10 @@
 #include <QtTest>
 
 #include "app/AppDelegate.h"
-#include "app/MainMenuBuilder.h"
-#include "app/SectionShortcutMap.h"
-#include "app/StatusMenuBuilder.h"
-#include "app/TopNavBar.h"
+#include "app/menus/MainMenuBuilder.h"
+#include "app/menus/SectionShortcutMap.h"
+#include "app/menus/StatusMenuBuilder.h"
+#include "app/shell/TopNavBar.h"
 #include "foundation/L10n/AppLanguageStore.h"
 #include "MenuWalk.h"
 #include "support/TempHome.h"

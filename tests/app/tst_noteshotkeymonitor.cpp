@@ -1,6 +1,6 @@
 #include <QtTest>
 
-#include "app/NotesHotkeyMonitor.h"
+#include "app/capture/NotesHotkeyMonitor.h"
 #include "foundation/config/AppConfig.h"
 #include "support/FakeKeyEventSource.h"
 #include "support/TempHome.h"

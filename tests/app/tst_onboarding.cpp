@@ -7,8 +7,8 @@
 #include <QtTest>
 
 #include "app/AppDelegate.h"
-#include "app/OnboardingPlaceholderView.h"
-#include "app/SettingsHelpDialog.h"
+#include "app/onboarding/OnboardingPlaceholderView.h"
+#include "app/runtime/SettingsHelpDialog.h"
 #include "base/Paths.h"
 #include "base/UserDefaults.h"
 #include "dictation/audio/AudioRecorder.h"

@@ -1,8 +1,8 @@
 #include <QtEndian>
 #include <QtTest>
 
-#include "app/PermissionCheck.h"
-#include "app/SelfTests.h"
+#include "app/selftests/PermissionCheck.h"
+#include "app/selftests/SelfTests.h"
 #include "base/MurmelaLog.h"
 #include "dictation/audio/AudioRecorder.h"
 #include "dictation/engines/LocalEngine.h"

@@ -1,7 +1,7 @@
 #include <QClipboard>
 #include <QtTest>
 
-#include "app/ServiceEntries.h"
+#include "app/links/ServiceEntries.h"
 #include "support/TestMain.h"
 
 using murmela::ServiceEntry;

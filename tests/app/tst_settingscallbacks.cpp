@@ -1,6 +1,6 @@
 #include <QtTest>
 
-#include "app/SettingsCallbacks.h"
+#include "app/settings/SettingsCallbacks.h"
 #include "base/Paths.h"
 #include "foundation/config/ConfigStore.h"
 #include "support/TempHome.h"

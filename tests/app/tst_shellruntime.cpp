@@ -6,11 +6,11 @@
 #include <QCoro/QCoroSignal>
 
 #include "account/AuthStore.h"
-#include "app/AccessibilityAlert.h"
+#include "app/runtime/AccessibilityAlert.h"
 #include "account/AuthTokenStorage.h"
 #include "app/AppDelegate.h"
-#include "app/ShellRuntime.h"
-#include "app/SyncServiceClient.h"
+#include "app/runtime/ShellRuntime.h"
+#include "app/sync/SyncServiceClient.h"
 #include "dictation/audio/AudioPlatform.h"
 #include "dictation/audio/MicrophonePermission.h"
 #include "dictation/audio/PermissionsStore.h"

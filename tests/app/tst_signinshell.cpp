@@ -2,7 +2,7 @@
 
 #include "account/AuthStore.h"
 #include "account/ui/LoginWindow.h"
-#include "app/SignInShell.h"
+#include "app/account/SignInShell.h"
 #include "base/NotificationCenter.h"
 #include "foundation/SingleInstance.h"
 #include "foundation/config/ConfigStore.h"

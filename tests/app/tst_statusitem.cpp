@@ -4,8 +4,8 @@
 #include <QtTest>
 
 #include "app/AppDelegate.h"
-#include "app/AppMenuState.h"
-#include "app/MenuBarStatusItem.h"
+#include "app/menus/AppMenuState.h"
+#include "app/menus/MenuBarStatusItem.h"
 #include "support/DBusSession.h"
 #include "support/FakeStatusNotifierWatcher.h"
 #include "support/TempHome.h"

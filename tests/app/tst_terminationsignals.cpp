@@ -2,7 +2,7 @@
 
 #include <QtTest>
 
-#include "app/TerminationSignals.h"
+#include "app/runtime/TerminationSignals.h"
 #include "support/TestMain.h"
 
 class TestTerminationSignals : public QObject

@@ -1,8 +1,8 @@
 #include <QMenu>
 #include <QtTest>
 
-#include "app/SelfCaptureOutboxBadgeStore.h"
-#include "app/TopNavBar.h"
+#include "app/shell/SelfCaptureOutboxBadgeStore.h"
+#include "app/shell/TopNavBar.h"
 #include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/navigation/DirtyStateRegistry.h"
 #include "foundation/navigation/NavRailPreferences.h"

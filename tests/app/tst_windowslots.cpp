@@ -6,8 +6,8 @@
 #include <QtTest>
 
 #include "app/AppDelegate.h"
-#include "app/AppShellView.h"
-#include "app/SettingsHostView.h"
+#include "app/shell/AppShellView.h"
+#include "app/shell/SettingsHostView.h"
 #include "base/NotificationCenter.h"
 #include "base/UserDefaults.h"
 #include "foundation/L10n/AppLanguageStore.h"

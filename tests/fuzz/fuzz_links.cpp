@@ -5,7 +5,7 @@
 #include <QByteArray>
 #include <QUrl>
 
-#include "app/DeepLinks.h"
+#include "app/links/DeepLinks.h"
 #include "foundation/SingleInstance.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)

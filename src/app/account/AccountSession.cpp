@@ -1,0 +1,69 @@
+#include "app/account/AccountSession.h"
+
+#include <QTimer>
+
+#include "account/APIHealth.h"
+#include "base/Coro.h"
+#include "foundation/config/ConfigStore.h"
+#include "storage/LocalDatabase.h"
+
+namespace murmela {
+
+AccountSession::AccountSession(ConfigStore &configStore)
+    : m_configStore(configStore)
+    , m_authStore(AuthTokenStorage(AuthTokenStorage::detectBackend()))
+{
+    // The database itself is not opened here: that waits for the start-up migration.
+    LocalDatabase::setSharedAccountProvider([this] { return m_authStore.syncAccount(); });
+    MindHost::install(this);
+}
+
+AccountSession::~AccountSession()
+{
+    MindHost::install(nullptr);
+    LocalDatabase::setSharedAccountProvider({});
+}
+
+void AccountSession::startAfterLaunch(std::function<void()> afterValidation)
+{
+    QTimer::singleShot(0, &m_authStore,
+        [this, afterValidation] { detach(launchChecks(afterValidation), QStringLiteral("Auth: launch checks")); });
+}
+
+QCoro::Task<void> AccountSession::launchChecks(std::function<void()> afterValidation)
+{
+    const QString base = apiBaseURL();
+    co_await m_authStore.validateSession(base);
+    if (afterValidation)
+        afterValidation();
+    // Named, not a temporary: g++ 12 mishandles those inside co_await.
+    APIHealth::Persist persist = [this](const QString &alternate) { persistAPIFallback(alternate); };
+    co_await APIHealth::shared().refresh(base, std::move(persist));
+}
+
+void AccountSession::persistAPIFallback(const QString &base)
+{
+    AppConfig &config = m_configStore.config();
+    if (!base.isEmpty() && APIHealth::normalizeAPIBase(base) == APIHealth::normalizeAPIBase(config.apiBaseURL))
+        return;
+    config.apiBaseURL = base;
+    m_configStore.persist();
+}
+
+QString AccountSession::apiBaseURL() const
+{
+    return m_configStore.config().apiBaseURL;
+}
+
+QCoro::Task<QString> AccountSession::validAccessToken(QString baseURL)
+{
+    co_return co_await m_authStore.validAccessToken(baseURL);
+}
+
+QCoro::Task<void> AccountSession::syncHistory(QString, QString)
+{
+    // Nothing uploads history until the sync service exists.
+    co_return;
+}
+
+} // namespace murmela

@@ -1,0 +1,318 @@
+// Captures and requests to open a section, from the capture layers' notifications, the notes
+// hotkeys, the menus and the HUD: none of them opens a window or records by itself.
+#include <QAction>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPointer>
+#include <QScreen>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include "app/AppDelegate.h"
+#include "app/capture/NotesHotkeyMonitor.h"
+#include "app/runtime/ShellRuntime.h"
+#include "base/MurmelaLog.h"
+#include "base/NotificationCenter.h"
+#include "foundation/L10n/AppLanguageStore.h"
+#include "foundation/MurmelaNotifier.h"
+#include "foundation/navigation/NavigationOrchestrator.h"
+
+namespace murmela {
+
+namespace {
+
+const QString kInboxFolderID = QStringLiteral("01900000-0000-7000-8000-000000000001");
+const QString kNotesQuickCapture = QStringLiteral("murmela.notesQuickCapture");
+const QString kSaveNoteText = QStringLiteral("murmela.saveNoteText");
+const QString kAppendToLastNote = QStringLiteral("murmela.appendToLastNote");
+const QString kOpenNotes = QStringLiteral("murmela.openNotes");
+const QString kOpenSelf = QStringLiteral("murmela.openSelf");
+const QString kOpenMind = QStringLiteral("murmela.openMind");
+constexpr int kScratchpadWidth = 320;
+constexpr int kScratchpadHeight = 400;
+
+std::optional<QString> textValue(const QVariantMap &userInfo, const QString &key)
+{
+    const auto it = userInfo.constFind(key);
+    if (it == userInfo.constEnd() || it->typeId() != QMetaType::QString)
+        return std::nullopt;
+    return it->toString();
+}
+
+void navigateSoon(QObject *context, NavigationSection section)
+{
+    QTimer::singleShot(0, context, [section] { NavigationOrchestrator::shared().navigate(section, std::nullopt); });
+}
+
+// Where notes cannot be stored yet, a voice note is not recorded: the words would go nowhere.
+void showNotesUnavailable()
+{
+    const AppLanguageStore &language = AppLanguageStore::shared();
+    MurmelaNotifier::post(MurmelaNotificationCategory::Notes, language.t(u"notes.unavailable.title"),
+        language.t(u"notes.unavailable.body"));
+}
+
+QWidget *notesUnavailableView()
+{
+    const AppLanguageStore &language = AppLanguageStore::shared();
+    auto *view = new QWidget;
+    auto *layout = new QVBoxLayout(view);
+    layout->setContentsMargins(24, 24, 24, 24);
+    auto *title = new QLabel(language.t(u"notes.unavailable.title"));
+    QFont font = title->font();
+    font.setBold(true);
+    title->setFont(font);
+    title->setAlignment(Qt::AlignCenter);
+    title->setWordWrap(true);
+    auto *notice = new QLabel(language.t(u"notes.scratchpadUnavailable"));
+    notice->setWordWrap(true);
+    notice->setAlignment(Qt::AlignCenter);
+    layout->addStretch();
+    layout->addWidget(title);
+    layout->addWidget(notice);
+    layout->addStretch();
+    return view;
+}
+
+} // namespace
+
+void AppDelegate::setupNotesCaptureObservers()
+{
+    NotificationCenter &center = NotificationCenter::shared();
+    center.observe(kNotesQuickCapture, this, [this](const QVariantMap &) {
+        if (m_runtime->noteCaptureFromMenuActive)
+            return;
+        m_runtime->noteCaptureFromMenuActive = true;
+        startNoteCaptureFromUI();
+    });
+    center.observe(kSaveNoteText, this, [this](const QVariantMap &userInfo) {
+        const std::optional<QString> text = textValue(userInfo, QStringLiteral("text"));
+        if (!text)
+            return;
+        if (!m_runtime->hooks.handleSaveTextCapture) {
+            showNotesUnavailable();
+            return;
+        }
+        m_runtime->hooks.handleSaveTextCapture(*text, textValue(userInfo, QStringLiteral("folderID")));
+    });
+    center.observe(kAppendToLastNote, this, [this](const QVariantMap &userInfo) {
+        const std::optional<QString> text = textValue(userInfo, QStringLiteral("text"));
+        if (!text)
+            return;
+        if (!m_runtime->hooks.handleAppendToLastNote) {
+            showNotesUnavailable();
+            return;
+        }
+        m_runtime->hooks.handleAppendToLastNote(*text);
+    });
+    center.observe(kOpenNotes, this, [this](const QVariantMap &userInfo) {
+        const std::optional<QString> noteID = textValue(userInfo, QStringLiteral("noteID"));
+        if (m_runtime->hooks.openNotes)
+            m_runtime->hooks.openNotes(noteID);
+        else
+            NavigationOrchestrator::shared().navigate(NavigationSection::Notes, std::nullopt);
+    });
+}
+
+void AppDelegate::setupSelfCaptureObservers()
+{
+    NotificationCenter::shared().observe(
+        kOpenSelf, this, [this](const QVariantMap &) { navigateSoon(this, NavigationSection::SelfSection); });
+}
+
+void AppDelegate::setupMindCaptureObservers()
+{
+    NotificationCenter::shared().observe(
+        kOpenMind, this, [this](const QVariantMap &) { navigateSoon(this, NavigationSection::Mind); });
+}
+
+void AppDelegate::setupNotesHotkeys()
+{
+    DictationRuntime *runtime = dictationRuntime();
+    m_runtime->notesHotkeys = std::make_unique<NotesHotkeyMonitor>(runtime ? runtime->keySource() : nullptr);
+    NotesHotkeyMonitor &monitor = *m_runtime->notesHotkeys;
+    QPointer<AppDelegate> self(this);
+    const auto capturePress = [self](int slot) {
+        if (!self)
+            return;
+        self->m_runtime->captureVoiceSlot = slot;
+        self->startNoteCaptureFromUI();
+    };
+    const auto captureRelease = [self] {
+        if (!self)
+            return;
+        DictationRuntime *runtime = self->dictationRuntime();
+        if (runtime && runtime->isRecordingNote())
+            runtime->finishRecording();
+    };
+    monitor.onOpenNotes = [self] {
+        if (self)
+            navigateSoon(self, NavigationSection::Notes);
+    };
+    monitor.onToggleScratchpad = [self] {
+        if (self)
+            self->toggleScratchpad();
+    };
+    monitor.onCapturePress = [capturePress] { capturePress(1); };
+    monitor.onCaptureRelease = captureRelease;
+    monitor.onDestinationCapturePress = capturePress;
+    monitor.onDestinationCaptureRelease = [captureRelease](int) { captureRelease(); };
+    const HotkeyBinding binding = voiceNoteCaptureBinding(configStore().config());
+    monitor.start(binding, bool(m_runtime->hooks.handleNoteCaptureResult));
+    m_runtime->lastVoiceNoteHotkeyBinding = binding;
+}
+
+void AppDelegate::startNoteCaptureFromUI()
+{
+    DictationRuntime *runtime = dictationRuntime();
+    if (!runtime || !m_runtime->hooks.handleNoteCaptureResult) {
+        m_runtime->noteCaptureFromMenuActive = false;
+        showNotesUnavailable();
+        return;
+    }
+    const int slot = m_runtime->captureVoiceSlot;
+    const std::optional<QString> folder
+        = m_runtime->hooks.folderIDForVoiceSlot ? m_runtime->hooks.folderIDForVoiceSlot(slot) : std::nullopt;
+    QPointer<AppDelegate> self(this);
+    runtime->startNoteCapture(folder.value_or(kInboxFolderID), [self](const std::optional<QString> &text) {
+        if (!self)
+            return;
+        self->m_runtime->noteCaptureFromMenuActive = false;
+        if (text && self->m_runtime->hooks.handleNoteCaptureResult)
+            self->m_runtime->hooks.handleNoteCaptureResult(*text);
+    });
+}
+
+void AppDelegate::toggleNoteCaptureFromMenu()
+{
+    if (m_runtime->noteCaptureFromMenuActive) {
+        DictationRuntime *runtime = dictationRuntime();
+        if (runtime && runtime->isRecordingNote())
+            runtime->finishRecording();
+        m_runtime->noteCaptureFromMenuActive = false;
+        return;
+    }
+    // The observer sets the flag and starts the recording.
+    QTimer::singleShot(0, this, [] { NotificationCenter::shared().post(kNotesQuickCapture); });
+}
+
+bool AppDelegate::noteCaptureFromMenuActive() const
+{
+    return m_runtime->noteCaptureFromMenuActive;
+}
+
+void AppDelegate::showScratchpad()
+{
+    QPointer<QWidget> &panel = m_runtime->scratchpadPanel;
+    if (!panel) {
+        // A small floating tool window that stays above the others and is only ever hidden.
+        panel = new QWidget(nullptr, Qt::Tool | Qt::WindowStaysOnTopHint);
+        panel->setAttribute(Qt::WA_DeleteOnClose, false);
+        panel->setObjectName(QStringLiteral("scratchpadPanel"));
+        panel->resize(kScratchpadWidth, kScratchpadHeight);
+        new QVBoxLayout(panel);
+        panel->layout()->setContentsMargins(0, 0, 0, 0);
+    }
+    panel->setWindowTitle(AppLanguageStore::shared().t(u"notes.scratchpadTitle"));
+    // Fresh content at every showing.
+    QLayout *layout = panel->layout();
+    while (QLayoutItem *item = layout->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    QWidget *content
+        = m_runtime->hooks.makeScratchpadContent ? m_runtime->hooks.makeScratchpadContent() : notesUnavailableView();
+    layout->addWidget(content);
+    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+        QRect frame(QPoint(), panel->size());
+        frame.moveCenter(screen->availableGeometry().center());
+        panel->move(frame.topLeft());
+    }
+    panel->show();
+    panel->raise();
+    panel->activateWindow();
+}
+
+void AppDelegate::toggleScratchpad()
+{
+    if (!m_runtime->scratchpadPanel || !m_runtime->scratchpadPanel->isVisible())
+        showScratchpad();
+    else
+        m_runtime->scratchpadPanel->hide();
+}
+
+QWidget *AppDelegate::scratchpadPanel() const
+{
+    return m_runtime->scratchpadPanel;
+}
+
+void AppDelegate::hudShortcutVoiceNote()
+{
+    startNoteCaptureFromUI();
+}
+
+void AppDelegate::hudShortcutScratchpad()
+{
+    showScratchpad();
+}
+
+void AppDelegate::hudShortcutNotes()
+{
+    NavigationOrchestrator::shared().navigate(NavigationSection::Notes, std::nullopt);
+}
+
+void AppDelegate::hudShortcutMind()
+{
+    NavigationOrchestrator::shared().navigate(NavigationSection::Mind, std::nullopt);
+}
+
+void AppDelegate::hudShortcutPasteLast()
+{
+    if (m_runtime->hooks.pasteLastTranscript)
+        m_runtime->hooks.pasteLastTranscript();
+}
+
+void AppDelegate::hudShortcutClipboard()
+{
+    if (m_runtime->hooks.openClipboardLibrary)
+        m_runtime->hooks.openClipboardLibrary();
+    else
+        openSection(NavigationSection::Clipboard);
+}
+
+void AppDelegate::hudShortcutSettings()
+{
+    if (m_runtime->hooks.showSettings)
+        m_runtime->hooks.showSettings(std::nullopt);
+    else
+        showSettings();
+}
+
+void AppDelegate::hudShortcutStyle()
+{
+    if (m_runtime->hooks.showSettings)
+        m_runtime->hooks.showSettings(SettingsTab::Style);
+    else
+        showSettings();
+}
+
+void AppDelegate::hudShortcutToggleAutoPolish()
+{
+    AppConfig &config = configStore().config();
+    config.autoPolishEnabled = !config.autoPolishEnabled;
+    configStore().persist();
+    pushPreferencesIfLoggedIn();
+    if (m_runtime->hooks.showHudPolishState)
+        m_runtime->hooks.showHudPolishState(config.autoPolishEnabled, config.autoCleanupLevel);
+}
+
+void AppDelegate::runWorkflowMenu(QAction *item)
+{
+    if (!item || item->data().typeId() != QMetaType::QString)
+        return;
+    if (m_runtime->hooks.applyWorkflow)
+        m_runtime->hooks.applyWorkflow(item->data().toString());
+}
+
+} // namespace murmela

@@ -1,0 +1,79 @@
+#include "app/dictation/CaptureSettingsViews.h"
+
+#include <QVBoxLayout>
+
+#include "app/AppDelegate.h"
+#include "app/dictation/DictationService.h"
+#include "app/shell/WindowSlots.h"
+#include "dictation/audio/ui/MicrophoneSettingsSection.h"
+#include "dictation/engines/ui/OfflineModelView.h"
+#include "dictation/hotkeys/ui/HotkeyHealthSection.h"
+#include "dictation/hotkeys/ui/ShortcutSettingsView.h"
+#include "foundation/config/ConfigStore.h"
+#include "settings/SettingsActions.h"
+
+namespace murmela {
+
+QWidget *createMicrophoneSettingsSection(const SettingsActions &actions, const AppConfig &config, QWidget *parent)
+{
+    return new MicrophoneSettingsSection(
+        config.microphoneDeviceID.value_or(QString()), actions.onMicrophoneDeviceChange, true, parent);
+}
+
+QWidget *createHotkeyHealthSection(const SettingsActions &actions, QWidget *parent)
+{
+    return new HotkeyHealthSection(actions.onRepairHotkeyCapture, nullptr, parent);
+}
+
+QWidget *createOfflineModelView(QWidget *parent)
+{
+    return new OfflineModelView(nullptr, parent);
+}
+
+void saveMicrophoneDevice(ConfigStore &store, const std::optional<QString> &deviceID)
+{
+    store.config().microphoneDeviceID
+        = deviceID && !deviceID->isEmpty() ? deviceID : std::optional<QString>(std::nullopt);
+    store.persist();
+}
+
+void applyDictationHotkey(AppDelegate &app, const HotkeyBinding &binding)
+{
+    AppConfig &config = app.configStore().config();
+    config.dictationHotkey = binding;
+    if (const auto mode = binding.legacyHotkeyMode())
+        config.hotkey = *mode;
+    app.configStore().persist();
+    app.refreshRuntime();
+    app.rebuildMenu();
+}
+
+void installCaptureSettingsWindows(AppDelegate &app)
+{
+    app.windows().setRootFactory(WindowSlot::OfflineModel, [] { return createOfflineModelView(); });
+    app.windows().setRootFactory(WindowSlot::Shortcuts, [&app] {
+        SettingsActions actions;
+        actions.onRepairHotkeyCapture = [&app] { app.coordinator().restartHotkey(); };
+        actions.onMicrophoneDeviceChange
+            = [&app](const std::optional<QString> &deviceID) { saveMicrophoneDevice(app.configStore(), deviceID); };
+        const AppConfig &config = app.configStore().config();
+        auto *view = new QWidget;
+        auto *layout = new QVBoxLayout(view);
+        layout->setContentsMargins(0, 0, 0, 12);
+        layout->addWidget(new ShortcutSettingsView(
+            config.dictationHotkey.value_or(HotkeyBinding::fromLegacy(config.hotkey)),
+            [&app](const HotkeyBinding &binding) { applyDictationHotkey(app, binding); }, actions.onRepairHotkeyCapture,
+            nullptr, view));
+        auto *microphone = createMicrophoneSettingsSection(actions, config, view);
+        microphone->setContentsMargins(8, 0, 8, 0);
+        layout->addWidget(microphone);
+        return view;
+    });
+}
+
+void showCaptureSettings(AppDelegate &app)
+{
+    app.windows().open(WindowSlot::Shortcuts);
+}
+
+} // namespace murmela

@@ -1,0 +1,166 @@
+#include "app/links/DesktopRegistration.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <utility>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+#include "base/MurmelaLog.h"
+
+namespace murmela::DesktopRegistration {
+
+namespace {
+
+// An Exec argument; quoted: inside quotes ", `, $ and \ are escaped, then the file format doubles
+// every backslash and a field code's % is written %%.
+QString execArgument(const QString &path)
+{
+    // Unquoted where the path allows it: simple openers (xdg-open's generic road) take the first
+    // word of Exec as it stands.
+    static const QString reserved = QStringLiteral(" \t\n\"'\\><~|&;$*?#()`%");
+    if (std::none_of(path.begin(), path.end(), [](QChar c) { return reserved.contains(c); }))
+        return path;
+    QString quoted;
+    for (const QChar c : path) {
+        if (c == u'"' || c == u'`' || c == u'$' || c == u'\\')
+            quoted += u'\\';
+        quoted += c;
+    }
+    quoted.replace(QStringLiteral("\\"), QStringLiteral("\\\\"));
+    quoted.replace(QStringLiteral("%"), QStringLiteral("%%"));
+    return u'"' + quoted + u'"';
+}
+
+// The process's umask, read without changing it (umask(2) would, for every thread at once).
+mode_t currentUmask()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly)) {
+        for (const QByteArray &line : status.readAll().split('\n')) {
+            if (line.startsWith("Umask:")) {
+                bool ok = false;
+                const uint mask = line.mid(6).trimmed().toUInt(&ok, 8);
+                if (ok)
+                    return mode_t(mask & 0777);
+            }
+        }
+    }
+    return 022;
+}
+
+QFileDevice::Permissions permissionsOf(mode_t mode)
+{
+    QFileDevice::Permissions permissions;
+    const std::pair<mode_t, QFileDevice::Permissions> bits[] = {
+        {0400, QFileDevice::ReadOwner | QFileDevice::ReadUser},
+        {0200, QFileDevice::WriteOwner | QFileDevice::WriteUser},
+        {040, QFileDevice::ReadGroup},
+        {020, QFileDevice::WriteGroup},
+        {04, QFileDevice::ReadOther},
+        {02, QFileDevice::WriteOther},
+    };
+    for (const auto &[bit, permission] : bits) {
+        if (mode & bit)
+            permissions |= permission;
+    }
+    return permissions;
+}
+
+// Each missing folder of `path` as 0755 less the umask, as a desktop expects of its own folders.
+bool makeFolders(const QString &path)
+{
+    const QString absolute = QDir::cleanPath(QDir(path).absolutePath());
+    QString built;
+    for (const QString &part : absolute.split(u'/', Qt::SkipEmptyParts)) {
+        built += u'/' + part;
+        if (QFileInfo(built).isDir())
+            continue;
+        if (::mkdir(QFile::encodeName(built).constData(), 0755) != 0 && errno != EEXIST)
+            return false;
+    }
+    return QFileInfo(absolute).isDir();
+}
+
+QString dataHome()
+{
+    const QString configured = qEnvironmentVariable("XDG_DATA_HOME");
+    if (!configured.isEmpty() && QDir::isAbsolutePath(configured))
+        return configured;
+    return QDir::homePath() + QStringLiteral("/.local/share");
+}
+
+void runIfInstalled(const QString &program, const QStringList &arguments)
+{
+    const QString path = QStandardPaths::findExecutable(program);
+    if (path.isEmpty()) {
+        MurmelaLog::info(QStringLiteral("Link handler: %1 not installed").arg(program));
+        return;
+    }
+    QProcess::startDetached(path, arguments);
+}
+
+} // namespace
+
+QString desktopEntry(const QString &executable)
+{
+    const QString exec = execArgument(executable);
+    QString text = QStringLiteral("[Desktop Entry]\n"
+                                  "Type=Application\n"
+                                  "Name=Murmela\n"
+                                  "GenericName=Voice dictation\n"
+                                  "Comment=Dictate into any application; notes, clipboard history, Mind and Self\n"
+                                  "Exec=%1 %u\n"
+                                  "Icon=murmela\n"
+                                  "Terminal=false\n"
+                                  "Categories=Utility;Accessibility;\n"
+                                  "MimeType=x-scheme-handler/murmela;\n"
+                                  "Actions=ask-self;compose;save-to-mind;\n")
+                       .arg(exec);
+    const std::pair<const char *, const char *> actions[] = {
+        {"ask-self", "Ask Self about the selection"},
+        {"compose", "Compose a reply to the selection"},
+        {"save-to-mind", "Save the selection to Mind"},
+    };
+    for (const auto &[id, title] : actions) {
+        text += QStringLiteral("\n[Desktop Action %1]\nName=%2\nExec=%3 --service %1\n")
+                    .arg(QLatin1String(id), QLatin1String(title), exec);
+    }
+    return text;
+}
+
+QString userDesktopFilePath()
+{
+    return dataHome() + QStringLiteral("/applications/") + QLatin1String(desktopFileName);
+}
+
+bool registerForUser(const QString &executable)
+{
+    const QString path = userDesktopFilePath();
+    const QByteArray wanted = desktopEntry(executable).toUtf8();
+    QFile current(path);
+    if (current.open(QIODevice::ReadOnly) && current.readAll() == wanted)
+        return true;
+    current.close();
+    // Readable by the desktop, never writable by others whatever the umask allows.
+    const QFileDevice::Permissions mode = permissionsOf(0644 & ~currentUmask());
+    QSaveFile file(path);
+    if (!makeFolders(QFileInfo(path).absolutePath()) || !file.open(QIODevice::WriteOnly) || !file.setPermissions(mode)
+        || file.write(wanted) != wanted.size() || !file.commit()) {
+        MurmelaLog::error(QStringLiteral("Link handler: could not write ") + path);
+        return false;
+    }
+    MurmelaLog::info(QStringLiteral("Link handler: registered ") + path);
+    runIfInstalled(QStringLiteral("xdg-mime"),
+        {QStringLiteral("default"), QLatin1String(desktopFileName), QStringLiteral("x-scheme-handler/murmela")});
+    runIfInstalled(QStringLiteral("update-desktop-database"), {QFileInfo(path).absolutePath()});
+    return true;
+}
+
+} // namespace murmela::DesktopRegistration

@@ -1,0 +1,142 @@
+#include "app/menus/MenuBarDynamicMenus.h"
+
+#include <QMenu>
+
+#include "app/AppDelegate.h"
+#include "app/dictation/CaptureSettingsViews.h"
+#include "app/DelegateAction.h"
+#include "app/links/HubLinkActions.h"
+#include "app/menus/MenuBarIA.h"
+#include "foundation/L10n/AppLanguageStore.h"
+#include "foundation/config/AppConfig.h"
+
+namespace murmela {
+
+namespace {
+
+QString t(QStringView key)
+{
+    return AppLanguageStore::shared().t(key);
+}
+
+void setEngine(AppDelegate &app, EngineMode mode)
+{
+    app.configStore().config().engineMode = mode;
+    app.configStore().persist();
+    app.rebuildMenu();
+}
+
+} // namespace
+
+HotkeyBinding effectiveDictationHotkey(const AppConfig &config)
+{
+    return config.dictationHotkey.value_or(HotkeyBinding::fromLegacy(config.hotkey));
+}
+
+QString engineLabel(EngineMode mode)
+{
+    switch (mode) {
+    case EngineMode::Cloud:
+        return t(u"engine.cloud");
+    case EngineMode::Local:
+        return t(u"engine.local");
+    case EngineMode::Auto:
+        break;
+    }
+    return t(u"engine.auto");
+}
+
+std::array<HotkeyBinding, 3> hotkeyPresets()
+{
+    return {HotkeyBinding::fromLegacy(HotkeyMode::Fn), HotkeyBinding::fromLegacy(HotkeyMode::RightOption),
+        HotkeyBinding::fromLegacy(HotkeyMode::ControlSpace)};
+}
+
+namespace MenuBarDynamicMenus {
+
+void appendVoiceDestinations(QMenu &, AppDelegate &)
+{
+    // Destinations live in the notes database, which this version does not have: none to list.
+}
+
+void appendWorkflows(QMenu &menu, AppDelegate &app)
+{
+    // No workflow store in this version, so no enabled workflows: the hub is where they are made.
+    MenuBarIA::actionItem(menu, t(u"menu.workflowsEmpty"),
+        onApp(app, [](AppDelegate &delegate) { HubLinkActions::openHubWorkflows(delegate.configStore()); }));
+}
+
+void appendEngine(QMenu &menu, AppDelegate &app)
+{
+    const EngineMode current = app.configStore().config().engineMode;
+    const std::pair<EngineMode, const char16_t *> engines[] = {
+        {EngineMode::Auto, u"engine.auto"}, {EngineMode::Cloud, u"engine.cloud"}, {EngineMode::Local, u"engine.local"}};
+    for (const auto &[mode, key] : engines) {
+        MenuBarIA::checkItem(menu, t(key), mode == current,
+            onApp(app, [mode = mode](AppDelegate &delegate) { setEngine(delegate, mode); }));
+    }
+}
+
+void appendHotkey(QMenu &menu, AppDelegate &app)
+{
+    const HotkeyBinding current = effectiveDictationHotkey(app.configStore().config());
+    if (!current.legacyHotkeyMode())
+        MenuBarIA::disabledItem(menu, current.displayName());
+    for (const HotkeyBinding &preset : hotkeyPresets()) {
+        MenuBarIA::checkItem(menu, preset.displayName(), preset == current,
+            onApp(app, [preset](AppDelegate &delegate) { applyDictationHotkey(delegate, preset); }));
+    }
+    menu.addSeparator();
+    MenuBarIA::actionItem(
+        menu, t(u"menu.customHotkey"), onApp(app, [](AppDelegate &delegate) { showCaptureSettings(delegate); }));
+}
+
+void appendLanguage(QMenu &menu, AppDelegate &app)
+{
+    const AppLanguage current = AppLanguageStore::shared().current();
+    for (const AppLanguage language : AppLanguageRawValues.all()) {
+        MenuBarIA::checkItem(menu, nativeName(language), language == current,
+            onApp(app, [language](AppDelegate &delegate) { delegate.setUILanguage(language); }));
+    }
+}
+
+void appendSyncToggles(QMenu &menu, AppDelegate &)
+{
+    // Cloud sync comes with a later version: the switches would change nothing that syncs.
+    MenuBarIA::unavailableItem(menu, t(u"menu.syncNow"));
+    MenuBarIA::unavailableItem(menu, t(u"menu.cloudHistorySync"));
+    MenuBarIA::unavailableItem(menu, t(u"menu.cloudNotesSync"));
+}
+
+void appendHelp(QMenu &menu, AppDelegate &app)
+{
+    MenuBarIA::actionItem(menu, t(u"menu.helpBrowseAll"),
+        onApp(app, [](AppDelegate &delegate) { HubLinkActions::openHelp(delegate.configStore()); }));
+    menu.addSeparator();
+    const std::tuple<const char16_t *, const char *, const char *> articles[] = {
+        {u"menu.helpFirstDictation", "start", "first-dictation"},
+        {u"menu.helpFirstNotebook", "mind", "first-notebook"},
+        {u"menu.helpSyncOutbox", "troubleshooting", "sync-outbox"},
+    };
+    for (const auto &[key, category, slug] : articles) {
+        MenuBarIA::actionItem(menu, t(key), onApp(app, [category = category, slug = slug](AppDelegate &delegate) {
+            HubLinkActions::openHelpArticle(
+                delegate.configStore(), QString::fromLatin1(category), QString::fromLatin1(slug));
+        }));
+    }
+}
+
+void appendDebug(QMenu &menu, AppDelegate &app)
+{
+    MenuBarIA::actionItem(menu, t(u"menu.openLogs"), [] { HubLinkActions::openLogsFolder(); });
+    MenuBarIA::actionItem(
+        menu, t(u"menu.resetOnboarding"), onApp(app, [](AppDelegate &delegate) { delegate.resetOnboarding(); }));
+    MenuBarIA::actionItem(
+        menu, t(u"menu.forceCloud"), onApp(app, [](AppDelegate &delegate) { setEngine(delegate, EngineMode::Cloud); }));
+    MenuBarIA::actionItem(
+        menu, t(u"menu.forceLocal"), onApp(app, [](AppDelegate &delegate) { setEngine(delegate, EngineMode::Local); }));
+}
+
+} // namespace MenuBarDynamicMenus
+
+} // namespace murmela

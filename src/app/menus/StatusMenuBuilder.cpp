@@ -1,0 +1,100 @@
+#include "app/menus/StatusMenuBuilder.h"
+
+#include <QCoreApplication>
+#include <QMenu>
+#include <QStringList>
+
+#include "account/AuthStore.h"
+#include "app/AppDelegate.h"
+#include "app/updates/AppUpdateChecker.h"
+#include "app/DelegateAction.h"
+#include "app/menus/MenuBarCompactLayout.h"
+#include "app/menus/MenuBarDynamicMenus.h"
+#include "app/menus/MenuBarIA.h"
+#include "app/menus/SectionShortcutMap.h"
+#include "foundation/L10n/AppLanguageStore.h"
+
+namespace murmela {
+
+namespace {
+
+QString t(QStringView key)
+{
+    return AppLanguageStore::shared().t(key);
+}
+
+QString flag(bool value)
+{
+    return value ? QStringLiteral("1") : QStringLiteral("0");
+}
+
+QString keyFields(const HotkeyBinding &binding)
+{
+    return QString::number(binding.keyCode) + u'|' + QString::number(binding.modifiers);
+}
+
+} // namespace
+
+QString StatusMenuSignature::menuHotkeyBindingSignature(const AppConfig &config)
+{
+    const HotkeyBinding binding = effectiveDictationHotkey(config);
+    return QStringList {toRaw(binding.kind), QString::number(binding.keyCode), QString::number(binding.modifiers),
+        binding.trigger == HotkeyTrigger::Tap ? QStringLiteral("tap") : QStringLiteral("hold")}
+        .join(u'|');
+}
+
+QString StatusMenuSignature::actionShortcutsSignature(const AppConfig &config)
+{
+    return QStringList {config.handsFreeEnabled ? QStringLiteral("true") : QStringLiteral("false"),
+        keyFields(config.handsFreeHotkey.value_or(AppConfig::defaultHandsFreeHotkey())),
+        keyFields(config.pasteLastHotkey.value_or(AppConfig::defaultPasteLastHotkey())),
+        keyFields(config.cancelHotkey.value_or(AppConfig::defaultCancelHotkey()))}
+        .join(u'|');
+}
+
+QString StatusMenuSignature::statusMenuSignature(const StatusMenuInputs &inputs)
+{
+    return QStringList {flag(inputs.loggedIn), inputs.email, inputs.accountDetail, toRaw(inputs.config.engineMode),
+        menuHotkeyBindingSignature(inputs.config), actionShortcutsSignature(inputs.config), toRaw(inputs.language),
+        flag(inputs.config.cloudHistorySync), flag(inputs.config.notesStorage == NotesStorage::CloudSync),
+        flag(inputs.launchAtLogin), flag(inputs.shouldPromptUpdate), inputs.latestVersion.value_or(QString()),
+        inputs.briefSummary.value_or(QString())}
+        .join(u'|');
+}
+
+std::unique_ptr<QMenu> StatusMenuBuilder::build(AppDelegate &app)
+{
+    auto menu = std::make_unique<QMenu>();
+    populate(*menu, app);
+    return menu;
+}
+
+void StatusMenuBuilder::populate(QMenu &menu, AppDelegate &app)
+{
+    menu.clear();
+    qDeleteAll(menu.findChildren<QMenu *>(Qt::FindDirectChildrenOnly));
+    const AppUpdateChecker &updates = AppUpdateChecker::shared();
+    if (updates.shouldPromptUpdate() && updates.latestVersion()) {
+        MenuBarIA::actionItem(menu,
+            AppLanguageStore::fillPlaceholders(t(u"menu.updateAvailable"), {*updates.latestVersion()}),
+            [] { AppUpdateChecker::shared().openDownload(); });
+        menu.addSeparator();
+    }
+    const AppConfig &config = app.configStore().config();
+    MenuBarIA::disabledItem(menu,
+        AppLanguageStore::fillPlaceholders(
+            t(u"menu.holdHotkey"), {effectiveDictationHotkey(config).displayName(), engineLabel(config.engineMode)}));
+    // The Self glances come with the Self feature; without a cached summary they add nothing.
+    MenuBarCompactLayout::appendAccountRoot(menu, app);
+    menu.addSeparator();
+    MenuBarCompactLayout::appendDictationItems(*MenuBarIA::submenu(menu, t(u"menu.dictation.title")), app, false);
+    const SectionShortcutMap shortcuts = SectionShortcutMap::statusMenu();
+    MenuBarCompactLayout::appendGroupedSections(*MenuBarIA::submenu(menu, t(u"menu.sections.title")), shortcuts);
+    MenuBarCompactLayout::appendToolsItems(*MenuBarIA::submenu(menu, t(u"menu.open.tools")), app, shortcuts, false);
+    MenuBarCompactLayout::appendSettingsItems(*MenuBarIA::submenu(menu, t(u"menu.settings.title")), app, shortcuts);
+    MenuBarDynamicMenus::appendHelp(*MenuBarIA::submenu(menu, t(u"menu.help.title")), app);
+    menu.addSeparator();
+    MenuBarIA::actionItem(menu, t(u"menu.quit"), onApp(app, [](AppDelegate &delegate) { delegate.quit(); }));
+}
+
+} // namespace murmela

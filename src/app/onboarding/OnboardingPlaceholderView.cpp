@@ -1,0 +1,58 @@
+#include "app/onboarding/OnboardingPlaceholderView.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "foundation/L10n/AppLanguageStore.h"
+
+namespace murmela {
+
+namespace {
+
+QString t(QStringView key)
+{
+    return AppLanguageStore::shared().t(key);
+}
+
+} // namespace
+
+OnboardingPlaceholderView::OnboardingPlaceholderView(Actions actions, QWidget *parent)
+    : QWidget(parent)
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(32, 32, 32, 32);
+    layout->setSpacing(12);
+    auto *heading = new QLabel(t(u"window.welcome"), this);
+    QFont font = heading->font();
+    font.setPointSizeF(font.pointSizeF() * 1.5);
+    font.setBold(true);
+    heading->setFont(font);
+    heading->setAlignment(Qt::AlignCenter);
+    auto *body = new QLabel(t(u"onboarding.placeholder.body"), this);
+    body->setWordWrap(true);
+    body->setAlignment(Qt::AlignCenter);
+    layout->addStretch();
+    layout->addWidget(heading);
+    layout->addWidget(body);
+    layout->addSpacing(12);
+
+    const auto button = [this, layout](QStringView key, const std::function<void()> &action) {
+        auto *push = new QPushButton(t(key), this);
+        push->setEnabled(bool(action));
+        connect(push, &QPushButton::clicked, this, [action] {
+            if (action)
+                action();
+        });
+        layout->addWidget(push);
+        return push;
+    };
+    button(u"onboarding.placeholder.microphone", actions.openMicrophoneSettings);
+    button(u"onboarding.placeholder.accessibility", actions.openAccessibilitySettings);
+    button(u"onboarding.placeholder.settings", actions.openSettings);
+    layout->addSpacing(12);
+    button(u"onboarding.placeholder.finish", actions.finish)->setDefault(true);
+    layout->addStretch();
+}
+
+} // namespace murmela

@@ -1,0 +1,168 @@
+// The delegate's preference setters: the changes that touch more than one field, restart a
+// service or must reach the account service. Each writes the configuration before it returns.
+#include <QPointer>
+#include <QTimer>
+
+#include "account/AuthStore.h"
+#include "app/AppDelegate.h"
+#include "app/runtime/ShellRuntime.h"
+#include "app/sync/SyncServiceClient.h"
+#include "base/Coro.h"
+#include "base/NotificationCenter.h"
+#include "foundation/L10n/AppLanguageStore.h"
+
+namespace murmela {
+
+namespace {
+
+// One push with its own copy of everything it sends; failures are dropped.
+QCoro::Task<void> pushPreferences(std::shared_ptr<SyncServiceClient> service, QString baseURL, QString token,
+    AppConfig config, QString mindReadingStyleID)
+{
+    try {
+        co_await service->pushPreferences(baseURL, token, config, mindReadingStyleID);
+    } catch (...) {
+        // The next change sends the whole configuration again.
+    }
+}
+
+} // namespace
+
+void AppDelegate::setUILanguage(AppLanguage language)
+{
+    AppLanguageStore::shared().setLanguage(language, true);
+    rebuildMenu();
+    updateOpenWindowTitles();
+    NotificationCenter::shared().post(kMainWindowRefreshNotification);
+    QPointer<AppDelegate> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (self && self->m_runtime->hooks.refreshVisibleSecondaryWindows)
+            self->m_runtime->hooks.refreshVisibleSecondaryWindows();
+    });
+    // The UI language is not among the pushed preferences.
+}
+
+void AppDelegate::setPrivacyMode(PrivacyMode mode)
+{
+    AppConfig &config = configStore().config();
+    config.privacyMode = mode;
+    configStore().persist();
+    const ShellHooks &hooks = m_runtime->hooks;
+    if (mode == PrivacyMode::Private) {
+        // No further copies are recorded while private.
+        if (hooks.stopClipboardPoll)
+            hooks.stopClipboardPoll();
+    } else if (config.clipboardEnabled && hooks.restartClipboardPoll) {
+        hooks.restartClipboardPoll();
+    }
+    pushPreferencesIfLoggedIn();
+}
+
+void AppDelegate::setDictationLanguages(const DictationLanguagePreferences &preferences)
+{
+    DictationLanguagePreferences normalized = preferences;
+    normalized.normalize();
+    configStore().config().dictationLanguages = normalized;
+    configStore().persist();
+    pushPreferencesIfLoggedIn();
+}
+
+void AppDelegate::setCustomTransforms(const CustomTransformsCollection &collection)
+{
+    configStore().config().customTransforms = collection;
+    configStore().persist();
+    // Their shortcuts take effect before the sync starts.
+    if (m_runtime->hooks.restartActionShortcuts)
+        m_runtime->hooks.restartActionShortcuts();
+    syncNow();
+}
+
+void AppDelegate::setNotesStorage(NotesStorage storage)
+{
+    AppConfig &config = configStore().config();
+    config.notesStorage = storage;
+    config.cloudSyncEnabled = storage == NotesStorage::CloudSync;
+    configStore().persist();
+    rebuildMenu();
+    syncNow();
+}
+
+void AppDelegate::setCloudSyncEnabled(bool enabled)
+{
+    AppConfig &config = configStore().config();
+    config.cloudSyncEnabled = enabled;
+    config.cloudHistorySync = enabled;
+    config.notesStorage = enabled ? NotesStorage::CloudSync : NotesStorage::LocalOnly;
+    configStore().persist();
+    rebuildMenu();
+    syncNow();
+}
+
+void AppDelegate::setCloudHistorySync(bool enabled)
+{
+    configStore().config().cloudHistorySync = enabled;
+    configStore().persist();
+    rebuildMenu();
+    syncNow();
+}
+
+void AppDelegate::setNotesCloudSync(bool enabled)
+{
+    AppConfig &config = configStore().config();
+    config.notesStorage = enabled ? NotesStorage::CloudSync : NotesStorage::LocalOnly;
+    config.cloudSyncEnabled = enabled;
+    configStore().persist();
+    rebuildMenu();
+    syncNow();
+}
+
+void AppDelegate::setMicrophoneDeviceID(const std::optional<QString> &deviceID)
+{
+    // The store writes an absent or empty identifier as absent (the system's default input).
+    configStore().saveMicrophoneDeviceID(deviceID);
+}
+
+void AppDelegate::pushPreferencesIfLoggedIn()
+{
+    // Read now: later changes do not alter this push.
+    if (!authStore().isLoggedIn())
+        return;
+    const std::optional<QString> token = authStore().accessToken();
+    if (!token || token->isEmpty())
+        return;
+    const AppConfig config = configStore().config();
+    const QString mindStyle = m_runtime->hooks.mindReadingStyleID ? m_runtime->hooks.mindReadingStyleID() : QString();
+    std::shared_ptr<SyncServiceClient> service = m_runtime->syncService;
+    if (!service) {
+        syncService();
+        service = m_runtime->syncService;
+    }
+    QPointer<AppDelegate> self(this);
+    startPreferencePush([self, service, config, token = *token, mindStyle] {
+        auto run = [](QPointer<AppDelegate> self, std::shared_ptr<SyncServiceClient> service, AppConfig config,
+                       QString token, QString mindStyle) -> QCoro::Task<void> {
+            const QString base = config.apiBaseURL;
+            co_await pushPreferences(service, base, token, config, mindStyle);
+            if (!self)
+                co_return;
+            self->m_runtime->pushInFlight = false;
+            if (auto next = std::exchange(self->m_runtime->queuedPush, std::nullopt))
+                self->startPreferencePush(std::move(*next));
+        };
+        detach(run(self, service, config, token, mindStyle), QStringLiteral("Preference push"));
+    });
+}
+
+void AppDelegate::startPreferencePush(std::function<void()> push)
+{
+    // One at a time, so an older push never reaches the service after a newer one; a newer
+    // waiting push replaces an older waiting one (each sends the whole configuration).
+    if (m_runtime->pushInFlight) {
+        m_runtime->queuedPush = std::move(push);
+        return;
+    }
+    m_runtime->pushInFlight = true;
+    push();
+}
+
+} // namespace murmela

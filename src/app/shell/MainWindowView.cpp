@@ -1,0 +1,556 @@
+#include "app/shell/MainWindowView.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFrame>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QShowEvent>
+#include <QStyle>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "account/AuthStore.h"
+#include "app/shell/Dashboard.h"
+#include "app/menus/MenuBarDynamicMenus.h"
+#include "app/capture/NotesHotkeyMonitor.h"
+#include "base/Coro.h"
+#include "base/NotificationCenter.h"
+#include "dictation/audio/PermissionsStore.h"
+#include "dictation/engines/ModelManager.h"
+#include "foundation/L10n/AppLanguageStore.h"
+#include "foundation/config/ConfigStore.h"
+
+namespace murmela {
+
+namespace {
+
+const QColor kGreen(0x2e, 0x9d, 0x4f);
+const QColor kOrange(0xd9, 0x82, 0x2b);
+const QColor kPurple(0x8e, 0x44, 0xad);
+constexpr int kQuickOpenColumns = 4;
+
+QString t(QStringView key)
+{
+    return AppLanguageStore::shared().t(key);
+}
+
+QString fill(QStringView key, const QStringList &arguments)
+{
+    return AppLanguageStore::fillPlaceholders(t(key), arguments);
+}
+
+// Between the text and the background, readable on light and dark themes alike.
+QColor secondaryColor(const QPalette &palette)
+{
+    const QColor text = palette.color(QPalette::WindowText);
+    const QColor back = palette.color(QPalette::Window);
+    return QColor::fromRgbF(text.redF() * 0.65f + back.redF() * 0.35f, text.greenF() * 0.65f + back.greenF() * 0.35f,
+        text.blueF() * 0.65f + back.blueF() * 0.35f);
+}
+
+enum Style { Plain = 0, Secondary = 1, Caption = 2, Mono = 4, Bold = 8, Headline = 16 };
+
+QLabel *label(const QString &text, int style = Plain, std::optional<QColor> color = std::nullopt)
+{
+    auto *result = new QLabel(text);
+    result->setWordWrap(true);
+    result->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    QFont font = result->font();
+    if (style & Caption)
+        font.setPointSizeF(font.pointSizeF() * 0.85);
+    if (style & Mono)
+        font.setFamily(QStringLiteral("monospace"));
+    if (style & (Bold | Headline))
+        font.setBold(true);
+    result->setFont(font);
+    QPalette palette = result->palette();
+    if (color)
+        palette.setColor(QPalette::WindowText, *color);
+    else if (style & Secondary)
+        palette.setColor(QPalette::WindowText, secondaryColor(palette));
+    result->setPalette(palette);
+    return result;
+}
+
+QLabel *markdown(const QString &text, int style = Plain)
+{
+    QLabel *result = label(text, style);
+    result->setTextFormat(Qt::MarkdownText);
+    return result;
+}
+
+QLabel *symbol(const QString &glyph, const QColor &color, qreal scale = 1.4)
+{
+    QLabel *result = label(glyph, Bold, color);
+    result->setWordWrap(false);
+    QFont font = result->font();
+    font.setPointSizeF(font.pointSizeF() * scale);
+    result->setFont(font);
+    result->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
+    result->setMinimumWidth(result->fontMetrics().horizontalAdvance(glyph) + 4);
+    return result;
+}
+
+QPushButton *button(const QString &title, std::function<void()> action, bool prominent = false)
+{
+    auto *result = new QPushButton(title);
+    result->setEnabled(bool(action));
+    result->setDefault(false);
+    result->setAutoDefault(false);
+    if (prominent) {
+        QFont font = result->font();
+        font.setBold(true);
+        result->setFont(font);
+    }
+    if (action)
+        QObject::connect(result, &QPushButton::clicked, result, [action = std::move(action)] { action(); });
+    return result;
+}
+
+QFrame *tinted(const QColor &color, int alphaPercent)
+{
+    auto *frame = new QFrame;
+    frame->setObjectName(QStringLiteral("tinted"));
+    QColor fillColor = color;
+    fillColor.setAlpha(alphaPercent * 255 / 100);
+    frame->setStyleSheet(QStringLiteral("QFrame#tinted { background-color: rgba(%1,%2,%3,%4); border-radius: 10px; }")
+                             .arg(fillColor.red())
+                             .arg(fillColor.green())
+                             .arg(fillColor.blue())
+                             .arg(fillColor.alpha()));
+    return frame;
+}
+
+QGroupBox *box(QStringView titleKey, QVBoxLayout *&column)
+{
+    auto *group = new QGroupBox(t(titleKey));
+    column = new QVBoxLayout(group);
+    column->setSpacing(6);
+    return group;
+}
+
+// One permission: a check or a warning, the title, and "Enable" while it is missing.
+QWidget *permissionRow(const QString &title, bool ok, std::function<void()> action)
+{
+    auto *row = new QWidget;
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(ok ? symbol(QStringLiteral("✔"), kGreen, 1.0) : symbol(QStringLiteral("!"), kOrange, 1.0));
+    layout->addWidget(label(title), 1);
+    if (!ok)
+        layout->addWidget(button(t(u"main.enable"), std::move(action)));
+    return row;
+}
+
+} // namespace
+
+MainWindowView::MainWindowView(AuthStore &authStore, ConfigStore &configStore, ModelManager &models,
+    MainWindowState &state, MainWindowCallbacks callbacks, QWidget *parent)
+    : QWidget(parent)
+    , m_authStore(authStore)
+    , m_configStore(configStore)
+    , m_models(models)
+    , m_state(state)
+    , m_callbacks(std::move(callbacks))
+{
+    setObjectName(QStringLiteral("mainDashboard"));
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    m_scroll = new QScrollArea(this);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setMinimumSize(560, 640);
+    outer->addWidget(m_scroll);
+
+    connect(&m_state, &MainWindowState::changed, this, &MainWindowView::scheduleRebuild);
+    connect(&m_authStore, &AuthStore::isLoggedInChanged, this, &MainWindowView::scheduleRebuild);
+    connect(&m_authStore, &AuthStore::emailChanged, this, &MainWindowView::scheduleRebuild);
+    connect(&m_models, &ModelManager::stateChanged, this, &MainWindowView::scheduleRebuild);
+    connect(&AppLanguageStore::shared(), &AppLanguageStore::revisionChanged, this, &MainWindowView::scheduleRebuild);
+
+    NotificationCenter &center = NotificationCenter::shared();
+    center.observe(QStringLiteral("murmela.notesDidChange"), this, [this](const QVariantMap &) {
+        // The voice note is over; its stop callback must not run again.
+        m_state.setNoteRecording(false);
+    });
+    center.observe(QStringLiteral("murmela.mainWindow.refresh"), this, [this](const QVariantMap &) {
+        m_state.refreshPermissions();
+        detach(refreshOnNotification(), QStringLiteral("dashboard service check"));
+    });
+    rebuildNow();
+}
+
+MainWindowView::~MainWindowView() = default;
+
+void MainWindowView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!event->spontaneous())
+        refreshAll();
+}
+
+void MainWindowView::refreshAll()
+{
+    m_state.resetLocalizedDefaults();
+    m_state.refreshPermissions();
+    if (m_callbacks.onRefreshRuntime)
+        m_callbacks.onRefreshRuntime();
+    detach(m_state.refreshServiceAndModel(), QStringLiteral("dashboard refresh"));
+    QString base = m_configStore.config().apiBaseURL;
+    detach(m_authStore.validateSession(base), QStringLiteral("dashboard session validation"));
+}
+
+QCoro::Task<void> MainWindowView::refreshOnNotification()
+{
+    QPointer<MainWindowView> self(this);
+    co_await m_state.checkAPI();
+    // The checker posts the refresh again only when its answer changed, so this ends.
+    if (self && m_callbacks.onCheckForUpdates)
+        m_callbacks.onCheckForUpdates();
+}
+
+void MainWindowView::scheduleRebuild()
+{
+    // A button may be the sender: the old content goes only once its signal has returned.
+    if (m_rebuildPending)
+        return;
+    m_rebuildPending = true;
+    QTimer::singleShot(0, this, [this] { rebuildNow(); });
+}
+
+void MainWindowView::rebuildNow()
+{
+    m_rebuildPending = false;
+    const int scrolled = m_scroll->verticalScrollBar() ? m_scroll->verticalScrollBar()->value() : 0;
+    auto *content = new QWidget;
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(20, 20, 20, 20);
+    column->setSpacing(16);
+    build(*column);
+    column->addStretch();
+    delete m_scroll->takeWidget();
+    m_scroll->setWidget(content);
+    m_scroll->verticalScrollBar()->setValue(scrolled);
+}
+
+void MainWindowView::toggleTest()
+{
+    if (m_state.isTestRecording()) {
+        m_state.testStopped();
+        QPointer<MainWindowState> state(&m_state);
+        if (m_callbacks.onTestRecordStop) {
+            m_callbacks.onTestRecordStop([state](const std::optional<QString> &transcript) {
+                if (state)
+                    state->testFinished(transcript);
+            });
+        }
+        return;
+    }
+    m_state.testStarted();
+    QPointer<MainWindowState> state(&m_state);
+    if (m_callbacks.onTestRecordStart) {
+        m_callbacks.onTestRecordStart([state](const QString &error) {
+            if (state)
+                state->testFailed(error);
+        });
+    }
+}
+
+void MainWindowView::toggleNote()
+{
+    const bool recording = m_state.isNoteRecording();
+    m_state.setNoteRecording(!recording);
+    const auto &callback = recording ? m_callbacks.onRecordNoteStop : m_callbacks.onRecordNoteStart;
+    if (callback)
+        callback();
+}
+
+void MainWindowView::build(QVBoxLayout &column)
+{
+    const AppConfig &config = m_configStore.config();
+    const bool ready = m_state.micOK() && m_state.axOK();
+    const bool signedIn = m_authStore.isLoggedIn();
+
+    // 1. Update banner.
+    if (m_callbacks.updateOffer) {
+        if (const std::optional<QString> latest = m_callbacks.updateOffer()) {
+            QFrame *banner = tinted(palette().color(QPalette::Highlight), 12);
+            auto *row = new QHBoxLayout(banner);
+            row->setContentsMargins(12, 12, 12, 12);
+            row->addWidget(symbol(QStringLiteral("↓"), palette().color(QPalette::Highlight)));
+            auto *texts = new QVBoxLayout;
+            texts->addWidget(
+                label(fill(u"main.updateBanner", {*latest, QApplication::applicationVersion()}), Headline));
+            texts->addWidget(label(t(u"main.updateHint"), Caption | Secondary));
+            row->addLayout(texts, 1);
+            auto *buttons = new QVBoxLayout;
+            buttons->addWidget(button(t(u"main.updateButton"), m_callbacks.onOpenUpdate, true));
+            QPushButton *dismiss = button(t(u"main.updateDismiss"), m_callbacks.onDismissUpdate);
+            dismiss->setFlat(true);
+            buttons->addWidget(dismiss);
+            row->addLayout(buttons);
+            column.addWidget(banner);
+        }
+    }
+
+    // 2. Cloud sign-in card.
+    if (!signedIn) {
+        QFrame *card = tinted(kOrange, 10);
+        auto *row = new QHBoxLayout(card);
+        row->setContentsMargins(12, 12, 12, 12);
+        row->setAlignment(Qt::AlignTop);
+        row->addWidget(symbol(QStringLiteral("☁"), kOrange), 0, Qt::AlignTop);
+        auto *texts = new QVBoxLayout;
+        texts->addWidget(label(t(u"main.cloudSignInTitle"), Headline));
+        texts->addWidget(label(t(u"main.cloudSignInHint"), Caption | Secondary));
+        auto *signIn = new QHBoxLayout;
+        signIn->addWidget(button(t(u"menu.signIn"), m_callbacks.onShowLogin, true));
+        signIn->addStretch();
+        texts->addLayout(signIn);
+        row->addLayout(texts, 1);
+        column.addWidget(card);
+    }
+
+    // 3. Status header.
+    {
+        auto *row = new QHBoxLayout;
+        const MainWindowState::Status status = m_state.status();
+        const QColor statusColor
+            = status == MainWindowState::Status::Ready ? palette().color(QPalette::Highlight) : kOrange;
+        const QString glyph = status == MainWindowState::Status::Ready ? QStringLiteral("◉")
+            : status == MainWindowState::Status::AccessibilityMissing  ? QStringLiteral("✋")
+                                                                       : QStringLiteral("⚠");
+        QLabel *statusSymbol = symbol(glyph, statusColor, 2.2);
+        statusSymbol->setObjectName(QStringLiteral("statusSymbol"));
+        row->addWidget(statusSymbol);
+        auto *title = new QVBoxLayout;
+        QLabel *product = label(QStringLiteral("Murmela"), Bold);
+        QFont big = product->font();
+        big.setPointSizeF(big.pointSizeF() * 1.6);
+        product->setFont(big);
+        title->addWidget(product);
+        QLabel *message = label(t(MainWindowState::statusMessageKey(status)), ready ? Plain : Secondary,
+            ready ? std::optional<QColor>(kGreen) : std::nullopt);
+        message->setObjectName(QStringLiteral("statusMessage"));
+        title->addWidget(message);
+        title->addStretch();
+        row->addLayout(title, 1);
+        auto *service = new QVBoxLayout;
+        service->setAlignment(Qt::AlignRight | Qt::AlignTop);
+        service->addWidget(label(t(u"main.api"), Caption | Secondary), 0, Qt::AlignRight);
+        QLabel *api = label(m_state.apiStatus(), Caption | Mono);
+        api->setObjectName(QStringLiteral("apiStatus"));
+        api->setWordWrap(false);
+        service->addWidget(api, 0, Qt::AlignRight);
+        if (config.engineMode != EngineMode::Cloud) {
+            service->addWidget(label(t(u"main.offlineModel"), Caption | Secondary), 0, Qt::AlignRight);
+            const bool modelReady = m_models.state().isReady();
+            QLabel *model = label(m_models.localizedStatusLabel(), Caption | Mono | (modelReady ? 0 : Secondary),
+                modelReady ? std::optional<QColor>(kGreen) : std::nullopt);
+            model->setObjectName(QStringLiteral("modelStatus"));
+            model->setWordWrap(false);
+            service->addWidget(model, 0, Qt::AlignRight);
+        }
+        row->addLayout(service);
+        column.addLayout(row);
+    }
+
+    // 4. Accessibility guide.
+    if (!ready) {
+        const bool retoggle = PermissionsStore::needsAccessibilityRetoggle() || PermissionsStore::needsMicRetoggle();
+        QVBoxLayout *guide = nullptr;
+        QGroupBox *group = box(retoggle ? u"ax.retoggleTitle" : u"ax.title", guide);
+        group->setObjectName(QStringLiteral("accessibilityGuide"));
+        guide->addWidget(label(t(retoggle ? u"ax.retoggleBody" : u"ax.body"), Secondary));
+        auto *buttons = new QHBoxLayout;
+        // No ad hoc signed builds here, so never a rebind action.
+        buttons->addWidget(button(t(u"ax.openSettings"), m_callbacks.onOpenAccessibility));
+        buttons->addWidget(button(t(u"ax.showInFinder"), m_callbacks.onShowInFinder));
+        buttons->addWidget(button(t(u"ax.checkAgain"), [this] { refreshAll(); }));
+        buttons->addStretch();
+        guide->addLayout(buttons);
+        column.addWidget(group);
+    }
+
+    // 5. How to dictate.
+    {
+        const QString hotkey = effectiveDictationHotkey(config).displayName();
+        QVBoxLayout *inner = nullptr;
+        column.addWidget(box(u"main.howToDictate", inner));
+        auto *hotkeyRow = new QHBoxLayout;
+        hotkeyRow->addWidget(label(t(u"main.hotkey")));
+        QLabel *hotkeyLabel = label(hotkey, Mono);
+        hotkeyLabel->setObjectName(QStringLiteral("hotkeyLabel"));
+        hotkeyRow->addWidget(hotkeyLabel, 1);
+        inner->addLayout(hotkeyRow);
+        inner->addWidget(markdown(fill(u"main.hotkeyHint", {hotkey})));
+        inner->addWidget(markdown(fill(u"main.commandModeHint", {hotkey}), Caption | Secondary));
+        QLabel *engine = label(fill(u"main.engine", {engineLabel(config.engineMode)}), Secondary);
+        engine->setObjectName(QStringLiteral("engineLine"));
+        inner->addWidget(engine);
+        inner->addWidget(label(t(u"main.settingsMovedHint"), Caption | Secondary));
+        auto *settingsRow = new QHBoxLayout;
+        settingsRow->addWidget(button(t(u"app.settings"), m_callbacks.onOpenSettings));
+        settingsRow->addStretch();
+        inner->addLayout(settingsRow);
+        inner->addWidget(label(QStringLiteral("▭ ") + t(u"main.menuBarHint")));
+        inner->addWidget(label(t(u"main.menuBarMissing"), Caption | Secondary));
+    }
+
+    // 6. Notes.
+    {
+        QVBoxLayout *inner = nullptr;
+        column.addWidget(box(u"notes.mainGroup", inner));
+        inner->addWidget(label(t(u"notes.mainHint"), Caption | Secondary));
+        auto *buttons = new QHBoxLayout;
+        buttons->addWidget(button(t(u"notes.openNotes"), m_callbacks.onOpenNotes));
+        buttons->addWidget(button(t(u"menu.mind"), m_callbacks.onOpenMind));
+        const bool noteRecording = m_state.isNoteRecording();
+        QPushButton *record = button(t(noteRecording ? u"notes.recordStop" : u"notes.recordStart"),
+            m_callbacks.onRecordNoteStart ? std::function<void()>([this] { toggleNote(); }) : std::function<void()>(),
+            true);
+        record->setObjectName(QStringLiteral("recordNote"));
+        QPalette purple = record->palette();
+        purple.setColor(QPalette::ButtonText, kPurple);
+        record->setPalette(purple);
+        buttons->addWidget(record);
+        buttons->addStretch();
+        inner->addLayout(buttons);
+        const QString recordKey = config.voiceNoteHotkey.value_or(AppConfig::defaultVoiceNoteHotkey()).displayName();
+        const QString openKey = NotesHotkeyMonitor::fixedBinding(NotesHotkeyMonitor::kOpenNotesKeyCode).displayName();
+        inner->addWidget(
+            label(QStringLiteral("⌨ ") + fill(u"notes.hotkeysHint", {recordKey, openKey}), Caption | Secondary));
+    }
+
+    // 7. Test dictation.
+    {
+        QVBoxLayout *inner = nullptr;
+        column.addWidget(box(u"main.testMic", inner));
+        if (!signedIn && config.engineMode == EngineMode::Cloud) {
+            QLabel *hint = label(QStringLiteral("⚠ ") + t(u"main.testSignInRequired"), Plain, kOrange);
+            hint->setObjectName(QStringLiteral("testHint"));
+            inner->addWidget(hint);
+        } else if (!signedIn && config.engineMode == EngineMode::Auto) {
+            QLabel *hint = label(QStringLiteral("∿ ") + t(u"main.testOfflineHint"), Secondary);
+            hint->setObjectName(QStringLiteral("testHint"));
+            inner->addWidget(hint);
+        }
+        QLabel *status = label(m_state.testStatus(), Secondary);
+        status->setObjectName(QStringLiteral("testStatus"));
+        inner->addWidget(status);
+        if (const auto &transcript = m_state.testResult()) {
+            QFrame *result = tinted(palette().color(QPalette::PlaceholderText), 12);
+            auto *resultLayout = new QVBoxLayout(result);
+            resultLayout->setContentsMargins(8, 8, 8, 8);
+            QLabel *text = label(*transcript, Mono);
+            text->setObjectName(QStringLiteral("testResult"));
+            text->setTextFormat(Qt::PlainText);
+            resultLayout->addWidget(text);
+            inner->addWidget(result);
+            QPointer<MainWindowState> state(&m_state);
+            const QString copied = *transcript;
+            auto *copyRow = new QHBoxLayout;
+            QPushButton *copy = button(t(u"main.copyResult"), [state, copied] {
+                QApplication::clipboard()->setText(copied);
+                if (state)
+                    state->setTestStatus(t(u"main.copied"));
+            });
+            copy->setObjectName(QStringLiteral("copyResult"));
+            copyRow->addWidget(copy);
+            copyRow->addStretch();
+            inner->addLayout(copyRow);
+        }
+        auto *testRow = new QHBoxLayout;
+        QPushButton *test = button(t(m_state.isTestRecording() ? u"main.testStop" : u"main.testStart"),
+            m_callbacks.onTestRecordStart ? std::function<void()>([this] { toggleTest(); }) : std::function<void()>(),
+            true);
+        test->setObjectName(QStringLiteral("testButton"));
+        testRow->addWidget(test);
+        testRow->addStretch();
+        inner->addLayout(testRow);
+    }
+
+    // 8. Permissions.
+    {
+        QVBoxLayout *inner = nullptr;
+        QGroupBox *group = box(u"main.permissionsGroup", inner);
+        group->setObjectName(QStringLiteral("permissions"));
+        column.addWidget(group);
+        QPointer<MainWindowState> state(&m_state);
+        const auto refreshLater = [state](int ms) {
+            QTimer::singleShot(ms, state, [state] {
+                if (state)
+                    state->refreshPermissions();
+            });
+        };
+        inner->addWidget(
+            permissionRow(t(u"main.mic"), m_state.micOK(), [action = m_callbacks.onMicrophoneAction, refreshLater] {
+                if (action)
+                    action();
+                refreshLater(500);
+            }));
+        inner->addWidget(permissionRow(
+            t(u"main.accessibility"), m_state.axOK(), [action = m_callbacks.onOpenAccessibility, refreshLater] {
+                if (action)
+                    action();
+                refreshLater(1000);
+            }));
+        if (!m_state.axOK())
+            inner->addWidget(label(t(u"main.axReloadHint"), Caption | Secondary));
+        if (m_callbacks.onOpenCaptureHealth) {
+            auto *healthRow = new QHBoxLayout;
+            healthRow->addWidget(button(t(u"main.captureHealth"), m_callbacks.onOpenCaptureHealth));
+            healthRow->addStretch();
+            inner->addLayout(healthRow);
+        }
+    }
+
+    // 9. Account row.
+    {
+        auto *row = new QHBoxLayout;
+        row->addStretch();
+        if (signedIn) {
+            QLabel *account
+                = label(QStringLiteral("● ") + m_authStore.email().value_or(t(u"menu.signedIn")), Plain, kGreen);
+            account->setObjectName(QStringLiteral("account"));
+            account->setWordWrap(false);
+            row->addWidget(account);
+        } else {
+            row->addWidget(button(t(u"menu.signIn"), m_callbacks.onShowLogin, true));
+        }
+        column.addLayout(row);
+    }
+
+    // 10. Quick-open buttons; they wrap, as eleven side by side do not fit the window.
+    {
+        const std::pair<const char16_t *, std::function<void()>> entries[] = {
+            {u"main.refresh", [this] { refreshAll(); }},
+            {u"main.openHub", m_callbacks.onOpenHub},
+            {u"main.dictionary", m_callbacks.onOpenDictionary},
+            {u"main.snippets", m_callbacks.onOpenSnippets},
+            {u"main.activity", m_callbacks.onOpenHistory},
+            {u"main.voiceLibrary", m_callbacks.onOpenVoiceLibrary},
+            {u"main.insights", m_callbacks.onOpenInsights},
+            {u"notes.openNotes", m_callbacks.onOpenNotes},
+            {u"menu.mind", m_callbacks.onOpenMind},
+            {u"menu.meetings", m_callbacks.onOpenMeetings},
+            {u"self.openSelf", m_callbacks.onOpenSelf},
+        };
+        auto *grid = new QGridLayout;
+        int index = 0;
+        for (const auto &[key, action] : entries) {
+            grid->addWidget(button(t(key), action), index / kQuickOpenColumns, index % kQuickOpenColumns);
+            ++index;
+        }
+        column.addLayout(grid);
+    }
+}
+
+} // namespace murmela

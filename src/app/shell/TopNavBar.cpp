@@ -1,0 +1,342 @@
+#include "app/shell/TopNavBar.h"
+
+#include <QHBoxLayout>
+#include <QHash>
+#include <QIcon>
+#include <QLabel>
+#include <QMenu>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPropertyAnimation>
+#include <QScrollArea>
+
+#include "app/shell/SelfCaptureOutboxBadgeStore.h"
+#include "foundation/L10n/AppLanguageStore.h"
+#include "foundation/navigation/DirtyStateRegistry.h"
+#include "foundation/navigation/NavRailPreferences.h"
+#include "foundation/navigation/NavigationOrchestrator.h"
+
+namespace murmela {
+
+namespace {
+
+constexpr int kBarHeight = 40;
+constexpr int kRowHeight = 36;
+constexpr int kIconSize = 14;
+constexpr int kDotSize = 5;
+constexpr int kUnderlineInset = 8;
+constexpr int kUnderlineMs = 220;
+
+const QColor kBarColor = QColor::fromRgbF(0.12f, 0.12f, 0.13f);
+const QColor kDotOrange(255, 149, 0);
+const QColor kDotError(255, 69, 58);
+const QColor kCtaYellow = QColor::fromRgbF(0.95f, 0.78f, 0.18f);
+
+QColor white(qreal opacity)
+{
+    QColor colour(Qt::white);
+    colour.setAlphaF(float(opacity));
+    return colour;
+}
+
+QFont faceFont(bool active)
+{
+    QFont font;
+    font.setPixelSize(12);
+    font.setWeight(active ? QFont::DemiBold : QFont::Medium);
+    return font;
+}
+
+// The icon drawn as a silhouette in `colour`, so theme icons of any colour match the bar.
+QPixmap tinted(const QIcon &icon, int size, const QColor &colour, qreal ratio)
+{
+    QPixmap pixmap = icon.pixmap(QSize(size, size), ratio);
+    QPainter painter(&pixmap);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    painter.fillRect(pixmap.rect(), colour);
+    return pixmap;
+}
+
+} // namespace
+
+QIcon navigationIcon(const QString &systemImage)
+{
+    // Desktop icons of the same meaning; the others have no freedesktop counterpart.
+    static const QHash<QString, QString> themed {
+        {QStringLiteral("house"), QStringLiteral("go-home")},
+        {QStringLiteral("note.text"), QStringLiteral("accessories-text-editor")},
+        {QStringLiteral("person.3"), QStringLiteral("system-users")},
+        {QStringLiteral("waveform"), QStringLiteral("audio-x-generic")},
+        {QStringLiteral("character.book.closed"), QStringLiteral("accessories-dictionary")},
+        {QStringLiteral("doc.on.clipboard"), QStringLiteral("edit-paste")},
+        {QStringLiteral("square.and.pencil"), QStringLiteral("mail-message-new")},
+        {QStringLiteral("gearshape"), QStringLiteral("preferences-system")},
+        {QStringLiteral("globe"), QStringLiteral("web-browser")},
+    };
+    const QIcon bundled(QStringLiteral(":/icons/nav/%1.svg").arg(systemImage));
+    const QString name = themed.value(systemImage);
+    return name.isEmpty() ? bundled : QIcon::fromTheme(name, bundled);
+}
+
+TopNavTab::TopNavTab(QWidget *parent)
+    : QAbstractButton(parent)
+{
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::TabFocus);
+}
+
+void TopNavTab::setFace(const QString &title, const QString &systemImage, bool active, NavDot dot, bool collapsed)
+{
+    m_title = title;
+    m_systemImage = systemImage;
+    m_active = active;
+    m_dot = dot;
+    m_collapsed = collapsed;
+    setText(title);
+    updateGeometry();
+    update();
+}
+
+QSize TopNavTab::sizeHint() const
+{
+    const int padding = m_collapsed ? 10 : 12;
+    int width = 2 * padding + kIconSize;
+    if (!m_collapsed)
+        width += 5 + QFontMetrics(faceFont(true)).horizontalAdvance(m_title);
+    return {width, kRowHeight + 2};
+}
+
+void TopNavTab::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QColor foreground = white(m_active ? 0.95 : 0.45);
+    const int padding = m_collapsed ? 10 : 12;
+    const QRect iconRect(padding, (kRowHeight - kIconSize) / 2, kIconSize, kIconSize);
+    painter.drawPixmap(iconRect, tinted(navigationIcon(m_systemImage), kIconSize, foreground, devicePixelRatioF()));
+    if (m_dot != NavDot::None) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(m_dot == NavDot::SaveFailed ? kDotError : kDotOrange);
+        painter.drawEllipse(QRectF(iconRect.right() + 1 - kDotSize + 2, iconRect.top() - 2, kDotSize, kDotSize));
+    }
+    if (m_collapsed)
+        return;
+    painter.setFont(faceFont(m_active));
+    painter.setPen(foreground);
+    const QRect textRect(iconRect.right() + 1 + 5, 0, width() - iconRect.right() - 1 - 5 - padding, kRowHeight);
+    painter.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, m_title);
+}
+
+TopNavBar::TopNavBar(NavigationSection activeSection, DirtyStateRegistry &dirtyRegistry,
+    SelfCaptureOutboxBadgeStore &selfOutboxBadge, AppLanguageStore &languageStore, NavRailPreferences &prefs,
+    QWidget *parent)
+    : QWidget(parent)
+    , m_activeSection(activeSection)
+    , m_dirtyRegistry(dirtyRegistry)
+    , m_selfOutboxBadge(selfOutboxBadge)
+    , m_languageStore(languageStore)
+    , m_prefs(prefs)
+{
+    setFixedHeight(kBarHeight);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    if (activeSection == NavigationSection::Mind) {
+        m_brand = new QWidget(this);
+        m_brand->setObjectName(QStringLiteral("mind-topnav-brand"));
+        auto *brand = new QHBoxLayout(m_brand);
+        brand->setContentsMargins(12, 0, 0, 0);
+        brand->setSpacing(8);
+        auto *bolt = new QLabel(m_brand);
+        bolt->setPixmap(
+            tinted(QIcon(QStringLiteral(":/icons/nav/bolt.fill.svg")), 11, kCtaYellow, devicePixelRatioF()));
+        auto *name = new QLabel(QStringLiteral("Murmela Mind"), m_brand);
+        name->setStyleSheet(QStringLiteral("color: rgba(255,255,255,0.92); font-size: 12px; font-weight: 600;"));
+        auto *badge = new QLabel(m_brand);
+        badge->setObjectName(QStringLiteral("mind-topnav-badge"));
+        badge->setStyleSheet(QStringLiteral("color: rgb(242,199,46); font-size: 9px; font-weight: bold;"
+                                            "border: 1px solid rgba(242,199,46,0.85); border-radius: 7px;"
+                                            "padding: 2px 6px;"));
+        badge->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        brand->addWidget(bolt, 0, Qt::AlignVCenter);
+        brand->addWidget(name, 0, Qt::AlignVCenter);
+        brand->addWidget(badge, 0, Qt::AlignVCenter);
+        layout->addWidget(m_brand);
+        auto *divider = new QWidget(this);
+        divider->setFixedSize(13, 18);
+        divider->setStyleSheet(QStringLiteral("background: transparent; border-left: 1px solid rgba(255,255,255,0.08);"
+                                              "margin-left: 6px;"));
+        layout->addWidget(divider);
+    }
+
+    m_scroller = new QScrollArea(this);
+    m_scroller->setFrameShape(QFrame::NoFrame);
+    m_scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroller->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroller->setFixedHeight(kBarHeight);
+    m_scroller->setStyleSheet(
+        QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    m_row = new QWidget;
+    auto *row = new QHBoxLayout(m_row);
+    row->setContentsMargins(8, 1, 8, 1);
+    row->setSpacing(2);
+    for (std::size_t i = 0; i < tabSections.size(); ++i) {
+        const NavigationSection section = tabSections[i];
+        auto *button = new TopNavTab(m_row);
+        button->setObjectName(navigationSection::id(section));
+        connect(button, &QAbstractButton::clicked, this,
+            [this, section] { NavigationOrchestrator::shared().navigate(section, m_activeSection); });
+        row->addWidget(button);
+        m_tabs[i] = button;
+    }
+    m_more = new TopNavTab(m_row);
+    m_more->setObjectName(QStringLiteral("more"));
+    m_moreMenu = new QMenu(this);
+    connect(m_more, &QAbstractButton::clicked, this,
+        [this] { m_moreMenu->popup(m_more->mapToGlobal(QPoint(0, m_more->height()))); });
+    row->addWidget(m_more);
+    m_row->adjustSize();
+    m_scroller->setWidget(m_row);
+    layout->addWidget(m_scroller, 1);
+
+    m_underline = new QWidget(m_row);
+    m_underline->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_underline->setStyleSheet(QStringLiteral("background: rgba(255,255,255,0.92); border-radius: 1px;"));
+    m_underlineAnimation = new QPropertyAnimation(m_underline, "geometry", this);
+    m_underlineAnimation->setDuration(kUnderlineMs);
+    m_underlineAnimation->setEasingCurve(QEasingCurve::InOutQuad);
+
+    connect(&m_dirtyRegistry, &DirtyStateRegistry::statesChanged, this, &TopNavBar::refresh);
+    connect(&m_selfOutboxBadge, &SelfCaptureOutboxBadgeStore::pendingCountChanged, this, &TopNavBar::refresh);
+    connect(&m_languageStore, &AppLanguageStore::revisionChanged, this, &TopNavBar::refresh);
+    connect(&m_prefs, &NavRailPreferences::collapsedChanged, this, &TopNavBar::refresh);
+    refresh();
+}
+
+NavDot TopNavBar::dotFor(
+    NavigationSection tab, NavigationSection activeSection, const DirtyState &state, int pendingCaptures)
+{
+    if (tab == activeSection && state.kind() == DirtyState::Kind::SaveFailed)
+        return NavDot::SaveFailed;
+    const bool unsaved = tab == activeSection && state.showsBadge();
+    const bool pending = tab == NavigationSection::SelfSection && pendingCaptures > 0;
+    return unsaved || pending ? NavDot::Pending : NavDot::None;
+}
+
+TopNavTab *TopNavBar::tab(NavigationSection section) const
+{
+    for (std::size_t i = 0; i < tabSections.size(); ++i) {
+        if (tabSections[i] == section)
+            return m_tabs[i];
+    }
+    return nullptr;
+}
+
+void TopNavBar::setActiveSection(NavigationSection section)
+{
+    if (section == m_activeSection)
+        return;
+    m_activeSection = section;
+    refresh();
+    placeUnderline(!m_reduceMotion && isVisible());
+}
+
+void TopNavBar::refresh()
+{
+    const bool collapsed = m_prefs.collapsed();
+    for (std::size_t i = 0; i < tabSections.size(); ++i) {
+        const NavigationSection section = tabSections[i];
+        const QString title = m_languageStore.t(navigationSection::titleKey(section));
+        const NavDot dot
+            = dotFor(section, m_activeSection, m_dirtyRegistry.dirtyState(section), m_selfOutboxBadge.pendingCount());
+        TopNavTab *button = m_tabs[i];
+        button->setFace(title, navigationSection::systemImage(section), section == m_activeSection, dot, collapsed);
+        button->setToolTip(title);
+        button->setAccessibleName(title);
+        button->setCheckable(section == m_activeSection);
+        button->setChecked(section == m_activeSection);
+    }
+    const bool moreActive = std::find(moreSections.begin(), moreSections.end(), m_activeSection) != moreSections.end();
+    m_more->setFace(
+        m_languageStore.t(u"nav.rail.more"), QStringLiteral("ellipsis"), moreActive, NavDot::None, collapsed);
+    m_more->setAccessibleName(m_languageStore.t(u"nav.rail.more"));
+    if (auto *badge = findChild<QLabel *>(QStringLiteral("mind-topnav-badge")))
+        badge->setText(m_languageStore.t(u"mind.lmBadge"));
+    setAccessibleName(m_languageStore.t(u"nav.rail.title"));
+    buildMoreMenu();
+    m_row->adjustSize();
+    m_row->layout()->activate();
+    placeUnderline(false);
+}
+
+void TopNavBar::buildMoreMenu()
+{
+    m_moreMenu->clear();
+    for (const NavigationSection section : moreSections) {
+        QAction *item = m_moreMenu->addAction(navigationIcon(navigationSection::systemImage(section)),
+            m_languageStore.t(navigationSection::titleKey(section)));
+        item->setObjectName(navigationSection::id(section));
+        connect(item, &QAction::triggered, this,
+            [this, section] { NavigationOrchestrator::shared().navigate(section, m_activeSection); });
+    }
+}
+
+void TopNavBar::placeUnderline(bool animated)
+{
+    const TopNavTab *active = nullptr;
+    for (TopNavTab *button : m_tabs) {
+        if (button->isActive())
+            active = button;
+    }
+    if (!active && m_more->isActive())
+        active = m_more;
+    m_underlineAnimation->stop();
+    if (!active) {
+        m_underlineTarget = {};
+        m_underline->hide();
+        return;
+    }
+    const QRect face = active->geometry();
+    m_underlineTarget
+        = QRect(face.left() + kUnderlineInset, face.top() + kRowHeight, face.width() - 2 * kUnderlineInset, 2);
+    if (animated && m_underline->isVisible()) {
+        m_underlineAnimation->setStartValue(m_underline->geometry());
+        m_underlineAnimation->setEndValue(m_underlineTarget);
+        m_underlineAnimation->start();
+    } else {
+        m_underline->setGeometry(m_underlineTarget);
+    }
+    m_underline->show();
+    m_underline->raise();
+}
+
+QSize TopNavBar::sizeHint() const
+{
+    return {m_row->sizeHint().width() + (m_brand ? m_brand->sizeHint().width() + 13 : 0), kBarHeight};
+}
+
+void TopNavBar::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), kBarColor);
+    painter.fillRect(QRect(0, height() - 1, width(), 1), white(0.08));
+}
+
+void TopNavBar::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // The faces have their final places only once the row is laid out.
+    m_row->adjustSize();
+    m_row->layout()->activate();
+    placeUnderline(false);
+}
+
+void TopNavBar::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    placeUnderline(false);
+}
+
+} // namespace murmela

@@ -1,0 +1,268 @@
+#include "app/shell/WindowSlots.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QScreen>
+#include <QVBoxLayout>
+
+#include "foundation/L10n/AppLanguageStore.h"
+#include "foundation/WindowFrameDelegate.h"
+#include "foundation/WindowFrameStore.h"
+#include "foundation/navigation/UnsavedInputHolder.h"
+
+namespace murmela {
+
+namespace {
+
+const std::map<WindowSlot, WindowSpec> &specs()
+{
+    static const std::map<WindowSlot, WindowSpec> table {
+        {WindowSlot::Login, {"window.login", {380, 400}, {}, false}},
+        {WindowSlot::OfflineModel, {"window.offlineModel", {400, 220}, {}, false}},
+        {WindowSlot::History, {"window.history", {520, 420}, {}, false}},
+        {WindowSlot::VoiceLibrary, {"window.voiceLibrary", {960, 640}, {780, 480}, true}},
+        {WindowSlot::Clipboard, {"window.clipboard", {960, 620}, {900, 520}, true}},
+        {WindowSlot::Insights, {"window.insights", {960, 680}, {920, 640}, true}},
+        {WindowSlot::Notes, {"window.notes", {960, 620}, {900, 560}, true}},
+        {WindowSlot::Mind, {"window.mind", {1200, 720}, {1120, 560}, true}},
+        {WindowSlot::Meetings, {"window.meetings", {900, 560}, {720, 480}, true}},
+        {WindowSlot::Self, {"window.self", {960, 620}, {880, 560}, true}},
+        {WindowSlot::Compose, {"window.compose", {960, 640}, {900, 580}, true}},
+        {WindowSlot::Graph, {"window.graph", {960, 640}, {900, 580}, true}},
+        {WindowSlot::Onboarding, {"window.welcome", {500, 560}, {}, false}},
+        {WindowSlot::Main, {"window.mainSettings", {600, 720}, {520, 480}, true, true, "murmela.window.main"}},
+        {WindowSlot::Settings, {"window.settings", {780, 560}, {720, 480}, true, true, "murmela.window.settings"}},
+        {WindowSlot::Shortcuts, {"window.shortcuts", {480, 720}, {}, false}},
+    };
+    return table;
+}
+
+QString title(WindowSlot slot)
+{
+    return AppLanguageStore::shared().t(QString::fromLatin1(windowSpec(slot).titleKey));
+}
+
+// A top-level window hosting one root view. Kept windows hide on close; the others are
+// destroyed, which empties their slot.
+class SlotWindow final : public QWidget
+{
+public:
+    SlotWindow(WindowSlots &owner, WindowSlot slot)
+        : m_owner(owner)
+        , m_slot(slot)
+    {
+        auto *layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        if (!windowSpec(slot).keptWhenClosed)
+            setAttribute(Qt::WA_DeleteOnClose);
+    }
+
+    QWidget *root() const { return m_root; }
+
+    void setRoot(QWidget *root)
+    {
+        if (m_root == root)
+            return;
+        if (m_root) {
+            layout()->removeWidget(m_root);
+            m_root->deleteLater();
+        }
+        m_root = root;
+        layout()->addWidget(root);
+    }
+
+protected:
+    void closeEvent(QCloseEvent *event) override
+    {
+        if (!windowSpec(m_slot).keptWhenClosed)
+            m_owner.release(this);
+        QWidget::closeEvent(event);
+    }
+
+private:
+    WindowSlots &m_owner;
+    WindowSlot m_slot;
+    QPointer<QWidget> m_root;
+};
+
+SlotWindow *slotWindow(QWidget *window)
+{
+    return static_cast<SlotWindow *>(window);
+}
+
+} // namespace
+
+const WindowSpec &windowSpec(WindowSlot slot)
+{
+    return specs().at(slot);
+}
+
+WindowSlots::WindowSlots(QObject *parent)
+    : QObject(parent)
+{
+}
+
+WindowSlots::~WindowSlots()
+{
+    for (auto &[slot, window] : m_windows)
+        delete window.data();
+}
+
+QWidget *WindowSlots::window(WindowSlot slot) const
+{
+    const auto found = m_windows.find(slot);
+    return found == m_windows.end() ? nullptr : found->second.data();
+}
+
+bool WindowSlots::isVisible(WindowSlot slot) const
+{
+    const QWidget *current = window(slot);
+    return current && current->isVisible();
+}
+
+QWidget *WindowSlots::rootView(WindowSlot slot) const
+{
+    QWidget *current = window(slot);
+    return current ? slotWindow(current)->root() : nullptr;
+}
+
+void WindowSlots::setRootFactory(WindowSlot slot, RootFactory factory)
+{
+    m_factories[slot] = std::move(factory);
+}
+
+bool WindowSlots::hasRootFactory(WindowSlot slot) const
+{
+    const auto found = m_factories.find(slot);
+    return found != m_factories.end() && found->second;
+}
+
+QWidget *WindowSlots::create(WindowSlot slot)
+{
+    const WindowSpec &spec = windowSpec(slot);
+    auto *window = new SlotWindow(*this, slot);
+    window->setObjectName(QString::fromLatin1(spec.titleKey));
+    if (!spec.minimumSize.isEmpty())
+        window->setMinimumSize(spec.minimumSize);
+    if (spec.frameKey) {
+        const QString key = QString::fromLatin1(spec.frameKey);
+        WindowFrameStore::restore(window, key, spec.contentSize);
+        window->installEventFilter(new WindowFrameDelegate(key, window));
+    } else {
+        window->resize(spec.contentSize);
+        if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+            QRect frame(QPoint(), spec.contentSize);
+            frame.moveCenter(screen->availableGeometry().center());
+            window->move(frame.topLeft());
+        }
+    }
+    m_windows[slot] = window;
+    Q_EMIT windowCreated(slot);
+    return window;
+}
+
+void WindowSlots::setRoot(WindowSlot slot, QWidget *window)
+{
+    QWidget *current = slotWindow(window)->root();
+    // A draft being typed survives a re-opening or a language refresh: the root stays.
+    // The holder may sit inside the window's shell.
+    if (current) {
+        QList<QWidget *> views = current->findChildren<QWidget *>();
+        views.prepend(current);
+        for (const QWidget *view : views) {
+            if (const auto *holder = dynamic_cast<const UnsavedInputHolder *>(view);
+                holder && holder->holdsUnsavedInput())
+                return;
+        }
+    }
+    const auto factory = m_factories.find(slot);
+    QWidget *content = factory != m_factories.end() && factory->second ? factory->second() : makePlaceholderView(slot);
+    slotWindow(window)->setRoot(m_wrapper ? m_wrapper(slot, content) : content);
+}
+
+QWidget *WindowSlots::open(WindowSlot slot)
+{
+    const WindowSpec &spec = windowSpec(slot);
+    QWidget *current = window(slot);
+    const bool created = !current;
+    if (created)
+        current = create(slot);
+    current->setWindowTitle(title(slot));
+    if (spec.keptWhenClosed) {
+        // The dashboard keeps its root view for the life of the process; settings gets a fresh one.
+        if (slot != WindowSlot::Main || !slotWindow(current)->root())
+            setRoot(slot, current);
+    } else {
+        // An open window opened again returns to its default size and keeps its place.
+        if (!created)
+            current->resize(spec.contentSize);
+        setRoot(slot, current);
+    }
+    raise(slot);
+    return current;
+}
+
+void WindowSlots::raise(WindowSlot slot)
+{
+    QWidget *current = window(slot);
+    if (!current)
+        return;
+    current->show();
+    current->raise();
+    // Under Wayland the compositor may refuse focus to a window that asks for it itself.
+    current->activateWindow();
+}
+
+void WindowSlots::release(QWidget *window)
+{
+    for (auto &[slot, held] : m_windows) {
+        if (held && held.data() == window) {
+            held = nullptr;
+            Q_EMIT windowReleased(slot);
+        }
+    }
+}
+
+void WindowSlots::refreshVisible()
+{
+    // The dashboard follows the language store itself; the voice library is left as it is.
+    static const WindowSlot order[]
+        = {WindowSlot::Login, WindowSlot::Onboarding, WindowSlot::OfflineModel, WindowSlot::History,
+            WindowSlot::Clipboard, WindowSlot::Insights, WindowSlot::Notes, WindowSlot::Mind, WindowSlot::Meetings,
+            WindowSlot::Self, WindowSlot::Compose, WindowSlot::Graph, WindowSlot::Settings, WindowSlot::Shortcuts};
+    for (const WindowSlot slot : order) {
+        if (isVisible(slot))
+            open(slot);
+    }
+}
+
+void WindowSlots::updateTitles()
+{
+    for (const auto &[slot, window] : m_windows) {
+        if (window && slot != WindowSlot::VoiceLibrary)
+            window->setWindowTitle(title(slot));
+    }
+}
+
+QWidget *makePlaceholderView(WindowSlot slot)
+{
+    auto *view = new QWidget;
+    auto *layout = new QVBoxLayout(view);
+    auto *heading = new QLabel(title(slot), view);
+    QFont font = heading->font();
+    font.setPointSizeF(font.pointSizeF() * 1.4);
+    font.setBold(true);
+    heading->setFont(font);
+    heading->setAlignment(Qt::AlignCenter);
+    auto *body = new QLabel(AppLanguageStore::shared().t(u"window.placeholder.body"), view);
+    body->setAlignment(Qt::AlignCenter);
+    body->setWordWrap(true);
+    layout->addStretch();
+    layout->addWidget(heading);
+    layout->addWidget(body);
+    layout->addStretch();
+    return view;
+}
+
+} // namespace murmela

@@ -1,0 +1,146 @@
+// When a signed-in user's data are synchronised, in which order the domains go and which
+// switches gate them; the periodic sync and the service-health refresh.
+#include <vector>
+
+#include <QPointer>
+#include <QTimer>
+
+#include "account/APIHealth.h"
+#include "account/AuthStore.h"
+#include "app/AppDelegate.h"
+#include "app/runtime/ShellRuntime.h"
+#include "app/sync/SyncServiceClient.h"
+#include "base/Coro.h"
+
+namespace murmela {
+
+namespace {
+
+constexpr int kPeriodicSyncMs = 300 * 1000;
+
+QCoro::Task<void> syncPass(QPointer<AppDelegate> self)
+{
+    if (self)
+        co_await self->syncIfLoggedIn();
+}
+
+} // namespace
+
+SyncServiceClient &AppDelegate::syncService()
+{
+    if (!m_runtime->syncService) {
+        if (m_services.makeSyncService)
+            m_runtime->syncService = m_services.makeSyncService();
+        if (!m_runtime->syncService)
+            m_runtime->syncService = std::make_shared<AccountPreferencesSync>();
+    }
+    return *m_runtime->syncService;
+}
+
+ShellHooks &AppDelegate::shellHooks()
+{
+    return m_runtime->hooks;
+}
+
+QCoro::Task<void> AppDelegate::syncIfLoggedIn()
+{
+    QPointer<AppDelegate> self(this);
+    if (!authStore().isLoggedIn())
+        co_return;
+    const std::optional<QString> stored = authStore().accessToken();
+    if (!stored || stored->isEmpty())
+        co_return;
+    // Read once, at the start of the pass.
+    const AppConfig &config = configStore().config();
+    const QString base = config.apiBaseURL;
+    const QString token = *stored;
+    const bool cloudSync = config.cloudSyncEnabled;
+    const bool historySync = config.cloudHistorySync;
+    const bool notesInCloud = config.notesStorage == NotesStorage::CloudSync;
+    syncService();
+    const std::shared_ptr<SyncServiceClient> service = m_runtime->syncService;
+    ConfigStore *store = &configStore();
+
+    using Step = std::function<QCoro::Task<void>()>;
+    std::vector<Step> steps;
+    if (cloudSync) {
+        steps.push_back([service, base, token] { return service->syncDictionary(base, token); });
+        steps.push_back([service, base, token] { return service->syncSnippets(base, token); });
+    }
+    steps.push_back([service, base, token, store] { return service->syncPreferences(base, token, *store); });
+    if (historySync) {
+        steps.push_back([service, base, token] { return service->syncHistory(base, token); });
+        steps.push_back([service, base, token] { return service->syncVoice(base, token); });
+    }
+    if (cloudSync) {
+        if (notesInCloud)
+            steps.push_back([service, base, token] { return service->syncNotes(base, token); });
+        steps.push_back([service, base, token, store] { return service->syncTransforms(base, token, *store); });
+        steps.push_back([service, base, token] { return service->syncWorkflows(base, token); });
+    }
+    steps.push_back([service, base, token] { return service->syncInsights(base, token); });
+
+    for (const Step &step : steps) {
+        // The configuration store lives with the delegate.
+        if (!self)
+            co_return;
+        try {
+            co_await step();
+        } catch (...) {
+            // A domain that failed is tried again by the next pass; the others still go.
+        }
+    }
+    if (!self)
+        co_return;
+    // No leaderboard notifier in this version.
+    if (m_runtime->hooks.refreshSelfBriefMenuGlance)
+        m_runtime->hooks.refreshSelfBriefMenuGlance();
+    if (m_runtime->hooks.restartActionShortcuts)
+        m_runtime->hooks.restartActionShortcuts();
+}
+
+void AppDelegate::startPeriodicSync()
+{
+    m_runtime->syncTimer.stop();
+    m_runtime->syncTimer.setInterval(kPeriodicSyncMs);
+    m_runtime->syncTimer.start();
+}
+
+void AppDelegate::syncNow()
+{
+    QPointer<AppDelegate> self(this);
+    detach(syncPass(self), QStringLiteral("Sync pass"));
+}
+
+QCoro::Task<void> AppDelegate::refreshAPIHealth()
+{
+    QPointer<AppDelegate> self(this);
+    const QString base = configStore().config().apiBaseURL;
+    const APIHealth::Persist persist = [self](const QString &alternate) {
+        if (!self)
+            return;
+        QTimer::singleShot(0, self.data(), [self, alternate] {
+            if (self)
+                self->persistAPIFallback(alternate);
+        });
+    };
+    const bool reachable = co_await APIHealth::shared().refresh(base, persist);
+    Q_UNUSED(reachable)
+    if (!self)
+        co_return;
+    m_runtime->lastAPIHealthRefresh = QDateTime::currentDateTimeUtc();
+    if (m_runtime->hooks.checkForAppUpdate)
+        m_runtime->hooks.checkForAppUpdate();
+}
+
+void AppDelegate::persistAPIFallback(const QString &base)
+{
+    AppConfig &config = configStore().config();
+    if (APIHealth::normalizeAPIBase(config.apiBaseURL) == APIHealth::normalizeAPIBase(base))
+        return;
+    config.apiBaseURL = base;
+    configStore().persist();
+    rebuildMenu();
+}
+
+} // namespace murmela
