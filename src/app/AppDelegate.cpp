@@ -13,7 +13,7 @@
 
 #include "account/AuthStore.h"
 #include "app/account/AccountSession.h"
-#include "app/dictation/CaptureSettingsViews.h"
+#include "app/dictation/DictationInstall.h"
 #include "app/links/AppLinks.h"
 #include "app/settings/HudSettingsActions.h"
 #include "app/selftests/PermissionCheck.h"
@@ -34,7 +34,6 @@
 #include "dictation/audio/LeftoverRecordings.h"
 #include "dictation/audio/MicrophonePermission.h"
 #include "dictation/audio/PermissionsStore.h"
-#include "dictation/session/VoiceLibraryServices.h"
 #include "dictation/engines/LocalEngine.h"
 #include "dictation/engines/ModelManager.h"
 #include "foundation/HubLinks.h"
@@ -61,7 +60,6 @@ const QString kNotificationsRequestedKey = QStringLiteral("murmela.notifications
 const QString kShowMainWindowName = QStringLiteral("murmela.showMainWindow");
 const QString kAuthChangedName = QStringLiteral("murmela.authChanged");
 constexpr int kReprobeDelayMs = 1000;
-constexpr int kLaunchVisibilityChecksMs[] = {250, 1000, 3000};
 
 bool onboardingCompleted()
 {
@@ -88,9 +86,8 @@ AppDelegate::AppDelegate(AppServices services, QObject *parent)
     installRuntime();
     installSettingsAndUpdates();
     installShell();
-    installCaptureSettingsWindows(*this);
+    connectDictation(*this);
     installDashboard();
-    connectShellHooks();
     buildLaunchTables();
 }
 
@@ -193,26 +190,7 @@ void AppDelegate::buildLaunchTables()
     m_afterLaunch.add(QStringLiteral("main menu"), [this] { renewMenuBars(); });
     m_afterLaunch.add(QStringLiteral("status item checks"), [this] { installMenuBarStatusItem(); });
     m_afterLaunch.add(QStringLiteral("hand-over observers"), [this] { observeHandOver(); });
-    m_afterLaunch.add(QStringLiteral("dictation coordinator"), [this] {
-        QPointer<AppDelegate> self(this);
-        coordinator().setOnDictationActiveChange([self](bool active) {
-            QMetaObject::invokeMethod(
-                self,
-                [self, active] {
-                    if (!self)
-                        return;
-                    self->m_menuState.setDictationActive(active);
-                    self->m_statusItem.refresh();
-                },
-                Qt::QueuedConnection);
-        });
-        // The clipboard history comes later: its shortcut opens the clipboard window as it is.
-        coordinator().setOnOpenClipboardLibrary([self] {
-            if (self)
-                self->openSection(NavigationSection::Clipboard);
-        });
-        connectHudDestinations();
-    });
+    m_afterLaunch.add(QStringLiteral("dictation coordinator"), [this] { installDictation(*this); });
     m_afterLaunch.add(QStringLiteral("clipboard history"), [this] { standIn(QStringLiteral("clipboard history")); });
     m_afterLaunch.add(QStringLiteral("capture observers"), [this] {
         setupNotesCaptureObservers();
@@ -221,12 +199,7 @@ void AppDelegate::buildLaunchTables()
     });
     m_afterLaunch.add(QStringLiteral("history retention"),
         [this] { LocalDatabase::shared().applyRetentionPolicy(days(configStore().config().historyRetention)); });
-    m_afterLaunch.add(QStringLiteral("coordinator starts hotkey capture"), [this] {
-        // The dictation's runtime guard starts with it.
-        coordinator().start();
-        if (!VoiceLibraryServices::isInstalled())
-            MurmelaLog::info(QStringLiteral("Startup: the voice library is not in this version"));
-    });
+    m_afterLaunch.add(QStringLiteral("coordinator starts hotkey capture"), [this] { startDictation(*this); });
     m_afterLaunch.add(QStringLiteral("self-test runners"), [this] { runSelfTestsIfRequested(); });
     m_afterLaunch.add(QStringLiteral("notes hotkeys and indexers"), [this] {
         setupNotesHotkeys();
@@ -521,23 +494,6 @@ void AppDelegate::tearDown()
         AudioPlatform::uninstall();
 }
 
-void AppDelegate::installMenuBarStatusItem()
-{
-    m_statusItem.refresh();
-    QPointer<AppDelegate> self(this);
-    for (const int delay : kLaunchVisibilityChecksMs) {
-        QTimer::singleShot(delay, this, [self] {
-            if (self)
-                self->m_statusItem.ensureVisible();
-        });
-    }
-    // Without a tray the window is the only way in; closing it leaves the process running.
-    if (!QSystemTrayIcon::isSystemTrayAvailable()) {
-        MurmelaLog::info(QStringLiteral("Menu bar: no system tray; opening the main window"));
-        presentMainWindow(false);
-    }
-}
-
 void AppDelegate::observeHandOver()
 {
     links().observeHandOver([this] { showPrimaryWindow(); });
@@ -652,16 +608,6 @@ void AppDelegate::openSection(NavigationSection section)
             m_windows.open(*slot);
         return;
     }
-}
-
-QString AppDelegate::statusTooltip() const
-{
-    const AppLanguageStore &language = AppLanguageStore::shared();
-    if (m_accountSession && m_accountSession->authStore().isLoggedIn()) {
-        const QString email = m_accountSession->authStore().email().value_or(language.t(u"menu.signedIn"));
-        return language.t(u"menu.accountActive") + QStringLiteral(" — ") + email;
-    }
-    return QStringLiteral("Murmela — ") + language.t(u"menu.signInToAccount");
 }
 
 } // namespace murmela

@@ -116,7 +116,7 @@ public:
 
     // Window openers.
     void presentMainWindow(bool userInitiated);
-    // The dashboard's root view, built once per window (AppDelegateDashboard.cpp).
+    // The dashboard's root view, built once per window (shell/AppDelegateDashboard.cpp).
     QWidget *makeMainWindowRootView();
     MainWindowCallbacks mainWindowCallbacks();
     // What later features give the dashboard: the voice-note start and stop, the update offer,
@@ -141,7 +141,7 @@ public:
     QString statusTooltip() const;
     std::unique_ptr<QMenu> buildStatusMenu();
 
-    // Menus (AppDelegateMenus.cpp).
+    // Menus (menus/AppDelegateMenus.cpp).
     // The account's e-mail, else its name, else the signed-in text.
     QString accountMenuTitle();
     // The signed-in text when signed in, else empty.
@@ -160,7 +160,7 @@ public:
     void signOut();
     void updateOpenWindowTitles();
 
-    // Preference setters (PreferenceSetters.cpp): each change is on disk when they return; the
+    // Preference setters (settings/PreferenceSetters.cpp): each change is on disk when they return; the
     // network work they start is not awaited and its failure is not reported.
     // Switches and stores the UI language, retitles the windows, rebuilds the menus.
     void setUILanguage(AppLanguage language);
@@ -175,11 +175,8 @@ public:
     void setMicrophoneDeviceID(const std::optional<QString> &deviceID);
     // Sends the preferences to the account service when signed in with a stored token.
     void pushPreferencesIfLoggedIn();
-    // Hooks the shell runtime, the dashboard and the HUD's destinations into the other parts.
-    void connectShellHooks();
-    void connectHudDestinations();
 
-    // Sync and service health (SyncTriggers.cpp).
+    // Sync and service health (sync/SyncTriggers.cpp).
     QCoro::Task<void> syncIfLoggedIn();
     void startPeriodicSync();
     void syncNow();
@@ -190,14 +187,16 @@ public:
     // Work of other parts that the shell calls; the composition root connects them.
     ShellHooks &shellHooks();
 
-    // Runtime refresh (RuntimeRefresh.cpp).
+    // Runtime refresh (runtime/RuntimeRefresh.cpp).
     // The application became active.
     void applicationDidBecomeActive();
     // A debounced re-apply of hotkeys, shortcuts, menus and service health.
     void refreshRuntime();
     void reprobePermissionsAndRestartHotkey();
+    // What the shell reads and drives of the dictation service; null when it offers none.
+    DictationRuntime *dictationRuntime();
 
-    // Permissions (PermissionPolling.cpp).
+    // Permissions (runtime/PermissionPolling.cpp).
     void startAccessibilityPolling();
     bool isPollingPermissions() const;
     void schedulePermissionReprobe();
@@ -206,7 +205,7 @@ public:
     void openTextEditForTutorial();
     void openAccessibilitySettings();
 
-    // Capture entry points (CaptureEntryPoints.cpp).
+    // Capture entry points (capture/CaptureEntryPoints.cpp).
     void setupNotesCaptureObservers();
     void setupSelfCaptureObservers();
     void setupMindCaptureObservers();
@@ -231,7 +230,7 @@ public:
     // The workflow items of the status menu carry the workflow's id as their data.
     void runWorkflowMenu(QAction *item);
 
-    // Onboarding (AppDelegateOnboarding.cpp).
+    // Onboarding (onboarding/AppDelegateOnboarding.cpp).
     // Clears the completion state, then shows onboarding again.
     void resetOnboarding();
     // Closes onboarding, prefetches the model, then opens the home window (or onboarding while
@@ -242,7 +241,7 @@ public:
     // Loads the on-device model in the background unless the engine is the cloud's; once a launch.
     void prefetchOfflineModelIfNeeded();
 
-    // Update checks (AppDelegateUpdates.cpp).
+    // Update checks (updates/AppDelegateUpdates.cpp).
     // Starts a check against the healthy service address and returns at once.
     void checkForAppUpdate(bool force);
     // The critical alert of a version below the minimum supported; never a nested event loop.
@@ -251,7 +250,7 @@ public:
     // The alert while it is open, else null.
     QMessageBox *updateHardBlockAlert() const;
 
-    // Settings (AppDelegateSettings.cpp).
+    // Settings (settings/AppDelegateSettings.cpp).
     // The record the settings views call; every callback holds the delegate weakly.
     SettingsActions makeSettingsActions();
     void showSettings(SettingsTab tab);
@@ -270,11 +269,11 @@ private:
     void showHome();
     bool mindWindowExists() const;
     void tearDown();
-    // The update checker's hooks and the shell's ways into the settings and the update check.
+    // The update checker's hooks, the dashboard's update banner and the shell's ways into the
+    // settings and the update check.
     void installSettingsAndUpdates();
     void runSelfTestsIfRequested();
     int checkPermissions();
-    DictationRuntime *dictationRuntime();
     void installRuntime();
     void runReapplyPass();
     void startPreferencePush(std::function<void()> push);

@@ -1,17 +1,20 @@
-// The application delegate's menus: the tray's status menu, the windows' menu bars and shells,
-// and the setters the menus call.
+// The application delegate's menus: the tray's icon and status menu, the windows' menu bars and
+// shells, and the setters the menus call.
 #include <QApplication>
 #include <QMenu>
+#include <QSystemTrayIcon>
 #include <QThread>
 #include <QTimer>
 
 #include "account/AuthStore.h"
 #include "app/AppDelegate.h"
+#include "app/account/AccountSession.h"
 #include "app/shell/AppShellView.h"
 #include "app/updates/AppUpdateChecker.h"
 #include "app/menus/MainMenuBuilder.h"
 #include "app/account/SignInShell.h"
 #include "app/menus/StatusMenuBuilder.h"
+#include "base/MurmelaLog.h"
 #include "base/UserDefaults.h"
 #include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/LaunchAtLogin.h"
@@ -61,6 +64,8 @@ constexpr WindowSlot kAllSlots[] = {WindowSlot::Login, WindowSlot::OfflineModel,
     WindowSlot::Meetings, WindowSlot::Self, WindowSlot::Compose, WindowSlot::Graph, WindowSlot::Onboarding,
     WindowSlot::Main, WindowSlot::Settings, WindowSlot::Shortcuts};
 
+constexpr int kLaunchVisibilityChecksMs[] = {250, 1000, 3000};
+
 } // namespace
 
 void AppDelegate::installShell()
@@ -106,6 +111,33 @@ void AppDelegate::bringAllWindowsToFront()
         if (m_windows.isVisible(slot))
             m_windows.raise(slot);
     }
+}
+
+void AppDelegate::installMenuBarStatusItem()
+{
+    m_statusItem.refresh();
+    QPointer<AppDelegate> self(this);
+    for (const int delay : kLaunchVisibilityChecksMs) {
+        QTimer::singleShot(delay, this, [self] {
+            if (self)
+                self->m_statusItem.ensureVisible();
+        });
+    }
+    // Without a tray the window is the only way in; closing it leaves the process running.
+    if (!QSystemTrayIcon::isSystemTrayAvailable()) {
+        MurmelaLog::info(QStringLiteral("Menu bar: no system tray; opening the main window"));
+        presentMainWindow(false);
+    }
+}
+
+QString AppDelegate::statusTooltip() const
+{
+    const AppLanguageStore &language = AppLanguageStore::shared();
+    if (m_accountSession && m_accountSession->authStore().isLoggedIn()) {
+        const QString email = m_accountSession->authStore().email().value_or(language.t(u"menu.signedIn"));
+        return language.t(u"menu.accountActive") + QStringLiteral(" — ") + email;
+    }
+    return QStringLiteral("Murmela — ") + language.t(u"menu.signInToAccount");
 }
 
 std::unique_ptr<QMenu> AppDelegate::buildStatusMenu()

@@ -1,11 +1,12 @@
-// The application delegate's side of the update checker: the checks, the menus' refresh and the
-// alert of a version below the minimum supported.
+// The application delegate's side of the update checker: the checks, the menus' refresh, the
+// dashboard's update banner and the alert of a version below the minimum supported.
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
 
 #include "account/APIHealth.h"
 #include "app/AppDelegate.h"
+#include "app/DelegateAction.h"
 #include "app/updates/AppUpdateChecker.h"
 #include "app/runtime/ShellRuntime.h"
 #include "base/Coro.h"
@@ -56,6 +57,20 @@ void AppDelegate::installSettingsAndUpdates()
         return HubHelpLinks::resolveHubOrigin(config.hubURL, config.apiBaseURL);
     };
     AppUpdateChecker::shared().setHooks(std::move(hooks));
+
+    // The dashboard's update banner.
+    MainWindowCallbacks &dashboard = dashboardHooks();
+    dashboard.updateOffer = []() -> std::optional<QString> {
+        const AppUpdateChecker &checker = AppUpdateChecker::shared();
+        return checker.shouldPromptUpdate() ? checker.latestVersion() : std::nullopt;
+    };
+    dashboard.onOpenUpdate = [] { AppUpdateChecker::shared().openDownload(); };
+    dashboard.onDismissUpdate = [self] {
+        AppUpdateChecker::shared().dismissPromptForCurrentLatest();
+        if (self)
+            self->rebuildMenu();
+    };
+    dashboard.onCheckForUpdates = onApp(*this, [](AppDelegate &app) { app.checkForAppUpdate(true); });
 }
 
 void AppDelegate::checkForAppUpdate(bool force)

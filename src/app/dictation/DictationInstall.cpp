@@ -1,0 +1,104 @@
+// Connects the dictation service and the shell to one another: the shell runtime's hooks into
+// the service, the HUD's destinations into the shell, the dashboard's voice-note buttons.
+#include "app/dictation/DictationInstall.h"
+
+#include <QPointer>
+
+#include "app/AppDelegate.h"
+#include "app/DelegateAction.h"
+#include "app/dictation/CaptureSettingsViews.h"
+#include "app/dictation/CoordinatorDictation.h"
+#include "app/runtime/ShellRuntime.h"
+#include "base/MurmelaLog.h"
+#include "dictation/hud/RecordingHUD.h"
+#include "dictation/session/DictationCoordinator.h"
+#include "dictation/session/VoiceLibraryServices.h"
+
+namespace murmela {
+
+namespace {
+
+void connectHudDestinations(AppDelegate &app)
+{
+    DictationCoordinator *session = CoordinatorDictation::sessionOf(app.coordinator());
+    if (!session)
+        return;
+    auto call = [&app](void (AppDelegate::*member)()) {
+        return onApp(app, [member](AppDelegate &each) { (each.*member)(); });
+    };
+    session->onOpenStyleSettings = call(&AppDelegate::hudShortcutStyle);
+    session->onOpenSettings = call(&AppDelegate::hudShortcutSettings);
+    session->onStartVoiceNote = call(&AppDelegate::startNoteCaptureFromUI);
+    session->onOpenScratchpad = call(&AppDelegate::showScratchpad);
+    session->onOpenNotes = navigateOnApp(app, NavigationSection::Notes);
+    session->onOpenMind = navigateOnApp(app, NavigationSection::Mind);
+    session->onOpenVoiceLibrary = navigateOnApp(app, NavigationSection::Voice);
+    session->onOpenInsights = navigateOnApp(app, NavigationSection::Insights);
+    session->onOpenMeetings = navigateOnApp(app, NavigationSection::Meetings);
+    session->onOpenSelf = navigateOnApp(app, NavigationSection::SelfSection);
+    session->onPolishPreferencesChanged = call(&AppDelegate::pushPreferencesIfLoggedIn);
+}
+
+} // namespace
+
+void connectDictation(AppDelegate &app)
+{
+    installCaptureSettingsWindows(app);
+    QPointer<AppDelegate> self(&app);
+    ShellHooks &hooks = app.shellHooks();
+    hooks.restartActionShortcuts = onApp(app, [](AppDelegate &each) { each.coordinator().restartActionShortcuts(); });
+    hooks.pasteLastTranscript = onApp(app, [](AppDelegate &each) { each.coordinator().pasteLastTranscript(); });
+    hooks.applyWorkflow = [self](const QString &id) {
+        if (self)
+            self->coordinator().applyWorkflow(id);
+    };
+    // Only the two values change on the panel: a recording on the HUD keeps its capsule (binding
+    // the HUD again would place it at its anchor).
+    hooks.showHudPolishState = [self](bool enabled, AutoCleanupLevel level) {
+        DictationCoordinator *session = self ? CoordinatorDictation::sessionOf(self->coordinator()) : nullptr;
+        if (auto *panel = session ? dynamic_cast<hud::RecordingHUD *>(&session->hud()) : nullptr)
+            panel->showPolishState(enabled, level);
+    };
+
+    // The dashboard's voice-note buttons and its way to the capture health.
+    MainWindowCallbacks &dashboard = app.dashboardHooks();
+    dashboard.onRecordNoteStart = onApp(app, [](AppDelegate &each) { each.startNoteCaptureFromUI(); });
+    dashboard.onRecordNoteStop = onApp(app, [](AppDelegate &each) {
+        DictationRuntime *runtime = each.dictationRuntime();
+        if (runtime && runtime->isRecordingNote())
+            runtime->finishRecording();
+    });
+    dashboard.onOpenCaptureHealth = onApp(app, [](AppDelegate &each) { showCaptureSettings(each); });
+}
+
+void installDictation(AppDelegate &app)
+{
+    QPointer<AppDelegate> self(&app);
+    app.coordinator().setOnDictationActiveChange([self](bool active) {
+        QMetaObject::invokeMethod(
+            self,
+            [self, active] {
+                if (!self)
+                    return;
+                self->menuState().setDictationActive(active);
+                self->statusItem().refresh();
+            },
+            Qt::QueuedConnection);
+    });
+    // The clipboard history comes later: its shortcut opens the clipboard window as it is.
+    app.coordinator().setOnOpenClipboardLibrary([self] {
+        if (self)
+            self->openSection(NavigationSection::Clipboard);
+    });
+    connectHudDestinations(app);
+}
+
+void startDictation(AppDelegate &app)
+{
+    // The dictation's runtime guard starts with it.
+    app.coordinator().start();
+    if (!VoiceLibraryServices::isInstalled())
+        MurmelaLog::info(QStringLiteral("Startup: the voice library is not in this version"));
+}
+
+} // namespace murmela
