@@ -12,6 +12,7 @@
 #include <QTimer>
 
 #include "account/AuthStore.h"
+#include "app/account/AccountInstall.h"
 #include "app/account/AccountSession.h"
 #include "app/dictation/DictationInstall.h"
 #include "app/links/AppLinks.h"
@@ -58,7 +59,6 @@ AppDelegate *g_shared = nullptr;
 const QString kOnboardingCompletedKey = QStringLiteral("murmela.onboarding.completed");
 const QString kNotificationsRequestedKey = QStringLiteral("murmela.notifications.requested");
 const QString kShowMainWindowName = QStringLiteral("murmela.showMainWindow");
-const QString kAuthChangedName = QStringLiteral("murmela.authChanged");
 constexpr int kReprobeDelayMs = 1000;
 
 bool onboardingCompleted()
@@ -276,14 +276,7 @@ void AppDelegate::buildLaunchTables()
             MurmelaLog::info(QStringLiteral("Re-exec re-probe: nothing to re-read on this desktop"));
     });
     m_afterLaunch.add(QStringLiteral("wake observer"), [this] { observeActivationAndWake(); });
-    m_afterLaunch.add(QStringLiteral("sign-in menu observer"), [this] {
-        NotificationCenter::shared().observe(kAuthChangedName, this, [this](const QVariantMap &) {
-            rebuildMenu();
-            syncNow();
-            if (m_runtime->hooks.refreshSelfBriefMenuGlance)
-                m_runtime->hooks.refreshSelfBriefMenuGlance();
-        });
-    });
+    m_afterLaunch.add(QStringLiteral("sign-in menu observer"), [this] { installAccountObservers(*this); });
 }
 
 std::optional<int> AppDelegate::applicationWillFinishLaunching(const QStringList &arguments)

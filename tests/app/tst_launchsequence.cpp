@@ -1,6 +1,9 @@
 #include <QtTest>
 
+#include "account/AuthStore.h"
 #include "app/AppDelegate.h"
+#include "app/runtime/ShellRuntime.h"
+#include "base/NotificationCenter.h"
 #include "base/Paths.h"
 #include "foundation/MurmelaResilienceGuard.h"
 #include "storage/LocalDatabase.h"
@@ -118,6 +121,36 @@ private Q_SLOTS:
         QCOMPARE(delegate.applicationWillFinishLaunching({QStringLiteral("murmela")}), 0);
         QCOMPARE(ran, kBeforeLaunch.mid(0, 2));
         QVERIFY(!QFileInfo::exists(murmela::Paths::dataDir() + QStringLiteral("/config.json")));
+    }
+
+    // A sign-in or sign-out is followed from the "sign-in menu observer" step on: the menus are
+    // renewed and the Self glance refreshed; without the step the change passes unheard.
+    void signInChangesAreHeardOnceTheirStepRan_data()
+    {
+        QTest::addColumn<bool>("observerRuns");
+        QTest::addColumn<int>("glanceRefreshes");
+        QTest::newRow("observer step ran") << true << 1;
+        QTest::newRow("observer step skipped") << false << 0;
+    }
+
+    void signInChangesAreHeardOnceTheirStepRan()
+    {
+        QFETCH(bool, observerRuns);
+        QFETCH(int, glanceRefreshes);
+        murmela::test::TempHome home;
+        std::vector<StartupMigration::Failure> alerts;
+        AppDelegate delegate(firstCopyServices(alerts));
+        int refreshes = 0;
+        delegate.shellHooks().refreshSelfBriefMenuGlance = [&refreshes] { ++refreshes; };
+        QStringList keep {QStringLiteral("single instance")};
+        if (observerRuns)
+            keep.append(QStringLiteral("sign-in menu observer"));
+        QVERIFY(murmela::test::launchOnly(delegate, keep));
+        const qint64 revision = delegate.menuState().revision();
+
+        murmela::NotificationCenter::shared().post(QLatin1String(murmela::AuthStore::kAuthChanged));
+        QCOMPARE(refreshes, glanceRefreshes);
+        QCOMPARE(delegate.menuState().revision() > revision, observerRuns);
     }
 
     void failedMigrationShowsTheAlertAndStops()
