@@ -1,0 +1,35 @@
+#pragma once
+
+#include <optional>
+#include <tuple>
+
+#include <QList>
+#include <QString>
+
+#include "base/JsonCodec.h"
+
+namespace murmela {
+
+// One line of a note's checklist. Its JSON coding is what the notes table, the revisions, the
+// checklist blocks and the sync payload store.
+struct NoteChecklistItem
+{
+    QString id;
+    QString text;
+    bool checked = false;
+    // Reminder time of the line, kept as the text it came with.
+    std::optional<QString> remindAt;
+
+    bool operator==(const NoteChecklistItem &) const = default;
+
+    static auto jsonFields()
+    {
+        using namespace json;
+        return std::tuple {field("id", &NoteChecklistItem::id), field("text", &NoteChecklistItem::text),
+            field("checked", &NoteChecklistItem::checked), field("remind_at", &NoteChecklistItem::remindAt)};
+    }
+};
+
+using NoteChecklist = QList<NoteChecklistItem>;
+
+} // namespace murmela
