@@ -10,6 +10,10 @@
 
 namespace murmela {
 
+struct NoteChecklistItem;
+// A note's checklist lines in their order.
+using NoteChecklist = QList<NoteChecklistItem>;
+
 // One line of a note's checklist. Its JSON coding is what the notes table, the revisions, the
 // checklist blocks and the sync payload store.
 struct NoteChecklistItem
@@ -28,8 +32,12 @@ struct NoteChecklistItem
         return std::tuple {field("id", &NoteChecklistItem::id), field("text", &NoteChecklistItem::text),
             field("checked", &NoteChecklistItem::checked), field("remind_at", &NoteChecklistItem::remindAt)};
     }
-};
 
-using NoteChecklist = QList<NoteChecklistItem>;
+    // A checklist as the JSON text the notes tables and the sync payload keep: a compact array.
+    static QString encodeList(const NoteChecklist &checklist);
+    // The checklist of such a text; nothing when the text is no array or one line does not read
+    // (the caller picks the fallback, mostly an empty checklist).
+    static std::optional<NoteChecklist> decodeList(const QString &text);
+};
 
 } // namespace murmela

@@ -120,6 +120,35 @@ private Q_SLOTS:
         QCOMPARE(keysOf(json::encode(*item)), writtenKeys);
     }
 
+    void checklistText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<std::optional<NoteChecklist>>("checklist");
+
+        const NoteChecklist two {{QStringLiteral("a"), QStringLiteral("x"), true, QStringLiteral("9:00")},
+            {QStringLiteral("b"), QStringLiteral("y/z"), false, std::nullopt}};
+        QTest::newRow("two lines") << QStringLiteral(
+            R"( [{"text":"x","id":"a","checked":true,"remind_at":"9:00"},{"id":"b","text":"y/z","checked":false}] )")
+                                   << std::optional(two);
+        QTest::newRow("no lines") << QStringLiteral("[]") << std::optional(NoteChecklist());
+        QTest::newRow("one line without checked")
+            << QStringLiteral(R"([{"id":"a","text":"x","checked":true},{"id":"b","text":"y"}])")
+            << std::optional<NoteChecklist>();
+        QTest::newRow("a line that is no object") << QStringLiteral(R"([1])") << std::optional<NoteChecklist>();
+        QTest::newRow("an object") << QStringLiteral(R"({"id":"a"})") << std::optional<NoteChecklist>();
+        QTest::newRow("empty text") << QString() << std::optional<NoteChecklist>();
+        QTest::newRow("broken JSON") << QStringLiteral("[{") << std::optional<NoteChecklist>();
+    }
+    void checklistText()
+    {
+        QFETCH(QString, text);
+        QFETCH(std::optional<NoteChecklist>, checklist);
+        const auto decoded = NoteChecklistItem::decodeList(text);
+        QCOMPARE(decoded, checklist);
+        if (decoded)
+            QCOMPARE(NoteChecklistItem::decodeList(NoteChecklistItem::encodeList(*decoded)), decoded);
+    }
+
     void recordsEqualOnlyWhenEveryFieldIs_data()
     {
         QTest::addColumn<NoteItem>("changed");
