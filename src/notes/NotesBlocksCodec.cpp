@@ -7,6 +7,7 @@
 #include <QJsonObject>
 
 #include "notes/NoteItem.h"
+#include "notes/NotesEmptyGuard.h"
 
 namespace murmela::NotesBlocksCodec {
 
@@ -19,7 +20,7 @@ const QString kEmptyArray = QStringLiteral("[]");
 std::optional<QJsonArray> parseArray(const QString &blocksJSON, bool *unreadable)
 {
     *unreadable = false;
-    const QString trimmed = blocksJSON.trimmed();
+    const QString trimmed = NotesEmptyGuard::trimmed(blocksJSON);
     if (trimmed.isEmpty() || trimmed == QLatin1String("null"))
         return std::nullopt;
     QJsonParseError error {};
@@ -97,7 +98,7 @@ QList<Block> buildFrom(
     const QString &body, const NoteChecklist &checklist, const QStringList &imageIDs, const QList<Block> &previous)
 {
     QList<Block> blocks;
-    const QString trimmedBody = body.trimmed();
+    const QString trimmedBody = NotesEmptyGuard::trimmed(body);
     if (!trimmedBody.isEmpty()) {
         Block paragraph;
         paragraph.type = kParagraph;
@@ -143,7 +144,7 @@ QString normalize(const QString &blocksJSON)
     const auto array = parseArray(blocksJSON, &unreadable);
     if (!array || array->isEmpty())
         return kEmptyArray;
-    return blocksJSON.trimmed();
+    return NotesEmptyGuard::trimmed(blocksJSON);
 }
 
 Decoded decode(const QString &blocksJSON)

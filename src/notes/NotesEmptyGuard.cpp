@@ -29,6 +29,17 @@ bool isBlank(QStringView text)
     return std::all_of(text.begin(), text.end(), isBlankCharacter);
 }
 
+QString trimmed(QStringView text)
+{
+    qsizetype start = 0;
+    qsizetype end = text.size();
+    while (start < end && isBlankCharacter(text[start]))
+        ++start;
+    while (end > start && isBlankCharacter(text[end - 1]))
+        --end;
+    return text.sliced(start, end - start).toString();
+}
+
 bool isEmpty(const QString &title, const QString &body, const NoteChecklist &checklist)
 {
     if (!isBlank(title) || !isBlank(body))

@@ -11,6 +11,8 @@ namespace murmela::NotesEmptyGuard {
 // True when nothing but white space and line breaks is left at both ends: the text is empty or
 // made only of Unicode space separators, U+2028, U+2029, the controls U+0009 to U+000D and U+0085.
 bool isBlank(QStringView text);
+// The text without the blank characters at both of its ends: the one trim of the notes texts.
+QString trimmed(QStringView text);
 
 // True when the title, the body and every checklist line's text are blank. Knows nothing of the
 // note's blocks: a note with images or canvases is not blank, and the caller checks that.

@@ -74,6 +74,28 @@ private Q_SLOTS:
         QCOMPARE(NotesEmptyGuard::isEmpty(title, body, checklist), empty);
     }
 
+    void trimmingTakesTheBlankCharactersOfBothEnds_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("trimmed");
+
+        QTest::newRow("spaces and line breaks") << QStringLiteral(" \t a b \r\n") << QStringLiteral("a b");
+        QTest::newRow("no-break space and separators")
+            << QStringLiteral("\u00A0x\u2028\u2029\u0085") << QStringLiteral("x");
+        QTest::newRow("zero-width space stays") << QStringLiteral("\u200Bx ") << QStringLiteral("\u200Bx");
+        QTest::newRow("only blanks") << QStringLiteral("\v\f\u3000") << QString();
+        QTest::newRow("nothing") << QString() << QString();
+        QTest::newRow("surrogate pair at the end") << QStringLiteral(" a") + QString::fromUcs4(U"\U0001F600")
+                                                   << QStringLiteral("a") + QString::fromUcs4(U"\U0001F600");
+    }
+    void trimmingTakesTheBlankCharactersOfBothEnds()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, trimmed);
+        QCOMPARE(NotesEmptyGuard::trimmed(text), trimmed);
+        QCOMPARE(NotesEmptyGuard::isBlank(text), trimmed.isEmpty());
+    }
+
     void checklistItemDecoding_data()
     {
         QTest::addColumn<QByteArray>("json");

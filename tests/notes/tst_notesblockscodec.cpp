@@ -79,6 +79,8 @@ private Q_SLOTS:
         QTest::newRow("paragraph, image, canvas kept, checklist last")
             << QStringLiteral(" \nHello\n ") << milk << array({kChecklistBlock, kCanvasBlock, kImageA})
             << array({kHello, kImageA, kCanvasBlock, kChecklistBlock});
+        QTest::newRow("body trimmed of every blank character")
+            << QStringLiteral("\u00A0Hello\u2029\t") << NoteChecklist() << QStringLiteral("[]") << array({kHello});
         QTest::newRow("paragraphs collapse into the body, captions and other types go")
             << QStringLiteral("Body") << NoteChecklist()
             << QStringLiteral(R"([{"type":"paragraph","text":"one"},{"type":"paragraph","text":"two"},)"
