@@ -15,7 +15,8 @@ bool isBlank(QStringView text);
 QString trimmed(QStringView text);
 
 // True when the title, the body and every checklist line's text are blank. Knows nothing of the
-// note's blocks: a note with images or canvases is not blank, and the caller checks that.
+// note's blocks: the caller keeps a note whose blocks hold more than text
+// (NotesBlocksCodec::holdsMoreThanText) whatever this says.
 bool isEmpty(const QString &title, const QString &body, const NoteChecklist &checklist);
 
 } // namespace murmela::NotesEmptyGuard
