@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Fuzzes the decoders that read outside input for a few seconds each (MURMELA_DECODER_FUZZ_SECONDS,
 # default 5): WAV files with the converter, links and single-instance messages, access tokens, the
-# account service's records, config.json and defaults.json. Built with clang, AddressSanitizer and
-# UndefinedBehaviorSanitizer in <build_dir>/fuzz-decoders; exits non-zero on any finding.
+# account service's records, config.json, defaults.json and the notes sync data. Built with clang,
+# AddressSanitizer and UndefinedBehaviorSanitizer in <build_dir>/fuzz-decoders; exits non-zero on
+# any finding.
 #   scripts/test.d/decoders-fuzz.sh <root> <build_dir> [target...]
 set -euo pipefail
 
@@ -11,7 +12,8 @@ fuzz_dir="$2/fuzz-decoders"
 shift 2
 seconds="${MURMELA_DECODER_FUZZ_SECONDS:-5}"
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(fuzz_wav fuzz_links fuzz_jwt fuzz_account_records fuzz_config fuzz_defaults)
+[ ${#targets[@]} -gt 0 ] || targets=(fuzz_wav fuzz_links fuzz_jwt fuzz_account_records fuzz_config fuzz_defaults
+    fuzz_notes_records)
 
 export CCACHE_BASEDIR="$root"
 export CCACHE_NOHASHDIR=1
@@ -45,6 +47,8 @@ seed fuzz_account_records snapshot '{"folders":[{"id":"f1","name":"Team"}],"note
 seed fuzz_account_records security '{"counts":{"devices":2},"devices":[{"id":"d","name":"laptop","last_seen_at":"2026-01-01T00:00:00Z"}]}'
 seed fuzz_config config '{"schema_version":3,"engine_mode":"auto","ui_theme":"dark","hotkey":{"key_code":61,"modifiers":0},"hud":{"x":1.5,"visible":true}}'
 seed fuzz_config empty '{}'
+seed fuzz_notes_records payload '{"folders":[{"id":"f","name":"W","icon":"folder","sort_order":1,"is_system":false,"updated_at":"2025-03-14T09:26:53Z"}],"tags":[],"notes":[{"id":"n","folder_id":"f","title":"","body":"b","checklist_json":"[]","blocks_json":"[]","pinned":false,"created_at":"2025-03-14T09:26:53Z","updated_at":"2025-03-14T09:26:53Z","tag_ids":["t"]}],"reminders":[{"id":"r","note_id":"n","remind_text":"x","remind_at":"2025-03-15T08:00:00Z","channels":["email"],"location_lat":1.5}]}'
+seed fuzz_notes_records blocks '[{"type":"paragraph","text":"a/b"},{"type":"image","attachment_id":"i","caption":"c"},{"type":"canvas","items_canvas":[{"id":"s","kind":"sticky","x":1,"y":2.5,"w":3,"h":4,"text":"t"},{"id":"bad","kind":"image","x":0}]},{"type":"checklist","items":[{"id":"c","text":"l","checked":true,"remind_at":"9"}]}]'
 seed fuzz_defaults defaults '{"murmela.window.main":{"string":"1 2 3 4"},"micEverGranted":{"bool":true},"n":{"int64":5},"l":{"list":[{"int":1},{"stringList":["a"]}]},"m":{"map":{"k":{"double":0.5}}},"b":{"bytes":"AAE="},"v":{"variant":"AAAACgAAAAAA"},"i":{"iniText":"true"}}'
 
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:allocator_may_return_null=1"
