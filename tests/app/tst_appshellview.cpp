@@ -4,6 +4,7 @@
 #include "app/AppShellView.h"
 #include "app/TopNavBar.h"
 #include "foundation/appearance/AppearanceStore.h"
+#include "foundation/ui/ApplicationTheme.h"
 #include "foundation/ui/UiTextureOverlay.h"
 #include "foundation/navigation/NavigationOrchestrator.h"
 #include "support/FakeSystemAppearance.h"
@@ -22,6 +23,12 @@ class TestAppShellView : public QObject
 private:
     murmela::test::TempHome m_home;
     murmela::test::FakeSystemAppearance m_system;
+    std::unique_ptr<murmela::ApplicationTheme> m_theme;
+
+    static QColor windowColour(murmela::ColorScheme scheme)
+    {
+        return murmela::ApplicationTheme::palette(scheme).color(QPalette::Window);
+    }
 
     static AppShellView::ContentBuilder label()
     {
@@ -29,8 +36,16 @@ private:
     }
 
 private Q_SLOTS:
-    void initTestCase() { murmela::AppearanceStore::shared().setSystemAppearance(&m_system); }
-    void cleanupTestCase() { murmela::AppearanceStore::shared().setSystemAppearance(nullptr); }
+    void initTestCase()
+    {
+        murmela::AppearanceStore::shared().setSystemAppearance(&m_system);
+        m_theme = std::make_unique<murmela::ApplicationTheme>(murmela::AppearanceStore::shared());
+    }
+    void cleanupTestCase()
+    {
+        m_theme.reset();
+        murmela::AppearanceStore::shared().setSystemAppearance(nullptr);
+    }
 
     void baseAndTexture_data()
     {
@@ -62,7 +77,10 @@ private Q_SLOTS:
         QCOMPARE(shell.dashboardTexture(), texture);
         QCOMPARE(shell.textureOverlay()->texture(), texture);
         QCOMPARE(shell.textureOverlay()->isVisibleTo(&shell), texture != UiTexture::None);
-        QCOMPARE(shell.baseColour(), QColor::fromRgbF(0.10f, 0.10f, 0.11f));
+        // The Mind views draw on dark colours; every other base is the window of the desktop's scheme.
+        const bool darkBase = systemDark || section == NavigationSection::Mind;
+        QTRY_COMPARE(
+            shell.baseColour(), windowColour(darkBase ? murmela::ColorScheme::Dark : murmela::ColorScheme::Light));
     }
 
     void appearingMakesTheSectionActiveAndFadesTheContentIn()
@@ -103,7 +121,7 @@ private Q_SLOTS:
         const QColor before = window.palette().color(QPalette::Window);
         auto *shell = new AppShellView(NavigationSection::Mind, label(), &window);
         window.show();
-        QCOMPARE(window.palette().color(QPalette::Window), QColor::fromRgbF(0.10f, 0.10f, 0.11f));
+        QCOMPARE(window.palette().color(QPalette::Window), windowColour(murmela::ColorScheme::Dark));
         QVERIFY(shell->navBar()->mindBrand());
         delete shell;
         QCOMPARE(window.palette().color(QPalette::Window), before);

@@ -66,6 +66,7 @@ bool shoot(QWidget &widget, const QString &folder, const QString &name, QSize si
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    const murmela::test::ScreenshotScheme scheme;
     const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("docs/screens");
     QDir().mkpath(folder);
     test::TempHome home;

@@ -1,0 +1,118 @@
+#include <QApplication>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QSignalSpy>
+#include <QStyle>
+#include <QTest>
+
+#include "foundation/appearance/AppearanceStore.h"
+#include "foundation/ui/ApplicationTheme.h"
+#include "support/FakeSystemAppearance.h"
+#include "support/TestMain.h"
+
+using namespace murmela;
+
+Q_DECLARE_METATYPE(murmela::ColorScheme)
+
+namespace {
+
+// Light text on a dark ground or dark text on a light one, for the roles a window draws with.
+void verifyReadable(const QPalette &palette, ColorScheme scheme)
+{
+    const bool dark = scheme == ColorScheme::Dark;
+    for (const auto &[ground, ink] : {std::pair {QPalette::Window, QPalette::WindowText},
+             std::pair {QPalette::Base, QPalette::Text}, std::pair {QPalette::Button, QPalette::ButtonText}}) {
+        const double groundLightness = palette.color(ground).lightnessF();
+        const double inkLightness = palette.color(ink).lightnessF();
+        QVERIFY2(dark ? groundLightness < 0.3 : groundLightness > 0.85, qPrintable(QString::number(ground)));
+        QVERIFY2(std::abs(groundLightness - inkLightness) > 0.45, qPrintable(QString::number(ink)));
+    }
+}
+
+} // namespace
+
+class TestApplicationTheme : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void windowsTakeTheDesktopScheme_data()
+    {
+        QTest::addColumn<bool>("desktopDark");
+        QTest::addColumn<ColorScheme>("scheme");
+        QTest::newRow("light desktop") << false << ColorScheme::Light;
+        QTest::newRow("dark desktop") << true << ColorScheme::Dark;
+    }
+
+    void windowsTakeTheDesktopScheme()
+    {
+        QFETCH(bool, desktopDark);
+        QFETCH(ColorScheme, scheme);
+        test::FakeSystemAppearance desktop(desktopDark);
+        AppearanceStore store;
+        // The user's theme colours the dashboards; the windows follow the desktop whatever it is.
+        store.apply(desktopDark ? UiTheme::Light : UiTheme::Dark);
+        store.setSystemAppearance(&desktop);
+        ApplicationTheme theme(store);
+        QCOMPARE(theme.scheme(), scheme);
+
+        QWidget window;
+        auto *field = new QLineEdit(&window);
+        window.show();
+        QMessageBox dialog(QMessageBox::Information, QStringLiteral("title"), QStringLiteral("text"));
+        dialog.show();
+        for (const QWidget *widget : {&window, static_cast<QWidget *>(field), static_cast<QWidget *>(&dialog)}) {
+            verifyReadable(widget->palette(), scheme);
+            QCOMPARE(
+                widget->palette().color(QPalette::Window), ApplicationTheme::palette(scheme).color(QPalette::Window));
+        }
+        QCOMPARE(QApplication::style()->pixelMetric(QStyle::PM_LayoutHorizontalSpacing) % Grid::unit, 0);
+        QCOMPARE(QApplication::style()->pixelMetric(QStyle::PM_LayoutLeftMargin) % Grid::unit, 0);
+    }
+
+    void openWindowsFollowAChangeOfTheScheme()
+    {
+        test::FakeSystemAppearance desktop(false);
+        AppearanceStore store;
+        store.setSystemAppearance(&desktop);
+        ApplicationTheme theme(store);
+        QSignalSpy applied(&theme, &ApplicationTheme::schemeApplied);
+        QWidget window;
+        auto *field = new QLineEdit(&window);
+        window.show();
+        const QColor lightBase = field->palette().color(QPalette::Base);
+
+        desktop.setDark(true);
+        QCOMPARE(theme.scheme(), ColorScheme::Dark);
+        // The toolkit hands the new palette to the widgets through the event loop.
+        QTRY_COMPARE(
+            field->palette().color(QPalette::Base), ApplicationTheme::palette(ColorScheme::Dark).color(QPalette::Base));
+        verifyReadable(window.palette(), ColorScheme::Dark);
+        verifyReadable(field->palette(), ColorScheme::Dark);
+        // Once for the change, though the store announces it more than once.
+        QCOMPARE(applied.count(), 1);
+        QCOMPARE(applied.at(0).at(0).value<ColorScheme>(), ColorScheme::Dark);
+
+        desktop.setDark(false);
+        QTRY_COMPARE(field->palette().color(QPalette::Base), lightBase);
+        verifyReadable(window.palette(), ColorScheme::Light);
+        QCOMPARE(applied.count(), 2);
+    }
+
+    void theAccentIsTheDesktopsWhenItHasOne()
+    {
+        test::FakeSystemAppearance desktop(true);
+        AppearanceStore store;
+        store.setSystemAppearance(&desktop);
+        ApplicationTheme theme(store);
+        QCOMPARE(QApplication::palette().color(QPalette::Highlight), ApplicationTheme::defaultAccent());
+        desktop.setAccent(DesktopColor {0.9, 0.3, 0.1});
+        QCOMPARE(QApplication::palette().color(QPalette::Highlight), QColor::fromRgbF(0.9f, 0.3f, 0.1f));
+        QCOMPARE(theme.scheme(), ColorScheme::Dark);
+        desktop.setAccent(std::nullopt);
+        QCOMPARE(QApplication::palette().color(QPalette::Highlight), ApplicationTheme::defaultAccent());
+    }
+};
+
+MURMELA_TEST_MAIN(TestApplicationTheme)
+#include "tst_applicationtheme.moc"
