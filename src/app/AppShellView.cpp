@@ -62,6 +62,7 @@ void MindOptionalWindowDarkAppearance::update()
     m_hadOwnPalette = window->testAttribute(Qt::WA_SetPalette);
     m_remembered = window->palette();
     window->setPalette(darkPalette());
+    ApplicationTheme::refreshStyleSheets(window);
 }
 
 void MindOptionalWindowDarkAppearance::restore()
@@ -76,6 +77,10 @@ void MindOptionalWindowDarkAppearance::restore()
         m_window->setPalette(*m_remembered);
     else
         m_window->setPalette(QPalette());
+    // Once the view has gone, when that is why the palette goes back.
+    QWidget *window = m_window;
+    QMetaObject::invokeMethod(
+        window, [window] { ApplicationTheme::refreshStyleSheets(window); }, Qt::QueuedConnection);
     m_window = nullptr;
     m_remembered.reset();
 }
@@ -149,10 +154,11 @@ QColor AppShellView::baseColour() const
 void AppShellView::applyAppearance()
 {
     // Every other section's base is the window of the application's palette, in the desktop's scheme.
-    if (m_section == NavigationSection::Mind)
-        m_base->setPalette(darkPalette());
-    else
-        m_base->setPalette(QPalette());
+    // The Mind shell is dark from the start, before its window is: what it holds is first
+    // polished in the dark palette.
+    const QPalette palette = m_section == NavigationSection::Mind ? darkPalette() : QPalette();
+    m_bar->setPalette(palette);
+    m_base->setPalette(palette);
     m_texture->setTexture(dashboardTexture());
     m_texture->setVisible(dashboardTexture() != UiTexture::None);
     m_dark->setEnabled(m_section == NavigationSection::Mind);

@@ -20,7 +20,15 @@ SettingsHostView::SettingsHostView(QWidget *parent)
     layout->setSpacing(0);
     m_list->setFixedWidth(180);
     m_list->setFrameShape(QFrame::NoFrame);
-    m_list->setSpacing(Grid::small);
+    m_list->setSpacing(Grid::small / 2);
+    // Rows with room around their titles, the selected one a rounded mark in the accent.
+    m_list->setStyleSheet(QStringLiteral("QListWidget { padding: %1px; }"
+                                         "QListWidget::item { padding: %2px %3px; border-radius: 6px; }"
+                                         "QListWidget::item:selected { background: palette(highlight);"
+                                         " color: palette(highlighted-text); }")
+                              .arg(Grid::spacing)
+                              .arg(Grid::small)
+                              .arg(Grid::spacing));
     layout->addWidget(m_list);
     layout->addWidget(m_stack, 1);
     connect(m_list, &QListWidget::currentRowChanged, m_stack, &QStackedWidget::setCurrentIndex);

@@ -169,7 +169,10 @@ TopNavBar::TopNavBar(NavigationSection activeSection, DirtyStateRegistry &dirtyR
         bolt->setPixmap(
             tinted(QIcon(QStringLiteral(":/icons/nav/bolt.fill.svg")), 11, kCtaYellow, devicePixelRatioF()));
         auto *name = new QLabel(QStringLiteral("Murmela Mind"), m_brand);
-        name->setStyleSheet(QStringLiteral("font-size: 12px; font-weight: 600;"));
+        QFont nameFont = name->font();
+        nameFont.setPixelSize(12);
+        nameFont.setWeight(QFont::DemiBold);
+        name->setFont(nameFont);
         auto *badge = new QLabel(m_brand);
         badge->setObjectName(QStringLiteral("mind-topnav-badge"));
         badge->setStyleSheet(QStringLiteral("color: rgb(242,199,46); font-size: 9px; font-weight: bold;"
@@ -190,8 +193,9 @@ TopNavBar::TopNavBar(NavigationSection activeSection, DirtyStateRegistry &dirtyR
     m_scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroller->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroller->setFixedHeight(kBarHeight);
-    m_scroller->setStyleSheet(
-        QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    // Transparent over the bar without a style sheet, under which the tabs would keep the
+    // palette they were first shown with.
+    m_scroller->viewport()->setAutoFillBackground(false);
     m_row = new QWidget;
     auto *row = new QHBoxLayout(m_row);
     row->setContentsMargins(Grid::spacing, 1, Grid::spacing, 1);
@@ -213,6 +217,7 @@ TopNavBar::TopNavBar(NavigationSection activeSection, DirtyStateRegistry &dirtyR
     row->addWidget(m_more);
     m_row->adjustSize();
     m_scroller->setWidget(m_row);
+    m_row->setAutoFillBackground(false);
     layout->addWidget(m_scroller, 1);
 
     m_underline = new QWidget(m_row);

@@ -123,6 +123,14 @@ private Q_SLOTS:
         window.show();
         QCOMPARE(window.palette().color(QPalette::Window), windowColour(murmela::ColorScheme::Dark));
         QVERIFY(shell->navBar()->mindBrand());
+        // Also the bar's tabs and its brand, polished before the window turned dark.
+        const QColor darkText
+            = murmela::ApplicationTheme::palette(murmela::ColorScheme::Dark).color(QPalette::WindowText);
+        for (const QWidget *part : shell->navBar()->findChildren<QWidget *>()) {
+            const bool text = qobject_cast<const murmela::TopNavTab *>(part) || qobject_cast<const QLabel *>(part);
+            if (text && part->objectName() != QLatin1String("mind-topnav-badge")) // yellow of its own
+                QVERIFY2(part->palette().color(QPalette::WindowText) == darkText, qPrintable(part->objectName()));
+        }
         delete shell;
         QCOMPARE(window.palette().color(QPalette::Window), before);
     }

@@ -1,8 +1,11 @@
 #include "foundation/ui/ApplicationTheme.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QProxyStyle>
 #include <QStyleFactory>
+#include <QWidget>
 
 #include "foundation/appearance/AppearancePalette.h"
 #include "foundation/appearance/AppearanceStore.h"
@@ -57,11 +60,15 @@ ApplicationTheme::ApplicationTheme(AppearanceStore &store, QObject *parent)
     , m_store(store)
 {
     QApplication::setStyle(new GridStyle);
+    qApp->installEventFilter(this);
     connect(&m_store, &AppearanceStore::appearanceChanged, this, &ApplicationTheme::apply);
     apply();
 }
 
-ApplicationTheme::~ApplicationTheme() = default;
+ApplicationTheme::~ApplicationTheme()
+{
+    qApp->removeEventFilter(this);
+}
 
 QColor ApplicationTheme::defaultAccent()
 {
@@ -109,6 +116,44 @@ QPalette ApplicationTheme::palette(ColorScheme scheme, std::optional<QColor> des
     result.setColor(QPalette::Disabled, QPalette::Base, window);
     result.setColor(QPalette::Inactive, QPalette::Highlight, accent);
     return result;
+}
+
+bool ApplicationTheme::eventFilter(QObject *watched, QEvent *event)
+{
+    // A window takes the new palette, and hands it to everything inside, while it handles this
+    // event: its styled widgets are polished again once that is done.
+    if (event->type() == QEvent::ApplicationPaletteChange) {
+        if (auto *window = qobject_cast<QWidget *>(watched); window && window->isWindow())
+            QMetaObject::invokeMethod(
+                window, [window] { refreshStyleSheets(window); }, Qt::QueuedConnection);
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void ApplicationTheme::refreshStyleSheets(QWidget *root)
+{
+    QWidgetList widgets = root->findChildren<QWidget *>();
+    widgets.prepend(root);
+    QList<std::pair<int, QWidget *>> styled;
+    for (QWidget *widget : std::as_const(widgets)) {
+        if (widget->styleSheet().isEmpty())
+            continue;
+        int depth = 0;
+        for (const QWidget *up = widget->parentWidget(); up; up = up->parentWidget())
+            ++depth;
+        styled.append({depth, widget});
+    }
+    // Outer ones first, so that each inner one starts from its container's new palette.
+    std::stable_sort(styled.begin(), styled.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    for (const auto &[depth, widget] : std::as_const(styled)) {
+        const QString sheet = widget->styleSheet();
+        widget->setStyleSheet(QString());
+        // Without its sheet the widget does not always inherit again: it is handed its
+        // container's palette, which the sheet then overlays.
+        if (!widget->isWindow())
+            widget->setPalette(widget->parentWidget()->palette());
+        widget->setStyleSheet(sheet);
+    }
 }
 
 void ApplicationTheme::apply()

@@ -6,6 +6,8 @@
 #include <QObject>
 #include <QPalette>
 
+class QWidget;
+
 namespace murmela {
 
 class AppearanceStore;
@@ -41,10 +43,18 @@ public:
     static QPalette palette(ColorScheme scheme, std::optional<QColor> desktopAccent = std::nullopt);
     // The accent of the views when the desktop names none.
     static QColor defaultAccent();
+    // A style sheet fixes the palette of its widget, and of the widgets inside it, when they are
+    // polished: this polishes every styled widget of `root` (root included) again, so that they
+    // take the palette they inherit now. The theme does it for every window after a new scheme;
+    // a window given a palette of its own calls it.
+    static void refreshStyleSheets(QWidget *root);
 
 Q_SIGNALS:
-    // The application palette was replaced; every window already draws in `scheme`.
+    // The application palette was replaced by that of `scheme`.
     void schemeApplied(murmela::ColorScheme scheme);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void apply();

@@ -90,13 +90,46 @@ private Q_SLOTS:
         verifyReadable(window.palette(), ColorScheme::Dark);
         verifyReadable(field->palette(), ColorScheme::Dark);
         // Once for the change, though the store announces it more than once.
-        QCOMPARE(applied.count(), 1);
+        QTRY_COMPARE(applied.count(), 1);
         QCOMPARE(applied.at(0).at(0).value<ColorScheme>(), ColorScheme::Dark);
 
         desktop.setDark(false);
         QTRY_COMPARE(field->palette().color(QPalette::Base), lightBase);
         verifyReadable(window.palette(), ColorScheme::Light);
-        QCOMPARE(applied.count(), 2);
+        QTRY_COMPARE(applied.count(), 2);
+    }
+
+    void styledWidgetsFollowAChangeOfTheSchemeToo()
+    {
+        test::FakeSystemAppearance desktop(false);
+        AppearanceStore store;
+        store.setSystemAppearance(&desktop);
+        ApplicationTheme theme(store);
+        QWidget window;
+        // A style sheet fixes the palette of its widget and the widgets inside it when they are
+        // polished; the tinted box holds a plain field, and a styled field stands beside it.
+        auto *box = new QWidget(&window);
+        box->setObjectName(QStringLiteral("box"));
+        box->setStyleSheet(QStringLiteral("#box { background-color: rgba(127, 127, 127, 30); border-radius: 8px; }"));
+        auto *inside = new QLineEdit(box);
+        auto *styled = new QLineEdit(&window);
+        styled->setStyleSheet(QStringLiteral("QLineEdit { padding: 4px; background: rgba(128, 128, 128, 46); }"));
+        window.show();
+        const QColor darkText = ApplicationTheme::palette(ColorScheme::Dark).color(QPalette::Text);
+        const QColor lightText = ApplicationTheme::palette(ColorScheme::Light).color(QPalette::Text);
+        QCOMPARE(inside->palette().color(QPalette::Text), lightText);
+
+        desktop.setDark(true);
+        QTRY_COMPARE(inside->palette().color(QPalette::Text), darkText);
+        QTRY_COMPARE(styled->palette().color(QPalette::Text), darkText);
+        QCOMPARE(box->styleSheet().isEmpty(), false);
+
+        // A window given a palette of its own hands it to its styled fields as well.
+        desktop.setDark(false);
+        QTRY_COMPARE(styled->palette().color(QPalette::Text), lightText);
+        window.setPalette(ApplicationTheme::palette(ColorScheme::Dark));
+        ApplicationTheme::refreshStyleSheets(&window);
+        QCOMPARE(styled->palette().color(QPalette::Text), darkText);
     }
 
     void theAccentIsTheDesktopsWhenItHasOne()

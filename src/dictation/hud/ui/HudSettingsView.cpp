@@ -189,7 +189,7 @@ QWidget *HudSettingsView::makePreviewSection()
     auto *section = new QWidget(this);
     auto *column = new QVBoxLayout(section);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(10);
+    column->setSpacing(Grid::spacing);
     auto *title = new QLabel(t("settings.hud.preview"), section);
     QFont headline = title->font();
     headline.setBold(true);
@@ -201,7 +201,7 @@ QWidget *HudSettingsView::makePreviewSection()
     segments->setAccessibleName(t("settings.hud.preview"));
     auto *row = new QHBoxLayout(segments);
     row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(0);
+    row->setSpacing(Grid::small);
     m_previewStates = new QButtonGroup(segments);
     const std::pair<HudPreviewState, const char *> states[] = {{HudPreviewState::Idle, "settings.hud.preview.idle"},
         {HudPreviewState::Listening, "settings.hud.preview.listening"},
@@ -214,6 +214,12 @@ QWidget *HudSettingsView::makePreviewSection()
         m_previewStates->addButton(segment, int(state));
         row->addWidget(segment);
     }
+    // Segments of one width, so that the gaps between their titles are even.
+    int widest = 0;
+    for (const QAbstractButton *segment : m_previewStates->buttons())
+        widest = std::max(widest, segment->sizeHint().width());
+    for (QAbstractButton *segment : m_previewStates->buttons())
+        segment->setFixedWidth(widest);
     row->addStretch(1);
     column->addWidget(segments);
 
@@ -296,10 +302,11 @@ QWidget *HudSettingsView::makeSlider(const QString &name, int steps, std::functi
     auto *value = new QLabel(row);
     value->setObjectName(name + QStringLiteral("Value"));
     value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    // Wide enough for the longest value, so that the slider does not move while it is dragged.
+    // As wide as the widest value any slider shows, so that no slider moves while it is dragged
+    // and all of them end at the same place.
     const QFontMetrics metrics(value->font());
-    value->setMinimumWidth(
-        std::max(metrics.horizontalAdvance(format(valueAt(0))), metrics.horizontalAdvance(format(valueAt(steps)))));
+    value->setMinimumWidth(std::max({metrics.horizontalAdvance(format(valueAt(0))),
+        metrics.horizontalAdvance(format(valueAt(steps))), metrics.horizontalAdvance(milliseconds(8888))}));
     layout->addWidget(slider, 1);
     layout->addWidget(value);
     const auto show = [value, valueAt, format](int position) { value->setText(format(valueAt(position))); };
