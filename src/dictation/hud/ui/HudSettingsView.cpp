@@ -219,7 +219,7 @@ QWidget *HudSettingsView::makePreviewSection()
     for (const QAbstractButton *segment : m_previewStates->buttons())
         widest = std::max(widest, segment->sizeHint().width());
     for (QAbstractButton *segment : m_previewStates->buttons())
-        segment->setFixedWidth(widest);
+        segment->setFixedWidth(widest + 2 * Grid::spacing);
     row->addStretch(1);
     column->addWidget(segments);
 
