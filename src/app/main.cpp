@@ -136,6 +136,9 @@ int main(int argc, char *argv[])
     QApplication application(argc, argv);
     murmela::nameApplication();
     // Before any window: every one of them takes the desktop's light or dark scheme from here on.
+    // The start-up's alerts come before the delegate installs its own reader of the scheme.
+    murmela::PortalSystemAppearance startupScheme;
+    murmela::AppearanceStore::shared().setSystemAppearance(&startupScheme);
     murmela::ApplicationTheme theme(murmela::AppearanceStore::shared());
 
     const QStringList arguments = QApplication::arguments();
