@@ -153,9 +153,8 @@ QColor AppShellView::baseColour() const
 
 void AppShellView::applyAppearance()
 {
-    // Every other section's base is the window of the application's palette, in the desktop's scheme.
-    // The Mind shell is dark from the start, before its window is: what it holds is first
-    // polished in the dark palette.
+    // The Mind shell is dark from the start, before its window is, so that what it holds is first
+    // polished in the dark palette; every other shell takes the application's, in the desktop's scheme.
     const QPalette palette = m_section == NavigationSection::Mind ? darkPalette() : QPalette();
     m_bar->setPalette(palette);
     m_base->setPalette(palette);
