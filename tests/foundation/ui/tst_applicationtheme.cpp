@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QSignalSpy>
@@ -7,6 +8,7 @@
 
 #include "foundation/appearance/AppearanceStore.h"
 #include "foundation/ui/ApplicationTheme.h"
+#include "foundation/ui/ScreenStyle.h"
 #include "support/FakeSystemAppearance.h"
 #include "support/TestMain.h"
 
@@ -130,6 +132,28 @@ private Q_SLOTS:
         window.setPalette(ApplicationTheme::palette(ColorScheme::Dark));
         ApplicationTheme::refreshStyleSheets(&window);
         QCOMPARE(styled->palette().color(QPalette::Text), darkText);
+    }
+
+    void tonedLabelsFollowAChangeOfTheScheme()
+    {
+        test::FakeSystemAppearance desktop(false);
+        AppearanceStore store;
+        store.setSystemAppearance(&desktop);
+        ApplicationTheme theme(store);
+        QWidget window;
+        QLabel *caption = ScreenStyle::label(&window, ScreenStyle::TextRole::Caption, ScreenStyle::Tone::Secondary);
+        caption->setText(QStringLiteral("caption"));
+        window.show();
+        const auto secondary = [](ColorScheme scheme) {
+            QColor colour = ApplicationTheme::palette(scheme).color(QPalette::WindowText);
+            colour.setAlphaF(0.62f);
+            return colour;
+        };
+        QCOMPARE(caption->palette().color(QPalette::WindowText), secondary(ColorScheme::Light));
+        desktop.setDark(true);
+        QTRY_COMPARE(caption->palette().color(QPalette::WindowText), secondary(ColorScheme::Dark));
+        desktop.setDark(false);
+        QTRY_COMPARE(caption->palette().color(QPalette::WindowText), secondary(ColorScheme::Light));
     }
 
     void theAccentIsTheDesktopsWhenItHasOne()
