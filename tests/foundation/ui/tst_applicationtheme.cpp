@@ -31,6 +31,21 @@ void verifyReadable(const QPalette &palette, ColorScheme scheme)
     }
 }
 
+// A desktop whose scheme the test switches, and the theme of the application following it.
+struct ThemedDesktop
+{
+    explicit ThemedDesktop(bool dark)
+        : desktop(dark)
+    {
+        store.setSystemAppearance(&desktop);
+        theme = std::make_unique<ApplicationTheme>(store);
+    }
+
+    test::FakeSystemAppearance desktop;
+    AppearanceStore store;
+    std::unique_ptr<ApplicationTheme> theme;
+};
+
 } // namespace
 
 class TestApplicationTheme : public QObject
@@ -50,12 +65,10 @@ private Q_SLOTS:
     {
         QFETCH(bool, desktopDark);
         QFETCH(ColorScheme, scheme);
-        test::FakeSystemAppearance desktop(desktopDark);
-        AppearanceStore store;
+        ThemedDesktop themed(desktopDark);
         // The user's theme colours the dashboards; the windows follow the desktop whatever it is.
-        store.apply(desktopDark ? UiTheme::Light : UiTheme::Dark);
-        store.setSystemAppearance(&desktop);
-        ApplicationTheme theme(store);
+        themed.store.apply(desktopDark ? UiTheme::Light : UiTheme::Dark);
+        ApplicationTheme &theme = *themed.theme;
         QCOMPARE(theme.scheme(), scheme);
 
         QWidget window;
@@ -74,10 +87,9 @@ private Q_SLOTS:
 
     void openWindowsFollowAChangeOfTheScheme()
     {
-        test::FakeSystemAppearance desktop(false);
-        AppearanceStore store;
-        store.setSystemAppearance(&desktop);
-        ApplicationTheme theme(store);
+        ThemedDesktop themed(false);
+        test::FakeSystemAppearance &desktop = themed.desktop;
+        ApplicationTheme &theme = *themed.theme;
         QSignalSpy applied(&theme, &ApplicationTheme::schemeApplied);
         QWidget window;
         auto *field = new QLineEdit(&window);
@@ -103,10 +115,8 @@ private Q_SLOTS:
 
     void styledWidgetsFollowAChangeOfTheSchemeToo()
     {
-        test::FakeSystemAppearance desktop(false);
-        AppearanceStore store;
-        store.setSystemAppearance(&desktop);
-        ApplicationTheme theme(store);
+        ThemedDesktop themed(false);
+        test::FakeSystemAppearance &desktop = themed.desktop;
         QWidget window;
         // A style sheet fixes the palette of its widget and the widgets inside it when they are
         // polished; the tinted box holds a plain field, and a styled field stands beside it.
@@ -136,10 +146,8 @@ private Q_SLOTS:
 
     void tonedLabelsFollowAChangeOfTheScheme()
     {
-        test::FakeSystemAppearance desktop(false);
-        AppearanceStore store;
-        store.setSystemAppearance(&desktop);
-        ApplicationTheme theme(store);
+        ThemedDesktop themed(false);
+        test::FakeSystemAppearance &desktop = themed.desktop;
         QWidget window;
         QLabel *caption = ScreenStyle::label(&window, ScreenStyle::TextRole::Caption, ScreenStyle::Tone::Secondary);
         caption->setText(QStringLiteral("caption"));
@@ -158,10 +166,9 @@ private Q_SLOTS:
 
     void theAccentIsTheDesktopsWhenItHasOne()
     {
-        test::FakeSystemAppearance desktop(true);
-        AppearanceStore store;
-        store.setSystemAppearance(&desktop);
-        ApplicationTheme theme(store);
+        ThemedDesktop themed(true);
+        test::FakeSystemAppearance &desktop = themed.desktop;
+        ApplicationTheme &theme = *themed.theme;
         QCOMPARE(QApplication::palette().color(QPalette::Highlight), ApplicationTheme::defaultAccent());
         desktop.setAccent(DesktopColor {0.9, 0.3, 0.1});
         QCOMPARE(QApplication::palette().color(QPalette::Highlight), QColor::fromRgbF(0.9f, 0.3f, 0.1f));
