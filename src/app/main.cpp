@@ -15,6 +15,8 @@
 #include "foundation/CrashHandler.h"
 #include "foundation/CrashReportScanner.h"
 #include "foundation/MurmelaNotifier.h"
+#include "foundation/appearance/AppearanceStore.h"
+#include "foundation/ui/ApplicationTheme.h"
 #include "foundation/ui/MessageBoxNavigationAlerts.h"
 #include "platform/linux/AtspiAccessibility.h"
 #include "platform/linux/DesktopSoundSettings.h"
@@ -133,6 +135,11 @@ int main(int argc, char *argv[])
 
     QApplication application(argc, argv);
     murmela::nameApplication();
+    // Before any window: every one of them takes the desktop's light or dark scheme from here on.
+    // The start-up's alerts come before the delegate installs its own reader of the scheme.
+    murmela::PortalSystemAppearance startupScheme;
+    murmela::AppearanceStore::shared().setSystemAppearance(&startupScheme);
+    murmela::ApplicationTheme theme(murmela::AppearanceStore::shared());
 
     const QStringList arguments = QApplication::arguments();
     if (arguments.contains(QLatin1String("--crash-for-test")))

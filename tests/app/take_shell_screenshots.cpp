@@ -93,6 +93,7 @@ QString apiLine(QWidget &window)
 int main(int argc, char *argv[])
 {
     QApplication application(argc, argv);
+    const murmela::test::ScreenshotScheme scheme;
     QApplication::setApplicationDisplayName(QStringLiteral("Murmela"));
     const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("docs/screens");
     QDir().mkpath(folder);

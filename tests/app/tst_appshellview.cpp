@@ -4,6 +4,7 @@
 #include "app/shell/AppShellView.h"
 #include "app/shell/TopNavBar.h"
 #include "foundation/appearance/AppearanceStore.h"
+#include "foundation/ui/ApplicationTheme.h"
 #include "foundation/ui/UiTextureOverlay.h"
 #include "foundation/navigation/NavigationOrchestrator.h"
 #include "support/FakeSystemAppearance.h"
@@ -22,6 +23,12 @@ class TestAppShellView : public QObject
 private:
     murmela::test::TempHome m_home;
     murmela::test::FakeSystemAppearance m_system;
+    std::unique_ptr<murmela::ApplicationTheme> m_theme;
+
+    static QColor windowColour(murmela::ColorScheme scheme)
+    {
+        return murmela::ApplicationTheme::palette(scheme).color(QPalette::Window);
+    }
 
     static AppShellView::ContentBuilder label()
     {
@@ -29,8 +36,16 @@ private:
     }
 
 private Q_SLOTS:
-    void initTestCase() { murmela::AppearanceStore::shared().setSystemAppearance(&m_system); }
-    void cleanupTestCase() { murmela::AppearanceStore::shared().setSystemAppearance(nullptr); }
+    void initTestCase()
+    {
+        murmela::AppearanceStore::shared().setSystemAppearance(&m_system);
+        m_theme = std::make_unique<murmela::ApplicationTheme>(murmela::AppearanceStore::shared());
+    }
+    void cleanupTestCase()
+    {
+        m_theme.reset();
+        murmela::AppearanceStore::shared().setSystemAppearance(nullptr);
+    }
 
     void baseAndTexture_data()
     {
@@ -62,7 +77,10 @@ private Q_SLOTS:
         QCOMPARE(shell.dashboardTexture(), texture);
         QCOMPARE(shell.textureOverlay()->texture(), texture);
         QCOMPARE(shell.textureOverlay()->isVisibleTo(&shell), texture != UiTexture::None);
-        QCOMPARE(shell.baseColour(), QColor::fromRgbF(0.10f, 0.10f, 0.11f));
+        // The Mind views draw on dark colours; every other base is the window of the desktop's scheme.
+        const bool darkBase = systemDark || section == NavigationSection::Mind;
+        QTRY_COMPARE(
+            shell.baseColour(), windowColour(darkBase ? murmela::ColorScheme::Dark : murmela::ColorScheme::Light));
     }
 
     void appearingMakesTheSectionActiveAndFadesTheContentIn()
@@ -103,8 +121,16 @@ private Q_SLOTS:
         const QColor before = window.palette().color(QPalette::Window);
         auto *shell = new AppShellView(NavigationSection::Mind, label(), &window);
         window.show();
-        QCOMPARE(window.palette().color(QPalette::Window), QColor::fromRgbF(0.10f, 0.10f, 0.11f));
+        QCOMPARE(window.palette().color(QPalette::Window), windowColour(murmela::ColorScheme::Dark));
         QVERIFY(shell->navBar()->mindBrand());
+        // Also the bar's tabs and its brand, polished before the window turned dark.
+        const QColor darkText
+            = murmela::ApplicationTheme::palette(murmela::ColorScheme::Dark).color(QPalette::WindowText);
+        for (const QWidget *part : shell->navBar()->findChildren<QWidget *>()) {
+            const bool text = qobject_cast<const murmela::TopNavTab *>(part) || qobject_cast<const QLabel *>(part);
+            if (text && part->objectName() != QLatin1String("mind-topnav-badge")) // yellow of its own
+                QVERIFY2(part->palette().color(QPalette::WindowText) == darkText, qPrintable(part->objectName()));
+        }
         delete shell;
         QCOMPARE(window.palette().color(QPalette::Window), before);
     }

@@ -1,7 +1,9 @@
+#include <QAbstractScrollArea>
 #include <QDesktopServices>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QVBoxLayout>
 #include <QtTest>
 
@@ -234,6 +236,49 @@ private Q_SLOTS:
             QCOMPARE(section == NavigationSection::Dictionary ? database.dictionaryEntries().size()
                                                               : database.snippetEntries().size(),
                 1);
+        }
+        murmela::LocalDatabase::replaceShared(nullptr);
+    }
+
+    void settingsPagesScrollOnlyWhenTheyOverflow()
+    {
+        murmela::test::TempHome home;
+        murmela::LocalDatabase::replaceShared(std::make_unique<murmela::LocalDatabase>());
+        {
+            AppDelegate delegate({});
+            delegate.showSettings();
+            QWidget *settings = delegate.windows().window(WindowSlot::Settings);
+            QVERIFY(settings);
+            settings->resize(960, 600);
+            auto *host = settings->findChild<murmela::SettingsHostView *>();
+            QVERIFY(host);
+            for (int index = 0; index < host->sectionCount(); ++index) {
+                host->showSection(index);
+                QWidget *section = host->section(index);
+                QVERIFY(section);
+                // Every scroll area from the section up to the page, and the section's own.
+                QList<QAbstractScrollArea *> areas = section->findChildren<QAbstractScrollArea *>();
+                for (QWidget *up = section->parentWidget(); up && up != host; up = up->parentWidget()) {
+                    if (auto *area = qobject_cast<QAbstractScrollArea *>(up))
+                        areas.append(area);
+                }
+                for (QAbstractScrollArea *area : std::as_const(areas)) {
+                    if (!area->isVisible())
+                        continue;
+                    const QString where
+                        = host->sectionTitle(index) + u' ' + QString::fromLatin1(area->metaObject()->className());
+                    // Nothing scrolls sideways; a bar shows only with something to scroll to.
+                    QTRY_VERIFY2(!area->horizontalScrollBar()->isVisible(), qPrintable(where));
+                    QTRY_VERIFY2(area->verticalScrollBar()->isVisible() == (area->verticalScrollBar()->maximum() > 0),
+                        qPrintable(where));
+                }
+            }
+            // The short pages fit and show no bar at all.
+            host->showSection(0);
+            auto *page
+                = qobject_cast<QAbstractScrollArea *>(host->section(0)->parentWidget()->parentWidget()->parentWidget());
+            QVERIFY(page);
+            QTRY_VERIFY(!page->verticalScrollBar()->isVisible());
         }
         murmela::LocalDatabase::replaceShared(nullptr);
     }

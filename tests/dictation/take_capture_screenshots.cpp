@@ -66,6 +66,7 @@ bool shoot(QWidget &widget, const QString &folder, const QString &name, QSize si
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    const murmela::test::ScreenshotScheme scheme;
     const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("docs/screens");
     QDir().mkpath(folder);
     test::TempHome home;
@@ -189,10 +190,12 @@ int main(int argc, char **argv)
         store.refreshCapture(HotkeyBinding::fromLegacy(HotkeyMode::Fn).displayName(), true, true);
         QWidget window;
         auto *layout = new QVBoxLayout(&window);
-        layout->setContentsMargins(0, 0, 0, 12);
+        // As the application composes the window.
+        layout->setContentsMargins(Grid::page, Grid::page, Grid::page, Grid::page);
+        layout->setSpacing(Grid::section);
         layout->addWidget(new ShortcutSettingsView(HotkeyBinding::fromLegacy(HotkeyMode::Fn), {}, {}, &store, &window));
         auto *microphone = new MicrophoneSettingsSection(QStringLiteral("usb-headset"), {}, true, &window);
-        microphone->setContentsMargins(8, 0, 8, 0);
+        microphone->layout()->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(microphone);
         ok &= shoot(window, folder, QStringLiteral("capture-hotkey-window"), {480, 720});
     }

@@ -42,6 +42,7 @@ template <typename Predicate> void serveUntil(Predicate done)
 int main(int argc, char *argv[])
 {
     QApplication application(argc, argv);
+    const murmela::test::ScreenshotScheme scheme;
     const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("docs/screens");
     QDir().mkpath(folder);
     test::TempHome home;

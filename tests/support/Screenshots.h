@@ -1,17 +1,65 @@
 #pragma once
 
+#include <optional>
+
 #include <QApplication>
 #include <QDir>
 #include <QWidget>
 
+#include "foundation/appearance/AppearanceStore.h"
+#include "foundation/ui/ApplicationTheme.h"
+#include "support/FakeSystemAppearance.h"
+
 namespace murmela::test {
 
-// Shows the widget, lets it lay out, and saves what it draws as <folder>/<name>.png.
+// What the screenshots' names end in: "-dark" for the dark scheme, nothing for the light one.
+inline QString &screenshotSuffix()
+{
+    static QString suffix;
+    return suffix;
+}
+
+// The desktop scheme the screenshots are drawn in, as the application draws its windows:
+// MURMELA_COLOR_SCHEME=dark gives the dark scheme (files named <name>-dark.png), anything else the
+// light one. Made right after the application object, before any window.
+class ScreenshotScheme final
+{
+public:
+    ScreenshotScheme()
+        : m_desktop(qgetenv("MURMELA_COLOR_SCHEME") == "dark")
+    {
+        AppearanceStore::shared().setSystemAppearance(&m_desktop);
+        m_theme.emplace(AppearanceStore::shared());
+        screenshotSuffix() = m_desktop.prefersDark() ? QStringLiteral("-dark") : QString();
+    }
+    ~ScreenshotScheme()
+    {
+        m_theme.reset();
+        AppearanceStore::shared().setSystemAppearance(nullptr);
+    }
+    Q_DISABLE_COPY_MOVE(ScreenshotScheme)
+
+    bool isDark() const { return m_desktop.prefersDark(); }
+
+private:
+    FakeSystemAppearance m_desktop;
+    std::optional<ApplicationTheme> m_theme;
+};
+
+// <folder>/<name><suffix>.png
+inline QString screenshotPath(const QString &folder, const QString &name)
+{
+    return QDir(folder).filePath(name + screenshotSuffix() + QStringLiteral(".png"));
+}
+
+// Shows the widget, lets it lay out, and saves what it draws as <folder>/<name><suffix>.png.
 inline bool saveScreenshot(QWidget &widget, const QString &folder, const QString &name)
 {
     widget.show();
+    // Twice: a scroll area decides on its bars only after its content has its final size.
     QApplication::processEvents();
-    const QString path = QDir(folder).filePath(name + QStringLiteral(".png"));
+    QApplication::processEvents();
+    const QString path = screenshotPath(folder, name);
     const bool saved = widget.grab().save(path);
     qInfo("%s %dx%d %s", qPrintable(path), widget.width(), widget.height(), saved ? "saved" : "FAILED");
     return saved;

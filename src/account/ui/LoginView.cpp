@@ -15,6 +15,7 @@
 #include "account/ui/LoginTexts.h"
 #include "base/Coro.h"
 #include "foundation/L10n/AppLanguageStore.h"
+#include "foundation/ui/ApplicationTheme.h"
 #include "foundation/ui/ScreenStyle.h"
 
 namespace murmela {
@@ -63,8 +64,8 @@ LoginView::LoginView(LoginViewModel *model, QWidget *parent)
 {
     m_model->setParent(this);
     auto *column = new QVBoxLayout(this);
-    column->setSpacing(12);
-    column->setContentsMargins(20, 20, 20, 20);
+    column->setSpacing(Grid::margin);
+    column->setContentsMargins(Grid::page, Grid::page, Grid::page, Grid::page);
 
     auto *title = ScreenStyle::label(this, TextRole::Title2, Tone::Primary, true);
     title->setText(QStringLiteral("Murmela"));
@@ -92,8 +93,8 @@ LoginView::LoginView(LoginViewModel *model, QWidget *parent)
     m_waitingBox->setStyleSheet(QStringLiteral("#login-browser-waiting { border-radius: 8px; "
                                                "background-color: rgba(127, 127, 127, 0.12); }"));
     auto *waiting = new QVBoxLayout(m_waitingBox);
-    waiting->setSpacing(6);
-    waiting->setContentsMargins(10, 10, 10, 10);
+    waiting->setSpacing(Grid::spacing);
+    waiting->setContentsMargins(Grid::margin, Grid::margin, Grid::margin, Grid::margin);
     m_waitingTitle = ScreenStyle::label(m_waitingBox, TextRole::Caption, Tone::Primary);
     ScreenStyle::applyText(m_waitingTitle, TextRole::Caption, false, true);
     m_waitingCode = ScreenStyle::label(m_waitingBox, TextRole::Title3);

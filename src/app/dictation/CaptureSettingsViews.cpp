@@ -10,6 +10,7 @@
 #include "dictation/hotkeys/ui/HotkeyHealthSection.h"
 #include "dictation/hotkeys/ui/ShortcutSettingsView.h"
 #include "foundation/config/ConfigStore.h"
+#include "foundation/ui/ApplicationTheme.h"
 #include "settings/SettingsActions.h"
 
 namespace murmela {
@@ -59,13 +60,14 @@ void installCaptureSettingsWindows(AppDelegate &app)
         const AppConfig &config = app.configStore().config();
         auto *view = new QWidget;
         auto *layout = new QVBoxLayout(view);
-        layout->setContentsMargins(0, 0, 0, 12);
+        layout->setContentsMargins(Grid::page, Grid::page, Grid::page, Grid::page);
+        layout->setSpacing(Grid::section);
         layout->addWidget(new ShortcutSettingsView(
             config.dictationHotkey.value_or(HotkeyBinding::fromLegacy(config.hotkey)),
             [&app](const HotkeyBinding &binding) { applyDictationHotkey(app, binding); }, actions.onRepairHotkeyCapture,
             nullptr, view));
         auto *microphone = createMicrophoneSettingsSection(actions, config, view);
-        microphone->setContentsMargins(8, 0, 8, 0);
+        microphone->layout()->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(microphone);
         return view;
     });

@@ -14,6 +14,7 @@
 #include "foundation/navigation/DirtyStateRegistry.h"
 #include "foundation/navigation/NavRailPreferences.h"
 #include "foundation/navigation/NavigationOrchestrator.h"
+#include "foundation/ui/ApplicationTheme.h"
 #include "foundation/ui/UiTextureOverlay.h"
 
 namespace murmela {
@@ -22,27 +23,10 @@ namespace {
 
 constexpr int kFadeMs = 200;
 
-// The dark base of the section windows, which is also the Mind page colour.
-const QColor kDarkBase = QColor::fromRgbF(0.10f, 0.10f, 0.11f);
-const QColor kMindPage = QColor::fromRgbF(0.10f, 0.10f, 0.11f);
-
+// The Mind views draw on fixed dark colours: their window takes the application's dark palette.
 QPalette darkPalette()
 {
-    QPalette palette;
-    palette.setColor(QPalette::Window, kMindPage);
-    palette.setColor(QPalette::WindowText, QColor(235, 235, 240));
-    palette.setColor(QPalette::Base, QColor(30, 30, 33));
-    palette.setColor(QPalette::AlternateBase, QColor(38, 38, 42));
-    palette.setColor(QPalette::Text, QColor(235, 235, 240));
-    palette.setColor(QPalette::Button, QColor(44, 44, 48));
-    palette.setColor(QPalette::ButtonText, QColor(235, 235, 240));
-    palette.setColor(QPalette::ToolTipBase, QColor(44, 44, 48));
-    palette.setColor(QPalette::ToolTipText, QColor(235, 235, 240));
-    palette.setColor(QPalette::PlaceholderText, QColor(150, 150, 155));
-    palette.setColor(QPalette::Disabled, QPalette::Text, QColor(120, 120, 125));
-    palette.setColor(QPalette::Disabled, QPalette::WindowText, QColor(120, 120, 125));
-    palette.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(120, 120, 125));
-    return palette;
+    return ApplicationTheme::palette(ColorScheme::Dark, AppearanceStore::shared().systemAccentColor());
 }
 
 } // namespace
@@ -78,6 +62,7 @@ void MindOptionalWindowDarkAppearance::update()
     m_hadOwnPalette = window->testAttribute(Qt::WA_SetPalette);
     m_remembered = window->palette();
     window->setPalette(darkPalette());
+    ApplicationTheme::refreshStyleSheets(window);
 }
 
 void MindOptionalWindowDarkAppearance::restore()
@@ -92,6 +77,10 @@ void MindOptionalWindowDarkAppearance::restore()
         m_window->setPalette(*m_remembered);
     else
         m_window->setPalette(QPalette());
+    // Once the view has gone, when that is why the palette goes back.
+    QWidget *window = m_window;
+    QMetaObject::invokeMethod(
+        window, [window] { ApplicationTheme::refreshStyleSheets(window); }, Qt::QueuedConnection);
     m_window = nullptr;
     m_remembered.reset();
 }
@@ -159,14 +148,15 @@ UiTexture AppShellView::dashboardTexture() const
 
 QColor AppShellView::baseColour() const
 {
-    return m_section == NavigationSection::Mind ? kMindPage : kDarkBase;
+    return m_base->palette().color(QPalette::Window);
 }
 
 void AppShellView::applyAppearance()
 {
-    // Content on the dark base draws in the dark palette's light text.
-    QPalette palette = darkPalette();
-    palette.setColor(QPalette::Window, baseColour());
+    // The Mind shell is dark from the start, before its window is, so that what it holds is first
+    // polished in the dark palette; every other shell takes the application's, in the desktop's scheme.
+    const QPalette palette = m_section == NavigationSection::Mind ? darkPalette() : QPalette();
+    m_bar->setPalette(palette);
     m_base->setPalette(palette);
     m_texture->setTexture(dashboardTexture());
     m_texture->setVisible(dashboardTexture() != UiTexture::None);

@@ -17,8 +17,8 @@ namespace murmela {
 class TopNavBar;
 class UiTextureOverlay;
 
-// Forces its window's palette dark while enabled and gives the window its own palette back
-// afterwards (also when the view goes away). Does nothing outside a window.
+// Forces its window's palette to the application's dark one while enabled and gives the window
+// its own palette back afterwards (also when the view goes away). Does nothing outside a window.
 class MindOptionalWindowDarkAppearance final : public QObject
 {
     Q_OBJECT
@@ -43,9 +43,10 @@ private:
 };
 
 // The shell of every section window: the navigation bar on top, the section's content below on
-// the dark base (the Mind page colour in the Mind window, else the theme's texture over the dark
-// base), and a short fade-in of the content when it comes on screen or its section changes.
-// Coming on screen makes its section the orchestrator's active one. Main thread.
+// the base (the dark window colour in the Mind window, else the theme's texture over the window
+// colour of the application's palette), and a short fade-in of the content when it comes on
+// screen or its section changes. Coming on screen makes its section the orchestrator's active
+// one. Main thread.
 class AppShellView final : public QWidget
 {
     Q_OBJECT

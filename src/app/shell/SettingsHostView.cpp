@@ -6,6 +6,8 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include "foundation/ui/ApplicationTheme.h"
+
 namespace murmela {
 
 SettingsHostView::SettingsHostView(QWidget *parent)
@@ -18,7 +20,15 @@ SettingsHostView::SettingsHostView(QWidget *parent)
     layout->setSpacing(0);
     m_list->setFixedWidth(180);
     m_list->setFrameShape(QFrame::NoFrame);
-    m_list->setSpacing(3);
+    m_list->setSpacing(Grid::small / 2);
+    // Rows with room around their titles, the selected one a rounded mark in the accent.
+    m_list->setStyleSheet(QStringLiteral("QListWidget { padding: %1px; }"
+                                         "QListWidget::item { padding: %2px %3px; border-radius: 6px; }"
+                                         "QListWidget::item:selected { background: palette(highlight);"
+                                         " color: palette(highlighted-text); }")
+                              .arg(Grid::spacing)
+                              .arg(Grid::small)
+                              .arg(Grid::spacing));
     layout->addWidget(m_list);
     layout->addWidget(m_stack, 1);
     connect(m_list, &QListWidget::currentRowChanged, m_stack, &QStackedWidget::setCurrentIndex);
@@ -33,11 +43,15 @@ void SettingsHostView::addSection(const QString &title, QWidget *section)
     // At its own height from the top, however tall the pane.
     auto *page = new QWidget;
     auto *layout = new QVBoxLayout(page);
-    layout->setContentsMargins(16, 12, 16, 12);
+    // The page gives every section the same inset; one that scrolls itself insets its own content.
+    const bool scrollsItself = section->findChild<QScrollArea *>(QString(), Qt::FindDirectChildrenOnly);
+    const int inset = scrollsItself ? 0 : Grid::page;
+    layout->setContentsMargins(inset, inset, inset, inset);
+    if (!scrollsItself && section->layout())
+        section->layout()->setContentsMargins(0, 0, 0, 0);
     // A section that scrolls itself, or asks to grow, takes the whole pane instead of its small
     // preferred height.
-    if (section->findChild<QScrollArea *>(QString(), Qt::FindDirectChildrenOnly)
-        || (section->sizePolicy().verticalPolicy() & QSizePolicy::ExpandFlag)) {
+    if (scrollsItself || (section->sizePolicy().verticalPolicy() & QSizePolicy::ExpandFlag)) {
         layout->addWidget(section, 1);
     } else {
         layout->addWidget(section);

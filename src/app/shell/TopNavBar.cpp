@@ -15,6 +15,7 @@
 #include "foundation/navigation/DirtyStateRegistry.h"
 #include "foundation/navigation/NavRailPreferences.h"
 #include "foundation/navigation/NavigationOrchestrator.h"
+#include "foundation/ui/ApplicationTheme.h"
 
 namespace murmela {
 
@@ -27,16 +28,28 @@ constexpr int kDotSize = 5;
 constexpr int kUnderlineInset = 8;
 constexpr int kUnderlineMs = 220;
 
-const QColor kBarColor = QColor::fromRgbF(0.12f, 0.12f, 0.13f);
+// The faces' inner padding is also half the gap between two faces.
+constexpr int kPadding = Grid::margin;
+constexpr int kCollapsedPadding = Grid::spacing;
+constexpr int kIconGap = Grid::small;
+
 const QColor kDotOrange(255, 149, 0);
 const QColor kDotError(255, 69, 58);
 const QColor kCtaYellow = QColor::fromRgbF(0.95f, 0.78f, 0.18f);
 
-QColor white(qreal opacity)
+QColor withAlpha(QColor colour, qreal opacity)
 {
-    QColor colour(Qt::white);
     colour.setAlphaF(float(opacity));
     return colour;
+}
+
+QString rgba(const QColor &colour)
+{
+    return QStringLiteral("rgba(%1,%2,%3,%4)")
+        .arg(colour.red())
+        .arg(colour.green())
+        .arg(colour.blue())
+        .arg(colour.alphaF(), 0, 'f', 2);
 }
 
 QFont faceFont(bool active)
@@ -99,10 +112,11 @@ void TopNavTab::setFace(const QString &title, const QString &systemImage, bool a
 
 QSize TopNavTab::sizeHint() const
 {
-    const int padding = m_collapsed ? 10 : 12;
+    // Measured in the face's own font, so that every gap between two titles is the same.
+    const int padding = m_collapsed ? kCollapsedPadding : kPadding;
     int width = 2 * padding + kIconSize;
     if (!m_collapsed)
-        width += 5 + QFontMetrics(faceFont(true)).horizontalAdvance(m_title);
+        width += kIconGap + QFontMetrics(faceFont(m_active)).horizontalAdvance(m_title);
     return {width, kRowHeight + 2};
 }
 
@@ -110,8 +124,9 @@ void TopNavTab::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QColor foreground = white(m_active ? 0.95 : 0.45);
-    const int padding = m_collapsed ? 10 : 12;
+    const QColor text = palette().color(QPalette::WindowText);
+    const QColor foreground = m_active ? text : withAlpha(text, 0.6);
+    const int padding = m_collapsed ? kCollapsedPadding : kPadding;
     const QRect iconRect(padding, (kRowHeight - kIconSize) / 2, kIconSize, kIconSize);
     painter.drawPixmap(iconRect, tinted(navigationIcon(m_systemImage), kIconSize, foreground, devicePixelRatioF()));
     if (m_dot != NavDot::None) {
@@ -123,7 +138,8 @@ void TopNavTab::paintEvent(QPaintEvent *)
         return;
     painter.setFont(faceFont(m_active));
     painter.setPen(foreground);
-    const QRect textRect(iconRect.right() + 1 + 5, 0, width() - iconRect.right() - 1 - 5 - padding, kRowHeight);
+    const QRect textRect(
+        iconRect.right() + 1 + kIconGap, 0, width() - iconRect.right() - 1 - kIconGap - padding, kRowHeight);
     painter.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, m_title);
 }
 
@@ -153,7 +169,10 @@ TopNavBar::TopNavBar(NavigationSection activeSection, DirtyStateRegistry &dirtyR
         bolt->setPixmap(
             tinted(QIcon(QStringLiteral(":/icons/nav/bolt.fill.svg")), 11, kCtaYellow, devicePixelRatioF()));
         auto *name = new QLabel(QStringLiteral("Murmela Mind"), m_brand);
-        name->setStyleSheet(QStringLiteral("color: rgba(255,255,255,0.92); font-size: 12px; font-weight: 600;"));
+        QFont nameFont = name->font();
+        nameFont.setPixelSize(12);
+        nameFont.setWeight(QFont::DemiBold);
+        name->setFont(nameFont);
         auto *badge = new QLabel(m_brand);
         badge->setObjectName(QStringLiteral("mind-topnav-badge"));
         badge->setStyleSheet(QStringLiteral("color: rgb(242,199,46); font-size: 9px; font-weight: bold;"
@@ -164,11 +183,9 @@ TopNavBar::TopNavBar(NavigationSection activeSection, DirtyStateRegistry &dirtyR
         brand->addWidget(name, 0, Qt::AlignVCenter);
         brand->addWidget(badge, 0, Qt::AlignVCenter);
         layout->addWidget(m_brand);
-        auto *divider = new QWidget(this);
-        divider->setFixedSize(13, 18);
-        divider->setStyleSheet(QStringLiteral("background: transparent; border-left: 1px solid rgba(255,255,255,0.08);"
-                                              "margin-left: 6px;"));
-        layout->addWidget(divider);
+        m_divider = new QWidget(this);
+        m_divider->setFixedSize(13, 18);
+        layout->addWidget(m_divider);
     }
 
     m_scroller = new QScrollArea(this);
@@ -176,12 +193,13 @@ TopNavBar::TopNavBar(NavigationSection activeSection, DirtyStateRegistry &dirtyR
     m_scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroller->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroller->setFixedHeight(kBarHeight);
-    m_scroller->setStyleSheet(
-        QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    // Transparent over the bar without a style sheet, under which the tabs would keep the
+    // palette they were first shown with.
+    m_scroller->viewport()->setAutoFillBackground(false);
     m_row = new QWidget;
     auto *row = new QHBoxLayout(m_row);
-    row->setContentsMargins(8, 1, 8, 1);
-    row->setSpacing(2);
+    row->setContentsMargins(Grid::spacing, 1, Grid::spacing, 1);
+    row->setSpacing(0);
     for (std::size_t i = 0; i < tabSections.size(); ++i) {
         const NavigationSection section = tabSections[i];
         auto *button = new TopNavTab(m_row);
@@ -199,11 +217,12 @@ TopNavBar::TopNavBar(NavigationSection activeSection, DirtyStateRegistry &dirtyR
     row->addWidget(m_more);
     m_row->adjustSize();
     m_scroller->setWidget(m_row);
+    m_row->setAutoFillBackground(false);
     layout->addWidget(m_scroller, 1);
 
     m_underline = new QWidget(m_row);
     m_underline->setAttribute(Qt::WA_TransparentForMouseEvents);
-    m_underline->setStyleSheet(QStringLiteral("background: rgba(255,255,255,0.92); border-radius: 1px;"));
+    applyColours();
     m_underlineAnimation = new QPropertyAnimation(m_underline, "geometry", this);
     m_underlineAnimation->setDuration(kUnderlineMs);
     m_underlineAnimation->setEasingCurve(QEasingCurve::InOutQuad);
@@ -317,11 +336,29 @@ QSize TopNavBar::sizeHint() const
     return {m_row->sizeHint().width() + (m_brand ? m_brand->sizeHint().width() + 13 : 0), kBarHeight};
 }
 
+void TopNavBar::applyColours()
+{
+    // The active section's mark in the accent; the Mind divider in the border colour.
+    m_underline->setStyleSheet(
+        QStringLiteral("background: %1; border-radius: 1px;").arg(rgba(palette().color(QPalette::Highlight))));
+    if (m_divider)
+        m_divider->setStyleSheet(QStringLiteral("background: transparent; border-left: 1px solid %1; margin-left: 6px;")
+                                     .arg(rgba(palette().color(QPalette::Mid))));
+}
+
+void TopNavBar::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        applyColours();
+}
+
 void TopNavBar::paintEvent(QPaintEvent *)
 {
+    // The window's own colour, so that the bar and the menu bar above it are one band.
     QPainter painter(this);
-    painter.fillRect(rect(), kBarColor);
-    painter.fillRect(QRect(0, height() - 1, width(), 1), white(0.08));
+    painter.fillRect(rect(), palette().color(QPalette::Window));
+    painter.fillRect(QRect(0, height() - 1, width(), 1), palette().color(QPalette::Mid));
 }
 
 void TopNavBar::showEvent(QShowEvent *event)

@@ -91,9 +91,11 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     void refresh();
+    void applyColours();
     void placeUnderline(bool animated);
     void buildMoreMenu();
 
@@ -104,6 +106,7 @@ private:
     NavRailPreferences &m_prefs;
     bool m_reduceMotion = false;
     QWidget *m_brand = nullptr;
+    QWidget *m_divider = nullptr;
     QScrollArea *m_scroller = nullptr;
     QWidget *m_row = nullptr;
     std::array<TopNavTab *, 7> m_tabs {};

@@ -24,6 +24,16 @@ QColor primaryAt(const QWidget *widget, double opacity)
     return color;
 }
 
+// The theme's accents where they suit the window's scheme, else the plain light or dark ones: a
+// light theme's soft accent under a dark window's light text would not be readable.
+AppearancePalette accentsFor(const QWidget *widget, const AppearancePalette &theme)
+{
+    const bool windowDark = widget->palette().color(QPalette::Window).lightnessF() < 0.5;
+    if (windowDark == (theme.page.lightnessF() < 0.5))
+        return theme;
+    return windowDark ? AppearancePalette::dark() : AppearancePalette::light();
+}
+
 QFont scaledFont(const QFont &base, double scale, QFont::Weight weight)
 {
     QFont font = base;
@@ -67,7 +77,7 @@ public:
 protected:
     void paintEvent(QPaintEvent *) override
     {
-        const AppearancePalette palette = m_appearance.palette();
+        const AppearancePalette palette = accentsFor(this, m_appearance.palette());
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         const bool selected = isChecked();
@@ -109,7 +119,7 @@ public:
 protected:
     void paintEvent(QPaintEvent *) override
     {
-        const AppearancePalette palette = m_appearance.palette();
+        const AppearancePalette palette = accentsFor(this, m_appearance.palette());
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         const bool selected = isChecked();

@@ -27,15 +27,30 @@ HelpArticleButton::HelpArticleButton(QString category, QString slug, QWidget *pa
     small.setPointSizeF(10);
     small.setWeight(QFont::DemiBold);
     setFont(small);
-    QPalette linkPalette = palette();
-    linkPalette.setColor(QPalette::ButtonText, linkPalette.color(QPalette::Link));
-    setPalette(linkPalette);
+    takeLinkColour();
     connect(this, &QPushButton::clicked, this, [this] {
         if (const Opener &opener = installedOpener())
             opener(m_category, m_slug);
     });
     connect(&AppLanguageStore::shared(), &AppLanguageStore::revisionChanged, this, &HelpArticleButton::retranslate);
     retranslate();
+}
+
+void HelpArticleButton::takeLinkColour()
+{
+    QPalette linkPalette = palette();
+    if (linkPalette.color(QPalette::ButtonText) == linkPalette.color(QPalette::Link))
+        return;
+    linkPalette.setColor(QPalette::ButtonText, linkPalette.color(QPalette::Link));
+    setPalette(linkPalette);
+}
+
+void HelpArticleButton::changeEvent(QEvent *event)
+{
+    QPushButton::changeEvent(event);
+    // A new scheme brings a new link colour.
+    if (event->type() == QEvent::PaletteChange)
+        takeLinkColour();
 }
 
 void HelpArticleButton::setOpener(Opener opener)

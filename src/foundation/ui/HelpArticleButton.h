@@ -25,8 +25,12 @@ public:
     // The application's way of opening articles; while none is installed the button does nothing.
     static void setOpener(Opener opener);
 
+protected:
+    void changeEvent(QEvent *event) override;
+
 private:
     void retranslate();
+    void takeLinkColour();
 
     QString m_category;
     QString m_slug;

@@ -319,6 +319,14 @@ void ShortcutRecorder::commit(const HotkeyBinding &candidate)
     stopRecording();
 }
 
+void ShortcutRecorder::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    // The chip's tint is made from the text colour, which a change of the scheme replaces.
+    if (event->type() == QEvent::PaletteChange && m_message)
+        refresh();
+}
+
 void ShortcutRecorder::refresh()
 {
     m_chip->setText(chipLabel());

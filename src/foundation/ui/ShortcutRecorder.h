@@ -59,6 +59,7 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
     void keyReleaseEvent(QKeyEvent *event) override;
     void hideEvent(QHideEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     void startRecording();
@@ -85,10 +86,10 @@ private:
     // Stored codes of the modifier keys seen going down while recording and not up yet.
     std::set<quint16> m_heldModifiers;
     QTimer *m_fnCapture;
-    QPushButton *m_chip;
-    QPushButton *m_reset;
-    QLabel *m_hint;
-    QLabel *m_message;
+    QPushButton *m_chip = nullptr;
+    QPushButton *m_reset = nullptr;
+    QLabel *m_hint = nullptr;
+    QLabel *m_message = nullptr;
 };
 
 } // namespace murmela

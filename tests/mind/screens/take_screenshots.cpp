@@ -39,6 +39,7 @@ CustomTransform transform(const QString &name, const QString &prompt, bool enabl
 int main(int argc, char *argv[])
 {
     QApplication application(argc, argv);
+    const murmela::test::ScreenshotScheme scheme;
     const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("docs/screens");
     QDir().mkpath(folder);
     test::TempHome home;

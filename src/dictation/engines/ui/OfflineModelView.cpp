@@ -8,6 +8,7 @@
 #include "base/Coro.h"
 #include "dictation/engines/ModelManager.h"
 #include "foundation/L10n/AppLanguageStore.h"
+#include "foundation/ui/ApplicationTheme.h"
 #include "foundation/ui/ScreenStyle.h"
 
 namespace murmela {
@@ -33,8 +34,8 @@ OfflineModelView::OfflineModelView(ModelManager *manager, QWidget *parent)
     , m_modelInfo(ScreenStyle::label(this, ScreenStyle::TextRole::Caption2, ScreenStyle::Tone::Secondary))
 {
     auto *stack = new QVBoxLayout(this);
-    stack->setContentsMargins(20, 20, 20, 20);
-    stack->setSpacing(12);
+    stack->setContentsMargins(Grid::page, Grid::page, Grid::page, Grid::page);
+    stack->setSpacing(Grid::margin);
     stack->addWidget(m_title);
     m_subtitle->setWordWrap(true);
     stack->addWidget(m_subtitle);

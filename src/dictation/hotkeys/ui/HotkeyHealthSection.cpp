@@ -64,6 +64,7 @@ HotkeyHealthSection::HotkeyHealthSection(std::function<void()> onRepair, HotkeyH
     });
 
     auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_header);
     m_rowsLayout->setContentsMargins(0, 0, 0, 0);
     layout->addLayout(m_rowsLayout);

@@ -5,6 +5,7 @@
 
 #include "dictation/hotkeys/ui/HotkeyHealthSection.h"
 #include "foundation/L10n/AppLanguageStore.h"
+#include "foundation/ui/ApplicationTheme.h"
 #include "foundation/ui/ScreenStyle.h"
 #include "foundation/ui/ShortcutRecorder.h"
 
@@ -20,12 +21,13 @@ ShortcutSettingsView::ShortcutSettingsView(HotkeyBinding hotkey,
     , m_health(new HotkeyHealthSection(std::move(onRepair), store, this))
 {
     auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(20, 20, 20, 20);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(Grid::spacing);
     layout->addWidget(m_title);
     m_hint->setWordWrap(true);
     layout->addWidget(m_hint);
     layout->addWidget(m_recorder);
-    layout->addSpacing(12);
+    layout->addSpacing(Grid::section - Grid::spacing);
     layout->addWidget(m_health, 1);
     connect(m_recorder, &ShortcutRecorder::bindingChanged, this, [onHotkeyChange](const HotkeyBinding &binding) {
         if (onHotkeyChange)

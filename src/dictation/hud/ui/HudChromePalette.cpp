@@ -1,6 +1,7 @@
 #include "dictation/hud/ui/HudChromePalette.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include <QGuiApplication>
 #include <QPainter>
@@ -81,15 +82,40 @@ void hudShadow(QPainter &painter, const QPainterPath &shape, const ShadowStyle &
 {
     if (style.radius <= 0 || style.color.alphaF() <= 0)
         return;
+    // A shadow cut off by the edge of what is painted on would end in a hard line: it reaches no
+    // farther than the room around the shape.
+    double radius = style.radius;
+    const QRectF area = painter.worldTransform().inverted().mapRect(QRectF(painter.window()));
+    const QRectF box = shape.boundingRect().translated(0, style.y);
+    if (area.isValid() && area.contains(shape.boundingRect())) {
+        const double room = std::min({box.left() - area.left(), area.right() - box.right(), box.top() - area.top(),
+            area.bottom() - box.bottom()});
+        radius = std::min(radius, room);
+    }
+    if (radius < 1)
+        return;
     painter.save();
     painter.translate(0, style.y);
     painter.setBrush(Qt::NoBrush);
-    // Rings of growing width and falling strength approximate a Gaussian blur of the shape's edge.
-    const int steps = std::max(2, int(style.radius));
-    for (int i = steps; i >= 1; --i) {
-        const double width = style.radius * 2 * i / steps;
+    // Rings of growing width approximate a blur of the shape's edge. Each ring adds just enough
+    // over the wider ones for the strength to fall off as a smooth curve that reaches nothing at
+    // the outer edge: even strengths would end in a visible step there.
+    const int steps = std::max(4, int(std::ceil(radius * 2)));
+    const double strongest = std::clamp(style.color.alphaF() * 0.8, 0.0, 0.99);
+    const auto strength = [&](int band) {
+        const double outside = 1.0 - (band - 0.5) / steps; // 1 at the shape, 0 at the outer edge
+        return strongest * outside * outside * outside;
+    };
+    double beneath = 0; // the strength the wider rings already give
+    for (int band = steps; band >= 1; --band) {
+        const double wanted = strength(band);
+        const double alpha = beneath >= 1 ? 0 : 1 - (1 - wanted) / (1 - beneath);
+        beneath = wanted;
+        if (alpha <= 0)
+            continue;
         QColor ring = style.color;
-        ring.setAlphaF(float(style.color.alphaF() / steps * 0.9));
+        ring.setAlphaF(float(alpha));
+        const double width = radius * 2 * band / steps;
         painter.setPen(QPen(ring, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         painter.drawPath(shape);
     }

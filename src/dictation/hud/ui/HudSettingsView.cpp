@@ -10,6 +10,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLocale>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
@@ -22,7 +23,9 @@
 #include "dictation/hud/ui/HUDMenuBlocks.h"
 #include "dictation/hud/ui/HudPreview.h"
 #include "foundation/config/ConfigStore.h"
+#include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/config/HotkeyBinding.h"
+#include "foundation/ui/ApplicationTheme.h"
 #include "settings/SettingsActions.h"
 
 namespace murmela {
@@ -43,6 +46,24 @@ QLabel *caption(const QString &text, QWidget *parent)
     label->setFont(font);
     label->setForegroundRole(QPalette::PlaceholderText);
     return label;
+}
+
+QLocale textLocale()
+{
+    return QLocale(toRaw(AppLanguageStore::shared().current()));
+}
+
+// A slider's value as its label shows it: a share in whole percent, a delay in milliseconds.
+QString percent(double share)
+{
+    return formattedText(
+        QStringLiteral("settings.hud.valuePercent"), {textLocale().toString(qlonglong(std::lround(share * 100)))});
+}
+
+QString milliseconds(double value)
+{
+    return formattedText(
+        QStringLiteral("settings.hud.valueMilliseconds"), {textLocale().toString(qlonglong(std::lround(value)))});
 }
 
 // The fixed chord that toggles the quick menu, as the dictation session registers it.
@@ -108,12 +129,12 @@ HudSettingsView::HudSettingsView(
     auto *scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     outer->addWidget(scroll);
     auto *content = new QWidget(scroll);
     auto *stack = new QVBoxLayout(content);
-    stack->setContentsMargins(20, 20, 20, 20);
-    stack->setSpacing(20);
+    stack->setContentsMargins(Grid::page, Grid::page, Grid::page, Grid::page);
+    stack->setSpacing(Grid::section);
     stack->addWidget(makePreviewSection());
     stack->addWidget(makeSwitchSection());
     stack->addWidget(makePositionSection());
@@ -168,7 +189,7 @@ QWidget *HudSettingsView::makePreviewSection()
     auto *section = new QWidget(this);
     auto *column = new QVBoxLayout(section);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(10);
+    column->setSpacing(Grid::spacing);
     auto *title = new QLabel(t("settings.hud.preview"), section);
     QFont headline = title->font();
     headline.setBold(true);
@@ -180,7 +201,7 @@ QWidget *HudSettingsView::makePreviewSection()
     segments->setAccessibleName(t("settings.hud.preview"));
     auto *row = new QHBoxLayout(segments);
     row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(0);
+    row->setSpacing(Grid::small);
     m_previewStates = new QButtonGroup(segments);
     const std::pair<HudPreviewState, const char *> states[] = {{HudPreviewState::Idle, "settings.hud.preview.idle"},
         {HudPreviewState::Listening, "settings.hud.preview.listening"},
@@ -193,6 +214,12 @@ QWidget *HudSettingsView::makePreviewSection()
         m_previewStates->addButton(segment, int(state));
         row->addWidget(segment);
     }
+    // Segments of one width, so that the gaps between their titles are even.
+    int widest = 0;
+    for (const QAbstractButton *segment : m_previewStates->buttons())
+        widest = std::max(widest, segment->sizeHint().width());
+    for (QAbstractButton *segment : m_previewStates->buttons())
+        segment->setFixedWidth(widest + 2 * Grid::spacing);
     row->addStretch(1);
     column->addWidget(segments);
 
@@ -260,19 +287,39 @@ QComboBox *HudSettingsView::makePicker(const QString &key, E HudConfig::*field, 
     return picker;
 }
 
-QSlider *HudSettingsView::makeSlider(const QString &name, int steps, std::function<double(int)> valueAt,
-    std::function<int(const HudConfig &)> positionOf, std::function<void(HudConfig &, double)> store)
+QWidget *HudSettingsView::makeSlider(const QString &name, int steps, std::function<double(int)> valueAt,
+    std::function<int(const HudConfig &)> positionOf, std::function<void(HudConfig &, double)> store,
+    std::function<QString(double)> format)
 {
-    auto *slider = new QSlider(Qt::Horizontal, this);
+    // The slider with its value beside it, which follows it while it is dragged.
+    auto *row = new QWidget(this);
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(Grid::spacing);
+    auto *slider = new QSlider(Qt::Horizontal, row);
     slider->setObjectName(name);
     slider->setRange(0, steps);
-    connect(slider, &QSlider::valueChanged, this,
-        [this, valueAt, store](int position) { write([&](HudConfig &c) { store(c, valueAt(position)); }); });
-    m_syncs.append([this, slider, positionOf] {
+    auto *value = new QLabel(row);
+    value->setObjectName(name + QStringLiteral("Value"));
+    value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    // As wide as the widest value any slider shows, so that no slider moves while it is dragged
+    // and all of them end at the same place.
+    const QFontMetrics metrics(value->font());
+    value->setMinimumWidth(std::max({metrics.horizontalAdvance(format(valueAt(0))),
+        metrics.horizontalAdvance(format(valueAt(steps))), metrics.horizontalAdvance(milliseconds(8888))}));
+    layout->addWidget(slider, 1);
+    layout->addWidget(value);
+    const auto show = [value, valueAt, format](int position) { value->setText(format(valueAt(position))); };
+    connect(slider, &QSlider::valueChanged, this, [this, valueAt, store, show](int position) {
+        show(position);
+        write([&](HudConfig &c) { store(c, valueAt(position)); });
+    });
+    m_syncs.append([this, slider, positionOf, show] {
         const QSignalBlocker block(slider);
         slider->setValue(positionOf(m_config));
+        show(slider->value());
     });
-    return slider;
+    return row;
 }
 
 QWidget *HudSettingsView::makePositionSection()
@@ -322,12 +369,12 @@ QWidget *HudSettingsView::makePositionSection()
         makeSlider(
             QStringLiteral("micScale"), 700, [](int p) { return 0.8 + p / 1000.0; },
             [](const HudConfig &c) { return int(std::lround((c.micScale - 0.8) * 1000)); },
-            [](HudConfig &c, double v) { c.micScale = v; }));
+            [](HudConfig &c, double v) { c.micScale = v; }, percent));
     form->addRow(t("settings.hud.opacity"),
         makeSlider(
             QStringLiteral("opacity"), 500, [](int p) { return 0.5 + p / 1000.0; },
             [](const HudConfig &c) { return int(std::lround((c.opacity - 0.5) * 1000)); },
-            [](HudConfig &c, double v) { c.opacity = v; }));
+            [](HudConfig &c, double v) { c.opacity = v; }, percent));
     QCheckBox *snap = makeSwitch(QStringLiteral("settings.hud.snapToEdges"), &HudConfig::snapToEdges);
     snap->setObjectName(QStringLiteral("snapToEdges"));
     form->addRow(snap);
@@ -406,12 +453,12 @@ QWidget *HudSettingsView::makeBehaviourSection()
         makeSlider(
             QStringLiteral("menuTriggerDelayMs"), 36, [](int p) { return 200.0 + 50 * p; },
             [](const HudConfig &c) { return int(std::lround((c.menuTriggerDelayMs - 200) / 50.0)); },
-            [](HudConfig &c, double v) { c.menuTriggerDelayMs = int(std::lround(v)); }));
+            [](HudConfig &c, double v) { c.menuTriggerDelayMs = int(std::lround(v)); }, milliseconds));
     form->addRow(t("settings.hud.menuCloseDelay"),
         makeSlider(
             QStringLiteral("menuCloseDelayMs"), 35, [](int p) { return 100.0 + 20 * p; },
             [](const HudConfig &c) { return int(std::lround((c.menuCloseDelayMs - 100) / 20.0)); },
-            [](HudConfig &c, double v) { c.menuCloseDelayMs = int(std::lround(v)); }));
+            [](HudConfig &c, double v) { c.menuCloseDelayMs = int(std::lround(v)); }, milliseconds));
     QCheckBox *close = makeSwitch(QStringLiteral("settings.hud.closeMenuOnAction"), &HudConfig::closeMenuOnAction);
     close->setObjectName(QStringLiteral("closeMenuOnAction"));
     form->addRow(close);

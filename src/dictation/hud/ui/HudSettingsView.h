@@ -69,8 +69,9 @@ private:
     QWidget *makeNudgePad();
     QCheckBox *makeSwitch(const QString &key, bool HudConfig::*field);
     template <typename E> QComboBox *makePicker(const QString &key, E HudConfig::*field, const QStringList &labelKeys);
-    QSlider *makeSlider(const QString &name, int steps, std::function<double(int)> valueAt,
-        std::function<int(const HudConfig &)> positionOf, std::function<void(HudConfig &, double)> store);
+    QWidget *makeSlider(const QString &name, int steps, std::function<double(int)> valueAt,
+        std::function<int(const HudConfig &)> positionOf, std::function<void(HudConfig &, double)> store,
+        std::function<QString(double)> format);
     void write(const std::function<void(HudConfig &)> &edit);
     void syncControls();
 

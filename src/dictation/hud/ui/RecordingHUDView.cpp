@@ -561,10 +561,6 @@ void RecordingHUDView::paintActiveCapsule(QPainter &painter, const HudChromePale
     const EqualizerCanvas canvas {m_model.audioLevel, m_model.phase, mode, m_tickDate, m_tickDate, active, colours};
     painter.translate(canvasOrigin);
     canvas.paint(painter, canvasSize, m_peaks);
-    if (mode == HudEqualizerMode::Studio) {
-        drawHudGlyph(painter, HudGlyph::Waveform, QPointF(canvasSize.width() / 2, canvasSize.height() - 3.5 + 1), 7,
-            colours.barMuted);
-    }
     painter.restore();
 }
 

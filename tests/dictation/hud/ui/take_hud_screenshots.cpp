@@ -25,6 +25,7 @@
 #include "dictation/hud/ui/RecordingHUDPolishPopover.h"
 #include "dictation/hud/ui/RecordingHUDView.h"
 #include "foundation/L10n/AppLanguageStore.h"
+#include "support/Screenshots.h"
 
 using namespace murmela;
 
@@ -39,15 +40,17 @@ bool save(QPixmap shot, const QString &folder, const QString &name, QPixmap abov
     const QSize size(std::max(shot.width(), above.width()) + 120, shot.height() + above.height() + 60);
     QImage image(size, QImage::Format_ARGB32_Premultiplied);
     QPainter painter(&image);
+    // A desktop of the scheme's own brightness.
+    const bool dark = !test::screenshotSuffix().isEmpty();
     QLinearGradient desktop(0, 0, 0, size.height());
-    desktop.setColorAt(0, QColor(0x5b, 0x6e, 0x8c));
-    desktop.setColorAt(1, QColor(0x9a, 0xa9, 0xbf));
+    desktop.setColorAt(0, dark ? QColor(0x1e, 0x25, 0x30) : QColor(0x5b, 0x6e, 0x8c));
+    desktop.setColorAt(1, dark ? QColor(0x3a, 0x45, 0x55) : QColor(0x9a, 0xa9, 0xbf));
     painter.fillRect(image.rect(), desktop);
     if (!above.isNull())
         painter.drawPixmap(QPoint((size.width() - above.width()) / 2, 30), above);
     painter.drawPixmap(QPoint((size.width() - shot.width()) / 2, 30 + above.height()), shot);
     painter.end();
-    const QString path = QDir(folder).filePath(name + QStringLiteral(".png"));
+    const QString path = test::screenshotPath(folder, name);
     const bool saved = image.save(path);
     qInfo("%s %s", qPrintable(path), saved ? "saved" : "FAILED");
     return saved;
@@ -156,7 +159,7 @@ bool saveSettingsScreen(const QString &folder)
         QPainter painter(&image);
         content->render(&painter);
         painter.end();
-        const QString path = QDir(folder).filePath(QString::fromLatin1(name) + QStringLiteral(".png"));
+        const QString path = test::screenshotPath(folder, QString::fromLatin1(name));
         const bool saved = image.save(path);
         qInfo("%s %s", qPrintable(path), saved ? "saved" : "FAILED");
         ok &= saved;
@@ -170,6 +173,7 @@ int main(int argc, char **argv)
 {
     qputenv("QT_SCALE_FACTOR", "3");
     QApplication app(argc, argv);
+    const test::ScreenshotScheme scheme;
     AppLanguageStore::shared().setLanguage(AppLanguage::En, false);
     const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(".");
     QDir().mkpath(folder);

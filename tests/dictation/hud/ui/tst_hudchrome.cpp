@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QPainterPath>
 #include <QTest>
 
 #include "dictation/hud/ui/EqualizerCanvas.h"
@@ -380,6 +381,50 @@ private Q_SLOTS:
         QTest::newRow("minimal") << HudEqualizerMode::Minimal << QSizeF(76, 18);
         QTest::newRow("studio") << HudEqualizerMode::Studio << QSizeF(76, 18);
         QTest::newRow("grid") << HudEqualizerMode::Grid << QSizeF(76, 14);
+    }
+
+    void shadowsFadeToNothing_data()
+    {
+        QTest::addColumn<QSizeF>("room"); // around the shape, in points
+        QTest::newRow("ample room") << QSizeF(30, 30);
+        QTest::newRow("a pill's room") << QSizeF(4, 4);
+        QTest::newRow("wide, but tight below") << QSizeF(30, 3);
+    }
+
+    void shadowsFadeToNothing()
+    {
+        QFETCH(QSizeF, room);
+        const int scale = 4;
+        const QRectF box(room.width(), room.height(), 100, 30);
+        QImage image((box.size() + 2 * room).toSize() * scale, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.scale(scale, scale);
+        QPainterPath shape;
+        shape.addRoundedRect(box, 15, 15);
+        hudShadow(painter, shape, ShadowStyle {QColor::fromRgbF(0, 0, 0, 0.55f), 6, 2});
+        painter.end();
+
+        // Straight down from the middle of the shadow's bottom edge (2 points below the shape's),
+        // and straight out from its left end, from just past the smoothed edge.
+        const int middle = image.width() / 2;
+        QList<int> down;
+        for (int y = int((box.bottom() + 2) * scale) + 2; y < image.height(); ++y)
+            down.append(qAlpha(image.pixel(middle, y)));
+        QList<int> out;
+        for (int x = int(box.left() * scale) - 2; x >= 0; --x)
+            out.append(qAlpha(image.pixel(x, image.height() / 2)));
+        for (const QList<int> &line : {down, out}) {
+            QVERIFY(line.first() > 0); // a shadow there is
+            QVERIFY2(line.last() <= 2, qPrintable(QString::number(line.last()))); // nothing cut at the edge
+            for (int i = 1; i < line.size(); ++i) {
+                QVERIFY2(line[i] <= line[i - 1] + 2, qPrintable(QString::number(i)));
+                // No step: where it ends, it has already faded.
+                if (line[i] == 0)
+                    QVERIFY2(line[i - 1] <= 8, qPrintable(QString::number(line[i - 1])));
+            }
+        }
     }
 
     void eachLookDraws()

@@ -1,6 +1,9 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSlider>
 #include <QtTest>
 
@@ -12,6 +15,7 @@
 #include "support/TestMain.h"
 
 using namespace murmela;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -286,6 +290,62 @@ private Q_SLOTS:
             QVERIFY2(qAbs((byWidth ? bars[i].rect.width() : bars[i].rect.height()) - sizes[i]) < 0.005,
                 qPrintable(QString::number(i)));
         QCOMPARE(HudPreview::panelSize(HudEqualizerMode::Grid, 2.0), QSizeF(184, 44));
+    }
+
+    void eachSliderShowsItsValueBesideIt_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("atDefault");
+        QTest::addColumn<int>("position");
+        QTest::addColumn<QString>("moved");
+        QTest::addColumn<HudConfig>("reloaded");
+        QTest::addColumn<QString>("afterReload");
+        HudConfig small;
+        small.micScale = 0.8;
+        small.opacity = 0.75;
+        small.menuTriggerDelayMs = 2000;
+        small.menuCloseDelayMs = 440;
+        QTest::newRow("size") << u"micScale"_s << u"100 %"_s << 700 << u"150 %"_s << small << u"80 %"_s;
+        QTest::newRow("opacity") << u"opacity"_s << u"100 %"_s << 0 << u"50 %"_s << small << u"75 %"_s;
+        QTest::newRow("open delay") << u"menuTriggerDelayMs"_s << u"350 ms"_s << 1 << u"250 ms"_s << small
+                                    << u"2,000 ms"_s;
+        QTest::newRow("close delay") << u"menuCloseDelayMs"_s << u"280 ms"_s << 35 << u"800 ms"_s << small
+                                     << u"440 ms"_s;
+    }
+
+    void eachSliderShowsItsValueBesideIt()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, atDefault);
+        QFETCH(int, position);
+        QFETCH(QString, moved);
+        QFETCH(HudConfig, reloaded);
+        QFETCH(QString, afterReload);
+        auto *slider = m_view->findChild<QSlider *>(name);
+        auto *value = m_view->findChild<QLabel *>(name + u"Value"_s);
+        QVERIFY(slider && value);
+        QCOMPARE(value->text(), atDefault);
+        slider->setValue(position);
+        QCOMPARE(value->text(), moved);
+        m_view->reload(reloaded, true);
+        QCOMPARE(value->text(), afterReload);
+        // Beside its slider, on the same line.
+        QVERIFY(value->isVisible());
+        QCOMPARE(value->mapTo(m_view.get(), value->rect().center()).y(),
+            slider->mapTo(m_view.get(), slider->rect().center()).y());
+    }
+
+    void theScreenScrollsOnlyWhenItDoesNotFit()
+    {
+        auto *scroll = m_view->findChild<QScrollArea *>();
+        QVERIFY(scroll);
+        const int needed = scroll->widget()->minimumSizeHint().height();
+        m_view->resize(640, needed + 40);
+        QTRY_VERIFY(!scroll->verticalScrollBar()->isVisible());
+        QVERIFY(!scroll->horizontalScrollBar()->isVisible());
+        m_view->resize(640, needed / 2);
+        QTRY_VERIFY(scroll->verticalScrollBar()->isVisible());
+        QVERIFY(!scroll->horizontalScrollBar()->isVisible());
     }
 
     void theScreenRendersOffscreen()

@@ -11,6 +11,7 @@ using namespace murmela;
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    const murmela::test::ScreenshotScheme scheme;
     const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(".");
     bool ok = true;
 

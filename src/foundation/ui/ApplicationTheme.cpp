@@ -1,0 +1,171 @@
+#include "foundation/ui/ApplicationTheme.h"
+
+#include <algorithm>
+
+#include <QApplication>
+#include <QProxyStyle>
+#include <QStyleFactory>
+#include <QWidget>
+
+#include "foundation/appearance/AppearancePalette.h"
+#include "foundation/appearance/AppearanceStore.h"
+
+namespace murmela {
+
+namespace {
+
+// Fusion draws every control from the palette alone, so one palette gives one look on every
+// desktop; the proxy puts its default layout gaps on the grid.
+class GridStyle final : public QProxyStyle
+{
+public:
+    GridStyle()
+        : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion")))
+    {
+    }
+
+    int pixelMetric(PixelMetric metric, const QStyleOption *option, const QWidget *widget) const override
+    {
+        switch (metric) {
+        case PM_LayoutLeftMargin:
+        case PM_LayoutTopMargin:
+        case PM_LayoutRightMargin:
+        case PM_LayoutBottomMargin:
+            return Grid::margin;
+        case PM_LayoutHorizontalSpacing:
+        case PM_LayoutVerticalSpacing:
+            return Grid::spacing;
+        default:
+            return QProxyStyle::pixelMetric(metric, option, widget);
+        }
+    }
+};
+
+QColor mixed(const QColor &a, const QColor &b, double share)
+{
+    const auto mix = [share](float x, float y) { return float(x * (1 - share) + y * share); };
+    return QColor::fromRgbF(mix(a.redF(), b.redF()), mix(a.greenF(), b.greenF()), mix(a.blueF(), b.blueF()));
+}
+
+// A translucent chrome colour as it shows over `ground`.
+QColor over(const QColor &colour, const QColor &ground)
+{
+    return mixed(ground, QColor::fromRgbF(colour.redF(), colour.greenF(), colour.blueF()), colour.alphaF());
+}
+
+} // namespace
+
+ApplicationTheme::ApplicationTheme(AppearanceStore &store, QObject *parent)
+    : QObject(parent)
+    , m_store(store)
+{
+    QApplication::setStyle(new GridStyle);
+    qApp->installEventFilter(this);
+    connect(&m_store, &AppearanceStore::appearanceChanged, this, &ApplicationTheme::apply);
+    apply();
+}
+
+ApplicationTheme::~ApplicationTheme()
+{
+    qApp->removeEventFilter(this);
+}
+
+QColor ApplicationTheme::defaultAccent()
+{
+    return QColor::fromRgbF(0.2f, 0.45f, 1.0f);
+}
+
+QPalette ApplicationTheme::palette(ColorScheme scheme, std::optional<QColor> desktopAccent)
+{
+    const bool dark = scheme == ColorScheme::Dark;
+    const AppearancePalette chrome = dark ? AppearancePalette::dark() : AppearancePalette::light();
+    const QColor window = chrome.page;
+    const QColor base = dark ? chrome.panelFill : QColor(Qt::white);
+    const QColor button = dark ? chrome.cardFill : chrome.panelFill;
+    const QColor text = chrome.bodyText;
+    const QColor border = over(chrome.panelBorder, window);
+    const QColor accent = desktopAccent.value_or(defaultAccent());
+
+    QPalette result(button, window);
+    result.setColor(QPalette::Window, window);
+    result.setColor(QPalette::WindowText, text);
+    result.setColor(QPalette::Base, base);
+    result.setColor(QPalette::AlternateBase, mixed(base, window, 0.5));
+    result.setColor(QPalette::Text, text);
+    result.setColor(QPalette::Button, button);
+    result.setColor(QPalette::ButtonText, text);
+    result.setColor(QPalette::BrightText, dark ? QColor(Qt::white) : QColor(Qt::black));
+    result.setColor(QPalette::PlaceholderText, chrome.mutedText);
+    result.setColor(QPalette::ToolTipBase, dark ? chrome.cardFill : base);
+    result.setColor(QPalette::ToolTipText, text);
+    result.setColor(QPalette::Highlight, accent);
+    result.setColor(QPalette::HighlightedText, Qt::white);
+    result.setColor(QPalette::Link, dark ? accent.lighter(130) : accent.darker(115));
+    result.setColor(QPalette::LinkVisited, result.color(QPalette::Link));
+    // Fusion draws frames and separators in these: the chrome's border, and steps around it.
+    result.setColor(QPalette::Light, dark ? mixed(button, Qt::white, 0.08) : QColor(Qt::white));
+    result.setColor(QPalette::Midlight, mixed(button, border, 0.5));
+    result.setColor(QPalette::Mid, border);
+    result.setColor(QPalette::Dark, dark ? mixed(border, Qt::black, 0.4) : mixed(border, Qt::black, 0.25));
+    result.setColor(QPalette::Shadow, QColor(0, 0, 0, dark ? 160 : 90));
+
+    const QColor muted = mixed(text, window, 0.55);
+    for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        result.setColor(QPalette::Disabled, role, muted);
+    result.setColor(QPalette::Disabled, QPalette::Highlight, mixed(accent, window, 0.5));
+    result.setColor(QPalette::Disabled, QPalette::Base, window);
+    result.setColor(QPalette::Inactive, QPalette::Highlight, accent);
+    return result;
+}
+
+bool ApplicationTheme::eventFilter(QObject *watched, QEvent *event)
+{
+    // A window takes the new palette, and hands it to everything inside, while it handles this
+    // event: its styled widgets are polished again once that is done.
+    if (event->type() == QEvent::ApplicationPaletteChange) {
+        if (auto *window = qobject_cast<QWidget *>(watched); window && window->isWindow())
+            QMetaObject::invokeMethod(
+                window, [window] { refreshStyleSheets(window); }, Qt::QueuedConnection);
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void ApplicationTheme::refreshStyleSheets(QWidget *root)
+{
+    QWidgetList widgets = root->findChildren<QWidget *>();
+    widgets.prepend(root);
+    QList<std::pair<int, QWidget *>> styled;
+    for (QWidget *widget : std::as_const(widgets)) {
+        if (widget->styleSheet().isEmpty())
+            continue;
+        int depth = 0;
+        for (const QWidget *up = widget->parentWidget(); up; up = up->parentWidget())
+            ++depth;
+        styled.append({depth, widget});
+    }
+    // Outer ones first, so that each inner one starts from its container's new palette.
+    std::stable_sort(styled.begin(), styled.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    for (const auto &[depth, widget] : std::as_const(styled)) {
+        const QString sheet = widget->styleSheet();
+        widget->setStyleSheet(QString());
+        // Without its sheet the widget does not always inherit again: it is handed its
+        // container's palette, which the sheet then overlays.
+        if (!widget->isWindow())
+            widget->setPalette(widget->parentWidget()->palette());
+        widget->setStyleSheet(sheet);
+    }
+}
+
+void ApplicationTheme::apply()
+{
+    m_scheme = m_store.systemIsDark() ? ColorScheme::Dark : ColorScheme::Light;
+    const QPalette next = palette(m_scheme, m_store.systemAccentColor());
+    // The store announces several times for one change; the windows repaint only for a new palette.
+    if (m_applied && *m_applied == next)
+        return;
+    m_applied = next;
+    QApplication::setPalette(next);
+    Q_EMIT schemeApplied(m_scheme);
+}
+
+} // namespace murmela
