@@ -97,3 +97,5 @@ private:
 };
 
 } // namespace murmela
+
+Q_DECLARE_METATYPE(murmela::NotesSyncStatus::State)

@@ -22,7 +22,6 @@ enum class Configured { none, localOnly, cloudSync };
 
 } // namespace
 
-Q_DECLARE_METATYPE(State)
 Q_DECLARE_METATYPE(Configured)
 
 namespace QTest {
