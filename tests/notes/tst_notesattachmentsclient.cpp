@@ -196,6 +196,17 @@ private Q_SLOTS:
         QCOMPARE(created.filename, readBack);
     }
 
+    // The media type is a header value too: a line break in it cannot start another header.
+    void mediaTypeStaysOneLine()
+    {
+        serveAttachments();
+        runTask(NotesAttachmentsClient::upload(kNoteID, pngBytes(QSize(1, 1), Qt::black), QStringLiteral("a.png"),
+            QStringLiteral("image/png\r\nX-Extra: 1"), m_base, kToken));
+        const QList<FakeNotesAttachments::Part> parts = m_attachments->lastUploadParts();
+        QCOMPARE(parts.size(), 2);
+        QCOMPARE(parts.at(1).contentType, QByteArray("image/pngX-Extra: 1"));
+    }
+
     // Nothing above the limit is read into memory: sparse files of any size are refused at once.
     void sizeCap_data()
     {
