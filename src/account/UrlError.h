@@ -27,6 +27,8 @@ public:
         badServerResponse,
         // Refused by the service's policy (a single sign-on region refusal).
         noPermissionsToReadFile,
+        // An answer whose body cannot be taken as the content asked for (an image that does not decode).
+        cannotDecodeContentData,
     };
 
     static constexpr const char *kDomain = "URLError";
