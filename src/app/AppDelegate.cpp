@@ -14,8 +14,10 @@
 #include "account/AuthStore.h"
 #include "app/account/AccountInstall.h"
 #include "app/account/AccountSession.h"
+#include "app/capture/CaptureInstall.h"
 #include "app/dictation/DictationInstall.h"
 #include "app/links/AppLinks.h"
+#include "app/links/LinksInstall.h"
 #include "app/settings/HudSettingsActions.h"
 #include "app/selftests/PermissionCheck.h"
 #include "app/selftests/SelfTests.h"
@@ -24,10 +26,10 @@
 #include "app/runtime/SystemWakeObserver.h"
 #include "app/account/SignInShell.h"
 #include "app/menus/StatusMenuBuilder.h"
+#include "app/sync/SyncInstall.h"
 #include "account/TeamNotesDraftController.h"
 #include "account/TelemetryClient.h"
 #include "base/MurmelaLog.h"
-#include "base/NotificationCenter.h"
 #include "base/Paths.h"
 #include "base/PrivateFiles.h"
 #include "base/UserDefaults.h"
@@ -58,7 +60,6 @@ AppDelegate *g_shared = nullptr;
 
 const QString kOnboardingCompletedKey = QStringLiteral("murmela.onboarding.completed");
 const QString kNotificationsRequestedKey = QStringLiteral("murmela.notifications.requested");
-const QString kShowMainWindowName = QStringLiteral("murmela.showMainWindow");
 constexpr int kReprobeDelayMs = 1000;
 
 bool onboardingCompleted()
@@ -137,12 +138,8 @@ void AppDelegate::buildLaunchTables()
         // Closing the last window leaves the process in the tray.
         QApplication::setQuitOnLastWindowClosed(false);
     });
-    m_beforeLaunch.add(QStringLiteral("services provider"), [this] {
-        // The "--service" entries and murmela:// links; the desktop learns where to send them.
-        links();
-        if (m_services.registerLinkHandler)
-            m_services.registerLinkHandler();
-    });
+    m_beforeLaunch.add(
+        QStringLiteral("services provider"), [this] { installLinks(*this, m_services.registerLinkHandler); });
     m_beforeLaunch.add(QStringLiteral("status item"), [this] {
         m_statusItem.install({&m_menuState, [this] { return statusTooltip(); },
             [this](QMenu &menu) { StatusMenuBuilder::populate(menu, *this); }});
@@ -189,23 +186,15 @@ void AppDelegate::buildLaunchTables()
     // Every window gets the main menu as it is created; those made before now get it renewed.
     m_afterLaunch.add(QStringLiteral("main menu"), [this] { renewMenuBars(); });
     m_afterLaunch.add(QStringLiteral("status item checks"), [this] { installMenuBarStatusItem(); });
-    m_afterLaunch.add(QStringLiteral("hand-over observers"), [this] { observeHandOver(); });
+    m_afterLaunch.add(QStringLiteral("hand-over observers"), [this] { installHandOverObservers(*this); });
     m_afterLaunch.add(QStringLiteral("dictation coordinator"), [this] { installDictation(*this); });
-    m_afterLaunch.add(QStringLiteral("clipboard history"), [this] { standIn(QStringLiteral("clipboard history")); });
-    m_afterLaunch.add(QStringLiteral("capture observers"), [this] {
-        setupNotesCaptureObservers();
-        setupSelfCaptureObservers();
-        setupMindCaptureObservers();
-    });
+    m_afterLaunch.add(QStringLiteral("clipboard history"), [] { standIn(QStringLiteral("clipboard history")); });
+    m_afterLaunch.add(QStringLiteral("capture observers"), [this] { installCaptureObservers(*this); });
     m_afterLaunch.add(QStringLiteral("history retention"),
         [this] { LocalDatabase::shared().applyRetentionPolicy(days(configStore().config().historyRetention)); });
     m_afterLaunch.add(QStringLiteral("coordinator starts hotkey capture"), [this] { startDictation(*this); });
     m_afterLaunch.add(QStringLiteral("self-test runners"), [this] { runSelfTestsIfRequested(); });
-    m_afterLaunch.add(QStringLiteral("notes hotkeys and indexers"), [this] {
-        setupNotesHotkeys();
-        standIn(QStringLiteral("search indexers"));
-        PermissionsStore::recordCurrentState();
-    });
+    m_afterLaunch.add(QStringLiteral("notes hotkeys and indexers"), [this] { installNotesHotkeys(*this); });
     m_afterLaunch.add(QStringLiteral("first window"), [this] {
         if (isSelfTest(m_arguments))
             return;
@@ -219,25 +208,8 @@ void AppDelegate::buildLaunchTables()
             presentMainWindow(false);
         // With a tray and no Mind window yet, nothing opens: the tray is the way in.
     });
-    m_afterLaunch.add(QStringLiteral("background work"), [this] {
-        syncNow();
-        startPeriodicSync();
-        standIn(QStringLiteral("capture outboxes"));
-        // Session validation, then the service health probe (once the event loop runs).
-        accountSession().startAfterLaunch([this] {
-            if (authStore().isLoggedIn()) {
-                rebuildMenu();
-                syncNow();
-            }
-            signInShell().syncCompanion();
-        });
-    });
-    m_afterLaunch.add(QStringLiteral("sign-in observer"), [this] {
-        // Follows the sign-in state (pairing while signed out); then the links and the service
-        // entry this copy was started with.
-        signInShell();
-        links().openLaunchArguments(m_arguments);
-    });
+    m_afterLaunch.add(QStringLiteral("background work"), [this] { startBackgroundWork(*this); });
+    m_afterLaunch.add(QStringLiteral("sign-in observer"), [this] { installSignInObserver(*this, m_arguments); });
     m_afterLaunch.add(QStringLiteral("service health"), [] {
         // The session validation of "background work" probes the service right after itself.
     });
@@ -485,17 +457,6 @@ void AppDelegate::tearDown()
     // The device list is a QObject of this thread.
     if (m_services.installAudioPlatform)
         AudioPlatform::uninstall();
-}
-
-void AppDelegate::observeHandOver()
-{
-    links().observeHandOver([this] { showPrimaryWindow(); });
-    NotificationCenter::shared().observe(kShowMainWindowName, this, [this](const QVariantMap &) {
-        if (onboardingCompleted())
-            presentMainWindow(true);
-        else
-            showOnboarding();
-    });
 }
 
 void AppDelegate::showPrimaryWindow()

@@ -114,8 +114,13 @@ public:
     // murmela:// links and the "--service" entries; made before the status item.
     AppLinks &links();
 
+    // Logs a launch step whose subsystem is not in this version.
+    static void standIn(const QString &step);
+
     // Window openers.
     void presentMainWindow(bool userInitiated);
+    // Home once onboarding is completed, else onboarding (a second copy's plain start).
+    void showPrimaryWindow();
     // The dashboard's root view, built once per window (shell/AppDelegateDashboard.cpp).
     QWidget *makeMainWindowRootView();
     MainWindowCallbacks mainWindowCallbacks();
@@ -257,14 +262,11 @@ public:
 
 private:
     void buildLaunchTables();
-    void standIn(const QString &step);
     bool claimSingleInstance();
     bool runStartupMigration();
     void installMenuBarStatusItem();
     void installShell();
     void installDashboard();
-    void observeHandOver();
-    void showPrimaryWindow();
     // Mind once its window exists in this version; until then the dashboard.
     void showHome();
     bool mindWindowExists() const;

@@ -153,6 +153,44 @@ private Q_SLOTS:
         QCOMPARE(delegate.menuState().revision() > revision, observerRuns);
     }
 
+    // The desktop's link registration and the capture requests are wired each by its own step and
+    // by no other: a request posted before its step ran passes unheard.
+    void linkRegistrationAndCaptureRequestsFollowTheirSteps_data()
+    {
+        QTest::addColumn<bool>("servicesProviderRuns");
+        QTest::addColumn<bool>("captureObserversRun");
+        QTest::newRow("neither step") << false << false;
+        QTest::newRow("services provider only") << true << false;
+        QTest::newRow("capture observers only") << false << true;
+        QTest::newRow("both steps") << true << true;
+    }
+
+    void linkRegistrationAndCaptureRequestsFollowTheirSteps()
+    {
+        QFETCH(bool, servicesProviderRuns);
+        QFETCH(bool, captureObserversRun);
+        murmela::test::TempHome home;
+        std::vector<StartupMigration::Failure> alerts;
+        murmela::AppServices services = firstCopyServices(alerts);
+        int registrations = 0;
+        services.registerLinkHandler = [&registrations] { ++registrations; };
+        AppDelegate delegate(std::move(services));
+        QStringList saved;
+        delegate.shellHooks().handleSaveTextCapture
+            = [&saved](const QString &text, const std::optional<QString> &) { saved.append(text); };
+        QStringList keep {QStringLiteral("single instance")};
+        if (servicesProviderRuns)
+            keep.append(QStringLiteral("services provider"));
+        if (captureObserversRun)
+            keep.append(QStringLiteral("capture observers"));
+        QVERIFY(murmela::test::launchOnly(delegate, keep));
+
+        murmela::NotificationCenter::shared().post(
+            QStringLiteral("murmela.saveNoteText"), {{QStringLiteral("text"), QStringLiteral("a line")}});
+        QCOMPARE(registrations, servicesProviderRuns ? 1 : 0);
+        QCOMPARE(saved, captureObserversRun ? QStringList {QStringLiteral("a line")} : QStringList {});
+    }
+
     void failedMigrationShowsTheAlertAndStops()
     {
         murmela::test::TempHome home;

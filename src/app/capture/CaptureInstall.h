@@ -1,0 +1,15 @@
+#pragma once
+
+namespace murmela {
+
+class AppDelegate;
+
+// The capture entry points' launch steps. Main thread.
+
+/// The launch step "capture observers": the notes, Self and Mind capture requests reach the shell.
+void installCaptureObservers(AppDelegate &app);
+/// The launch step "notes hotkeys and indexers": the notes hotkeys start, and the permissions as
+/// they are now are recorded.
+void installNotesHotkeys(AppDelegate &app);
+
+} // namespace murmela

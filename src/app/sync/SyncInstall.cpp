@@ -1,0 +1,25 @@
+#include "app/sync/SyncInstall.h"
+
+#include "account/AuthStore.h"
+#include "app/AppDelegate.h"
+#include "app/account/AccountSession.h"
+#include "app/account/SignInShell.h"
+
+namespace murmela {
+
+void startBackgroundWork(AppDelegate &app)
+{
+    app.syncNow();
+    app.startPeriodicSync();
+    AppDelegate::standIn(QStringLiteral("capture outboxes"));
+    // Session validation, then the service health probe (once the event loop runs).
+    app.accountSession().startAfterLaunch([&app] {
+        if (app.authStore().isLoggedIn()) {
+            app.rebuildMenu();
+            app.syncNow();
+        }
+        app.signInShell().syncCompanion();
+    });
+}
+
+} // namespace murmela
