@@ -42,6 +42,15 @@ const char *const kColumns
       "n.blocks_json, (SELECT group_concat(l.tag_id, char(31)) FROM note_tag_links l WHERE l.note_id = n.id)\n"
       "FROM notes n\nWHERE n.deleted_at IS NULL";
 const char *const kOrder = " ORDER BY n.pinned DESC, n.updated_at DESC, n.id DESC LIMIT 100";
+
+// A page whose conditions pick rows out of the list order: their keys are sorted first, and only
+// the page's rows are read whole.
+std::string sortedPage(const std::string &conditions)
+{
+    return std::string(kColumns).replace(std::string(kColumns).find("\nWHERE n.deleted_at IS NULL"), 28,
+               "\nWHERE n.rowid IN (SELECT n.rowid FROM notes n WHERE n.deleted_at IS NULL")
+        + conditions + kOrder + ") ORDER BY n.pinned DESC, n.updated_at DESC, n.id DESC";
+}
 const char *const kAfter = " AND (n.pinned, n.updated_at, n.id) < (?, ?, ?)";
 
 struct Fixture
@@ -120,18 +129,68 @@ std::vector<Bind> cursorBinds(const NotesDatabase::PageCursor &cursor)
     return {qint64(cursor.pinned ? 1 : 0), NotesDatabase::timestampText(cursor.updatedAt), cursor.id};
 }
 
-std::string subtree()
+// The subtree's page: each folder's page read from its own index, merged.
+std::string subtree(bool next)
 {
-    return " AND n.folder_id IN (?,?,?)";
+    std::string arm = "SELECT rowid FROM (SELECT rowid FROM notes WHERE folder_id = ? AND deleted_at IS NULL";
+    if (next)
+        arm += " AND (pinned, updated_at, id) < (?, ?, ?)";
+    arm += " ORDER BY pinned DESC, updated_at DESC, id DESC LIMIT ?)";
+    return " AND n.rowid IN (" + arm + " UNION ALL " + arm + " UNION ALL " + arm + ")";
 }
 
-std::vector<Bind> subtreeBinds()
+std::vector<Bind> cursorBinds(const NotesDatabase::PageCursor &cursor);
+
+std::vector<Bind> subtreeBinds(const NotesDatabase::PageCursor *cursor = nullptr)
 {
-    return {g->workID, g->projectsID, g->meetingsID};
+    std::vector<Bind> binds;
+    for (const QString &id : {g->workID, g->projectsID, g->meetingsID}) {
+        binds.push_back(id);
+        if (cursor) {
+            const auto more = cursorBinds(*cursor);
+            binds.insert(binds.end(), more.begin(), more.end());
+        }
+        binds.push_back(qint64(kPageSize));
+    }
+    return binds;
 }
 
-const char *const kTagClause = " AND EXISTS (SELECT 1 FROM note_tag_links l WHERE l.note_id = n.id AND l.tag_id = ?)";
-const char *const kSearchClause = " AND n.rowid IN (SELECT rowid FROM notes_fts WHERE notes_fts MATCH ?)";
+const char *const kTagCount = "SELECT count(*) FROM (SELECT 1 FROM note_tag_links WHERE tag_id = ? LIMIT ?)";
+const char *const kDenseTag = " AND EXISTS (SELECT 1 FROM note_tag_links l WHERE l.note_id = n.id AND l.tag_id = ?)";
+const char *const kSparseTag
+    = " AND n.rowid IN (SELECT t.rowid FROM note_tag_links l JOIN notes t ON t.id = l.note_id WHERE l.tag_id = ?)";
+const char *const kSearchCount = "SELECT count(*) FROM (SELECT rowid FROM notes_fts WHERE notes_fts MATCH ? LIMIT ?)";
+const char *const kDenseSearch
+    = " AND EXISTS (SELECT 1 FROM notes_fts f WHERE notes_fts MATCH ? AND f.rowid = n.rowid)";
+const char *const kSparseSearch = " AND n.rowid IN (SELECT rowid FROM notes_fts WHERE notes_fts MATCH ?)";
+
+// The bare run of a filtered page: the density probe, then the statement it picks.
+void bareFiltered(benchmark::State &state, const std::string &prefix, const char *countSql, const char *denseClause,
+    const char *sparseClause, const QString &bind, const std::string &suffix, std::vector<Bind> more)
+{
+    more.insert(more.begin(), bind);
+    const std::string denseSql = prefix + denseClause + suffix;
+    const std::string sparseSql = sortedPage(sparseClause + suffix.substr(0, suffix.find(" ORDER BY")));
+    sqlite3_stmt *count = nullptr;
+    sqlite3_stmt *dense = nullptr;
+    sqlite3_stmt *sparse = nullptr;
+    sqlite3_prepare_v2(g->bare, countSql, -1, &count, nullptr);
+    sqlite3_prepare_v2(g->bare, denseSql.c_str(), -1, &dense, nullptr);
+    sqlite3_prepare_v2(g->bare, sparseSql.c_str(), -1, &sparse, nullptr);
+    int64_t bytes = 0;
+    for (auto _ : state) {
+        bindText(count, 1, bind);
+        sqlite3_bind_int64(count, 2, NotesDatabase::kDenseMatches);
+        const bool many
+            = sqlite3_step(count) == SQLITE_ROW && sqlite3_column_int64(count, 0) >= NotesDatabase::kDenseMatches;
+        sqlite3_reset(count);
+        bytes = runBare(many ? dense : sparse, more);
+    }
+    state.counters["bytes"] = double(bytes);
+    sqlite3_finalize(count);
+    sqlite3_finalize(dense);
+    sqlite3_finalize(sparse);
+}
 
 template <typename... V> std::vector<Bind> join(std::vector<Bind> a, const V &...rest)
 {
@@ -188,17 +247,14 @@ Query smart(NotesSmartCollection collection)
 
 void registerAll()
 {
-    const auto pair = [](const std::string &name, auto storeBody, auto bareBody) {
-        benchmark::RegisterBenchmark(("store/" + name).c_str(), storeBody)
-            ->Unit(benchmark::kMillisecond)
-            ->UseRealTime()
-            ->Repetitions(3)
-            ->ReportAggregatesOnly(true);
-        benchmark::RegisterBenchmark(("bare/" + name).c_str(), bareBody)
-            ->Unit(benchmark::kMillisecond)
-            ->UseRealTime()
-            ->Repetitions(3)
-            ->ReportAggregatesOnly(true);
+    const auto standard = [](benchmark::internal::Benchmark *b) {
+        b->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(3)->ReportAggregatesOnly(true);
+    };
+    const auto pair = [standard](const std::string &name, auto storeBody, auto bareBody,
+                          void (*configure)(benchmark::internal::Benchmark *) = nullptr) {
+        const auto apply = configure ? configure : +standard;
+        benchmark::RegisterBenchmark(("store/" + name).c_str(), storeBody)->Apply(apply);
+        benchmark::RegisterBenchmark(("bare/" + name).c_str(), bareBody)->Apply(apply);
     };
     const std::string columns = kColumns;
     pair(
@@ -209,19 +265,23 @@ void registerAll()
         [columns](benchmark::State &s) { bare(s, columns + kAfter + kOrder, cursorBinds(g->cursors.at("all"))); });
     pair(
         "page folder subtree, first", [](benchmark::State &s) { store(s, folder()); },
-        [columns](benchmark::State &s) { bare(s, columns + subtree() + kOrder, subtreeBinds()); });
+        [columns](benchmark::State &s) { bare(s, sortedPage(subtree(false)), subtreeBinds()); });
     pair(
         "page folder subtree, next", [](benchmark::State &s) { store(s, folder(), "folder"); },
         [columns](benchmark::State &s) {
-            bare(s, columns + subtree() + kAfter + kOrder, join(subtreeBinds(), cursorBinds(g->cursors.at("folder"))));
+            const auto cursor = g->cursors.at("folder");
+            bare(s, sortedPage(subtree(true) + kAfter), join(subtreeBinds(&cursor), cursorBinds(cursor)));
         });
     pair(
         "page tag, first", [](benchmark::State &s) { store(s, tag()); },
-        [columns](benchmark::State &s) { bare(s, columns + kTagClause + kOrder, {g->urgentID}); });
+        [columns](benchmark::State &s) {
+            bareFiltered(s, columns, kTagCount, kDenseTag, kSparseTag, g->urgentID, kOrder, {});
+        });
     pair(
         "page tag, next", [](benchmark::State &s) { store(s, tag(), "tag"); },
         [columns](benchmark::State &s) {
-            bare(s, columns + kTagClause + kAfter + kOrder, join({g->urgentID}, cursorBinds(g->cursors.at("tag"))));
+            bareFiltered(s, columns, kTagCount, kDenseTag, kSparseTag, g->urgentID, std::string(kAfter) + kOrder,
+                cursorBinds(g->cursors.at("tag")));
         });
     for (const QString *prefix : {&g->prefix1, &g->prefix2, &g->prefix3}) {
         const QString text = *prefix;
@@ -229,7 +289,8 @@ void registerAll()
             "search \"" + text.toStdString() + "\", first page",
             [text](benchmark::State &s) { store(s, search(text)); },
             [columns, text](benchmark::State &s) {
-                bare(s, columns + kSearchClause + kOrder, {NotesDatabase::ftsPrefixQuery(text)});
+                bareFiltered(s, columns, kSearchCount, kDenseSearch, kSparseSearch, NotesDatabase::ftsPrefixQuery(text),
+                    kOrder, {});
             });
     }
     pair(
@@ -250,7 +311,7 @@ void registerAll()
         "smart today", [](benchmark::State &s) { store(s, smart(NotesSmartCollection::voiceToday)); },
         [columns](benchmark::State &s) {
             const QDateTime start = QDate::currentDate().startOfDay();
-            bare(s, columns + " AND n.created_at >= ? AND n.created_at < ?" + kOrder,
+            bare(s, sortedPage(" AND n.created_at >= ? AND n.created_at < ?"),
                 {NotesDatabase::timestampText(start.addDays(-1)), NotesDatabase::timestampText(start.addDays(2))});
         });
     pair(
@@ -267,9 +328,35 @@ void registerAll()
                 "WHERE t.deleted_at IS NULL AND EXISTS (SELECT 1 FROM note_tag_links l JOIN notes n ON n.id = "
                 "l.note_id WHERE l.tag_id = t.id AND n.deleted_at IS NULL AND n.folder_id IN (?,?,?)) ORDER BY t.slug "
                 "COLLATE NOCASE",
-                subtreeBinds());
+                {g->workID, g->projectsID, g->meetingsID});
         });
-    benchmark::RegisterBenchmark("store/open, nothing changed",
+    const auto once = [](benchmark::internal::Benchmark *b) {
+        b->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5)->Repetitions(3)->ReportAggregatesOnly(true);
+    };
+    // What start-up waits for on the main thread; the maintenance follows on the gate's thread.
+    pair(
+        "open at start-up, nothing changed",
+        [](benchmark::State &s) {
+            for (auto _ : s) {
+                g->store.reset();
+                g->store = std::make_unique<NotesDatabase>(
+                    QString(), NotesDatabase::Hooks {}, NotesDatabase::OpenMode::startup);
+            }
+        },
+        [](benchmark::State &s) {
+            for (auto _ : s) {
+                sqlite3 *db = nullptr;
+                sqlite3_open_v2(g->store->databasePath().toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+                exec(db, "PRAGMA journal_mode=WAL; SELECT count(*) FROM sqlite_master;");
+                sqlite3_close_v2(db);
+            }
+        },
+        once);
+    benchmark::RegisterBenchmark("store/open maintenance, nothing changed", [](benchmark::State &s) {
+        for (auto _ : s)
+            g->store->runOpenMaintenance();
+    })->Apply(once);
+    benchmark::RegisterBenchmark("store/open complete, with the quick check of the file",
         [](benchmark::State &s) {
             for (auto _ : s) {
                 g->store.reset();
@@ -278,21 +365,7 @@ void registerAll()
         })
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime()
-        ->Iterations(5)
-        ->Repetitions(3)
-        ->ReportAggregatesOnly(true);
-    benchmark::RegisterBenchmark("bare/open, nothing changed",
-        [](benchmark::State &s) {
-            for (auto _ : s) {
-                sqlite3 *db = nullptr;
-                sqlite3_open_v2(g->store->databasePath().toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
-                exec(db, "PRAGMA journal_mode=WAL; SELECT count(*) FROM sqlite_master;");
-                sqlite3_close_v2(db);
-            }
-        })
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime()
-        ->Iterations(5)
+        ->Iterations(1)
         ->Repetitions(3)
         ->ReportAggregatesOnly(true);
 }

@@ -71,8 +71,10 @@ QList<NoteItem> NotesDatabase::notes(
 {
     return onGate([&]() -> QList<NoteItem> {
         const bool limited = limit && *limit >= 1;
-        QString sql = NotesDatabaseQueries::selectNotes() + QStringLiteral("\nWHERE n.deleted_at IS NULL");
+        // The conditions; `sorted` when they pick rows out of the list order, which are then sorted.
+        QString sql = QStringLiteral("n.deleted_at IS NULL");
         QList<SQLiteBind> binds;
+        bool sorted = false;
         QString cursorClause;
         QList<SQLiteBind> cursorBinds;
         if (after) {
@@ -100,6 +102,7 @@ QList<NoteItem> NotesDatabase::notes(
                     binds += cursorBinds;
                     binds.append(rows);
                 }
+                sorted = true;
                 sql += QStringLiteral(" AND n.rowid IN (") + arms.join(QStringLiteral(" UNION ALL "))
                     + QLatin1Char(')');
             }
@@ -112,6 +115,7 @@ QList<NoteItem> NotesDatabase::notes(
                 sql += QStringLiteral(
                     " AND EXISTS (SELECT 1 FROM note_tag_links l WHERE l.note_id = n.id AND l.tag_id = ?)");
             } else {
+                sorted = true;
                 sql += QStringLiteral(" AND n.rowid IN (SELECT t.rowid FROM note_tag_links l JOIN notes t ON t.id = "
                                       "l.note_id WHERE l.tag_id = ?)");
             }
@@ -137,6 +141,7 @@ QList<NoteItem> NotesDatabase::notes(
                     sql += QStringLiteral(
                         " AND EXISTS (SELECT 1 FROM notes_fts f WHERE notes_fts MATCH ? AND f.rowid = n.rowid)");
                 } else {
+                    sorted = true;
                     sql += QStringLiteral(" AND n.rowid IN (SELECT rowid FROM notes_fts WHERE notes_fts MATCH ?)");
                 }
                 binds.append(match);
@@ -157,6 +162,7 @@ QList<NoteItem> NotesDatabase::notes(
         } else if (filter.collection == NotesSmartCollection::voiceToday) {
             // A day either side: stored times may carry an offset; the reader keeps today's.
             const QDateTime start = QDate::currentDate().startOfDay();
+            sorted = true;
             sql += QStringLiteral(" AND n.created_at >= ? AND n.created_at < ?");
             binds.append(timestampText(start.addDays(-1)));
             binds.append(timestampText(start.addDays(2)));
@@ -165,16 +171,24 @@ QList<NoteItem> NotesDatabase::notes(
             sql += QStringLiteral(" AND (n.pinned, n.updated_at, n.id) < (?, ?, ?)");
             binds += cursorBinds;
         }
-        sql += QStringLiteral(" ORDER BY n.pinned DESC, n.updated_at DESC, n.id DESC");
+        const QString order = QStringLiteral(" ORDER BY n.pinned DESC, n.updated_at DESC, n.id DESC");
+        QString page;
         if (limited) {
-            sql += QStringLiteral(" LIMIT ?");
+            page = QStringLiteral(" LIMIT ?");
             binds.append(qint64(*limit));
             if (!after && offset >= 1) {
-                sql += QStringLiteral(" OFFSET ?");
+                page += QStringLiteral(" OFFSET ?");
                 binds.append(qint64(offset));
             }
         }
-        return noteRows(sql, binds);
+        // Rows picked out of order are sorted by their keys alone; only the page's own rows are
+        // then read whole.
+        const QString text = limited && sorted
+            ? NotesDatabaseQueries::selectNotes()
+                + QStringLiteral("\nWHERE n.rowid IN (SELECT n.rowid FROM notes n WHERE ") + sql + order + page
+                + QLatin1Char(')') + order
+            : NotesDatabaseQueries::selectNotes() + QStringLiteral("\nWHERE ") + sql + order + page;
+        return noteRows(text, binds);
     });
 }
 

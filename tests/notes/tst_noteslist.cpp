@@ -198,6 +198,80 @@ private Q_SLOTS:
         titles.sort();
         found.sort();
         QCOMPARE(titles, found);
+        // The paged list finds the same.
+        Query query;
+        query.searchText = text;
+        QStringList paged;
+        for (const NoteItem &note : f.db->fetchNotesListSync(query).notes)
+            paged.append(note.title);
+        paged.sort();
+        QCOMPARE(paged, found);
+    }
+
+    // A tag or a prefix that most notes match is checked note by note along the list order,
+    // a rare one by its matches: both read the same pages.
+    void commonAndRareFiltersPageAlike_data()
+    {
+        QTest::addColumn<QString>("filter"); // "tag" or "search"
+        QTest::addColumn<bool>("common");
+
+        QTest::newRow("common tag") << "tag" << true;
+        QTest::newRow("rare tag") << "tag" << false;
+        QTest::newRow("common prefix") << "search" << true;
+        QTest::newRow("rare prefix") << "search" << false;
+    }
+
+    void commonAndRareFiltersPageAlike()
+    {
+        QFETCH(QString, filter);
+        QFETCH(bool, common);
+        NotesFixture f;
+        const int count = common ? NotesDatabase::kDenseMatches + 200 : 250;
+        const auto tag = f.db->createTag(QStringLiteral("many"));
+        {
+            auto raw = f.raw();
+            // Times repeat every 97 notes, so pages end inside runs of equal times.
+            // Built by concatenation: arg() would take printf's %02d for its own markers.
+            QVERIFY(raw.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ")
+                + QString::number(count)
+                + QStringLiteral(") INSERT INTO notes (id, folder_id, title, body, pinned, created_at, updated_at) "
+                                 "SELECT printf('note-%05d', i), '")
+                + QString::fromLatin1(NotesDatabase::kInboxID)
+                + QStringLiteral("', 'common ' || i, 'body', i % 50 = 0, '2026-01-01T00:00:00Z', "
+                                 "printf('2026-01-01T00:%02d:%02dZ', (i % 97) / 60, (i % 97) % 60) FROM n;"
+                                 "INSERT INTO note_tag_links SELECT id, '")
+                + tag->id + QStringLiteral("' FROM notes WHERE id LIKE 'note-%';")));
+            // Other notes, so that neither filter is the whole list.
+            QVERIFY(raw.exec(
+                QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 300) "
+                               "INSERT INTO notes (id, folder_id, title, body, created_at, updated_at) "
+                               "SELECT printf('other-%05d', i), '%1', 'different', 'text', '2026-01-01T00:00:00Z', "
+                               "'2026-01-01T00:00:30Z' FROM n;")
+                    .arg(QString::fromLatin1(NotesDatabase::kInboxID))));
+        }
+        f.reopen(); // rebuilds the full-text index the rows bypassed
+        Query query;
+        query.pageSize = 70;
+        if (filter == QLatin1String("tag"))
+            query.tagID = tag->id;
+        else
+            query.searchText = QStringLiteral("comm");
+        NotesDatabase::ListFilter all;
+        all.tagID = query.tagID;
+        if (!query.searchText.isEmpty())
+            all.search = query.searchText;
+        const QStringList expected = f.ids(f.db->notes(all)).mid(0, 4 * query.pageSize);
+        QCOMPARE(expected.size(), std::min(count, 4 * query.pageSize));
+        QStringList paged;
+        for (int page = 0; page < 4; ++page) {
+            const auto result = f.db->fetchNotesListSync(query);
+            paged += f.ids(result.notes);
+            if (result.notes.isEmpty())
+                break;
+            query.after = NotesDatabase::PageCursor::after(result.notes.last());
+        }
+        QCOMPARE(paged, expected);
+        QVERIFY(paged.first().startsWith(QLatin1String("note-"))); // pinned first
     }
 
     void searchBeforeTheIndexIsReadyMatchesByText()
