@@ -59,6 +59,15 @@ struct NotesFixture
             result.append(note.id);
         return result;
     }
+    // The titles, sorted: for comparing what was found, whatever its order.
+    static QStringList sortedTitles(const QList<NoteItem> &notes)
+    {
+        QStringList titles;
+        for (const NoteItem &note : notes)
+            titles.append(note.title);
+        titles.sort();
+        return titles;
+    }
     QSet<QString> idSet(const QList<NoteItem> &notes) const
     {
         const QStringList list = ids(notes);

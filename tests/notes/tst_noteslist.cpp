@@ -192,20 +192,12 @@ private Q_SLOTS:
         };
         for (const auto &[title, body] : notes)
             f.note(QString::fromUtf8(title), QString::fromUtf8(body));
-        QStringList titles;
-        for (const NoteItem &note : f.db->notes(test::searchFor(text)))
-            titles.append(note.title);
-        titles.sort();
         found.sort();
-        QCOMPARE(titles, found);
+        QCOMPARE(f.sortedTitles(f.db->notes(test::searchFor(text))), found);
         // The paged list finds the same.
         Query query;
         query.searchText = text;
-        QStringList paged;
-        for (const NoteItem &note : f.db->fetchNotesListSync(query).notes)
-            paged.append(note.title);
-        paged.sort();
-        QCOMPARE(paged, found);
+        QCOMPARE(f.sortedTitles(f.db->fetchNotesListSync(query).notes), found);
     }
 
     // A tag or a prefix that most notes match is checked note by note along the list order,
@@ -309,10 +301,7 @@ private Q_SLOTS:
         query.searchText = text;
         if (withIDs)
             query.serverSearchIDs = QSet<QString> {beta};
-        QStringList titles;
-        for (const NoteItem &note : f.db->fetchNotesListSync(query).notes)
-            titles.append(note.title);
-        QCOMPARE(titles, found);
+        QCOMPARE(f.sortedTitles(f.db->fetchNotesListSync(query).notes), found);
         query.serverSearchIDs = QSet<QString> {};
         query.searchText = QStringLiteral("beta");
         QVERIFY(f.db->fetchNotesListSync(query).notes.isEmpty());
@@ -371,12 +360,8 @@ private Q_SLOTS:
         query.searchText = search;
         query.folderID = QStringLiteral("ignored");
         const auto result = test::runTask(f.db->fetchNotesList(query));
-        QStringList titles;
-        for (const NoteItem &note : result.notes)
-            titles.append(note.title);
-        titles.sort();
         found.sort();
-        QCOMPARE(titles, found);
+        QCOMPARE(f.sortedTitles(result.notes), found);
         QVERIFY(!result.hasMore);
     }
 
@@ -405,11 +390,7 @@ private Q_SLOTS:
         }
         Query query;
         query.tagSmartFolderSlug = slug;
-        QStringList titles;
-        for (const NoteItem &note : f.db->fetchNotesListSync(query).notes)
-            titles.append(note.title);
-        titles.sort();
-        QCOMPARE(titles, found);
+        QCOMPARE(f.sortedTitles(f.db->fetchNotesListSync(query).notes), found);
     }
 };
 
