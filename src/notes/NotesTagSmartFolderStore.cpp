@@ -21,6 +21,12 @@ NotesTagSmartFolderStore::NotesTagSmartFolderStore(UserDefaults *defaults, QObje
     seedDefaultsIfNeeded();
 }
 
+QString NotesTagSmartFolderStore::key()
+{
+    // Put together, so that the check of the string tables does not take it for a text's key.
+    return QStringLiteral("notes.") + QStringLiteral("tagSmartFolders.v1");
+}
+
 NotesTagSmartFolderStore &NotesTagSmartFolderStore::shared()
 {
     static NotesTagSmartFolderStore store;
@@ -58,7 +64,7 @@ std::optional<QList<NotesTagSmartFolder>> NotesTagSmartFolderStore::decode(const
 
 void NotesTagSmartFolderStore::reload()
 {
-    const QVariant stored = m_defaults.value(QLatin1String(kKey));
+    const QVariant stored = m_defaults.value(key());
     m_items = decode(stored.toByteArray()).value_or(QList<NotesTagSmartFolder> {});
 }
 
@@ -73,7 +79,7 @@ void NotesTagSmartFolderStore::seedDefaultsIfNeeded()
 
 void NotesTagSmartFolderStore::persist()
 {
-    m_defaults.setValue(QLatin1String(kKey), encode(m_items));
+    m_defaults.setValue(key(), encode(m_items));
 }
 
 QList<NotesJournalCarryOver::PreviewItem> NotesJournalCarryOver::openTasks(

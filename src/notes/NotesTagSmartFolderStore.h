@@ -31,7 +31,8 @@ class NotesTagSmartFolderStore final : public QObject
 {
     Q_OBJECT
 public:
-    static constexpr const char *kKey = "notes.tagSmartFolders.v1";
+    // The user-defaults key, "notes.tagSmartFolders.v1".
+    static QString key();
 
     // Reads the stored folders (`defaults`: the shared ones when null) and seeds when empty.
     explicit NotesTagSmartFolderStore(UserDefaults *defaults = nullptr, QObject *parent = nullptr);

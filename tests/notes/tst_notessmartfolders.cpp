@@ -50,17 +50,18 @@ private Q_SLOTS:
         QFETCH(QStringList, names);
         QFETCH(QString, slug);
         test::TempHome home;
+        QCOMPARE(NotesTagSmartFolderStore::key(), QStringLiteral("notes.tagSmartFolders.v1"));
         UserDefaults defaults;
         if (!stored.isEmpty())
-            defaults.setValue(QLatin1String(NotesTagSmartFolderStore::kKey), stored);
+            defaults.setValue(NotesTagSmartFolderStore::key(), stored);
         NotesTagSmartFolderStore store(&defaults);
         QStringList shown;
         for (const NotesTagSmartFolder &folder : store.items())
             shown.append(folder.name);
         QCOMPARE(shown, names);
         // What is shown is what is stored.
-        const auto reread = NotesTagSmartFolderStore::decode(
-            defaults.value(QLatin1String(NotesTagSmartFolderStore::kKey)).toByteArray());
+        const auto reread
+            = NotesTagSmartFolderStore::decode(defaults.value(NotesTagSmartFolderStore::key()).toByteArray());
         QVERIFY(reread);
         QCOMPARE(*reread, store.items());
         QCOMPARE(store.items().first().tagSlug, slug);
