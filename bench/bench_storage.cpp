@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QTemporaryDir>
 
+#include "RatioReporter.h"
 #include "base/Dates.h"
 #include "base/NotificationCenter.h"
 #include "storage/LocalDatabase.h"
@@ -140,22 +141,8 @@ BENCHMARK(bareInsertHistory)->Apply(configure);
 BENCHMARK(storeInsertInsight)->Apply(configure);
 BENCHMARK(bareInsertInsight)->Apply(configure);
 
-// Keeps each benchmark's median time per iteration so that the ratios can be printed at the end.
-class RatioReporter : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const Run &run : runs) {
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
-                times[run.run_name.function_name] = run.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;
-};
-
-void printRatio(const RatioReporter &reporter, const char *what, const std::string &store, const std::string &bare)
+void printRatio(
+    const murmela::bench::RatioReporter &reporter, const char *what, const std::string &store, const std::string &bare)
 {
     const auto s = reporter.times.find(store);
     const auto b = reporter.times.find(bare);
@@ -205,7 +192,7 @@ int main(int argc, char **argv)
     setUp(fixture);
     g_fixture = &fixture;
 
-    RatioReporter reporter;
+    murmela::bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("\nstore call / bare statements:\n");
     printRatio(reporter, "insertHistory (insert, trim at 500, notify)", "storeInsertHistory", "bareInsertHistory");

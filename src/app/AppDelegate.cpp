@@ -49,6 +49,7 @@
 #include "foundation/appearance/AppearanceStore.h"
 #include "foundation/navigation/NavigationOrchestrator.h"
 #include "mind/screens/HistoryView.h"
+#include "notes/NotesDatabaseStartup.h"
 #include "platform/SystemAppearance.h"
 #include "storage/LocalDatabase.h"
 
@@ -293,6 +294,7 @@ bool AppDelegate::claimSingleInstance()
 
 bool AppDelegate::runStartupMigration()
 {
+    StartupMigration::setNotesStartup(std::make_shared<NotesDatabaseStartup>());
     const auto failure = StartupMigration::run(configStore());
     if (!failure) {
         if (!configStore().loadReport().isEmpty() && m_services.showStartupNotice)

@@ -11,6 +11,7 @@
 #include "storage/LocalDatabaseStatements.h"
 #include "storage/MurmelaSQLiteBackup.h"
 #include "storage/MurmelaSQLiteMigrations.h"
+#include "storage/SyncCursor.h"
 
 namespace murmela {
 
@@ -27,17 +28,6 @@ constexpr const char *kCursorKeys[]
 QString normalizedAccount(const QString &account)
 {
     return account.trimmed().toLower();
-}
-
-// A decimal 64-bit integer with an optional sign and nothing else; 0 for any other text.
-qint64 parseCursor(const std::optional<QString> &text)
-{
-    static const QRegularExpression decimal(QStringLiteral("^[+-]?[0-9]+$"));
-    if (!text || !decimal.match(*text).hasMatch())
-        return 0;
-    bool ok = false;
-    const qint64 value = text->toLongLong(&ok);
-    return ok ? value : 0;
 }
 
 // The key and value of a rule trimmed; no value when either is empty.
@@ -567,7 +557,7 @@ qint64 LocalDatabase::cursor(const char *key)
         const std::optional<QString> owner = syncMeta(QLatin1String(kCursorAccountKey));
         if (owner && *owner != account)
             return 0;
-        return parseCursor(syncMeta(QLatin1String(key)));
+        return SyncCursor::parse(syncMeta(QLatin1String(key)));
     });
 }
 

@@ -204,6 +204,8 @@ bool SQLiteConnection::bindAll(sqlite3_stmt *statement, const QList<SQLiteBind> 
         int rc = SQLITE_OK;
         if (const auto *number = std::get_if<qint64>(&bind)) {
             rc = sqlite3_bind_int64(statement, index, *number);
+        } else if (std::holds_alternative<std::monostate>(bind)) {
+            rc = sqlite3_bind_null(statement, index);
         } else {
             const QByteArray utf8 = std::get<QString>(bind).toUtf8();
             rc = sqlite3_bind_text(statement, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);

@@ -15,7 +15,8 @@ struct sqlite3_stmt;
 namespace murmela {
 
 // One value bound to a statement parameter. Every value reaches SQL this way, never by text.
-using SQLiteBind = std::variant<qint64, QString>;
+// std::monostate binds NULL.
+using SQLiteBind = std::variant<qint64, QString, std::monostate>;
 
 // The current row of a statement, as handed to a row callback.
 class SQLiteRow final

@@ -1,0 +1,261 @@
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include <QDateTime>
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <QCoro/QCoroTask>
+
+#include "notes/NoteFolder.h"
+#include "notes/NoteItem.h"
+#include "notes/NoteTag.h"
+#include "notes/NotesSmartCollection.h"
+#include "storage/MurmelaSQLiteGate.h"
+#include "storage/SQLiteConnection.h"
+
+namespace murmela {
+
+struct NotesDatabaseTestAccess;
+class NotesDatabase;
+
+// Where the later notes features plug in. Each runs on the gate, inside the write it belongs to.
+struct NotesDatabaseHooks
+{
+    // After a note row was written: refresh the note's outgoing wiki references.
+    std::function<void(NotesDatabase &, const NoteItem &)> reindexWikiLinks;
+    // Rebuild every wiki reference; run at open only when the stamp is out of date.
+    std::function<void(NotesDatabase &)> rebuildAllWikiLinks;
+    // The version of the wiki index the hooks build; another stamp makes the open rebuild it.
+    qint64 wikiIndexVersion = 0;
+    // Before a save overwrites a note: the stored state, for the version history.
+    std::function<void(NotesDatabase &, const NoteItem &)> recordRevision;
+};
+
+// The notes side's store in the shared file: folders, tags, notes with their tag links and
+// full-text index, the sync journal and cursors, and the tables of the later notes features.
+// Every call is synchronous, may come from any thread and runs as one piece of work on the SQLite
+// gate; none throws: a failure reads as an empty list, false, 0 or no value.
+class NotesDatabase final : public SQLiteGateClient
+{
+public:
+    using Hooks = NotesDatabaseHooks;
+
+    enum class OpenMode {
+        // Schema, seeds, the file's quick check and every out-of-date index rebuilt before the
+        // constructor returns.
+        complete,
+        // What start-up needs before its first window: schema and seeds. The quick check of the
+        // whole file is the start-up migration's (the dictation store ran it on the same file just
+        // before); runOpenMaintenance() does the rest, off the caller's thread.
+        startup,
+    };
+
+    static constexpr const char *kInboxID = "01900000-0000-7000-8000-000000000001";
+    static constexpr const char *kArchiveID = "01900000-0000-7000-8000-000000000002";
+    static constexpr int kTrashDays = 30;
+    static constexpr int kMaxFolderDepth = 3;
+    // From this many matches on, a tag or search filter is checked along the list order instead
+    // of reading all its matches and sorting them.
+    static constexpr int kDenseMatches = 3000;
+
+    // Opens "murmela.sqlite" in `dataFolder` (default ~/.murmela, created when missing).
+    explicit NotesDatabase(const QString &dataFolder = {}, Hooks hooks = {}, OpenMode mode = OpenMode::complete);
+    ~NotesDatabase() override;
+
+    NotesDatabase(const NotesDatabase &) = delete;
+    NotesDatabase &operator=(const NotesDatabase &) = delete;
+
+    // The process-wide store; opened completely on first use unless the app installed one.
+    static NotesDatabase &shared();
+    static bool hasShared();
+    // Makes `instance` the process-wide store and hands back the previous one.
+    static std::unique_ptr<NotesDatabase> replaceShared(std::unique_ptr<NotesDatabase> instance);
+
+    // True when the file opened, the schema was set up and the file passed its health check.
+    bool isAvailable() const { return m_available.load(); }
+    const QString &databasePath() const { return m_path; }
+
+    // Timestamps: written in UTC with whole seconds and "Z"; read with or without a fraction and
+    // with "Z" or any offset.
+    static QString timestampText(const QDateTime &date);
+    static std::optional<QDateTime> parseTimestamp(QStringView text);
+    // A stored timestamp; a text that is no time at all reads as now, with a log line.
+    static QDateTime readTimestamp(const QString &text);
+    static QString nowText();
+
+    // Statement primitives for the notes features, each on the gate. `run` is true when the
+    // statement ran to completion; `query` calls `row` for every row.
+    bool run(const char *sql, const QList<SQLiteBind> &binds = {});
+    void query(const char *sql, const QList<SQLiteBind> &binds, const std::function<void(const SQLiteRow &)> &row);
+    bool exec(const char *sql);
+    // Runs `body` in one write transaction on the gate; committed only when it returns true.
+    bool transaction(const std::function<bool()> &body);
+
+    // What the open leaves to later in the deferred mode: rebuilds of out-of-date indexes, the
+    // purge of the expired trash and the planner's statistics. Safe to repeat.
+    void runOpenMaintenance();
+    QCoro::Task<void> runOpenMaintenanceAsync();
+    // Deletes for good the notes trashed more than 30 days ago.
+    void purgeExpiredDeletedNotes();
+    // False while the full-text index is missing or being rebuilt: searches then match by LIKE.
+    bool isFullTextReady() const { return m_ftsReady.load(); }
+
+    // Sync journal and cursors.
+    std::optional<QString> syncMeta(const QString &key);
+    bool hasSyncDirty();
+    // Marks one entity ("folder", "tag", "note", "reminder") for the next push; no empty id.
+    void markSyncDirty(const QString &entityType, const QString &entityID);
+    qint64 notesCloudVersion();
+    void setNotesCloudVersion(qint64 version);
+    qint64 lastConfirmedSyncVersion();
+    void setLastConfirmedSyncVersion(qint64 version);
+    qint64 notesCloudNotesTotal();
+    void setNotesCloudNotesTotal(qint64 total);
+    void setNotesCloudFullyLoaded(bool loaded);
+    std::optional<QString> pendingPutIdempotencyKey();
+    void setPendingPutIdempotencyKey(const std::optional<QString> &key);
+
+    // Folders and tags.
+    QList<NoteFolder> folders(bool includeDeleted = false);
+    QList<NoteTag> tags(bool includeDeleted = false);
+    // None for a blank name or a parent already at the deepest level.
+    std::optional<NoteFolder> createFolder(
+        const QString &name, const std::optional<QString> &parentID, const QString &icon = QStringLiteral("folder"));
+    // Creates the tag of the slug made from `text`, or revives and updates the one stored under it.
+    std::optional<NoteTag> createTag(const QString &text, const std::optional<QString> &displayName = {},
+        const std::optional<QString> &anchorFolderID = {});
+    // False for a system folder, a missing one, a cycle or a parent too deep.
+    bool reparentFolder(const QString &id, const std::optional<QString> &newParentID);
+    int folderDepth(const QString &id);
+    // The live tags on live notes of the folder or its live subfolders, in slug order.
+    QList<NoteTag> tagsUsedInFolder(const QString &folderID);
+    // The folder and its live descendants, parents before children.
+    QStringList descendantFolderIDs(const QString &root);
+    static QString tagSlug(const QString &text);
+
+    // Notes.
+    std::optional<NoteItem> note(const QString &id);
+    std::optional<NoteItem> createNote(
+        const QString &folderID, const QString &title, const QString &body, const QStringList &tagIDs = {});
+    // Saves the note, or trashes it when it is empty; a note whose blocks did not all decode is
+    // never counted as empty.
+    bool updateNote(const NoteItem &note);
+    bool deleteNote(const QString &id);
+    bool restoreNote(const QString &id);
+    // Removes the note with its tag links, reminders, revisions, calendar links, wiki references
+    // and daily-note identity, all or nothing.
+    bool permanentlyDeleteNote(const QString &id);
+    bool moveNote(const QString &id, const QString &folderID);
+    QList<NoteItem> recentlyDeletedNotes();
+    QStringList tagIDs(const QString &noteID);
+
+    // The paged list: live notes, pinned first, then newest, then the larger id.
+    struct PageCursor
+    {
+        bool pinned = false;
+        QDateTime updatedAt;
+        QString id;
+        bool operator==(const PageCursor &) const = default;
+        static PageCursor after(const NoteItem &note) { return {note.pinned, note.updatedAt, note.id}; }
+    };
+    struct ListFilter
+    {
+        std::optional<QString> folderID;
+        bool includeSubfolders = true;
+        std::optional<QString> tagID;
+        std::optional<QString> search;
+        // Notes carrying any of these tags (none matches an empty list).
+        std::optional<QStringList> anyTagIDs;
+        // Only the notes of a smart collection's rule (not the trash, which has its own list).
+        std::optional<NotesSmartCollection> collection;
+    };
+    QList<NoteItem> notes(const ListFilter &filter, std::optional<int> limit = {}, int offset = 0,
+        const std::optional<PageCursor> &after = {});
+
+    struct NotesListQuery
+    {
+        std::optional<QString> folderID;
+        std::optional<QString> tagID;
+        std::optional<NotesSmartCollection> smartCollection;
+        QString searchText;
+        std::optional<QSet<QString>> serverSearchIDs;
+        int pageSize = 100;
+        // The next page after this note; none for the first page.
+        std::optional<PageCursor> after;
+        // A tag smart folder: the notes of the tags matching this slug (nested tags included).
+        std::optional<QString> tagSmartFolderSlug;
+    };
+    struct NotesListFetchResult
+    {
+        QList<NoteItem> notes;
+        bool hasMore = false;
+    };
+    NotesListFetchResult fetchNotesListSync(const NotesListQuery &query);
+    QCoro::Task<NotesListFetchResult> fetchNotesList(NotesListQuery query);
+    QCoro::Task<std::optional<NoteItem>> noteAsync(QString id);
+    QCoro::Task<QList<NoteFolder>> foldersAsync(bool includeDeleted);
+    QCoro::Task<QList<NoteTag>> tagsAsync(bool includeDeleted);
+
+    // The full-text query for a search text: every term quoted as a prefix ("term"*, inner quotes
+    // doubled), all terms required. Empty when the text holds no letter or digit.
+    static QString ftsPrefixQuery(const QString &text);
+
+    // SQLiteGateClient
+    void closeConnection() override;
+    void reopenConnection() override;
+
+private:
+    friend struct NotesDatabaseTestAccess;
+
+    template <typename F> auto onGate(F &&body) { return MurmelaSQLiteGate::sync(std::forward<F>(body)); }
+
+    void openOnGate();
+    bool migrate();
+    void addColumn(const char *table, const char *column, const char *declaration);
+    void seedSystemFolders();
+    void maintainOnGate();
+    bool fullTextUpToDate();
+    void rebuildFullText();
+    std::optional<qint64> indexStamp(const char *name);
+    void setIndexStamp(const char *name, qint64 version);
+
+    qint64 cursor(const char *key);
+    void setCursor(const char *key, qint64 value);
+    bool setSyncMeta(const QString &key, const QString &value);
+
+    static NoteFolder folderFrom(const SQLiteRow &row);
+    static NoteTag tagFrom(const SQLiteRow &row);
+    qint64 nextFolderSortOrder(const std::optional<QString> &parentID);
+
+    NoteItem noteFrom(const SQLiteRow &row);
+    bool writeNote(const NoteItem &note, bool replace);
+    bool writeTagLinks(const QString &noteID, const QStringList &tagIDs, bool replace);
+    bool indexNoteFTS(const QString &id);
+    bool removeNoteFTS(const QString &id);
+    bool trashOnGate(const QString &id);
+    QList<NoteItem> noteRows(const QString &sql, const QList<SQLiteBind> &binds);
+    NotesListFetchResult fetchOnGate(const NotesListQuery &query);
+    // True when the count statement (its last bind the bound) reaches kDenseMatches.
+    bool matchesMany(const char *countSql, const QList<SQLiteBind> &binds);
+    QStringList tagIDsForSlug(const QString &slug);
+
+    const QString m_folder;
+    const QString m_path;
+    Hooks m_hooks;
+    const OpenMode m_mode;
+    SQLiteConnection m_db;
+    std::atomic<bool> m_available {false};
+    std::atomic<bool> m_ftsReady {false};
+    // Tests only: called on the gate inside a permanent deletion after each of its statements;
+    // false fails the deletion there.
+    std::function<bool()> m_midDeleteForGood;
+};
+
+} // namespace murmela

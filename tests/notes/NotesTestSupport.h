@@ -1,0 +1,96 @@
+#pragma once
+
+#include <memory>
+
+#include <QtTest>
+
+#include "notes/NotesDatabase.h"
+#include "storage/MurmelaSQLiteBackup.h"
+#include "storage/StorageTestSupport.h"
+#include "support/TempHome.h"
+
+namespace murmela {
+// The test seam of the notes database.
+struct NotesDatabaseTestAccess
+{
+    static std::function<bool()> &midDeleteForGood(NotesDatabase &db) { return db.m_midDeleteForGood; }
+};
+} // namespace murmela
+
+namespace murmela::test {
+
+inline NotesDatabase::ListFilter inFolder(const QString &folderID, bool includeSubfolders = true)
+{
+    NotesDatabase::ListFilter filter;
+    filter.folderID = folderID;
+    filter.includeSubfolders = includeSubfolders;
+    return filter;
+}
+
+inline NotesDatabase::ListFilter searchFor(const QString &text)
+{
+    NotesDatabase::ListFilter filter;
+    filter.search = text;
+    return filter;
+}
+
+// A fresh home with the notes database opened in it, and a raw connection for what the store
+// does not show.
+struct NotesFixture
+{
+    explicit NotesFixture(
+        NotesDatabase::Hooks hooks = {}, NotesDatabase::OpenMode mode = NotesDatabase::OpenMode::complete)
+        : db(std::make_unique<NotesDatabase>(QString(), std::move(hooks), mode))
+    {
+    }
+
+    static QString path() { return MurmelaSQLiteBackup::databasePath(); }
+    RawDb raw() const { return RawDb(path()); }
+    // Closes and opens the store again, as the next launch does.
+    void reopen(NotesDatabase::Hooks hooks = {}, NotesDatabase::OpenMode mode = NotesDatabase::OpenMode::complete)
+    {
+        db.reset();
+        db = std::make_unique<NotesDatabase>(QString(), std::move(hooks), mode);
+    }
+    QStringList ids(const QList<NoteItem> &notes) const
+    {
+        QStringList result;
+        for (const NoteItem &note : notes)
+            result.append(note.id);
+        return result;
+    }
+    // The titles, sorted: for comparing what was found, whatever its order.
+    static QStringList sortedTitles(const QList<NoteItem> &notes)
+    {
+        QStringList titles;
+        for (const NoteItem &note : notes)
+            titles.append(note.title);
+        titles.sort();
+        return titles;
+    }
+    QSet<QString> idSet(const QList<NoteItem> &notes) const
+    {
+        const QStringList list = ids(notes);
+        return QSet<QString>(list.begin(), list.end());
+    }
+    // A note with the given text, in `folder`.
+    NoteItem note(const QString &title, const QString &body = {},
+        const QString &folder = QString::fromLatin1(NotesDatabase::kInboxID), const QStringList &tags = {})
+    {
+        const auto created = db->createNote(folder, title, body, tags);
+        if (!created)
+            qFatal("note not created");
+        return *created;
+    }
+    // Sets a stored column of a note straight in the file (times the store would not write).
+    void setColumn(const QString &id, const QString &column, const QString &value)
+    {
+        RawDb connection(path());
+        QVERIFY(connection.exec(QStringLiteral("UPDATE notes SET %1 = '%2' WHERE id = '%3'").arg(column, value, id)));
+    }
+
+    TempHome home;
+    std::unique_ptr<NotesDatabase> db;
+};
+
+} // namespace murmela::test
