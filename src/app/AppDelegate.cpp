@@ -297,6 +297,11 @@ bool AppDelegate::runStartupMigration()
     StartupMigration::setNotesStartup(std::make_shared<NotesDatabaseStartup>());
     const auto failure = StartupMigration::run(configStore());
     if (!failure) {
+        // A capture started for a numbered slot lands in that slot's folder.
+        if (NotesDatabase::hasShared()) {
+            shellHooks().folderIDForVoiceSlot
+                = [](int slot) { return NotesDatabase::shared().folderIDForVoiceSlot(slot); };
+        }
         if (!configStore().loadReport().isEmpty() && m_services.showStartupNotice)
             m_services.showStartupNotice(configStore().loadReport());
         recoverLeftoverRecordings();

@@ -121,6 +121,7 @@ void NotesDatabase::openOnGate()
     m_db.exec("PRAGMA foreign_keys=ON;");
     const bool migrated = migrate();
     seedSystemFolders();
+    seedVoiceDestinationsIfNeeded();
     m_available = migrated && !m_db.isReadOnly()
         && (m_mode == OpenMode::startup || MurmelaSQLiteMigrations::isHealthy(m_db.handle()));
 }

@@ -16,6 +16,7 @@
 #include "notes/NoteFolder.h"
 #include "notes/NoteItem.h"
 #include "notes/NoteTag.h"
+#include "notes/NoteVoiceDestination.h"
 #include "notes/NotesSmartCollection.h"
 #include "storage/MurmelaSQLiteGate.h"
 #include "storage/SQLiteConnection.h"
@@ -206,6 +207,25 @@ public:
     // The full-text query for a search text: every term quoted as a prefix ("term"*, inner quotes
     // doubled), all terms required. Empty when the text holds no letter or digit.
     static QString ftsPrefixQuery(const QString &text);
+
+    // Voice slots and quick appends. The slots 1 to 8 name the folders captures land in; the
+    // seeding writes the Inbox, Personal and Work slots (and the two preset folders) only where
+    // they have no row, so the user's choices survive every open. Nothing here is journaled.
+    static constexpr const char *kPersonalFolderID = "01900000-0000-7000-8000-000000000003";
+    static constexpr const char *kWorkFolderID = "01900000-0000-7000-8000-000000000004";
+    static constexpr int kVoiceSlotCount = 8;
+    void seedVoiceDestinationsIfNeeded();
+    // Slot ascending.
+    QList<NoteVoiceDestination> voiceDestinations();
+    std::optional<QString> folderIDForVoiceSlot(int slot);
+    // False for a slot outside 1 to 8, a blank label (stored trimmed) or a failed write.
+    bool setVoiceDestination(int slot, const QString &label, const QString &folderID);
+    // A new note in the folder titled from the trimmed text; none for blank text or a failed save.
+    std::optional<NoteItem> appendVoiceCapture(const QString &text, const QString &folderID);
+    // Adds the trimmed text to the last edited live note (else the most recently updated one) and
+    // records it as last edited; with no live note, a new note in the Inbox. None for blank text
+    // or when the save failed, so that the caller keeps the text.
+    std::optional<NoteItem> appendToLastNote(const QString &text);
 
     // SQLiteGateClient
     void closeConnection() override;

@@ -137,7 +137,10 @@ private Q_SLOTS:
         QCOMPARE(raw.rows(QStringLiteral("SELECT id, name, icon, sort_order, is_system, parent_id FROM note_folders "
                                          "ORDER BY sort_order")),
             (QStringList {QStringLiteral("01900000-0000-7000-8000-000000000001|Inbox|tray|0|1|<null>"),
+                QStringLiteral("01900000-0000-7000-8000-000000000003|Personal|person|10|0|<null>"),
+                QStringLiteral("01900000-0000-7000-8000-000000000004|Work|briefcase|11|0|<null>"),
                 QStringLiteral("01900000-0000-7000-8000-000000000002|Archive|archivebox|99|1|<null>")}));
+        QCOMPARE(raw.scalar("SELECT count(*) FROM note_voice_destinations"), 3);
         QCOMPARE(raw.scalar("SELECT max(version) FROM notes_schema_version"), 10);
 
         if (hasOldNote) {
@@ -171,7 +174,8 @@ private Q_SLOTS:
         QVERIFY(f.db->run("DELETE FROM note_folders WHERE id = ?", {QString::fromLatin1(NotesDatabase::kArchiveID)}));
         f.reopen();
         auto raw = f.raw();
-        QCOMPARE(raw.rows(QStringLiteral("SELECT name, deleted_at IS NOT NULL FROM note_folders ORDER BY sort_order")),
+        QCOMPARE(raw.rows(QStringLiteral("SELECT name, deleted_at IS NOT NULL FROM note_folders WHERE is_system = 1 "
+                                         "ORDER BY sort_order")),
             (QStringList {QStringLiteral("Eingang|1"), QStringLiteral("Archive|0")}));
     }
 

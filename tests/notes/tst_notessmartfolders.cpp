@@ -122,7 +122,9 @@ private Q_SLOTS:
         NotesDatabase &db = NotesDatabase::shared();
         QVERIFY(db.isAvailable());
         QTRY_VERIFY(db.isFullTextReady());
-        QCOMPARE(db.folders().size(), 2);
+        // The system folders, the preset folders and the voice slots are there before any window.
+        QCOMPARE(db.folders().size(), 4);
+        QCOMPARE(db.voiceDestinations().size(), 3);
         NotesDatabase::replaceShared(std::move(previous));
     }
 };
