@@ -301,6 +301,7 @@ bool AppDelegate::runStartupMigration()
         if (NotesDatabase::hasShared()) {
             shellHooks().folderIDForVoiceSlot
                 = [](int slot) { return NotesDatabase::shared().folderIDForVoiceSlot(slot); };
+            shellHooks().voiceDestinations = [] { return NotesDatabase::shared().voiceDestinations(); };
         }
         if (!configStore().loadReport().isEmpty() && m_services.showStartupNotice)
             m_services.showStartupNotice(configStore().loadReport());

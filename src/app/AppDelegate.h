@@ -218,6 +218,8 @@ public:
     // Restarts the notes hotkeys with `binding` as the voice-note key and remembers it.
     void restartNotesHotkeys(const HotkeyBinding &binding);
     void startNoteCaptureFromUI();
+    // A voice note for the numbered slot's folder.
+    void startNoteCaptureToDestination(int slot);
     void toggleNoteCaptureFromMenu();
     bool noteCaptureFromMenuActive() const;
     void showScratchpad();

@@ -15,6 +15,9 @@ struct NoteVoiceDestination
     QString folderID;
 
     bool operator==(const NoteVoiceDestination &) const = default;
+
+    // The label as shown: a seeded slot the user left as it was reads in the interface language.
+    QString displayLabel() const;
 };
 
 // The note the user or a capture saved last, kept in the user defaults under

@@ -1,6 +1,7 @@
 #include "notes/NotesDatabase.h"
 
 #include "base/UserDefaults.h"
+#include "foundation/L10n/AppLanguageStore.h"
 #include "notes/NoteTitleHeuristics.h"
 #include "notes/NotesDatabaseQueries.h"
 #include "notes/NotesEmptyGuard.h"
@@ -43,17 +44,28 @@ constexpr PresetFolder kPresetFolders[] = {
 struct SeededSlot
 {
     qint64 slot;
+    // Stored as written; shown under `displayKey`.
     const char *label;
     const char *folderID;
+    const char16_t *displayKey;
 };
 
 constexpr SeededSlot kSeededSlots[] = {
-    {1, "Inbox", NotesDatabase::kInboxID},
-    {2, "Personal", NotesDatabase::kPersonalFolderID},
-    {3, "Work", NotesDatabase::kWorkFolderID},
+    {1, "Inbox", NotesDatabase::kInboxID, u"notes.folder.inbox"},
+    {2, "Personal", NotesDatabase::kPersonalFolderID, u"notes.folder.personal"},
+    {3, "Work", NotesDatabase::kWorkFolderID, u"notes.folder.work"},
 };
 
 } // namespace
+
+QString NoteVoiceDestination::displayLabel() const
+{
+    for (const SeededSlot &seed : kSeededSlots) {
+        if (slot == seed.slot && label == QLatin1String(seed.label) && folderID == QLatin1String(seed.folderID))
+            return AppLanguageStore::shared().t(seed.displayKey);
+    }
+    return label;
+}
 
 namespace NotesLastEditedStore {
 

@@ -15,6 +15,7 @@
 
 #include "app/runtime/AccessibilityAlert.h"
 #include "app/AppDelegate.h"
+#include "app/runtime/ShellRuntime.h"
 #include "app/shell/AppShellView.h"
 #include "app/shell/Dashboard.h"
 #include "app/links/DeepLinkConfirmation.h"
@@ -37,6 +38,7 @@
 #include "support/FakeService.h"
 #include "support/FakeSpeechBackend.h"
 #include "startup/ui/StartupMigrationAlert.h"
+#include "notes/NotesDatabase.h"
 #include "support/Screenshots.h"
 #include "support/TempHome.h"
 #include "support/TestCoro.h"
@@ -105,6 +107,15 @@ int main(int argc, char *argv[])
     ok &= saveMenu(menu.get(), folder, QStringLiteral("tray-menu"));
     ok &= saveMenu(submenu(*menu, u"menu.settings.title"), folder, QStringLiteral("tray-menu-settings"));
     ok &= saveMenu(submenu(*menu, u"menu.open.tools"), folder, QStringLiteral("tray-menu-tools"));
+
+    // The voice slots as a fresh notes store seeds them.
+    murmela::NotesDatabase notesDatabase;
+    delegate.shellHooks().voiceDestinations = [&notesDatabase] { return notesDatabase.voiceDestinations(); };
+    const auto withSlots = murmela::StatusMenuBuilder::build(delegate);
+    QMenu *dictation = submenu(*withSlots, u"menu.dictation.title");
+    ok &= dictation
+        && saveMenu(
+            submenu(*dictation, u"menu.voiceDestinations"), folder, QStringLiteral("tray-menu-voice-destinations"));
 
     QWidget *mind = openWindow(delegate, murmela::WindowSlot::Mind, {900, 420});
     ok &= murmela::test::saveScreenshot(*mind, folder, QStringLiteral("placeholder-window"));

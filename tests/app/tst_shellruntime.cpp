@@ -1,5 +1,6 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QMenu>
 #include <QMessageBox>
 #include <QtTest>
 
@@ -9,6 +10,7 @@
 #include "app/runtime/AccessibilityAlert.h"
 #include "account/AuthTokenStorage.h"
 #include "app/AppDelegate.h"
+#include "app/menus/MenuBarDynamicMenus.h"
 #include "app/runtime/ShellRuntime.h"
 #include "app/sync/SyncServiceClient.h"
 #include "dictation/audio/AudioPlatform.h"
@@ -587,6 +589,60 @@ private Q_SLOTS:
         rig.app->toggleNoteCaptureFromMenu();
         QTRY_COMPARE(rig.dictation->noteFolders.size(), 1);
         QCOMPARE(rig.dictation->noteFolders.first(), QStringLiteral("01900000-0000-7000-8000-000000000001"));
+    }
+
+    void voiceDestinationsMenuStartsTheSlotsCapture_data()
+    {
+        QTest::addColumn<AppLanguage>("language");
+        QTest::addColumn<QStringList>("titles");
+
+        // The seeded slot the user left reads in the interface language; the user's own label and
+        // a seeded label moved to another folder read as stored.
+        QTest::newRow("English") << AppLanguage::En
+                                 << QStringList {QStringLiteral("Inbox (Ctrl+Alt+1)"),
+                                        QStringLiteral("Work (Ctrl+Alt+3)"), QStringLiteral("Ideas (Ctrl+Alt+5)")};
+        QTest::newRow("German") << AppLanguage::De
+                                << QStringList {QStringLiteral("Eingang (Ctrl+Alt+1)"),
+                                       QStringLiteral("Work (Ctrl+Alt+3)"), QStringLiteral("Ideas (Ctrl+Alt+5)")};
+    }
+
+    void voiceDestinationsMenuStartsTheSlotsCapture()
+    {
+        QFETCH(AppLanguage, language);
+        QFETCH(QStringList, titles);
+
+        TempHome home;
+        Rig rig;
+        AppLanguageStore::shared().setLanguage(language, false);
+        QMenu none;
+        MenuBarDynamicMenus::appendVoiceDestinations(none, *rig.app);
+        QVERIFY(none.actions().isEmpty());
+
+        const QList<NoteVoiceDestination> slots {
+            {1, QStringLiteral("Inbox"), QStringLiteral("01900000-0000-7000-8000-000000000001")},
+            {3, QStringLiteral("Work"), QStringLiteral("elsewhere")},
+            {5, QStringLiteral("Ideas"), QStringLiteral("ideas-folder")},
+        };
+        ShellHooks &hooks = rig.app->shellHooks();
+        hooks.voiceDestinations = [slots] { return slots; };
+        hooks.folderIDForVoiceSlot = [slots](int slot) -> std::optional<QString> {
+            for (const NoteVoiceDestination &each : slots) {
+                if (each.slot == slot)
+                    return each.folderID;
+            }
+            return std::nullopt;
+        };
+        hooks.handleNoteCaptureResult = [](const QString &) {};
+        QMenu menu;
+        MenuBarDynamicMenus::appendVoiceDestinations(menu, *rig.app);
+        QStringList shown;
+        for (const QAction *action : menu.actions())
+            shown.append(action->text());
+        AppLanguageStore::shared().setLanguage(AppLanguage::En, false);
+        QCOMPARE(shown, titles);
+
+        menu.actions().at(2)->trigger();
+        QTRY_COMPARE(rig.dictation->noteFolders, QStringList {QStringLiteral("ideas-folder")});
     }
 };
 

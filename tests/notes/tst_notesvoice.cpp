@@ -1,6 +1,7 @@
 #include <QtTest>
 
 #include "base/UserDefaults.h"
+#include "foundation/L10n/AppLanguageStore.h"
 #include "notes/NotesDatabase.h"
 #include "support/TestMain.h"
 #include "NotesTestSupport.h"
@@ -132,6 +133,36 @@ private Q_SLOTS:
         QCOMPARE(order,
             QStringList({QStringLiteral("Inbox"), QStringLiteral("Personal"), QStringLiteral("Work"),
                 QStringLiteral("Archive"), QStringLiteral("Projects")}));
+    }
+
+    void displayLabel_data()
+    {
+        QTest::addColumn<int>("slot");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QString>("shown");
+
+        QTest::newRow("the seeded Inbox") << 1 << QStringLiteral("Inbox") << kInbox << QStringLiteral("Eingang");
+        QTest::newRow("the seeded Personal")
+            << 2 << QStringLiteral("Personal") << kPersonal << QStringLiteral("Persönlich");
+        QTest::newRow("the seeded Work") << 3 << QStringLiteral("Work") << kWork << QStringLiteral("Arbeit");
+        QTest::newRow("renamed") << 3 << QStringLiteral("Job") << kWork << QStringLiteral("Job");
+        QTest::newRow("moved to another folder") << 3 << QStringLiteral("Work") << kInbox << QStringLiteral("Work");
+        QTest::newRow("the name on another slot") << 4 << QStringLiteral("Work") << kWork << QStringLiteral("Work");
+    }
+
+    // What the user named stays as they wrote it; only the untouched seeds follow the language.
+    void displayLabel()
+    {
+        QFETCH(int, slot);
+        QFETCH(QString, label);
+        QFETCH(QString, folder);
+        QFETCH(QString, shown);
+
+        AppLanguageStore::shared().setLanguage(AppLanguage::De, false);
+        const QString text = NoteVoiceDestination {slot, label, folder}.displayLabel();
+        AppLanguageStore::shared().setLanguage(AppLanguage::En, false);
+        QCOMPARE(text, shown);
     }
 
     void setVoiceDestination_data()

@@ -134,10 +134,8 @@ void AppDelegate::setupNotesHotkeys()
     NotesHotkeyMonitor &monitor = *m_runtime->notesHotkeys;
     QPointer<AppDelegate> self(this);
     const auto capturePress = [self](int slot) {
-        if (!self)
-            return;
-        self->m_runtime->captureVoiceSlot = slot;
-        self->startNoteCaptureFromUI();
+        if (self)
+            self->startNoteCaptureToDestination(slot);
     };
     const auto captureRelease = [self] {
         if (!self)
@@ -161,6 +159,12 @@ void AppDelegate::setupNotesHotkeys()
     const HotkeyBinding binding = voiceNoteCaptureBinding(configStore().config());
     monitor.start(binding, bool(m_runtime->hooks.handleNoteCaptureResult));
     m_runtime->lastVoiceNoteHotkeyBinding = binding;
+}
+
+void AppDelegate::startNoteCaptureToDestination(int slot)
+{
+    m_runtime->captureVoiceSlot = slot;
+    startNoteCaptureFromUI();
 }
 
 void AppDelegate::startNoteCaptureFromUI()

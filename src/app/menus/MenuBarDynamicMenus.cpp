@@ -7,6 +7,7 @@
 #include "app/DelegateAction.h"
 #include "app/links/HubLinkActions.h"
 #include "app/menus/MenuBarIA.h"
+#include "app/runtime/ShellRuntime.h"
 #include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/config/AppConfig.h"
 
@@ -54,9 +55,20 @@ std::array<HotkeyBinding, 3> hotkeyPresets()
 
 namespace MenuBarDynamicMenus {
 
-void appendVoiceDestinations(QMenu &, AppDelegate &)
+void appendVoiceDestinations(QMenu &menu, AppDelegate &app)
 {
-    // Destinations live in the notes database, which this version does not have: none to list.
+    const auto &source = app.shellHooks().voiceDestinations;
+    if (!source)
+        return;
+    // The destination hotkeys are Control+Option and the slot's digit.
+    const QString chord = HotkeyBinding::modifierPrefix(HotkeyModifier::Control | HotkeyModifier::Option);
+    for (const NoteVoiceDestination &destination : source()) {
+        MenuBarIA::actionItem(menu,
+            destination.displayLabel() + QStringLiteral(" (") + chord + QString::number(destination.slot)
+                + QLatin1Char(')'),
+            onApp(app,
+                [slot = destination.slot](AppDelegate &delegate) { delegate.startNoteCaptureToDestination(slot); }));
+    }
 }
 
 void appendWorkflows(QMenu &menu, AppDelegate &app)

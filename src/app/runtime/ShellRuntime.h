@@ -10,6 +10,7 @@
 #include <QTimer>
 
 #include "foundation/config/AppConfig.h"
+#include "notes/NoteVoiceDestination.h"
 #include "settings/SettingsActions.h"
 
 class QWidget;
@@ -71,12 +72,13 @@ struct ShellHooks
     // The Mind reading style's identifier, pushed with the preferences.
     std::function<QString()> mindReadingStyleID;
     // The notes store: a voice note's transcript, a text to save (folder or none), a text to add
-    // to the last note, a note to open, and the folder of a voice slot.
+    // to the last note, a note to open, the folder of a voice slot and the slots, slot ascending.
     std::function<void(const QString &text)> handleNoteCaptureResult;
     std::function<void(const QString &text, const std::optional<QString> &folderID)> handleSaveTextCapture;
     std::function<void(const QString &text)> handleAppendToLastNote;
     std::function<void(const std::optional<QString> &noteID)> openNotes;
     std::function<std::optional<QString>(int slot)> folderIDForVoiceSlot;
+    std::function<QList<NoteVoiceDestination>()> voiceDestinations;
     // The microphone's readings (authorised; the system's own flag) and its re-probe;
     // MicrophonePermission's unless replaced.
     std::function<bool()> microphoneAuthorized;
