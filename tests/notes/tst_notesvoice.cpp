@@ -53,8 +53,6 @@ class TestNotesVoice : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void init() { NotesLastEditedStore::setNoteID(std::nullopt); }
-
     void seedingAtOpen_data()
     {
         QTest::addColumn<BeforeReopen>("change");
