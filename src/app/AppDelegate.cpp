@@ -25,6 +25,7 @@
 #include "app/runtime/ShellRuntime.h"
 #include "app/runtime/SystemWakeObserver.h"
 #include "app/account/SignInShell.h"
+#include "app/notes/NotesInstall.h"
 #include "app/menus/StatusMenuBuilder.h"
 #include "app/sync/SyncInstall.h"
 #include "account/TeamNotesDraftController.h"
@@ -49,7 +50,6 @@
 #include "foundation/appearance/AppearanceStore.h"
 #include "foundation/navigation/NavigationOrchestrator.h"
 #include "mind/screens/HistoryView.h"
-#include "notes/NotesDatabaseStartup.h"
 #include "platform/SystemAppearance.h"
 #include "storage/LocalDatabase.h"
 
@@ -294,7 +294,7 @@ bool AppDelegate::claimSingleInstance()
 
 bool AppDelegate::runStartupMigration()
 {
-    StartupMigration::setNotesStartup(std::make_shared<NotesDatabaseStartup>());
+    installNotesStore();
     const auto failure = StartupMigration::run(configStore());
     if (!failure) {
         // A capture started for a numbered slot lands in that slot's folder.
