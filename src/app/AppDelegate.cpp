@@ -297,12 +297,7 @@ bool AppDelegate::runStartupMigration()
     installNotesStore();
     const auto failure = StartupMigration::run(configStore());
     if (!failure) {
-        // A capture started for a numbered slot lands in that slot's folder.
-        if (NotesDatabase::hasShared()) {
-            shellHooks().folderIDForVoiceSlot
-                = [](int slot) { return NotesDatabase::shared().folderIDForVoiceSlot(slot); };
-            shellHooks().voiceDestinations = [] { return NotesDatabase::shared().voiceDestinations(); };
-        }
+        installVoiceDestinations(shellHooks());
         if (!configStore().loadReport().isEmpty() && m_services.showStartupNotice)
             m_services.showStartupNotice(configStore().loadReport());
         recoverLeftoverRecordings();

@@ -11,6 +11,7 @@
 #include "account/AuthTokenStorage.h"
 #include "app/AppDelegate.h"
 #include "app/menus/MenuBarDynamicMenus.h"
+#include "app/notes/NotesInstall.h"
 #include "app/runtime/ShellRuntime.h"
 #include "app/sync/SyncServiceClient.h"
 #include "dictation/audio/AudioPlatform.h"
@@ -19,6 +20,7 @@
 #include "base/UserDefaults.h"
 #include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/config/ConfigStore.h"
+#include "notes/NotesDatabase.h"
 #include "LaunchSteps.h"
 #include "support/AudioSignals.h"
 #include "support/DBusSession.h"
@@ -589,6 +591,26 @@ private Q_SLOTS:
         rig.app->toggleNoteCaptureFromMenu();
         QTRY_COMPARE(rig.dictation->noteFolders.size(), 1);
         QCOMPARE(rig.dictation->noteFolders.first(), QStringLiteral("01900000-0000-7000-8000-000000000001"));
+    }
+
+    // The slots come from the store the migration opened, and only from one.
+    void voiceDestinationsComeFromTheOpenedStore()
+    {
+        TempHome home;
+        auto previous = NotesDatabase::replaceShared(nullptr);
+        ShellHooks none;
+        installVoiceDestinations(none);
+        QVERIFY(!none.voiceDestinations && !none.folderIDForVoiceSlot);
+
+        NotesDatabase::replaceShared(std::make_unique<NotesDatabase>());
+        ShellHooks hooks;
+        installVoiceDestinations(hooks);
+        QVERIFY(NotesDatabase::shared().setVoiceDestination(4, QStringLiteral("Ideas"), QStringLiteral("ideas")));
+        QCOMPARE(hooks.voiceDestinations().size(), 4);
+        QCOMPARE(hooks.folderIDForVoiceSlot(2),
+            std::optional<QString>(QStringLiteral("01900000-0000-7000-8000-000000000003")));
+        QCOMPARE(hooks.folderIDForVoiceSlot(4), std::optional<QString>(QStringLiteral("ideas")));
+        NotesDatabase::replaceShared(std::move(previous));
     }
 
     void voiceDestinationsMenuStartsTheSlotsCapture_data()

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "app/runtime/ShellRuntime.h"
 #include "notes/NotesDatabaseStartup.h"
 #include "startup/StartupMigration.h"
 
@@ -10,6 +11,14 @@ namespace murmela {
 void installNotesStore()
 {
     StartupMigration::setNotesStartup(std::make_shared<NotesDatabaseStartup>());
+}
+
+void installVoiceDestinations(ShellHooks &hooks)
+{
+    if (!NotesDatabase::hasShared())
+        return;
+    hooks.folderIDForVoiceSlot = [](int slot) { return NotesDatabase::shared().folderIDForVoiceSlot(slot); };
+    hooks.voiceDestinations = [] { return NotesDatabase::shared().voiceDestinations(); };
 }
 
 } // namespace murmela

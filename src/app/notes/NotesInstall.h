@@ -6,4 +6,9 @@ namespace murmela {
 // before any window needs it. Called from the "start-up migration" step, before the migration runs.
 void installNotesStore();
 
+struct ShellHooks;
+// Once the migration opened the store: the voice slots for the menu and for the captures started
+// for a slot. Leaves the hooks alone when no store was opened.
+void installVoiceDestinations(ShellHooks &hooks);
+
 } // namespace murmela
