@@ -152,6 +152,7 @@ bool NotesDatabase::migrate()
     addColumn(kSnoozeColumn.table, kSnoozeColumn.column, kSnoozeColumn.declaration);
     ok = m_db.exec(kCreateWikiTables) && ok;
     ok = m_db.exec(kCreateIndexState) && ok;
+    ok = m_db.exec(kCreateReminderTombstones) && ok;
     // The full-text table is made, or remade in a new layout, by the rebuild; until then it is
     // not used.
     const bool versionNew = !m_db.queryText("SELECT 1 FROM notes_schema_version WHERE version = ?", {kVersion});
@@ -239,6 +240,7 @@ void NotesDatabase::maintainOnGate()
         setIndexStamp(kWikiIndex, m_hooks.wikiIndexVersion);
     }
     purgeExpiredDeletedNotes();
+    purgeSentReminderTombstones();
     m_db.exec("PRAGMA analysis_limit=400; PRAGMA optimize;");
 }
 
@@ -303,12 +305,12 @@ bool NotesDatabase::hasSyncDirty()
         [&] { return m_db.queryText("SELECT COUNT(*) FROM notes_sync_dirty;").value_or(QString()).toLongLong() > 0; });
 }
 
-void NotesDatabase::markSyncDirty(const QString &entityType, const QString &entityID)
+bool NotesDatabase::markSyncDirty(const QString &entityType, const QString &entityID)
 {
     if (entityID.isEmpty())
-        return;
-    onGate([&] {
-        m_db.run(
+        return false;
+    return onGate([&] {
+        return m_db.run(
             "INSERT OR IGNORE INTO notes_sync_dirty (entity_type, entity_id) VALUES (?, ?);", {entityType, entityID});
     });
 }

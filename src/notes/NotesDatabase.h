@@ -3,6 +3,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 #include <QDateTime>
@@ -15,9 +16,12 @@
 
 #include "notes/NoteFolder.h"
 #include "notes/NoteItem.h"
+#include "notes/NoteReminderRow.h"
 #include "notes/NoteTag.h"
 #include "notes/NoteVoiceDestination.h"
 #include "notes/NotesSmartCollection.h"
+#include "notes/NotesSyncPayload.h"
+#include "notes/ReminderDraft.h"
 #include "storage/MurmelaSQLiteGate.h"
 #include "storage/SQLiteConnection.h"
 
@@ -111,8 +115,9 @@ public:
     // Sync journal and cursors.
     std::optional<QString> syncMeta(const QString &key);
     bool hasSyncDirty();
-    // Marks one entity ("folder", "tag", "note", "reminder") for the next push; no empty id.
-    void markSyncDirty(const QString &entityType, const QString &entityID);
+    // Marks one entity ("folder", "tag", "note", "reminder") for the next push; no empty id. True
+    // when the entity is in the journal.
+    bool markSyncDirty(const QString &entityType, const QString &entityID);
     qint64 notesCloudVersion();
     void setNotesCloudVersion(qint64 version);
     qint64 lastConfirmedSyncVersion();
@@ -276,6 +281,79 @@ private:
     // Tests only: called on the gate inside a permanent deletion after each of its statements;
     // false fails the deletion there.
     std::function<bool()> m_midDeleteForGood;
+
+    // Reminders of notes: rows of note_reminders tied to a note by its id (which nothing checks).
+    // Every write of a stored reminder marks it in the sync journal, then posts
+    // "murmela.notesDidChange" on the calling thread with the owning note's id as "object" (none
+    // when no row has the id).
+public:
+    // The pending local notification of a reminder is this prefix followed by the reminder id.
+    static constexpr const char *kReminderNotificationPrefix = "murmela-note-";
+    static QString reminderNotificationIdentifier(const QString &reminderID);
+    // Takes away the pending local notification with the given identifier.
+    using PendingReminderRemover = std::function<void(const QString &identifier)>;
+    // Installed by the reminder scheduler; without one there is nothing pending to take away.
+    void setPendingReminderRemover(PendingReminderRemover remover);
+
+    // A once-only notification reminder at `iso` under a new id. True when the row was written.
+    bool scheduleReminder(const QString &noteID, const QString &text, const QString &iso);
+    // Stores `draft` under `reminderID`, due at `iso` as given (the draft's date is not stored).
+    // The id is journalled even when the row was not written (an id already stored keeps its row).
+    bool scheduleReminderV2(const QString &noteID, const QString &reminderID, const ReminderDraft &draft,
+        const QString &iso, const QString &source);
+    // Snoozes to `until` and reopens. False when the statement failed; nothing is journalled or
+    // posted then. The pending notification is the caller's to move.
+    bool snoozeReminder(const QString &id, const QDateTime &until);
+    // Completes now, taking away the pending notification, or reopens (the snooze stays).
+    bool setReminderCompleted(const QString &id, bool completed);
+    // Removes the reminder and its pending notification; a tombstone carries the deletion to the
+    // next push.
+    bool deleteReminder(const QString &id);
+    // Links the reminder to an item of an outside system (none clears the item).
+    bool updateReminderSystemLink(const QString &id, const std::optional<QString> &externalID, const QString &provider);
+    // The note's reminders by due text, ties in the order they were stored.
+    QList<NoteReminderRow> reminders(const QString &noteID);
+    // The wire record of a journalled reminder: its row, or the tombstone of a deleted one; none
+    // when neither is stored.
+    std::optional<NotesSyncPayload::Reminder> syncReminderPayload(const QString &id);
+    // Drops the tombstones whose journal entries a confirmed push has cleared.
+    void purgeSentReminderTombstones();
+
+private:
+    // One full row of note_reminders.
+    struct StoredReminder
+    {
+        QString id;
+        QString noteID;
+        std::optional<QString> itemID;
+        QString text;
+        QString remindAt;
+        std::optional<QString> completedAt;
+        std::optional<QString> recurrenceKind;
+        std::optional<QString> recurrenceCron;
+        std::optional<QString> channelsJSON;
+        std::optional<double> locationLat;
+        std::optional<double> locationLng;
+        std::optional<qint64> locationRadiusM;
+        std::optional<QString> locationLabel;
+        std::optional<QString> timezone;
+        std::optional<QString> source;
+        std::optional<QString> systemExternalID;
+        std::optional<QString> systemProvider;
+
+        bool operator==(const StoredReminder &) const = default;
+    };
+    // Every row, in the table's order.
+    QList<StoredReminder> fetchAllReminders();
+    // A stored channel list; none for no text or text that is not a JSON array of strings.
+    static std::optional<QStringList> decodeChannels(const std::optional<QString> &json);
+    std::optional<QString> noteIDForReminder(const QString &id);
+    static StoredReminder storedReminderFrom(const SQLiteRow &row);
+    static NotesSyncPayload::Reminder reminderPayload(const StoredReminder &stored);
+    void removePendingReminder(const QString &id);
+
+    std::mutex m_reminderRemoverMutex;
+    PendingReminderRemover m_removePendingReminder;
 };
 
 } // namespace murmela

@@ -196,6 +196,12 @@ CREATE TABLE IF NOT EXISTS note_wiki_refs (
 CREATE INDEX IF NOT EXISTS idx_note_wiki_refs_ref ON note_wiki_refs(ref_key);
 )SQL";
 
+// A deleted reminder until a confirmed push has carried its deletion: reminder rows are removed
+// outright, so the journal entry alone would find nothing to send.
+inline constexpr const char *kCreateReminderTombstones
+    = "CREATE TABLE IF NOT EXISTS note_reminder_tombstones (id TEXT PRIMARY KEY, note_id TEXT NOT NULL, "
+      "remind_at TEXT NOT NULL, deleted_at TEXT NOT NULL);";
+
 // Which version of each derived index was last built in full.
 inline constexpr const char *kCreateIndexState
     = "CREATE TABLE IF NOT EXISTS notes_index_state (name TEXT PRIMARY KEY, version INTEGER NOT NULL, "

@@ -20,6 +20,11 @@ qint64 SQLiteRow::int64(int column) const
     return sqlite3_column_int64(m_statement, column);
 }
 
+double SQLiteRow::real(int column) const
+{
+    return sqlite3_column_double(m_statement, column);
+}
+
 QString SQLiteRow::text(int column) const
 {
     const auto *bytes = reinterpret_cast<const char *>(sqlite3_column_text(m_statement, column));
@@ -206,6 +211,8 @@ bool SQLiteConnection::bindAll(sqlite3_stmt *statement, const QList<SQLiteBind> 
             rc = sqlite3_bind_int64(statement, index, *number);
         } else if (std::holds_alternative<std::monostate>(bind)) {
             rc = sqlite3_bind_null(statement, index);
+        } else if (const auto *real = std::get_if<double>(&bind)) {
+            rc = sqlite3_bind_double(statement, index, *real);
         } else {
             const QByteArray utf8 = std::get<QString>(bind).toUtf8();
             rc = sqlite3_bind_text(statement, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);

@@ -15,8 +15,8 @@ struct sqlite3_stmt;
 namespace murmela {
 
 // One value bound to a statement parameter. Every value reaches SQL this way, never by text.
-// std::monostate binds NULL.
-using SQLiteBind = std::variant<qint64, QString, std::monostate>;
+// std::monostate binds NULL; a double binds a REAL.
+using SQLiteBind = std::variant<qint64, QString, std::monostate, double>;
 
 // The current row of a statement, as handed to a row callback.
 class SQLiteRow final
@@ -28,6 +28,7 @@ public:
     }
 
     qint64 int64(int column) const;
+    double real(int column) const;
     // NULL reads as empty text.
     QString text(int column) const;
     // NULL reads as no value.

@@ -14,6 +14,11 @@ namespace murmela {
 struct NotesDatabaseTestAccess
 {
     static std::function<bool()> &midDeleteForGood(NotesDatabase &db) { return db.m_midDeleteForGood; }
+    static auto fetchAllReminders(NotesDatabase &db) { return db.fetchAllReminders(); }
+    static std::optional<QStringList> decodeChannels(const std::optional<QString> &json)
+    {
+        return NotesDatabase::decodeChannels(json);
+    }
 };
 } // namespace murmela
 

@@ -230,6 +230,53 @@ private Q_SLOTS:
         QCOMPARE(other.scalar("SELECT count(*) FROM t"), 2);
     }
 
+    // Each kind of bound value is stored as its own SQLite type and reads back unchanged; a
+    // real bound as text would come back rounded to its shortest printed form.
+    void bindsKeepTheirType_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("type");
+
+        QTest::newRow("integer") << "integer"
+                                 << "integer";
+        QTest::newRow("text") << "text"
+                              << "text";
+        QTest::newRow("null") << "null"
+                              << "null";
+        QTest::newRow("real") << "real"
+                              << "real";
+    }
+
+    void bindsKeepTheirType()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, type);
+
+        test::TempHome home;
+        SQLiteConnection connection(QStringLiteral("test database"));
+        QVERIFY(connection.open(home.filePath(QStringLiteral("db.sqlite"))));
+        // No column affinity: the stored type is the bound one.
+        QVERIFY(connection.exec("CREATE TABLE t (v);"));
+        const double real = 0.1 + 0.2;
+        const qint64 integer = 9007199254740993;
+        const SQLiteBind bind = kind == QLatin1String("integer") ? SQLiteBind(integer)
+            : kind == QLatin1String("text")                      ? SQLiteBind(QStringLiteral("0.30000000000000004"))
+            : kind == QLatin1String("real")                      ? SQLiteBind(real)
+                                                                 : SQLiteBind(std::monostate {});
+        QVERIFY(connection.run("INSERT INTO t (v) VALUES (?);", {bind}));
+        QCOMPARE(connection.queryText("SELECT typeof(v) FROM t;"), std::optional<QString>(type));
+        bool read = false;
+        QVERIFY(connection.query("SELECT v FROM t;", {}, [&](const SQLiteRow &row) {
+            read = true;
+            QCOMPARE(row.isNull(0), kind == QLatin1String("null"));
+            if (kind == QLatin1String("real"))
+                QCOMPARE(row.real(0), real);
+            if (kind == QLatin1String("integer"))
+                QCOMPARE(row.int64(0), integer);
+        }));
+        QVERIFY(read);
+    }
+
     // The restore path of the resilience guard: close every store, swap the file, reopen.
     void connectionsCloseAndReopenAroundAFileSwap()
     {
