@@ -133,6 +133,7 @@ void AppDelegate::buildLaunchTables()
         if (m_services.makeNavigationAlerts)
             m_navigationAlerts = m_services.makeNavigationAlerts();
         NavigationOrchestrator::shared().setAlerts(m_navigationAlerts.get());
+        installNotesDraft(NavigationOrchestrator::shared());
         TeamNotesDraftController::installQuitFlushStep(NavigationOrchestrator::shared());
     });
     m_beforeLaunch.add(QStringLiteral("activation policy"), [] {

@@ -6,6 +6,8 @@
 #include "base/NotificationCenter.h"
 #include "base/Paths.h"
 #include "foundation/MurmelaResilienceGuard.h"
+#include "foundation/navigation/DirtyStateRegistry.h"
+#include "notes/NotesDraftController.h"
 #include "storage/LocalDatabase.h"
 #include "LaunchSteps.h"
 #include "support/TempHome.h"
@@ -238,6 +240,36 @@ private Q_SLOTS:
         QCOMPARE(murmela::LocalDatabase::shared().recentHistory(10).size(), 1);
         murmela::LocalDatabase::replaceShared(nullptr);
         murmela::MurmelaResilienceGuard::resetForTesting();
+    }
+
+    // The stop sequence saves the note editor's unsaved draft, through the controller the
+    // notes section registered.
+    void stopSequenceFlushesTheNotesDraft()
+    {
+        murmela::test::TempHome home;
+        std::vector<StartupMigration::Failure> alerts;
+        AppDelegate delegate(firstCopyServices(alerts));
+        QVERIFY(murmela::test::launchOnly(delegate, {QStringLiteral("shared delegate")}));
+        murmela::SectionSaveCoordinator *registered
+            = murmela::DirtyStateRegistry::shared().coordinator(murmela::NavigationSection::Notes);
+        QVERIFY(registered);
+        murmela::NotesDraftController &controller = murmela::NotesDraftController::shared();
+        QCOMPARE(registered, &controller);
+
+        QList<murmela::NoteItem> saved;
+        murmela::NoteItem note;
+        note.id = QStringLiteral("n1");
+        note.title = QStringLiteral("Groceries");
+        controller.bind(note, [&saved](const murmela::NoteItem &item) {
+            saved.append(item);
+            return true;
+        });
+        note.body = QStringLiteral("milk");
+        controller.updateDraft(note);
+        delegate.applicationWillTerminate();
+        QCOMPARE(saved, QList {note});
+        QVERIFY(controller.dirtyState().isClean());
+        controller.unbind();
     }
 };
 

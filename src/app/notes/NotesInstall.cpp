@@ -4,9 +4,17 @@
 
 #include "app/runtime/ShellRuntime.h"
 #include "notes/NotesDatabaseStartup.h"
+#include "notes/NotesDraftController.h"
 #include "startup/StartupMigration.h"
 
 namespace murmela {
+
+void installNotesDraft(NavigationOrchestrator &orchestrator)
+{
+    // Created now, so that the registry knows the section's controller before any editor binds.
+    NotesDraftController::shared();
+    NotesDraftController::installQuitFlushStep(orchestrator);
+}
 
 void installNotesStore()
 {

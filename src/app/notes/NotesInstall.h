@@ -2,6 +2,12 @@
 
 namespace murmela {
 
+class NavigationOrchestrator;
+
+// The note editor's draft controller: registered as the notes section's save coordinator, and
+// flushed by the quit step of the notes. Called from the "shared delegate" step.
+void installNotesDraft(NavigationOrchestrator &orchestrator);
+
 // Hands the notes store to the start-up migration, which opens it on the shared database file
 // before any window needs it. Called from the "start-up migration" step, before the migration runs.
 void installNotesStore();
