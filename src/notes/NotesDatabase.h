@@ -232,6 +232,20 @@ public:
     // or when the save failed, so that the caller keeps the text.
     std::optional<NoteItem> appendToLastNote(const QString &text);
 
+    // Wiki links: the outgoing links of every live note's body, by id or by title key, and the
+    // notes linking to a note. The index is derived: rebuilt whenever its stamp is out of date.
+    static constexpr qint64 kWikiIndexVersion = 1;
+    // `hooks` with the wiki index's: each note write reindexes the note, an out-of-date open
+    // rebuilds the whole index.
+    static Hooks withWikiLinks(Hooks hooks = {});
+    // "title:" and the trimmed title lower-cased by the current locale; empty for a blank title.
+    static QString wikiTitleRefKey(const QString &title);
+    void reindexWikiLinks(const NoteItem &note);
+    void rebuildAllWikiLinks();
+    // The other live notes linking to `note` by its id or its current title, each once, in no
+    // particular order.
+    QStringList backlinkNoteIDs(const NoteItem &note);
+
     // SQLiteGateClient
     void closeConnection() override;
     void reopenConnection() override;
@@ -265,6 +279,7 @@ private:
     bool indexNoteFTS(const QString &id);
     bool removeNoteFTS(const QString &id);
     bool trashOnGate(const QString &id);
+    void indexWikiLinksOnGate(const QString &noteID, const QString &body);
     QList<NoteItem> noteRows(const QString &sql, const QList<SQLiteBind> &binds);
     NotesListFetchResult fetchOnGate(const NotesListQuery &query);
     // True when the count statement (its last bind the bound) reaches kDenseMatches.

@@ -195,6 +195,12 @@ bool NotesDatabase::restoreNote(const QString &id)
             if (!m_db.run("UPDATE notes SET deleted_at = NULL, updated_at = ? WHERE id = ?;", {nowText(), id})
                 || !indexNoteFTS(id))
                 return false;
+            // The trash took the note's wiki references; the index is up to date by its stamp,
+            // so no open would bring them back.
+            if (m_hooks.reindexWikiLinks) {
+                if (const auto restored = note(id))
+                    m_hooks.reindexWikiLinks(*this, *restored);
+            }
             markSyncDirty(QStringLiteral("note"), id);
             return true;
         });

@@ -7,6 +7,7 @@
 #include "base/Paths.h"
 #include "foundation/MurmelaResilienceGuard.h"
 #include "foundation/navigation/DirtyStateRegistry.h"
+#include "notes/NotesDatabase.h"
 #include "notes/NotesDraftController.h"
 #include "storage/LocalDatabase.h"
 #include "LaunchSteps.h"
@@ -240,6 +241,24 @@ private Q_SLOTS:
         QCOMPARE(murmela::LocalDatabase::shared().recentHistory(10).size(), 1);
         murmela::LocalDatabase::replaceShared(nullptr);
         murmela::MurmelaResilienceGuard::resetForTesting();
+    }
+
+    // The notes store the migration opens keeps the wiki-link index of every note it writes.
+    void migratedNotesStoreIndexesWikiLinks()
+    {
+        murmela::test::TempHome home;
+        std::vector<StartupMigration::Failure> alerts;
+        AppDelegate delegate(firstCopyServices(alerts));
+        QVERIFY(murmela::test::launchOnly(
+            delegate, {QStringLiteral("single instance"), QStringLiteral("start-up migration")}));
+        QVERIFY(alerts.empty());
+        murmela::NotesDatabase &notes = murmela::NotesDatabase::shared();
+        const QString inbox = QString::fromLatin1(murmela::NotesDatabase::kInboxID);
+        const auto target = notes.createNote(inbox, QStringLiteral("Plan"), QStringLiteral("body"));
+        const auto source = notes.createNote(inbox, QStringLiteral("S"), QStringLiteral("see [[plan]]"));
+        QVERIFY(target && source);
+        QCOMPARE(notes.backlinkNoteIDs(*target), QStringList {source->id});
+        murmela::NotesDatabase::replaceShared(nullptr);
     }
 
     // The stop sequence saves the note editor's unsaved draft, through the controller the

@@ -18,7 +18,7 @@ void installNotesDraft(NavigationOrchestrator &orchestrator)
 
 void installNotesStore()
 {
-    StartupMigration::setNotesStartup(std::make_shared<NotesDatabaseStartup>());
+    StartupMigration::setNotesStartup(std::make_shared<NotesDatabaseStartup>(NotesDatabase::withWikiLinks()));
 }
 
 void installVoiceDestinations(ShellHooks &hooks)
