@@ -14,6 +14,7 @@
 
 #include <QCoro/QCoroTask>
 
+#include "notes/NoteCalendarLink.h"
 #include "notes/NoteFolder.h"
 #include "notes/NoteItem.h"
 #include "notes/NoteReminderRow.h"
@@ -246,6 +247,12 @@ public:
     // particular order.
     QStringList backlinkNoteIDs(const NoteItem &note);
 
+    // Calendar links, local only. Writing a link replaces the row with its id and the row of the
+    // same item occurrence (another note's included); true when the statement finished.
+    bool upsertCalendarLink(const NoteCalendarLink &link);
+    // The note's links, those without a start first, then by start text.
+    QList<NoteCalendarLink> calendarLinks(const QString &noteID);
+
     // SQLiteGateClient
     void closeConnection() override;
     void reopenConnection() override;
@@ -280,6 +287,7 @@ private:
     bool removeNoteFTS(const QString &id);
     bool trashOnGate(const QString &id);
     void indexWikiLinksOnGate(const QString &noteID, const QString &body);
+    static NoteCalendarLink calendarLinkFrom(const SQLiteRow &row);
     QList<NoteItem> noteRows(const QString &sql, const QList<SQLiteBind> &binds);
     NotesListFetchResult fetchOnGate(const NotesListQuery &query);
     // True when the count statement (its last bind the bound) reaches kDenseMatches.
