@@ -8,8 +8,9 @@ class NavigationOrchestrator;
 // flushed by the quit step of the notes. Called from the "shared delegate" step.
 void installNotesDraft(NavigationOrchestrator &orchestrator);
 
-// Hands the notes store, with its wiki-link index, to the start-up migration, which opens it on the shared database
-// file before any window needs it. Called from the "start-up migration" step, before the migration runs.
+// Hands the notes store, with its wiki-link index, to the start-up migration, which opens it on
+// the shared database file before any window needs it. Called from the "start-up migration" step,
+// before the migration runs.
 void installNotesStore();
 
 struct ShellHooks;
