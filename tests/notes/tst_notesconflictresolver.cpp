@@ -11,6 +11,7 @@
 #include "NotesTestSupport.h"
 
 using namespace murmela;
+using test::NotesDidChangeSpy;
 using test::NotesFixture;
 
 namespace {
@@ -46,20 +47,6 @@ QStringList conflictIDs()
         ids.append(note.id);
     return ids;
 }
-
-// The objects of every "murmela.notesDidChange" while it lives.
-struct NotesDidChangeSpy
-{
-    NotesDidChangeSpy()
-    {
-        NotificationCenter::shared().observe(
-            QStringLiteral("murmela.notesDidChange"), &context, [this](const QVariantMap &userInfo) {
-                objects.append(userInfo.value(QStringLiteral("object")).toString());
-            });
-    }
-    QObject context;
-    QStringList objects;
-};
 
 bool refuseNoteSaves(NotesFixture &f)
 {

@@ -4,13 +4,17 @@
 
 #include "app/runtime/ShellRuntime.h"
 #include "notes/NotesDatabaseStartup.h"
+#include "notes/NotesVersionHistory.h"
 #include "startup/StartupMigration.h"
 
 namespace murmela {
 
 void installNotesStore()
 {
-    StartupMigration::setNotesStartup(std::make_shared<NotesDatabaseStartup>());
+    NotesDatabase::Hooks hooks;
+    // Every save of a stored note keeps the content it overwrites in the version history.
+    NotesVersionHistory::install(hooks);
+    StartupMigration::setNotesStartup(std::make_shared<NotesDatabaseStartup>(std::move(hooks)));
 }
 
 void installVoiceDestinations(ShellHooks &hooks)
