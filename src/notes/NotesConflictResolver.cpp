@@ -72,7 +72,7 @@ QCoro::Task<bool> pushIfCloudSync(std::shared_ptr<NotesSyncRunner> runner, Token
     const AppConfig &config = configStore.config();
     if (config.notesStorage != NotesStorage::CloudSync || !runner)
         co_return false;
-    // Awaited one by one: a task chosen by a conditional expression is not safe to await here.
+    // Not one co_await on a conditional expression of two tasks: g++ 12 crashes at run time on it.
     std::optional<StoredAuthTokens> tokens;
     if (loadTokens)
         tokens = co_await loadTokens();
