@@ -1,6 +1,7 @@
 #include "storage/SyncConflictStore.h"
 
 #include <QJsonDocument>
+#include <QJsonObject>
 
 #include "base/NotificationCenter.h"
 
@@ -39,6 +40,23 @@ void clearDictionary()
 void clearSnippets()
 {
     clear(kSnippetsKey);
+}
+
+void removeNoteConflict(const QString &noteID)
+{
+    const QString key = QLatin1String(kNotesKey);
+    const QJsonArray stored = storedArray(key);
+    QJsonArray kept;
+    for (const QJsonValue &entry : stored) {
+        if (entry.toObject().value(QLatin1String("id")) != QJsonValue(noteID))
+            kept.append(entry);
+    }
+    if (kept.size() == stored.size())
+        NotificationCenter::shared().post(QLatin1String(kChangedNotification));
+    else if (kept.isEmpty())
+        clear(kNotesKey);
+    else
+        saveArray(key, kept);
 }
 
 } // namespace murmela::SyncConflictStore

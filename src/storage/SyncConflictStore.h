@@ -12,6 +12,8 @@ namespace murmela::SyncConflictStore {
 
 inline constexpr const char *kDictionaryKey = "murmela.sync.conflicts.dictionary";
 inline constexpr const char *kSnippetsKey = "murmela.sync.conflicts.snippets";
+// The cloud's versions of the notes whose push the server refused.
+inline constexpr const char *kNotesKey = "murmela.sync.conflicts.notes";
 // Posted whenever a stored conflict list is written or removed.
 inline constexpr const char *kChangedNotification = "murmela.syncConflictsChanged";
 
@@ -35,5 +37,9 @@ template <json::Record T> void save(const QString &key, const QList<T> &records)
 // Remove the stored list and post the change notification.
 void clearDictionary();
 void clearSnippets();
+
+// Drops every stored note conflict with this id (the key goes when none is left), then posts the
+// change notification, also when no entry had the id. Other entries stay as stored, readable or not.
+void removeNoteConflict(const QString &noteID);
 
 } // namespace murmela::SyncConflictStore

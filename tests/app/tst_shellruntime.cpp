@@ -21,6 +21,8 @@
 #include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/config/ConfigStore.h"
 #include "notes/NotesDatabase.h"
+#include "notes/NotesVersionHistory.h"
+#include "startup/StartupMigration.h"
 #include "LaunchSteps.h"
 #include "support/AudioSignals.h"
 #include "support/DBusSession.h"
@@ -610,6 +612,26 @@ private Q_SLOTS:
         QCOMPARE(hooks.folderIDForVoiceSlot(2),
             std::optional<QString>(QStringLiteral("01900000-0000-7000-8000-000000000003")));
         QCOMPARE(hooks.folderIDForVoiceSlot(4), std::optional<QString>(QStringLiteral("ideas")));
+        NotesDatabase::replaceShared(std::move(previous));
+    }
+
+    // The store the start-up migration opens keeps what each save overwrites.
+    void theOpenedStoreKeepsVersionHistory()
+    {
+        TempHome home;
+        auto previous = NotesDatabase::replaceShared(nullptr);
+        installNotesStore();
+        QCOMPARE(StartupMigration::run(ConfigStore()), std::nullopt);
+        NotesDatabase &db = NotesDatabase::shared();
+        auto note
+            = db.createNote(QString::fromLatin1(NotesDatabase::kInboxID), QStringLiteral("Plan"), QStringLiteral("v0"));
+        QVERIFY(note);
+        note->body = QStringLiteral("v1");
+        QVERIFY(db.updateNote(*note));
+        const QList<NotesVersionHistory::Revision> revisions = NotesVersionHistory::list(db, note->id);
+        QCOMPARE(revisions.size(), 1);
+        QCOMPARE(revisions.first().body, QStringLiteral("v0"));
+        StartupMigration::setNotesStartup(nullptr);
         NotesDatabase::replaceShared(std::move(previous));
     }
 

@@ -4,6 +4,7 @@
 
 #include <QtTest>
 
+#include "base/NotificationCenter.h"
 #include "notes/NotesDatabase.h"
 #include "storage/MurmelaSQLiteBackup.h"
 #include "storage/StorageTestSupport.h"
@@ -38,6 +39,20 @@ inline NotesDatabase::ListFilter searchFor(const QString &text)
     filter.search = text;
     return filter;
 }
+
+// The objects of every "murmela.notesDidChange" posted while it lives.
+struct NotesDidChangeSpy
+{
+    NotesDidChangeSpy()
+    {
+        NotificationCenter::shared().observe(
+            QStringLiteral("murmela.notesDidChange"), &context, [this](const QVariantMap &userInfo) {
+                objects.append(userInfo.value(QStringLiteral("object")).toString());
+            });
+    }
+    QObject context;
+    QStringList objects;
+};
 
 // A fresh home with the notes database opened in it, and a raw connection for what the store
 // does not show.

@@ -63,6 +63,57 @@ private Q_SLOTS:
                     .isEmpty());
     }
 
+    void removeNoteConflict_data()
+    {
+        // The stored value (none: no key), the id removed, what is stored after (none: no key).
+        QTest::addColumn<QVariant>("stored");
+        QTest::addColumn<QString>("noteID");
+        QTest::addColumn<QVariant>("after");
+
+        QTest::newRow("every entry with the id goes")
+            << QVariant(QByteArray(R"([{"id":"a","title":"1"},{"id":"b"},{"id":"a","title":"2"}])"))
+            << QStringLiteral("a") << QVariant(QByteArray(R"([{"id":"b"}])"));
+        QTest::newRow("the last entry takes the key with it")
+            << QVariant(QByteArray(R"([{"id":"a"}])")) << QStringLiteral("a") << QVariant();
+        QTest::newRow("an id not in the list leaves it as it was")
+            << QVariant(QByteArray(R"([ {"id":"a"}, {"id":"b"} ])")) << QStringLiteral("c")
+            << QVariant(QByteArray(R"([ {"id":"a"}, {"id":"b"} ])"));
+        QTest::newRow("ids compared exactly") << QVariant(QByteArray(R"([{"id":"A"}])")) << QStringLiteral("a")
+                                              << QVariant(QByteArray(R"([{"id":"A"}])"));
+        QTest::newRow("other entries stay, readable or not")
+            << QVariant(QByteArray(R"([{"id":"a"},{"id":"b","pinned":"x"},5])")) << QStringLiteral("a")
+            << QVariant(QByteArray(R"([{"id":"b","pinned":"x"},5])"));
+        QTest::newRow("no list") << QVariant() << QStringLiteral("a") << QVariant();
+        QTest::newRow("a stored value that is no list stays")
+            << QVariant(QByteArray("{oops")) << QStringLiteral("a") << QVariant(QByteArray("{oops"));
+    }
+
+    void removeNoteConflict()
+    {
+        QFETCH(QVariant, stored);
+        QFETCH(QString, noteID);
+        QFETCH(QVariant, after);
+        test::TempHome home;
+        const QString key = QLatin1String(SyncConflictStore::kNotesKey);
+        QCOMPARE(key, QStringLiteral("murmela.sync.conflicts.notes"));
+        if (stored.isValid())
+            UserDefaults::shared().setValue(key, stored);
+        int posts = 0;
+        QObject context;
+        NotificationCenter::shared().observe(
+            QLatin1String(SyncConflictStore::kChangedNotification), &context, [&posts](const QVariantMap &userInfo) {
+                QVERIFY(userInfo.isEmpty());
+                ++posts;
+            });
+
+        SyncConflictStore::removeNoteConflict(noteID);
+
+        QCOMPARE(posts, 1);
+        QCOMPARE(UserDefaults::shared().contains(key), after.isValid());
+        if (after.isValid())
+            QCOMPARE(UserDefaults::shared().value(key).toByteArray(), after.toByteArray());
+    }
+
     void recordsUseTheWireKeys()
     {
         QCOMPARE(SyncService::historyCloudId(42), QStringLiteral("hist_mac_42"));

@@ -5,6 +5,7 @@
 #include "app/runtime/ShellRuntime.h"
 #include "notes/NotesDatabaseStartup.h"
 #include "notes/NotesDraftController.h"
+#include "notes/NotesVersionHistory.h"
 #include "startup/StartupMigration.h"
 
 namespace murmela {
@@ -18,7 +19,10 @@ void installNotesDraft(NavigationOrchestrator &orchestrator)
 
 void installNotesStore()
 {
-    StartupMigration::setNotesStartup(std::make_shared<NotesDatabaseStartup>(NotesDatabase::withWikiLinks()));
+    NotesDatabase::Hooks hooks = NotesDatabase::withWikiLinks();
+    // Every save of a stored note keeps the content it overwrites in the version history.
+    NotesVersionHistory::install(hooks);
+    StartupMigration::setNotesStartup(std::make_shared<NotesDatabaseStartup>(std::move(hooks)));
 }
 
 void installVoiceDestinations(ShellHooks &hooks)

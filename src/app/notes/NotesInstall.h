@@ -8,7 +8,7 @@ class NavigationOrchestrator;
 // flushed by the quit step of the notes. Called from the "shared delegate" step.
 void installNotesDraft(NavigationOrchestrator &orchestrator);
 
-// Hands the notes store, with its wiki-link index, to the start-up migration, which opens it on
+// Hands the notes store, with its wiki-link index and version history, to the start-up migration, which opens it on
 // the shared database file before any window needs it. Called from the "start-up migration" step,
 // before the migration runs.
 void installNotesStore();
