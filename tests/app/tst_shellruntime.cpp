@@ -21,6 +21,7 @@
 #include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/config/ConfigStore.h"
 #include "notes/NotesDatabase.h"
+#include "notes/NotesStore.h"
 #include "LaunchSteps.h"
 #include "support/AudioSignals.h"
 #include "support/DBusSession.h"
@@ -610,6 +611,34 @@ private Q_SLOTS:
         QCOMPARE(hooks.folderIDForVoiceSlot(2),
             std::optional<QString>(QStringLiteral("01900000-0000-7000-8000-000000000003")));
         QCOMPARE(hooks.folderIDForVoiceSlot(4), std::optional<QString>(QStringLiteral("ideas")));
+        NotesDatabase::replaceShared(std::move(previous));
+    }
+
+    // The notes window's model comes with the opened store; opening the notes for a note leaves
+    // that note to be selected, then goes on as before.
+    void notesStoreComesWithTheOpenedStore()
+    {
+        TempHome home;
+        Rig rig;
+        auto previous = NotesDatabase::replaceShared(nullptr);
+        ShellRuntimeState none;
+        installNotesWindowStore(none, *rig.app);
+        QVERIFY(!none.notesStore && !none.hooks.openNotes);
+
+        NotesDatabase::replaceShared(std::make_unique<NotesDatabase>());
+        ShellRuntimeState runtime;
+        QStringList opened;
+        runtime.hooks.openNotes = [&](const std::optional<QString> &noteID) {
+            opened.append(noteID.value_or(QStringLiteral("none")));
+            QCOMPARE(NotesNavigation::pendingNoteID(), std::optional<QString>(QStringLiteral("note-1")));
+        };
+        installNotesWindowStore(runtime, *rig.app);
+        QVERIFY(runtime.notesStore);
+        runtime.hooks.openNotes(QStringLiteral("note-1"));
+        runtime.hooks.openNotes(std::nullopt);
+        QCOMPARE(opened, (QStringList {QStringLiteral("note-1"), QStringLiteral("none")}));
+        QCOMPARE(NotesNavigation::takePendingNoteID(), std::optional<QString>(QStringLiteral("note-1")));
+        runtime.notesStore.reset();
         NotesDatabase::replaceShared(std::move(previous));
     }
 
