@@ -125,8 +125,10 @@ private Q_SLOTS:
         const auto other = rig.f.db->createFolder(QStringLiteral("Other"), std::nullopt);
         rig.f.note(QStringLiteral("in inbox"));
         rig.f.note(QStringLiteral("in other"), {}, other->id);
+        NotesStoreRig::GateHold hold;
         rig.store->selectFolder(other->id);
         rig.store->selectFolder(kInbox);
+        hold.release();
         rig.settle();
         QCOMPARE(rig.published, (QList<QStringList> {{QStringLiteral("in inbox")}}));
     }
