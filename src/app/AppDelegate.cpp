@@ -299,6 +299,7 @@ bool AppDelegate::runStartupMigration()
     const auto failure = StartupMigration::run(configStore());
     if (!failure) {
         installVoiceDestinations(shellHooks());
+        installNotesWindowStore(*m_runtime, *this);
         if (!configStore().loadReport().isEmpty() && m_services.showStartupNotice)
             m_services.showStartupNotice(configStore().loadReport());
         recoverLeftoverRecordings();

@@ -23,6 +23,7 @@
 #include "notes/NotesDatabase.h"
 #include "notes/NotesVersionHistory.h"
 #include "startup/StartupMigration.h"
+#include "notes/NotesStore.h"
 #include "LaunchSteps.h"
 #include "support/AudioSignals.h"
 #include "support/DBusSession.h"
@@ -632,6 +633,34 @@ private Q_SLOTS:
         QCOMPARE(revisions.size(), 1);
         QCOMPARE(revisions.first().body, QStringLiteral("v0"));
         StartupMigration::setNotesStartup(nullptr);
+        NotesDatabase::replaceShared(std::move(previous));
+    }
+
+    // The notes window's model comes with the opened store; opening the notes for a note leaves
+    // that note to be selected, then goes on as before.
+    void notesStoreComesWithTheOpenedStore()
+    {
+        TempHome home;
+        Rig rig;
+        auto previous = NotesDatabase::replaceShared(nullptr);
+        ShellRuntimeState none;
+        installNotesWindowStore(none, *rig.app);
+        QVERIFY(!none.notesStore && !none.hooks.openNotes);
+
+        NotesDatabase::replaceShared(std::make_unique<NotesDatabase>());
+        ShellRuntimeState runtime;
+        QStringList opened;
+        runtime.hooks.openNotes = [&](const std::optional<QString> &noteID) {
+            opened.append(noteID.value_or(QStringLiteral("none")));
+            QCOMPARE(NotesNavigation::pendingNoteID(), std::optional<QString>(QStringLiteral("note-1")));
+        };
+        installNotesWindowStore(runtime, *rig.app);
+        QVERIFY(runtime.notesStore);
+        runtime.hooks.openNotes(QStringLiteral("note-1"));
+        runtime.hooks.openNotes(std::nullopt);
+        QCOMPARE(opened, (QStringList {QStringLiteral("note-1"), QStringLiteral("none")}));
+        QCOMPARE(NotesNavigation::takePendingNoteID(), std::optional<QString>(QStringLiteral("note-1")));
+        runtime.notesStore.reset();
         NotesDatabase::replaceShared(std::move(previous));
     }
 
