@@ -390,8 +390,10 @@ public:
     NotesSyncPayload exportSyncSnapshot(QList<SyncJournalEntry> *carried = nullptr);
     // The journalled entities as stored, tombstones included; rows gone for good are left out.
     NotesSyncPayload exportPartialSyncSnapshot(QList<SyncJournalEntry> *carried = nullptr);
+    // The asynchronous forms run the work as one block on the gate's queue, off the caller's
+    // thread; a caller already on the gate uses the synchronous ones.
     QCoro::Task<NotesSyncPayload> exportSyncSnapshotAsync();
-    // The partial or the full export with its journal entries, off the caller's thread.
+    // The partial or the full export with its journal entries.
     QCoro::Task<SyncPush> exportSyncPushAsync(bool partial);
     // After the service accepted a push: removes the entries it carried that were not marked again
     // since, and the reminder tombstones no entry still waits for. False when nothing changed.

@@ -129,9 +129,7 @@ QCoro::Task<std::optional<NotesDatabase::DeltaTombstones>> NotesDatabase::applyI
     std::optional<QList<NotesSyncPayload::Folder>> folders, std::optional<QList<NotesSyncPayload::Tag>> tags,
     std::optional<QList<NotesSyncPayload::Note>> notes, std::optional<QList<NotesSyncPayload::Reminder>> reminders)
 {
-    if (MurmelaSQLiteGate::isCurrent())
-        co_return applyIncrementalDelta(folders, tags, notes, reminders);
-    co_return co_await MurmelaSQLiteGate::awaitSync(
+    return MurmelaSQLiteGate::awaitSync(
         [this, folders = std::move(folders), tags = std::move(tags), notes = std::move(notes),
             reminders = std::move(reminders)] { return applyIncrementalDelta(folders, tags, notes, reminders); });
 }

@@ -276,23 +276,21 @@ NotesSyncPayload NotesDatabase::exportPartialSyncSnapshot(QList<SyncJournalEntry
     });
 }
 
+// The asynchronous forms hand back the gate's own task, as the other wrappers do: a coroutine frame
+// of their own would hold one more copy of a payload of 100,000 notes. A caller already on the gate
+// uses the synchronous forms.
 QCoro::Task<NotesSyncPayload> NotesDatabase::exportSyncSnapshotAsync()
 {
-    if (MurmelaSQLiteGate::isCurrent())
-        co_return exportSyncSnapshot();
-    co_return co_await MurmelaSQLiteGate::awaitSync([this] { return exportSyncSnapshot(); });
+    return MurmelaSQLiteGate::awaitSync([this] { return exportSyncSnapshot(); });
 }
 
 QCoro::Task<NotesDatabase::SyncPush> NotesDatabase::exportSyncPushAsync(bool partial)
 {
-    const auto body = [this, partial] {
+    return MurmelaSQLiteGate::awaitSync([this, partial] {
         SyncPush push;
         push.payload = partial ? exportPartialSyncSnapshot(&push.carried) : exportSyncSnapshot(&push.carried);
         return push;
-    };
-    if (MurmelaSQLiteGate::isCurrent())
-        co_return body();
-    co_return co_await MurmelaSQLiteGate::awaitSync(body);
+    });
 }
 
 // Row writers shared with the delta.
@@ -457,10 +455,7 @@ bool NotesDatabase::importSyncSnapshot(const NotesSyncPayload &payload)
 
 QCoro::Task<bool> NotesDatabase::importSyncSnapshotAsync(NotesSyncPayload payload)
 {
-    if (MurmelaSQLiteGate::isCurrent())
-        co_return importSyncSnapshot(payload);
-    co_return co_await MurmelaSQLiteGate::awaitSync(
-        [this, payload = std::move(payload)] { return importSyncSnapshot(payload); });
+    return MurmelaSQLiteGate::awaitSync([this, payload = std::move(payload)] { return importSyncSnapshot(payload); });
 }
 
 } // namespace murmela
