@@ -438,8 +438,9 @@ private:
     // Reminder ids deleted here whose deletion waits for a push.
     QSet<QString> pendingReminderTombstones();
     QList<NotesSyncPayload::Reminder> pendingReminderTombstonePayloads();
-    // A plain insert of the note row (no tag links, no full-text row); false when the id is stored.
-    bool insertNoteRow(const NotesSyncPayload::Note &note, const std::optional<QString> &deletedAt);
+    // Writes the record over the stored note in place, in the trash when `deletedAt` is given, and
+    // keeps its full-text row and (live) tag links up; `replaceLinks` drops the stored links first.
+    bool writeSyncNote(const NotesSyncPayload::Note &note, const std::optional<QString> &deletedAt, bool replaceLinks);
     bool insertReminderFromSync(const NotesSyncPayload::Reminder &reminder);
     bool restoreRemindersFromPayload(const QList<NotesSyncPayload::Reminder> &payload,
         const QList<StoredReminder> &fallback, const QSet<QString> &deletedHere);

@@ -76,18 +76,13 @@ std::optional<NotesDatabase::DeltaTombstones> NotesDatabase::deltaOnGate(const Q
         for (const NotesSyncPayload::Note &note : notes) {
             if (dirtyNotes.contains(note.id))
                 continue;
-            const bool tombstone = isTombstone(note.deleted_at);
-            // The full-text row is keyed by the note's rowid, so it goes before the row does.
-            if (!removeNoteFTS(note.id) || !m_db.run("DELETE FROM note_tag_links WHERE note_id = ?;", {note.id})
-                || !m_db.run("DELETE FROM notes WHERE id = ?;", {note.id})
-                || !insertNoteRow(note, tombstone ? note.deleted_at : std::nullopt))
+            const std::optional<QString> deletedAt = NotesDatabaseSync::deletion(note.deleted_at);
+            // The record replaces the note whole, links included; a tombstone puts it in the trash
+            // with the server's deletion time.
+            if (!writeSyncNote(note, deletedAt, true))
                 return false;
-            if (tombstone) {
+            if (deletedAt)
                 ++applied.notes;
-                continue;
-            }
-            if (!indexNoteFTS(note.id) || !writeTagLinks(note.id, note.tag_ids, false))
-                return false;
         }
 
         for (const NotesSyncPayload::Reminder &reminder : reminders) {

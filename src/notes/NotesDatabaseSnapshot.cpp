@@ -45,7 +45,8 @@ constexpr const char *kInsertTag = "INSERT INTO note_tags (id, slug, display_nam
                                    "    anchor_folder_id=excluded.anchor_folder_id, updated_at=excluded.updated_at, "
                                    "deleted_at=excluded.deleted_at;";
 
-// The note row replaced whole in place: its rowid, which keys its full-text row, stays.
+// The note row replaced whole in place: its rowid, which keys its full-text row, stays, and only
+// the index entries whose columns change are rewritten.
 constexpr const char *kUpsertNote
     = "INSERT INTO notes (id, folder_id, title, body, pinned, created_at, updated_at, checklist_json, blocks_json, "
       "deleted_at)\n"
@@ -295,13 +296,31 @@ QCoro::Task<NotesDatabase::SyncPush> NotesDatabase::exportSyncPushAsync(bool par
 
 // Row writers shared with the delta.
 
-bool NotesDatabase::insertNoteRow(const NotesSyncPayload::Note &note, const std::optional<QString> &deletedAt)
+bool NotesDatabase::writeSyncNote(
+    const NotesSyncPayload::Note &note, const std::optional<QString> &deletedAt, bool replaceLinks)
 {
     return onGate([&] {
-        return m_db.run("INSERT INTO notes (id, folder_id, title, body, pinned, created_at, updated_at, "
-                        "checklist_json, blocks_json, deleted_at)\n"
-                        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?);",
-            noteBinds(note, deletedAt));
+        // The full-text row is kept where the indexed text stays the same: at 100,000 notes a
+        // rebuild of the index costs seconds.
+        bool wasLive = false;
+        bool sameText = false;
+        if (m_ftsReady) {
+            m_db.query("SELECT deleted_at IS NULL, title = ? AND body = ? FROM notes WHERE id = ?;",
+                {note.title, note.body, note.id}, [&](const SQLiteRow &row) {
+                    wasLive = row.int64(0) != 0;
+                    sameText = row.int64(1) != 0;
+                });
+        }
+        if (!m_db.run(kUpsertNote, noteBinds(note, deletedAt)))
+            return false;
+        if (m_ftsReady && !(wasLive && sameText && !deletedAt)) {
+            if (deletedAt ? (wasLive && !removeNoteFTS(note.id)) : !indexNoteFTS(note.id))
+                return false;
+        }
+        if (replaceLinks && !m_db.run("DELETE FROM note_tag_links WHERE note_id = ?;", {note.id}))
+            return false;
+        // A note in the trash has no tag links.
+        return deletedAt || writeTagLinks(note.id, note.tag_ids, false);
     });
 }
 
@@ -372,7 +391,6 @@ bool NotesDatabase::importOnGate(const NotesSyncPayload &payload)
     }
     const QList<StoredReminder> savedReminders = fetchAllReminders();
     const QSet<QString> deletedHere = pendingReminderTombstones();
-    const bool fullText = m_ftsReady;
 
     return m_db.transaction([&] {
         if (!m_db.exec("DELETE FROM note_tag_links;") || !m_db.exec("DELETE FROM note_tags;")
@@ -401,25 +419,7 @@ bool NotesDatabase::importOnGate(const NotesSyncPayload &payload)
 
         int written = 0;
         for (const NotesSyncPayload::Note *note : incoming) {
-            const std::optional<QString> deletedAt = deletion(note->deleted_at);
-            // The full-text row is kept where the indexed text stays the same: at 100,000 notes a
-            // rebuild of the index would cost seconds.
-            bool wasLive = false;
-            bool sameText = false;
-            if (fullText) {
-                m_db.query("SELECT deleted_at IS NULL, title = ? AND body = ? FROM notes WHERE id = ?;",
-                    {note->title, note->body, note->id}, [&](const SQLiteRow &row) {
-                        wasLive = row.int64(0) != 0;
-                        sameText = row.int64(1) != 0;
-                    });
-            }
-            if (!m_db.run(kUpsertNote, noteBinds(*note, deletedAt)))
-                return false;
-            if (fullText && !(wasLive && sameText && !deletedAt)) {
-                if (deletedAt ? (wasLive && !removeNoteFTS(note->id)) : !indexNoteFTS(note->id))
-                    return false;
-            }
-            if (!deletedAt && !writeTagLinks(note->id, note->tag_ids, false))
+            if (!writeSyncNote(*note, deletion(note->deleted_at), false))
                 return false;
             ++written;
             if (m_afterImportedNote && !m_afterImportedNote(written))
