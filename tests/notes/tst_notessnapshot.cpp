@@ -108,8 +108,9 @@ private Q_SLOTS:
         QVERIFY(wire);
         QCOMPARE(*wire, sent);
         NotesDatabase other(QDir(store.home.path()).filePath(u"other"_s));
-        QVERIFY(other.importSyncSnapshot(*wire));
-        QCOMPARE(other.exportSyncSnapshot(), sent);
+        // Through the form the sync service uses, on the gate's queue.
+        QVERIFY(test::runTask(other.importSyncSnapshotAsync(*wire)));
+        QCOMPARE(test::runTask(other.exportSyncSnapshotAsync()), sent);
         // The imported note is found by its words, as the index was kept up.
         QCOMPARE(other.notes(test::searchFor(u"plan"_s)).size(), 1);
         // Writes from the server are not local changes.
