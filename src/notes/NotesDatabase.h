@@ -386,7 +386,7 @@ public:
     };
 
     // Every live folder, tag and note, every reminder and the reminder deletions not yet pushed,
-    // read in one block on the gate. `carried` receives the journal as it stood then.
+    // read in one block on the gate. `carried` receives the journal entries of what it holds.
     NotesSyncPayload exportSyncSnapshot(QList<SyncJournalEntry> *carried = nullptr);
     // The journalled entities as stored, tombstones included; rows gone for good are left out.
     NotesSyncPayload exportPartialSyncSnapshot(QList<SyncJournalEntry> *carried = nullptr);

@@ -217,8 +217,7 @@ NotesSyncPayload NotesDatabase::exportSyncSnapshot(QList<SyncJournalEntry> *carr
 {
     // One block: the journal read and the rows it answers for are the same state.
     return onGate([&] {
-        if (carried)
-            *carried = readSyncJournal();
+        const QList<SyncJournalEntry> journal = readSyncJournal();
         NotesSyncPayload payload;
         for (const NoteFolder &folder : folders(false)) {
             payload.folders.append({folder.id, folder.parentID, folder.name, folder.icon, folder.sortOrder,
@@ -239,6 +238,27 @@ NotesSyncPayload NotesDatabase::exportSyncSnapshot(QList<SyncJournalEntry> *carr
         // would let the server's copy come back.
         reminders.append(pendingReminderTombstonePayloads());
         payload.reminders = std::move(reminders);
+        if (carried) {
+            // The snapshot answers only for what it holds: a trashed note or a deleted folder is not
+            // in it, so its entry waits for a push that carries the tombstone.
+            QSet<QString> sent[4];
+            for (const auto &folder : payload.folders)
+                sent[0].insert(folder.id);
+            for (const auto &tag : payload.tags)
+                sent[1].insert(tag.id);
+            for (const auto &note : payload.notes)
+                sent[2].insert(note.id);
+            for (const auto &reminder : *payload.reminders)
+                sent[3].insert(reminder.id);
+            static const QString kTypes[4]
+                = {QStringLiteral("folder"), QStringLiteral("tag"), QStringLiteral("note"), QStringLiteral("reminder")};
+            carried->clear();
+            for (const SyncJournalEntry &entry : journal) {
+                const qsizetype type = std::find(std::begin(kTypes), std::end(kTypes), entry.entityType) - kTypes;
+                if (type < 4 && sent[type].contains(entry.entityID))
+                    carried->append(entry);
+            }
+        }
         return payload;
     });
 }

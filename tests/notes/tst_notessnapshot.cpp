@@ -398,15 +398,18 @@ private Q_SLOTS:
         QTest::newRow("partial push") << true;
         QTest::newRow("full push") << false;
     }
+    // A note trashed before the push: the partial push carries its tombstone, the full snapshot
+    // holds no trash, so there its entry waits for a push that does.
     void clearRemovesOnlyWhatThePushCarried()
     {
         QFETCH(bool, partial);
         RichStore store;
         const NoteItem second = store.note(u"second"_s);
+        QVERIFY(store.db->deleteNote(second.id));
         store.db->markSyncDirty(u"note"_s, store.plan.id);
         store.db->deleteReminder(u"r1"_s);
         const NotesDatabase::SyncPush push = test::runTask(store.db->exportSyncPushAsync(partial));
-        QCOMPARE(push.carried.size(), 3);
+        QCOMPARE(push.carried.size(), partial ? 3 : 2);
 
         // While the push is on its way: the plan is edited again and a new note is made.
         NoteItem plan = store.plan;
@@ -415,16 +418,18 @@ private Q_SLOTS:
         const NoteItem third = store.note(u"third"_s);
 
         QVERIFY(store.db->clearSentSyncJournal(push.carried));
-        QCOMPARE(store.journal(), (QStringList {u"note|%1"_s.arg(plan.id), u"note|%1"_s.arg(third.id)}));
-        QVERIFY(store.db->hasSyncDirty());
+        QStringList left {u"note|%1"_s.arg(plan.id), u"note|%1"_s.arg(third.id)};
+        if (!partial)
+            left.append(u"note|%1"_s.arg(second.id));
+        left.sort();
+        QCOMPARE(store.journal(), left);
         // The reminder's deletion has been carried: its tombstone goes with its entry.
         QVERIFY(!store.db->syncReminderPayload(u"r1"_s));
-        Q_UNUSED(second);
 
         // The next push carries what is left, and then the journal is empty.
         QList<Entry> next;
         const NotesSyncPayload again = store.db->exportPartialSyncSnapshot(&next);
-        QCOMPARE(again.notes.size(), 2);
+        QCOMPARE(again.notes.size(), left.size());
         QVERIFY(store.db->clearSentSyncJournal(next));
         QVERIFY(!store.db->hasSyncDirty());
     }
