@@ -320,22 +320,29 @@ bool NotesDatabase::writeSyncNote(
     const NotesSyncPayload::Note &note, const std::optional<QString> &deletedAt, bool replaceLinks)
 {
     return onGate([&] {
-        // The full-text row is kept where the indexed text stays the same: at 100,000 notes a
-        // rebuild of the index costs seconds.
+        // A row that already holds the record is left alone, and a full-text row whose text stays
+        // the same is kept: a whole set taken in again then writes only what changed.
         bool wasLive = false;
         bool sameText = false;
-        if (m_ftsReady) {
-            m_db.query("SELECT deleted_at IS NULL, title = ? AND body = ? FROM notes WHERE id = ?;",
-                {note.title, note.body, note.id}, [&](const SQLiteRow &row) {
-                    wasLive = row.int64(0) != 0;
-                    sameText = row.int64(1) != 0;
-                });
-        }
-        if (!m_db.run(kUpsertNote, noteBinds(note, deletedAt)))
-            return false;
-        if (m_ftsReady && !(wasLive && sameText && !deletedAt)) {
-            if (deletedAt ? (wasLive && !removeNoteFTS(note.id)) : !indexNoteFTS(note.id))
+        bool sameRow = false;
+        const QList<SQLiteBind> binds = noteBinds(note, deletedAt);
+        m_db.query("SELECT deleted_at IS NULL, title = ? AND body = ?,\n"
+                   "    folder_id = ? AND pinned = ? AND created_at = ? AND updated_at = ? AND checklist_json = ?\n"
+                   "    AND blocks_json = ? AND deleted_at IS ?\n"
+                   "FROM notes WHERE id = ?;",
+            {binds[2], binds[3], binds[1], binds[4], binds[5], binds[6], binds[7], binds[8], binds[9], note.id},
+            [&](const SQLiteRow &row) {
+                wasLive = row.int64(0) != 0;
+                sameText = row.int64(1) != 0;
+                sameRow = sameText && row.int64(2) != 0;
+            });
+        if (!sameRow) {
+            if (!m_db.run(kUpsertNote, binds))
                 return false;
+            if (m_ftsReady && !(wasLive && sameText && !deletedAt)) {
+                if (deletedAt ? (wasLive && !removeNoteFTS(note.id)) : !indexNoteFTS(note.id))
+                    return false;
+            }
         }
         if (replaceLinks && !m_db.run("DELETE FROM note_tag_links WHERE note_id = ?;", {note.id}))
             return false;
@@ -404,11 +411,15 @@ bool NotesDatabase::importOnGate(const NotesSyncPayload &payload)
         }
     }
     const QList<TrashRow> trash = fetchTrashRows();
-    QList<NoteItem> localOnly;
-    for (const NoteItem &note : notes(ListFilter {})) {
-        if (!incomingIDs.contains(note.id))
-            localOnly.append(note);
-    }
+    // The live notes the payload lacks, with their tag links: ids alone are read for the rest.
+    QList<std::pair<QString, QStringList>> localOnly;
+    m_db.query("SELECT id FROM notes WHERE deleted_at IS NULL;", {}, [&](const SQLiteRow &row) {
+        QString id = row.text(0);
+        if (!incomingIDs.contains(id))
+            localOnly.append({std::move(id), {}});
+    });
+    for (auto &[id, tags] : localOnly)
+        tags = tagIDs(id);
     const QList<StoredReminder> savedReminders = fetchAllReminders();
     const QSet<QString> deletedHere = pendingReminderTombstones();
 
@@ -453,10 +464,9 @@ bool NotesDatabase::importOnGate(const NotesSyncPayload &payload)
         }
         // Live notes the server does not know go to the trash, not away.
         const QString importTime = nowText();
-        for (const NoteItem &note : localOnly) {
-            if (!removeNoteFTS(note.id)
-                || !m_db.run("UPDATE notes SET deleted_at = ? WHERE id = ?;", {importTime, note.id})
-                || !writeTagLinks(note.id, note.tagIDs, false))
+        for (const auto &[id, tags] : localOnly) {
+            if (!removeNoteFTS(id) || !m_db.run("UPDATE notes SET deleted_at = ? WHERE id = ?;", {importTime, id})
+                || !writeTagLinks(id, tags, false))
                 return false;
         }
 
