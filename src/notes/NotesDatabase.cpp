@@ -118,6 +118,9 @@ void NotesDatabase::openOnGate()
     // Readers go on while one writer writes; a dictation's write never waits for a full sync.
     m_db.exec("PRAGMA journal_mode=WAL;");
     m_db.exec("PRAGMA synchronous=NORMAL;");
+    // 64 MB of page cache: with SQLite's 2 MB a delta of 1,000 notes in a store of 100,000 read
+    // most of its pages from the file again (a third more CPU time in bench_notes).
+    m_db.exec("PRAGMA cache_size=-65536;");
     m_db.exec("PRAGMA foreign_keys=ON;");
     const bool migrated = migrate();
     seedSystemFolders();
