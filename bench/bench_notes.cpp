@@ -5,11 +5,13 @@
 // (gate, statement building, the folder subtree, rows turned into NoteItem with their dates,
 // checklists and tag ids) is set against the same statement run straight on a second connection
 // to the same file, stepping every row and reading every column. The file sits on tmpfs when
-// there is one. MURMELA_BENCH_NOTES sets the number of notes.
+// there is one. MURMELA_BENCH_NOTES sets the number of notes. The sync benchmarks ("sync/") time
+// the full export, its JSON, the import of the whole set and deltas of 1,000 notes on that store.
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -23,6 +25,8 @@
 #include <QDir>
 #include <QTemporaryDir>
 
+#include <QCoro/QCoroTask>
+
 #include "RatioReporter.h"
 #include "base/Dates.h"
 #include "notes/NotesDatabase.h"
@@ -32,6 +36,7 @@ namespace {
 using murmela::NoteItem;
 using murmela::NotesDatabase;
 using murmela::NotesSmartCollection;
+using murmela::NotesSyncPayload;
 using Query = NotesDatabase::NotesListQuery;
 
 constexpr int kPageSize = 100;
@@ -370,6 +375,157 @@ void registerAll()
         ->ReportAggregatesOnly(true);
 }
 
+// Sync at the same size: the full export and its JSON, the import of the whole set and a delta,
+// each through the asynchronous form the sync service uses (the work runs on the gate's thread;
+// the caller's thread only waits here).
+struct SyncFixture
+{
+    NotesSyncPayload payload;
+    QByteArray json;
+    std::unique_ptr<QTemporaryDir> dir;
+    std::unique_ptr<NotesDatabase> target;
+    int generation = 0;
+};
+SyncFixture *g_sync = nullptr;
+
+// CPU time of the whole process (the gate's thread included): steadier than the wall clock on a
+// machine that other work keeps busy.
+double processCpuMs()
+{
+    timespec now {};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+// Runs `work` and adds the process CPU time it took to `total`.
+template <typename F> auto onCpuClock(double &total, F &&work)
+{
+    const double before = processCpuMs();
+    auto result = work();
+    total += processCpuMs() - before;
+    return result;
+}
+
+void reportCpu(benchmark::State &s, double total)
+{
+    s.counters["cpu_ms"] = benchmark::Counter(total, benchmark::Counter::kAvgIterations);
+}
+
+// A copy of the payload with `count` notes (spread over the set) given a new title and body, or
+// with their text kept and only their time changed.
+NotesSyncPayload changed(const NotesSyncPayload &payload, int count, int generation, bool text = true)
+{
+    NotesSyncPayload copy = payload;
+    const qsizetype step = std::max<qsizetype>(1, copy.notes.size() / std::max(1, count));
+    for (qsizetype i = 0, done = 0; i < copy.notes.size() && done < count; i += step, ++done) {
+        if (text) {
+            copy.notes[i].title += QStringLiteral(" changed %1").arg(generation);
+            copy.notes[i].body += QStringLiteral(" kafe%1").arg(generation);
+        }
+        copy.notes[i].updated_at = NotesDatabase::timestampText(
+            QDateTime(QDate(2027, 1, 1), QTime(0, 0), Qt::UTC).addSecs(generation * 2000 + done));
+    }
+    return copy;
+}
+
+void freshTarget()
+{
+    g_sync->target.reset();
+    g_sync->dir = std::make_unique<QTemporaryDir>(g->dir->path() + QStringLiteral("/sync-XXXXXX"));
+    g_sync->target = std::make_unique<NotesDatabase>(g_sync->dir->path());
+}
+
+// The export, and a target holding it, for a benchmark run on its own (--benchmark_filter).
+void ensureSynced()
+{
+    if (g_sync->payload.notes.isEmpty())
+        g_sync->payload = QCoro::waitFor(g->store->exportSyncSnapshotAsync());
+    if (!g_sync->target) {
+        freshTarget();
+        QCoro::waitFor(g_sync->target->importSyncSnapshotAsync(g_sync->payload));
+    }
+}
+
+void registerSync()
+{
+    const auto timed = [](benchmark::internal::Benchmark *b) {
+        b->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true);
+    };
+    benchmark::RegisterBenchmark("sync/full export", [](benchmark::State &s) {
+        double cpu = 0;
+        for (auto _ : s)
+            g_sync->payload = onCpuClock(cpu, [] { return QCoro::waitFor(g->store->exportSyncSnapshotAsync()); });
+        s.counters["notes"] = double(g_sync->payload.notes.size());
+        reportCpu(s, cpu);
+    })->Apply(timed);
+    benchmark::RegisterBenchmark("sync/serialise the export to JSON", [](benchmark::State &s) {
+        if (g_sync->payload.notes.isEmpty())
+            g_sync->payload = QCoro::waitFor(g->store->exportSyncSnapshotAsync());
+        for (auto _ : s)
+            g_sync->json = g_sync->payload.toJsonBytes();
+        s.counters["MB"] = double(g_sync->json.size()) / 1e6;
+    })->Apply(timed);
+    benchmark::RegisterBenchmark("sync/read the JSON back", [](benchmark::State &s) {
+        if (g_sync->json.isEmpty())
+            g_sync->json = g_sync->payload.toJsonBytes();
+        for (auto _ : s)
+            benchmark::DoNotOptimize(NotesSyncPayload::fromJson(g_sync->json));
+    })->Apply(timed);
+    benchmark::RegisterBenchmark("sync/import into an empty store", [](benchmark::State &s) {
+        if (g_sync->payload.notes.isEmpty())
+            g_sync->payload = QCoro::waitFor(g->store->exportSyncSnapshotAsync());
+        double cpu = 0;
+        for (auto _ : s) {
+            s.PauseTiming();
+            freshTarget();
+            s.ResumeTiming();
+            if (!onCpuClock(
+                    cpu, [] { return QCoro::waitFor(g_sync->target->importSyncSnapshotAsync(g_sync->payload)); }))
+                s.SkipWithError("import failed");
+        }
+        reportCpu(s, cpu);
+    })->Apply(timed);
+    benchmark::RegisterBenchmark("sync/import over the same set, 1 % changed", [](benchmark::State &s) {
+        ensureSynced();
+        double cpu = 0;
+        for (auto _ : s) {
+            s.PauseTiming();
+            const NotesSyncPayload next
+                = changed(g_sync->payload, int(g_sync->payload.notes.size() / 100), ++g_sync->generation);
+            s.ResumeTiming();
+            if (!onCpuClock(cpu, [&] { return QCoro::waitFor(g_sync->target->importSyncSnapshotAsync(next)); }))
+                s.SkipWithError("import failed");
+        }
+        reportCpu(s, cpu);
+    })->Apply(timed);
+    for (const bool text : {true, false}) {
+        benchmark::RegisterBenchmark(text ? "sync/delta of 1,000 notes" : "sync/delta of 1,000 notes, text kept",
+            [text](benchmark::State &s) {
+                ensureSynced();
+                double cpu = 0;
+                for (auto _ : s) {
+                    s.PauseTiming();
+                    const NotesSyncPayload next = changed(g_sync->payload, 1000, ++g_sync->generation, text);
+                    QList<NotesSyncPayload::Note> notes;
+                    const qsizetype step = std::max<qsizetype>(1, next.notes.size() / 1000);
+                    for (qsizetype i = 0; i < next.notes.size() && notes.size() < 1000; i += step)
+                        notes.append(next.notes[i]);
+                    s.ResumeTiming();
+                    if (!onCpuClock(cpu, [&] {
+                            return QCoro::waitFor(g_sync->target->applyIncrementalDeltaAsync({}, {}, notes, {}));
+                        }))
+                        s.SkipWithError("delta failed");
+                }
+                reportCpu(s, cpu);
+            })
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime()
+            ->Iterations(3)
+            ->Repetitions(3)
+            ->ReportAggregatesOnly(true);
+    }
+}
+
 // A deterministic vocabulary of syllable words, so that short prefixes are common and rare alike.
 QStringList vocabulary(std::mt19937 &random)
 {
@@ -507,7 +663,10 @@ int main(int argc, char **argv)
     Fixture fixture;
     g = &fixture;
     setUp(fixture);
+    SyncFixture sync;
+    g_sync = &sync;
     registerAll();
+    registerSync();
 
     murmela::bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
@@ -523,7 +682,14 @@ int main(int argc, char **argv)
         std::printf("%-40s %10.3f %10.3f %6.2fx\n", what.c_str(), time, bareTime->second,
             bareTime->second > 0 ? time / bareTime->second : 0.0);
     }
+    std::printf("\n%-40s %10s\n", "sync (median, ms)", "");
+    for (const auto &[name, time] : reporter.times) {
+        if (name.rfind("sync/", 0) == 0)
+            std::printf("%-40s %10.1f\n", name.substr(5).c_str(), time);
+    }
     g = nullptr;
+    g_sync = nullptr;
+    sync.target.reset();
     fixture.store.reset();
     sqlite3_close_v2(fixture.bare);
     benchmark::Shutdown();

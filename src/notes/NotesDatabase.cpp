@@ -118,6 +118,9 @@ void NotesDatabase::openOnGate()
     // Readers go on while one writer writes; a dictation's write never waits for a full sync.
     m_db.exec("PRAGMA journal_mode=WAL;");
     m_db.exec("PRAGMA synchronous=NORMAL;");
+    // 64 MB of page cache: with SQLite's 2 MB a delta of 1,000 notes in a store of 100,000 read
+    // most of its pages from the file again (a third more CPU time in bench_notes).
+    m_db.exec("PRAGMA cache_size=-65536;");
     m_db.exec("PRAGMA foreign_keys=ON;");
     const bool migrated = migrate();
     seedSystemFolders();
@@ -153,6 +156,8 @@ bool NotesDatabase::migrate()
     ok = m_db.exec(kCreateWikiTables) && ok;
     ok = m_db.exec(kCreateIndexState) && ok;
     ok = m_db.exec(kCreateReminderTombstones) && ok;
+    addColumn(kJournalSequenceColumn.table, kJournalSequenceColumn.column, kJournalSequenceColumn.declaration);
+    ok = m_db.exec(kCreateJournalSequenceIndex) && ok;
     // The full-text table is made, or remade in a new layout, by the rebuild; until then it is
     // not used.
     const bool versionNew = !m_db.queryText("SELECT 1 FROM notes_schema_version WHERE version = ?", {kVersion});
@@ -310,8 +315,11 @@ bool NotesDatabase::markSyncDirty(const QString &entityType, const QString &enti
     if (entityID.isEmpty())
         return false;
     return onGate([&] {
-        return m_db.run(
-            "INSERT OR IGNORE INTO notes_sync_dirty (entity_type, entity_id) VALUES (?, ?);", {entityType, entityID});
+        // Marked again, the entry takes a new number: a push in flight carried the old one.
+        return m_db.run("INSERT INTO notes_sync_dirty (entity_type, entity_id, seq)\n"
+                        "VALUES (?, ?, (SELECT coalesce(max(seq), 0) + 1 FROM notes_sync_dirty))\n"
+                        "ON CONFLICT(entity_type, entity_id) DO UPDATE SET seq = excluded.seq;",
+            {entityType, entityID});
     });
 }
 

@@ -379,6 +379,105 @@ private:
 
     std::mutex m_reminderRemoverMutex;
     PendingReminderRemover m_removePendingReminder;
+
+    // Sync snapshots and deltas: what a push sends and what a pull takes in. An import and a delta
+    // each run as one transaction on the gate, so a failure or a crash leaves the store as it was.
+    // None of them posts a notification; writes that come from the server never mark the journal.
+public:
+    // One journal entry as an export read it. `sequence` grows at every mark of the entity, so an
+    // entity marked again after the export no longer matches the entry the push carried.
+    struct SyncJournalEntry
+    {
+        QString entityType;
+        QString entityID;
+        qint64 sequence = 0;
+        bool operator==(const SyncJournalEntry &) const = default;
+    };
+    // A push body and the journal entries it answers for.
+    struct SyncPush
+    {
+        NotesSyncPayload payload;
+        QList<SyncJournalEntry> carried;
+    };
+    // The tombstones a delta applied, by kind, for the caller's telemetry.
+    struct DeltaTombstones
+    {
+        qint64 notes = 0;
+        qint64 folders = 0;
+        qint64 tags = 0;
+        qint64 reminders = 0;
+        qint64 total() const { return notes + folders + tags + reminders; }
+        bool operator==(const DeltaTombstones &) const = default;
+    };
+
+    // Every live folder, tag and note, every reminder and the reminder deletions not yet pushed,
+    // read in one block on the gate. `carried` receives the journal entries of what it holds.
+    NotesSyncPayload exportSyncSnapshot(QList<SyncJournalEntry> *carried = nullptr);
+    // The journalled entities as stored, tombstones included; rows gone for good are left out.
+    NotesSyncPayload exportPartialSyncSnapshot(QList<SyncJournalEntry> *carried = nullptr);
+    // The asynchronous forms run the work as one block on the gate's queue, off the caller's
+    // thread; a caller already on the gate uses the synchronous ones.
+    QCoro::Task<NotesSyncPayload> exportSyncSnapshotAsync();
+    // The partial or the full export with its journal entries.
+    QCoro::Task<SyncPush> exportSyncPushAsync(bool partial);
+    // After the service accepted a push: removes the entries it carried that were not marked again
+    // since, and the reminder tombstones no entry still waits for. False when nothing changed.
+    bool clearSentSyncJournal(const QList<SyncJournalEntry> &sent);
+
+    // Replaces the folders, tags, notes and reminders by the payload's, keeping its tombstones, the
+    // local trash of the last 30 days and (in the trash) the live notes the payload lacks. A
+    // reminder deleted here and not yet pushed stays deleted. True when it committed.
+    bool importSyncSnapshot(const NotesSyncPayload &payload);
+    QCoro::Task<bool> importSyncSnapshotAsync(NotesSyncPayload payload);
+
+    // Writes the server's changes; a record with a non-empty deleted_at is a tombstone. A note
+    // journalled here keeps its local content (the next push carries it), and a reminder deleted
+    // here and not yet pushed stays deleted. None when the transaction did not commit.
+    std::optional<DeltaTombstones> applyIncrementalDelta(const std::optional<QList<NotesSyncPayload::Folder>> &folders,
+        const std::optional<QList<NotesSyncPayload::Tag>> &tags,
+        const std::optional<QList<NotesSyncPayload::Note>> &notes,
+        const std::optional<QList<NotesSyncPayload::Reminder>> &reminders);
+    QCoro::Task<std::optional<DeltaTombstones>> applyIncrementalDeltaAsync(
+        std::optional<QList<NotesSyncPayload::Folder>> folders, std::optional<QList<NotesSyncPayload::Tag>> tags,
+        std::optional<QList<NotesSyncPayload::Note>> notes, std::optional<QList<NotesSyncPayload::Reminder>> reminders);
+    // The cloud copy of one note over the local one (live, even when it was in the trash), with its
+    // tag links. True when the note row was written.
+    bool applySyncNote(const NotesSyncPayload::Note &note);
+
+    // The stored record of one journalled entity; none when no row has the id.
+    std::optional<NotesSyncPayload::Folder> syncFolderPayload(const QString &id);
+    std::optional<NotesSyncPayload::Tag> syncTagPayload(const QString &id);
+    std::optional<NotesSyncPayload::Note> syncNotePayload(const QString &id);
+    NotesSyncPayload::Note notePayload(const NoteItem &note);
+
+private:
+    // A note of the local trash, within the 30 days.
+    struct TrashRow
+    {
+        NoteItem note;
+        QString deletedAt;
+    };
+    QList<TrashRow> fetchTrashRows();
+    QList<SyncJournalEntry> readSyncJournal();
+    QSet<QString> journalledIDs(const QString &entityType);
+    // Reminder ids deleted here whose deletion waits for a push.
+    QSet<QString> pendingReminderTombstones();
+    QList<NotesSyncPayload::Reminder> pendingReminderTombstonePayloads();
+    // Writes the record over the stored note in place, in the trash when `deletedAt` is given, and
+    // keeps its full-text row and (live) tag links up; `replaceLinks` drops the stored links first.
+    bool writeSyncNote(const NotesSyncPayload::Note &note, const std::optional<QString> &deletedAt, bool replaceLinks);
+    bool insertReminderFromSync(const NotesSyncPayload::Reminder &reminder);
+    bool restoreRemindersFromPayload(const QList<NotesSyncPayload::Reminder> &payload,
+        const QList<StoredReminder> &fallback, const QSet<QString> &deletedHere);
+    NoteItem noteItem(const NotesSyncPayload::Note &note);
+    bool importOnGate(const NotesSyncPayload &payload);
+    std::optional<DeltaTombstones> deltaOnGate(const QList<NotesSyncPayload::Folder> &folders,
+        const QList<NotesSyncPayload::Tag> &tags, const QList<NotesSyncPayload::Note> &notes,
+        const QList<NotesSyncPayload::Reminder> &reminders);
+
+    // Tests only: called on the gate inside an import after each note row it wrote, with their
+    // count; false fails the import there.
+    std::function<bool(int)> m_afterImportedNote;
 };
 
 } // namespace murmela

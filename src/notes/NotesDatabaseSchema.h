@@ -202,6 +202,12 @@ inline constexpr const char *kCreateReminderTombstones
     = "CREATE TABLE IF NOT EXISTS note_reminder_tombstones (id TEXT PRIMARY KEY, note_id TEXT NOT NULL, "
       "remind_at TEXT NOT NULL, deleted_at TEXT NOT NULL);";
 
+// Every mark of an entity takes the next sequence number, so that a confirmed push removes only
+// the entries it carried and not those marked again while it was on its way.
+inline constexpr ColumnAddition kJournalSequenceColumn = {"notes_sync_dirty", "seq", "INTEGER NOT NULL DEFAULT 0"};
+inline constexpr const char *kCreateJournalSequenceIndex
+    = "CREATE INDEX IF NOT EXISTS idx_notes_sync_dirty_seq ON notes_sync_dirty(seq);";
+
 // Which version of each derived index was last built in full.
 inline constexpr const char *kCreateIndexState
     = "CREATE TABLE IF NOT EXISTS notes_index_state (name TEXT PRIMARY KEY, version INTEGER NOT NULL, "

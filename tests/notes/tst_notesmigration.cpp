@@ -142,6 +142,11 @@ private Q_SLOTS:
                 QStringLiteral("01900000-0000-7000-8000-000000000002|Archive|archivebox|99|1|<null>")}));
         QCOMPARE(raw.scalar("SELECT count(*) FROM note_voice_destinations"), 3);
         QCOMPARE(raw.scalar("SELECT max(version) FROM notes_schema_version"), 10);
+        // The journal of an earlier layout numbers its marks, each after the last.
+        QVERIFY(db->markSyncDirty(QStringLiteral("note"), QStringLiteral("marked-first")));
+        QVERIFY(db->markSyncDirty(QStringLiteral("note"), QStringLiteral("marked-next")));
+        QVERIFY(raw.scalar("SELECT seq FROM notes_sync_dirty WHERE entity_id = 'marked-next'")
+            > raw.scalar("SELECT seq FROM notes_sync_dirty WHERE entity_id = 'marked-first'"));
 
         if (hasOldNote) {
             QCOMPARE(raw.rows(QStringLiteral("SELECT checklist_json, blocks_json FROM notes")),
