@@ -12,9 +12,9 @@ using namespace Qt::StringLiterals;
 
 const std::array<QString, 3> kPrefixPatterns {u"(?i)^remind me\\s+"_s, u"(?i)^reminder\\s+"_s, u"(?i)^напомни\\s+"_s};
 const QString kFillerPattern = u"(?i)\\b(at|on|to|about|that)\\b"_s;
-const QString kHoursPattern = u"(?:через|in)\\s+(\\d+)\\s*(?:час|hour|hr|h|ч)"_s;
-// "в" and "at" must start a word: "chat 5" or "Иванов 5" is no time of day. \b alone would not
-// do, since without Unicode properties it takes "в" for a non-word character.
+// "через", "in", "в" and "at" must start a word: "Kevin 3 h", "chat 5" or "Иванов 5" names no
+// time. \b alone would not do, since without Unicode properties it takes "в" for no word character.
+const QString kHoursPattern = u"(?<![\\p{L}\\p{N}_])(?:через|in)\\s+(\\d+)\\s*(?:час|hour|hr|h|ч)"_s;
 const QString kTimePattern = u"(?<![\\p{L}\\p{N}_])(?:в|at)\\s+(\\d{1,2})(?::(\\d{2}))?\\s*(?:утра|вечера|am|pm)?"_s;
 const std::array<QString, 2> kOneDayWords {u"завтра"_s, u"tomorrow"_s};
 const std::array<QString, 2> kTwoDayWords {u"послезавтра"_s, u"day after tomorrow"_s};

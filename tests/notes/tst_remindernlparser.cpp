@@ -138,7 +138,7 @@ private Q_SLOTS:
         QTest::newRow("minute past 59") << "at 9:75 sleep" << kNoon << ""
                                         << "";
 
-        // "at" and "в" must start a word.
+        // "at", "в" and "in" must start a word.
         QTest::newRow("chat 5") << "chat 5 with Bob" << kNoon << ""
                                 << "";
         QTest::newRow("chat 5pm") << "chat 5pm with Bob" << kNoon << ""
