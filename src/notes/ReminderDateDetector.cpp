@@ -11,7 +11,8 @@ namespace {
 
 using namespace Qt::StringLiterals;
 
-constexpr auto kOptions = QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption;
+// Without Unicode properties \d takes only ASCII digits, which is all toInt() reads.
+constexpr auto kOptions = QRegularExpression::CaseInsensitiveOption;
 
 // Keeps a phrase from starting or ending inside a word ("chat 5", "Иванов 5").
 const QString kBefore = u"(?<![\\p{L}\\p{N}_])"_s;
@@ -37,9 +38,11 @@ struct DateRule
     QRegularExpression pattern;
 };
 
-const std::array<DateRule, 7> &dateRules()
+// Compiled on every call, like the parser's own patterns: one call per user action, and nothing
+// shared between threads.
+std::array<DateRule, 7> dateRules()
 {
-    static const std::array<DateRule, 7> rules {{
+    return {{
         {DateKind::englishWeekday,
             QRegularExpression(kBefore
                     + u"(?:(?:next|this)\\s+)?(monday|tuesday|wednesday|thursday|friday|saturday|sunday)"_s + kAfter,
@@ -64,7 +67,6 @@ const std::array<DateRule, 7> &dateRules()
         {DateKind::iso, QRegularExpression(kBefore + u"(\\d{4})-(\\d{1,2})-(\\d{1,2})"_s + kAfter, kOptions)},
         {DateKind::dotted, QRegularExpression(kBefore + u"(\\d{1,2})\\.(\\d{1,2})\\.(\\d{4})"_s + kAfter, kOptions)},
     }};
-    return rules;
 }
 
 int indexIn(const QString &list, const QString &word)
@@ -75,7 +77,7 @@ int indexIn(const QString &list, const QString &word)
 
 int russianWeekday(const QString &word)
 {
-    static const QStringList stems {u"пон"_s, u"вто"_s, u"сре"_s, u"чет"_s, u"пят"_s, u"суб"_s, u"вос"_s};
+    const QStringList stems {u"пон"_s, u"вто"_s, u"сре"_s, u"чет"_s, u"пят"_s, u"суб"_s, u"вос"_s};
     return int(stems.indexOf(word.left(3).toLower())) + 1;
 }
 
@@ -108,7 +110,8 @@ struct Found
 std::optional<Found> firstDatePhrase(const QString &text)
 {
     std::optional<Found> first;
-    for (const DateRule &rule : dateRules()) {
+    const std::array<DateRule, 7> rules = dateRules();
+    for (const DateRule &rule : rules) {
         const QRegularExpressionMatch match = rule.pattern.match(text);
         if (!match.hasMatch())
             continue;
@@ -144,8 +147,8 @@ std::optional<ReminderDateMatch> detectReminderDate(
     // A time phrase that names no real time spoils the whole phrase rather than falling to 09:00.
     bool timeGiven = false;
     std::optional<QTime> time;
-    static const QRegularExpression timeAfter(u"\\s*,?\\s*"_s + timePattern() + kAfter, kOptions);
-    static const QRegularExpression timeBefore(kBefore + u"("_s + timePattern() + u")\\s+(?:on\\s+)?\\z"_s, kOptions);
+    const QRegularExpression timeAfter(u"\\s*,?\\s*"_s + timePattern() + kAfter, kOptions);
+    const QRegularExpression timeBefore(kBefore + u"("_s + timePattern() + u")\\s+(?:on\\s+)?\\z"_s, kOptions);
     const QRegularExpressionMatch after
         = timeAfter.match(text, end, QRegularExpression::NormalMatch, QRegularExpression::AnchorAtOffsetMatchOption);
     if (after.hasMatch()) {
@@ -157,7 +160,7 @@ std::optional<ReminderDateMatch> detectReminderDate(
         if (before.hasMatch()) {
             timeGiven = true;
             // Group 1 wraps the time phrase: its own groups are shifted by one.
-            static const QRegularExpression alone(u"^"_s + timePattern(), kOptions);
+            const QRegularExpression alone(u"^"_s + timePattern(), kOptions);
             time = timeFrom(alone.match(before.captured(1)));
             start = before.capturedStart();
         }
