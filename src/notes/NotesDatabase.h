@@ -181,6 +181,8 @@ public:
         std::optional<QStringList> anyTagIDs;
         // Only the notes of a smart collection's rule (not the trash, which has its own list).
         std::optional<NotesSmartCollection> collection;
+        // Only the notes with one of these ids (none matches an empty list).
+        std::optional<QStringList> ids;
     };
     QList<NoteItem> notes(const ListFilter &filter, std::optional<int> limit = {}, int offset = 0,
         const std::optional<PageCursor> &after = {});

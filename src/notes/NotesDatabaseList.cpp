@@ -1,4 +1,6 @@
 // The paged note list, the smart collections and the full-text search of the notes database.
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QRegularExpression>
 
 #include "notes/NotesDatabase.h"
@@ -128,6 +130,15 @@ QList<NoteItem> NotesDatabase::notes(
                        " AND EXISTS (SELECT 1 FROM note_tag_links l WHERE l.note_id = n.id AND l.tag_id IN (")
                 + placeholders(*filter.anyTagIDs, binds) + QStringLiteral("))");
         }
+        if (filter.ids) {
+            if (filter.ids->isEmpty())
+                return {};
+            // One bind whatever the number of ids.
+            sorted = true;
+            sql += QStringLiteral(" AND n.id IN (SELECT value FROM json_each(?))");
+            binds.append(QString::fromUtf8(
+                QJsonDocument(QJsonArray::fromStringList(*filter.ids)).toJson(QJsonDocument::Compact)));
+        }
         if (filter.search && !filter.search->isEmpty()) {
             if (m_ftsReady) {
                 const QString match = ftsPrefixQuery(*filter.search);
@@ -202,6 +213,8 @@ NotesDatabase::NotesListFetchResult NotesDatabase::fetchOnGate(const NotesListQu
             = serverMode || trimmed.isEmpty() ? std::nullopt : std::optional<QString>(trimmed);
         if (query.smartCollection == NotesSmartCollection::recentlyDeleted) {
             result.notes = recentlyDeletedNotes();
+            if (serverMode)
+                result.notes.removeIf([&](const NoteItem &note) { return !query.serverSearchIDs->contains(note.id); });
         } else {
             ListFilter filter;
             if (query.tagSmartFolderSlug)
@@ -212,6 +225,13 @@ NotesDatabase::NotesListFetchResult NotesDatabase::fetchOnGate(const NotesListQu
                 filter.folderID = query.folderID;
             filter.search = search;
             filter.collection = query.smartCollection;
+            // The server's hits are matched in the query, so every one of them pages in, not only
+            // those among the newest notes.
+            if (serverMode) {
+                QStringList ids = query.serverSearchIDs->values();
+                ids.sort();
+                filter.ids = ids;
+            }
             const int pageSize = std::max(1, query.pageSize);
             result.notes = notes(filter, pageSize, 0, query.after);
             result.hasMore = result.notes.size() >= pageSize;
@@ -219,10 +239,6 @@ NotesDatabase::NotesListFetchResult NotesDatabase::fetchOnGate(const NotesListQu
                 result.notes.removeIf([](const NoteItem &note) { return !hasOpenTask(note); });
             if (query.smartCollection == NotesSmartCollection::voiceToday)
                 result.notes.removeIf([](const NoteItem &note) { return !createdToday(note); });
-        }
-        if (serverMode) {
-            result.notes.removeIf([&](const NoteItem &note) { return !query.serverSearchIDs->contains(note.id); });
-            result.hasMore = false;
         }
         return result;
     });

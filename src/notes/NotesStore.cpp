@@ -50,11 +50,6 @@ bool storeServerMode(const QString &trimmed)
     return trimmed.size() >= 2;
 }
 
-QString errorText(const std::exception &error)
-{
-    return describe(error);
-}
-
 } // namespace
 
 NotesStore::Services NotesStore::defaultServices()
@@ -557,6 +552,36 @@ std::optional<QString> firstTeamNoteID(const QList<TeamNoteItem> &notes)
     return notes.isEmpty() ? std::nullopt : std::optional<QString>(notes.first().id);
 }
 
+// What a team service call answered, or the text of its failure.
+template <typename T> struct TeamAnswer
+{
+    std::optional<T> value;
+    QString failure;
+};
+
+template <typename T> QCoro::Task<TeamAnswer<T>> teamAnswer(QCoro::Task<T> call)
+{
+    TeamAnswer<T> answer;
+    try {
+        answer.value = co_await std::move(call);
+    } catch (const std::exception &error) {
+        answer.failure = describe(error);
+    }
+    co_return answer;
+}
+
+QCoro::Task<TeamAnswer<bool>> teamAnswer(QCoro::Task<void> call)
+{
+    TeamAnswer<bool> answer;
+    try {
+        co_await std::move(call);
+        answer.value = true;
+    } catch (const std::exception &error) {
+        answer.failure = describe(error);
+    }
+    co_return answer;
+}
+
 } // namespace
 
 void NotesStore::selectTeamNotes()
@@ -577,27 +602,23 @@ QCoro::Task<void> NotesStore::reloadTeamNotes()
     const Session session = co_await this->session();
     if (!live())
         co_return;
-    auto fail = [this](const QString &text) {
-        setTeamNotesError(text);
+    std::optional<QString> failure;
+    std::optional<TeamNotesService::Snapshot> snapshot;
+    if (!session.token) {
+        failure = signInText();
+    } else {
+        TeamAnswer<TeamNotesService::Snapshot> answer
+            = co_await teamAnswer(m_services.teamFetch(*session.baseURL, *session.token));
+        if (!live())
+            co_return;
+        snapshot = std::move(answer.value);
+        failure = answer.failure;
+    }
+    if (!snapshot) {
+        setTeamNotesError(failure);
         setTeamNotes({});
         setTeamFolders({});
         setTeamNotesLoading(false);
-    };
-    if (!session.token) {
-        fail(signInText());
-        co_return;
-    }
-    std::optional<TeamNotesService::Snapshot> snapshot;
-    QString failure;
-    try {
-        snapshot = co_await m_services.teamFetch(*session.baseURL, *session.token);
-    } catch (const std::exception &error) {
-        failure = errorText(error);
-    }
-    if (!live())
-        co_return;
-    if (!snapshot) {
-        fail(failure);
         co_return;
     }
     QList<TeamNoteFolderItem> folders = snapshot->folders;
@@ -625,25 +646,19 @@ QCoro::Task<void> NotesStore::createTeamFolder(QString name)
     const Session session = co_await this->session();
     if (!live() || !session.token)
         co_return;
-    std::optional<TeamNoteFolderItem> created;
-    QString failure;
-    try {
-        created
-            = co_await m_services.teamCreateFolder(trimmed, m_selectedTeamFolderID, *session.baseURL, *session.token);
-    } catch (const std::exception &error) {
-        failure = errorText(error);
-    }
+    TeamAnswer<TeamNoteFolderItem> created = co_await teamAnswer(
+        m_services.teamCreateFolder(trimmed, m_selectedTeamFolderID, *session.baseURL, *session.token));
     if (!live())
         co_return;
-    if (!created) {
-        setTeamNotesError(failure);
+    if (!created.value) {
+        setTeamNotesError(created.failure);
         co_return;
     }
     QList<TeamNoteFolderItem> folders = m_teamFolders;
-    folders.append(*created);
+    folders.append(*created.value);
     sortTeamFolders(folders);
     setTeamFolders(folders);
-    setSelectedTeamFolderID(created->id);
+    setSelectedTeamFolderID(created.value->id);
 }
 
 void NotesStore::selectTeamFolder(const QString &folderID)
@@ -679,16 +694,12 @@ QCoro::Task<void> NotesStore::publishNoteToTeam(NoteItem note)
         if (system != m_teamFolders.end())
             folderID = system->id;
     }
-    std::optional<QString> failure;
-    try {
-        co_await m_services.teamPublish(note.title, note.body, folderID, *session.baseURL, *session.token);
-    } catch (const std::exception &error) {
-        failure = errorText(error);
-    }
+    TeamAnswer<TeamNoteItem> published = co_await teamAnswer(
+        m_services.teamPublish(note.title, note.body, folderID, *session.baseURL, *session.token));
     if (!live())
         co_return;
-    if (failure) {
-        setTeamNotesError(failure);
+    if (!published.value) {
+        setTeamNotesError(published.failure);
         co_return;
     }
     co_await reloadTeamNotes();
@@ -710,22 +721,17 @@ QCoro::Task<void> NotesStore::deleteSelectedTeamNote()
     }
     if (!session.token)
         co_return;
-    std::optional<QString> failure;
-    try {
-        co_await m_services.teamRemove(noteID, *session.baseURL, *session.token);
-    } catch (const std::exception &error) {
-        failure = errorText(error);
-    }
+    TeamAnswer<bool> removed = co_await teamAnswer(m_services.teamRemove(noteID, *session.baseURL, *session.token));
     if (!live())
         co_return;
-    if (failure) {
-        setTeamNotesError(failure);
+    if (!removed.value) {
+        setTeamNotesError(removed.failure);
         co_return;
     }
     QList<TeamNoteItem> notes = m_teamNotes;
     notes.removeIf([&](const TeamNoteItem &note) { return note.id == noteID; });
     setTeamNotes(notes);
-    // The next selection comes from what the list shows, the chosen folder's notes.
+    // The next selection comes from what the list shows: the chosen folder's notes.
     setSelectedTeamNoteID(firstTeamNoteID(teamNotesInSelectedFolder()));
 }
 
@@ -734,7 +740,8 @@ QCoro::Task<bool> NotesStore::updateSelectedTeamNote(QString title, QString body
     if (!m_selectedTeamNoteID)
         co_return false;
     const QString noteID = *m_selectedTeamNoteID;
-    // The note stays in its own folder whichever folder the sidebar shows.
+    // The note stays in its own folder whichever folder the sidebar shows; a note no longer
+    // listed is sent without a folder, which the service leaves as it is.
     std::optional<QString> folderID;
     const auto listed = std::find_if(
         m_teamNotes.begin(), m_teamNotes.end(), [&](const TeamNoteItem &note) { return note.id == noteID; });
@@ -750,24 +757,19 @@ QCoro::Task<bool> NotesStore::updateSelectedTeamNote(QString title, QString body
     }
     if (!session.token)
         co_return false;
-    std::optional<TeamNoteItem> stored;
-    QString failure;
-    try {
-        stored = co_await m_services.teamUpdate(noteID, title, body, folderID, *session.baseURL, *session.token);
-    } catch (const std::exception &error) {
-        failure = errorText(error);
-    }
+    TeamAnswer<TeamNoteItem> stored
+        = co_await teamAnswer(m_services.teamUpdate(noteID, title, body, folderID, *session.baseURL, *session.token));
     if (!live())
         co_return false;
-    if (!stored) {
-        setTeamNotesError(failure);
+    if (!stored.value) {
+        setTeamNotesError(stored.failure);
         co_return false;
     }
     QList<TeamNoteItem> notes = m_teamNotes;
     const auto slot
         = std::find_if(notes.begin(), notes.end(), [&](const TeamNoteItem &note) { return note.id == noteID; });
     if (slot != notes.end()) {
-        *slot = *stored;
+        *slot = *stored.value;
         setTeamNotes(notes);
     }
     setTeamNotesError(std::nullopt);

@@ -307,6 +307,40 @@ private Q_SLOTS:
         QVERIFY(f.db->fetchNotesListSync(query).notes.isEmpty());
     }
 
+    // The server's hits are matched in the query itself: hits far below the newest page still
+    // show, a page at a time, each once, and an id with SQL in it is only a value.
+    void serverSearchIDsPageThroughEveryHit()
+    {
+        NotesFixture f;
+        QStringList created;
+        for (int i = 0; i < 130; ++i)
+            created.append(f.note(QStringLiteral("n%1").arg(i)).id);
+        // The 105 oldest notes are the hits; none of them is among the 25 newest.
+        QSet<QString> hits(created.begin(), created.begin() + 105);
+        hits.insert(QStringLiteral("x') OR 1=1; --"));
+        Query query;
+        query.searchText = QStringLiteral("  server  ");
+        query.serverSearchIDs = hits;
+        query.pageSize = 100;
+        const auto first = f.db->fetchNotesListSync(query);
+        QCOMPARE(first.notes.size(), 100);
+        QVERIFY(first.hasMore);
+        query.after = NotesDatabase::PageCursor::after(first.notes.last());
+        const auto second = f.db->fetchNotesListSync(query);
+        QCOMPARE(second.notes.size(), 5);
+        QVERIFY(!second.hasMore);
+        const QStringList paged = f.ids(first.notes) + f.ids(second.notes);
+        QStringList expected(created.begin(), created.begin() + 105);
+        std::reverse(expected.begin(), expected.end());
+        QCOMPARE(paged, expected);
+        // The trash lists only its own hits.
+        f.db->deleteNote(created[0]);
+        f.db->deleteNote(created[129]);
+        query.after.reset();
+        query.smartCollection = NotesSmartCollection::recentlyDeleted;
+        QCOMPARE(f.ids(f.db->fetchNotesListSync(query).notes), QStringList {created[0]});
+    }
+
     void smartCollections_data()
     {
         QTest::addColumn<QString>("collection");
