@@ -299,6 +299,7 @@ bool AppDelegate::runStartupMigration()
     if (!failure) {
         installVoiceDestinations(shellHooks());
         installNotesWriter();
+        installNotesWindowStore(*m_runtime, *this);
         if (!configStore().loadReport().isEmpty() && m_services.showStartupNotice)
             m_services.showStartupNotice(configStore().loadReport());
         recoverLeftoverRecordings();

@@ -39,6 +39,7 @@ class SelfTests;
 class SettingsHostWindow;
 struct ShellHooks;
 struct ShellRuntimeState;
+class NotesStore;
 class DictationRuntime;
 class SyncServiceClient;
 class SpeechRecognizerBackend;
@@ -191,6 +192,9 @@ public:
     SyncServiceClient &syncService();
     // Work of other parts that the shell calls; the composition root connects them.
     ShellHooks &shellHooks();
+    // The notes window's model; null until the start-up migration opened the notes database
+    // (notes/NotesInstall.cpp).
+    NotesStore *notesStore();
 
     // Runtime refresh (runtime/RuntimeRefresh.cpp).
     // The application became active.

@@ -145,7 +145,9 @@ public:
     void reload();
     // (Re)starts the read of the note list for the current selection.
     void refreshNotes();
-    // Appends the next page of a plain folder or tag list, or of a server search; synchronous.
+    // Appends the next page of the shown list, whatever its first read paged: a folder, a tag, a
+    // smart collection, a text search or the server's hits; synchronous. A tag smart folder
+    // arrives whole.
     void loadMoreNotes();
     // Starts taking NotesNavigation::pendingNoteID.
     void applyPendingSelection();

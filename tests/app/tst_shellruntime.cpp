@@ -23,6 +23,7 @@
 #include "foundation/config/ConfigStore.h"
 #include "mind/screens/NotesWriter.h"
 #include "notes/NotesDatabase.h"
+#include "notes/NotesStore.h"
 #include "LaunchSteps.h"
 #include "support/AudioSignals.h"
 #include "support/DBusSession.h"
@@ -647,6 +648,34 @@ private Q_SLOTS:
         QTRY_COMPARE(announced, QStringList({*snippet, *capture}));
 
         NotesWriter::install(nullptr);
+        NotesDatabase::replaceShared(std::move(previous));
+    }
+
+    // The notes window's model comes with the opened store; opening the notes for a note leaves
+    // that note to be selected, then goes on as before.
+    void notesStoreComesWithTheOpenedStore()
+    {
+        TempHome home;
+        Rig rig;
+        auto previous = NotesDatabase::replaceShared(nullptr);
+        ShellRuntimeState none;
+        installNotesWindowStore(none, *rig.app);
+        QVERIFY(!none.notesStore && !none.hooks.openNotes);
+
+        NotesDatabase::replaceShared(std::make_unique<NotesDatabase>());
+        ShellRuntimeState runtime;
+        QStringList opened;
+        runtime.hooks.openNotes = [&](const std::optional<QString> &noteID) {
+            opened.append(noteID.value_or(QStringLiteral("none")));
+            QCOMPARE(NotesNavigation::pendingNoteID(), std::optional<QString>(QStringLiteral("note-1")));
+        };
+        installNotesWindowStore(runtime, *rig.app);
+        QVERIFY(runtime.notesStore);
+        runtime.hooks.openNotes(QStringLiteral("note-1"));
+        runtime.hooks.openNotes(std::nullopt);
+        QCOMPARE(opened, (QStringList {QStringLiteral("note-1"), QStringLiteral("none")}));
+        QCOMPARE(NotesNavigation::takePendingNoteID(), std::optional<QString>(QStringLiteral("note-1")));
+        runtime.notesStore.reset();
         NotesDatabase::replaceShared(std::move(previous));
     }
 

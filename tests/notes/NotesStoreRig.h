@@ -63,6 +63,23 @@ struct NotesStoreRig
         }
     }
 
+    // Keeps the gate busy until released, so that reads started meanwhile are all still waiting
+    // when the test goes on; without it a read may finish before its caller awaits it.
+    struct GateHold
+    {
+        GateHold()
+            : task(MurmelaSQLiteGate::awaitSync([gate = gate] { gate->acquire(); }))
+        {
+        }
+        void release()
+        {
+            gate->release();
+            runTask(std::move(task));
+        }
+        std::shared_ptr<QSemaphore> gate = std::make_shared<QSemaphore>(0);
+        QCoro::Task<void> task;
+    };
+
     // Opens the latest search wait, lets the store run on.
     void releaseDelay(int index = -1)
     {

@@ -125,8 +125,10 @@ private Q_SLOTS:
         const auto other = rig.f.db->createFolder(QStringLiteral("Other"), std::nullopt);
         rig.f.note(QStringLiteral("in inbox"));
         rig.f.note(QStringLiteral("in other"), {}, other->id);
+        NotesStoreRig::GateHold hold;
         rig.store->selectFolder(other->id);
         rig.store->selectFolder(kInbox);
+        hold.release();
         rig.settle();
         QCOMPARE(rig.published, (QList<QStringList> {{QStringLiteral("in inbox")}}));
     }
@@ -166,6 +168,45 @@ private Q_SLOTS:
         QCOMPARE(rig.ids().size(), setOf(rig.ids()).size());
         rig.store->loadMoreNotes();
         QCOMPARE(rig.store->notes().size(), 137);
+    }
+
+    // Every list the first read cut at a page goes on from its last note: a text search, a smart
+    // collection and a tag as well as a folder.
+    void loadMorePagesEveryPagedList_data()
+    {
+        QTest::addColumn<QString>("list");
+        QTest::newRow("text search") << "search";
+        QTest::newRow("pinned collection") << "pinned";
+        QTest::newRow("tag") << "tag";
+    }
+
+    void loadMorePagesEveryPagedList()
+    {
+        QFETCH(QString, list);
+        NotesStoreRig rig;
+        const auto tag = rig.f.db->createTag(QStringLiteral("t"));
+        for (int i = 0; i < 104; ++i) {
+            NoteItem note = rig.f.note(QStringLiteral("match %1").arg(i), {}, kInbox, {tag->id});
+            note.pinned = true;
+            QVERIFY(rig.f.db->updateNote(note));
+        }
+        rig.f.note(QStringLiteral("other"));
+        if (list == u"search")
+            rig.store->setSearchText(QStringLiteral("match"));
+        if (list == u"pinned")
+            rig.store->selectSmartCollection(NotesSmartCollection::pinned);
+        else if (list == u"tag")
+            rig.store->selectTag(tag->id);
+        else
+            rig.store->refreshNotes();
+        rig.settle();
+        QCOMPARE(rig.store->notes().size(), 100);
+        QVERIFY(rig.store->notesHasMore());
+        rig.store->loadMoreNotes();
+        QCOMPARE(rig.store->notes().size(), 104);
+        QCOMPARE(setOf(rig.ids()).size(), 104);
+        QVERIFY(!rig.titles().contains(QStringLiteral("other")));
+        QVERIFY(!rig.store->notesHasMore());
     }
 
     void smartCollectionsAndTagSmartFoldersArriveWhole()

@@ -2,10 +2,14 @@
 
 #include <memory>
 
+#include "account/AuthStore.h"
+#include "app/AppDelegate.h"
 #include "app/runtime/ShellRuntime.h"
 #include "mind/screens/NotesWriter.h"
-#include "notes/NotesStore.h"
+#include "foundation/config/ConfigStore.h"
+#include "foundation/navigation/NavigationOrchestrator.h"
 #include "notes/NotesDatabaseStartup.h"
+#include "notes/NotesStore.h"
 #include "startup/StartupMigration.h"
 
 namespace murmela {
@@ -53,6 +57,31 @@ void installNotesWriter()
 {
     static StoreNotesWriter writer;
     NotesWriter::install(NotesDatabase::hasShared() ? &writer : nullptr);
+}
+
+void installNotesWindowStore(ShellRuntimeState &runtime, AppDelegate &app)
+{
+    if (!NotesDatabase::hasShared())
+        return;
+    NotesStore::Services services;
+    services.baseURL = [&app] { return std::optional<QString>(app.configStore().config().apiBaseURL); };
+    services.accessToken = [&app](QString baseURL) { return app.authStore().validAccessToken(std::move(baseURL)); };
+    runtime.notesStore = std::make_unique<NotesStore>(NotesDatabase::shared(), std::move(services));
+
+    std::function<void(const std::optional<QString> &)> previous = runtime.hooks.openNotes;
+    runtime.hooks.openNotes = [previous](const std::optional<QString> &noteID) {
+        if (noteID)
+            NotesNavigation::setPendingNoteID(noteID);
+        if (previous)
+            previous(noteID);
+        else
+            NavigationOrchestrator::shared().navigate(NavigationSection::Notes, std::nullopt);
+    };
+}
+
+NotesStore *AppDelegate::notesStore()
+{
+    return m_runtime->notesStore.get();
 }
 
 } // namespace murmela

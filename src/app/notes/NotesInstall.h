@@ -16,4 +16,11 @@ void installVoiceDestinations(ShellHooks &hooks);
 // place when no store was opened.
 void installNotesWriter();
 
+class AppDelegate;
+struct ShellRuntimeState;
+// Once the migration opened the store: the notes window's model in the runtime (its team calls
+// go to the configured service with the session's token), and opening the notes for a note
+// leaves that note to be selected. Leaves the runtime alone when no store was opened.
+void installNotesWindowStore(ShellRuntimeState &runtime, AppDelegate &app);
+
 } // namespace murmela

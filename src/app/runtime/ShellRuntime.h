@@ -19,6 +19,7 @@ namespace murmela {
 
 class KeyEventSource;
 class NotesHotkeyMonitor;
+class NotesStore;
 class SyncServiceClient;
 class SystemWakeObserver;
 
@@ -120,6 +121,8 @@ struct ShellRuntimeState
 
     std::shared_ptr<SyncServiceClient> syncService;
     ShellHooks hooks;
+    // The notes window's model, made once the start-up migration opened the notes database.
+    std::unique_ptr<NotesStore> notesStore;
 };
 
 // Asks the dashboard to read its state again.
