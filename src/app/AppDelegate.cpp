@@ -299,6 +299,7 @@ bool AppDelegate::runStartupMigration()
     const auto failure = StartupMigration::run(configStore());
     if (!failure) {
         installVoiceDestinations(shellHooks());
+        installNotesWriter();
         installNotesWindowStore(*m_runtime, *this);
         if (!configStore().loadReport().isEmpty() && m_services.showStartupNotice)
             m_services.showStartupNotice(configStore().loadReport());

@@ -17,9 +17,11 @@
 #include "dictation/audio/AudioPlatform.h"
 #include "dictation/audio/MicrophonePermission.h"
 #include "dictation/audio/PermissionsStore.h"
+#include "base/NotificationCenter.h"
 #include "base/UserDefaults.h"
 #include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/config/ConfigStore.h"
+#include "mind/screens/NotesWriter.h"
 #include "notes/NotesDatabase.h"
 #include "notes/NotesVersionHistory.h"
 #include "startup/StartupMigration.h"
@@ -633,6 +635,41 @@ private Q_SLOTS:
         QCOMPARE(revisions.size(), 1);
         QCOMPARE(revisions.first().body, QStringLiteral("v0"));
         StartupMigration::setNotesStartup(nullptr);
+        NotesDatabase::replaceShared(std::move(previous));
+    }
+
+    // The snippets screen's "make a note" and the history's "save as note" reach the store the
+    // migration opened, and announce the note; without a store the absent writer stays.
+    void notesWriterWritesThroughTheOpenedStore()
+    {
+        TempHome home;
+        auto previous = NotesDatabase::replaceShared(nullptr);
+        installNotesWriter();
+        QCOMPARE(
+            NotesWriter::installed().createNoteFromSnippet(QStringLiteral("sig"), QStringLiteral("x")), std::nullopt);
+
+        NotesDatabase::replaceShared(std::make_unique<NotesDatabase>());
+        installNotesWriter();
+        QStringList announced;
+        QObject context;
+        NotificationCenter::shared().observe(QStringLiteral("murmela.notesDidChange"), &context,
+            [&](const QVariantMap &info) { announced.append(info.value(QStringLiteral("object")).toString()); });
+        const std::optional<QString> snippet
+            = NotesWriter::installed().createNoteFromSnippet(QStringLiteral(" sig "), QStringLiteral("Best regards"));
+        QVERIFY(snippet);
+        const std::optional<NoteItem> made = NotesDatabase::shared().note(*snippet);
+        QVERIFY(made);
+        QCOMPARE(made->title, QStringLiteral("sig"));
+        QCOMPARE(made->folderID, NotesWriter::kInboxFolderID);
+        QCOMPARE(
+            NotesWriter::installed().createNoteFromSnippet(QStringLiteral(" "), QStringLiteral("x")), std::nullopt);
+        const std::optional<QString> capture
+            = NotesWriter::installed().appendVoiceCapture(QStringLiteral("spoken words"), NotesWriter::kInboxFolderID);
+        QVERIFY(capture);
+        QVERIFY(NotesDatabase::shared().note(*capture));
+        QTRY_COMPARE(announced, QStringList({*snippet, *capture}));
+
+        NotesWriter::install(nullptr);
         NotesDatabase::replaceShared(std::move(previous));
     }
 

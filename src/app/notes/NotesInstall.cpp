@@ -5,6 +5,7 @@
 #include "account/AuthStore.h"
 #include "app/AppDelegate.h"
 #include "app/runtime/ShellRuntime.h"
+#include "mind/screens/NotesWriter.h"
 #include "foundation/config/ConfigStore.h"
 #include "foundation/navigation/NavigationOrchestrator.h"
 #include "notes/NotesDatabaseStartup.h"
@@ -14,6 +15,32 @@
 #include "startup/StartupMigration.h"
 
 namespace murmela {
+
+namespace {
+
+// Writes through the notes store, which announces each new note.
+class StoreNotesWriter final : public NotesWriter
+{
+public:
+    std::optional<QString> appendVoiceCapture(const QString &text, const QString &folderID) override
+    {
+        const std::optional<NoteItem> note = NotesDatabase::shared().appendVoiceCapture(text, folderID);
+        if (!note)
+            return std::nullopt;
+        NotesStore::defaultServices().postNotesChanged(note->id);
+        return note->id;
+    }
+
+    std::optional<QString> createNoteFromSnippet(const QString &trigger, const QString &expansion) override
+    {
+        // A store of its own, as the snippets screen has no notes window to share one with.
+        NotesStore store(NotesDatabase::shared());
+        const std::optional<NoteItem> note = store.createNoteFromSnippet(trigger, expansion);
+        return note ? std::optional(note->id) : std::nullopt;
+    }
+};
+
+} // namespace
 
 void installNotesDraft(NavigationOrchestrator &orchestrator)
 {
@@ -36,6 +63,12 @@ void installVoiceDestinations(ShellHooks &hooks)
         return;
     hooks.folderIDForVoiceSlot = [](int slot) { return NotesDatabase::shared().folderIDForVoiceSlot(slot); };
     hooks.voiceDestinations = [] { return NotesDatabase::shared().voiceDestinations(); };
+}
+
+void installNotesWriter()
+{
+    static StoreNotesWriter writer;
+    NotesWriter::install(NotesDatabase::hasShared() ? &writer : nullptr);
 }
 
 void installNotesWindowStore(ShellRuntimeState &runtime, AppDelegate &app)

@@ -18,6 +18,11 @@ struct ShellHooks;
 // for a slot. Leaves the hooks alone when no store was opened.
 void installVoiceDestinations(ShellHooks &hooks);
 
+// Once the migration opened the store: the notes writer of the dictation screens (a history
+// entry saved as a note, a snippet made a note) over the notes store. Leaves the absent writer in
+// place when no store was opened.
+void installNotesWriter();
+
 class AppDelegate;
 struct ShellRuntimeState;
 // Once the migration opened the store: the notes window's model in the runtime (its team calls
