@@ -232,6 +232,11 @@ public:
     // or when the save failed, so that the caller keeps the text.
     std::optional<NoteItem> appendToLastNote(const QString &text);
 
+    // Daily notes: the note bound to a day key ("2026-12-17@Europe/Berlin"). Binding a note that
+    // was bound to another key moves it to this one.
+    std::optional<QString> dailyNoteID(const QString &key);
+    bool bindDailyNote(const QString &key, const QString &noteID);
+
     // SQLiteGateClient
     void closeConnection() override;
     void reopenConnection() override;

@@ -185,6 +185,9 @@ public:
     void exportObsidianVaultZip();
     void importObsidianVaultZip();
 
+    // Posts the change of one note through the services.
+    void announce(const QString &noteID);
+
     // The team space.
     // Shows the team space and starts its reload.
     void selectTeamNotes();
@@ -287,8 +290,6 @@ private:
     QString signInText() const;
 
     // Shared with the editing operations (defined with the loading).
-    // Posts the change of one note through the services.
-    void announce(const QString &noteID);
     // Replaces the first listed note with the fresh one's id and sorts the list; false when the
     // note is not listed.
     bool patchListedNote(const NoteItem &fresh);
