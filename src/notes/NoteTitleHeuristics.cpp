@@ -34,10 +34,15 @@ QString title(const QString &text)
     const QString candidate = NotesEmptyGuard::trimmed(lines.isEmpty() ? text : lines.first());
     if (candidate.isEmpty())
         return AppLanguageStore::shared().t(u"notes.untitled");
-    const QList<qsizetype> ends = clusterEnds(candidate, kMaxCharacters + 1);
-    if (ends.size() <= kMaxCharacters)
-        return candidate;
-    return candidate.left(ends.at(kKeptCharacters - 1)) + QChar(0x2026);
+    return shortened(candidate, kMaxCharacters, kKeptCharacters);
+}
+
+QString shortened(const QString &text, int maxCharacters, int keptCharacters)
+{
+    const QList<qsizetype> ends = clusterEnds(text, maxCharacters + 1);
+    if (ends.size() <= maxCharacters)
+        return text;
+    return text.left(ends.at(keptCharacters - 1)) + QChar(0x2026);
 }
 
 } // namespace murmela::NoteTitleHeuristics

@@ -10,4 +10,8 @@ namespace murmela::NoteTitleHeuristics {
 // sees as one (grapheme clusters).
 QString title(const QString &text);
 
+// The text whole when it has at most `maxCharacters` characters, else its first `keptCharacters`
+// and "…".
+QString shortened(const QString &text, int maxCharacters, int keptCharacters);
+
 } // namespace murmela::NoteTitleHeuristics

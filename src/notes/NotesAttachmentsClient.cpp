@@ -1,6 +1,5 @@
 #include "notes/NotesAttachmentsClient.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QLocale>
 #include <QMimeDatabase>
@@ -9,6 +8,7 @@
 #include "account/AccountHttp.h"
 #include "account/UrlError.h"
 #include "foundation/L10n/AppLanguageStore.h"
+#include "notes/NotesCappedFile.h"
 
 namespace murmela {
 
@@ -123,21 +123,12 @@ QCoro::Task<NotesAttachmentsClient::Attachment> NotesAttachmentsClient::uploadFi
     QString noteID, QString path, QString mimeType, QString baseURL, QString token)
 {
     const QFileInfo info(path);
-    // A FIFO or a device would be read without end.
-    if (!info.isFile())
-        throw unreadable();
-    if (info.size() > kMaxUploadBytes)
+    NotesCappedFile file = NotesCappedFile::read(path, kMaxUploadBytes);
+    if (file.status == NotesCappedFile::Status::tooLarge)
         throw tooLarge();
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (file.status != NotesCappedFile::Status::read)
         throw unreadable();
-    // One byte past the limit tells a file that grew since it was measured.
-    QByteArray data = file.read(kMaxUploadBytes + 1);
-    if (file.error() != QFileDevice::NoError)
-        throw unreadable();
-    if (data.size() > kMaxUploadBytes)
-        throw tooLarge();
-    file.close();
+    QByteArray data = std::move(file.data);
     if (mimeType.isEmpty())
         mimeType = QMimeDatabase().mimeTypeForFileNameAndData(info.fileName(), data).name();
     co_return co_await upload(

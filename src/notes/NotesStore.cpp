@@ -203,7 +203,8 @@ QCoro::Task<bool> NotesStore::loadMetadata(Live live)
 
 QCoro::Task<void> NotesStore::reloadFromDatabase(bool withPendingSelection, Live live)
 {
-    if (!co_await loadMetadata(live))
+    const bool loaded = co_await loadMetadata(live);
+    if (!loaded)
         co_return;
     co_await refreshNotesFromDatabase(live);
     if (withPendingSelection && live())
@@ -264,8 +265,10 @@ QCoro::Task<void> NotesStore::refreshNotesFromDatabase(Live live)
             filter.search = trimmed;
         const QString slug = NotesEmptyGuard::trimmed(smartFolder->tagSlug).toLower();
         NotesDatabase *db = &m_db;
-        QList<NoteItem> candidates
-            = co_await MurmelaSQLiteGate::awaitSync([db, filter] { return db->notes(filter, std::nullopt, 0, {}); });
+        // Named, not a temporary of the await: GCC 12 destroys such a temporary twice.
+        auto readAll = [db, filter] { return db->notes(filter, std::nullopt, 0, {}); };
+        QCoro::Task<QList<NoteItem>> read = MurmelaSQLiteGate::awaitSync(std::move(readAll));
+        QList<NoteItem> candidates = co_await std::move(read);
         if (!current())
             co_return;
         if (serverIDs) {
@@ -277,7 +280,8 @@ QCoro::Task<void> NotesStore::refreshNotesFromDatabase(Live live)
         setNotes(candidates);
         setNotesHasMore(false);
     } else {
-        NotesDatabase::NotesListFetchResult result = co_await m_db.fetchNotesList(listQuery(std::nullopt));
+        QCoro::Task<NotesDatabase::NotesListFetchResult> read = m_db.fetchNotesList(listQuery(std::nullopt));
+        NotesDatabase::NotesListFetchResult result = co_await std::move(read);
         if (!current())
             co_return;
         setNotes(result.notes);

@@ -22,8 +22,10 @@
 #include "notes/NoteTag.h"
 #include "notes/NotesDatabase.h"
 #include "notes/NotesDragPayload.h"
+#include "notes/NotesMarkdownExport.h"
 #include "notes/NotesSearchClient.h"
 #include "notes/NotesSmartCollection.h"
+#include "notes/NotesStoreOutcomes.h"
 #include "notes/NotesTagSmartFolderStore.h"
 
 namespace murmela {
@@ -169,21 +171,28 @@ public:
     void togglePin(const NoteItem &note);
     void createFolder(const QString &name, const std::optional<QString> &parentID);
     void createTag(const QString &slug, const std::optional<QString> &anchorFolderID);
-    void addTag(const QString &slug, const NoteItem &note);
+    // True when the stored note carries the tag afterwards.
+    bool addTag(const QString &slug, const NoteItem &note);
     void setCombineSelected(const QString &noteID, bool selected);
     void selectAllVisibleNotes();
-    void combineSelectedNotes();
-    void bulkMoveSelected(const QString &folderID);
-    void bulkDeleteSelected();
-    void bulkAddTag(const QString &slug);
+    // True once the merged note is stored and read back; only then are the others trashed and
+    // the pick cleared. On false nothing was trashed and the pick stays.
+    bool combineSelectedNotes();
+    // The bulk actions count what changed; the notes that did not stay picked.
+    NotesBulkResult bulkMoveSelected(const QString &folderID);
+    NotesBulkResult bulkDeleteSelected();
+    NotesBulkResult bulkAddTag(const QString &slug);
     // True when the drop was taken.
     bool handleDragDrop(const NotesDragPayload &payload, const QString &folderID);
     // The new note, none when the trigger or expansion is blank or the note was not made.
     std::optional<NoteItem> createNoteFromSnippet(const QString &trigger, const QString &expansion);
-    void exportVisibleNotesMarkdown();
-    void exportVisibleNotesZip();
-    void exportObsidianVaultZip();
-    void importObsidianVaultZip();
+    // The exports of the listed notes through the save panel; `saved` only once the file is whole.
+    NotesExportOutcome exportVisibleNotesMarkdown();
+    NotesExportOutcome exportVisibleNotesZip();
+    NotesExportOutcome exportObsidianVaultZip();
+    // Asks for a vault archive, sends it, syncs and reloads. Runs on the main thread; the caller
+    // awaits it or detaches it.
+    QCoro::Task<NotesImportOutcome> importObsidianVaultZip();
 
     // Posts the change of one note through the services.
     void announce(const QString &noteID);
@@ -296,6 +305,12 @@ private:
 
     // Editing operations' helpers
     // (The editing operations live in NotesStoreOperations.cpp; their own helpers go here.)
+    // Takes the note out of the list, the pick and, when selected, the selection (which goes to
+    // the first listed note).
+    void dropListedNote(const QString &noteID);
+    // The first listed note's id, none for an empty list.
+    std::optional<QString> firstListedID() const;
+    QCoro::Task<NotesImportOutcome> importArchive(QString path);
 
     // End of the editing operations' helpers.
 

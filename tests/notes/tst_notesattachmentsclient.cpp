@@ -12,16 +12,19 @@
 #include "support/TempHome.h"
 #include "support/TestCoro.h"
 #include "support/TestMain.h"
+#include "support/ThrownError.h"
 
 using murmela::AppLanguageStore;
 using murmela::NotesAttachmentsClient;
 using murmela::NotesAttachmentsError;
 using murmela::NotesAttachmentsStore;
 using murmela::UrlError;
+using murmela::test::failureOf;
 using murmela::test::FakeNotesAttachments;
 using murmela::test::FakeResponse;
 using murmela::test::FakeService;
 using murmela::test::runTask;
+using murmela::test::ThrownError;
 using Attachment = NotesAttachmentsClient::Attachment;
 
 namespace {
@@ -47,24 +50,6 @@ QJsonObject attachmentJson(const QString &id)
         {QStringLiteral("filename"), QStringLiteral("a.png")},
         {QStringLiteral("content_type"), QStringLiteral("image/png")}, {QStringLiteral("size_bytes"), 3},
         {QStringLiteral("created_at"), QStringLiteral("2026-01-01T00:00:00Z")}};
-}
-
-// The error a call threw, as what a caller sees of it.
-struct Failure
-{
-    QString domain;
-    int code = 0;
-    QString message;
-};
-
-template <typename T> std::optional<Failure> failureOf(QCoro::Task<T> task)
-{
-    try {
-        runTask(std::move(task));
-    } catch (const murmela::Error &error) {
-        return Failure {error.domain(), error.code(), error.message()};
-    }
-    return std::nullopt;
 }
 
 } // namespace
@@ -310,7 +295,7 @@ private Q_SLOTS:
         QFETCH(int, code);
         const QString path = method == "POST" ? kCollection : kCollection + QStringLiteral("/a1");
         m_service->addRoute(method, path, FakeResponse::raw(status, body, "application/json"));
-        std::optional<Failure> failure;
+        std::optional<ThrownError> failure;
         if (method == "POST")
             failure = failureOf(NotesAttachmentsClient::upload(
                 kNoteID, "png", QStringLiteral("a.png"), QStringLiteral("image/png"), m_base, kToken));

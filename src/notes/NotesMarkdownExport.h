@@ -1,0 +1,92 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+#include "notes/NoteFolder.h"
+#include "notes/NoteItem.h"
+#include "notes/NoteTag.h"
+
+namespace murmela {
+
+class NotesFileDialogs;
+
+// How an export ended. `saved` only once the file was committed in full at `path`.
+struct NotesExportOutcome
+{
+    enum class Status {
+        saved,
+        // The user closed the panel: nothing was written.
+        cancelled,
+        // No notes to put into an archive: no panel was shown.
+        nothingToExport,
+        // The file could not be written; whatever was at `path` before is still there.
+        failed,
+    };
+
+    Status status = Status::cancelled;
+    QString path;
+    // For `failed`: the text to show.
+    QString message;
+
+    bool saved() const { return status == Status::saved; }
+};
+
+// Notes as Markdown: one document of many notes, one file a note in a zip archive, or the vault
+// flavour whose front matter carries folder, tags and dates. Files are written through a
+// temporary file and committed whole, private to the user; a failure is answered, never hidden.
+class NotesMarkdownExport final
+{
+public:
+    NotesMarkdownExport() = delete;
+
+    // One file of an archive: its name inside the archive and its bytes.
+    struct ArchiveEntry
+    {
+        QString name;
+        QByteArray data;
+        QDateTime modified;
+    };
+
+    // The longest name sanitizeFilename() answers, in UTF-16 units: room for a suffix and an
+    // extension within every file system's limit.
+    static constexpr int kMaxFilenameLength = 100;
+
+    // All `notes` in their order as one Markdown document; `folders` and `tags` name their ids.
+    static QString renderNotes(
+        const QList<NoteItem> &notes, const QList<NoteFolder> &folders, const QList<NoteTag> &tags);
+    // One note: a heading, a line with folder, tags and date, the body, the checklist.
+    static QString renderNote(const NoteItem &note, const QList<NoteFolder> &folders, const QList<NoteTag> &tags);
+    // One note in the vault flavour: front matter (title, folder path, tags, created, updated),
+    // then the body and the checklist.
+    static QString renderVaultNote(const NoteItem &note, const QList<NoteFolder> &folders, const QList<NoteTag> &tags);
+
+    // `text` as one file name that stays in its folder: "/", "\", NUL, control characters and
+    // the characters other systems refuse (: * ? " < > |) become "-", leading dots go, white space
+    // is trimmed, the length is capped; "note" when nothing is left.
+    static QString sanitizeFilename(const QString &text);
+    // Archive names for these titles: sanitised, with ".md", unique without regard to case
+    // ("a.md", "a 2.md", ...).
+    static QStringList uniqueMarkdownNames(const QStringList &titles);
+
+    // Writes `content` as UTF-8 to `path` (0600, committed whole).
+    static NotesExportOutcome writeText(const QString &path, const QString &content);
+    // Packs `entries` with their names as given into a zip in a private temporary folder, then
+    // commits it whole to `path` (0600).
+    static NotesExportOutcome writeZip(const QString &path, const QList<ArchiveEntry> &entries);
+
+    // Asks where to save `content` (a Markdown file, `suggestedFilename` pre-filled) and writes it.
+    static NotesExportOutcome savePanel(
+        NotesFileDialogs &dialogs, const QString &content, const QString &suggestedFilename);
+    // With at least one note: asks for "<sanitised archiveName>.zip" and writes one Markdown file
+    // a note into it.
+    static NotesExportOutcome exportNotesZip(NotesFileDialogs &dialogs, const QList<NoteItem> &notes,
+        const QList<NoteFolder> &folders, const QList<NoteTag> &tags, const QString &archiveName);
+    // The same with every note in the vault flavour.
+    static NotesExportOutcome exportObsidianVaultZip(NotesFileDialogs &dialogs, const QList<NoteItem> &notes,
+        const QList<NoteFolder> &folders, const QList<NoteTag> &tags, const QString &archiveName);
+};
+
+} // namespace murmela

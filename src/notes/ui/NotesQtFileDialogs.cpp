@@ -1,0 +1,34 @@
+#include "notes/ui/NotesQtFileDialogs.h"
+
+#include <QDir>
+#include <QFileDialog>
+
+#include "foundation/L10n/AppLanguageStore.h"
+
+namespace murmela {
+
+NotesQtFileDialogs::NotesQtFileDialogs(QWidget *parent)
+    : m_parent(parent)
+{
+}
+
+std::optional<QString> NotesQtFileDialogs::askSavePath(const QString &suggestedName, const QString &filter)
+{
+    const QString path = QFileDialog::getSaveFileName(
+        m_parent, AppLanguageStore::shared().t(u"notes.exportTitle"), QDir::home().filePath(suggestedName), filter);
+    if (path.isEmpty())
+        return std::nullopt;
+    return path;
+}
+
+std::optional<QString> NotesQtFileDialogs::askOpenZip()
+{
+    const QString filter = AppLanguageStore::shared().t(u"notes.filterZip") + QStringLiteral(" (*.zip)");
+    const QString path = QFileDialog::getOpenFileName(
+        m_parent, AppLanguageStore::shared().t(u"notes.importTitle"), QDir::homePath(), filter);
+    if (path.isEmpty())
+        return std::nullopt;
+    return path;
+}
+
+} // namespace murmela
