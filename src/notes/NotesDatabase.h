@@ -255,6 +255,11 @@ public:
     // The note's links, those without a start first, then by start text.
     QList<NoteCalendarLink> calendarLinks(const QString &noteID);
 
+    // Daily notes: the note bound to a day key ("2026-12-17@Europe/Berlin"). Binding a note that
+    // was bound to another key moves it to this one.
+    std::optional<QString> dailyNoteID(const QString &key);
+    bool bindDailyNote(const QString &key, const QString &noteID);
+
     // SQLiteGateClient
     void closeConnection() override;
     void reopenConnection() override;

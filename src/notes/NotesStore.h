@@ -196,6 +196,9 @@ public:
     // awaits it or detaches it.
     QCoro::Task<NotesImportOutcome> importObsidianVaultZip();
 
+    // Posts the change of one note through the services.
+    void announce(const QString &noteID);
+
     // The team space.
     // Shows the team space and starts its reload.
     void selectTeamNotes();
@@ -298,8 +301,6 @@ private:
     QString signInText() const;
 
     // Shared with the editing operations (defined with the loading).
-    // Posts the change of one note through the services.
-    void announce(const QString &noteID);
     // Replaces the first listed note with the fresh one's id and sorts the list; false when the
     // note is not listed.
     bool patchListedNote(const NoteItem &fresh);
