@@ -298,6 +298,7 @@ bool AppDelegate::runStartupMigration()
     const auto failure = StartupMigration::run(configStore());
     if (!failure) {
         installVoiceDestinations(shellHooks());
+        installNoteCaptures(shellHooks());
         if (!configStore().loadReport().isEmpty() && m_services.showStartupNotice)
             m_services.showStartupNotice(configStore().loadReport());
         recoverLeftoverRecordings();
