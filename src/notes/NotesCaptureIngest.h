@@ -5,11 +5,10 @@
 #include <QString>
 
 #include "notes/NoteItem.h"
+#include "notes/NotesDatabase.h"
 #include "notes/NotesOutbox.h"
 
 namespace murmela {
-
-class NotesDatabase;
 
 // What became of one capture.
 struct NotesCaptureSaveResult
@@ -46,7 +45,8 @@ struct NotesCaptureSaveResult
 class NotesCaptureIngest final
 {
 public:
-    static constexpr const char *kInboxID = "01900000-0000-7000-8000-000000000001";
+    // Where an entry without a folder is replayed.
+    static constexpr const char *kInboxID = NotesDatabase::kInboxID;
     // Recorded as the error of an entry whose replay wrote no note.
     static constexpr const char *kReplayFailure = "sqlite save failed";
 
