@@ -301,6 +301,7 @@ bool AppDelegate::runStartupMigration()
         installVoiceDestinations(shellHooks());
         installNotesWriter();
         installNotesWindowStore(*m_runtime, *this);
+        installNoteCaptures(shellHooks());
         if (!configStore().loadReport().isEmpty() && m_services.showStartupNotice)
             m_services.showStartupNotice(configStore().loadReport());
         recoverLeftoverRecordings();

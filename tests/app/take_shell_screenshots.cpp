@@ -111,8 +111,11 @@ int main(int argc, char *argv[])
     // The voice slots as a fresh notes store seeds them.
     murmela::NotesDatabase notesDatabase;
     delegate.shellHooks().voiceDestinations = [&notesDatabase] { return notesDatabase.voiceDestinations(); };
+    // With the notes store open, voice notes have somewhere to go.
+    delegate.shellHooks().handleNoteCaptureResult = [](const QString &, const QString &) {};
     const auto withSlots = murmela::StatusMenuBuilder::build(delegate);
     QMenu *dictation = submenu(*withSlots, u"menu.dictation.title");
+    ok &= dictation && saveMenu(dictation, folder, QStringLiteral("tray-menu-dictation"));
     ok &= dictation
         && saveMenu(
             submenu(*dictation, u"menu.voiceDestinations"), folder, QStringLiteral("tray-menu-voice-destinations"));

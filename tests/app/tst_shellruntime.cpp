@@ -1,5 +1,7 @@
+#include <QClipboard>
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QGuiApplication>
 #include <QMenu>
 #include <QMessageBox>
 #include <QtTest>
@@ -20,12 +22,17 @@
 #include "base/NotificationCenter.h"
 #include "base/UserDefaults.h"
 #include "foundation/L10n/AppLanguageStore.h"
+#include "foundation/MurmelaNotifier.h"
 #include "foundation/config/ConfigStore.h"
 #include "mind/screens/NotesWriter.h"
 #include "notes/NotesDatabase.h"
 #include "notes/NotesVersionHistory.h"
 #include "startup/StartupMigration.h"
 #include "notes/NotesStore.h"
+#include "notes/NotesOutbox.h"
+#include "platform/UserNotificationCenter.h"
+#include "storage/MurmelaSQLiteBackup.h"
+#include "storage/StorageTestSupport.h"
 #include "LaunchSteps.h"
 #include "support/AudioSignals.h"
 #include "support/DBusSession.h"
@@ -66,9 +73,11 @@ public:
     bool accessibilityTrusted() override { return trusted; }
     bool hasEventTap() override { return true; }
     bool isDictationBusy() override { return busy; }
-    void startNoteCapture(const QString &folderID, std::function<void(const std::optional<QString> &)>) override
+    void startNoteCapture(
+        const QString &folderID, std::function<void(const std::optional<QString> &)> onResult) override
     {
         noteFolders.append(folderID);
+        noteResult = std::move(onResult);
     }
     bool isRecordingNote() override { return false; }
     void finishRecording() override { }
@@ -80,6 +89,8 @@ public:
     int restartRequests = 0;
     int restarts = 0;
     QStringList noteFolders;
+    // The result callback of the last voice note started: the test transcribes it.
+    std::function<void(const std::optional<QString> &)> noteResult;
 };
 
 // Holds a push in flight until the test opens it.
@@ -159,6 +170,82 @@ struct Rig
         app->configStore().config().apiBaseURL = QStringLiteral("http://127.0.0.1:9/v1");
         app->coordinator();
     }
+};
+
+const QString kInbox = QString::fromLatin1(NotesDatabase::kInboxID);
+const QString kWork = QString::fromLatin1(NotesDatabase::kWorkFolderID);
+
+class RecordingCenter final : public UserNotificationCenter
+{
+public:
+    void add(const UserNotificationRequest &request) override { shown.append(request.title + u'|' + request.body); }
+    QStringList shown;
+};
+
+// A delegate with the notes store open and the capture paths wired as the launch wires them.
+struct NotesCaptureRig
+{
+    TempHome home;
+    std::unique_ptr<NotesDatabase> previous = NotesDatabase::replaceShared(std::make_unique<NotesDatabase>());
+    std::shared_ptr<RecordingCenter> center = std::make_shared<RecordingCenter>();
+    Rig rig;
+    AppDelegate *app = rig.app.get();
+    FakeDictation *dictation = rig.dictation;
+
+    NotesCaptureRig()
+    {
+        AppLanguageStore::shared().setLanguage(AppLanguage::En, false);
+        MurmelaNotifier::setCenter(center);
+        installVoiceDestinations(app->shellHooks());
+        installNoteCaptures(app->shellHooks());
+        app->setupNotesCaptureObservers();
+    }
+    ~NotesCaptureRig()
+    {
+        rig.app.reset();
+        MurmelaNotifier::setCenter(nullptr);
+        NotesDatabase::replaceShared(std::move(previous));
+    }
+
+    NotesDatabase &db() { return NotesDatabase::shared(); }
+    RawDb raw() { return RawDb(MurmelaSQLiteBackup::databasePath()); }
+    QStringList notes() { return raw().rows(QStringLiteral("SELECT folder_id, title, body FROM notes ORDER BY id")); }
+    void typed(const QString &text, const QVariant &folder = QVariant::fromValue(nullptr))
+    {
+        NotificationCenter::shared().post(QStringLiteral("murmela.saveNoteText"),
+            {{QStringLiteral("text"), text}, {QStringLiteral("folderID"), folder}});
+    }
+    void appended(const QString &text)
+    {
+        NotificationCenter::shared().post(QStringLiteral("murmela.appendToLastNote"), {{QStringLiteral("text"), text}});
+    }
+    // A voice note started for the slot, transcribed as `text`.
+    void dictated(int slot, const QString &text)
+    {
+        app->startNoteCaptureToDestination(slot);
+        QVERIFY(dictation->noteResult);
+        std::exchange(dictation->noteResult, nullptr)(text);
+    }
+    void refuseNotes()
+    {
+        QVERIFY(
+            raw().exec("CREATE TRIGGER refuse_insert BEFORE INSERT ON notes BEGIN SELECT RAISE(ABORT, 'no'); END;"));
+        QVERIFY(
+            raw().exec("CREATE TRIGGER refuse_update BEFORE UPDATE ON notes BEGIN SELECT RAISE(ABORT, 'no'); END;"));
+    }
+};
+
+struct DidChange : QObject
+{
+    DidChange()
+    {
+        connect(&NotificationCenter::shared(), &NotificationCenter::posted, this,
+            [this](const QString &name, const QVariantMap &userInfo) {
+                if (name == QLatin1String("murmela.notesDidChange"))
+                    notes.append(userInfo.value(QStringLiteral("object")).toString());
+            });
+    }
+    QStringList notes;
 };
 
 // Stores a session; delegates made afterwards start signed in.
@@ -588,7 +675,7 @@ private Q_SLOTS:
         rig.app->hudShortcutVoiceNote();
         QVERIFY(rig.dictation->noteFolders.isEmpty());
 
-        rig.app->shellHooks().handleNoteCaptureResult = [](const QString &) {};
+        rig.app->shellHooks().handleNoteCaptureResult = [](const QString &, const QString &) {};
         rig.app->shellHooks().folderIDForVoiceSlot
             = [](int slot) { return slot == 3 ? std::optional(QStringLiteral("folder-3")) : std::nullopt; };
         rig.app->setupNotesCaptureObservers();
@@ -742,7 +829,7 @@ private Q_SLOTS:
             }
             return std::nullopt;
         };
-        hooks.handleNoteCaptureResult = [](const QString &) {};
+        hooks.handleNoteCaptureResult = [](const QString &, const QString &) {};
         QMenu menu;
         MenuBarDynamicMenus::appendVoiceDestinations(menu, *rig.app);
         QStringList shown;
@@ -753,6 +840,67 @@ private Q_SLOTS:
 
         menu.actions().at(2)->trigger();
         QTRY_COMPARE(rig.dictation->noteFolders, QStringList {QStringLiteral("ideas-folder")});
+    }
+
+    // A typed capture and a dictated voice note become notes; an append goes to the note the
+    // voice note made.
+    void capturesBecomeNotes()
+    {
+        NotesCaptureRig rig;
+        DidChange changed;
+
+        rig.typed(QStringLiteral("  Buy milk\n"));
+        QCOMPARE(rig.notes(), QStringList {QStringLiteral("%1|Buy milk|Buy milk").arg(kInbox)});
+        const QString typed = *NotesLastEditedStore::noteID();
+        QCOMPARE(changed.notes, QStringList {typed});
+
+        rig.dictated(3, QStringLiteral("Call Anna"));
+        QCOMPARE(rig.dictation->noteFolders, QStringList {kWork});
+        const QString dictated = *NotesLastEditedStore::noteID();
+        QVERIFY(dictated != typed);
+        QCOMPARE(rig.db().note(dictated)->folderID, kWork);
+        QCOMPARE(rig.db().note(dictated)->body, QStringLiteral("Call Anna"));
+
+        rig.appended(QStringLiteral("about the trip"));
+        QCOMPARE(rig.db().note(dictated)->body, QStringLiteral("Call Anna\n\nabout the trip"));
+        QCOMPARE(changed.notes, QStringList({typed, dictated, dictated}));
+        QCOMPARE(NotesOutbox(rig.db()).pendingCount(), 0);
+        // Saved notes are announced by the notes, not by a notification.
+        QVERIFY(rig.center->shown.isEmpty());
+    }
+
+    // What the database refuses waits in the outbox and the user hears of it; what not even the
+    // outbox takes stays with the user, on the clipboard.
+    void refusedCapturesAreKeptAndTold()
+    {
+        NotesCaptureRig rig;
+        rig.refuseNotes();
+        const QString kept
+            = QStringLiteral("Note kept for later|The note could not be written just now. It is kept and "
+                             "will be written when Murmela starts again.");
+
+        rig.typed(QStringLiteral("Typed words"), kWork);
+        rig.dictated(1, QStringLiteral("Spoken words"));
+        rig.appended(QStringLiteral("More words"));
+        QCOMPARE(rig.raw().rows(QStringLiteral("SELECT kind, text, folder_id FROM notes_outbox ORDER BY rowid")),
+            QStringList({QStringLiteral("saveText|Typed words|%1").arg(kWork),
+                QStringLiteral("voiceCapture|Spoken words|%1").arg(kInbox),
+                QStringLiteral("appendToLast|More words|<null>")}));
+        QCOMPARE(rig.center->shown, QStringList(3, kept));
+        QCOMPARE(NotesLastEditedStore::noteID(), std::nullopt);
+
+        QVERIFY(rig.raw().exec(
+            "CREATE TRIGGER refuse_outbox BEFORE INSERT ON notes_outbox BEGIN SELECT RAISE(ABORT, 'no'); END;"));
+        rig.center->shown.clear();
+        rig.dictated(1, QStringLiteral("Last words"));
+        QCOMPARE(NotesOutbox(rig.db()).pendingCount(), 3);
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("Last words"));
+        QCOMPARE(rig.center->shown,
+            QStringList {QStringLiteral("Note not saved|Murmela could not store this note, not even to try again "
+                                        "later. Its text is on the clipboard.")});
+        const QString logged = readLog();
+        for (const char *words : {"Typed words", "Spoken words", "More words", "Last words"})
+            QVERIFY2(!logged.contains(QLatin1String(words)), words);
     }
 };
 

@@ -179,12 +179,14 @@ void AppDelegate::startNoteCaptureFromUI()
     const std::optional<QString> folder
         = m_runtime->hooks.folderIDForVoiceSlot ? m_runtime->hooks.folderIDForVoiceSlot(slot) : std::nullopt;
     QPointer<AppDelegate> self(this);
-    runtime->startNoteCapture(folder.value_or(kInboxFolderID), [self](const std::optional<QString> &text) {
+    // The note goes where the recording's recovery copy is registered: the folder at the start.
+    const QString folderID = folder.value_or(kInboxFolderID);
+    runtime->startNoteCapture(folderID, [self, folderID](const std::optional<QString> &text) {
         if (!self)
             return;
         self->m_runtime->noteCaptureFromMenuActive = false;
         if (text && self->m_runtime->hooks.handleNoteCaptureResult)
-            self->m_runtime->hooks.handleNoteCaptureResult(*text);
+            self->m_runtime->hooks.handleNoteCaptureResult(*text, folderID);
     });
 }
 

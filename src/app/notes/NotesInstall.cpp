@@ -2,21 +2,68 @@
 
 #include <memory>
 
+#include <QClipboard>
+#include <QGuiApplication>
+
 #include "account/AuthStore.h"
 #include "app/AppDelegate.h"
 #include "app/runtime/ShellRuntime.h"
-#include "mind/screens/NotesWriter.h"
+#include "base/NotificationCenter.h"
+#include "foundation/L10n/AppLanguageStore.h"
+#include "foundation/MurmelaNotifier.h"
 #include "foundation/config/ConfigStore.h"
 #include "foundation/navigation/NavigationOrchestrator.h"
+#include "mind/screens/NotesWriter.h"
+#include "notes/NoteVoiceDestination.h"
+#include "notes/NotesCaptureIngest.h"
+#include "notes/NotesCaptureStartup.h"
 #include "notes/NotesDatabaseStartup.h"
 #include "notes/NotesDraftController.h"
-#include "notes/NotesVersionHistory.h"
 #include "notes/NotesStore.h"
+#include "notes/NotesVersionHistory.h"
 #include "startup/StartupMigration.h"
 
 namespace murmela {
 
 namespace {
+
+// Neither a note nor an outbox entry holds the words: the clipboard does, when it gives them back.
+void tellNotStored(const NotesCaptureSaveResult &result, const QString &text)
+{
+    bool onClipboard = false;
+    if (QClipboard *clipboard = QGuiApplication::clipboard()) {
+        clipboard->setText(text);
+        onClipboard = clipboard->text() == text;
+    }
+    const AppLanguageStore &language = AppLanguageStore::shared();
+    MurmelaNotifier::post(MurmelaNotificationCategory::Critical, language.t(u"notes.captureNotStored.title"),
+        onClipboard ? language.t(u"notes.captureNotStored.onClipboard") : result.errorMessage);
+}
+
+void report(const NotesCaptureSaveResult &result, const QString &text, bool newNote)
+{
+    switch (result.kind) {
+    case NotesCaptureSaveResult::Kind::saved: {
+        // An append has recorded its note already.
+        if (newNote)
+            NotesLastEditedStore::setNoteID(result.note->id);
+        NotificationCenter::shared().post(
+            QStringLiteral("murmela.notesDidChange"), {{QStringLiteral("object"), result.note->id}});
+        return;
+    }
+    case NotesCaptureSaveResult::Kind::queued: {
+        const AppLanguageStore &language = AppLanguageStore::shared();
+        MurmelaNotifier::post(MurmelaNotificationCategory::Notes, language.t(u"notes.outboxQueued.title"),
+            language.t(u"notes.outboxQueued.body"));
+        return;
+    }
+    case NotesCaptureSaveResult::Kind::failed:
+        return;
+    case NotesCaptureSaveResult::Kind::notStored:
+        tellNotStored(result, text);
+        return;
+    }
+}
 
 // Writes through the notes store, which announces each new note.
 class StoreNotesWriter final : public NotesWriter
@@ -54,7 +101,7 @@ void installNotesStore()
     NotesDatabase::Hooks hooks = NotesDatabase::withWikiLinks();
     // Every save of a stored note keeps the content it overwrites in the version history.
     NotesVersionHistory::install(hooks);
-    StartupMigration::setNotesStartup(std::make_shared<NotesDatabaseStartup>(std::move(hooks)));
+    StartupMigration::setNotesStartup(std::make_shared<NotesCaptureStartup>(std::move(hooks)));
 }
 
 void installVoiceDestinations(ShellHooks &hooks)
@@ -94,6 +141,22 @@ void installNotesWindowStore(ShellRuntimeState &runtime, AppDelegate &app)
 NotesStore *AppDelegate::notesStore()
 {
     return m_runtime->notesStore.get();
+}
+
+void installNoteCaptures(ShellHooks &hooks)
+{
+    if (!NotesDatabase::hasShared())
+        return;
+    hooks.handleNoteCaptureResult = [](const QString &text, const QString &folderID) {
+        report(NotesCaptureIngest(NotesDatabase::shared()).saveVoiceCapture(text, folderID), text, true);
+    };
+    hooks.handleSaveTextCapture = [](const QString &text, const std::optional<QString> &folderID) {
+        const QString folder = folderID.value_or(QString::fromLatin1(NotesCaptureIngest::kInboxID));
+        report(NotesCaptureIngest(NotesDatabase::shared()).saveTextCapture(text, folder), text, true);
+    };
+    hooks.handleAppendToLastNote = [](const QString &text) {
+        report(NotesCaptureIngest(NotesDatabase::shared()).appendToLast(text), text, false);
+    };
 }
 
 } // namespace murmela

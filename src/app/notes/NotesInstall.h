@@ -8,9 +8,10 @@ class NavigationOrchestrator;
 // flushed by the quit step of the notes. Called from the "shared delegate" step.
 void installNotesDraft(NavigationOrchestrator &orchestrator);
 
-// Hands the notes store, with its wiki-link index and version history, to the start-up migration, which opens it on
-// the shared database file before any window needs it. Called from the "start-up migration" step,
-// before the migration runs.
+// Hands the notes store, with its wiki-link index and version history, to the start-up
+// migration, which opens it on the shared database file before any window needs it and, as its
+// last step, replays the captures waiting in the notes outbox. Called from the "start-up
+// migration" step, before the migration runs.
 void installNotesStore();
 
 struct ShellHooks;
@@ -29,5 +30,11 @@ struct ShellRuntimeState;
 // go to the configured service with the session's token), and opening the notes for a note
 // leaves that note to be selected. Leaves the runtime alone when no store was opened.
 void installNotesWindowStore(ShellRuntimeState &runtime, AppDelegate &app);
+
+// Once the migration opened the store: a voice note's transcript, a typed text and a text for
+// the last note are written through the capture ingest. A saved note is announced; a capture
+// kept in the outbox, or one that could not be kept at all, is told to the user. Leaves the
+// hooks alone when no store was opened.
+void installNoteCaptures(ShellHooks &hooks);
 
 } // namespace murmela

@@ -72,9 +72,10 @@ struct ShellHooks
     std::function<void()> restartClipboardPoll;
     // The Mind reading style's identifier, pushed with the preferences.
     std::function<QString()> mindReadingStyleID;
-    // The notes store: a voice note's transcript, a text to save (folder or none), a text to add
-    // to the last note, a note to open, the folder of a voice slot and the slots, slot ascending.
-    std::function<void(const QString &text)> handleNoteCaptureResult;
+    // The notes store: a voice note's transcript with the folder its recording was started for, a
+    // text to save (folder or none), a text to add to the last note, a note to open, the folder of
+    // a voice slot and the slots, slot ascending.
+    std::function<void(const QString &text, const QString &folderID)> handleNoteCaptureResult;
     std::function<void(const QString &text, const std::optional<QString> &folderID)> handleSaveTextCapture;
     std::function<void(const QString &text)> handleAppendToLastNote;
     std::function<void(const std::optional<QString> &noteID)> openNotes;

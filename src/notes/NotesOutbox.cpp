@@ -1,0 +1,126 @@
+#include "notes/NotesOutbox.h"
+
+#include <QTextBoundaryFinder>
+
+#include "base/MurmelaLog.h"
+#include "base/NotificationCenter.h"
+#include "foundation/UUIDv7.h"
+#include "notes/NotesDatabase.h"
+#include "notes/NotesEmptyGuard.h"
+
+namespace murmela {
+
+namespace {
+
+constexpr const char *kInsert
+    = "INSERT INTO notes_outbox (id, kind, text, folder_id, created_at, attempts, last_error)\n"
+      "VALUES (?, ?, ?, ?, ?, 0, NULL);";
+constexpr const char *kList = "SELECT id, kind, text, folder_id, created_at, attempts, last_error\n"
+                              "FROM notes_outbox ORDER BY created_at ASC;";
+constexpr const char *kOne = "SELECT id, kind, text, folder_id, created_at, attempts, last_error\n"
+                             "FROM notes_outbox WHERE id = ?;";
+constexpr const char *kDelete = "DELETE FROM notes_outbox WHERE id = ?;";
+constexpr const char *kRecordFailure = "UPDATE notes_outbox\n"
+                                       "SET attempts = attempts + 1, last_error = ?\n"
+                                       "WHERE id = ?;";
+constexpr const char *kCount = "SELECT COUNT(*) FROM notes_outbox;";
+
+// What the user sees as characters: the log counts them and never shows them.
+qsizetype characterCount(const QString &text)
+{
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    qsizetype count = 0;
+    while (finder.toNextBoundary() > 0)
+        ++count;
+    return count;
+}
+
+NotesOutboxEntry entryFrom(const SQLiteRow &row)
+{
+    NotesOutboxEntry entry;
+    entry.id = row.text(0);
+    entry.kind = fromRaw(row.text(1), NotesOutboxKind::voiceCapture);
+    entry.text = row.text(2);
+    entry.folderID = row.optionalText(3);
+    entry.createdAt = NotesDatabase::readTimestamp(row.text(4));
+    entry.attempts = row.int64(5);
+    entry.lastError = row.optionalText(6);
+    return entry;
+}
+
+} // namespace
+
+NotesOutbox::NotesOutbox(NotesDatabase &db)
+    : m_db(db)
+{
+}
+
+std::optional<QString> NotesOutbox::enqueue(
+    NotesOutboxKind kind, const QString &text, const std::optional<QString> &folderID)
+{
+    const QString trimmed = NotesEmptyGuard::trimmed(text);
+    if (trimmed.isEmpty())
+        return std::nullopt;
+    const QString id = UUIDv7::generate(QDateTime::currentDateTimeUtc());
+    const SQLiteBind folder = folderID ? SQLiteBind(*folderID) : SQLiteBind(std::monostate {});
+    const bool ran = m_db.run(kInsert, {id, toRaw(kind), trimmed, folder, NotesDatabase::nowText()});
+    // The outbox is where a capture goes when the database refuses writes: only a row that reads
+    // back is a queued capture.
+    const std::optional<NotesOutboxEntry> stored = ran ? entry(id) : std::nullopt;
+    if (!stored || stored->text != trimmed) {
+        MurmelaLog::error(
+            QStringLiteral("Notes outbox enqueue failed (%1, %2 chars)").arg(toRaw(kind)).arg(characterCount(trimmed)));
+        return std::nullopt;
+    }
+    MurmelaLog::info(
+        QStringLiteral("Notes outbox enqueue (%1, %2 chars)").arg(toRaw(kind)).arg(characterCount(trimmed)));
+    postChanged();
+    return id;
+}
+
+QList<NotesOutboxEntry> NotesOutbox::list()
+{
+    QList<NotesOutboxEntry> entries;
+    m_db.query(kList, {}, [&](const SQLiteRow &row) { entries.append(entryFrom(row)); });
+    return entries;
+}
+
+bool NotesOutbox::remove(const QString &id)
+{
+    const bool ran = m_db.run(kDelete, {id});
+    postChanged();
+    return ran;
+}
+
+void NotesOutbox::recordFailure(const QString &id, const QString &error)
+{
+    m_db.run(kRecordFailure, {error, id});
+    const std::optional<NotesOutboxEntry> failed = entry(id);
+    if (failed && failed->attempts + 1 >= kDropAttempts) {
+        MurmelaLog::error(
+            QStringLiteral("Notes outbox dropping entry after %1 attempts: %2").arg(kDropAttempts).arg(id));
+        remove(id);
+    }
+    postChanged();
+}
+
+qint64 NotesOutbox::pendingCount()
+{
+    qint64 count = 0;
+    m_db.query(kCount, {}, [&](const SQLiteRow &row) { count = row.int64(0); });
+    return count;
+}
+
+std::optional<NotesOutboxEntry> NotesOutbox::entry(const QString &id)
+{
+    std::optional<NotesOutboxEntry> found;
+    m_db.query(kOne, {id}, [&](const SQLiteRow &row) { found = entryFrom(row); });
+    return found;
+}
+
+void NotesOutbox::postChanged()
+{
+    NotificationCenter::shared().post(QString::fromLatin1(kChangedNotification));
+}
+
+} // namespace murmela
