@@ -57,6 +57,13 @@ bool MurmelaSQLiteGate::isCurrent()
     return t_onGate;
 }
 
+void MurmelaSQLiteGate::drain()
+{
+    if (isCurrent() || queue().isCurrent())
+        return;
+    queue().sync([] {});
+}
+
 void MurmelaSQLiteGate::registerClient(SQLiteGateClient *client)
 {
     sync([client] {

@@ -82,6 +82,10 @@ public:
         }
     }
 
+    // Waits until every body queued by awaitSync so far has run, so that a store can go away
+    // without a queued body running on it afterwards. Does nothing on the gate itself.
+    static void drain();
+
     // Connections of the stores that the gate may close and reopen.
     static void registerClient(SQLiteGateClient *client);
     static void unregisterClient(SQLiteGateClient *client);
