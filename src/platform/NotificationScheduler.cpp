@@ -63,7 +63,7 @@ NotificationScheduler::NotificationScheduler(Clock &clock, QString storePath, De
 
 NotificationScheduler::~NotificationScheduler() = default;
 
-void NotificationScheduler::restore()
+void NotificationScheduler::restore(const std::function<bool(const Pending &)> &keep)
 {
     QFile file(m_storePath);
     if (!file.open(QIODevice::ReadOnly))
@@ -71,7 +71,7 @@ void NotificationScheduler::restore()
     const QJsonDocument document = QJsonDocument::fromJson(file.readAll());
     for (const QJsonValue &value : document.array()) {
         const std::optional<Pending> pending = decode(value);
-        if (!pending)
+        if (!pending || (keep && !keep(*pending)))
             continue;
         // What this run scheduled already is newer than the file.
         const bool known = std::any_of(m_pending.cbegin(), m_pending.cend(),
@@ -81,6 +81,8 @@ void NotificationScheduler::restore()
     }
     std::stable_sort(m_pending.begin(), m_pending.end(),
         [](const Pending &left, const Pending &right) { return left.fireAt < right.fireAt; });
+    // What was left out is gone from the file too.
+    save();
     deliverDue();
 }
 

@@ -42,8 +42,9 @@ public:
     NotificationScheduler(Clock &clock, QString storePath, Deliver deliver, QObject *parent = nullptr);
     ~NotificationScheduler() override;
 
-    // Reads what an earlier run left pending and arms it; what is due goes out at once.
-    void restore();
+    // Reads what an earlier run left pending and arms what `keep` keeps (all without one); what is
+    // due goes out at once.
+    void restore(const std::function<bool(const Pending &)> &keep = {});
     // Shows `request` at `fireAt` (at once when that has passed). A pending notification under the
     // same identifier is replaced. False when the pending list could not be written: then it
     // stays armed in this run only.
