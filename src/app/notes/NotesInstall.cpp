@@ -65,11 +65,11 @@ void installVoiceDestinations(ShellHooks &hooks)
     hooks.voiceDestinations = [] { return NotesDatabase::shared().voiceDestinations(); };
 }
 
-void installReminderDelivery(
+QObject *installReminderDelivery(
     AppDelegate &delegate, std::shared_ptr<SystemCalendar> calendar, std::unique_ptr<LocationSource> places)
 {
     if (!NotesDatabase::hasShared())
-        return;
+        return nullptr;
     auto *delivery = new ReminderDelivery(std::move(calendar), std::move(places));
     ReminderEnvironment environment;
     environment.clock = &delivery->clock;
@@ -82,6 +82,7 @@ void installReminderDelivery(
     ReminderEnvironment::install(std::move(environment));
     NotesDatabase::shared().setPendingReminderRemover(ReminderService::pendingReminderRemover());
     ReminderService::restoreAtLaunch();
+    return delivery;
 }
 
 } // namespace murmela
