@@ -50,7 +50,9 @@
 #include "foundation/appearance/AppearanceStore.h"
 #include "foundation/navigation/NavigationOrchestrator.h"
 #include "mind/screens/HistoryView.h"
+#include "platform/LocationSource.h"
 #include "platform/SystemAppearance.h"
+#include "platform/SystemCalendar.h"
 #include "storage/LocalDatabase.h"
 
 namespace murmela {
@@ -302,6 +304,8 @@ bool AppDelegate::runStartupMigration()
         installNotesWriter();
         installNotesWindowStore(*m_runtime, *this);
         installNoteCaptures(shellHooks());
+        installReminderDelivery(*this, m_services.systemCalendar,
+            m_services.makeLocationSource ? m_services.makeLocationSource() : nullptr);
         if (!configStore().loadReport().isEmpty() && m_services.showStartupNotice)
             m_services.showStartupNotice(configStore().loadReport());
         recoverLeftoverRecordings();

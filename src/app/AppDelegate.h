@@ -29,6 +29,8 @@ class QMessageBox;
 namespace murmela {
 
 class AccountSession;
+class LocationSource;
+class SystemCalendar;
 class AppLinks;
 class SignInShell;
 class AuthStore;
@@ -72,6 +74,10 @@ struct AppServices
     std::function<std::shared_ptr<SyncServiceClient>()> makeSyncService;
     // The bus logind speaks on (its wake signal); empty: the system bus.
     QString loginManagerBusAddress;
+    // The desktop's calendar and reminders store; none: every system reminder is refused.
+    std::shared_ptr<SystemCalendar> systemCalendar;
+    // The desktop's location service for reminder places; none: places are not watched.
+    std::function<std::unique_ptr<LocationSource>()> makeLocationSource;
 };
 
 // The composition root: owns the stores, the dictation service, the status item and every

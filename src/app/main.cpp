@@ -20,7 +20,9 @@
 #include "foundation/ui/MessageBoxNavigationAlerts.h"
 #include "platform/linux/AtspiAccessibility.h"
 #include "platform/linux/DesktopSoundSettings.h"
+#include "platform/linux/EdsSystemCalendar.h"
 #include "platform/linux/FreedesktopNotificationCenter.h"
+#include "platform/linux/GeoClueLocationSource.h"
 #include "platform/linux/InsertionPlatform.h"
 #include "platform/linux/KeyEventSources.h"
 #include "platform/linux/PortalSystemAppearance.h"
@@ -57,6 +59,8 @@ AppServices linuxServices()
     AppServices services;
     services.loginItem = std::make_shared<XdgAutostartLoginItem>();
     services.notificationCenter = std::make_shared<FreedesktopNotificationCenter>();
+    services.systemCalendar = std::make_shared<EdsSystemCalendar>();
+    services.makeLocationSource = [] { return std::make_unique<GeoClueLocationSource>(); };
     services.makeSystemAppearance = [] { return std::make_unique<PortalSystemAppearance>(); };
     services.installAudioPlatform = [] {
         AudioPlatform::install(std::make_shared<QtAudioInputDevices>(), std::make_shared<QtAudioCapture>(),

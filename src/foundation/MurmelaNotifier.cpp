@@ -52,7 +52,13 @@ bool MurmelaNotifier::shouldDeliver(MurmelaNotificationCategory category, const 
 bool MurmelaNotifier::post(
     MurmelaNotificationCategory category, const QString &title, const QString &body, const QVariantMap &userInfo)
 {
-    if (!shouldDeliver(category))
+    return post(category, {QUuid::createUuid().toString(QUuid::WithoutBraces), title, body, userInfo, true});
+}
+
+bool MurmelaNotifier::post(
+    MurmelaNotificationCategory category, const UserNotificationRequest &request, const QDateTime &now)
+{
+    if (!shouldDeliver(category, now))
         return false;
     std::shared_ptr<UserNotificationCenter> center;
     {
@@ -63,7 +69,7 @@ bool MurmelaNotifier::post(
         MurmelaLog::error(QStringLiteral("Notification not shown: no notification service"));
         return false;
     }
-    center->add({QUuid::createUuid().toString(QUuid::WithoutBraces), title, body, userInfo, true});
+    center->add(request);
     return true;
 }
 

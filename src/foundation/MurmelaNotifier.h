@@ -13,6 +13,7 @@
 namespace murmela {
 
 class UserNotificationCenter;
+struct UserNotificationRequest;
 
 // User notifications of the whole application: the one delivery rule and the hand-over to the
 // desktop. Any thread.
@@ -37,6 +38,11 @@ public:
     // the default sound and a fresh identifier. True when it was handed to the desktop.
     static bool post(MurmelaNotificationCategory category, const QString &title, const QString &body,
         const QVariantMap &userInfo = {});
+
+    // The same for a request of the caller's own (its identifier, content and sound), tested at
+    // `now`, the moment of posting.
+    static bool post(MurmelaNotificationCategory category, const UserNotificationRequest &request,
+        const QDateTime &now = QDateTime::currentDateTime());
 
     // The desktop's notification service, installed by the application at start. Without one,
     // delivered notifications are logged and dropped.

@@ -348,6 +348,20 @@ public:
     std::optional<NotesSyncPayload::Reminder> syncReminderPayload(const QString &id);
     // Drops the tombstones whose journal entries a confirmed push has cleared.
     void purgeSentReminderTombstones();
+    // An open reminder with a place, as the location monitor arms it again at launch.
+    struct ReminderPlace
+    {
+        QString id;
+        QString noteID;
+        QString text;
+        double latitude = 0;
+        double longitude = 0;
+        qint64 radiusM = 0;
+
+        bool operator==(const ReminderPlace &) const = default;
+    };
+    // The reminders not completed that store both coordinates, in the table's order.
+    QList<ReminderPlace> openReminderPlaces();
 
 private:
     // One full row of note_reminders.

@@ -314,6 +314,21 @@ std::optional<NotesSyncPayload::Reminder> NotesDatabase::syncReminderPayload(con
     });
 }
 
+QList<NotesDatabase::ReminderPlace> NotesDatabase::openReminderPlaces()
+{
+    return onGate([&] {
+        QList<ReminderPlace> result;
+        m_db.query("SELECT id, note_id, remind_text, location_lat, location_lng, location_radius_m\n"
+                   "FROM note_reminders\n"
+                   "WHERE completed_at IS NULL AND location_lat IS NOT NULL AND location_lng IS NOT NULL;",
+            {}, [&](const SQLiteRow &row) {
+                result.append({row.text(0), row.text(1), row.text(2), row.real(3), row.real(4),
+                    row.isNull(5) ? 0 : row.int64(5)});
+            });
+        return result;
+    });
+}
+
 void NotesDatabase::purgeSentReminderTombstones()
 {
     onGate([&] {

@@ -8,7 +8,7 @@ namespace murmela {
 // One desktop notification, shown at once.
 struct UserNotificationRequest
 {
-    QString identifier; // fresh for every request
+    QString identifier; // fresh for every request, or the feature's own name for it (a reminder's)
     QString title;
     QString body; // plain text
     QVariantMap userInfo;

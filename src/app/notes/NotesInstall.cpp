@@ -3,12 +3,14 @@
 #include <memory>
 
 #include <QClipboard>
+#include <QCoreApplication>
 #include <QGuiApplication>
 
 #include "account/AuthStore.h"
 #include "app/AppDelegate.h"
 #include "app/runtime/ShellRuntime.h"
 #include "base/NotificationCenter.h"
+#include "base/Paths.h"
 #include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/MurmelaNotifier.h"
 #include "foundation/config/ConfigStore.h"
@@ -21,6 +23,14 @@
 #include "notes/NotesDraftController.h"
 #include "notes/NotesStore.h"
 #include "notes/NotesVersionHistory.h"
+#include "notes/ReminderEnvironment.h"
+#include "notes/ReminderLocationMonitor.h"
+#include "notes/ReminderSchedulingService.h"
+#include "notes/ReminderService.h"
+#include "platform/Clock.h"
+#include "platform/LocationSource.h"
+#include "platform/NotificationScheduler.h"
+#include "platform/SystemCalendar.h"
 #include "startup/StartupMigration.h"
 
 namespace murmela {
@@ -85,6 +95,34 @@ public:
         const std::optional<NoteItem> note = store.createNoteFromSnippet(trigger, expansion);
         return note ? std::optional(note->id) : std::nullopt;
     }
+};
+
+// What delivers reminders, for as long as the application runs.
+class ReminderDelivery final : public QObject
+{
+public:
+    ReminderDelivery(std::shared_ptr<SystemCalendar> calendar, std::unique_ptr<LocationSource> places)
+        : QObject(QCoreApplication::instance())
+        , calendar(std::move(calendar))
+        , places(std::move(places))
+        , scheduler(clock, Paths::dataDir() + QStringLiteral("/pending-notifications.json"),
+              &ReminderNotificationGate::deliverScheduled)
+    {
+        if (this->places)
+            monitor = std::make_unique<ReminderLocationMonitor>(*this->places);
+    }
+    ~ReminderDelivery() override
+    {
+        if (NotesDatabase::hasShared())
+            NotesDatabase::shared().setPendingReminderRemover({});
+        ReminderEnvironment::install({});
+    }
+
+    SystemClock clock;
+    std::shared_ptr<SystemCalendar> calendar;
+    std::unique_ptr<LocationSource> places;
+    NotificationScheduler scheduler;
+    std::unique_ptr<ReminderLocationMonitor> monitor;
 };
 
 } // namespace
@@ -157,6 +195,26 @@ void installNoteCaptures(ShellHooks &hooks)
     hooks.handleAppendToLastNote = [](const QString &text) {
         report(NotesCaptureIngest(NotesDatabase::shared()).appendToLast(text), text, false);
     };
+}
+
+QObject *installReminderDelivery(
+    AppDelegate &delegate, std::shared_ptr<SystemCalendar> calendar, std::unique_ptr<LocationSource> places)
+{
+    if (!NotesDatabase::hasShared())
+        return nullptr;
+    auto *delivery = new ReminderDelivery(std::move(calendar), std::move(places));
+    ReminderEnvironment environment;
+    environment.clock = &delivery->clock;
+    environment.scheduler = &delivery->scheduler;
+    environment.calendar = delivery->calendar.get();
+    environment.locations = delivery->monitor.get();
+    environment.apiBaseURL = [&delegate] { return delegate.configStore().config().apiBaseURL; };
+    environment.validAccessToken
+        = [&delegate](QString baseURL) { return delegate.authStore().validAccessToken(std::move(baseURL)); };
+    ReminderEnvironment::install(std::move(environment));
+    NotesDatabase::shared().setPendingReminderRemover(ReminderService::pendingReminderRemover());
+    ReminderService::restoreAtLaunch();
+    return delivery;
 }
 
 } // namespace murmela

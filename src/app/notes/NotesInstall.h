@@ -1,5 +1,9 @@
 #pragma once
 
+#include <memory>
+
+class QObject;
+
 namespace murmela {
 
 class NavigationOrchestrator;
@@ -36,5 +40,15 @@ void installNotesWindowStore(ShellRuntimeState &runtime, AppDelegate &app);
 // kept in the outbox, or one that could not be kept at all, is told to the user. Leaves the
 // hooks alone when no store was opened.
 void installNoteCaptures(ShellHooks &hooks);
+
+class LocationSource;
+class SystemCalendar;
+// Once the migration opened the store: the scheduler of reminder notifications with what an
+// earlier run left pending (the missed ones shown at once, marked late), the system store, the
+// places watched again, and the hooks by which completing or deleting a reminder disarms it.
+// Leaves everything alone when no store was opened (none then). The delivery belongs to the
+// application object; deleting it uninstalls it.
+QObject *installReminderDelivery(
+    AppDelegate &delegate, std::shared_ptr<SystemCalendar> calendar, std::unique_ptr<LocationSource> places);
 
 } // namespace murmela

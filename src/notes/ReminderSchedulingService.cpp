@@ -1,0 +1,74 @@
+#include "notes/ReminderSchedulingService.h"
+
+#include "base/Dates.h"
+#include "base/MurmelaLog.h"
+#include "foundation/L10n/AppLanguageStore.h"
+#include "foundation/MurmelaNotifier.h"
+#include "notes/NotesDatabase.h"
+#include "notes/ReminderBridge.h"
+#include "notes/ReminderEnvironment.h"
+#include "notes/ReminderPreferencesStore.h"
+#include "platform/NotificationScheduler.h"
+
+namespace murmela {
+
+bool ReminderNotificationGate::post(const UserNotificationRequest &request)
+{
+    return MurmelaNotifier::post(MurmelaNotificationCategory::Notes, request, ReminderEnvironment::current().now());
+}
+
+void ReminderNotificationGate::deliverScheduled(const UserNotificationRequest &request, bool late)
+{
+    UserNotificationRequest shown = request;
+    shown.title = AppLanguageStore::shared().t(late ? u"notes.reminderLateTitle" : u"notes.reminderTitle");
+    post(shown);
+}
+
+bool ReminderSchedulingService::scheduleNotification(
+    const QString &noteID, const QString &reminderID, const QString &text, const QDateTime &date)
+{
+    NotificationScheduler *scheduler = ReminderEnvironment::current().scheduler;
+    if (!scheduler) {
+        MurmelaLog::error(QStringLiteral("Reminder notification not armed: no scheduler"));
+        return false;
+    }
+    // The minute of the due time in local time, as a calendar trigger would fire.
+    QDateTime minute = date.toLocalTime();
+    minute.setTime(QTime(minute.time().hour(), minute.time().minute()));
+    UserNotificationRequest request;
+    request.identifier = NotesDatabase::reminderNotificationIdentifier(reminderID);
+    request.title = AppLanguageStore::shared().t(u"notes.reminderTitle");
+    request.body = text;
+    request.userInfo = {{QStringLiteral("note_id"), noteID}};
+    request.playsDefaultSound = true;
+    scheduler->add(request, minute);
+    return true;
+}
+
+QCoro::Task<ReminderScheduleResult> ReminderSchedulingService::schedule(
+    QString noteID, QString reminderID, QString text, QString iso)
+{
+    const std::optional<QDateTime> date = Dates::fromIso8601(iso);
+    if (!date || *date <= ReminderEnvironment::current().now())
+        co_return ReminderScheduleResult {};
+
+    const ReminderTarget target = ReminderPreferencesStore::target();
+    ReminderScheduleResult result;
+    if (usesSystemReminders(target)) {
+        result.externalID = co_await ReminderBridge::createSystemReminder(reminderID, noteID, text, *date);
+        if (result.externalID)
+            result.provider = QLatin1String(kProviderReminders);
+    } else if (usesSystemCalendar(target)) {
+        result.externalID = co_await ReminderBridge::createCalendarEvent(reminderID, noteID, text, *date);
+        if (result.externalID)
+            result.provider = QLatin1String(kProviderCalendar);
+    }
+    // The local notification also stands in for a system item that was not made.
+    if (usesMurmelaNotification(target) || !result.externalID) {
+        if (scheduleNotification(noteID, reminderID, text, *date) && !result.externalID)
+            result.provider = QLatin1String(kProviderPush);
+    }
+    co_return result;
+}
+
+} // namespace murmela

@@ -1,0 +1,7 @@
+#include "platform/Clock.h"
+
+namespace murmela {
+
+Clock::~Clock() = default;
+
+} // namespace murmela

@@ -1,0 +1,191 @@
+#include <QtTest>
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDeadlineTimer>
+#include <QStandardPaths>
+
+#include <unistd.h>
+
+#include <libecal/libecal.h>
+
+#include "platform/linux/EdsSystemCalendar.h"
+#include "support/ChildProcess.h"
+#include "support/DBusSession.h"
+#include "support/TempHome.h"
+#include "support/TestCoro.h"
+#include "support/TestMain.h"
+
+using murmela::EdsSystemCalendar;
+using murmela::SystemCalendarEvent;
+using murmela::SystemReminderItem;
+using murmela::test::runTask;
+
+namespace {
+
+const QString kSources = QStringLiteral("org.gnome.evolution.dataserver.Sources5");
+const QString kCalendars = QStringLiteral("org.gnome.evolution.dataserver.Calendar8");
+
+// Debian's evolution-data-server on the test's private bus: the source registry and the calendar
+// factory, which starts its backends as processes of its own.
+class EvolutionDataServer final
+{
+public:
+    EvolutionDataServer()
+    {
+        if (!start(m_registry, QStringLiteral("evolution-source-registry"), kSources))
+            return;
+        start(m_factory, QStringLiteral("evolution-calendar-factory"), kCalendars);
+    }
+    ~EvolutionDataServer()
+    {
+        for (QProcess *process : {&m_factory, &m_registry}) {
+            process->terminate();
+            if (!process->waitForFinished(5000)) {
+                process->kill();
+                process->waitForFinished(5000);
+            }
+        }
+    }
+
+    QString error;
+
+private:
+    bool start(QProcess &process, const QString &name, const QString &busName)
+    {
+        const QString program = QStringLiteral("/usr/libexec/") + name;
+        if (!QFileInfo::exists(program)) {
+            error = name + QStringLiteral(" is not installed (package evolution-data-server)");
+            return false;
+        }
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        // No dconf on a private bus.
+        environment.insert(QStringLiteral("GSETTINGS_BACKEND"), QStringLiteral("memory"));
+        process.setProcessEnvironment(environment);
+        process.setProgram(program);
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        // A group of its own: the factory signals its group when it stops.
+        process.setChildProcessModifier([] {
+            ::setpgid(0, 0);
+            ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+        });
+        process.start();
+        QDBusConnection bus = QDBusConnection::sessionBus();
+        QDeadlineTimer deadline(20000);
+        while (!deadline.hasExpired() && process.state() != QProcess::NotRunning) {
+            if (bus.interface()->isServiceRegistered(busName).value())
+                return true;
+            process.waitForFinished(50);
+        }
+        error = name + QStringLiteral(" did not claim ") + busName;
+        return false;
+    }
+
+    QProcess m_registry;
+    QProcess m_factory;
+};
+
+// The stored component of `uid` in the default task list or calendar, as iCalendar text.
+QString readBack(bool tasks, const QString &uid)
+{
+    GError *error = nullptr;
+    ESourceRegistry *registry = e_source_registry_new_sync(nullptr, &error);
+    if (!registry)
+        return QString::fromUtf8(error->message);
+    ESource *source
+        = tasks ? e_source_registry_ref_default_task_list(registry) : e_source_registry_ref_default_calendar(registry);
+    EClient *client = e_cal_client_connect_sync(
+        source, tasks ? E_CAL_CLIENT_SOURCE_TYPE_TASKS : E_CAL_CLIENT_SOURCE_TYPE_EVENTS, guint32(-1), nullptr, &error);
+    QString text;
+    ICalComponent *component = nullptr;
+    if (client
+        && e_cal_client_get_object_sync(
+            E_CAL_CLIENT(client), uid.toUtf8().constData(), nullptr, &component, nullptr, &error)) {
+        gchar *ical = i_cal_component_as_ical_string(component);
+        text = QString::fromUtf8(ical);
+        g_free(ical);
+        g_object_unref(component);
+    } else if (error) {
+        text = QString::fromUtf8(error->message);
+    }
+    g_clear_error(&error);
+    if (client)
+        g_object_unref(client);
+    g_object_unref(source);
+    g_object_unref(registry);
+    return text;
+}
+
+// Lines unfolded, so that a long value reads as one line.
+QString unfolded(QString text)
+{
+    return text.replace(QStringLiteral("\r\n "), QString()).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+}
+
+} // namespace
+
+class TestEdsSystemCalendar : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<murmela::test::TempHome> m_home;
+    std::unique_ptr<murmela::test::DBusSession> m_bus;
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        // The library binds to the session bus once per process: one private bus for the lot.
+        m_home = std::make_unique<murmela::test::TempHome>();
+        m_bus = std::make_unique<murmela::test::DBusSession>();
+        QVERIFY2(m_bus->isValid(), qPrintable(m_bus->errorString()));
+    }
+
+    void cleanupTestCase()
+    {
+        m_bus.reset();
+        m_home.reset();
+    }
+
+    // First: the store is not on the bus yet.
+    void withoutTheStoreNothingIsCreated()
+    {
+        EdsSystemCalendar calendar;
+        const QDateTime due = QDateTime::currentDateTime().addDays(1);
+        QCOMPARE(runTask(calendar.createReminder({QStringLiteral("Call"), QString(), due, due})), std::nullopt);
+        QCOMPARE(runTask(calendar.createEvent({QStringLiteral("Call"), QString(), due, due.addSecs(3600), due})),
+            std::nullopt);
+    }
+
+    void createsATaskAndAnEventInTheRealStore()
+    {
+        EvolutionDataServer server;
+        QVERIFY2(server.error.isEmpty(), qPrintable(server.error));
+        EdsSystemCalendar calendar;
+
+        const QDateTime due(QDate(2031, 5, 6), QTime(9, 30, 45));
+        const QString title = QStringLiteral("Buy milk; eggs, bread\\ now");
+        const std::optional<QString> task
+            = runTask(calendar.createReminder({title, QStringLiteral("murmela://notes/n-1"), due, due}));
+        QVERIFY(task);
+        const QString todo = unfolded(readBack(true, *task));
+        QVERIFY2(todo.contains(QStringLiteral("SUMMARY:Buy milk\\; eggs\\, bread\\\\ now")), qPrintable(todo));
+        QVERIFY2(todo.contains(QStringLiteral("DESCRIPTION:murmela://notes/n-1")), qPrintable(todo));
+        // The due time to the minute in local time; the alarm at the exact second.
+        QVERIFY2(todo.contains(QStringLiteral("DUE:20310506T093000\n")), qPrintable(todo));
+        QVERIFY2(todo.contains(QStringLiteral("TRIGGER;VALUE=DATE-TIME:")
+                     + due.toUTC().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"))),
+            qPrintable(todo));
+
+        const QDateTime start(QDate(2031, 5, 6), QTime(14, 0), Qt::UTC);
+        const std::optional<QString> event = runTask(calendar.createEvent(
+            {QStringLiteral("Dentist"), QStringLiteral("murmela://notes/n-1"), start, start.addSecs(3600), start}));
+        QVERIFY(event);
+        const QString vevent = unfolded(readBack(false, *event));
+        QVERIFY2(vevent.contains(QStringLiteral("DTSTART:20310506T140000Z")), qPrintable(vevent));
+        QVERIFY2(vevent.contains(QStringLiteral("DTEND:20310506T150000Z")), qPrintable(vevent));
+        QVERIFY2(vevent.contains(QStringLiteral("SUMMARY:Dentist")), qPrintable(vevent));
+    }
+};
+
+MURMELA_TEST_GUILESS_MAIN(TestEdsSystemCalendar)
+#include "tst_edssystemcalendar.moc"
