@@ -59,7 +59,7 @@ QWidget *notesUnavailableView()
     auto *view = new QWidget;
     auto *layout = new QVBoxLayout(view);
     layout->setContentsMargins(24, 24, 24, 24);
-    auto *title = new QLabel(language.t(u"notes.unavailable.title"));
+    auto *title = new QLabel(language.t(u"notes.scratchpadUnavailableTitle"));
     QFont font = title->font();
     font.setBold(true);
     title->setFont(font);
