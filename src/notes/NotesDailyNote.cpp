@@ -1,10 +1,10 @@
 #include "notes/NotesDailyNote.h"
 
-#include <QRegularExpression>
 #include <QSet>
 
 #include "foundation/UUIDv7.h"
 #include "notes/NotesDatabase.h"
+#include "notes/NotesDayGrouper.h"
 #include "notes/NotesEmptyGuard.h"
 #include "notes/NotesStore.h"
 
@@ -28,10 +28,7 @@ QString NotesDailyNoteService::skeletonBody()
 QString NotesDailyNoteService::title(const QDate &day, const QLocale &locale)
 {
     // Qt's long style carries the weekday; the title is the long date alone.
-    static const QRegularExpression weekday(QStringLiteral(R"(\s*dddd[\s,.]*|[\s,]*dddd)"));
-    QString format = locale.dateFormat(QLocale::LongFormat);
-    format.remove(weekday);
-    return locale.toString(day, format.trimmed());
+    return locale.toString(day, NotesDayGrouper::longFormatWithoutWeekday(locale));
 }
 
 namespace {

@@ -25,15 +25,21 @@ Calendar Calendar::current()
     return {QTimeZone::systemTimeZone(), QLocale(), QDateTime::currentDateTimeUtc()};
 }
 
+QString longFormatWithoutWeekday(const QLocale &locale)
+{
+    static const QRegularExpression weekday(QStringLiteral(R"(\s*dddd[\s,.]*|[\s,]*dddd)"));
+    QString format = locale.dateFormat(QLocale::LongFormat);
+    format.remove(weekday);
+    return format.trimmed();
+}
+
 QString mediumDate(QDate date, const QLocale &locale)
 {
     // Qt has a short and a long style only: the long one without its weekday and with the
     // month abbreviated is the medium one ("Mar 14, 2025", "14. März 2025", "2025年3月14日").
-    static const QRegularExpression weekday(QStringLiteral(R"(\s*dddd[\s,.]*|[\s,]*dddd)"));
-    QString format = locale.dateFormat(QLocale::LongFormat);
-    format.remove(weekday);
+    QString format = longFormatWithoutWeekday(locale);
     format.replace(QLatin1String("MMMM"), QLatin1String("MMM"));
-    return locale.toString(date, format.trimmed());
+    return locale.toString(date, format);
 }
 
 QList<Section> sections(

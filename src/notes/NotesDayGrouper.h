@@ -42,6 +42,9 @@ QList<Section> sections(
 // the UI language).
 QList<Section> sections(const QList<NoteItem> &notes, const Calendar &calendar);
 
+// The locale's long date format without its weekday ("MMMM d, yyyy", "d. MMMM yyyy").
+QString longFormatWithoutWeekday(const QLocale &locale);
+
 // A date as the locale writes it in medium style: day, abbreviated month and year, no weekday.
 QString mediumDate(QDate date, const QLocale &locale);
 
