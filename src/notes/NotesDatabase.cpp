@@ -41,8 +41,6 @@ NotesDatabase::NotesDatabase(const QString &dataFolder, Hooks hooks, OpenMode mo
 
 NotesDatabase::~NotesDatabase()
 {
-    // Reads queued without waiting (the store's list reads) still name this store.
-    MurmelaSQLiteGate::drain();
     MurmelaSQLiteGate::unregisterClient(this);
     onGate([this] { m_db.close(); });
 }

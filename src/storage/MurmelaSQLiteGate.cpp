@@ -75,6 +75,8 @@ void MurmelaSQLiteGate::registerClient(SQLiteGateClient *client)
 
 void MurmelaSQLiteGate::unregisterClient(SQLiteGateClient *client)
 {
+    // A store unregisters as it goes away: the reads it queued without waiting still name it.
+    drain();
     sync([client] { std::erase(clients(), client); });
 }
 

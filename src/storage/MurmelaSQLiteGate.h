@@ -86,7 +86,8 @@ public:
     // without a queued body running on it afterwards. Does nothing on the gate itself.
     static void drain();
 
-    // Connections of the stores that the gate may close and reopen.
+    // Connections of the stores that the gate may close and reopen. Unregistering first drains
+    // the queue, so a store that goes away has no queued body left to run on it.
     static void registerClient(SQLiteGateClient *client);
     static void unregisterClient(SQLiteGateClient *client);
 
