@@ -10,6 +10,7 @@
 #include "notes/NotesSyncRunner.h"
 #include "notes/SmartNotesPreferencesStore.h"
 #include "support/FakeService.h"
+#include "support/LoggedText.h"
 
 #include "ReminderTestSupport.h"
 
@@ -77,6 +78,60 @@ struct AssistRig : ReminderRig
     std::shared_ptr<RecordingSyncRunner> sync = std::make_shared<RecordingSyncRunner>();
     // Short, so that a held answer times out at once.
     int timeoutMs = 300;
+};
+
+// One failing exchange of a data table with the columns of addColumns(), served by the rig's
+// service: what the call may send, and how many requests and error lines it must leave.
+struct AssistFailure
+{
+    static void addColumns()
+    {
+        QTest::addColumn<QString>("token");
+        QTest::addColumn<bool>("online");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<int>("delayMs");
+        QTest::addColumn<int>("requests");
+        QTest::addColumn<bool>("logged");
+    }
+
+    AssistFailure(AssistRig &rig, const QString &path, const char *logPrefix)
+        : rig(rig)
+        , path(path)
+        , logPrefix(QLatin1String(logPrefix))
+    {
+        QFETCH(QString, token);
+        QFETCH(bool, online);
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(int, delayMs);
+        QFETCH(int, requests);
+        QFETCH(bool, logged);
+        if (!token.isEmpty())
+            this->token = token;
+        expectedRequests = requests;
+        expectedLines = logged ? 1 : 0;
+        rig.online = online;
+        rig.install();
+        rig.service.addRoute("POST", path, FakeResponse::raw(status, body, "application/json").withDelay(delayMs));
+        linesBefore = loggedText().count(this->logPrefix);
+    }
+
+    // After the call; `words` are the user's, which no log line may hold.
+    void verify(const QString &words) const
+    {
+        QCOMPARE(rig.service.count("POST", path), expectedRequests);
+        QCOMPARE(loggedText().count(logPrefix) - linesBefore, expectedLines);
+        QVERIFY(!loggedText().contains(words));
+    }
+
+    AssistRig &rig;
+    QString path;
+    QString logPrefix;
+    std::optional<QString> token;
+    int expectedRequests = 0;
+    qsizetype expectedLines = 0;
+    qsizetype linesBefore = 0;
 };
 
 // The objects of every post of `name` while it lives.

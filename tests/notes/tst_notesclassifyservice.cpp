@@ -122,13 +122,7 @@ private Q_SLOTS:
     // exchange and an unreadable answer are logged.
     void failuresFallBackToTheHeuristic_data()
     {
-        QTest::addColumn<QString>("token");
-        QTest::addColumn<bool>("online");
-        QTest::addColumn<int>("status");
-        QTest::addColumn<QByteArray>("body");
-        QTest::addColumn<int>("delayMs");
-        QTest::addColumn<int>("requests");
-        QTest::addColumn<bool>("logged");
+        test::AssistFailure::addColumns();
 
         QTest::newRow("refused") << u"token-1"_qs << true << 503 << QByteArray("{}") << 0 << 1 << false;
         QTest::newRow("timed out") << u"token-1"_qs << true << 200 << QByteArray(R"({"tag_ids":[]})") << 3000 << 1
@@ -141,24 +135,12 @@ private Q_SLOTS:
 
     void failuresFallBackToTheHeuristic()
     {
-        QFETCH(QString, token);
-        QFETCH(bool, online);
-        QFETCH(int, status);
-        QFETCH(QByteArray, body);
-        QFETCH(int, delayMs);
-        QFETCH(int, requests);
-        QFETCH(bool, logged);
-        m_rig->online = online;
-        m_rig->install();
-        m_rig->service.addRoute("POST", kPath, FakeResponse::raw(status, body, "application/json").withDelay(delayMs));
-        const qsizetype logBefore = test::loggedText().count(u"notes classify: "_qs);
+        const test::AssistFailure failure(*m_rig, kPath, NotesClassifyService::kLogPrefix);
         const QString text = u"Meeting with the client"_qs;
-        const Response response = runTask(NotesClassifyService::classify(
-            text, m_rig->apiBaseURL, token.isEmpty() ? std::nullopt : std::optional(token), u"en"_qs, u"auto"_qs));
+        const Response response
+            = runTask(NotesClassifyService::classify(text, m_rig->apiBaseURL, failure.token, u"en"_qs, u"auto"_qs));
         QCOMPARE(response, NotesClassifyService::heuristic(text, m_rig->db->folders(), m_rig->db->tags()));
-        QCOMPARE(m_rig->service.count("POST", kPath), requests);
-        QCOMPARE(test::loggedText().count(u"notes classify: "_qs) - logBefore, logged ? 1 : 0);
-        QVERIFY(!test::loggedText().contains(text));
+        failure.verify(text);
     }
 
     void blankTextAsksNothing()
