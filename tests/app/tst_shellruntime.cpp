@@ -865,8 +865,9 @@ private Q_SLOTS:
         QCOMPARE(rig.db().note(dictated)->body, QStringLiteral("Call Anna\n\nabout the trip"));
         QCOMPARE(changed.notes, QStringList({typed, dictated, dictated}));
         QCOMPARE(NotesOutbox(rig.db()).pendingCount(), 0);
-        // Saved notes are announced by the notes, not by a notification.
-        QVERIFY(rig.center->shown.isEmpty());
+        // Only the voice note is told by a notification; the typed and the appended text show the
+        // notes instead.
+        QCOMPARE(rig.center->shown, QStringList {QStringLiteral("Note saved|\u201CCall Anna\u201D is in your notes.")});
     }
 
     // What the database refuses waits in the outbox and the user hears of it; what not even the
