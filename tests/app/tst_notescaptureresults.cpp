@@ -1,6 +1,16 @@
 #include <QtTest>
 
+#include "account/AuthStore.h"
+#include "account/AuthTokenStorage.h"
+#include "app/AppDelegate.h"
+#include "app/dictation/CoordinatorDictation.h"
+#include "app/dictation/DictationInstall.h"
+#include "app/notes/LifeVoiceCaptureBridge.h"
 #include "app/notes/NotesCaptureResults.h"
+#include "app/runtime/ShellRuntime.h"
+#include "dictation/session/RecordingHUD.h"
+#include "dictation/session/DictationDelivery.h"
+#include "platform/KeyEventSource.h"
 #include "base/NotificationCenter.h"
 #include "base/UserDefaults.h"
 #include "foundation/L10n/AppLanguageStore.h"
@@ -12,8 +22,13 @@
 #include "storage/MurmelaSQLiteBackup.h"
 #include "storage/StorageTestSupport.h"
 #include "notes/ReminderTestSupport.h"
+#include "support/FakeDesktop.h"
+#include "support/FakeTokens.h"
+#include "support/LoggedText.h"
 #include "support/TempHome.h"
+#include "support/TestCoro.h"
 #include "support/TestMain.h"
+#include "LaunchSteps.h"
 
 using namespace murmela;
 using namespace murmela::test;
@@ -300,6 +315,72 @@ private Q_SLOTS:
         QCOMPARE(rig.changed, rig.newNoteIDs());
         QCOMPARE(rig.changed.size(), 1);
         QCOMPARE(rig.shown().size(), held.isEmpty() ? 1 : 0);
+    }
+
+    // The dictation hands its spoken notes and reminders to the hooks the notes store set; with
+    // none set, the delivery keeps none and the words are inserted as dictated.
+    void theDictationHandsSpokenIntentsToTheNotes()
+    {
+        TempHome home;
+        CoordinatorDictation *dictation = nullptr;
+        AppServices services;
+        services.makeCoordinator = [&dictation](ConfigStore &config, AuthStore &auth) {
+            InsertionPlatform platform {
+                std::make_unique<FakeAccessibility>(), std::make_unique<FakeWorkspace>(), nullptr};
+            auto made
+                = std::make_unique<CoordinatorDictation>(config, auth, nullptr, std::move(platform), nullptr, nullptr);
+            dictation = made.get();
+            return made;
+        };
+        AppDelegate app(std::move(services));
+        installDictation(app);
+        QVERIFY(dictation);
+        QVERIFY(!dictation->delivery().ingestVoiceIntentNote && !dictation->delivery().ingestVoiceIntentReminder);
+
+        QStringList handed;
+        app.shellHooks().ingestVoiceIntentNote = [&handed](const QString &body) { handed << u"note:"_qs + body; };
+        app.shellHooks().ingestVoiceIntentReminder
+            = [&handed](const QString &body) { handed << u"reminder:"_qs + body; };
+        installDictation(app);
+        dictation->delivery().ingestVoiceIntentNote(QStringLiteral("plan the trip"));
+        dictation->delivery().ingestVoiceIntentReminder(QStringLiteral("call mom at 5pm"));
+        QCOMPARE(handed, QStringList({u"note:plan the trip"_qs, u"reminder:call mom at 5pm"_qs}));
+    }
+
+    // The life log is not in this version: where a voice note would go to it, the log says it
+    // was skipped; elsewhere nothing is left behind, and nothing ever claims a send.
+    void theLifeLogStandInSaysItSkipped_data()
+    {
+        QTest::addColumn<bool>("cloud");
+        QTest::addColumn<bool>("signedIn");
+        QTest::addColumn<bool>("skipLogged");
+        QTest::newRow("notes kept locally") << false << true << false;
+        QTest::newRow("signed out") << true << false << false;
+        QTest::newRow("notes in the cloud, signed in") << true << true << true;
+    }
+    void theLifeLogStandInSaysItSkipped()
+    {
+        QFETCH(bool, cloud);
+        QFETCH(bool, signedIn);
+        QFETCH(bool, skipLogged);
+        TempHome home;
+        if (signedIn)
+            AuthTokenStorage::saveToFile({fakeAccessToken(3600), u"refresh"_qs, u"a@example.com"_qs});
+        AppDelegate app({});
+        QVERIFY(launchOnly(app, {QStringLiteral("shared delegate")}));
+        QCOMPARE(AppDelegate::shared(), &app);
+        app.configStore().config().notesStorage = cloud ? NotesStorage::CloudSync : NotesStorage::LocalOnly;
+        runTask(app.authStore().restored());
+        QCOMPARE(app.authStore().isLoggedIn(), signedIn);
+
+        NoteItem note;
+        note.id = QStringLiteral("0192aaaa-0000-7000-8000-00000000000a");
+        note.body = QStringLiteral("private words");
+        LifeVoiceCaptureBridge::ingestAfterVoiceHotkey(note);
+        const QString logged = loggedText();
+        QCOMPARE(logged.contains(u"Life voice capture skipped"_qs), skipLogged);
+        QVERIFY(!logged.contains(u"\u2192 notebook"_qs));
+        QVERIFY(!logged.contains(note.body));
     }
 };
 

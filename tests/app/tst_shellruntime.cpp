@@ -755,6 +755,13 @@ private Q_SLOTS:
         QVERIFY(capture);
         QVERIFY(NotesDatabase::shared().note(*capture));
         QTRY_COMPARE(announced, QStringList({*snippet, *capture}));
+        // A history entry the database refuses waits in the outbox like any capture.
+        QVERIFY(RawDb(MurmelaSQLiteBackup::databasePath())
+                    .exec("CREATE TRIGGER refuse_insert BEFORE INSERT ON notes BEGIN SELECT RAISE(ABORT, 'no'); END;"));
+        QCOMPARE(NotesWriter::installed().appendVoiceCapture(QStringLiteral("kept words"), kWork), std::nullopt);
+        QCOMPARE(RawDb(MurmelaSQLiteBackup::databasePath())
+                     .rows(QStringLiteral("SELECT kind, text, folder_id FROM notes_outbox")),
+            QStringList {QStringLiteral("voiceCapture|kept words|") + kWork});
 
         NotesWriter::install(nullptr);
         NotesDatabase::replaceShared(std::move(previous));
