@@ -755,6 +755,13 @@ private Q_SLOTS:
         QVERIFY(capture);
         QVERIFY(NotesDatabase::shared().note(*capture));
         QTRY_COMPARE(announced, QStringList({*snippet, *capture}));
+        // A history entry the database refuses waits in the outbox like any capture.
+        QVERIFY(RawDb(MurmelaSQLiteBackup::databasePath())
+                    .exec("CREATE TRIGGER refuse_insert BEFORE INSERT ON notes BEGIN SELECT RAISE(ABORT, 'no'); END;"));
+        QCOMPARE(NotesWriter::installed().appendVoiceCapture(QStringLiteral("kept words"), kWork), std::nullopt);
+        QCOMPARE(RawDb(MurmelaSQLiteBackup::databasePath())
+                     .rows(QStringLiteral("SELECT kind, text, folder_id FROM notes_outbox")),
+            QStringList {QStringLiteral("voiceCapture|kept words|") + kWork});
 
         NotesWriter::install(nullptr);
         NotesDatabase::replaceShared(std::move(previous));
@@ -865,8 +872,9 @@ private Q_SLOTS:
         QCOMPARE(rig.db().note(dictated)->body, QStringLiteral("Call Anna\n\nabout the trip"));
         QCOMPARE(changed.notes, QStringList({typed, dictated, dictated}));
         QCOMPARE(NotesOutbox(rig.db()).pendingCount(), 0);
-        // Saved notes are announced by the notes, not by a notification.
-        QVERIFY(rig.center->shown.isEmpty());
+        // Only the voice note is told by a notification; the typed and the appended text show the
+        // notes instead.
+        QCOMPARE(rig.center->shown, QStringList {QStringLiteral("Note saved|\u201CCall Anna\u201D is in your notes.")});
     }
 
     // What the database refuses waits in the outbox and the user hears of it; what not even the

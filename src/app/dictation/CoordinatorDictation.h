@@ -62,6 +62,7 @@ public:
     KeyEventSource *keySource() override { return m_keySource.get(); }
 
     DictationCoordinator &coordinator() { return *m_coordinator; }
+    DictationDelivery &delivery() { return *m_delivery; }
     /// The session coordinator behind `service`; null for another dictation service (tests).
     static DictationCoordinator *sessionOf(DictationService &service);
 

@@ -12,6 +12,7 @@
 #include "base/MurmelaLog.h"
 #include "dictation/hud/RecordingHUD.h"
 #include "dictation/session/DictationCoordinator.h"
+#include "dictation/session/DictationDelivery.h"
 #include "dictation/session/VoiceLibraryServices.h"
 
 namespace murmela {
@@ -37,6 +38,19 @@ void connectHudDestinations(AppDelegate &app)
     session->onOpenMeetings = navigateOnApp(app, NavigationSection::Meetings);
     session->onOpenSelf = navigateOnApp(app, NavigationSection::SelfSection);
     session->onPolishPreferencesChanged = call(&AppDelegate::pushPreferencesIfLoggedIn);
+}
+
+// A dictation that asked for a note or a reminder goes to the notes' capture results; with no
+// notes store open the delivery keeps none, and the words are delivered as dictated.
+void connectVoiceIntents(AppDelegate &app)
+{
+    auto *dictation = dynamic_cast<CoordinatorDictation *>(&app.coordinator());
+    if (!dictation)
+        return;
+    const ShellHooks &hooks = app.shellHooks();
+    DictationDelivery &delivery = dictation->delivery();
+    delivery.ingestVoiceIntentNote = hooks.ingestVoiceIntentNote;
+    delivery.ingestVoiceIntentReminder = hooks.ingestVoiceIntentReminder;
 }
 
 } // namespace
@@ -91,6 +105,7 @@ void installDictation(AppDelegate &app)
             self->openSection(NavigationSection::Clipboard);
     });
     connectHudDestinations(app);
+    connectVoiceIntents(app);
 }
 
 void startDictation(AppDelegate &app)

@@ -2,17 +2,14 @@
 
 #include <memory>
 
-#include <QClipboard>
 #include <QCoreApplication>
-#include <QGuiApplication>
 
 #include "account/AuthStore.h"
 #include "app/AppDelegate.h"
+#include "app/notes/NotesCaptureResults.h"
 #include "app/runtime/ShellRuntime.h"
 #include "base/NotificationCenter.h"
 #include "base/Paths.h"
-#include "foundation/L10n/AppLanguageStore.h"
-#include "foundation/MurmelaNotifier.h"
 #include "foundation/config/ConfigStore.h"
 #include "foundation/navigation/NavigationOrchestrator.h"
 #include "mind/screens/NotesWriter.h"
@@ -37,55 +34,22 @@ namespace murmela {
 
 namespace {
 
-// Neither a note nor an outbox entry holds the words: the clipboard does, when it gives them back.
-void tellNotStored(const NotesCaptureSaveResult &result, const QString &text)
-{
-    bool onClipboard = false;
-    if (QClipboard *clipboard = QGuiApplication::clipboard()) {
-        clipboard->setText(text);
-        onClipboard = clipboard->text() == text;
-    }
-    const AppLanguageStore &language = AppLanguageStore::shared();
-    MurmelaNotifier::post(MurmelaNotificationCategory::Critical, language.t(u"notes.captureNotStored.title"),
-        onClipboard ? language.t(u"notes.captureNotStored.onClipboard") : result.errorMessage);
-}
-
-void report(const NotesCaptureSaveResult &result, const QString &text, bool newNote)
-{
-    switch (result.kind) {
-    case NotesCaptureSaveResult::Kind::saved: {
-        // An append has recorded its note already.
-        if (newNote)
-            NotesLastEditedStore::setNoteID(result.note->id);
-        NotificationCenter::shared().post(
-            QStringLiteral("murmela.notesDidChange"), {{QStringLiteral("object"), result.note->id}});
-        return;
-    }
-    case NotesCaptureSaveResult::Kind::queued: {
-        const AppLanguageStore &language = AppLanguageStore::shared();
-        MurmelaNotifier::post(MurmelaNotificationCategory::Notes, language.t(u"notes.outboxQueued.title"),
-            language.t(u"notes.outboxQueued.body"));
-        return;
-    }
-    case NotesCaptureSaveResult::Kind::failed:
-        return;
-    case NotesCaptureSaveResult::Kind::notStored:
-        tellNotStored(result, text);
-        return;
-    }
-}
-
-// Writes through the notes store, which announces each new note.
+// Writes through the notes store, which announces each new note. A history entry saved as a note
+// is a capture like any other: what the database refuses waits in the outbox, and the user hears so.
 class StoreNotesWriter final : public NotesWriter
 {
 public:
     std::optional<QString> appendVoiceCapture(const QString &text, const QString &folderID) override
     {
-        const std::optional<NoteItem> note = NotesDatabase::shared().appendVoiceCapture(text, folderID);
-        if (!note)
+        const NotesCaptureSaveResult result
+            = NotesCaptureIngest(NotesDatabase::shared()).saveVoiceCapture(text, folderID);
+        if (result.kind != NotesCaptureSaveResult::Kind::saved) {
+            // Only what was not stored is told here; the outbox holds the rest.
+            NotesCaptureResults::tellUnsaved(result, text.trimmed());
             return std::nullopt;
-        NotesStore::defaultServices().postNotesChanged(note->id);
-        return note->id;
+        }
+        NotesStore::defaultServices().postNotesChanged(result.note->id);
+        return result.note->id;
     }
 
     std::optional<QString> createNoteFromSnippet(const QString &trigger, const QString &expansion) override
@@ -185,16 +149,16 @@ void installNoteCaptures(ShellHooks &hooks)
 {
     if (!NotesDatabase::hasShared())
         return;
-    hooks.handleNoteCaptureResult = [](const QString &text, const QString &folderID) {
-        report(NotesCaptureIngest(NotesDatabase::shared()).saveVoiceCapture(text, folderID), text, true);
+    auto results = std::make_shared<NotesCaptureResults>(NotesDatabase::shared());
+    hooks.handleNoteCaptureResult
+        = [results](const QString &text, const QString &folderID) { results->handleNoteCaptureResult(text, folderID); };
+    hooks.handleSaveTextCapture = [results](const QString &text, const std::optional<QString> &folderID) {
+        results->handleSaveTextCapture(text, folderID);
     };
-    hooks.handleSaveTextCapture = [](const QString &text, const std::optional<QString> &folderID) {
-        const QString folder = folderID.value_or(QString::fromLatin1(NotesCaptureIngest::kInboxID));
-        report(NotesCaptureIngest(NotesDatabase::shared()).saveTextCapture(text, folder), text, true);
-    };
-    hooks.handleAppendToLastNote = [](const QString &text) {
-        report(NotesCaptureIngest(NotesDatabase::shared()).appendToLast(text), text, false);
-    };
+    hooks.handleAppendToLastNote = [results](const QString &text) { results->handleAppendToLastNote(text); };
+    hooks.ingestVoiceIntentNote = [results](const QString &body) { results->ingestVoiceIntentNote(body); };
+    hooks.ingestVoiceIntentReminder
+        = [results](const QString &spokenBody) { results->ingestVoiceIntentReminder(spokenBody); };
 }
 
 QObject *installReminderDelivery(

@@ -35,10 +35,9 @@ struct ShellRuntimeState;
 // leaves that note to be selected. Leaves the runtime alone when no store was opened.
 void installNotesWindowStore(ShellRuntimeState &runtime, AppDelegate &app);
 
-// Once the migration opened the store: a voice note's transcript, a typed text and a text for
-// the last note are written through the capture ingest. A saved note is announced; a capture
-// kept in the outbox, or one that could not be kept at all, is told to the user. Leaves the
-// hooks alone when no store was opened.
+// Once the migration opened the store: a voice note's transcript, a typed text, a text for the
+// last note and a dictation that asked for a note or a reminder go to the capture results
+// (`NotesCaptureResults`). Leaves the hooks alone when no store was opened.
 void installNoteCaptures(ShellHooks &hooks);
 
 class LocationSource;

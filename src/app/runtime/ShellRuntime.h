@@ -78,6 +78,9 @@ struct ShellHooks
     std::function<void(const QString &text, const QString &folderID)> handleNoteCaptureResult;
     std::function<void(const QString &text, const std::optional<QString> &folderID)> handleSaveTextCapture;
     std::function<void(const QString &text)> handleAppendToLastNote;
+    // A dictation whose leading phrase asked for a note (the words after it) or a reminder.
+    std::function<void(const QString &body)> ingestVoiceIntentNote;
+    std::function<void(const QString &spokenBody)> ingestVoiceIntentReminder;
     std::function<void(const std::optional<QString> &noteID)> openNotes;
     std::function<std::optional<QString>(int slot)> folderIDForVoiceSlot;
     std::function<QList<NoteVoiceDestination>()> voiceDestinations;

@@ -49,7 +49,8 @@ public:
     QCoro::Task<void> deliverVoiceTransform(DictationCoordinator &coordinator, QString selection, QString command,
         AppConfig config, DictationContextPayload context, QString appName, quint64 sessionID);
 
-    /// Where spoken notes and reminders go (the application's notes); unset: nowhere.
+    /// Where spoken notes and reminders go (the application's notes); unset: the dictation is
+    /// delivered as plain text.
     std::function<void(const QString &body)> ingestVoiceIntentNote;
     std::function<void(const QString &spokenBody)> ingestVoiceIntentReminder;
 

@@ -223,9 +223,13 @@ QCoro::Task<void> DictationDelivery::insertResult(
         VoiceIntent intent = voice.resolve(raw);
         if (intent.kind == VoiceIntent::Kind::PlainText)
             intent = voice.resolve(polished);
-        if (intent.kind != VoiceIntent::Kind::PlainText) {
+        const bool reminder = intent.kind == VoiceIntent::Kind::Reminder;
+        // Without notes to take it, a spoken note is no reason to drop the words: they go in as
+        // dictated.
+        if (intent.kind != VoiceIntent::Kind::PlainText
+            && (reminder ? ingestVoiceIntentReminder : ingestVoiceIntentNote)) {
             const QString text = intent.body.isEmpty() ? polished : intent.body;
-            deliverVoiceIntent(coordinator, text, sessionID, intent.kind == VoiceIntent::Kind::Reminder);
+            deliverVoiceIntent(coordinator, text, sessionID, reminder);
             co_return;
         }
     }

@@ -14,7 +14,7 @@ VoiceLibraryServices::~VoiceLibraryServices() = default;
 
 VoiceIntent VoiceLibraryServices::resolve(const QString &raw) const
 {
-    return VoiceIntent {VoiceIntent::Kind::PlainText, raw.trimmed()};
+    return VoiceIntentRouter::resolve(raw);
 }
 
 bool VoiceLibraryServices::insert(const VoiceItem &)

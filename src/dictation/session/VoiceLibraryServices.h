@@ -8,6 +8,7 @@
 #include <QVariantList>
 
 #include "base/RawValues.h"
+#include "dictation/session/VoiceIntentRouter.h"
 
 namespace murmela {
 
@@ -50,14 +51,6 @@ struct VoiceItem
     std::optional<QDateTime> deletedAt;
 };
 
-// What a spoken text asks for: a note, a reminder, or plain text to insert.
-struct VoiceIntent
-{
-    enum class Kind { Note, Reminder, PlainText };
-    Kind kind = Kind::PlainText;
-    QString body;
-};
-
 // The recording's copy in the voice folder.
 struct IngestedAudio
 {
@@ -69,13 +62,15 @@ struct IngestedAudio
 
 // What result routing needs of the voice library: its intents, its store and audio folder, and
 // the day's voice note. The installed services stand in until the voice library exists: they
-// find no intent and store nothing, and say so by their results. Any thread unless noted.
+// read intents with `VoiceIntentRouter`, store nothing and say so by their results. Any thread
+// unless noted.
 class VoiceLibraryServices
 {
 public:
     virtual ~VoiceLibraryServices();
 
-    /// The intent of the trimmed text: a leading reminder or note phrase, else plain text.
+    /// The intent of the trimmed text: a leading reminder or note phrase, else plain text
+    /// (`VoiceIntentRouter`).
     virtual VoiceIntent resolve(const QString &raw) const;
     /// Insert-or-replace of `item`; true on success.
     virtual bool insert(const VoiceItem &item);

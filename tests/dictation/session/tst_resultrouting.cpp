@@ -311,6 +311,15 @@ private Q_SLOTS:
         QVERIFY(rig.hud->calls.contains(QStringLiteral("hideCompletely")));
     }
 
+    // With nothing to take spoken notes or reminders, their words go into the field as dictated.
+    void anIntentWithNowhereToGoIsInserted()
+    {
+        Rig rig;
+        rig.route(QStringLiteral("remind me call Bo"), QStringLiteral("Remind me call Bo."));
+        QCOMPARE(rig.field(), QStringLiteral("Dear Ann, Remind me call Bo."));
+        QCOMPARE(rig.history().size(), 1);
+    }
+
     // A note of a session that moved on does nothing but keep its history row.
     void aStaleIntentDoesNothing()
     {

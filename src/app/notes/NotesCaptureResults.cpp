@@ -1,0 +1,218 @@
+#include "app/notes/NotesCaptureResults.h"
+
+#include <QClipboard>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QUuid>
+
+#include "app/notes/LifeVoiceCaptureBridge.h"
+#include "base/Coro.h"
+#include "base/MurmelaLog.h"
+#include "base/NotificationCenter.h"
+#include "dictation/session/VoiceIntentRouter.h"
+#include "foundation/L10n/AppLanguageStore.h"
+#include "foundation/MurmelaNotifier.h"
+#include "foundation/navigation/NavigationOrchestrator.h"
+#include "notes/NoteVoiceDestination.h"
+#include "notes/NotesCaptureStructuring.h"
+#include "notes/NotesDatabase.h"
+#include "notes/ReminderNLParser.h"
+#include "notes/ReminderPreferencesStore.h"
+#include "notes/ReminderService.h"
+
+namespace murmela {
+
+namespace {
+
+const QString kInbox = QString::fromLatin1(NotesDatabase::kInboxID);
+
+QString t(QStringView key)
+{
+    return AppLanguageStore::shared().t(key);
+}
+
+// The notes category's one rule (switch, quiet hours, pressure) is the notifier's.
+void notifyNotes(const QString &title, const QString &body)
+{
+    MurmelaNotifier::post(MurmelaNotificationCategory::Notes, title, body);
+}
+
+void postNotesDidChange(const QString &noteID)
+{
+    NotificationCenter::shared().post(QStringLiteral("murmela.notesDidChange"), {{QStringLiteral("object"), noteID}});
+}
+
+NotesCaptureResults::Services withDefaults(NotesCaptureResults::Services services)
+{
+    if (!services.showNotes)
+        services.showNotes = [] { NavigationOrchestrator::shared().navigate(NavigationSection::Notes, std::nullopt); };
+    if (!services.structure) {
+        services.structure = [](const QString &noteID, const QString &text) {
+            detach(NotesCaptureStructuring::structureCapturedNote(noteID, text), QStringLiteral("capture structuring"));
+        };
+    }
+    if (!services.lifeLog) {
+        services.lifeLog = [](const NoteItem &note) {
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(), [note] { LifeVoiceCaptureBridge::ingestAfterVoiceHotkey(note); },
+                Qt::QueuedConnection);
+        };
+    }
+    if (!services.scheduleReminder)
+        services.scheduleReminder = &ReminderService::schedule;
+    if (!services.now)
+        services.now = [] { return QDateTime::currentDateTime(); };
+    return services;
+}
+
+} // namespace
+
+NotesCaptureResults::NotesCaptureResults(NotesDatabase &db, Services services)
+    : m_db(db)
+    , m_services(withDefaults(std::move(services)))
+{
+}
+
+NotesCaptureIngest NotesCaptureResults::ingest() const
+{
+    return NotesCaptureIngest(m_db);
+}
+
+void NotesCaptureResults::handleNoteCaptureResult(const QString &text, const QString &folderID)
+{
+    const VoiceIntent intent = VoiceIntentRouter::resolve(text);
+    if (intent.kind == VoiceIntent::Kind::Reminder) {
+        // A spoken reminder goes to the Inbox with its reminder, whichever slot it was recorded for.
+        ingestVoiceIntentReminder(intent.body.isEmpty() ? text : intent.body);
+        return;
+    }
+    const QString noteText = intent.kind == VoiceIntent::Kind::Note && !intent.body.isEmpty() ? intent.body : text;
+    if (noteText.trimmed().isEmpty())
+        return;
+    const NotesCaptureSaveResult result = ingest().saveVoiceCapture(noteText, folderID.isEmpty() ? kInbox : folderID);
+    if (result.kind != NotesCaptureSaveResult::Kind::saved) {
+        tellUnsaved(result, noteText);
+        return;
+    }
+    announceSaved(*result.note);
+    m_services.lifeLog(*result.note);
+    m_services.structure(result.note->id, noteText);
+}
+
+void NotesCaptureResults::handleSaveTextCapture(const QString &text, const std::optional<QString> &folderID)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty())
+        return;
+    const QString folder = folderID && !folderID->isEmpty() ? *folderID : kInbox;
+    const NotesCaptureSaveResult result = ingest().saveTextCapture(trimmed, folder);
+    if (result.kind == NotesCaptureSaveResult::Kind::saved)
+        NotesLastEditedStore::setNoteID(result.note->id);
+    finishShownCapture(result, trimmed);
+    if (result.kind == NotesCaptureSaveResult::Kind::saved)
+        m_services.structure(result.note->id, trimmed);
+}
+
+void NotesCaptureResults::handleAppendToLastNote(const QString &text)
+{
+    finishShownCapture(ingest().appendToLast(text), text.trimmed());
+}
+
+void NotesCaptureResults::finishShownCapture(const NotesCaptureSaveResult &result, const QString &text)
+{
+    if (result.kind == NotesCaptureSaveResult::Kind::saved) {
+        postNotesDidChange(result.note->id);
+        m_services.showNotes();
+        return;
+    }
+    tellUnsaved(result, text);
+    if (result.kind == NotesCaptureSaveResult::Kind::queued)
+        m_services.showNotes();
+}
+
+void NotesCaptureResults::ingestVoiceIntentNote(const QString &body)
+{
+    const QString trimmed = body.trimmed();
+    if (trimmed.isEmpty())
+        return;
+    const NotesCaptureSaveResult result = ingest().saveVoiceCapture(trimmed, kInbox);
+    if (result.kind != NotesCaptureSaveResult::Kind::saved) {
+        tellUnsaved(result, trimmed);
+        return;
+    }
+    announceSaved(*result.note);
+    m_services.structure(result.note->id, trimmed);
+}
+
+void NotesCaptureResults::ingestVoiceIntentReminder(const QString &spokenBody)
+{
+    const QString trimmed = spokenBody.trimmed();
+    if (trimmed.isEmpty())
+        return;
+    if (!ReminderPreferencesStore::autoFromVoice()) {
+        ingestVoiceIntentNote(trimmed);
+        return;
+    }
+    const std::optional<ReminderDraft> draft = ReminderNLParser().parse(trimmed, m_services.now());
+    if (!draft) {
+        ingestVoiceIntentNote(trimmed);
+        notifyNotes(t(u"notes.addReminder"), t(u"notes.reminderNLPlaceholder"));
+        return;
+    }
+    const QString noteText = draft->text.isEmpty() ? trimmed : draft->text;
+    const NotesCaptureSaveResult result = ingest().saveVoiceCapture(noteText, kInbox);
+    if (result.kind != NotesCaptureSaveResult::Kind::saved) {
+        // The outbox holds the note text once already: it is not handed to the note path for a
+        // second entry. No reminder is scheduled for a note that does not exist.
+        tellUnsaved(result, noteText);
+        return;
+    }
+    const NoteItem &note = *result.note;
+    const QString reminderID = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    // The reminder's write announces its note, stored or not.
+    m_services.scheduleReminder(note.id, reminderID, *draft);
+    const QList<NoteReminderRow> stored = m_db.reminders(note.id);
+    const bool scheduled
+        = std::any_of(stored.cbegin(), stored.cend(), [&](const NoteReminderRow &row) { return row.id == reminderID; });
+    if (scheduled) {
+        notifyNotes(t(u"self.companion.reminderCreated"), draft->text);
+    } else {
+        MurmelaLog::error(QStringLiteral("Voice reminder: the note is saved, its reminder was not stored"));
+        notifyNotes(t(u"notes.addReminder"), t(u"notes.reminderNotStored"));
+    }
+    m_services.structure(note.id, noteText);
+}
+
+void NotesCaptureResults::announceSaved(const NoteItem &note)
+{
+    NotesLastEditedStore::setNoteID(note.id);
+    postNotesDidChange(note.id);
+    notifyNotes(t(u"notes.saved.title"), AppLanguageStore::fillPlaceholders(t(u"notes.saved.body"), {note.title}));
+}
+
+void NotesCaptureResults::tellUnsaved(const NotesCaptureSaveResult &result, const QString &text)
+{
+    switch (result.kind) {
+    case NotesCaptureSaveResult::Kind::saved:
+    case NotesCaptureSaveResult::Kind::failed:
+        return;
+    case NotesCaptureSaveResult::Kind::queued:
+        // The outbox announced its new entry itself.
+        notifyNotes(t(u"notes.outboxQueued.title"), t(u"notes.outboxQueued.body"));
+        return;
+    case NotesCaptureSaveResult::Kind::notStored: {
+        // Neither a note nor an outbox entry holds the words: the clipboard does, when it gives
+        // them back.
+        bool onClipboard = false;
+        if (QClipboard *clipboard = QGuiApplication::clipboard()) {
+            clipboard->setText(text);
+            onClipboard = clipboard->text() == text;
+        }
+        MurmelaNotifier::post(MurmelaNotificationCategory::Critical, t(u"notes.captureNotStored.title"),
+            onClipboard ? t(u"notes.captureNotStored.onClipboard") : result.errorMessage);
+        return;
+    }
+    }
+}
+
+} // namespace murmela

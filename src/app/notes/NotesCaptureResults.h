@@ -1,0 +1,71 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+
+#include <QDateTime>
+#include <QString>
+
+#include "notes/NoteItem.h"
+#include "notes/NotesCaptureIngest.h"
+#include "notes/ReminderDraft.h"
+
+namespace murmela {
+
+class NotesDatabase;
+
+// Where every quick capture ends: a voice note's transcript, a typed text, a text for the last
+// note, and a dictation that asked for a note or a reminder. Each writes through the capture
+// ingest, announces the note, tells the user where the case calls for it (a notification of the
+// notes category) and starts the background structuring of a new note. What the database refuses
+// waits in the outbox and the user hears so; what not even the outbox takes goes to the clipboard.
+// Main thread.
+class NotesCaptureResults final
+{
+public:
+    // What the handlers reach beyond the notes database; an empty member takes the application's.
+    struct Services
+    {
+        // Raises or opens the notes window.
+        std::function<void()> showNotes;
+        // Starts the background structuring of a saved capture; does not wait for it.
+        std::function<void(const QString &noteID, const QString &text)> structure;
+        // Hands a saved voice note to the assistant's life log, later on the main thread.
+        std::function<void(const NoteItem &note)> lifeLog;
+        std::function<void(const QString &noteID, const QString &reminderID, const ReminderDraft &draft)>
+            scheduleReminder;
+        // The time a spoken reminder's date is read against.
+        std::function<QDateTime()> now;
+    };
+
+    explicit NotesCaptureResults(NotesDatabase &db, Services services = {});
+
+    // A voice note's transcript, recorded for `folderID`: a leading reminder phrase makes it a
+    // spoken reminder, a leading note phrase leaves the words after it.
+    void handleNoteCaptureResult(const QString &text, const QString &folderID);
+    // A typed capture into the folder, else the Inbox; the notes are shown.
+    void handleSaveTextCapture(const QString &text, const std::optional<QString> &folderID);
+    // A text added to the last note; the notes are shown. Not structured.
+    void handleAppendToLastNote(const QString &text);
+    // A dictation that asked for a note: an Inbox note.
+    void ingestVoiceIntentNote(const QString &body);
+    // A dictation that asked for a reminder: an Inbox note with a reminder at the time it names.
+    // Without a time, or with reminders from voice switched off, a note only.
+    void ingestVoiceIntentReminder(const QString &spokenBody);
+
+    // What is not saved: the outbox holds it (the queued notification), or the clipboard does.
+    static void tellUnsaved(const NotesCaptureSaveResult &result, const QString &text);
+
+private:
+    NotesCaptureIngest ingest() const;
+    // A typed capture or an append: announced and the notes shown when saved; the notes shown
+    // when queued as well.
+    void finishShownCapture(const NotesCaptureSaveResult &result, const QString &text);
+    // Announces a new note, records it as last edited and tells the user it is saved.
+    void announceSaved(const NoteItem &note);
+
+    NotesDatabase &m_db;
+    Services m_services;
+};
+
+} // namespace murmela

@@ -1,0 +1,388 @@
+#include <QtTest>
+
+#include "account/AuthStore.h"
+#include "account/AuthTokenStorage.h"
+#include "app/AppDelegate.h"
+#include "app/dictation/CoordinatorDictation.h"
+#include "app/dictation/DictationInstall.h"
+#include "app/notes/LifeVoiceCaptureBridge.h"
+#include "app/notes/NotesCaptureResults.h"
+#include "app/runtime/ShellRuntime.h"
+#include "dictation/session/RecordingHUD.h"
+#include "dictation/session/DictationDelivery.h"
+#include "platform/KeyEventSource.h"
+#include "base/NotificationCenter.h"
+#include "base/UserDefaults.h"
+#include "foundation/L10n/AppLanguageStore.h"
+#include "foundation/MurmelaNotifier.h"
+#include "foundation/NotifySettingsStore.h"
+#include "notes/NoteVoiceDestination.h"
+#include "notes/NotesDatabase.h"
+#include "notes/ReminderPreferencesStore.h"
+#include "storage/MurmelaSQLiteBackup.h"
+#include "storage/StorageTestSupport.h"
+#include "notes/ReminderTestSupport.h"
+#include "support/FakeDesktop.h"
+#include "support/FakeTokens.h"
+#include "support/LoggedText.h"
+#include "support/TempHome.h"
+#include "support/TestCoro.h"
+#include "support/TestMain.h"
+#include "LaunchSteps.h"
+
+using namespace murmela;
+using namespace murmela::test;
+
+namespace {
+
+const QString kInbox = QString::fromLatin1(NotesDatabase::kInboxID);
+const QString kWork = QString::fromLatin1(NotesDatabase::kWorkFolderID);
+const QString kPersonal = QString::fromLatin1(NotesDatabase::kPersonalFolderID);
+
+const QString kQueued = QStringLiteral("Note kept for later|The note could not be written just now. It is kept and "
+                                       "will be written when Murmela starts again.");
+QString savedNotice(const QString &title)
+{
+    return QStringLiteral("Note saved|\u201C%1\u201D is in your notes.").arg(title);
+}
+
+QString row(const QString &folder, const QString &body)
+{
+    return folder + u'|' + body;
+}
+
+enum class Capture { voiceNote, typed, append, intentNote, intentReminder };
+
+// The results over a fresh notes store holding one earlier note, with what they start recorded.
+struct Rig
+{
+    TempHome home;
+    std::unique_ptr<NotesDatabase> previous = NotesDatabase::replaceShared(std::make_unique<NotesDatabase>());
+    std::shared_ptr<RecordingNotificationCenter> center = std::make_shared<RecordingNotificationCenter>();
+    int notesShown = 0;
+    QStringList structured;
+    QStringList lifeLogged;
+    QStringList changed;
+    QString earlier;
+    std::unique_ptr<NotesCaptureResults> results;
+    QObject observer;
+
+    Rig()
+    {
+        AppLanguageStore::shared().setLanguage(AppLanguage::En, false);
+        MurmelaNotifier::setCenter(center);
+        NotesCaptureResults::Services services;
+        services.showNotes = [this] { ++notesShown; };
+        services.structure = [this](const QString &noteID, const QString &text) { structured << noteID + u'|' + text; };
+        services.lifeLog = [this](const NoteItem &note) { lifeLogged << note.id; };
+        results = std::make_unique<NotesCaptureResults>(NotesDatabase::shared(), std::move(services));
+        earlier = NotesDatabase::shared().appendVoiceCapture(QStringLiteral("Shopping"), kPersonal)->id;
+        NotificationCenter::shared().observe(QStringLiteral("murmela.notesDidChange"), &observer,
+            [this](const QVariantMap &userInfo) { changed << userInfo.value(QStringLiteral("object")).toString(); });
+    }
+    ~Rig()
+    {
+        MurmelaNotifier::setCenter(nullptr);
+        NotesDatabase::replaceShared(std::move(previous));
+    }
+
+    // Title and body of what reached the desktop.
+    QStringList shown()
+    {
+        QStringList texts;
+        for (const UserNotificationRequest &request : center->take())
+            texts << request.title + u'|' + request.body;
+        return texts;
+    }
+    RawDb raw() { return RawDb(MurmelaSQLiteBackup::databasePath()); }
+    QStringList rows(const char *sql) { return raw().rows(QString::fromLatin1(sql)); }
+    // The notes after the earlier one.
+    QStringList newNoteIDs()
+    {
+        QStringList ids = rows("SELECT id FROM notes ORDER BY id");
+        ids.removeAll(earlier);
+        return ids;
+    }
+    // Every write of the table fails from here on.
+    void refuse(const QString &table)
+    {
+        for (const char *event : {"INSERT", "UPDATE"}) {
+            QVERIFY(raw().exec(QStringLiteral("CREATE TRIGGER refuse_%2 BEFORE %2 ON %1 BEGIN SELECT RAISE(ABORT, "
+                                              "'no'); END;")
+                                   .arg(table, QLatin1String(event))));
+        }
+    }
+    void capture(Capture kind, const QString &text, const std::optional<QString> &folder)
+    {
+        switch (kind) {
+        case Capture::voiceNote:
+            return results->handleNoteCaptureResult(text, *folder);
+        case Capture::typed:
+            return results->handleSaveTextCapture(text, folder);
+        case Capture::append:
+            return results->handleAppendToLastNote(text);
+        case Capture::intentNote:
+            return results->ingestVoiceIntentNote(text);
+        case Capture::intentReminder:
+            return results->ingestVoiceIntentReminder(text);
+        }
+    }
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(Capture)
+
+class TestNotesCaptureResults : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    // What each capture becomes, what is announced and told, and what runs after it.
+    void captureResults_data()
+    {
+        QTest::addColumn<Capture>("capture");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<std::optional<QString>>("folder");
+        QTest::addColumn<bool>("autoFromVoice");
+        // The table whose writes fail: "notes", "note_reminders" or none.
+        QTest::addColumn<QString>("refused");
+        // Folder and body of every note, the earlier one first.
+        QTest::addColumn<QStringList>("notes");
+        QTest::addColumn<QStringList>("outbox");
+        QTest::addColumn<QStringList>("reminders");
+        QTest::addColumn<QStringList>("shown");
+        // Text of the structuring started; "-" for none.
+        QTest::addColumn<QString>("structured");
+        QTest::addColumn<int>("notesShown");
+        QTest::addColumn<bool>("lifeLogged");
+        QTest::addColumn<bool>("lastEdited");
+
+        const QString earlier = kPersonal + QStringLiteral("|Shopping");
+        const std::optional<QString> none;
+        const QString calls = QStringLiteral("call mom on friday at 5pm");
+        using C = Capture;
+
+        QTest::newRow("voice note into its slot's folder")
+            << C::voiceNote << QStringLiteral("Idea for the garden") << std::optional(kWork) << true << QString()
+            << QStringList {earlier, row(kWork, QStringLiteral("Idea for the garden"))} << QStringList()
+            << QStringList() << QStringList {savedNotice(QStringLiteral("Idea for the garden"))}
+            << QStringLiteral("Idea for the garden") << 0 << true << true;
+        QTest::newRow("voice note of a note phrase keeps the words after it")
+            << C::voiceNote << QStringLiteral("Take a note: buy seeds.") << std::optional(kWork) << true << QString()
+            << QStringList {earlier, row(kWork, QStringLiteral("buy seeds"))} << QStringList() << QStringList()
+            << QStringList {savedNotice(QStringLiteral("buy seeds"))} << QStringLiteral("buy seeds") << 0 << true
+            << true;
+        QTest::newRow("voice note of a note phrase alone keeps the whole text")
+            << C::voiceNote << QStringLiteral("New note") << std::optional(kWork) << true << QString()
+            << QStringList {earlier, row(kWork, QStringLiteral("New note"))} << QStringList() << QStringList()
+            << QStringList {savedNotice(QStringLiteral("New note"))} << QStringLiteral("New note") << 0 << true << true;
+        QTest::newRow("voice note of a reminder phrase: Inbox and a reminder")
+            << C::voiceNote << QStringLiteral("Remind me to ") + calls << std::optional(kWork) << true << QString()
+            << QStringList {earlier, row(kInbox, QStringLiteral("call mom"))} << QStringList()
+            << QStringList {QStringLiteral("call mom")} << QStringList {QStringLiteral("Reminder created|call mom")}
+            << QStringLiteral("call mom") << 0 << false << false;
+        QTest::newRow("spoken reminder without a time: a note and a hint")
+            << C::intentReminder << QStringLiteral(" buy bread ") << none << true << QString()
+            << QStringList {earlier, row(kInbox, QStringLiteral("buy bread"))} << QStringList() << QStringList()
+            << QStringList {savedNotice(QStringLiteral("buy bread")),
+                   QStringLiteral("Add a reminder|No time was recognised. Open the note and add the reminder by "
+                                  "hand, for example \u201Ctomorrow at 9\u201D.")}
+            << QStringLiteral("buy bread") << 0 << false << true;
+        QTest::newRow("spoken reminder with reminders from voice off: a note")
+            << C::intentReminder << calls << none << false << QString() << QStringList {earlier, row(kInbox, calls)}
+            << QStringList() << QStringList() << QStringList {savedNotice(calls)} << calls << 0 << false << true;
+        QTest::newRow("spoken note goes to the Inbox")
+            << C::intentNote << QStringLiteral("\nplan the trip ") << none << true << QString()
+            << QStringList {earlier, row(kInbox, QStringLiteral("plan the trip"))} << QStringList() << QStringList()
+            << QStringList {savedNotice(QStringLiteral("plan the trip"))} << QStringLiteral("plan the trip") << 0
+            << false << true;
+        QTest::newRow("typed capture with no folder: Inbox, notes shown, not told")
+            << C::typed << QStringLiteral("  Buy milk\n") << none << true << QString()
+            << QStringList {earlier, row(kInbox, QStringLiteral("Buy milk"))} << QStringList() << QStringList()
+            << QStringList() << QStringLiteral("Buy milk") << 1 << false << true;
+        QTest::newRow("append: the last note takes it, notes shown, not told")
+            << C::append << QStringLiteral("eggs") << none << true << QString()
+            << QStringList {row(kPersonal, QStringLiteral("Shopping\n\neggs"))} << QStringList() << QStringList()
+            << QStringList() << QStringLiteral("-") << 1 << false << true;
+
+        QTest::newRow("refused voice note: queued and told")
+            << C::voiceNote << QStringLiteral("Idea") << std::optional(kWork) << true << QStringLiteral("notes")
+            << QStringList {earlier} << QStringList {QStringLiteral("voiceCapture|Idea|") + kWork} << QStringList()
+            << QStringList {kQueued} << QStringLiteral("-") << 0 << false << false;
+        QTest::newRow("refused typed capture: queued, told, notes shown")
+            << C::typed << QStringLiteral("Typed") << std::optional(kWork) << true << QStringLiteral("notes")
+            << QStringList {earlier} << QStringList {QStringLiteral("saveText|Typed|") + kWork} << QStringList()
+            << QStringList {kQueued} << QStringLiteral("-") << 1 << false << false;
+        QTest::newRow("refused append: queued, told, notes shown")
+            << C::append << QStringLiteral("eggs") << none << true << QStringLiteral("notes") << QStringList {earlier}
+            << QStringList {QStringLiteral("appendToLast|eggs|<null>")} << QStringList() << QStringList {kQueued}
+            << QStringLiteral("-") << 1 << false << false;
+        QTest::newRow("refused spoken reminder: queued once, told, no reminder")
+            << C::intentReminder << calls << none << true << QStringLiteral("notes") << QStringList {earlier}
+            << QStringList {QStringLiteral("voiceCapture|call mom|") + kInbox} << QStringList() << QStringList {kQueued}
+            << QStringLiteral("-") << 0 << false << false;
+
+        QTest::newRow("spoken reminder whose reminder is refused: the note, and told to add it")
+            << C::intentReminder << calls << none << true << QStringLiteral("note_reminders")
+            << QStringList {earlier, row(kInbox, QStringLiteral("call mom"))} << QStringList() << QStringList()
+            << QStringList {QStringLiteral("Add a reminder|The note is saved, but its reminder could not be stored. "
+                                           "Open the note and add the reminder again.")}
+            << QStringLiteral("call mom") << 0 << false << false;
+
+        for (const Capture each : {C::voiceNote, C::typed, C::append, C::intentNote, C::intentReminder}) {
+            QTest::addRow("blank text, capture %d", int(each))
+                << each << QStringLiteral(" \n\t") << std::optional(kWork) << true << QString() << QStringList {earlier}
+                << QStringList() << QStringList() << QStringList() << QStringLiteral("-") << 0 << false << false;
+        }
+    }
+
+    void captureResults()
+    {
+        QFETCH(Capture, capture);
+        QFETCH(QString, text);
+        QFETCH(std::optional<QString>, folder);
+        QFETCH(bool, autoFromVoice);
+        QFETCH(QString, refused);
+        QFETCH(QStringList, notes);
+        QFETCH(QStringList, outbox);
+        QFETCH(QStringList, reminders);
+        QFETCH(QStringList, shown);
+        QFETCH(QString, structured);
+        QFETCH(int, notesShown);
+        QFETCH(bool, lifeLogged);
+        QFETCH(bool, lastEdited);
+
+        Rig rig;
+        UserDefaults::shared().setValue(QString::fromLatin1(ReminderPreferencesStore::autoFromVoiceKey), autoFromVoice);
+        if (!refused.isEmpty())
+            rig.refuse(refused);
+        rig.capture(capture, text, folder);
+
+        QCOMPARE(rig.rows("SELECT folder_id, body FROM notes ORDER BY id"), notes);
+        QCOMPARE(rig.rows("SELECT kind, text, folder_id FROM notes_outbox ORDER BY rowid"), outbox);
+        QCOMPARE(rig.rows("SELECT remind_text FROM note_reminders"), reminders);
+        QCOMPARE(rig.shown(), shown);
+        QCOMPARE(rig.notesShown, notesShown);
+
+        const QStringList created = rig.newNoteIDs();
+        const QString target = capture == Capture::append ? rig.earlier : created.value(0);
+        const bool written = refused != u"notes" && !text.trimmed().isEmpty();
+        QCOMPARE(rig.changed, written ? QStringList {target} : QStringList());
+        QCOMPARE(rig.structured, structured == u"-" ? QStringList() : QStringList {target + u'|' + structured});
+        QCOMPARE(rig.lifeLogged, lifeLogged ? QStringList {target} : QStringList());
+        QCOMPARE(NotesLastEditedStore::noteID(), lastEdited ? std::optional(target) : std::nullopt);
+        if (!reminders.isEmpty()) {
+            const QStringList ids = rig.rows("SELECT id, note_id FROM note_reminders");
+            QVERIFY2(QRegularExpression(QStringLiteral("^[0-9A-F]{8}(-[0-9A-F]{4}){3}-[0-9A-F]{12}\\|"))
+                         .match(ids.value(0))
+                         .hasMatch(),
+                qPrintable(ids.value(0)));
+            QVERIFY(ids.value(0).endsWith(target));
+        }
+    }
+
+    // Notifications of the notes category follow its switch, the quiet hours and the pressure;
+    // the note is announced to the application all the same.
+    void theNotesCategoryRuleHoldsBackOnlyTheNotification_data()
+    {
+        QTest::addColumn<QString>("held");
+        QTest::newRow("nothing holds it") << QString();
+        QTest::newRow("notes switched off") << QStringLiteral("category");
+        QTest::newRow("quiet hours") << QStringLiteral("quiet hours");
+        QTest::newRow("quiet pressure") << QStringLiteral("pressure");
+    }
+    void theNotesCategoryRuleHoldsBackOnlyTheNotification()
+    {
+        QFETCH(QString, held);
+        Rig rig;
+        if (held == u"category") {
+            MurmelaNotifier::setPreferencesProvider([] {
+                NotificationPreferences preferences;
+                preferences.notes = false;
+                return preferences;
+            });
+        } else if (held == u"quiet hours") {
+            const QTime now = QTime::currentTime();
+            NotifySettingsStore::setQuietStart(now.addSecs(-3600).toString(QStringLiteral("HH:mm")));
+            NotifySettingsStore::setQuietEnd(now.addSecs(3600).toString(QStringLiteral("HH:mm")));
+        } else if (held == u"pressure") {
+            NotifySettingsStore::setPressure(NotifyPressure::Quiet);
+        }
+        rig.results->handleNoteCaptureResult(QStringLiteral("Idea for the garden"), kWork);
+        MurmelaNotifier::setPreferencesProvider({});
+
+        QCOMPARE(rig.changed, rig.newNoteIDs());
+        QCOMPARE(rig.changed.size(), 1);
+        QCOMPARE(rig.shown().size(), held.isEmpty() ? 1 : 0);
+    }
+
+    // The dictation hands its spoken notes and reminders to the hooks the notes store set; with
+    // none set, the delivery keeps none and the words are inserted as dictated.
+    void theDictationHandsSpokenIntentsToTheNotes()
+    {
+        TempHome home;
+        CoordinatorDictation *dictation = nullptr;
+        AppServices services;
+        services.makeCoordinator = [&dictation](ConfigStore &config, AuthStore &auth) {
+            InsertionPlatform platform {
+                std::make_unique<FakeAccessibility>(), std::make_unique<FakeWorkspace>(), nullptr};
+            auto made
+                = std::make_unique<CoordinatorDictation>(config, auth, nullptr, std::move(platform), nullptr, nullptr);
+            dictation = made.get();
+            return made;
+        };
+        AppDelegate app(std::move(services));
+        installDictation(app);
+        QVERIFY(dictation);
+        QVERIFY(!dictation->delivery().ingestVoiceIntentNote && !dictation->delivery().ingestVoiceIntentReminder);
+
+        QStringList handed;
+        app.shellHooks().ingestVoiceIntentNote = [&handed](const QString &body) { handed << u"note:"_qs + body; };
+        app.shellHooks().ingestVoiceIntentReminder
+            = [&handed](const QString &body) { handed << u"reminder:"_qs + body; };
+        installDictation(app);
+        dictation->delivery().ingestVoiceIntentNote(QStringLiteral("plan the trip"));
+        dictation->delivery().ingestVoiceIntentReminder(QStringLiteral("call mom at 5pm"));
+        QCOMPARE(handed, QStringList({u"note:plan the trip"_qs, u"reminder:call mom at 5pm"_qs}));
+    }
+
+    // The life log is not in this version: where a voice note would go to it, the log says it
+    // was skipped; elsewhere nothing is left behind, and nothing ever claims a send.
+    void theLifeLogStandInSaysItSkipped_data()
+    {
+        QTest::addColumn<bool>("cloud");
+        QTest::addColumn<bool>("signedIn");
+        QTest::addColumn<bool>("skipLogged");
+        QTest::newRow("notes kept locally") << false << true << false;
+        QTest::newRow("signed out") << true << false << false;
+        QTest::newRow("notes in the cloud, signed in") << true << true << true;
+    }
+    void theLifeLogStandInSaysItSkipped()
+    {
+        QFETCH(bool, cloud);
+        QFETCH(bool, signedIn);
+        QFETCH(bool, skipLogged);
+        TempHome home;
+        if (signedIn)
+            AuthTokenStorage::saveToFile({fakeAccessToken(3600), u"refresh"_qs, u"a@example.com"_qs});
+        AppDelegate app({});
+        QVERIFY(launchOnly(app, {QStringLiteral("shared delegate")}));
+        QCOMPARE(AppDelegate::shared(), &app);
+        app.configStore().config().notesStorage = cloud ? NotesStorage::CloudSync : NotesStorage::LocalOnly;
+        runTask(app.authStore().restored());
+        QCOMPARE(app.authStore().isLoggedIn(), signedIn);
+
+        NoteItem note;
+        note.id = QStringLiteral("0192aaaa-0000-7000-8000-00000000000a");
+        note.body = QStringLiteral("private words");
+        LifeVoiceCaptureBridge::ingestAfterVoiceHotkey(note);
+        const QString logged = loggedText();
+        QCOMPARE(logged.contains(u"Life voice capture skipped"_qs), skipLogged);
+        QVERIFY(!logged.contains(u"\u2192 notebook"_qs));
+        QVERIFY(!logged.contains(note.body));
+    }
+};
+
+MURMELA_TEST_MAIN(TestNotesCaptureResults)
+#include "tst_notescaptureresults.moc"
