@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include "app/AppDelegate.h"
+#include "app/capture/NotesCapturePipeline.h"
 #include "app/capture/NotesHotkeyMonitor.h"
 #include "app/runtime/ShellRuntime.h"
 #include "base/MurmelaLog.h"
@@ -23,10 +24,6 @@ namespace murmela {
 namespace {
 
 const QString kInboxFolderID = QStringLiteral("01900000-0000-7000-8000-000000000001");
-const QString kNotesQuickCapture = QStringLiteral("murmela.notesQuickCapture");
-const QString kSaveNoteText = QStringLiteral("murmela.saveNoteText");
-const QString kAppendToLastNote = QStringLiteral("murmela.appendToLastNote");
-const QString kOpenNotes = QStringLiteral("murmela.openNotes");
 const QString kOpenSelf = QStringLiteral("murmela.openSelf");
 const QString kOpenMind = QStringLiteral("murmela.openMind");
 constexpr int kScratchpadWidth = 320;
@@ -80,13 +77,13 @@ QWidget *notesUnavailableView()
 void AppDelegate::setupNotesCaptureObservers()
 {
     NotificationCenter &center = NotificationCenter::shared();
-    center.observe(kNotesQuickCapture, this, [this](const QVariantMap &) {
+    center.observe(kNotesQuickCaptureNotification, this, [this](const QVariantMap &) {
         if (m_runtime->noteCaptureFromMenuActive)
             return;
         m_runtime->noteCaptureFromMenuActive = true;
         startNoteCaptureFromUI();
     });
-    center.observe(kSaveNoteText, this, [this](const QVariantMap &userInfo) {
+    center.observe(kNotesSaveTextNotification, this, [this](const QVariantMap &userInfo) {
         const std::optional<QString> text = textValue(userInfo, QStringLiteral("text"));
         if (!text)
             return;
@@ -96,7 +93,7 @@ void AppDelegate::setupNotesCaptureObservers()
         }
         m_runtime->hooks.handleSaveTextCapture(*text, textValue(userInfo, QStringLiteral("folderID")));
     });
-    center.observe(kAppendToLastNote, this, [this](const QVariantMap &userInfo) {
+    center.observe(kNotesAppendToLastNotification, this, [this](const QVariantMap &userInfo) {
         const std::optional<QString> text = textValue(userInfo, QStringLiteral("text"));
         if (!text)
             return;
@@ -106,7 +103,7 @@ void AppDelegate::setupNotesCaptureObservers()
         }
         m_runtime->hooks.handleAppendToLastNote(*text);
     });
-    center.observe(kOpenNotes, this, [this](const QVariantMap &userInfo) {
+    center.observe(kNotesOpenNotification, this, [this](const QVariantMap &userInfo) {
         const std::optional<QString> noteID = textValue(userInfo, QStringLiteral("noteID"));
         if (m_runtime->hooks.openNotes)
             m_runtime->hooks.openNotes(noteID);
@@ -200,7 +197,7 @@ void AppDelegate::toggleNoteCaptureFromMenu()
         return;
     }
     // The observer sets the flag and starts the recording.
-    QTimer::singleShot(0, this, [] { NotificationCenter::shared().post(kNotesQuickCapture); });
+    QTimer::singleShot(0, this, [] { NotificationCenter::shared().post(kNotesQuickCaptureNotification); });
 }
 
 bool AppDelegate::noteCaptureFromMenuActive() const

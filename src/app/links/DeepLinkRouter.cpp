@@ -2,6 +2,7 @@
 
 #include <QPointer>
 
+#include "app/capture/NotesCapturePipeline.h"
 #include "base/MurmelaLog.h"
 #include "base/NotificationCenter.h"
 
@@ -239,12 +240,20 @@ void DeepLinkRouter::perform(const DeepLinkAction &action)
         return;
     }
     case Kind::OpenNote:
-        post(QStringLiteral("murmela.openNotes"), {{QStringLiteral("noteID"), action.noteID}});
+    case Kind::SaveNote: {
+        NotesCaptureRequest request;
+        request.source = NotesCaptureSource::deepLink;
+        if (action.kind == Kind::OpenNote) {
+            request.action = NotesCaptureAction::openNotes;
+            request.noteID = action.noteID;
+        } else {
+            // No folder: the receiver saves into the Inbox.
+            request.action = NotesCaptureAction::saveText;
+            request.text = action.text;
+        }
+        NotesCapturePipeline::dispatch(request);
         return;
-    case Kind::SaveNote:
-        // No folder: the receiver saves into the Inbox.
-        post(QStringLiteral("murmela.saveNoteText"), {{QStringLiteral("text"), action.text}});
-        return;
+    }
     case Kind::RecordVoiceNote:
         post(QStringLiteral("murmela.notesQuickCapture"));
         return;

@@ -217,6 +217,8 @@ void AppDelegate::observeActivationAndWake()
             return;
         MurmelaLog::info(QStringLiteral("[systemWakeHotkeyRestart]"));
         self->coordinator().restartHotkey();
+        // The notes keys listen on the same keyboard, which may not have survived the sleep.
+        self->restartNotesHotkeys(voiceNoteCaptureBinding(self->configStore().config()));
     });
     // The application coming to the front re-checks what may have changed meanwhile.
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [self](Qt::ApplicationState state) {
