@@ -6,60 +6,36 @@ namespace murmela::NoteTemplates {
 
 namespace {
 
-struct TemplateRow
-{
-    NoteTemplate noteTemplate;
-    const char *raw;
-    const char *headings;
-};
-
 // Headings separated by "|"; the fixed texts are the same in every language.
-constexpr TemplateRow kRows[] = {
-    {NoteTemplate::blank, "blank", ""},
-    {NoteTemplate::daily, "daily", "## Highlights|## Notes|## Next"},
-    {NoteTemplate::meeting, "meeting", "## Attendees|## Agenda|## Decisions|## Action items"},
-    {NoteTemplate::project, "project", "## Outcome|## Context|## Milestones|## Risks|## Next action"},
-    {NoteTemplate::idea, "idea", "## Spark|## Why now|## Next experiment"},
-};
-
-const TemplateRow &rowOf(NoteTemplate noteTemplate)
+const char *headingsOf(NoteTemplate noteTemplate)
 {
-    for (const TemplateRow &row : kRows) {
-        if (row.noteTemplate == noteTemplate)
-            return row;
+    switch (noteTemplate) {
+    case NoteTemplate::blank:
+        break;
+    case NoteTemplate::daily:
+        return "## Highlights|## Notes|## Next";
+    case NoteTemplate::meeting:
+        return "## Attendees|## Agenda|## Decisions|## Action items";
+    case NoteTemplate::project:
+        return "## Outcome|## Context|## Milestones|## Risks|## Next action";
+    case NoteTemplate::idea:
+        return "## Spark|## Why now|## Next experiment";
     }
-    return kRows[0];
+    return "";
 }
 
 } // namespace
 
 QList<NoteTemplate> allCases()
 {
-    QList<NoteTemplate> cases;
-    for (const TemplateRow &row : kRows)
-        cases.append(row.noteTemplate);
-    return cases;
-}
-
-QString rawValue(NoteTemplate noteTemplate)
-{
-    return QString::fromLatin1(rowOf(noteTemplate).raw);
-}
-
-std::optional<NoteTemplate> fromRawValue(const QString &raw)
-{
-    for (const TemplateRow &row : kRows) {
-        if (raw == QLatin1String(row.raw))
-            return row.noteTemplate;
-    }
-    return std::nullopt;
+    const auto all = NoteTemplateRawValues.all();
+    return QList<NoteTemplate>(all.begin(), all.end());
 }
 
 QString titleKey(NoteTemplate noteTemplate)
 {
-    return QStringLiteral("notes.template.") + rawValue(noteTemplate);
+    return QStringLiteral("notes.template.") + toRaw(noteTemplate);
 }
-
 NoteItem applying(NoteTemplate noteTemplate, const NoteItem &note, const QDateTime &date, const QLocale &locale)
 {
     NoteItem applied = note;
@@ -80,7 +56,7 @@ NoteItem applying(NoteTemplate noteTemplate, const NoteItem &note, const QDateTi
         applied.title = QStringLiteral("Idea");
         break;
     }
-    applied.body = QString::fromUtf8(rowOf(noteTemplate).headings).split(u'|').join(QStringLiteral("\n\n"));
+    applied.body = QString::fromLatin1(headingsOf(noteTemplate)).split(u'|').join(QStringLiteral("\n\n"));
     return applied;
 }
 

@@ -7,20 +7,20 @@
 #include <QLocale>
 #include <QString>
 
+#include "base/RawValues.h"
 #include "notes/NoteItem.h"
 
 namespace murmela {
 
 // The templates the inspector offers, in its order: a fixed title and a skeleton of headings.
 enum class NoteTemplate { blank, daily, meeting, project, idea };
+MURMELA_RAW_VALUES(NoteTemplate, {NoteTemplate::blank, "blank"}, {NoteTemplate::daily, "daily"},
+    {NoteTemplate::meeting, "meeting"}, {NoteTemplate::project, "project"}, {NoteTemplate::idea, "idea"})
 
 namespace NoteTemplates {
 
-// Every template in the inspector's order.
+// Every template in the inspector's order; toRaw/fromRaw give the raw values (case-sensitive).
 QList<NoteTemplate> allCases();
-QString rawValue(NoteTemplate noteTemplate);
-// Exactly the five raw values, case-sensitive.
-std::optional<NoteTemplate> fromRawValue(const QString &raw);
 // "notes.template." and the raw value: the key of the template's name.
 QString titleKey(NoteTemplate noteTemplate);
 

@@ -4,95 +4,56 @@ namespace murmela::NotesSlashCommands {
 
 namespace {
 
-struct CommandRow
-{
-    NotesSlashCommand command;
-    const char *raw;
-    const char *expansion;
-};
-
-constexpr CommandRow kRows[] = {
-    {NotesSlashCommand::h1, "h1", "# "},
-    {NotesSlashCommand::h2, "h2", "## "},
-    {NotesSlashCommand::h3, "h3", "### "},
-    {NotesSlashCommand::bullet, "bullet", "- "},
-    {NotesSlashCommand::numbered, "numbered", "1. "},
-    {NotesSlashCommand::checklist, "checklist", "- [ ] "},
-    {NotesSlashCommand::quote, "quote", "> "},
-    {NotesSlashCommand::divider, "divider", "---\n"},
-};
-
-struct AliasRow
-{
-    const char *alias; // UTF-8, lower case
-    NotesSlashCommand command;
-};
-
-// Besides the raw values. None is a prefix of another, so each expands as its last letter is typed.
-constexpr AliasRow kAliases[] = {
-    {"список", NotesSlashCommand::bullet},
-    {"задача", NotesSlashCommand::checklist},
-    {"task", NotesSlashCommand::checklist},
-    {"todo", NotesSlashCommand::checklist},
-    {"цитата", NotesSlashCommand::quote},
-    {"line", NotesSlashCommand::divider},
-    {"разделитель", NotesSlashCommand::divider},
-};
-
-const CommandRow &rowOf(NotesSlashCommand command)
-{
-    for (const CommandRow &row : kRows) {
-        if (row.command == command)
-            return row;
-    }
-    return kRows[0];
-}
+// Besides the raw values, UTF-8 in lower case. None is a prefix of another, so each expands as
+// its last letter is typed.
+constexpr auto kAliases = rawValues<NotesSlashCommand>({{NotesSlashCommand::bullet, "список"},
+    {NotesSlashCommand::checklist, "задача"}, {NotesSlashCommand::checklist, "task"},
+    {NotesSlashCommand::checklist, "todo"}, {NotesSlashCommand::quote, "цитата"}, {NotesSlashCommand::divider, "line"},
+    {NotesSlashCommand::divider, "разделитель"}});
 
 } // namespace
 
 QList<NotesSlashCommand> allCases()
 {
-    QList<NotesSlashCommand> cases;
-    for (const CommandRow &row : kRows)
-        cases.append(row.command);
-    return cases;
-}
-
-QString rawValue(NotesSlashCommand command)
-{
-    return QString::fromLatin1(rowOf(command).raw);
-}
-
-std::optional<NotesSlashCommand> fromRawValue(const QString &raw)
-{
-    for (const CommandRow &row : kRows) {
-        if (raw == QLatin1String(row.raw))
-            return row.command;
-    }
-    return std::nullopt;
+    const auto all = NotesSlashCommandRawValues.all();
+    return QList<NotesSlashCommand>(all.begin(), all.end());
 }
 
 QString labelKey(NotesSlashCommand command)
 {
-    return QStringLiteral("notes.slash.") + rawValue(command);
+    return QStringLiteral("notes.slash.") + toRaw(command);
 }
 
 QString expansion(NotesSlashCommand command)
 {
-    return QString::fromLatin1(rowOf(command).expansion);
+    switch (command) {
+    case NotesSlashCommand::h1:
+        return QStringLiteral("# ");
+    case NotesSlashCommand::h2:
+        return QStringLiteral("## ");
+    case NotesSlashCommand::h3:
+        return QStringLiteral("### ");
+    case NotesSlashCommand::bullet:
+        return QStringLiteral("- ");
+    case NotesSlashCommand::numbered:
+        return QStringLiteral("1. ");
+    case NotesSlashCommand::checklist:
+        return QStringLiteral("- [ ] ");
+    case NotesSlashCommand::quote:
+        return QStringLiteral("> ");
+    case NotesSlashCommand::divider:
+        break;
+    }
+    return QStringLiteral("---\n");
 }
 
 std::optional<NotesSlashCommand> forAlias(const QString &alias)
 {
     // QString::toLower is locale-independent and lower-cases Cyrillic as well.
     const QString lower = alias.toLower();
-    if (const std::optional<NotesSlashCommand> command = fromRawValue(lower))
+    if (const std::optional<NotesSlashCommand> command = fromRaw<NotesSlashCommand>(lower))
         return command;
-    for (const AliasRow &row : kAliases) {
-        if (lower == QString::fromUtf8(row.alias))
-            return row.command;
-    }
-    return std::nullopt;
+    return kAliases.value(QStringView(lower));
 }
 
 std::optional<QString> expandIfNeeded(const QString &text)

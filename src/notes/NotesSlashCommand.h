@@ -5,18 +5,22 @@
 #include <QList>
 #include <QString>
 
+#include "base/RawValues.h"
+
 namespace murmela {
 
 // A command word typed after a slash at the end of a note body, turned into a Markdown line
 // prefix. In the order of the editor's menu.
 enum class NotesSlashCommand { h1, h2, h3, bullet, numbered, checklist, quote, divider };
+MURMELA_RAW_VALUES(NotesSlashCommand, {NotesSlashCommand::h1, "h1"}, {NotesSlashCommand::h2, "h2"},
+    {NotesSlashCommand::h3, "h3"}, {NotesSlashCommand::bullet, "bullet"}, {NotesSlashCommand::numbered, "numbered"},
+    {NotesSlashCommand::checklist, "checklist"}, {NotesSlashCommand::quote, "quote"},
+    {NotesSlashCommand::divider, "divider"})
 
 namespace NotesSlashCommands {
 
+// In table order; toRaw/fromRaw take only the eight raw values.
 QList<NotesSlashCommand> allCases();
-QString rawValue(NotesSlashCommand command);
-// Only the eight raw values.
-std::optional<NotesSlashCommand> fromRawValue(const QString &raw);
 // "notes.slash." and the raw value: the key of the command's name.
 QString labelKey(NotesSlashCommand command);
 // The text that replaces the command: "# ", "- [ ] ", ... ; the divider ends in a line feed.

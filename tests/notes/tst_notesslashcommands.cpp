@@ -18,16 +18,15 @@ private Q_SLOTS:
         QCOMPARE(NotesSlashCommands::allCases().size(), 8);
         QStringList expansions;
         for (const NotesSlashCommand command : NotesSlashCommands::allCases()) {
-            QCOMPARE(NotesSlashCommands::fromRawValue(NotesSlashCommands::rawValue(command)), command);
-            QCOMPARE(NotesSlashCommands::labelKey(command),
-                QStringLiteral("notes.slash.") + NotesSlashCommands::rawValue(command));
+            QCOMPARE(murmela::fromRaw<NotesSlashCommand>(murmela::toRaw(command)), command);
+            QCOMPARE(NotesSlashCommands::labelKey(command), QStringLiteral("notes.slash.") + murmela::toRaw(command));
             expansions.append(NotesSlashCommands::expansion(command));
         }
         QCOMPARE(expansions,
             QStringList({QStringLiteral("# "), QStringLiteral("## "), QStringLiteral("### "), QStringLiteral("- "),
                 QStringLiteral("1. "), QStringLiteral("- [ ] "), QStringLiteral("> "), QStringLiteral("---\n")}));
         // Aliases are not raw values.
-        QCOMPARE(NotesSlashCommands::fromRawValue(QStringLiteral("todo")), std::nullopt);
+        QCOMPARE(murmela::fromRaw<NotesSlashCommand>(QStringLiteral("todo")), std::nullopt);
         QCOMPARE(NotesSlashCommands::appending(NotesSlashCommand::quote, QString()), QStringLiteral("> "));
         QCOMPARE(NotesSlashCommands::appending(NotesSlashCommand::h2, QStringLiteral("a")), QStringLiteral("a\n## "));
     }

@@ -41,12 +41,12 @@ private Q_SLOTS:
             (QList<NoteTemplate> {NoteTemplate::blank, NoteTemplate::daily, NoteTemplate::meeting,
                 NoteTemplate::project, NoteTemplate::idea}));
         for (const NoteTemplate noteTemplate : NoteTemplates::allCases()) {
-            QCOMPARE(NoteTemplates::fromRawValue(NoteTemplates::rawValue(noteTemplate)), noteTemplate);
+            QCOMPARE(murmela::fromRaw<NoteTemplate>(murmela::toRaw(noteTemplate)), noteTemplate);
             QCOMPARE(NoteTemplates::titleKey(noteTemplate),
-                QStringLiteral("notes.template.") + NoteTemplates::rawValue(noteTemplate));
+                QStringLiteral("notes.template.") + murmela::toRaw(noteTemplate));
         }
-        QCOMPARE(NoteTemplates::fromRawValue(QStringLiteral("Daily")), std::nullopt);
-        QCOMPARE(NoteTemplates::fromRawValue(QString()), std::nullopt);
+        QCOMPARE(murmela::fromRaw<NoteTemplate>(QStringLiteral("Daily")), std::nullopt);
+        QCOMPARE(murmela::fromRaw<NoteTemplate>(QString()), std::nullopt);
     }
 
     void applying_data()
