@@ -2,6 +2,8 @@
 
 #include <zip.h>
 
+#include <algorithm>
+
 #include <QFile>
 #include <QHash>
 #include <QSaveFile>
@@ -11,90 +13,135 @@
 #include "base/MurmelaLog.h"
 #include "base/PrivateFiles.h"
 #include "foundation/L10n/AppLanguageStore.h"
+#include "notes/NotesEmptyGuard.h"
 #include "notes/NotesFileDialogs.h"
 
 namespace murmela {
 
 namespace {
 
-// Deep enough for any tree the store allows; a cycle in broken data ends here.
-constexpr int kMaxFolderDepth = 32;
+const QString kVaultFolder = QStringLiteral("Murmela Vault");
+const QString kInboxName = QStringLiteral("Inbox");
 
 QString dateText(const QDateTime &date)
 {
     return date.isValid() ? date.toUTC().toString(Qt::ISODate) : QString();
 }
 
-QString titleOf(const NoteItem &note)
+struct Lookups
 {
-    const QString title = note.title.trimmed();
-    return title.isEmpty() ? AppLanguageStore::shared().t(u"notes.untitled") : title;
-}
+    QHash<QString, QString> folderNames;
+    QHash<QString, QString> tagSlugs;
 
-// "Parent/Child" of the note's folder; empty for a folder that is not in the list.
-QString folderPath(const QString &folderID, const QList<NoteFolder> &folders)
-{
-    QHash<QString, const NoteFolder *> byID;
-    for (const NoteFolder &folder : folders)
-        byID.insert(folder.id, &folder);
-    QStringList names;
-    std::optional<QString> next = folderID;
-    while (next && names.size() < kMaxFolderDepth) {
-        const NoteFolder *folder = byID.value(*next);
-        if (!folder)
-            break;
-        names.prepend(folder->name);
-        next = folder->parentID;
+    Lookups(const QList<NoteFolder> &folders, const QList<NoteTag> &tags)
+    {
+        for (const NoteFolder &folder : folders)
+            folderNames.insert(folder.id, folder.name);
+        for (const NoteTag &tag : tags)
+            tagSlugs.insert(tag.id, tag.slug);
     }
-    return names.join(u'/');
-}
 
-QStringList tagSlugs(const NoteItem &note, const QList<NoteTag> &tags)
-{
-    QStringList slugs;
-    for (const QString &id : note.tagIDs) {
-        for (const NoteTag &tag : tags) {
-            if (tag.id == id) {
-                slugs.append(tag.slug);
-                break;
-            }
+    std::optional<QString> folderName(const NoteItem &note) const
+    {
+        const auto found = folderNames.constFind(note.folderID);
+        return found == folderNames.constEnd() ? std::nullopt : std::optional(*found);
+    }
+
+    QStringList slugsOf(const NoteItem &note) const
+    {
+        QStringList slugs;
+        for (const QString &id : note.tagIDs) {
+            const auto found = tagSlugs.constFind(id);
+            if (found != tagSlugs.constEnd())
+                slugs.append(*found);
         }
+        return slugs;
     }
-    return slugs;
-}
+};
 
-// Body and checklist, each only when there is something in it.
-QString contentOf(const NoteItem &note)
+void appendTasks(QStringList &lines, const NoteChecklist &checklist)
 {
-    QStringList parts;
-    const QString body = note.body.trimmed();
-    if (!body.isEmpty())
-        parts.append(body);
-    QStringList lines;
-    for (const NoteChecklistItem &item : note.checklist)
-        lines.append((item.checked ? QStringLiteral("- [x] ") : QStringLiteral("- [ ] ")) + item.text.simplified());
-    if (!lines.isEmpty())
-        parts.append(lines.join(u'\n'));
-    return parts.join(QStringLiteral("\n\n"));
+    for (const NoteChecklistItem &item : checklist) {
+        QString line = (item.checked ? QStringLiteral("- [x] ") : QStringLiteral("- [ ] ")) + item.text;
+        if (item.remindAt && !item.remindAt->isEmpty())
+            line += QStringLiteral(" _(remind: ") + *item.remindAt + QStringLiteral(")_");
+        lines.append(line);
+    }
 }
 
-// A YAML double-quoted scalar: a title or a folder name holding ": " or "#" stays one value.
+// A YAML double-quoted scalar: whatever a synced title or folder name holds (": ", "#", quotes,
+// line breaks), it stays one value and cannot add keys to the front matter.
 QString yamlQuoted(const QString &text)
 {
     QString quoted = QStringLiteral("\"");
     for (const QChar c : text) {
         if (c == u'"' || c == u'\\')
-            quoted += u'\\';
-        if (c == u'\n')
+            quoted += u'\\' + QString(c);
+        else if (c == u'\n')
             quoted += QStringLiteral("\\n");
         else if (c == u'\r')
             quoted += QStringLiteral("\\r");
         else if (c == u'\t')
             quoted += QStringLiteral("\\t");
+        else if (c.unicode() < 0x20 || c.unicode() == 0x7f || c == QChar(0x2028) || c == QChar(0x2029))
+            quoted += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
         else
             quoted += c;
     }
     return quoted + u'"';
+}
+
+QString plainNote(const NoteItem &note, const std::optional<QString> &folderName, const QStringList &tagSlugs)
+{
+    const QString title = NotesEmptyGuard::trimmed(note.title);
+    const QString body = NotesEmptyGuard::trimmed(note.body);
+    QStringList lines {QStringLiteral("# ") + (title.isEmpty() ? QStringLiteral("Untitled") : title), QString()};
+    if (folderName && !folderName->isEmpty())
+        lines.append(QStringLiteral("_Folder: ") + *folderName + u'_');
+    if (!tagSlugs.isEmpty()) {
+        QStringList hashTags;
+        for (const QString &slug : tagSlugs)
+            hashTags.append(u'#' + slug);
+        lines.append(QStringLiteral("_Tags: ") + hashTags.join(u' ') + u'_');
+    }
+    if (folderName || !tagSlugs.isEmpty())
+        lines.append(QString());
+    if (!body.isEmpty())
+        lines << body << QString();
+    if (!note.checklist.isEmpty()) {
+        lines << QStringLiteral("## Tasks") << QString();
+        appendTasks(lines, note.checklist);
+        lines.append(QString());
+    }
+    lines << QStringLiteral("---") << QStringLiteral("_id: ") + note.id + u'_'
+          << QStringLiteral("_updated: ") + dateText(note.updatedAt) + u'_';
+    return lines.join(u'\n');
+}
+
+QString vaultNote(const NoteItem &note, const std::optional<QString> &folderName, const QStringList &tagSlugs)
+{
+    const QString title = NotesEmptyGuard::trimmed(note.title);
+    const QString body = NotesEmptyGuard::trimmed(note.body);
+    QStringList lines {QStringLiteral("---"), QStringLiteral("murmela_id: ") + note.id,
+        QStringLiteral("title: ") + yamlQuoted(title.isEmpty() ? QStringLiteral("Untitled") : title)};
+    if (folderName && !folderName->isEmpty() && *folderName != kInboxName)
+        lines.append(QStringLiteral("folder: ") + yamlQuoted(*folderName));
+    if (!tagSlugs.isEmpty()) {
+        lines.append(QStringLiteral("tags:"));
+        for (const QString &slug : tagSlugs)
+            lines.append(QStringLiteral("  - ") + yamlQuoted(slug));
+    }
+    lines << QStringLiteral("created: ") + dateText(note.createdAt)
+          << QStringLiteral("updated: ") + dateText(note.updatedAt) << QStringLiteral("---") << QString();
+    if (!body.isEmpty())
+        lines << body << QString();
+    if (!note.checklist.isEmpty()) {
+        if (!body.contains(QStringLiteral("## Tasks")))
+            lines << QStringLiteral("## Tasks") << QString();
+        appendTasks(lines, note.checklist);
+        lines.append(QString());
+    }
+    return lines.join(u'\n');
 }
 
 enum class ExportKind { text, zip };
@@ -124,11 +171,30 @@ NotesExportOutcome commitExport(ExportKind kind, const QString &path, const QByt
     return {NotesExportOutcome::Status::saved, path, {}};
 }
 
-// An archive name cannot leave the archive's root whatever unpacks it.
-bool isPlainEntryName(const QString &name)
+// The number of entries of the archive at `path` as libzip reads it; -1 when it is no archive.
+qsizetype archiveEntryCount(const QString &path)
+{
+    int error = 0;
+    zip_t *archive = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &error);
+    if (!archive)
+        return -1;
+    const zip_int64_t count = zip_get_num_entries(archive, 0);
+    zip_discard(archive);
+    return qsizetype(count);
+}
+
+bool isPlainName(const QString &name)
 {
     return !name.isEmpty() && !name.startsWith(u'.') && !name.contains(u'/') && !name.contains(u'\\')
         && !name.contains(QChar(0));
+}
+
+// An entry cannot leave the archive's root whatever unpacks it: a relative path of plain names,
+// so neither ".." nor "." nor an absolute path.
+bool staysInTheArchive(const QString &name)
+{
+    const QStringList parts = name.split(u'/');
+    return std::all_of(parts.begin(), parts.end(), isPlainName);
 }
 
 QString exportFilter(const char *key, const char *pattern)
@@ -137,80 +203,61 @@ QString exportFilter(const char *key, const char *pattern)
         + u')';
 }
 
-using NoteRenderer = QString (*)(const NoteItem &, const QList<NoteFolder> &, const QList<NoteTag> &);
-
 NotesExportOutcome packNotes(NotesFileDialogs &dialogs, const QList<NoteItem> &notes, const QList<NoteFolder> &folders,
-    const QList<NoteTag> &tags, const QString &archiveName, NoteRenderer render)
+    const QList<NoteTag> &tags, const QString &archiveName, bool vault)
 {
     if (notes.isEmpty())
         return {NotesExportOutcome::Status::nothingToExport, {}, {}};
-    const std::optional<QString> path
-        = dialogs.askSavePath(NotesMarkdownExport::sanitizeFilename(archiveName) + QStringLiteral(".zip"),
-            exportFilter("notes.filterZip", "*.zip"));
+    const QString suggested = NotesMarkdownExport::sanitizeFilename(archiveName)
+        + (vault ? QStringLiteral("-obsidian.zip") : QStringLiteral(".zip"));
+    const std::optional<QString> path = dialogs.askSavePath(suggested, exportFilter("notes.filterZip", "*.zip"));
     if (!path || path->isEmpty())
         return {NotesExportOutcome::Status::cancelled, {}, {}};
+    const Lookups lookups(folders, tags);
     QStringList titles;
     for (const NoteItem &note : notes)
-        titles.append(note.title);
+        titles.append(note.title.isEmpty() ? note.id : note.title);
+    // Unique in the whole archive, also across the vault's folders.
     const QStringList names = NotesMarkdownExport::uniqueMarkdownNames(titles);
     QList<NotesMarkdownExport::ArchiveEntry> entries;
-    for (qsizetype i = 0; i < notes.size(); ++i)
-        entries.append({names.at(i), render(notes.at(i), folders, tags).toUtf8(), notes.at(i).updatedAt});
+    for (qsizetype i = 0; i < notes.size(); ++i) {
+        const NoteItem &note = notes.at(i);
+        const QStringList slugs = lookups.slugsOf(note);
+        if (!vault) {
+            entries.append({names.at(i), plainNote(note, lookups.folderName(note), slugs).toUtf8(), note.updatedAt});
+            continue;
+        }
+        const QString folder = lookups.folderName(note).value_or(kInboxName);
+        // Synced folder names are outside input: sanitised to one plain name, and writeZip
+        // checks the whole path again.
+        const QString entry = kVaultFolder + u'/' + NotesMarkdownExport::sanitizeFilename(folder) + u'/' + names.at(i);
+        entries.append({entry, vaultNote(note, folder, slugs).toUtf8(), note.updatedAt});
+    }
     return NotesMarkdownExport::writeZip(*path, entries);
 }
 
 } // namespace
 
 QString NotesMarkdownExport::renderNote(
-    const NoteItem &note, const QList<NoteFolder> &folders, const QList<NoteTag> &tags)
+    const NoteItem &note, const std::optional<QString> &folderName, const QStringList &tagSlugs, bool obsidian)
 {
-    QStringList facts;
-    const QString folder = folderPath(note.folderID, folders);
-    if (!folder.isEmpty())
-        facts.append(folder);
-    QStringList hashTags;
-    for (const QString &slug : tagSlugs(note, tags))
-        hashTags.append(u'#' + slug);
-    if (!hashTags.isEmpty())
-        facts.append(hashTags.join(u' '));
-    if (note.updatedAt.isValid())
-        facts.append(dateText(note.updatedAt));
-
-    QString text = QStringLiteral("# ") + titleOf(note).simplified() + u'\n';
-    if (!facts.isEmpty())
-        text += QStringLiteral("\n*") + facts.join(QStringLiteral(" · ")) + QStringLiteral("*\n");
-    const QString content = contentOf(note);
-    if (!content.isEmpty())
-        text += u'\n' + content + u'\n';
-    return text;
+    return obsidian ? vaultNote(note, folderName, tagSlugs) : plainNote(note, folderName, tagSlugs);
 }
 
 QString NotesMarkdownExport::renderNotes(
-    const QList<NoteItem> &notes, const QList<NoteFolder> &folders, const QList<NoteTag> &tags)
+    const QList<NoteItem> &notes, const QList<NoteFolder> &folders, const QList<NoteTag> &tags, const QDateTime &now)
 {
-    QStringList parts;
-    for (const NoteItem &note : notes)
-        parts.append(renderNote(note, folders, tags));
-    return parts.join(QStringLiteral("\n---\n\n"));
-}
-
-QString NotesMarkdownExport::renderVaultNote(
-    const NoteItem &note, const QList<NoteFolder> &folders, const QList<NoteTag> &tags)
-{
-    QStringList quotedTags;
-    for (const QString &slug : tagSlugs(note, tags))
-        quotedTags.append(yamlQuoted(slug));
-    QString text = QStringLiteral("---\n");
-    text += QStringLiteral("title: ") + yamlQuoted(titleOf(note)) + u'\n';
-    text += QStringLiteral("folder: ") + yamlQuoted(folderPath(note.folderID, folders)) + u'\n';
-    text += QStringLiteral("tags: [") + quotedTags.join(QStringLiteral(", ")) + QStringLiteral("]\n");
-    text += QStringLiteral("created: ") + dateText(note.createdAt) + u'\n';
-    text += QStringLiteral("updated: ") + dateText(note.updatedAt) + u'\n';
-    text += QStringLiteral("---\n");
-    const QString content = contentOf(note);
-    if (!content.isEmpty())
-        text += u'\n' + content + u'\n';
-    return text;
+    const Lookups lookups(folders, tags);
+    QStringList lines {QStringLiteral("# Murmela Notes Export"), QString(),
+        QStringLiteral("_Exported ") + dateText(now) + QStringLiteral(" — ") + QString::number(notes.size())
+            + QStringLiteral(" notes_"),
+        QString()};
+    QList<NoteItem> newestFirst = notes;
+    std::stable_sort(newestFirst.begin(), newestFirst.end(),
+        [](const NoteItem &a, const NoteItem &b) { return a.updatedAt > b.updatedAt; });
+    for (const NoteItem &note : newestFirst)
+        lines << plainNote(note, lookups.folderName(note), lookups.slugsOf(note)) << QString();
+    return lines.join(u'\n');
 }
 
 QString NotesMarkdownExport::sanitizeFilename(const QString &text)
@@ -262,7 +309,7 @@ NotesExportOutcome NotesMarkdownExport::writeZip(const QString &path, const QLis
     if (entries.isEmpty())
         return {NotesExportOutcome::Status::nothingToExport, path, {}};
     for (const ArchiveEntry &entry : entries) {
-        if (!isPlainEntryName(entry.name))
+        if (!staysInTheArchive(entry.name))
             return exportFailure(ExportKind::zip, path, QStringLiteral("an entry name leaves the archive"));
     }
     // A folder of our own (0700): nobody else sees the archive while it is being made.
@@ -305,7 +352,10 @@ NotesExportOutcome NotesMarkdownExport::writeZip(const QString &path, const QLis
     const QByteArray bytes = made.readAll();
     if (made.error() != QFileDevice::NoError)
         return exportFailure(ExportKind::zip, path, made.errorString());
-    return commitExport(ExportKind::zip, path, bytes);
+    NotesExportOutcome outcome = commitExport(ExportKind::zip, path, bytes);
+    if (outcome.saved() && archiveEntryCount(path) != entries.size())
+        return exportFailure(ExportKind::zip, path, QStringLiteral("the written archive does not read back whole"));
+    return outcome;
 }
 
 NotesExportOutcome NotesMarkdownExport::savePanel(
@@ -321,13 +371,13 @@ NotesExportOutcome NotesMarkdownExport::savePanel(
 NotesExportOutcome NotesMarkdownExport::exportNotesZip(NotesFileDialogs &dialogs, const QList<NoteItem> &notes,
     const QList<NoteFolder> &folders, const QList<NoteTag> &tags, const QString &archiveName)
 {
-    return packNotes(dialogs, notes, folders, tags, archiveName, &NotesMarkdownExport::renderNote);
+    return packNotes(dialogs, notes, folders, tags, archiveName, false);
 }
 
 NotesExportOutcome NotesMarkdownExport::exportObsidianVaultZip(NotesFileDialogs &dialogs, const QList<NoteItem> &notes,
     const QList<NoteFolder> &folders, const QList<NoteTag> &tags, const QString &archiveName)
 {
-    return packNotes(dialogs, notes, folders, tags, archiveName, &NotesMarkdownExport::renderVaultNote);
+    return packNotes(dialogs, notes, folders, tags, archiveName, true);
 }
 
 } // namespace murmela

@@ -4,6 +4,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
+#include <QTextBoundaryFinder>
 
 #include "account/AccountHttp.h"
 #include "base/Error.h"
@@ -31,8 +32,10 @@ std::optional<QSet<QString>> hitIDs(const QByteArray &body, QString &reason)
         return std::nullopt;
     }
     const QJsonObject object = document.object();
-    if (!object.value(u"items").isArray() || !object.value(u"total").isDouble()) {
-        reason = QStringLiteral("the answer lacks \"items\" or \"total\"");
+    // "total" may be missing or null; it is not used.
+    const QJsonValue total = object.value(u"total");
+    if (!object.value(u"items").isArray() || !(total.isUndefined() || total.isNull() || total.isDouble())) {
+        reason = QStringLiteral("the answer lacks \"items\" or has a \"total\" that is no number");
         return std::nullopt;
     }
     QSet<QString> ids;
@@ -51,6 +54,16 @@ std::optional<QSet<QString>> hitIDs(const QByteArray &body, QString &reason)
         ids.insert(noteID.isString() ? noteID.toString() : hit.value(u"id").toString());
     }
     return ids;
+}
+
+// User-perceived characters: an emoji or a letter with its combining mark counts once.
+qsizetype graphemeCount(const QString &text)
+{
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    qsizetype count = 0;
+    while (finder.toNextBoundary() > 0)
+        ++count;
+    return count;
 }
 
 } // namespace
@@ -73,11 +86,13 @@ QCoro::Task<NotesSearchClient::Result> NotesSearchClient::searchIDs(
     QString query, QString baseURL, QString token, int limit)
 {
     const QString trimmed = NotesEmptyGuard::trimmed(query);
-    if (trimmed.size() < 2)
+    if (graphemeCount(trimmed) < 2)
         co_return Result::success({});
     QUrl url = AccountHttp::joined(baseURL, kSearchPath);
     if (!url.isValid())
         co_return Result::failure({SearchError::Kind::invalidURL, 0, {}});
+    // Everything outside the unreserved set is escaped, "+" too: servers that read form encoding
+    // take a bare "+" for a space.
     url.setQuery(QString::fromLatin1("q=" + QUrl::toPercentEncoding(trimmed) + "&limit=" + QByteArray::number(limit)),
         QUrl::StrictMode);
 

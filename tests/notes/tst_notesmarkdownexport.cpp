@@ -20,6 +20,8 @@ using murmela::NoteTag;
 using murmela::test::FakeNotesFileDialogs;
 using Status = NotesExportOutcome::Status;
 
+Q_DECLARE_METATYPE(murmela::NoteItem)
+
 namespace {
 
 const QString kInbox = QStringLiteral("01900000-0000-7000-8000-000000000001");
@@ -72,6 +74,26 @@ NoteItem tripNote()
     item.checklist = {NoteChecklistItem {QStringLiteral("c1"), QStringLiteral("Passport"), true, {}},
         NoteChecklistItem {QStringLiteral("c2"), QStringLiteral("Adapter"), false, {}}};
     return item;
+}
+
+// The rendering of a note of the fixture, with its folder's name and its tags' slugs.
+QString rendered(const NoteItem &item, bool vault)
+{
+    std::optional<QString> folderName;
+    for (const NoteFolder &folder : folders()) {
+        if (folder.id == item.folderID)
+            folderName = folder.name;
+    }
+    if (vault && !folderName)
+        folderName = QStringLiteral("Inbox");
+    QStringList slugs;
+    for (const QString &id : item.tagIDs) {
+        for (const NoteTag &tag : tags()) {
+            if (tag.id == id)
+                slugs.append(tag.slug);
+        }
+    }
+    return NotesMarkdownExport::renderNote(item, folderName, slugs, vault);
 }
 
 QByteArray fileBytes(const QString &path)
@@ -132,34 +154,84 @@ private Q_SLOTS:
         m_home.reset();
     }
 
+    void rendersOneNote_data()
+    {
+        QTest::addColumn<NoteItem>("item");
+        QTest::addColumn<std::optional<QString>>("folderName");
+        QTest::addColumn<QStringList>("slugs");
+        QTest::addColumn<bool>("obsidian");
+        QTest::addColumn<QString>("text");
+        const QStringList slugs {QStringLiteral("work/q3"), QStringLiteral("work")};
+        const QString tasks = QStringLiteral("## Tasks\n\n- [x] Passport\n- [ ] Adapter\n");
+        const QString footer = QStringLiteral("---\n_id: n1_\n_updated: 2026-03-02T09:30:00Z_");
+        const NoteItem bare = note(QStringLiteral("n1"), QStringLiteral(" Bare "), QStringLiteral(" \n"));
+        QTest::newRow("plain, everything")
+            << tripNote() << std::optional(QStringLiteral("Trips: \"2026\"")) << slugs << false
+            << QStringLiteral("# Packing list\n\n_Folder: Trips: \"2026\"_\n_Tags: #work/q3 #work_\n\nFor Lisbon.\n\n")
+                + tasks + u'\n' + footer;
+        QTest::newRow("plain, nothing but the title")
+            << bare << std::optional<QString>() << QStringList() << false << QStringLiteral("# Bare\n\n") + footer;
+        QTest::newRow("plain, empty folder name")
+            << bare << std::optional(QString()) << QStringList() << false << QStringLiteral("# Bare\n\n\n") + footer;
+        QTest::newRow("plain, untitled in the Inbox")
+            << note(QStringLiteral("n1"), QStringLiteral("  "), QString()) << std::optional(QStringLiteral("Inbox"))
+            << QStringList() << false << QStringLiteral("# Untitled\n\n_Folder: Inbox_\n\n") + footer;
+        NoteItem planned = tripNote();
+        planned.body = QStringLiteral("Before\n## Tasks\nafter");
+        planned.checklist[1].remindAt = QStringLiteral("2026-03-05T09:00:00Z");
+        planned.checklist[0].remindAt = QString();
+        QTest::newRow("plain, a second tasks heading and a reminder")
+            << planned << std::optional<QString>() << QStringList() << false
+            << QStringLiteral("# Packing list\n\nBefore\n## Tasks\nafter\n\n## Tasks\n\n- [x] Passport\n"
+                              "- [ ] Adapter _(remind: 2026-03-05T09:00:00Z)_\n\n")
+                + footer;
+        QTest::newRow("vault, no second tasks heading")
+            << planned << std::optional(QStringLiteral("Inbox")) << QStringList() << true
+            << QStringLiteral("---\nmurmela_id: n1\ntitle: \"Packing list\"\ncreated: 2026-03-01T08:00:00Z\n"
+                              "updated: 2026-03-02T09:30:00Z\n---\n\nBefore\n## Tasks\nafter\n\n- [x] Passport\n"
+                              "- [ ] Adapter _(remind: 2026-03-05T09:00:00Z)_\n");
+        // Every text value stays one YAML scalar whatever it holds.
+        NoteItem tricky = tripNote();
+        tricky.title = QStringLiteral("Plan: \"A\" \\ B\nnext: x");
+        QTest::newRow("vault, quoted values")
+            << tricky << std::optional(QStringLiteral("Trips: \"2026\"\ntitle: x"))
+            << QStringList {QStringLiteral("a: b")} << true
+            << QStringLiteral("---\nmurmela_id: n1\ntitle: \"Plan: \\\"A\\\" \\\\ B\\nnext: x\"\n"
+                              "folder: \"Trips: \\\"2026\\\"\\ntitle: x\"\ntags:\n  - \"a: b\"\n"
+                              "created: 2026-03-01T08:00:00Z\nupdated: 2026-03-02T09:30:00Z\n---\n\nFor Lisbon.\n\n")
+                + tasks;
+        QTest::newRow("vault, untitled without body")
+            << note(QStringLiteral("n1"), QString(), QString()) << std::optional<QString>() << QStringList() << true
+            << QStringLiteral("---\nmurmela_id: n1\ntitle: \"Untitled\"\ncreated: 2026-03-01T08:00:00Z\n"
+                              "updated: 2026-03-02T09:30:00Z\n---\n");
+    }
+
     void rendersOneNote()
     {
-        QCOMPARE(NotesMarkdownExport::renderNote(tripNote(), folders(), tags()),
-            QStringLiteral("# Packing list\n\n*Inbox/Trips: \"2026\" · #work/q3 #work · 2026-03-02T09:30:00Z*\n\n"
-                           "For Lisbon.\n\n- [x] Passport\n- [ ] Adapter\n"));
+        QFETCH(NoteItem, item);
+        QFETCH(std::optional<QString>, folderName);
+        QFETCH(QStringList, slugs);
+        QFETCH(bool, obsidian);
+        QFETCH(QString, text);
+        QCOMPARE(NotesMarkdownExport::renderNote(item, folderName, slugs, obsidian), text);
     }
 
-    void rendersManyNotesInTheirOrder()
+    void rendersManyNotesNewestFirst()
     {
-        NoteItem untitled = note(QStringLiteral("n2"), QStringLiteral("  "), QString());
-        untitled.folderID = QStringLiteral("not-listed");
-        untitled.updatedAt = {};
-        const QString text = NotesMarkdownExport::renderNotes({tripNote(), untitled}, folders(), tags());
+        const QDateTime now = at("2026-04-01T10:00:00Z");
+        NoteItem older = note(QStringLiteral("n2"), QStringLiteral("Older"), QString());
+        older.folderID = QStringLiteral("not-listed");
+        older.updatedAt = at("2026-01-01T00:00:00Z");
+        NoteItem same = note(QStringLiteral("n3"), QStringLiteral("Same time"), QString());
+        same.updatedAt = tripNote().updatedAt;
+        const QString text = NotesMarkdownExport::renderNotes({older, tripNote(), same}, folders(), tags(), now);
         QCOMPARE(text,
-            NotesMarkdownExport::renderNote(tripNote(), folders(), tags()) + QStringLiteral("\n---\n\n# ")
-                + AppLanguageStore::shared().t(u"notes.untitled") + u'\n');
-        QCOMPARE(NotesMarkdownExport::renderNotes({}, folders(), tags()), QString());
-    }
-
-    // Each value stays one YAML scalar whatever the title or the folder's name holds.
-    void rendersTheVaultFlavour()
-    {
-        NoteItem item = tripNote();
-        item.title = QStringLiteral("Plan: \"A\" \\ B\nnext");
-        QCOMPARE(NotesMarkdownExport::renderVaultNote(item, folders(), tags()),
-            QStringLiteral("---\ntitle: \"Plan: \\\"A\\\" \\\\ B\\nnext\"\nfolder: \"Inbox/Trips: \\\"2026\\\"\"\n"
-                           "tags: [\"work/q3\", \"work\"]\ncreated: 2026-03-01T08:00:00Z\n"
-                           "updated: 2026-03-02T09:30:00Z\n---\n\nFor Lisbon.\n\n- [x] Passport\n- [ ] Adapter\n"));
+            QStringLiteral("# Murmela Notes Export\n\n_Exported 2026-04-01T10:00:00Z — 3 notes_\n\n")
+                + rendered(tripNote(), false) + QStringLiteral("\n\n") + rendered(same, false) + QStringLiteral("\n\n")
+                + NotesMarkdownExport::renderNote(older, std::nullopt, {}, false) + u'\n');
+        QCOMPARE(NotesMarkdownExport::renderNotes({}, folders(), tags(), now),
+            QStringLiteral("# Murmela Notes Export\n\n_Exported 2026-04-01T10:00:00Z — 0 notes_\n"));
+        QVERIFY(NotesMarkdownExport::renderNotes({same}, folders(), tags(), now).contains(u"— 1 notes_"));
     }
 
     void sanitizeFilename_data()
@@ -292,7 +364,7 @@ private Q_SLOTS:
         QCOMPARE(entries.at(1).first, QStringLiteral("-..-.profile.md"));
         QCOMPARE(entries.at(2).first, QStringLiteral("packing LIST 2.md"));
         for (int i = 0; i < 3; ++i)
-            QCOMPARE(entries.at(i).second, NotesMarkdownExport::renderNote(notes.at(i), folders(), tags()).toUtf8());
+            QCOMPARE(entries.at(i).second, rendered(notes.at(i), false).toUtf8());
     }
 
     void zipsTheVault()
@@ -300,14 +372,89 @@ private Q_SLOTS:
         FakeNotesFileDialogs dialogs;
         const QString path = m_folder->filePath(QStringLiteral("vault.zip"));
         dialogs.savePath = path;
+        NoteItem inbox = note(QStringLiteral("n2"), QStringLiteral("Inbox note"), QString());
+        NoteItem lost = note(QStringLiteral("n3"), QStringLiteral("Lost"), QString());
+        lost.folderID = QStringLiteral("not-listed");
+        const QList<NoteItem> notes {tripNote(), inbox, lost};
         QCOMPARE(NotesMarkdownExport::exportObsidianVaultZip(
-                     dialogs, {tripNote()}, folders(), tags(), QStringLiteral("murmela-notes"))
+                     dialogs, notes, folders(), tags(), QStringLiteral("murmela-notes"))
                      .status,
             Status::saved);
+        QCOMPARE(dialogs.saveRequests.value(0).first, QStringLiteral("murmela-notes-obsidian.zip"));
         const auto entries = zipEntries(path);
-        QCOMPARE(entries.size(), 1);
-        QCOMPARE(entries.at(0).first, QStringLiteral("Packing list.md"));
-        QCOMPARE(entries.at(0).second, NotesMarkdownExport::renderVaultNote(tripNote(), folders(), tags()).toUtf8());
+        QCOMPARE(entries.size(), 3);
+        QCOMPARE(entries.at(0).first, QStringLiteral("Murmela Vault/Trips- -2026-/Packing list.md"));
+        QCOMPARE(entries.at(1).first, QStringLiteral("Murmela Vault/Inbox/Inbox note.md"));
+        QCOMPARE(entries.at(2).first, QStringLiteral("Murmela Vault/Inbox/Lost.md"));
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(entries.at(i).second, rendered(notes.at(i), true).toUtf8());
+    }
+
+    // Ids made within the same minute share their first 8 hex digits: the names must still differ.
+    void sameTitlesWithinAMinuteAllArrive_data()
+    {
+        QTest::addColumn<bool>("vault");
+        QTest::newRow("notes") << false;
+        QTest::newRow("vault") << true;
+    }
+
+    void sameTitlesWithinAMinuteAllArrive()
+    {
+        QFETCH(bool, vault);
+        QList<NoteItem> notes;
+        for (const char *id : {"019c8a41-2b00-7000-8000-000000000001", "019c8a41-2b10-7000-8000-000000000002",
+                 "019c8a41-2b20-7000-8000-000000000003"})
+            notes.append(note(QString::fromLatin1(id), QStringLiteral("Standup"), QString::fromLatin1(id)));
+        notes.append(note(QStringLiteral("019c8a41-2b30-7000-8000-000000000004"), QString(), QStringLiteral("e")));
+        notes.append(note(QStringLiteral("019c8a41-2b40-7000-8000-000000000005"), QStringLiteral("   "), QString()));
+        FakeNotesFileDialogs dialogs;
+        dialogs.savePath = m_folder->filePath(QStringLiteral("same.zip"));
+        const NotesExportOutcome outcome = vault
+            ? NotesMarkdownExport::exportObsidianVaultZip(dialogs, notes, folders(), tags(), QStringLiteral("x"))
+            : NotesMarkdownExport::exportNotesZip(dialogs, notes, folders(), tags(), QStringLiteral("x"));
+        QCOMPARE(outcome.status, Status::saved);
+        const auto entries = zipEntries(*dialogs.savePath);
+        QCOMPARE(entries.size(), notes.size());
+        const QString prefix = vault ? QStringLiteral("Murmela Vault/Inbox/") : QString();
+        const QStringList names {QStringLiteral("Standup.md"), QStringLiteral("Standup 2.md"),
+            QStringLiteral("Standup 3.md"), QStringLiteral("019c8a41-2b30-7000-8000-000000000004.md"),
+            QStringLiteral("note.md")};
+        for (qsizetype i = 0; i < notes.size(); ++i) {
+            QCOMPARE(entries.at(i).first, prefix + names.at(i));
+            QVERIFY(entries.at(i).second.contains(notes.at(i).id.toLatin1()));
+        }
+    }
+
+    // Folder names come from sync: whatever they hold, every file lands inside the vault folder.
+    void vaultFoldersStayInside()
+    {
+        QList<NoteFolder> hostile;
+        QList<NoteItem> notes;
+        const QStringList names {QStringLiteral(".."), QStringLiteral("../../.ssh"), QStringLiteral("."),
+            QStringLiteral("a/../../b"), QStringLiteral("\\..\\x"), QStringLiteral(" .. ")};
+        for (qsizetype i = 0; i < names.size(); ++i) {
+            NoteFolder folder;
+            folder.id = QStringLiteral("f%1").arg(i);
+            folder.name = names.at(i);
+            hostile.append(folder);
+            NoteItem item = note(QStringLiteral("n%1").arg(i), QStringLiteral("T%1").arg(i), QString());
+            item.folderID = folder.id;
+            notes.append(item);
+        }
+        FakeNotesFileDialogs dialogs;
+        dialogs.savePath = m_folder->filePath(QStringLiteral("v.zip"));
+        QCOMPARE(NotesMarkdownExport::exportObsidianVaultZip(dialogs, notes, hostile, {}, QStringLiteral("v")).status,
+            Status::saved);
+        const auto entries = zipEntries(*dialogs.savePath);
+        QCOMPARE(entries.size(), notes.size());
+        const QStringList expected {QStringLiteral("Murmela Vault/note/T0.md"),
+            QStringLiteral("Murmela Vault/-..-.ssh/T1.md"), QStringLiteral("Murmela Vault/note/T2.md"),
+            QStringLiteral("Murmela Vault/a-..-..-b/T3.md"), QStringLiteral("Murmela Vault/-..-x/T4.md"),
+            QStringLiteral("Murmela Vault/note/T5.md")};
+        for (qsizetype i = 0; i < entries.size(); ++i) {
+            QCOMPARE(entries.at(i).first, expected.at(i));
+            QCOMPARE(QDir::cleanPath(entries.at(i).first), entries.at(i).first);
+        }
     }
 
     void noNotesNoArchive()
@@ -325,6 +472,9 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("name");
         QTest::newRow("parent") << QStringLiteral("../x.md");
+        QTest::newRow("parent inside") << QStringLiteral("Murmela Vault/../../x.md");
+        QTest::newRow("current folder") << QStringLiteral("Murmela Vault/./x.md");
+        QTest::newRow("empty folder") << QStringLiteral("Murmela Vault//x.md");
         QTest::newRow("absolute") << QStringLiteral("/etc/x.md");
         QTest::newRow("backslash") << QStringLiteral("..\\x.md");
         QTest::newRow("hidden") << QStringLiteral(".x.md");
@@ -336,7 +486,7 @@ private Q_SLOTS:
         QFETCH(QString, name);
         const QString path = m_folder->filePath(QStringLiteral("x.zip"));
         const NotesExportOutcome outcome
-            = NotesMarkdownExport::writeZip(path, {{QStringLiteral("ok.md"), "a", {}}, {name, "b", {}}});
+            = NotesMarkdownExport::writeZip(path, {{QStringLiteral("Murmela Vault/ok.md"), "a", {}}, {name, "b", {}}});
         QCOMPARE(outcome.status, Status::failed);
         QVERIFY(!QFile::exists(path));
     }

@@ -61,20 +61,27 @@ private Q_SLOTS:
     void importsTheArchive_data()
     {
         QTest::addColumn<int>("status");
-        QTest::newRow("200") << 200;
-        QTest::newRow("201") << 201;
+        QTest::addColumn<QByteArray>("zip");
+        QTest::addColumn<bool>("trailingSlash");
+        const QByteArray zip("PK\x03\x04 vault bytes\r\n--not-a-boundary\r\n", 40);
+        QTest::newRow("200") << 200 << zip << true;
+        QTest::newRow("201, base without a slash") << 201 << zip << false;
+        // An empty archive is still one complete part.
+        QTest::newRow("empty archive") << 200 << QByteArray() << true;
     }
 
     void importsTheArchive()
     {
         QFETCH(int, status);
+        QFETCH(QByteArray, zip);
+        QFETCH(bool, trailingSlash);
         m_service->addRoute("POST", kPath,
             FakeResponse::json(status,
                 QJsonObject {{QStringLiteral("version"), 42}, {QStringLiteral("imported"), 3},
                     {QStringLiteral("notes_count"), 17}}));
-        const QByteArray zip("PK\x03\x04 vault bytes\r\n--not-a-boundary\r\n", 40);
+        const QString base = trailingSlash ? m_base : m_base.chopped(1);
         const ImportResult result
-            = runTask(NotesObsidianClient::importVaultZip(m_base, kToken, zip, QStringLiteral("Vault.zip")));
+            = runTask(NotesObsidianClient::importVaultZip(base, kToken, zip, QStringLiteral("Vault.zip")));
         QCOMPARE(result, (ImportResult {42, 3, 17}));
 
         const auto requests = m_service->requests("POST", kPath);

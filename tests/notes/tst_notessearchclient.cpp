@@ -1,12 +1,14 @@
 #include <QtTest>
 
 #include "foundation/L10n/AppLanguageStore.h"
+#include "notes/NotesEmptyGuard.h"
 #include "notes/NotesSearchClient.h"
 #include "support/FakeService.h"
 #include "support/TestCoro.h"
 #include "support/TestMain.h"
 
 using murmela::AppLanguageStore;
+namespace NotesEmptyGuard = murmela::NotesEmptyGuard;
 using murmela::NotesSearchClient;
 using murmela::test::FakeResponse;
 using murmela::test::FakeService;
@@ -62,11 +64,61 @@ private Q_SLOTS:
         QCOMPARE(requests[0].header("Authorization"), "Bearer " + kToken.toUtf8());
     }
 
+    // The raw query as it left the client: "+" escaped so that no server reads it as a space.
+    void encodesTheQuery_data()
+    {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QString>("rawQuery");
+        QTest::newRow("plus") << QStringLiteral("c++") << QStringLiteral("q=c%2B%2B&limit=50");
+        QTest::newRow("ampersand and equals")
+            << QStringLiteral("salt & pepper=1") << QStringLiteral("q=salt%20%26%20pepper%3D1&limit=50");
+        QTest::newRow("Cyrillic and spaces")
+            << QStringLiteral(" список покупок ")
+            << QStringLiteral("q=%D1%81%D0%BF%D0%B8%D1%81%D0%BE%D0%BA%20%D0%BF%D0%BE%D0%BA%D1%83%D0%BF%D0%BE%D0%BA"
+                              "&limit=50");
+        QTest::newRow("two emoji") << QStringLiteral("👍👍") << QStringLiteral("q=%F0%9F%91%8D%F0%9F%91%8D&limit=50");
+    }
+
+    void encodesTheQuery()
+    {
+        QFETCH(QString, query);
+        QFETCH(QString, rawQuery);
+        m_service->addRoute(
+            "GET", kPath, FakeResponse::json(200, QJsonObject {{QStringLiteral("items"), QJsonArray {}}}));
+        const auto result = runTask(NotesSearchClient::searchIDs(query, m_base, kToken, 50));
+        QVERIFY(result.ok());
+        const auto requests = m_service->requests("GET", kPath);
+        QCOMPARE(requests.size(), 1);
+        QCOMPARE(requests[0].query.query(QUrl::FullyEncoded), rawQuery);
+        QCOMPARE(
+            requests[0].query.queryItemValue(QStringLiteral("q"), QUrl::FullyDecoded), NotesEmptyGuard::trimmed(query));
+    }
+
+    // "total" is not used: missing or null is a good answer.
+    void answerWithoutTotal_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("missing") << QByteArray(R"({"items":[{"id":"n1"}]})");
+        QTest::newRow("null") << QByteArray(R"({"items":[{"id":"n1","note":null}],"total":null})");
+    }
+
+    void answerWithoutTotal()
+    {
+        QFETCH(QByteArray, body);
+        m_service->addRoute("GET", kPath, FakeResponse::raw(200, body, "application/json"));
+        const auto result = runTask(NotesSearchClient::searchIDs(QStringLiteral("milk"), m_base, kToken, 50));
+        QVERIFY(result.ok());
+        QCOMPARE(*result.ids, QSet<QString> {QStringLiteral("n1")});
+    }
+
     void shortQueryAsksNothing_data()
     {
         QTest::addColumn<QString>("query");
         QTest::newRow("empty") << "";
         QTest::newRow("one letter in blanks") << " x \n";
+        // One user-perceived character, two or more UTF-16 units.
+        QTest::newRow("one emoji") << QStringLiteral("👍");
+        QTest::newRow("letter and combining mark") << QStringLiteral("e\u0301");
     }
 
     void shortQueryAsksNothing()

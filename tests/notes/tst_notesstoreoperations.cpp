@@ -541,12 +541,14 @@ private Q_SLOTS:
         m_dialogs.savePath = out.filePath(QStringLiteral("n.zip"));
         const NotesExportOutcome outcome = vault ? store().exportObsidianVaultZip() : store().exportVisibleNotesZip();
         QCOMPARE(outcome.status, NotesExportOutcome::Status::saved);
-        QCOMPARE(m_dialogs.saveRequests.value(0).first, QStringLiteral("murmela-notes.zip"));
+        QCOMPARE(m_dialogs.saveRequests.value(0).first,
+            vault ? QStringLiteral("murmela-notes-obsidian.zip") : QStringLiteral("murmela-notes.zip"));
         int error = 0;
         zip_t *archive = zip_open(QFile::encodeName(*m_dialogs.savePath).constData(), ZIP_RDONLY, &error);
         QVERIFY(archive);
         QCOMPARE(zip_get_num_entries(archive, 0), 1);
-        QCOMPARE(QString::fromUtf8(zip_get_name(archive, 0, 0)), QStringLiteral("A.md"));
+        QCOMPARE(QString::fromUtf8(zip_get_name(archive, 0, 0)),
+            vault ? QStringLiteral("Murmela Vault/Inbox/A.md") : QStringLiteral("A.md"));
         zip_close(archive);
 
         // A folder that is not there: the failure comes back, nothing claims a saved file.

@@ -56,6 +56,19 @@ private Q_SLOTS:
                    byID(QStringLiteral("0190-a"))};
         QTest::newRow("id ends at the first other character")
             << QStringLiteral("(murmela://notes/ab-12_x)") << Links {byID(QStringLiteral("ab-12"))};
+        QTest::newRow("same title with and without spaces") << QStringLiteral(
+            "[[ Plan ]] [[Plan]]") << Links {byTitle(QStringLiteral("Plan")), byTitle(QStringLiteral("Plan"))};
+        QTest::newRow("four brackets, nothing between") << QStringLiteral("[[]]]]") << Links {};
+        QTest::newRow("three opening brackets")
+            << QStringLiteral("[[[Plan]]") << Links {byTitle(QStringLiteral("[Plan"))};
+        QTest::newRow("closing bracket inside") << QStringLiteral("[[a]b]]") << Links {};
+        QTest::newRow("address ends before a full stop")
+            << QStringLiteral("See murmela://notes/0190-a.") << Links {byID(QStringLiteral("0190-a"))};
+        QTest::newRow("upper-case scheme, empty id")
+            << QStringLiteral("MURMELA://NOTES/0190 murmela://notes/ and murmela://notes/?x") << Links {};
+        QTest::newRow("address inside a wiki link")
+            << QStringLiteral("[[murmela://notes/0190-a]]")
+            << Links {byTitle(QStringLiteral("murmela://notes/0190-a")), byID(QStringLiteral("0190-a"))};
     }
 
     void linksOfABody()
