@@ -3,6 +3,7 @@
 #include <optional>
 
 #include <QDateTime>
+#include <QList>
 #include <QString>
 
 #include <QCoro/QCoroTask>
@@ -31,6 +32,25 @@ struct SystemCalendarEvent
     QDateTime alarmAt;
 };
 
+// A calendar of the store that takes new events.
+struct SystemCalendarInfo
+{
+    QString identifier;
+    QString title;
+
+    bool operator==(const SystemCalendarInfo &) const = default;
+};
+
+// An event as the store keeps it after saving: read back from the store.
+struct SavedCalendarEvent
+{
+    // Empty when the store gave none.
+    QString identifier;
+    QString title;
+    std::optional<QDateTime> start;
+    std::optional<QDateTime> end;
+};
+
 // The desktop's own calendar and reminders store. Access counts as granted when the store answers.
 // Nothing throws: an unanswered, refused or failed creation gives none, and the caller keeps its
 // own delivery. Callable from the main thread; the work runs off it.
@@ -43,6 +63,15 @@ public:
     virtual QCoro::Task<std::optional<QString>> createReminder(SystemReminderItem item) = 0;
     // The identifier the store gave the new event in the default calendar, or none.
     virtual QCoro::Task<std::optional<QString>> createEvent(SystemCalendarEvent event) = 0;
+
+    // Whether the store answers for events. A store without events refuses.
+    virtual QCoro::Task<bool> hasEventAccess();
+    // The calendars that take new events, in the store's order; empty when the store does not answer.
+    virtual QCoro::Task<QList<SystemCalendarInfo>> writableCalendars();
+    // Saves `event` (its alarm is not used) in the calendar `calendarID` when the store has it, else
+    // in the default calendar, and reads it back. Unlike the creations above this throws: an Error
+    // of the store's own domain, code and message when it refuses or fails.
+    virtual QCoro::Task<SavedCalendarEvent> saveEvent(SystemCalendarEvent event, std::optional<QString> calendarID);
 };
 
 // Where there is no calendar store at all: every creation is refused.

@@ -15,6 +15,7 @@
 #include "support/TempHome.h"
 #include "support/TestCoro.h"
 #include "support/TestMain.h"
+#include "support/ThrownError.h"
 
 using murmela::EdsSystemCalendar;
 using murmela::SystemCalendarEvent;
@@ -154,6 +155,10 @@ private Q_SLOTS:
         QCOMPARE(runTask(calendar.createReminder({QStringLiteral("Call"), QString(), due, due})), std::nullopt);
         QCOMPARE(runTask(calendar.createEvent({QStringLiteral("Call"), QString(), due, due.addSecs(3600), due})),
             std::nullopt);
+        QVERIFY(!runTask(calendar.hasEventAccess()));
+        QVERIFY(runTask(calendar.writableCalendars()).isEmpty());
+        QVERIFY(murmela::test::failureOf(
+            calendar.saveEvent({QStringLiteral("Call"), QString(), due, due.addSecs(3600), due}, std::nullopt)));
     }
 
     void createsATaskAndAnEventInTheRealStore()
@@ -184,6 +189,25 @@ private Q_SLOTS:
         QVERIFY2(vevent.contains(QStringLiteral("DTSTART:20310506T140000Z")), qPrintable(vevent));
         QVERIFY2(vevent.contains(QStringLiteral("DTEND:20310506T150000Z")), qPrintable(vevent));
         QVERIFY2(vevent.contains(QStringLiteral("SUMMARY:Dentist")), qPrintable(vevent));
+
+        // The writable calendars, and a saved event read back from the one asked for or the default.
+        QVERIFY(runTask(calendar.hasEventAccess()));
+        const QList<murmela::SystemCalendarInfo> calendars = runTask(calendar.writableCalendars());
+        QVERIFY(!calendars.isEmpty());
+        for (const std::optional<QString> &chosen : {std::optional(calendars.first().identifier),
+                 std::optional(QStringLiteral("no-such-calendar")), std::optional<QString>()}) {
+            const murmela::SavedCalendarEvent saved
+                = runTask(calendar.saveEvent({QStringLiteral("Review, notes"), QStringLiteral("murmela://notes/n-2"),
+                                                 start, start.addSecs(1800), {}},
+                    chosen));
+            QVERIFY(!saved.identifier.isEmpty());
+            QCOMPARE(saved.title, QStringLiteral("Review, notes"));
+            QCOMPARE(saved.start, start);
+            QCOMPARE(saved.end, start.addSecs(1800));
+            const QString stored = unfolded(readBack(false, saved.identifier));
+            QVERIFY2(stored.contains(QStringLiteral("DESCRIPTION:murmela://notes/n-2")), qPrintable(stored));
+            QVERIFY2(!stored.contains(QStringLiteral("VALARM")), qPrintable(stored));
+        }
     }
 };
 
