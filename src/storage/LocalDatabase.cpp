@@ -1,6 +1,10 @@
 #include "storage/LocalDatabase.h"
 
 #include <algorithm>
+#include <limits>
+#include <vector>
+
+#include <QSet>
 
 #include <QRegularExpression>
 
@@ -60,6 +64,8 @@ LocalDatabase::AccountProvider g_sharedAccountProvider;
 struct LocalDatabase::TextRuleTable
 {
     const char *name;
+    // The sync_meta key of the list's change mark.
+    const char *changesKey;
     const char *select;
     const char *upsert;
     const char *remove;
@@ -164,6 +170,7 @@ bool LocalDatabase::migrate()
     ok = m_db.exec(kCreateTables) && ok;
     if (!m_db.columnExists(QStringLiteral("history"), QStringLiteral("cloud_id")))
         ok = m_db.exec("ALTER TABLE history ADD COLUMN cloud_id TEXT;") && ok;
+    ok = m_db.exec(kCreateHistoryCloudIdIndex) && ok;
     ok = m_db.run(kRecordMigration, {kSchemaVersion, nowText()}) && ok;
     return ok;
 }
@@ -303,18 +310,67 @@ bool LocalDatabase::markHistorySynced(qint64 id, const QString &cloudId)
 
 bool LocalDatabase::mergeCloudHistory(const QList<SyncService::RemoteHistoryItem> &items)
 {
+    const QString now = nowText();
     return MurmelaSQLiteGate::sync([&] {
         return m_db.transaction([&] {
-            for (const SyncService::RemoteHistoryItem &item : items) {
-                if (m_db.queryText(kHistoryHasCloudId, {item.id}))
+            // The table is small (at most a few hundred rows): it is ranked here, with the items,
+            // by one order, so that what is inserted is exactly what the trim keeps.
+            struct Ranked
+            {
+                qint64 msecs; // the row's time; unreadable times rank oldest
+                qint64 order; // row id, or the id an inserted item would get
+                qsizetype item; // index in `items`, or -1 for a stored row
+                bool uploaded;
+            };
+            QList<Ranked> ranked;
+            QSet<QString> cloudIds;
+            qint64 maxId = 0;
+            const auto msecs = [](const QString &text) {
+                const std::optional<QDateTime> date = Dates::fromIso8601(text);
+                return date ? date->toMSecsSinceEpoch() : std::numeric_limits<qint64>::min();
+            };
+            const bool read = m_db.query(kHistoryTimes, {}, [&](const SQLiteRow &row) {
+                const std::optional<QString> cloudId = row.optionalText(2);
+                const bool uploaded = cloudId && !cloudId->isEmpty();
+                if (uploaded)
+                    cloudIds.insert(*cloudId);
+                maxId = std::max(maxId, row.int64(0));
+                ranked.append({msecs(row.text(1)), row.int64(0), -1, uploaded});
+            });
+            if (!read)
+                return false;
+            for (qsizetype i = 0; i < items.size(); ++i) {
+                const SyncService::RemoteHistoryItem &item = items.at(i);
+                if (cloudIds.contains(item.id))
                     continue;
-                const QString createdAt = item.created_at.isEmpty() ? nowText() : item.created_at;
+                cloudIds.insert(item.id);
+                ranked.append({msecs(item.created_at.isEmpty() ? now : item.created_at), ++maxId, i, true});
+            }
+            const auto newer = [](const Ranked &a, const Ranked &b) {
+                return a.msecs != b.msecs ? a.msecs > b.msecs : a.order > b.order;
+            };
+            const qsizetype kept = std::min<qsizetype>(kMergedHistoryLimit, ranked.size());
+            std::partial_sort(ranked.begin(), ranked.begin() + kept, ranked.end(), newer);
+            // Items go in by their order in the answer, so their ids grow as ranked.
+            std::vector<qsizetype> inserted;
+            for (qsizetype i = 0; i < kept; ++i) {
+                if (ranked.at(i).item >= 0)
+                    inserted.push_back(ranked.at(i).item);
+            }
+            std::sort(inserted.begin(), inserted.end());
+            for (const qsizetype index : inserted) {
+                const SyncService::RemoteHistoryItem &item = items.at(index);
+                const QString createdAt = item.created_at.isEmpty() ? now : item.created_at;
                 if (!m_db.run(kInsertMergedHistory,
                         {createdAt, item.engine, item.app_name, item.raw_text, item.polished_text, item.id}))
                     return false;
             }
-            // A trim that fails leaves extra rows, which the next trim removes.
-            trimHistory(kTrimMergedHistory, kMergedHistoryLimit);
+            // Rows not uploaded yet stay whatever their age.
+            for (qsizetype i = kept; i < ranked.size(); ++i) {
+                const Ranked &row = ranked.at(i);
+                if (row.item < 0 && row.uploaded && !m_db.run(kDeleteHistory, {row.order}))
+                    return false;
+            }
             return true;
         });
     });
@@ -326,6 +382,7 @@ const LocalDatabase::TextRuleTable &LocalDatabase::dictionaryTable()
 {
     static const TextRuleTable table {
         "dictionary",
+        "dictionary_changes",
         "SELECT id, word, replacement, updated_at FROM dictionary ORDER BY word COLLATE NOCASE",
         "INSERT INTO dictionary (word, replacement, updated_at) VALUES (?, ?, ?) ON CONFLICT(word) DO UPDATE SET "
         "replacement=excluded.replacement, updated_at=excluded.updated_at;",
@@ -339,6 +396,7 @@ const LocalDatabase::TextRuleTable &LocalDatabase::snippetsTable()
 {
     static const TextRuleTable table {
         "snippets",
+        "snippets_changes",
         "SELECT id, trigger_phrase, expansion, updated_at FROM snippets ORDER BY trigger_phrase COLLATE NOCASE",
         "INSERT INTO snippets (trigger_phrase, expansion, updated_at) VALUES (?, ?, ?) ON CONFLICT(trigger_phrase) "
         "DO UPDATE SET expansion=excluded.expansion, updated_at=excluded.updated_at;",
@@ -365,7 +423,39 @@ bool LocalDatabase::addTextRule(const TextRuleTable &table, const QString &key, 
     if (!rule)
         return false;
     const QString now = nowText();
-    return MurmelaSQLiteGate::sync([&] { return m_db.run(table.upsert, {rule->first, rule->second, now}); });
+    return MurmelaSQLiteGate::sync([&] {
+        return m_db.transaction([&] {
+            return m_db.run(table.upsert, {rule->first, rule->second, now}) && markChanged(table);
+        });
+    });
+}
+
+bool LocalDatabase::deleteTextRule(const TextRuleTable &table, qint64 id)
+{
+    return MurmelaSQLiteGate::sync(
+        [&] { return m_db.transaction([&] { return m_db.run(table.remove, {id}) && markChanged(table); }); });
+}
+
+bool LocalDatabase::markChanged(const TextRuleTable &table)
+{
+    const qint64 changes = SyncCursor::parse(syncMeta(QLatin1String(table.changesKey)));
+    return setSyncMeta(QLatin1String(table.changesKey), QString::number(changes + 1));
+}
+
+qint64 LocalDatabase::localChanges(RuleList list)
+{
+    const TextRuleTable &table = list == RuleList::dictionary ? dictionaryTable() : snippetsTable();
+    return SyncCursor::parse(syncMeta(QLatin1String(table.changesKey)));
+}
+
+bool LocalDatabase::settleLocalChanges(RuleList list, qint64 seen)
+{
+    const TextRuleTable &table = list == RuleList::dictionary ? dictionaryTable() : snippetsTable();
+    return MurmelaSQLiteGate::sync([&] {
+        if (SyncCursor::parse(syncMeta(QLatin1String(table.changesKey))) != seen)
+            return false;
+        return seen == 0 || setSyncMeta(QLatin1String(table.changesKey), QStringLiteral("0"));
+    });
 }
 
 template <typename Entry> bool LocalDatabase::replaceTextRules(const TextRuleTable &table, const QList<Entry> &entries)
@@ -418,7 +508,7 @@ bool LocalDatabase::addDictionary(const QString &word, const QString &replacemen
 
 bool LocalDatabase::deleteDictionaryEntry(qint64 id)
 {
-    return MurmelaSQLiteGate::sync([&] { return m_db.run(dictionaryTable().remove, {id}); });
+    return deleteTextRule(dictionaryTable(), id);
 }
 
 bool LocalDatabase::replaceDictionary(const QList<DictionaryEntry> &entries)
@@ -446,7 +536,7 @@ bool LocalDatabase::addSnippet(const QString &trigger, const QString &expansion)
 
 bool LocalDatabase::deleteSnippet(qint64 id)
 {
-    return MurmelaSQLiteGate::sync([&] { return m_db.run(snippetsTable().remove, {id}); });
+    return deleteTextRule(snippetsTable(), id);
 }
 
 bool LocalDatabase::replaceSnippets(const QList<SnippetEntry> &entries)

@@ -92,8 +92,10 @@ public:
     // Rows not yet uploaded, newest first.
     QList<HistoryEntry> unsyncedHistory(int limit);
     bool markHistorySynced(qint64 id, const QString &cloudId);
-    // Adds the items whose cloud id is not present yet, then trims to the newest 100 rows
-    // without deleting any row not yet uploaded. All items or none: false when the merge failed.
+    // Adds the items whose cloud id is not present yet, then keeps the newest 100 rows by their
+    // time, without deleting any row not yet uploaded. An item that would not be among those 100
+    // is not inserted, so the same service rows are not written and deleted again at every pass.
+    // All items or none: false when the merge failed.
     bool mergeCloudHistory(const QList<SyncService::RemoteHistoryItem> &items);
 
     // Dictionary and snippets, in case-insensitive order of word or trigger.
@@ -112,6 +114,15 @@ public:
     bool addSnippet(const QString &trigger, const QString &expansion);
     bool deleteSnippet(qint64 id);
     bool replaceSnippets(const QList<SnippetEntry> &entries);
+
+    // The two lists the user edits and the sync exchanges whole.
+    enum class RuleList { dictionary, snippets };
+    // Grows with every add or delete the user makes in `list` and is 0 when the list is unchanged
+    // since the sync last settled it. A replacement by the sync does not count.
+    qint64 localChanges(RuleList list);
+    // Back to 0, unless the list changed again after `seen` was read. False when it did or the
+    // write failed.
+    bool settleLocalChanges(RuleList list, qint64 seen);
 
     // Insight events.
     // Writes one event, keeps the newest 5,000 and posts "murmela.insightsDidChange".
@@ -168,6 +179,9 @@ private:
 
     template <typename Entry> QList<Entry> textRules(const TextRuleTable &table);
     bool addTextRule(const TextRuleTable &table, const QString &key, const QString &value);
+    bool deleteTextRule(const TextRuleTable &table, qint64 id);
+    // On the gate, inside the caller's transaction.
+    bool markChanged(const TextRuleTable &table);
     template <typename Entry> bool replaceTextRules(const TextRuleTable &table, const QList<Entry> &entries);
 
     const QString m_folder;

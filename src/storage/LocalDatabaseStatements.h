@@ -64,9 +64,10 @@ inline constexpr const char *kInsertHistory
 // one step of the index, and the delete walks only the rows it removes; ids are never reused, so
 // a row the user deleted among the newest is not replaced by an older one.
 inline constexpr const char *kTrimHistory = "DELETE FROM history WHERE id <= (SELECT max(id) FROM history) - ?;";
-// After a merge, rows this device has not uploaded yet stay whatever their age.
-inline constexpr const char *kTrimMergedHistory = "DELETE FROM history WHERE id <= (SELECT max(id) FROM history) - ?"
-                                                  " AND cloud_id IS NOT NULL AND cloud_id <> '';";
+// The history merge looks rows up by their cloud id.
+inline constexpr const char *kCreateHistoryCloudIdIndex
+    = "CREATE INDEX IF NOT EXISTS idx_history_cloud_id ON history(cloud_id);";
+inline constexpr const char *kHistoryTimes = "SELECT id, created_at, cloud_id FROM history";
 inline constexpr const char *kRecentHistory
     = "SELECT id, created_at, engine, app_name, raw_text, polished_text, cloud_id "
       "FROM history ORDER BY id DESC LIMIT ?";
@@ -77,7 +78,6 @@ inline constexpr const char *kUnsyncedHistory
 inline constexpr const char *kDeleteHistory = "DELETE FROM history WHERE id = ?;";
 inline constexpr const char *kRetainHistory = "DELETE FROM history WHERE created_at < ?;";
 inline constexpr const char *kMarkHistory = "UPDATE history SET cloud_id = ? WHERE id = ?;";
-inline constexpr const char *kHistoryHasCloudId = "SELECT 1 FROM history WHERE cloud_id = ? LIMIT 1";
 inline constexpr const char *kInsertMergedHistory = "INSERT INTO history (created_at, engine, app_name, raw_text, "
                                                     "polished_text, cloud_id) VALUES (?, ?, ?, ?, ?, ?);";
 

@@ -156,9 +156,10 @@ private Q_SLOTS:
         RawDb raw(dbPath());
         QCOMPARE(raw.column(QStringLiteral("SELECT name FROM sqlite_master WHERE type IN ('table','index') "
                                            "AND name NOT LIKE 'sqlite_%' ORDER BY name")),
-            QStringList({QStringLiteral("dictionary"), QStringLiteral("history"),
-                QStringLiteral("idx_insights_created"), QStringLiteral("insights_events"),
-                QStringLiteral("schema_migrations"), QStringLiteral("snippets"), QStringLiteral("sync_meta")}));
+            QStringList(
+                {QStringLiteral("dictionary"), QStringLiteral("history"), QStringLiteral("idx_history_cloud_id"),
+                    QStringLiteral("idx_insights_created"), QStringLiteral("insights_events"),
+                    QStringLiteral("schema_migrations"), QStringLiteral("snippets"), QStringLiteral("sync_meta")}));
         QCOMPARE(raw.column(QStringLiteral("SELECT name FROM pragma_table_info('history')")).value(6),
             QStringLiteral("cloud_id"));
         QCOMPARE(

@@ -13,6 +13,7 @@ namespace {
 const QString kService = QStringLiteral("org.freedesktop.Notifications");
 const QString kPath = QStringLiteral("/org/freedesktop/Notifications");
 const QString kInterface = QStringLiteral("org.freedesktop.Notifications");
+constexpr qsizetype kShownLimit = 64;
 
 QDBusMessage call(const QString &method)
 {
@@ -70,6 +71,17 @@ void FreedesktopNotificationCenter::askCapabilities()
 
 void FreedesktopNotificationCenter::send(const UserNotificationRequest &request)
 {
+    // Without the id of the earlier one, a second notification would stand beside it.
+    if (const auto held = m_held.find(request.identifier); held != m_held.end()) {
+        held->append(request);
+        return;
+    }
+    uint replaces = 0;
+    for (const auto &[identifier, serverId] : m_shown) {
+        if (identifier == request.identifier)
+            replaces = serverId;
+    }
+
     // A server that reads markup would otherwise render tags and links from the text.
     const bool markup = m_capabilities && m_capabilities->contains(QStringLiteral("body-markup"));
     const QString body = markup ? request.body.toHtmlEscaped() : request.body;
@@ -82,15 +94,30 @@ void FreedesktopNotificationCenter::send(const UserNotificationRequest &request)
         hints.insert(QStringLiteral("suppress-sound"), true);
 
     QDBusMessage message = call(QStringLiteral("Notify"));
-    message << QStringLiteral("Murmela") << 0u << QStringLiteral("murmela") << request.title << body << QStringList()
-            << hints << -1;
+    message << QStringLiteral("Murmela") << replaces << QStringLiteral("murmela") << request.title << body
+            << QStringList() << hints << -1;
+    m_held.insert(request.identifier, {});
     auto *watcher = new QDBusPendingCallWatcher(m_connection.asyncCall(message), this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this, [](QDBusPendingCallWatcher *finished) {
+    const QString identifier = request.identifier;
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, identifier](QDBusPendingCallWatcher *finished) {
         finished->deleteLater();
         const QDBusPendingReply<uint> reply = *finished;
         if (reply.isError())
             MurmelaLog::error(QStringLiteral("Notification not shown: %1").arg(reply.error().message()));
+        else
+            remember(identifier, reply.value());
+        const QList<UserNotificationRequest> held = m_held.take(identifier);
+        for (const UserNotificationRequest &next : held)
+            send(next);
     });
+}
+
+void FreedesktopNotificationCenter::remember(const QString &identifier, uint serverId)
+{
+    m_shown.removeIf([&identifier](const auto &shown) { return shown.first == identifier; });
+    m_shown.append({identifier, serverId});
+    if (m_shown.size() > kShownLimit)
+        m_shown.removeFirst();
 }
 
 } // namespace murmela

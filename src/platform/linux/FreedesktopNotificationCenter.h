@@ -3,6 +3,7 @@
 #include <optional>
 
 #include <QDBusConnection>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QStringList>
@@ -13,7 +14,8 @@ namespace murmela {
 
 // Desktop notifications through org.freedesktop.Notifications on the session bus. The object
 // lives on the thread that created it (the main thread); posts from other threads are queued to it.
-// Where no notification service answers, each notification is logged and dropped.
+// Where no notification service answers, each notification is logged and dropped. A request
+// whose identifier was shown before replaces that notification (replaces_id) instead of adding one.
 class FreedesktopNotificationCenter final : public QObject, public UserNotificationCenter
 {
     Q_OBJECT
@@ -29,12 +31,17 @@ private:
     void enqueue(const UserNotificationRequest &request);
     void askCapabilities();
     void send(const UserNotificationRequest &request);
+    void remember(const QString &identifier, uint serverId);
 
     QDBusConnection m_connection;
     // Asked once, before the first notification: it says whether the body is read as markup.
     std::optional<QStringList> m_capabilities;
     bool m_askingCapabilities = false;
     QList<UserNotificationRequest> m_waiting;
+    // The server's ids of the latest notifications by identifier, oldest first, a bounded few.
+    QList<std::pair<QString, uint>> m_shown;
+    // Requests held while a Notify of the same identifier waits for its id, in arrival order.
+    QHash<QString, QList<UserNotificationRequest>> m_held;
 };
 
 } // namespace murmela

@@ -117,6 +117,35 @@ private Q_SLOTS:
         QCOMPARE(murmela::test::loggedText().count(QStringLiteral("Notification not shown")), 1);
     }
 
+    void aRepeatedIdentifierReplacesItsNotification()
+    {
+        FakeNotificationService service;
+        QVERIFY(service.registerOn(daemonConnection()));
+        FreedesktopNotificationCenter center(appConnection());
+        const auto titled = [](const QString &identifier, const QString &title) {
+            return UserNotificationRequest {identifier, title, QStringLiteral("body"), {}, true};
+        };
+        // The second is posted before the first has its id: it still replaces it.
+        center.add(titled(QStringLiteral("murmela.sync.conflict"), QStringLiteral("one")));
+        center.add(titled(QStringLiteral("murmela.sync.conflict"), QStringLiteral("two")));
+        center.add(titled(QStringLiteral("other"), QStringLiteral("other")));
+        QTRY_COMPARE(service.received().size(), 3);
+        center.add(titled(QStringLiteral("murmela.sync.conflict"), QStringLiteral("three")));
+        QTRY_COMPARE(service.received().size(), 4);
+
+        QHash<QString, uint> replaces;
+        QHash<QString, uint> ids;
+        for (const FakeNotificationService::Notification &notification : service.received()) {
+            replaces.insert(notification.summary, notification.replacesId);
+            ids.insert(notification.summary, uint(ids.size() + 1));
+        }
+        QCOMPARE(replaces.value(QStringLiteral("one")), 0u);
+        QCOMPARE(replaces.value(QStringLiteral("other")), 0u);
+        // The fake numbers its notifications in arrival order.
+        QCOMPARE(replaces.value(QStringLiteral("two")), ids.value(QStringLiteral("one")));
+        QCOMPARE(replaces.value(QStringLiteral("three")), ids.value(QStringLiteral("two")));
+    }
+
     void notifierDeliversWhatTheRuleLetsThrough()
     {
         FakeNotificationService service;

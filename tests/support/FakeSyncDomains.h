@@ -1,0 +1,45 @@
+#pragma once
+
+#include <optional>
+
+#include <QByteArray>
+#include <QJsonArray>
+#include <QJsonValue>
+#include <QString>
+
+namespace murmela::test {
+
+class FakeService;
+
+// The account service's copies of the dictionary, the snippets and the dictation history, served
+// by a FakeService at "<prefix>/sync/dictionary", "/sync/snippets" and "/sync/history" (GET and
+// PUT). An accepted whole-list push takes the pushed items and answers the next version; a history
+// push adds its items. Tests change the copies and the answers through the public members.
+class FakeSyncDomains final
+{
+public:
+    struct Domain
+    {
+        qint64 version = 0;
+        QJsonArray items;
+        // Status of a push answer; anything but 200 leaves the copy as it was.
+        int putStatus = 200;
+        // When set, the push answer's body as given (the copy is left as it was).
+        std::optional<QByteArray> putBody;
+        // When set, the body of every GET answer in place of the copy.
+        std::optional<QByteArray> getBody;
+        // The "conflicts" of an accepted push answer; undefined leaves the key out.
+        QJsonValue conflicts = QJsonValue(QJsonValue::Undefined);
+    };
+
+    explicit FakeSyncDomains(FakeService &service, const QString &prefix = {});
+
+    Domain dictionary;
+    Domain snippets;
+    Domain history;
+
+private:
+    void route(FakeService &service, const QString &path, Domain *domain, bool appends);
+};
+
+} // namespace murmela::test
