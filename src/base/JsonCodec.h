@@ -78,13 +78,19 @@ requires(std::is_integral_v<T> && !std::is_same_v<T, bool>) struct Codec<T>
     {
         if (!v.isDouble())
             return std::nullopt;
-        const double d = v.toDouble();
-        // Whole numbers within range only; 3.5 is not an integer field's value. The range is
-        // checked before the cast, which is undefined beyond 64 bits.
-        if (!(d >= double(std::numeric_limits<T>::lowest()) && d <= double(std::numeric_limits<T>::max())
-                && d < 9223372036854775808.0 && d == std::trunc(d)))
+        // Whole numbers within range only; 3.5 is not an integer field's value. toInteger() keeps
+        // every 64-bit integer exact (toDouble() is exact only to 2^53) and gives 0 for a fraction
+        // or a number beyond 64 bits, which then differs from the number itself.
+        const qint64 whole = v.toInteger();
+        if (double(whole) != v.toDouble())
             return std::nullopt;
-        return T(qint64(d));
+        if constexpr (sizeof(T) < sizeof(qint64) || std::is_unsigned_v<T>) {
+            if (whole < qint64(std::numeric_limits<T>::lowest())
+                || (std::is_unsigned_v<T> ? quint64(whole) > quint64(std::numeric_limits<T>::max())
+                                          : whole > qint64(std::numeric_limits<T>::max())))
+                return std::nullopt;
+        }
+        return T(whole);
     }
     static QJsonValue encode(T v, DateCoding) { return qint64(v); }
 };

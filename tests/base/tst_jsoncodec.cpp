@@ -48,6 +48,17 @@ struct Strict
     }
 };
 
+struct Wide
+{
+    qint64 value = 0;
+    std::optional<qint32> narrow;
+    static auto jsonFields()
+    {
+        using namespace murmela::json;
+        return std::tuple {field("value", &Wide::value), field("narrow", &Wide::narrow)};
+    }
+};
+
 QJsonObject parsed(const char *text)
 {
     return QJsonDocument::fromJson(QByteArray(text)).object();
@@ -164,6 +175,37 @@ private Q_SLOTS:
         QCOMPARE(sample->count, 3);
         QCOMPARE(sample->flavour, Flavour::Plain);
         QVERIFY(sample->items.isEmpty());
+    }
+
+    void integersAreExact_data()
+    {
+        QTest::addColumn<QString>("json");
+        QTest::addColumn<bool>("decodes");
+        QTest::addColumn<qint64>("value");
+        QTest::newRow("above 2^53") << R"({"value":9007199254740993})" << true << qint64(9007199254740993LL);
+        QTest::newRow("64-bit max") << R"({"value":9223372036854775807})" << true << std::numeric_limits<qint64>::max();
+        QTest::newRow("64-bit min") << R"({"value":-9223372036854775808})" << true
+                                    << std::numeric_limits<qint64>::min();
+        QTest::newRow("whole double") << R"({"value":3.0})" << true << qint64(3);
+        QTest::newRow("exponent") << R"({"value":1e18})" << true << qint64(1000000000000000000LL);
+        QTest::newRow("beyond 64 bits") << R"({"value":9223372036854775808})" << false << qint64(0);
+        QTest::newRow("fraction") << R"({"value":0.5})" << false << qint64(0);
+        QTest::newRow("string") << R"({"value":"5"})" << false << qint64(0);
+        QTest::newRow("boolean") << R"({"value":true})" << false << qint64(0);
+        QTest::newRow("narrow overflow") << R"({"value":1,"narrow":2147483648})" << false << qint64(0);
+    }
+
+    void integersAreExact()
+    {
+        QFETCH(QString, json);
+        QFETCH(bool, decodes);
+        QFETCH(qint64, value);
+        const auto wide = murmela::json::decode<Wide>(parsed(json.toUtf8().constData()));
+        QCOMPARE(bool(wide), decodes);
+        if (decodes) {
+            QCOMPARE(wide->value, value);
+            QCOMPARE(murmela::json::encode(*wide).value(QStringLiteral("value")).toInteger(), value);
+        }
     }
 
     void presetFields_data()
