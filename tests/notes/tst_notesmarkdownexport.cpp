@@ -310,9 +310,9 @@ private Q_SLOTS:
     void failedWritesAreReported_data()
     {
         QTest::addColumn<QString>("where");
-        QTest::addColumn<bool>("zip");
-        for (const bool zip : {false, true}) {
-            const char *kind = zip ? "zip" : "markdown";
+        QTest::addColumn<int>("kind");
+        for (const int zip : {0, 1, 2}) {
+            const char *kind = zip == 2 ? "vault" : zip ? "zip" : "markdown";
             QTest::addRow("%s into a missing folder", kind) << QStringLiteral("missing/out") << zip;
             QTest::addRow("%s onto a folder", kind) << QStringLiteral("folder") << zip;
             QTest::addRow("%s below a file", kind) << QStringLiteral("file/out") << zip;
@@ -322,7 +322,7 @@ private Q_SLOTS:
     void failedWritesAreReported()
     {
         QFETCH(QString, where);
-        QFETCH(bool, zip);
+        QFETCH(int, kind);
         QVERIFY(QDir(m_folder->path()).mkdir(QStringLiteral("folder")));
         QFile file(m_folder->filePath(QStringLiteral("file")));
         QVERIFY(file.open(QIODevice::WriteOnly));
@@ -332,7 +332,9 @@ private Q_SLOTS:
         FakeNotesFileDialogs dialogs;
         const QString path = m_folder->filePath(where);
         dialogs.savePath = path;
-        const NotesExportOutcome outcome = zip
+        const NotesExportOutcome outcome = kind == 2
+            ? NotesMarkdownExport::exportObsidianVaultZip(dialogs, {tripNote()}, folders(), tags(), QStringLiteral("z"))
+            : kind == 1
             ? NotesMarkdownExport::exportNotesZip(dialogs, {tripNote()}, folders(), tags(), QStringLiteral("z"))
             : NotesMarkdownExport::savePanel(dialogs, QStringLiteral("text"), QStringLiteral("a.md"));
         QCOMPARE(outcome.status, Status::failed);

@@ -521,8 +521,13 @@ private Q_SLOTS:
         QCOMPARE(m_dialogs.saveRequests.value(0).first, name);
         QFile file(*m_dialogs.savePath);
         QVERIFY(file.open(QIODevice::ReadOnly));
-        QCOMPARE(QString::fromUtf8(file.readAll()),
-            NotesMarkdownExport::renderNotes(store().notes(), store().folders(), store().tags()));
+        const QString text = QString::fromUtf8(file.readAll());
+        // The export's own time, from its third line ("_Exported <time> — ..."), so that the second
+        // of the export does not matter.
+        const QDateTime exportedAt = QDateTime::fromString(text.section(u'\n', 2, 2).section(u' ', 1, 1), Qt::ISODate);
+        QVERIFY(exportedAt.isValid());
+        QCOMPARE(
+            text, NotesMarkdownExport::renderNotes(store().notes(), store().folders(), store().tags(), exportedAt));
     }
 
     void zipExports_data()

@@ -2,6 +2,8 @@
 
 #include "app/AppDelegate.h"
 #include "dictation/audio/PermissionsStore.h"
+#include "notes/NotesSpotlightIndexer.h"
+#include "platform/SearchIndex.h"
 
 namespace murmela {
 
@@ -15,7 +17,8 @@ void installCaptureObservers(AppDelegate &app)
 void installNotesHotkeys(AppDelegate &app)
 {
     app.setupNotesHotkeys();
-    AppDelegate::standIn(QStringLiteral("search indexers"));
+    static NoopSearchIndex searchIndex;
+    NotesSpotlightIndexer::install(searchIndex);
     PermissionsStore::recordCurrentState();
 }
 

@@ -1,0 +1,7 @@
+#include "platform/SearchIndex.h"
+
+namespace murmela {
+
+SearchIndex::~SearchIndex() = default;
+
+} // namespace murmela
