@@ -102,6 +102,7 @@ std::optional<QString> NotesCaptureRecoveryStore::registerCapture(const QString 
         QFile::remove(target);
         return std::nullopt;
     }
+    m_registered.insert(id);
     return id;
 }
 
@@ -110,6 +111,7 @@ void NotesCaptureRecoveryStore::clear(const QString &id)
     if (const std::optional<PendingWAV> row = pending(id))
         QFile::remove(row->wavPath);
     db().run(kDelete, {id});
+    m_registered.remove(id);
 }
 
 QList<NotesCaptureRecoveryStore::PendingWAV> NotesCaptureRecoveryStore::listPending()
@@ -157,7 +159,8 @@ QCoro::Task<int> NotesCaptureRecoveryStore::recoverOrphanWAVs(LocalEngine &engin
     m_waitingForEngine = !engine.state().isReady();
     if (m_waitingForEngine)
         co_return 0;
-    const QList<PendingWAV> rows = listPending();
+    QList<PendingWAV> rows = listPending();
+    rows.removeIf([this](const PendingWAV &row) { return m_registered.contains(row.id); });
     if (rows.isEmpty())
         co_return 0;
     m_recovering = true;

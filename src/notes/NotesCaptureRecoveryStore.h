@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 #include <QList>
+#include <QSet>
 #include <QString>
 
 #include <QCoro/QCoroTask>
@@ -50,8 +51,9 @@ public:
     QList<PendingWAV> listPending();
 
     /// Recovers every pending recording it can with `engine` and answers how many became notes
-    /// (or outbox entries). Does nothing while the engine's model is not ready; one run at a time
-    /// (a second call while one runs answers 0).
+    /// (or outbox entries). Recordings registered here are captures of this run, which complete
+    /// (and clear) them: they are left alone. Does nothing while the engine's model is not ready;
+    /// one run at a time (a second call while one runs answers 0).
     QCoro::Task<int> recoverOrphanWAVs(LocalEngine &engine);
     /// The last run found the engine's model not ready and left every row for later.
     bool isWaitingForEngine() const { return m_waitingForEngine; }
@@ -69,6 +71,7 @@ private:
     NotesDatabase *m_db;
     QString m_folder;
     QString m_keptFolder;
+    QSet<QString> m_registered;
     bool m_recovering = false;
     bool m_waitingForEngine = false;
 };

@@ -184,8 +184,8 @@ private Q_SLOTS:
         QFETCH(bool, stays);
         Rig rig;
         const QString wav = writeWav(rig.home.filePath(QStringLiteral("short.wav")), pcmBytes, fileBytes);
+        QVERIFY(NotesCaptureRecoveryStore(&rig.db()).registerCapture(wav, kWork));
         NotesCaptureRecoveryStore store(&rig.db());
-        QVERIFY(store.registerCapture(wav, kWork));
         rig.ready();
         const qsizetype logBefore = test::loggedText().size();
         QCOMPARE(runTask(store.recoverOrphanWAVs(rig.engine)), transcribed ? 1 : 0);
@@ -204,8 +204,8 @@ private Q_SLOTS:
     void engineNotReady()
     {
         Rig rig;
+        QVERIFY(NotesCaptureRecoveryStore(&rig.db()).registerCapture(rig.recording, kWork));
         NotesCaptureRecoveryStore store(&rig.db());
-        QVERIFY(store.registerCapture(rig.recording, kWork));
         QCOMPARE(runTask(store.recoverOrphanWAVs(rig.engine)), 0);
         QVERIFY(store.isWaitingForEngine());
         QCOMPARE(rig.backend->decodeCount(), 0);
@@ -233,9 +233,9 @@ private Q_SLOTS:
         QFETCH(FakeSpeechBackend::Step, decode);
         QFETCH(bool, refuseNotes);
         Rig rig;
-        NotesCaptureRecoveryStore store(&rig.db());
-        const std::optional<QString> id = store.registerCapture(rig.recording, kWork);
+        const std::optional<QString> id = NotesCaptureRecoveryStore(&rig.db()).registerCapture(rig.recording, kWork);
         QVERIFY(id);
+        NotesCaptureRecoveryStore store(&rig.db());
         QList<std::pair<int, QString>> told;
         store.onRecordingsKept = [&told](int count, const QString &folder) { told.append({count, folder}); };
         if (refuseNotes) {
@@ -285,14 +285,20 @@ private Q_SLOTS:
             calls.append(QStringLiteral("engine"));
             return rig.engine;
         });
+        // Left by the run before.
+        QVERIFY(NotesCaptureRecoveryStore(&rig.db()).registerCapture(rig.recording, kWork));
         QVERIFY(!NotesCaptureRecovery::shared());
         QVERIFY(bootstrap.openNotesDatabase());
         QCOMPARE(NotesCaptureRecovery::shared(), bootstrap.recovery());
-        QVERIFY(NotesCaptureRecovery::shared()->registerCapture(rig.recording, kWork));
+        // A capture of this run, which completes it itself.
+        QVERIFY(NotesCaptureRecovery::shared()->registerCapture(rig.recording, kPersonal));
         rig.ready();
         bootstrap.runReliabilityBootstrap();
         QCOMPARE(calls, (QStringList {QStringLiteral("open"), QStringLiteral("outbox"), QStringLiteral("engine")}));
         QTRY_COMPARE(rig.notes().size(), 1);
+        QCOMPARE(rig.notes().first().section(u'|', 0, 0), kWork);
+        QCOMPARE(bootstrap.recovery()->listPending().size(), 1);
+        QCOMPARE(bootstrap.recovery()->listPending().first().folderID, kPersonal);
         QTRY_VERIFY(
             test::loggedText().contains(QLatin1String("Notes reliability: recovered 1 voice note(s) from crash")));
     }
