@@ -1,3 +1,5 @@
+#include <QDBusConnection>
+#include <QDBusMessage>
 #include <QtTest>
 
 #include "app/AppDelegate.h"
@@ -6,10 +8,12 @@
 #include "app/runtime/ShellRuntime.h"
 #include "foundation/L10n/AppLanguageStore.h"
 #include "notes/NotesDatabase.h"
+#include "support/DBusSession.h"
 #include "support/FakeKeyEventSource.h"
 #include "support/TempHome.h"
 #include "support/TestMain.h"
 #include "IdleDictationService.h"
+#include "LaunchSteps.h"
 
 using namespace murmela;
 using namespace murmela::test;
@@ -54,7 +58,7 @@ struct Rig
     FakeDictation *dictation = nullptr;
     std::unique_ptr<AppDelegate> app;
 
-    Rig()
+    explicit Rig(const QString &logindBus = {})
     {
         AppLanguageStore::shared().setLanguage(AppLanguage::En, false);
         NotesDatabase::shared().setVoiceDestination(4, QStringLiteral("Work"), kWork);
@@ -64,6 +68,7 @@ struct Rig
             dictation = fake.get();
             return fake;
         };
+        services.loginManagerBusAddress = logindBus;
         app = std::make_unique<AppDelegate>(std::move(services));
         app->configStore().config().apiBaseURL = QStringLiteral("http://127.0.0.1:9/v1");
         app->coordinator();
@@ -142,6 +147,27 @@ private Q_SLOTS:
         QVERIFY(!rig.dictation->finished);
         keyboard.send(KeyEvent::Type::KeyUp, 21, 0);
         QVERIFY(rig.dictation->finished);
+    }
+
+    // The keyboard may not have survived the sleep: the notes shortcuts are taken again at the
+    // wake, and still record.
+    void wakeRestartsTheNotesShortcuts()
+    {
+        DBusSession bus;
+        QVERIFY2(bus.isValid(), qPrintable(bus.errorString()));
+        QDBusConnection logind = bus.connect(QStringLiteral("logind"));
+        QVERIFY(logind.registerService(QStringLiteral("org.freedesktop.login1")));
+        Rig rig(bus.address());
+        QVERIFY(launchOnly(*rig.app, {QStringLiteral("wake observer")}));
+        FakeKeyEventSource &keyboard = rig.dictation->keyboard;
+        const int opens = keyboard.opens();
+        QDBusMessage woke = QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/login1"),
+            QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("PrepareForSleep"));
+        woke << false;
+        QVERIFY(logind.send(woke));
+        QTRY_COMPARE(keyboard.opens(), opens + 1);
+        keyboard.send(KeyEvent::Type::KeyDown, 21, kCtrlOpt);
+        QCOMPARE(rig.dictation->folders, QStringList {kWork});
     }
 };
 
