@@ -298,6 +298,7 @@ bool AppDelegate::claimSingleInstance()
 bool AppDelegate::runStartupMigration()
 {
     installNotesStore();
+    installCaptureRecovery(*this);
     const auto failure = StartupMigration::run(configStore());
     if (!failure) {
         installVoiceDestinations(shellHooks());

@@ -19,7 +19,7 @@ public:
     void runReliabilityBootstrap() override { }
 };
 
-std::shared_ptr<NotesStartup> &notesStartup()
+std::shared_ptr<NotesStartup> &installedNotesStartup()
 {
     static std::shared_ptr<NotesStartup> notes = std::make_shared<NotesStandIn>();
     return notes;
@@ -29,7 +29,12 @@ std::shared_ptr<NotesStartup> &notesStartup()
 
 void StartupMigration::setNotesStartup(std::shared_ptr<NotesStartup> notes)
 {
-    notesStartup() = notes ? std::move(notes) : std::make_shared<NotesStandIn>();
+    installedNotesStartup() = notes ? std::move(notes) : std::make_shared<NotesStandIn>();
+}
+
+std::shared_ptr<NotesStartup> StartupMigration::notesStartup()
+{
+    return installedNotesStartup();
 }
 
 std::optional<StartupMigration::Failure> StartupMigration::run(const ConfigStore &configStore)
@@ -44,7 +49,7 @@ std::optional<StartupMigration::Failure> StartupMigration::run(const ConfigStore
     MurmelaSQLiteBackup::backupIfNeeded();
     // Both are opened before either answer is looked at.
     const bool dictationAvailable = LocalDatabase::shared().isAvailable();
-    const std::shared_ptr<NotesStartup> notes = notesStartup();
+    const std::shared_ptr<NotesStartup> notes = installedNotesStartup();
     const bool notesAvailable = notes->openNotesDatabase();
     if (dictationAvailable && notesAvailable) {
         notes->runReliabilityBootstrap();

@@ -38,6 +38,8 @@ public:
 
     // Installs the notes side (nullptr goes back to the stand-in).
     static void setNotesStartup(std::shared_ptr<NotesStartup> notes);
+    // The notes side installed now (the stand-in when none was).
+    static std::shared_ptr<NotesStartup> notesStartup();
 };
 
 } // namespace murmela

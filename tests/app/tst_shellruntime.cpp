@@ -33,6 +33,7 @@
 #include "platform/UserNotificationCenter.h"
 #include "storage/MurmelaSQLiteBackup.h"
 #include "storage/StorageTestSupport.h"
+#include "IdleDictationService.h"
 #include "LaunchSteps.h"
 #include "support/AudioSignals.h"
 #include "support/DBusSession.h"
@@ -48,13 +49,9 @@ using namespace murmela::test;
 namespace {
 
 // A dictation service that defers a hotkey restart while its session runs, as the real one does.
-class FakeDictation final : public DictationService, public DictationRuntime
+class FakeDictation final : public IdleDictationService, public DictationRuntime
 {
 public:
-    void start() override { }
-    void stop() override { }
-    void setOnDictationActiveChange(std::function<void(bool)>) override { }
-    void startDictationFromHUD() override { }
     void restartHotkey() override
     {
         ++restartRequests;

@@ -411,6 +411,21 @@ QString DictationRig::dictateHandsFree(const QByteArray &pcm, const QList<unsign
     return {};
 }
 
+QString DictationRig::recordHeld(const QByteArray &pcm, const QList<unsigned long> &chord)
+{
+    m_pressOffset = logSize();
+    for (const unsigned long keysym : chord) {
+        if (!m_keyboard || !m_keyboard->key(keysym, true))
+            return QStringLiteral("XTest could not press the chord");
+    }
+    const QString played = waitForRecordingThenPlay(pcm);
+    for (const unsigned long keysym : chord) {
+        if (!m_keyboard->key(keysym, false))
+            return QStringLiteral("XTest could not release the chord");
+    }
+    return played;
+}
+
 bool DictationRig::tapChord(const QList<unsigned long> &keysyms)
 {
     return m_keyboard && m_keyboard->tapChord(keysyms);

@@ -91,6 +91,10 @@ public:
     // releases the key after the last sample. The reason when a step did not happen in time, else
     // empty.
     QString dictate(const QByteArray &pcm, bool fromThePress = false);
+    // Holds `chord` (X keysyms, pressed in order), plays `pcm` once the recording has started and
+    // lets the keys go in the same order, modifiers first, as a person lets go of a chord. The
+    // reason when a step did not happen in time, else empty.
+    QString recordHeld(const QByteArray &pcm, const QList<unsigned long> &chord);
     // Taps Right Ctrl+Space's like chord: `keysyms` (X keysyms, modifiers first) down, then up.
     bool tapChord(const QList<unsigned long> &keysyms);
     // A hands-free dictation: taps `chord`, plays `pcm` once the recording has started and taps

@@ -1,0 +1,79 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+
+#include <QDateTime>
+#include <QList>
+#include <QSet>
+#include <QString>
+
+#include <QCoro/QCoroTask>
+
+#include "dictation/session/NotesCaptureRecovery.h"
+
+namespace murmela {
+
+class LocalEngine;
+class NotesDatabase;
+
+// The voice notes at risk between the end of their recording and the save of their text: each
+// recording is copied aside (a private folder, private files) and recorded in the notes
+// database until its capture completes. Whatever is still recorded at the next launch was left by
+// a crash and is transcribed on the device, polished and saved as a voice note in the folder it
+// was meant for. A recording that cannot be turned into a note is never dropped: its row stays for
+// the next launch and a copy goes to the failed-recordings folder, where the user is told to find
+// it. Main thread.
+class NotesCaptureRecoveryStore final : public NotesCaptureRecovery
+{
+public:
+    struct PendingWAV
+    {
+        QString id;
+        QString wavPath;
+        QString folderID;
+        QDateTime startedAt;
+
+        bool operator==(const PendingWAV &) const = default;
+    };
+
+    // Over `db`, or the process-wide notes database at each use when null. `folder` holds the
+    // copies (default recoveryFolder()); `keptFolder` the recordings that could not be recovered
+    // (default Paths::failedRecordingsDir()).
+    explicit NotesCaptureRecoveryStore(NotesDatabase *db = nullptr, QString folder = {}, QString keptFolder = {});
+
+    // ~/.murmela/capture-recovery
+    static QString recoveryFolder();
+
+    std::optional<QString> registerCapture(const QString &sourceWav, const QString &folderId) override;
+    void clear(const QString &id) override;
+    /// Every pending recording, oldest first.
+    QList<PendingWAV> listPending();
+
+    /// Recovers every pending recording it can with `engine` and answers how many became notes
+    /// (or outbox entries). Recordings registered here are captures of this run, which complete
+    /// (and clear) them: they are left alone. Does nothing while the engine's model is not ready;
+    /// one run at a time (a second call while one runs answers 0).
+    QCoro::Task<int> recoverOrphanWAVs(LocalEngine &engine);
+    /// The last run found the engine's model not ready and left every row for later.
+    bool isWaitingForEngine() const { return m_waitingForEngine; }
+
+    /// Called after a run that put recordings into the kept folder for the first time: how many,
+    /// and the folder. A recording is told about once, however often it fails again.
+    std::function<void(int count, const QString &folder)> onRecordingsKept;
+
+private:
+    NotesDatabase &db() const;
+    std::optional<PendingWAV> pending(const QString &id);
+    // The copy in the kept folder; true when it is new there.
+    bool keep(const PendingWAV &row);
+
+    NotesDatabase *m_db;
+    QString m_folder;
+    QString m_keptFolder;
+    QSet<QString> m_registered;
+    bool m_recovering = false;
+    bool m_waitingForEngine = false;
+};
+
+} // namespace murmela

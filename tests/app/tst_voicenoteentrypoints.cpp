@@ -1,0 +1,175 @@
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QtTest>
+
+#include "app/AppDelegate.h"
+#include "app/links/DeepLinkRouter.h"
+#include "app/notes/NotesInstall.h"
+#include "app/runtime/ShellRuntime.h"
+#include "foundation/L10n/AppLanguageStore.h"
+#include "notes/NotesDatabase.h"
+#include "support/DBusSession.h"
+#include "support/FakeKeyEventSource.h"
+#include "support/TempHome.h"
+#include "support/TestMain.h"
+#include "IdleDictationService.h"
+#include "LaunchSteps.h"
+
+using namespace murmela;
+using namespace murmela::test;
+
+namespace {
+
+constexpr quint64 kCtrlOpt = HotkeyModifier::Control | HotkeyModifier::Option;
+const QString kInbox = QString::fromLatin1(NotesDatabase::kInboxID);
+const QString kWork = QString::fromLatin1(NotesDatabase::kWorkFolderID);
+
+// A dictation service that records voice notes on request and hands the test their callback.
+class FakeDictation final : public IdleDictationService, public DictationRuntime
+{
+public:
+    void restartHotkey() override { }
+
+    bool accessibilityTrusted() override { return true; }
+    bool hasEventTap() override { return true; }
+    bool isDictationBusy() override { return bool(noteResult); }
+    void startNoteCapture(
+        const QString &folderID, std::function<void(const std::optional<QString> &)> onResult) override
+    {
+        folders.append(folderID);
+        noteResult = std::move(onResult);
+    }
+    bool isRecordingNote() override { return bool(noteResult) && !finished; }
+    void finishRecording() override { finished = true; }
+    KeyEventSource *keySource() override { return &keyboard; }
+
+    FakeKeyEventSource keyboard;
+    QStringList folders;
+    std::function<void(const std::optional<QString> &)> noteResult;
+    bool finished = false;
+};
+
+// A delegate with the notes store open and the capture entry points wired as the launch wires
+// them; slot 4 records into the Work folder.
+struct Rig
+{
+    TempHome home;
+    std::unique_ptr<NotesDatabase> previous = NotesDatabase::replaceShared(std::make_unique<NotesDatabase>());
+    FakeDictation *dictation = nullptr;
+    std::unique_ptr<AppDelegate> app;
+
+    explicit Rig(const QString &logindBus = {})
+    {
+        AppLanguageStore::shared().setLanguage(AppLanguage::En, false);
+        NotesDatabase::shared().setVoiceDestination(4, QStringLiteral("Work"), kWork);
+        AppServices services;
+        services.makeCoordinator = [this](ConfigStore &, AuthStore &) -> std::unique_ptr<DictationService> {
+            auto fake = std::make_unique<FakeDictation>();
+            dictation = fake.get();
+            return fake;
+        };
+        services.loginManagerBusAddress = logindBus;
+        app = std::make_unique<AppDelegate>(std::move(services));
+        app->configStore().config().apiBaseURL = QStringLiteral("http://127.0.0.1:9/v1");
+        app->coordinator();
+        installVoiceDestinations(app->shellHooks());
+        installNoteCaptures(app->shellHooks());
+        app->setupNotesCaptureObservers();
+        app->setupNotesHotkeys();
+    }
+    ~Rig()
+    {
+        app.reset();
+        NotesDatabase::replaceShared(std::move(previous));
+    }
+
+    QStringList notes()
+    {
+        QStringList rows;
+        NotesDatabase::shared().query("SELECT folder_id, body FROM notes WHERE deleted_at IS NULL", {},
+            [&rows](const SQLiteRow &row) { rows.append(row.text(0) + u'|' + row.text(1)); });
+        return rows;
+    }
+};
+
+using Start = std::function<void(Rig &)>;
+
+} // namespace
+
+Q_DECLARE_METATYPE(Start)
+
+class TestVoiceNoteEntryPoints : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    // Each way in starts one voice note into its folder, and the transcript lands there as a note.
+    void everyEntryPointRecordsANote_data()
+    {
+        QTest::addColumn<Start>("start");
+        QTest::addColumn<QString>("folder");
+        QTest::newRow("tray") << Start([](Rig &rig) { rig.app->toggleNoteCaptureFromMenu(); }) << kInbox;
+        QTest::newRow("tray voice destination 4")
+            << Start([](Rig &rig) { rig.app->startNoteCaptureToDestination(4); }) << kWork;
+        QTest::newRow("dashboard") << Start([](Rig &rig) { rig.app->mainWindowCallbacks().onRecordNoteStart(); })
+                                   << kInbox;
+        QTest::newRow("HUD") << Start([](Rig &rig) { rig.app->hudShortcutVoiceNote(); }) << kInbox;
+        QTest::newRow("Control+Option+4 held")
+            << Start([](Rig &rig) { rig.dictation->keyboard.send(KeyEvent::Type::KeyDown, 21, kCtrlOpt); }) << kWork;
+        QTest::newRow("the voice-note binding held")
+            << Start([](Rig &rig) { rig.dictation->keyboard.send(KeyEvent::Type::KeyDown, 45, kCtrlOpt); }) << kInbox;
+        QTest::newRow("murmela://notes/voice") << Start([](Rig &) {
+            static DeepLinkRouter router({});
+            router.open({QUrl(QStringLiteral("murmela://notes/voice"))}, LinkOrigin::OwnWindow);
+        }) << kInbox;
+    }
+
+    void everyEntryPointRecordsANote()
+    {
+        QFETCH(Start, start);
+        QFETCH(QString, folder);
+        Rig rig;
+        start(rig);
+        QTRY_COMPARE(rig.dictation->folders, QStringList {folder});
+        rig.dictation->noteResult(QStringLiteral("buy milk"));
+        QCOMPARE(rig.notes(), QStringList {folder + QStringLiteral("|buy milk")});
+    }
+
+    // Letting go of a notes shortcut ends the recording, in the usual order: modifiers first.
+    void releasingTheShortcutFinishesTheRecording()
+    {
+        Rig rig;
+        FakeKeyEventSource &keyboard = rig.dictation->keyboard;
+        keyboard.send(KeyEvent::Type::KeyDown, 21, kCtrlOpt);
+        QCOMPARE(rig.dictation->folders, QStringList {kWork});
+        keyboard.send(KeyEvent::Type::FlagsChanged, 59, HotkeyModifier::Option);
+        keyboard.send(KeyEvent::Type::FlagsChanged, 58, 0);
+        QVERIFY(!rig.dictation->finished);
+        keyboard.send(KeyEvent::Type::KeyUp, 21, 0);
+        QVERIFY(rig.dictation->finished);
+    }
+
+    // The keyboard may not have survived the sleep: the notes shortcuts are taken again at the
+    // wake, and still record.
+    void wakeRestartsTheNotesShortcuts()
+    {
+        DBusSession bus;
+        QVERIFY2(bus.isValid(), qPrintable(bus.errorString()));
+        QDBusConnection logind = bus.connect(QStringLiteral("logind"));
+        QVERIFY(logind.registerService(QStringLiteral("org.freedesktop.login1")));
+        Rig rig(bus.address());
+        QVERIFY(launchOnly(*rig.app, {QStringLiteral("wake observer")}));
+        FakeKeyEventSource &keyboard = rig.dictation->keyboard;
+        const int opens = keyboard.opens();
+        QDBusMessage woke = QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/login1"),
+            QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("PrepareForSleep"));
+        woke << false;
+        QVERIFY(logind.send(woke));
+        QTRY_COMPARE(keyboard.opens(), opens + 1);
+        keyboard.send(KeyEvent::Type::KeyDown, 21, kCtrlOpt);
+        QCOMPARE(rig.dictation->folders, QStringList {kWork});
+    }
+};
+
+MURMELA_TEST_MAIN(TestVoiceNoteEntryPoints)
+#include "tst_voicenoteentrypoints.moc"
