@@ -110,6 +110,7 @@ ReminderRecurrenceView::ReminderRecurrenceView(ReminderDraft &draft, ReminderLoc
     m_coordinates->setFont(mono);
     m_unavailable = label(m_locationBox, TextRole::Caption, Tone::Warning);
     m_unavailable->setObjectName(QStringLiteral("reminders.location.unavailable"));
+    m_unavailable->setWordWrap(true);
     m_radius = new RadiusStepper(m_locationBox);
     m_radius->setObjectName(QStringLiteral("reminders.location.radius"));
     m_radius->setRange(50, 1000);
@@ -124,7 +125,6 @@ ReminderRecurrenceView::ReminderRecurrenceView(ReminderDraft &draft, ReminderLoc
              m_channelsTitle, m_notification, m_email, m_self, m_location})
         layout->addWidget(widget, 0, widget == m_customCronField ? Qt::Alignment() : Qt::AlignLeft);
     layout->addWidget(m_locationBox);
-    m_unavailable->setWordWrap(true);
 
     connect(m_recurrence, &QComboBox::activated, this, &ReminderRecurrenceView::onRecurrenceActivated);
     connect(m_customCronField, &QLineEdit::textEdited, this, &ReminderRecurrenceView::onCustomCronEdited);
