@@ -305,8 +305,7 @@ bool AppDelegate::runStartupMigration()
         installNotesWriter();
         installNotesWindowStore(*m_runtime, *this);
         installNoteCaptures(shellHooks());
-        installReminderDelivery(*this, m_services.systemCalendar,
-            m_services.makeLocationSource ? m_services.makeLocationSource() : nullptr);
+        installReminderDelivery(*this, m_services.systemCalendar, m_services.makeLocationSource);
         if (!configStore().loadReport().isEmpty() && m_services.showStartupNotice)
             m_services.showStartupNotice(configStore().loadReport());
         recoverLeftoverRecordings();

@@ -76,7 +76,8 @@ struct AppServices
     QString loginManagerBusAddress;
     // The desktop's calendar and reminders store; none: every system reminder is refused.
     std::shared_ptr<SystemCalendar> systemCalendar;
-    // The desktop's location service for reminder places; none: places are not watched.
+    // The desktop's location service for reminder places, made once for the watched places and once
+    // for the reminder form's current place; none: places are not watched, the form has none.
     std::function<std::unique_ptr<LocationSource>()> makeLocationSource;
 };
 

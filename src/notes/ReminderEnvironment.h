@@ -12,6 +12,7 @@ namespace murmela {
 class Clock;
 class NotesDatabase;
 class NotificationScheduler;
+class ReminderLocationCapture;
 class ReminderLocationMonitor;
 class SystemCalendar;
 
@@ -25,6 +26,8 @@ struct ReminderEnvironment
     NotificationScheduler *scheduler = nullptr;
     SystemCalendar *calendar = nullptr;
     ReminderLocationMonitor *locations = nullptr;
+    // The current position for the reminder form; none: location is unavailable there.
+    ReminderLocationCapture *placeCapture = nullptr;
     // The shared notes database when none.
     NotesDatabase *database = nullptr;
     // The configured API base address.

@@ -39,7 +39,8 @@ bool ReminderSchedulingService::scheduleNotification(
     request.identifier = NotesDatabase::reminderNotificationIdentifier(reminderID);
     request.title = AppLanguageStore::shared().t(u"notes.reminderTitle");
     request.body = text;
-    request.userInfo = {{QStringLiteral("note_id"), noteID}};
+    if (!noteID.isEmpty())
+        request.userInfo = {{QStringLiteral("note_id"), noteID}};
     request.playsDefaultSound = true;
     scheduler->add(request, minute);
     return true;

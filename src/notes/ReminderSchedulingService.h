@@ -47,7 +47,8 @@ inline constexpr const char *kProviderPush = "murmela_push";
 QCoro::Task<ReminderScheduleResult> schedule(QString noteID, QString reminderID, QString text, QString iso);
 
 // Arms the local notification of a reminder ("murmela-note-" and its id) for the minute of
-// `date`, replacing a pending one of the same reminder. False when there is no scheduler.
+// `date`, replacing a pending one of the same reminder; an empty `noteID` leaves the note out of
+// its user info. False when there is no scheduler.
 bool scheduleNotification(const QString &noteID, const QString &reminderID, const QString &text, const QDateTime &date);
 
 } // namespace ReminderSchedulingService

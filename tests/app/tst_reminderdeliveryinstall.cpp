@@ -6,6 +6,7 @@
 #include "base/Paths.h"
 #include "foundation/MurmelaNotifier.h"
 #include "notes/NotesDatabase.h"
+#include "notes/ReminderEnvironment.h"
 #include "platform/LocationSource.h"
 #include "platform/NotificationScheduler.h"
 #include "platform/SystemCalendar.h"
@@ -23,6 +24,13 @@ class RecordingCenter final : public UserNotificationCenter
 public:
     void add(const UserNotificationRequest &request) override { shown.append(request); }
     QList<UserNotificationRequest> shown;
+};
+
+class IdlePlaces final : public LocationSource
+{
+public:
+    void start() override { }
+    void stop() override { }
 };
 
 QString pendingFile()
@@ -76,6 +84,24 @@ private Q_SLOTS:
 
         delivery.reset();
         MurmelaNotifier::setCenter(nullptr);
+        NotesDatabase::replaceShared(nullptr);
+    }
+
+    void theFormsPlaceHasASourceOfItsOwn()
+    {
+        test::TempHome home;
+        NotesDatabase::replaceShared(std::make_unique<NotesDatabase>());
+        AppDelegate delegate({});
+        int made = 0;
+        std::unique_ptr<QObject> delivery(installReminderDelivery(delegate, nullptr, [&made] {
+            ++made;
+            return std::make_unique<IdlePlaces>();
+        }));
+        QCOMPARE(made, 2);
+        QVERIFY(ReminderEnvironment::current().locations);
+        QVERIFY(ReminderEnvironment::current().placeCapture);
+        delivery.reset();
+        QVERIFY(!ReminderEnvironment::current().placeCapture);
         NotesDatabase::replaceShared(nullptr);
     }
 };

@@ -5,6 +5,7 @@
 
 #include <QList>
 
+#include "base/Error.h"
 #include "foundation/MurmelaNotifier.h"
 #include "foundation/NotifySettingsStore.h"
 #include "notes/ReminderEnvironment.h"
@@ -62,9 +63,37 @@ public:
         co_return id;
     }
 
+    QCoro::Task<bool> hasEventAccess() override { co_return !refuses; }
+    QCoro::Task<QList<SystemCalendarInfo>> writableCalendars() override
+    {
+        // A copy: g++ 12 may move from a member named in a co_return.
+        QList<SystemCalendarInfo> copy = calendars;
+        co_return copy;
+    }
+    // Saved under "saved-" and a count, as the store keeps it; `savedTitle` stands for the store's
+    // own title when set.
+    QCoro::Task<SavedCalendarEvent> saveEvent(SystemCalendarEvent event, std::optional<QString> calendarID) override
+    {
+        if (saveError)
+            throw *saveError;
+        saved.append({event, calendarID});
+        SavedCalendarEvent stored;
+        if (givesIdentifiers)
+            stored.identifier = QStringLiteral("saved-") + QString::number(saved.size());
+        stored.title = savedTitle.value_or(event.title);
+        stored.start = event.start;
+        stored.end = event.end;
+        co_return stored;
+    }
+
     bool refuses = false;
     QList<SystemReminderItem> reminders;
     QList<SystemCalendarEvent> events;
+    QList<SystemCalendarInfo> calendars;
+    std::optional<Error> saveError;
+    bool givesIdentifiers = true;
+    std::optional<QString> savedTitle;
+    QList<std::pair<SystemCalendarEvent, std::optional<QString>>> saved;
 };
 
 // Positions the test gives.

@@ -21,6 +21,7 @@
 #include "notes/NotesStore.h"
 #include "notes/NotesVersionHistory.h"
 #include "notes/ReminderEnvironment.h"
+#include "notes/ReminderLocationCapture.h"
 #include "notes/ReminderLocationMonitor.h"
 #include "notes/ReminderSchedulingService.h"
 #include "notes/ReminderService.h"
@@ -65,15 +66,18 @@ public:
 class ReminderDelivery final : public QObject
 {
 public:
-    ReminderDelivery(std::shared_ptr<SystemCalendar> calendar, std::unique_ptr<LocationSource> places)
+    ReminderDelivery(
+        std::shared_ptr<SystemCalendar> calendar, const std::function<std::unique_ptr<LocationSource>()> &makePlaces)
         : QObject(QCoreApplication::instance())
         , calendar(std::move(calendar))
-        , places(std::move(places))
+        , places(makePlaces ? makePlaces() : nullptr)
         , scheduler(clock, Paths::dataDir() + QStringLiteral("/pending-notifications.json"),
               &ReminderNotificationGate::deliverScheduled)
     {
-        if (this->places)
-            monitor = std::make_unique<ReminderLocationMonitor>(*this->places);
+        if (places)
+            monitor = std::make_unique<ReminderLocationMonitor>(*places);
+        if (std::unique_ptr<LocationSource> here = makePlaces ? makePlaces() : nullptr)
+            placeCapture = std::make_unique<ReminderLocationCapture>(std::move(here));
     }
     ~ReminderDelivery() override
     {
@@ -87,6 +91,7 @@ public:
     std::unique_ptr<LocationSource> places;
     NotificationScheduler scheduler;
     std::unique_ptr<ReminderLocationMonitor> monitor;
+    std::unique_ptr<ReminderLocationCapture> placeCapture;
 };
 
 } // namespace
@@ -161,17 +166,18 @@ void installNoteCaptures(ShellHooks &hooks)
         = [results](const QString &spokenBody) { results->ingestVoiceIntentReminder(spokenBody); };
 }
 
-QObject *installReminderDelivery(
-    AppDelegate &delegate, std::shared_ptr<SystemCalendar> calendar, std::unique_ptr<LocationSource> places)
+QObject *installReminderDelivery(AppDelegate &delegate, std::shared_ptr<SystemCalendar> calendar,
+    const std::function<std::unique_ptr<LocationSource>()> &makePlaces)
 {
     if (!NotesDatabase::hasShared())
         return nullptr;
-    auto *delivery = new ReminderDelivery(std::move(calendar), std::move(places));
+    auto *delivery = new ReminderDelivery(std::move(calendar), makePlaces);
     ReminderEnvironment environment;
     environment.clock = &delivery->clock;
     environment.scheduler = &delivery->scheduler;
     environment.calendar = delivery->calendar.get();
     environment.locations = delivery->monitor.get();
+    environment.placeCapture = delivery->placeCapture.get();
     environment.apiBaseURL = [&delegate] { return delegate.configStore().config().apiBaseURL; };
     environment.validAccessToken
         = [&delegate](QString baseURL) { return delegate.authStore().validAccessToken(std::move(baseURL)); };

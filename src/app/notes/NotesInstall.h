@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 
 class QObject;
@@ -44,10 +45,11 @@ class LocationSource;
 class SystemCalendar;
 // Once the migration opened the store: the scheduler of reminder notifications with what an
 // earlier run left pending (the missed ones shown at once, marked late), the system store, the
-// places watched again, and the hooks by which completing or deleting a reminder disarms it.
-// Leaves everything alone when no store was opened (none then). The delivery belongs to the
-// application object; deleting it uninstalls it.
-QObject *installReminderDelivery(
-    AppDelegate &delegate, std::shared_ptr<SystemCalendar> calendar, std::unique_ptr<LocationSource> places);
+// places watched again, the current place for the reminder form (each from a location source of
+// its own, made by `makePlaces`; none without it), and the hooks by which completing or deleting
+// a reminder disarms it. Leaves everything alone when no store was opened (none then). The
+// delivery belongs to the application object; deleting it uninstalls it.
+QObject *installReminderDelivery(AppDelegate &delegate, std::shared_ptr<SystemCalendar> calendar,
+    const std::function<std::unique_ptr<LocationSource>()> &makePlaces);
 
 } // namespace murmela

@@ -96,6 +96,11 @@ Ref<ESourceRegistry> answeringRegistry(Store store)
     return registry;
 }
 
+bool answers(Store store)
+{
+    return answeringRegistry(store) != nullptr;
+}
+
 EClient *connectClient(ESource *source, Store store, GError **error)
 {
     return e_cal_client_connect_sync(source,
@@ -167,10 +172,9 @@ std::optional<QDateTime> timeOf(ICalTime *time)
         return std::nullopt;
     std::optional<QDateTime> result;
     if (!i_cal_time_is_null_time(time) && i_cal_time_is_valid_time(time)) {
+        // The zone stays the library's.
         ICalTimezone *zone = i_cal_time_get_timezone(time);
         result = QDateTime::fromSecsSinceEpoch(qint64(i_cal_time_as_timet_with_zone(time, zone)), Qt::UTC);
-        if (zone)
-            g_object_unref(zone);
     }
     g_object_unref(time);
     return result;
@@ -185,10 +189,10 @@ struct SaveOutcome
 // Blocking; on a worker thread. Errors are carried back, not thrown across the thread pool.
 SaveOutcome save(const QByteArray &component, const std::optional<QString> &calendarID)
 {
-    GError *error = nullptr;
-    Ref<ESourceRegistry> registry(e_source_registry_new_sync(nullptr, &error));
+    Ref<ESourceRegistry> registry = answeringRegistry(Store::events);
     if (!registry)
-        return {{}, storeError(error, "The calendar store does not answer")};
+        return {{}, storeError(nullptr, "The calendar store does not answer")};
+    GError *error = nullptr;
     Ref<ESource> source;
     if (calendarID) {
         source.reset(e_source_registry_ref_source(registry.get(), calendarID->toUtf8().constData()));
@@ -258,33 +262,38 @@ QByteArray EdsSystemCalendar::plainEventComponent(const SystemCalendarEvent &eve
     return eventWithAlarm(event, uid, QString());
 }
 
+// Each worker call is named before it is awaited: g++ 12 frees the captures of a lambda made
+// inside a co_await expression twice.
 QCoro::Task<std::optional<QString>> EdsSystemCalendar::createReminder(SystemReminderItem item)
 {
-    const QByteArray component = todoComponent(item, newUid());
-    co_return co_await QtConcurrent::run([component] { return create(Store::tasks, component); });
+    QFuture<std::optional<QString>> running = QtConcurrent::run(&create, Store::tasks, todoComponent(item, newUid()));
+    co_return co_await std::move(running);
 }
 
 QCoro::Task<std::optional<QString>> EdsSystemCalendar::createEvent(SystemCalendarEvent event)
 {
-    const QByteArray component = eventComponent(event, newUid());
-    co_return co_await QtConcurrent::run([component] { return create(Store::events, component); });
+    QFuture<std::optional<QString>> running
+        = QtConcurrent::run(&create, Store::events, eventComponent(event, newUid()));
+    co_return co_await std::move(running);
 }
 
 QCoro::Task<bool> EdsSystemCalendar::hasEventAccess()
 {
-    co_return co_await QtConcurrent::run([] { return answeringRegistry(Store::events) != nullptr; });
+    QFuture<bool> running = QtConcurrent::run(&answers, Store::events);
+    co_return co_await std::move(running);
 }
 
 QCoro::Task<QList<SystemCalendarInfo>> EdsSystemCalendar::writableCalendars()
 {
-    co_return co_await QtConcurrent::run(&listWritable);
+    QFuture<QList<SystemCalendarInfo>> running = QtConcurrent::run(&listWritable);
+    co_return co_await std::move(running);
 }
 
 QCoro::Task<SavedCalendarEvent> EdsSystemCalendar::saveEvent(
     SystemCalendarEvent event, std::optional<QString> calendarID)
 {
-    const QByteArray component = plainEventComponent(event, newUid());
-    SaveOutcome outcome = co_await QtConcurrent::run([component, calendarID] { return save(component, calendarID); });
+    QFuture<SaveOutcome> running = QtConcurrent::run(&save, plainEventComponent(event, newUid()), calendarID);
+    SaveOutcome outcome = co_await std::move(running);
     if (outcome.error)
         throw *outcome.error;
     co_return outcome.event;
