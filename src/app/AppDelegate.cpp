@@ -304,6 +304,7 @@ bool AppDelegate::runStartupMigration()
         installNotesWriter();
         installNotesWindowStore(*m_runtime, *this);
         installNoteCaptures(shellHooks());
+        installNotesAssist(*this);
         installReminderDelivery(*this, m_services.systemCalendar,
             m_services.makeLocationSource ? m_services.makeLocationSource() : nullptr);
         if (!configStore().loadReport().isEmpty() && m_services.showStartupNotice)

@@ -17,11 +17,13 @@
 #include "foundation/navigation/NavigationOrchestrator.h"
 #include "mind/screens/NotesWriter.h"
 #include "notes/NoteVoiceDestination.h"
+#include "notes/NotesAssistEnvironment.h"
 #include "notes/NotesCaptureIngest.h"
 #include "notes/NotesCaptureStartup.h"
 #include "notes/NotesDatabaseStartup.h"
 #include "notes/NotesDraftController.h"
 #include "notes/NotesStore.h"
+#include "notes/NotesSyncRunner.h"
 #include "notes/NotesVersionHistory.h"
 #include "notes/ReminderEnvironment.h"
 #include "notes/ReminderLocationMonitor.h"
@@ -195,6 +197,22 @@ void installNoteCaptures(ShellHooks &hooks)
     hooks.handleAppendToLastNote = [](const QString &text) {
         report(NotesCaptureIngest(NotesDatabase::shared()).appendToLast(text), text, false);
     };
+}
+
+void installNotesAssist(AppDelegate &app)
+{
+    if (!NotesDatabase::hasShared())
+        return;
+    NotesAssistEnvironment environment;
+    environment.apiBaseURL = [&app] { return app.configStore().config().apiBaseURL; };
+    environment.locale = [&app] { return app.configStore().config().uiLanguage; };
+    environment.isLoggedIn = [&app] { return app.authStore().isLoggedIn(); };
+    environment.validAccessToken
+        = [&app](QString baseURL) { return app.authStore().validAccessToken(std::move(baseURL)); };
+    environment.storedAccessToken = [&app] { return app.authStore().accessToken(); };
+    environment.notesInCloud = [&app] { return app.configStore().config().notesStorage == NotesStorage::CloudSync; };
+    environment.syncRunner = NotesSyncUnavailable::make();
+    NotesAssistEnvironment::install(std::move(environment));
 }
 
 QObject *installReminderDelivery(
