@@ -305,6 +305,7 @@ bool AppDelegate::runStartupMigration()
         installNotesWriter();
         installNotesWindowStore(*m_runtime, *this);
         installNoteCaptures(shellHooks());
+        installNotesAssist(*this);
         installReminderDelivery(*this, m_services.systemCalendar, m_services.makeLocationSource);
         if (!configStore().loadReport().isEmpty() && m_services.showStartupNotice)
             m_services.showStartupNotice(configStore().loadReport());

@@ -7,11 +7,15 @@
 #include "base/Paths.h"
 #include "foundation/MurmelaResilienceGuard.h"
 #include "foundation/navigation/DirtyStateRegistry.h"
+#include "notes/NotesAssistEnvironment.h"
+#include "notes/NotesCaptureStructuring.h"
 #include "notes/NotesDatabase.h"
 #include "notes/NotesDraftController.h"
+#include "notes/SmartNotesPreferencesStore.h"
 #include "storage/LocalDatabase.h"
 #include "LaunchSteps.h"
 #include "support/TempHome.h"
+#include "support/TestCoro.h"
 #include "support/TestMain.h"
 
 using murmela::AppDelegate;
@@ -258,6 +262,31 @@ private Q_SLOTS:
         const auto source = notes.createNote(inbox, QStringLiteral("S"), QStringLiteral("see [[plan]]"));
         QVERIFY(target && source);
         QCOMPARE(notes.backlinkNoteIDs(*target), QStringList {source->id});
+        murmela::NotesDatabase::replaceShared(nullptr);
+    }
+
+    // Once the store is open, the structuring of a capture reads the application: signed out, the
+    // local heuristic structures the note.
+    void capturesAreStructuredOnceTheStoreIsOpen()
+    {
+        murmela::test::TempHome home;
+        std::vector<StartupMigration::Failure> alerts;
+        AppDelegate delegate(firstCopyServices(alerts));
+        QVERIFY(murmela::test::launchOnly(
+            delegate, {QStringLiteral("single instance"), QStringLiteral("start-up migration")}));
+        const murmela::NotesAssistEnvironment &environment = murmela::NotesAssistEnvironment::current();
+        QCOMPARE(environment.apiBaseURL(), delegate.configStore().config().apiBaseURL);
+        QVERIFY(!environment.isLoggedIn());
+        murmela::SmartNotesPreferencesStore::setAutoFolder(murmela::NotesAutoFolderMode::off);
+        const QString text = QStringLiteral("Errands\n- buy milk");
+        const auto note = murmela::NotesDatabase::shared().createNote(
+            QString::fromLatin1(murmela::NotesDatabase::kInboxID), QStringLiteral("Errands"), text);
+        QVERIFY(note);
+        murmela::test::runTask(murmela::NotesCaptureStructuring::structureCapturedNote(note->id, text));
+        const auto structured = murmela::NotesDatabase::shared().note(note->id);
+        QCOMPARE(structured->body, QStringLiteral("Errands"));
+        QCOMPARE(structured->checklist.size(), 1);
+        murmela::NotesAssistEnvironment::install({});
         murmela::NotesDatabase::replaceShared(nullptr);
     }
 

@@ -76,8 +76,9 @@ struct AssistRig : ReminderRig
     bool notesInCloud = false;
     std::optional<QString> storedToken = QStringLiteral("stored-token");
     std::shared_ptr<RecordingSyncRunner> sync = std::make_shared<RecordingSyncRunner>();
-    // Short, so that a held answer times out at once.
-    int timeoutMs = 300;
+    // The time limit of every assistance request; kShortTimeoutMs for the cases that time out.
+    int timeoutMs = 20'000;
+    static constexpr int kShortTimeoutMs = 300;
 };
 
 // One failing exchange of a data table with the columns of addColumns(), served by the rig's
@@ -112,6 +113,9 @@ struct AssistFailure
         expectedRequests = requests;
         expectedLines = logged ? 1 : 0;
         rig.online = online;
+        // A delayed answer is one that comes too late.
+        if (delayMs > 0)
+            rig.timeoutMs = AssistRig::kShortTimeoutMs;
         rig.install();
         rig.service.addRoute("POST", path, FakeResponse::raw(status, body, "application/json").withDelay(delayMs));
         linesBefore = loggedText().count(this->logPrefix);

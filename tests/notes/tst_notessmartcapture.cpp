@@ -101,6 +101,10 @@ private Q_SLOTS:
         QFETCH(QByteArray, body);
         QFETCH(int, delayMs);
         QFETCH(int, requests);
+        if (delayMs > 0) {
+            m_rig->timeoutMs = AssistRig::kShortTimeoutMs;
+            m_rig->install();
+        }
         m_rig->service.addRoute("POST", kPath, FakeResponse::raw(status, body, "application/json").withDelay(delayMs));
         const QString logBefore = test::loggedText();
         QVERIFY(!capture(text, token.isEmpty() ? std::nullopt : std::optional(token)));

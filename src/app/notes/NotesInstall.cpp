@@ -14,11 +14,13 @@
 #include "foundation/navigation/NavigationOrchestrator.h"
 #include "mind/screens/NotesWriter.h"
 #include "notes/NoteVoiceDestination.h"
+#include "notes/NotesAssistEnvironment.h"
 #include "notes/NotesCaptureIngest.h"
 #include "notes/NotesCaptureStartup.h"
 #include "notes/NotesDatabaseStartup.h"
 #include "notes/NotesDraftController.h"
 #include "notes/NotesStore.h"
+#include "notes/NotesSyncRunner.h"
 #include "notes/NotesVersionHistory.h"
 #include "notes/ReminderEnvironment.h"
 #include "notes/ReminderLocationCapture.h"
@@ -164,6 +166,22 @@ void installNoteCaptures(ShellHooks &hooks)
     hooks.ingestVoiceIntentNote = [results](const QString &body) { results->ingestVoiceIntentNote(body); };
     hooks.ingestVoiceIntentReminder
         = [results](const QString &spokenBody) { results->ingestVoiceIntentReminder(spokenBody); };
+}
+
+void installNotesAssist(AppDelegate &app)
+{
+    if (!NotesDatabase::hasShared())
+        return;
+    NotesAssistEnvironment environment;
+    environment.apiBaseURL = [&app] { return app.configStore().config().apiBaseURL; };
+    environment.locale = [&app] { return app.configStore().config().uiLanguage; };
+    environment.isLoggedIn = [&app] { return app.authStore().isLoggedIn(); };
+    environment.validAccessToken
+        = [&app](QString baseURL) { return app.authStore().validAccessToken(std::move(baseURL)); };
+    environment.storedAccessToken = [&app] { return app.authStore().accessToken(); };
+    environment.notesInCloud = [&app] { return app.configStore().config().notesStorage == NotesStorage::CloudSync; };
+    environment.syncRunner = NotesSyncUnavailable::make();
+    NotesAssistEnvironment::install(std::move(environment));
 }
 
 QObject *installReminderDelivery(AppDelegate &delegate, std::shared_ptr<SystemCalendar> calendar,

@@ -41,6 +41,12 @@ void installNotesWindowStore(ShellRuntimeState &runtime, AppDelegate &app);
 // (`NotesCaptureResults`). Leaves the hooks alone when no store was opened.
 void installNoteCaptures(ShellHooks &hooks);
 
+// Once the migration opened the store: what the assistance for captured notes reads of the
+// application (the API base, the UI language, the session and its token, where the notes live
+// and the notes sync pass, a stand-in that refuses until the cloud sync exists). Leaves the
+// assistance signed out and local when no store was opened.
+void installNotesAssist(AppDelegate &app);
+
 class LocationSource;
 class SystemCalendar;
 // Once the migration opened the store: the scheduler of reminder notifications with what an
