@@ -12,11 +12,7 @@ namespace {
 
 template <json::Record T> T decodeReply(const MindHttp::Reply &reply)
 {
-    QString error;
-    const auto object = json::parseObject(reply.body, &error);
-    if (!object)
-        throw Error(QStringLiteral("json"), 0, error.isEmpty() ? QStringLiteral("reply is not a JSON object") : error);
-    return json::decodeOrThrow<T>(*object);
+    return decodeRecord<T>(reply.body);
 }
 
 QByteArray compact(const QJsonObject &object)

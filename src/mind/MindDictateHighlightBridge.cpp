@@ -33,7 +33,7 @@ QCoro::Task<QString> targetNotebook(
     MindHost *host, QString base, QString token, std::optional<QString> preferred, QString inboxTitle)
 {
     const MindClient::ListResponse list = co_await MindClient::listNotebooks(base, token);
-    const QList<MindClient::Notebook> notebooks = list.items();
+    const QList<MindClient::Notebook> notebooks = list.items;
     if (auto id = existing(notebooks, preferred))
         co_return *id;
     if (auto id = existing(notebooks, host->defaultCaptureNotebookID()))

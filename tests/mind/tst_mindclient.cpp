@@ -54,10 +54,10 @@ private Q_SLOTS:
         const QString base = service.baseUrl(QStringLiteral("/v1")).toString() + QStringLiteral("//");
         const auto list = runTask(MindClient::listNotebooks(base, QStringLiteral("tok"), QStringLiteral("all"),
             QStringLiteral("a b&c=d+e#f"), QString(), std::nullopt));
-        QCOMPARE(list.items().size(), 2);
-        QCOMPARE(list.items().at(1).id, QStringLiteral("n2"));
-        QCOMPARE(list.items().at(1).title, QStringLiteral("Home"));
-        QCOMPARE(list.items().at(0).source_count, std::optional<qint64>(3));
+        QCOMPARE(list.items.size(), 2);
+        QCOMPARE(list.items.at(1).id, QStringLiteral("n2"));
+        QCOMPARE(list.items.at(1).title, QStringLiteral("Home"));
+        QCOMPARE(list.items.at(0).source_count, std::optional<qint64>(3));
 
         const auto requests = service.requests("GET", QStringLiteral("/v1/mind/notebooks"));
         QCOMPARE(requests.size(), 1);
@@ -78,7 +78,7 @@ private Q_SLOTS:
         service.addRoute("GET", QStringLiteral("/mind/notebooks"),
             FakeResponse::json(200, QJsonObject {{QStringLiteral("items"), QJsonValue::Null}}));
         const auto list = runTask(MindClient::listNotebooks(service.baseUrl().toString(), QString()));
-        QVERIFY(list.items().isEmpty());
+        QVERIFY(list.items.isEmpty());
         const RecordedRequest request = service.requests().first();
         QVERIFY(request.query.isEmpty());
         // An empty token still sends the header.

@@ -133,7 +133,7 @@ QCoro::Task<void> HistoryViewModel::loadMindNotebooks()
         const MindClient::ListResponse list = co_await MindClient::listNotebooks(host->apiBaseURL(), token);
         if (!self)
             co_return;
-        m_mindNotebooks = list.items();
+        m_mindNotebooks = list.items;
         Q_EMIT mindNotebooksChanged();
     } catch (const std::exception &error) {
         if (self)
