@@ -25,6 +25,7 @@
 #include "app/runtime/ShellRuntime.h"
 #include "app/runtime/SystemWakeObserver.h"
 #include "app/account/SignInShell.h"
+#include "app/clipboard/ClipboardInstall.h"
 #include "app/notes/NotesInstall.h"
 #include "app/menus/StatusMenuBuilder.h"
 #include "app/sync/SyncInstall.h"
@@ -298,6 +299,7 @@ bool AppDelegate::claimSingleInstance()
 bool AppDelegate::runStartupMigration()
 {
     installNotesStore();
+    installClipboardStore();
     const auto failure = StartupMigration::run(configStore());
     if (!failure) {
         installVoiceDestinations(shellHooks());

@@ -1,7 +1,11 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
+
+#include <QMap>
+#include <QString>
 
 namespace murmela {
 
@@ -38,6 +42,10 @@ public:
 
     // Installs the notes side (nullptr goes back to the stand-in).
     static void setNotesStartup(std::shared_ptr<NotesStartup> notes);
+    // Installs, under `name`, the opening of a further store of the shared file (its tables and
+    // their migration), run after the notes on every launch whose file opened; such a store keeps
+    // its own failures and start-up goes on. An empty `open` removes it.
+    static void setStoreOpener(const QString &name, std::function<void()> open);
 };
 
 } // namespace murmela
