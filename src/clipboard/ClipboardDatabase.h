@@ -212,7 +212,7 @@ private:
     std::optional<ClipboardEntry> findSimilarOnGate(const QString &text);
     bool retentionOnGate(int maxItems, int retentionDays);
     bool deleteRowsOnGate(const QList<qint64> &rowids);
-    QList<ClipboardEntry> entriesOnGate(const char *sql, const QList<SQLiteBind> &binds);
+    QList<ClipboardEntry> entriesOnGate(const char *sql, const QList<SQLiteBind> &binds, int expected = 1);
     QList<ClipboardEntry> fetchOnGate(
         const ClipboardSidebarFilter &filter, ClipboardSortOrder sort, const QString &searchQuery, int limit);
     std::optional<ClipboardEntry> fetchOnGate(const QString &id);

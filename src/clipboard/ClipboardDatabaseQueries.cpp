@@ -92,9 +92,11 @@ std::optional<QString> ClipboardDatabase::ftsMatchQuery(const QString &searchTex
     return terms.join(u' ');
 }
 
-QList<ClipboardEntry> ClipboardDatabase::entriesOnGate(const char *sql, const QList<SQLiteBind> &binds)
+QList<ClipboardEntry> ClipboardDatabase::entriesOnGate(const char *sql, const QList<SQLiteBind> &binds, int expected)
 {
     QList<ClipboardEntry> entries;
+    // Grown step by step, a list of 2,000 entries is copied over ten times.
+    entries.reserve(qBound(1, expected, 2000));
     m_db.query(sql, binds, [&](const SQLiteRow &row) { entries.append(ClipboardEntry::fromRow(row)); });
     return entries;
 }
@@ -115,7 +117,7 @@ QList<ClipboardEntry> ClipboardDatabase::fetchOnGate(
     }
     sql += QStringLiteral("\nORDER BY ") + QLatin1String(clipboardOrderTerms(sort)) + QStringLiteral("\nLIMIT ?;");
     binds.append(qint64(limit));
-    return entriesOnGate(sql.toUtf8().constData(), binds);
+    return entriesOnGate(sql.toUtf8().constData(), binds, limit);
 }
 
 QList<ClipboardEntry> ClipboardDatabase::fetch(
@@ -142,7 +144,7 @@ QList<ClipboardEntry> ClipboardDatabase::recent(int limit)
 {
     const QByteArray sql
         = selectEntries().toUtf8() + " WHERE e.is_sensitive = 0 ORDER BY e.is_pinned DESC, e.copied_at DESC LIMIT ?;";
-    return onGate([&] { return entriesOnGate(sql.constData(), {qint64(limit)}); });
+    return onGate([&] { return entriesOnGate(sql.constData(), {qint64(limit)}, limit); });
 }
 
 QList<ClipboardEntry> ClipboardDatabase::unclassified(int limit)
@@ -150,7 +152,7 @@ QList<ClipboardEntry> ClipboardDatabase::unclassified(int limit)
     const QByteArray sql = selectEntries().toUtf8()
         + "\nWHERE e.is_sensitive = 0 AND e.char_count >= 120\n  AND (e.summary IS NULL OR e.summary = '')\n"
           "ORDER BY e.copied_at DESC\nLIMIT ?;";
-    return onGate([&] { return entriesOnGate(sql.constData(), {qint64(limit)}); });
+    return onGate([&] { return entriesOnGate(sql.constData(), {qint64(limit)}, limit); });
 }
 
 qint64 ClipboardDatabase::count()
