@@ -33,7 +33,6 @@ ClipboardCollection collectionFrom(const SQLiteRow &row)
 
 } // namespace
 
-// Sensitive copies have no rows, so the conditions need not leave them out.
 ClipboardFilterClause clipboardFilterClause(const ClipboardSidebarFilter &filter)
 {
     using Kind = ClipboardSidebarFilter::Kind;
@@ -184,7 +183,8 @@ ClipboardStats ClipboardDatabase::stats()
 ClipboardFacets ClipboardDatabase::facetsOnGate(int limitApps, int limitLangs)
 {
     ClipboardFacets facets;
-    // One pass over the covering index gives the totals and the kinds.
+    // No row of a sensitive copy is kept, so the counts need no condition on it and read the
+    // covering indexes alone. One pass over the covering index gives the totals and the kinds.
     m_db.query("SELECT content_kind, COUNT(*), SUM(is_pinned <> 0), SUM(use_count > 0)\n"
                "FROM clipboard_entries INDEXED BY idx_clipboard_facets GROUP BY content_kind;",
         {}, [&](const SQLiteRow &row) {
