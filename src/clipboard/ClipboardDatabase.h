@@ -213,6 +213,7 @@ private:
     bool retentionOnGate(int maxItems, int retentionDays);
     bool deleteRowsOnGate(const QList<qint64> &rowids);
     QList<ClipboardEntry> entriesOnGate(const char *sql, const QList<SQLiteBind> &binds, int expected = 1);
+    bool isDenseMatch(const QString &match, int limit);
     QList<ClipboardEntry> fetchOnGate(
         const ClipboardSidebarFilter &filter, ClipboardSortOrder sort, const QString &searchQuery, int limit);
     std::optional<ClipboardEntry> fetchOnGate(const QString &id);

@@ -1,3 +1,5 @@
+#include <cmath>
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -100,6 +102,24 @@ QList<ClipboardEntry> ClipboardDatabase::entriesOnGate(const char *sql, const QL
     return entries;
 }
 
+bool ClipboardDatabase::isDenseMatch(const QString &match, int limit)
+{
+    // Walking the order takes about limit × entries / matches steps, joining reads every match:
+    // the walk wins from about the square root of limit × entries on (a quarter of it, as a step
+    // reads an index entry and a match a whole row).
+    const qint64 entries
+        = m_db.queryText("SELECT COUNT(*) FROM clipboard_entries;").value_or(QStringLiteral("0")).toLongLong();
+    const qint64 threshold = qint64(std::ceil(std::sqrt(double(qMax(limit, 1)) * double(entries) / 4.0)));
+    if (entries == 0 || threshold >= entries)
+        return false;
+    const qint64 matches
+        = m_db.queryText(
+                  "SELECT COUNT(*) FROM (SELECT 1 FROM clipboard_fts WHERE text MATCH ? LIMIT ?);", {match, threshold})
+              .value_or(QStringLiteral("0"))
+              .toLongLong();
+    return matches >= threshold;
+}
+
 QList<ClipboardEntry> ClipboardDatabase::fetchOnGate(
     const ClipboardSidebarFilter &filter, ClipboardSortOrder sort, const QString &searchQuery, int limit)
 {
@@ -107,7 +127,13 @@ QList<ClipboardEntry> ClipboardDatabase::fetchOnGate(
     const std::optional<QString> match = ftsMatchQuery(searchQuery);
     QString sql = selectEntries();
     QList<SQLiteBind> binds = clause.binds;
-    if (match) {
+    if (match && sort == ClipboardSortOrder::Newest && isDenseMatch(*match, limit)) {
+        // Walks the list order and keeps the matches: a page of a common word reads the page's
+        // rows, not every match.
+        sql += QStringLiteral(" INDEXED BY idx_clipboard_pinned\nWHERE ") + clause.sql
+            + QStringLiteral(" AND e.rowid IN (SELECT rowid FROM clipboard_fts WHERE text MATCH ?)");
+        binds.append(*match);
+    } else if (match) {
         sql += QStringLiteral("\nINNER JOIN clipboard_fts f ON f.rowid = e.rowid\nWHERE ") + clause.sql
             + QStringLiteral(" AND f.text MATCH ?");
         binds.append(*match);

@@ -65,6 +65,33 @@ private Q_SLOTS:
         QCOMPARE(textsOf(f.db->fetch(ClipboardSidebarFilter::all(), ClipboardSortOrder::ByApp, query, 100)), found);
     }
 
+    void commonWordPagesKeepTheOrder()
+    {
+        ClipboardFixture f;
+        QStringList newestFirst;
+        for (int i = 0; i < 30; ++i) {
+            const QString id = f.capture(i % 3 ? QStringLiteral("common word %1").arg(1000 + i)
+                                               : QStringLiteral("rare text %1").arg(1000 + i))
+                                   ->id;
+            f.age(id, 1000 - i);
+            if (i == 4)
+                f.db->setPinned(id, true);
+            if (i % 3)
+                newestFirst.prepend(id);
+        }
+        newestFirst.move(
+            newestFirst.indexOf(
+                f.db->fetch(ClipboardSidebarFilter::pinned(), ClipboardSortOrder::Newest, {}, 1).first().id),
+            0);
+        // Small pages of a word most entries hold walk the list; large ones join the matches.
+        for (const int limit : {1, 3, 20, 100})
+            QCOMPARE(idsOf(f.db->fetch(ClipboardSidebarFilter::all(), ClipboardSortOrder::Newest, u"common"_qs, limit)),
+                newestFirst.mid(0, limit));
+        QCOMPARE(
+            idsOf(f.db->fetch(ClipboardSidebarFilter::pinned(), ClipboardSortOrder::Newest, u"com"_qs, 1)).size(), 1);
+        QVERIFY(f.db->fetch(ClipboardSidebarFilter::all(), ClipboardSortOrder::Newest, u"absent"_qs, 1).isEmpty());
+    }
+
     void matchExpression()
     {
         QVERIFY(!ClipboardDatabase::ftsMatchQuery(u" \n\t"_qs));
