@@ -10,6 +10,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -266,12 +267,29 @@ void registerAll(Fixture &f)
             [fp, limit](benchmark::State &s) {
                 std::map<std::string, sqlite3_stmt *> cache;
                 const QString match = QStringLiteral("\"%1\"*").arg(fp->searchWord.left(4));
-                for (auto _ : s)
+                for (auto _ : s) {
+                    // The store's choice: walk the list order for a common word, else join the matches.
+                    std::vector<int64_t> count;
+                    runBare(fp->bare, cache, "SELECT COUNT(*) FROM clipboard_entries", {}, &count);
+                    const auto threshold = int64_t(std::ceil(std::sqrt(double(limit) * double(count.at(0)) / 4.0)));
+                    std::vector<int64_t> matches;
                     runBare(fp->bare, cache,
-                        kColumns
-                            + " INNER JOIN clipboard_fts f ON f.rowid = e.rowid WHERE e.is_sensitive = 0 AND "
-                              "f.text MATCH ? ORDER BY e.is_pinned DESC, e.copied_at DESC LIMIT ?",
-                        {match, qint64(limit)});
+                        "SELECT COUNT(*) FROM (SELECT 1 FROM clipboard_fts WHERE text MATCH ? LIMIT ?)",
+                        {match, qint64(threshold)}, &matches);
+                    if (threshold < count.at(0) && matches.at(0) >= threshold)
+                        runBare(fp->bare, cache,
+                            kColumns
+                                + " INDEXED BY idx_clipboard_pinned WHERE e.is_sensitive = 0 AND e.rowid IN "
+                                  "(SELECT rowid FROM clipboard_fts WHERE text MATCH ?) ORDER BY e.is_pinned DESC, "
+                                  "e.copied_at DESC LIMIT ?",
+                            {match, qint64(limit)});
+                    else
+                        runBare(fp->bare, cache,
+                            kColumns
+                                + " INNER JOIN clipboard_fts f ON f.rowid = e.rowid WHERE e.is_sensitive = 0 AND "
+                                  "f.text MATCH ? ORDER BY e.is_pinned DESC, e.copied_at DESC LIMIT ?",
+                            {match, qint64(limit)});
+                }
                 for (auto &[sql, statement] : cache)
                     sqlite3_finalize(statement);
             })
