@@ -59,7 +59,8 @@ std::unique_ptr<ClipboardDatabase> ClipboardDatabase::replaceShared(std::unique_
 
 void ClipboardDatabase::openForStartup()
 {
-    if (!hasShared())
+    // A launch in another home (a test's) opens that home's file.
+    if (!hasShared() || shared().databasePath() != MurmelaSQLiteBackup::databasePath(Paths::dataDir()))
         replaceShared(std::make_unique<ClipboardDatabase>(QString(), OpenMode::startup));
     ClipboardDatabase &db = shared();
     if (db.isAvailable())
