@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
@@ -20,6 +21,22 @@ public:
         }
         ConsoleReporter::ReportRuns(runs);
     }
+    // Each "store/" benchmark's median against its "bare/" twin, under `title`.
+    void printRatios(const char *title) const
+    {
+        std::printf("\n%-44s %10s %10s %7s\n", title, "store", "bare", "ratio");
+        for (const auto &[name, time] : times) {
+            if (name.rfind("store/", 0) != 0)
+                continue;
+            const std::string what = name.substr(6);
+            const auto bareTime = times.find("bare/" + what);
+            if (bareTime == times.end())
+                continue;
+            std::printf("%-44s %10.3f %10.3f %6.2fx\n", what.c_str(), time, bareTime->second,
+                bareTime->second > 0 ? time / bareTime->second : 0.0);
+        }
+    }
+
     std::map<std::string, double> times;
 };
 

@@ -671,17 +671,7 @@ int main(int argc, char **argv)
     murmela::bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("\nfirst open after a bulk import (full-text index rebuilt): %.0f ms\n", fixture.rebuildSeconds * 1000);
-    std::printf("\n%-40s %10s %10s %7s\n", "read (median, ms)", "store", "bare", "ratio");
-    for (const auto &[name, time] : reporter.times) {
-        if (name.rfind("store/", 0) != 0)
-            continue;
-        const std::string what = name.substr(6);
-        const auto bareTime = reporter.times.find("bare/" + what);
-        if (bareTime == reporter.times.end())
-            continue;
-        std::printf("%-40s %10.3f %10.3f %6.2fx\n", what.c_str(), time, bareTime->second,
-            bareTime->second > 0 ? time / bareTime->second : 0.0);
-    }
+    reporter.printRatios("read (median, ms)");
     std::printf("\n%-40s %10s\n", "sync (median, ms)", "");
     for (const auto &[name, time] : reporter.times) {
         if (name.rfind("sync/", 0) == 0)

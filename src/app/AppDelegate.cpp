@@ -25,6 +25,7 @@
 #include "app/runtime/ShellRuntime.h"
 #include "app/runtime/SystemWakeObserver.h"
 #include "app/account/SignInShell.h"
+#include "app/clipboard/ClipboardInstall.h"
 #include "app/notes/NotesInstall.h"
 #include "app/menus/StatusMenuBuilder.h"
 #include "app/sync/SyncInstall.h"
@@ -299,6 +300,7 @@ bool AppDelegate::runStartupMigration()
 {
     installNotesStore();
     installCaptureRecovery(*this);
+    installClipboardStore();
     const auto failure = StartupMigration::run(configStore());
     if (!failure) {
         installVoiceDestinations(shellHooks());

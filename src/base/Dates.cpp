@@ -24,6 +24,24 @@ QString toIso8601(const QDateTime &date)
 
 std::optional<QDateTime> fromIso8601(QStringView text)
 {
+    // The form the stores write, read without the regular expression: listings read one a row.
+    if (text.size() == 20 && text[4] == u'-' && text[7] == u'-' && text[10] == u'T' && text[13] == u':'
+        && text[16] == u':' && text[19] == u'Z') {
+        bool digits = true;
+        const auto field = [&](qsizetype from, qsizetype length) {
+            int value = 0;
+            for (qsizetype i = from; i < from + length; ++i) {
+                const char16_t c = text[i].unicode();
+                digits = digits && c >= u'0' && c <= u'9';
+                value = value * 10 + (c - u'0');
+            }
+            return value;
+        };
+        const QDate date(field(0, 4), field(5, 2), field(8, 2));
+        const QTime time(field(11, 2), field(14, 2), field(17, 2));
+        if (digits && date.isValid() && time.isValid())
+            return QDateTime(date, time, Qt::UTC);
+    }
     static const QRegularExpression pattern(QStringLiteral(
         R"(^(\d{4})-(\d{2})-(\d{2})[T ](\d{2}):(\d{2}):(\d{2})(?:[.,](\d+))?(Z|z|[+-]\d{2}(?::?\d{2})?)?$)"));
     const auto match = pattern.match(text.trimmed().toString());

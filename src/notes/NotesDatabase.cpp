@@ -73,24 +73,6 @@ QString NotesDatabase::timestampText(const QDateTime &date)
 
 std::optional<QDateTime> NotesDatabase::parseTimestamp(QStringView text)
 {
-    // The form this store writes, read without the general parser: a page reads two a note.
-    if (text.size() == 20 && text[4] == u'-' && text[7] == u'-' && text[10] == u'T' && text[13] == u':'
-        && text[16] == u':' && text[19] == u'Z') {
-        bool digits = true;
-        const auto number = [&](qsizetype from, qsizetype length) {
-            int value = 0;
-            for (qsizetype i = from; i < from + length; ++i) {
-                const char16_t c = text[i].unicode();
-                digits = digits && c >= u'0' && c <= u'9';
-                value = value * 10 + (c - u'0');
-            }
-            return value;
-        };
-        const QDate date(number(0, 4), number(5, 2), number(8, 2));
-        const QTime time(number(11, 2), number(14, 2), number(17, 2));
-        if (digits && date.isValid() && time.isValid())
-            return QDateTime(date, time, Qt::UTC);
-    }
     return Dates::fromIso8601(text);
 }
 

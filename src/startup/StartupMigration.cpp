@@ -25,7 +25,21 @@ std::shared_ptr<NotesStartup> &installedNotesStartup()
     return notes;
 }
 
+QMap<QString, std::function<void()>> &storeOpeners()
+{
+    static QMap<QString, std::function<void()>> openers;
+    return openers;
+}
+
 } // namespace
+
+void StartupMigration::setStoreOpener(const QString &name, std::function<void()> open)
+{
+    if (open)
+        storeOpeners().insert(name, std::move(open));
+    else
+        storeOpeners().remove(name);
+}
 
 void StartupMigration::setNotesStartup(std::shared_ptr<NotesStartup> notes)
 {
@@ -51,6 +65,10 @@ std::optional<StartupMigration::Failure> StartupMigration::run(const ConfigStore
     const bool dictationAvailable = LocalDatabase::shared().isAvailable();
     const std::shared_ptr<NotesStartup> notes = installedNotesStartup();
     const bool notesAvailable = notes->openNotesDatabase();
+    if (dictationAvailable) {
+        for (const std::function<void()> &open : std::as_const(storeOpeners()))
+            open();
+    }
     if (dictationAvailable && notesAvailable) {
         notes->runReliabilityBootstrap();
         return std::nullopt;

@@ -1,7 +1,11 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
+
+#include <QMap>
+#include <QString>
 
 namespace murmela {
 
@@ -40,6 +44,10 @@ public:
     static void setNotesStartup(std::shared_ptr<NotesStartup> notes);
     // The notes side installed now (the stand-in when none was).
     static std::shared_ptr<NotesStartup> notesStartup();
+    // Installs, under `name`, the opening of a further store of the shared file (its tables and
+    // their migration), run after the notes on every launch whose file opened; such a store keeps
+    // its own failures and start-up goes on. An empty `open` removes it.
+    static void setStoreOpener(const QString &name, std::function<void()> open);
 };
 
 } // namespace murmela

@@ -89,6 +89,24 @@ private Q_SLOTS:
         QVERIFY(readLog().contains(QStringLiteral("Resilience: guard bootstrap")));
     }
 
+    void furtherStoresOpenAfterTheNotes()
+    {
+        Launch launch;
+        bool notesFirst = false;
+        int opened = 0;
+        StartupMigration::setStoreOpener(QStringLiteral("test"), [&] {
+            notesFirst = launch.notes->opened;
+            ++opened;
+        });
+        murmela::ConfigStore config;
+        QCOMPARE(StartupMigration::run(config), std::nullopt);
+        StartupMigration::setStoreOpener(QStringLiteral("test"), {});
+        QCOMPARE(opened, 1);
+        QVERIFY(notesFirst);
+        QCOMPARE(StartupMigration::run(config), std::nullopt);
+        QCOMPARE(opened, 1);
+    }
+
     void filesHoldingTheUsersTextArePrivate()
     {
         const mode_t previous = ::umask(022);

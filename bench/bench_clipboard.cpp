@@ -1,0 +1,371 @@
+// The clipboard history's hot paths at 1,000, 10,000 and 100,000 entries, through the store and bare.
+//
+// Each generated history holds entries of 3 to 60 words from a vocabulary of 3,000 words, from
+// ten applications, 1 % pinned, one copy a minute going back. Each store call (gate, statement
+// building, rows turned into ClipboardEntry, and for a capture the hash, the kind, the language
+// and the near-duplicate word sets) is set against the same statements run straight on a second
+// connection to the same file, stepping every row and reading every column. The app runs the
+// capture with its retention and the reload through awaitSync, off the main thread; these figures
+// are their whole time on the gate. MURMELA_BENCH_CLIPBOARD sets the sizes ("1000,10000,100000").
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include <sqlite3.h>
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QTemporaryDir>
+
+#include "RatioReporter.h"
+#include "clipboard/ClipboardDatabase.h"
+#include "clipboard/ClipboardTimes.h"
+
+namespace {
+
+using murmela::ClipboardDatabase;
+using murmela::ClipboardSidebarFilter;
+using murmela::ClipboardSortOrder;
+
+constexpr int kVocabulary = 3000;
+constexpr int kListLimit = 2000;
+
+struct Fixture
+{
+    int entries = 0;
+    std::unique_ptr<QTemporaryDir> dir;
+    std::unique_ptr<ClipboardDatabase> store;
+    sqlite3 *bare = nullptr;
+    std::mt19937 random {7};
+    std::vector<QString> words;
+    QString searchWord;
+    int generation = 0;
+};
+
+std::vector<std::unique_ptr<Fixture>> g_fixtures;
+
+void exec(sqlite3 *db, const char *sql)
+{
+    char *message = nullptr;
+    if (sqlite3_exec(db, sql, nullptr, nullptr, &message) != SQLITE_OK)
+        std::fprintf(stderr, "setup failed: %s\n", message ? message : "");
+    sqlite3_free(message);
+}
+
+std::vector<QString> vocabulary()
+{
+    static const char *const syllables[] = {"ka", "lo", "mi", "ne", "ru", "sa", "ti", "vo", "ze", "pa", "do", "fe",
+        "gu", "hi", "jo", "be", "cu", "wa", "xi", "yo"};
+    std::vector<QString> words;
+    std::mt19937 random(3);
+    while (int(words.size()) < kVocabulary) {
+        QString word;
+        const int length = 2 + int(random() % 3);
+        for (int i = 0; i < length; ++i)
+            word += QLatin1String(syllables[random() % 20]);
+        words.push_back(word);
+    }
+    return words;
+}
+
+QString sentence(Fixture &f)
+{
+    const int count = 3 + int(f.random() % 58);
+    QString text;
+    for (int i = 0; i < count; ++i) {
+        if (i)
+            text += u' ';
+        text += f.words[f.random() % f.words.size()];
+    }
+    return text;
+}
+
+using Bind = std::variant<qint64, QString>;
+
+void bindAll(sqlite3_stmt *statement, const std::vector<Bind> &binds)
+{
+    int index = 1;
+    for (const Bind &bind : binds) {
+        if (const auto *number = std::get_if<qint64>(&bind)) {
+            sqlite3_bind_int64(statement, index, *number);
+        } else {
+            const QByteArray utf8 = std::get<QString>(bind).toUtf8();
+            sqlite3_bind_text(statement, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+        }
+        ++index;
+    }
+}
+
+// Steps every row and reads every column, as a caller that uses the rows would.
+int64_t runBare(sqlite3 *db, std::map<std::string, sqlite3_stmt *> &cache, const std::string &sql,
+    const std::vector<Bind> &binds, std::vector<int64_t> *firstColumn = nullptr)
+{
+    sqlite3_stmt *&statement = cache[sql];
+    if (!statement && sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) != SQLITE_OK) {
+        std::fprintf(stderr, "bare prepare failed: %s\n", sqlite3_errmsg(db));
+        return 0;
+    }
+    bindAll(statement, binds);
+    int64_t bytes = 0;
+    const int columns = sqlite3_column_count(statement);
+    while (sqlite3_step(statement) == SQLITE_ROW) {
+        if (firstColumn)
+            firstColumn->push_back(sqlite3_column_int64(statement, 0));
+        for (int c = 0; c < columns; ++c) {
+            sqlite3_column_text(statement, c);
+            bytes += sqlite3_column_bytes(statement, c);
+        }
+    }
+    sqlite3_reset(statement);
+    sqlite3_clear_bindings(statement);
+    return bytes;
+}
+
+const std::string kColumns = "SELECT e.id, e.text, e.text_hash, e.copied_at, e.source_app_bundle, e.source_app_name, "
+                             "e.char_count, e.line_count, e.content_kind, e.detected_lang, e.use_count, e.is_pinned, "
+                             "e.is_sensitive, e.summary, e.ai_tags, e.collection_id FROM clipboard_entries e";
+
+void setUp(Fixture &f)
+{
+    f.words = vocabulary();
+    f.searchWord = f.words[17];
+    f.dir = std::make_unique<QTemporaryDir>(QDir(QStringLiteral("/dev/shm")).exists()
+            ? QStringLiteral("/dev/shm/bench-clipboard-XXXXXX")
+            : QDir::temp().filePath(QStringLiteral("bench-clipboard-XXXXXX")));
+    f.store = std::make_unique<ClipboardDatabase>(f.dir->path());
+    sqlite3_open_v2(f.store->databasePath().toUtf8().constData(), &f.bare, SQLITE_OPEN_READWRITE, nullptr);
+    sqlite3_busy_timeout(f.bare, 5000);
+    exec(f.bare, "BEGIN");
+    std::map<std::string, sqlite3_stmt *> cache;
+    static const char *const apps[]
+        = {"Kate", "Firefox", "Konsole", "Thunderbird", "LibreOffice", "Dolphin", "Okular", "Slack", "Signal", "Gimp"};
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    for (int i = 0; i < f.entries; ++i) {
+        const QString text = sentence(f);
+        const QString id = QStringLiteral("00000000-0000-7000-8000-%1").arg(i, 12, 10, QLatin1Char('0'));
+        const QString app = QLatin1String(apps[i % 10]);
+        std::vector<int64_t> none;
+        runBare(f.bare, cache,
+            "INSERT INTO clipboard_entries (id, text, text_hash, copied_at, source_app_bundle, source_app_name, "
+            "char_count, line_count, content_kind, detected_lang, use_count, is_pinned, is_sensitive, summary, "
+            "ai_tags, collection_id) VALUES (?, ?, ?, ?, ?, ?, ?, 1, ?, ?, ?, ?, 0, NULL, '[]', NULL)",
+            {id, text, QString::fromLatin1(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha256).toHex()),
+                murmela::ClipboardTimes::write(now.addSecs(-60 * qint64(i + 10))), QStringLiteral("org.example.") + app,
+                app, qint64(text.size()), QString::fromLatin1(i % 7 == 0 ? "multiline" : "text"),
+                QString::fromLatin1(i % 3 ? "en" : "de"), qint64(i % 5 == 0 ? 1 : 0), qint64(i % 100 == 0 ? 1 : 0)});
+        runBare(f.bare, cache,
+            "INSERT INTO clipboard_fts(rowid, entry_id, text, source_app_name) "
+            "VALUES (last_insert_rowid(), ?, ?, ?)",
+            {id, text, app});
+    }
+    for (auto &[sql, statement] : cache)
+        sqlite3_finalize(statement);
+    exec(f.bare, "COMMIT");
+    exec(f.bare, "ANALYZE");
+    // Opened again as at launch: the index is checked and found in step.
+    f.store.reset();
+    f.store = std::make_unique<ClipboardDatabase>(f.dir->path());
+}
+
+void registerAll(Fixture &f)
+{
+    const std::string size = "/" + std::to_string(f.entries);
+    auto *fp = &f;
+    const auto apply = [](benchmark::internal::Benchmark *b) {
+        b->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(3)->ReportAggregatesOnly(true);
+    };
+
+    benchmark::RegisterBenchmark(("store/capture with retention" + size).c_str(),
+        [fp](benchmark::State &s) {
+            for (auto _ : s) {
+                s.PauseTiming();
+                const QString text = sentence(*fp) + QStringLiteral(" gen%1").arg(++fp->generation);
+                s.ResumeTiming();
+                const auto entry = fp->store->save(text, QStringLiteral("org.example.Kate"), QStringLiteral("Kate"),
+                    false, ClipboardDatabase::kDedupeWindowSeconds);
+                if (entry)
+                    fp->store->applyRetention(fp->entries, 30);
+                benchmark::DoNotOptimize(entry);
+            }
+        })
+        ->Apply(apply)
+        ->Iterations(50);
+
+    benchmark::RegisterBenchmark(("bare/capture with retention" + size).c_str(),
+        [fp](benchmark::State &s) {
+            std::map<std::string, sqlite3_stmt *> cache;
+            for (auto _ : s) {
+                s.PauseTiming();
+                const QString text = sentence(*fp) + QStringLiteral(" bare%1").arg(++fp->generation);
+                const QString id = QStringLiteral("bare-%1").arg(fp->generation);
+                const QString now = murmela::ClipboardTimes::write(QDateTime::currentDateTimeUtc());
+                s.ResumeTiming();
+                runBare(fp->bare, cache,
+                    kColumns + " WHERE e.text_hash = ? AND e.copied_at >= ? ORDER BY e.copied_at DESC LIMIT 1",
+                    {QStringLiteral("0"), now});
+                runBare(fp->bare, cache,
+                    "SELECT e.id, e.text, e.is_pinned FROM clipboard_entries e WHERE e.is_sensitive = 0 "
+                    "ORDER BY e.is_pinned DESC, e.copied_at DESC LIMIT ?",
+                    {qint64(40)});
+                exec(fp->bare, "BEGIN");
+                runBare(fp->bare, cache,
+                    "INSERT INTO clipboard_entries (id, text, text_hash, copied_at, source_app_bundle, "
+                    "source_app_name, "
+                    "char_count, line_count, content_kind, detected_lang, use_count, is_pinned, is_sensitive, summary, "
+                    "ai_tags, collection_id) VALUES (?, ?, ?, ?, ?, ?, ?, 1, 'text', 'en', 0, 0, 0, NULL, '[]', NULL)",
+                    {id, text, id, now, QStringLiteral("org.example.Kate"), QStringLiteral("Kate"),
+                        qint64(text.size())});
+                runBare(fp->bare, cache,
+                    "INSERT INTO clipboard_fts(rowid, entry_id, text, source_app_name) VALUES (last_insert_rowid(), ?, "
+                    "?, ?)",
+                    {id, text, QStringLiteral("Kate")});
+                exec(fp->bare, "COMMIT");
+                runBare(fp->bare, cache, kColumns + " WHERE e.id = ? LIMIT 1", {id});
+                exec(fp->bare, "BEGIN");
+                std::vector<int64_t> old;
+                runBare(fp->bare, cache, "SELECT rowid FROM clipboard_entries WHERE copied_at < ? AND is_pinned = 0",
+                    {murmela::ClipboardTimes::write(QDateTime::currentDateTimeUtc().addDays(-30))}, &old);
+                std::vector<int64_t> count;
+                runBare(fp->bare, cache, "SELECT COUNT(*) FROM clipboard_entries", {}, &count);
+                std::vector<int64_t> beyond;
+                if (!count.empty() && count[0] > fp->entries)
+                    runBare(fp->bare, cache,
+                        "SELECT rowid, is_pinned FROM clipboard_entries ORDER BY copied_at ASC LIMIT ?",
+                        {qint64(count[0] - fp->entries)}, &beyond);
+                for (const int64_t rowid : beyond) {
+                    runBare(fp->bare, cache, "DELETE FROM clipboard_fts WHERE rowid = ?", {qint64(rowid)});
+                    runBare(fp->bare, cache, "DELETE FROM clipboard_entries WHERE rowid = ?", {qint64(rowid)});
+                }
+                exec(fp->bare, "COMMIT");
+            }
+            for (auto &[sql, statement] : cache)
+                sqlite3_finalize(statement);
+        })
+        ->Apply(apply)
+        ->Iterations(50);
+
+    for (const int limit : {100, kListLimit}) {
+        const std::string name = "search, first " + std::to_string(limit) + size;
+        benchmark::RegisterBenchmark(("store/" + name).c_str(),
+            [fp, limit](benchmark::State &s) {
+                for (auto _ : s)
+                    benchmark::DoNotOptimize(fp->store->fetch(
+                        ClipboardSidebarFilter::all(), ClipboardSortOrder::Newest, fp->searchWord.left(4), limit));
+            })
+            ->Apply(apply)
+            ->Iterations(20);
+        benchmark::RegisterBenchmark(("bare/" + name).c_str(),
+            [fp, limit](benchmark::State &s) {
+                std::map<std::string, sqlite3_stmt *> cache;
+                const QString match = QStringLiteral("\"%1\"*").arg(fp->searchWord.left(4));
+                for (auto _ : s) {
+                    // The store's choice: walk the list order for a common word, else join the matches.
+                    std::vector<int64_t> count;
+                    runBare(fp->bare, cache, "SELECT COUNT(*) FROM clipboard_entries", {}, &count);
+                    const auto threshold = int64_t(std::ceil(std::sqrt(double(limit) * double(count.at(0)) / 4.0)));
+                    std::vector<int64_t> matches;
+                    runBare(fp->bare, cache,
+                        "SELECT COUNT(*) FROM (SELECT 1 FROM clipboard_fts WHERE text MATCH ? LIMIT ?)",
+                        {match, qint64(threshold)}, &matches);
+                    if (threshold < count.at(0) && matches.at(0) >= threshold)
+                        runBare(fp->bare, cache,
+                            kColumns
+                                + " INDEXED BY idx_clipboard_pinned WHERE e.is_sensitive = 0 AND e.rowid IN "
+                                  "(SELECT rowid FROM clipboard_fts WHERE text MATCH ?) ORDER BY e.is_pinned DESC, "
+                                  "e.copied_at DESC LIMIT ?",
+                            {match, qint64(limit)});
+                    else
+                        runBare(fp->bare, cache,
+                            kColumns
+                                + " INNER JOIN clipboard_fts f ON f.rowid = e.rowid WHERE e.is_sensitive = 0 AND "
+                                  "f.text MATCH ? ORDER BY e.is_pinned DESC, e.copied_at DESC LIMIT ?",
+                            {match, qint64(limit)});
+                }
+                for (auto &[sql, statement] : cache)
+                    sqlite3_finalize(statement);
+            })
+            ->Apply(apply)
+            ->Iterations(20);
+    }
+
+    benchmark::RegisterBenchmark(("store/reload of 2,000" + size).c_str(),
+        [fp](benchmark::State &s) {
+            for (auto _ : s)
+                benchmark::DoNotOptimize(fp->store->snapshot(
+                    ClipboardSidebarFilter::all(), ClipboardSortOrder::Newest, {}, kListLimit, 12, 8));
+        })
+        ->Apply(apply)
+        ->Iterations(20);
+    benchmark::RegisterBenchmark(("bare/reload of 2,000" + size).c_str(),
+        [fp](benchmark::State &s) {
+            std::map<std::string, sqlite3_stmt *> cache;
+            for (auto _ : s) {
+                runBare(fp->bare, cache,
+                    kColumns + " WHERE e.is_sensitive = 0 ORDER BY e.is_pinned DESC, e.copied_at DESC LIMIT ?",
+                    {qint64(kListLimit)});
+                runBare(fp->bare, cache,
+                    "SELECT content_kind, COUNT(*), SUM(is_pinned <> 0), SUM(use_count > 0) FROM clipboard_entries "
+                    "INDEXED BY idx_clipboard_facets GROUP BY content_kind",
+                    {});
+                runBare(fp->bare, cache,
+                    "SELECT source_app_name, source_app_bundle, COUNT(*) AS c FROM clipboard_entries WHERE "
+                    "source_app_name IS NOT NULL AND source_app_name != '' GROUP BY source_app_name, source_app_bundle "
+                    "ORDER BY c DESC LIMIT ?",
+                    {qint64(12)});
+                runBare(fp->bare, cache,
+                    "SELECT detected_lang, COUNT(*) AS c FROM clipboard_entries WHERE detected_lang IS NOT NULL AND "
+                    "detected_lang != '' GROUP BY detected_lang ORDER BY c DESC LIMIT ?",
+                    {qint64(8)});
+                runBare(fp->bare, cache,
+                    "SELECT c.id, c.slug, c.name, c.kind, c.icon, c.created_at, n.c FROM clipboard_collections c JOIN "
+                    "(SELECT collection_id, COUNT(*) AS c FROM clipboard_entries WHERE collection_id IS NOT NULL GROUP "
+                    "BY "
+                    "collection_id) n ON n.collection_id = c.id ORDER BY c.name COLLATE NOCASE",
+                    {});
+                runBare(fp->bare, cache,
+                    "SELECT COUNT(*), COALESCE(SUM(char_count), 0), MIN(copied_at) FROM clipboard_entries INDEXED BY "
+                    "idx_clipboard_facets",
+                    {});
+            }
+            for (auto &[sql, statement] : cache)
+                sqlite3_finalize(statement);
+        })
+        ->Apply(apply)
+        ->Iterations(20);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    const QString sizes = qEnvironmentVariable("MURMELA_BENCH_CLIPBOARD", QStringLiteral("1000,10000,100000"));
+    for (const QString &size : sizes.split(u',', Qt::SkipEmptyParts)) {
+        auto fixture = std::make_unique<Fixture>();
+        fixture->entries = size.toInt();
+        setUp(*fixture);
+        registerAll(*fixture);
+        g_fixtures.push_back(std::move(fixture));
+    }
+
+    murmela::bench::RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.printRatios("median, ms");
+    for (auto &fixture : g_fixtures) {
+        fixture->store.reset();
+        sqlite3_close_v2(fixture->bare);
+    }
+    g_fixtures.clear();
+    benchmark::Shutdown();
+    return 0;
+}

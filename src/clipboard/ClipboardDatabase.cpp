@@ -1,0 +1,316 @@
+#include "clipboard/ClipboardDatabase.h"
+
+#include <sqlite3.h>
+
+#include "base/Coro.h"
+#include "base/Paths.h"
+#include "clipboard/ClipboardContentDetector.h"
+#include "clipboard/ClipboardDatabaseSchema.h"
+#include "clipboard/ClipboardSimilarity.h"
+#include "clipboard/ClipboardTimes.h"
+#include "foundation/UUIDv7.h"
+#include "storage/MurmelaSQLiteBackup.h"
+#include "storage/SharedStore.h"
+
+namespace murmela {
+
+namespace {
+
+SharedStore<ClipboardDatabase> g_shared;
+
+} // namespace
+
+ClipboardDatabase::ClipboardDatabase(const QString &dataFolder, OpenMode mode)
+    : m_folder(dataFolder.isEmpty() ? Paths::dataDir() : dataFolder)
+    , m_path(MurmelaSQLiteBackup::databasePath(m_folder))
+    , m_mode(mode)
+    , m_db(QStringLiteral("clipboard database"))
+{
+    MurmelaSQLiteGate::markQueue();
+    Paths::ensureDir(m_folder);
+    onGate([this] {
+        openOnGate();
+        if (m_mode == OpenMode::complete)
+            maintainOnGate();
+    });
+    MurmelaSQLiteGate::registerClient(this);
+}
+
+ClipboardDatabase::~ClipboardDatabase()
+{
+    MurmelaSQLiteGate::unregisterClient(this);
+    onGate([this] { m_db.close(); });
+}
+
+ClipboardDatabase &ClipboardDatabase::shared()
+{
+    return g_shared.get();
+}
+
+bool ClipboardDatabase::hasShared()
+{
+    return g_shared.has();
+}
+
+std::unique_ptr<ClipboardDatabase> ClipboardDatabase::replaceShared(std::unique_ptr<ClipboardDatabase> instance)
+{
+    return g_shared.replace(std::move(instance));
+}
+
+void ClipboardDatabase::openForStartup()
+{
+    // A launch in another home (a test's) opens that home's file.
+    if (!hasShared() || shared().databasePath() != MurmelaSQLiteBackup::databasePath(Paths::dataDir()))
+        replaceShared(std::make_unique<ClipboardDatabase>(QString(), OpenMode::startup));
+    ClipboardDatabase &db = shared();
+    if (db.isAvailable())
+        detach(db.runOpenMaintenanceAsync(), QStringLiteral("clipboard database maintenance"));
+}
+
+void ClipboardDatabase::openOnGate()
+{
+    m_available = false;
+    m_db.resetReports();
+    if (!m_db.open(m_path))
+        return;
+    m_db.exec("PRAGMA journal_mode=WAL;");
+    const bool migrated = migrate();
+    m_available = migrated && !m_db.isReadOnly();
+}
+
+bool ClipboardDatabase::migrate()
+{
+    using namespace ClipboardDatabaseSchema;
+    // A failing step leaves the next ones to run; the next open repeats them all.
+    bool ok = m_db.exec(kCreateTables);
+    for (const Column &column : kAddedColumns) {
+        if (m_db.columnExists(QStringLiteral("clipboard_entries"), QLatin1String(column.column)))
+            continue;
+        // Names come from the schema's own table, never from outside.
+        const QByteArray sql = QByteArrayLiteral("ALTER TABLE clipboard_entries ADD COLUMN ") + column.column + ' '
+            + column.declaration + ';';
+        ok = m_db.exec(sql.constData()) && ok;
+    }
+    ok = m_db.exec(kCreateIndexes) && ok;
+    // Copies from password managers are not kept; older versions stored their whole text.
+    ok = m_db.transaction([this] {
+        return m_db.run("DELETE FROM clipboard_fts WHERE rowid IN "
+                        "(SELECT rowid FROM clipboard_entries WHERE is_sensitive <> 0);")
+            && m_db.run("DELETE FROM clipboard_entries WHERE is_sensitive <> 0;");
+    }) && ok;
+    return ok;
+}
+
+bool ClipboardDatabase::ftsInStep()
+{
+    // Each index row carries the rowid and the id of its entry; older versions keyed the rows by
+    // id alone.
+    const auto entries = m_db.queryText("SELECT COUNT(*) FROM clipboard_entries;");
+    const auto indexed = m_db.queryText("SELECT COUNT(*) FROM clipboard_fts;");
+    if (!entries || !indexed || *entries != *indexed)
+        return false;
+    const auto matching = m_db.queryText("SELECT COUNT(*) FROM clipboard_fts f "
+                                         "JOIN clipboard_entries e ON e.rowid = f.rowid WHERE e.id = f.entry_id;");
+    return matching && *matching == *entries;
+}
+
+void ClipboardDatabase::rebuildFTSOnGate()
+{
+    const bool built = m_db.transaction([this] {
+        return m_db.run("DELETE FROM clipboard_fts;")
+            && m_db.run("INSERT INTO clipboard_fts(rowid, entry_id, text, source_app_name)\n"
+                        "SELECT rowid, id, text, COALESCE(source_app_name, '')\n"
+                        "FROM clipboard_entries\nWHERE is_sensitive = 0;");
+    });
+    if (!built)
+        m_db.reportOnce(QStringLiteral("full-text index not rebuilt"));
+}
+
+void ClipboardDatabase::maintainOnGate()
+{
+    if (!m_db.isOpen())
+        return;
+    if (!ftsInStep())
+        rebuildFTSOnGate();
+}
+
+void ClipboardDatabase::runOpenMaintenance()
+{
+    onGate([this] { maintainOnGate(); });
+}
+
+QCoro::Task<void> ClipboardDatabase::runOpenMaintenanceAsync()
+{
+    auto task = MurmelaSQLiteGate::awaitSync([this] { maintainOnGate(); });
+    co_await std::move(task);
+}
+
+void ClipboardDatabase::rebuildFTSIndex()
+{
+    onGate([this] { rebuildFTSOnGate(); });
+}
+
+void ClipboardDatabase::closeConnection()
+{
+    m_db.close();
+    m_available = false;
+}
+
+void ClipboardDatabase::reopenConnection()
+{
+    openOnGate();
+    maintainOnGate();
+}
+
+// Capture.
+
+std::optional<ClipboardEntry> ClipboardDatabase::save(const QString &text,
+    const std::optional<QString> &sourceAppBundle, const std::optional<QString> &sourceAppName, bool isSensitive,
+    double dedupeWithinSeconds)
+{
+    return onGate([&] { return saveOnGate(text, sourceAppBundle, sourceAppName, isSensitive, dedupeWithinSeconds); });
+}
+
+QCoro::Task<std::optional<ClipboardEntry>> ClipboardDatabase::captureAsync(QString text,
+    std::optional<QString> sourceAppBundle, std::optional<QString> sourceAppName, bool isSensitive,
+    double dedupeWithinSeconds, int maxItems, int retentionDays)
+{
+    auto task = MurmelaSQLiteGate::awaitSync([=, this] {
+        std::optional<ClipboardEntry> entry
+            = saveOnGate(text, sourceAppBundle, sourceAppName, isSensitive, dedupeWithinSeconds);
+        if (entry)
+            retentionOnGate(maxItems, retentionDays);
+        return entry;
+    });
+    co_return co_await std::move(task);
+}
+
+std::optional<ClipboardEntry> ClipboardDatabase::saveOnGate(const QString &text,
+    const std::optional<QString> &sourceAppBundle, const std::optional<QString> &sourceAppName, bool isSensitive,
+    double dedupeWithinSeconds)
+{
+    if (text.trimmed().isEmpty())
+        return std::nullopt;
+    const QString hash = ClipboardContentDetector::hash(text);
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const QString windowStart = ClipboardTimes::write(now.addMSecs(-qint64(dedupeWithinSeconds * 1000)));
+    const QByteArray repeatSql = QByteArrayLiteral("SELECT ") + ClipboardDatabaseSchema::kColumns
+        + " FROM clipboard_entries e\nWHERE e.text_hash = ? AND e.copied_at >= ?\nORDER BY e.copied_at DESC LIMIT 1;";
+    const QList<ClipboardEntry> repeats = entriesOnGate(repeatSql.constData(), {hash, windowStart});
+    if (!repeats.isEmpty())
+        return refreshOnGate(repeats.first(), sourceAppBundle, sourceAppName, nullptr);
+    if (const std::optional<ClipboardEntry> similar = findSimilarOnGate(text)) {
+        // The newer wording is what the user copied last; a secret's never replaces a text.
+        return refreshOnGate(*similar, sourceAppBundle, sourceAppName, isSensitive ? nullptr : &text);
+    }
+    if (isSensitive)
+        return std::nullopt;
+
+    ClipboardEntry entry;
+    entry.id = UUIDv7::generate(now);
+    entry.text = text;
+    entry.textHash = hash;
+    entry.copiedAt = now;
+    entry.sourceAppBundle = sourceAppBundle;
+    entry.sourceAppName = sourceAppName;
+    entry.charCount = graphemeCount(text);
+    entry.lineCount = newlinePieceCount(text);
+    entry.contentKind = ClipboardContentDetector::detectKind(text);
+    entry.detectedLang = ClipboardContentDetector::detectLanguage(text);
+    const bool stored = m_db.transaction([&] {
+        if (!m_db.run("INSERT INTO clipboard_entries (\n"
+                      "    id, text, text_hash, copied_at, source_app_bundle, source_app_name,\n"
+                      "    char_count, line_count, content_kind, detected_lang, use_count, is_pinned, is_sensitive,\n"
+                      "    summary, ai_tags, collection_id\n"
+                      ") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, 0, 0, NULL, '[]', NULL);",
+                {entry.id, entry.text, entry.textHash, ClipboardTimes::write(now),
+                    ClipboardDatabaseSchema::optionalBind(sourceAppBundle),
+                    ClipboardDatabaseSchema::optionalBind(sourceAppName), entry.charCount, entry.lineCount,
+                    toRaw(entry.contentKind), ClipboardDatabaseSchema::optionalBind(entry.detectedLang)}))
+            return false;
+        const qint64 rowid = sqlite3_last_insert_rowid(m_db.handle());
+        return m_db.run("INSERT INTO clipboard_fts(rowid, entry_id, text, source_app_name) VALUES (?, ?, ?, ?);",
+            {rowid, entry.id, entry.text, sourceAppName.value_or(QString())});
+    });
+    if (!stored)
+        return std::nullopt;
+    return fetchOnGate(entry.id);
+}
+
+std::optional<ClipboardEntry> ClipboardDatabase::refreshOnGate(const ClipboardEntry &entry,
+    const std::optional<QString> &bundle, const std::optional<QString> &name, const QString *newerText)
+{
+    const QString now = ClipboardTimes::write(QDateTime::currentDateTimeUtc());
+    if (!newerText || *newerText == entry.text) {
+        m_db.run("UPDATE clipboard_entries\nSET copied_at = ?, source_app_bundle = COALESCE(?, source_app_bundle),\n"
+                 "    source_app_name = COALESCE(?, source_app_name)\nWHERE id = ?;",
+            {now, ClipboardDatabaseSchema::optionalBind(bundle), ClipboardDatabaseSchema::optionalBind(name),
+                entry.id});
+        return fetchOnGate(entry.id);
+    }
+    const QString &text = *newerText;
+    m_db.transaction([&] {
+        return m_db.run(
+                   "UPDATE clipboard_entries\nSET copied_at = ?, source_app_bundle = COALESCE(?, source_app_bundle),\n"
+                   "    source_app_name = COALESCE(?, source_app_name), text = ?, text_hash = ?, char_count = ?,\n"
+                   "    line_count = ?, content_kind = ?, detected_lang = ?\nWHERE id = ?;",
+                   {now, ClipboardDatabaseSchema::optionalBind(bundle), ClipboardDatabaseSchema::optionalBind(name),
+                       text, ClipboardContentDetector::hash(text), graphemeCount(text), newlinePieceCount(text),
+                       toRaw(ClipboardContentDetector::detectKind(text)),
+                       ClipboardDatabaseSchema::optionalBind(ClipboardContentDetector::detectLanguage(text)), entry.id})
+            && m_db.run("DELETE FROM clipboard_fts WHERE rowid = (SELECT rowid FROM clipboard_entries WHERE id = ?);",
+                {entry.id})
+            && m_db.run("INSERT INTO clipboard_fts(rowid, entry_id, text, source_app_name)\n"
+                        "SELECT rowid, id, text, COALESCE(source_app_name, '') FROM clipboard_entries WHERE id = ?;",
+                {entry.id});
+    });
+    return fetchOnGate(entry.id);
+}
+
+std::optional<ClipboardEntry> ClipboardDatabase::findSimilarOnGate(const QString &text)
+{
+    const QSet<QString> words = ClipboardSimilarity::tokenSet(text);
+    std::optional<ClipboardEntry> found;
+    // Pinned entries take their places among the candidates but are never merged into.
+    m_db.query("SELECT e.id, e.text, e.is_pinned FROM clipboard_entries e WHERE e.is_sensitive = 0\n"
+               "ORDER BY e.is_pinned DESC, e.copied_at DESC LIMIT ?;",
+        {qint64(kSimilarCandidates)}, [&](const SQLiteRow &row) {
+            if (found || row.int64(2) != 0)
+                return;
+            if (ClipboardSimilarity::isNearDuplicate(text, words, row.text(1))) {
+                found = ClipboardEntry {};
+                found->id = row.text(0);
+                found->text = row.text(1);
+            }
+        });
+    if (!found)
+        return std::nullopt;
+    return fetchOnGate(found->id);
+}
+
+// Collections.
+
+std::optional<QString> ClipboardDatabase::collectionIDOnGate(const QString &slug)
+{
+    return m_db.queryText("SELECT id FROM clipboard_collections WHERE slug = ? LIMIT 1;", {slug});
+}
+
+std::optional<QString> ClipboardDatabase::upsertAutoCollection(const QString &slug)
+{
+    const QString trimmed = slug.trimmed();
+    if (trimmed.isEmpty())
+        return std::nullopt;
+    return onGate([&]() -> std::optional<QString> {
+        if (std::optional<QString> existing = collectionIDOnGate(trimmed))
+            return existing;
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        m_db.run("INSERT OR IGNORE INTO clipboard_collections (id, slug, name, kind, icon, created_at)\n"
+                 "VALUES (?, ?, ?, ?, ?, ?);",
+            {UUIDv7::generate(now), trimmed, ClipboardCollection::nameFromSlug(trimmed), QStringLiteral("auto"),
+                QStringLiteral("folder"), ClipboardTimes::write(now)});
+        // The id stored for the slug, whoever stored it.
+        return collectionIDOnGate(trimmed);
+    });
+}
+
+} // namespace murmela

@@ -1,0 +1,232 @@
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <optional>
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QList>
+#include <QMap>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <QCoro/QCoroTask>
+
+#include "clipboard/ClipboardCollection.h"
+#include "clipboard/ClipboardEntry.h"
+#include "foundation/navigation/ClipboardLibraryState.h"
+#include "storage/MurmelaSQLiteGate.h"
+#include "storage/SQLiteConnection.h"
+
+namespace murmela {
+
+// The footer's figures over the whole history.
+struct ClipboardStats
+{
+    qint64 totalItems = 0;
+    qint64 totalCharacters = 0;
+    std::optional<QDateTime> oldestCopiedAt;
+
+    friend bool operator==(const ClipboardStats &, const ClipboardStats &) = default;
+};
+
+struct ClipboardAppFacet
+{
+    QString name;
+    std::optional<QString> bundle;
+    qint64 count = 0;
+    friend bool operator==(const ClipboardAppFacet &, const ClipboardAppFacet &) = default;
+};
+
+struct ClipboardLanguageFacet
+{
+    QString code;
+    qint64 count = 0;
+    friend bool operator==(const ClipboardLanguageFacet &, const ClipboardLanguageFacet &) = default;
+};
+
+struct ClipboardCollectionFacet
+{
+    ClipboardCollection collection;
+    qint64 count = 0;
+    friend bool operator==(const ClipboardCollectionFacet &, const ClipboardCollectionFacet &) = default;
+};
+
+// The sidebar's counts over the whole history.
+struct ClipboardFacets
+{
+    qint64 total = 0;
+    qint64 pinned = 0;
+    qint64 recentlyUsed = 0;
+    // Kinds without entries have no key.
+    QMap<ClipboardContentKind, qint64> byKind;
+    // Most entries first.
+    QList<ClipboardAppFacet> byApp;
+    QList<ClipboardLanguageFacet> byLanguage;
+    // In the collections' name order; only those with entries.
+    QList<ClipboardCollectionFacet> collections;
+
+    friend bool operator==(const ClipboardFacets &, const ClipboardFacets &) = default;
+};
+
+// A condition on clipboard_entries under the alias `e`, with the values it binds.
+struct ClipboardFilterClause
+{
+    QString sql;
+    QList<SQLiteBind> binds;
+};
+
+// The filter's condition. An application filter's value is the bundle identifier when the entry
+// had one, else the application name, as the filter's id names it.
+ClipboardFilterClause clipboardFilterClause(const ClipboardSidebarFilter &filter);
+// The order terms of a sort order over `e`; pinned entries always first.
+const char *clipboardOrderTerms(ClipboardSortOrder order);
+
+// What the library shows after a reload, read under one hold of the gate.
+struct ClipboardSnapshot
+{
+    QList<ClipboardEntry> entries;
+    ClipboardFacets facets;
+    ClipboardStats stats;
+};
+
+// The clipboard history's store in the shared SQLite file: the entries, their full-text index and
+// the collections. Every call is synchronous, may come from any thread and runs on the SQLite
+// gate; the *Async forms run on the gate's own thread. No call reports an SQLite error: a failed
+// read is an empty result, a failed change returns false and changes nothing.
+//
+// A copy marked sensitive (from a password manager) is never stored: it can refresh an ordinary
+// entry it repeats, and otherwise leaves no row; rows that older versions kept for such copies
+// are removed at open.
+class ClipboardDatabase final : public SQLiteGateClient
+{
+public:
+    enum class OpenMode {
+        // Schema and a full-text index in step with the entries before the constructor returns.
+        complete,
+        // Schema only; runOpenMaintenance() brings the index in step, off the caller's thread.
+        startup,
+    };
+
+    // The capture window of the pasteboard monitor, in seconds.
+    static constexpr double kDedupeWindowSeconds = 60;
+    // The near-duplicate search reads this many of the newest entries.
+    static constexpr int kSimilarCandidates = 40;
+
+    // Opens "murmela.sqlite" in `dataFolder` (default ~/.murmela, created when missing).
+    explicit ClipboardDatabase(const QString &dataFolder = {}, OpenMode mode = OpenMode::complete);
+    ~ClipboardDatabase() override;
+
+    ClipboardDatabase(const ClipboardDatabase &) = delete;
+    ClipboardDatabase &operator=(const ClipboardDatabase &) = delete;
+
+    // The process-wide store; opened completely on first use unless the app installed one.
+    static ClipboardDatabase &shared();
+    static bool hasShared();
+    static std::unique_ptr<ClipboardDatabase> replaceShared(std::unique_ptr<ClipboardDatabase> instance);
+
+    // The start-up migration's step: installs the process-wide store with its schema, and brings
+    // its index in step on the gate's thread.
+    static void openForStartup();
+
+    bool isAvailable() const { return m_available.load(); }
+    const QString &databasePath() const { return m_path; }
+
+    // Brings the full-text index in step with the entries when it is not. Safe to repeat.
+    void runOpenMaintenance();
+    QCoro::Task<void> runOpenMaintenanceAsync();
+    // Empties the full-text index and fills it again from the entries.
+    void rebuildFTSIndex();
+
+    // Capture. The stored entry as read back: a repeat within the window or a near-duplicate
+    // refreshes the older entry (its time and source, and a near-duplicate's newer text); else a
+    // new entry. None for a blank text, a failed write, or a sensitive copy that repeats nothing.
+    std::optional<ClipboardEntry> save(const QString &text, const std::optional<QString> &sourceAppBundle,
+        const std::optional<QString> &sourceAppName, bool isSensitive, double dedupeWithinSeconds);
+    // The monitor's step: the capture and, when it stored an entry, retention, in one gate body on
+    // the gate's thread.
+    QCoro::Task<std::optional<ClipboardEntry>> captureAsync(QString text, std::optional<QString> sourceAppBundle,
+        std::optional<QString> sourceAppName, bool isSensitive, double dedupeWithinSeconds, int maxItems,
+        int retentionDays);
+    // The id stored for the trimmed slug, the collection made when missing; none for a blank slug.
+    std::optional<QString> upsertAutoCollection(const QString &slug);
+
+    // Reads.
+    QList<ClipboardEntry> fetch(
+        const ClipboardSidebarFilter &filter, ClipboardSortOrder sort, const QString &searchQuery, int limit);
+    // Every white-space-separated piece as one quoted prefix term; none when there is no piece.
+    static std::optional<QString> ftsMatchQuery(const QString &searchText);
+    std::optional<ClipboardEntry> fetch(const QString &id);
+    // Pinned first, then newest first.
+    QList<ClipboardEntry> recent(int limit);
+    // Entries of 120 characters or more without a summary, newest first.
+    QList<ClipboardEntry> unclassified(int limit);
+    qint64 count();
+    ClipboardStats stats();
+    ClipboardFacets facets(int limitApps, int limitLangs);
+    // In name order, letter case ignored.
+    QList<ClipboardCollection> collections();
+    // The listing, the facets and the statistics under one hold of the gate.
+    ClipboardSnapshot snapshot(const ClipboardSidebarFilter &filter, ClipboardSortOrder sort,
+        const QString &searchQuery, int limit, int limitApps, int limitLangs);
+    QCoro::Task<ClipboardSnapshot> snapshotAsync(ClipboardSidebarFilter filter, ClipboardSortOrder sort,
+        QString searchQuery, int limit, int limitApps, int limitLangs);
+
+    // Changes; each true when it completed.
+    bool deleteEntry(const QString &id);
+    // All in one transaction: every entry goes or none.
+    bool deleteEntries(const QSet<QString> &ids);
+    // Unpinned entries copied more than `retentionDays` × 86,400 s ago go (0: none by age), then
+    // unpinned entries outside the `maxItems` newest (below 1: no limit).
+    bool applyRetention(int maxItems, int retentionDays);
+    bool deleteAll(bool keepPinned);
+    bool setPinned(const QString &id, bool pinned);
+    bool incrementUseCount(const QString &id);
+    // An empty summary stores none; an absent language keeps the stored one.
+    bool applyClassification(const QString &id, const std::optional<QString> &summary, const QStringList &tags,
+        const std::optional<QString> &collectionID, const std::optional<QString> &detectedLang);
+
+    // The entries as a pretty-printed JSON array of objects with sorted keys.
+    static std::optional<QByteArray> exportJSON(const QList<ClipboardEntry> &entries);
+
+    // On the gate.
+    void closeConnection() override;
+    void reopenConnection() override;
+
+private:
+    friend struct ClipboardDatabaseTestAccess;
+
+    template <typename F> auto onGate(F &&body) { return MurmelaSQLiteGate::sync(std::forward<F>(body)); }
+
+    void openOnGate();
+    bool migrate();
+    void maintainOnGate();
+    bool ftsInStep();
+    void rebuildFTSOnGate();
+    std::optional<ClipboardEntry> saveOnGate(const QString &text, const std::optional<QString> &sourceAppBundle,
+        const std::optional<QString> &sourceAppName, bool isSensitive, double dedupeWithinSeconds);
+    std::optional<ClipboardEntry> refreshOnGate(const ClipboardEntry &entry, const std::optional<QString> &bundle,
+        const std::optional<QString> &name, const QString *newerText);
+    std::optional<ClipboardEntry> findSimilarOnGate(const QString &text);
+    bool retentionOnGate(int maxItems, int retentionDays);
+    bool deleteRowsOnGate(const QList<qint64> &rowids);
+    QList<ClipboardEntry> entriesOnGate(const char *sql, const QList<SQLiteBind> &binds, int expected = 1);
+    bool isDenseMatch(const QString &match, int limit);
+    QList<ClipboardEntry> fetchOnGate(
+        const ClipboardSidebarFilter &filter, ClipboardSortOrder sort, const QString &searchQuery, int limit);
+    std::optional<ClipboardEntry> fetchOnGate(const QString &id);
+    ClipboardStats statsOnGate();
+    ClipboardFacets facetsOnGate(int limitApps, int limitLangs);
+    QList<ClipboardCollection> collectionsOnGate();
+    std::optional<QString> collectionIDOnGate(const QString &slug);
+
+    QString m_folder;
+    QString m_path;
+    OpenMode m_mode;
+    SQLiteConnection m_db;
+    std::atomic<bool> m_available {false};
+};
+
+} // namespace murmela

@@ -1,0 +1,419 @@
+#include <cmath>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+
+#include "clipboard/ClipboardDatabase.h"
+#include "clipboard/ClipboardDatabaseSchema.h"
+#include "clipboard/ClipboardTimes.h"
+
+namespace murmela {
+
+namespace {
+
+constexpr qint64 kSecondsPerDay = 86400;
+
+QString selectEntries()
+{
+    return QStringLiteral("SELECT ") + QLatin1String(ClipboardDatabaseSchema::kColumns)
+        + QStringLiteral(" FROM clipboard_entries e");
+}
+
+ClipboardCollection collectionFrom(const SQLiteRow &row)
+{
+    ClipboardCollection collection;
+    collection.id = row.text(0);
+    collection.slug = row.text(1);
+    collection.name = row.text(2);
+    collection.kind = row.text(3);
+    collection.icon = row.text(4);
+    collection.createdAt = ClipboardTimes::read(row.text(5));
+    return collection;
+}
+
+} // namespace
+
+ClipboardFilterClause clipboardFilterClause(const ClipboardSidebarFilter &filter)
+{
+    using Kind = ClipboardSidebarFilter::Kind;
+    switch (filter.kind()) {
+    case Kind::All:
+        return {QStringLiteral("e.is_sensitive = 0"), {}};
+    case Kind::Pinned:
+        return {QStringLiteral("e.is_sensitive = 0 AND e.is_pinned = 1"), {}};
+    case Kind::RecentlyUsed:
+        return {QStringLiteral("e.is_sensitive = 0 AND e.use_count > 0"), {}};
+    case Kind::ContentKind:
+        return {QStringLiteral("e.is_sensitive = 0 AND e.content_kind = ?"), {filter.value()}};
+    case Kind::App:
+        // The bundle identifier when the entry has one, else its name: what the filter's id holds.
+        return {QStringLiteral("e.is_sensitive = 0 AND (e.source_app_bundle = ? OR (e.source_app_name = ? AND "
+                               "COALESCE(e.source_app_bundle, '') = ''))"),
+            {filter.value(), filter.value()}};
+    case Kind::Language:
+        return {QStringLiteral("e.is_sensitive = 0 AND e.detected_lang = ?"), {filter.value()}};
+    case Kind::Collection:
+        return {QStringLiteral("e.is_sensitive = 0 AND e.collection_id = ?"), {filter.value()}};
+    }
+    return {QStringLiteral("e.is_sensitive = 0"), {}};
+}
+
+const char *clipboardOrderTerms(ClipboardSortOrder order)
+{
+    switch (order) {
+    case ClipboardSortOrder::Newest:
+        return "e.is_pinned DESC, e.copied_at DESC";
+    case ClipboardSortOrder::Oldest:
+        return "e.is_pinned DESC, e.copied_at ASC";
+    case ClipboardSortOrder::MostUsed:
+        return "e.is_pinned DESC, e.use_count DESC, e.copied_at DESC";
+    case ClipboardSortOrder::Longest:
+        return "e.is_pinned DESC, e.char_count DESC, e.copied_at DESC";
+    case ClipboardSortOrder::Shortest:
+        return "e.is_pinned DESC, e.char_count ASC, e.copied_at DESC";
+    case ClipboardSortOrder::ByApp:
+        return "e.is_pinned DESC, COALESCE(e.source_app_name, '') ASC, e.copied_at DESC";
+    case ClipboardSortOrder::ByType:
+        return "e.is_pinned DESC, e.content_kind ASC, e.copied_at DESC";
+    }
+    return "e.is_pinned DESC, e.copied_at DESC";
+}
+
+std::optional<QString> ClipboardDatabase::ftsMatchQuery(const QString &searchText)
+{
+    const QStringList pieces
+        = searchText.trimmed().split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+    if (pieces.isEmpty())
+        return std::nullopt;
+    QStringList terms;
+    for (QString piece : pieces)
+        terms.append(u'"' + piece.replace(u'"', QStringLiteral("\"\"")) + QStringLiteral("\"*"));
+    return terms.join(u' ');
+}
+
+QList<ClipboardEntry> ClipboardDatabase::entriesOnGate(const char *sql, const QList<SQLiteBind> &binds, int expected)
+{
+    QList<ClipboardEntry> entries;
+    // Grown step by step, a list of 2,000 entries is copied over ten times.
+    entries.reserve(qBound(1, expected, 2000));
+    m_db.query(sql, binds, [&](const SQLiteRow &row) { entries.append(ClipboardEntry::fromRow(row)); });
+    return entries;
+}
+
+bool ClipboardDatabase::isDenseMatch(const QString &match, int limit)
+{
+    // Walking the order takes about limit × entries / matches steps, joining reads every match:
+    // the walk wins from about the square root of limit × entries on (a quarter of it, as a step
+    // reads an index entry and a match a whole row).
+    const qint64 entries
+        = m_db.queryText("SELECT COUNT(*) FROM clipboard_entries;").value_or(QStringLiteral("0")).toLongLong();
+    const qint64 threshold = qint64(std::ceil(std::sqrt(double(qMax(limit, 1)) * double(entries) / 4.0)));
+    if (entries == 0 || threshold >= entries)
+        return false;
+    const qint64 matches
+        = m_db.queryText(
+                  "SELECT COUNT(*) FROM (SELECT 1 FROM clipboard_fts WHERE text MATCH ? LIMIT ?);", {match, threshold})
+              .value_or(QStringLiteral("0"))
+              .toLongLong();
+    return matches >= threshold;
+}
+
+QList<ClipboardEntry> ClipboardDatabase::fetchOnGate(
+    const ClipboardSidebarFilter &filter, ClipboardSortOrder sort, const QString &searchQuery, int limit)
+{
+    const ClipboardFilterClause clause = clipboardFilterClause(filter);
+    const std::optional<QString> match = ftsMatchQuery(searchQuery);
+    QString sql = selectEntries();
+    QList<SQLiteBind> binds = clause.binds;
+    if (match && sort == ClipboardSortOrder::Newest && isDenseMatch(*match, limit)) {
+        // Walks the list order and keeps the matches: a page of a common word reads the page's
+        // rows, not every match.
+        sql += QStringLiteral(" INDEXED BY idx_clipboard_pinned\nWHERE ") + clause.sql
+            + QStringLiteral(" AND e.rowid IN (SELECT rowid FROM clipboard_fts WHERE text MATCH ?)");
+        binds.append(*match);
+    } else if (match) {
+        sql += QStringLiteral("\nINNER JOIN clipboard_fts f ON f.rowid = e.rowid\nWHERE ") + clause.sql
+            + QStringLiteral(" AND f.text MATCH ?");
+        binds.append(*match);
+    } else {
+        sql += QStringLiteral("\nWHERE ") + clause.sql;
+    }
+    sql += QStringLiteral("\nORDER BY ") + QLatin1String(clipboardOrderTerms(sort)) + QStringLiteral("\nLIMIT ?;");
+    binds.append(qint64(limit));
+    return entriesOnGate(sql.toUtf8().constData(), binds, limit);
+}
+
+QList<ClipboardEntry> ClipboardDatabase::fetch(
+    const ClipboardSidebarFilter &filter, ClipboardSortOrder sort, const QString &searchQuery, int limit)
+{
+    return onGate([&] { return fetchOnGate(filter, sort, searchQuery, limit); });
+}
+
+std::optional<ClipboardEntry> ClipboardDatabase::fetchOnGate(const QString &id)
+{
+    const QByteArray sql = selectEntries().toUtf8() + " WHERE e.id = ? LIMIT 1;";
+    const QList<ClipboardEntry> entries = entriesOnGate(sql.constData(), {id});
+    if (entries.isEmpty())
+        return std::nullopt;
+    return entries.first();
+}
+
+std::optional<ClipboardEntry> ClipboardDatabase::fetch(const QString &id)
+{
+    return onGate([&] { return fetchOnGate(id); });
+}
+
+QList<ClipboardEntry> ClipboardDatabase::recent(int limit)
+{
+    const QByteArray sql
+        = selectEntries().toUtf8() + " WHERE e.is_sensitive = 0 ORDER BY e.is_pinned DESC, e.copied_at DESC LIMIT ?;";
+    return onGate([&] { return entriesOnGate(sql.constData(), {qint64(limit)}, limit); });
+}
+
+QList<ClipboardEntry> ClipboardDatabase::unclassified(int limit)
+{
+    const QByteArray sql = selectEntries().toUtf8()
+        + "\nWHERE e.is_sensitive = 0 AND e.char_count >= 120\n  AND (e.summary IS NULL OR e.summary = '')\n"
+          "ORDER BY e.copied_at DESC\nLIMIT ?;";
+    return onGate([&] { return entriesOnGate(sql.constData(), {qint64(limit)}, limit); });
+}
+
+qint64 ClipboardDatabase::count()
+{
+    return onGate([&] {
+        return m_db.queryText("SELECT COUNT(*) FROM clipboard_entries;").value_or(QStringLiteral("0")).toLongLong();
+    });
+}
+
+ClipboardStats ClipboardDatabase::statsOnGate()
+{
+    ClipboardStats stats;
+    m_db.query("SELECT COUNT(*), COALESCE(SUM(char_count), 0), MIN(copied_at) FROM clipboard_entries "
+               "INDEXED BY idx_clipboard_facets;",
+        {}, [&](const SQLiteRow &row) {
+            stats.totalItems = row.int64(0);
+            stats.totalCharacters = row.int64(1);
+            if (!row.isNull(2))
+                stats.oldestCopiedAt = ClipboardTimes::parse(row.text(2));
+        });
+    return stats;
+}
+
+ClipboardStats ClipboardDatabase::stats()
+{
+    return onGate([&] { return statsOnGate(); });
+}
+
+ClipboardFacets ClipboardDatabase::facetsOnGate(int limitApps, int limitLangs)
+{
+    ClipboardFacets facets;
+    // No row of a sensitive copy is kept, so the counts need no condition on it and read the
+    // covering indexes alone. One pass over the covering index gives the totals and the kinds.
+    m_db.query("SELECT content_kind, COUNT(*), SUM(is_pinned <> 0), SUM(use_count > 0)\n"
+               "FROM clipboard_entries INDEXED BY idx_clipboard_facets GROUP BY content_kind;",
+        {}, [&](const SQLiteRow &row) {
+            facets.total += row.int64(1);
+            facets.pinned += row.int64(2);
+            facets.recentlyUsed += row.int64(3);
+            if (const std::optional<ClipboardContentKind> kind = fromRaw<ClipboardContentKind>(row.text(0)))
+                facets.byKind[*kind] += row.int64(1);
+        });
+    m_db.query("SELECT source_app_name, source_app_bundle, COUNT(*) AS c\nFROM clipboard_entries\n"
+               "WHERE source_app_name IS NOT NULL AND source_app_name != ''\n"
+               "GROUP BY source_app_name, source_app_bundle\nORDER BY c DESC\nLIMIT ?;",
+        {qint64(limitApps)}, [&](const SQLiteRow &row) {
+            facets.byApp.append({row.text(0), row.optionalText(1), row.int64(2)});
+        });
+    m_db.query("SELECT detected_lang, COUNT(*) AS c\nFROM clipboard_entries\n"
+               "WHERE detected_lang IS NOT NULL AND detected_lang != ''\nGROUP BY detected_lang\n"
+               "ORDER BY c DESC\nLIMIT ?;",
+        {qint64(limitLangs)}, [&](const SQLiteRow &row) {
+            facets.byLanguage.append({row.text(0), row.int64(1)});
+        });
+    m_db.query("SELECT c.id, c.slug, c.name, c.kind, c.icon, c.created_at, n.c FROM clipboard_collections c\n"
+               "JOIN (SELECT collection_id, COUNT(*) AS c FROM clipboard_entries\n"
+               "      WHERE collection_id IS NOT NULL GROUP BY collection_id) n ON n.collection_id = c.id\n"
+               "ORDER BY c.name COLLATE NOCASE;",
+        {}, [&](const SQLiteRow &row) {
+            facets.collections.append({collectionFrom(row), row.int64(6)});
+        });
+    return facets;
+}
+
+ClipboardFacets ClipboardDatabase::facets(int limitApps, int limitLangs)
+{
+    return onGate([&] { return facetsOnGate(limitApps, limitLangs); });
+}
+
+QList<ClipboardCollection> ClipboardDatabase::collectionsOnGate()
+{
+    QList<ClipboardCollection> collections;
+    m_db.query("SELECT id, slug, name, kind, icon, created_at FROM clipboard_collections ORDER BY name COLLATE NOCASE;",
+        {}, [&](const SQLiteRow &row) { collections.append(collectionFrom(row)); });
+    return collections;
+}
+
+QList<ClipboardCollection> ClipboardDatabase::collections()
+{
+    return onGate([&] { return collectionsOnGate(); });
+}
+
+ClipboardSnapshot ClipboardDatabase::snapshot(const ClipboardSidebarFilter &filter, ClipboardSortOrder sort,
+    const QString &searchQuery, int limit, int limitApps, int limitLangs)
+{
+    return onGate([&] {
+        return ClipboardSnapshot {
+            fetchOnGate(filter, sort, searchQuery, limit), facetsOnGate(limitApps, limitLangs), statsOnGate()};
+    });
+}
+
+QCoro::Task<ClipboardSnapshot> ClipboardDatabase::snapshotAsync(ClipboardSidebarFilter filter, ClipboardSortOrder sort,
+    QString searchQuery, int limit, int limitApps, int limitLangs)
+{
+    auto task = MurmelaSQLiteGate::awaitSync([=, this] {
+        return ClipboardSnapshot {
+            fetchOnGate(filter, sort, searchQuery, limit), facetsOnGate(limitApps, limitLangs), statsOnGate()};
+    });
+    co_return co_await std::move(task);
+}
+
+// Changes.
+
+bool ClipboardDatabase::deleteEntry(const QString &id)
+{
+    return deleteEntries({id});
+}
+
+bool ClipboardDatabase::deleteEntries(const QSet<QString> &ids)
+{
+    if (ids.isEmpty())
+        return true;
+    return onGate([&] {
+        return m_db.transaction([&] {
+            for (const QString &id : ids) {
+                if (!m_db.run("DELETE FROM clipboard_fts WHERE rowid = "
+                              "(SELECT rowid FROM clipboard_entries WHERE id = ?);",
+                        {id})
+                    || !m_db.run("DELETE FROM clipboard_entries WHERE id = ?;", {id}))
+                    return false;
+            }
+            return true;
+        });
+    });
+}
+
+bool ClipboardDatabase::deleteRowsOnGate(const QList<qint64> &rowids)
+{
+    for (const qint64 rowid : rowids) {
+        if (!m_db.run("DELETE FROM clipboard_fts WHERE rowid = ?;", {rowid})
+            || !m_db.run("DELETE FROM clipboard_entries WHERE rowid = ?;", {rowid}))
+            return false;
+    }
+    return true;
+}
+
+bool ClipboardDatabase::retentionOnGate(int maxItems, int retentionDays)
+{
+    // The index rows of the deleted entries go with them: no rebuild of the whole index.
+    return m_db.transaction([&] {
+        if (retentionDays >= 1) {
+            const QString cutoff = ClipboardTimes::write(
+                QDateTime::currentDateTimeUtc().addSecs(-qint64(retentionDays) * kSecondsPerDay));
+            QList<qint64> old;
+            const bool read = m_db.query("SELECT rowid FROM clipboard_entries INDEXED BY idx_clipboard_copied_at "
+                                         "WHERE copied_at < ? AND is_pinned = 0;",
+                {cutoff}, [&](const SQLiteRow &row) { old.append(row.int64(0)); });
+            if (!read || !deleteRowsOnGate(old))
+                return false;
+        }
+        if (maxItems < 1)
+            return true;
+        const auto total = m_db.queryText("SELECT COUNT(*) FROM clipboard_entries;");
+        if (!total)
+            return false;
+        const qint64 excess = total->toLongLong() - maxItems;
+        if (excess <= 0)
+            return true;
+        // The oldest beyond the newest `maxItems` (pinned ones count among those); pinned stay.
+        QList<qint64> beyond;
+        const bool read
+            = m_db.query("SELECT rowid, is_pinned FROM clipboard_entries INDEXED BY idx_clipboard_copied_at "
+                         "ORDER BY copied_at ASC LIMIT ?;",
+                {excess}, [&](const SQLiteRow &row) {
+                    if (row.int64(1) == 0)
+                        beyond.append(row.int64(0));
+                });
+        return read && deleteRowsOnGate(beyond);
+    });
+}
+
+bool ClipboardDatabase::applyRetention(int maxItems, int retentionDays)
+{
+    return onGate([&] { return retentionOnGate(maxItems, retentionDays); });
+}
+
+bool ClipboardDatabase::deleteAll(bool keepPinned)
+{
+    return onGate([&] {
+        return m_db.transaction([&] {
+            if (!keepPinned)
+                return m_db.run("DELETE FROM clipboard_fts;") && m_db.run("DELETE FROM clipboard_entries;");
+            return m_db.run("DELETE FROM clipboard_entries WHERE is_pinned = 0;")
+                && m_db.run("DELETE FROM clipboard_fts WHERE rowid NOT IN (SELECT rowid FROM clipboard_entries);");
+        });
+    });
+}
+
+bool ClipboardDatabase::setPinned(const QString &id, bool pinned)
+{
+    return onGate([&] {
+        return m_db.run("UPDATE clipboard_entries SET is_pinned = ? WHERE id = ?;", {qint64(pinned ? 1 : 0), id});
+    });
+}
+
+bool ClipboardDatabase::incrementUseCount(const QString &id)
+{
+    return onGate(
+        [&] { return m_db.run("UPDATE clipboard_entries SET use_count = use_count + 1 WHERE id = ?;", {id}); });
+}
+
+bool ClipboardDatabase::applyClassification(const QString &id, const std::optional<QString> &summary,
+    const QStringList &tags, const std::optional<QString> &collectionID, const std::optional<QString> &detectedLang)
+{
+    const std::optional<QString> storedSummary = summary && !summary->isEmpty() ? summary : std::nullopt;
+    const QString tagsJson
+        = QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(tags)).toJson(QJsonDocument::Compact));
+    return onGate([&] {
+        return m_db.run("UPDATE clipboard_entries\nSET summary = ?, ai_tags = ?, collection_id = ?, "
+                        "detected_lang = COALESCE(?, detected_lang)\nWHERE id = ?;",
+            {ClipboardDatabaseSchema::optionalBind(storedSummary), tagsJson,
+                ClipboardDatabaseSchema::optionalBind(collectionID),
+                ClipboardDatabaseSchema::optionalBind(detectedLang), id});
+    });
+}
+
+std::optional<QByteArray> ClipboardDatabase::exportJSON(const QList<ClipboardEntry> &entries)
+{
+    QJsonArray array;
+    for (const ClipboardEntry &entry : entries) {
+        // QJsonObject keeps its keys sorted.
+        QJsonObject object;
+        object.insert(QStringLiteral("id"), entry.id);
+        object.insert(QStringLiteral("text"), entry.text);
+        object.insert(QStringLiteral("copied_at"), ClipboardTimes::write(entry.copiedAt));
+        object.insert(QStringLiteral("source_app"), entry.sourceAppName.value_or(QString()));
+        object.insert(QStringLiteral("content_kind"), toRaw(entry.contentKind));
+        object.insert(QStringLiteral("detected_lang"), entry.detectedLang.value_or(QString()));
+        object.insert(QStringLiteral("use_count"), entry.useCount);
+        object.insert(QStringLiteral("is_pinned"), entry.isPinned);
+        object.insert(QStringLiteral("summary"), entry.summary.value_or(QString()));
+        object.insert(QStringLiteral("ai_tags"), QJsonArray::fromStringList(entry.aiTags));
+        object.insert(QStringLiteral("collection_id"), entry.collectionID.value_or(QString()));
+        array.append(object);
+    }
+    return QJsonDocument(array).toJson(QJsonDocument::Indented);
+}
+
+} // namespace murmela

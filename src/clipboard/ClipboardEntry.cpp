@@ -1,0 +1,140 @@
+#include "clipboard/ClipboardEntry.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QTextBoundaryFinder>
+
+#include "clipboard/ClipboardTimes.h"
+#include "foundation/L10n/AppLanguageStore.h"
+#include "storage/SQLiteConnection.h"
+
+namespace murmela {
+
+namespace {
+
+constexpr qsizetype kPreviewLength = 120;
+
+std::optional<QString> presentText(const SQLiteRow &row, int column)
+{
+    std::optional<QString> text = row.optionalText(column);
+    if (text && text->isEmpty())
+        return std::nullopt;
+    return text;
+}
+
+QStringList decodeTags(const QString &text)
+{
+    if (text.isEmpty() || text == QLatin1String("[]"))
+        return {};
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError || !document.isArray())
+        return {};
+    QStringList tags;
+    for (const QJsonValue &value : document.array()) {
+        if (!value.isString())
+            return {};
+        tags.append(value.toString());
+    }
+    return tags;
+}
+
+} // namespace
+
+bool isNewlineCharacter(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u >= 0x0A && u <= 0x0D) || u == 0x85 || u == 0x2028 || u == 0x2029;
+}
+
+qsizetype graphemeCount(const QString &text)
+{
+    // Plain ASCII without CR LF pairs has one character per code unit.
+    bool simple = true;
+    for (QChar c : text) {
+        if (c.unicode() >= 0x80 || c == u'\r') {
+            simple = false;
+            break;
+        }
+    }
+    if (simple)
+        return text.size();
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    qsizetype count = 0;
+    while (finder.toNextBoundary() > 0)
+        ++count;
+    return count;
+}
+
+qsizetype newlinePieceCount(const QString &text)
+{
+    qsizetype pieces = 1;
+    for (QChar c : text) {
+        if (isNewlineCharacter(c))
+            ++pieces;
+    }
+    return pieces;
+}
+
+QString ClipboardEntry::preview() const
+{
+    if (summary && !summary->trimmed().isEmpty())
+        return *summary;
+    QString line = text.trimmed();
+    line.replace(u'\n', u' ');
+    line.replace(QStringLiteral("  "), QStringLiteral(" "));
+    if (graphemeCount(line) <= kPreviewLength)
+        return line;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, line);
+    qsizetype position = 0;
+    for (qsizetype i = 0; i < kPreviewLength - 3; ++i)
+        position = finder.toNextBoundary();
+    return line.left(position) + QChar(0x2026);
+}
+
+QString ClipboardEntry::sourceLabel() const
+{
+    if (sourceAppName) {
+        const QString name = sourceAppName->trimmed();
+        if (!name.isEmpty())
+            return name;
+    }
+    return AppLanguageStore::shared().t(u"clipboard.unknownApp");
+}
+
+ClipboardEntry ClipboardEntry::fromRow(const SQLiteRow &row)
+{
+    ClipboardEntry entry;
+    entry.id = row.text(0);
+    entry.text = row.text(1);
+    entry.textHash = row.text(2);
+    entry.copiedAt = ClipboardTimes::read(row.text(3));
+    entry.sourceAppBundle = presentText(row, 4);
+    entry.sourceAppName = presentText(row, 5);
+    entry.charCount = row.int64(6);
+    entry.lineCount = row.int64(7);
+    entry.contentKind = fromRaw<ClipboardContentKind>(row.text(8)).value_or(ClipboardContentKind::Text);
+    entry.detectedLang = presentText(row, 9);
+    entry.useCount = row.int64(10);
+    entry.isPinned = row.int64(11) != 0;
+    entry.isSensitive = row.int64(12) != 0;
+    entry.summary = presentText(row, 13);
+    entry.aiTags = decodeTags(row.text(14));
+    entry.collectionID = presentText(row, 15);
+    return entry;
+}
+
+QString displayName(ClipboardContentKind kind)
+{
+    return AppLanguageStore::shared().t(QString(QStringLiteral("clipboard.kind.") + toRaw(kind)));
+}
+
+const QList<ClipboardContentKind> &allClipboardContentKinds()
+{
+    static const QList<ClipboardContentKind> kinds {ClipboardContentKind::Text, ClipboardContentKind::Link,
+        ClipboardContentKind::Code, ClipboardContentKind::Email, ClipboardContentKind::Phone,
+        ClipboardContentKind::Number, ClipboardContentKind::Address, ClipboardContentKind::Multiline};
+    return kinds;
+}
+
+} // namespace murmela

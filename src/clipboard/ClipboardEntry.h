@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QDateTime>
+#include <QHashFunctions>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+#include "foundation/navigation/ClipboardLibraryState.h"
+
+namespace murmela {
+
+class SQLiteRow;
+
+// One remembered plain-text copy of the clipboard history, as a row of clipboard_entries.
+struct ClipboardEntry
+{
+    QString id;
+    QString text;
+    QString textHash;
+    QDateTime copiedAt;
+    std::optional<QString> sourceAppBundle;
+    std::optional<QString> sourceAppName;
+    qint64 charCount = 0;
+    qint64 lineCount = 1;
+    ClipboardContentKind contentKind = ClipboardContentKind::Text;
+    std::optional<QString> detectedLang;
+    qint64 useCount = 0;
+    bool isPinned = false;
+    bool isSensitive = false;
+    std::optional<QString> summary;
+    QStringList aiTags;
+    std::optional<QString> collectionID;
+
+    // The summary when it holds more than white space, else the text on one line; at most 120
+    // user-perceived characters (117 and an ellipsis when cut).
+    QString preview() const;
+    // The trimmed source application name, or the localised unknown-application text.
+    QString sourceLabel() const;
+
+    // A row read with every column in the table's order.
+    static ClipboardEntry fromRow(const SQLiteRow &row);
+
+    friend bool operator==(const ClipboardEntry &, const ClipboardEntry &) = default;
+};
+
+inline size_t qHash(const ClipboardEntry &entry, size_t seed = 0)
+{
+    return qHash(entry.id, seed);
+}
+
+// LF, VT, FF, CR, NEL and the Unicode line and paragraph separators.
+bool isNewlineCharacter(QChar c);
+// The user-perceived characters (extended grapheme clusters) of `text`.
+qsizetype graphemeCount(const QString &text);
+// The pieces of `text` cut at every newline character, at least 1.
+qsizetype newlinePieceCount(const QString &text);
+
+// The label of a kind, in the current UI language.
+QString displayName(ClipboardContentKind kind);
+// The eight kinds in their declaration order.
+const QList<ClipboardContentKind> &allClipboardContentKinds();
+
+} // namespace murmela

@@ -1,0 +1,28 @@
+#include "clipboard/ClipboardTimes.h"
+
+#include "base/Dates.h"
+
+namespace murmela::ClipboardTimes {
+
+QString write(const QDateTime &date)
+{
+    return Dates::toIso8601(date);
+}
+
+std::optional<QDateTime> parse(QStringView text)
+{
+    // Internet date-times only: a "T" and a zone.
+    if (text.size() < 20 || (text[10] != u'T' && text[10] != u't'))
+        return std::nullopt;
+    const QChar last = text.back();
+    if (last != u'Z' && last != u'z' && !text.mid(19).contains(u'+') && !text.mid(19).contains(u'-'))
+        return std::nullopt;
+    return Dates::fromIso8601(text);
+}
+
+QDateTime read(QStringView text)
+{
+    return parse(text).value_or(QDateTime::currentDateTimeUtc());
+}
+
+} // namespace murmela::ClipboardTimes

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <optional>
+
+#include <QDateTime>
+#include <QString>
+
+namespace murmela::ClipboardTimes {
+
+// "yyyy-MM-ddTHH:mm:ssZ" in UTC: the one form the clipboard tables store, so that comparing and
+// ordering the text compares and orders the times.
+QString write(const QDateTime &date);
+// An internet date-time; none for anything else.
+std::optional<QDateTime> parse(QStringView text);
+// A stored time; text that is no time reads as now.
+QDateTime read(QStringView text);
+
+} // namespace murmela::ClipboardTimes

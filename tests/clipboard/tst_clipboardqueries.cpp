@@ -1,0 +1,289 @@
+#include <QtTest>
+
+#include "ClipboardTestSupport.h"
+#include "support/TestCoro.h"
+#include "support/TestMain.h"
+
+using namespace murmela;
+using test::ClipboardFixture;
+using test::idsOf;
+
+Q_DECLARE_METATYPE(murmela::ClipboardSortOrder)
+
+namespace {
+
+QStringList textsOf(const QList<ClipboardEntry> &entries)
+{
+    QStringList texts;
+    for (const ClipboardEntry &entry : entries)
+        texts.append(entry.text);
+    texts.sort();
+    return texts;
+}
+
+} // namespace
+
+class TestClipboardQueries : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void search_data()
+    {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QStringList>("found");
+        const QStringList all {u"Café au lait"_qs, u"He said \"hello world\" loudly"_qs, u"foo:bar (baz)"_qs,
+            u"not today please"_qs, u"the NEAR future"_qs, QStringLiteral("Привет мир")};
+        QStringList sorted = all;
+        sorted.sort();
+        QTest::newRow("only spaces lists all") << "   " << sorted;
+        QTest::newRow("diacritics ignored") << "cafe" << QStringList {u"Café au lait"_qs};
+        QTest::newRow("accent typed") << "CAFÉ" << QStringList {u"Café au lait"_qs};
+        QTest::newRow("prefix") << "lai" << QStringList {u"Café au lait"_qs};
+        QTest::newRow("NOT is a word") << "NOT" << QStringList {u"not today please"_qs};
+        QTest::newRow("NEAR is a word") << "near" << QStringList {u"the NEAR future"_qs};
+        QTest::newRow("AND finds nothing") << "AND" << QStringList {};
+        QTest::newRow("quotation mark") << "\"hello world\"" << QStringList {u"He said \"hello world\" loudly"_qs};
+        QTest::newRow("stray quote") << "said \"hel" << QStringList {u"He said \"hello world\" loudly"_qs};
+        QTest::newRow("punctuation alone") << ":" << QStringList {};
+        QTest::newRow("phrase through punctuation") << "foo:ba" << QStringList {u"foo:bar (baz)"_qs};
+        QTest::newRow("parenthesis and star") << "(baz)*" << QStringList {u"foo:bar (baz)"_qs};
+        QTest::newRow("cyrillic in another case")
+            << QStringLiteral("ПРИВ") << QStringList {QStringLiteral("Привет мир")};
+        QTest::newRow("every term must match") << "hello cafe" << QStringList {};
+        QTest::newRow("source name not searched") << "Zotero" << QStringList {};
+    }
+    void search()
+    {
+        QFETCH(QString, query);
+        QFETCH(QStringList, found);
+        ClipboardFixture f;
+        for (const char *text : {"Café au lait", "He said \"hello world\" loudly", "foo:bar (baz)", "not today please",
+                 "the NEAR future", "Привет мир"})
+            QVERIFY(f.capture(QString::fromUtf8(text), u"Zotero"_qs));
+        QCOMPARE(textsOf(f.db->fetch(ClipboardSidebarFilter::all(), ClipboardSortOrder::Newest, query, 100)), found);
+        QCOMPARE(textsOf(f.db->fetch(ClipboardSidebarFilter::all(), ClipboardSortOrder::ByApp, query, 100)), found);
+    }
+
+    void commonWordPagesKeepTheOrder()
+    {
+        ClipboardFixture f;
+        QStringList newestFirst;
+        for (int i = 0; i < 30; ++i) {
+            const QString id = f.capture(i % 3 ? QStringLiteral("common word %1").arg(1000 + i)
+                                               : QStringLiteral("rare text %1").arg(1000 + i))
+                                   ->id;
+            f.age(id, 1000 - i);
+            if (i == 4)
+                f.db->setPinned(id, true);
+            if (i % 3)
+                newestFirst.prepend(id);
+        }
+        newestFirst.move(
+            newestFirst.indexOf(
+                f.db->fetch(ClipboardSidebarFilter::pinned(), ClipboardSortOrder::Newest, {}, 1).first().id),
+            0);
+        // Small pages of a word most entries hold walk the list; large ones join the matches.
+        for (const int limit : {1, 3, 20, 100})
+            QCOMPARE(idsOf(f.db->fetch(ClipboardSidebarFilter::all(), ClipboardSortOrder::Newest, u"common"_qs, limit)),
+                newestFirst.mid(0, limit));
+        QCOMPARE(
+            idsOf(f.db->fetch(ClipboardSidebarFilter::pinned(), ClipboardSortOrder::Newest, u"com"_qs, 1)).size(), 1);
+        QVERIFY(f.db->fetch(ClipboardSidebarFilter::all(), ClipboardSortOrder::Newest, u"absent"_qs, 1).isEmpty());
+    }
+
+    void matchExpression()
+    {
+        QVERIFY(!ClipboardDatabase::ftsMatchQuery(u" \n\t"_qs));
+        QCOMPARE(ClipboardDatabase::ftsMatchQuery(u" a \"b  c\n"_qs),
+            std::optional<QString>(u"\"a\"* \"\"\"b\"* \"c\"*"_qs));
+    }
+
+    void filters()
+    {
+        ClipboardFixture f;
+        const QString quoted
+            = f.db->save(u"from an app with a quote"_qs, std::nullopt, u"O'Reilly's"_qs, false, 60)->id;
+        const QString bundled = f.db->save(u"bundled copy"_qs, u"org.kde.kate"_qs, u"Kate"_qs, false, 60)->id;
+        const QString sameName = f.db->save(u"same name no bundle"_qs, std::nullopt, u"Kate"_qs, false, 60)->id;
+        const QString link = f.capture(u"https://example.org"_qs)->id;
+        const QString used = f.capture(u"used entry words"_qs)->id;
+        f.db->incrementUseCount(used);
+        f.db->setPinned(link, true);
+        const QString collection = *f.db->upsertAutoCollection(u"recipes"_qs);
+        f.db->applyClassification(used, u"gist"_qs, {u"t"_qs}, collection, u"xx"_qs);
+        const auto ids = [&](const ClipboardSidebarFilter &filter) {
+            QStringList list = idsOf(f.db->fetch(filter, ClipboardSortOrder::Newest, {}, 100));
+            list.sort();
+            return list;
+        };
+        QCOMPARE(ids(ClipboardSidebarFilter::app(u"O'Reilly's"_qs)), QStringList {quoted});
+        QCOMPARE(ids(ClipboardSidebarFilter::app(u"org.kde.kate"_qs)), QStringList {bundled});
+        QCOMPARE(ids(ClipboardSidebarFilter::app(u"Kate"_qs)), QStringList {sameName});
+        QCOMPARE(ids(ClipboardSidebarFilter::contentKind(ClipboardContentKind::Link)), QStringList {link});
+        QCOMPARE(ids(ClipboardSidebarFilter::pinned()), QStringList {link});
+        QCOMPARE(ids(ClipboardSidebarFilter::recentlyUsed()), QStringList {used});
+        QCOMPARE(ids(ClipboardSidebarFilter::language(u"xx"_qs)), QStringList {used});
+        QCOMPARE(ids(ClipboardSidebarFilter::collection(collection)), QStringList {used});
+        QCOMPARE(ids(ClipboardSidebarFilter::collection(u"' OR 1=1 --"_qs)), QStringList {});
+        QCOMPARE(ids(ClipboardSidebarFilter::all()).size(), 5);
+    }
+
+    void sortOrders_data()
+    {
+        QTest::addColumn<ClipboardSortOrder>("order");
+        QTest::addColumn<QStringList>("texts");
+        // Copied in the order bb, a, cccc (oldest first); a is pinned and always first.
+        QTest::newRow("newest") << ClipboardSortOrder::Newest << QStringList {u"a"_qs, u"cccc"_qs, u"bb"_qs};
+        QTest::newRow("oldest") << ClipboardSortOrder::Oldest << QStringList {u"a"_qs, u"bb"_qs, u"cccc"_qs};
+        QTest::newRow("most used") << ClipboardSortOrder::MostUsed << QStringList {u"a"_qs, u"bb"_qs, u"cccc"_qs};
+        QTest::newRow("longest") << ClipboardSortOrder::Longest << QStringList {u"a"_qs, u"cccc"_qs, u"bb"_qs};
+        QTest::newRow("shortest") << ClipboardSortOrder::Shortest << QStringList {u"a"_qs, u"bb"_qs, u"cccc"_qs};
+        QTest::newRow("by app, no name first")
+            << ClipboardSortOrder::ByApp << QStringList {u"a"_qs, u"cccc"_qs, u"bb"_qs};
+        QTest::newRow("by type") << ClipboardSortOrder::ByType << QStringList {u"a"_qs, u"cccc"_qs, u"bb"_qs};
+    }
+    void sortOrders()
+    {
+        QFETCH(ClipboardSortOrder, order);
+        QFETCH(QStringList, texts);
+        ClipboardFixture f;
+        const QString bb = f.db->save(u"bb"_qs, std::nullopt, u"Zed"_qs, false, 60)->id;
+        const QString a = f.db->save(u"a"_qs, std::nullopt, u"Alpha"_qs, false, 60)->id;
+        const QString cccc = f.capture(u"cccc"_qs)->id;
+        f.age(bb, 300);
+        f.age(a, 200);
+        f.db->setPinned(a, true);
+        f.db->incrementUseCount(bb);
+        // "bb" stays text; "cccc" becomes a number-like? No: letters, so both text; make cccc multiline-free.
+        f.raw.exec(QStringLiteral("UPDATE clipboard_entries SET content_kind = 'code' WHERE id = ?"), {cccc});
+        QStringList listed;
+        for (const ClipboardEntry &entry : f.db->fetch(ClipboardSidebarFilter::all(), order, {}, 10))
+            listed.append(entry.text);
+        QCOMPARE(listed, texts);
+    }
+
+    void facetsAndStats()
+    {
+        ClipboardFixture f;
+        QCOMPARE(f.db->facets(12, 8), ClipboardFacets {});
+        QCOMPARE(f.db->stats(), ClipboardStats {});
+        const QString one = f.db->save(u"one two three"_qs, u"org.kde.kate"_qs, u"Kate"_qs, false, 60)->id;
+        f.db->save(u"four five six"_qs, std::nullopt, u"Kate"_qs, false, 60);
+        const QString link = f.capture(u"https://example.org"_qs)->id;
+        f.db->setPinned(link, true);
+        f.db->incrementUseCount(one);
+        f.age(one, 500);
+        const QString recipes = *f.db->upsertAutoCollection(u"recipes"_qs);
+        f.db->upsertAutoCollection(u"empty_one"_qs);
+        f.db->applyClassification(one, {}, {}, recipes, u"en"_qs);
+        const ClipboardFacets facets = f.db->facets(12, 8);
+        QCOMPARE(facets.total, 3);
+        QCOMPARE(facets.pinned, 1);
+        QCOMPARE(facets.recentlyUsed, 1);
+        QCOMPARE(facets.byKind.value(ClipboardContentKind::Text), 2);
+        QCOMPARE(facets.byKind.value(ClipboardContentKind::Link), 1);
+        QVERIFY(!facets.byKind.contains(ClipboardContentKind::Code));
+        QCOMPARE(facets.byApp.size(), 2); // one name under two bundles
+        QCOMPARE(facets.byLanguage.first().code, u"en"_qs);
+        QCOMPARE(facets.collections.size(), 1);
+        QCOMPARE(facets.collections.first().collection.id, recipes);
+        QCOMPARE(facets.collections.first().count, 1);
+        QCOMPARE(f.db->facets(1, 8).byApp.size(), 1);
+        const ClipboardStats stats = f.db->stats();
+        QCOMPARE(stats.totalItems, 3);
+        QCOMPARE(stats.totalCharacters, 13 + 13 + 19);
+        QCOMPARE(stats.oldestCopiedAt, f.db->fetch(one)->copiedAt);
+        QCOMPARE(f.db->count(), 3);
+    }
+
+    void retention_data()
+    {
+        QTest::addColumn<int>("maxItems");
+        QTest::addColumn<int>("days");
+        QTest::addColumn<QStringList>("kept");
+        // Entries e0 (newest) to e4 (oldest, 10 days); e1 and e4 pinned.
+        QTest::newRow("no limits") << 0 << 0 << QStringList {u"e0"_qs, u"e1"_qs, u"e2"_qs, u"e3"_qs, u"e4"_qs};
+        QTest::newRow("7 days") << 0 << 7 << QStringList {u"e0"_qs, u"e1"_qs, u"e2"_qs, u"e4"_qs};
+        QTest::newRow("3 items, pinned count") << 3 << 0 << QStringList {u"e0"_qs, u"e1"_qs, u"e2"_qs, u"e4"_qs};
+        QTest::newRow("3 items and 7 days") << 3 << 7 << QStringList {u"e0"_qs, u"e1"_qs, u"e2"_qs, u"e4"_qs};
+        QTest::newRow("10 items") << 10 << 0 << QStringList {u"e0"_qs, u"e1"_qs, u"e2"_qs, u"e3"_qs, u"e4"_qs};
+        QTest::newRow("1 item") << 1 << 0 << QStringList {u"e0"_qs, u"e1"_qs, u"e4"_qs};
+    }
+    void retention()
+    {
+        QFETCH(int, maxItems);
+        QFETCH(int, days);
+        QFETCH(QStringList, kept);
+        ClipboardFixture f;
+        const qint64 ages[] = {10, 100, 200, 8 * 86400, 10 * 86400};
+        QHash<QString, QString> names;
+        for (int i = 0; i < 5; ++i) {
+            const QString id
+                = f.capture(QStringLiteral("entry %1 words")
+                                .arg(QStringList {u"kilo"_qs, u"lima"_qs, u"mike"_qs, u"oscar"_qs, u"papa"_qs}[i]))
+                      ->id;
+            f.age(id, ages[i]);
+            names.insert(id, QStringLiteral("e%1").arg(i));
+            if (i == 1 || i == 4)
+                f.db->setPinned(id, true);
+        }
+        QVERIFY(f.db->applyRetention(maxItems, days));
+        QStringList left;
+        for (const QString &id : f.storedIDs())
+            left.append(names.value(id));
+        left.sort();
+        QCOMPARE(left, kept);
+        QCOMPARE(f.indexedIDs(), f.storedIDs());
+    }
+
+    void deleteAllKeepsPinned()
+    {
+        ClipboardFixture f;
+        const QString pinned = f.capture(u"pinned words here"_qs)->id;
+        f.capture(u"other words there"_qs);
+        f.db->setPinned(pinned, true);
+        f.db->upsertAutoCollection(u"kept"_qs);
+        QVERIFY(f.db->deleteAll(true));
+        QCOMPARE(f.storedIDs(), QStringList {pinned});
+        QCOMPARE(f.indexedIDs(), f.storedIDs());
+        QVERIFY(f.db->deleteAll(false));
+        QVERIFY(f.storedIDs().isEmpty() && f.indexedIDs().isEmpty());
+        QCOMPARE(f.db->collections().size(), 1);
+    }
+
+    void classificationAndUse()
+    {
+        ClipboardFixture f;
+        const QString id = f.capture(QString(130, u'w'))->id;
+        f.db->applyClassification(id, u"a gist"_qs, {u"x"_qs}, {}, u"de"_qs);
+        QVERIFY(f.db->unclassified(10).isEmpty());
+        QVERIFY(f.db->applyClassification(id, u""_qs, {}, {}, std::nullopt));
+        const std::optional<ClipboardEntry> entry = f.db->fetch(id);
+        QVERIFY(!entry->summary);
+        QCOMPARE(entry->detectedLang, std::optional<QString>(u"de"_qs));
+        QCOMPARE(idsOf(f.db->unclassified(10)), QStringList {id});
+        QVERIFY(f.db->incrementUseCount(u"missing"_qs));
+        QCOMPARE(f.db->fetch(id)->useCount, 0);
+    }
+
+    void asyncCaptureAppliesRetention()
+    {
+        ClipboardFixture f;
+        const QString old = f.capture(u"an old entry here"_qs)->id;
+        f.age(old, 9 * 86400);
+        const std::optional<ClipboardEntry> entry
+            = test::runTask(f.db->captureAsync(u"a fresh copy"_qs, std::nullopt, u"Kate"_qs, false, 60, 100, 7));
+        QVERIFY(entry);
+        QCOMPARE(f.storedIDs(), QStringList {entry->id});
+        const ClipboardSnapshot snapshot = test::runTask(
+            f.db->snapshotAsync(ClipboardSidebarFilter::all(), ClipboardSortOrder::Newest, u"fresh"_qs, 2000, 12, 8));
+        QCOMPARE(idsOf(snapshot.entries), QStringList {entry->id});
+        QCOMPARE(snapshot.facets.total, 1);
+        QCOMPARE(snapshot.stats.totalItems, 1);
+        QVERIFY(!test::runTask(f.db->captureAsync(u"  "_qs, std::nullopt, std::nullopt, false, 60, 100, 7)));
+    }
+};
+
+MURMELA_TEST_GUILESS_MAIN(TestClipboardQueries)
+#include "tst_clipboardqueries.moc"
