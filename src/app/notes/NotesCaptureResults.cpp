@@ -26,7 +26,7 @@ namespace {
 
 const QString kInbox = QString::fromLatin1(NotesDatabase::kInboxID);
 
-QString t(QStringView key)
+QString captureText(QStringView key)
 {
     return AppLanguageStore::shared().t(key);
 }
@@ -156,7 +156,7 @@ void NotesCaptureResults::ingestVoiceIntentReminder(const QString &spokenBody)
     const std::optional<ReminderDraft> draft = ReminderNLParser().parse(trimmed, m_services.now());
     if (!draft) {
         ingestVoiceIntentNote(trimmed);
-        notifyNotes(t(u"notes.addReminder"), t(u"notes.reminderNLPlaceholder"));
+        notifyNotes(captureText(u"notes.addReminder"), captureText(u"notes.reminderNLPlaceholder"));
         return;
     }
     const QString noteText = draft->text.isEmpty() ? trimmed : draft->text;
@@ -175,10 +175,10 @@ void NotesCaptureResults::ingestVoiceIntentReminder(const QString &spokenBody)
     const bool scheduled
         = std::any_of(stored.cbegin(), stored.cend(), [&](const NoteReminderRow &row) { return row.id == reminderID; });
     if (scheduled) {
-        notifyNotes(t(u"self.companion.reminderCreated"), draft->text);
+        notifyNotes(captureText(u"self.companion.reminderCreated"), draft->text);
     } else {
         MurmelaLog::error(QStringLiteral("Voice reminder: the note is saved, its reminder was not stored"));
-        notifyNotes(t(u"notes.addReminder"), t(u"notes.reminderNotStored"));
+        notifyNotes(captureText(u"notes.addReminder"), captureText(u"notes.reminderNotStored"));
     }
     m_services.structure(note.id, noteText);
 }
@@ -187,7 +187,8 @@ void NotesCaptureResults::announceSaved(const NoteItem &note)
 {
     NotesLastEditedStore::setNoteID(note.id);
     postNotesDidChange(note.id);
-    notifyNotes(t(u"notes.saved.title"), AppLanguageStore::fillPlaceholders(t(u"notes.saved.body"), {note.title}));
+    notifyNotes(captureText(u"notes.saved.title"),
+        AppLanguageStore::fillPlaceholders(captureText(u"notes.saved.body"), {note.title}));
 }
 
 void NotesCaptureResults::tellUnsaved(const NotesCaptureSaveResult &result, const QString &text)
@@ -198,7 +199,7 @@ void NotesCaptureResults::tellUnsaved(const NotesCaptureSaveResult &result, cons
         return;
     case NotesCaptureSaveResult::Kind::queued:
         // The outbox announced its new entry itself.
-        notifyNotes(t(u"notes.outboxQueued.title"), t(u"notes.outboxQueued.body"));
+        notifyNotes(captureText(u"notes.outboxQueued.title"), captureText(u"notes.outboxQueued.body"));
         return;
     case NotesCaptureSaveResult::Kind::notStored: {
         // Neither a note nor an outbox entry holds the words: the clipboard does, when it gives
@@ -208,8 +209,8 @@ void NotesCaptureResults::tellUnsaved(const NotesCaptureSaveResult &result, cons
             clipboard->setText(text);
             onClipboard = clipboard->text() == text;
         }
-        MurmelaNotifier::post(MurmelaNotificationCategory::Critical, t(u"notes.captureNotStored.title"),
-            onClipboard ? t(u"notes.captureNotStored.onClipboard") : result.errorMessage);
+        MurmelaNotifier::post(MurmelaNotificationCategory::Critical, captureText(u"notes.captureNotStored.title"),
+            onClipboard ? captureText(u"notes.captureNotStored.onClipboard") : result.errorMessage);
         return;
     }
     }
