@@ -471,7 +471,7 @@ private Q_SLOTS:
     void standInSyncNeverClaimsASync()
     {
         TempHome home;
-        AccountPreferencesSync sync;
+        CloudSyncClient sync;
         ConfigStore store;
         QVERIFY_THROWS_EXCEPTION(SyncUnavailable, runTask(sync.syncNotes(QString(), QString())));
         QVERIFY_THROWS_EXCEPTION(SyncUnavailable, runTask(sync.syncPreferences(QString(), QString(), store)));

@@ -9,6 +9,7 @@
 #include "foundation/config/HotkeyBinding.h"
 #include "support/DictationRig.h"
 #include "support/FakeService.h"
+#include "support/FakeSyncDomains.h"
 
 // X headers last: their macros clash with Qt's names.
 #include <X11/keysym.h>
@@ -136,6 +137,7 @@ private Q_SLOTS:
         std::optional<StoredAuthTokens> tokens;
         if (signedIn) {
             config.insert(QStringLiteral("engine_mode"), QStringLiteral("cloud"));
+            config.insert(QStringLiteral("cloud_history_sync"), true);
             // An expired access token: the app signs in again with the refresh token at the fake.
             tokens = StoredAuthTokens {jwt(-60), kRefreshToken, QStringLiteral("e2e@example.org")};
         }
@@ -198,6 +200,14 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!m_rig.history().isEmpty(), 10000);
         const QList<HistoryEntry> history = m_rig.history();
         QCOMPARE(history.size(), 1);
+        if (signedIn) {
+            // The dictation's row reaches the service's history under this device's id.
+            QTRY_COMPARE_WITH_TIMEOUT(m_cloud->history.items.size(), 1, 30000);
+            QCOMPARE(m_cloud->history.items.first()[QStringLiteral("polished_text")].toString(),
+                history.first().polishedText);
+            QTRY_COMPARE_WITH_TIMEOUT(m_rig.history().first().cloudId,
+                std::optional(QStringLiteral("hist_mac_") + QString::number(history.first().id)), 10000);
+        }
         QCOMPARE(history.first().polishedText, text);
         QVERIFY(!history.first().rawText.isEmpty());
         QVERIFY2(m_rig.keptRecordings().isEmpty(), "a delivered dictation left its recording behind");
@@ -465,6 +475,7 @@ private:
         m_service = std::make_unique<FakeService>();
         QVERIFY2(m_service->start(), qPrintable(m_service->errorString()));
         m_service->addRoute("GET", QStringLiteral("/v1/health"), FakeResponse::raw(200, "ok"));
+        m_cloud = std::make_unique<murmela::test::FakeSyncDomains>(*m_service, QStringLiteral("/v1"));
         m_service->addRoute("POST", QStringLiteral("/v1/auth/refresh"),
             FakeResponse::json(200,
                 QJsonObject {
@@ -485,6 +496,7 @@ private:
 
     DictationRig &m_rig;
     std::unique_ptr<FakeService> m_service;
+    std::unique_ptr<murmela::test::FakeSyncDomains> m_cloud;
     Speech m_speech;
     QByteArray m_samples;
 };

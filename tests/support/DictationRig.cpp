@@ -548,7 +548,7 @@ QList<HistoryEntry> DictationRig::history() const
     SQLiteConnection database(QStringLiteral("rig history reader"));
     if (!database.open(Paths::dataDir() + QStringLiteral("/murmela.sqlite"), SQLiteConnection::Mode::ReadOnly))
         return rows;
-    database.query("SELECT id, engine, app_name, raw_text, polished_text FROM history ORDER BY id DESC", {},
+    database.query("SELECT id, engine, app_name, raw_text, polished_text, cloud_id FROM history ORDER BY id DESC", {},
         [&](const SQLiteRow &row) {
             HistoryEntry entry;
             entry.id = row.int64(0);
@@ -556,6 +556,7 @@ QList<HistoryEntry> DictationRig::history() const
             entry.appName = row.text(2);
             entry.rawText = row.text(3);
             entry.polishedText = row.text(4);
+            entry.cloudId = row.optionalText(5);
             rows.append(entry);
         });
     return rows;

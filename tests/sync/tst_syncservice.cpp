@@ -334,6 +334,10 @@ private Q_SLOTS:
         QVERIFY(db().addDictionary(QStringLiteral("teh"), QStringLiteral("the")));
         QCOMPARE(runTask(SyncService::syncDictionary(QStringLiteral("not an address"), QStringLiteral("tok"))), 0);
         QVERIFY(m_service->requests().isEmpty());
+        // The path is appended as it is: a base ending in "/" asks for "//sync/...".
+        QCOMPARE(runTask(SyncService::syncDictionary(m_base + QLatin1Char('/'), QStringLiteral("tok"))), 0);
+        QCOMPARE(m_service->requests().size(), 1);
+        QCOMPARE(m_service->requests().first().path, QStringLiteral("/v1//sync/dictionary"));
         const QString base = m_base;
         m_cloud.reset();
         m_service.reset();

@@ -6,6 +6,7 @@
 #include "base/Coro.h"
 #include "foundation/config/ConfigStore.h"
 #include "storage/LocalDatabase.h"
+#include "sync/SyncService.h"
 
 namespace murmela {
 
@@ -60,10 +61,9 @@ QCoro::Task<QString> AccountSession::validAccessToken(QString baseURL)
     co_return co_await m_authStore.validAccessToken(baseURL);
 }
 
-QCoro::Task<void> AccountSession::syncHistory(QString, QString)
+QCoro::Task<void> AccountSession::syncHistory(QString baseURL, QString token)
 {
-    // Nothing uploads history until the sync service exists.
-    co_return;
+    co_await SyncService::syncHistory(baseURL, token);
 }
 
 } // namespace murmela

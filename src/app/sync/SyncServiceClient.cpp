@@ -1,69 +1,71 @@
 #include "app/sync/SyncServiceClient.h"
 
 #include "account/PreferenceDomainsClient.h"
+#include "foundation/L10n/AppLanguageStore.h"
+#include "sync/SyncService.h"
 
 namespace murmela {
 
 namespace {
 
-// Not synced: there is no sync engine for the domain yet.
-QCoro::Task<void> notSynced(const char *domain)
+// Not synced: there is no sync for the domain yet.
+QCoro::Task<void> notSynced()
 {
-    throw SyncUnavailable(std::string("not synced: no sync for ") + domain);
+    throw SyncUnavailable(AppLanguageStore::shared().t(u"sync.unavailable").toStdString());
     co_return;
 }
 
 } // namespace
 
-QCoro::Task<void> AccountPreferencesSync::pushPreferences(
+QCoro::Task<void> CloudSyncClient::pushPreferences(
     QString baseURL, QString token, AppConfig config, QString mindReadingStyleID)
 {
     co_await PreferenceDomainsClient::pushAllDomains(config, mindReadingStyleID, baseURL, token);
 }
 
-QCoro::Task<void> AccountPreferencesSync::syncDictionary(QString, QString)
+QCoro::Task<void> CloudSyncClient::syncDictionary(QString baseURL, QString token)
 {
-    co_await notSynced("dictionary");
+    co_await SyncService::syncDictionary(baseURL, token);
 }
 
-QCoro::Task<void> AccountPreferencesSync::syncSnippets(QString, QString)
+QCoro::Task<void> CloudSyncClient::syncSnippets(QString baseURL, QString token)
 {
-    co_await notSynced("snippets");
+    co_await SyncService::syncSnippets(baseURL, token);
 }
 
-QCoro::Task<void> AccountPreferencesSync::syncPreferences(QString, QString, ConfigStore &)
+QCoro::Task<void> CloudSyncClient::syncPreferences(QString, QString, ConfigStore &)
 {
-    co_await notSynced("preferences");
+    co_await notSynced();
 }
 
-QCoro::Task<void> AccountPreferencesSync::syncHistory(QString, QString)
+QCoro::Task<void> CloudSyncClient::syncHistory(QString baseURL, QString token)
 {
-    co_await notSynced("history");
+    co_await SyncService::syncHistory(baseURL, token);
 }
 
-QCoro::Task<void> AccountPreferencesSync::syncVoice(QString, QString)
+QCoro::Task<void> CloudSyncClient::syncVoice(QString, QString)
 {
-    co_await notSynced("voice");
+    co_await notSynced();
 }
 
-QCoro::Task<void> AccountPreferencesSync::syncNotes(QString, QString)
+QCoro::Task<void> CloudSyncClient::syncNotes(QString, QString)
 {
-    co_await notSynced("notes");
+    co_await notSynced();
 }
 
-QCoro::Task<void> AccountPreferencesSync::syncTransforms(QString, QString, ConfigStore &)
+QCoro::Task<void> CloudSyncClient::syncTransforms(QString, QString, ConfigStore &)
 {
-    co_await notSynced("transforms");
+    co_await notSynced();
 }
 
-QCoro::Task<void> AccountPreferencesSync::syncWorkflows(QString, QString)
+QCoro::Task<void> CloudSyncClient::syncWorkflows(QString, QString)
 {
-    co_await notSynced("workflows");
+    co_await notSynced();
 }
 
-QCoro::Task<void> AccountPreferencesSync::syncInsights(QString, QString)
+QCoro::Task<void> CloudSyncClient::syncInsights(QString, QString)
 {
-    co_await notSynced("insights");
+    co_await notSynced();
 }
 
 } // namespace murmela

@@ -42,9 +42,10 @@ public:
     virtual QCoro::Task<void> syncInsights(QString baseURL, QString token) = 0;
 };
 
-// Until cloud sync is part of the application: preferences go out through the account service's
-// preference domains; every domain sync throws SyncUnavailable, so nothing counts as synced.
-class AccountPreferencesSync final : public SyncServiceClient
+// The application's sync: the dictionary, the snippets and the dictation history through the
+// sync service; preferences go out through the account service's preference domains; every other
+// domain throws SyncUnavailable, so nothing counts as synced that was not.
+class CloudSyncClient final : public SyncServiceClient
 {
 public:
     QCoro::Task<void> pushPreferences(

@@ -32,7 +32,7 @@ SyncServiceClient &AppDelegate::syncService()
         if (m_services.makeSyncService)
             m_runtime->syncService = m_services.makeSyncService();
         if (!m_runtime->syncService)
-            m_runtime->syncService = std::make_shared<AccountPreferencesSync>();
+            m_runtime->syncService = std::make_shared<CloudSyncClient>();
     }
     return *m_runtime->syncService;
 }

@@ -104,7 +104,7 @@ void FreedesktopNotificationCenter::send(const UserNotificationRequest &request)
         const QDBusPendingReply<uint> reply = *finished;
         if (reply.isError())
             MurmelaLog::error(QStringLiteral("Notification not shown: %1").arg(reply.error().message()));
-        else
+        else if (!identifier.isEmpty())
             remember(identifier, reply.value());
         const QList<UserNotificationRequest> held = m_held.take(identifier);
         for (const UserNotificationRequest &next : held)
