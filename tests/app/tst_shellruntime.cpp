@@ -853,25 +853,27 @@ private Q_SLOTS:
         NotesCaptureRig rig;
         DidChange changed;
 
-        rig.typed(QStringLiteral("  Buy milk\n"));
-        QCOMPARE(rig.notes(), QStringList {QStringLiteral("%1|Buy milk|Buy milk").arg(kInbox)});
+        rig.typed(QStringLiteral("  Milk for the weekend\n"));
+        QCOMPARE(rig.notes(), QStringList {QStringLiteral("%1|Milk for the weekend|Milk for the weekend").arg(kInbox)});
         const QString typed = *NotesLastEditedStore::noteID();
-        QCOMPARE(changed.notes, QStringList {typed});
+        // The capture, then its structuring.
+        QCOMPARE(changed.notes, QStringList({typed, typed}));
 
-        rig.dictated(3, QStringLiteral("Call Anna"));
+        rig.dictated(3, QStringLiteral("Anna's birthday on Friday"));
         QCOMPARE(rig.dictation->noteFolders, QStringList {kWork});
         const QString dictated = *NotesLastEditedStore::noteID();
         QVERIFY(dictated != typed);
         QCOMPARE(rig.db().note(dictated)->folderID, kWork);
-        QCOMPARE(rig.db().note(dictated)->body, QStringLiteral("Call Anna"));
+        QCOMPARE(rig.db().note(dictated)->body, QStringLiteral("Anna's birthday on Friday"));
 
         rig.appended(QStringLiteral("about the trip"));
-        QCOMPARE(rig.db().note(dictated)->body, QStringLiteral("Call Anna\n\nabout the trip"));
-        QCOMPARE(changed.notes, QStringList({typed, dictated, dictated}));
+        QCOMPARE(rig.db().note(dictated)->body, QStringLiteral("Anna's birthday on Friday\n\nabout the trip"));
+        QCOMPARE(changed.notes, QStringList({typed, typed, dictated, dictated, dictated}));
         QCOMPARE(NotesOutbox(rig.db()).pendingCount(), 0);
         // Only the voice note is told by a notification; the typed and the appended text show the
         // notes instead.
-        QCOMPARE(rig.center->shown, QStringList {QStringLiteral("Note saved|\u201CCall Anna\u201D is in your notes.")});
+        QCOMPARE(rig.center->shown,
+            QStringList {QStringLiteral("Note saved|\u201CAnna's birthday on Friday\u201D is in your notes.")});
     }
 
     // What the database refuses waits in the outbox and the user hears of it; what not even the

@@ -131,8 +131,8 @@ private Q_SLOTS:
         Rig rig;
         start(rig);
         QTRY_COMPARE(rig.dictation->folders, QStringList {folder});
-        rig.dictation->noteResult(QStringLiteral("buy milk"));
-        QCOMPARE(rig.notes(), QStringList {folder + QStringLiteral("|buy milk")});
+        rig.dictation->noteResult(QStringLiteral("milk for the weekend"));
+        QCOMPARE(rig.notes(), QStringList {folder + QStringLiteral("|milk for the weekend")});
     }
 
     // Letting go of a notes shortcut ends the recording, in the usual order: modifiers first.

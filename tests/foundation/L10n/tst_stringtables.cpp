@@ -35,6 +35,14 @@ QString withoutComments(QString text)
     return text.remove(comments);
 }
 
+// Accessibility identifiers are written like keys, and so are stored settings' names: neither is a text.
+QString withoutIdentifiers(QString text)
+{
+    static const QRegularExpression identifiers(
+        QStringLiteral(R"re((?:setObjectName\(\s*|\bk[A-Za-z]*Key\s*=\s*)QStringLiteral\(\s*\x22[^\x22]*\x22\s*\))re"));
+    return text.remove(identifiers);
+}
+
 // Dotted keys the sources name literally: every literal passed to a lookup (t, uiText, text and
 // any other wrapper that ends in one of those names), and every other literal of a key family the
 // tables have ("settings.…", "nav.…"), wherever it stands, so a key kept in a table of bindings is
@@ -53,7 +61,7 @@ QSet<QString> keysUsedInCode(const QSet<QString> &families)
         QFile file(files.next());
         if (!file.open(QIODevice::ReadOnly))
             continue;
-        const QString text = withoutComments(QString::fromUtf8(file.readAll()));
+        const QString text = withoutIdentifiers(withoutComments(QString::fromUtf8(file.readAll())));
         for (const auto &match : lookup.globalMatch(text))
             keys.insert(match.captured(1));
         for (const auto &match : literal.globalMatch(text)) {
