@@ -10,7 +10,12 @@ int countProtocolError(Display *, XErrorEvent *)
     return 0;
 }
 
-// A broken display connection must not end the process: its users notice and report it.
+// A broken display connection must not end the process: its users notice and report it. Xlib's
+// own handler of the broken connection exits by itself, before the exit handler is asked.
+int ignoreIoError(Display *)
+{
+    return 0;
+}
 void ignoreIoErrorExit(Display *, void *) { }
 
 } // namespace
@@ -24,6 +29,7 @@ std::atomic<int> &protocolErrors()
 Display *open()
 {
     XSetErrorHandler(&countProtocolError);
+    XSetIOErrorHandler(&ignoreIoError);
     Display *display = XOpenDisplay(nullptr);
     if (display)
         XSetIOErrorExitHandler(display, &ignoreIoErrorExit, nullptr);

@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QProcess>
 #include <QKeyEvent>
 #include <QSignalSpy>
 #include <QTest>
@@ -7,6 +8,7 @@
 #include "dictation/hotkeys/HotkeyHealthStore.h"
 #include "dictation/hotkeys/HotkeyMonitor.h"
 #include "dictation/hotkeys/TapShortcutMonitor.h"
+#include "platform/linux/X11Display.h"
 #include "platform/linux/X11KeyEventSource.h"
 #include "support/TestMain.h"
 #include "support/XTestKeyboard.h"
@@ -51,6 +53,30 @@ private Q_SLOTS:
     {
         HotkeyHealthStore::replaceShared(nullptr);
         m_keyboard.reset();
+    }
+
+    // The X server going away (the session ending) must not end the process inside Xlib: its users
+    // notice the broken connection and stop in order.
+    void aBrokenConnectionDoesNotEndTheProcess()
+    {
+        QProcess server;
+        server.start(QStringLiteral("Xvfb"),
+            {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
+                QStringLiteral("64x64x24")});
+        QVERIFY(server.waitForStarted());
+        QVERIFY(server.waitForReadyRead(10000));
+        const QByteArray number = server.readAllStandardOutput().trimmed();
+        QVERIFY(!number.isEmpty());
+        const QByteArray previous = qgetenv("DISPLAY");
+        qputenv("DISPLAY", ":" + number);
+        X11Display::Pointer display(X11Display::open());
+        qputenv("DISPLAY", previous);
+        QVERIFY(display);
+        server.kill();
+        QVERIFY(server.waitForFinished());
+        XSync(display.get(), False);
+        XSync(display.get(), False);
+        display.reset();
     }
 
     void heldRightCtrlGivesOnePressAndOneRelease()
