@@ -425,6 +425,8 @@ public:
         qint64 folders = 0;
         qint64 tags = 0;
         qint64 reminders = 0;
+        // Incoming notes left unwritten because the local one, different, waits in the journal.
+        QStringList keptLocalNotes;
         qint64 total() const { return notes + folders + tags + reminders; }
         bool operator==(const DeltaTombstones &) const = default;
     };
@@ -442,6 +444,24 @@ public:
     // After the service accepted a push: removes the entries it carried that were not marked again
     // since, and the reminder tombstones no entry still waits for. False when nothing changed.
     bool clearSentSyncJournal(const QList<SyncJournalEntry> &sent);
+
+    // A push body kept with its idempotency key until the service confirms it: a retry sends these
+    // very bytes again, so that an answer the service replays for the key fits what was sent.
+    struct PendingPut
+    {
+        QString key;
+        QByteArray body;
+        QList<SyncJournalEntry> carried;
+        bool operator==(const PendingPut &) const = default;
+    };
+    // None when no push waits, or when what is stored does not read whole.
+    std::optional<PendingPut> pendingPut();
+    // Stores the push in one transaction; true when it committed.
+    bool storePendingPut(const PendingPut &put);
+    // After the service answered the push with `version`: the cloud and confirmed versions take it,
+    // the journal entries the body carried go, and so does the pending push, all in one
+    // transaction. True when it committed.
+    bool confirmPut(qint64 version, const QList<SyncJournalEntry> &carried);
 
     // Replaces the folders, tags, notes and reminders by the payload's, keeping its tombstones, the
     // local trash of the last 30 days and (in the trash) the live notes the payload lacks. A

@@ -26,13 +26,18 @@ std::optional<NotesDatabase::DeltaTombstones> NotesDatabase::deltaOnGate(const Q
     const QList<NotesSyncPayload::Tag> &tags, const QList<NotesSyncPayload::Note> &notes,
     const QList<NotesSyncPayload::Reminder> &reminders)
 {
-    // A note edited here and not yet pushed keeps its content: the next push carries it, and
-    // overwriting it now would lose the edit while its journal entry sends the server's copy back.
+    // A folder, tag or note changed here and not yet pushed keeps its content (reminders take the
+    // server's copy): the next push carries it, and overwriting it now would lose the edit while
+    // its journal entry sends the server's copy back.
+    const QSet<QString> dirtyFolders = journalledIDs(QStringLiteral("folder"));
+    const QSet<QString> dirtyTags = journalledIDs(QStringLiteral("tag"));
     const QSet<QString> dirtyNotes = journalledIDs(QStringLiteral("note"));
     const QSet<QString> deletedHere = pendingReminderTombstones();
     DeltaTombstones applied;
     const bool committed = m_db.transaction([&] {
         for (const NotesSyncPayload::Folder &folder : folders) {
+            if (dirtyFolders.contains(folder.id))
+                continue;
             if (isTombstone(folder.deleted_at)) {
                 if (!m_db.run("UPDATE note_folders SET deleted_at = ?, updated_at = ?\nWHERE id = ? AND is_system = 0;",
                         {*folder.deleted_at, folder.updated_at, folder.id}))
@@ -53,6 +58,8 @@ std::optional<NotesDatabase::DeltaTombstones> NotesDatabase::deltaOnGate(const Q
         }
 
         for (const NotesSyncPayload::Tag &tag : tags) {
+            if (dirtyTags.contains(tag.id))
+                continue;
             if (isTombstone(tag.deleted_at)) {
                 if (!m_db.run("UPDATE note_tags SET deleted_at = ?, updated_at = ? WHERE id = ?;",
                         {*tag.deleted_at, tag.updated_at, tag.id}))
@@ -74,8 +81,12 @@ std::optional<NotesDatabase::DeltaTombstones> NotesDatabase::deltaOnGate(const Q
         }
 
         for (const NotesSyncPayload::Note &note : notes) {
-            if (dirtyNotes.contains(note.id))
+            if (dirtyNotes.contains(note.id)) {
+                // The service's copy of what this store sent is no conflict.
+                if (syncNotePayload(note.id) != note)
+                    applied.keptLocalNotes.append(note.id);
                 continue;
+            }
             const std::optional<QString> deletedAt = NotesDatabaseSync::deletion(note.deleted_at);
             // The record replaces the note whole, links included; a tombstone puts it in the trash
             // with the server's deletion time.

@@ -42,6 +42,11 @@ void clearSnippets()
     clear(kSnippetsKey);
 }
 
+void clearNotes()
+{
+    clear(kNotesKey);
+}
+
 void removeNoteConflict(const QString &noteID)
 {
     const QString key = QLatin1String(kNotesKey);

@@ -37,6 +37,7 @@ template <json::Record T> void save(const QString &key, const QList<T> &records)
 // Remove the stored list and post the change notification.
 void clearDictionary();
 void clearSnippets();
+void clearNotes();
 
 // Drops every stored note conflict with this id (the key goes when none is left), then posts the
 // change notification, also when no entry had the id. Other entries stay as stored, readable or not.
