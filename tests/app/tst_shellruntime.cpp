@@ -473,7 +473,7 @@ private Q_SLOTS:
         TempHome home;
         CloudSyncClient sync;
         ConfigStore store;
-        QVERIFY_THROWS_EXCEPTION(SyncUnavailable, runTask(sync.syncNotes(QString(), QString())));
+        QVERIFY_THROWS_EXCEPTION(SyncUnavailable, runTask(sync.syncVoice(QString(), QString())));
         QVERIFY_THROWS_EXCEPTION(SyncUnavailable, runTask(sync.syncPreferences(QString(), QString(), store)));
     }
 

@@ -84,7 +84,7 @@ FakeNotesCloud::FakeNotesCloud(FakeService &service, const QString &prefix)
             loseNextAnswer = false;
             return FakeResponse::json(502, QJsonObject {{QStringLiteral("error"), QStringLiteral("gateway")}});
         }
-        return FakeResponse::json(200, answer);
+        return FakeResponse::json(200, answer).withDelay(putDelayMs);
     });
 }
 

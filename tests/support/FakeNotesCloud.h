@@ -29,6 +29,8 @@ public:
     int deltaStatus = 200;
     // Status of push answers; anything but 200 takes nothing in.
     int putStatus = 200;
+    // Accepted push answers wait this long before they leave.
+    int putDelayMs = 0;
     // The next accepted push is taken in, but its answer is lost on the way (502).
     bool loseNextAnswer = false;
     // The "conflicts" of accepted push answers; undefined leaves the key out.

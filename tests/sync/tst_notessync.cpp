@@ -7,6 +7,7 @@
 #include "platform/UserNotificationCenter.h"
 #include "storage/SyncConflictStore.h"
 #include "sync/NotesSync.h"
+#include "support/ChildProcess.h"
 #include "support/FakeNotesCloud.h"
 #include "support/FakeService.h"
 #include "support/TempHome.h"
@@ -295,6 +296,34 @@ private Q_SLOTS:
         }
         QVERIFY(db().hasSyncDirty());
         QCOMPARE(db().pendingPut()->key, QString::fromLatin1(puts()[0].header("X-Murmela-Idempotency-Key")));
+    }
+
+    void aPassKilledAfterItsPushLeavesAStoreTheNextPassCompletes()
+    {
+        serve(2);
+        sync();
+        const auto mine = db().createNote(kInbox, QStringLiteral("mine"), QStringLiteral("words"));
+        m_service->clearRequests();
+        // The service takes the push in; the process dies before the answer arrives.
+        m_cloud->putDelayMs = 60000;
+        QProcess child;
+        test::endWithTest(child);
+        child.start(QStringLiteral(MURMELA_NOTES_SYNC_CHILD), {m_base});
+        QVERIFY(child.waitForStarted());
+        QTRY_COMPARE_WITH_TIMEOUT(puts().size(), 1, 20000);
+        child.kill();
+        QVERIFY(child.waitForFinished());
+        m_cloud->putDelayMs = 0;
+        QVERIFY(m_cloud->notes.contains(mine->id));
+        QVERIFY(db().hasSyncDirty());
+
+        sync();
+        QCOMPARE(puts().size(), 2);
+        QCOMPARE(puts()[1].header("X-Murmela-Idempotency-Key"), puts()[0].header("X-Murmela-Idempotency-Key"));
+        QCOMPARE(puts()[1].body, puts()[0].body);
+        QVERIFY(!db().hasSyncDirty());
+        QVERIFY(!db().pendingPut());
+        QCOMPARE(db().lastConfirmedSyncVersion(), m_cloud->version);
     }
 
     void callersDuringAPassShareOneQueuedPass()

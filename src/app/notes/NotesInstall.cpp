@@ -20,7 +20,6 @@
 #include "notes/NotesDatabaseStartup.h"
 #include "notes/NotesDraftController.h"
 #include "notes/NotesStore.h"
-#include "notes/NotesSyncRunner.h"
 #include "notes/NotesVersionHistory.h"
 #include "notes/ReminderEnvironment.h"
 #include "notes/ReminderLocationCapture.h"
@@ -32,6 +31,7 @@
 #include "platform/NotificationScheduler.h"
 #include "platform/SystemCalendar.h"
 #include "startup/StartupMigration.h"
+#include "sync/NotesSync.h"
 
 namespace murmela {
 
@@ -134,6 +134,7 @@ void installNotesWindowStore(ShellRuntimeState &runtime, AppDelegate &app)
     NotesStore::Services services;
     services.baseURL = [&app] { return std::optional<QString>(app.configStore().config().apiBaseURL); };
     services.accessToken = [&app](QString baseURL) { return app.authStore().validAccessToken(std::move(baseURL)); };
+    services.syncNotes = [](QString baseURL, QString token) { return SyncService::syncNotes(baseURL, token); };
     runtime.notesStore = std::make_unique<NotesStore>(NotesDatabase::shared(), std::move(services));
 
     std::function<void(const std::optional<QString> &)> previous = runtime.hooks.openNotes;
@@ -180,7 +181,7 @@ void installNotesAssist(AppDelegate &app)
         = [&app](QString baseURL) { return app.authStore().validAccessToken(std::move(baseURL)); };
     environment.storedAccessToken = [&app] { return app.authStore().accessToken(); };
     environment.notesInCloud = [&app] { return app.configStore().config().notesStorage == NotesStorage::CloudSync; };
-    environment.syncRunner = NotesSyncUnavailable::make();
+    environment.syncRunner = SyncService::NotesCloudSync::make();
     NotesAssistEnvironment::install(std::move(environment));
 }
 

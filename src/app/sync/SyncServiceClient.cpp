@@ -2,6 +2,7 @@
 
 #include "account/PreferenceDomainsClient.h"
 #include "foundation/L10n/AppLanguageStore.h"
+#include "sync/NotesSync.h"
 #include "sync/SyncService.h"
 
 namespace murmela {
@@ -48,9 +49,9 @@ QCoro::Task<void> CloudSyncClient::syncVoice(QString, QString)
     co_await notSynced();
 }
 
-QCoro::Task<void> CloudSyncClient::syncNotes(QString, QString)
+QCoro::Task<void> CloudSyncClient::syncNotes(QString baseURL, QString token)
 {
-    co_await notSynced();
+    co_await SyncService::syncNotes(baseURL, token);
 }
 
 QCoro::Task<void> CloudSyncClient::syncTransforms(QString, QString, ConfigStore &)
