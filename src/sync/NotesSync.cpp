@@ -514,7 +514,22 @@ QCoro::Task<std::optional<RemoteNotes>> fetchAllNotesPages(QString baseURL, QStr
     remote.payload.folders = page.folders;
     remote.payload.tags = page.tags;
     remote.payload.reminders = page.reminders;
-    remote.payload.notes = mergeNoteRows({}, page.notes);
+    // The rows of every page by id, a later page's row in place of an earlier one; ordered once at
+    // the end, as mergeNoteRows would order them page by page.
+    QList<Note> &gathered = remote.payload.notes;
+    QHash<QString, qsizetype> at;
+    const auto gather = [&](const QList<Note> &notes) {
+        for (const Note &note : notes) {
+            const auto found = at.constFind(note.id);
+            if (found != at.cend()) {
+                gathered[*found] = note;
+            } else {
+                at.insert(note.id, gathered.size());
+                gathered.append(note);
+            }
+        }
+    };
+    gather(page.notes);
     const qint64 total = page.notes_total;
     QSet<QString> seen;
     // A page that says more follow but names no new cursor ends the load: asking again would
@@ -523,8 +538,11 @@ QCoro::Task<std::optional<RemoteNotes>> fetchAllNotesPages(QString baseURL, QStr
         seen.insert(*page.next_cursor);
         QCoro::Task<RemoteNotesPage> next = fetchNotesPage(baseURL, token, 0, kPageSize, page.next_cursor);
         page = co_await std::move(next);
-        remote.payload.notes = mergeNoteRows(remote.payload.notes, page.notes);
+        gather(page.notes);
     }
+    if (!seen.isEmpty())
+        std::stable_sort(
+            gathered.begin(), gathered.end(), [](const Note &a, const Note &b) { return a.updated_at > b.updated_at; });
     const bool complete = remote.payload.notes.size() >= total;
     QCoro::Task<void> marking = onGate([total, complete] {
         store().setNotesCloudNotesTotal(total);

@@ -51,14 +51,15 @@ FakeNotesCloud::FakeNotesCloud(FakeService &service, const QString &prefix)
         const int start = request.query.hasQueryItem(QStringLiteral("cursor"))
             ? request.query.queryItemValue(QStringLiteral("cursor")).toInt()
             : request.query.queryItemValue(QStringLiteral("offset")).toInt();
-        const QList<QJsonObject> rows = notes.values();
         QJsonArray page;
-        for (int i = start; i < rows.size() && i < start + limit; ++i)
-            page.append(rows[i]);
-        const bool more = start + limit < rows.size();
+        auto row = notes.cbegin();
+        std::advance(row, std::min<qsizetype>(start, notes.size()));
+        for (int i = 0; i < limit && row != notes.cend(); ++i, ++row)
+            page.append(*row);
+        const bool more = start + limit < notes.size();
         QJsonObject answer {{QStringLiteral("version"), version}, {QStringLiteral("folders"), all(folders)},
             {QStringLiteral("tags"), all(tags)}, {QStringLiteral("notes"), page},
-            {QStringLiteral("reminders"), all(reminders)}, {QStringLiteral("notes_total"), int(rows.size())},
+            {QStringLiteral("reminders"), all(reminders)}, {QStringLiteral("notes_total"), int(notes.size())},
             {QStringLiteral("offset"), start}, {QStringLiteral("limit"), limit}, {QStringLiteral("has_more"), more}};
         if (more)
             answer.insert(QStringLiteral("next_cursor"), QString::number(start + limit));
