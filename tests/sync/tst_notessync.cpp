@@ -298,6 +298,37 @@ private Q_SLOTS:
         QCOMPARE(db().pendingPut()->key, QString::fromLatin1(puts()[0].header("X-Murmela-Idempotency-Key")));
     }
 
+    void pushConflictsAreKeptUntilAnAnswerWithoutNoteConflicts()
+    {
+        serve(1);
+        sync();
+        QVERIFY(db().createNote(kInbox, QStringLiteral("mine"), QStringLiteral("words")));
+        const QString at = QStringLiteral("2026-04-01T10:00:00Z");
+        m_cloud->conflicts = QJsonObject {{QStringLiteral("notes"),
+            QJsonArray {FakeNotesCloud::note(QStringLiteral("c1"), QStringLiteral("one"), at, kInbox),
+                FakeNotesCloud::note(QStringLiteral("c2"), QStringLiteral("two"), at, kInbox)}}};
+        sync();
+        const QJsonObject body = puts().last().jsonBody();
+        QCOMPARE(Notes::noteDict(row(QStringLiteral("x"), at))[QStringLiteral("blocks_json")].toString(),
+            QStringLiteral("[]"));
+        QVERIFY(body[QStringLiteral("reminders")].isArray());
+        const QString key = QLatin1String(SyncConflictStore::kNotesKey);
+        QCOMPARE(SyncConflictStore::load<NotesSyncPayload::Note>(key).size(), 2);
+        QCOMPARE(m_center->requests.size(), 1);
+        QVERIFY(m_center->requests[0].body.contains(QLatin1Char('2')));
+
+        // Folder conflicts alone are dropped, and the note conflicts with them.
+        m_cloud->conflicts = QJsonObject {{QStringLiteral("folders"),
+            QJsonArray {
+                QJsonObject {{QStringLiteral("id"), QStringLiteral("f")}, {QStringLiteral("name"), QStringLiteral("F")},
+                    {QStringLiteral("icon"), QStringLiteral("folder")}, {QStringLiteral("sort_order"), 1},
+                    {QStringLiteral("is_system"), false}, {QStringLiteral("updated_at"), at}}}}};
+        QVERIFY(db().createNote(kInbox, QStringLiteral("more"), QStringLiteral("words")));
+        sync();
+        QVERIFY(SyncConflictStore::load<NotesSyncPayload::Note>(key).isEmpty());
+        QCOMPARE(m_center->requests.size(), 1);
+    }
+
     void aPassKilledAfterItsPushLeavesAStoreTheNextPassCompletes()
     {
         serve(2);
