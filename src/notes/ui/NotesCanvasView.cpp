@@ -328,36 +328,33 @@ QString NotesCanvasView::newItemID() const
     return UUIDv7::generate(QDateTime::currentDateTimeUtc());
 }
 
-void NotesCanvasView::addSticky()
+void NotesCanvasView::appendItem(const QString &kind, QPointF corner, QSizeF size, const std::optional<QString> &text,
+    const std::optional<QString> &attachmentID)
 {
-    const QPointF corner = NotesCanvasGeometry::nextStickyCorner(m_items.size());
     CanvasItem item;
     item.id = newItemID();
-    item.kind = QStringLiteral("sticky");
+    item.kind = kind;
     item.x = corner.x();
     item.y = corner.y();
-    item.w = NotesCanvasGeometry::kStickySize.width();
-    item.h = NotesCanvasGeometry::kStickySize.height();
-    item.text = QString();
+    item.w = size.width();
+    item.h = size.height();
+    item.text = text;
+    item.attachment_id = attachmentID;
     m_items.append(item);
     reload();
     Q_EMIT changed();
 }
 
+void NotesCanvasView::addSticky()
+{
+    appendItem(QStringLiteral("sticky"), NotesCanvasGeometry::nextStickyCorner(m_items.size()),
+        NotesCanvasGeometry::kStickySize, QString(), std::nullopt);
+}
+
 void NotesCanvasView::addImage(const QString &attachmentID)
 {
-    const QPointF corner = NotesCanvasGeometry::nextImageCorner(m_items.size());
-    CanvasItem item;
-    item.id = newItemID();
-    item.kind = QStringLiteral("image");
-    item.x = corner.x();
-    item.y = corner.y();
-    item.w = NotesCanvasGeometry::kImageSize.width();
-    item.h = NotesCanvasGeometry::kImageSize.height();
-    item.attachment_id = attachmentID;
-    m_items.append(item);
-    reload();
-    Q_EMIT changed();
+    appendItem(QStringLiteral("image"), NotesCanvasGeometry::nextImageCorner(m_items.size()),
+        NotesCanvasGeometry::kImageSize, std::nullopt, attachmentID);
 }
 
 void NotesCanvasView::removeItem(const QString &id)

@@ -87,6 +87,8 @@ Q_SIGNALS:
 private:
     void rebuildMenu();
     QString newItemID() const;
+    void appendItem(const QString &kind, QPointF corner, QSizeF size, const std::optional<QString> &text,
+        const std::optional<QString> &attachmentID);
 
     Items &m_items;
     QHash<QString, QImage> m_images;
