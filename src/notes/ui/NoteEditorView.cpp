@@ -245,6 +245,7 @@ void NoteEditorView::buildTags(QVBoxLayout *layout)
     m_addTag = new QPushButton(QStringLiteral("+"), content);
     m_addTag->setObjectName(QStringLiteral("notes.editor.addTag"));
     m_addTag->setAutoDefault(false);
+    m_addTag->setFixedWidth(32);
     connect(m_addTag, &QPushButton::clicked, this, &NoteEditorView::onAddTagPressed);
     row->addWidget(m_newTag);
     row->addWidget(m_addTag);
@@ -635,8 +636,7 @@ void NoteEditorView::setReplaceQuery(const QString &text)
 
 void NoteEditorView::refreshHeader()
 {
-    m_pin->setText(m_note.pinned ? QStringLiteral("\U0001F4CC") : QStringLiteral("\U0001F4CD"));
-    m_pin->setToolTip(m_note.pinned ? QStringLiteral("pin.fill") : QStringLiteral("pin"));
+    m_pin->setText(m_note.pinned ? QStringLiteral("\u2605") : QStringLiteral("\u2606"));
     m_pin->setProperty("pinned", m_note.pinned);
     m_folder->clear();
     int selected = -1;

@@ -1,5 +1,7 @@
 #include "notes/ui/NotesMarkdownPreview.h"
 
+#include <cmath>
+
 #include <QEvent>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -199,11 +201,25 @@ void NotesMarkdownPreviewView::changeEvent(QEvent *event)
         redraw();
 }
 
+void NotesMarkdownPreviewView::resizeEvent(QResizeEvent *event)
+{
+    QTextBrowser::resizeEvent(event);
+    fitHeight();
+}
+
 void NotesMarkdownPreviewView::redraw()
 {
     document()->setDefaultFont(font());
     NotesMarkdownPreview::render(m_lines, *document());
-    updateGeometry();
+    fitHeight();
+}
+
+void NotesMarkdownPreviewView::fitHeight()
+{
+    document()->setTextWidth(viewport()->width());
+    const int height = int(std::ceil(document()->size().height())) + 2 * frameWidth() + 2;
+    if (height != this->height())
+        setFixedHeight(height);
 }
 
 } // namespace murmela

@@ -64,9 +64,12 @@ public:
 
 protected:
     void changeEvent(QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void redraw();
+    // As tall as its text at the current width: the host scrolls, not the view.
+    void fitHeight();
 
     QList<PreviewLine> m_lines;
 };
