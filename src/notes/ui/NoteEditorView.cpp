@@ -134,8 +134,13 @@ void NoteEditorView::bindDraft()
 {
     if (m_bound || !isEditable())
         return;
-    m_drafts.bind(m_note, [this](const NoteItem &note) { return guardedSave(note); });
+    rebaseDraft();
     m_bound = true;
+}
+
+void NoteEditorView::rebaseDraft()
+{
+    m_drafts.bind(m_note, [this](const NoteItem &note) { return guardedSave(note); });
 }
 
 bool NoteEditorView::guardedSave(const NoteItem &note)
@@ -161,7 +166,7 @@ void NoteEditorView::saveNow()
         return;
     // The working copy holds every pending edit: saved, it is the new baseline, and the autosave
     // has nothing left to write. A failed save leaves the draft dirty for the autosave to retry.
-    m_drafts.bind(m_note, [this](const NoteItem &note) { return guardedSave(note); });
+    rebaseDraft();
 }
 
 bool NoteEditorView::draftPending() const
@@ -281,7 +286,6 @@ void NoteEditorView::buildBody(QVBoxLayout *layout)
     m_bodyStack->setMinimumHeight(120);
     m_body = new QPlainTextEdit(this);
     m_body->setObjectName(QStringLiteral("notes.editor.body"));
-    m_body->setAccessibleName(t(u"notes.editor.body"));
     m_body->setPlainText(m_note.body);
     connect(m_body, &QPlainTextEdit::textChanged, this, &NoteEditorView::onBodyEdited);
     m_bodyStack->addWidget(m_body);
@@ -296,7 +300,10 @@ void NoteEditorView::buildBody(QVBoxLayout *layout)
     m_preview = new NotesMarkdownPreviewView(previewContent);
     m_preview->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_canvasPreview = new NotesCanvasPreview(previewContent);
+    m_previewImages = new QVBoxLayout;
+    m_previewImages->setSpacing(10);
     previewLayout->addWidget(m_preview);
+    previewLayout->addLayout(m_previewImages);
     previewLayout->addWidget(m_canvasPreview);
     previewLayout->addStretch(1);
     previewScroll->setWidget(previewContent);
@@ -389,6 +396,14 @@ void NoteEditorView::observeNotifications()
             return;
         openFindReplace();
     });
+}
+
+void NoteEditorView::setAttachmentImages(const QHash<QString, QImage> &images, const QStringList &availableIDs)
+{
+    m_attachmentImages = images;
+    m_canvas->setAttachmentImages(images);
+    m_canvas->setAvailableAttachmentIDs(availableIDs);
+    refreshPreview();
 }
 
 void NoteEditorView::setBodyMode(NoteBodyEditorMode mode)
@@ -550,7 +565,7 @@ void NoteEditorView::reloadFrom(NoteItem stored)
     if (m_bound && !pending) {
         // The store's copy is the one saved: the new baseline, nothing to save again.
         m_note.blocksJSON = NotesBlocksCodec::storedBlocksJSON(m_note.body, m_note.checklist, m_note.blocksJSON);
-        m_drafts.bind(m_note, [this](const NoteItem &note) { return guardedSave(note); });
+        rebaseDraft();
     } else {
         bindDraft();
         recordDraft();
@@ -703,7 +718,19 @@ void NoteEditorView::refreshPreview()
     m_preview->setVisible(hasText);
     if (hasText)
         m_preview->setLines(NotesMarkdownPreview::lines(m_note.body));
-    m_canvasPreview->setItems(NotesBlocksCodec::canvasItems(m_note.blocksJSON));
+    clearLayout(m_previewImages);
+    // Images in block order; one not loaded yet takes no place.
+    for (const QString &attachmentID : NotesBlocksCodec::imageAttachmentIDs(m_note.blocksJSON)) {
+        const QImage image = m_attachmentImages.value(attachmentID);
+        if (image.isNull())
+            continue;
+        auto *label = new QLabel;
+        label->setObjectName(QStringLiteral("notes.editor.previewImage"));
+        label->setPixmap(
+            QPixmap::fromImage(image.height() > 240 ? image.scaledToHeight(240, Qt::SmoothTransformation) : image));
+        m_previewImages->addWidget(label);
+    }
+    m_canvasPreview->setItems(NotesBlocksCodec::canvasItems(m_note.blocksJSON), m_attachmentImages);
 }
 
 void NoteEditorView::refreshEditable()

@@ -3,6 +3,8 @@
 #include <functional>
 #include <optional>
 
+#include <QHash>
+#include <QImage>
 #include <QList>
 #include <QPointer>
 #include <QStringList>
@@ -84,6 +86,8 @@ public:
     ~NoteEditorView() override;
 
     void setInputs(Inputs inputs);
+    // The note's loaded pictures by attachment id, and the ids the canvas offers.
+    void setAttachmentImages(const QHash<QString, QImage> &images, const QStringList &availableIDs);
 
     const NoteItem &note() const { return m_note; }
     NoteBodyEditorMode bodyMode() const { return m_mode; }
@@ -120,6 +124,8 @@ private:
     void observeNotifications();
 
     void bindDraft();
+    // The working copy becomes the draft's baseline: nothing left to save.
+    void rebaseDraft();
     bool guardedSave(const NoteItem &note);
     // Records the working copy as the draft, its blocks in the form the store writes.
     void recordDraft();
@@ -154,6 +160,7 @@ private:
     Services m_services;
     NoteBodyEditorMode m_mode = NoteBodyEditorMode::edit;
     QList<NotesBlocksCodec::CanvasItem> m_canvasItems;
+    QHash<QString, QImage> m_attachmentImages;
     bool m_showInspector = true;
     bool m_bound = false;
     bool m_deleted = false;
@@ -171,6 +178,7 @@ private:
     QStackedWidget *m_bodyStack = nullptr;
     QPlainTextEdit *m_body = nullptr;
     NotesMarkdownPreviewView *m_preview = nullptr;
+    QVBoxLayout *m_previewImages = nullptr;
     NotesCanvasPreview *m_canvasPreview = nullptr;
     NotesCanvasView *m_canvas = nullptr;
     QWidget *m_checklistBox = nullptr;

@@ -1,6 +1,7 @@
 #include <QtTest>
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -236,6 +237,28 @@ private Q_SLOTS:
         QCOMPARE(NotesBlocksCodec::canvasItems(rig.stored().blocksJSON).size(), 1);
         QCOMPARE(NotesBlocksCodec::imageAttachmentIDs(rig.stored().blocksJSON), QStringList {u"img"_qs});
         QVERIFY(!rig.drafts.isAutosavePending());
+    }
+
+    void previewsAnEmptyBodyByItsImagesAndCanvas()
+    {
+        NoteItem start = note(QString());
+        NotesBlocksCodec::CanvasItem item {u"s"_qs, u"sticky"_qs, 0, 0, 100, 100, u"x"_qs, std::nullopt};
+        start.blocksJSON = NotesBlocksCodec::upsertCanvas(
+            NotesBlocksCodec::appendImageBlock(NotesBlocksCodec::appendImageBlock(start.blocksJSON, u"a"_qs), u"b"_qs),
+            {item});
+        Rig rig(start);
+        QImage picture(400, 300, QImage::Format_RGB32);
+        picture.fill(Qt::red);
+        rig.editor->setAttachmentImages({{u"a"_qs, picture}}, {u"a"_qs, u"b"_qs});
+        rig.editor->setBodyMode(NoteBodyEditorMode::preview);
+        QApplication::processEvents();
+        QVERIFY(rig.child<QWidget>(u"notes.preview"_qs)->isHidden());
+        QList<QLabel *> images = rig.editor->findChildren<QLabel *>(u"notes.editor.previewImage"_qs);
+        // Those of earlier drawings are hidden until they are deleted.
+        images.removeIf([](const QLabel *label) { return label->isHidden(); });
+        QCOMPARE(images.size(), 1);
+        QCOMPARE(images.first()->pixmap().height(), 240);
+        QVERIFY(rig.child<QWidget>(u"notes.canvasPreview"_qs)->isVisible());
     }
 
     void closingWithinTheAutosaveDelaySaves()
