@@ -363,6 +363,24 @@ private Q_SLOTS:
         QCOMPARE(rig.store.saves.size(), 0);
     }
 
+    // A tag added through the store while a keystroke waits: neither undoes the other.
+    void aReloadKeepsAPendingKeystroke()
+    {
+        Rig rig;
+        rig.typeAtEnd(u"!"_qs);
+        NoteItem tagged = rig.store.live.value(kNoteID);
+        tagged.tagIDs = {u"t1"_qs};
+        rig.store.live.insert(kNoteID, tagged);
+        post(kNoteID);
+        QCOMPARE(rig.editor->note().body, u"Body!"_qs);
+        QCOMPARE(rig.editor->note().tagIDs, QStringList {u"t1"_qs});
+        QCOMPARE(rig.body()->toPlainText(), u"Body!"_qs);
+        QVERIFY(rig.drafts.isAutosavePending());
+        QTRY_COMPARE(rig.store.saves.size(), 1);
+        QCOMPARE(rig.stored().body, u"Body!"_qs);
+        QCOMPARE(rig.stored().tagIDs, QStringList {u"t1"_qs});
+    }
+
     void aChecklistTickSavesAtOnce()
     {
         Rig rig;
