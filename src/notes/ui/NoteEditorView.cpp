@@ -96,6 +96,8 @@ NoteEditorView::NoteEditorView(const NoteItem &note, Inputs inputs, Callbacks ca
 
 NoteEditorView::~NoteEditorView()
 {
+    // The store's answer to the last save needs no reload.
+    m_closing = true;
     if (m_bound) {
         // Typed sticky text is already in the draft; the structure too, once more, as on leaving
         // the canvas.
@@ -105,6 +107,11 @@ NoteEditorView::~NoteEditorView()
         }
         m_drafts.unbind();
     }
+    // The children go after the working copy: they must not call back into it on their way out,
+    // and the canvas edits the list held here.
+    for (QObject *child : findChildren<QObject *>())
+        QObject::disconnect(child, nullptr, this, nullptr);
+    delete m_canvas;
 }
 
 void NoteEditorView::setInputs(Inputs inputs)
@@ -531,7 +538,7 @@ void NoteEditorView::onAddTagPressed()
 void NoteEditorView::onNotesDidChange(const QVariantMap &userInfo)
 {
     const QVariant object = userInfo.value(QStringLiteral("object"));
-    if (object.typeId() != QMetaType::QString || object.toString() != m_note.id || m_deleted)
+    if (m_closing || object.typeId() != QMetaType::QString || object.toString() != m_note.id || m_deleted)
         return;
     std::optional<NoteItem> stored = m_services.loadNote(m_note.id);
     if (!stored) {

@@ -164,6 +164,7 @@ private:
     bool m_showInspector = true;
     bool m_bound = false;
     bool m_deleted = false;
+    bool m_closing = false;
     // A change made by the editor itself, not by the user.
     bool m_updating = false;
 
