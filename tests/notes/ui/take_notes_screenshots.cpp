@@ -1,5 +1,5 @@
-// Renders the reminder form (repeating weekly with a place, and with a custom expression) and
-// saves it as PNG:
+// Renders the reminder form (repeating weekly with a place, and with a custom expression) and the
+// note editor in its three body modes, and saves them as PNG:
 //   QT_QPA_PLATFORM=offscreen murmela_notes_screenshots <folder>
 // MURMELA_COLOR_SCHEME=dark draws the dark scheme.
 #include <QApplication>
@@ -7,7 +7,11 @@
 #include <QLineEdit>
 
 #include "foundation/L10n/AppLanguageStore.h"
+#include "foundation/navigation/DirtyStateRegistry.h"
+#include "notes/NotesBlocksCodec.h"
+#include "notes/NotesDraftController.h"
 #include "notes/ReminderLocationCapture.h"
+#include "notes/ui/NoteEditorView.h"
 #include "notes/ui/ReminderRecurrenceView.h"
 #include "support/Screenshots.h"
 #include "support/TempHome.h"
@@ -22,6 +26,59 @@ void fitTo(QWidget &widget, int width)
     widget.show();
     QApplication::processEvents();
     widget.resize(width, widget.heightForWidth(width) > 0 ? widget.heightForWidth(width) : widget.sizeHint().height());
+}
+
+NoteItem sampleNote()
+{
+    NoteItem note;
+    note.id = QStringLiteral("0190a1b2-c3d4-7e5f-8a9b-0c1d2e3f4a5b");
+    note.folderID = QStringLiteral("work");
+    note.title = QStringLiteral("Launch plan");
+    note.body = QStringLiteral("# Launch plan\nShip the **beta** to the first testers.\n\n## Open points\n"
+                               "- Pricing page\n- [ ] Write the release notes\n- [x] Fix the sign-in crash");
+    note.checklist = {{QStringLiteral("c1"), QStringLiteral("Book the venue"), true, std::nullopt},
+        {QStringLiteral("c2"), QStringLiteral("Send invitations"), false, QStringLiteral("2025-03-07 10:00")}};
+    note.tagIDs = {QStringLiteral("t1"), QStringLiteral("t2")};
+    NotesBlocksCodec::CanvasItem first {QStringLiteral("s1"), QStringLiteral("sticky"), 24, 24, 180, 120,
+        QStringLiteral("Ask Ann about the press kit"), std::nullopt};
+    NotesBlocksCodec::CanvasItem second {QStringLiteral("s2"), QStringLiteral("sticky"), 228, 52, 180, 120,
+        QStringLiteral("Demo on Friday"), std::nullopt};
+    note.blocksJSON = NotesBlocksCodec::upsertCanvas(
+        NotesBlocksCodec::storedBlocksJSON(note.body, note.checklist, QStringLiteral("[]")), {first, second});
+    return note;
+}
+
+// The editor in each of its body modes.
+bool saveEditorScreens(const QString &folder)
+{
+    DirtyStateRegistry registry;
+    NotesDraftController drafts(NotesDraftController::kAutosaveDelay, registry);
+    const NoteItem note = sampleNote();
+    NoteEditorView::Inputs inputs;
+    inputs.folders = {{QStringLiteral("inbox"), std::nullopt, QStringLiteral("Inbox")},
+        {QStringLiteral("work"), std::nullopt, QStringLiteral("Work")}};
+    inputs.tags = {{QStringLiteral("t1"), QStringLiteral("launch")}, {QStringLiteral("t2"), QStringLiteral("q2")}};
+    NoteEditorView::Callbacks callbacks;
+    callbacks.onSave = [](const NoteItem &) { return true; };
+    NoteEditorView::Services services;
+    services.loadNote = [note](const QString &) { return std::optional<NoteItem>(note); };
+    bool ok = true;
+    const std::pair<NoteBodyEditorMode, QString> modes[]
+        = {{NoteBodyEditorMode::edit, QStringLiteral("notes-editor-edit")},
+            {NoteBodyEditorMode::preview, QStringLiteral("notes-editor-preview")},
+            {NoteBodyEditorMode::canvas, QStringLiteral("notes-editor-canvas")}};
+    for (const auto &[mode, name] : modes) {
+        NoteEditorView editor(note, inputs, callbacks, drafts, services);
+        editor.resize(720, 640);
+        editor.setBodyMode(mode);
+        ok &= test::saveScreenshot(editor, folder, name);
+    }
+    NoteEditorView::Inputs trash = inputs;
+    trash.isTrash = true;
+    NoteEditorView trashed(note, trash, callbacks, drafts, services);
+    trashed.resize(720, 640);
+    ok &= test::saveScreenshot(trashed, folder, QStringLiteral("notes-editor-trash"));
+    return ok;
 }
 
 } // namespace
@@ -55,5 +112,6 @@ int main(int argc, char *argv[])
     ReminderRecurrenceView customForm(custom, nullptr);
     fitTo(customForm, 360);
     ok &= test::saveScreenshot(customForm, folder, QStringLiteral("notes-reminder-form-custom"));
+    ok &= saveEditorScreens(folder);
     return ok ? 0 : 1;
 }

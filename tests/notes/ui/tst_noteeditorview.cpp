@@ -1,0 +1,416 @@
+#include <QtTest>
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+#include "base/NotificationCenter.h"
+#include "foundation/L10n/AppLanguageStore.h"
+#include "foundation/navigation/DirtyStateRegistry.h"
+#include "notes/NotesBlocksCodec.h"
+#include "notes/NotesDraftController.h"
+#include "notes/ui/NoteEditorView.h"
+#include "notes/ui/NotesCanvasView.h"
+#include "support/TestMain.h"
+
+using namespace murmela;
+
+Q_DECLARE_METATYPE(murmela::NoteBodyEditorMode)
+
+namespace {
+
+const QString kNoteID = QStringLiteral("n1");
+const QString kNotesDidChange = QStringLiteral("murmela.notesDidChange");
+
+NoteItem note(const QString &body = QStringLiteral("Body"))
+{
+    NoteItem item;
+    item.id = kNoteID;
+    item.folderID = QStringLiteral("inbox");
+    item.title = QStringLiteral("Title");
+    item.body = body;
+    item.checklist = {{QStringLiteral("c1"), QStringLiteral("Milk"), false, std::nullopt}};
+    item.blocksJSON = NotesBlocksCodec::storedBlocksJSON(item.body, item.checklist, QStringLiteral("[]"));
+    return item;
+}
+
+void post(const QString &noteID)
+{
+    NotificationCenter::shared().post(kNotesDidChange, {{QStringLiteral("object"), noteID}});
+}
+
+// The notes store as the editor sees it: live notes and a trash, writing as the database does
+// (the row replaced whole) and announcing each save.
+struct FakeStore
+{
+    bool save(const NoteItem &item)
+    {
+        saves.append(item);
+        NoteItem stored = item;
+        stored.blocksJSON = NotesBlocksCodec::storedBlocksJSON(item.body, item.checklist, item.blocksJSON);
+        trash.remove(item.id);
+        live.insert(item.id, stored);
+        post(item.id);
+        return true;
+    }
+    void moveToTrash(const QString &id)
+    {
+        trash.insert(id, live.take(id));
+        post(id);
+    }
+
+    QHash<QString, NoteItem> live;
+    QHash<QString, NoteItem> trash;
+    QList<NoteItem> saves;
+    QStringList moves;
+    QStringList addedTags;
+    int restores = 0;
+};
+
+// An editor over a fake store and a draft controller of its own with the real delay.
+struct Rig
+{
+    explicit Rig(const NoteItem &start = note(), bool isTrash = false)
+        : drafts(NotesDraftController::kAutosaveDelay, registry)
+    {
+        if (isTrash)
+            store.trash.insert(start.id, start);
+        else
+            store.live.insert(start.id, start);
+        open(start, isTrash);
+    }
+
+    void open(const NoteItem &item, bool isTrash = false)
+    {
+        NoteEditorView::Callbacks callbacks;
+        callbacks.onSave = [this](const NoteItem &saved) { return store.save(saved); };
+        callbacks.onMoveFolder = [this](const QString &folderID) { store.moves.append(folderID); };
+        callbacks.onAddTag = [this](const QString &slug) { store.addedTags.append(slug); };
+        callbacks.onRestore = [this] { ++store.restores; };
+        NoteEditorView::Inputs inputs;
+        inputs.folders = {{QStringLiteral("inbox"), std::nullopt, QStringLiteral("Inbox")},
+            {QStringLiteral("work"), std::nullopt, QStringLiteral("Work")}};
+        inputs.isTrash = isTrash;
+        NoteEditorView::Services services;
+        services.loadNote = [this](const QString &id) -> std::optional<NoteItem> {
+            if (!store.live.contains(id))
+                return std::nullopt;
+            return store.live.value(id);
+        };
+        editor = std::make_unique<NoteEditorView>(item, inputs, callbacks, drafts, services);
+        editor->resize(700, 600);
+        editor->show();
+        QApplication::processEvents();
+    }
+
+    template <typename T> T *child(const QString &name) const { return editor->findChild<T *>(name); }
+    QPlainTextEdit *body() const { return child<QPlainTextEdit>(QStringLiteral("notes.editor.body")); }
+    void typeAtEnd(const QString &text) const
+    {
+        body()->setFocus();
+        body()->moveCursor(QTextCursor::End);
+        QTest::keyClicks(body(), text);
+    }
+    NoteItem stored() const { return store.live.value(kNoteID, store.trash.value(kNoteID)); }
+
+    DirtyStateRegistry registry;
+    NotesDraftController drafts;
+    FakeStore store;
+    std::unique_ptr<NoteEditorView> editor;
+};
+
+} // namespace
+
+class TestNoteEditorView : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { AppLanguageStore::shared().setLanguage(AppLanguage::En, false); }
+
+    void opensInTheEditModeWithEmptyFindFields()
+    {
+        Rig rig;
+        QCOMPARE(rig.editor->bodyMode(), NoteBodyEditorMode::edit);
+        QVERIFY(rig.editor->showInspector());
+        QVERIFY(!rig.editor->showFindReplace());
+        QCOMPARE(rig.editor->findQuery(), QString());
+        QCOMPARE(rig.editor->replaceQuery(), QString());
+        QCOMPARE(rig.child<QLineEdit>(u"notes.editor.title"_qs)->text(), u"Title"_qs);
+        QCOMPARE(rig.body()->toPlainText(), u"Body"_qs);
+        QVERIFY(rig.drafts.baseline());
+    }
+
+    void expandsASlashCommandWhileTyping_data()
+    {
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("body");
+        QTest::newRow("at the end") << u"Plan\n"_qs << u"/h1"_qs << u"Plan\n# "_qs;
+        QTest::newRow("in capitals") << u"Plan\n"_qs << u"/H1"_qs << u"Plan\n# "_qs;
+        QTest::newRow("followed by a space") << u"Plan\n"_qs << u"/h1 "_qs << u"Plan\n/h1 "_qs;
+        QTest::newRow("inside a path") << u"client"_qs << u"/h1"_qs << u"client/h1"_qs;
+    }
+
+    void expandsASlashCommandWhileTyping()
+    {
+        QFETCH(QString, start);
+        QFETCH(QString, typed);
+        QFETCH(QString, body);
+        Rig rig(note(start));
+        // As pasted: typed key by key, the alias expands before the space comes.
+        rig.body()->moveCursor(QTextCursor::End);
+        rig.body()->insertPlainText(typed);
+        QCOMPARE(rig.body()->toPlainText(), body);
+        QCOMPARE(rig.editor->note().body, body);
+        QCOMPARE(rig.drafts.draft()->body, body);
+    }
+
+    void replacesLiterallyAndCaseSensitively_data()
+    {
+        QTest::addColumn<QString>("body");
+        QTest::addColumn<QString>("find");
+        QTest::addColumn<QString>("replacement");
+        QTest::addColumn<QString>("result");
+        QTest::newRow("case") << u"Aa a"_qs << u"a"_qs << u"b"_qs << u"Ab b"_qs;
+        QTest::newRow("empty replacement deletes") << u"Aa a"_qs << u"a"_qs << QString() << u"A "_qs;
+        QTest::newRow("no regular expressions") << u"a.c abc"_qs << u"."_qs << u"!"_qs << u"a!c abc"_qs;
+        QTest::newRow("inside words too") << u"banana an"_qs << u"an"_qs << u"_"_qs << u"b__a _"_qs;
+        QTest::newRow("no overlaps") << u"aaa"_qs << u"aa"_qs << u"b"_qs << u"ba"_qs;
+    }
+
+    void replacesLiterallyAndCaseSensitively()
+    {
+        QFETCH(QString, body);
+        QFETCH(QString, find);
+        QFETCH(QString, replacement);
+        QFETCH(QString, result);
+        Rig rig(note(body));
+        rig.editor->openFindReplace();
+        QVERIFY(rig.editor->showFindReplace());
+        rig.editor->setFindQuery(find);
+        rig.editor->setReplaceQuery(replacement);
+        QTest::mouseClick(rig.child<QPushButton>(u"notes.findReplace.replaceButton"_qs), Qt::LeftButton);
+        QCOMPARE(rig.editor->note().body, result);
+        QCOMPARE(rig.body()->toPlainText(), result);
+        QCOMPARE(rig.editor->note().title, u"Title"_qs);
+        QCOMPARE(rig.drafts.draft()->body, result);
+        QVERIFY(!rig.editor->showFindReplace());
+        rig.editor->openFindReplace();
+        QCOMPARE(rig.editor->findQuery(), find);
+    }
+
+    void anEmptyFindTextChangesNothing()
+    {
+        Rig rig(note(u"Aa a"_qs));
+        NotificationCenter::shared().post(u"murmela.notes.command.findReplace"_qs);
+        QVERIFY(rig.editor->showFindReplace());
+        rig.editor->setReplaceQuery(u"b"_qs);
+        rig.editor->replaceAll();
+        QVERIFY(rig.editor->showFindReplace());
+        QCOMPARE(rig.editor->note().body, u"Aa a"_qs);
+    }
+
+    void leavingTheCanvasSavesIt()
+    {
+        Rig rig;
+        rig.editor->setBodyMode(NoteBodyEditorMode::canvas);
+        QCOMPARE(rig.store.saves.size(), 0);
+        rig.editor->setBodyMode(NoteBodyEditorMode::edit);
+        QCOMPARE(rig.store.saves.size(), 1);
+
+        rig.editor->setBodyMode(NoteBodyEditorMode::canvas);
+        auto *canvas = rig.child<NotesCanvasView>(u"notes.canvas"_qs);
+        canvas->addSticky();
+        QCOMPARE(rig.store.saves.size(), 2);
+        // An image block written from elsewhere while the canvas is open.
+        NoteItem outside = rig.store.live.value(kNoteID);
+        outside.blocksJSON
+            = NotesBlocksCodec::appendImageBlock(NotesBlocksCodec::upsertCanvas(outside.blocksJSON, {}), u"img"_qs);
+        rig.store.live.insert(kNoteID, outside);
+        post(kNoteID);
+        QCOMPARE(rig.editor->canvasItems().size(), 1);
+        rig.editor->setBodyMode(NoteBodyEditorMode::preview);
+        QCOMPARE(rig.store.saves.size(), 3);
+        QCOMPARE(NotesBlocksCodec::canvasItems(rig.stored().blocksJSON).size(), 1);
+        QCOMPARE(NotesBlocksCodec::imageAttachmentIDs(rig.stored().blocksJSON), QStringList {u"img"_qs});
+        QVERIFY(!rig.drafts.isAutosavePending());
+    }
+
+    void previewsAnEmptyBodyByItsImagesAndCanvas()
+    {
+        NoteItem start = note(QString());
+        NotesBlocksCodec::CanvasItem item {u"s"_qs, u"sticky"_qs, 0, 0, 100, 100, u"x"_qs, std::nullopt};
+        start.blocksJSON = NotesBlocksCodec::upsertCanvas(
+            NotesBlocksCodec::appendImageBlock(NotesBlocksCodec::appendImageBlock(start.blocksJSON, u"a"_qs), u"b"_qs),
+            {item});
+        Rig rig(start);
+        QImage picture(400, 300, QImage::Format_RGB32);
+        picture.fill(Qt::red);
+        rig.editor->setAttachmentImages({{u"a"_qs, picture}}, {u"a"_qs, u"b"_qs});
+        rig.editor->setBodyMode(NoteBodyEditorMode::preview);
+        QApplication::processEvents();
+        QVERIFY(rig.child<QWidget>(u"notes.preview"_qs)->isHidden());
+        QList<QLabel *> images = rig.editor->findChildren<QLabel *>(u"notes.editor.previewImage"_qs);
+        // Those of earlier drawings are hidden until they are deleted.
+        images.removeIf([](const QLabel *label) { return label->isHidden(); });
+        QCOMPARE(images.size(), 1);
+        QCOMPARE(images.first()->pixmap().height(), 240);
+        QVERIFY(rig.child<QWidget>(u"notes.canvasPreview"_qs)->isVisible());
+    }
+
+    void closingWithinTheAutosaveDelaySaves()
+    {
+        Rig rig;
+        rig.typeAtEnd(u"!"_qs);
+        QVERIFY(rig.drafts.isAutosavePending());
+        QCOMPARE(rig.store.saves.size(), 0);
+        rig.editor.reset();
+        QCOMPARE(rig.stored().body, u"Body!"_qs);
+        QVERIFY(!rig.drafts.baseline());
+    }
+
+    void autosavesAfterTheDelay()
+    {
+        Rig rig;
+        rig.child<QLineEdit>(u"notes.editor.title"_qs)->setFocus();
+        QTest::keyClicks(rig.child<QLineEdit>(u"notes.editor.title"_qs), u"s"_qs);
+        QTRY_COMPARE(rig.store.saves.size(), 1);
+        QCOMPARE(rig.stored().title, u"Titles"_qs);
+        // The store's announcement of its own save leaves nothing to save again.
+        QVERIFY(!rig.drafts.isAutosavePending());
+        QCOMPARE(rig.child<QLineEdit>(u"notes.editor.title"_qs)->text(), u"Titles"_qs);
+    }
+
+    void stickyTextSurvivesANoteSwitch()
+    {
+        Rig rig;
+        rig.editor->setBodyMode(NoteBodyEditorMode::canvas);
+        auto *canvas = rig.child<NotesCanvasView>(u"notes.canvas"_qs);
+        canvas->addSticky();
+        auto *text = rig.child<QPlainTextEdit>(u"notes.canvas.sticky"_qs);
+        QVERIFY(text);
+        QTest::keyClicks(text, u"Call Ann"_qs);
+        QCOMPARE(NotesBlocksCodec::canvasItems(rig.drafts.draft()->blocksJSON).first().text, u"Call Ann"_qs);
+        NoteItem other = note();
+        other.id = u"n2"_qs;
+        rig.store.live.insert(other.id, other);
+        rig.editor.reset();
+        rig.open(other);
+        QCOMPARE(NotesBlocksCodec::canvasItems(rig.store.live.value(kNoteID).blocksJSON).first().text, u"Call Ann"_qs);
+    }
+
+    void aTrashedNoteIsReadOnly()
+    {
+        Rig rig(note(), true);
+        QVERIFY(!rig.editor->isEditable());
+        QVERIFY(rig.body()->isReadOnly());
+        QVERIFY(rig.child<QLineEdit>(u"notes.editor.title"_qs)->isReadOnly());
+        QVERIFY(!rig.child<QCheckBox>(u"notes.editor.checklistItem"_qs)->isEnabled());
+        QVERIFY(rig.child<QPushButton>(u"notes.editor.save"_qs)->isHidden());
+        rig.typeAtEnd(u"x"_qs);
+        rig.editor->persistCanvasItems();
+        rig.editor->save();
+        QTest::mouseClick(rig.child<QPushButton>(u"notes.editor.restore"_qs), Qt::LeftButton);
+        rig.editor.reset();
+        QCOMPARE(rig.store.restores, 1);
+        QCOMPARE(rig.store.saves.size(), 0);
+        QVERIFY(rig.store.trash.contains(kNoteID));
+    }
+
+    // A delete from the list while a keystroke waits for the autosave.
+    void aDeletedNoteTakesNoMoreSaves()
+    {
+        Rig rig;
+        rig.typeAtEnd(u"!"_qs);
+        rig.store.moveToTrash(kNoteID);
+        QVERIFY(!rig.editor->isEditable());
+        rig.editor->save();
+        rig.editor.reset();
+        QCOMPARE(rig.store.saves.size(), 0);
+        QVERIFY(!rig.store.live.contains(kNoteID));
+        QVERIFY(rig.drafts.unsavedDrafts().isEmpty());
+        QVERIFY(rig.drafts.dirtyState().isClean());
+    }
+
+    // Deleted without an announcement: the save itself refuses.
+    void aSaveIntoATrashedNoteIsRefused()
+    {
+        Rig rig;
+        rig.store.trash.insert(kNoteID, rig.store.live.take(kNoteID));
+        rig.editor->save();
+        QCOMPARE(rig.store.saves.size(), 0);
+        QVERIFY(!rig.store.live.contains(kNoteID));
+    }
+
+    void reloadsOnlyItsOwnNote()
+    {
+        Rig rig;
+        NoteItem changed = rig.store.live.value(kNoteID);
+        changed.title = u"Renamed"_qs;
+        changed.folderID = u"work"_qs;
+        rig.store.live.insert(kNoteID, changed);
+        post(u"other"_qs);
+        NotificationCenter::shared().post(kNotesDidChange);
+        QCOMPARE(rig.editor->note().title, u"Title"_qs);
+        post(kNoteID);
+        QCOMPARE(rig.editor->note().title, u"Renamed"_qs);
+        QCOMPARE(rig.child<QLineEdit>(u"notes.editor.title"_qs)->text(), u"Renamed"_qs);
+        QCOMPARE(rig.store.moves, QStringList {u"work"_qs});
+        QVERIFY(!rig.drafts.isAutosavePending());
+        QCOMPARE(rig.store.saves.size(), 0);
+    }
+
+    // A tag added through the store while a keystroke waits: neither undoes the other.
+    void aReloadKeepsAPendingKeystroke()
+    {
+        Rig rig;
+        rig.typeAtEnd(u"!"_qs);
+        NoteItem tagged = rig.store.live.value(kNoteID);
+        tagged.tagIDs = {u"t1"_qs};
+        rig.store.live.insert(kNoteID, tagged);
+        post(kNoteID);
+        QCOMPARE(rig.editor->note().body, u"Body!"_qs);
+        QCOMPARE(rig.editor->note().tagIDs, QStringList {u"t1"_qs});
+        QCOMPARE(rig.body()->toPlainText(), u"Body!"_qs);
+        QVERIFY(rig.drafts.isAutosavePending());
+        QTRY_COMPARE(rig.store.saves.size(), 1);
+        QCOMPARE(rig.stored().body, u"Body!"_qs);
+        QCOMPARE(rig.stored().tagIDs, QStringList {u"t1"_qs});
+    }
+
+    void aChecklistTickSavesAtOnce()
+    {
+        Rig rig;
+        rig.child<QCheckBox>(u"notes.editor.checklistItem"_qs)->click();
+        QCOMPARE(rig.store.saves.size(), 1);
+        QVERIFY(rig.stored().checklist.first().checked);
+        QVERIFY(!rig.drafts.isAutosavePending());
+    }
+
+    void addsTrimmedTags_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QStringList>("added");
+        QTest::addColumn<QString>("left");
+        QTest::newRow("padded word") << u"  work  "_qs << QStringList {u"work"_qs} << QString();
+        QTest::newRow("only spaces") << u"   "_qs << QStringList {} << u"   "_qs;
+    }
+
+    void addsTrimmedTags()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QStringList, added);
+        QFETCH(QString, left);
+        Rig rig;
+        rig.child<QLineEdit>(u"notes.editor.newTag"_qs)->setText(typed);
+        QTest::mouseClick(rig.child<QPushButton>(u"notes.editor.addTag"_qs), Qt::LeftButton);
+        QCOMPARE(rig.store.addedTags, added);
+        QCOMPARE(rig.child<QLineEdit>(u"notes.editor.newTag"_qs)->text(), left);
+    }
+};
+
+MURMELA_TEST_MAIN(TestNoteEditorView)
+#include "tst_noteeditorview.moc"
