@@ -1,13 +1,83 @@
 #include "app/clipboard/ClipboardInstall.h"
 
+#include <QPointer>
+
+#include "app/AppDelegate.h"
+#include "base/MurmelaLog.h"
+#include "base/NotificationCenter.h"
 #include "clipboard/ClipboardDatabase.h"
+#include "clipboard/ClipboardHistoryMonitor.h"
+#include "dictation/insertion/ClipboardMonitor.h"
+#include "foundation/config/HistoryRetention.h"
+#include "platform/FrontmostApplication.h"
+#include "platform/Pasteboard.h"
 #include "startup/StartupMigration.h"
 
 namespace murmela {
 
+namespace {
+
+// The insertion path's view of the history: an inserted entry's use is counted here.
+class ClipboardHistoryUses final : public ClipboardMonitor
+{
+public:
+    using ClipboardMonitor::ClipboardMonitor;
+
+    bool bumpUseCount(const QString &entryId) override
+    {
+        if (!ClipboardDatabase::shared().incrementUseCount(entryId))
+            return false;
+        NotificationCenter::shared().post(QStringLiteral("murmela.clipboardDidChange"));
+        return true;
+    }
+};
+
+// Owns the capture's parts for the life of the delegate.
+class ClipboardCapture final : public QObject
+{
+public:
+    ClipboardCapture(ClipboardCapturePlatform platform, QObject *parent)
+        : QObject(parent)
+        , m_platform(std::move(platform))
+    {
+        if (m_platform.workspace)
+            m_frontmost = std::make_unique<WorkspaceFrontmostApplication>(*m_platform.workspace);
+        m_monitor = std::make_unique<ClipboardHistoryMonitor>(
+            *m_platform.pasteboard, m_frontmost.get(), ClipboardDatabase::shared());
+    }
+
+    ClipboardHistoryMonitor &monitor() { return *m_monitor; }
+
+private:
+    ClipboardCapturePlatform m_platform;
+    std::unique_ptr<WorkspaceFrontmostApplication> m_frontmost;
+    std::unique_ptr<ClipboardHistoryMonitor> m_monitor;
+};
+
+} // namespace
+
 void installClipboardStore()
 {
     StartupMigration::setStoreOpener(QStringLiteral("clipboard"), &ClipboardDatabase::openForStartup);
+}
+
+void startClipboardHistory(AppDelegate &app, const std::function<ClipboardCapturePlatform()> &makePlatform)
+{
+    auto *uses = new ClipboardHistoryUses(&app);
+    ClipboardMonitor::setShared(uses);
+
+    const AppConfig config = app.configStore().config();
+    ClipboardDatabase::shared().applyRetention(int(config.clipboardMaxItems), days(config.clipboardRetention));
+
+    ClipboardCapturePlatform platform = makePlatform ? makePlatform() : ClipboardCapturePlatform {};
+    if (!platform.pasteboard) {
+        MurmelaLog::info(QStringLiteral("Clipboard history: no clipboard on this desktop, nothing is captured"));
+        return;
+    }
+    auto *capture = new ClipboardCapture(std::move(platform), &app);
+    QPointer<AppDelegate> self(&app);
+    capture->monitor().setConfigProvider([self] { return self ? self->configStore().config() : AppConfig(); });
+    capture->monitor().start();
 }
 
 } // namespace murmela
