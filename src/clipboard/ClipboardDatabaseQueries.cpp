@@ -172,6 +172,13 @@ QList<ClipboardEntry> ClipboardDatabase::recent(int limit)
     return onGate([&] { return entriesOnGate(sql.constData(), {qint64(limit)}, limit); });
 }
 
+QList<ClipboardEntry> ClipboardDatabase::recentUnpinned(int limit)
+{
+    const QByteArray sql
+        = selectEntries().toUtf8() + " WHERE e.is_sensitive = 0 AND e.is_pinned = 0 ORDER BY e.copied_at DESC LIMIT ?;";
+    return onGate([&] { return entriesOnGate(sql.constData(), {qint64(limit)}, limit); });
+}
+
 QList<ClipboardEntry> ClipboardDatabase::unclassified(int limit)
 {
     const QByteArray sql = selectEntries().toUtf8()
