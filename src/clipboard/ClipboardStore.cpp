@@ -8,6 +8,8 @@ namespace murmela {
 
 namespace {
 
+ClipboardStore *g_sharedStore = nullptr;
+
 const QString kJoinSeparator = QStringLiteral("\n\n---\n\n");
 
 bool matches(const ClipboardEntry &entry, const QString &q)
@@ -46,6 +48,22 @@ ClipboardStore::ClipboardStore(
     // After the event that posted it, as its own step.
     NotificationCenter::shared().observe(QStringLiteral("murmela.clipboardDidChange"), this,
         [this](auto &) { QMetaObject::invokeMethod(this, &ClipboardStore::reload, Qt::QueuedConnection); });
+}
+
+ClipboardStore::~ClipboardStore()
+{
+    if (g_sharedStore == this)
+        g_sharedStore = nullptr;
+}
+
+ClipboardStore *ClipboardStore::shared()
+{
+    return g_sharedStore;
+}
+
+void ClipboardStore::setShared(ClipboardStore *store)
+{
+    g_sharedStore = store;
 }
 
 QList<ClipboardEntry> ClipboardStore::selectedEntries() const

@@ -37,6 +37,11 @@ public:
 
     ClipboardStore(
         ClipboardDatabase &database, Pasteboard *pasteboard, ClipboardNoteSaver saveNote, QObject *parent = nullptr);
+    ~ClipboardStore() override;
+
+    // The application's store, once the launch made it; null before.
+    static ClipboardStore *shared();
+    static void setShared(ClipboardStore *store);
 
     const QList<ClipboardEntry> &entries() const { return m_entries; }
     const ClipboardFacets &facets() const { return m_facets; }

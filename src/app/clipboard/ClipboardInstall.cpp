@@ -7,8 +7,11 @@
 #include "base/NotificationCenter.h"
 #include "clipboard/ClipboardDatabase.h"
 #include "clipboard/ClipboardHistoryMonitor.h"
+#include "clipboard/ClipboardStore.h"
 #include "dictation/insertion/ClipboardMonitor.h"
+#include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/config/HistoryRetention.h"
+#include "notes/NotesCaptureIngest.h"
 #include "platform/FrontmostApplication.h"
 #include "platform/Pasteboard.h"
 #include "startup/StartupMigration.h"
@@ -47,12 +50,26 @@ public:
     }
 
     ClipboardHistoryMonitor &monitor() { return *m_monitor; }
+    Pasteboard *pasteboard() { return m_platform.pasteboard.get(); }
 
 private:
     ClipboardCapturePlatform m_platform;
     std::unique_ptr<WorkspaceFrontmostApplication> m_frontmost;
     std::unique_ptr<ClipboardHistoryMonitor> m_monitor;
 };
+
+// A clipboard entry as a note in the capture folder; "saved" only when the note read back.
+std::optional<QString> saveAsNote(const QString &text)
+{
+    const QString trimmed = text.trimmed();
+    const NotesCaptureSaveResult result
+        = NotesCaptureIngest(NotesDatabase::shared()).saveTextCapture(trimmed, ClipboardStore::kCaptureFolderID);
+    if (result.kind != NotesCaptureSaveResult::Kind::saved || !result.note)
+        return AppLanguageStore::shared().t(u"clipboard.noteNotSaved");
+    NotificationCenter::shared().post(
+        QStringLiteral("murmela.notesDidChange"), {{QStringLiteral("object"), result.note->id}});
+    return std::nullopt;
+}
 
 } // namespace
 
@@ -71,10 +88,14 @@ void startClipboardHistory(AppDelegate &app, const std::function<ClipboardCaptur
 
     ClipboardCapturePlatform platform = makePlatform ? makePlatform() : ClipboardCapturePlatform {};
     if (!platform.pasteboard) {
+        ClipboardStore::setShared(new ClipboardStore(ClipboardDatabase::shared(), nullptr, &saveAsNote, &app));
         MurmelaLog::info(QStringLiteral("Clipboard history: no clipboard on this desktop, nothing is captured"));
         return;
     }
     auto *capture = new ClipboardCapture(std::move(platform), &app);
+    ClipboardStore::setShared(
+        new ClipboardStore(ClipboardDatabase::shared(), capture->pasteboard(), &saveAsNote, capture));
+
     QPointer<AppDelegate> self(&app);
     capture->monitor().setConfigProvider([self] { return self ? self->configStore().config() : AppConfig(); });
     capture->monitor().start();
