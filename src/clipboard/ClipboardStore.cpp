@@ -1,5 +1,8 @@
 #include "clipboard/ClipboardStore.h"
 
+#include <QPointer>
+
+#include "base/Error.h"
 #include "base/NotificationCenter.h"
 #include "foundation/L10n/AppLanguageStore.h"
 #include "platform/Pasteboard.h"
@@ -166,6 +169,60 @@ void ClipboardStore::saveAsNote(const ClipboardEntry &entry)
         m_actionError = *error;
     else
         m_actionMessage = AppLanguageStore::shared().t(u"clipboard.savedToNote");
+    Q_EMIT changed();
+}
+
+QCoro::Task<void> ClipboardStore::translateText(QString text, QString targetLanguage)
+{
+    if (!m_cloud.isLoggedIn || !m_cloud.accessToken)
+        co_return;
+    QPointer<ClipboardStore> self(this);
+    m_isTranslating = true;
+    m_translateError.reset();
+    Q_EMIT changed();
+    if (!m_cloud.isLoggedIn()) {
+        m_translateError = AppLanguageStore::shared().t(u"notify.commandSignIn.body");
+        m_isTranslating = false;
+        Q_EMIT changed();
+        co_return;
+    }
+    const QString baseURL = m_cloud.baseURL ? m_cloud.baseURL() : QString();
+    std::optional<ClipboardTranslateService::Result> result;
+    std::optional<QString> error;
+    try {
+        auto tokenTask = m_cloud.accessToken(baseURL);
+        const QString token = co_await std::move(tokenTask);
+        auto translation = ClipboardTranslateService::translate(text, targetLanguage, baseURL, token);
+        result = co_await std::move(translation);
+    } catch (const std::exception &failure) {
+        error = describe(failure);
+    }
+    if (!self)
+        co_return;
+    if (result)
+        m_translateResult = std::move(result);
+    m_translateError = error;
+    m_isTranslating = false;
+    Q_EMIT changed();
+}
+
+QCoro::Task<void> ClipboardStore::translatePasteboard(QString targetLanguage)
+{
+    const QString text = m_pasteboard ? m_pasteboard->text().trimmed() : QString();
+    if (text.isEmpty()) {
+        m_translateError = AppLanguageStore::shared().t(u"clipboard.noClipboardText");
+        Q_EMIT changed();
+        co_return;
+    }
+    auto task = translateText(text, targetLanguage);
+    co_await std::move(task);
+}
+
+void ClipboardStore::clearTranslateState()
+{
+    m_translateResult.reset();
+    m_translateError.reset();
+    m_isTranslating = false;
     Q_EMIT changed();
 }
 

@@ -8,9 +8,12 @@
 #include <QSet>
 #include <QString>
 
+#include <QCoro/QCoroTask>
+
 #include "clipboard/ClipboardDatabase.h"
 #include "clipboard/ClipboardEntry.h"
 #include "clipboard/ClipboardExportFile.h"
+#include "clipboard/translate/ClipboardTranslateService.h"
 #include "foundation/navigation/ClipboardLibraryState.h"
 
 namespace murmela {
@@ -20,6 +23,15 @@ class Pasteboard;
 // Saves a text as a note in the notes' capture folder; the error to show when it was not saved,
 // none once the notes store has it.
 using ClipboardNoteSaver = std::function<std::optional<QString>(const QString &text)>;
+
+// What the cloud actions need of the account.
+struct ClipboardCloudAccess
+{
+    std::function<bool()> isLoggedIn;
+    std::function<QString()> baseURL;
+    // Throws when no valid token can be had.
+    std::function<QCoro::Task<QString>(QString baseURL)> accessToken;
+};
 
 // The clipboard state that the library window and the popover share: what is listed, its counts,
 // the search, filter, order and selection, and the actions on entries. It reloads on
@@ -75,6 +87,17 @@ public:
     // Hands the text to the notes store and says "saved" only once it answered so.
     void saveAsNote(const ClipboardEntry &entry);
 
+    // Without access (the application is going) the cloud actions change nothing.
+    void setCloudAccess(ClipboardCloudAccess access) { m_cloud = std::move(access); }
+    // The result lands in translateResult(), a problem in translateError().
+    QCoro::Task<void> translateText(QString text, QString targetLanguage);
+    // The clipboard's text, trimmed.
+    QCoro::Task<void> translatePasteboard(QString targetLanguage);
+    void clearTranslateState();
+    const std::optional<ClipboardTranslateService::Result> &translateResult() const { return m_translateResult; }
+    bool isTranslating() const { return m_isTranslating; }
+    std::optional<QString> translateError() const { return m_translateError; }
+
     // The newest unpinned entries for the popover.
     QList<ClipboardEntry> recentUnpinnedForPopover(int limit) const;
     struct PopoverLists
@@ -103,6 +126,10 @@ private:
     std::optional<QString> m_pendingSelectID;
     std::optional<QString> m_actionMessage;
     std::optional<QString> m_actionError;
+    ClipboardCloudAccess m_cloud;
+    std::optional<ClipboardTranslateService::Result> m_translateResult;
+    bool m_isTranslating = false;
+    std::optional<QString> m_translateError;
 };
 
 } // namespace murmela

@@ -4,6 +4,8 @@
 #include "clipboard/ClipboardStore.h"
 #include "foundation/L10n/AppLanguageStore.h"
 #include "support/FakeDesktop.h"
+#include "support/FakeService.h"
+#include "support/TestCoro.h"
 #include "support/TestMain.h"
 
 using namespace murmela;
@@ -103,6 +105,37 @@ private Q_SLOTS:
         m_store->reload();
         QCOMPARE(m_store->selectedIDs(), QSet<QString> {gone});
         QVERIFY(!m_store->pendingSelectID());
+    }
+
+    // Signed out: the sign-in text, no call. A failing translation call: one transform after it.
+    void translateTextThroughTheService()
+    {
+        test::FakeService service;
+        service.start();
+        service.addRoute("POST", u"/v1/clipboard/translate"_qs, test::FakeResponse::raw(500, "down"));
+        service.addRoute("POST", u"/v1/dictation/transform"_qs,
+            test::FakeResponse::json(200, QJsonObject {{u"transformed_text"_qs, u"Hallo"_qs}}));
+        bool signedIn = false;
+        m_store->setCloudAccess({[&] { return signedIn; }, [&] { return service.baseUrl(u"/v1"_qs).toString(); },
+            [](QString) -> QCoro::Task<QString> { co_return QStringLiteral("tok"); }});
+
+        test::runTask(m_store->translateText(u"Hello"_qs, u"de"_qs));
+        QCOMPARE(m_store->translateError(), AppLanguageStore::shared().t(u"notify.commandSignIn.body"));
+        QVERIFY(!m_store->isTranslating());
+        QCOMPARE(service.requests().size(), 0);
+
+        signedIn = true;
+        test::runTask(m_store->translateText(u"Hello"_qs, u"de"_qs));
+        QVERIFY(!m_store->translateError());
+        QVERIFY(!m_store->isTranslating());
+        QCOMPARE(m_store->translateResult()->translated, u"Hallo"_qs);
+        QCOMPARE(service.count("POST", u"/v1/dictation/transform"_qs), 1);
+
+        m_pasteboard.setText(u" \n "_qs);
+        m_store->clearTranslateState();
+        test::runTask(m_store->translatePasteboard(u"de"_qs));
+        QCOMPARE(m_store->translateError(), AppLanguageStore::shared().t(u"clipboard.noClipboardText"));
+        QCOMPARE(service.count("POST", u"/v1/clipboard/translate"_qs), 1);
     }
 
     void popoverFilterLooksAtTextSummaryAndTags()

@@ -3,6 +3,8 @@
 #include <QPointer>
 
 #include "app/AppDelegate.h"
+#include "account/AuthStore.h"
+#include "base/Error.h"
 #include "base/MurmelaLog.h"
 #include "base/NotificationCenter.h"
 #include "clipboard/ClipboardDatabase.h"
@@ -71,6 +73,25 @@ std::optional<QString> saveAsNote(const QString &text)
     return std::nullopt;
 }
 
+QCoro::Task<QString> accessToken(QPointer<AppDelegate> app, QString baseURL)
+{
+    if (!app)
+        throw Error(QStringLiteral("Murmela"), 0, QStringLiteral("The application is closing."));
+    auto task = app->authStore().validAccessToken(std::move(baseURL));
+    co_return co_await std::move(task);
+}
+
+ClipboardStore *makeStore(AppDelegate &app, Pasteboard *pasteboard, QObject *parent)
+{
+    auto *store = new ClipboardStore(ClipboardDatabase::shared(), pasteboard, &saveAsNote, parent);
+    QPointer<AppDelegate> self(&app);
+    store->setCloudAccess({[self] { return self && self->authStore().isLoggedIn(); },
+        [self] { return self ? self->configStore().config().apiBaseURL : QString(); },
+        [self](QString baseURL) { return accessToken(self, std::move(baseURL)); }});
+    ClipboardStore::setShared(store);
+    return store;
+}
+
 } // namespace
 
 void installClipboardStore()
@@ -88,13 +109,12 @@ void startClipboardHistory(AppDelegate &app, const std::function<ClipboardCaptur
 
     ClipboardCapturePlatform platform = makePlatform ? makePlatform() : ClipboardCapturePlatform {};
     if (!platform.pasteboard) {
-        ClipboardStore::setShared(new ClipboardStore(ClipboardDatabase::shared(), nullptr, &saveAsNote, &app));
+        makeStore(app, nullptr, &app);
         MurmelaLog::info(QStringLiteral("Clipboard history: no clipboard on this desktop, nothing is captured"));
         return;
     }
     auto *capture = new ClipboardCapture(std::move(platform), &app);
-    ClipboardStore::setShared(
-        new ClipboardStore(ClipboardDatabase::shared(), capture->pasteboard(), &saveAsNote, capture));
+    makeStore(app, capture->pasteboard(), capture);
 
     QPointer<AppDelegate> self(&app);
     capture->monitor().setConfigProvider([self] { return self ? self->configStore().config() : AppConfig(); });

@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "base/Error.h"
 #include "base/MurmelaLog.h"
 #include "dictation/cloud/CloudEngineClient.h"
 #include "dictation/engines/NameHintsExtractor.h"
@@ -50,7 +51,7 @@ QCoro::Task<Result> translate(QString text, QString targetLanguage, QString base
         primary = translation.translated;
     } catch (const std::exception &error) {
         // The reason is the service's, never the user's text.
-        MurmelaLog::info(QStringLiteral("Clipboard translate API fallback: ") + QString::fromUtf8(error.what()));
+        MurmelaLog::info(QStringLiteral("Clipboard translate API fallback: ") + describe(error));
     }
     if (primary)
         co_return Result {text, *primary, targetLanguage};
