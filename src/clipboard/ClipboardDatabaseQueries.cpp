@@ -48,6 +48,11 @@ ClipboardFilterClause clipboardFilterClause(const ClipboardSidebarFilter &filter
     case Kind::ContentKind:
         return {QStringLiteral("e.is_sensitive = 0 AND e.content_kind = ?"), {filter.value()}};
     case Kind::App:
+        if (filter.isNamed()) {
+            if (filter.bundle() && !filter.bundle()->isEmpty())
+                return {QStringLiteral("e.is_sensitive = 0 AND e.source_app_bundle = ?"), {*filter.bundle()}};
+            return {QStringLiteral("e.is_sensitive = 0 AND e.source_app_name = ?"), {filter.name()}};
+        }
         // The bundle identifier when the entry has one, else its name: what the filter's id holds.
         return {QStringLiteral("e.is_sensitive = 0 AND (e.source_app_bundle = ? OR (e.source_app_name = ? AND "
                                "COALESCE(e.source_app_bundle, '') = ''))"),
