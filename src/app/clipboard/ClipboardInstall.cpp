@@ -9,6 +9,7 @@
 #include "base/NotificationCenter.h"
 #include "clipboard/ClipboardDatabase.h"
 #include "clipboard/ClipboardHistoryMonitor.h"
+#include "clipboard/ClipboardSpotlightIndexer.h"
 #include "clipboard/ClipboardStore.h"
 #include "dictation/insertion/ClipboardMonitor.h"
 #include "foundation/L10n/AppLanguageStore.h"
@@ -16,6 +17,7 @@
 #include "notes/NotesCaptureIngest.h"
 #include "platform/FrontmostApplication.h"
 #include "platform/Pasteboard.h"
+#include "platform/SearchIndex.h"
 #include "startup/StartupMigration.h"
 
 namespace murmela {
@@ -103,6 +105,11 @@ void startClipboardHistory(AppDelegate &app, const std::function<ClipboardCaptur
 {
     auto *uses = new ClipboardHistoryUses(&app);
     ClipboardMonitor::setShared(uses);
+
+    // No Linux desktop search takes application items: the indexer stays idle but routes hits.
+    static NoopSearchIndex searchIndex;
+    auto *indexer = new ClipboardSpotlightIndexer(searchIndex, ClipboardDatabase::shared(), &app);
+    indexer->install();
 
     const AppConfig config = app.configStore().config();
     ClipboardDatabase::shared().applyRetention(int(config.clipboardMaxItems), days(config.clipboardRetention));
