@@ -206,6 +206,41 @@ QCoro::Task<void> ClipboardStore::translateText(QString text, QString targetLang
     Q_EMIT changed();
 }
 
+QCoro::Task<void> ClipboardStore::sendToMind(ClipboardEntry entry, QString notebookID)
+{
+    if (!m_cloud.isLoggedIn || !m_cloud.accessToken || !m_cloud.addSource)
+        co_return;
+    QPointer<ClipboardStore> self(this);
+    m_isSendingToMind = true;
+    m_actionError.reset();
+    m_actionMessage.reset();
+    Q_EMIT changed();
+    if (!m_cloud.isLoggedIn()) {
+        m_actionError = AppLanguageStore::shared().t(u"notify.commandSignIn.body");
+        m_isSendingToMind = false;
+        Q_EMIT changed();
+        co_return;
+    }
+    const QString baseURL = m_cloud.baseURL ? m_cloud.baseURL() : QString();
+    std::optional<QString> error;
+    try {
+        auto tokenTask = m_cloud.accessToken(baseURL);
+        const QString token = co_await std::move(tokenTask);
+        auto send = m_cloud.addSource(baseURL, token, notebookID, entry.text);
+        co_await std::move(send);
+    } catch (const std::exception &failure) {
+        error = describe(failure);
+    }
+    if (!self)
+        co_return;
+    if (error)
+        m_actionError = error;
+    else
+        m_actionMessage = AppLanguageStore::shared().t(u"clipboard.sentToMind");
+    m_isSendingToMind = false;
+    Q_EMIT changed();
+}
+
 QCoro::Task<void> ClipboardStore::translatePasteboard(QString targetLanguage)
 {
     const QString text = m_pasteboard ? m_pasteboard->text().trimmed() : QString();

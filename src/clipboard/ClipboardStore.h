@@ -31,6 +31,9 @@ struct ClipboardCloudAccess
     std::function<QString()> baseURL;
     // Throws when no valid token can be had.
     std::function<QCoro::Task<QString>(QString baseURL)> accessToken;
+    // Adds a text as a source of a knowledge-base notebook; throws when the service refuses.
+    // Empty while the application has no knowledge-base client: nothing is sent.
+    std::function<QCoro::Task<void>(QString baseURL, QString token, QString notebookID, QString text)> addSource;
 };
 
 // The clipboard state that the library window and the popover share: what is listed, its counts,
@@ -94,6 +97,9 @@ public:
     // The clipboard's text, trimmed.
     QCoro::Task<void> translatePasteboard(QString targetLanguage);
     void clearTranslateState();
+    // The entry's text as a source of the notebook; the outcome in actionMessage()/actionError().
+    QCoro::Task<void> sendToMind(ClipboardEntry entry, QString notebookID);
+    bool isSendingToMind() const { return m_isSendingToMind; }
     const std::optional<ClipboardTranslateService::Result> &translateResult() const { return m_translateResult; }
     bool isTranslating() const { return m_isTranslating; }
     std::optional<QString> translateError() const { return m_translateError; }
@@ -130,6 +136,7 @@ private:
     std::optional<ClipboardTranslateService::Result> m_translateResult;
     bool m_isTranslating = false;
     std::optional<QString> m_translateError;
+    bool m_isSendingToMind = false;
 };
 
 } // namespace murmela

@@ -1,6 +1,7 @@
 #include <QtTest>
 
 #include "ClipboardTestSupport.h"
+#include "base/Error.h"
 #include "clipboard/ClipboardStore.h"
 #include "foundation/L10n/AppLanguageStore.h"
 #include "support/FakeDesktop.h"
@@ -10,6 +11,18 @@
 
 using namespace murmela;
 using test::ClipboardFixture;
+
+namespace {
+
+QCoro::Task<void> addSource(const bool *refuse, QStringList *sent, QString notebook, QString text)
+{
+    sent->append(notebook + u':' + text);
+    if (*refuse)
+        throw Error(u"MindClient"_qs, 409, u"notebook is full"_qs);
+    co_return;
+}
+
+} // namespace
 
 // The shared clipboard state's actions on a store of its own.
 class TestClipboardStore : public QObject
@@ -136,6 +149,31 @@ private Q_SLOTS:
         test::runTask(m_store->translatePasteboard(u"de"_qs));
         QCOMPARE(m_store->translateError(), AppLanguageStore::shared().t(u"clipboard.noClipboardText"));
         QCOMPARE(service.count("POST", u"/v1/clipboard/translate"_qs), 1);
+    }
+
+    // "Sent" only after the service took the source; its refusal is the message instead.
+    void sendToMindReportsTheServicesAnswer()
+    {
+        const QString id = add(u"a source text"_qs, 10);
+        m_store->reload();
+        const ClipboardEntry entry = m_store->entries().first();
+        bool refuse = true;
+        QStringList sent;
+        m_store->setCloudAccess({[] { return true; }, [] { return u"http://127.0.0.1:9/v1"_qs; },
+            [](QString) -> QCoro::Task<QString> { co_return QStringLiteral("tok"); },
+            [&](QString, QString, QString notebook, QString text) {
+                return addSource(&refuse, &sent, notebook, text);
+            }});
+        test::runTask(m_store->sendToMind(entry, u"nb1"_qs));
+        QCOMPARE(m_store->actionError(), std::optional<QString>(u"notebook is full"_qs));
+        QVERIFY(!m_store->actionMessage());
+        QVERIFY(!m_store->isSendingToMind());
+        refuse = false;
+        test::runTask(m_store->sendToMind(entry, u"nb1"_qs));
+        QVERIFY(!m_store->actionError());
+        QCOMPARE(m_store->actionMessage(), AppLanguageStore::shared().t(u"clipboard.sentToMind"));
+        QCOMPARE(sent, QStringList({u"nb1:a source text"_qs, u"nb1:a source text"_qs}));
+        Q_UNUSED(id);
     }
 
     void popoverFilterLooksAtTextSummaryAndTags()
