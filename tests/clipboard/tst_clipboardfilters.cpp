@@ -67,6 +67,14 @@ private Q_SLOTS:
         QVERIFY(F::language(u"fr"_qs) != F::collection(u"fr"_qs));
     }
 
+    void sortOrdersAreLabelledFromTheTables()
+    {
+        QCOMPARE(displayName(ClipboardSortOrder::MostUsed), AppLanguageStore::shared().t(u"clipboard.sort.mostUsed"));
+        QVERIFY(displayName(ClipboardSortOrder::ByApp) != u"clipboard.sort.byApp"_qs);
+        QCOMPARE(fromRaw<ClipboardSortOrder>(u"newest"), std::optional(ClipboardSortOrder::Newest));
+        QVERIFY(!fromRaw<ClipboardSortOrder>(u"newest "));
+    }
+
     // A named application selects by its bundle, or by name (quotes and all) when it has none.
     void namedApplicationsSelectTheirRows()
     {

@@ -26,6 +26,11 @@ QString ClipboardSidebarFilter::id() const
     return QStringLiteral("all");
 }
 
+QString displayName(ClipboardSortOrder order)
+{
+    return AppLanguageStore::shared().t(QString(QStringLiteral("clipboard.sort.") + toRaw(order)));
+}
+
 QString ClipboardSidebarFilter::title() const
 {
     const AppLanguageStore &strings = AppLanguageStore::shared();

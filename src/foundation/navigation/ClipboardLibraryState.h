@@ -26,6 +26,9 @@ MURMELA_RAW_VALUES(ClipboardSortOrder, {ClipboardSortOrder::Newest, "newest"}, {
     {ClipboardSortOrder::Shortest, "shortest"}, {ClipboardSortOrder::ByApp, "byApp"},
     {ClipboardSortOrder::ByType, "byType"})
 
+// The toolbar's label of a sort order, in the current UI language.
+QString displayName(ClipboardSortOrder order);
+
 // The clipboard library's sidebar filter.
 class ClipboardSidebarFilter final
 {
