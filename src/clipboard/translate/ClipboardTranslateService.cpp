@@ -14,12 +14,14 @@ namespace {
 
 constexpr int kMaxNameHints = 20;
 const QString kPseudoAppName = QStringLiteral("Murmela Clipboard");
+// The application's own identifier on this desktop (its reverse-domain name).
+constexpr const char *kOwnBundle = "app.murmela.desktop";
 
 // The transform sees a pseudo-application instead of a text field.
 DictationContextPayload pseudoContext(const QString &text)
 {
     DictationContextPayload context;
-    context.app.bundleId = QStringLiteral("app.murmela");
+    context.app.bundleId = QString::fromLatin1(kOwnBundle);
     context.app.name = kPseudoAppName;
     context.app.category = QStringLiteral("utility");
     context.textbox.selected = text;
