@@ -5,13 +5,13 @@
 #include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QTextBoundaryFinder>
 #include <QVariantMap>
 
 #include "account/AccountHttp.h"
 #include "account/AuthStore.h"
 #include "base/Coro.h"
 #include "base/Dates.h"
+#include "base/Graphemes.h"
 #include "base/MurmelaLog.h"
 #include "base/UserDefaults.h"
 #include "foundation/MurmelaResilienceGuard.h"
@@ -47,20 +47,6 @@ double nowSeconds()
     }
     const QDateTime now = clock ? clock() : QDateTime::currentDateTimeUtc();
     return double(now.toMSecsSinceEpoch()) / 1000.0;
-}
-
-// The first `limit` user-perceived characters (grapheme clusters) of `text`.
-QString leadingCharacters(const QString &text, int limit)
-{
-    if (text.size() <= limit)
-        return text;
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    int count = 0;
-    for (qsizetype position = finder.toNextBoundary(); position != -1; position = finder.toNextBoundary()) {
-        if (++count == limit)
-            return text.left(position);
-    }
-    return text;
 }
 
 QVariantMap sentTable()
@@ -185,8 +171,8 @@ QJsonObject TelemetryClient::reportBody(const QString &fingerprint, const QStrin
         {QStringLiteral("platform"), QStringLiteral("macos")},
         {QStringLiteral("app_version"), version.isEmpty() ? QStringLiteral("0") : version},
         {QStringLiteral("fingerprint"), fingerprint},
-        {QStringLiteral("message"), leadingCharacters(message, kMaxMessageCharacters)},
-        {QStringLiteral("stack"), leadingCharacters(stack, kMaxStackCharacters)},
+        {QStringLiteral("message"), leadingGraphemes(message, kMaxMessageCharacters)},
+        {QStringLiteral("stack"), leadingGraphemes(stack, kMaxStackCharacters)},
         {QStringLiteral("request_id"), requestID},
         {QStringLiteral("breadcrumbs"), QJsonArray()},
         {QStringLiteral("extra"), extraObject},

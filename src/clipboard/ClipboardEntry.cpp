@@ -2,8 +2,8 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QTextBoundaryFinder>
 
+#include "base/Graphemes.h"
 #include "clipboard/ClipboardTimes.h"
 #include "foundation/L10n/AppLanguageStore.h"
 #include "storage/SQLiteConnection.h"
@@ -45,25 +45,6 @@ bool isNewlineCharacter(QChar c)
 {
     const char16_t u = c.unicode();
     return (u >= 0x0A && u <= 0x0D) || u == 0x85 || u == 0x2028 || u == 0x2029;
-}
-
-qsizetype graphemeCount(const QString &text)
-{
-    // Plain ASCII without CR LF pairs has one character per code unit.
-    bool simple = true;
-    for (QChar c : text) {
-        if (c.unicode() >= 0x80 || c == u'\r') {
-            simple = false;
-            break;
-        }
-    }
-    if (simple)
-        return text.size();
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    qsizetype count = 0;
-    while (finder.toNextBoundary() > 0)
-        ++count;
-    return count;
 }
 
 qsizetype newlinePieceCount(const QString &text)

@@ -1,7 +1,6 @@
 #include "notes/NotesConflictResolver.h"
 
-#include <QTextBoundaryFinder>
-
+#include "base/Graphemes.h"
 #include "base/NotificationCenter.h"
 #include "foundation/config/ConfigStore.h"
 #include "notes/NotesEmptyGuard.h"
@@ -30,15 +29,6 @@ bool saveAndSettle(NotesDatabase &db, NoteItem note)
     return true;
 }
 
-qsizetype characterCount(const QString &text)
-{
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    qsizetype count = 0;
-    while (finder.toNextBoundary() > 0)
-        ++count;
-    return count;
-}
-
 QCoro::Task<std::optional<StoredAuthTokens>> storedTokens()
 {
     co_return co_await AuthTokenStorage(AuthTokenStorage::detectBackend()).load();
@@ -58,7 +48,7 @@ bool merge(const NoteItem &local, const NotesSyncPayload::Note &cloud, NotesData
 {
     NoteItem merged = local;
     const QString cloudTitle = NotesEmptyGuard::trimmed(cloud.title);
-    if (!cloudTitle.isEmpty() && characterCount(cloudTitle) > characterCount(local.title))
+    if (!cloudTitle.isEmpty() && graphemeCount(cloudTitle) > graphemeCount(local.title))
         merged.title = cloudTitle;
     const QString cloudBody = NotesEmptyGuard::trimmed(cloud.body);
     if (!cloudBody.isEmpty() && cloudBody != local.body)

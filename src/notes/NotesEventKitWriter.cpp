@@ -1,8 +1,7 @@
 #include "notes/NotesEventKitWriter.h"
 
-#include <QTextBoundaryFinder>
-
 #include "base/Dates.h"
+#include "base/Graphemes.h"
 #include "foundation/L10n/AppLanguageStore.h"
 #include "notes/NotesDatabase.h"
 #include "notes/ReminderBridge.h"
@@ -24,19 +23,6 @@ QString errorText(NotesEventKitError::Code code)
         break;
     }
     return language.t(u"notes.eventCreate.failed");
-}
-
-// The first `count` user-perceived characters.
-QString leadingCharacters(const QString &text, int count)
-{
-    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
-    qsizetype end = 0;
-    for (int taken = 0; taken < count; ++taken) {
-        end = graphemes.toNextBoundary();
-        if (end < 0)
-            return text;
-    }
-    return text.left(end);
 }
 
 // An error of the store counts as no access.
@@ -72,7 +58,7 @@ QString NotesEventKitWriter::eventNotes(const QString &noteID, const QString &bo
     QString notes = ReminderBridge::noteLink(noteID);
     const QString snippet = bodySnippet.trimmed();
     if (!snippet.isEmpty())
-        notes += QStringLiteral("\n\n") + leadingCharacters(snippet, kSnippetCharacters);
+        notes += QStringLiteral("\n\n") + leadingGraphemes(snippet, kSnippetCharacters);
     return notes;
 }
 

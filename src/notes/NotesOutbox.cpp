@@ -1,7 +1,6 @@
 #include "notes/NotesOutbox.h"
 
-#include <QTextBoundaryFinder>
-
+#include "base/Graphemes.h"
 #include "base/MurmelaLog.h"
 #include "base/NotificationCenter.h"
 #include "foundation/UUIDv7.h"
@@ -24,16 +23,6 @@ constexpr const char *kRecordFailure = "UPDATE notes_outbox\n"
                                        "SET attempts = attempts + 1, last_error = ?\n"
                                        "WHERE id = ?;";
 constexpr const char *kCount = "SELECT COUNT(*) FROM notes_outbox;";
-
-// What the user sees as characters: the log counts them and never shows them.
-qsizetype characterCount(const QString &text)
-{
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    qsizetype count = 0;
-    while (finder.toNextBoundary() > 0)
-        ++count;
-    return count;
-}
 
 NotesOutboxEntry entryFrom(const SQLiteRow &row)
 {
@@ -69,11 +58,11 @@ std::optional<QString> NotesOutbox::enqueue(
     const std::optional<NotesOutboxEntry> stored = ran ? entry(id) : std::nullopt;
     if (!stored || stored->text != trimmed) {
         MurmelaLog::error(
-            QStringLiteral("Notes outbox enqueue failed (%1, %2 chars)").arg(toRaw(kind)).arg(characterCount(trimmed)));
+            QStringLiteral("Notes outbox enqueue failed (%1, %2 chars)").arg(toRaw(kind)).arg(graphemeCount(trimmed)));
         return std::nullopt;
     }
     MurmelaLog::info(
-        QStringLiteral("Notes outbox enqueue (%1, %2 chars)").arg(toRaw(kind)).arg(characterCount(trimmed)));
+        QStringLiteral("Notes outbox enqueue (%1, %2 chars)").arg(toRaw(kind)).arg(graphemeCount(trimmed)));
     postChanged();
     return id;
 }

@@ -4,10 +4,10 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
-#include <QTextBoundaryFinder>
 
 #include "account/AccountHttp.h"
 #include "base/Error.h"
+#include "base/Graphemes.h"
 #include "foundation/L10n/AppLanguageStore.h"
 #include "notes/NotesEmptyGuard.h"
 
@@ -54,16 +54,6 @@ std::optional<QSet<QString>> hitIDs(const QByteArray &body, QString &reason)
         ids.insert(noteID.isString() ? noteID.toString() : hit.value(u"id").toString());
     }
     return ids;
-}
-
-// User-perceived characters: an emoji or a letter with its combining mark counts once.
-qsizetype graphemeCount(const QString &text)
-{
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    qsizetype count = 0;
-    while (finder.toNextBoundary() > 0)
-        ++count;
-    return count;
 }
 
 } // namespace

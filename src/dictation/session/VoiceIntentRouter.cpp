@@ -8,6 +8,8 @@
 #include <QStringList>
 #include <QTextBoundaryFinder>
 
+#include "base/Graphemes.h"
+
 namespace murmela::VoiceIntentRouter {
 
 namespace {
@@ -19,22 +21,12 @@ struct PrefixRule
     Kind kind;
 };
 
-// User-perceived characters: the phrases' lengths and the body's start are counted in these.
-int graphemeCount(const QString &text)
-{
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    int count = 0;
-    while (finder.toNextBoundary() > 0)
-        ++count;
-    return count;
-}
-
 // The code-unit offset after the first `count` characters of `text`.
-qsizetype offsetAfter(const QString &text, int count)
+qsizetype offsetAfter(const QString &text, qsizetype count)
 {
     QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
     qsizetype offset = 0;
-    for (int i = 0; i < count; ++i) {
+    for (qsizetype i = 0; i < count; ++i) {
         offset = finder.toNextBoundary();
         if (offset < 0)
             return text.size();
