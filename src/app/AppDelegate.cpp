@@ -193,7 +193,8 @@ void AppDelegate::buildLaunchTables()
     m_afterLaunch.add(QStringLiteral("status item checks"), [this] { installMenuBarStatusItem(); });
     m_afterLaunch.add(QStringLiteral("hand-over observers"), [this] { installHandOverObservers(*this); });
     m_afterLaunch.add(QStringLiteral("dictation coordinator"), [this] { installDictation(*this); });
-    m_afterLaunch.add(QStringLiteral("clipboard history"), [] { standIn(QStringLiteral("clipboard history")); });
+    m_afterLaunch.add(
+        QStringLiteral("clipboard history"), [this] { startClipboardHistory(*this, m_services.makeClipboardCapture); });
     m_afterLaunch.add(QStringLiteral("capture observers"), [this] { installCaptureObservers(*this); });
     m_afterLaunch.add(QStringLiteral("history retention"),
         [this] { LocalDatabase::shared().applyRetentionPolicy(days(configStore().config().historyRetention)); });

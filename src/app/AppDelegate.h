@@ -10,6 +10,7 @@
 
 #include <QCoro/QCoroTask>
 
+#include "app/clipboard/ClipboardInstall.h"
 #include "app/menus/AppMenuState.h"
 #include "app/dictation/DictationService.h"
 #include "app/LaunchSequence.h"
@@ -55,6 +56,9 @@ struct AppServices
     std::shared_ptr<LoginItemService> loginItem;
     std::shared_ptr<UserNotificationCenter> notificationCenter;
     std::function<std::unique_ptr<SystemAppearance>()> makeSystemAppearance;
+    // The desktop's clipboard and frontmost application for the clipboard history's capture;
+    // empty: no capture.
+    std::function<ClipboardCapturePlatform()> makeClipboardCapture;
     std::function<void()> installAudioPlatform;
     std::function<std::shared_ptr<SpeechRecognizerBackend>()> makeSpeechBackend;
     // The dictation service, created on first use with the delegate's two stores.

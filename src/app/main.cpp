@@ -11,6 +11,7 @@
 #include "dictation/audio/AudioPlatform.h"
 #include "dictation/engines/FallbackSpeechBackend.h"
 #include "dictation/hud/ui/RecordingHUDFactory.h"
+#include "dictation/insertion/ClipboardMonitor.h"
 #include "dictation/session/RecordingHUD.h"
 #include "foundation/CrashHandler.h"
 #include "foundation/CrashReportScanner.h"
@@ -72,6 +73,16 @@ AppServices linuxServices()
             createKeyEventSource(QGuiApplication::platformName()),
             createInsertionPlatform(QGuiApplication::platformName()), std::make_shared<QtSpeechSynthesizer>(),
             std::make_shared<QtSoundPlayer>(), makeRecordingHUD());
+    };
+    services.makeClipboardCapture = [] {
+        ClipboardCapturePlatform platform;
+        platform.pasteboard = std::make_shared<QtPasteboard>(ClipboardMonitor::shared());
+        if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+            auto workspace = std::make_shared<X11Workspace>();
+            if (workspace->isValid())
+                platform.workspace = std::move(workspace);
+        }
+        return platform;
     };
     services.accessibilityTrusted = [] { return AtspiAccessibility().isTrusted(); };
     services.makeNavigationAlerts = [] { return std::make_unique<MessageBoxNavigationAlerts>(); };

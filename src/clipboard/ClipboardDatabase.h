@@ -161,6 +161,8 @@ public:
     std::optional<ClipboardEntry> fetch(const QString &id);
     // Pinned first, then newest first.
     QList<ClipboardEntry> recent(int limit);
+    // Newest first, pinned entries left out.
+    QList<ClipboardEntry> recentUnpinned(int limit);
     // Entries of 120 characters or more without a summary, newest first.
     QList<ClipboardEntry> unclassified(int limit);
     qint64 count();

@@ -48,6 +48,11 @@ ClipboardFilterClause clipboardFilterClause(const ClipboardSidebarFilter &filter
     case Kind::ContentKind:
         return {QStringLiteral("e.is_sensitive = 0 AND e.content_kind = ?"), {filter.value()}};
     case Kind::App:
+        if (filter.isNamed()) {
+            if (filter.bundle() && !filter.bundle()->isEmpty())
+                return {QStringLiteral("e.is_sensitive = 0 AND e.source_app_bundle = ?"), {*filter.bundle()}};
+            return {QStringLiteral("e.is_sensitive = 0 AND e.source_app_name = ?"), {filter.name()}};
+        }
         // The bundle identifier when the entry has one, else its name: what the filter's id holds.
         return {QStringLiteral("e.is_sensitive = 0 AND (e.source_app_bundle = ? OR (e.source_app_name = ? AND "
                                "COALESCE(e.source_app_bundle, '') = ''))"),
@@ -169,6 +174,13 @@ QList<ClipboardEntry> ClipboardDatabase::recent(int limit)
 {
     const QByteArray sql
         = selectEntries().toUtf8() + " WHERE e.is_sensitive = 0 ORDER BY e.is_pinned DESC, e.copied_at DESC LIMIT ?;";
+    return onGate([&] { return entriesOnGate(sql.constData(), {qint64(limit)}, limit); });
+}
+
+QList<ClipboardEntry> ClipboardDatabase::recentUnpinned(int limit)
+{
+    const QByteArray sql
+        = selectEntries().toUtf8() + " WHERE e.is_sensitive = 0 AND e.is_pinned = 0 ORDER BY e.copied_at DESC LIMIT ?;";
     return onGate([&] { return entriesOnGate(sql.constData(), {qint64(limit)}, limit); });
 }
 

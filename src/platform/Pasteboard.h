@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 namespace murmela {
 
@@ -26,6 +27,19 @@ public:
     virtual PasteboardContents contents() = 0;
     /// Puts `contents` back on the clipboard (every format at once); empty contents clear it.
     virtual void setContents(const PasteboardContents &contents) = 0;
+
+    /// The formats the clipboard offers now, without reading their data.
+    virtual QStringList formats();
+    /// The data of one offered format; empty when it is not offered.
+    virtual QByteArray data(const QString &format);
+    /// Grows by one with every change of the clipboard's owner, ours or another application's.
+    virtual qint64 changeCount() { return 0; }
+    /// Whether change number `change` was made by a write of this process (setText, setContents).
+    virtual bool isOwnChange(qint64 change)
+    {
+        Q_UNUSED(change);
+        return false;
+    }
 
 protected:
     Pasteboard() = default;

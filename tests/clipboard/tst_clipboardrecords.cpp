@@ -147,6 +147,36 @@ private Q_SLOTS:
         QCOMPARE(ClipboardSimilarity::tokenSet(text), QSet<QString>(words.begin(), words.end()));
     }
 
+    // The 0.88 line of the shared-word share: 22 of 25 words is a near-duplicate, 21 of 25 is not.
+    void nearDuplicateThreshold_data()
+    {
+        QTest::addColumn<int>("shared");
+        QTest::addColumn<int>("onlyFirst");
+        QTest::addColumn<int>("onlySecond");
+        QTest::addColumn<bool>("near");
+        QTest::newRow("22 of 25") << 22 << 2 << 1 << true;
+        QTest::newRow("21 of 25") << 21 << 2 << 2 << false;
+    }
+    void nearDuplicateThreshold()
+    {
+        QFETCH(int, shared);
+        QFETCH(int, onlyFirst);
+        QFETCH(int, onlySecond);
+        QFETCH(bool, near);
+        QStringList first;
+        QStringList second;
+        for (int i = 0; i < shared; ++i)
+            first.append(u"word%1"_qs.arg(i));
+        second = first;
+        for (int i = 0; i < onlyFirst; ++i)
+            first.append(u"first%1"_qs.arg(i));
+        for (int i = 0; i < onlySecond; ++i)
+            second.append(u"second%1"_qs.arg(i));
+        const QString a = first.join(u", "_qs);
+        const QString b = second.join(u' ');
+        QCOMPARE(ClipboardSimilarity::isNearDuplicate(a, ClipboardSimilarity::tokenSet(a), b), near);
+    }
+
     void exportDocument()
     {
         ClipboardEntry bare;

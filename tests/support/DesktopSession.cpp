@@ -53,9 +53,9 @@ bool hasWindowManager()
 
 } // namespace
 
-DesktopSession::DesktopSession()
+DesktopSession::DesktopSession(Parts parts)
 {
-    if (!startDisplay())
+    if (!startDisplay() || parts == Parts::displayOnly)
         return;
     m_bus = std::make_unique<DBusSession>();
     if (!m_bus->isValid()) {

@@ -17,7 +17,9 @@ namespace murmela::test {
 class DesktopSession final
 {
 public:
-    DesktopSession();
+    enum class Parts { everything, displayOnly };
+
+    explicit DesktopSession(Parts parts = Parts::everything);
     ~DesktopSession();
 
     DesktopSession(const DesktopSession &) = delete;

@@ -1,13 +1,131 @@
 #include "app/clipboard/ClipboardInstall.h"
 
+#include <QPointer>
+
+#include "app/AppDelegate.h"
+#include "account/AuthStore.h"
+#include "base/Error.h"
+#include "base/MurmelaLog.h"
+#include "base/NotificationCenter.h"
 #include "clipboard/ClipboardDatabase.h"
+#include "clipboard/ClipboardHistoryMonitor.h"
+#include "clipboard/ClipboardSpotlightIndexer.h"
+#include "clipboard/ClipboardStore.h"
+#include "dictation/insertion/ClipboardMonitor.h"
+#include "foundation/L10n/AppLanguageStore.h"
+#include "foundation/config/HistoryRetention.h"
+#include "notes/NotesCaptureIngest.h"
+#include "platform/FrontmostApplication.h"
+#include "platform/Pasteboard.h"
+#include "platform/SearchIndex.h"
 #include "startup/StartupMigration.h"
 
 namespace murmela {
 
+namespace {
+
+// The insertion path's view of the history: an inserted entry's use is counted here.
+class ClipboardHistoryUses final : public ClipboardMonitor
+{
+public:
+    using ClipboardMonitor::ClipboardMonitor;
+
+    bool bumpUseCount(const QString &entryId) override
+    {
+        if (!ClipboardDatabase::shared().incrementUseCount(entryId))
+            return false;
+        NotificationCenter::shared().post(QStringLiteral("murmela.clipboardDidChange"));
+        return true;
+    }
+};
+
+// Owns the capture's parts for the life of the delegate.
+class ClipboardCapture final : public QObject
+{
+public:
+    ClipboardCapture(ClipboardCapturePlatform platform, QObject *parent)
+        : QObject(parent)
+        , m_platform(std::move(platform))
+    {
+        if (m_platform.workspace)
+            m_frontmost = std::make_unique<WorkspaceFrontmostApplication>(*m_platform.workspace);
+        m_monitor = std::make_unique<ClipboardHistoryMonitor>(
+            *m_platform.pasteboard, m_frontmost.get(), ClipboardDatabase::shared());
+    }
+
+    ClipboardHistoryMonitor &monitor() { return *m_monitor; }
+    Pasteboard *pasteboard() { return m_platform.pasteboard.get(); }
+
+private:
+    ClipboardCapturePlatform m_platform;
+    std::unique_ptr<WorkspaceFrontmostApplication> m_frontmost;
+    std::unique_ptr<ClipboardHistoryMonitor> m_monitor;
+};
+
+// A clipboard entry as a note in the capture folder; "saved" only when the note read back.
+std::optional<QString> saveAsNote(const QString &text)
+{
+    const QString trimmed = text.trimmed();
+    const NotesCaptureSaveResult result
+        = NotesCaptureIngest(NotesDatabase::shared()).saveTextCapture(trimmed, ClipboardStore::kCaptureFolderID);
+    if (result.kind != NotesCaptureSaveResult::Kind::saved || !result.note)
+        return AppLanguageStore::shared().t(u"clipboard.noteNotSaved");
+    NotificationCenter::shared().post(
+        QStringLiteral("murmela.notesDidChange"), {{QStringLiteral("object"), result.note->id}});
+    return std::nullopt;
+}
+
+QCoro::Task<QString> accessToken(QPointer<AppDelegate> app, QString baseURL)
+{
+    if (!app)
+        throw Error(QStringLiteral("Murmela"), 0, QStringLiteral("The application is closing."));
+    auto task = app->authStore().validAccessToken(std::move(baseURL));
+    co_return co_await std::move(task);
+}
+
+ClipboardStore *makeStore(AppDelegate &app, Pasteboard *pasteboard, QObject *parent)
+{
+    auto *store = new ClipboardStore(ClipboardDatabase::shared(), pasteboard, &saveAsNote, parent);
+    QPointer<AppDelegate> self(&app);
+    store->setCloudAccess({[self] { return self && self->authStore().isLoggedIn(); },
+        [self] { return self ? self->configStore().config().apiBaseURL : QString(); },
+        [self](QString baseURL) { return accessToken(self, std::move(baseURL)); }});
+    ClipboardStore::setShared(store);
+    return store;
+}
+
+} // namespace
+
 void installClipboardStore()
 {
     StartupMigration::setStoreOpener(QStringLiteral("clipboard"), &ClipboardDatabase::openForStartup);
+}
+
+void startClipboardHistory(AppDelegate &app, const std::function<ClipboardCapturePlatform()> &makePlatform)
+{
+    auto *uses = new ClipboardHistoryUses(&app);
+    ClipboardMonitor::setShared(uses);
+
+    // No Linux desktop search takes application items: the indexer stays idle but routes hits.
+    static NoopSearchIndex searchIndex;
+    auto *indexer = new ClipboardSpotlightIndexer(searchIndex, ClipboardDatabase::shared(), &app);
+    indexer->install();
+
+    const AppConfig config = app.configStore().config();
+    ClipboardDatabase::shared().applyRetention(int(config.clipboardMaxItems), days(config.clipboardRetention));
+
+    ClipboardCapturePlatform platform = makePlatform ? makePlatform() : ClipboardCapturePlatform {};
+    if (!platform.pasteboard) {
+        makeStore(app, nullptr, &app);
+        MurmelaLog::info(QStringLiteral("Clipboard history: no clipboard on this desktop, nothing is captured"));
+        return;
+    }
+    auto *capture = new ClipboardCapture(std::move(platform), &app);
+    makeStore(app, capture->pasteboard(), capture);
+
+    QPointer<AppDelegate> self(&app);
+    capture->monitor().setConfigProvider([self] { return self ? self->configStore().config() : AppConfig(); });
+    capture->monitor().start();
 }
 
 } // namespace murmela

@@ -1,8 +1,11 @@
 #include "dictation/insertion/ClipboardMonitor.h"
 
+#include <mutex>
+
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QMutex>
 #include <QThread>
 
 #include "base/NotificationCenter.h"
@@ -12,6 +15,35 @@ namespace murmela {
 namespace {
 
 ClipboardMonitor *g_installed = nullptr;
+
+// The clipboard's changes in this process, and which of them our own writes made. Our clipboard
+// announces its change inside the write, so a write is known by its change number and a user's
+// copy right after it is a change of its own.
+struct ChangeLog
+{
+    std::atomic<qint64> changes {0};
+    // Set on the application object's thread while one of our writes runs.
+    bool writing = false;
+    QMutex mutex;
+    QList<qint64> own;
+
+    void count()
+    {
+        const qint64 change = ++changes;
+        if (!writing)
+            return;
+        const QMutexLocker lock(&mutex);
+        own.append(change);
+        if (own.size() > 32)
+            own.removeFirst();
+    }
+};
+
+ChangeLog &changeLog()
+{
+    static ChangeLog log;
+    return log;
+}
 
 } // namespace
 
@@ -56,8 +88,34 @@ QtPasteboard::QtPasteboard(ClipboardMonitor &monitor, QObject *parent)
     : QObject(parent)
     , m_monitor(monitor)
 {
-    if (auto *clipboard = QGuiApplication::clipboard())
-        connect(clipboard, &QClipboard::dataChanged, this, [this] { m_monitor.takeChange(); });
+    auto *clipboard = QGuiApplication::clipboard();
+    if (!clipboard)
+        return;
+    static std::once_flag counting;
+    std::call_once(counting,
+        [clipboard] { connect(clipboard, &QClipboard::dataChanged, clipboard, [] { changeLog().count(); }); });
+    connect(clipboard, &QClipboard::dataChanged, this, [this] { m_monitor.takeChange(); });
+}
+
+qint64 QtPasteboard::changeCount()
+{
+    return changeLog().changes.load();
+}
+
+bool QtPasteboard::isOwnChange(qint64 change)
+{
+    ChangeLog &log = changeLog();
+    const QMutexLocker lock(&log.mutex);
+    return log.own.contains(change);
+}
+
+void QtPasteboard::writeOwn(const std::function<void()> &write)
+{
+    onOwnThread([&write] {
+        changeLog().writing = true;
+        write();
+        changeLog().writing = false;
+    });
 }
 
 void QtPasteboard::onOwnThread(const std::function<void()> &work)
@@ -70,7 +128,7 @@ void QtPasteboard::onOwnThread(const std::function<void()> &work)
 
 void QtPasteboard::setText(const QString &text)
 {
-    onOwnThread([text] {
+    writeOwn([&text] {
         if (auto *clipboard = QGuiApplication::clipboard())
             clipboard->setText(text);
     });
@@ -102,7 +160,7 @@ PasteboardContents QtPasteboard::contents()
 
 void QtPasteboard::setContents(const PasteboardContents &contents)
 {
-    onOwnThread([&contents] {
+    writeOwn([&contents] {
         QClipboard *clipboard = QGuiApplication::clipboard();
         if (!clipboard)
             return;
@@ -115,6 +173,28 @@ void QtPasteboard::setContents(const PasteboardContents &contents)
             data->setData(format, bytes);
         clipboard->setMimeData(data);
     });
+}
+
+QStringList QtPasteboard::formats()
+{
+    QStringList result;
+    onOwnThread([&result] {
+        const QClipboard *clipboard = QGuiApplication::clipboard();
+        if (const QMimeData *data = clipboard ? clipboard->mimeData() : nullptr)
+            result = data->formats();
+    });
+    return result;
+}
+
+QByteArray QtPasteboard::data(const QString &format)
+{
+    QByteArray result;
+    onOwnThread([&result, &format] {
+        const QClipboard *clipboard = QGuiApplication::clipboard();
+        if (const QMimeData *data = clipboard ? clipboard->mimeData() : nullptr)
+            result = data->data(format);
+    });
+    return result;
 }
 
 } // namespace murmela

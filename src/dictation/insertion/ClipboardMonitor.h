@@ -52,8 +52,15 @@ public:
     QString text() override;
     PasteboardContents contents() override;
     void setContents(const PasteboardContents &contents) override;
+    QStringList formats() override;
+    QByteArray data(const QString &format) override;
+    // Counted for the whole process: a write through any instance is our own.
+    qint64 changeCount() override;
+    bool isOwnChange(qint64 change) override;
 
 private:
+    void writeOwn(const std::function<void()> &write);
+
     // X11 clipboards are read and served on the application object's thread.
     void onOwnThread(const std::function<void()> &work);
 

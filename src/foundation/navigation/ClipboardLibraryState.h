@@ -26,6 +26,9 @@ MURMELA_RAW_VALUES(ClipboardSortOrder, {ClipboardSortOrder::Newest, "newest"}, {
     {ClipboardSortOrder::Shortest, "shortest"}, {ClipboardSortOrder::ByApp, "byApp"},
     {ClipboardSortOrder::ByType, "byType"})
 
+// The toolbar's label of a sort order, in the current UI language.
+QString displayName(ClipboardSortOrder order);
+
 // The clipboard library's sidebar filter.
 class ClipboardSidebarFilter final
 {
@@ -43,9 +46,26 @@ public:
         filter.m_contentKind = kind;
         return filter;
     }
+    // By the bundle identifier or, without one, the name, as a saved filter's id holds it.
     static ClipboardSidebarFilter app(const QString &app) { return ClipboardSidebarFilter(Kind::App, app); }
+    // A source application of the sidebar: by its bundle when that is not empty, else by name.
+    static ClipboardSidebarFilter app(const QString &name, const std::optional<QString> &bundle)
+    {
+        ClipboardSidebarFilter filter(Kind::App, bundle.value_or(name));
+        filter.m_name = name;
+        filter.m_bundle = bundle;
+        filter.m_named = true;
+        return filter;
+    }
     static ClipboardSidebarFilter language(const QString &code) { return ClipboardSidebarFilter(Kind::Language, code); }
     static ClipboardSidebarFilter collection(const QString &id) { return ClipboardSidebarFilter(Kind::Collection, id); }
+    static ClipboardSidebarFilter collection(const QString &id, const QString &name)
+    {
+        ClipboardSidebarFilter filter(Kind::Collection, id);
+        filter.m_name = name;
+        filter.m_named = true;
+        return filter;
+    }
 
     Kind kind() const { return m_kind; }
     // The content kind of a ContentKind filter.
@@ -53,12 +73,22 @@ public:
     // The application, language code or collection id; empty for the other kinds.
     QString value() const { return m_value; }
 
+    // An application filter of the sidebar: its name and bundle as given.
+    bool isNamed() const { return m_named; }
+    QString name() const { return m_name; }
+    std::optional<QString> bundle() const { return m_bundle; }
+
     // "all", "pinned", "recent", or "kind:", "app:", "lang:", "collection:" followed by the value.
     QString id() const;
+    // The sidebar's label, in the current UI language.
+    QString title() const;
+    // The symbol's name in the application's icon set.
+    QString systemImage() const;
 
     friend bool operator==(const ClipboardSidebarFilter &a, const ClipboardSidebarFilter &b)
     {
-        return a.m_kind == b.m_kind && a.m_value == b.m_value;
+        return a.m_kind == b.m_kind && a.m_value == b.m_value && a.m_named == b.m_named && a.m_name == b.m_name
+            && a.m_bundle == b.m_bundle;
     }
 
 private:
@@ -71,6 +101,9 @@ private:
     Kind m_kind = Kind::All;
     QString m_value;
     std::optional<ClipboardContentKind> m_contentKind;
+    bool m_named = false;
+    QString m_name;
+    std::optional<QString> m_bundle;
 };
 
 // The clipboard library's view state, as the clipboard draft controller keeps it across visits.

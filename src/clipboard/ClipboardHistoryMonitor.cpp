@@ -1,0 +1,121 @@
+#include "clipboard/ClipboardHistoryMonitor.h"
+
+#include "base/Coro.h"
+#include "base/NotificationCenter.h"
+#include "clipboard/ClipboardDatabase.h"
+#include "foundation/config/HistoryRetention.h"
+#include "platform/FrontmostApplication.h"
+#include "platform/Pasteboard.h"
+
+namespace murmela {
+
+const QString ClipboardHistoryMonitor::kPasswordHintFormat = QStringLiteral("x-kde-passwordManagerHint");
+
+const QSet<QString> &ClipboardHistoryMonitor::passwordManagerClasses()
+{
+    static const QSet<QString> classes {
+        QStringLiteral("keepassxc"),
+        QStringLiteral("org.keepassxc.keepassxc"),
+        QStringLiteral("keepass2"),
+        QStringLiteral("bitwarden"),
+        QStringLiteral("com.bitwarden.desktop"),
+        QStringLiteral("1password"),
+        QStringLiteral("enpass"),
+        QStringLiteral("seahorse"),
+        QStringLiteral("org.gnome.seahorse.application"),
+        QStringLiteral("secrets"),
+        QStringLiteral("org.gnome.world.secrets"),
+        QStringLiteral("gnome-passwordsafe"),
+        QStringLiteral("kwalletmanager5"),
+        QStringLiteral("org.kde.kwalletmanager5"),
+    };
+    return classes;
+}
+
+bool ClipboardHistoryMonitor::isPasswordManager(const std::optional<QString> &appClass)
+{
+    return appClass && passwordManagerClasses().contains(appClass->toLower());
+}
+
+ClipboardHistoryMonitor::ClipboardHistoryMonitor(
+    Pasteboard &pasteboard, FrontmostApplication *frontmost, ClipboardDatabase &database, QObject *parent)
+    : QObject(parent)
+    , m_pasteboard(pasteboard)
+    , m_frontmost(frontmost)
+    , m_database(database)
+{
+    m_lastChangeCount = m_pasteboard.changeCount();
+    m_timer.setInterval(kPollMilliseconds);
+    connect(&m_timer, &QTimer::timeout, this, &ClipboardHistoryMonitor::poll);
+}
+
+ClipboardHistoryMonitor::~ClipboardHistoryMonitor()
+{
+    *m_alive = false;
+}
+
+void ClipboardHistoryMonitor::setConfigProvider(ConfigProvider provider)
+{
+    m_config = std::move(provider);
+}
+
+void ClipboardHistoryMonitor::start()
+{
+    if (m_timer.isActive())
+        return;
+    m_lastChangeCount = m_pasteboard.changeCount();
+    m_timer.start();
+}
+
+bool ClipboardHistoryMonitor::marksSecret()
+{
+    if (!m_pasteboard.formats().contains(kPasswordHintFormat))
+        return false;
+    return m_pasteboard.data(kPasswordHintFormat).trimmed() == "secret";
+}
+
+void ClipboardHistoryMonitor::poll()
+{
+    if (!m_config || m_recording)
+        return;
+    const AppConfig config = m_config();
+    if (!config.clipboardEnabled || config.privacyMode == PrivacyMode::Private)
+        return;
+    const qint64 change = m_pasteboard.changeCount();
+    if (change == m_lastChangeCount)
+        return;
+    m_lastChangeCount = change;
+    // Only the latest change is on the clipboard: when it is our own write there is nothing to take.
+    if (m_pasteboard.isOwnChange(change))
+        return;
+    const QString text = m_pasteboard.text();
+    if (text.trimmed().isEmpty())
+        return;
+    const std::optional<SourceApplication> source = m_frontmost ? m_frontmost->current() : std::nullopt;
+    const std::optional<QString> bundle = source ? source->bundle : std::nullopt;
+    const std::optional<QString> name = source ? source->name : std::nullopt;
+    const bool secret = marksSecret() || isPasswordManager(bundle);
+    if (secret && config.clipboardExcludePasswordManagers)
+        return;
+    m_recording = true;
+    detach(record(text, bundle, name, secret, int(config.clipboardMaxItems), days(config.clipboardRetention)),
+        QStringLiteral("clipboard capture"));
+}
+
+QCoro::Task<void> ClipboardHistoryMonitor::record(QString text, std::optional<QString> bundle,
+    std::optional<QString> name, bool sensitive, int maxItems, int retentionDays)
+{
+    const std::shared_ptr<bool> alive = m_alive;
+    auto task = m_database.captureAsync(std::move(text), std::move(bundle), std::move(name), sensitive,
+        ClipboardDatabase::kDedupeWindowSeconds, maxItems, retentionDays);
+    const std::optional<ClipboardEntry> entry = co_await std::move(task);
+    if (!*alive)
+        co_return;
+    m_recording = false;
+    if (!entry)
+        co_return;
+    NotificationCenter::shared().post(QStringLiteral("murmela.clipboardDidChange"));
+    Q_EMIT captured(*entry);
+}
+
+} // namespace murmela

@@ -1,0 +1,278 @@
+#include "clipboard/ClipboardStore.h"
+
+#include <QPointer>
+
+#include "base/Error.h"
+#include "base/NotificationCenter.h"
+#include "foundation/L10n/AppLanguageStore.h"
+#include "platform/Pasteboard.h"
+
+namespace murmela {
+
+namespace {
+
+ClipboardStore *g_sharedStore = nullptr;
+
+const QString kJoinSeparator = QStringLiteral("\n\n---\n\n");
+
+bool matches(const ClipboardEntry &entry, const QString &q)
+{
+    if (entry.text.toLower().contains(q))
+        return true;
+    if (entry.summary && entry.summary->toLower().contains(q))
+        return true;
+    for (const QString &tag : entry.aiTags)
+        if (tag.toLower().contains(q))
+            return true;
+    return false;
+}
+
+QList<ClipboardEntry> keepMatching(const QList<ClipboardEntry> &entries, const QString &q)
+{
+    QList<ClipboardEntry> kept;
+    for (const ClipboardEntry &entry : entries)
+        if (matches(entry, q))
+            kept.append(entry);
+    return kept;
+}
+
+} // namespace
+
+const QString ClipboardStore::kCaptureFolderID = QStringLiteral("01900000-0000-7000-8000-000000000001");
+
+ClipboardStore::ClipboardStore(
+    ClipboardDatabase &database, Pasteboard *pasteboard, ClipboardNoteSaver saveNote, QObject *parent)
+    : ClipboardLibraryState(parent)
+    , m_database(database)
+    , m_pasteboard(pasteboard)
+    , m_saveNote(std::move(saveNote))
+{
+    reload();
+    // After the event that posted it, as its own step.
+    NotificationCenter::shared().observe(QStringLiteral("murmela.clipboardDidChange"), this,
+        [this](auto &) { QMetaObject::invokeMethod(this, &ClipboardStore::reload, Qt::QueuedConnection); });
+}
+
+ClipboardStore::~ClipboardStore()
+{
+    if (g_sharedStore == this)
+        g_sharedStore = nullptr;
+}
+
+ClipboardStore *ClipboardStore::shared()
+{
+    return g_sharedStore;
+}
+
+void ClipboardStore::setShared(ClipboardStore *store)
+{
+    g_sharedStore = store;
+}
+
+QList<ClipboardEntry> ClipboardStore::selectedEntries() const
+{
+    QList<ClipboardEntry> selected;
+    for (const ClipboardEntry &entry : m_entries)
+        if (m_selectedIDs.contains(entry.id))
+            selected.append(entry);
+    return selected;
+}
+
+void ClipboardStore::reload()
+{
+    ClipboardSnapshot snapshot
+        = m_database.snapshot(m_filter, m_sortOrder, m_searchQuery, kListLimit, kFacetApps, kFacetLanguages);
+    m_entries = std::move(snapshot.entries);
+    m_facets = std::move(snapshot.facets);
+    m_stats = snapshot.stats;
+    QSet<QString> listed;
+    for (const ClipboardEntry &entry : m_entries)
+        listed.insert(entry.id);
+    m_selectedIDs.intersect(listed);
+    if (m_pendingSelectID && listed.contains(*m_pendingSelectID)) {
+        m_selectedIDs = {*m_pendingSelectID};
+        m_pendingSelectID.reset();
+    }
+    Q_EMIT changed();
+}
+
+void ClipboardStore::clearAll(bool keepPinned)
+{
+    m_database.deleteAll(keepPinned);
+    m_selectedIDs.clear();
+    reload();
+}
+
+void ClipboardStore::clearOlderThan(int days)
+{
+    if (days < 1)
+        return;
+    const QDateTime cutoff = QDateTime::currentDateTimeUtc().addSecs(-qint64(days) * 86400);
+    QSet<QString> old;
+    for (const ClipboardEntry &entry : m_entries)
+        if (!entry.isPinned && entry.copiedAt < cutoff)
+            old.insert(entry.id);
+    m_database.deleteEntries(old);
+    reload();
+}
+
+void ClipboardStore::togglePin(const ClipboardEntry &entry)
+{
+    m_database.setPinned(entry.id, !entry.isPinned);
+    reload();
+}
+
+void ClipboardStore::copySelectedJoined()
+{
+    QStringList texts;
+    for (const ClipboardEntry &entry : selectedEntries())
+        texts.append(entry.text);
+    const QString joined = texts.join(kJoinSeparator);
+    if (joined.isEmpty() || !m_pasteboard)
+        return;
+    m_pasteboard->setText(joined);
+}
+
+std::unique_ptr<ClipboardExportFile> ClipboardStore::exportSelectedOrAll() const
+{
+    const QList<ClipboardEntry> selected = selectedEntries();
+    const std::optional<QByteArray> document = ClipboardDatabase::exportJSON(selected.isEmpty() ? m_entries : selected);
+    if (!document)
+        return nullptr;
+    auto file = std::make_unique<ClipboardExportFile>();
+    if (!file->write(*document))
+        return nullptr;
+    return file;
+}
+
+std::optional<QString> ClipboardStore::collectionName(const ClipboardEntry &entry) const
+{
+    if (!entry.collectionID)
+        return std::nullopt;
+    for (const ClipboardCollectionFacet &facet : m_facets.collections) {
+        if (facet.collection.id != *entry.collectionID)
+            continue;
+        return facet.collection.name.isEmpty() ? ClipboardCollection::nameFromSlug(facet.collection.slug)
+                                               : facet.collection.name;
+    }
+    return std::nullopt;
+}
+
+void ClipboardStore::saveAsNote(const ClipboardEntry &entry)
+{
+    m_actionMessage.reset();
+    m_actionError.reset();
+    const std::optional<QString> error = m_saveNote
+        ? m_saveNote(entry.text)
+        : std::optional<QString>(AppLanguageStore::shared().t(u"clipboard.noteNotSaved"));
+    if (error)
+        m_actionError = *error;
+    else
+        m_actionMessage = AppLanguageStore::shared().t(u"clipboard.savedToNote");
+    Q_EMIT changed();
+}
+
+QCoro::Task<void> ClipboardStore::translateText(QString text, QString targetLanguage)
+{
+    if (!m_cloud.isLoggedIn || !m_cloud.accessToken)
+        co_return;
+    QPointer<ClipboardStore> self(this);
+    m_isTranslating = true;
+    m_translateError.reset();
+    Q_EMIT changed();
+    if (!m_cloud.isLoggedIn()) {
+        m_translateError = AppLanguageStore::shared().t(u"notify.commandSignIn.body");
+        m_isTranslating = false;
+        Q_EMIT changed();
+        co_return;
+    }
+    const QString baseURL = m_cloud.baseURL ? m_cloud.baseURL() : QString();
+    std::optional<ClipboardTranslateService::Result> result;
+    std::optional<QString> error;
+    try {
+        auto tokenTask = m_cloud.accessToken(baseURL);
+        const QString token = co_await std::move(tokenTask);
+        auto translation = ClipboardTranslateService::translate(text, targetLanguage, baseURL, token);
+        result = co_await std::move(translation);
+    } catch (const std::exception &failure) {
+        error = describe(failure);
+    }
+    if (!self)
+        co_return;
+    if (result)
+        m_translateResult = std::move(result);
+    m_translateError = error;
+    m_isTranslating = false;
+    Q_EMIT changed();
+}
+
+QCoro::Task<void> ClipboardStore::sendToMind(ClipboardEntry entry, QString notebookID)
+{
+    if (!m_cloud.isLoggedIn || !m_cloud.accessToken || !m_cloud.addSource)
+        co_return;
+    QPointer<ClipboardStore> self(this);
+    m_isSendingToMind = true;
+    m_actionError.reset();
+    m_actionMessage.reset();
+    Q_EMIT changed();
+    if (!m_cloud.isLoggedIn()) {
+        m_actionError = AppLanguageStore::shared().t(u"notify.commandSignIn.body");
+        m_isSendingToMind = false;
+        Q_EMIT changed();
+        co_return;
+    }
+    const QString baseURL = m_cloud.baseURL ? m_cloud.baseURL() : QString();
+    std::optional<QString> error;
+    try {
+        auto tokenTask = m_cloud.accessToken(baseURL);
+        const QString token = co_await std::move(tokenTask);
+        auto send = m_cloud.addSource(baseURL, token, notebookID, entry.text);
+        co_await std::move(send);
+    } catch (const std::exception &failure) {
+        error = describe(failure);
+    }
+    if (!self)
+        co_return;
+    if (error)
+        m_actionError = error;
+    else
+        m_actionMessage = AppLanguageStore::shared().t(u"clipboard.sentToMind");
+    m_isSendingToMind = false;
+    Q_EMIT changed();
+}
+
+QCoro::Task<void> ClipboardStore::translatePasteboard(QString targetLanguage)
+{
+    const QString text = m_pasteboard ? m_pasteboard->text().trimmed() : QString();
+    if (text.isEmpty()) {
+        m_translateError = AppLanguageStore::shared().t(u"clipboard.noClipboardText");
+        Q_EMIT changed();
+        co_return;
+    }
+    auto task = translateText(text, targetLanguage);
+    co_await std::move(task);
+}
+
+void ClipboardStore::clearTranslateState()
+{
+    m_translateResult.reset();
+    m_translateError.reset();
+    m_isTranslating = false;
+    Q_EMIT changed();
+}
+
+QList<ClipboardEntry> ClipboardStore::recentUnpinnedForPopover(int limit) const
+{
+    return m_database.recentUnpinned(limit);
+}
+
+ClipboardStore::PopoverLists ClipboardStore::filteredPopoverEntries(
+    const QList<ClipboardEntry> &pinned, const QList<ClipboardEntry> &recent, const QString &query)
+{
+    const QString q = query.trimmed().toLower();
+    if (q.isEmpty())
+        return {pinned, recent};
+    return {keepMatching(pinned, q), keepMatching(recent, q)};
+}
+
+} // namespace murmela

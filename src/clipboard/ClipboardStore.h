@@ -1,0 +1,142 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include <QList>
+#include <QSet>
+#include <QString>
+
+#include <QCoro/QCoroTask>
+
+#include "clipboard/ClipboardDatabase.h"
+#include "clipboard/ClipboardEntry.h"
+#include "clipboard/ClipboardExportFile.h"
+#include "clipboard/translate/ClipboardTranslateService.h"
+#include "foundation/navigation/ClipboardLibraryState.h"
+
+namespace murmela {
+
+class Pasteboard;
+
+// Saves a text as a note in the notes' capture folder; the error to show when it was not saved,
+// none once the notes store has it.
+using ClipboardNoteSaver = std::function<std::optional<QString>(const QString &text)>;
+
+// What the cloud actions need of the account.
+struct ClipboardCloudAccess
+{
+    std::function<bool()> isLoggedIn;
+    std::function<QString()> baseURL;
+    // Throws when no valid token can be had.
+    std::function<QCoro::Task<QString>(QString baseURL)> accessToken;
+    // Adds a text as a source of a knowledge-base notebook; throws when the service refuses.
+    // Empty while the application has no knowledge-base client: nothing is sent.
+    std::function<QCoro::Task<void>(QString baseURL, QString token, QString notebookID, QString text)> addSource;
+};
+
+// The clipboard state that the library window and the popover share: what is listed, its counts,
+// the search, filter, order and selection, and the actions on entries. It reloads on
+// "murmela.clipboardDidChange". Main thread only.
+class ClipboardStore final : public ClipboardLibraryState
+{
+    Q_OBJECT
+
+public:
+    static constexpr int kListLimit = 2000;
+    static constexpr int kFacetApps = 12;
+    static constexpr int kFacetLanguages = 8;
+    // The notes folder that receives captured text.
+    static const QString kCaptureFolderID;
+
+    ClipboardStore(
+        ClipboardDatabase &database, Pasteboard *pasteboard, ClipboardNoteSaver saveNote, QObject *parent = nullptr);
+    ~ClipboardStore() override;
+
+    // The application's store, once the launch made it; null before.
+    static ClipboardStore *shared();
+    static void setShared(ClipboardStore *store);
+
+    const QList<ClipboardEntry> &entries() const { return m_entries; }
+    const ClipboardFacets &facets() const { return m_facets; }
+    const ClipboardStats &stats() const { return m_stats; }
+    QString searchQuery() const { return m_searchQuery; }
+    void setSearchQuery(const QString &query) { m_searchQuery = query; }
+    std::optional<QString> pendingSelectID() const { return m_pendingSelectID; }
+    void setPendingSelectID(const std::optional<QString> &id) { m_pendingSelectID = id; }
+    std::optional<QString> actionMessage() const { return m_actionMessage; }
+    std::optional<QString> actionError() const { return m_actionError; }
+    // The listed entries that are selected, in list order.
+    QList<ClipboardEntry> selectedEntries() const;
+
+    ClipboardSidebarFilter filter() const override { return m_filter; }
+    void setFilter(const ClipboardSidebarFilter &filter) override { m_filter = filter; }
+    ClipboardSortOrder sortOrder() const override { return m_sortOrder; }
+    void setSortOrder(ClipboardSortOrder order) override { m_sortOrder = order; }
+    QSet<QString> selectedIDs() const override { return m_selectedIDs; }
+    void setSelectedIDs(const QSet<QString> &ids) override { m_selectedIDs = ids; }
+    void reload() override;
+
+    void clearAll(bool keepPinned);
+    // The listed unpinned entries copied more than `days` days ago go; below 1 nothing does.
+    void clearOlderThan(int days);
+    void togglePin(const ClipboardEntry &entry);
+    // The selected texts as one, parted by a rule, on the clipboard as our own write.
+    void copySelectedJoined();
+    // The selected entries, or every listed one, in a private temporary file; none on failure.
+    std::unique_ptr<ClipboardExportFile> exportSelectedOrAll() const;
+    std::optional<QString> collectionName(const ClipboardEntry &entry) const;
+    // Hands the text to the notes store and says "saved" only once it answered so.
+    void saveAsNote(const ClipboardEntry &entry);
+
+    // Without access (the application is going) the cloud actions change nothing.
+    void setCloudAccess(ClipboardCloudAccess access) { m_cloud = std::move(access); }
+    // The result lands in translateResult(), a problem in translateError().
+    QCoro::Task<void> translateText(QString text, QString targetLanguage);
+    // The clipboard's text, trimmed.
+    QCoro::Task<void> translatePasteboard(QString targetLanguage);
+    void clearTranslateState();
+    // The entry's text as a source of the notebook; the outcome in actionMessage()/actionError().
+    QCoro::Task<void> sendToMind(ClipboardEntry entry, QString notebookID);
+    bool isSendingToMind() const { return m_isSendingToMind; }
+    const std::optional<ClipboardTranslateService::Result> &translateResult() const { return m_translateResult; }
+    bool isTranslating() const { return m_isTranslating; }
+    std::optional<QString> translateError() const { return m_translateError; }
+
+    // The newest unpinned entries for the popover.
+    QList<ClipboardEntry> recentUnpinnedForPopover(int limit) const;
+    struct PopoverLists
+    {
+        QList<ClipboardEntry> pinned;
+        QList<ClipboardEntry> recent;
+    };
+    // Entries whose text, summary or a tag holds the trimmed query, letter case ignored.
+    static PopoverLists filteredPopoverEntries(
+        const QList<ClipboardEntry> &pinned, const QList<ClipboardEntry> &recent, const QString &query);
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    ClipboardDatabase &m_database;
+    Pasteboard *m_pasteboard;
+    ClipboardNoteSaver m_saveNote;
+    QList<ClipboardEntry> m_entries;
+    ClipboardFacets m_facets;
+    ClipboardStats m_stats;
+    QString m_searchQuery;
+    ClipboardSidebarFilter m_filter = ClipboardSidebarFilter::all();
+    ClipboardSortOrder m_sortOrder = ClipboardSortOrder::Newest;
+    QSet<QString> m_selectedIDs;
+    std::optional<QString> m_pendingSelectID;
+    std::optional<QString> m_actionMessage;
+    std::optional<QString> m_actionError;
+    ClipboardCloudAccess m_cloud;
+    std::optional<ClipboardTranslateService::Result> m_translateResult;
+    bool m_isTranslating = false;
+    std::optional<QString> m_translateError;
+    bool m_isSendingToMind = false;
+};
+
+} // namespace murmela

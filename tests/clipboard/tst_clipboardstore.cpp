@@ -1,0 +1,200 @@
+#include <QtTest>
+
+#include "ClipboardTestSupport.h"
+#include "base/Error.h"
+#include "clipboard/ClipboardStore.h"
+#include "foundation/L10n/AppLanguageStore.h"
+#include "support/FakeDesktop.h"
+#include "support/FakeService.h"
+#include "support/TestCoro.h"
+#include "support/TestMain.h"
+
+using namespace murmela;
+using test::ClipboardFixture;
+
+namespace {
+
+QCoro::Task<void> addSource(const bool *refuse, QStringList *sent, QString notebook, QString text)
+{
+    sent->append(notebook + u':' + text);
+    if (*refuse)
+        throw Error(u"MindClient"_qs, 409, u"notebook is full"_qs);
+    co_return;
+}
+
+} // namespace
+
+// The shared clipboard state's actions on a store of its own.
+class TestClipboardStore : public QObject
+{
+    Q_OBJECT
+
+private:
+    ClipboardFixture m_f;
+    test::FakePasteboard m_pasteboard;
+    QStringList m_noted;
+    std::optional<QString> m_noteError;
+    std::unique_ptr<ClipboardStore> m_store;
+
+    QString add(const QString &text, qint64 ageSeconds)
+    {
+        const QString id = m_f.capture(text)->id;
+        m_f.age(id, ageSeconds);
+        return id;
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_f.raw.exec(QStringLiteral("DELETE FROM clipboard_entries"));
+        m_f.db->rebuildFTSIndex();
+        m_noted.clear();
+        m_noteError.reset();
+        m_pasteboard.held = {};
+        m_pasteboard.writes = 0;
+        m_store = std::make_unique<ClipboardStore>(*m_f.db, &m_pasteboard, [this](const QString &text) {
+            m_noted.append(text);
+            return m_noteError;
+        });
+    }
+
+    // "Saved" only once the notes store has the note; its refusal is shown instead.
+    void saveAsNoteWaitsForTheNotes()
+    {
+        const QString id = add(u"  Buy milk \n"_qs, 10);
+        m_store->reload();
+        m_noteError = u"The notes are not available."_qs;
+        m_store->saveAsNote(m_store->entries().first());
+        QCOMPARE(m_noted, QStringList {u"  Buy milk \n"_qs});
+        QVERIFY(!m_store->actionMessage());
+        QCOMPARE(m_store->actionError(), m_noteError);
+
+        m_noteError.reset();
+        m_store->saveAsNote(m_store->entries().first());
+        QVERIFY(!m_store->actionError());
+        QCOMPARE(m_store->actionMessage(), AppLanguageStore::shared().t(u"clipboard.savedToNote"));
+        Q_UNUSED(id);
+    }
+
+    void copySelectedJoinsInListOrder()
+    {
+        const QString older = add(u"first"_qs, 100);
+        const QString newer = add(u"second"_qs, 10);
+        m_store->reload();
+        m_store->copySelectedJoined();
+        QCOMPARE(m_pasteboard.writes, 0);
+        m_store->setSelectedIDs({older, newer});
+        m_store->copySelectedJoined();
+        QCOMPARE(m_pasteboard.text(), u"second\n\n---\n\nfirst"_qs);
+    }
+
+    // Pinned entries never crowd the popover's recent list out, however many there are.
+    void popoverRecentListSkipsPinned()
+    {
+        for (int i = 0; i < 14; ++i)
+            m_f.db->setPinned(add(u"pinned number %1"_qs.arg(i), 10 + i), true);
+        const QString a = add(u"recent alpha"_qs, 500);
+        const QString b = add(u"recent beta"_qs, 400);
+        QList<QString> ids;
+        for (const ClipboardEntry &entry : m_store->recentUnpinnedForPopover(5))
+            ids.append(entry.id);
+        QCOMPARE(ids, QList<QString>({b, a}));
+    }
+
+    // A reload keeps the still-listed selection and takes a pending id once it is listed.
+    void reloadPrunesAndTakesThePendingSelection()
+    {
+        const QString kept = add(u"kept words"_qs, 10);
+        const QString gone = add(u"gone words"_qs, 20);
+        m_store->reload();
+        m_store->setSelectedIDs({kept, gone});
+        m_store->setPendingSelectID(gone);
+        m_store->setFilter(ClipboardSidebarFilter::pinned());
+        m_f.db->setPinned(kept, true);
+        m_store->reload();
+        QCOMPARE(m_store->selectedIDs(), QSet<QString> {kept});
+        QCOMPARE(m_store->pendingSelectID(), std::optional<QString>(gone));
+        m_store->setFilter(ClipboardSidebarFilter::all());
+        m_store->reload();
+        QCOMPARE(m_store->selectedIDs(), QSet<QString> {gone});
+        QVERIFY(!m_store->pendingSelectID());
+    }
+
+    // Signed out: the sign-in text, no call. A failing translation call: one transform after it.
+    void translateTextThroughTheService()
+    {
+        test::FakeService service;
+        service.start();
+        service.addRoute("POST", u"/v1/clipboard/translate"_qs, test::FakeResponse::raw(500, "down"));
+        service.addRoute("POST", u"/v1/dictation/transform"_qs,
+            test::FakeResponse::json(200, QJsonObject {{u"transformed_text"_qs, u"Hallo"_qs}}));
+        bool signedIn = false;
+        m_store->setCloudAccess({[&] { return signedIn; }, [&] { return service.baseUrl(u"/v1"_qs).toString(); },
+            [](QString) -> QCoro::Task<QString> { co_return QStringLiteral("tok"); }});
+
+        test::runTask(m_store->translateText(u"Hello"_qs, u"de"_qs));
+        QCOMPARE(m_store->translateError(), AppLanguageStore::shared().t(u"notify.commandSignIn.body"));
+        QVERIFY(!m_store->isTranslating());
+        QCOMPARE(service.requests().size(), 0);
+
+        signedIn = true;
+        test::runTask(m_store->translateText(u"Hello"_qs, u"de"_qs));
+        QVERIFY(!m_store->translateError());
+        QVERIFY(!m_store->isTranslating());
+        QCOMPARE(m_store->translateResult()->translated, u"Hallo"_qs);
+        QCOMPARE(service.count("POST", u"/v1/dictation/transform"_qs), 1);
+
+        m_pasteboard.setText(u" \n "_qs);
+        m_store->clearTranslateState();
+        test::runTask(m_store->translatePasteboard(u"de"_qs));
+        QCOMPARE(m_store->translateError(), AppLanguageStore::shared().t(u"clipboard.noClipboardText"));
+        QCOMPARE(service.count("POST", u"/v1/clipboard/translate"_qs), 1);
+    }
+
+    // "Sent" only after the service took the source; its refusal is the message instead.
+    void sendToMindReportsTheServicesAnswer()
+    {
+        const QString id = add(u"a source text"_qs, 10);
+        m_store->reload();
+        const ClipboardEntry entry = m_store->entries().first();
+        bool refuse = true;
+        QStringList sent;
+        m_store->setCloudAccess({[] { return true; }, [] { return u"http://127.0.0.1:9/v1"_qs; },
+            [](QString) -> QCoro::Task<QString> { co_return QStringLiteral("tok"); },
+            [&](QString, QString, QString notebook, QString text) {
+                return addSource(&refuse, &sent, notebook, text);
+            }});
+        test::runTask(m_store->sendToMind(entry, u"nb1"_qs));
+        QCOMPARE(m_store->actionError(), std::optional<QString>(u"notebook is full"_qs));
+        QVERIFY(!m_store->actionMessage());
+        QVERIFY(!m_store->isSendingToMind());
+        refuse = false;
+        test::runTask(m_store->sendToMind(entry, u"nb1"_qs));
+        QVERIFY(!m_store->actionError());
+        QCOMPARE(m_store->actionMessage(), AppLanguageStore::shared().t(u"clipboard.sentToMind"));
+        QCOMPARE(sent, QStringList({u"nb1:a source text"_qs, u"nb1:a source text"_qs}));
+        Q_UNUSED(id);
+    }
+
+    void popoverFilterLooksAtTextSummaryAndTags()
+    {
+        ClipboardEntry text;
+        text.text = u"some FOO here"_qs;
+        ClipboardEntry summary;
+        summary.text = u"nothing"_qs;
+        summary.summary = u"a Foo summary"_qs;
+        ClipboardEntry tagged;
+        tagged.text = u"nothing"_qs;
+        tagged.aiTags = {u"x"_qs, u"FOOD"_qs};
+        ClipboardEntry other;
+        other.text = u"bar"_qs;
+        const auto lists
+            = ClipboardStore::filteredPopoverEntries({text, other}, {summary, tagged, other}, u"  Foo "_qs);
+        QCOMPARE(lists.pinned, QList<ClipboardEntry> {text});
+        QCOMPARE(lists.recent, QList<ClipboardEntry>({summary, tagged}));
+        QCOMPARE(ClipboardStore::filteredPopoverEntries({other}, {other}, u"  "_qs).recent.size(), 1);
+    }
+};
+
+MURMELA_TEST_GUILESS_MAIN(TestClipboardStore)
+#include "tst_clipboardstore.moc"
