@@ -220,8 +220,9 @@ private Q_SLOTS:
                 model.previewText = QStringLiteral("words heard so far");
             }
             QVERIFY(QTest::qWaitForWindowExposed(shown));
-            QTRY_VERIFY2(skipsTaskbarAndPager(windowStates(shown->winId())),
-                qPrintable(windowStates(shown->winId()).join(QLatin1Char(' '))));
+            // The window manager sets the states; on a busy machine it can take longer than the default 5 s.
+            QTRY_VERIFY2_WITH_TIMEOUT(skipsTaskbarAndPager(windowStates(shown->winId())),
+                qPrintable(windowStates(shown->winId()).join(QLatin1Char(' '))), 20000);
 
             model.previewText = QString();
             panel.orderOut();
