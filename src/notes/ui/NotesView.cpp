@@ -421,6 +421,11 @@ void NotesView::focusSearch()
     m_listColumn->searchField()->setFocus(Qt::ShortcutFocusReason);
 }
 
+NoteEditorView *NotesView::editor() const
+{
+    return m_editor.data();
+}
+
 bool NotesView::holdsUnsavedInput() const
 {
     return !m_env.drafts->dirtyState().isClean();

@@ -122,7 +122,8 @@ public:
 
     NotesListColumn *listColumn() const { return m_listColumn; }
     NotesTeamList *teamList() const { return m_teamList; }
-    NoteEditorView *editor() const { return m_editor; }
+    // The editor of the open note; null while none is open.
+    NoteEditorView *editor() const;
     NotesWorkspace *workspace() const { return m_workspace; }
 
     bool holdsUnsavedInput() const override;
