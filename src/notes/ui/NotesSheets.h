@@ -50,8 +50,8 @@ private:
     QLabel *m_error = nullptr;
 };
 
-// A new folder inside the selected one (top level when the selection is not a folder), or a new
-// team folder while the team space is shown.
+// A new folder inside the store's selected folder, or a new team folder while the team space is
+// shown (the team service answers after the sheet closed).
 class NotesNewFolderSheet final : public NotesSheet
 {
     Q_OBJECT

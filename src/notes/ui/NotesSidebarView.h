@@ -5,6 +5,8 @@
 
 #include <QDate>
 #include <QPointer>
+#include <QSet>
+#include <QUuid>
 #include <QString>
 #include <QWidget>
 
@@ -13,6 +15,7 @@
 #include "notes/NotesTagSmartFolderStore.h"
 
 class QLabel;
+class QModelIndex;
 class QTreeView;
 class QVBoxLayout;
 
@@ -20,6 +23,7 @@ namespace murmela {
 
 class NotesFolderTreeModel;
 class NotesSidebarCounts;
+class NotesSidebarRow;
 class NotesStore;
 
 // What the user chose in the sidebar. The sidebar has already applied it to the notes store when
@@ -82,6 +86,10 @@ public:
     // Reports a note the calendar panel wants opened (kind journal).
     void openJournalNote(const QString &noteID);
 
+    // Applies a choice to the store as its row's click does (asking approveSelection first, except
+    // for a saved search and a journal note) and reports it.
+    void choose(const NotesSidebarSelection &selection);
+
     // The folder tree (for the window's keyboard focus and tests).
     QTreeView *folderTree() const { return m_folderTree; }
 
@@ -94,6 +102,24 @@ Q_SIGNALS:
     void voiceDestinationsRequested();
 
 private:
+    class FolderTree;
+
+    QWidget *buildToolbar();
+    QWidget *addSection(const QString &headerKey, QVBoxLayout **rows);
+    NotesSidebarRow *addRow(QVBoxLayout *rows, const QString &symbol, const QString &text);
+    // Rebuilds the button sections from the stores once the event loop turns; a row's own click
+    // may be what changed them.
+    void scheduleRebuild();
+    void rebuildRows();
+    void recount();
+    void fitTree();
+    void syncTreeSelection();
+    void onFolderChosen(const QModelIndex &index);
+    bool approve() const;
+    NotesSidebarRow *addChoice(QVBoxLayout *rows, const QString &symbol, const QString &text, const QString &objectName,
+        const NotesSidebarSelection &selection);
+    void removeSavedSearch(const QUuid &id);
+
     NotesStore &m_store;
     NotesSavedSearchStore &m_savedSearches;
     NotesTagSmartFolderStore &m_tagSmartFolders;
@@ -103,6 +129,19 @@ private:
     NotesFolderTreeModel *m_folderModel = nullptr;
     NotesSidebarCounts *m_counts = nullptr;
     QPointer<QWidget> m_calendarPanel;
+    QWidget *m_calendarHost = nullptr;
+    QVBoxLayout *m_smartRows = nullptr;
+    QVBoxLayout *m_tagSmartRows = nullptr;
+    QVBoxLayout *m_savedRows = nullptr;
+    QVBoxLayout *m_teamRows = nullptr;
+    QVBoxLayout *m_tagsInFolderRows = nullptr;
+    QVBoxLayout *m_allTagsRows = nullptr;
+    QWidget *m_foldersSection = nullptr;
+    QWidget *m_tagsInFolderSection = nullptr;
+    QWidget *m_allTagsSection = nullptr;
+    QSet<QString> m_collapsed;
+    bool m_rebuildScheduled = false;
+    bool m_syncingTree = false;
 };
 
 } // namespace murmela
