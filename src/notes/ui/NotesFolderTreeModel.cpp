@@ -32,8 +32,10 @@ void NotesFolderTreeModel::rebuild()
         if (m_byID.contains(folder.id))
             return;
         const int at = int(m_nodes.size());
+        m_nodes.append({folder, parent, 0, depth, {}});
+        // Taken after the append, which may move the nodes.
         QList<int> &siblings = parent < 0 ? m_roots : m_nodes[parent].children;
-        m_nodes.append({folder, parent, int(siblings.size()), depth, {}});
+        m_nodes[at].row = int(siblings.size());
         siblings.append(at);
         m_byID.insert(folder.id, at);
         for (const NoteFolder &child : m_store.childFolders(folder.id))

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include <QDate>
+#include <QMetaType>
 #include <QPointer>
 #include <QSet>
 #include <QUuid>
@@ -145,3 +146,5 @@ private:
 };
 
 } // namespace murmela
+
+Q_DECLARE_METATYPE(murmela::NotesSidebarSelection)
