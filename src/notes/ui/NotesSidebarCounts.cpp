@@ -14,17 +14,18 @@ namespace murmela {
 
 namespace {
 
-// One pass over the live notes, grouped by folder, with the smart collections' rules beside it;
-// the open-task rule is the list's (an unchecked line with text), trimmed of all blanks.
-constexpr const char *kFolderCountsSQL = "SELECT folder_id, count(*), "
-                                         "sum(CASE WHEN pinned <> 0 THEN 1 ELSE 0 END), "
-                                         "sum(CASE WHEN created_at >= ? AND created_at < ? THEN 1 ELSE 0 END), "
-                                         "sum(CASE WHEN checklist_json <> '[]' AND json_valid(checklist_json) AND "
-                                         "EXISTS (SELECT 1 FROM json_each(checklist_json) j WHERE "
-                                         "json_type(j.value, '$.checked') = 'false' AND "
-                                         "length(trim(json_extract(j.value, '$.text'), ' ' || char(9, 10, 13))) > 0) "
-                                         "THEN 1 ELSE 0 END) "
-                                         "FROM notes WHERE deleted_at IS NULL GROUP BY folder_id";
+// One statement per number, each on its partial index: the per-folder counts and pins on the
+// folder order, today's notes on the creation time, the open tasks on the notes with a checklist
+// (the list's rule: an unchecked line with text, trimmed of all blanks), the trash on its own.
+constexpr const char *kFolderCountsSQL = "SELECT folder_id, count(*), sum(pinned <> 0) FROM notes "
+                                         "WHERE deleted_at IS NULL GROUP BY folder_id";
+constexpr const char *kCreatedCountSQL
+    = "SELECT count(*) FROM notes WHERE deleted_at IS NULL AND created_at >= ? AND created_at < ?";
+constexpr const char *kOpenTasksCountSQL
+    = "SELECT count(*) FROM notes WHERE deleted_at IS NULL AND checklist_json <> '[]' AND "
+      "json_valid(checklist_json) AND EXISTS (SELECT 1 FROM json_each(checklist_json) j WHERE "
+      "json_type(j.value, '$.checked') = 'false' AND "
+      "length(trim(json_extract(j.value, '$.text'), ' ' || char(9, 10, 13))) > 0)";
 constexpr const char *kTrashCountSQL = "SELECT count(*) FROM notes WHERE deleted_at IS NOT NULL AND deleted_at >= ?";
 
 int indexOf(NotesSmartCollection collection)
@@ -34,10 +35,13 @@ int indexOf(NotesSmartCollection collection)
 
 } // namespace
 
-NotesSidebarCounts::NotesSidebarCounts(NotesDatabase &db, QObject *parent)
+NotesSidebarCounts::NotesSidebarCounts(NotesDatabase &db, int delayMs, QObject *parent)
     : QObject(parent)
     , m_db(db)
 {
+    m_delay.setSingleShot(true);
+    m_delay.setInterval(delayMs);
+    connect(&m_delay, &QTimer::timeout, this, &NotesSidebarCounts::startRead);
 }
 
 NotesSidebarCounts::~NotesSidebarCounts()
@@ -50,14 +54,10 @@ void NotesSidebarCounts::invalidate(const QList<NoteFolder> &folders, const QStr
     m_folders = folders;
     m_selectedFolderID = selectedFolderID;
     ++m_generation;
-    if (m_scheduled)
-        return;
-    m_scheduled = true;
-    // A reload changes folders, tags and the list one after the other: one read for all of them.
-    QTimer::singleShot(0, this, [this] {
-        m_scheduled = false;
-        startRead();
-    });
+    // A reload changes folders, tags and the list one after the other, and the editor saves as the
+    // user types: one read for each burst.
+    if (!m_delay.isActive())
+        m_delay.start();
 }
 
 int NotesSidebarCounts::collectionCount(NotesSmartCollection collection) const
@@ -68,24 +68,40 @@ int NotesSidebarCounts::collectionCount(NotesSmartCollection collection) const
 NotesSidebarCounts::Snapshot NotesSidebarCounts::read(NotesDatabase &db, const QString &selectedFolderID)
 {
     Snapshot snapshot;
+    readFolders(db, snapshot);
+    readCollections(db, snapshot);
+    readTags(db, selectedFolderID, snapshot);
+    return snapshot;
+}
+
+void NotesSidebarCounts::readFolders(NotesDatabase &db, Snapshot &snapshot)
+{
+    db.query(kFolderCountsSQL, {}, [&](const SQLiteRow &row) {
+        snapshot.notesInFolder.insert(row.text(0), int(row.int64(1)));
+        snapshot.collections[indexOf(NotesSmartCollection::pinned)] += int(row.int64(2));
+    });
+}
+
+void NotesSidebarCounts::readCollections(NotesDatabase &db, Snapshot &snapshot)
+{
+    const auto count = [&](const char *sql, const QList<SQLiteBind> &binds, NotesSmartCollection collection) {
+        db.query(
+            sql, binds, [&](const SQLiteRow &row) { snapshot.collections[indexOf(collection)] = int(row.int64(0)); });
+    };
     const QDateTime dayStart = QDate::currentDate().startOfDay();
-    db.query(kFolderCountsSQL,
-        {NotesDatabase::timestampText(dayStart), NotesDatabase::timestampText(dayStart.addDays(1))},
-        [&](const SQLiteRow &row) {
-            snapshot.notesInFolder.insert(row.text(0), int(row.int64(1)));
-            snapshot.collections[indexOf(NotesSmartCollection::pinned)] += int(row.int64(2));
-            snapshot.collections[indexOf(NotesSmartCollection::voiceToday)] += int(row.int64(3));
-            snapshot.collections[indexOf(NotesSmartCollection::openTasks)] += int(row.int64(4));
-        });
-    db.query(kTrashCountSQL,
+    count(kCreatedCountSQL, {NotesDatabase::timestampText(dayStart), NotesDatabase::timestampText(dayStart.addDays(1))},
+        NotesSmartCollection::voiceToday);
+    count(kOpenTasksCountSQL, {}, NotesSmartCollection::openTasks);
+    count(kTrashCountSQL,
         {NotesDatabase::timestampText(QDateTime::currentDateTime().addDays(-NotesDatabase::kTrashDays))},
-        [&](const SQLiteRow &row) {
-            snapshot.collections[indexOf(NotesSmartCollection::recentlyDeleted)] = int(row.int64(0));
-        });
+        NotesSmartCollection::recentlyDeleted);
+}
+
+void NotesSidebarCounts::readTags(NotesDatabase &db, const QString &selectedFolderID, Snapshot &snapshot)
+{
     if (!selectedFolderID.isEmpty())
         snapshot.tagsInFolder = db.tagsUsedInFolder(selectedFolderID);
     snapshot.tagsFolderID = selectedFolderID;
-    return snapshot;
 }
 
 QHash<QString, int> NotesSidebarCounts::subtreeCounts(
@@ -119,12 +135,18 @@ void NotesSidebarCounts::startRead()
     auto task = [](NotesSidebarCounts *self, std::shared_ptr<bool> alive, std::uint64_t generation,
                     QString folderID) -> QCoro::Task<void> {
         NotesDatabase *db = &self->m_db;
-        auto reading = MurmelaSQLiteGate::awaitSync([db, folderID] { return read(*db, folderID); });
-        Snapshot snapshot = co_await std::move(reading);
+        // Three pieces of gate work, so that a save from the main thread waits for one at most.
+        auto shared = std::make_shared<Snapshot>();
+        auto folders = MurmelaSQLiteGate::awaitSync([db, shared] { readFolders(*db, *shared); });
+        co_await std::move(folders);
+        auto collections = MurmelaSQLiteGate::awaitSync([db, shared] { readCollections(*db, *shared); });
+        co_await std::move(collections);
+        auto tags = MurmelaSQLiteGate::awaitSync([db, shared, folderID] { readTags(*db, folderID, *shared); });
+        co_await std::move(tags);
         if (!*alive || generation != self->m_generation)
             co_return;
-        self->m_subtreeCounts = subtreeCounts(self->m_folders, snapshot.notesInFolder);
-        self->m_snapshot = std::move(snapshot);
+        self->m_subtreeCounts = subtreeCounts(self->m_folders, shared->notesInFolder);
+        self->m_snapshot = std::move(*shared);
         self->m_hasRead = true;
         Q_EMIT self->countsChanged();
     };

@@ -9,6 +9,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QTimer>
 
 #include "notes/NoteFolder.h"
 #include "notes/NoteTag.h"
@@ -39,11 +40,14 @@ public:
         QString tagsFolderID;
     };
 
-    explicit NotesSidebarCounts(NotesDatabase &db, QObject *parent = nullptr);
+    // How long a change waits for the ones following it before the read starts.
+    static constexpr int kDelayMs = 250;
+
+    explicit NotesSidebarCounts(NotesDatabase &db, int delayMs = kDelayMs, QObject *parent = nullptr);
     ~NotesSidebarCounts() override;
 
-    // Starts a new read for this folder list and selected folder; an older read still running
-    // publishes nothing. Several calls before the event loop turns make one read.
+    // Starts a new read for this folder list and selected folder once the delay passed; an older
+    // read still running publishes nothing. The calls within one delay make one read.
     void invalidate(const QList<NoteFolder> &folders, const QString &selectedFolderID);
 
     // The live notes of the folder and its subfolders, by the last read; 0 before it.
@@ -64,6 +68,9 @@ Q_SIGNALS:
     void countsChanged();
 
 private:
+    static void readFolders(NotesDatabase &db, Snapshot &snapshot);
+    static void readCollections(NotesDatabase &db, Snapshot &snapshot);
+    static void readTags(NotesDatabase &db, const QString &selectedFolderID, Snapshot &snapshot);
     void startRead();
 
     NotesDatabase &m_db;
@@ -72,7 +79,7 @@ private:
     Snapshot m_snapshot;
     QHash<QString, int> m_subtreeCounts;
     bool m_hasRead = false;
-    bool m_scheduled = false;
+    QTimer m_delay;
     std::uint64_t m_generation = 0;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

@@ -103,7 +103,8 @@ NotesSidebarView::NotesSidebarView(NotesStore &store, NotesSavedSearchStore &sav
     , m_services(std::move(services))
 {
     setObjectName(QStringLiteral("notes.sidebar"));
-    m_counts = new NotesSidebarCounts(m_store.db(), this);
+    m_counts
+        = new NotesSidebarCounts(m_store.db(), m_services.recountDelayMs.value_or(NotesSidebarCounts::kDelayMs), this);
 
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);

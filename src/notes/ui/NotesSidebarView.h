@@ -75,6 +75,8 @@ public:
         std::function<bool()> approveSelection;
         // Opens the search across all sections; empty: the button does nothing.
         std::function<void()> openCrossEntitySearch;
+        // How long the counts wait after a change for the changes following it; none: 250 ms.
+        std::optional<int> recountDelayMs;
     };
 
     NotesSidebarView(NotesStore &store, NotesSavedSearchStore &savedSearches, NotesTagSmartFolderStore &tagSmartFolders,

@@ -47,6 +47,7 @@ struct SidebarRig
         rig.settle();
         NotesSidebarView::Services services;
         services.approveSelection = [this] { return approves; };
+        services.recountDelayMs = 0;
         sidebar = std::make_unique<NotesSidebarView>(*rig.store, savedSearches, tagSmartFolders, services);
         sidebar->resize(260, 900);
         sidebar->show();
