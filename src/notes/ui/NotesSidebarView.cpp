@@ -1,5 +1,6 @@
 #include "notes/ui/NotesSidebarView.h"
 
+#include <QApplication>
 #include <QDrag>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -56,9 +57,13 @@ public:
         initStyleOption(&item, index);
         const int count = index.data(NotesFolderTreeModel::CountRole).toInt();
         const QString number = count > 0 ? QLocale().toString(count) : QString();
-        const int numberWidth = number.isEmpty() ? 0 : item.fontMetrics.horizontalAdvance(number) + 8;
+        const QWidget *view = option.widget;
+        QStyle *style = view ? view->style() : QApplication::style();
+        // The row's background under the count too, then the label beside it.
+        style->drawPrimitive(QStyle::PE_PanelItemViewItem, &item, painter, view);
         QStyleOptionViewItem label = item;
-        label.rect.setRight(item.rect.right() - numberWidth);
+        label.rect.setRight(
+            item.rect.right() - (number.isEmpty() ? 0 : item.fontMetrics.horizontalAdvance(number) + 10));
         QStyledItemDelegate::paint(painter, label, index);
         if (number.isEmpty())
             return;
@@ -67,6 +72,13 @@ public:
         painter->setPen(item.palette.color(selected ? QPalette::HighlightedText : QPalette::PlaceholderText));
         painter->drawText(item.rect.adjusted(0, 0, -6, 0), Qt::AlignRight | Qt::AlignVCenter, number);
         painter->restore();
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        size.setHeight(std::max(size.height(), 22));
+        return size;
     }
 };
 
