@@ -61,7 +61,7 @@ QString partialText(const NotesBulkResult &result)
 
 } // namespace
 
-NotesSheet::NotesSheet(const QString &titleKey, int width, QWidget *parent)
+NotesSheetFrame::NotesSheetFrame(const QString &titleKey, int width, QWidget *parent)
     : QDialog(parent)
 {
     setWindowModality(Qt::WindowModal);
@@ -90,12 +90,12 @@ NotesSheet::NotesSheet(const QString &titleKey, int width, QWidget *parent)
     stack->addWidget(m_error);
 }
 
-QString NotesSheet::errorText() const
+QString NotesSheetFrame::errorText() const
 {
     return m_error->isHidden() ? QString() : m_error->text();
 }
 
-QPushButton *NotesSheet::addButtons(const QString &confirmKey)
+QPushButton *NotesSheetFrame::addButtons(const QString &confirmKey)
 {
     auto *row = new QHBoxLayout;
     row->addStretch(1);
@@ -116,20 +116,20 @@ QPushButton *NotesSheet::addButtons(const QString &confirmKey)
     return confirm;
 }
 
-void NotesSheet::showError(const QString &text)
+void NotesSheetFrame::showError(const QString &text)
 {
     m_error->setText(text);
     m_error->show();
 }
 
-void NotesSheet::clearError()
+void NotesSheetFrame::clearError()
 {
     m_error->clear();
     m_error->hide();
 }
 
 NotesNewFolderSheet::NotesNewFolderSheet(NotesStore &store, QWidget *parent)
-    : NotesSheet(QStringLiteral("notes.newFolder"), kNarrow, parent)
+    : NotesSheetFrame(QStringLiteral("notes.newFolder"), kNarrow, parent)
     , m_store(store)
 {
     setObjectName(QStringLiteral("notes.newFolderSheet"));
@@ -162,7 +162,7 @@ void NotesNewFolderSheet::confirm()
 }
 
 NotesNewTagSheet::NotesNewTagSheet(NotesStore &store, QWidget *parent)
-    : NotesSheet(QStringLiteral("notes.newTag"), kNarrow, parent)
+    : NotesSheetFrame(QStringLiteral("notes.newTag"), kNarrow, parent)
     , m_store(store)
 {
     setObjectName(QStringLiteral("notes.newTagSheet"));
@@ -189,7 +189,7 @@ void NotesNewTagSheet::confirm()
 
 NotesSaveSearchSheet::NotesSaveSearchSheet(
     NotesStore &store, NotesSavedSearchStore &savedSearches, const QString &initialName, QWidget *parent)
-    : NotesSheet(QStringLiteral("notes.saveSearch"), kSaveSearchWidth, parent)
+    : NotesSheetFrame(QStringLiteral("notes.saveSearch"), kSaveSearchWidth, parent)
     , m_store(store)
     , m_savedSearches(savedSearches)
 {
@@ -227,7 +227,7 @@ void NotesSaveSearchSheet::confirm()
 }
 
 NotesBulkMoveSheet::NotesBulkMoveSheet(NotesStore &store, QWidget *parent)
-    : NotesSheet(QStringLiteral("notes.moveToFolder"), kNarrow, parent)
+    : NotesSheetFrame(QStringLiteral("notes.moveToFolder"), kNarrow, parent)
     , m_store(store)
 {
     setObjectName(QStringLiteral("notes.bulkMoveSheet"));
@@ -260,7 +260,7 @@ void NotesBulkMoveSheet::move(const QString &folderID)
 }
 
 NotesBulkTagSheet::NotesBulkTagSheet(NotesStore &store, QWidget *parent)
-    : NotesSheet(QStringLiteral("notes.bulkTag"), kNarrow, parent)
+    : NotesSheetFrame(QStringLiteral("notes.bulkTag"), kNarrow, parent)
     , m_store(store)
 {
     setObjectName(QStringLiteral("notes.bulkTagSheet"));
@@ -295,7 +295,7 @@ void NotesBulkTagSheet::confirm()
 }
 
 NotesCarryForwardSheet::NotesCarryForwardSheet(NotesStore &store, const QDate &day, Services services, QWidget *parent)
-    : NotesSheet(QStringLiteral("notes.journal.carryOverConfirm"), kCarryForwardWidth, parent)
+    : NotesSheetFrame(QStringLiteral("notes.journal.carryOverConfirm"), kCarryForwardWidth, parent)
     , m_store(store)
     , m_services(std::move(services))
 {

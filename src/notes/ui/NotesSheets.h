@@ -27,17 +27,17 @@ class NotesStore;
 // title, the content, a line for an error and the buttons at the trailing edge. A sheet closes on
 // success or on Dismiss; a refused input keeps it open with the reason shown and the text kept.
 // Each is made by the window when it is to be shown (`open()`), and deletes itself when closed.
-class NotesSheet : public QDialog
+class NotesSheetFrame : public QDialog
 {
     Q_OBJECT
-    Q_DISABLE_COPY_MOVE(NotesSheet)
+    Q_DISABLE_COPY_MOVE(NotesSheetFrame)
 
 public:
     // The error shown, empty when none.
     QString errorText() const;
 
 protected:
-    NotesSheet(const QString &titleKey, int width, QWidget *parent);
+    NotesSheetFrame(const QString &titleKey, int width, QWidget *parent);
 
     QVBoxLayout *content() const { return m_content; }
     // Adds "common.dismiss" (rejects) and, with a key, the confirm button bound to Return.
@@ -52,7 +52,7 @@ private:
 
 // A new folder inside the store's selected folder, or a new team folder while the team space is
 // shown (the team service answers after the sheet closed).
-class NotesNewFolderSheet final : public NotesSheet
+class NotesNewFolderSheet final : public NotesSheetFrame
 {
     Q_OBJECT
 
@@ -68,7 +68,7 @@ private:
 };
 
 // A new tag anchored to the selected folder.
-class NotesNewTagSheet final : public NotesSheet
+class NotesNewTagSheet final : public NotesSheetFrame
 {
     Q_OBJECT
 
@@ -84,7 +84,7 @@ private:
 };
 
 // Keeps the store's search text under a name; the name field starts with `initialName`.
-class NotesSaveSearchSheet final : public NotesSheet
+class NotesSaveSearchSheet final : public NotesSheetFrame
 {
     Q_OBJECT
 
@@ -106,7 +106,7 @@ private:
 };
 
 // Moves the picked notes into the folder pressed.
-class NotesBulkMoveSheet final : public NotesSheet
+class NotesBulkMoveSheet final : public NotesSheetFrame
 {
     Q_OBJECT
 
@@ -122,7 +122,7 @@ private:
 };
 
 // Tags the picked notes.
-class NotesBulkTagSheet final : public NotesSheet
+class NotesBulkTagSheet final : public NotesSheetFrame
 {
     Q_OBJECT
 
@@ -138,7 +138,7 @@ private:
 };
 
 // Carries the open checklist lines of the loaded notes from before `day` into today's daily note.
-class NotesCarryForwardSheet final : public NotesSheet
+class NotesCarryForwardSheet final : public NotesSheetFrame
 {
     Q_OBJECT
 

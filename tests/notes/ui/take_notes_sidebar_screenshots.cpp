@@ -66,7 +66,7 @@ Sample fill(NotesDatabase &db)
     return sample;
 }
 
-bool saveSheet(NotesSheet *sheet, const QString &folder, const QString &name)
+bool saveSheet(NotesSheetFrame *sheet, const QString &folder, const QString &name)
 {
     sheet->setAttribute(Qt::WA_DeleteOnClose, false);
     sheet->show();
