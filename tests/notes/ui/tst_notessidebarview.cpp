@@ -291,6 +291,54 @@ private Q_SLOTS:
             activated.at(0).at(0).value<NotesSidebarSelection>().kind, NotesSidebarSelection::Kind::smartCollection);
     }
 
+    // The team space hides the local sections; a smart collection leads back.
+    void teamSpaceHidesTheLocalSections()
+    {
+        SidebarRig s;
+        QWidget *folders = s.sidebar->findChild<QWidget *>(QStringLiteral("notes.folders"));
+        QVERIFY(folders && folders->isVisible());
+        s.row(QStringLiteral("notes.teamFolder"))->click();
+        s.settle();
+        QVERIFY(s.rig.store->viewingTeamNotes());
+        QVERIFY(s.row(QStringLiteral("notes.teamFolder"))->isHighlighted());
+        QVERIFY(!folders->isVisible());
+        QVERIFY(!s.sidebar->findChild<QWidget *>(QStringLiteral("notes.allTags"))->isVisible());
+        s.row(QStringLiteral("notes.smart.openTasks"))->click();
+        s.settle();
+        QVERIFY(!s.rig.store->viewingTeamNotes());
+        QVERIFY(folders->isVisible());
+    }
+
+    void showsTheCalendarPanelInJournalModeOnly()
+    {
+        SidebarRig s;
+        QPointer<QWidget> panel = new QWidget;
+        s.sidebar->setCalendarPanel(panel);
+        s.settle();
+        QVERIFY(!panel->isVisible());
+        s.rig.store->setListMode(NotesListMode::journal);
+        s.settle();
+        QVERIFY(panel->isVisible());
+        // Between the saved searches and the team space.
+        const int panelY = panel->mapTo(s.sidebar.get(), QPoint()).y();
+        QVERIFY(panelY > s.sidebar->findChild<QWidget *>(QStringLiteral("notes.savedSearches"))
+                             ->mapTo(s.sidebar.get(), QPoint())
+                             .y());
+        QVERIFY(panelY < s.sidebar->findChild<QWidget *>(QStringLiteral("notes.teamShared"))
+                             ->mapTo(s.sidebar.get(), QPoint())
+                             .y());
+        s.rig.store->setListMode(NotesListMode::gallery);
+        s.settle();
+        QVERIFY(!panel->isVisible());
+
+        QSignalSpy activated(s.sidebar.get(), &NotesSidebarView::selectionActivated);
+        s.approves = false;
+        s.sidebar->openJournalNote(s.third.id);
+        QCOMPARE(activated.count(), 1);
+        QCOMPARE(activated.at(0).at(0).value<NotesSidebarSelection>().kind, NotesSidebarSelection::Kind::journal);
+        QCOMPARE(activated.at(0).at(0).value<NotesSidebarSelection>().id, s.third.id);
+    }
+
     void savedSearchFillsTheSearchAndCanBeRemoved()
     {
         SidebarRig s;
