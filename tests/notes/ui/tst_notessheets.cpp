@@ -20,10 +20,33 @@ namespace {
 
 const QString kInbox = QString::fromLatin1(NotesDatabase::kInboxID);
 
+// The team folders the fake service was asked to make, by name.
+QStringList &teamFoldersMade()
+{
+    static QStringList names;
+    return names;
+}
+
+// A signed-in session whose team service is empty and makes every folder asked for.
+NotesStore::Services teamServices()
+{
+    NotesStore::Services services;
+    services.baseURL = [] { return std::optional<QString>(QStringLiteral("http://127.0.0.1:9")); };
+    services.accessToken = [](QString) -> QCoro::Task<QString> { co_return QStringLiteral("token"); };
+    services.teamFetch = [](QString, QString) -> QCoro::Task<TeamNotesService::Snapshot> { co_return {}; };
+    services.teamCreateFolder
+        = [](QString name, std::optional<QString> parentID, QString, QString) -> QCoro::Task<TeamNoteFolderItem> {
+        teamFoldersMade().append(name);
+        co_return TeamNoteFolderItem {QStringLiteral("team-1"), parentID, name, 0, false};
+    };
+    return services;
+}
+
 // A store with a loaded list and a window for the sheets to sit on.
 struct SheetRig
 {
-    SheetRig()
+    explicit SheetRig(NotesStore::Services services = {})
+        : rig(std::move(services))
     {
         rig.store->reload();
         rig.settle();
@@ -111,6 +134,23 @@ private Q_SLOTS:
         QCOMPARE(sheet->errorText(), AppLanguageStore::shared().t(errorKey));
         QCOMPARE(sheet->nameField()->text(), typed);
         delete sheet;
+    }
+
+    // While the team space is shown the folder is made there, under the typed name.
+    void newFolderSheetInTheTeamSpace()
+    {
+        SheetRig s(teamServices());
+        teamFoldersMade().clear();
+        const int localFolders = int(s.rig.f.db->folders().size());
+        s.rig.store->selectTeamNotes();
+        s.rig.settle();
+        QPointer<NotesNewFolderSheet> sheet = s.present(new NotesNewFolderSheet(*s.rig.store, &s.window));
+        SheetRig::typeAndReturn(sheet->nameField(), QStringLiteral("Shared plans"));
+        QTRY_VERIFY(!sheet);
+        s.rig.settle();
+        QCOMPARE(teamFoldersMade(), QStringList {QStringLiteral("Shared plans")});
+        QCOMPARE(s.rig.store->selectedTeamFolderID(), std::optional(QStringLiteral("team-1")));
+        QCOMPARE(int(s.rig.f.db->folders().size()), localFolders);
     }
 
     void newTagSheetNormalisesThroughTheStore()
