@@ -16,9 +16,12 @@
 #include "foundation/L10n/AppLanguageStore.h"
 #include "notes/NotesDatabase.h"
 #include "notes/NotesDraftController.h"
+#include "notes/NotesSavedSearchStore.h"
 #include "notes/NotesSyncStatus.h"
 #include "notes/ui/NoteEditorView.h"
 #include "notes/ui/NotesListColumn.h"
+#include "notes/ui/NotesSheets.h"
+#include "notes/ui/NotesSidebarView.h"
 #include "notes/ui/NotesTeamList.h"
 #include "notes/ui/NotesWorkspace.h"
 
@@ -132,11 +135,7 @@ void NotesView::build()
     m_banners->setSpacing(6);
     layout->addLayout(m_banners);
 
-    QWidget *sidebar = m_env.makeSidebar ? m_env.makeSidebar(*this) : nullptr;
-    if (!sidebar) {
-        sidebar = new QWidget;
-        sidebar->setObjectName(QStringLiteral("notes.sidebar"));
-    }
+    QWidget *sidebar = m_env.makeSidebar ? m_env.makeSidebar(*this) : makeSidebar();
     m_listStack = new QStackedWidget;
     m_listColumn = new NotesListColumn(*this, m_listStack);
     m_teamList = new NotesTeamList(*this, m_listStack);
@@ -171,6 +170,57 @@ void NotesView::build()
 
     m_paletteDim = new PaletteDim([this] { setShowCommandPalette(false); }, this);
     m_paletteDim->hide();
+}
+
+QWidget *NotesView::makeSidebar()
+{
+    NotesSidebarView::Services services;
+    // A choice in the sidebar changes the list and so the open note: the drafts save first.
+    services.approveSelection = [this] {
+        return m_env.drafts->prepareForNavigation().isProceed() && m_env.teamDrafts->prepareForNavigation().isProceed();
+    };
+    auto *sidebar
+        = new NotesSidebarView(*m_store, NotesSavedSearchStore::shared(), NotesTagSmartFolderStore::shared(), services);
+    sidebar->setObjectName(QStringLiteral("notes.sidebar"));
+    connect(
+        sidebar, &NotesSidebarView::newFolderRequested, this, [this] { setShowSheet(NotesSheet::newFolder, true); });
+    connect(sidebar, &NotesSidebarView::newTagRequested, this, [this] { setShowSheet(NotesSheet::newTag, true); });
+    connect(sidebar, &NotesSidebarView::voiceDestinationsRequested, this,
+        [this] { setShowSheet(NotesSheet::voiceDestinations, true); });
+    connect(sidebar, &NotesSidebarView::selectionActivated, this, [this](const NotesSidebarSelection &selection) {
+        if (selection.kind == NotesSidebarSelection::Kind::savedSearch)
+            focusSearch();
+        else if (selection.kind == NotesSidebarSelection::Kind::journal)
+            applyNoteSelection(selection.id);
+    });
+    m_sidebar = sidebar;
+    return sidebar;
+}
+
+QDialog *NotesView::makeSheet(NotesSheet sheet)
+{
+    switch (sheet) {
+    case NotesSheet::newFolder:
+        return new NotesNewFolderSheet(*m_store, this);
+    case NotesSheet::newTag:
+        return new NotesNewTagSheet(*m_store, this);
+    case NotesSheet::saveSearch: {
+        auto *dialog = new NotesSaveSearchSheet(*m_store, NotesSavedSearchStore::shared(), savedSearchName, this);
+        connect(dialog, &NotesSaveSearchSheet::nameKept, this, [this](const QString &name) { savedSearchName = name; });
+        return dialog;
+    }
+    case NotesSheet::bulkMove:
+        return new NotesBulkMoveSheet(*m_store, this);
+    case NotesSheet::bulkTag:
+        return new NotesBulkTagSheet(*m_store, this);
+    case NotesSheet::carryForward:
+        return new NotesCarryForwardSheet(*m_store, m_selectedJournalDate.date(), {}, this);
+    case NotesSheet::voiceDestinations:
+    case NotesSheet::conflicts:
+        // Their panels come with the notes panels.
+        break;
+    }
+    return nullptr;
 }
 
 QWidget *NotesView::buildFocusPage()
@@ -398,9 +448,9 @@ void NotesView::setShowSheet(NotesSheet sheet, bool show)
             m_sheetDialog->close();
         return;
     }
-    if (m_sheetDialog || !m_env.makeSheet)
+    if (m_sheetDialog)
         return;
-    QDialog *dialog = m_env.makeSheet(*this, sheet);
+    QDialog *dialog = m_env.makeSheet ? m_env.makeSheet(*this, sheet) : makeSheet(sheet);
     if (!dialog)
         return;
     m_sheet = sheet;

@@ -24,6 +24,7 @@ class NoteEditorView;
 class NotesDatabase;
 class NotesDraftController;
 class NotesListColumn;
+class NotesSidebarView;
 class NotesTeamList;
 class NotesView;
 class NotesWorkspace;
@@ -63,11 +64,12 @@ public:
         std::function<std::optional<QString>()> accessToken;
         // The captures waiting in the notes outbox.
         std::function<int()> outboxPendingCount;
-        // The sidebar column; a plain column without it.
+        // The sidebar column; the notes sidebar without it.
         std::function<QWidget *(NotesView &)> makeSidebar;
         // The editor of the open team note; a read-only view of it without one.
         std::function<QWidget *(NotesView &, const TeamNoteItem &)> makeTeamNoteEditor;
-        // The dialog of a sheet, shown window-modal; none: the sheet is not offered yet.
+        // The dialog of a sheet, shown window-modal; without it the notes sheets (none yet for
+        // the voice destinations and the conflicts).
         std::function<QDialog *(NotesView &, NotesSheet)> makeSheet;
         // The command palette shown over the window; none: no palette yet.
         std::function<QWidget *(NotesView &)> makeCommandPalette;
@@ -125,6 +127,8 @@ public:
     // The editor of the open note; null while none is open.
     NoteEditorView *editor() const;
     NotesWorkspace *workspace() const { return m_workspace; }
+    // The notes sidebar when the window made its own; null otherwise.
+    NotesSidebarView *sidebar() const { return m_sidebar; }
 
     bool holdsUnsavedInput() const override;
 
@@ -153,6 +157,8 @@ private:
     void takePendingNote();
     std::optional<NoteItem> selectedNote() const;
     QWidget *buildFocusPage();
+    QWidget *makeSidebar();
+    QDialog *makeSheet(NotesSheet sheet);
 
     Environment m_env;
     std::unique_ptr<NotesStore> m_store;
@@ -167,6 +173,7 @@ private:
     QVBoxLayout *m_banners = nullptr;
     QStackedWidget *m_pages = nullptr;
     NotesWorkspace *m_workspace = nullptr;
+    NotesSidebarView *m_sidebar = nullptr;
     QStackedWidget *m_listStack = nullptr;
     NotesListColumn *m_listColumn = nullptr;
     NotesTeamList *m_teamList = nullptr;

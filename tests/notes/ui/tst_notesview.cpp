@@ -20,6 +20,7 @@
 #include "notes/ui/NotesListModel.h"
 #include "notes/ui/NotesNoteListView.h"
 #include "notes/ui/NotesPlainList.h"
+#include "notes/ui/NotesSidebarView.h"
 #include "notes/ui/NotesTeamList.h"
 #include "notes/ui/NotesView.h"
 #include "notes/ui/NotesWorkspace.h"
@@ -125,8 +126,13 @@ private Q_SLOTS:
         QCOMPARE(m_rig->body()->toPlainText(), QStringLiteral("body edited"));
         QCOMPARE(m_rig->drafts.dirtyState().kind(), DirtyState::Kind::SaveFailed);
         QVERIFY(m_rig->view->listColumn()->statusLine().contains(QStringLiteral(" \u00B7 ")));
-        // Deleting it is refused too: the edit is not thrown away.
+        // Deleting it is refused too: the edit is not thrown away; nor does the sidebar switch folder.
         QVERIFY(!m_rig->view->deleteNote(notes[0]));
+        NotesSidebarSelection work;
+        work.kind = NotesSidebarSelection::Kind::folder;
+        work.id = kWork;
+        m_rig->view->sidebar()->choose(work);
+        QCOMPARE(m_rig->view->store().selectedFolderID(), kInbox);
 
         RawDb(NotesFixture::path())
             .exec(QStringLiteral("UPDATE notes SET deleted_at = NULL WHERE id = '%1'").arg(notes[0].id));
