@@ -133,6 +133,8 @@ public:
     const std::optional<QString> &selectedTeamNoteID() const { return m_selectedTeamNoteID; }
     const std::optional<QString> &teamNotesError() const { return m_teamNotesError; }
     bool teamNotesLoading() const { return m_teamNotesLoading; }
+    // The notes database the store reads and writes.
+    NotesDatabase &db() const { return m_db; }
 
     // What the window writes directly; none of them reloads anything.
     void setSearchText(const QString &text);
@@ -161,6 +163,10 @@ public:
     void selectTag(const std::optional<QString> &tagID);
     // The folders directly under `parentID`, in `folders` order.
     QList<NoteFolder> childFolders(const QString &parentID) const;
+    // The list query of the current selection narrowed to the notes last updated in `range`
+    // (the journal's day, paged from the database); none while a tag smart folder is shown,
+    // whose notes are all loaded.
+    std::optional<NotesDatabase::NotesListQuery> dayQuery(const std::pair<QDateTime, QDateTime> &range) const;
     // Puts a new or changed note into the visible list, or refreshes the list.
     void prependNoteIfVisible(const NoteItem &note);
 
@@ -171,8 +177,10 @@ public:
     void restoreNote(const NoteItem &note);
     void permanentlyDeleteNote(const NoteItem &note);
     void togglePin(const NoteItem &note);
-    void createFolder(const QString &name, const std::optional<QString> &parentID);
-    void createTag(const QString &slug, const std::optional<QString> &anchorFolderID);
+    // The new folder; none for a blank name, a parent too deep or a failed write.
+    std::optional<NoteFolder> createFolder(const QString &name, const std::optional<QString> &parentID);
+    // The created or revived tag; none for an empty slug or a failed write.
+    std::optional<NoteTag> createTag(const QString &slug, const std::optional<QString> &anchorFolderID);
     // True when the stored note carries the tag afterwards.
     bool addTag(const QString &slug, const NoteItem &note);
     void setCombineSelected(const QString &noteID, bool selected);

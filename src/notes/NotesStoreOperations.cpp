@@ -153,16 +153,20 @@ void NotesStore::togglePin(const NoteItem &note)
     announce(note.id);
 }
 
-void NotesStore::createFolder(const QString &name, const std::optional<QString> &parentID)
+std::optional<NoteFolder> NotesStore::createFolder(const QString &name, const std::optional<QString> &parentID)
 {
-    if (m_db.createFolder(name, parentID, QStringLiteral("folder")))
+    std::optional<NoteFolder> folder = m_db.createFolder(name, parentID, QStringLiteral("folder"));
+    if (folder)
         reloadMetadata();
+    return folder;
 }
 
-void NotesStore::createTag(const QString &slug, const std::optional<QString> &anchorFolderID)
+std::optional<NoteTag> NotesStore::createTag(const QString &slug, const std::optional<QString> &anchorFolderID)
 {
-    if (m_db.createTag(slug, std::nullopt, anchorFolderID))
+    std::optional<NoteTag> tag = m_db.createTag(slug, std::nullopt, anchorFolderID);
+    if (tag)
         reloadMetadata();
+    return tag;
 }
 
 bool NotesStore::addTag(const QString &slug, const NoteItem &note)

@@ -1,0 +1,236 @@
+// The notes window on 100,000 notes, offscreen: opening it, switching folder, scrolling the list
+// 1,000 rows and typing a three-letter search. Prints the wall time of each step (until the window
+// shows its answer), the main thread's share of it, and the memory the window added; asserts
+// nothing. MURMELA_BENCH_NOTES sets another number of notes.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <functional>
+#include <random>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QTemporaryDir>
+
+#include <sqlite3.h>
+
+#include "account/TeamNotesDraftController.h"
+#include "foundation/navigation/DirtyStateRegistry.h"
+#include "notes/NotesDatabase.h"
+#include "notes/NotesDraftController.h"
+#include "notes/ui/NotesListColumn.h"
+#include "notes/ui/NotesNoteListView.h"
+#include "notes/ui/NotesPlainList.h"
+#include "notes/ui/NotesView.h"
+#include "storage/MurmelaSQLiteGate.h"
+#include "support/TestCoro.h"
+
+using namespace murmela;
+
+namespace {
+
+double threadSeconds()
+{
+    timespec now {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
+double residentMegabytes()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields.at(1).toDouble() * 4096.0 / (1024.0 * 1024.0) : 0;
+}
+
+// Serves the event loop and the gate until `done`.
+void runUntil(const std::function<bool()> &done)
+{
+    for (int round = 0; round < 20000 && !done(); ++round) {
+        test::runTask(MurmelaSQLiteGate::awaitSync([] {}));
+        QApplication::processEvents();
+    }
+}
+
+struct Step
+{
+    QList<double> wall;
+    QList<double> main;
+    void add(double wallMs, double mainMs)
+    {
+        wall.append(wallMs);
+        main.append(mainMs);
+    }
+    static double median(QList<double> values)
+    {
+        if (values.isEmpty())
+            return 0;
+        std::sort(values.begin(), values.end());
+        return values.at(values.size() / 2);
+    }
+};
+
+// Times `action` until `done` holds: wall and main-thread milliseconds.
+void measure(Step &step, const std::function<void()> &action, const std::function<bool()> &done)
+{
+    const auto started = std::chrono::steady_clock::now();
+    const double cpu = threadSeconds();
+    action();
+    runUntil(done);
+    const double wall = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+    step.add(wall, (threadSeconds() - cpu) * 1000);
+}
+
+void generate(const QString &path, int count, const QString &workID)
+{
+    sqlite3 *db = nullptr;
+    sqlite3_open(path.toUtf8().constData(), &db);
+    sqlite3_exec(db, "BEGIN;", nullptr, nullptr, nullptr);
+    sqlite3_stmt *insert = nullptr;
+    sqlite3_prepare_v2(db,
+        "INSERT INTO notes (id, folder_id, title, body, pinned, created_at, updated_at, checklist_json) "
+        "VALUES (?, ?, ?, ?, 0, ?, ?, '[]')",
+        -1, &insert, nullptr);
+    std::mt19937 random(7);
+    std::uniform_int_distribution<int> letter(0, 25);
+    std::uniform_int_distribution<qint64> age(0, 2LL * 365 * 24 * 3600);
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const QString inbox = QString::fromLatin1(NotesDatabase::kInboxID);
+    for (int i = 0; i < count; ++i) {
+        QString body;
+        for (int word = 0; word < 40; ++word) {
+            for (int c = 0; c < 5; ++c)
+                body += QLatin1Char(char('a' + letter(random)));
+            body += QLatin1Char(' ');
+        }
+        const QString stamp = NotesDatabase::timestampText(now.addSecs(-age(random)));
+        const QByteArray id = QStringLiteral("bench-%1").arg(i, 7, 10, QLatin1Char('0')).toUtf8();
+        const QByteArray folder = (i % 10 < 3 ? inbox : workID).toUtf8();
+        const QByteArray title = body.left(24).toUtf8();
+        const QByteArray text = body.toUtf8();
+        const QByteArray time = stamp.toUtf8();
+        sqlite3_bind_text(insert, 1, id.constData(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(insert, 2, folder.constData(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(insert, 3, title.constData(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(insert, 4, text.constData(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(insert, 5, time.constData(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(insert, 6, time.constData(), -1, SQLITE_TRANSIENT);
+        sqlite3_step(insert);
+        sqlite3_reset(insert);
+    }
+    sqlite3_finalize(insert);
+    sqlite3_exec(db, "COMMIT; ANALYZE;", nullptr, nullptr, nullptr);
+    sqlite3_close_v2(db);
+}
+
+void print(const char *name, const Step &step)
+{
+    std::printf("%-34s %10.1f %10.1f\n", name, Step::median(step.wall), Step::median(step.main));
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    const QString base = QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm") : QDir::tempPath();
+    QTemporaryDir home(base + QStringLiteral("/bench_notes_ui-XXXXXX"));
+    qputenv("HOME", home.path().toUtf8());
+    for (const char *name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME"})
+        qputenv(name, (home.path() + QLatin1Char('/') + QLatin1String(name)).toUtf8());
+    QApplication application(argc, argv);
+    const int count = qEnvironmentVariableIsEmpty("MURMELA_BENCH_NOTES")
+        ? 100000
+        : qEnvironmentVariableIntValue("MURMELA_BENCH_NOTES");
+
+    auto db = std::make_unique<NotesDatabase>();
+    const QString workID = db->createFolder(QStringLiteral("Work"), std::nullopt)->id;
+    const QString path = db->databasePath();
+    db.reset();
+    generate(path, count, workID);
+    // Opened again: the notes came in behind its back, so its indexes are brought up to date now.
+    db = std::make_unique<NotesDatabase>();
+    std::printf("%d notes on %s\n\n%-34s %10s %10s\n", count, qPrintable(base), "step (median)", "wall ms", "main ms");
+
+    DirtyStateRegistry registry;
+    NotesDraftController drafts(NotesDraftController::kAutosaveDelay, registry);
+    TeamNotesDraftController teamDrafts(TeamNotesDraftController::kAutosaveDelay, registry);
+    Step open;
+    Step folderSwitch;
+    Step scroll;
+    Step keystroke;
+    double memory = 0;
+    for (int run = 0; run < 5; ++run) {
+        const double before = residentMegabytes();
+        std::unique_ptr<NotesView> view;
+        measure(
+            open,
+            [&] {
+                NotesView::Environment env;
+                env.db = db.get();
+                env.drafts = &drafts;
+                env.teamDrafts = &teamDrafts;
+                env.storeServices.tagSmartFolders = [] { return QList<NotesTagSmartFolder>(); };
+                env.storeServices.refreshSyncStatus = [] {};
+                env.storeServices.postNotesChanged = [](const std::optional<QString> &) {};
+                view = std::make_unique<NotesView>(std::move(env));
+                view->resize(1280, 800);
+                view->show();
+            },
+            [&] { return !view->store().notes().isEmpty(); });
+        memory = std::max(memory, residentMegabytes() - before);
+        NotesStore &store = view->store();
+
+        for (int flip = 0; flip < 4; ++flip) {
+            const QString target = flip % 2 == 0 ? workID : QString::fromLatin1(NotesDatabase::kInboxID);
+            measure(
+                folderSwitch, [&] { store.selectFolder(target); },
+                [&] { return !store.notes().isEmpty() && store.notes().first().folderID == target; });
+        }
+
+        NotesNoteListView *list = view->listColumn()->plainList()->listView();
+        measure(
+            scroll,
+            [&] {
+                // Pages come by the load-more button; the view scrolls through each as it arrives.
+                for (int row = 0; row < 1000; row += 20) {
+                    while (store.notes().size() <= row && store.notesHasMore())
+                        store.loadMoreNotes();
+                    list->scrollTo(list->model()->index(row, 0));
+                    list->viewport()->repaint();
+                }
+            },
+            [] { return true; });
+
+        QLineEdit *search = view->listColumn()->searchField();
+        search->setFocus();
+        const QString typed = QStringLiteral("abc");
+        for (qsizetype at = 0; at < typed.size(); ++at) {
+            const QString text = typed.left(at + 1);
+            measure(
+                keystroke,
+                [&] {
+                    QKeyEvent press(QEvent::KeyPress, Qt::Key_A + (typed.at(at).unicode() - 'a'), Qt::NoModifier,
+                        QString(typed.at(at)));
+                    QApplication::sendEvent(search, &press);
+                },
+                [&, rounds = 0]() mutable { return store.searchText() == text && ++rounds > 8; });
+        }
+        view.reset();
+        runUntil([rounds = 0]() mutable { return ++rounds > 8; });
+    }
+    print("open the window", open);
+    print("switch folder", folderSwitch);
+    print("scroll 1,000 rows (10 pages)", scroll);
+    print("one keystroke of a search", keystroke);
+    std::printf("%-34s %10.1f MB\n", "memory of the window (largest)", memory);
+    return 0;
+}

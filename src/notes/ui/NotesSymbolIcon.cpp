@@ -1,0 +1,70 @@
+#include "notes/ui/NotesSymbolIcon.h"
+
+#include <QGuiApplication>
+#include <QHash>
+#include <QPainter>
+#include <QPalette>
+#include <QStringList>
+
+namespace murmela {
+
+namespace {
+
+// Symbolic icons are drawn in one dark colour; they take the text colour of the palette, so that
+// they read in the dark scheme too.
+QIcon tinted(const QIcon &icon)
+{
+    const QColor colour = QGuiApplication::palette().color(QPalette::WindowText);
+    QIcon result;
+    for (const int size : {16, 24, 32}) {
+        QPixmap pixmap = icon.pixmap(size, size);
+        QPainter painter(&pixmap);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        painter.fillRect(pixmap.rect(), colour);
+        painter.end();
+        result.addPixmap(pixmap);
+    }
+    return result;
+}
+
+} // namespace
+
+QIcon NotesSymbolIcon::icon(const QString &symbol)
+{
+    // Desktop themes differ in what they ship: the first name the theme knows wins, and every
+    // symbol ends in the folder, which all themes have.
+    static const QHash<QString, QStringList> themed {
+        {QStringLiteral("tray"), {QStringLiteral("mail-folder-inbox"), QStringLiteral("folder-download")}},
+        {QStringLiteral("archivebox"), {QStringLiteral("folder-documents")}},
+        {QStringLiteral("person"), {QStringLiteral("user-home"), QStringLiteral("folder-publicshare")}},
+        {QStringLiteral("briefcase"), {QStringLiteral("folder-templates")}},
+        {QStringLiteral("checklist"), {QStringLiteral("checkbox-checked"), QStringLiteral("object-select-symbolic")}},
+        {QStringLiteral("mic.fill"),
+            {QStringLiteral("audio-input-microphone"), QStringLiteral("audio-input-microphone-symbolic")}},
+        {QStringLiteral("mic.badge.plus"),
+            {QStringLiteral("audio-input-microphone"), QStringLiteral("audio-input-microphone-symbolic")}},
+        {QStringLiteral("pin.fill"), {QStringLiteral("view-pin"), QStringLiteral("view-pin-symbolic")}},
+        {QStringLiteral("trash"), {QStringLiteral("user-trash"), QStringLiteral("user-trash-symbolic")}},
+        {QStringLiteral("folder.badge.gearshape"), {QStringLiteral("folder-saved-search")}},
+        {QStringLiteral("folder.badge.plus"), {QStringLiteral("folder-new"), QStringLiteral("folder-new-symbolic")}},
+        {QStringLiteral("magnifyingglass"), {QStringLiteral("edit-find"), QStringLiteral("edit-find-symbolic")}},
+        {QStringLiteral("person.3"), {QStringLiteral("system-users"), QStringLiteral("system-users-symbolic")}},
+        {QStringLiteral("number"),
+            {QStringLiteral("tag"), QStringLiteral("bookmark-new"), QStringLiteral("bookmark-new-symbolic")}},
+    };
+    if (symbol.isEmpty())
+        return {};
+    QStringList names = themed.value(symbol, {symbol});
+    if (symbol.startsWith(QLatin1String("folder")) || symbol == QLatin1String("tray")
+        || symbol == QLatin1String("archivebox") || symbol == QLatin1String("person")
+        || symbol == QLatin1String("briefcase"))
+        names.append(QStringLiteral("folder"));
+    for (const QString &name : std::as_const(names)) {
+        QIcon found = QIcon::fromTheme(name);
+        if (!found.isNull())
+            return name.endsWith(QLatin1String("-symbolic")) ? tinted(found) : found;
+    }
+    return {};
+}
+
+} // namespace murmela
