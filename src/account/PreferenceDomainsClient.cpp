@@ -99,32 +99,11 @@ NotesReaderSlot &notesReaderSlot()
     return slot;
 }
 
-QJsonObject patchFor(Domain domain, const AppConfig &config, const QString &mindEnvironmentID)
-{
-    switch (domain) {
-    case Domain::dictation:
-        return PreferenceDomainsClient::dictationPatch(config);
-    case Domain::privacy:
-        return PreferenceDomainsClient::privacyPatch(config);
-    case Domain::notes:
-        return PreferenceDomainsClient::notesPatch();
-    case Domain::ui:
-        return PreferenceDomainsClient::uiPatch(config);
-    case Domain::notify:
-        return NotifySettingsStore::cloudPatch(config.notificationPreferences);
-    case Domain::mind:
-        return QJsonObject {{QStringLiteral("mind_environment_id"), mindEnvironmentID}};
-    case Domain::self:
-        break;
-    }
-    return {};
-}
-
 // One domain's write with the patch built inside the task, from its own copy of the settings.
 QCoro::Task<bool> pushDomain(Domain domain, AppConfig config, QString mindEnvironmentID, QString baseURL, QString token)
 {
     co_return co_await PreferenceDomainsClient::putDomain(
-        domain, patchFor(domain, config, mindEnvironmentID), baseURL, token);
+        domain, PreferenceDomainsClient::domainPatch(domain, config, mindEnvironmentID), baseURL, token);
 }
 
 } // namespace
@@ -161,13 +140,20 @@ QCoro::Task<void> PreferenceDomainsClient::pushAllDomains(
     for (const Domain domain :
         {Domain::dictation, Domain::privacy, Domain::notes, Domain::ui, Domain::notify, Domain::mind})
         writes.push_back(pushDomain(domain, config, mindEnvironmentID, baseURL, token));
-    bool allAccepted = true;
+    QCoro::Task<bool> waiting = allAccepted(std::move(writes));
+    const bool accepted = co_await std::move(waiting);
+    if (!accepted)
+        throw UrlError(UrlError::Code::badServerResponse, QStringLiteral("The server response was bad."));
+}
+
+QCoro::Task<bool> PreferenceDomainsClient::allAccepted(std::vector<QCoro::Task<bool>> writes)
+{
+    bool all = true;
     for (auto &write : writes) {
         const bool accepted = co_await std::move(write);
-        allAccepted = allAccepted && accepted;
+        all = all && accepted;
     }
-    if (!allAccepted)
-        throw UrlError(UrlError::Code::badServerResponse, QStringLiteral("The server response was bad."));
+    co_return all;
 }
 
 QCoro::Task<bool> PreferenceDomainsClient::putDomain(Domain domain, QJsonObject patch, QString baseURL, QString token)
@@ -204,6 +190,28 @@ QCoro::Task<bool> PreferenceDomainsClient::putFields(QJsonObject fields, QString
             co_return false;
     }
     co_return true;
+}
+
+QJsonObject PreferenceDomainsClient::domainPatch(
+    Domain domain, const AppConfig &config, const QString &mindEnvironmentID)
+{
+    switch (domain) {
+    case Domain::dictation:
+        return PreferenceDomainsClient::dictationPatch(config);
+    case Domain::privacy:
+        return PreferenceDomainsClient::privacyPatch(config);
+    case Domain::notes:
+        return PreferenceDomainsClient::notesPatch();
+    case Domain::ui:
+        return PreferenceDomainsClient::uiPatch(config);
+    case Domain::notify:
+        return NotifySettingsStore::cloudPatch(config.notificationPreferences);
+    case Domain::mind:
+        return QJsonObject {{QStringLiteral("mind_environment_id"), mindEnvironmentID}};
+    case Domain::self:
+        break;
+    }
+    return {};
 }
 
 QJsonObject PreferenceDomainsClient::dictationPatch(const AppConfig &config)

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 #include <QJsonObject>
 #include <QList>
@@ -52,12 +53,16 @@ public:
     // UrlError::badServerResponse once all have answered when any of them was refused.
     static QCoro::Task<void> pushAllDomains(
         AppConfig config, QString mindEnvironmentID, QString baseURL, QString token);
+    // Waits for all of `writes` (started together); true when every one was accepted.
+    static QCoro::Task<bool> allAccepted(std::vector<QCoro::Task<bool>> writes);
     // True when the service accepted `patch` (any 2xx) or the patch is empty. Never throws.
     static QCoro::Task<bool> putDomain(Domain domain, QJsonObject patch, QString baseURL, QString token);
     // Routes each key of `fields` to its domain and writes the domains one after another,
     // stopping at the first refusal. False when no key routes anywhere. Never throws.
     static QCoro::Task<bool> putFields(QJsonObject fields, QString baseURL, QString token);
 
+    // The patch pushAllDomains writes to `domain`; empty for "self".
+    static QJsonObject domainPatch(Domain domain, const AppConfig &config, const QString &mindEnvironmentID);
     static QJsonObject dictationPatch(const AppConfig &config);
     static QJsonObject privacyPatch(const AppConfig &config);
     static QJsonObject notesPatch();

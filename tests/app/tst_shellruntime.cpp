@@ -474,7 +474,6 @@ private Q_SLOTS:
         CloudSyncClient sync;
         ConfigStore store;
         QVERIFY_THROWS_EXCEPTION(SyncUnavailable, runTask(sync.syncVoice(QString(), QString())));
-        QVERIFY_THROWS_EXCEPTION(SyncUnavailable, runTask(sync.syncPreferences(QString(), QString(), store)));
     }
 
     void aBurstOfRefreshRequestsRunsOnePass()

@@ -330,6 +330,16 @@ void FakeService::releaseHeld()
     }
 }
 
+void FakeService::releaseHeldFrom(int first)
+{
+    const auto later = m_held.mid(first);
+    m_held.resize(std::min<qsizetype>(first, m_held.size()));
+    for (const auto &[socket, response] : later) {
+        if (socket)
+            send(socket, response);
+    }
+}
+
 void FakeService::send(QTcpSocket *socket, const FakeResponse &response)
 {
     QByteArray head = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + reasonPhrase(response.status) + "\r\n";

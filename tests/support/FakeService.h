@@ -98,6 +98,9 @@ public:
     int heldCount() const { return int(m_held.size()); }
     // Sends every kept answer in arrival order and stops holding.
     void releaseHeld();
+    // Sends the kept answers from the `first` one on (in arrival order); the earlier ones stay kept
+    // and later answers are kept too.
+    void releaseHeldFrom(int first);
 
 Q_SIGNALS:
     void requestReceived(const murmela::test::RecordedRequest &request);

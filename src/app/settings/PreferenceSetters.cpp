@@ -137,6 +137,8 @@ void AppDelegate::pushPreferencesIfLoggedIn()
         syncService();
         service = m_runtime->syncService;
     }
+    // Marked now: this push may wait for one in flight, and a pull meanwhile must keep the change.
+    service->notePreferencesChanged();
     QPointer<AppDelegate> self(this);
     startPreferencePush([self, service, config, token = *token, mindStyle] {
         auto run = [](QPointer<AppDelegate> self, std::shared_ptr<SyncServiceClient> service, AppConfig config,

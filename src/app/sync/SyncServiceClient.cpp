@@ -1,8 +1,8 @@
 #include "app/sync/SyncServiceClient.h"
 
-#include "account/PreferenceDomainsClient.h"
 #include "foundation/L10n/AppLanguageStore.h"
 #include "sync/NotesSync.h"
+#include "sync/PreferencesSync.h"
 #include "sync/SyncService.h"
 
 namespace murmela {
@@ -18,10 +18,15 @@ QCoro::Task<void> notSynced()
 
 } // namespace
 
-QCoro::Task<void> CloudSyncClient::pushPreferences(
-    QString baseURL, QString token, AppConfig config, QString mindReadingStyleID)
+QCoro::Task<void> CloudSyncClient::pushPreferences(QString baseURL, QString token, AppConfig config, QString)
 {
-    co_await PreferenceDomainsClient::pushAllDomains(config, mindReadingStyleID, baseURL, token);
+    // The reading style comes from the Mind appearance, which the preferences sync reads itself.
+    co_await SyncService::pushPreferences(baseURL, token, config);
+}
+
+void CloudSyncClient::notePreferencesChanged()
+{
+    SyncService::markPreferencesChanged();
 }
 
 QCoro::Task<void> CloudSyncClient::syncDictionary(QString baseURL, QString token)
@@ -34,9 +39,9 @@ QCoro::Task<void> CloudSyncClient::syncSnippets(QString baseURL, QString token)
     co_await SyncService::syncSnippets(baseURL, token);
 }
 
-QCoro::Task<void> CloudSyncClient::syncPreferences(QString, QString, ConfigStore &)
+QCoro::Task<void> CloudSyncClient::syncPreferences(QString baseURL, QString token, ConfigStore &configStore)
 {
-    co_await notSynced();
+    co_await SyncService::syncPreferences(baseURL, token, configStore);
 }
 
 QCoro::Task<void> CloudSyncClient::syncHistory(QString baseURL, QString token)

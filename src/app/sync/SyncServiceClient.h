@@ -31,6 +31,10 @@ public:
         QString baseURL, QString token, AppConfig config, QString mindReadingStyleID)
         = 0;
 
+    // A synced setting changed and its push is on its way; nothing to do for a client that keeps
+    // no account of it.
+    virtual void notePreferencesChanged() { }
+
     virtual QCoro::Task<void> syncDictionary(QString baseURL, QString token) = 0;
     virtual QCoro::Task<void> syncSnippets(QString baseURL, QString token) = 0;
     virtual QCoro::Task<void> syncPreferences(QString baseURL, QString token, ConfigStore &configStore) = 0;
@@ -42,14 +46,16 @@ public:
     virtual QCoro::Task<void> syncInsights(QString baseURL, QString token) = 0;
 };
 
-// The application's sync: the dictionary, the snippets and the dictation history through the
-// sync service; preferences go out through the account service's preference domains; every other
-// domain throws SyncUnavailable, so nothing counts as synced that was not.
+// The application's sync: the dictionary, the snippets, the dictation history, the notes and the
+// preferences through the sync service; every other domain throws SyncUnavailable, so nothing
+// counts as synced that was not.
 class CloudSyncClient final : public SyncServiceClient
 {
 public:
     QCoro::Task<void> pushPreferences(
         QString baseURL, QString token, AppConfig config, QString mindReadingStyleID) override;
+
+    void notePreferencesChanged() override;
 
     QCoro::Task<void> syncDictionary(QString baseURL, QString token) override;
     QCoro::Task<void> syncSnippets(QString baseURL, QString token) override;

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QString>
+
+#include <QCoro/QCoroTask>
+
+#include "base/RawValues.h"
+
+namespace murmela {
+
+// The Mind window's reading styles, by their synced identifier texts.
+enum class MindReadingStyleId {
+    default_,
+    paper,
+    sepia,
+    slate,
+    sage,
+    cream,
+    mono,
+    linen,
+    ink,
+    navy,
+    aurora,
+    frost,
+    deepFocus,
+    softPaper
+};
+MURMELA_RAW_VALUES(MindReadingStyleId, {MindReadingStyleId::default_, "default"}, {MindReadingStyleId::paper, "paper"},
+    {MindReadingStyleId::sepia, "sepia"}, {MindReadingStyleId::slate, "slate"}, {MindReadingStyleId::sage, "sage"},
+    {MindReadingStyleId::cream, "cream"}, {MindReadingStyleId::mono, "mono"}, {MindReadingStyleId::linen, "linen"},
+    {MindReadingStyleId::ink, "ink"}, {MindReadingStyleId::navy, "navy"}, {MindReadingStyleId::aurora, "aurora"},
+    {MindReadingStyleId::frost, "frost"}, {MindReadingStyleId::deepFocus, "deep-focus"},
+    {MindReadingStyleId::softPaper, "soft-paper"})
+
+// What the preference syncs read from and write to the Mind appearance's stores (the reading
+// style and the workspace environment). Until the Mind appearance installs its own, a stand-in
+// answers that it keeps nothing. Main thread.
+class MindAppearanceSink
+{
+public:
+    virtual ~MindAppearanceSink() = default;
+
+    // The installed sink, or the stand-in.
+    static MindAppearanceSink &shared();
+    // Installs `sink`; none puts the stand-in back.
+    static void install(std::shared_ptr<MindAppearanceSink> sink);
+
+    // False for the stand-in: nothing pulled is kept and nothing is there to push.
+    virtual bool keepsAppearance() const = 0;
+
+    // The chosen reading style; none when no store keeps one.
+    virtual std::optional<MindReadingStyleId> readingStyle() const = 0;
+    // A pulled reading style: ends any preview and chooses `style` when it differs. False when
+    // nothing was stored.
+    virtual bool applyPulledReadingStyle(MindReadingStyleId style) = 0;
+
+    // The pulled "mind_environment_prefs" object: its layout members and, when "overrides" is an
+    // object, those look overrides. A member absent from `prefs` keeps its local value. False when
+    // nothing was stored.
+    virtual bool applyRemotePrefsObject(const QJsonObject &prefs) = 0;
+    // Fetches the service's background image when `ref`'s "version" is newer than the one held.
+    // Never throws.
+    virtual QCoro::Task<void> downloadBackgroundIfNeeded(QString baseURL, QString token, QJsonObject ref) = 0;
+
+    // The current look overrides as the overrides push sends them; none without a store.
+    virtual std::optional<QJsonObject> remoteOverridePatch() const = 0;
+    // The current value of one layout member ("scope", "automation"...); none without a store.
+    virtual std::optional<QJsonValue> remoteLayoutMember(const QString &name) const = 0;
+};
+
+} // namespace murmela
