@@ -6,7 +6,6 @@
 #include <QLocale>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -32,9 +31,12 @@ QIcon themeIcon(const QString &symbol)
     return QIcon::fromTheme(names.value(symbol));
 }
 
-QPushButton *miniButton(QStringView key, QWidget *parent)
+// A small text button: the push button's least width would crowd the row's three out.
+QToolButton *miniButton(QStringView key, QWidget *parent)
 {
-    auto *button = new QPushButton(rowText(key), parent);
+    auto *button = new QToolButton(parent);
+    button->setText(rowText(key));
+    button->setToolButtonStyle(Qt::ToolButtonTextOnly);
     QFont font = button->font();
     font.setPointSizeF(font.pointSizeF() * 0.85);
     button->setFont(font);
@@ -86,8 +88,18 @@ ClipboardPopoverRow::ClipboardPopoverRow(ClipboardEntry entry, ClipboardPopoverR
     kind->setFixedWidth(14);
     kind->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
     const QIcon kindIcon = themeIcon(symbol);
-    if (!kindIcon.isNull())
+    if (!kindIcon.isNull()) {
         kind->setPixmap(kindIcon.pixmap(12, 12));
+    } else {
+        // Where the icon theme has none: a sign of the kind in the font.
+        static const QHash<QString, QString> signs {{u"doc.text"_qs, u"\u00B6"_qs}, {u"link"_qs, u"\u2197"_qs},
+            {u"chevron.left.forwardslash.chevron.right"_qs, u"{}"_qs}, {u"envelope"_qs, u"@"_qs},
+            {u"phone"_qs, u"\u260E"_qs}, {u"number"_qs, u"#"_qs}, {u"mappin.and.ellipse"_qs, u"\u2316"_qs},
+            {u"text.alignleft"_qs, u"\u2630"_qs}};
+        kind->setText(signs.value(symbol));
+        kind->setFont(caption2);
+        kind->setForegroundRole(QPalette::PlaceholderText);
+    }
     kind->setToolTip(displayName(m_entry.contentKind));
     first->addWidget(kind, 0, Qt::AlignTop);
 
@@ -138,9 +150,9 @@ ClipboardPopoverRow::ClipboardPopoverRow(ClipboardEntry entry, ClipboardPopoverR
     buttons->addWidget(m_delete);
     column->addLayout(buttons);
 
-    connect(m_insert, &QPushButton::clicked, this, [this] { call(m_actions.onInsert); });
-    connect(m_translate, &QPushButton::clicked, this, [this] { call(m_actions.onTranslate); });
-    connect(m_copy, &QPushButton::clicked, this, [this] { call(m_actions.onCopy); });
+    connect(m_insert, &QToolButton::clicked, this, [this] { call(m_actions.onInsert); });
+    connect(m_translate, &QToolButton::clicked, this, [this] { call(m_actions.onTranslate); });
+    connect(m_copy, &QToolButton::clicked, this, [this] { call(m_actions.onCopy); });
     connect(m_pin, &QToolButton::clicked, this, [this] { call(m_actions.onPin); });
     connect(m_delete, &QToolButton::clicked, this, [this] { call(m_actions.onDelete); });
 }

@@ -9,7 +9,6 @@
 
 class QLabel;
 class QToolButton;
-class QPushButton;
 
 namespace murmela {
 
@@ -43,9 +42,9 @@ public:
     QLabel *previewLabel() const { return m_preview; }
     QLabel *pinMark() const { return m_pinMark; }
     QLabel *metaLabel() const { return m_meta; }
-    QPushButton *insertButton() const { return m_insert; }
-    QPushButton *translateButton() const { return m_translate; }
-    QPushButton *copyButton() const { return m_copy; }
+    QToolButton *insertButton() const { return m_insert; }
+    QToolButton *translateButton() const { return m_translate; }
+    QToolButton *copyButton() const { return m_copy; }
     QToolButton *pinButton() const { return m_pin; }
     QToolButton *deleteButton() const { return m_delete; }
 
@@ -58,9 +57,9 @@ private:
     QLabel *m_preview = nullptr;
     QLabel *m_pinMark = nullptr;
     QLabel *m_meta = nullptr;
-    QPushButton *m_insert = nullptr;
-    QPushButton *m_translate = nullptr;
-    QPushButton *m_copy = nullptr;
+    QToolButton *m_insert = nullptr;
+    QToolButton *m_translate = nullptr;
+    QToolButton *m_copy = nullptr;
     QToolButton *m_pin = nullptr;
     QToolButton *m_delete = nullptr;
 };

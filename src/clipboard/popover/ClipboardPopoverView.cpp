@@ -8,7 +8,6 @@
 #include <QPainterPath>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QStackedLayout>
 #include <QVBoxLayout>
 
 #include "clipboard/ClipboardStore.h"
@@ -78,7 +77,8 @@ ClipboardPopoverView::ClipboardPopoverView(
     , m_store(store)
     , m_lastTranscript(std::move(lastTranscript))
 {
-    m_pages = new QStackedLayout(this);
+    // The list or a sheet, one at a time: a hidden one takes no room.
+    m_pages = new QVBoxLayout(this);
     m_pages->setContentsMargins(0, 0, 0, 0);
     m_main = new QWidget(this);
     m_main->setFixedWidth(360);
@@ -333,8 +333,9 @@ void ClipboardPopoverView::showSheet(ClipboardTranslateSheetBase *sheet)
     sheet->onDismiss
         = [this] { QMetaObject::invokeMethod(this, &ClipboardPopoverView::closeSheet, Qt::QueuedConnection); };
     m_sheet = sheet;
+    m_main->hide();
     m_pages->addWidget(sheet);
-    m_pages->setCurrentWidget(sheet);
+    sheet->show();
     sheet->setFocus();
     adjustSize();
     if (QWidget *window = this->window(); window != this)
@@ -347,9 +348,9 @@ void ClipboardPopoverView::closeSheet()
         return;
     ClipboardTranslateSheetBase *sheet = m_sheet;
     m_sheet = nullptr;
-    m_pages->setCurrentWidget(m_main);
     m_pages->removeWidget(sheet);
     sheet->hide();
+    m_main->show();
     sheet->deleteLater();
     adjustSize();
     if (QWidget *window = this->window(); window != this)

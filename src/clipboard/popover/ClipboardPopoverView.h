@@ -7,19 +7,18 @@
 #include <QWidget>
 
 #include "clipboard/ClipboardEntry.h"
+#include "clipboard/popover/ClipboardTranslateSheets.h"
 #include "foundation/config/DictationLanguagePreferences.h"
 
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QStackedLayout;
 class QVBoxLayout;
 
 namespace murmela {
 
 class ClipboardPopoverRow;
 class ClipboardStore;
-class ClipboardTranslateSheetBase;
 
 // The compact clipboard history the recording HUD shows: a quick search over what it lists, the
 // last dictation, up to 5 pinned and 6 recent entries, the translation of the current clipboard
@@ -78,7 +77,7 @@ private:
     QList<ClipboardEntry> m_pinned;
     QList<ClipboardEntry> m_recent;
     int m_listReads = 0;
-    QStackedLayout *m_pages = nullptr;
+    QVBoxLayout *m_pages = nullptr;
     QWidget *m_main = nullptr;
     QLineEdit *m_search = nullptr;
     QWidget *m_card = nullptr;
