@@ -1,6 +1,7 @@
 #include "clipboard/ClipboardHistoryMonitor.h"
 
 #include "base/Coro.h"
+#include "base/MurmelaLog.h"
 #include "base/NotificationCenter.h"
 #include "clipboard/ClipboardDatabase.h"
 #include "foundation/config/HistoryRetention.h"
@@ -95,8 +96,10 @@ void ClipboardHistoryMonitor::poll()
     const std::optional<QString> bundle = source ? source->bundle : std::nullopt;
     const std::optional<QString> name = source ? source->name : std::nullopt;
     const bool secret = marksSecret() || isPasswordManager(bundle);
-    if (secret && config.clipboardExcludePasswordManagers)
+    if (secret && config.clipboardExcludePasswordManagers) {
+        MurmelaLog::info(QStringLiteral("Clipboard history: a password manager's copy was left out"));
         return;
+    }
     m_recording = true;
     detach(record(text, bundle, name, secret, int(config.clipboardMaxItems), days(config.clipboardRetention)),
         QStringLiteral("clipboard capture"));

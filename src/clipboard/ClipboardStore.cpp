@@ -208,8 +208,15 @@ QCoro::Task<void> ClipboardStore::translateText(QString text, QString targetLang
 
 QCoro::Task<void> ClipboardStore::sendToMind(ClipboardEntry entry, QString notebookID)
 {
-    if (!m_cloud.isLoggedIn || !m_cloud.accessToken || !m_cloud.addSource)
+    if (!m_cloud.isLoggedIn || !m_cloud.accessToken)
         co_return;
+    if (!m_cloud.addSource) {
+        // No knowledge-base client yet: say that nothing was sent rather than stay silent.
+        m_actionMessage.reset();
+        m_actionError = AppLanguageStore::shared().t(u"clipboard.mindUnavailable");
+        Q_EMIT changed();
+        co_return;
+    }
     QPointer<ClipboardStore> self(this);
     m_isSendingToMind = true;
     m_actionError.reset();
@@ -264,6 +271,29 @@ void ClipboardStore::clearTranslateState()
 QList<ClipboardEntry> ClipboardStore::recentUnpinnedForPopover(int limit) const
 {
     return m_database.recentUnpinned(limit);
+}
+
+QList<ClipboardEntry> ClipboardStore::pinnedForPopover(int limit) const
+{
+    return m_database.fetch(ClipboardSidebarFilter::pinned(), ClipboardSortOrder::Newest, QString(), limit);
+}
+
+void ClipboardStore::copyText(const QString &text)
+{
+    if (m_pasteboard && !text.isEmpty())
+        m_pasteboard->setText(text);
+}
+
+QString ClipboardStore::pasteboardText() const
+{
+    return m_pasteboard ? m_pasteboard->text() : QString();
+}
+
+void ClipboardStore::deleteEntry(const QString &id)
+{
+    m_database.deleteEntry(id);
+    m_selectedIDs.remove(id);
+    reload();
 }
 
 ClipboardStore::PopoverLists ClipboardStore::filteredPopoverEntries(

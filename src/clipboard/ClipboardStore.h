@@ -106,6 +106,14 @@ public:
 
     // The newest unpinned entries for the popover.
     QList<ClipboardEntry> recentUnpinnedForPopover(int limit) const;
+    // The newest pinned entries for the popover.
+    QList<ClipboardEntry> pinnedForPopover(int limit) const;
+    // The entry's text on the clipboard as our own write: no new entry, no use counted.
+    void copyText(const QString &text);
+    // The clipboard's text now; empty without a clipboard or text on it.
+    QString pasteboardText() const;
+    // Deletes at once, drops it from the selection and reloads.
+    void deleteEntry(const QString &id);
     struct PopoverLists
     {
         QList<ClipboardEntry> pinned;

@@ -99,6 +99,22 @@ private Q_SLOTS:
         for (const ClipboardEntry &entry : m_store->recentUnpinnedForPopover(5))
             ids.append(entry.id);
         QCOMPARE(ids, QList<QString>({b, a}));
+        const QList<ClipboardEntry> pinned = m_store->pinnedForPopover(5);
+        QCOMPARE(pinned.size(), 5);
+        QCOMPARE(pinned.first().text, u"pinned number 0"_qs);
+        QCOMPARE(pinned.last().text, u"pinned number 4"_qs);
+    }
+
+    // A deleted entry leaves the list and the selection at once.
+    void deleteEntryLeavesListAndSelection()
+    {
+        const QString kept = add(u"kept"_qs, 20);
+        const QString gone = add(u"gone"_qs, 10);
+        m_store->reload();
+        m_store->setSelectedIDs({kept, gone});
+        m_store->deleteEntry(gone);
+        QCOMPARE(test::idsOf(m_store->entries()), QStringList({kept}));
+        QCOMPARE(m_store->selectedIDs(), QSet<QString>({kept}));
     }
 
     // A reload keeps the still-listed selection and takes a pending id once it is listed.
@@ -174,6 +190,19 @@ private Q_SLOTS:
         QCOMPARE(m_store->actionMessage(), AppLanguageStore::shared().t(u"clipboard.sentToMind"));
         QCOMPARE(sent, QStringList({u"nb1:a source text"_qs, u"nb1:a source text"_qs}));
         Q_UNUSED(id);
+    }
+
+    // Without a knowledge-base client nothing is sent, and the store says so.
+    void sendToMindWithoutClientSaysNothingWasSent()
+    {
+        add(u"a source text"_qs, 10);
+        m_store->reload();
+        m_store->setCloudAccess({[] { return true; }, [] { return u"http://127.0.0.1:9/v1"_qs; },
+            [](QString) -> QCoro::Task<QString> { co_return QStringLiteral("tok"); }, {}});
+        test::runTask(m_store->sendToMind(m_store->entries().first(), u"nb1"_qs));
+        QVERIFY(!m_store->actionMessage());
+        QCOMPARE(m_store->actionError(), AppLanguageStore::shared().t(u"clipboard.mindUnavailable"));
+        QVERIFY(!m_store->isSendingToMind());
     }
 
     void popoverFilterLooksAtTextSummaryAndTags()

@@ -231,6 +231,14 @@ bool TestField::set(const QString &text, qint64 start, qint64 length)
         == QLatin1String("ok");
 }
 
+bool TestField::copy(const QString &text, bool secret)
+{
+    const QJsonObject command {{QStringLiteral("text"), text}, {QStringLiteral("secret"), secret}};
+    return TestField::command(
+               QStringLiteral("copy ") + QString::fromUtf8(QJsonDocument(command).toJson(QJsonDocument::Compact)))
+        == QLatin1String("ok");
+}
+
 QString TestField::text()
 {
     const QString answer = command(QStringLiteral("text"));

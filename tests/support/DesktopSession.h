@@ -65,6 +65,9 @@ public:
     bool set(const QString &text, qint64 start, qint64 length);
     // The shown field's text as the application has it.
     QString text();
+    // The application takes the clipboard with `text`; `secret` adds the password managers' mark
+    // (GTK field only).
+    bool copy(const QString &text, bool secret);
 
 private:
     TestField(const QString &program, const QStringList &arguments);

@@ -437,6 +437,12 @@ bool DictationRig::setField(const QString &text, qint64 start, qint64 length)
     return field && field->set(text, start, length);
 }
 
+bool DictationRig::copyInTarget(const QString &text, bool secret)
+{
+    TestField *field = targetField();
+    return field && field->copy(text, secret);
+}
+
 TestField *DictationRig::targetField()
 {
     switch (m_target) {

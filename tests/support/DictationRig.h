@@ -102,6 +102,8 @@ public:
     QString dictateHandsFree(const QByteArray &pcm, const QList<unsigned long> &chord);
     // Shows `text` in the test field with [start, start + length) selected.
     bool setField(const QString &text, qint64 start, qint64 length);
+    // The target application copies `text`, marked as a password when `secret`.
+    bool copyInTarget(const QString &text, bool secret = false);
     // When the key went up in the last dictate().
     QDateTime releasedAt() const { return m_releasedAt; }
     // The log line that ended the last dictation ("Text delivered to …", "Text pasted to …", "Text

@@ -4,6 +4,8 @@
 //   show entry|view                 shows the window and focuses that field -> "ready"
 //   set {"text":..,"start":n,"length":n}  fills the shown field, selects (code points) -> "ok"
 //   text                            the shown field's text as a JSON string      -> "text {...}"
+//   copy {"text":..,"secret":bool}  owns the clipboard with the text (and, when secret, the
+//                                   password managers' hint "secret")            -> "ok"
 #include <cstdio>
 
 #include <gtk/gtk.h>
@@ -56,6 +58,45 @@ void fill(GtkWidget *widget, const QJsonObject &command)
     gtk_text_buffer_select_range(buffer, &to, &from);
 }
 
+// What this application offers on the clipboard while it owns it.
+struct Copy
+{
+    QByteArray text;
+    bool secret = false;
+};
+
+Copy g_copy;
+
+enum Target : guint { Utf8Text, PasswordHint };
+
+void provide(GtkClipboard *, GtkSelectionData *selection, guint info, gpointer)
+{
+    if (info == PasswordHint) {
+        gtk_selection_data_set(
+            selection, gtk_selection_data_get_target(selection), 8, reinterpret_cast<const guchar *>("secret"), 6);
+        return;
+    }
+    gtk_selection_data_set_text(selection, g_copy.text.constData(), int(g_copy.text.size()));
+}
+
+void release(GtkClipboard *, gpointer) { }
+
+void copy(const QJsonObject &command)
+{
+    g_copy.text = command.value(QStringLiteral("text")).toString().toUtf8();
+    g_copy.secret = command.value(QStringLiteral("secret")).toBool();
+    GtkTargetList *list = gtk_target_list_new(nullptr, 0);
+    gtk_target_list_add_text_targets(list, Utf8Text);
+    if (g_copy.secret)
+        gtk_target_list_add(list, gdk_atom_intern_static_string("x-kde-passwordManagerHint"), 0, PasswordHint);
+    gint count = 0;
+    GtkTargetEntry *targets = gtk_target_table_new_from_list(list, &count);
+    GtkClipboard *clipboard = gtk_clipboard_get(GDK_SELECTION_CLIPBOARD);
+    gtk_clipboard_set_with_data(clipboard, targets, guint(count), provide, release, nullptr);
+    gtk_target_table_free(targets, count);
+    gtk_target_list_unref(list);
+}
+
 void answer(const QByteArray &line)
 {
     std::fputs(line.constData(), stdout);
@@ -81,6 +122,9 @@ gboolean onCommand(GIOChannel *channel, GIOCondition, gpointer data)
         answer("ready");
     } else if (line.startsWith(QLatin1String("set "))) {
         fill(fields->current, QJsonDocument::fromJson(line.mid(4).toUtf8()).object());
+        answer("ok");
+    } else if (line.startsWith(QLatin1String("copy "))) {
+        copy(QJsonDocument::fromJson(line.mid(5).toUtf8()).object());
         answer("ok");
     } else if (line == QLatin1String("text")) {
         const QJsonDocument doc(QJsonObject {{QStringLiteral("text"), textOf(fields->current)}});

@@ -11,6 +11,10 @@
 #include "clipboard/ClipboardHistoryMonitor.h"
 #include "clipboard/ClipboardSpotlightIndexer.h"
 #include "clipboard/ClipboardStore.h"
+#include "clipboard/popover/ClipboardPopoverView.h"
+#include "clipboard/settings/ClipboardSettingsSection.h"
+#include "dictation/hud/ui/HudClipboardPopup.h"
+#include "dictation/session/LastTranscriptStore.h"
 #include "dictation/insertion/ClipboardMonitor.h"
 #include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/config/HistoryRetention.h"
@@ -18,6 +22,7 @@
 #include "platform/FrontmostApplication.h"
 #include "platform/Pasteboard.h"
 #include "platform/SearchIndex.h"
+#include "settings/SettingsActions.h"
 #include "startup/StartupMigration.h"
 
 namespace murmela {
@@ -62,6 +67,9 @@ private:
     std::unique_ptr<ClipboardHistoryMonitor> m_monitor;
 };
 
+// The running capture, for the settings' changes.
+QPointer<ClipboardCapture> g_capture;
+
 // A clipboard entry as a note in the capture folder; "saved" only when the note read back.
 std::optional<QString> saveAsNote(const QString &text)
 {
@@ -89,9 +97,24 @@ ClipboardStore *makeStore(AppDelegate &app, Pasteboard *pasteboard, QObject *par
     QPointer<AppDelegate> self(&app);
     store->setCloudAccess({[self] { return self && self->authStore().isLoggedIn(); },
         [self] { return self ? self->configStore().config().apiBaseURL : QString(); },
-        [self](QString baseURL) { return accessToken(self, std::move(baseURL)); }});
+        [self](QString baseURL) { return accessToken(self, std::move(baseURL)); },
+        // No knowledge-base client adds sources yet: the store says that nothing was sent.
+        {}});
     ClipboardStore::setShared(store);
     return store;
+}
+
+// The HUD's clipboard popup lists the shared store's entries; the popover goes with the store.
+QWidget *makePopoverContent(const HudClipboardPopupCallbacks &callbacks)
+{
+    ClipboardStore *store = ClipboardStore::shared();
+    if (!store)
+        return nullptr;
+    auto *view = new ClipboardPopoverView(*store, &LastTranscriptStore::text);
+    view->onInsert = callbacks.onInsert;
+    view->onOpenLibrary = callbacks.onOpenLibrary;
+    QObject::connect(store, &QObject::destroyed, view, [view] { delete view; });
+    return view;
 }
 
 } // namespace
@@ -117,15 +140,41 @@ void startClipboardHistory(AppDelegate &app, const std::function<ClipboardCaptur
     ClipboardCapturePlatform platform = makePlatform ? makePlatform() : ClipboardCapturePlatform {};
     if (!platform.pasteboard) {
         makeStore(app, nullptr, &app);
+        HudClipboardPopup::setContentFactory(&makePopoverContent);
         MurmelaLog::info(QStringLiteral("Clipboard history: no clipboard on this desktop, nothing is captured"));
         return;
     }
     auto *capture = new ClipboardCapture(std::move(platform), &app);
+    g_capture = capture;
     makeStore(app, capture->pasteboard(), capture);
+    HudClipboardPopup::setContentFactory(&makePopoverContent);
 
     QPointer<AppDelegate> self(&app);
     capture->monitor().setConfigProvider([self] { return self ? self->configStore().config() : AppConfig(); });
     capture->monitor().start();
+}
+
+void applyClipboardSettings(bool enabled, qint64 maxItems, int retentionDays)
+{
+    if (ClipboardDatabase::shared().applyRetention(int(maxItems), retentionDays))
+        NotificationCenter::shared().post(QStringLiteral("murmela.clipboardDidChange"));
+    if (enabled && g_capture)
+        g_capture->monitor().start();
+}
+
+QWidget *createClipboardSettingsSection(const SettingsActions &actions, const AppConfig &config)
+{
+    ClipboardSettingsSection::Values values;
+    values.clipboardEnabled = config.clipboardEnabled;
+    values.clipboardExcludePasswordManagers = config.clipboardExcludePasswordManagers;
+    values.clipboardRetention = config.clipboardRetention;
+    values.clipboardMaxItems = int(config.clipboardMaxItems);
+    const auto save = actions.onClipboardSettingsChange;
+    return new ClipboardSettingsSection(values, [save](const ClipboardSettingsSection::Values &changed) {
+        if (save)
+            save(changed.clipboardEnabled, changed.clipboardExcludePasswordManagers, changed.clipboardRetention,
+                changed.clipboardMaxItems);
+    });
 }
 
 } // namespace murmela

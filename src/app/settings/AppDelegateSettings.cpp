@@ -6,6 +6,7 @@
 
 #include "account/APIHealth.h"
 #include "app/AppDelegate.h"
+#include "app/clipboard/ClipboardInstall.h"
 #include "app/updates/AppUpdateChecker.h"
 #include "app/dictation/CaptureSettingsViews.h"
 #include "app/links/HubLinkActions.h"
@@ -94,13 +95,13 @@ SettingsActions AppDelegate::makeSettingsActions()
     effects.pushPreferences = onSelf([](AppDelegate &app) { app.pushPreferencesIfLoggedIn(); });
     effects.restartVoiceNoteHotkey
         = onSelf([](AppDelegate &app, const HotkeyBinding &binding) { app.restartNotesHotkeys(binding); });
-    effects.restartClipboard = onSelf([](AppDelegate &app, bool enabled, qint64, int) {
-        // The clipboard history trims itself by the stored limits when it polls again.
+    effects.restartClipboard = onSelf([](AppDelegate &app, bool enabled, qint64 maxItems, int retentionDays) {
         const ShellHooks &hooks = app.shellHooks();
         if (hooks.stopClipboardPoll)
             hooks.stopClipboardPoll();
         if (enabled && hooks.restartClipboardPoll)
             hooks.restartClipboardPoll();
+        applyClipboardSettings(enabled, maxItems, retentionDays);
     });
     effects.setUILanguage = onSelf([](AppDelegate &app, AppLanguage language) { app.setUILanguage(language); });
     effects.setDictationLanguages = onSelf(
@@ -184,6 +185,7 @@ void AppDelegate::showSettings(SettingsTab tab)
         QWidget *snippets = new SnippetsView(SnippetsView::Presentation::Settings, actions.onSyncNow);
         snippets->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
         add(u"settings.tab.snippets", snippets, {SettingsTab::Snippets});
+        add(u"settings.host.clipboard", createClipboardSettingsSection(actions, config), {SettingsTab::Privacy});
         add(u"settings.host.offlineModel", createOfflineModelView(), {});
         add(u"settings.host.maintenance", makeMaintenanceSection(actions), {SettingsTab::Advanced});
         host->showSection(sectionOfTab.value(tab, 0));

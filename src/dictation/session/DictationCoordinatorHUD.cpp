@@ -75,6 +75,8 @@ void DictationCoordinator::bindHUDPolishHandlers()
     handlers.onPasteLastTranscript = [this] { pasteLastTranscript(); };
     handlers.onOpenNotes = forward(&DictationCoordinator::onOpenNotes, this);
     handlers.onOpenClipboardLibrary = forward(&DictationCoordinator::onOpenClipboardLibrary, this);
+    handlers.onInsertClipboardText
+        = [this](const QString &text, const std::optional<QString> &entryID) { insertClipboardText(text, entryID); };
     handlers.onOpenMind = forward(&DictationCoordinator::onOpenMind, this);
     handlers.onOpenVoiceLibrary = forward(&DictationCoordinator::onOpenVoiceLibrary, this);
     handlers.onOpenInsights = forward(&DictationCoordinator::onOpenInsights, this);

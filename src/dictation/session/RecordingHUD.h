@@ -33,6 +33,8 @@ public:
         std::function<void()> onPasteLastTranscript;
         std::function<void()> onOpenNotes;
         std::function<void()> onOpenClipboardLibrary;
+        // A text chosen in the clipboard popup, with the history entry it came from.
+        std::function<void(const QString &, const std::optional<QString> &)> onInsertClipboardText;
         std::function<void()> onOpenMind;
         std::function<void()> onOpenVoiceLibrary;
         std::function<void()> onOpenInsights;

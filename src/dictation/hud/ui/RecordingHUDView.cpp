@@ -12,7 +12,7 @@
 
 #include "dictation/hud/HUDTexts.h"
 #include "dictation/hud/RecordingHUDModel.h"
-#include "dictation/hud/ui/ClipboardPopoverView.h"
+#include "dictation/hud/ui/HudClipboardPopup.h"
 #include "dictation/hud/ui/HudGlyphs.h"
 #include "dictation/hud/ui/RecordingHUDPolishPopover.h"
 #include "foundation/appearance/AppearanceStore.h"
@@ -149,7 +149,7 @@ RecordingHUDPolishPopover *RecordingHUDView::polishPopover() const
     return m_polishPopover;
 }
 
-ClipboardPopoverView *RecordingHUDView::clipboardPopover() const
+HudClipboardPopup *RecordingHUDView::clipboardPopover() const
 {
     return m_clipboardPopover;
 }
@@ -314,14 +314,25 @@ void RecordingHUDView::syncPopovers()
         m_polishPopover->hide();
     }
     if (m_model.isClipboardPopoverPresented) {
+        // Each opening starts afresh: its search, sheets and language are the content's own.
+        if (m_clipboardPopover && !m_clipboardPopover->isVisible()) {
+            m_clipboardPopover->deleteLater();
+            m_clipboardPopover = nullptr;
+        }
         if (!m_clipboardPopover) {
-            m_clipboardPopover = new ClipboardPopoverView();
-            m_clipboardPopover->onOpenLibrary = [this] {
+            HudClipboardPopupCallbacks callbacks;
+            callbacks.onInsert = [this](const QString &text, const std::optional<QString> &entryID) {
+                m_model.isClipboardPopoverPresented = false;
+                if (m_model.actions.onInsertClipboardText)
+                    m_model.actions.onInsertClipboardText(text, entryID);
+            };
+            callbacks.onOpenLibrary = [this] {
                 m_model.isClipboardPopoverPresented = false;
                 if (m_model.actions.onOpenClipboardLibrary)
                     m_model.actions.onOpenClipboardLibrary();
             };
-            connect(m_clipboardPopover, &ClipboardPopoverView::dismissed, this,
+            m_clipboardPopover = new HudClipboardPopup(std::move(callbacks));
+            connect(m_clipboardPopover, &HudClipboardPopup::dismissed, this,
                 [this] { m_model.isClipboardPopoverPresented = false; });
         }
         m_clipboardPopover->presentAbove(anchor);

@@ -16,7 +16,7 @@ class QPainterPath;
 
 namespace murmela {
 
-class ClipboardPopoverView;
+class HudClipboardPopup;
 class RecordingHUDModel;
 class RecordingHUDPolishPopover;
 
@@ -56,7 +56,7 @@ public:
     double handsFreePulse() const { return m_handsFreePulse; }
     /// The popovers, once first presented.
     RecordingHUDPolishPopover *polishPopover() const;
-    ClipboardPopoverView *clipboardPopover() const;
+    HudClipboardPopup *clipboardPopover() const;
 
     /// Seconds since 2001-01-01 UTC for the canvas's wave and peaks; the wall clock by default.
     std::function<double()> now;
@@ -106,7 +106,7 @@ private:
     double m_handsFreePulse = 1.0;
     QVariantAnimation m_pulseAnimation;
     QPointer<RecordingHUDPolishPopover> m_polishPopover;
-    QPointer<ClipboardPopoverView> m_clipboardPopover;
+    QPointer<HudClipboardPopup> m_clipboardPopover;
 };
 
 } // namespace murmela

@@ -14,7 +14,7 @@
 #include "dictation/hud/HUDClock.h"
 #include "dictation/hud/QtHUDScreens.h"
 #include "dictation/hud/RecordingHUD.h"
-#include "dictation/hud/ui/ClipboardPopoverView.h"
+#include "dictation/hud/ui/HudClipboardPopup.h"
 #include "dictation/hud/ui/HudPreview.h"
 #include "dictation/hud/ui/HudSettingsView.h"
 #include "dictation/hud/ui/RecordingHUDHoverMenu.h"

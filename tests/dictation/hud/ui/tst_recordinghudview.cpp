@@ -5,7 +5,7 @@
 #include <QTest>
 
 #include "dictation/hud/RecordingHUDModel.h"
-#include "dictation/hud/ui/ClipboardPopoverView.h"
+#include "dictation/hud/ui/HudClipboardPopup.h"
 #include "dictation/hud/ui/RecordingHUDPolishPopover.h"
 #include "dictation/hud/ui/RecordingHUDView.h"
 #include "foundation/L10n/AppLanguageStore.h"
@@ -339,14 +339,44 @@ private Q_SLOTS:
         model.displayMode = DisplayMode::Idle;
         model.isClipboardPopoverPresented = true;
         QCoreApplication::processEvents();
-        ClipboardPopoverView *popover = view.clipboardPopover();
+        HudClipboardPopup *popover = view.clipboardPopover();
         QVERIFY(popover);
         bool inserted = false;
-        popover->onInsert = [&inserted](const QString &, const std::optional<QString> &) { inserted = true; };
+        model.actions.onInsertClipboardText
+            = [&inserted](const QString &, const std::optional<QString> &) { inserted = true; };
         popover->openLibraryButton()->click();
         QCOMPARE(opened, 1);
         QVERIFY(!model.isClipboardPopoverPresented);
         QVERIFY(!inserted);
+    }
+
+    // Installed content is hosted as it is; its choice closes the popup and reaches the HUD's action.
+    void clipboardContentInsertsThroughTheHud()
+    {
+        HudClipboardPopup::setContentFactory([](const HudClipboardPopupCallbacks &callbacks) -> QWidget * {
+            auto *button = new QPushButton(u"choose"_qs);
+            QObject::connect(button, &QPushButton::clicked, button,
+                [callbacks] { callbacks.onInsert(u"copied text"_qs, u"entry-1"_qs); });
+            return button;
+        });
+        RecordingHUDModel model;
+        QList<std::pair<QString, std::optional<QString>>> inserted;
+        model.actions.onInsertClipboardText = [&inserted](const QString &text, const std::optional<QString> &id) {
+            inserted.append({text, id});
+        };
+        RecordingHUDView view(model);
+        model.displayMode = DisplayMode::Idle;
+        model.isClipboardPopoverPresented = true;
+        QCoreApplication::processEvents();
+        HudClipboardPopup *popover = view.clipboardPopover();
+        HudClipboardPopup::setContentFactory({});
+        QVERIFY(popover && !popover->openLibraryButton());
+        auto *choose = qobject_cast<QPushButton *>(popover->content());
+        QVERIFY(choose);
+        choose->click();
+        QVERIFY(!model.isClipboardPopoverPresented);
+        QVERIFY(!popover->isVisible());
+        QCOMPARE(inserted, (QList<std::pair<QString, std::optional<QString>>>({{u"copied text"_qs, u"entry-1"_qs}})));
     }
 };
 
