@@ -42,9 +42,11 @@ public:
     virtual QCoro::Task<void> syncInsights(QString baseURL, QString token) = 0;
 };
 
-// The application's sync: the dictionary, the snippets and the dictation history through the
-// sync service; preferences go out through the account service's preference domains; every other
-// domain throws SyncUnavailable, so nothing counts as synced that was not.
+// The application's sync: the dictionary, the snippets, the dictation history, the notes, the
+// custom transforms and the usage events through the sync service; preferences go out through
+// the account service's preference domains. The voice items and workflows throw SyncUnavailable
+// until the voice library installs their stores, and so does every domain without a sync, so
+// nothing counts as synced that was not.
 class CloudSyncClient final : public SyncServiceClient
 {
 public:
