@@ -29,6 +29,10 @@ public:
         noPermissionsToReadFile,
         // An answer whose body cannot be taken as the content asked for (an image that does not decode).
         cannotDecodeContentData,
+        // The service does not offer what was asked for (501).
+        resourceUnavailable,
+        // The storage behind an upload address refused the bytes.
+        cannotWriteToFile,
     };
 
     static constexpr const char *kDomain = "URLError";

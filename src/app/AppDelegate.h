@@ -195,6 +195,8 @@ public:
 
     // Sync and service health (sync/SyncTriggers.cpp).
     QCoro::Task<void> syncIfLoggedIn();
+    // Uploads the usage events when signed in and a valid token can be had; errors are dropped.
+    QCoro::Task<void> syncInsightsIfLoggedIn();
     void startPeriodicSync();
     void syncNow();
     QCoro::Task<void> refreshAPIHealth();

@@ -38,8 +38,9 @@ public:
     Domain snippets;
     Domain history;
 
-private:
-    void route(FakeService &service, const QString &path, Domain *domain, bool appends);
+    // Serves `domain` (not owned) at `path` of `service` as above; a push that `appends` adds its
+    // items instead of taking them.
+    static void route(FakeService &service, const QString &path, Domain *domain, bool appends = false);
 };
 
 } // namespace murmela::test

@@ -9,6 +9,7 @@
 #include "app/dictation/CaptureSettingsViews.h"
 #include "app/dictation/CoordinatorDictation.h"
 #include "app/runtime/ShellRuntime.h"
+#include "base/Coro.h"
 #include "base/MurmelaLog.h"
 #include "dictation/hud/RecordingHUD.h"
 #include "dictation/session/DictationCoordinator.h"
@@ -38,6 +39,8 @@ void connectHudDestinations(AppDelegate &app)
     session->onOpenMeetings = navigateOnApp(app, NavigationSection::Meetings);
     session->onOpenSelf = navigateOnApp(app, NavigationSection::SelfSection);
     session->onPolishPreferencesChanged = call(&AppDelegate::pushPreferencesIfLoggedIn);
+    session->onDictationBooked = onApp(
+        app, [](AppDelegate &each) { detach(each.syncInsightsIfLoggedIn(), QStringLiteral("Insights upload")); });
 }
 
 // A dictation that asked for a note or a reminder goes to the notes' capture results; with no

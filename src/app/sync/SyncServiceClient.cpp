@@ -1,9 +1,12 @@
 #include "app/sync/SyncServiceClient.h"
 
 #include "foundation/L10n/AppLanguageStore.h"
+#include "sync/InsightsSync.h"
 #include "sync/NotesSync.h"
 #include "sync/PreferencesSync.h"
 #include "sync/SyncService.h"
+#include "sync/VoiceSync.h"
+#include "sync/WholeListSync.h"
 
 namespace murmela {
 
@@ -49,9 +52,12 @@ QCoro::Task<void> CloudSyncClient::syncHistory(QString baseURL, QString token)
     co_await SyncService::syncHistory(baseURL, token);
 }
 
-QCoro::Task<void> CloudSyncClient::syncVoice(QString, QString)
+QCoro::Task<void> CloudSyncClient::syncVoice(QString baseURL, QString token)
 {
-    co_await notSynced();
+    // Without the voice library's store there is nothing to merge into.
+    if (!VoiceSyncStore::installed())
+        co_await notSynced();
+    co_await SyncService::syncVoice(baseURL, token);
 }
 
 QCoro::Task<void> CloudSyncClient::syncNotes(QString baseURL, QString token)
@@ -59,19 +65,21 @@ QCoro::Task<void> CloudSyncClient::syncNotes(QString baseURL, QString token)
     co_await SyncService::syncNotes(baseURL, token);
 }
 
-QCoro::Task<void> CloudSyncClient::syncTransforms(QString, QString, ConfigStore &)
+QCoro::Task<void> CloudSyncClient::syncTransforms(QString baseURL, QString token, ConfigStore &configStore)
 {
-    co_await notSynced();
+    co_await SyncService::syncTransforms(baseURL, token, &configStore);
 }
 
-QCoro::Task<void> CloudSyncClient::syncWorkflows(QString, QString)
+QCoro::Task<void> CloudSyncClient::syncWorkflows(QString baseURL, QString token)
 {
-    co_await notSynced();
+    if (!VoiceWorkflowStore::installed())
+        co_await notSynced();
+    co_await SyncService::syncWorkflows(baseURL, token);
 }
 
-QCoro::Task<void> CloudSyncClient::syncInsights(QString, QString)
+QCoro::Task<void> CloudSyncClient::syncInsights(QString baseURL, QString token)
 {
-    co_await notSynced();
+    co_await SyncService::syncInsights(baseURL, token);
 }
 
 } // namespace murmela

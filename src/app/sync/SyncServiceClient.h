@@ -46,9 +46,10 @@ public:
     virtual QCoro::Task<void> syncInsights(QString baseURL, QString token) = 0;
 };
 
-// The application's sync: the dictionary, the snippets, the dictation history, the notes and the
-// preferences through the sync service; every other domain throws SyncUnavailable, so nothing
-// counts as synced that was not.
+// The application's sync: the dictionary, the snippets, the dictation history, the notes, the
+// preferences, the custom transforms and the usage events through the sync service. The voice
+// items and workflows throw SyncUnavailable until the voice library installs their stores, and so
+// does every domain without a sync, so nothing counts as synced that was not.
 class CloudSyncClient final : public SyncServiceClient
 {
 public:

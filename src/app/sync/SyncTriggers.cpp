@@ -99,6 +99,29 @@ QCoro::Task<void> AppDelegate::syncIfLoggedIn()
         m_runtime->hooks.restartActionShortcuts();
 }
 
+QCoro::Task<void> AppDelegate::syncInsightsIfLoggedIn()
+{
+    QPointer<AppDelegate> self(this);
+    if (!authStore().isLoggedIn())
+        co_return;
+    const QString base = configStore().config().apiBaseURL;
+    syncService();
+    const std::shared_ptr<SyncServiceClient> service = m_runtime->syncService;
+    QString token;
+    try {
+        token = co_await authStore().validAccessToken(base);
+    } catch (...) {
+        co_return;
+    }
+    if (!self)
+        co_return;
+    try {
+        co_await service->syncInsights(base, token);
+    } catch (...) {
+        // The events stay unmarked and go with the next upload.
+    }
+}
+
 void AppDelegate::startPeriodicSync()
 {
     m_runtime->syncTimer.stop();

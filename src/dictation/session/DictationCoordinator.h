@@ -159,6 +159,9 @@ public:
     std::function<void()> onOpenMeetings;
     std::function<void()> onOpenSelf;
     std::function<void(bool)> onDictationActiveChange;
+    /// After a signed-in user's dictation, neither a manual test nor a note capture, was
+    /// delivered and its usage event booked.
+    std::function<void()> onDictationBooked;
     /// The voice library's enabled workflows in stored order; unset: none.
     std::function<QList<VoiceWorkflow>()> enabledWorkflows;
     /// Saves a workflow's answer to Mind; unset: the answer is only inserted.

@@ -315,6 +315,8 @@ QCoro::Task<void> DictationDelivery::insertResult(
     co_await records;
     if (!self)
         co_return;
+    if (signedIn && !isTest && !isNote && self->onDictationBooked)
+        self->onDictationBooked();
     if (fixCount == 0) {
         if (SpokenPunctHint::shouldOffer(raw)) {
             UserDefaults &defaults = UserDefaults::shared();

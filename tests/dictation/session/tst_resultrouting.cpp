@@ -225,6 +225,39 @@ private Q_SLOTS:
             QStringLiteral("See you soon."));
     }
 
+    // Only a signed-in user's real dictation asks for the usage upload, once its event is booked.
+    void aBookedDictationAsksForTheUsageUpload_data()
+    {
+        QTest::addColumn<bool>("signedIn");
+        QTest::addColumn<bool>("manualTest");
+        QTest::addColumn<bool>("noteCapture");
+        QTest::addColumn<int>("asked");
+        QTest::newRow("signed in") << true << false << false << 1;
+        QTest::newRow("signed out") << false << false << false << 0;
+        QTest::newRow("manual test") << true << true << false << 0;
+        QTest::newRow("note capture") << true << false << true << 0;
+    }
+
+    void aBookedDictationAsksForTheUsageUpload()
+    {
+        QFETCH(bool, signedIn);
+        QFETCH(bool, manualTest);
+        QFETCH(bool, noteCapture);
+        Rig rig(signedIn);
+        rig.coordinator->isManualTest = manualTest;
+        rig.coordinator->isNoteCapture = noteCapture;
+        int asked = 0;
+        int bookedBefore = -1;
+        rig.coordinator->onDictationBooked = [&asked, &bookedBefore] {
+            ++asked;
+            bookedBefore = int(LocalDatabase::shared().insightsEvents(5).size());
+        };
+        rig.route(QStringLiteral("see you soon"), QStringLiteral("See you soon."));
+        QTEST(asked, "asked");
+        if (asked)
+            QCOMPARE(bookedBefore, 1);
+    }
+
     // Without a voice library in this version the dictation is booked as ever, and nothing is
     // logged about the library's absence for it.
     void withoutAVoiceLibraryNothingIsLoggedPerDictation()
