@@ -96,6 +96,13 @@ void ClipboardStore::reload()
     Q_EMIT changed();
 }
 
+void ClipboardStore::clearActionMessages()
+{
+    m_actionMessage.reset();
+    m_actionError.reset();
+    Q_EMIT changed();
+}
+
 void ClipboardStore::clearAll(bool keepPinned)
 {
     m_database.deleteAll(keepPinned);

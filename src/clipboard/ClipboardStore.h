@@ -67,6 +67,10 @@ public:
     void setPendingSelectID(const std::optional<QString> &id) { m_pendingSelectID = id; }
     std::optional<QString> actionMessage() const { return m_actionMessage; }
     std::optional<QString> actionError() const { return m_actionError; }
+    // Both lines go, as the library does a while after a confirmation.
+    void clearActionMessages();
+    // The store the library deletes through.
+    ClipboardDatabase &db() { return m_database; }
     // The listed entries that are selected, in list order.
     QList<ClipboardEntry> selectedEntries() const;
 
