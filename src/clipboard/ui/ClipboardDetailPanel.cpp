@@ -143,21 +143,21 @@ ClipboardDetailPanel::ClipboardDetailPanel(Actions actions, QWidget *parent)
     scroll->setWidget(box);
     layout->addWidget(scroll, 1);
 
-    auto *bar = new QHBoxLayout;
-    m_insert = button(this, m_actions.onInsert);
+    // The buttons wrap to a second line where the column is narrow, rather than being cut.
+    auto *barHost = new QWidget(this);
+    auto *bar = new FlowLayout(barHost, 6);
+    m_insert = button(barHost, m_actions.onInsert);
     m_insert->setDefault(true);
-    m_translate = button(this, m_actions.onTranslate);
-    m_saveToNote = button(this, m_actions.onSaveToNote);
-    m_sendToMind = button(this, m_actions.onSendToMind);
-    m_copy = button(this, m_actions.onCopy);
-    m_pin = button(this, m_actions.onPin);
-    m_delete = button(this, m_actions.onDelete);
+    m_translate = button(barHost, m_actions.onTranslate);
+    m_saveToNote = button(barHost, m_actions.onSaveToNote);
+    m_sendToMind = button(barHost, m_actions.onSendToMind);
+    m_copy = button(barHost, m_actions.onCopy);
+    m_pin = button(barHost, m_actions.onPin);
+    m_delete = button(barHost, m_actions.onDelete);
     m_delete->setStyleSheet(QStringLiteral("QPushButton { color: #d70015; }"));
-    for (QPushButton *action : {m_insert, m_translate, m_saveToNote, m_sendToMind, m_copy, m_pin})
+    for (QPushButton *action : {m_insert, m_translate, m_saveToNote, m_sendToMind, m_copy, m_pin, m_delete})
         bar->addWidget(action);
-    bar->addStretch(1);
-    bar->addWidget(m_delete);
-    layout->addLayout(bar);
+    layout->addWidget(barHost);
 
     m_wrapSwitch->setChecked(true);
 }

@@ -57,6 +57,7 @@ QWidget *ClipboardLibraryView::buildToolbar()
     m_search = new QLineEdit(bar);
     m_search->setPlaceholderText(t(u"clipboard.search"));
     m_search->setClearButtonEnabled(true);
+    m_search->setMinimumWidth(110);
     m_search->setText(m_store.searchQuery());
     connect(m_search, &QLineEdit::textEdited, this, [this](const QString &text) {
         m_store.setSearchQuery(text);

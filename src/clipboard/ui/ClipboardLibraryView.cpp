@@ -114,7 +114,7 @@ ClipboardLibraryView::ClipboardLibraryView(
     columns->setStretchFactor(0, 0);
     columns->setStretchFactor(1, 0);
     columns->setStretchFactor(2, 1);
-    columns->setSizes({200, 320, 440});
+    columns->setSizes({200, 400, 360});
 
     // Return presses the detail panel's insert button.
     auto *insertKey = new QShortcut(QKeySequence(Qt::Key_Return), this);
@@ -128,6 +128,16 @@ ClipboardLibraryView::ClipboardLibraryView(
 }
 
 ClipboardLibraryView::~ClipboardLibraryView() = default;
+
+ClipboardTranslateSheet *ClipboardLibraryView::translateSheet() const
+{
+    return m_translateSheet;
+}
+
+ClipboardNotebookPickerSheet *ClipboardLibraryView::notebookSheet() const
+{
+    return m_mindSheet;
+}
 
 void ClipboardLibraryView::showEvent(QShowEvent *event)
 {

@@ -89,8 +89,8 @@ public:
     QLabel *footerLabel(int part) const;
     QLabel *messageLabel() const { return m_message; }
     QLabel *errorLabel() const { return m_error; }
-    ClipboardTranslateSheet *translateSheet() const { return m_translateSheet; }
-    ClipboardNotebookPickerSheet *notebookSheet() const { return m_mindSheet; }
+    ClipboardTranslateSheet *translateSheet() const;
+    ClipboardNotebookPickerSheet *notebookSheet() const;
     QMessageBox *clearConfirmation() const { return m_clearConfirm; }
     // The row menu of `entry`, owned by the caller.
     QMenu *rowContextMenu(const ClipboardEntry &entry);

@@ -102,7 +102,10 @@ void ClipboardListRow::paint(QPainter &painter, const QRect &rect, const QPalett
 {
     painter.save();
     const QRect inner = rect.adjusted(6, kInset + 3, -6, -kInset);
-    const QColor secondary = palette.color(QPalette::PlaceholderText);
+    // On a selected row the host passes the highlighted text colour as Text.
+    const QColor secondary = palette.color(QPalette::Text) == palette.color(QPalette::HighlightedText)
+        ? palette.color(QPalette::HighlightedText)
+        : palette.color(QPalette::PlaceholderText);
 
     const QIcon icon = ClipboardTexts::symbol(kindSymbol());
     const QFont small = caption2Font(font);
