@@ -61,7 +61,7 @@ QWidget *ClipboardLibraryView::buildToolbar()
     m_search->setText(m_store.searchQuery());
     connect(m_search, &QLineEdit::textEdited, this, [this](const QString &text) {
         m_store.setSearchQuery(text);
-        m_store.reload();
+        m_store.reloadListing();
     });
     layout->addWidget(m_search, 1);
 

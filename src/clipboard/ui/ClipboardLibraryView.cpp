@@ -325,7 +325,12 @@ void ClipboardLibraryView::onStoreChanged()
     }
     restoreListSelection();
     m_listStack->setCurrentIndex(m_store.entries().isEmpty() ? 0 : 1);
-    refreshSidebar();
+    // A search edit leaves the counts as they were; the sidebar is rebuilt only when they change.
+    if (!m_shownFacets || *m_shownFacets != m_store.facets() || m_shownFilter != m_store.filter().id()) {
+        m_shownFacets = m_store.facets();
+        m_shownFilter = m_store.filter().id();
+        refreshSidebar();
+    }
     refreshToolbar();
     refreshFooter();
     refreshDetail();

@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include "clipboard/ClipboardDatabase.h"
 #include "clipboard/ClipboardEntry.h"
 #include "foundation/navigation/ClipboardLibraryState.h"
 
@@ -119,6 +120,8 @@ private:
     std::optional<QString> m_lastMessage;
     bool m_syncingSelection = false;
     QList<ClipboardEntry> m_listedEntries;
+    std::optional<ClipboardFacets> m_shownFacets;
+    QString m_shownFilter;
 
     QTreeWidget *m_sidebar = nullptr;
     QHash<QString, ClipboardSidebarFilter> m_sidebarFilters;
