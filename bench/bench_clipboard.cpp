@@ -6,7 +6,8 @@
 // and the near-duplicate word sets) is set against the same statements run straight on a second
 // connection to the same file, stepping every row and reading every column. The app runs the
 // capture with its retention and the reload through awaitSync, off the main thread; these figures
-// are their whole time on the gate. MURMELA_BENCH_CLIPBOARD sets the sizes ("1000,10000,100000").
+// are their whole time on the gate. The library window is opened and searched on the offscreen
+// platform. MURMELA_BENCH_CLIPBOARD sets the sizes ("1000,10000,100000").
 
 #include <benchmark/benchmark.h>
 
@@ -21,14 +22,18 @@
 
 #include <sqlite3.h>
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QLineEdit>
+#include <QTest>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QTemporaryDir>
 
 #include "RatioReporter.h"
 #include "clipboard/ClipboardDatabase.h"
+#include "clipboard/ClipboardStore.h"
 #include "clipboard/ClipboardTimes.h"
+#include "clipboard/ui/ClipboardLibraryView.h"
 
 namespace {
 
@@ -341,13 +346,52 @@ void registerAll(Fixture &f)
         })
         ->Apply(apply)
         ->Iterations(20);
+
+    // The library window on the main thread: built, shown and laid out with its first page of
+    // rows; then one keystroke typed into its search field, the list and counts redrawn.
+    benchmark::RegisterBenchmark(("library/open window" + size).c_str(),
+        [fp](benchmark::State &s) {
+            for (auto _ : s) {
+                murmela::ClipboardStore store(*fp->store, nullptr, {});
+                murmela::ClipboardLibraryView view(store, {});
+                view.resize(960, 620);
+                view.show();
+                QApplication::processEvents();
+                benchmark::DoNotOptimize(view.width());
+            }
+        })
+        ->Apply(apply)
+        ->Iterations(5);
+    benchmark::RegisterBenchmark(("library/search keystroke" + size).c_str(),
+        [fp](benchmark::State &s) {
+            murmela::ClipboardStore store(*fp->store, nullptr, {});
+            murmela::ClipboardLibraryView view(store, {});
+            view.resize(960, 620);
+            view.show();
+            QApplication::processEvents();
+            const QString typed = fp->searchWord.left(2);
+            const QChar next = fp->searchWord.at(2);
+            for (auto _ : s) {
+                s.PauseTiming();
+                view.searchField()->clear();
+                QTest::keyClicks(view.searchField(), typed);
+                QApplication::processEvents();
+                s.ResumeTiming();
+                QTest::keyClick(view.searchField(), next.toLatin1());
+                QApplication::processEvents();
+            }
+        })
+        ->Apply(apply)
+        ->Iterations(5);
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    QCoreApplication application(argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
     benchmark::Initialize(&argc, argv);
     const QString sizes = qEnvironmentVariable("MURMELA_BENCH_CLIPBOARD", QStringLiteral("1000,10000,100000"));
     for (const QString &size : sizes.split(u',', Qt::SkipEmptyParts)) {

@@ -114,6 +114,8 @@ public:
     static constexpr double kDedupeWindowSeconds = 60;
     // The near-duplicate search reads this many of the newest entries.
     static constexpr int kSimilarCandidates = 40;
+    // An entry the classifier answered this often without a summary is not sent again.
+    static constexpr int kMaxClassifyAttempts = 3;
 
     // Opens "murmela.sqlite" in `dataFolder` (default ~/.murmela, created when missing).
     explicit ClipboardDatabase(const QString &dataFolder = {}, OpenMode mode = OpenMode::complete);
@@ -163,7 +165,8 @@ public:
     QList<ClipboardEntry> recent(int limit);
     // Newest first, pinned entries left out.
     QList<ClipboardEntry> recentUnpinned(int limit);
-    // Entries of 120 characters or more without a summary, newest first.
+    // Entries of 120 characters or more without a summary that the classifier has answered for
+    // fewer than kMaxClassifyAttempts times, newest first.
     QList<ClipboardEntry> unclassified(int limit);
     qint64 count();
     ClipboardStats stats();
@@ -186,7 +189,7 @@ public:
     bool deleteAll(bool keepPinned);
     bool setPinned(const QString &id, bool pinned);
     bool incrementUseCount(const QString &id);
-    // An empty summary stores none; an absent language keeps the stored one.
+    // An empty summary stores none; an absent language keeps the stored one. Counts one attempt.
     bool applyClassification(const QString &id, const std::optional<QString> &summary, const QStringList &tags,
         const std::optional<QString> &collectionID, const std::optional<QString> &detectedLang);
 

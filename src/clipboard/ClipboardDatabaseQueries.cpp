@@ -188,8 +188,8 @@ QList<ClipboardEntry> ClipboardDatabase::unclassified(int limit)
 {
     const QByteArray sql = selectEntries().toUtf8()
         + "\nWHERE e.is_sensitive = 0 AND e.char_count >= 120\n  AND (e.summary IS NULL OR e.summary = '')\n"
-          "ORDER BY e.copied_at DESC\nLIMIT ?;";
-    return onGate([&] { return entriesOnGate(sql.constData(), {qint64(limit)}, limit); });
+          "  AND e.classify_attempts < ?\nORDER BY e.copied_at DESC\nLIMIT ?;";
+    return onGate([&] { return entriesOnGate(sql.constData(), {qint64(kMaxClassifyAttempts), qint64(limit)}, limit); });
 }
 
 qint64 ClipboardDatabase::count()
@@ -399,7 +399,8 @@ bool ClipboardDatabase::applyClassification(const QString &id, const std::option
         = QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(tags)).toJson(QJsonDocument::Compact));
     return onGate([&] {
         return m_db.run("UPDATE clipboard_entries\nSET summary = ?, ai_tags = ?, collection_id = ?, "
-                        "detected_lang = COALESCE(?, detected_lang)\nWHERE id = ?;",
+                        "detected_lang = COALESCE(?, detected_lang), classify_attempts = classify_attempts + 1\n"
+                        "WHERE id = ?;",
             {ClipboardDatabaseSchema::optionalBind(storedSummary), tagsJson,
                 ClipboardDatabaseSchema::optionalBind(collectionID),
                 ClipboardDatabaseSchema::optionalBind(detectedLang), id});

@@ -53,6 +53,8 @@ inline constexpr Column kAddedColumns[] = {
     {"summary", "TEXT"},
     {"ai_tags", "TEXT NOT NULL DEFAULT '[]'"},
     {"collection_id", "TEXT"},
+    // Answers the classifier gave for the entry; past the cap it is not sent again.
+    {"classify_attempts", "INTEGER NOT NULL DEFAULT 0"},
 };
 
 // Covering indexes for the sidebar counts, so that they read no entry text; the partial index

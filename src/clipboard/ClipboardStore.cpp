@@ -85,6 +85,17 @@ void ClipboardStore::reload()
     m_entries = std::move(snapshot.entries);
     m_facets = std::move(snapshot.facets);
     m_stats = snapshot.stats;
+    narrowSelection();
+}
+
+void ClipboardStore::reloadListing()
+{
+    m_entries = m_database.fetch(m_filter, m_sortOrder, m_searchQuery, kListLimit);
+    narrowSelection();
+}
+
+void ClipboardStore::narrowSelection()
+{
     QSet<QString> listed;
     for (const ClipboardEntry &entry : m_entries)
         listed.insert(entry.id);
@@ -93,6 +104,13 @@ void ClipboardStore::reload()
         m_selectedIDs = {*m_pendingSelectID};
         m_pendingSelectID.reset();
     }
+    Q_EMIT changed();
+}
+
+void ClipboardStore::clearActionMessages()
+{
+    m_actionMessage.reset();
+    m_actionError.reset();
     Q_EMIT changed();
 }
 

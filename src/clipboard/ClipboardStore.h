@@ -67,6 +67,10 @@ public:
     void setPendingSelectID(const std::optional<QString> &id) { m_pendingSelectID = id; }
     std::optional<QString> actionMessage() const { return m_actionMessage; }
     std::optional<QString> actionError() const { return m_actionError; }
+    // Both lines go, as the library does a while after a confirmation.
+    void clearActionMessages();
+    // The store the library deletes through.
+    ClipboardDatabase &db() { return m_database; }
     // The listed entries that are selected, in list order.
     QList<ClipboardEntry> selectedEntries() const;
 
@@ -77,6 +81,9 @@ public:
     QSet<QString> selectedIDs() const override { return m_selectedIDs; }
     void setSelectedIDs(const QSet<QString> &ids) override { m_selectedIDs = ids; }
     void reload() override;
+    // The listing alone, for a new search text: the counts and figures are the whole history's
+    // and do not change with it.
+    void reloadListing();
 
     void clearAll(bool keepPinned);
     // The listed unpinned entries copied more than `days` days ago go; below 1 nothing does.
@@ -127,6 +134,9 @@ Q_SIGNALS:
     void changed();
 
 private:
+    // Keeps the selected ids that are listed and takes a pending id once it is; then announces.
+    void narrowSelection();
+
     ClipboardDatabase &m_database;
     Pasteboard *m_pasteboard;
     ClipboardNoteSaver m_saveNote;

@@ -58,7 +58,7 @@ private Q_SLOTS:
             QVERIFY(db.isAvailable());
             RawClipboardDb raw(db.databasePath());
             QCOMPARE(raw.column(QStringLiteral("SELECT name FROM pragma_table_info('clipboard_entries')")).mid(13),
-                (QStringList {u"summary"_qs, u"ai_tags"_qs, u"collection_id"_qs}));
+                (QStringList {u"summary"_qs, u"ai_tags"_qs, u"collection_id"_qs, u"classify_attempts"_qs}));
             // The secret is gone from the table and the index.
             QCOMPARE(raw.column(QStringLiteral("SELECT id FROM clipboard_entries ORDER BY id")),
                 (QStringList {u"a"_qs, u"b"_qs}));

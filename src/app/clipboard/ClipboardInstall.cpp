@@ -3,6 +3,8 @@
 #include <QPointer>
 
 #include "app/AppDelegate.h"
+#include "app/dictation/DictationService.h"
+#include "app/shell/WindowSlots.h"
 #include "account/AuthStore.h"
 #include "base/Error.h"
 #include "base/MurmelaLog.h"
@@ -15,9 +17,12 @@
 #include "clipboard/settings/ClipboardSettingsSection.h"
 #include "dictation/hud/ui/HudClipboardPopup.h"
 #include "dictation/session/LastTranscriptStore.h"
+#include "clipboard/classify/ClipboardClassifyWorker.h"
+#include "clipboard/ui/ClipboardLibraryView.h"
 #include "dictation/insertion/ClipboardMonitor.h"
 #include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/config/HistoryRetention.h"
+#include "foundation/navigation/ClipboardDraftController.h"
 #include "notes/NotesCaptureIngest.h"
 #include "platform/FrontmostApplication.h"
 #include "platform/Pasteboard.h"
@@ -91,16 +96,40 @@ QCoro::Task<QString> accessToken(QPointer<AppDelegate> app, QString baseURL)
     co_return co_await std::move(task);
 }
 
+ClipboardCloudAccess cloudAccess(AppDelegate &app)
+{
+    QPointer<AppDelegate> self(&app);
+    ClipboardCloudAccess access;
+    access.isLoggedIn = [self] { return self && self->authStore().isLoggedIn(); };
+    access.baseURL = [self] { return self ? self->configStore().config().apiBaseURL : QString(); };
+    access.accessToken = [self](QString baseURL) { return accessToken(self, std::move(baseURL)); };
+    return access;
+}
+
+// The library window in place of the slot's placeholder; the shortcut, the tray and the HUD's
+// clipboard entry open the slot.
+void installLibraryWindow(AppDelegate &app, Pasteboard *pasteboard)
+{
+    QPointer<AppDelegate> self(&app);
+    app.windows().setRootFactory(WindowSlot::Clipboard, [self, pasteboard]() -> QWidget * {
+        ClipboardLibraryEnvironment environment;
+        environment.insert = [self](const QString &text, const QString &entryID) {
+            if (self)
+                self->coordinator().insertClipboardText(text, entryID);
+        };
+        environment.pasteboard = pasteboard;
+        return new ClipboardLibraryView(*ClipboardStore::shared(), std::move(environment));
+    });
+}
+
 ClipboardStore *makeStore(AppDelegate &app, Pasteboard *pasteboard, QObject *parent)
 {
     auto *store = new ClipboardStore(ClipboardDatabase::shared(), pasteboard, &saveAsNote, parent);
-    QPointer<AppDelegate> self(&app);
-    store->setCloudAccess({[self] { return self && self->authStore().isLoggedIn(); },
-        [self] { return self ? self->configStore().config().apiBaseURL : QString(); },
-        [self](QString baseURL) { return accessToken(self, std::move(baseURL)); },
-        // No knowledge-base client adds sources yet: the store says that nothing was sent.
-        {}});
+    // No knowledge-base client adds sources yet: the store says that nothing was sent.
+    store->setCloudAccess(cloudAccess(app));
     ClipboardStore::setShared(store);
+    ClipboardDraftController::shared().setLibrary(store);
+    installLibraryWindow(app, pasteboard);
     return store;
 }
 
@@ -115,6 +144,15 @@ QWidget *makePopoverContent(const HudClipboardPopupCallbacks &callbacks)
     view->onOpenLibrary = callbacks.onOpenLibrary;
     QObject::connect(store, &QObject::destroyed, view, [view] { delete view; });
     return view;
+}
+
+void startClassification(AppDelegate &app)
+{
+    QPointer<AppDelegate> self(&app);
+    auto *worker = new ClipboardClassifyWorker(
+        ClipboardDatabase::shared(), cloudAccess(app),
+        [self] { return self ? self->configStore().config().uiLanguage : QStringLiteral("en"); }, &app);
+    worker->install();
 }
 
 } // namespace
@@ -141,6 +179,7 @@ void startClipboardHistory(AppDelegate &app, const std::function<ClipboardCaptur
     if (!platform.pasteboard) {
         makeStore(app, nullptr, &app);
         HudClipboardPopup::setContentFactory(&makePopoverContent);
+        startClassification(app);
         MurmelaLog::info(QStringLiteral("Clipboard history: no clipboard on this desktop, nothing is captured"));
         return;
     }
@@ -148,6 +187,7 @@ void startClipboardHistory(AppDelegate &app, const std::function<ClipboardCaptur
     g_capture = capture;
     makeStore(app, capture->pasteboard(), capture);
     HudClipboardPopup::setContentFactory(&makePopoverContent);
+    startClassification(app);
 
     QPointer<AppDelegate> self(&app);
     capture->monitor().setConfigProvider([self] { return self ? self->configStore().config() : AppConfig(); });

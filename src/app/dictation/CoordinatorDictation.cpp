@@ -139,6 +139,11 @@ void CoordinatorDictation::applyWorkflow(const QString &id)
     m_coordinator->applyWorkflow(id);
 }
 
+void CoordinatorDictation::insertClipboardText(const QString &text, const std::optional<QString> &entryID)
+{
+    m_coordinator->insertClipboardText(text, entryID);
+}
+
 void CoordinatorDictation::setOnOpenClipboardLibrary(std::function<void()> open)
 {
     m_coordinator->onOpenClipboardLibrary = std::move(open);

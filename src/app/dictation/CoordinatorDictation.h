@@ -48,6 +48,7 @@ public:
     void restartActionShortcuts() override;
     void pasteLastTranscript() override;
     void applyWorkflow(const QString &id) override;
+    void insertClipboardText(const QString &text, const std::optional<QString> &entryID) override;
     void setOnOpenClipboardLibrary(std::function<void()> open) override;
     SelfTestDictation *selfTestDictation() override { return this; }
 

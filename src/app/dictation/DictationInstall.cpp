@@ -102,7 +102,7 @@ void installDictation(AppDelegate &app)
             },
             Qt::QueuedConnection);
     });
-    // The clipboard history comes later: its shortcut opens the clipboard window as it is.
+    // The clipboard library's window.
     app.coordinator().setOnOpenClipboardLibrary([self] {
         if (self)
             self->openSection(NavigationSection::Clipboard);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 
 #include <QString>
 
@@ -32,6 +33,9 @@ public:
     virtual void pasteLastTranscript() { }
     // Runs the voice workflow `id` over the selected text.
     virtual void applyWorkflow(const QString & /*id*/) { }
+    // Inserts a clipboard entry's text where the user works; a use of `entryID` is counted when
+    // the insert went through. Nothing without a dictation coordinator.
+    virtual void insertClipboardText(const QString & /*text*/, const std::optional<QString> & /*entryID*/) { }
     // What the clipboard-library shortcut and the HUD's clipboard action open.
     virtual void setOnOpenClipboardLibrary(std::function<void()> /*open*/) { }
     // What the self-tests drive; none where the service has no recordings of its own.

@@ -1,0 +1,456 @@
+#include "clipboard/ui/ClipboardLibraryView.h"
+
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QListView>
+#include <QMenu>
+#include <QShortcut>
+#include <QShowEvent>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include "clipboard/ClipboardStore.h"
+#include "clipboard/ui/ClipboardDetailPanel.h"
+#include "clipboard/ui/ClipboardLibraryListModel.h"
+#include "clipboard/ui/ClipboardListRow.h"
+#include "clipboard/ui/ClipboardMindNotebooks.h"
+#include "clipboard/ui/ClipboardNotebookPickerSheet.h"
+#include "clipboard/ui/ClipboardTexts.h"
+#include "clipboard/ui/ClipboardTranslateSheet.h"
+#include "foundation/L10n/AppLanguageStore.h"
+#include "foundation/navigation/ClipboardDraftController.h"
+#include "platform/Pasteboard.h"
+
+namespace murmela {
+
+using ClipboardTexts::t;
+
+namespace {
+
+constexpr int kFilterRole = Qt::UserRole + 1;
+
+QLabel *placeholder(const QString &title, const QString &description, QWidget *parent)
+{
+    auto *label = new QLabel(parent);
+    label->setAlignment(Qt::AlignCenter);
+    label->setWordWrap(true);
+    label->setForegroundRole(QPalette::PlaceholderText);
+    QString html = QStringLiteral("<p style=\"font-size: large; font-weight: 600\">%1</p>").arg(title.toHtmlEscaped());
+    if (!description.isEmpty())
+        html += QStringLiteral("<p>%1</p>").arg(description.toHtmlEscaped());
+    label->setText(html);
+    return label;
+}
+
+} // namespace
+
+ClipboardLibraryView::ClipboardLibraryView(
+    ClipboardStore &store, ClipboardLibraryEnvironment environment, QWidget *parent)
+    : QWidget(parent)
+    , m_store(store)
+    , m_environment(std::move(environment))
+{
+    if (!m_environment.notebooks) {
+        m_standIn = std::make_unique<ClipboardMindUnavailable>();
+        m_environment.notebooks = m_standIn.get();
+    }
+    setMinimumSize(900, 520);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *columns = new QSplitter(Qt::Horizontal, this);
+    columns->setChildrenCollapsible(false);
+    layout->addWidget(columns);
+
+    QWidget *sidebar = buildSidebar();
+    sidebar->setMinimumWidth(180);
+    sidebar->setMaximumWidth(240);
+    columns->addWidget(sidebar);
+
+    auto *content = new QWidget(columns);
+    content->setMinimumWidth(280);
+    content->setMaximumWidth(420);
+    auto *contentLayout = new QVBoxLayout(content);
+    contentLayout->setContentsMargins(0, 0, 0, 0);
+    contentLayout->setSpacing(0);
+    contentLayout->addWidget(buildToolbar());
+    auto *divider = new QFrame(content);
+    divider->setFrameShape(QFrame::HLine);
+    divider->setFrameShadow(QFrame::Sunken);
+    contentLayout->addWidget(divider);
+    m_listStack = new QStackedWidget(content);
+    m_emptyList = placeholder(t(u"clipboard.empty"), t(u"clipboard.emptyHint"), m_listStack);
+    m_list = new QListView(m_listStack);
+    m_model = new ClipboardLibraryListModel(m_store, this);
+    m_list->setModel(m_model);
+    m_list->setItemDelegate(new ClipboardListRowDelegate(m_list));
+    m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_list->setUniformItemSizes(false);
+    m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_list->setContextMenuPolicy(Qt::CustomContextMenu);
+    m_list->setFrameShape(QFrame::NoFrame);
+    connect(m_list->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+        &ClipboardLibraryView::onListSelectionChanged);
+    connect(m_list, &QListView::customContextMenuRequested, this, [this](const QPoint &at) {
+        const QModelIndex index = m_list->indexAt(at);
+        if (!index.isValid() || m_model->isHeader(index.row()))
+            return;
+        QMenu *menu = rowContextMenu(m_model->entryAt(index.row()));
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->popup(m_list->viewport()->mapToGlobal(at));
+    });
+    m_listStack->addWidget(m_emptyList);
+    m_listStack->addWidget(m_list);
+    contentLayout->addWidget(m_listStack, 1);
+    contentLayout->addWidget(buildStatsFooter());
+    columns->addWidget(content);
+
+    QWidget *detail = buildDetail();
+    detail->setMinimumWidth(300);
+    columns->addWidget(detail);
+    columns->setStretchFactor(0, 0);
+    columns->setStretchFactor(1, 0);
+    columns->setStretchFactor(2, 1);
+    columns->setSizes({200, 400, 360});
+
+    // Return presses the detail panel's insert button.
+    auto *insertKey = new QShortcut(QKeySequence(Qt::Key_Return), this);
+    connect(insertKey, &QShortcut::activated, this, [this] {
+        if (const std::optional<ClipboardEntry> entry = selectedEntry())
+            insert(*entry);
+    });
+
+    connect(&m_store, &ClipboardStore::changed, this, &ClipboardLibraryView::onStoreChanged);
+    onStoreChanged();
+}
+
+ClipboardLibraryView::~ClipboardLibraryView() = default;
+
+ClipboardTranslateSheet *ClipboardLibraryView::translateSheet() const
+{
+    return m_translateSheet;
+}
+
+ClipboardNotebookPickerSheet *ClipboardLibraryView::notebookSheet() const
+{
+    return m_mindSheet;
+}
+
+void ClipboardLibraryView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (event->spontaneous())
+        return;
+    ClipboardDraftController::shared().restore(m_store);
+    m_store.reload();
+}
+
+std::optional<ClipboardEntry> ClipboardLibraryView::selectedEntry() const
+{
+    const QList<ClipboardEntry> &entries = m_store.entries();
+    const QSet<QString> selected = m_store.selectedIDs();
+    if (selected.isEmpty()) {
+        if (entries.isEmpty())
+            return std::nullopt;
+        return entries.first();
+    }
+    const QString first = *selected.begin();
+    for (const ClipboardEntry &entry : entries)
+        if (entry.id == first)
+            return entry;
+    return std::nullopt;
+}
+
+QWidget *ClipboardLibraryView::buildSidebar()
+{
+    m_sidebar = new QTreeWidget(this);
+    m_sidebar->setColumnCount(2);
+    m_sidebar->setHeaderHidden(true);
+    m_sidebar->setRootIsDecorated(false);
+    m_sidebar->setIndentation(8);
+    m_sidebar->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_sidebar->header()->setStretchLastSection(false);
+    m_sidebar->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+    m_sidebar->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+    m_sidebar->setFrameShape(QFrame::NoFrame);
+    m_sidebar->setAccessibleName(t(u"clipboard.title"));
+    connect(m_sidebar, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem *item) {
+        // A change to no row keeps the filter.
+        if (!item || m_syncingSelection)
+            return;
+        const auto found = m_sidebarFilters.constFind(item->data(0, kFilterRole).toString());
+        if (found == m_sidebarFilters.cend())
+            return;
+        // The reload rebuilds the sidebar, so it runs after the tree has finished with the item.
+        const ClipboardSidebarFilter filter = *found;
+        QMetaObject::invokeMethod(
+            this,
+            [this, filter] {
+                m_store.setFilter(filter);
+                m_store.reload();
+            },
+            Qt::QueuedConnection);
+    });
+    return m_sidebar;
+}
+
+void ClipboardLibraryView::refreshSidebar()
+{
+    const ClipboardFacets &facets = m_store.facets();
+    struct Section
+    {
+        QString heading;
+        QList<std::pair<ClipboardSidebarFilter, qint64>> rows;
+    };
+    QList<Section> sections;
+    sections.append({t(u"clipboard.filter.sectionSmart"),
+        {{ClipboardSidebarFilter::all(), facets.total}, {ClipboardSidebarFilter::pinned(), facets.pinned},
+            {ClipboardSidebarFilter::recentlyUsed(), facets.recentlyUsed}}});
+    Section kinds {t(u"clipboard.filter.sectionType"), {}};
+    for (ClipboardContentKind kind : allClipboardContentKinds())
+        if (facets.byKind.value(kind) > 0)
+            kinds.rows.append({ClipboardSidebarFilter::contentKind(kind), facets.byKind.value(kind)});
+    sections.append(kinds);
+    Section apps {t(u"clipboard.filter.sectionApp"), {}};
+    for (const ClipboardAppFacet &app : facets.byApp)
+        apps.rows.append({ClipboardSidebarFilter::app(app.name, app.bundle), app.count});
+    sections.append(apps);
+    Section languages {t(u"clipboard.filter.sectionLanguage"), {}};
+    for (const ClipboardLanguageFacet &language : facets.byLanguage)
+        languages.rows.append({ClipboardSidebarFilter::language(language.code), language.count});
+    sections.append(languages);
+    Section collections {t(u"clipboard.filter.sectionCollections"), {}};
+    for (const ClipboardCollectionFacet &facet : facets.collections) {
+        const QString name = facet.collection.name.isEmpty() ? ClipboardCollection::nameFromSlug(facet.collection.slug)
+                                                             : facet.collection.name;
+        collections.rows.append({ClipboardSidebarFilter::collection(facet.collection.id, name), facet.count});
+    }
+    sections.append(collections);
+
+    m_syncingSelection = true;
+    m_sidebar->clear();
+    m_sidebarFilters.clear();
+    const QString current = m_store.filter().id();
+    QTreeWidgetItem *currentItem = nullptr;
+    for (const Section &section : sections) {
+        if (section.rows.isEmpty())
+            continue;
+        auto *heading = new QTreeWidgetItem(m_sidebar, {section.heading});
+        heading->setFlags(Qt::ItemIsEnabled);
+        QFont bold = heading->font(0);
+        bold.setBold(true);
+        bold.setPointSizeF(bold.pointSizeF() * 0.9);
+        heading->setFont(0, bold);
+        heading->setForeground(0, palette().color(QPalette::PlaceholderText));
+        for (const auto &[filter, count] : section.rows) {
+            auto *row = new QTreeWidgetItem(heading, {filter.title(), QString::number(count)});
+            row->setIcon(0, ClipboardTexts::symbol(filter.systemImage()));
+            row->setData(0, kFilterRole, filter.id());
+            row->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
+            row->setForeground(1, palette().color(QPalette::PlaceholderText));
+            m_sidebarFilters.insert(filter.id(), filter);
+            if (filter.id() == current && !currentItem)
+                currentItem = row;
+        }
+    }
+    m_sidebar->expandAll();
+    if (currentItem)
+        m_sidebar->setCurrentItem(currentItem);
+    m_syncingSelection = false;
+}
+
+QWidget *ClipboardLibraryView::buildDetail()
+{
+    m_detailStack = new QStackedWidget(this);
+    m_detailStack->addWidget(placeholder(t(u"clipboard.selectItem"), {}, m_detailStack));
+    m_detailPage = new QWidget(m_detailStack);
+    auto *layout = new QVBoxLayout(m_detailPage);
+    layout->setContentsMargins(0, 0, 0, 8);
+    layout->setSpacing(8);
+    m_message = new QLabel(m_detailPage);
+    m_message->setStyleSheet(QStringLiteral("QLabel { color: #248a3d; padding: 0 16px; }"));
+    m_error = new QLabel(m_detailPage);
+    m_error->setStyleSheet(QStringLiteral("QLabel { color: #d70015; padding: 0 16px; }"));
+    m_error->setWordWrap(true);
+    layout->addWidget(m_message);
+    layout->addWidget(m_error);
+    m_detailStack->addWidget(m_detailPage);
+    return m_detailStack;
+}
+
+void ClipboardLibraryView::refreshDetail()
+{
+    const std::optional<ClipboardEntry> entry = selectedEntry();
+    if (!entry) {
+        // The word-wrap choice goes with the panel.
+        delete m_panel;
+        m_panel = nullptr;
+        m_detailStack->setCurrentIndex(0);
+        return;
+    }
+    if (!m_panel) {
+        ClipboardDetailPanel::Actions actions;
+        const auto shown = [this](void (ClipboardLibraryView::*action)(const ClipboardEntry &)) {
+            return [this, action] {
+                if (m_panel)
+                    (this->*action)(m_panel->entry());
+            };
+        };
+        actions.onInsert = shown(&ClipboardLibraryView::insert);
+        actions.onCopy = shown(&ClipboardLibraryView::copy);
+        actions.onTranslate = shown(&ClipboardLibraryView::translate);
+        actions.onSaveToNote = shown(&ClipboardLibraryView::saveToNote);
+        actions.onSendToMind = shown(&ClipboardLibraryView::sendToMind);
+        actions.onPin = shown(&ClipboardLibraryView::togglePin);
+        actions.onDelete = shown(&ClipboardLibraryView::deleteEntry);
+        m_panel = new ClipboardDetailPanel(std::move(actions), m_detailPage);
+        static_cast<QVBoxLayout *>(m_detailPage->layout())->insertWidget(0, m_panel, 1);
+    }
+    m_panel->setEntry(*entry, m_store.searchQuery(), m_store.collectionName(*entry));
+    m_message->setVisible(m_store.actionMessage().has_value());
+    m_message->setText(m_store.actionMessage().value_or(QString()));
+    m_error->setVisible(m_store.actionError().has_value());
+    m_error->setText(m_store.actionError().value_or(QString()));
+    m_detailStack->setCurrentIndex(1);
+}
+
+void ClipboardLibraryView::onStoreChanged()
+{
+    if (m_listedEntries != m_store.entries() || m_model->searchQuery() != m_store.searchQuery()) {
+        m_listedEntries = m_store.entries();
+        m_model->refresh();
+    }
+    restoreListSelection();
+    m_listStack->setCurrentIndex(m_store.entries().isEmpty() ? 0 : 1);
+    // A search edit leaves the counts as they were; the sidebar is rebuilt only when they change.
+    if (!m_shownFacets || *m_shownFacets != m_store.facets() || m_shownFilter != m_store.filter().id()) {
+        m_shownFacets = m_store.facets();
+        m_shownFilter = m_store.filter().id();
+        refreshSidebar();
+    }
+    refreshToolbar();
+    refreshFooter();
+    refreshDetail();
+    scheduleMessageClear();
+}
+
+void ClipboardLibraryView::scheduleMessageClear()
+{
+    const std::optional<QString> message = m_store.actionMessage();
+    if (message == m_lastMessage)
+        return;
+    m_lastMessage = message;
+    if (!message)
+        return;
+    // Never cancelled: a second message within the time goes with the first one's clearing.
+    QPointer<ClipboardStore> store(&m_store);
+    QTimer::singleShot(kMessageMs, &m_store, [store] {
+        if (store)
+            store->clearActionMessages();
+    });
+}
+
+void ClipboardLibraryView::restoreListSelection()
+{
+    m_syncingSelection = true;
+    QItemSelection selection;
+    for (const QString &id : m_store.selectedIDs()) {
+        const int row = m_model->rowOf(id);
+        if (row >= 0)
+            selection.select(m_model->index(row), m_model->index(row));
+    }
+    m_list->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+    m_syncingSelection = false;
+}
+
+void ClipboardLibraryView::onListSelectionChanged()
+{
+    if (m_syncingSelection)
+        return;
+    QSet<QString> ids;
+    for (const QModelIndex &index : m_list->selectionModel()->selectedIndexes())
+        if (!m_model->isHeader(index.row()))
+            ids.insert(m_model->entryAt(index.row()).id);
+    // Selecting does not reload.
+    m_store.setSelectedIDs(ids);
+    refreshToolbar();
+    refreshDetail();
+}
+
+void ClipboardLibraryView::insert(const ClipboardEntry &entry)
+{
+    if (m_environment.insert)
+        m_environment.insert(entry.text, entry.id);
+}
+
+void ClipboardLibraryView::copy(const ClipboardEntry &entry)
+{
+    // The pasteboard knows its own writes, so the history does not record this one.
+    if (m_environment.pasteboard)
+        m_environment.pasteboard->setText(entry.text);
+}
+
+void ClipboardLibraryView::translate(const ClipboardEntry &entry)
+{
+    if (m_translateSheet)
+        m_translateSheet->close();
+    QPointer<ClipboardLibraryView> self(this);
+    const QString entryID = entry.id;
+    auto *sheet = new ClipboardTranslateSheet(
+        entry, m_store, m_translateLanguage, m_environment.pasteboard,
+        [self, entryID](const QString &text) {
+            if (!self)
+                return;
+            if (self->m_environment.insert)
+                self->m_environment.insert(text, entryID);
+            if (self->m_translateSheet)
+                self->m_translateSheet->accept();
+        },
+        this);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    sheet->setWindowModality(Qt::WindowModal);
+    m_translateSheet = sheet;
+    sheet->open();
+}
+
+void ClipboardLibraryView::saveToNote(const ClipboardEntry &entry)
+{
+    m_store.saveAsNote(entry);
+}
+
+void ClipboardLibraryView::sendToMind(const ClipboardEntry &entry)
+{
+    if (m_mindSheet)
+        m_mindSheet->close();
+    auto *sheet = new ClipboardNotebookPickerSheet(entry, m_store, *m_environment.notebooks, this);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    sheet->setWindowModality(Qt::WindowModal);
+    m_mindSheet = sheet;
+    sheet->open();
+}
+
+void ClipboardLibraryView::togglePin(const ClipboardEntry &entry)
+{
+    m_store.togglePin(entry);
+}
+
+void ClipboardLibraryView::deleteEntry(const ClipboardEntry &entry)
+{
+    m_store.db().deleteEntry(entry.id);
+    QSet<QString> selected = m_store.selectedIDs();
+    selected.remove(entry.id);
+    m_store.setSelectedIDs(selected);
+    m_store.reload();
+}
+
+void ClipboardLibraryView::deleteSelected()
+{
+    m_store.db().deleteEntries(m_store.selectedIDs());
+    m_store.setSelectedIDs({});
+    m_store.reload();
+}
+
+} // namespace murmela

@@ -1,0 +1,149 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+
+#include <QHash>
+#include <QMessageBox>
+#include <QPointer>
+#include <QWidget>
+
+#include "clipboard/ClipboardDatabase.h"
+#include "clipboard/ClipboardEntry.h"
+#include "foundation/navigation/ClipboardLibraryState.h"
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QListView;
+class QMenu;
+class QPushButton;
+class QStackedWidget;
+class QToolButton;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+namespace murmela {
+
+class ClipboardDetailPanel;
+class ClipboardLibraryListModel;
+class ClipboardMindNotebooks;
+class ClipboardNotebookPickerSheet;
+class ClipboardStore;
+class ClipboardTranslateSheet;
+class Pasteboard;
+
+// What the library window needs of the rest of the application.
+struct ClipboardLibraryEnvironment
+{
+    // Pastes a text where the user works and counts a use of the entry when that worked.
+    std::function<void(const QString &text, const QString &entryID)> insert;
+    // The desktop's clipboard; copies from here are the application's own writes.
+    Pasteboard *pasteboard = nullptr;
+    // The notebooks for the send-to-Mind sheet; none: the stand-in that lists nothing.
+    ClipboardMindNotebooks *notebooks = nullptr;
+    // Asks where to save an export named `proposedName` and calls `done` with the path, or
+    // with nothing when the user cancelled. None: a desktop save panel.
+    std::function<void(const QString &proposedName, std::function<void(const QString &)> done)> chooseExportPath;
+};
+
+// The clipboard library: the filters on the left, the day-grouped entries in the middle with the
+// toolbar above and the statistics below, the selected entry on the right, and the translate and
+// send-to-Mind sheets. Everything it shows comes from the shared clipboard store. Main thread.
+class ClipboardLibraryView final : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // How long a confirmation stays.
+    static constexpr int kMessageMs = 2500;
+
+    ClipboardLibraryView(ClipboardStore &store, ClipboardLibraryEnvironment environment, QWidget *parent = nullptr);
+    ~ClipboardLibraryView() override;
+
+    // The entry the detail column shows: the first selected one that is listed, or with nothing
+    // selected the first listed entry.
+    std::optional<ClipboardEntry> selectedEntry() const;
+
+    // The entry actions of the detail panel and the row menu.
+    void insert(const ClipboardEntry &entry);
+    void copy(const ClipboardEntry &entry);
+    void translate(const ClipboardEntry &entry);
+    void saveToNote(const ClipboardEntry &entry);
+    void sendToMind(const ClipboardEntry &entry);
+    void togglePin(const ClipboardEntry &entry);
+    void deleteEntry(const ClipboardEntry &entry);
+    void deleteSelected();
+    void exportJSON();
+    void askToClear();
+
+    // The parts, for the window's tests.
+    QTreeWidget *sidebar() const { return m_sidebar; }
+    QListView *list() const { return m_list; }
+    ClipboardLibraryListModel *listModel() const { return m_model; }
+    QLineEdit *searchField() const { return m_search; }
+    QComboBox *sortPicker() const { return m_sort; }
+    QPushButton *deleteSelectedButton() const { return m_deleteSelected; }
+    QMenu *actionsMenu() const { return m_actionsMenu; }
+    ClipboardDetailPanel *detailPanel() const { return m_panel; }
+    QLabel *emptyPlaceholder() const { return m_emptyList; }
+    QLabel *footerLabel(int part) const;
+    QLabel *messageLabel() const { return m_message; }
+    QLabel *errorLabel() const { return m_error; }
+    ClipboardTranslateSheet *translateSheet() const;
+    ClipboardNotebookPickerSheet *notebookSheet() const;
+    QMessageBox *clearConfirmation() const { return m_clearConfirm; }
+    // The row menu of `entry`, owned by the caller.
+    QMenu *rowContextMenu(const ClipboardEntry &entry);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    QWidget *buildSidebar();
+    QWidget *buildToolbar();
+    QWidget *buildStatsFooter();
+    QWidget *buildDetail();
+    void onStoreChanged();
+    void onListSelectionChanged();
+    void refreshSidebar();
+    void refreshToolbar();
+    void refreshFooter();
+    void refreshDetail();
+    void restoreListSelection();
+    void scheduleMessageClear();
+
+    ClipboardStore &m_store;
+    ClipboardLibraryEnvironment m_environment;
+    std::unique_ptr<ClipboardMindNotebooks> m_standIn;
+    QString m_translateLanguage = QStringLiteral("en");
+    std::optional<QString> m_lastMessage;
+    bool m_syncingSelection = false;
+    QList<ClipboardEntry> m_listedEntries;
+    std::optional<ClipboardFacets> m_shownFacets;
+    QString m_shownFilter;
+
+    QTreeWidget *m_sidebar = nullptr;
+    QHash<QString, ClipboardSidebarFilter> m_sidebarFilters;
+    QLineEdit *m_search = nullptr;
+    QComboBox *m_sort = nullptr;
+    QPushButton *m_deleteSelected = nullptr;
+    QToolButton *m_actions = nullptr;
+    QMenu *m_actionsMenu = nullptr;
+    QAction *m_copySelectedAction = nullptr;
+    QStackedWidget *m_listStack = nullptr;
+    QLabel *m_emptyList = nullptr;
+    QListView *m_list = nullptr;
+    ClipboardLibraryListModel *m_model = nullptr;
+    QList<QLabel *> m_footer;
+    QStackedWidget *m_detailStack = nullptr;
+    QWidget *m_detailPage = nullptr;
+    ClipboardDetailPanel *m_panel = nullptr;
+    QLabel *m_message = nullptr;
+    QLabel *m_error = nullptr;
+    QPointer<ClipboardTranslateSheet> m_translateSheet;
+    QPointer<ClipboardNotebookPickerSheet> m_mindSheet;
+    QPointer<QMessageBox> m_clearConfirm;
+};
+
+} // namespace murmela

@@ -1,0 +1,197 @@
+#include "clipboard/ui/ClipboardListRow.h"
+
+#include <QApplication>
+#include <QPainter>
+#include <QTextLayout>
+
+#include "clipboard/ClipboardSearchHighlight.h"
+#include "clipboard/ui/ClipboardLibraryListModel.h"
+#include "clipboard/ui/ClipboardTexts.h"
+
+namespace murmela {
+
+namespace {
+
+constexpr int kKindColumn = 14;
+constexpr int kGap = 6;
+constexpr int kInset = 2;
+constexpr int kLineGap = 4;
+constexpr int kPinWidth = 10;
+
+QFont captionFont(const QFont &base)
+{
+    QFont font = base;
+    font.setPointSizeF(base.pointSizeF() * 0.92);
+    return font;
+}
+
+QFont caption2Font(const QFont &base)
+{
+    QFont font = base;
+    font.setPointSizeF(base.pointSizeF() * 0.84);
+    return font;
+}
+
+// Lays the preview out in at most two lines; the second is cut with an ellipsis.
+struct PreviewLayout
+{
+    QTextLayout layout;
+    QString elidedTail;
+    int height = 0;
+};
+
+void layOutPreview(PreviewLayout &out, const QString &text, const QFont &font, int width)
+{
+    out.layout.setText(text);
+    out.layout.setFont(font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    out.layout.setTextOption(option);
+    out.layout.beginLayout();
+    const QFontMetrics metrics(font);
+    qreal y = 0;
+    for (int i = 0; i < 2; ++i) {
+        QTextLine line = out.layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(width);
+        line.setPosition(QPointF(0, y));
+        y += line.height();
+        if (i == 1 && line.textStart() + line.textLength() < text.size())
+            out.elidedTail = metrics.elidedText(text.mid(line.textStart()), Qt::ElideRight, width);
+    }
+    out.layout.endLayout();
+    out.height = int(std::ceil(y));
+}
+
+} // namespace
+
+ClipboardListRow::ClipboardListRow(ClipboardEntry entry, QString searchQuery)
+    : m_entry(std::move(entry))
+    , m_searchQuery(std::move(searchQuery))
+{
+}
+
+QString ClipboardListRow::kindSymbol() const
+{
+    return ClipboardSidebarFilter::contentKind(m_entry.contentKind).systemImage();
+}
+
+QStringList ClipboardListRow::metadata(const QDateTime &now) const
+{
+    QStringList items {
+        m_entry.sourceLabel(), ClipboardTexts::relative(m_entry.copiedAt, now), displayName(m_entry.contentKind)};
+    if (m_entry.useCount >= 1)
+        items.append(ClipboardTexts::count(u"clipboard.usedCount", m_entry.useCount));
+    if (!m_entry.aiTags.isEmpty())
+        items.append(m_entry.aiTags.mid(0, 2).join(QStringLiteral(", ")));
+    return items;
+}
+
+QSize ClipboardListRow::sizeHint(int width, const QFont &font) const
+{
+    PreviewLayout preview;
+    layOutPreview(preview, this->preview(), captionFont(font), width - kKindColumn - 2 * kGap - kPinWidth);
+    const int metaHeight = QFontMetrics(caption2Font(font)).height();
+    return {width,
+        kInset + std::max(preview.height, QFontMetrics(captionFont(font)).height()) + kLineGap + metaHeight + kInset
+            + 6};
+}
+
+void ClipboardListRow::paint(QPainter &painter, const QRect &rect, const QPalette &palette, const QFont &font) const
+{
+    painter.save();
+    const QRect inner = rect.adjusted(6, kInset + 3, -6, -kInset);
+    // On a selected row the host passes the highlighted text colour as Text.
+    const QColor secondary = palette.color(QPalette::Text) == palette.color(QPalette::HighlightedText)
+        ? palette.color(QPalette::HighlightedText)
+        : palette.color(QPalette::PlaceholderText);
+
+    const QIcon icon = ClipboardTexts::symbol(kindSymbol());
+    const QFont small = caption2Font(font);
+    const int iconSize = QFontMetrics(small).height();
+    if (!icon.isNull())
+        icon.paint(&painter, QRect(inner.x(), inner.y(), kKindColumn, iconSize));
+
+    const int previewX = inner.x() + kKindColumn + kGap;
+    const int previewWidth = inner.right() - previewX - kGap - kPinWidth;
+    PreviewLayout preview;
+    layOutPreview(preview, this->preview(), captionFont(font), previewWidth);
+    painter.setPen(palette.color(QPalette::Text));
+    const auto formats
+        = ClipboardSearchHighlight::formats(this->preview(), m_searchQuery, palette.color(QPalette::Text));
+    const QPointF origin(previewX, inner.y());
+    if (preview.elidedTail.isEmpty()) {
+        preview.layout.draw(&painter, origin, QList<QTextLayout::FormatRange>(formats.begin(), formats.end()));
+    } else {
+        preview.layout.lineAt(0).draw(&painter, origin);
+        painter.setFont(captionFont(font));
+        const QTextLine second = preview.layout.lineAt(1);
+        painter.drawText(QRectF(previewX, inner.y() + second.y(), previewWidth, second.height()),
+            Qt::AlignLeft | Qt::AlignTop, preview.elidedTail);
+    }
+    if (showsPin()) {
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(255, 149, 0));
+        painter.drawEllipse(QRectF(inner.right() - kPinWidth + 2, inner.y() + 3, 7, 7));
+    }
+
+    painter.setFont(small);
+    painter.setPen(secondary);
+    const int metaY = inner.y() + std::max(preview.height, QFontMetrics(captionFont(font)).height()) + kLineGap;
+    int x = previewX;
+    const QFontMetrics metrics(small);
+    for (const QString &item : metadata()) {
+        const int w = metrics.horizontalAdvance(item);
+        if (x >= inner.right())
+            break;
+        painter.drawText(QRect(x, metaY, inner.right() - x, metrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
+            metrics.elidedText(item, Qt::ElideRight, inner.right() - x));
+        x += w + kGap;
+    }
+    painter.restore();
+}
+
+void ClipboardListRowDelegate::paint(
+    QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    QStyleOptionViewItem base = option;
+    initStyleOption(&base, index);
+    const bool header = index.data(ClipboardLibraryListModel::IsHeaderRole).toBool();
+    if (header) {
+        painter->save();
+        QFont bold = option.font;
+        bold.setBold(true);
+        bold.setPointSizeF(option.font.pointSizeF() * 0.92);
+        painter->setFont(bold);
+        painter->setPen(option.palette.color(QPalette::PlaceholderText));
+        painter->drawText(
+            option.rect.adjusted(8, 0, -8, 0), Qt::AlignLeft | Qt::AlignBottom, index.data(Qt::DisplayRole).toString());
+        painter->restore();
+        return;
+    }
+    base.text.clear();
+    QStyle *style = option.widget ? option.widget->style() : QApplication::style();
+    style->drawPrimitive(QStyle::PE_PanelItemViewItem, &base, painter, option.widget);
+    const auto *model = qobject_cast<const ClipboardLibraryListModel *>(index.model());
+    if (!model)
+        return;
+    const ClipboardListRow row(model->entryAt(index.row()), model->searchQuery());
+    QPalette palette = option.palette;
+    if (option.state & QStyle::State_Selected)
+        palette.setColor(QPalette::Text, option.palette.color(QPalette::HighlightedText));
+    row.paint(*painter, option.rect, palette, option.font);
+}
+
+QSize ClipboardListRowDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    if (index.data(ClipboardLibraryListModel::IsHeaderRole).toBool())
+        return {option.rect.width(), QFontMetrics(option.font).height() + 12};
+    const auto *model = qobject_cast<const ClipboardLibraryListModel *>(index.model());
+    const int width = option.rect.width() > 0 ? option.rect.width() : 320;
+    return model ? ClipboardListRow(model->entryAt(index.row()), model->searchQuery()).sizeHint(width, option.font)
+                 : QSize(width, 40);
+}
+
+} // namespace murmela

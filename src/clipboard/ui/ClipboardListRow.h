@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QStringList>
+#include <QStyledItemDelegate>
+
+#include "clipboard/ClipboardEntry.h"
+
+class QPainter;
+
+namespace murmela {
+
+// One entry of the library's list as two lines: its kind, highlighted preview and pin mark, then
+// where and when it was copied, its kind, its uses and first two tags. Display only.
+class ClipboardListRow final
+{
+public:
+    ClipboardListRow(ClipboardEntry entry, QString searchQuery);
+
+    const ClipboardEntry &entry() const { return m_entry; }
+    QString kindSymbol() const;
+    QString preview() const { return m_entry.preview(); }
+    bool showsPin() const { return m_entry.isPinned; }
+    // The second line's items, in order.
+    QStringList metadata(const QDateTime &now = QDateTime::currentDateTimeUtc()) const;
+
+    QSize sizeHint(int width, const QFont &font) const;
+    void paint(QPainter &painter, const QRect &rect, const QPalette &palette, const QFont &font) const;
+
+private:
+    ClipboardEntry m_entry;
+    QString m_searchQuery;
+};
+
+// Draws the list model's rows: entries as ClipboardListRow, day headings in bold.
+class ClipboardListRowDelegate final : public QStyledItemDelegate
+{
+    Q_OBJECT
+
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+};
+
+} // namespace murmela

@@ -1,0 +1,91 @@
+#include "clipboard/ui/ClipboardTexts.h"
+
+#include <algorithm>
+
+#include <QHash>
+#include <QLocale>
+
+#include "foundation/L10n/AppLanguageStore.h"
+
+namespace murmela::ClipboardTexts {
+
+QString t(QStringView key)
+{
+    return AppLanguageStore::shared().t(key);
+}
+
+QString count(QStringView key, qint64 value)
+{
+    const AppLanguageStore &language = AppLanguageStore::shared();
+    return AppLanguageStore::fillPlaceholders(language.t(key), {QLocale(toRaw(language.current())).toString(value)});
+}
+
+QString relative(const QDateTime &moment, const QDateTime &now)
+{
+    const qint64 seconds = std::max<qint64>(0, moment.secsTo(now));
+    if (seconds < 60)
+        return count(u"clipboard.age.seconds", seconds);
+    if (seconds < 3600)
+        return count(u"clipboard.age.minutes", seconds / 60);
+    if (seconds < 86400)
+        return count(u"clipboard.age.hours", seconds / 3600);
+    if (seconds < 7 * 86400)
+        return count(u"clipboard.age.days", seconds / 86400);
+    if (seconds < 365 * 86400)
+        return count(u"clipboard.age.weeks", seconds / (7 * 86400));
+    return count(u"clipboard.age.years", seconds / (365 * 86400));
+}
+
+QIcon symbol(const QString &name)
+{
+    static const QHash<QString, QString> themed {
+        {QStringLiteral("tray.full"), QStringLiteral("mail-folder-inbox")},
+        {QStringLiteral("pin.fill"), QStringLiteral("view-pin")},
+        {QStringLiteral("clock.arrow.circlepath"), QStringLiteral("document-open-recent")},
+        {QStringLiteral("app"), QStringLiteral("application-x-executable")},
+        {QStringLiteral("globe"), QStringLiteral("applications-internet")},
+        {QStringLiteral("folder"), QStringLiteral("folder")},
+        {QStringLiteral("doc.text"), QStringLiteral("text-x-generic")},
+        {QStringLiteral("link"), QStringLiteral("insert-link")},
+        {QStringLiteral("chevron.left.forwardslash.chevron.right"), QStringLiteral("text-x-script")},
+        {QStringLiteral("envelope"), QStringLiteral("mail-message")},
+        {QStringLiteral("phone"), QStringLiteral("call-start")},
+        {QStringLiteral("number"), QStringLiteral("accessories-calculator")},
+        {QStringLiteral("mappin.and.ellipse"), QStringLiteral("mark-location")},
+        {QStringLiteral("text.alignleft"), QStringLiteral("format-justify-left")},
+        {QStringLiteral("magnifyingglass"), QStringLiteral("edit-find")},
+        {QStringLiteral("ellipsis.circle"), QStringLiteral("view-more")},
+        {QStringLiteral("doc.on.clipboard"), QStringLiteral("edit-paste")},
+    };
+    const QString desktopName = themed.value(name);
+    return desktopName.isEmpty() ? QIcon() : QIcon::fromTheme(desktopName);
+}
+
+} // namespace murmela::ClipboardTexts
+
+#include "clipboard/ClipboardSearchHighlight.h"
+
+namespace murmela::ClipboardTexts {
+
+QString highlightedHtml(const QString &text, const QString &query)
+{
+    QString html = QStringLiteral("<span style=\"white-space: pre-wrap\">");
+    qsizetype at = 0;
+    const auto piece = [&](qsizetype from, qsizetype length) {
+        return text.mid(from, length).toHtmlEscaped().replace(QLatin1Char('\n'), QLatin1String("<br>"));
+    };
+    QList<ClipboardHighlightSpan> spans = ClipboardSearchHighlight::spans(text, query);
+    std::sort(spans.begin(), spans.end(), [](const auto &a, const auto &b) { return a.start < b.start; });
+    for (const ClipboardHighlightSpan &span : spans) {
+        if (span.start < at)
+            continue;
+        html += piece(at, span.start - at);
+        html += QStringLiteral("<span style=\"background-color: rgba(255, 214, 0, 35%)\">")
+            + piece(span.start, span.length) + QStringLiteral("</span>");
+        at = span.start + span.length;
+    }
+    html += piece(at, text.size() - at) + QStringLiteral("</span>");
+    return html;
+}
+
+} // namespace murmela::ClipboardTexts

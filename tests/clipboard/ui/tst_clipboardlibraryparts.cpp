@@ -1,0 +1,370 @@
+#include <QtTest>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QSpacerItem>
+
+#include "../ClipboardTestSupport.h"
+#include "base/Error.h"
+#include "clipboard/ClipboardStore.h"
+#include "clipboard/ui/ClipboardDetailPanel.h"
+#include "clipboard/ui/ClipboardListRow.h"
+#include "clipboard/ui/ClipboardNotebookPickerSheet.h"
+#include "clipboard/ui/ClipboardTexts.h"
+#include "clipboard/ui/ClipboardTranslateSheet.h"
+#include "clipboard/ui/FlowLayout.h"
+#include "foundation/L10n/AppLanguageStore.h"
+#include "support/FakeDesktop.h"
+#include "support/FakeService.h"
+#include "support/TestCoro.h"
+#include "support/TestMain.h"
+
+using namespace murmela;
+using test::ClipboardFixture;
+
+namespace {
+
+QString t(QStringView key)
+{
+    return AppLanguageStore::shared().t(key);
+}
+
+ClipboardEntry entry(const QString &text)
+{
+    ClipboardEntry e;
+    e.id = QStringLiteral("e1");
+    e.text = text;
+    e.charCount = text.size();
+    e.copiedAt = QDateTime::currentDateTimeUtc().addSecs(-300);
+    e.sourceAppName = QStringLiteral("Kate");
+    return e;
+}
+
+// Visible label texts of a widget, in creation order.
+QStringList shownTexts(QWidget *root)
+{
+    QStringList texts;
+    for (QLabel *label : root->findChildren<QLabel *>())
+        if (label->isVisibleTo(root) && !label->text().isEmpty())
+            texts.append(label->text());
+    return texts;
+}
+
+// A notebook source whose answer the test decides.
+class FakeNotebooks final : public ClipboardMindNotebooks
+{
+public:
+    bool signedIn = true;
+    std::optional<QString> failure;
+    QList<Notebook> listed;
+    int calls = 0;
+
+    bool isAvailable() const override { return true; }
+    bool isSignedIn() const override { return signedIn; }
+    QCoro::Task<QList<Notebook>> listNotebooks() override
+    {
+        ++calls;
+        if (failure)
+            throw Error(QStringLiteral("MindClient"), 500, *failure);
+        co_return listed;
+    }
+};
+
+QCoro::Task<void> addSource(QStringList *sent, bool refuse, QString notebook, QString text)
+{
+    sent->append(notebook + u':' + text);
+    if (refuse)
+        throw Error(u"MindClient"_qs, 409, u"notebook is full"_qs);
+    co_return;
+}
+
+} // namespace
+
+class TestClipboardLibraryParts : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void rowMetadata_data()
+    {
+        QTest::addColumn<int>("uses");
+        QTest::addColumn<QStringList>("tags");
+        QTest::addColumn<int>("items");
+        QTest::addColumn<QString>("last");
+        QTest::newRow("no uses, no tags") << 0 << QStringList {} << 3 << displayName(ClipboardContentKind::Text);
+        QTest::newRow("used") << 2 << QStringList {} << 4
+                              << t(u"clipboard.usedCount").replace(QLatin1String("%@"), QLatin1String("2"));
+        QTest::newRow("one tag") << 0 << QStringList {u"work"_qs} << 4 << u"work"_qs;
+        QTest::newRow("three tags show two") << 1 << QStringList {u"a"_qs, u"b"_qs, u"c"_qs} << 5 << u"a, b"_qs;
+    }
+    void rowMetadata()
+    {
+        QFETCH(int, uses);
+        QFETCH(QStringList, tags);
+        QFETCH(int, items);
+        QFETCH(QString, last);
+        ClipboardEntry e = entry(u"hello"_qs);
+        e.useCount = uses;
+        e.aiTags = tags;
+        const QStringList metadata = ClipboardListRow(e, {}).metadata();
+        QCOMPARE(metadata.size(), items);
+        QCOMPARE(metadata.first(), u"Kate"_qs);
+        QCOMPARE(metadata.last(), last);
+    }
+
+    void rowShowsSummaryPinAndUnknownSource()
+    {
+        ClipboardEntry e = entry(u"the long text"_qs);
+        e.summary = u"A summary"_qs;
+        e.sourceAppName = u"  "_qs;
+        e.isPinned = true;
+        const ClipboardListRow row(e, u"summ"_qs);
+        QCOMPARE(row.preview(), u"A summary"_qs);
+        QVERIFY(row.showsPin());
+        QCOMPARE(row.metadata().first(), t(u"clipboard.unknownApp"));
+        QCOMPARE(row.metadata().at(1), t(u"clipboard.age.minutes").replace(QLatin1String("%@"), QLatin1String("5")));
+        // Two lines at most, whatever the preview's length.
+        ClipboardEntry longOne = entry(QString(115, QLatin1Char('w')) + QStringLiteral(" end"));
+        const QFont font;
+        const int oneLine = ClipboardListRow(entry(u"x"_qs), {}).sizeHint(320, font).height();
+        const int narrow = ClipboardListRow(longOne, {}).sizeHint(120, font).height();
+        QVERIFY(narrow > oneLine);
+        QVERIFY(narrow < oneLine + 2 * QFontMetrics(font).height());
+        QImage image(320, 60, QImage::Format_ARGB32);
+        QPainter painter(&image);
+        row.paint(painter, image.rect(), QPalette(), font);
+    }
+
+    void highlightMarksEveryTermWhateverItsCase()
+    {
+        const QString html = ClipboardTexts::highlightedHtml(u"Foo bar FOO <b>"_qs, u" foo  bar "_qs);
+        QCOMPARE(html.count(QStringLiteral("background-color")), 3);
+        QVERIFY(html.contains(QStringLiteral("&lt;b&gt;")));
+        QCOMPARE(ClipboardTexts::highlightedHtml(u"Foo"_qs, u"  "_qs).count(QStringLiteral("background")), 0);
+    }
+
+    void flowLayoutArranges_data()
+    {
+        QTest::addColumn<QList<QSize>>("items");
+        QTest::addColumn<int>("width"); // -1: none proposed
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QList<QPoint>>("placed");
+        QTest::newRow("the worked example") << QList<QSize> {{40, 20}, {40, 24}, {30, 18}} << 100 << QSize(100, 48)
+                                            << QList<QPoint> {{0, 0}, {46, 0}, {0, 30}};
+        QTest::newRow("exactly full stays on its line")
+            << QList<QSize> {{47, 10}, {47, 10}} << 100 << QSize(100, 10) << QList<QPoint> {{0, 0}, {53, 0}};
+        QTest::newRow("too wide stands alone") << QList<QSize> {{20, 10}, {150, 12}, {20, 10}} << 100 << QSize(100, 44)
+                                               << QList<QPoint> {{0, 0}, {0, 16}, {0, 34}};
+        QTest::newRow("no width: one line, width 0")
+            << QList<QSize> {{40, 20}, {400, 24}} << -1 << QSize(0, 24) << QList<QPoint> {};
+        QTest::newRow("no chips") << QList<QSize> {} << 100 << QSize(100, 0) << QList<QPoint> {};
+        QList<QSize> hundred(100, QSize(40, 48));
+        // 6 of 40 with 6 between fit 270 (5 × 46 + 40); 17 lines of 48 with 16 gaps.
+        QTest::newRow("100 tags in 48 px rows") << hundred << 270 << QSize(270, 17 * 48 + 16 * 6) << QList<QPoint> {};
+    }
+    void flowLayoutArranges()
+    {
+        QFETCH(QList<QSize>, items);
+        QFETCH(int, width);
+        QFETCH(QSize, size);
+        QFETCH(QList<QPoint>, placed);
+        QWidget host;
+        auto *layout = new FlowLayout(&host, 6);
+        QList<QSpacerItem *> spacers;
+        for (const QSize &item : items) {
+            spacers.append(new QSpacerItem(item.width(), item.height(), QSizePolicy::Fixed, QSizePolicy::Fixed));
+            layout->addItem(spacers.last());
+        }
+        const std::optional<int> proposed = width < 0 ? std::nullopt : std::optional<int>(width);
+        QCOMPARE(layout->sizeThatFits(proposed), size);
+        if (width >= 0)
+            QCOMPARE(layout->heightForWidth(width), size.height());
+        if (items.size() == 100) {
+            const auto rows = layout->arrange(width);
+            QCOMPARE(rows.size(), 17);
+            QCOMPARE(rows.first().items.size(), 6);
+            QCOMPARE(rows.last().items.size(), 4);
+        }
+        if (placed.isEmpty())
+            return;
+        layout->setGeometry(QRect(10, 5, width, 200));
+        for (int i = 0; i < placed.size(); ++i)
+            QCOMPARE(spacers[i]->geometry().topLeft(), placed[i] + QPoint(10, 5));
+    }
+
+    void detailPanelShowsWhatTheEntryHas()
+    {
+        QStringList pressed;
+        ClipboardDetailPanel::Actions actions;
+        actions.onPin = [&] { pressed.append(u"pin"_qs); };
+        actions.onDelete = [&] { pressed.append(u"delete"_qs); };
+        ClipboardDetailPanel panel(actions);
+        ClipboardEntry e = entry(u"first line\nsecond line"_qs);
+        e.detectedLang = u"de"_qs;
+        e.aiTags = {u"alpha"_qs, u"beta"_qs};
+        e.summary = u"   "_qs;
+        e.useCount = 3;
+        panel.setEntry(e, u"second"_qs, u"Dev Notes"_qs);
+        panel.resize(500, 500);
+        QStringList texts = shownTexts(&panel);
+        QVERIFY(texts.contains(u"Dev Notes"_qs));
+        QVERIFY(texts.contains(t(u"dictation.lang.de")));
+        QVERIFY(texts.contains(t(u"clipboard.summary")));
+        QVERIFY(texts.contains(u"alpha"_qs));
+        QVERIFY(texts.contains(t(u"clipboard.chars").replace(QLatin1String("%@"), QLatin1String("22"))));
+        QCOMPARE(panel.pinButton()->text(), t(u"clipboard.pin"));
+        auto *text = panel.findChild<QLabel *>(u"clipboardText"_qs);
+        QVERIFY(text->text().contains(QStringLiteral("second</span> line")));
+        QVERIFY(text->text().contains(QStringLiteral("background-color")));
+
+        // Word wrap off: the first line only, and the choice stays for the next entry.
+        panel.findChild<QCheckBox *>()->setChecked(false);
+        QVERIFY(!text->text().contains(QStringLiteral("second")));
+        QVERIFY(text->text().contains(QStringLiteral("first line…")));
+        ClipboardEntry other = entry(u"one\ntwo"_qs);
+        other.detectedLang = u"xx"_qs;
+        other.isPinned = true;
+        other.summary = QString();
+        panel.setEntry(other, {}, std::nullopt);
+        QVERIFY(!panel.wordWrap());
+        texts = shownTexts(&panel);
+        QVERIFY(!texts.contains(u"Dev Notes"_qs));
+        QVERIFY(!texts.contains(t(u"clipboard.summary")));
+        QVERIFY(!texts.contains(u"alpha"_qs));
+        QCOMPARE(panel.pinButton()->text(), t(u"clipboard.unpin"));
+        panel.pinButton()->click();
+        QCOMPARE(pressed, QStringList {u"pin"_qs});
+
+        // A link that parses is a link above the whole text; a code entry is monospaced.
+        ClipboardEntry link = entry(u" https://example.org/a?b=1 "_qs);
+        link.contentKind = ClipboardContentKind::Link;
+        panel.setEntry(link, {}, std::nullopt);
+        QVERIFY(shownTexts(&panel).join(QString()).contains(QStringLiteral("href=\"https://example.org/a?b=1\"")));
+        ClipboardEntry code = entry(u"int x;"_qs);
+        code.contentKind = ClipboardContentKind::Code;
+        panel.setEntry(code, {}, std::nullopt);
+        QVERIFY(QFontInfo(text->font()).fixedPitch());
+        QVERIFY(!shownTexts(&panel).join(QString()).contains(QStringLiteral("href")));
+    }
+
+    void translateSheetFollowsTheStore()
+    {
+        ClipboardFixture f;
+        test::FakeService service;
+        service.start();
+        service.holdResponses();
+        service.addRoute("POST", u"/clipboard/translate"_qs,
+            test::FakeResponse::json(200, QJsonObject {{u"translated"_qs, u"Hallo\nWelt"_qs}}));
+        test::FakePasteboard pasteboard;
+        ClipboardStore store(*f.db, &pasteboard, {});
+        bool signedIn = false;
+        store.setCloudAccess({[&] { return signedIn; }, [&] { return service.baseUrl().toString(); },
+            [](QString) -> QCoro::Task<QString> { co_return QStringLiteral("tok"); }, {}});
+        store.clearTranslateState();
+        test::runTask(store.translateText(u"old"_qs, u"fr"_qs));
+        QVERIFY(store.translateError());
+
+        QString language = u"de"_qs;
+        QStringList inserted;
+        ClipboardTranslateSheet sheet(entry(u"Hello\nWorld"_qs), store, language, &pasteboard,
+            [&](const QString &text) { inserted.append(text); });
+        // A leftover error does not show.
+        QCOMPARE(sheet.state(), ClipboardTranslateSheet::State::Idle);
+        QCOMPARE(sheet.errorText(), QString());
+        QCOMPARE(sheet.languagePicker()->count(), 19);
+        QCOMPARE(sheet.languagePicker()->currentData().toString(), u"de"_qs);
+
+        sheet.translateButton()->click();
+        QTRY_COMPARE(sheet.state(), ClipboardTranslateSheet::State::Idle);
+        QCOMPARE(sheet.errorText(), t(u"notify.commandSignIn.body"));
+        QCOMPARE(service.requests().size(), 0);
+
+        signedIn = true;
+        QSignalSpy held(&service, &test::FakeService::responseHeld);
+        sheet.translateButton()->click();
+        QCOMPARE(sheet.state(), ClipboardTranslateSheet::State::Translating);
+        QTRY_COMPARE(held.size(), 1);
+        // The request keeps the language of the press.
+        sheet.languagePicker()->setCurrentIndex(sheet.languagePicker()->findData(u"ja"_qs));
+        QCOMPARE(language, u"ja"_qs);
+        service.releaseHeld();
+        QTRY_COMPARE(sheet.state(), ClipboardTranslateSheet::State::Result);
+        const QJsonObject sent = service.requests().first().jsonBody();
+        QCOMPARE(sent.value(u"target_language"_qs).toString(), u"de"_qs);
+        QCOMPARE(sent.value(u"text"_qs).toString(), u"Hello\nWorld"_qs);
+        QCOMPARE(sheet.resultText(), u"Hallo\nWelt"_qs);
+
+        sheet.copyButton()->click();
+        QCOMPARE(pasteboard.text(), u"Hallo\nWelt"_qs);
+        sheet.insertButton()->click();
+        QCOMPARE(inserted, QStringList {u"Hallo\nWelt"_qs});
+        sheet.cancelButton()->click();
+        QVERIFY(!store.translateResult());
+    }
+
+    void notebookPickerStates()
+    {
+        ClipboardFixture f;
+        ClipboardStore store(*f.db, nullptr, {});
+        QStringList sent;
+        bool refuse = true;
+        store.setCloudAccess({[] { return true; }, [] { return u"http://127.0.0.1:9"_qs; },
+            [](QString) -> QCoro::Task<QString> { co_return QStringLiteral("tok"); },
+            [&](QString, QString, QString notebook, QString text) {
+                return addSource(&sent, refuse, notebook, text);
+            }});
+
+        FakeNotebooks notebooks;
+        notebooks.signedIn = false;
+        {
+            ClipboardNotebookPickerSheet sheet(entry(u"a text"_qs), store, notebooks);
+            QCOMPARE(sheet.state(), ClipboardNotebookPickerSheet::State::Failed);
+            QCOMPARE(sheet.messageText(), t(u"notify.commandSignIn.body"));
+            QVERIFY(!sheet.sendButton()->isEnabled());
+            QCOMPARE(notebooks.calls, 0);
+        }
+        notebooks.signedIn = true;
+        notebooks.failure = u"HTTP 500"_qs;
+        {
+            ClipboardNotebookPickerSheet sheet(entry(u"a text"_qs), store, notebooks);
+            QTRY_COMPARE(sheet.messageText(), u"HTTP 500"_qs);
+            QVERIFY(!sheet.sendButton()->isEnabled());
+        }
+        notebooks.failure.reset();
+        {
+            ClipboardNotebookPickerSheet sheet(entry(u"a text"_qs), store, notebooks);
+            QTRY_COMPARE(sheet.state(), ClipboardNotebookPickerSheet::State::Empty);
+            QCOMPARE(sheet.messageText(), t(u"mind.selectNotebook"));
+            QVERIFY(!sheet.sendButton()->isEnabled());
+        }
+        notebooks.listed = {{u"n1"_qs, u"Inbox"_qs}, {u"n2"_qs, u"Work"_qs}, {u"n3"_qs, u"Archive"_qs}};
+        ClipboardNotebookPickerSheet sheet(entry(u"a text"_qs), store, notebooks);
+        QTRY_COMPARE(sheet.state(), ClipboardNotebookPickerSheet::State::Listed);
+        QCOMPARE(sheet.picker()->count(), 3);
+        QCOMPARE(sheet.effectiveChoice(), std::optional<QString>(u"n1"_qs));
+        QSignalSpy finished(&sheet, &QDialog::finished);
+        sheet.sendButton()->click();
+        QTRY_COMPARE(sent.size(), 1);
+        QCOMPARE(sent.first(), u"n1:a text"_qs);
+        QTRY_VERIFY(sheet.sendButton()->isEnabled());
+        QCOMPARE(finished.size(), 0);
+        QCOMPARE(store.actionError(), std::optional<QString>(u"notebook is full"_qs));
+        refuse = false;
+        sheet.sendButton()->click();
+        QTRY_COMPARE(finished.size(), 1);
+        QCOMPARE(sent.size(), 2);
+
+        // The stand-in lists nothing and sends nothing.
+        ClipboardMindUnavailable standIn;
+        ClipboardNotebookPickerSheet none(entry(u"a text"_qs), store, standIn);
+        QCOMPARE(none.state(), ClipboardNotebookPickerSheet::State::Unavailable);
+        QCOMPARE(none.messageText(), t(u"clipboard.mindUnavailable"));
+        QVERIFY(!none.sendButton()->isEnabled());
+    }
+};
+
+MURMELA_TEST_MAIN(TestClipboardLibraryParts)
+#include "tst_clipboardlibraryparts.moc"

@@ -1,0 +1,301 @@
+#include <QtTest>
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTreeWidget>
+
+#include "../ClipboardTestSupport.h"
+#include "clipboard/ClipboardStore.h"
+#include "clipboard/ui/ClipboardDetailPanel.h"
+#include "clipboard/ui/ClipboardLibraryListModel.h"
+#include "clipboard/ui/ClipboardLibraryView.h"
+#include "clipboard/ui/ClipboardNotebookPickerSheet.h"
+#include "clipboard/ui/ClipboardTranslateSheet.h"
+#include "foundation/L10n/AppLanguageStore.h"
+#include "support/FakeDesktop.h"
+#include "support/TestMain.h"
+
+using namespace murmela;
+using test::ClipboardFixture;
+
+namespace {
+
+QString t(QStringView key)
+{
+    return AppLanguageStore::shared().t(key);
+}
+
+QString counted(QStringView key, qint64 n)
+{
+    return t(key).replace(QLatin1String("%@"), QString::number(n));
+}
+
+// The sidebar as "heading: title count, ..." lines.
+QStringList sidebarRows(QTreeWidget *tree)
+{
+    QStringList rows;
+    for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+        QTreeWidgetItem *heading = tree->topLevelItem(i);
+        QStringList children;
+        for (int j = 0; j < heading->childCount(); ++j)
+            children.append(heading->child(j)->text(0) + u' ' + heading->child(j)->text(1));
+        rows.append(heading->text(0) + u": "_qs + children.join(u", "_qs));
+    }
+    return rows;
+}
+
+QAction *action(QMenu *menu, const QString &text)
+{
+    for (QAction *item : menu->actions())
+        if (item->text() == text)
+            return item;
+    return nullptr;
+}
+
+} // namespace
+
+class TestClipboardLibraryView : public QObject
+{
+    Q_OBJECT
+
+    ClipboardFixture m_f;
+    test::FakePasteboard m_pasteboard;
+    QStringList m_noted;
+    QStringList m_inserted;
+    QString m_exportPath;
+    QString m_proposed;
+    std::unique_ptr<ClipboardStore> m_store;
+    std::unique_ptr<ClipboardLibraryView> m_view;
+
+    QString add(const QString &text, qint64 age, const QString &app = u"Kate"_qs)
+    {
+        const QString id = m_f.capture(text, app)->id;
+        m_f.age(id, age);
+        return id;
+    }
+    void open()
+    {
+        m_store->reload();
+        ClipboardLibraryEnvironment environment;
+        environment.insert = [this](const QString &text, const QString &id) { m_inserted.append(id + u':' + text); };
+        environment.pasteboard = &m_pasteboard;
+        environment.chooseExportPath = [this](const QString &proposed, std::function<void(const QString &)> done) {
+            m_proposed = proposed;
+            done(m_exportPath);
+        };
+        m_view = std::make_unique<ClipboardLibraryView>(*m_store, std::move(environment));
+        m_view->resize(960, 620);
+        m_view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
+    }
+    void selectRow(const QString &id)
+    {
+        const int row = m_view->listModel()->rowOf(id);
+        QVERIFY(row >= 0);
+        m_view->list()->selectionModel()->select(m_view->listModel()->index(row), QItemSelectionModel::ClearAndSelect);
+    }
+    bool listShowsEmpty() const
+    {
+        return static_cast<QStackedWidget *>(m_view->emptyPlaceholder()->parentWidget())->currentWidget()
+            == m_view->emptyPlaceholder();
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_f.raw.exec(QStringLiteral("DELETE FROM clipboard_entries"));
+        m_f.raw.exec(QStringLiteral("DELETE FROM clipboard_collections"));
+        m_f.db->rebuildFTSIndex();
+        m_noted.clear();
+        m_inserted.clear();
+        m_pasteboard.held = {};
+        m_exportPath = m_f.home.filePath(u"export.json"_qs);
+        QFile::remove(m_exportPath);
+        m_store = std::make_unique<ClipboardStore>(*m_f.db, &m_pasteboard, [this](const QString &text) {
+            m_noted.append(text);
+            return std::optional<QString>();
+        });
+    }
+    void cleanup()
+    {
+        m_view.reset();
+        m_store.reset();
+    }
+
+    void anEmptyHistory()
+    {
+        open();
+        QVERIFY(listShowsEmpty());
+        QCOMPARE(sidebarRows(m_view->sidebar()),
+            QStringList {t(u"clipboard.filter.sectionSmart"_qs) + u": "_qs + t(u"clipboard.filter.all"_qs) + u" 0, "_qs
+                + t(u"clipboard.filter.pinned"_qs) + u" 0, "_qs + t(u"clipboard.filter.recentlyUsed"_qs) + u" 0"_qs});
+        QVERIFY(!m_view->detailPanel());
+        QCOMPARE(m_view->footerLabel(0)->text(), counted(u"clipboard.stats.items"_qs, 0));
+        QCOMPARE(m_view->footerLabel(1)->text(), counted(u"clipboard.stats.chars"_qs, 0));
+        QVERIFY(m_view->footerLabel(2)->isHidden());
+        QVERIFY(m_view->deleteSelectedButton()->isHidden());
+    }
+
+    void listSidebarAndDetailFollowTheStore()
+    {
+        add(u"plain words here"_qs, 30);
+        const QString link = add(u"https://example.org"_qs, 20, u"Firefox"_qs);
+        const QString newest = add(u"x = call(1)"_qs, 10);
+        open();
+        QVERIFY(!listShowsEmpty());
+        // One heading (today) and three rows.
+        QCOMPARE(m_view->listModel()->rowCount(), 4);
+        QVERIFY(m_view->listModel()->isHeader(0));
+        QCOMPARE(m_view->listModel()->data(m_view->listModel()->index(0), Qt::DisplayRole).toString(),
+            t(u"clipboard.today"_qs));
+        // Nothing selected: the first listed entry is shown, no row is.
+        QCOMPARE(m_view->detailPanel()->entry().id, newest);
+        QVERIFY(m_view->list()->selectionModel()->selectedIndexes().isEmpty());
+        const QStringList sidebar = sidebarRows(m_view->sidebar());
+        QVERIFY(sidebar.at(1).startsWith(t(u"clipboard.filter.sectionType"_qs)));
+        QVERIFY(sidebar.at(2).startsWith(t(u"clipboard.filter.sectionApp"_qs)));
+        QVERIFY(sidebar.at(2).contains(u"Kate 2"_qs));
+
+        selectRow(link);
+        QCOMPARE(m_store->selectedIDs(), QSet<QString> {link});
+        QCOMPARE(m_view->detailPanel()->entry().id, link);
+        QVERIFY(!m_view->deleteSelectedButton()->isHidden());
+        QCOMPARE(m_view->deleteSelectedButton()->text(), counted(u"clipboard.deleteSelected"_qs, 1));
+
+        // A keystroke of search filters the list at once; the counts stay those of the history.
+        QTest::keyClicks(m_view->searchField(), u"plain"_qs);
+        QCOMPARE(m_store->entries().size(), 1);
+        QCOMPARE(m_view->listModel()->rowCount(), 2);
+        QCOMPARE(sidebarRows(m_view->sidebar()), sidebar);
+        QTest::keyClicks(m_view->searchField(), u"zzz"_qs);
+        QVERIFY(listShowsEmpty());
+        QVERIFY(!m_view->detailPanel());
+        m_view->searchField()->clear();
+        QTest::keyClicks(m_view->searchField(), u" "_qs);
+
+        // Choosing a sidebar row filters.
+        const QList<QTreeWidgetItem *> firefox
+            = m_view->sidebar()->findItems(u"Firefox"_qs, Qt::MatchExactly | Qt::MatchRecursive);
+        QCOMPARE(firefox.size(), 1);
+        m_view->sidebar()->setCurrentItem(firefox.first());
+        QTRY_COMPARE(m_store->entries().size(), 1);
+        QCOMPARE(m_store->entries().first().id, link);
+    }
+
+    void entryActions()
+    {
+        const QString a = add(u"alpha text"_qs, 20);
+        const QString b = add(u"beta text"_qs, 10);
+        open();
+        selectRow(a);
+        ClipboardDetailPanel *panel = m_view->detailPanel();
+
+        panel->pinButton()->click();
+        QVERIFY(m_f.db->fetch(a)->isPinned);
+        QCOMPARE(m_view->detailPanel()->pinButton()->text(), t(u"clipboard.unpin"_qs));
+        std::unique_ptr<QMenu> menu(m_view->rowContextMenu(*m_f.db->fetch(a)));
+        QVERIFY(action(menu.get(), t(u"clipboard.unpin"_qs)));
+        menu.reset(m_view->rowContextMenu(*m_f.db->fetch(b)));
+        QVERIFY(action(menu.get(), t(u"clipboard.pin"_qs)));
+
+        action(menu.get(), t(u"clipboard.copy"_qs))->trigger();
+        QCOMPARE(m_pasteboard.text(), u"beta text"_qs);
+        action(menu.get(), t(u"clipboard.insert"_qs))->trigger();
+        QCOMPARE(m_inserted, QStringList {b + u":beta text"_qs});
+        // Return presses insert for the entry shown.
+        QTest::keyClick(m_view->list(), Qt::Key_Return);
+        QCOMPARE(m_inserted.last(), a + u":alpha text"_qs);
+
+        m_view->saveToNote(*m_f.db->fetch(a));
+        QCOMPARE(m_noted, QStringList {u"alpha text"_qs});
+        QCOMPARE(m_view->messageLabel()->text(), t(u"clipboard.savedToNote"_qs));
+        QVERIFY(m_view->messageLabel()->isVisibleTo(m_view.get()));
+        QTRY_VERIFY_WITH_TIMEOUT(!m_store->actionMessage(), 4000);
+        QVERIFY(!m_view->messageLabel()->isVisibleTo(m_view.get()));
+
+        // Deleting the shown entry drops it from the list and the selection.
+        action(menu.get(), t(u"clipboard.delete"_qs))->trigger();
+        QVERIFY(!m_f.db->fetch(b));
+        QCOMPARE(m_store->entries().size(), 1);
+        m_view->detailPanel()->findChildren<QPushButton *>().last()->click();
+        QVERIFY(!m_f.db->fetch(a));
+        QVERIFY(m_store->selectedIDs().isEmpty());
+        QVERIFY(!m_view->detailPanel());
+        QVERIFY(listShowsEmpty());
+    }
+
+    void clearAllAsksFirst()
+    {
+        const QString pinned = add(u"keep me"_qs, 50);
+        add(u"drop me"_qs, 10);
+        m_f.db->setPinned(pinned, true);
+        open();
+        m_view->askToClear();
+        QMessageBox *box = m_view->clearConfirmation();
+        QVERIFY(box);
+        QCOMPARE(box->text(), t(u"clipboard.clearConfirm.title"_qs));
+        QCOMPARE(box->informativeText(), t(u"clipboard.clearConfirm.keepPinned"_qs));
+        QAbstractButton *cancel = nullptr;
+        QAbstractButton *clear = nullptr;
+        for (QAbstractButton *button : box->buttons())
+            (button->text() == t(u"clipboard.cancel"_qs) ? cancel : clear) = button;
+        cancel->click();
+        QTRY_VERIFY(!m_view->clearConfirmation());
+        QCOMPARE(m_f.storedIDs().size(), 2);
+
+        m_view->askToClear();
+        for (QAbstractButton *button : m_view->clearConfirmation()->buttons())
+            if (button->text() == t(u"clipboard.clearAll"_qs))
+                button->click();
+        QCOMPARE(m_f.storedIDs(), QStringList {pinned});
+    }
+
+    void copySelectedAndExport()
+    {
+        const QString a = add(u"a"_qs, 20);
+        const QString b = add(u"b"_qs, 10);
+        add(u"c"_qs, 30);
+        open();
+        QAction *copySelected = action(m_view->actionsMenu(), t(u"clipboard.copySelected"_qs));
+        QVERIFY(!copySelected->isEnabled());
+        m_view->list()->selectionModel()->select(
+            m_view->listModel()->index(m_view->listModel()->rowOf(a)), QItemSelectionModel::Select);
+        m_view->list()->selectionModel()->select(
+            m_view->listModel()->index(m_view->listModel()->rowOf(b)), QItemSelectionModel::Select);
+        QVERIFY(copySelected->isEnabled());
+        copySelected->trigger();
+        QCOMPARE(m_pasteboard.text(), u"b\n\n---\n\na"_qs);
+
+        action(m_view->actionsMenu(), t(u"clipboard.export"_qs))->trigger();
+        QVERIFY(m_proposed.startsWith(u"murmela-clipboard-"_qs));
+        QFile file(m_exportPath);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QJsonArray exported = QJsonDocument::fromJson(file.readAll()).array();
+        QCOMPARE(exported.size(), 2);
+        QCOMPARE(exported.at(0).toObject().value(u"id"_qs).toString(), b);
+    }
+
+    void sheetsOpenForTheEntry()
+    {
+        const QString a = add(u"translate me"_qs, 10);
+        open();
+        m_view->translate(*m_f.db->fetch(a));
+        QVERIFY(m_view->translateSheet());
+        QCOMPARE(m_view->translateSheet()->state(), ClipboardTranslateSheet::State::Idle);
+        m_view->translateSheet()->reject();
+        QTRY_VERIFY(!m_view->translateSheet());
+        m_view->sendToMind(*m_f.db->fetch(a));
+        QVERIFY(m_view->notebookSheet());
+        QCOMPARE(m_view->notebookSheet()->state(), ClipboardNotebookPickerSheet::State::Unavailable);
+        QVERIFY(!m_view->notebookSheet()->sendButton()->isEnabled());
+    }
+};
+
+MURMELA_TEST_MAIN(TestClipboardLibraryView)
+#include "tst_clipboardlibraryview.moc"
