@@ -155,6 +155,42 @@ bool bannerScreens(const QString &folder, NotesDatabase &db, const NoteItem &not
     return ok;
 }
 
+// The whole editor with a pending folder proposal, a notebook proposal, reminders and images.
+bool editorScreen(const QString &folder, const test::TempHome &home, NotesDatabase &db, NoteItem note)
+{
+    NotesClassifySuggestion suggestion;
+    suggestion.folderName = QStringLiteral("Conferences");
+    suggestion.createFolder = NotesClassifyService::CreateFolderSpec {QStringLiteral("Conferences"), {}, {}};
+    suggestion.createTags = {{QStringLiteral("berlin"), std::nullopt}};
+    NotesClassifyPending::shared().store(note.id, suggestion);
+    MindRoutingPending::shared().store(note.id,
+        {QStringLiteral("nb-1"), QStringLiteral("Product research"), note.id, 0.82, QStringLiteral("rule"), false,
+            false});
+    for (const QString &id : {QStringLiteral("att-1"), QStringLiteral("att-2")})
+        note.blocksJSON = NotesBlocksCodec::appendImageBlock(note.blocksJSON, id);
+    DirtyStateRegistry registry;
+    NotesDraftController drafts(NotesDraftController::kAutosaveDelay, registry);
+    NoteEditorView::Inputs inputs;
+    NoteFolder inbox;
+    inbox.id = kInbox;
+    inbox.name = QStringLiteral("Inbox");
+    inputs.folders = {inbox};
+    NoteEditorView::Callbacks callbacks;
+    callbacks.onSave = [](const NoteItem &) { return true; };
+    NoteEditorView::Services services;
+    services.loadNote = [note](const QString &) { return std::optional<NoteItem>(note); };
+    services.attachments.thumbnails.emplace(home.filePath(QStringLiteral("thumbs")));
+    services.reminders.database = &db;
+    signIn(true, &db);
+    NoteEditorView editor(note, inputs, callbacks, drafts, services);
+    editor.resize(760, 1180);
+    test::runTask(editor.attachmentsSection()->loadAttachmentThumbnails());
+    const bool ok = test::saveScreenshot(editor, folder, QStringLiteral("notes-editor-extras"));
+    NotesClassifyPending::shared().remove(note.id);
+    MindRoutingPending::shared().remove(note.id);
+    return ok;
+}
+
 QCoro::Task<bool> refuse(QString, QString)
 {
     co_return false;
@@ -225,6 +261,7 @@ int main(int argc, char *argv[])
     ok &= remindersScreen(folder, db, *note);
     ok &= bannerScreens(folder, db, *note);
     ok &= teamScreen(folder);
+    ok &= editorScreen(folder, home, db, *note);
     ok &= scratchpadScreens(folder, db);
     NotesAssistEnvironment::install({});
     return ok ? 0 : 1;
