@@ -27,6 +27,7 @@
 #include "app/account/SignInShell.h"
 #include "app/clipboard/ClipboardInstall.h"
 #include "app/notes/NotesInstall.h"
+#include "app/notes/ScratchpadInstall.h"
 #include "app/menus/StatusMenuBuilder.h"
 #include "app/sync/SyncInstall.h"
 #include "account/TeamNotesDraftController.h"
@@ -309,6 +310,7 @@ bool AppDelegate::runStartupMigration()
         installNotesWindowStore(*m_runtime, *this);
         installNoteCaptures(shellHooks());
         installNotesAssist(*this);
+        installScratchpad(shellHooks(), *this);
         installReminderDelivery(*this, m_services.systemCalendar, m_services.makeLocationSource);
         if (!configStore().loadReport().isEmpty() && m_services.showStartupNotice)
             m_services.showStartupNotice(configStore().loadReport());

@@ -14,6 +14,7 @@
 #include "app/AppDelegate.h"
 #include "app/menus/MenuBarDynamicMenus.h"
 #include "app/notes/NotesInstall.h"
+#include "app/notes/ScratchpadInstall.h"
 #include "app/runtime/ShellRuntime.h"
 #include "app/sync/SyncServiceClient.h"
 #include "dictation/audio/AudioPlatform.h"
@@ -26,6 +27,7 @@
 #include "foundation/config/ConfigStore.h"
 #include "mind/screens/NotesWriter.h"
 #include "notes/NotesDatabase.h"
+#include "notes/ui/NotesScratchpadView.h"
 #include "notes/NotesVersionHistory.h"
 #include "startup/StartupMigration.h"
 #include "notes/NotesStore.h"
@@ -661,6 +663,28 @@ private Q_SLOTS:
         rig.app->toggleScratchpad();
         QVERIFY(!panel->isVisible());
         QCOMPARE(rig.app->scratchpadPanel(), panel);
+    }
+
+    // With the notes store open, the panel holds the scratchpad, made afresh at each showing; a
+    // quick note goes into the Inbox.
+    void scratchpadShowsTheNotesOnceTheStoreIsOpen()
+    {
+        NotesCaptureRig notes;
+        installScratchpad(notes.app->shellHooks(), *notes.app);
+        notes.app->toggleScratchpad();
+        QWidget *panel = notes.app->scratchpadPanel();
+        QVERIFY(panel && panel->isVisible());
+        auto *view = panel->findChild<NotesScratchpadView *>();
+        QVERIFY(view);
+        view->setQuickText(QStringLiteral("Call the bank"));
+        view->saveQuickNote();
+        QCOMPARE(notes.notes(), QStringList {kInbox + QStringLiteral("|Call the bank|Call the bank")});
+        notes.app->showScratchpad();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        auto *fresh = panel->findChild<NotesScratchpadView *>();
+        QVERIFY(fresh);
+        QVERIFY(fresh->quickText().isEmpty());
+        QCOMPARE(fresh->tab(), ScratchpadTab::capture);
     }
 
     void voiceNotesGoToTheSlotsFolderOrRefuseWithoutNotes()

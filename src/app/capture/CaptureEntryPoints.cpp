@@ -26,8 +26,9 @@ namespace {
 const QString kInboxFolderID = QStringLiteral("01900000-0000-7000-8000-000000000001");
 const QString kOpenSelf = QStringLiteral("murmela.openSelf");
 const QString kOpenMind = QStringLiteral("murmela.openMind");
-constexpr int kScratchpadWidth = 320;
-constexpr int kScratchpadHeight = 400;
+// The scratchpad's 360 x 440 with its padding of 12.
+constexpr int kScratchpadWidth = 384;
+constexpr int kScratchpadHeight = 464;
 
 std::optional<QString> textValue(const QVariantMap &userInfo, const QString &key)
 {

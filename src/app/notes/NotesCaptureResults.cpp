@@ -156,7 +156,7 @@ void NotesCaptureResults::ingestVoiceIntentReminder(const QString &spokenBody)
     const std::optional<ReminderDraft> draft = ReminderNLParser().parse(trimmed, m_services.now());
     if (!draft) {
         ingestVoiceIntentNote(trimmed);
-        notifyNotes(captureText(u"notes.addReminder"), captureText(u"notes.reminderNLPlaceholder"));
+        notifyNotes(captureText(u"notes.addReminder"), captureText(u"notes.reminderNotRecognised"));
         return;
     }
     const QString noteText = draft->text.isEmpty() ? trimmed : draft->text;

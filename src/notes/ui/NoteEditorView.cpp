@@ -8,20 +8,29 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "base/Coro.h"
 #include "base/NotificationCenter.h"
 #include "foundation/L10n/AppLanguageStore.h"
 #include "notes/NotesDatabase.h"
 #include "notes/NotesDraftController.h"
 #include "notes/NotesSlashCommand.h"
+#include "notes/ui/MindRouting.h"
+#include "notes/ui/MindRoutingBanner.h"
+#include "notes/ui/NoteBodyTextEdit.h"
+#include "notes/ui/NoteClassifyBanner.h"
+#include "notes/ui/NotesSession.h"
 #include "notes/ui/NotesCanvasView.h"
 #include "notes/ui/NotesMarkdownPreview.h"
 
@@ -118,6 +127,7 @@ void NoteEditorView::setInputs(Inputs inputs)
 {
     const bool trashChanged = inputs.isTrash != m_inputs.isTrash;
     m_inputs = std::move(inputs);
+    m_attachments->setTrash(m_inputs.isTrash);
     if (trashChanged) {
         if (m_inputs.isTrash && m_bound) {
             m_drafts.unbind();
@@ -188,6 +198,7 @@ void NoteEditorView::build()
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(16, 16, 16, 16);
     layout->setSpacing(12);
+    buildBanners(layout);
     m_trashNotice = new QLabel(t(u"notes.trashReadOnly"), this);
     m_trashNotice->setObjectName(QStringLiteral("notes.editor.trashNotice"));
     m_trashNotice->setWordWrap(true);
@@ -200,6 +211,7 @@ void NoteEditorView::build()
     m_checklist->setContentsMargins(0, 0, 0, 0);
     m_checklist->setSpacing(4);
     layout->addWidget(m_checklistBox);
+    buildSections(layout);
     buildFooter(layout);
     buildFindReplace();
 }
@@ -291,7 +303,7 @@ void NoteEditorView::buildBody(QVBoxLayout *layout)
 
     m_bodyStack = new QStackedWidget(this);
     m_bodyStack->setMinimumHeight(120);
-    m_body = new QPlainTextEdit(this);
+    m_body = new NoteBodyTextEdit(this);
     m_body->setObjectName(QStringLiteral("notes.editor.body"));
     m_body->setPlainText(m_note.body);
     connect(m_body, &QPlainTextEdit::textChanged, this, &NoteEditorView::onBodyEdited);
@@ -354,6 +366,79 @@ void NoteEditorView::buildFooter(QVBoxLayout *layout)
     row->addWidget(m_deleteForever);
     row->addWidget(m_save);
     layout->addLayout(row);
+}
+
+void NoteEditorView::buildBanners(QVBoxLayout *layout)
+{
+    NoteClassifyBanner::Host classify;
+    classify.noteID = m_note.id;
+    classify.folders = [this] { return m_inputs.folders; };
+    classify.tags = [this] { return m_inputs.tags; };
+    classify.takeNote = [this](const NoteItem &stored) { takeStoredNote(stored); };
+    m_classifyBanner = new NoteClassifyBanner(std::move(classify), this);
+    layout->addWidget(m_classifyBanner);
+    MindRoutingBanner::Host routing;
+    routing.noteID = m_note.id;
+    routing.body = [this] { return m_note.body; };
+    routing.routing = m_services.routing;
+    m_routingBanner = new MindRoutingBanner(std::move(routing), this);
+    layout->addWidget(m_routingBanner);
+}
+
+void NoteEditorView::buildSections(QVBoxLayout *layout)
+{
+    m_reminders = new NoteRemindersSection(m_note.id, m_services.reminders, this);
+    layout->addWidget(m_reminders);
+    NoteAttachmentsSection::Host host;
+    host.blocksJSON = [this] { return m_note.blocksJSON; };
+    host.saveBlocks = [this](const QString &blocksJSON) { saveBlocks(blocksJSON); };
+    m_attachments = new NoteAttachmentsSection(m_note.id, std::move(host), m_services.attachments, this);
+    m_attachments->setTrash(m_inputs.isTrash);
+    connect(m_attachments, &NoteAttachmentsSection::imagesChanged, this, &NoteEditorView::onAttachmentImagesChanged);
+    layout->addWidget(m_attachments);
+    QPointer<NoteAttachmentsSection> section(m_attachments);
+    m_body->setAttachmentTaker({[](const QMimeData &data) { return NoteAttachmentsSection::acceptsMimeData(data); },
+        [section](const QMimeData &data) { return section && section->takeMimeData(data); }});
+    // After the editor is on screen, as the thumbnails may wait on the service.
+    QTimer::singleShot(0, m_attachments, [section] {
+        if (section)
+            detach(section->loadAttachmentThumbnails(), QStringLiteral("note attachment thumbnails"));
+    });
+}
+
+void NoteEditorView::saveBlocks(const QString &blocksJSON)
+{
+    if (!isEditable() || blocksJSON == m_note.blocksJSON)
+        return;
+    m_note.blocksJSON = blocksJSON;
+    saveNow();
+    refreshPreview();
+}
+
+void NoteEditorView::onAttachmentImagesChanged()
+{
+    setAttachmentImages(m_attachments->attachmentImages(), m_attachments->attachmentImageIDs());
+}
+
+void NoteEditorView::takeStoredNote(const NoteItem &stored)
+{
+    reloadFrom(stored);
+    if (isEditable())
+        saveNow();
+}
+
+QCoro::Task<void> NoteEditorView::offerRouting()
+{
+    const std::optional<QString> token = notesStoredToken();
+    if (!token)
+        co_return;
+    const QString baseURL = notesApiBase();
+    MindRouting &routing = m_services.routing ? *m_services.routing : MindRouting::shared();
+    QPointer<NoteEditorView> self(this);
+    QCoro::Task<void> offer = routing.maybeOffer(m_note, m_inputs.tags, baseURL, *token);
+    co_await std::move(offer);
+    if (self)
+        m_routingBanner->reloadPending();
 }
 
 void NoteEditorView::buildFindReplace()
@@ -451,6 +536,7 @@ void NoteEditorView::save()
         return;
     m_note.blocksJSON = NotesBlocksCodec::upsertCanvas(m_note.blocksJSON, m_canvasItems);
     saveNow();
+    detach(offerRouting(), QStringLiteral("notebook proposal after a save"));
 }
 
 void NoteEditorView::onTitleEdited(const QString &title)
@@ -474,6 +560,7 @@ void NoteEditorView::onBodyEdited()
     }
     m_note.body = text;
     recordDraft();
+    m_routingBanner->refreshPreview();
 }
 
 void NoteEditorView::setBodyText(const QString &text)

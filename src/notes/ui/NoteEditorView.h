@@ -15,6 +15,8 @@
 #include "notes/NoteItem.h"
 #include "notes/NoteTag.h"
 #include "notes/NotesBlocksCodec.h"
+#include "notes/ui/NoteAttachmentsSection.h"
+#include "notes/ui/NoteRemindersSection.h"
 
 class QButtonGroup;
 class QComboBox;
@@ -30,6 +32,10 @@ class QVBoxLayout;
 
 namespace murmela {
 
+class MindRouting;
+class MindRoutingBanner;
+class NoteBodyTextEdit;
+class NoteClassifyBanner;
 class NotesCanvasPreview;
 class NotesCanvasView;
 class NotesDraftController;
@@ -39,6 +45,17 @@ class NotesMarkdownPreviewView;
 enum class NoteBodyEditorMode { edit, preview, canvas };
 MURMELA_RAW_VALUES(NoteBodyEditorMode, {NoteBodyEditorMode::edit, "edit"}, {NoteBodyEditorMode::preview, "preview"},
     {NoteBodyEditorMode::canvas, "canvas"})
+
+// What the note editor reaches besides the window.
+struct NoteEditorServices
+{
+    // The live note of an id, none when it is missing or in the trash (NotesDatabase::note).
+    std::function<std::optional<NoteItem>(const QString &id)> loadNote;
+    NoteAttachmentsSection::Services attachments;
+    NoteRemindersSection::Services reminders;
+    // The knowledge base's routing (MindRouting::shared) when none.
+    MindRouting *routing = nullptr;
+};
 
 // The editor of one note of the notes store. It edits a working copy: typed changes go to the
 // draft controller (saved 400 ms after the last one and when the editor goes), a few discrete
@@ -74,14 +91,10 @@ public:
         bool isTrash = false;
     };
 
-    struct Services
-    {
-        // The live note of an id, none when it is missing or in the trash (NotesDatabase::note).
-        std::function<std::optional<NoteItem>(const QString &id)> loadNote;
-    };
+    using Services = NoteEditorServices;
 
     NoteEditorView(const NoteItem &note, Inputs inputs, Callbacks callbacks, NotesDraftController &drafts,
-        Services services = {}, QWidget *parent = nullptr);
+        Services services = Services(), QWidget *parent = nullptr);
     // Unbinds the draft, which saves what is still pending.
     ~NoteEditorView() override;
 
@@ -100,8 +113,12 @@ public:
 
     // Writes the canvas into the note and saves it at once.
     void persistCanvasItems();
-    // The Save button: the canvas block, then the note.
+    // The Save button: the canvas block, then the note, then a notebook proposal when signed in.
     void save();
+    NoteAttachmentsSection *attachmentsSection() const { return m_attachments; }
+    NoteRemindersSection *remindersSection() const { return m_reminders; }
+    NoteClassifyBanner *classifyBanner() const { return m_classifyBanner; }
+    MindRoutingBanner *routingBanner() const { return m_routingBanner; }
     void openFindReplace();
     // Replaces every literal, case-sensitive occurrence of the find text in the body and closes
     // the sheet; nothing, and the sheet stays, while the find text is empty.
@@ -120,6 +137,14 @@ private:
     void buildTags(QVBoxLayout *layout);
     void buildBody(QVBoxLayout *layout);
     void buildFooter(QVBoxLayout *layout);
+    void buildBanners(QVBoxLayout *layout);
+    void buildSections(QVBoxLayout *layout);
+    // The stored note after a suggestion was applied becomes the working copy, saved at once.
+    void takeStoredNote(const NoteItem &stored);
+    // Puts the image blocks into the working copy and saves it.
+    void saveBlocks(const QString &blocksJSON);
+    void onAttachmentImagesChanged();
+    QCoro::Task<void> offerRouting();
     void buildFindReplace();
     void observeNotifications();
 
@@ -177,7 +202,11 @@ private:
     QPushButton *m_addTag = nullptr;
     QButtonGroup *m_modes = nullptr;
     QStackedWidget *m_bodyStack = nullptr;
-    QPlainTextEdit *m_body = nullptr;
+    NoteBodyTextEdit *m_body = nullptr;
+    NoteClassifyBanner *m_classifyBanner = nullptr;
+    MindRoutingBanner *m_routingBanner = nullptr;
+    NoteRemindersSection *m_reminders = nullptr;
+    NoteAttachmentsSection *m_attachments = nullptr;
     NotesMarkdownPreviewView *m_preview = nullptr;
     QVBoxLayout *m_previewImages = nullptr;
     NotesCanvasPreview *m_canvasPreview = nullptr;

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <memory>
+
+#include <QList>
+#include <QString>
+
+#include <QCoro/QCoroTask>
+
+#include "notes/NoteItem.h"
+#include "notes/NoteTag.h"
+
+namespace murmela {
+
+// What the note editor asks of the knowledge base's routing: a notebook proposal for a saved
+// note (left in MindRoutingPending), and sending a note into the proposed notebook. Main thread.
+class MindRouting
+{
+public:
+    virtual ~MindRouting() = default;
+
+    // Asks for a proposal for the note; returns once it is in the pending table or none came.
+    virtual QCoro::Task<void> maybeOffer(NoteItem note, QList<NoteTag> tags, QString baseURL, QString token) = 0;
+    // Sends the note into the notebook; returns once the service took it, throws otherwise.
+    virtual QCoro::Task<void> apply(QString noteID, QString notebookID, QString baseURL, QString token) = 0;
+
+    // The routing in use: the stand-in until the application installs the knowledge base's.
+    static MindRouting &shared();
+    // Makes `routing` the one in use (none: the stand-in again) and hands back the previous one.
+    static std::unique_ptr<MindRouting> install(std::unique_ptr<MindRouting> routing);
+};
+
+// The routing until the knowledge base is built: it proposes nothing, and sending a note fails
+// with a message saying the knowledge base is not available, so that nothing claims a note was
+// sent.
+class MindRoutingUnavailable final : public MindRouting
+{
+public:
+    static constexpr const char *kDomain = "MindRouting";
+    enum class Code { unavailable = 1 };
+
+    QCoro::Task<void> maybeOffer(NoteItem note, QList<NoteTag> tags, QString baseURL, QString token) override;
+    QCoro::Task<void> apply(QString noteID, QString notebookID, QString baseURL, QString token) override;
+};
+
+} // namespace murmela

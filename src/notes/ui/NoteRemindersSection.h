@@ -1,0 +1,106 @@
+#pragma once
+
+#include <functional>
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QWidget>
+
+#include "notes/NoteReminderRow.h"
+#include "notes/ReminderDraft.h"
+#include "notes/ReminderNLParser.h"
+
+class QDateTimeEdit;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QVBoxLayout;
+
+namespace murmela {
+
+class NotesDatabase;
+class ReminderLocationCapture;
+class ReminderRecurrenceView;
+
+// What the reminders section reaches besides the note.
+struct NoteRemindersServices
+{
+    // The shared notes database when none, once the application opened it.
+    NotesDatabase *database = nullptr;
+    // The current time.
+    std::function<QDateTime()> now;
+    // Stores and arms a new reminder (ReminderService::schedule when none).
+    std::function<void(const QString &noteID, const QString &reminderID, const ReminderDraft &draft)> schedule;
+    // Moves a reminder an hour on (NotesReminderSnooze when none).
+    std::function<void(const QString &reminderID, const QString &text)> snooze;
+    // The reminder environment's place capture when none.
+    ReminderLocationCapture *placeCapture = nullptr;
+    ReminderNLParser parser;
+};
+
+// The reminders of one note in the note editor: its rows with complete, snooze and delete, an
+// entry whose typed time moves the date picker as it is read, the repetition, channel and place
+// of the new reminder, and the push of the notes after an add, a completion or a delete when the
+// notes live in the cloud and the account holds a token. Main thread.
+class NoteRemindersSection final : public QWidget
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(NoteRemindersSection)
+
+public:
+    using Services = NoteRemindersServices;
+
+    NoteRemindersSection(QString noteID, Services services = Services(), QWidget *parent = nullptr);
+    ~NoteRemindersSection() override;
+
+    // The note's rows as stored now.
+    void reload();
+    // Schedules the entry as a new reminder, then resets it.
+    void addManualReminder();
+    // Pushes the notes when they are stored in the cloud and the user is signed in with a token.
+    void pushNotesSyncIfNeeded();
+
+    void setReminderText(const QString &text);
+    void setReminderDate(const QDateTime &date);
+    void toggleCompleted(const NoteReminderRow &row);
+    void snoozeReminder(const NoteReminderRow &row);
+    void deleteReminder(const NoteReminderRow &row);
+
+    const QList<NoteReminderRow> &noteReminders() const { return m_rows; }
+    const QString &newReminderText() const { return m_text; }
+    const QDateTime &newReminderDate() const { return m_date; }
+    const ReminderDraft &newReminderDraft() const { return m_draft; }
+    // How many pushes this section started.
+    int pushesStarted() const { return m_pushes; }
+
+    // The default draft, due an hour after `now`.
+    static ReminderDraft defaultDraft(const QDateTime &now);
+
+private:
+    NotesDatabase *database() const;
+    QDateTime now() const;
+    void onTextEdited(const QString &text);
+    void onDateEdited(const QDateTime &date);
+    void refreshRows();
+    void refreshEntry();
+    QWidget *makeRow(const NoteReminderRow &row);
+
+    QString m_noteID;
+    Services m_services;
+    QList<NoteReminderRow> m_rows;
+    QString m_text;
+    QDateTime m_date;
+    ReminderDraft m_draft;
+    int m_pushes = 0;
+    bool m_updating = false;
+
+    QLabel *m_empty = nullptr;
+    QVBoxLayout *m_rowsLayout = nullptr;
+    QLineEdit *m_entry = nullptr;
+    QDateTimeEdit *m_picker = nullptr;
+    QPushButton *m_add = nullptr;
+    ReminderRecurrenceView *m_recurrence = nullptr;
+};
+
+} // namespace murmela

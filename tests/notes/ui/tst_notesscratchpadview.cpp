@@ -1,0 +1,165 @@
+#include <QtTest>
+
+#include <QLabel>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStackedWidget>
+
+#include "foundation/L10n/AppLanguageStore.h"
+#include "notes/ui/NotesScratchpadView.h"
+#include "../NotesTestSupport.h"
+#include "support/TestMain.h"
+
+using namespace murmela;
+using murmela::test::NotesFixture;
+
+namespace {
+
+const QString kInbox = QLatin1String(NotesScratchpadView::kInboxFolderID);
+
+struct Rig
+{
+    std::unique_ptr<NotesScratchpadView> view()
+    {
+        NotesScratchpadView::App app;
+        app.startNoteCapture = [this] { ++captures; };
+        app.openNote = [this](const QString &id) { opened.append(id); };
+        auto made = std::make_unique<NotesScratchpadView>(app, notes.db.get());
+        made->show();
+        return made;
+    }
+
+    NoteItem create(const QString &title, bool pinned = false)
+    {
+        std::optional<NoteItem> note = notes.db->createNote(kInbox, title, title + QStringLiteral(" body"));
+        if (!note)
+            qFatal("note not created");
+        if (pinned) {
+            note->pinned = true;
+            notes.db->updateNote(*note);
+        }
+        return *note;
+    }
+
+    NotesFixture notes;
+    int captures = 0;
+    QStringList opened;
+};
+
+} // namespace
+
+class TestNotesScratchpadView : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { AppLanguageStore::shared().setLanguage(AppLanguage::En, false); }
+
+    void quickNoteTitles_data()
+    {
+        QTest::addColumn<QString>("body");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("first line with trailing spaces")
+            << QStringLiteral("Buy milk  \nand bread") << QStringLiteral("Buy milk  ");
+        QTest::newRow("60 characters") << QString(60, QLatin1Char('x')) << QString(60, QLatin1Char('x'));
+        QTest::newRow("61 characters") << QString(61, QLatin1Char('y'))
+                                       << QString(57, QLatin1Char('y')) + QChar(0x2026);
+    }
+
+    void quickNoteTitles()
+    {
+        QFETCH(QString, body);
+        QFETCH(QString, title);
+        QCOMPARE(NotesScratchpadView::quickNoteTitle(body), title);
+    }
+
+    // The text, trimmed, becomes an Inbox note without tags; the input empties, the tab stays
+    // and the preview shows the new note.
+    void quickNoteGoesToTheInbox()
+    {
+        Rig rig;
+        auto view = rig.view();
+        auto *save = view->findChild<QPushButton *>(QStringLiteral("notes.scratchpad.save"));
+        view->setQuickText(QStringLiteral(" \n\n "));
+        QVERIFY(!save->isEnabled());
+        view->saveQuickNote();
+        QVERIFY(view->notes().isEmpty());
+
+        view->findChild<QPlainTextEdit *>(QStringLiteral("notes.scratchpad.quick"))
+            ->setPlainText(QStringLiteral("\n\nBuy milk  \nsecond line\n"));
+        QVERIFY(save->isEnabled());
+        save->click();
+        QCOMPARE(view->notes().size(), 1);
+        const NoteItem stored = view->notes().first();
+        QCOMPARE(stored.folderID, kInbox);
+        QCOMPARE(stored.title, QStringLiteral("Buy milk  "));
+        QCOMPARE(stored.body, QStringLiteral("Buy milk  \nsecond line"));
+        QVERIFY(stored.tagIDs.isEmpty());
+        QVERIFY(view->quickText().isEmpty());
+        QCOMPARE(view->tab(), ScratchpadTab::capture);
+        QCOMPARE(view->previewNoteID(), std::optional<QString>(stored.id));
+        QCOMPARE(view->previewNote()->id, stored.id);
+    }
+
+    // Twenty notes: twelve listed, pinned first; a change elsewhere refreshes the list.
+    void recentListIsTheNewestTwelve()
+    {
+        Rig rig;
+        QList<NoteItem> pinned;
+        for (int i = 0; i < 20; ++i) {
+            NoteItem note = rig.create(QStringLiteral("Note %1").arg(i), i < 2);
+            if (i < 2)
+                pinned.append(note);
+        }
+        auto view = rig.view();
+        QCOMPARE(view->notes().size(), NotesScratchpadView::kRecentLimit);
+        QVERIFY(view->notes().at(0).pinned);
+        QVERIFY(view->notes().at(1).pinned);
+        QVERIFY(!view->notes().at(2).pinned);
+        QCOMPARE(view->previewNoteID(), std::optional<QString>(view->notes().first().id));
+        QCOMPARE(view->findChild<QListWidget *>(QStringLiteral("notes.scratchpad.recent"))->count(), 12);
+
+        const NoteItem fresh = rig.create(QStringLiteral("Fresh"));
+        NotificationCenter::shared().post(
+            QStringLiteral("murmela.notesDidChange"), {{QStringLiteral("object"), fresh.id}});
+        QCOMPARE(view->notes().at(2).id, fresh.id);
+    }
+
+    // A click on a row previews that note; the preview's button opens it in the notes window.
+    void recentRowOpensThePreview()
+    {
+        Rig rig;
+        const NoteItem older = rig.create(QStringLiteral("Older"));
+        rig.create(QStringLiteral("Newer"));
+        auto view = rig.view();
+        auto *list = view->findChild<QListWidget *>(QStringLiteral("notes.scratchpad.recent"));
+        view->setTab(ScratchpadTab::recent);
+        QListWidgetItem *row = list->item(1);
+        QCOMPARE(row->data(Qt::UserRole).toString(), older.id);
+        Q_EMIT list->itemClicked(row);
+        QCOMPARE(view->tab(), ScratchpadTab::preview);
+        QCOMPARE(view->previewNote()->id, older.id);
+        QCOMPARE(view->findChild<QLabel *>(QStringLiteral("notes.scratchpad.previewTitle"))->text(),
+            QStringLiteral("Older"));
+        view->findChild<QPushButton *>(QStringLiteral("notes.scratchpad.openNote"))->click();
+        QCOMPARE(rig.opened, QStringList {older.id});
+        view->findChild<QPushButton *>(QStringLiteral("notes.scratchpad.record"))->click();
+        QCOMPARE(rig.captures, 1);
+    }
+
+    // No notes: an empty list and the preview's empty state.
+    void emptyStore()
+    {
+        Rig rig;
+        auto view = rig.view();
+        QVERIFY(view->notes().isEmpty());
+        QVERIFY(!view->previewNote());
+        auto *empty = view->findChild<QLabel *>(QStringLiteral("notes.scratchpad.previewEmpty"));
+        view->setTab(ScratchpadTab::preview);
+        QVERIFY(empty->isVisible());
+    }
+};
+
+MURMELA_TEST_MAIN(TestNotesScratchpadView)
+#include "tst_notesscratchpadview.moc"
