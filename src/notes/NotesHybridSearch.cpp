@@ -23,12 +23,13 @@ struct Prefix
 constexpr Prefix kPrefixes[]
     = {{"note:", NotesSearchScope::notes}, {"cal:", NotesSearchScope::calendar}, {"mind:", NotesSearchScope::mind}};
 
-QString titleOrUntitled(const QString &title)
+QString titleOrUntitled(const QString &title, const NotesHybridSearch::Texts &texts)
 {
-    return title.isEmpty() ? AppLanguageStore::shared().t(u"notes.untitled") : title;
+    return title.isEmpty() ? texts.untitled : title;
 }
 
-void calendarHits(NotesDatabase &db, const QString &term, int limit, QList<NotesHybridSearchHit> &hits)
+void calendarHits(NotesDatabase &db, const QString &term, int limit, const NotesHybridSearch::Texts &texts,
+    QList<NotesHybridSearchHit> &hits)
 {
     if (limit <= 0)
         return;
@@ -49,7 +50,7 @@ void calendarHits(NotesDatabase &db, const QString &term, int limit, QList<Notes
             if (!locale.toLower(snapshot).contains(needle))
                 return;
             ++kept;
-            hits.append({QStringLiteral("cal:") + row.text(0), snapshot, titleOrUntitled(row.text(3)),
+            hits.append({QStringLiteral("cal:") + row.text(0), snapshot, titleOrUntitled(row.text(3), texts),
                 NotesSearchScope::calendar, row.text(1)});
         });
 }
@@ -83,8 +84,15 @@ QString notesSearchScopeRawValue(NotesSearchScope scope)
     return QStringLiteral("all");
 }
 
+NotesHybridSearch::Texts NotesHybridSearch::Texts::current()
+{
+    const AppLanguageStore &language = AppLanguageStore::shared();
+    return {
+        language.t(u"notes.untitled"), language.t(u"notes.search.mindHint"), language.t(u"notes.search.mindHintBody")};
+}
+
 QList<NotesHybridSearchHit> NotesHybridSearch::search(
-    NotesDatabase &db, const QString &term, NotesSearchScope scope, int limit)
+    NotesDatabase &db, const QString &term, NotesSearchScope scope, int limit, const Texts &texts)
 {
     const QString trimmed = term.trimmed();
     QList<NotesHybridSearchHit> hits;
@@ -102,15 +110,14 @@ QList<NotesHybridSearchHit> NotesHybridSearch::search(
         NotesTelemetry::record(NotesTelemetry::Event::localSearch, 1);
         NotesTelemetry::recordLatency(NotesTelemetry::Event::localSearch, elapsed.elapsed());
         for (const NoteItem &note : notes)
-            hits.append({QStringLiteral("note:") + note.id, titleOrUntitled(note.title),
+            hits.append({QStringLiteral("note:") + note.id, titleOrUntitled(note.title, texts),
                 note.body.left(kSubtitleCharacters), NotesSearchScope::notes, note.id});
     }
     if (scope == NotesSearchScope::mind) {
-        const AppLanguageStore &language = AppLanguageStore::shared();
-        hits.append({QStringLiteral("mind:hint"), language.t(u"notes.search.mindHint"),
-            language.t(u"notes.search.mindHintBody"), NotesSearchScope::mind, std::nullopt});
+        hits.append(
+            {QStringLiteral("mind:hint"), texts.mindHint, texts.mindHintBody, NotesSearchScope::mind, std::nullopt});
     } else if (scope == NotesSearchScope::all || scope == NotesSearchScope::calendar) {
-        calendarHits(db, trimmed, limit - int(hits.size()), hits);
+        calendarHits(db, trimmed, limit - int(hits.size()), texts, hits);
     }
     if (hits.size() > limit)
         hits.resize(limit);

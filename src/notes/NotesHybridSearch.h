@@ -44,10 +44,22 @@ struct NotesHybridSearchHit
 // every query runs through the notes database's gate, so callers keep it off the main thread.
 namespace NotesHybridSearch {
 
+// The interface texts the rows use, read on the main thread before the search leaves it.
+struct Texts
+{
+    QString untitled;
+    QString mindHint;
+    QString mindHintBody;
+
+    // From the current UI language; main thread.
+    static Texts current();
+};
+
 // Note rows first (pinned, then newest), then calendar rows to fill `limit` (scopes all and
 // calendar), or the Mind hint alone (scope mind). None for a blank term. Searches of notes are
 // counted in the notes telemetry with their latency.
-QList<NotesHybridSearchHit> search(NotesDatabase &db, const QString &term, NotesSearchScope scope, int limit);
+QList<NotesHybridSearchHit> search(
+    NotesDatabase &db, const QString &term, NotesSearchScope scope, int limit, const Texts &texts);
 
 } // namespace NotesHybridSearch
 

@@ -64,9 +64,11 @@ private Q_SLOTS:
         QCOMPARE(parseNotesSearchScope(text), (NotesSearchQuery {scope, term}));
     }
 
+    // Also: orphaned links and untitled notes; the Mind scope gives its hint only.
     void notesComeFirstThenCalendarLinksToFillTheLimit()
     {
         NotesFixture f;
+        const NotesHybridSearch::Texts texts = NotesHybridSearch::Texts::current();
         const NoteItem plan = f.note(u"Budget plan"_qs, u"Numbers for the budget"_qs);
         const NoteItem untitled = f.note(QString(), u"no title here"_qs);
         QVERIFY(f.db->upsertCalendarLink(linkFor(untitled.id, u"l1"_qs, u"Budget review"_qs)));
@@ -74,23 +76,23 @@ private Q_SLOTS:
         QVERIFY(f.db->upsertCalendarLink(linkFor(plan.id, u"l3"_qs, u"Lunch"_qs)));
 
         const QList<NotesHybridSearchHit> all
-            = NotesHybridSearch::search(*f.db, u" budget "_qs, NotesSearchScope::all, 12);
+            = NotesHybridSearch::search(*f.db, u" budget "_qs, NotesSearchScope::all, 12, texts);
         QCOMPARE(idsOf(all), (QStringList {u"note:"_qs + plan.id, u"cal:l1"_qs}));
         QCOMPARE(all[0].subtitle, u"Numbers for the budget"_qs);
         QCOMPARE(all[1].subtitle, AppLanguageStore::shared().t(u"notes.untitled"));
         QCOMPARE(all[1].noteID, untitled.id);
         QCOMPARE(all[1].scope, NotesSearchScope::calendar);
 
-        QCOMPARE(idsOf(NotesHybridSearch::search(*f.db, u"budget"_qs, NotesSearchScope::all, 1)),
+        QCOMPARE(idsOf(NotesHybridSearch::search(*f.db, u"budget"_qs, NotesSearchScope::all, 1, texts)),
             QStringList {u"note:"_qs + plan.id});
-        QCOMPARE(idsOf(NotesHybridSearch::search(*f.db, u"budget"_qs, NotesSearchScope::notes, 12)),
+        QCOMPARE(idsOf(NotesHybridSearch::search(*f.db, u"budget"_qs, NotesSearchScope::notes, 12, texts)),
             QStringList {u"note:"_qs + plan.id});
-        QCOMPARE(idsOf(NotesHybridSearch::search(*f.db, u"BUDGET"_qs, NotesSearchScope::calendar, 12)),
+        QCOMPARE(idsOf(NotesHybridSearch::search(*f.db, u"BUDGET"_qs, NotesSearchScope::calendar, 12, texts)),
             QStringList {u"cal:l1"_qs});
-        QCOMPARE(idsOf(NotesHybridSearch::search(*f.db, u"plans"_qs, NotesSearchScope::mind, 12)),
+        QCOMPARE(idsOf(NotesHybridSearch::search(*f.db, u"plans"_qs, NotesSearchScope::mind, 12, texts)),
             QStringList {u"mind:hint"_qs});
-        QVERIFY(NotesHybridSearch::search(*f.db, u"  "_qs, NotesSearchScope::mind, 12).isEmpty());
-        QVERIFY(NotesHybridSearch::search(*f.db, u"budget"_qs, NotesSearchScope::all, 0).isEmpty());
+        QVERIFY(NotesHybridSearch::search(*f.db, u"  "_qs, NotesSearchScope::mind, 12, texts).isEmpty());
+        QVERIFY(NotesHybridSearch::search(*f.db, u"budget"_qs, NotesSearchScope::all, 0, texts).isEmpty());
     }
 };
 
