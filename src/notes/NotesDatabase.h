@@ -5,6 +5,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <utility>
 
 #include <QDateTime>
 #include <QList>
@@ -184,6 +185,8 @@ public:
         std::optional<NotesSmartCollection> collection;
         // Only the notes with one of these ids (none matches an empty list).
         std::optional<QStringList> ids;
+        // Only the notes last updated in [first, second).
+        std::optional<std::pair<QDateTime, QDateTime>> updatedWithin;
     };
     QList<NoteItem> notes(const ListFilter &filter, std::optional<int> limit = {}, int offset = 0,
         const std::optional<PageCursor> &after = {});
@@ -200,6 +203,8 @@ public:
         std::optional<PageCursor> after;
         // A tag smart folder: the notes of the tags matching this slug (nested tags included).
         std::optional<QString> tagSmartFolderSlug;
+        // Only the notes last updated in [first, second): one journal day, paged like the rest.
+        std::optional<std::pair<QDateTime, QDateTime>> updatedWithin;
     };
     struct NotesListFetchResult
     {

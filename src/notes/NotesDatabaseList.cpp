@@ -178,6 +178,11 @@ QList<NoteItem> NotesDatabase::notes(
             binds.append(timestampText(start.addDays(-1)));
             binds.append(timestampText(start.addDays(2)));
         }
+        if (filter.updatedWithin) {
+            sql += QStringLiteral(" AND n.updated_at >= ? AND n.updated_at < ?");
+            binds.append(timestampText(filter.updatedWithin->first));
+            binds.append(timestampText(filter.updatedWithin->second));
+        }
         if (after) {
             sql += QStringLiteral(" AND (n.pinned, n.updated_at, n.id) < (?, ?, ?)");
             binds += cursorBinds;
@@ -225,6 +230,7 @@ NotesDatabase::NotesListFetchResult NotesDatabase::fetchOnGate(const NotesListQu
                 filter.folderID = query.folderID;
             filter.search = search;
             filter.collection = query.smartCollection;
+            filter.updatedWithin = query.updatedWithin;
             // The server's hits are matched in the query, so every one of them pages in, not only
             // those among the newest notes.
             if (serverMode) {

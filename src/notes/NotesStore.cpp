@@ -226,6 +226,16 @@ NotesDatabase::NotesListQuery NotesStore::listQuery(const std::optional<NotesDat
     return query;
 }
 
+std::optional<NotesDatabase::NotesListQuery> NotesStore::dayQuery(const std::pair<QDateTime, QDateTime> &range) const
+{
+    if (m_selectedTagSmartFolderID)
+        return std::nullopt;
+    NotesDatabase::NotesListQuery query = listQuery(std::nullopt);
+    query.serverSearchIDs = applicableServerIDs();
+    query.updatedWithin = range;
+    return query;
+}
+
 bool NotesStore::matchesTagSlug(const NoteItem &note, const QString &slug, const QList<NoteTag> &tags)
 {
     if (slug.isEmpty())

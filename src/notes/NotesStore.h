@@ -161,6 +161,10 @@ public:
     void selectTag(const std::optional<QString> &tagID);
     // The folders directly under `parentID`, in `folders` order.
     QList<NoteFolder> childFolders(const QString &parentID) const;
+    // The list query of the current selection narrowed to the notes last updated in `range`
+    // (the journal's day, paged from the database); none while a tag smart folder is shown,
+    // whose notes are all loaded.
+    std::optional<NotesDatabase::NotesListQuery> dayQuery(const std::pair<QDateTime, QDateTime> &range) const;
     // Puts a new or changed note into the visible list, or refreshes the list.
     void prependNoteIfVisible(const NoteItem &note);
 

@@ -2,12 +2,14 @@
 
 #include <memory>
 
+#include <QApplication>
 #include <QCoreApplication>
 
 #include "account/AuthStore.h"
 #include "app/AppDelegate.h"
 #include "app/notes/NotesCaptureResults.h"
 #include "app/runtime/ShellRuntime.h"
+#include "app/shell/WindowSlots.h"
 #include "base/NotificationCenter.h"
 #include "base/Paths.h"
 #include "foundation/config/ConfigStore.h"
@@ -19,6 +21,7 @@
 #include "notes/NotesCaptureStartup.h"
 #include "notes/NotesDatabaseStartup.h"
 #include "notes/NotesDraftController.h"
+#include "notes/NotesOutbox.h"
 #include "notes/NotesStore.h"
 #include "notes/NotesVersionHistory.h"
 #include "notes/ReminderEnvironment.h"
@@ -26,6 +29,8 @@
 #include "notes/ReminderLocationMonitor.h"
 #include "notes/ReminderSchedulingService.h"
 #include "notes/ReminderService.h"
+#include "notes/ui/NotesQtFileDialogs.h"
+#include "notes/ui/NotesView.h"
 #include "platform/Clock.h"
 #include "platform/LocationSource.h"
 #include "platform/NotificationScheduler.h"
@@ -135,7 +140,23 @@ void installNotesWindowStore(ShellRuntimeState &runtime, AppDelegate &app)
     services.baseURL = [&app] { return std::optional<QString>(app.configStore().config().apiBaseURL); };
     services.accessToken = [&app](QString baseURL) { return app.authStore().validAccessToken(std::move(baseURL)); };
     services.syncNotes = [](QString baseURL, QString token) { return SyncService::syncNotes(baseURL, token); };
-    runtime.notesStore = std::make_unique<NotesStore>(NotesDatabase::shared(), std::move(services));
+    services.chooseSaveFile = [](const QString &suggestedName, const QString &filter) {
+        return NotesQtFileDialogs(QApplication::activeWindow()).askSavePath(suggestedName, filter);
+    };
+    services.chooseOpenFile
+        = [](const QString &) { return NotesQtFileDialogs(QApplication::activeWindow()).askOpenZip(); };
+    runtime.notesStore = std::make_unique<NotesStore>(NotesDatabase::shared(), services);
+
+    // Each opening of the notes window makes a fresh view with a store of its own.
+    app.windows().setRootFactory(WindowSlot::Notes, [&app, services]() -> QWidget * {
+        NotesView::Environment env;
+        env.db = &NotesDatabase::shared();
+        env.storeServices = services;
+        env.apiBaseURL = [&app] { return std::optional<QString>(app.configStore().config().apiBaseURL); };
+        env.accessToken = [&app] { return app.authStore().accessToken(); };
+        env.outboxPendingCount = [] { return int(NotesOutbox(NotesDatabase::shared()).pendingCount()); };
+        return new NotesView(std::move(env));
+    });
 
     std::function<void(const std::optional<QString> &)> previous = runtime.hooks.openNotes;
     runtime.hooks.openNotes = [previous](const std::optional<QString> &noteID) {

@@ -1,5 +1,6 @@
-// Renders the reminder form (repeating weekly with a place, and with a custom expression) and the
-// note editor in its three body modes, and saves them as PNG:
+// Renders the reminder form (repeating weekly with a place, and with a custom expression), the
+// note editor in its three body modes and the notes window in its three layouts, and saves them
+// as PNG:
 //   QT_QPA_PLATFORM=offscreen murmela_notes_screenshots <folder>
 // MURMELA_COLOR_SCHEME=dark draws the dark scheme.
 #include <QApplication>
@@ -11,7 +12,12 @@
 #include "notes/NotesBlocksCodec.h"
 #include "notes/NotesDraftController.h"
 #include "notes/ReminderLocationCapture.h"
+#include "account/TeamNotesDraftController.h"
+#include "notes/NotesDatabase.h"
 #include "notes/ui/NoteEditorView.h"
+#include "notes/ui/NotesView.h"
+#include "storage/MurmelaSQLiteGate.h"
+#include "support/TestCoro.h"
 #include "notes/ui/ReminderRecurrenceView.h"
 #include "support/Screenshots.h"
 #include "support/TempHome.h"
@@ -81,6 +87,72 @@ bool saveEditorScreens(const QString &folder)
     return ok;
 }
 
+// Lets the window's reads through the database gate arrive.
+void settle()
+{
+    for (int round = 0; round < 12; ++round) {
+        test::runTask(MurmelaSQLiteGate::awaitSync([] {}));
+        QApplication::processEvents();
+    }
+}
+
+// The notes window on a few notes, in the list, journal and gallery layouts.
+bool saveWindowScreens(const QString &folder)
+{
+    NotesDatabase db {QString()};
+    const QString inbox = QString::fromLatin1(NotesDatabase::kInboxID);
+    const struct
+    {
+        const char *title;
+        const char *body;
+    } samples[] = {
+        {"Groceries", "Milk, eggs and bread for the weekend"},
+        {"Reading list", "The Dispossessed\nA Psalm for the Wild-Built"},
+        {"Team sync", "Agenda: release dates, the onboarding survey and hiring"},
+        {"Ideas", "A journal that carries open tasks forward by itself"},
+        {"Launch plan", "Ship the beta to the first testers.\nPricing page still open."},
+    };
+    QString openID;
+    for (const auto &sample : samples) {
+        std::optional<NoteItem> note
+            = db.createNote(inbox, QString::fromUtf8(sample.title), QString::fromUtf8(sample.body));
+        if (!note)
+            return false;
+        openID = note->id;
+    }
+    if (std::optional<NoteItem> plan = db.note(openID)) {
+        plan->checklist = {{QStringLiteral("c1"), QStringLiteral("Write the release notes"), false, std::nullopt},
+            {QStringLiteral("c2"), QStringLiteral("Fix the sign-in crash"), true, std::nullopt}};
+        plan->pinned = true;
+        db.updateNote(*plan);
+    }
+
+    DirtyStateRegistry registry;
+    NotesDraftController drafts(NotesDraftController::kAutosaveDelay, registry);
+    TeamNotesDraftController teamDrafts(TeamNotesDraftController::kAutosaveDelay, registry);
+    NotesView::Environment env;
+    env.db = &db;
+    env.drafts = &drafts;
+    env.teamDrafts = &teamDrafts;
+    env.storeServices.tagSmartFolders = [] { return QList<NotesTagSmartFolder>(); };
+    env.storeServices.refreshSyncStatus = [] {};
+    env.storeServices.postNotesChanged = [](const std::optional<QString> &) {};
+    NotesView view(std::move(env));
+    view.resize(1280, 760);
+    view.show();
+    settle();
+    view.applyNoteSelection(openID);
+    settle();
+    bool ok = test::saveScreenshot(view, folder, QStringLiteral("notes-window-list"));
+    view.store().setListMode(NotesListMode::journal);
+    settle();
+    ok &= test::saveScreenshot(view, folder, QStringLiteral("notes-window-journal"));
+    view.store().setListMode(NotesListMode::gallery);
+    settle();
+    ok &= test::saveScreenshot(view, folder, QStringLiteral("notes-window-gallery"));
+    return ok;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -113,5 +185,6 @@ int main(int argc, char *argv[])
     fitTo(customForm, 360);
     ok &= test::saveScreenshot(customForm, folder, QStringLiteral("notes-reminder-form-custom"));
     ok &= saveEditorScreens(folder);
+    ok &= saveWindowScreens(folder);
     return ok ? 0 : 1;
 }

@@ -1,0 +1,528 @@
+#include "notes/ui/NotesView.h"
+
+#include <QDialog>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStackedWidget>
+
+#include "account/TeamNotesDraftController.h"
+#include "base/Coro.h"
+#include "base/NotificationCenter.h"
+#include "foundation/L10n/AppLanguageStore.h"
+#include "notes/NotesDatabase.h"
+#include "notes/NotesDraftController.h"
+#include "notes/NotesSyncStatus.h"
+#include "notes/ui/NoteEditorView.h"
+#include "notes/ui/NotesListColumn.h"
+#include "notes/ui/NotesTeamList.h"
+#include "notes/ui/NotesWorkspace.h"
+
+namespace murmela {
+
+namespace {
+
+const QString kViewNotesDidChange = QStringLiteral("murmela.notesDidChange");
+const QString kViewOutboxChanged = QStringLiteral("murmela.notesOutboxChanged");
+const QString kViewCommandNew = QStringLiteral("murmela.notes.command.new");
+const QString kViewCommandSearch = QStringLiteral("murmela.notes.command.search");
+const QString kViewCommandPalette = QStringLiteral("murmela.notes.command.palette");
+const QString kViewCommandFocusMode = QStringLiteral("murmela.notes.command.focusMode");
+
+QString viewText(QStringView key)
+{
+    return AppLanguageStore::shared().t(key);
+}
+
+// The dimmed layer behind the palette: a click on it closes the palette.
+class PaletteDim final : public QWidget
+{
+public:
+    PaletteDim(std::function<void()> onClick, QWidget *parent)
+        : QWidget(parent)
+        , m_onClick(std::move(onClick))
+    {
+        setObjectName(QStringLiteral("notes.palette.dim"));
+        setAttribute(Qt::WA_StyledBackground);
+        setStyleSheet(QStringLiteral("background: rgba(0, 0, 0, 64);"));
+    }
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override
+    {
+        event->accept();
+        m_onClick();
+    }
+
+private:
+    std::function<void()> m_onClick;
+};
+
+// The team note shown as it is, until the team editor is handed in.
+QWidget *readOnlyTeamNote(const TeamNoteItem &note, QWidget *parent)
+{
+    auto *view = new QWidget(parent);
+    auto *layout = new QVBoxLayout(view);
+    auto *title = new QLabel(note.title.isEmpty() ? viewText(u"notes.untitled") : note.title, view);
+    QFont font = title->font();
+    font.setBold(true);
+    font.setPointSizeF(font.pointSizeF() * 1.2);
+    title->setFont(font);
+    auto *body = new QPlainTextEdit(note.body, view);
+    body->setReadOnly(true);
+    layout->addWidget(title);
+    layout->addWidget(body, 1);
+    return view;
+}
+
+} // namespace
+
+NotesView::NotesView(Environment environment, QWidget *parent)
+    : QWidget(parent)
+    , m_env(std::move(environment))
+    , m_store(std::make_unique<NotesStore>(*m_env.db, m_env.storeServices))
+{
+    setObjectName(QStringLiteral("notes.view"));
+    if (!m_env.drafts)
+        m_env.drafts = &NotesDraftController::shared();
+    if (!m_env.teamDrafts)
+        m_env.teamDrafts = &TeamNotesDraftController::shared();
+    m_outboxPendingCount = m_env.outboxPendingCount ? m_env.outboxPendingCount() : 0;
+    build();
+    observeNotifications();
+
+    NotesStore &store = *m_store;
+    connect(&store, &NotesStore::selectedNoteIDChanged, this, &NotesView::refreshDetail);
+    connect(&store, &NotesStore::selectedSmartCollectionChanged, this, &NotesView::refreshDetail);
+    connect(&store, &NotesStore::notesChanged, this, [this] {
+        refreshDetail();
+        refreshEditorInputs();
+    });
+    connect(&store, &NotesStore::foldersChanged, this, &NotesView::refreshEditorInputs);
+    connect(&store, &NotesStore::tagsChanged, this, &NotesView::refreshEditorInputs);
+    connect(&store, &NotesStore::viewingTeamNotesChanged, this, &NotesView::refreshColumns);
+    connect(&store, &NotesStore::teamNotesChanged, this, &NotesView::refreshTeamDetail);
+    connect(&store, &NotesStore::selectedTeamNoteIDChanged, this, &NotesView::refreshTeamDetail);
+    connect(&store, &NotesStore::searchTextChanged, this, &NotesView::onSearchTextChanged);
+    connect(m_env.drafts, &DraftController::dirtyStateChanged, this, &NotesView::draftStatusChanged);
+    connect(m_env.teamDrafts, &DraftController::dirtyStateChanged, this, &NotesView::draftStatusChanged);
+    connect(&store, &NotesStore::viewingTeamNotesChanged, this, &NotesView::draftStatusChanged);
+    refreshColumns();
+    refreshDetail();
+    refreshTeamDetail();
+}
+
+NotesView::~NotesView()
+{
+    // The editor goes first: its going unbinds the draft, which saves what is pending.
+    delete m_editor.data();
+    m_env.drafts->unbind();
+}
+
+void NotesView::build()
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    m_banners = new QVBoxLayout;
+    m_banners->setSpacing(6);
+    layout->addLayout(m_banners);
+
+    QWidget *sidebar = m_env.makeSidebar ? m_env.makeSidebar(*this) : nullptr;
+    if (!sidebar) {
+        sidebar = new QWidget;
+        sidebar->setObjectName(QStringLiteral("notes.sidebar"));
+    }
+    m_listStack = new QStackedWidget;
+    m_listColumn = new NotesListColumn(*this, m_listStack);
+    m_teamList = new NotesTeamList(*this, m_listStack);
+    m_listStack->addWidget(m_listColumn);
+    m_listStack->addWidget(m_teamList);
+
+    m_detailStack = new QStackedWidget;
+    m_workspaceDetailSlot = new QWidget(m_detailStack);
+    auto *slotLayout = new QVBoxLayout(m_workspaceDetailSlot);
+    slotLayout->setContentsMargins(0, 0, 0, 0);
+    m_detail = new QWidget(m_workspaceDetailSlot);
+    m_detail->setObjectName(QStringLiteral("notes.detail"));
+    m_detailLayout = new QVBoxLayout(m_detail);
+    m_detailLayout->setContentsMargins(0, 0, 0, 0);
+    m_emptyDetail = makeNotesEmptyState(viewText(u"notes.selectNote"), viewText(u"notes.selectNoteHint"), m_detail);
+    m_detailLayout->addWidget(m_emptyDetail);
+    slotLayout->addWidget(m_detail);
+    m_teamDetail = new QWidget(m_detailStack);
+    m_teamDetailLayout = new QVBoxLayout(m_teamDetail);
+    m_teamDetailLayout->setContentsMargins(0, 0, 0, 0);
+    m_teamEmpty = makeNotesEmptyState(viewText(u"notes.teamSelect"), viewText(u"notes.teamSelectHint"), m_teamDetail);
+    m_teamDetailLayout->addWidget(m_teamEmpty);
+    m_detailStack->addWidget(m_workspaceDetailSlot);
+    m_detailStack->addWidget(m_teamDetail);
+
+    m_workspace = new NotesWorkspace(sidebar, m_listStack, m_detailStack);
+    m_pages = new QStackedWidget(this);
+    m_pages->addWidget(m_workspace);
+    m_focusPage = buildFocusPage();
+    m_pages->addWidget(m_focusPage);
+    layout->addWidget(m_pages, 1);
+
+    m_paletteDim = new PaletteDim([this] { setShowCommandPalette(false); }, this);
+    m_paletteDim->hide();
+}
+
+QWidget *NotesView::buildFocusPage()
+{
+    auto *page = new QWidget;
+    page->setObjectName(QStringLiteral("notes.focusMode"));
+    page->setMinimumSize(NotesWorkspace::kMinimumSize);
+    page->setAutoFillBackground(true);
+    m_focusLayout = new QVBoxLayout(page);
+    m_focusLayout->setContentsMargins(0, 0, 0, 0);
+    m_focusLayout->setSpacing(0);
+    auto *header = new QHBoxLayout;
+    header->setContentsMargins(12, 12, 12, 12);
+    auto *title = new QLabel(viewText(u"notes.focusMode"), page);
+    QFont font = title->font();
+    font.setPointSizeF(font.pointSizeF() * 0.9);
+    font.setBold(true);
+    title->setFont(font);
+    header->addWidget(title);
+    header->addStretch();
+    auto *exit = new QPushButton(viewText(u"notes.focusMode.exit"), page);
+    exit->setObjectName(QStringLiteral("notes.focusMode.exit"));
+    connect(exit, &QPushButton::clicked, this, [this] { setNotesFocusMode(false); });
+    header->addWidget(exit);
+    m_focusLayout->addLayout(header);
+    return page;
+}
+
+void NotesView::observeNotifications()
+{
+    NotificationCenter &center = NotificationCenter::shared();
+    // The center delivers on this thread; posts from other threads arrive queued.
+    center.observe(kViewNotesDidChange, this, [this](const QVariantMap &userInfo) {
+        const QVariant object = userInfo.value(QStringLiteral("object"));
+        m_store->handleNotesDidChange(
+            object.typeId() == QMetaType::QString ? std::optional<QString>(object.toString()) : std::nullopt);
+    });
+    center.observe(kViewOutboxChanged, this, [this](const QVariantMap &) {
+        const int count = m_env.outboxPendingCount ? m_env.outboxPendingCount() : 0;
+        if (count != m_outboxPendingCount) {
+            m_outboxPendingCount = count;
+            Q_EMIT outboxPendingCountChanged();
+        }
+    });
+    center.observe(kViewCommandNew, this, [this](const QVariantMap &) { createNote(); });
+    center.observe(kViewCommandSearch, this, [this](const QVariantMap &) { focusSearch(); });
+    center.observe(kViewCommandPalette, this, [this](const QVariantMap &) { setShowCommandPalette(true); });
+    center.observe(kViewCommandFocusMode, this, [this](const QVariantMap &) { setNotesFocusMode(!m_focusMode); });
+}
+
+void NotesView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (m_appeared)
+        return;
+    m_appeared = true;
+    // The first load, with the note left for the window.
+    m_store->reload();
+    NotesSyncStatus::shared().refreshFromLocal();
+}
+
+bool NotesView::event(QEvent *event)
+{
+    if (event->type() == QEvent::WindowActivate && m_appeared)
+        takePendingNote();
+    if (event->type() == QEvent::Resize && m_paletteDim)
+        m_paletteDim->setGeometry(rect());
+    return QWidget::event(event);
+}
+
+void NotesView::takePendingNote()
+{
+    // The window was kept open for an unsaved draft; a note asked for since then still goes
+    // through the guard.
+    const std::optional<QString> pending = NotesNavigation::pendingNoteID();
+    if (!pending)
+        return;
+    if (!m_env.drafts->prepareForNavigation().isProceed())
+        return;
+    m_store->applyPendingSelection();
+}
+
+bool NotesView::applyNoteSelection(const std::optional<QString> &noteID)
+{
+    if (!m_env.drafts->prepareForNavigation().isProceed())
+        return false;
+    if (!m_env.teamDrafts->prepareForNavigation().isProceed())
+        return false;
+    m_store->setSelectedNoteID(noteID);
+    return true;
+}
+
+void NotesView::createNote()
+{
+    const std::optional<NoteItem> note = m_env.db->createNote(m_store->selectedFolderID(), QString(), QString());
+    if (!note)
+        return;
+    m_store->prependNoteIfVisible(*note);
+    applyNoteSelection(note->id);
+}
+
+bool NotesView::deleteNote(const NoteItem &note)
+{
+    if (m_editor && m_editor->note().id == note.id && !m_env.drafts->prepareForNavigation().isProceed())
+        return false;
+    // The editor lets go before the note goes, so nothing is saved into the trashed note.
+    if (m_editor && m_editor->note().id == note.id) {
+        delete m_editor.data();
+        m_emptyDetail->show();
+    }
+    m_store->deleteNote(note);
+    return true;
+}
+
+bool NotesView::bulkDeleteSelected()
+{
+    if (m_editor && m_store->combineSelection().contains(m_editor->note().id)) {
+        if (!m_env.drafts->prepareForNavigation().isProceed())
+            return false;
+        delete m_editor.data();
+        m_emptyDetail->show();
+    }
+    m_store->bulkDeleteSelected();
+    return true;
+}
+
+bool NotesView::moveOpenNote(const NoteItem &note, const QString &folderID)
+{
+    if (!m_env.db->moveNote(note.id, folderID))
+        return false;
+    // The store's reload runs at once (it has no delay of its own).
+    m_store->refreshNotes();
+    m_store->announce(note.id);
+    return true;
+}
+
+void NotesView::scheduleServerSearch()
+{
+    const std::optional<QString> baseURL = m_env.apiBaseURL ? m_env.apiBaseURL() : std::nullopt;
+    const std::optional<QString> token = m_env.accessToken ? m_env.accessToken() : std::nullopt;
+    m_store->scheduleServerSearch(baseURL, token);
+}
+
+void NotesView::onSearchTextChanged()
+{
+    m_store->refreshNotes();
+    scheduleServerSearch();
+}
+
+std::optional<QString> NotesView::draftStatusSuffix() const
+{
+    const DirtyState state = m_store->viewingTeamNotes() ? m_env.teamDrafts->dirtyState() : m_env.drafts->dirtyState();
+    switch (state.kind()) {
+    case DirtyState::Kind::Clean:
+        return std::nullopt;
+    case DirtyState::Kind::Dirty:
+        return viewText(u"notes.draft.unsaved");
+    case DirtyState::Kind::Saving:
+        return viewText(u"notes.draft.saving");
+    case DirtyState::Kind::OfflinePending:
+        return viewText(u"notes.draft.offline");
+    case DirtyState::Kind::SaveFailed:
+        return state.message();
+    }
+    return std::nullopt;
+}
+
+void NotesView::setSelectedJournalDate(const QDateTime &date)
+{
+    if (date == m_selectedJournalDate)
+        return;
+    m_selectedJournalDate = date;
+    Q_EMIT selectedJournalDateChanged();
+}
+
+void NotesView::setNotesFocusMode(bool on)
+{
+    if (on == m_focusMode)
+        return;
+    m_focusMode = on;
+    // The one detail moves between its column and the focus page.
+    if (on) {
+        m_focusLayout->addWidget(m_detail, 1);
+        m_pages->setCurrentWidget(m_focusPage);
+        m_detail->show();
+    } else {
+        m_workspaceDetailSlot->layout()->addWidget(m_detail);
+        m_pages->setCurrentWidget(m_workspace);
+        m_detail->show();
+    }
+    Q_EMIT notesFocusModeChanged();
+}
+
+void NotesView::setShowCommandPalette(bool show)
+{
+    if (show == m_showPalette)
+        return;
+    if (show && !m_env.makeCommandPalette)
+        return;
+    m_showPalette = show;
+    if (show) {
+        m_paletteDim->setGeometry(rect());
+        m_paletteDim->show();
+        m_paletteDim->raise();
+        // A fresh palette each time: an empty query, not focused.
+        m_palette = m_env.makeCommandPalette(*this);
+        if (m_palette) {
+            m_palette->setParent(this);
+            m_palette->adjustSize();
+            m_palette->move((width() - m_palette->width()) / 2, height() / 6);
+            m_palette->show();
+            m_palette->raise();
+        }
+    } else {
+        m_paletteDim->hide();
+        delete m_palette.data();
+    }
+    Q_EMIT showCommandPaletteChanged();
+}
+
+void NotesView::setShowSheet(NotesSheet sheet, bool show)
+{
+    if (!show) {
+        if (m_sheet == sheet && m_sheetDialog)
+            m_sheetDialog->close();
+        return;
+    }
+    if (m_sheetDialog || !m_env.makeSheet)
+        return;
+    QDialog *dialog = m_env.makeSheet(*this, sheet);
+    if (!dialog)
+        return;
+    m_sheet = sheet;
+    m_sheetDialog = dialog;
+    dialog->setParent(this, dialog->windowFlags() | Qt::Sheet);
+    dialog->setWindowModality(Qt::WindowModal);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &QDialog::finished, this, [this] {
+        m_sheet.reset();
+        Q_EMIT sheetChanged();
+    });
+    dialog->open();
+    Q_EMIT sheetChanged();
+}
+
+void NotesView::focusSearch()
+{
+    m_listColumn->searchField()->setFocus(Qt::ShortcutFocusReason);
+}
+
+bool NotesView::holdsUnsavedInput() const
+{
+    return !m_env.drafts->dirtyState().isClean();
+}
+
+std::optional<NoteItem> NotesView::selectedNote() const
+{
+    const std::optional<QString> &id = m_store->selectedNoteID();
+    if (!id)
+        return std::nullopt;
+    for (const NoteItem &note : m_store->notes()) {
+        if (note.id == *id)
+            return note;
+    }
+    // Beyond the loaded pages or in another folder: read from the database.
+    return m_env.db->note(*id);
+}
+
+void NotesView::refreshDetail()
+{
+    const std::optional<QString> &selected = m_store->selectedNoteID();
+    const bool trash = m_store->selectedSmartCollection() == NotesSmartCollection::recentlyDeleted;
+    if (m_editor && selected == m_editor->note().id && m_editor->property("trash").toBool() == trash)
+        return;
+    const std::optional<NoteItem> note = selectedNote();
+    if (!note && !m_editor && !selected)
+        return;
+    delete m_editor.data();
+    if (!note) {
+        m_emptyDetail->show();
+        return;
+    }
+    NoteEditorView::Inputs inputs {m_store->folders(), m_store->tags(), m_store->notes(), trash};
+    NoteEditorView::Callbacks callbacks;
+    NotesStore *store = m_store.get();
+    NotesDatabase *db = m_env.db;
+    NotesDraftController *drafts = m_env.drafts;
+    const NoteItem built = *note;
+    callbacks.onSave = [store](const NoteItem &edited) { return store->saveNote(edited); };
+    callbacks.onAddTag = [store, db, drafts, built](const QString &slug) {
+        // Tagging saves the whole note: the edit goes first, then the stored note is tagged, so
+        // the text typed since the editor opened is not written back over.
+        drafts->flush();
+        store->addTag(slug, db->note(built.id).value_or(built));
+    };
+    callbacks.onTogglePin = [store, built] { store->togglePin(built); };
+    callbacks.onMoveFolder = [this, built](const QString &folderID) { moveOpenNote(built, folderID); };
+    callbacks.onRestore = [store, built] { store->restoreNote(built); };
+    callbacks.onPermanentDelete = [store, built] { store->permanentlyDeleteNote(built); };
+    callbacks.onShareToTeam
+        = [store, built] { detach(store->publishNoteToTeam(built), QStringLiteral("notes publish to team")); };
+    callbacks.onOpenNote = [this](const QString &noteID) { applyNoteSelection(noteID); };
+    NoteEditorView::Services services;
+    services.loadNote = [db](const QString &id) { return db->note(id); };
+    auto *editor
+        = new NoteEditorView(*note, std::move(inputs), std::move(callbacks), *m_env.drafts, services, m_detail);
+    editor->setProperty("trash", trash);
+    m_editor = editor;
+    m_emptyDetail->hide();
+    m_detailLayout->addWidget(editor);
+    editor->show();
+}
+
+void NotesView::refreshEditorInputs()
+{
+    if (!m_editor)
+        return;
+    m_editor->setInputs({m_store->folders(), m_store->tags(), m_store->notes(), m_editor->property("trash").toBool()});
+}
+
+void NotesView::refreshTeamDetail()
+{
+    const std::optional<QString> &selected = m_store->selectedTeamNoteID();
+    const TeamNoteItem *found = nullptr;
+    for (const TeamNoteItem &note : m_store->teamNotes()) {
+        if (selected && note.id == *selected) {
+            found = &note;
+            break;
+        }
+    }
+    if (m_teamEditor && found && m_teamEditor->property("teamNoteID").toString() == found->id)
+        return;
+    delete m_teamEditor.data();
+    if (!found) {
+        m_teamEmpty->show();
+        return;
+    }
+    QWidget *editor = m_env.makeTeamNoteEditor ? m_env.makeTeamNoteEditor(*this, *found) : nullptr;
+    if (!editor)
+        editor = readOnlyTeamNote(*found, m_teamDetail);
+    editor->setProperty("teamNoteID", found->id);
+    m_teamEditor = editor;
+    m_teamEmpty->hide();
+    m_teamDetailLayout->addWidget(editor);
+    editor->show();
+}
+
+void NotesView::refreshColumns()
+{
+    const bool team = m_store->viewingTeamNotes();
+    m_listStack->setCurrentIndex(team ? 1 : 0);
+    m_detailStack->setCurrentIndex(team ? 1 : 0);
+}
+
+} // namespace murmela

@@ -1,0 +1,188 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include <QDateTime>
+#include <QDialog>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include "foundation/navigation/UnsavedInputHolder.h"
+#include "notes/NoteItem.h"
+#include "notes/NotesStore.h"
+
+class QLabel;
+class QStackedWidget;
+class QVBoxLayout;
+
+namespace murmela {
+
+class NoteEditorView;
+class NotesDatabase;
+class NotesDraftController;
+class NotesListColumn;
+class NotesTeamList;
+class NotesView;
+class NotesWorkspace;
+class TeamNotesDraftController;
+
+// The sheets of the notes window, each shown while its flag is set.
+enum class NotesSheet {
+    newFolder,
+    newTag,
+    voiceDestinations,
+    bulkMove,
+    bulkTag,
+    saveSearch,
+    carryForward,
+    conflicts,
+};
+
+// The root of the notes window and the one owner of its view state: the window's own notes store,
+// the three columns (sidebar, note list, detail), focus mode, the palette overlay, the banners
+// and the sheets. Switching the open note always goes through applyNoteSelection(), which lets
+// both draft controllers save first. Made afresh at each opening of the window. Main thread.
+class NotesView final : public QWidget, public UnsavedInputHolder
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(NotesView)
+
+public:
+    struct Environment
+    {
+        NotesDatabase *db = nullptr;
+        // The services of the window's own store.
+        NotesStore::Services storeServices;
+        NotesDraftController *drafts = nullptr;
+        TeamNotesDraftController *teamDrafts = nullptr;
+        // The API base address and the access token for the server search; none without them.
+        std::function<std::optional<QString>()> apiBaseURL;
+        std::function<std::optional<QString>()> accessToken;
+        // The captures waiting in the notes outbox.
+        std::function<int()> outboxPendingCount;
+        // The sidebar column; a plain column without it.
+        std::function<QWidget *(NotesView &)> makeSidebar;
+        // The editor of the open team note; a read-only view of it without one.
+        std::function<QWidget *(NotesView &, const TeamNoteItem &)> makeTeamNoteEditor;
+        // The dialog of a sheet, shown window-modal; none: the sheet is not offered yet.
+        std::function<QDialog *(NotesView &, NotesSheet)> makeSheet;
+        // The command palette shown over the window; none: no palette yet.
+        std::function<QWidget *(NotesView &)> makeCommandPalette;
+    };
+
+    explicit NotesView(Environment environment, QWidget *parent = nullptr);
+    // Lets the open note's draft save and detaches it.
+    ~NotesView() override;
+
+    NotesStore &store() { return *m_store; }
+    NotesDatabase &database() { return *m_env.db; }
+    NotesDraftController &drafts() { return *m_env.drafts; }
+    TeamNotesDraftController &teamDrafts() { return *m_env.teamDrafts; }
+
+    // Opens the note (or none) once the local and then the team draft controller agree; false,
+    // with the selection unchanged, when either refuses.
+    bool applyNoteSelection(const std::optional<QString> &noteID);
+    // An empty note in the selected folder, opened; nothing when the database gives none.
+    void createNote();
+    // Deletes a note to the trash. The open note's draft is saved first; when it cannot be, the
+    // note stays (with its edit) and false is answered.
+    bool deleteNote(const NoteItem &note);
+    // The bulk delete of the combine selection, guarded the same way for the open note.
+    bool bulkDeleteSelected();
+    // The open note's folder move; refreshes and announces only when the database took it.
+    bool moveOpenNote(const NoteItem &note, const QString &folderID);
+    // (Re)schedules the server search for the store's search text with the session's address
+    // and token, read afresh.
+    void scheduleServerSearch();
+    // The draft state for the status line; none while clean.
+    std::optional<QString> draftStatusSuffix() const;
+
+    // View state read and set by the columns and sheets.
+    QDateTime selectedJournalDate() const { return m_selectedJournalDate; }
+    void setSelectedJournalDate(const QDateTime &date);
+    bool notesFocusMode() const { return m_focusMode; }
+    void setNotesFocusMode(bool on);
+    bool showCommandPalette() const { return m_showPalette; }
+    void setShowCommandPalette(bool show);
+    bool showsSheet(NotesSheet sheet) const { return m_sheet == sheet && m_sheetDialog; }
+    // Presents the sheet window-modal (when one is made for it); closing it clears the flag.
+    void setShowSheet(NotesSheet sheet, bool show);
+    int outboxPendingCount() const { return m_outboxPendingCount; }
+    QString savedSearchName;
+    QString bulkTagSlug;
+    QString newFolderName;
+    QString newTagSlug;
+    // Puts the keyboard focus into the search field.
+    void focusSearch();
+    // The banners' place at the top; it takes no room while empty.
+    QVBoxLayout *bannerArea() const { return m_banners; }
+
+    NotesListColumn *listColumn() const { return m_listColumn; }
+    NotesTeamList *teamList() const { return m_teamList; }
+    NoteEditorView *editor() const { return m_editor; }
+    NotesWorkspace *workspace() const { return m_workspace; }
+
+    bool holdsUnsavedInput() const override;
+
+Q_SIGNALS:
+    void selectedJournalDateChanged();
+    void notesFocusModeChanged();
+    void showCommandPaletteChanged();
+    void sheetChanged();
+    void outboxPendingCountChanged();
+    void draftStatusChanged();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    bool event(QEvent *event) override;
+
+private:
+    void build();
+    void observeNotifications();
+    void onSearchTextChanged();
+    // The editor for the selected note, or the empty state.
+    void refreshDetail();
+    void refreshEditorInputs();
+    void refreshTeamDetail();
+    void refreshColumns();
+    // A note id left for the window while it was open: opened through the guard.
+    void takePendingNote();
+    std::optional<NoteItem> selectedNote() const;
+    QWidget *buildFocusPage();
+
+    Environment m_env;
+    std::unique_ptr<NotesStore> m_store;
+    QDateTime m_selectedJournalDate = QDateTime::currentDateTime();
+    bool m_focusMode = false;
+    bool m_showPalette = false;
+    std::optional<NotesSheet> m_sheet;
+    QPointer<QDialog> m_sheetDialog;
+    int m_outboxPendingCount = 0;
+    bool m_appeared = false;
+
+    QVBoxLayout *m_banners = nullptr;
+    QStackedWidget *m_pages = nullptr;
+    NotesWorkspace *m_workspace = nullptr;
+    QStackedWidget *m_listStack = nullptr;
+    NotesListColumn *m_listColumn = nullptr;
+    NotesTeamList *m_teamList = nullptr;
+    QStackedWidget *m_detailStack = nullptr;
+    QWidget *m_detail = nullptr;
+    QVBoxLayout *m_detailLayout = nullptr;
+    QWidget *m_emptyDetail = nullptr;
+    QPointer<NoteEditorView> m_editor;
+    QWidget *m_teamDetail = nullptr;
+    QVBoxLayout *m_teamDetailLayout = nullptr;
+    QPointer<QWidget> m_teamEditor;
+    QWidget *m_teamEmpty = nullptr;
+    QWidget *m_focusPage = nullptr;
+    QVBoxLayout *m_focusLayout = nullptr;
+    QWidget *m_workspaceDetailSlot = nullptr;
+    QPointer<QWidget> m_palette;
+    QWidget *m_paletteDim = nullptr;
+};
+
+} // namespace murmela

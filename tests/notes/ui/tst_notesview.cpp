@@ -1,0 +1,368 @@
+#include <QtTest>
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QTextCursor>
+#include <QPushButton>
+#include <QToolButton>
+
+#include "account/TeamNotesDraftController.h"
+#include "foundation/navigation/DirtyStateRegistry.h"
+#include "notes/NotesDraftController.h"
+#include "notes/ui/NoteEditorView.h"
+#include "notes/ui/NotesDragMime.h"
+#include "notes/ui/NotesGallery.h"
+#include "notes/ui/NotesJournalList.h"
+#include "notes/ui/NotesListColumn.h"
+#include "notes/ui/NotesListModel.h"
+#include "notes/ui/NotesNoteListView.h"
+#include "notes/ui/NotesPlainList.h"
+#include "notes/ui/NotesTeamList.h"
+#include "notes/ui/NotesView.h"
+#include "notes/ui/NotesWorkspace.h"
+#include "storage/MurmelaSQLiteGate.h"
+#include "support/FakeService.h"
+#include "support/TestCoro.h"
+#include "support/TestMain.h"
+#include "../NotesTestSupport.h"
+
+using namespace murmela;
+using namespace murmela::test;
+
+namespace {
+
+const QString kInbox = QString::fromLatin1(NotesDatabase::kInboxID);
+const QString kWork = QString::fromLatin1(NotesDatabase::kWorkFolderID);
+
+// A notes window on a fresh database, with draft controllers of its own; the team calls go to
+// `baseURL` when one is given.
+struct WindowRig
+{
+    explicit WindowRig(std::optional<QString> baseURL = std::nullopt)
+        : drafts(std::chrono::hours(1), registry)
+        , teamDrafts(std::chrono::hours(1), registry)
+    {
+        NotesView::Environment env;
+        env.db = f.db.get();
+        env.drafts = &drafts;
+        env.teamDrafts = &teamDrafts;
+        env.storeServices.baseURL = [baseURL] { return baseURL; };
+        env.storeServices.accessToken = [](QString) -> QCoro::Task<QString> { co_return QStringLiteral("token"); };
+        env.storeServices.tagSmartFolders = [] { return QList<NotesTagSmartFolder>(); };
+        env.storeServices.refreshSyncStatus = [] {};
+        env.storeServices.searchDelay = []() -> QCoro::Task<void> { co_return; };
+        env.storeServices.postNotesChanged = [this](const std::optional<QString> &id) { posted.append(id); };
+        view = std::make_unique<NotesView>(std::move(env));
+        view->resize(1200, 700);
+    }
+
+    void show()
+    {
+        view->show();
+        settle();
+    }
+
+    void settle()
+    {
+        for (int round = 0; round < 12; ++round) {
+            runTask(MurmelaSQLiteGate::awaitSync([] {}));
+            QCoreApplication::processEvents();
+        }
+    }
+
+    QPlainTextEdit *body() const { return view->editor() ? view->editor()->findChild<QPlainTextEdit *>() : nullptr; }
+
+    // Notes in `folder`, the first made first (and so listed last).
+    QList<NoteItem> make(int count, const QString &folder = kInbox, const QString &prefix = QStringLiteral("N"))
+    {
+        QList<NoteItem> made;
+        for (int index = 0; index < count; ++index)
+            made.append(f.note(prefix + QString::number(index), QStringLiteral("body"), folder));
+        return made;
+    }
+
+    NotesFixture f;
+    DirtyStateRegistry registry;
+    NotesDraftController drafts;
+    TeamNotesDraftController teamDrafts;
+    std::unique_ptr<NotesView> view;
+    QList<std::optional<QString>> posted;
+};
+
+} // namespace
+
+class TestNotesView : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init() { m_rig = std::make_unique<WindowRig>(); }
+    void cleanup() { m_rig.reset(); }
+
+    // A dirty draft whose save fails keeps its note open, with the edit and the failure shown;
+    // the list snaps back to it. Once it can be saved the switch goes through and the edit is stored.
+    void aDraftThatCannotBeSavedKeepsItsNote()
+    {
+        const QList<NoteItem> notes = m_rig->make(2);
+        m_rig->show();
+        QVERIFY(m_rig->view->applyNoteSelection(notes[0].id));
+        m_rig->settle();
+        QVERIFY(m_rig->body());
+        m_rig->body()->moveCursor(QTextCursor::End);
+        QTest::keyClicks(m_rig->body(), QStringLiteral(" edited"));
+        QVERIFY(!m_rig->drafts.dirtyState().isClean());
+
+        // Its row taken away under the editor: the save reads back no live note.
+        m_rig->f.setColumn(notes[0].id, QStringLiteral("deleted_at"), QStringLiteral("2026-01-01T00:00:00Z"));
+        NotesPlainList *list = m_rig->view->listColumn()->plainList();
+        const int other = list->model()->rowOf(notes[1].id);
+        list->listView()->setCurrentIndex(list->model()->index(other));
+        QCOMPARE(m_rig->view->store().selectedNoteID(), std::optional(notes[0].id));
+        QCOMPARE(list->listView()->currentIndex().data(NotesListModel::IdRole).toString(), notes[0].id);
+        QCOMPARE(m_rig->body()->toPlainText(), QStringLiteral("body edited"));
+        QCOMPARE(m_rig->drafts.dirtyState().kind(), DirtyState::Kind::SaveFailed);
+        QVERIFY(m_rig->view->listColumn()->statusLine().contains(QStringLiteral(" \u00B7 ")));
+        // Deleting it is refused too: the edit is not thrown away.
+        QVERIFY(!m_rig->view->deleteNote(notes[0]));
+
+        RawDb(NotesFixture::path())
+            .exec(QStringLiteral("UPDATE notes SET deleted_at = NULL WHERE id = '%1'").arg(notes[0].id));
+        QVERIFY(m_rig->view->applyNoteSelection(notes[1].id));
+        m_rig->settle();
+        QCOMPARE(m_rig->f.db->note(notes[0].id)->body, QStringLiteral("body edited"));
+        QCOMPARE(m_rig->view->editor()->note().id, notes[1].id);
+    }
+
+    // Deleting the open note saves its edit first, then trashes it; nothing is saved into it later.
+    void deletingTheOpenNoteSavesItsEditFirst()
+    {
+        const QList<NoteItem> notes = m_rig->make(2);
+        m_rig->show();
+        QVERIFY(m_rig->view->applyNoteSelection(notes[0].id));
+        m_rig->body()->moveCursor(QTextCursor::End);
+        QTest::keyClicks(m_rig->body(), QStringLiteral(" last words"));
+        QVERIFY(m_rig->view->deleteNote(notes[0]));
+        m_rig->settle();
+        QVERIFY(!m_rig->f.db->note(notes[0].id));
+        const QList<NoteItem> trash = m_rig->f.db->recentlyDeletedNotes();
+        QCOMPARE(trash.size(), 1);
+        QCOMPARE(trash.first().body, QStringLiteral("body last words"));
+        QVERIFY(m_rig->drafts.dirtyState().isClean());
+        QVERIFY(!m_rig->view->editor() || m_rig->view->editor()->note().id != notes[0].id);
+    }
+
+    void newNoteOpensInTheSelectedFolder()
+    {
+        m_rig->show();
+        m_rig->view->store().selectFolder(kWork);
+        m_rig->settle();
+        m_rig->view->createNote();
+        m_rig->settle();
+        const std::optional<QString> opened = m_rig->view->store().selectedNoteID();
+        QVERIFY(opened);
+        QCOMPARE(m_rig->f.db->note(*opened)->folderID, kWork);
+        QCOMPARE(m_rig->view->editor()->note().id, *opened);
+    }
+
+    // The load-more button at the end of a list: a full page offers it, the next page is
+    // appended after the rows already shown, and a last page that is empty takes it away.
+    void pagingAtTheEndOfTheList_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("afterMore");
+        QTest::addRow("exactly one page") << 100 << 100;
+        QTest::addRow("a page and a half") << 150 << 150;
+    }
+    void pagingAtTheEndOfTheList()
+    {
+        QFETCH(int, count);
+        QFETCH(int, afterMore);
+        m_rig->make(count);
+        m_rig->show();
+        NotesPlainList *list = m_rig->view->listColumn()->plainList();
+        QCOMPARE(list->model()->rowCount(), 100);
+        QVERIFY(!list->loadMoreButton()->isHidden());
+        QSignalSpy inserted(list->model(), &QAbstractItemModel::rowsInserted);
+        QSignalSpy reset(list->model(), &QAbstractItemModel::modelReset);
+        list->loadMoreButton()->click();
+        m_rig->settle();
+        QCOMPARE(list->model()->rowCount(), afterMore);
+        QCOMPARE(inserted.size(), afterMore > 100 ? 1 : 0);
+        QCOMPARE(reset.size(), 0);
+        if (afterMore == 100)
+            QVERIFY(list->loadMoreButton()->isHidden());
+    }
+
+    // A day whose notes lie beyond the loaded pages is read for that day, and pages on its own.
+    void journalShowsDaysBeyondTheLoadedPages()
+    {
+        const QList<NoteItem> recent = m_rig->make(120);
+        const QDateTime old = QDateTime::currentDateTime().addDays(-20);
+        const QString stamp = NotesDatabase::timestampText(old.toUTC());
+        QList<NoteItem> days = m_rig->make(3, kInbox, QStringLiteral("Old"));
+        for (const NoteItem &note : days)
+            m_rig->f.setColumn(note.id, QStringLiteral("updated_at"), stamp);
+        m_rig->show();
+        QCOMPARE(m_rig->view->store().notes().size(), 100);
+        m_rig->view->store().setListMode(NotesListMode::journal);
+        NotesJournalList *journal = m_rig->view->listColumn()->journal();
+        m_rig->view->setSelectedJournalDate(old);
+        m_rig->settle();
+        QCOMPARE(journal->dayNotes().size(), 3);
+        QVERIFY(journal->emptyState()->isHidden());
+        QVERIFY(journal->loadMoreButton()->isHidden());
+        QCOMPARE(journal->stripButtons().size(), 7);
+        QVERIFY(journal->stripButtons().at(3)->isChecked());
+
+        // Today's notes, more than a page of them: the day pages on.
+        m_rig->view->setSelectedJournalDate(QDateTime::currentDateTime());
+        m_rig->settle();
+        QCOMPARE(journal->dayNotes().size(), 100);
+        QVERIFY(!journal->loadMoreButton()->isHidden());
+        journal->loadMoreButton()->click();
+        m_rig->settle();
+        QCOMPARE(journal->dayNotes().size(), 120);
+        QVERIFY(journal->loadMoreButton()->isHidden());
+
+        // A day without notes: the empty state and no load-more button.
+        m_rig->view->setSelectedJournalDate(QDateTime::currentDateTime().addDays(-5));
+        m_rig->settle();
+        QVERIFY(journal->dayNotes().isEmpty());
+        QVERIFY(!journal->emptyState()->isHidden());
+        QVERIFY(journal->loadMoreButton()->isHidden());
+        Q_UNUSED(recent);
+    }
+
+    // A row dragged onto a folder carries the note's payload; the drop moves it there.
+    void draggingANoteOntoAFolderMovesIt()
+    {
+        const QList<NoteItem> notes = m_rig->make(2);
+        m_rig->show();
+        NotesListModel *model = m_rig->view->listColumn()->plainList()->model();
+        const QModelIndex row = model->index(model->rowOf(notes[1].id));
+        QVERIFY(model->flags(row) & Qt::ItemIsDragEnabled);
+        std::unique_ptr<QMimeData> mime(model->mimeData({row}));
+        QVERIFY(mime);
+        const QList<NotesDragPayload> payloads = NotesDragMime::payloads(*mime);
+        QCOMPARE(payloads.size(), 1);
+        QCOMPARE(payloads.first().id, notes[1].id);
+        NotesStore &store = m_rig->view->store();
+        QVERIFY(NotesDragMime::drop(payloads, kWork, [&store](const NotesDragPayload &payload, const QString &folder) {
+            return store.handleDragDrop(payload, folder);
+        }));
+        m_rig->settle();
+        QCOMPARE(m_rig->f.db->note(notes[1].id)->folderID, kWork);
+        QCOMPARE(model->rowOf(notes[1].id), -1);
+    }
+
+    // The check boxes pick notes for combining, apart from the selection; the bulk group counts them.
+    void checkBoxesPickNotesForCombining()
+    {
+        const QList<NoteItem> notes = m_rig->make(3);
+        m_rig->show();
+        NotesListColumn *column = m_rig->view->listColumn();
+        NotesListModel *model = column->plainList()->model();
+        QVERIFY(column->bulkGroup()->isHidden());
+        model->setData(model->index(0), Qt::Checked, Qt::CheckStateRole);
+        QCOMPARE(m_rig->view->store().combineSelection().size(), 1);
+        QVERIFY(!column->bulkGroup()->isHidden());
+        QVERIFY(!column->combineButton()->isEnabled());
+        model->setData(model->index(1), Qt::Checked, Qt::CheckStateRole);
+        QVERIFY(column->combineButton()->isEnabled());
+        QCOMPARE(model->index(1).data(Qt::CheckStateRole).toInt(), int(Qt::Checked));
+        QVERIFY(!m_rig->view->store().selectedNoteID() || m_rig->view->store().selectedNoteID() != notes[1].id);
+        QVERIFY(m_rig->view->bulkDeleteSelected());
+        m_rig->settle();
+        QCOMPARE(m_rig->f.db->recentlyDeletedNotes().size(), 2);
+        QVERIFY(column->bulkGroup()->isHidden());
+    }
+
+    // The gallery shows the same notes and opens a card's note through the guard.
+    void galleryOpensACardsNote()
+    {
+        const QList<NoteItem> notes = m_rig->make(5);
+        m_rig->show();
+        m_rig->view->store().setListMode(NotesListMode::gallery);
+        NotesGallery *gallery = m_rig->view->listColumn()->gallery();
+        QCOMPARE(gallery->model()->rowCount(), 5);
+        QTRY_VERIFY(gallery->gridView()->isVisible());
+        const QRect card = gallery->gridView()->visualRect(gallery->model()->index(2));
+        QVERIFY(card.width() >= NotesGallery::kCardMinWidth);
+        QTest::mouseClick(gallery->gridView()->viewport(), Qt::LeftButton, {}, card.center());
+        QCOMPARE(m_rig->view->store().selectedNoteID(),
+            std::optional(gallery->model()->index(2).data(NotesListModel::IdRole).toString()));
+    }
+
+    void focusModeShowsOnlyTheDetail()
+    {
+        const QList<NoteItem> notes = m_rig->make(1);
+        m_rig->show();
+        m_rig->view->applyNoteSelection(notes[0].id);
+        NotificationCenter::shared().post(QStringLiteral("murmela.notes.command.focusMode"));
+        QVERIFY(m_rig->view->notesFocusMode());
+        QVERIFY(!m_rig->view->workspace()->isVisible());
+        QVERIFY(m_rig->view->editor()->isVisible());
+        auto *exit = m_rig->view->findChild<QPushButton *>(QStringLiteral("notes.focusMode.exit"));
+        exit->click();
+        QVERIFY(!m_rig->view->notesFocusMode());
+        QVERIFY(m_rig->view->workspace()->isVisible());
+        QVERIFY(m_rig->view->editor()->isVisible());
+    }
+
+    // Team notes through the team client against the fake service: the list, a note's detail,
+    // an error that wins over the list.
+    void teamNotesAgainstTheService()
+    {
+        FakeService service;
+        QVERIFY(service.start());
+        m_rig = std::make_unique<WindowRig>(service.baseUrl().toString());
+        const QJsonObject note {{QStringLiteral("id"), QStringLiteral("t1")},
+            {QStringLiteral("folder_id"), QStringLiteral("f1")}, {QStringLiteral("title"), QStringLiteral("Plan")},
+            {QStringLiteral("body"), QStringLiteral("Ship it")},
+            {QStringLiteral("author_user_id"), QStringLiteral("u1")},
+            {QStringLiteral("author_email"), QStringLiteral("ada@example.com")},
+            {QStringLiteral("created_at"), QStringLiteral("2026-01-01T00:00:00Z")},
+            {QStringLiteral("updated_at"), QStringLiteral("2026-01-01T00:00:00Z")}};
+        service.addRoute("GET", QStringLiteral("/team/notes"),
+            FakeResponse::json(200,
+                QJsonObject {{QStringLiteral("folders"), QJsonArray()}, {QStringLiteral("items"), QJsonArray {note}}}));
+        // Served in turn: the first fetch gets the notes, every later one the failure.
+        service.addRoute("GET", QStringLiteral("/team/notes"), FakeResponse::raw(500, "{}"));
+        m_rig->show();
+        NotesTeamList *list = m_rig->view->teamList();
+        m_rig->view->store().selectTeamNotes();
+        QTRY_COMPARE(list->body(), NotesTeamList::Body::list);
+        QCOMPARE(list->listWidget()->count(), 1);
+        QVERIFY(list->listWidget()->item(0)->text().contains(QStringLiteral("ada@example.com")));
+        QVERIFY(list->chooseTeamNote(QStringLiteral("t1")));
+        QCOMPARE(m_rig->view->store().selectedTeamNoteID(), std::optional(QStringLiteral("t1")));
+        QVERIFY(m_rig->view->findChild<QPlainTextEdit *>() != nullptr);
+
+        list->refreshButton()->click();
+        QVERIFY(!list->refreshButton()->isEnabled());
+        QTRY_VERIFY(list->refreshButton()->isEnabled());
+        QCOMPARE(list->body(), NotesTeamList::Body::error);
+        QVERIFY(!list->errorLabel()->text().isEmpty());
+    }
+
+    void notesDidChangeWithoutAStringIsAChangeOfNoNote()
+    {
+        const QList<NoteItem> notes = m_rig->make(1);
+        m_rig->show();
+        m_rig->f.note(QStringLiteral("Later"));
+        NotificationCenter::shared().post(
+            QStringLiteral("murmela.notesDidChange"), {{QStringLiteral("object"), QVariant(42)}});
+        m_rig->settle();
+        QCOMPARE(m_rig->view->store().notes().size(), 2);
+        Q_UNUSED(notes);
+    }
+
+private:
+    std::unique_ptr<WindowRig> m_rig;
+};
+
+MURMELA_TEST_MAIN(TestNotesView)
+#include "tst_notesview.moc"
