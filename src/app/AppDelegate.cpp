@@ -27,6 +27,7 @@
 #include "app/account/SignInShell.h"
 #include "app/clipboard/ClipboardInstall.h"
 #include "app/notes/NotesInstall.h"
+#include "app/notes/NotesPanelsInstall.h"
 #include "app/menus/StatusMenuBuilder.h"
 #include "app/sync/SyncInstall.h"
 #include "account/TeamNotesDraftController.h"
@@ -310,6 +311,7 @@ bool AppDelegate::runStartupMigration()
         installNoteCaptures(shellHooks());
         installNotesAssist(*this);
         installReminderDelivery(*this, m_services.systemCalendar, m_services.makeLocationSource);
+        installNotesCalendar(m_services.makeCalendarEventSource);
         if (!configStore().loadReport().isEmpty() && m_services.showStartupNotice)
             m_services.showStartupNotice(configStore().loadReport());
         recoverLeftoverRecordings();

@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QLocale>
 #include <QProgressBar>
+#include <QRegularExpression>
 
 #include "base/Coro.h"
 #include "notes/NotesAgendaStore.h"
@@ -28,7 +29,10 @@ QWidget *NotesCalendarRows::progress(QWidget *parent, const QString &label)
 QLabel *NotesCalendarRows::timeLabel(QWidget *parent, const QDateTime &time, ScreenStyle::TextRole role)
 {
     QLabel *label = ScreenStyle::label(parent, role, ScreenStyle::Tone::Secondary);
-    label->setText(QLocale::system().toString(time.toLocalTime().time(), QLocale::ShortFormat));
+    // The short style without seconds, which some locales' short format carries.
+    QString format = QLocale::system().timeFormat(QLocale::ShortFormat);
+    format.remove(QRegularExpression(QStringLiteral("[:.]?s+")));
+    label->setText(QLocale::system().toString(time.toLocalTime().time(), format));
     return label;
 }
 

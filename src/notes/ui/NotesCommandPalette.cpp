@@ -137,7 +137,7 @@ NotesCommandPalette::NotesCommandPalette(Callbacks callbacks, Searcher searcher,
     setFixedWidth(420);
     setFrameShape(QFrame::NoFrame);
     setAutoFillBackground(true);
-    setStyleSheet(QStringLiteral("#notes\\.commandPalette { border-radius: 12px; }"));
+    setStyleSheet(QStringLiteral("#notes\\.commandPalette { background-color: palette(base); border-radius: 12px; }"));
     auto *shadow = new QGraphicsDropShadowEffect(this);
     shadow->setBlurRadius(16);
     shadow->setOffset(0, 0);
