@@ -28,6 +28,7 @@
 #include "app/clipboard/ClipboardInstall.h"
 #include "app/notes/NotesInstall.h"
 #include "app/notes/ScratchpadInstall.h"
+#include "app/notes/NotesPanelsInstall.h"
 #include "app/menus/StatusMenuBuilder.h"
 #include "app/sync/SyncInstall.h"
 #include "account/TeamNotesDraftController.h"
@@ -312,6 +313,7 @@ bool AppDelegate::runStartupMigration()
         installNotesAssist(*this);
         installScratchpad(shellHooks(), *this);
         installReminderDelivery(*this, m_services.systemCalendar, m_services.makeLocationSource);
+        installNotesCalendar(m_services.makeCalendarEventSource);
         if (!configStore().loadReport().isEmpty() && m_services.showStartupNotice)
             m_services.showStartupNotice(configStore().loadReport());
         recoverLeftoverRecordings();

@@ -31,6 +31,7 @@ namespace murmela {
 
 class AccountSession;
 class LocationSource;
+class CalendarEventSource;
 class SystemCalendar;
 class AppLinks;
 class SignInShell;
@@ -80,6 +81,8 @@ struct AppServices
     QString loginManagerBusAddress;
     // The desktop's calendar and reminders store; none: every system reminder is refused.
     std::shared_ptr<SystemCalendar> systemCalendar;
+    // The desktop's calendar events, one reader per agenda panel; none: the panels are refused.
+    std::function<std::unique_ptr<CalendarEventSource>()> makeCalendarEventSource;
     // The desktop's location service for reminder places, made once for the watched places and once
     // for the reminder form's current place; none: places are not watched, the form has none.
     std::function<std::unique_ptr<LocationSource>()> makeLocationSource;

@@ -21,6 +21,7 @@
 #include "foundation/ui/MessageBoxNavigationAlerts.h"
 #include "platform/linux/AtspiAccessibility.h"
 #include "platform/linux/DesktopSoundSettings.h"
+#include "platform/linux/EdsCalendarEventSource.h"
 #include "platform/linux/EdsSystemCalendar.h"
 #include "platform/linux/FreedesktopNotificationCenter.h"
 #include "platform/linux/GeoClueLocationSource.h"
@@ -61,6 +62,7 @@ AppServices linuxServices()
     services.loginItem = std::make_shared<XdgAutostartLoginItem>();
     services.notificationCenter = std::make_shared<FreedesktopNotificationCenter>();
     services.systemCalendar = std::make_shared<EdsSystemCalendar>();
+    services.makeCalendarEventSource = [] { return std::make_unique<EdsCalendarEventSource>(); };
     services.makeLocationSource = [] { return std::make_unique<GeoClueLocationSource>(); };
     services.makeSystemAppearance = [] { return std::make_unique<PortalSystemAppearance>(); };
     services.installAudioPlatform = [] {

@@ -8,6 +8,7 @@
 #include "account/AuthStore.h"
 #include "app/AppDelegate.h"
 #include "app/notes/NotesCaptureResults.h"
+#include "app/notes/NotesPanelsInstall.h"
 #include "app/runtime/ShellRuntime.h"
 #include "app/shell/WindowSlots.h"
 #include "base/NotificationCenter.h"
@@ -155,6 +156,7 @@ void installNotesWindowStore(ShellRuntimeState &runtime, AppDelegate &app)
         env.apiBaseURL = [&app] { return std::optional<QString>(app.configStore().config().apiBaseURL); };
         env.accessToken = [&app] { return app.authStore().accessToken(); };
         env.outboxPendingCount = [] { return int(NotesOutbox(NotesDatabase::shared()).pendingCount()); };
+        installNotesPanels(env);
         return new NotesView(std::move(env));
     });
 

@@ -13,6 +13,7 @@
 #include "foundation/navigation/UnsavedInputHolder.h"
 #include "notes/NoteItem.h"
 #include "notes/NotesStore.h"
+#include "notes/ui/NoteEditorView.h"
 
 class QLabel;
 class QStackedWidget;

@@ -9,6 +9,7 @@
 
 #include <libecal/libecal.h>
 
+#include "platform/linux/EdsCalendarEventSource.h"
 #include "platform/linux/EdsSystemCalendar.h"
 #include "support/ChildProcess.h"
 #include "support/DBusSession.h"
@@ -159,6 +160,9 @@ private Q_SLOTS:
         QVERIFY(runTask(calendar.writableCalendars()).isEmpty());
         QVERIFY(murmela::test::failureOf(
             calendar.saveEvent({QStringLiteral("Call"), QString(), due, due.addSecs(3600), due}, std::nullopt)));
+        murmela::EdsCalendarEventSource events;
+        QCOMPARE(runTask(events.requestAccess()), murmela::CalendarEventSource::Access::refused);
+        QVERIFY(runTask(events.events(due, due.addDays(1))).isEmpty());
     }
 
     void createsATaskAndAnEventInTheRealStore()
@@ -189,6 +193,20 @@ private Q_SLOTS:
         QVERIFY2(vevent.contains(QStringLiteral("DTSTART:20310506T140000Z")), qPrintable(vevent));
         QVERIFY2(vevent.contains(QStringLiteral("DTEND:20310506T150000Z")), qPrintable(vevent));
         QVERIFY2(vevent.contains(QStringLiteral("SUMMARY:Dentist")), qPrintable(vevent));
+
+        // The event read back as an occurrence of the day, with its notes and calendar.
+        murmela::EdsCalendarEventSource events;
+        QCOMPARE(runTask(events.requestAccess()), murmela::CalendarEventSource::Access::granted);
+        const QList<murmela::CalendarEvent> read = runTask(events.events(start.addSecs(-3600), start.addSecs(7200)));
+        const auto found = std::find_if(
+            read.begin(), read.end(), [&](const murmela::CalendarEvent &item) { return item.identifier == *event; });
+        QVERIFY(found != read.end());
+        QCOMPARE(found->title, QStringLiteral("Dentist"));
+        QCOMPARE(found->notes, QStringLiteral("murmela://notes/n-1"));
+        QCOMPARE(found->start, start);
+        QCOMPARE(found->end, start.addSecs(3600));
+        QVERIFY(!found->calendarTitle.isEmpty());
+        QVERIFY(!found->allDay);
 
         // The writable calendars, and a saved event read back from the one asked for or the default.
         QVERIFY(runTask(calendar.hasEventAccess()));

@@ -1,0 +1,146 @@
+#include "app/notes/NotesPanelsInstall.h"
+
+#include <QDialog>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "base/NotificationCenter.h"
+#include "notes/NotesAgendaStore.h"
+#include "notes/NotesDailyNote.h"
+#include "notes/NotesSyncPayload.h"
+#include "notes/ui/NotesCommandPalette.h"
+#include "notes/ui/NotesConflictSheet.h"
+#include "notes/ui/NotesVoiceDestinationsView.h"
+#include "platform/CalendarEventSource.h"
+#include "storage/SyncConflictStore.h"
+
+namespace murmela {
+
+namespace {
+
+void post(const char *name, const QVariant &object = {})
+{
+    QVariantMap userInfo;
+    if (object.isValid())
+        userInfo.insert(QStringLiteral("object"), object);
+    NotificationCenter::shared().post(QLatin1String(name), userInfo);
+}
+
+// Closed on the next turn of the event loop: the palette's own button or field is still
+// delivering the event that chose.
+void closePalette(NotesView &view)
+{
+    QTimer::singleShot(0, &view, [view = &view] { view->setShowCommandPalette(false); });
+}
+
+// A dialog holding the content `make` builds, given the dialog and its close (run on the next turn
+// of the event loop: the content's own button is still delivering its click).
+QDialog *sheetDialog(NotesView &view, const std::function<QWidget *(QDialog *, std::function<void()>)> &make)
+{
+    auto *dialog = new QDialog(&view);
+    auto *layout = new QVBoxLayout(dialog);
+    layout->setContentsMargins(0, 0, 0, 0);
+    QPointer<QDialog> guard(dialog);
+    auto close = [guard] {
+        if (guard)
+            QTimer::singleShot(0, guard, [guard] { guard->close(); });
+    };
+    layout->addWidget(make(dialog, close));
+    return dialog;
+}
+
+QDialog *conflictsSheet(NotesView &view)
+{
+    return sheetDialog(view, [&view](QDialog *dialog, std::function<void()> close) -> QWidget * {
+        auto closeWhenSettled = [close] {
+            if (SyncConflictStore::load<NotesSyncPayload::Note>(QLatin1String(SyncConflictStore::kNotesKey)).isEmpty())
+                close();
+        };
+        return new NotesConflictSheet(closeWhenSettled, close, {&view.database(), {}}, dialog);
+    });
+}
+
+} // namespace
+
+void installNotesCalendar(std::function<std::unique_ptr<CalendarEventSource>()> makeSource)
+{
+    NotesAgendaStore::installSourceFactory(std::move(makeSource));
+}
+
+void runNotesPaletteAction(NotesView &view, const NotesCommandPaletteAction &action)
+{
+    const QString &id = action.id;
+    if (id == u"dailyNote") {
+        view.store().setListMode(NotesListMode::journal);
+        view.setSelectedJournalDate(QDateTime::currentDateTime());
+        NotesDailyNoteService::open(QDateTime::currentDateTime(), view.store(), view.database());
+    } else if (id == u"new") {
+        view.createNote();
+    } else if (id == u"search") {
+        view.focusSearch();
+    } else if (id == u"inspector") {
+        post("murmela.notes.command.inspector");
+    } else if (id == u"pin") {
+        if (const auto &selected = view.store().selectedNoteID())
+            if (const auto note = view.database().note(*selected))
+                view.store().togglePin(*note);
+    } else if (id == u"reminder") {
+        post("murmela.notes.command.findReplace", QStringLiteral("reminder"));
+    } else if (id == u"move") {
+        view.setShowSheet(NotesSheet::bulkMove, true);
+    } else if (id == u"tag") {
+        view.setShowSheet(NotesSheet::bulkTag, true);
+    } else if (id == u"focus") {
+        view.setNotesFocusMode(!view.notesFocusMode());
+    } else if (id == u"findReplace") {
+        post("murmela.notes.command.findReplace");
+    } else if (id == u"voiceDestinations") {
+        view.setShowSheet(NotesSheet::voiceDestinations, true);
+    } else if (id == u"conflicts") {
+        view.setShowSheet(NotesSheet::conflicts, true);
+    } else if (id.startsWith(u"voice-")) {
+        bool number = false;
+        const int slot = id.mid(6).toInt(&number);
+        if (!number)
+            return;
+        post("murmela.notes.command.voiceSlot", slot);
+        view.setShowSheet(NotesSheet::voiceDestinations, true);
+    }
+}
+
+void installNotesPanels(NotesView::Environment &environment)
+{
+    std::function<QDialog *(NotesView &, NotesSheet)> others = environment.makeSheet;
+    environment.makeSheet = [others](NotesView &view, NotesSheet sheet) -> QDialog * {
+        switch (sheet) {
+        case NotesSheet::voiceDestinations:
+            return sheetDialog(view, [&view](QDialog *dialog, std::function<void()> close) -> QWidget * {
+                return new NotesVoiceDestinationsView(std::move(close), &view.database(), dialog);
+            });
+        case NotesSheet::conflicts:
+            return conflictsSheet(view);
+        default:
+            return others ? others(view, sheet) : nullptr;
+        }
+    };
+    environment.makeCommandPalette = [](NotesView &view) -> QWidget * {
+        NotesCommandPalette::Callbacks callbacks;
+        QPointer<NotesView> host(&view);
+        callbacks.onAction = [host](const NotesCommandPaletteAction &action) {
+            if (host)
+                runNotesPaletteAction(*host, action);
+        };
+        callbacks.onSearchHit = [host](const NotesHybridSearchHit &hit) {
+            // The Mind's hint has no note to open.
+            if (host && hit.noteID)
+                host->applyNoteSelection(hit.noteID);
+        };
+        callbacks.onClose = [host] {
+            if (host)
+                closePalette(*host);
+        };
+        return new NotesCommandPalette(std::move(callbacks));
+    };
+}
+
+} // namespace murmela
