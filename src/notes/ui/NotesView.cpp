@@ -21,6 +21,8 @@
 #include "notes/ui/NoteEditorView.h"
 #include "notes/ui/NotesListColumn.h"
 #include "notes/ui/NotesSheets.h"
+#include "notes/NotesAgendaStore.h"
+#include "notes/ui/NotesCalendarSidebar.h"
 #include "notes/ui/NotesSidebarView.h"
 #include "notes/ui/NotesTeamList.h"
 #include "notes/ui/NotesWorkspace.h"
@@ -193,6 +195,12 @@ QWidget *NotesView::makeSidebar()
         else if (selection.kind == NotesSidebarSelection::Kind::journal)
             applyNoteSelection(selection.id);
     });
+    // The journal's calendar panel: the chosen day's events and the notes linked to them.
+    auto *calendar = new NotesCalendarSidebar(
+        m_selectedJournalDate, [this](const QString &noteID) { applyNoteSelection(noteID); });
+    connect(this, &NotesView::selectedJournalDateChanged, calendar,
+        [this, calendar] { calendar->setDate(m_selectedJournalDate); });
+    sidebar->setCalendarPanel(calendar);
     m_sidebar = sidebar;
     return sidebar;
 }
@@ -450,7 +458,10 @@ void NotesView::setShowSheet(NotesSheet sheet, bool show)
     }
     if (m_sheetDialog)
         return;
-    QDialog *dialog = m_env.makeSheet ? m_env.makeSheet(*this, sheet) : makeSheet(sheet);
+    // The installed hook builds the sheets it knows; the window builds the rest itself.
+    QDialog *dialog = m_env.makeSheet ? m_env.makeSheet(*this, sheet) : nullptr;
+    if (!dialog)
+        dialog = makeSheet(sheet);
     if (!dialog)
         return;
     m_sheet = sheet;
