@@ -100,6 +100,9 @@ struct ShellRuntimeState
 
     QTimer refreshDebounce;
     QTimer syncTimer;
+    // One sync pass at a time; a request during a pass runs one more pass after it.
+    bool syncRunning = false;
+    bool syncQueued = false;
     QTimer axPollTimer;
     bool permissionReprobeInFlight = false;
     QDateTime lastPermissionReprobeAt;

@@ -18,10 +18,18 @@ namespace {
 
 constexpr int kPeriodicSyncMs = 300 * 1000;
 
-QCoro::Task<void> syncPass(QPointer<AppDelegate> self)
+QCoro::Task<void> syncPass(QPointer<AppDelegate> self, ShellRuntimeState *runtime)
 {
-    if (self)
+    // Passes that overlapped pushed the same whole lists twice; later requests join one queued pass.
+    runtime->syncRunning = true;
+    do {
+        runtime->syncQueued = false;
+        if (!self)
+            co_return;
         co_await self->syncIfLoggedIn();
+    } while (self && runtime->syncQueued);
+    if (self)
+        runtime->syncRunning = false;
 }
 
 } // namespace
@@ -131,8 +139,12 @@ void AppDelegate::startPeriodicSync()
 
 void AppDelegate::syncNow()
 {
+    if (m_runtime->syncRunning) {
+        m_runtime->syncQueued = true;
+        return;
+    }
     QPointer<AppDelegate> self(this);
-    detach(syncPass(self), QStringLiteral("Sync pass"));
+    detach(syncPass(self, m_runtime.get()), QStringLiteral("Sync pass"));
 }
 
 QCoro::Task<void> AppDelegate::refreshAPIHealth()

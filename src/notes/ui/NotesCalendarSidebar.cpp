@@ -98,8 +98,9 @@ void NotesCalendarSidebar::rebuild()
     for (const NotesAgendaStore::Item &item : m_loads.store().items()) {
         auto *button = new QPushButton(this);
         button->setFlat(true);
-        button->setObjectName(item.noteID ? QStringLiteral("notes.calendarSidebar.event.") + *item.noteID
-                                          : QStringLiteral("notes.calendarSidebar.event"));
+        button->setObjectName(QStringLiteral("notes.calendarSidebar.event"));
+        if (item.noteID)
+            button->setObjectName(button->objectName() + QLatin1Char('.') + *item.noteID);
         auto *pair = new QVBoxLayout(button);
         pair->setContentsMargins(2, 2, 2, 2);
         pair->setSpacing(2);

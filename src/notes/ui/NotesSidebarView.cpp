@@ -248,7 +248,7 @@ QWidget *NotesSidebarView::buildToolbar()
         void (NotesSidebarView::*signal)();
     };
     const Button buttons[] = {
-        {"notes.searchEverywhere", "memory.searchTitle", "magnifyingglass", nullptr},
+        {nullptr, "memory.searchTitle", "magnifyingglass", nullptr},
         {"notes.voiceDestinations", "notes.voiceDestinations", "mic.badge.plus",
             &NotesSidebarView::voiceDestinationsRequested},
         {"notes.newFolder", "notes.newFolder", "folder.badge.plus", &NotesSidebarView::newFolderRequested},
@@ -256,7 +256,10 @@ QWidget *NotesSidebarView::buildToolbar()
     };
     for (const Button &spec : buttons) {
         auto *button = new QToolButton(bar);
-        button->setObjectName(QString::fromLatin1(spec.id));
+        if (spec.id)
+            button->setObjectName(QString::fromLatin1(spec.id));
+        else
+            button->setObjectName(QStringLiteral("notes.searchEverywhere"));
         button->setAutoRaise(true);
         const QString label = sidebarText(QString::fromLatin1(spec.labelKey));
         button->setText(label);

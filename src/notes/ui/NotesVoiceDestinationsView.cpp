@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "foundation/L10n/AppLanguageStore.h"
+#include "foundation/config/HotkeyBinding.h"
 #include "foundation/ui/ScreenStyle.h"
 #include "notes/NotesDatabase.h"
 #include "notes/ui/NotesLayouts.h"
@@ -57,7 +58,10 @@ NotesVoiceDestinationsView::NotesVoiceDestinationsView(
     auto retitle = [title, hint, dismiss] {
         const AppLanguageStore &store = AppLanguageStore::shared();
         title->setText(store.t(u"notes.voiceDestinations"));
-        hint->setText(store.t(u"notes.voiceDestinationsHint"));
+        // The slots' keys as this desktop names them: Ctrl+Alt+1 to 8.
+        hint->setText(store.t(u"notes.voiceDestinationsHint")
+                          .replace(QLatin1String("%@"),
+                              HotkeyBinding::modifierPrefix(HotkeyModifier::Control | HotkeyModifier::Option)));
         dismiss->setText(store.t(u"common.dismiss"));
     };
     retitle();
