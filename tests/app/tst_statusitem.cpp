@@ -6,6 +6,7 @@
 #include "app/AppDelegate.h"
 #include "app/menus/AppMenuState.h"
 #include "app/menus/MenuBarStatusItem.h"
+#include "support/DBusMenuLayout.h"
 #include "support/DBusSession.h"
 #include "support/FakeStatusNotifierWatcher.h"
 #include "support/TempHome.h"
@@ -77,23 +78,9 @@ QString menuLayout(const QString &service, const QString &path)
     for (const QVariant &argument : reply.arguments()) {
         if (!argument.canConvert<QDBusArgument>())
             continue;
-        QDBusArgument layout = argument.value<QDBusArgument>();
-        std::function<void(const QDBusArgument &)> walk = [&](const QDBusArgument &node) {
-            int id = 0;
-            QVariantMap properties;
-            node.beginStructure();
-            node >> id >> properties;
-            labels += properties.value(QStringLiteral("label")).toString() + u'\n';
-            node.beginArray();
-            while (!node.atEnd()) {
-                QDBusVariant child;
-                node >> child;
-                walk(child.variant().value<QDBusArgument>());
-            }
-            node.endArray();
-            node.endStructure();
-        };
-        walk(layout);
+        for (const murmela::test::DBusMenuEntry &entry :
+            murmela::test::dbusMenuEntries(argument.value<QDBusArgument>()))
+            labels += entry.label + u'\n';
     }
     return labels;
 }

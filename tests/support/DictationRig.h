@@ -137,6 +137,10 @@ public:
     QStringList keptRecordings() const;
     // Whether murmela still runs, and what it wrote to stdout/stderr (for failure messages).
     bool isRunning() const { return m_murmela.state() == QProcess::Running; }
+    // murmela's process id while it runs (its accessible application and windows carry it).
+    qint64 processId() const { return m_murmela.processId(); }
+    // The bus names of the tray items registered with the rig's panel, the last launch's last.
+    QStringList trayItems() const { return m_panel ? m_panel->registeredItems() : QStringList(); }
     QString output();
 
     QString errorString() const { return m_error; }

@@ -1,0 +1,396 @@
+#include <functional>
+
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusVariant>
+#include <QDateTime>
+#include <QRect>
+#include <QtTest>
+
+#include "base/Paths.h"
+#include "platform/linux/X11Workspace.h"
+#include "storage/SQLiteConnection.h"
+#include "support/DBusMenuLayout.h"
+#include "support/DictationRig.h"
+#include "support/FakeService.h"
+
+// X headers last: their macros clash with Qt's names.
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+using namespace murmela;
+using namespace murmela::test;
+
+namespace {
+
+// Bounds of the waits on the window manager and the accessibility tree; reached only when
+// something broke.
+constexpr int kWindowMs = 30000;
+constexpr int kTreeMs = 30000;
+constexpr int kCallMs = 5000;
+
+// AT-SPI state bits (the first word of GetState).
+constexpr uint kStateFocused = 12;
+constexpr uint kStateMultiLine = 17;
+constexpr uint kStateShowing = 25;
+
+const QString kAccessible = QStringLiteral("org.a11y.atspi.Accessible");
+
+// One shown element of an application as AT-SPI reports it.
+struct Element
+{
+    QString service;
+    QString path;
+    QString name;
+    QString text;
+    bool hasText = false;
+    bool editable = false;
+    bool multiLine = false;
+    bool focused = false;
+    QRect frame;
+};
+
+// Reads another process's accessible elements over the accessibility bus, as a screen reader does.
+class AccessibleTree final
+{
+public:
+    AccessibleTree()
+    {
+        const QDBusMessage reply = QDBusConnection::sessionBus().call(
+            QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
+                QStringLiteral("org.a11y.Bus"), QStringLiteral("GetAddress")),
+            QDBus::Block, kCallMs);
+        if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty())
+            m_bus = std::make_unique<QDBusConnection>(
+                QDBusConnection::connectToBus(reply.arguments().first().toString(), QStringLiteral("e2e notes tree")));
+    }
+
+    ~AccessibleTree() { QDBusConnection::disconnectFromBus(QStringLiteral("e2e notes tree")); }
+
+    bool isConnected() const { return m_bus && m_bus->isConnected(); }
+
+    // The shown elements of the application `pid`, in tree order.
+    QList<Element> elements(qint64 pid)
+    {
+        QList<Element> found;
+        if (!isConnected())
+            return found;
+        const auto roots
+            = children(QStringLiteral("org.a11y.atspi.Registry"), QStringLiteral("/org/a11y/atspi/accessible/root"));
+        for (const auto &[service, path] : roots) {
+            if (m_bus->interface()->servicePid(service).value() != uint(pid))
+                continue;
+            for (const auto &[childService, childPath] : children(service, path))
+                walk(childService, childPath, found, 0);
+        }
+        return found;
+    }
+
+private:
+    QDBusMessage call(const QString &service, const QString &path, const QString &interface, const QString &method,
+        const QVariantList &arguments = {})
+    {
+        QDBusMessage message = QDBusMessage::createMethodCall(service, path, interface, method);
+        message.setArguments(arguments);
+        return m_bus->call(message, QDBus::Block, kCallMs);
+    }
+
+    QList<std::pair<QString, QString>> children(const QString &service, const QString &path)
+    {
+        QList<std::pair<QString, QString>> list;
+        const QDBusMessage reply = call(service, path, kAccessible, QStringLiteral("GetChildren"));
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+            return list;
+        const auto argument = reply.arguments().first().value<QDBusArgument>();
+        argument.beginArray();
+        while (!argument.atEnd()) {
+            QString childService;
+            QDBusObjectPath childPath;
+            argument.beginStructure();
+            argument >> childService >> childPath;
+            argument.endStructure();
+            list.append({childService, childPath.path()});
+        }
+        argument.endArray();
+        return list;
+    }
+
+    void walk(const QString &service, const QString &path, QList<Element> &found, int depth)
+    {
+        // Deep enough for any window of the application; a cycle in a broken tree ends here.
+        if (depth > 40)
+            return;
+        const QDBusMessage stateReply = call(service, path, kAccessible, QStringLiteral("GetState"));
+        if (stateReply.type() != QDBusMessage::ReplyMessage || stateReply.arguments().isEmpty())
+            return;
+        const auto states = qdbus_cast<QList<uint>>(stateReply.arguments().first());
+        const uint bits = states.isEmpty() ? 0 : states.first();
+        if (!(bits & (1u << kStateShowing)))
+            return;
+        Element element;
+        element.service = service;
+        element.path = path;
+        element.multiLine = bits & (1u << kStateMultiLine);
+        element.focused = bits & (1u << kStateFocused);
+        const QDBusMessage name = call(service, path, QStringLiteral("org.freedesktop.DBus.Properties"),
+            QStringLiteral("Get"), {kAccessible, QStringLiteral("Name")});
+        if (name.type() == QDBusMessage::ReplyMessage && !name.arguments().isEmpty())
+            element.name = name.arguments().first().value<QDBusVariant>().variant().toString();
+        const QDBusMessage interfaces = call(service, path, kAccessible, QStringLiteral("GetInterfaces"));
+        const QStringList names
+            = interfaces.arguments().isEmpty() ? QStringList() : interfaces.arguments().first().toStringList();
+        element.editable = names.contains(QStringLiteral("org.a11y.atspi.EditableText"));
+        if (names.contains(QStringLiteral("org.a11y.atspi.Text"))) {
+            const QDBusMessage text
+                = call(service, path, QStringLiteral("org.a11y.atspi.Text"), QStringLiteral("GetText"), {0, -1});
+            element.hasText = text.type() == QDBusMessage::ReplyMessage && !text.arguments().isEmpty();
+            if (element.hasText)
+                element.text = text.arguments().first().toString();
+        }
+        if (names.contains(QStringLiteral("org.a11y.atspi.Component"))) {
+            // Screen coordinates (type 0), where the pointer goes.
+            const QDBusMessage extents
+                = call(service, path, QStringLiteral("org.a11y.atspi.Component"), QStringLiteral("GetExtents"), {0u});
+            if (extents.type() == QDBusMessage::ReplyMessage && !extents.arguments().isEmpty()) {
+                const auto argument = extents.arguments().first().value<QDBusArgument>();
+                int x = 0, y = 0, width = 0, height = 0;
+                argument.beginStructure();
+                argument >> x >> y >> width >> height;
+                argument.endStructure();
+                element.frame = QRect(x, y, width, height);
+            }
+        }
+        found.append(element);
+        for (const auto &[childService, childPath] : children(service, path))
+            walk(childService, childPath, found, depth + 1);
+    }
+
+    std::unique_ptr<QDBusConnection> m_bus;
+};
+
+// A left click of the test desktop's pointer in the middle of `frame`.
+bool click(const QRect &frame)
+{
+    if (frame.isEmpty())
+        return false;
+    Display *display = XOpenDisplay(nullptr);
+    if (!display)
+        return false;
+    const QPoint at = frame.center();
+    const bool sent = XTestFakeMotionEvent(display, -1, at.x(), at.y(), CurrentTime)
+        && XTestFakeButtonEvent(display, 1, True, CurrentTime) && XTestFakeButtonEvent(display, 1, False, CurrentTime);
+    XSync(display, False);
+    XCloseDisplay(display);
+    return sent;
+}
+
+QString describe(const QList<Element> &elements)
+{
+    QStringList lines;
+    for (const Element &element : elements)
+        lines.append(QStringLiteral("\"%1\" text=\"%2\"%3%4")
+                         .arg(element.name, element.text, element.editable ? QStringLiteral(" editable") : QString(),
+                             element.focused ? QStringLiteral(" focused") : QString()));
+    return lines.join(u'\n');
+}
+
+// The live notes as "title|body", read without writing to the file.
+QStringList notes()
+{
+    QStringList rows;
+    SQLiteConnection database(QStringLiteral("rig notes reader"));
+    if (!database.open(Paths::dataDir() + QStringLiteral("/murmela.sqlite"), SQLiteConnection::Mode::ReadOnly))
+        return rows;
+    database.query("SELECT title, body FROM notes WHERE deleted_at IS NULL ORDER BY created_at", {},
+        [&](const SQLiteRow &row) { rows.append(row.text(0) + u'|' + row.text(1)); });
+    return rows;
+}
+
+} // namespace
+
+// The notes window of the real murmela as a person uses it: opened from the tray's menu, a note
+// made, typed into and the window closed; opened again, the note is there.
+class TestNotesWindow : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit TestNotesWindow(DictationRig &rig)
+        : m_rig(rig)
+    {
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY2(m_service.start(), qPrintable(m_service.errorString()));
+        m_service.addRoute("GET", QStringLiteral("/v1/health"), FakeResponse::raw(200, "ok"));
+        QVERIFY2(m_tree.isConnected(), "no accessibility bus");
+    }
+
+    void cleanup() { m_rig.quit(); }
+
+    void aTypedNoteIsThereWhenTheWindowOpensAgain()
+    {
+        const QString launched = m_rig.launch(m_service.baseUrl(QStringLiteral("/v1")).toString());
+        QVERIFY2(launched.isEmpty(), qPrintable(launched));
+        const QString title = QStringLiteral("groceries for sunday");
+        const QString body = QStringLiteral("oat milk and pears");
+
+        // murmela's own windows besides the notes window (its HUD) stay.
+        const QStringList others = m_rig.windowTitles();
+        const QString opened = openNotesFromTray();
+        QVERIFY2(opened.isEmpty(), qPrintable(opened));
+        // A fresh home has no note with this title; the new one opens empty in the editor.
+        QVERIFY(!notes().contains(title + u'|' + body));
+        QVERIFY2(clickElement([](const Element &e) { return e.name == QStringLiteral("New Note"); }),
+            qPrintable(describe(elements())));
+        const auto emptyTitle = [](const Element &e) { return isTitleField(e) && e.text.isEmpty(); };
+        QTRY_VERIFY2_WITH_TIMEOUT(find(emptyTitle), qPrintable(describe(elements())), kTreeMs);
+
+        QVERIFY(clickElement(emptyTitle));
+        QTRY_VERIFY_WITH_TIMEOUT(find([](const Element &e) { return isTitleField(e) && e.focused; }), kTreeMs);
+        QVERIFY(type(title));
+        QTRY_VERIFY2_WITH_TIMEOUT(find([&](const Element &e) { return isTitleField(e) && e.text == title; }),
+            qPrintable(describe(elements())), kTreeMs);
+        QVERIFY(clickElement(isBodyField));
+        QTRY_VERIFY_WITH_TIMEOUT(find([](const Element &e) { return isBodyField(e) && e.focused; }), kTreeMs);
+        QVERIFY(type(body));
+        QTRY_VERIFY2_WITH_TIMEOUT(find([&](const Element &e) { return isBodyField(e) && e.text == body; }),
+            qPrintable(describe(elements())), kTreeMs);
+
+        // Closed at once, as a person closes a window right after the last word.
+        QVERIFY(m_rig.tapChord({XK_Alt_L, XK_F4}));
+        QTRY_VERIFY2_WITH_TIMEOUT(m_rig.windowTitles() == others || !m_rig.isRunning(),
+            qPrintable(m_rig.windowTitles().join(u',')), kWindowMs);
+        QVERIFY2(m_rig.isRunning(), qPrintable(m_rig.output()));
+
+        const QString reopened = openNotesFromTray();
+        QVERIFY2(reopened.isEmpty(), qPrintable(reopened));
+        // The list shows the note by its title; chosen, the editor shows what was typed.
+        const auto row = [&](const Element &e) { return !e.editable && e.name.contains(title); };
+        QTRY_VERIFY2_WITH_TIMEOUT(find(row), qPrintable(describe(elements())), kTreeMs);
+        QVERIFY(clickElement(row));
+        QTRY_VERIFY2_WITH_TIMEOUT(find([&](const Element &e) { return isTitleField(e) && e.text == title; }),
+            qPrintable(describe(elements())), kTreeMs);
+        QTRY_VERIFY2_WITH_TIMEOUT(find([&](const Element &e) { return isBodyField(e) && e.text == body; }),
+            qPrintable(describe(elements())), kTreeMs);
+        QCOMPARE(notes().count(title + u'|' + body), 1);
+    }
+
+private:
+    static bool isTitleField(const Element &e)
+    {
+        return e.editable && !e.multiLine && e.name == QStringLiteral("Title");
+    }
+    static bool isBodyField(const Element &e) { return e.editable && e.multiLine; }
+
+    QList<Element> elements() { return m_tree.elements(m_rig.processId()); }
+
+    std::optional<Element> find(const std::function<bool(const Element &)> &matches)
+    {
+        for (const Element &element : elements()) {
+            if (matches(element))
+                return element;
+        }
+        return std::nullopt;
+    }
+
+    bool clickElement(const std::function<bool(const Element &)> &matches)
+    {
+        const std::optional<Element> element = find(matches);
+        return element && click(element->frame);
+    }
+
+    // Lower-case letters and spaces, one key at a time as a person types them.
+    bool type(const QString &text)
+    {
+        for (const QChar c : text) {
+            const unsigned long keysym = c == u' ' ? XK_space : static_cast<unsigned long>(c.unicode());
+            if (!m_rig.tapChord({keysym}))
+                return false;
+        }
+        return true;
+    }
+
+    // Chooses "Notes" in the tray's menu as the panel does for a person: the menu announced as
+    // opening, its layout read, the item clicked. Then waits for the window in front.
+    QString openNotesFromTray()
+    {
+        const QString service = trayService();
+        if (service.isEmpty())
+            return QStringLiteral("murmela has no tray item on the panel");
+        QDBusConnection bus = QDBusConnection::sessionBus();
+        QDBusMessage getMenu = QDBusMessage::createMethodCall(service, QStringLiteral("/StatusNotifierItem"),
+            QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+        getMenu << QStringLiteral("org.kde.StatusNotifierItem") << QStringLiteral("Menu");
+        const QDBusMessage menu = bus.call(getMenu, QDBus::Block, kCallMs);
+        const QString menuPath = menu.arguments().isEmpty()
+            ? QString()
+            : menu.arguments().first().value<QDBusVariant>().variant().value<QDBusObjectPath>().path();
+        if (menuPath.isEmpty())
+            return QStringLiteral("murmela's tray item has no menu");
+        QDBusMessage aboutToShow = QDBusMessage::createMethodCall(
+            service, menuPath, QStringLiteral("com.canonical.dbusmenu"), QStringLiteral("AboutToShow"));
+        aboutToShow << 0;
+        if (bus.call(aboutToShow, QDBus::Block, kCallMs).type() != QDBusMessage::ReplyMessage)
+            return QStringLiteral("the tray menu did not answer AboutToShow");
+        const std::optional<int> item = menuItem(service, menuPath, QStringLiteral("Notes"));
+        if (!item)
+            return QStringLiteral("the tray menu has no Notes item");
+        QDBusMessage event = QDBusMessage::createMethodCall(
+            service, menuPath, QStringLiteral("com.canonical.dbusmenu"), QStringLiteral("Event"));
+        event << *item << QStringLiteral("clicked") << QVariant::fromValue(QDBusVariant(0))
+              << uint(QDateTime::currentSecsSinceEpoch());
+        if (bus.call(event, QDBus::Block, kCallMs).type() != QDBusMessage::ReplyMessage)
+            return QStringLiteral("the tray menu did not take the click");
+        X11Workspace workspace;
+        const bool inFront = QTest::qWaitFor(
+            [&] {
+                const auto front = workspace.frontmost();
+                return front && front->pid == m_rig.processId();
+            },
+            kWindowMs);
+        if (!inFront)
+            return QStringLiteral("the notes window did not come to the front; murmela's windows: ")
+                + m_rig.windowTitles().join(u',');
+        const bool shown = QTest::qWaitFor(
+            [&] { return bool(find([](const Element &e) { return e.name == QStringLiteral("New Note"); })); }, kTreeMs);
+        return shown ? QString()
+                     : QStringLiteral("the notes window shows no New Note button:\n") + describe(elements());
+    }
+
+    QString trayService()
+    {
+        // The panel outlives each launch: this launch's item registered last.
+        const QStringList items = m_rig.trayItems();
+        return items.isEmpty() ? QString() : items.last();
+    }
+
+    // The id of the menu item whose label, without its mnemonic mark, is `label`.
+    std::optional<int> menuItem(const QString &service, const QString &path, const QString &label)
+    {
+        QDBusMessage getLayout = QDBusMessage::createMethodCall(
+            service, path, QStringLiteral("com.canonical.dbusmenu"), QStringLiteral("GetLayout"));
+        getLayout << 0 << -1 << QStringList {QStringLiteral("label")};
+        const QDBusMessage reply = QDBusConnection::sessionBus().call(getLayout, QDBus::Block, kCallMs);
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().size() < 2)
+            return std::nullopt;
+        for (const DBusMenuEntry &entry : dbusMenuEntries(reply.arguments().at(1).value<QDBusArgument>())) {
+            if (QString(entry.label).remove(u'_') == label)
+                return entry.id;
+        }
+        return std::nullopt;
+    }
+
+    DictationRig &m_rig;
+    FakeService m_service;
+    AccessibleTree m_tree;
+};
+
+MURMELA_DICTATION_RIG_MAIN(TestNotesWindow)
+#include "tst_noteswindow.moc"
