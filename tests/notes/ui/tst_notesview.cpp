@@ -160,6 +160,19 @@ private Q_SLOTS:
         QVERIFY(!m_rig->view->editor() || m_rig->view->editor()->note().id != notes[0].id);
     }
 
+    // The window closes while the last keystrokes still wait for the autosave.
+    void closingTheWindowRightAfterTypingKeepsTheText()
+    {
+        const QList<NoteItem> notes = m_rig->make(1);
+        m_rig->show();
+        QVERIFY(m_rig->view->applyNoteSelection(notes[0].id));
+        m_rig->body()->moveCursor(QTextCursor::End);
+        QTest::keyClicks(m_rig->body(), QStringLiteral(" typed"));
+        m_rig->view.reset();
+        m_rig->settle();
+        QCOMPARE(m_rig->f.db->note(notes[0].id)->body, QStringLiteral("body typed"));
+    }
+
     void newNoteOpensInTheSelectedFolder()
     {
         m_rig->show();
