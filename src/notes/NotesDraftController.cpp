@@ -44,9 +44,10 @@ void NotesDraftController::installQuitFlushStep(NavigationOrchestrator &orchestr
     });
 }
 
-void NotesDraftController::bind(const NoteItem &note, SaveOperation onSave)
+void NotesDraftController::bind(const NoteItem &note, SaveOperation onSave, const void *owner)
 {
     m_autosave.stop();
+    m_owner = owner;
     m_baseline = note;
     m_draft = note;
     m_onSave = std::move(onSave);
@@ -118,6 +119,7 @@ bool NotesDraftController::unbind()
     m_baseline.reset();
     m_draft.reset();
     m_onSave = nullptr;
+    m_owner = nullptr;
     m_lastSaveFailed = false;
     settleState();
     return dirtyState().isClean();

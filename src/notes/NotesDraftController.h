@@ -40,7 +40,10 @@ public:
     // Starts editing `note`. A pending autosave of the note bound before is dropped (the editor
     // unbinds first). When an earlier save of the same note failed after its editor let go,
     // draft() is that unsaved text, which the editor shows instead of `note`.
-    void bind(const NoteItem &note, SaveOperation onSave);
+    // `owner` names the editor that binds, so one that has been replaced cannot unbind or edit
+    // its successor's draft.
+    void bind(const NoteItem &note, SaveOperation onSave, const void *owner = nullptr);
+    bool isBoundTo(const void *owner) const { return m_draft && m_owner == owner; }
     // The editor reports the whole edited note after each change; arms the autosave when it
     // differs from the baseline in anything but updatedAt.
     void updateDraft(const NoteItem &note);
@@ -80,6 +83,7 @@ private:
     std::optional<NoteItem> m_baseline;
     std::optional<NoteItem> m_draft;
     SaveOperation m_onSave;
+    const void *m_owner = nullptr;
     // The bound draft's last save failed and it has not been edited since.
     bool m_lastSaveFailed = false;
     bool m_saving = false;

@@ -107,7 +107,8 @@ NoteEditorView::~NoteEditorView()
 {
     // The store's answer to the last save needs no reload.
     m_closing = true;
-    if (m_bound) {
+    // A window opened again has saved this draft already and bound its own editor.
+    if (m_bound && m_drafts.isBoundTo(this)) {
         // Typed sticky text is already in the draft; the structure too, once more, as on leaving
         // the canvas.
         if (m_mode == NoteBodyEditorMode::canvas) {
@@ -157,7 +158,8 @@ void NoteEditorView::bindDraft()
 
 void NoteEditorView::rebaseDraft()
 {
-    m_drafts.bind(m_note, [this](const NoteItem &note) { return guardedSave(note); });
+    m_drafts.bind(
+        m_note, [this](const NoteItem &note) { return guardedSave(note); }, this);
 }
 
 bool NoteEditorView::guardedSave(const NoteItem &note)
@@ -170,7 +172,7 @@ bool NoteEditorView::guardedSave(const NoteItem &note)
 
 void NoteEditorView::recordDraft()
 {
-    if (!m_bound)
+    if (!m_bound || !m_drafts.isBoundTo(this))
         return;
     m_note.blocksJSON = NotesBlocksCodec::storedBlocksJSON(m_note.body, m_note.checklist, m_note.blocksJSON);
     m_drafts.updateDraft(m_note);

@@ -97,6 +97,9 @@ NotesView::NotesView(Environment environment, QWidget *parent)
     if (!m_env.teamDrafts)
         m_env.teamDrafts = &TeamNotesDraftController::shared();
     m_outboxPendingCount = m_env.outboxPendingCount ? m_env.outboxPendingCount() : 0;
+    // The window opened again replaces the view that holds the draft: what it typed is saved
+    // now, before this view's editor binds (binding drops an unsaved draft).
+    m_env.drafts->unbind();
     build();
     observeNotifications();
 
@@ -123,9 +126,9 @@ NotesView::NotesView(Environment environment, QWidget *parent)
 
 NotesView::~NotesView()
 {
-    // The editor goes first: its going unbinds the draft, which saves what is pending.
+    // The editor goes first: its going unbinds the draft, which saves what is pending. A view
+    // that took over the shared draft (the window opened again) keeps its own.
     delete m_editor.data();
-    m_env.drafts->unbind();
 }
 
 void NotesView::build()

@@ -56,6 +56,7 @@ struct WindowRig
         env.storeServices.refreshSyncStatus = [] {};
         env.storeServices.searchDelay = []() -> QCoro::Task<void> { co_return; };
         env.storeServices.postNotesChanged = [this](const std::optional<QString> &id) { posted.append(id); };
+        environment = env;
         view = std::make_unique<NotesView>(std::move(env));
         view->resize(1200, 700);
     }
@@ -89,6 +90,7 @@ struct WindowRig
     DirtyStateRegistry registry;
     NotesDraftController drafts;
     TeamNotesDraftController teamDrafts;
+    NotesView::Environment environment;
     std::unique_ptr<NotesView> view;
     QList<std::optional<QString>> posted;
 };
@@ -171,6 +173,34 @@ private Q_SLOTS:
         m_rig->view.reset();
         m_rig->settle();
         QCOMPARE(m_rig->f.db->note(notes[0].id)->body, QStringLiteral("body typed"));
+    }
+
+    // The window opened again makes a new view before the old one goes: the old view's unsaved
+    // words are saved, and the old view's going leaves the new view's draft bound.
+    void aWindowOpenedAgainKeepsBothDrafts()
+    {
+        const QList<NoteItem> notes = m_rig->make(2);
+        m_rig->show();
+        QVERIFY(m_rig->view->applyNoteSelection(notes[0].id));
+        m_rig->body()->moveCursor(QTextCursor::End);
+        QTest::keyClicks(m_rig->body(), QStringLiteral(" typed"));
+
+        auto reopened = std::make_unique<NotesView>(m_rig->environment);
+        reopened->show();
+        m_rig->settle();
+        QCOMPARE(m_rig->f.db->note(notes[0].id)->body, QStringLiteral("body typed"));
+        QVERIFY(reopened->applyNoteSelection(notes[1].id));
+        auto *body = reopened->editor()->findChild<QPlainTextEdit *>();
+        body->moveCursor(QTextCursor::End);
+        QTest::keyClicks(body, QStringLiteral(" later"));
+        m_rig->view.reset();
+        m_rig->settle();
+        QVERIFY(m_rig->drafts.isBoundTo(reopened->editor()));
+        QTest::keyClicks(body, QStringLiteral(" still"));
+        reopened.reset();
+        m_rig->settle();
+        QCOMPARE(m_rig->f.db->note(notes[0].id)->body, QStringLiteral("body typed"));
+        QCOMPARE(m_rig->f.db->note(notes[1].id)->body, QStringLiteral("body later still"));
     }
 
     void newNoteOpensInTheSelectedFolder()
