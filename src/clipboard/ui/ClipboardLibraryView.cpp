@@ -439,11 +439,7 @@ void ClipboardLibraryView::togglePin(const ClipboardEntry &entry)
 
 void ClipboardLibraryView::deleteEntry(const ClipboardEntry &entry)
 {
-    m_store.db().deleteEntry(entry.id);
-    QSet<QString> selected = m_store.selectedIDs();
-    selected.remove(entry.id);
-    m_store.setSelectedIDs(selected);
-    m_store.reload();
+    m_store.deleteEntry(entry.id);
 }
 
 void ClipboardLibraryView::deleteSelected()
