@@ -33,6 +33,7 @@
 #include "notes/ui/NotesSession.h"
 #include "notes/ui/NotesCanvasView.h"
 #include "notes/ui/NotesMarkdownPreview.h"
+#include "notes/ui/NotesSymbolIcon.h"
 
 namespace murmela {
 
@@ -95,6 +96,7 @@ NoteEditorView::NoteEditorView(const NoteItem &note, Inputs inputs, Callbacks ca
         m_updating = false;
     }
     observeNotifications();
+    refreshInspector();
     refreshHeader();
     refreshTags();
     refreshChecklist();
@@ -129,6 +131,7 @@ void NoteEditorView::setInputs(Inputs inputs)
     const bool trashChanged = inputs.isTrash != m_inputs.isTrash;
     m_inputs = std::move(inputs);
     m_attachments->setTrash(m_inputs.isTrash);
+    m_inspector->setAllNotes(m_inputs.allNotes);
     if (trashChanged) {
         if (m_inputs.isTrash && m_bound) {
             m_drafts.unbind();
@@ -197,7 +200,11 @@ bool NoteEditorView::draftPending() const
 
 void NoteEditorView::build()
 {
-    auto *layout = new QVBoxLayout(this);
+    auto *columns = new QHBoxLayout(this);
+    columns->setContentsMargins(0, 0, 0, 0);
+    columns->setSpacing(0);
+    auto *layout = new QVBoxLayout;
+    columns->addLayout(layout, 1);
     layout->setContentsMargins(16, 16, 16, 16);
     layout->setSpacing(12);
     buildBanners(layout);
@@ -216,6 +223,7 @@ void NoteEditorView::build()
     buildSections(layout);
     buildFooter(layout);
     buildFindReplace();
+    buildInspector(columns);
 }
 
 void NoteEditorView::buildHeader(QVBoxLayout *layout)
@@ -246,6 +254,7 @@ void NoteEditorView::buildHeader(QVBoxLayout *layout)
     row->addWidget(m_title, 1);
     row->addWidget(m_pin);
     row->addWidget(m_folder);
+    buildInspectorToggle(row);
     layout->addLayout(row);
 }
 
@@ -479,11 +488,71 @@ void NoteEditorView::buildFindReplace()
     layout->addLayout(buttons);
 }
 
+void NoteEditorView::buildInspector(QHBoxLayout *columns)
+{
+    m_inspector = new NoteInspectorView(
+        m_note, m_inputs.allNotes,
+        [this](const QString &noteID) {
+            if (m_callbacks.onOpenNote)
+                m_callbacks.onOpenNote(noteID);
+        },
+        m_services.inspector, this);
+    m_inspector->setVisible(m_showInspector);
+    connect(m_inspector, &NoteInspectorView::noteEdited, this, &NoteEditorView::onInspectorEdited);
+    columns->addWidget(m_inspector);
+}
+
+void NoteEditorView::buildInspectorToggle(QHBoxLayout *row)
+{
+    m_inspectorToggle = new QToolButton(this);
+    m_inspectorToggle->setObjectName(QStringLiteral("notes.inspector.toggle"));
+    m_inspectorToggle->setText(t(u"notes.inspector.title"));
+    m_inspectorToggle->setToolTip(t(u"notes.command.inspectorHint"));
+    m_inspectorToggle->setIcon(NotesSymbolIcon::icon(QStringLiteral("sidebar.right")));
+    m_inspectorToggle->setToolButtonStyle(
+        m_inspectorToggle->icon().isNull() ? Qt::ToolButtonTextOnly : Qt::ToolButtonIconOnly);
+    m_inspectorToggle->setAutoRaise(true);
+    m_inspectorToggle->setCheckable(true);
+    m_inspectorToggle->setChecked(m_showInspector);
+    connect(m_inspectorToggle, &QToolButton::clicked, this, [this] { setShowInspector(!m_showInspector); });
+    row->addWidget(m_inspectorToggle);
+}
+
+void NoteEditorView::setShowInspector(bool show)
+{
+    m_showInspector = show;
+    m_inspector->setVisible(show);
+    m_inspectorToggle->setChecked(show);
+}
+
+void NoteEditorView::onInspectorEdited()
+{
+    const NoteItem edited = m_inspector->note();
+    // Only the title and body change in the inspector; they take the typed edits' way to the draft.
+    if (isEditable() && edited.id == m_note.id) {
+        if (edited.title != m_note.title) {
+            m_note.title = edited.title;
+            m_title->setText(edited.title);
+        }
+        if (edited.body != m_note.body)
+            takeBody(edited.body);
+        else
+            recordDraft();
+    }
+    // The inspector shows the working copy again, whatever was taken of its edit.
+    refreshInspector();
+}
+
+void NoteEditorView::refreshInspector()
+{
+    m_inspector->setNote(m_note);
+}
+
 void NoteEditorView::observeNotifications()
 {
     NotificationCenter &center = NotificationCenter::shared();
     center.observe(kNotesDidChange, this, [this](const QVariantMap &userInfo) { onNotesDidChange(userInfo); });
-    center.observe(kCommandInspector, this, [this](const QVariantMap &) { m_showInspector = !m_showInspector; });
+    center.observe(kCommandInspector, this, [this](const QVariantMap &) { setShowInspector(!m_showInspector); });
     center.observe(kCommandFindReplace, this, [this](const QVariantMap &userInfo) {
         // The reminder form's text lives in the reminders section, which clears it itself.
         if (userInfo.value(QStringLiteral("object")).toString() == u"reminder")
@@ -547,6 +616,7 @@ void NoteEditorView::onTitleEdited(const QString &title)
         return;
     m_note.title = title;
     recordDraft();
+    refreshInspector();
 }
 
 void NoteEditorView::onBodyEdited()
@@ -562,6 +632,7 @@ void NoteEditorView::onBodyEdited()
     }
     m_note.body = text;
     recordDraft();
+    refreshInspector();
     m_routingBanner->refreshPreview();
 }
 
@@ -594,6 +665,7 @@ void NoteEditorView::takeBody(const QString &body)
     setBodyText(text);
     m_note.body = text;
     recordDraft();
+    refreshInspector();
 }
 
 void NoteEditorView::onFolderChosen(int index)
@@ -676,6 +748,7 @@ void NoteEditorView::reloadFrom(NoteItem stored)
     refreshTags();
     refreshChecklist();
     refreshPreview();
+    refreshInspector();
 }
 
 void NoteEditorView::detachDeleted()
@@ -840,6 +913,7 @@ void NoteEditorView::refreshEditable()
     m_newTag->setEnabled(editable);
     m_addTag->setEnabled(editable);
     m_canvas->setEnabled(editable);
+    m_inspector->setEditable(editable);
     for (QCheckBox *toggle : m_checklistBox->findChildren<QCheckBox *>())
         toggle->setEnabled(editable);
     if (!editable)

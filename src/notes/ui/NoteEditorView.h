@@ -16,6 +16,7 @@
 #include "notes/NoteTag.h"
 #include "notes/NotesBlocksCodec.h"
 #include "notes/ui/NoteAttachmentsSection.h"
+#include "notes/ui/NoteInspectorView.h"
 #include "notes/ui/NoteRemindersSection.h"
 
 class QButtonGroup;
@@ -53,6 +54,7 @@ struct NoteEditorServices
     std::function<std::optional<NoteItem>(const QString &id)> loadNote;
     NoteAttachmentsSection::Services attachments;
     NoteRemindersSection::Services reminders;
+    NoteInspectorServices inspector;
     // The knowledge base's routing (MindRouting::shared) when none.
     MindRouting *routing = nullptr;
 };
@@ -108,6 +110,8 @@ public:
     // Neither trash nor a deleted note: the fields take edits.
     bool isEditable() const;
     bool showInspector() const { return m_showInspector; }
+    void setShowInspector(bool show);
+    NoteInspectorView *inspector() const { return m_inspector; }
     bool showFindReplace() const;
     const QList<NotesBlocksCodec::CanvasItem> &canvasItems() const { return m_canvasItems; }
 
@@ -146,6 +150,11 @@ private:
     void onAttachmentImagesChanged();
     QCoro::Task<void> offerRouting();
     void buildFindReplace();
+    // The inspector column beside the editor, and its toggle at the end of the header row.
+    void buildInspector(QHBoxLayout *columns);
+    void buildInspectorToggle(QHBoxLayout *row);
+    void onInspectorEdited();
+    void refreshInspector();
     void observeNotifications();
 
     void bindDraft();
@@ -220,6 +229,8 @@ private:
     QDialog *m_findSheet = nullptr;
     QLineEdit *m_find = nullptr;
     QLineEdit *m_replace = nullptr;
+    NoteInspectorView *m_inspector = nullptr;
+    QToolButton *m_inspectorToggle = nullptr;
 };
 
 } // namespace murmela

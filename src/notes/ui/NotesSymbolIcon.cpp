@@ -51,6 +51,15 @@ QIcon NotesSymbolIcon::icon(const QString &symbol)
         {QStringLiteral("person.3"), {QStringLiteral("system-users"), QStringLiteral("system-users-symbolic")}},
         {QStringLiteral("number"),
             {QStringLiteral("tag"), QStringLiteral("bookmark-new"), QStringLiteral("bookmark-new-symbolic")}},
+        {QStringLiteral("sidebar.right"),
+            {QStringLiteral("view-right-pane"), QStringLiteral("sidebar-show-right-symbolic")}},
+        {QStringLiteral("note.text"), {QStringLiteral("text-x-generic")}},
+        {QStringLiteral("doc.badge.plus"), {QStringLiteral("document-new")}},
+        {QStringLiteral("link"), {QStringLiteral("insert-link"), QStringLiteral("insert-link-symbolic")}},
+        {QStringLiteral("arrow.uturn.backward"), {QStringLiteral("mail-reply-sender"), QStringLiteral("edit-undo")}},
+        {QStringLiteral("calendar"), {QStringLiteral("x-office-calendar")}},
+        {QStringLiteral("calendar.badge.exclamationmark"),
+            {QStringLiteral("appointment-missed"), QStringLiteral("dialog-warning")}},
     };
     if (symbol.isEmpty())
         return {};

@@ -544,6 +544,7 @@ void NotesView::refreshDetail()
     callbacks.onOpenNote = [this](const QString &noteID) { applyNoteSelection(noteID); };
     NoteEditorView::Services services;
     services.loadNote = [db](const QString &id) { return db->note(id); };
+    services.inspector.database = db;
     auto *editor
         = new NoteEditorView(*note, std::move(inputs), std::move(callbacks), *m_env.drafts, services, m_detail);
     editor->setProperty("trash", trash);
