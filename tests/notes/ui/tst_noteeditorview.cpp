@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QToolButton>
 
 #include "base/NotificationCenter.h"
 #include "foundation/L10n/AppLanguageStore.h"
@@ -12,6 +13,7 @@
 #include "notes/NotesBlocksCodec.h"
 #include "notes/NotesDraftController.h"
 #include "notes/ui/NoteEditorView.h"
+#include "notes/ui/NoteInspectorView.h"
 #include "notes/ui/NotesCanvasView.h"
 #include "support/TestMain.h"
 
@@ -388,6 +390,27 @@ private Q_SLOTS:
         QCOMPARE(rig.store.saves.size(), 1);
         QVERIFY(rig.stored().checklist.first().checked);
         QVERIFY(!rig.drafts.isAutosavePending());
+    }
+
+    // The inspector column starts shown; its toggle and the window's command switch it.
+    void theInspectorColumnToggles()
+    {
+        Rig rig;
+        NoteInspectorView *inspector = rig.editor->inspector();
+        auto *toggle = rig.child<QToolButton>(u"notes.inspector.toggle"_qs);
+        QVERIFY(inspector->isVisible());
+        QVERIFY(toggle->isChecked());
+        QCOMPARE(toggle->toolTip(), AppLanguageStore::shared().t(u"notes.command.inspectorHint"));
+        QTest::mouseClick(toggle, Qt::LeftButton);
+        QVERIFY(!rig.editor->showInspector());
+        QVERIFY(!inspector->isVisible());
+        QVERIFY(!toggle->isChecked());
+        NotificationCenter::shared().post(u"murmela.notes.command.inspector"_qs);
+        QVERIFY(rig.editor->showInspector());
+        QVERIFY(inspector->isVisible());
+        QVERIFY(toggle->isChecked());
+        NotificationCenter::shared().post(u"murmela.notes.command.inspector"_qs);
+        QVERIFY(!inspector->isVisible());
     }
 
     void addsTrimmedTags_data()

@@ -144,6 +144,36 @@ private Q_SLOTS:
         QCOMPARE(m_rig->view->editor()->note().id, notes[1].id);
     }
 
+    // A note the inspector links to opens through the window's selection: while the draft cannot be
+    // saved the open note stays; once it can, the link opens the other note.
+    void aFollowedLinkAsksTheDraftFirst()
+    {
+        const NoteItem target = m_rig->f.note(QStringLiteral("Target"), QStringLiteral("body"));
+        const NoteItem hub = m_rig->f.note(QStringLiteral("Hub"), QStringLiteral("see [[target]]"));
+        m_rig->show();
+        QVERIFY(m_rig->view->applyNoteSelection(hub.id));
+        m_rig->settle();
+        const QString linkName = QStringLiteral("notes.link.") + target.id;
+        const auto link = [this, &linkName] { return m_rig->view->editor()->findChild<QToolButton *>(linkName); };
+        QVERIFY(link());
+        m_rig->body()->moveCursor(QTextCursor::End);
+        QTest::keyClicks(m_rig->body(), QStringLiteral(" edited"));
+        m_rig->f.setColumn(hub.id, QStringLiteral("deleted_at"), QStringLiteral("2026-01-01T00:00:00Z"));
+        QTest::mouseClick(link(), Qt::LeftButton);
+        m_rig->settle();
+        QCOMPARE(m_rig->view->store().selectedNoteID(), std::optional(hub.id));
+        QCOMPARE(m_rig->view->editor()->note().id, hub.id);
+        QCOMPARE(m_rig->body()->toPlainText(), QStringLiteral("see [[target]] edited"));
+
+        RawDb(NotesFixture::path())
+            .exec(QStringLiteral("UPDATE notes SET deleted_at = NULL WHERE id = '%1'").arg(hub.id));
+        QTest::mouseClick(link(), Qt::LeftButton);
+        m_rig->settle();
+        QCOMPARE(m_rig->view->store().selectedNoteID(), std::optional(target.id));
+        QCOMPARE(m_rig->view->editor()->note().id, target.id);
+        QCOMPARE(m_rig->f.db->note(hub.id)->body, QStringLiteral("see [[target]] edited"));
+    }
+
     // Deleting the open note saves its edit first, then trashes it; nothing is saved into it later.
     void deletingTheOpenNoteSavesItsEditFirst()
     {
