@@ -51,6 +51,8 @@ QLabel *inspectorSymbolLabel(QWidget *parent, const QString &symbol, const QColo
     label->setProperty("symbol", symbol);
     label->setPixmap(inspectorSymbolPixmap(symbol, colour));
     label->setFixedSize(kInspectorSymbolSize, kInspectorSymbolSize);
+    // A theme without the symbol leaves no gap before the text.
+    label->setVisible(!label->pixmap().isNull());
     return label;
 }
 

@@ -56,10 +56,10 @@ QIcon NotesSymbolIcon::icon(const QString &symbol)
         {QStringLiteral("note.text"), {QStringLiteral("text-x-generic")}},
         {QStringLiteral("doc.badge.plus"), {QStringLiteral("document-new")}},
         {QStringLiteral("link"), {QStringLiteral("insert-link"), QStringLiteral("insert-link-symbolic")}},
-        {QStringLiteral("arrow.uturn.backward"), {QStringLiteral("mail-reply-sender"), QStringLiteral("edit-undo")}},
+        {QStringLiteral("arrow.uturn.backward"), {QStringLiteral("edit-undo"), QStringLiteral("mail-reply-sender")}},
         {QStringLiteral("calendar"), {QStringLiteral("x-office-calendar")}},
         {QStringLiteral("calendar.badge.exclamationmark"),
-            {QStringLiteral("appointment-missed"), QStringLiteral("dialog-warning")}},
+            {QStringLiteral("dialog-warning"), QStringLiteral("appointment-missed")}},
     };
     if (symbol.isEmpty())
         return {};

@@ -1,14 +1,16 @@
 // Renders the reminder form (repeating weekly with a place, and with a custom expression), the
-// note editor in its three body modes and the notes window in its three layouts, and saves them
-// as PNG:
+// note editor in its three body modes and with its inspector on linked notes, and the notes window
+// in its three layouts, and saves them as PNG:
 //   QT_QPA_PLATFORM=offscreen murmela_notes_screenshots <folder>
 // MURMELA_COLOR_SCHEME=dark draws the dark scheme.
 #include <QApplication>
 #include <QDir>
+#include <QIcon>
 #include <QLineEdit>
 
 #include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/navigation/DirtyStateRegistry.h"
+#include "notes/NotesAgendaStore.h"
 #include "notes/NotesBlocksCodec.h"
 #include "notes/NotesDraftController.h"
 #include "notes/ReminderLocationCapture.h"
@@ -19,6 +21,7 @@
 #include "storage/MurmelaSQLiteGate.h"
 #include "support/TestCoro.h"
 #include "notes/ui/ReminderRecurrenceView.h"
+#include "support/FakeCalendarEventSource.h"
 #include "support/Screenshots.h"
 #include "support/TempHome.h"
 
@@ -75,14 +78,14 @@ bool saveEditorScreens(const QString &folder)
             {NoteBodyEditorMode::canvas, QStringLiteral("notes-editor-canvas")}};
     for (const auto &[mode, name] : modes) {
         NoteEditorView editor(note, inputs, callbacks, drafts, services);
-        editor.resize(720, 640);
+        editor.resize(1020, 640);
         editor.setBodyMode(mode);
         ok &= test::saveScreenshot(editor, folder, name);
     }
     NoteEditorView::Inputs trash = inputs;
     trash.isTrash = true;
     NoteEditorView trashed(note, trash, callbacks, drafts, services);
-    trashed.resize(720, 640);
+    trashed.resize(1020, 640);
     ok &= test::saveScreenshot(trashed, folder, QStringLiteral("notes-editor-trash"));
     return ok;
 }
@@ -94,6 +97,84 @@ void settle()
         test::runTask(MurmelaSQLiteGate::awaitSync([] {}));
         QApplication::processEvents();
     }
+}
+
+NoteCalendarLink calendarLink(
+    const QString &noteID, const QString &itemID, const QString &title, const QDateTime &start)
+{
+    NoteCalendarLink link;
+    link.provider = QString::fromLatin1(NoteCalendarLink::kEvolutionProvider);
+    link.id = link.provider + QLatin1Char(':') + itemID;
+    link.noteID = noteID;
+    link.providerItemID = itemID;
+    link.titleSnapshot = title;
+    link.startAt = NotesDatabase::timestampText(start);
+    link.createdAt = link.updatedAt = NotesDatabase::nowText();
+    return link;
+}
+
+// The editor with its inspector on a note that links to others, is linked to, and has calendar
+// links, one of them to an event gone from the calendar.
+bool saveInspectorScreens(const QString &folder)
+{
+    NotesDatabase db(QString(), NotesDatabase::withWikiLinks());
+    const QString inbox = QString::fromLatin1(NotesDatabase::kInboxID);
+    const auto make = [&db, &inbox](const char *title, const char *body) {
+        return db.createNote(inbox, QString::fromUtf8(title), QString::fromUtf8(body)).value_or(NoteItem());
+    };
+    const NoteItem pricing = make("Pricing page", "Three plans, yearly discount");
+    const NoteItem release = make("Release notes", "What changed since the alpha");
+    const NoteItem testers = make("Beta testers", "Ann, Bo, Chen and the design team");
+    const std::optional<NoteItem> plan = db.createNote(inbox, QStringLiteral("Launch plan"),
+        QStringLiteral("Ship the beta to the [[beta testers]].\n\n- [[Pricing page]] still open\n- Draft the "
+                       "[[Release notes]]\n- Budget: murmela://notes/")
+            + pricing.id);
+    if (!plan)
+        return false;
+    const NoteItem review = make("Weekly review", "Progress on the [[Launch plan]] and hiring");
+    make("Press kit", "Screenshots and quotes for the [[launch plan]]");
+    const QDateTime day = plan->updatedAt.toLocalTime();
+    const QDateTime morning(day.date(), QTime(10, 0));
+    db.upsertCalendarLink(calendarLink(
+        plan->id, QStringLiteral("work/launch-review"), QStringLiteral("Launch review"), morning.addSecs(4 * 3600)));
+    NoteCalendarLink gone = calendarLink(plan->id, QStringLiteral("work/0f3c9a-kickoff"), QString(), morning);
+    gone.orphaned = true;
+    db.upsertCalendarLink(gone);
+
+    auto calendar = std::make_shared<test::FakeCalendarEventSource::State>();
+    const auto event = [&](const char *title, int hour, std::optional<QString> notes) {
+        CalendarEvent made;
+        made.identifier = QString::fromUtf8(title);
+        made.title = QString::fromUtf8(title);
+        made.start = QDateTime(day.date(), QTime(hour, 0));
+        made.end = made.start.addSecs(45 * 60);
+        made.notes = std::move(notes);
+        made.calendarTitle = QStringLiteral("Work");
+        return made;
+    };
+    calendar->events = {
+        event("Stand-up", 9, std::nullopt), event("Weekly review", 15, QStringLiteral("murmela://notes/") + review.id)};
+
+    DirtyStateRegistry registry;
+    NotesDraftController drafts(NotesDraftController::kAutosaveDelay, registry);
+    NoteEditorView::Inputs inputs;
+    inputs.folders = {{inbox, std::nullopt, QStringLiteral("Inbox")}};
+    inputs.allNotes = {*plan, testers, release, pricing, review};
+    NoteEditorView::Callbacks callbacks;
+    callbacks.onSave = [&db](const NoteItem &note) { return db.updateNote(note); };
+    NoteEditorView::Services services;
+    services.loadNote = [&db](const QString &id) { return db.note(id); };
+    services.inspector.database = &db;
+    services.inspector.agendaStore = [calendar] {
+        NotesAgendaStore::Dependencies dependencies;
+        dependencies.source = std::make_unique<test::FakeCalendarEventSource>(calendar);
+        return std::make_unique<NotesAgendaStore>(std::move(dependencies));
+    };
+    NoteEditorView editor(*plan, inputs, callbacks, drafts, services);
+    editor.resize(1020, 900);
+    editor.show();
+    settle();
+    return test::saveScreenshot(editor, folder, QStringLiteral("notes-editor-inspector"));
 }
 
 // The notes window on a few notes, in the list, journal and gallery layouts.
@@ -159,6 +240,11 @@ int main(int argc, char *argv[])
 {
     QApplication application(argc, argv);
     const test::ScreenshotScheme scheme;
+    // The offscreen platform names no icon theme; the desktop's usual one stands in.
+    if (QIcon::fromTheme(QStringLiteral("folder")).isNull()) {
+        QIcon::setThemeSearchPaths(QIcon::themeSearchPaths() << QStringLiteral("/usr/share/icons"));
+        QIcon::setThemeName(QStringLiteral("Adwaita"));
+    }
     const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("docs/screens");
     QDir().mkpath(folder);
     test::TempHome home;
@@ -186,5 +272,6 @@ int main(int argc, char *argv[])
     ok &= test::saveScreenshot(customForm, folder, QStringLiteral("notes-reminder-form-custom"));
     ok &= saveEditorScreens(folder);
     ok &= saveWindowScreens(folder);
+    ok &= saveInspectorScreens(folder);
     return ok ? 0 : 1;
 }
