@@ -289,9 +289,9 @@ void NoteInspectorView::readStored()
 
 void NoteInspectorView::onNotesDidChange(const QVariantMap &userInfo)
 {
-    // No object: several notes changed, this one perhaps among them.
+    // An object that is no note id names no note: several changed, this one perhaps among them.
     const QVariant object = userInfo.value(QStringLiteral("object"));
-    if (object.isValid() && !object.isNull() && object.toString() != m_note.id)
+    if (object.typeId() == QMetaType::QString && object.toString() != m_note.id)
         return;
     readStored();
 }

@@ -183,7 +183,7 @@ bool editorScreen(const QString &folder, const test::TempHome &home, NotesDataba
     services.reminders.database = &db;
     signIn(true, &db);
     NoteEditorView editor(note, inputs, callbacks, drafts, services);
-    editor.resize(760, 1180);
+    editor.resize(1060, 1180);
     test::runTask(editor.attachmentsSection()->loadAttachmentThumbnails());
     const bool ok = test::saveScreenshot(editor, folder, QStringLiteral("notes-editor-extras"));
     NotesClassifyPending::shared().remove(note.id);
