@@ -111,8 +111,7 @@ void NoteInspectorView::build()
     column->setSpacing(16);
     buildTemplates(column);
 
-    m_linkRows
-        = addSection(column, QStringLiteral("notes.inspector.links"), u"notes.inspector.links", QStringLiteral("link"));
+    m_linkRows = addSection(column, u"notes.inspector.links", QStringLiteral("link"));
     m_insertLink = new QPushButton(inspectorText(u"notes.links.insert"), content);
     m_insertLink->setObjectName(QStringLiteral("notes.links.insert"));
     m_insertLink->setAutoDefault(false);
@@ -123,10 +122,8 @@ void NoteInspectorView::build()
     // Under the rows, which are rebuilt apart from it.
     qobject_cast<QBoxLayout *>(m_linkRows->parentWidget()->layout())->addWidget(m_insertLink, 0, Qt::AlignLeft);
 
-    m_backlinkRows = addSection(column, QStringLiteral("notes.inspector.backlinks"), u"notes.inspector.backlinks",
-        QStringLiteral("arrow.uturn.backward"));
-    m_calendarRows = addSection(column, QStringLiteral("notes.inspector.calendarLinks"),
-        u"notes.inspector.calendarLinks", QStringLiteral("calendar"));
+    m_backlinkRows = addSection(column, u"notes.inspector.backlinks", QStringLiteral("arrow.uturn.backward"));
+    m_calendarRows = addSection(column, u"notes.inspector.calendarLinks", QStringLiteral("calendar"));
 
     std::unique_ptr<NotesAgendaStore> store = m_services.agendaStore ? m_services.agendaStore() : nullptr;
     const QDateTime day = m_note.updatedAt.isValid() ? m_note.updatedAt : now();
@@ -137,11 +134,10 @@ void NoteInspectorView::build()
     setWidget(content);
 }
 
-QVBoxLayout *NoteInspectorView::addSection(
-    QVBoxLayout *column, const QString &name, QStringView key, const QString &symbol)
+QVBoxLayout *NoteInspectorView::addSection(QVBoxLayout *column, QStringView key, const QString &symbol)
 {
     auto *box = new QGroupBox(column->parentWidget());
-    box->setObjectName(name);
+    box->setObjectName(key.toString());
     auto *boxLayout = new QVBoxLayout(box);
     boxLayout->setSpacing(8);
     auto *header = new QHBoxLayout;
@@ -160,8 +156,7 @@ QVBoxLayout *NoteInspectorView::addSection(
 
 void NoteInspectorView::buildTemplates(QVBoxLayout *column)
 {
-    QVBoxLayout *rows = addSection(column, QStringLiteral("notes.inspector.templates"), u"notes.inspector.templates",
-        QStringLiteral("doc.badge.plus"));
+    QVBoxLayout *rows = addSection(column, u"notes.inspector.templates", QStringLiteral("doc.badge.plus"));
     for (const NoteTemplate noteTemplate : NoteTemplates::allCases()) {
         const QString key = NoteTemplates::titleKey(noteTemplate);
         auto *button = new QToolButton(rows->parentWidget());

@@ -94,7 +94,8 @@ Q_SIGNALS:
 
 private:
     void build();
-    QVBoxLayout *addSection(QVBoxLayout *column, const QString &name, QStringView key, const QString &symbol);
+    // A group box titled with `key`'s text and the symbol, named `key`; its rows' layout.
+    QVBoxLayout *addSection(QVBoxLayout *column, QStringView key, const QString &symbol);
     void buildTemplates(QVBoxLayout *column);
     void onTemplateDialogFinished();
     void applyEdit(const NoteItem &edited);
