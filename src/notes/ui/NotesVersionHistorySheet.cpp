@@ -40,6 +40,7 @@ QLabel *historyLabel(const QString &text, qreal scale, bool bold, bool secondary
     made->setFont(font);
     if (secondary)
         made->setForegroundRole(QPalette::PlaceholderText);
+    made->setProperty("secondary", secondary);
     return made;
 }
 
@@ -231,7 +232,14 @@ void NotesVersionHistorySheet::refreshSelection()
     m_filling = true;
     for (int row = 0; row < m_list->count(); ++row) {
         QListWidgetItem *item = m_list->item(row);
-        item->setSelected(m_selectedID && item->data(Qt::UserRole).toString() == *m_selectedID);
+        const bool chosen = m_selectedID && item->data(Qt::UserRole).toString() == *m_selectedID;
+        item->setSelected(chosen);
+        // The row's lines stay readable on the selection's colour.
+        for (QLabel *line : m_list->itemWidget(item)->findChildren<QLabel *>()) {
+            const bool secondary = line->property("secondary").toBool();
+            line->setForegroundRole(
+                chosen ? QPalette::HighlightedText : (secondary ? QPalette::PlaceholderText : QPalette::WindowText));
+        }
     }
     m_filling = false;
     if (selected != m_revisions.cend()) {
