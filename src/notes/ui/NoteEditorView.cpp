@@ -583,6 +583,7 @@ QCoro::Task<void> NoteEditorView::runSummarize()
     // lost when the stored note comes back as the working copy.
     if (draftPending() && m_drafts.isBoundTo(this))
         m_drafts.flush();
+    const QString summarizedBody = m_note.body;
     try {
         QCoro::Task<void> summarizing = summarize(noteID);
         co_await std::move(summarizing);
@@ -592,12 +593,28 @@ QCoro::Task<void> NoteEditorView::runSummarize()
     if (!self)
         co_return;
     if (std::optional<NoteItem> stored = loadNote(noteID); stored && stored->id == m_note.id) {
+        NoteItem shown = *stored;
+        // Typed while the summary was made: kept, below the summary when the stored body is the
+        // summarised one with the summary in front.
+        const bool typedMeanwhile = draftPending() && m_drafts.isBoundTo(this);
+        if (typedMeanwhile) {
+            shown.title = m_note.title;
+            shown.body = m_note.body;
+            if (stored->body != summarizedBody && stored->body.endsWith(summarizedBody)) {
+                QString summary = stored->body.chopped(summarizedBody.size());
+                if (summarizedBody.isEmpty())
+                    summary += u"\n\n"_qs;
+                shown.body = summary + m_note.body;
+            }
+        }
         m_updating = true;
-        m_note = *stored;
+        m_note = shown;
         m_title->setText(m_note.title);
         setBodyText(m_note.body);
         m_updating = false;
-        if (m_bound && m_drafts.isBoundTo(this))
+        if (typedMeanwhile)
+            recordDraft();
+        else if (m_bound && m_drafts.isBoundTo(this))
             rebaseDraft();
         refreshChecklist();
         refreshPreview();
@@ -619,6 +636,7 @@ QDialog *NoteEditorView::presentSheet(QWidget *content, const std::function<void
     auto *dialog = new QDialog(this);
     dialog->setObjectName(content->objectName() + u".dialog"_qs);
     dialog->setWindowModality(Qt::WindowModal);
+    dialog->setWindowTitle(content->windowTitle());
     auto *layout = new QVBoxLayout(dialog);
     layout->setContentsMargins(0, 0, 0, 0);
     content->setParent(dialog);
@@ -642,6 +660,7 @@ void NoteEditorView::setShowVersionHistory(bool show)
     auto *sheet = new NotesVersionHistorySheet(
         m_note.id, [this](const NoteItem &restored) { takeRestoredRevision(restored); },
         [this] { setShowVersionHistory(false); }, m_services.versionHistory);
+    sheet->setWindowTitle(t(u"notes.versionHistory.title"));
     m_versionSheet = presentSheet(sheet, [this] { m_versionSheet = nullptr; });
 }
 
@@ -661,6 +680,7 @@ void NoteEditorView::setShowEventCreate(bool show)
     auto *sheet = new NotesEventCreateSheet(
         m_note, m_note.body.left(kEventSnippetLength), [](const QString &) {}, [this] { setShowEventCreate(false); },
         m_services.eventWriter);
+    sheet->setWindowTitle(t(u"notes.eventCreate.title"));
     m_eventSheet = presentSheet(sheet, [this] { m_eventSheet = nullptr; });
 }
 

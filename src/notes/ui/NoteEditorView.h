@@ -146,7 +146,8 @@ public:
     QMenu *moreMenu() const { return m_moreMenu; }
     // The working copy, unsaved edits included, as a Markdown file through the save panel.
     void exportThisNote();
-    // Saves what is pending, has the stored note summarised, then shows the stored note.
+    // Saves what is pending, has the stored note summarised, then shows the stored note with what
+    // was typed meanwhile kept.
     QCoro::Task<void> runSummarize();
     bool summarizing() const { return m_summarizing; }
     // Appends the block's text at the end of the body, through the body's usual path.

@@ -271,6 +271,23 @@ private Q_SLOTS:
         QVERIFY(!rig.drafts.isAutosavePending());
     }
 
+    void keystrokesDuringTheSummaryStay()
+    {
+        Rig rig(note(u"Plan"_qs, u"Body"_qs));
+        rig.gate = std::make_shared<QPromise<void>>();
+        rig.gate->start();
+        rig.item(u"notes.summarize"_qs)->trigger();
+        QTRY_COMPARE(rig.summarized, QStringList {u"Body"_qs});
+        rig.body()->setFocus();
+        rig.body()->moveCursor(QTextCursor::End);
+        QTest::keyClicks(rig.body(), u" later"_qs);
+        rig.gate->finish();
+        QTRY_VERIFY(!rig.editor->summarizing());
+        QCOMPARE(rig.editor->note().body, u"Summary\n\nBody later"_qs);
+        QCOMPARE(rig.body()->toPlainText(), u"Summary\n\nBody later"_qs);
+        QTRY_COMPARE(rig.live.value(kNoteID).body, u"Summary\n\nBody later"_qs);
+    }
+
     void restoredRevisionReplacesTheCanvasAndSaves()
     {
         Rig rig(note(u"Plan"_qs, u"Now"_qs));
