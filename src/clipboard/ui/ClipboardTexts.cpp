@@ -6,6 +6,7 @@
 #include <QLocale>
 
 #include "foundation/L10n/AppLanguageStore.h"
+#include "foundation/L10n/RelativeTimeText.h"
 
 namespace murmela::ClipboardTexts {
 
@@ -22,18 +23,9 @@ QString count(QStringView key, qint64 value)
 
 QString relative(const QDateTime &moment, const QDateTime &now)
 {
-    const qint64 seconds = std::max<qint64>(0, moment.secsTo(now));
-    if (seconds < 60)
-        return count(u"clipboard.age.seconds", seconds);
-    if (seconds < 3600)
-        return count(u"clipboard.age.minutes", seconds / 60);
-    if (seconds < 86400)
-        return count(u"clipboard.age.hours", seconds / 3600);
-    if (seconds < 7 * 86400)
-        return count(u"clipboard.age.days", seconds / 86400);
-    if (seconds < 365 * 86400)
-        return count(u"clipboard.age.weeks", seconds / (7 * 86400));
-    return count(u"clipboard.age.years", seconds / (365 * 86400));
+    static constexpr RelativeTimeKeys kKeys {u"clipboard.age.seconds", u"clipboard.age.minutes", u"clipboard.age.hours",
+        u"clipboard.age.days", u"clipboard.age.weeks", u"clipboard.age.years"};
+    return relativeTimeText(moment, now, kKeys);
 }
 
 QIcon symbol(const QString &name)

@@ -8,6 +8,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -21,10 +22,14 @@
 #include <QVBoxLayout>
 
 #include "base/Coro.h"
+#include "base/Error.h"
+#include "base/MurmelaLog.h"
 #include "base/NotificationCenter.h"
 #include "foundation/L10n/AppLanguageStore.h"
+#include "notes/NotesCaptureStructuring.h"
 #include "notes/NotesDatabase.h"
 #include "notes/NotesDraftController.h"
+#include "notes/NotesMarkdownExport.h"
 #include "notes/NotesSlashCommand.h"
 #include "notes/ui/MindRouting.h"
 #include "notes/ui/MindRoutingBanner.h"
@@ -34,6 +39,8 @@
 #include "notes/ui/NotesCanvasView.h"
 #include "notes/ui/NotesMarkdownPreview.h"
 #include "notes/ui/NotesSymbolIcon.h"
+#include "notes/ui/NotesQtFileDialogs.h"
+#include "notes/ui/NotesSymbols.h"
 
 namespace murmela {
 
@@ -42,6 +49,9 @@ namespace {
 const QString kNotesDidChange = QStringLiteral("murmela.notesDidChange");
 const QString kCommandInspector = QStringLiteral("murmela.notes.command.inspector");
 const QString kCommandFindReplace = QStringLiteral("murmela.notes.command.findReplace");
+const QString kCommandFocusMode = QStringLiteral("murmela.notes.command.focusMode");
+// The body's start the event sheet shows and sends with the event.
+constexpr int kEventSnippetLength = 280;
 
 QString t(QStringView key)
 {
@@ -81,6 +91,9 @@ NoteEditorView::NoteEditorView(const NoteItem &note, Inputs inputs, Callbacks ca
     setObjectName(QStringLiteral("notes.editor"));
     if (!m_services.loadNote)
         m_services.loadNote = [](const QString &id) { return NotesDatabase::shared().note(id); };
+    if (!m_services.summarizeNote)
+        m_services.summarizeNote
+            = [](QString noteID) { return NotesCaptureStructuring::summarizeNote(std::move(noteID)); };
     m_canvasItems = NotesBlocksCodec::canvasItems(m_note.blocksJSON);
     build();
     bindDraft();
@@ -103,6 +116,7 @@ NoteEditorView::NoteEditorView(const NoteItem &note, Inputs inputs, Callbacks ca
     refreshPreview();
     refreshFooter();
     refreshEditable();
+    refreshCommands();
 }
 
 NoteEditorView::~NoteEditorView()
@@ -144,6 +158,7 @@ void NoteEditorView::setInputs(Inputs inputs)
     refreshTags();
     refreshFooter();
     refreshEditable();
+    refreshCommands();
 }
 
 bool NoteEditorView::isEditable() const
@@ -224,11 +239,23 @@ void NoteEditorView::build()
     buildFooter(layout);
     buildFindReplace();
     buildInspector(columns);
+    buildMoreMenu();
 }
 
 void NoteEditorView::buildHeader(QVBoxLayout *layout)
 {
     auto *row = new QHBoxLayout;
+    // The editor's command group opens the row; the menu is filled once the rest is built.
+    m_more = new QToolButton(this);
+    m_more->setObjectName(QStringLiteral("notes.editor.moreMenu"));
+    m_more->setText(t(u"notes.editor.more"));
+    m_more->setToolTip(t(u"notes.editor.more"));
+    m_more->setAccessibleName(t(u"notes.editor.more"));
+    m_more->setIcon(notesSymbol(QStringLiteral("ellipsis.circle")));
+    m_more->setToolButtonStyle(m_more->icon().isNull() ? Qt::ToolButtonTextOnly : Qt::ToolButtonIconOnly);
+    m_more->setPopupMode(QToolButton::InstantPopup);
+    m_more->setAutoRaise(true);
+    row->addWidget(m_more);
     m_title = new QLineEdit(m_note.title, this);
     m_title->setObjectName(QStringLiteral("notes.editor.title"));
     m_title->setPlaceholderText(t(u"notes.noteTitle"));
@@ -548,6 +575,208 @@ void NoteEditorView::refreshInspector()
     m_inspector->setNote(m_note);
 }
 
+void NoteEditorView::buildMoreMenu()
+{
+    m_moreMenu = new QMenu(m_more);
+    m_moreMenu->setObjectName(QStringLiteral("notes.editor.moreMenu.items"));
+    const auto item = [this](QStringView key, auto &&action) {
+        QAction *made = m_moreMenu->addAction(t(key));
+        made->setObjectName(key.toString());
+        connect(made, &QAction::triggered, this, std::forward<decltype(action)>(action));
+        return made;
+    };
+    m_shareAction = item(u"notes.shareToTeam", [this] {
+        if (m_callbacks.onShareToTeam)
+            m_callbacks.onShareToTeam();
+    });
+    m_exportAction = item(u"notes.exportNote", [this] { exportThisNote(); });
+    item(u"notes.versionHistory.button", [this] { setShowVersionHistory(true); });
+    m_summarizeAction = item(u"notes.summarize", [this] { detach(runSummarize(), QStringLiteral("note summary")); });
+    item(u"notes.findReplace", [this] { openFindReplace(); });
+    item(u"notes.eventCreate.action", [this] { setShowEventCreate(true); });
+    item(u"notes.focusMode", [] { NotificationCenter::shared().post(kCommandFocusMode, {}); });
+    m_moreMenu->addSeparator();
+    for (const NotesSlashCommand command : NotesSlashCommands::allCases())
+        item(NotesSlashCommands::labelKey(command), [this, command] { insertBlock(command); });
+    connect(m_moreMenu, &QMenu::aboutToShow, this, &NoteEditorView::refreshCommands);
+    m_more->setMenu(m_moreMenu);
+}
+
+void NoteEditorView::refreshCommands()
+{
+    if (!m_moreMenu)
+        return;
+    // Spaces count: only a note without a single character has nothing to act on.
+    const bool hasContent = !m_note.title.isEmpty() || !m_note.body.isEmpty();
+    m_shareAction->setEnabled(hasContent);
+    m_exportAction->setEnabled(hasContent);
+    m_summarizeAction->setEnabled(hasContent && !m_summarizing);
+    m_summarizeAction->setText(m_summarizing ? t(u"notes.summarizing") : t(u"notes.summarize"));
+    m_more->setVisible(!m_inputs.isTrash);
+}
+
+void NoteEditorView::exportThisNote()
+{
+    std::optional<QString> folderName;
+    const auto folder = std::find_if(m_inputs.folders.cbegin(), m_inputs.folders.cend(),
+        [this](const NoteFolder &candidate) { return candidate.id == m_note.folderID; });
+    if (folder != m_inputs.folders.cend())
+        folderName = folder->name;
+    QStringList slugs;
+    for (const QString &tagID : std::as_const(m_note.tagIDs)) {
+        const auto tag = std::find_if(m_inputs.tags.cbegin(), m_inputs.tags.cend(),
+            [&tagID](const NoteTag &candidate) { return candidate.id == tagID; });
+        if (tag != m_inputs.tags.cend())
+            slugs.append(tag->slug);
+    }
+    // The working copy: what the user typed a moment ago is in the file, saved or not.
+    const QString text = NotesMarkdownExport::renderNote(m_note, folderName, slugs, false);
+    const QString name = m_note.title.isEmpty() ? QStringLiteral("note.md")
+                                                : NotesMarkdownExport::sanitizeFilename(m_note.title) + u".md"_qs;
+    NotesQtFileDialogs desktopPanels(this);
+    NotesFileDialogs &dialogs = m_services.fileDialogs ? *m_services.fileDialogs : desktopPanels;
+    NotesMarkdownExport::savePanel(dialogs, text, name);
+}
+
+QCoro::Task<void> NoteEditorView::runSummarize()
+{
+    if (m_summarizing)
+        co_return;
+    QPointer<NoteEditorView> self(this);
+    const QString noteID = m_note.id;
+    const auto summarize = m_services.summarizeNote;
+    const auto loadNote = m_services.loadNote;
+    m_summarizing = true;
+    refreshCommands();
+    // The summary is made of the stored note: the last keystrokes go there first, and are not
+    // lost when the stored note comes back as the working copy.
+    if (draftPending() && m_drafts.isBoundTo(this))
+        m_drafts.flush();
+    const QString summarizedBody = m_note.body;
+    try {
+        QCoro::Task<void> summarizing = summarize(noteID);
+        co_await std::move(summarizing);
+    } catch (const std::exception &error) {
+        MurmelaLog::error(u"note summary failed: "_qs + describe(error));
+    }
+    if (!self)
+        co_return;
+    if (std::optional<NoteItem> stored = loadNote(noteID); stored && stored->id == m_note.id) {
+        NoteItem shown = *stored;
+        // Typed while the summary was made: kept, below the summary when the stored body is the
+        // summarised one with the summary in front.
+        const bool typedMeanwhile = draftPending() && m_drafts.isBoundTo(this);
+        if (typedMeanwhile) {
+            shown.title = m_note.title;
+            shown.body = m_note.body;
+            if (stored->body != summarizedBody && stored->body.endsWith(summarizedBody)) {
+                QString summary = stored->body.chopped(summarizedBody.size());
+                if (summarizedBody.isEmpty())
+                    summary += u"\n\n"_qs;
+                shown.body = summary + m_note.body;
+            }
+        }
+        m_updating = true;
+        m_note = shown;
+        m_title->setText(m_note.title);
+        setBodyText(m_note.body);
+        m_updating = false;
+        if (typedMeanwhile)
+            recordDraft();
+        else if (m_bound && m_drafts.isBoundTo(this))
+            rebaseDraft();
+        refreshChecklist();
+        refreshPreview();
+    }
+    m_summarizing = false;
+    refreshCommands();
+}
+
+void NoteEditorView::insertBlock(NotesSlashCommand command)
+{
+    if (!isEditable())
+        return;
+    takeBody(NotesSlashCommands::appending(command, m_note.body));
+    refreshCommands();
+}
+
+QDialog *NoteEditorView::presentSheet(QWidget *content, const std::function<void()> &onClosed)
+{
+    auto *dialog = new QDialog(this);
+    dialog->setObjectName(content->objectName() + u".dialog"_qs);
+    dialog->setWindowModality(Qt::WindowModal);
+    dialog->setWindowTitle(content->windowTitle());
+    auto *layout = new QVBoxLayout(dialog);
+    layout->setContentsMargins(0, 0, 0, 0);
+    content->setParent(dialog);
+    layout->addWidget(content);
+    connect(dialog, &QDialog::finished, this, [dialog, onClosed] {
+        dialog->deleteLater();
+        onClosed();
+    });
+    dialog->open();
+    return dialog;
+}
+
+void NoteEditorView::setShowVersionHistory(bool show)
+{
+    if (show == showVersionHistory())
+        return;
+    if (!show) {
+        m_versionSheet->done(QDialog::Accepted);
+        return;
+    }
+    auto *sheet = new NotesVersionHistorySheet(
+        m_note.id, [this](const NoteItem &restored) { takeRestoredRevision(restored); },
+        [this] { setShowVersionHistory(false); }, m_services.versionHistory);
+    sheet->setWindowTitle(t(u"notes.versionHistory.title"));
+    m_versionSheet = presentSheet(sheet, [this] { m_versionSheet = nullptr; });
+}
+
+NotesVersionHistorySheet *NoteEditorView::versionHistorySheet() const
+{
+    return m_versionSheet ? m_versionSheet->findChild<NotesVersionHistorySheet *>() : nullptr;
+}
+
+void NoteEditorView::setShowEventCreate(bool show)
+{
+    if (show == showEventCreate())
+        return;
+    if (!show) {
+        m_eventSheet->done(QDialog::Accepted);
+        return;
+    }
+    auto *sheet = new NotesEventCreateSheet(
+        m_note, m_note.body.left(kEventSnippetLength), [](const QString &) {}, [this] { setShowEventCreate(false); },
+        m_services.eventWriter);
+    sheet->setWindowTitle(t(u"notes.eventCreate.title"));
+    m_eventSheet = presentSheet(sheet, [this] { m_eventSheet = nullptr; });
+}
+
+NotesEventCreateSheet *NoteEditorView::eventCreateSheet() const
+{
+    return m_eventSheet ? m_eventSheet->findChild<NotesEventCreateSheet *>() : nullptr;
+}
+
+void NoteEditorView::takeRestoredRevision(const NoteItem &restored)
+{
+    m_updating = true;
+    m_note = restored;
+    m_title->setText(m_note.title);
+    setBodyText(m_note.body);
+    m_updating = false;
+    // Decoded again here: a reload leaves the canvas alone while it is on show.
+    m_canvasItems = NotesBlocksCodec::canvasItems(m_note.blocksJSON);
+    m_canvas->reload();
+    if (isEditable())
+        saveNow();
+    refreshHeader();
+    refreshTags();
+    refreshChecklist();
+    refreshPreview();
+    refreshCommands();
+}
+
 void NoteEditorView::observeNotifications()
 {
     NotificationCenter &center = NotificationCenter::shared();
@@ -617,6 +846,7 @@ void NoteEditorView::onTitleEdited(const QString &title)
     m_note.title = title;
     recordDraft();
     refreshInspector();
+    refreshCommands();
 }
 
 void NoteEditorView::onBodyEdited()
@@ -634,6 +864,7 @@ void NoteEditorView::onBodyEdited()
     recordDraft();
     refreshInspector();
     m_routingBanner->refreshPreview();
+    refreshCommands();
 }
 
 void NoteEditorView::setBodyText(const QString &text)
@@ -749,6 +980,7 @@ void NoteEditorView::reloadFrom(NoteItem stored)
     refreshChecklist();
     refreshPreview();
     refreshInspector();
+    refreshCommands();
 }
 
 void NoteEditorView::detachDeleted()

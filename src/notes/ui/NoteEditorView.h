@@ -3,6 +3,7 @@
 #include <functional>
 #include <optional>
 
+#include <QDialog>
 #include <QHash>
 #include <QImage>
 #include <QList>
@@ -15,16 +16,20 @@
 #include "notes/NoteItem.h"
 #include "notes/NoteTag.h"
 #include "notes/NotesBlocksCodec.h"
+#include "notes/NotesSlashCommand.h"
 #include "notes/ui/NoteAttachmentsSection.h"
 #include "notes/ui/NoteInspectorView.h"
 #include "notes/ui/NoteRemindersSection.h"
+#include "notes/ui/NotesEventCreateSheet.h"
+#include "notes/ui/NotesVersionHistorySheet.h"
 
+class QAction;
 class QButtonGroup;
 class QComboBox;
-class QDialog;
 class QHBoxLayout;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QPlainTextEdit;
 class QPushButton;
 class QStackedWidget;
@@ -40,6 +45,7 @@ class NoteClassifyBanner;
 class NotesCanvasPreview;
 class NotesCanvasView;
 class NotesDraftController;
+class NotesFileDialogs;
 class NotesMarkdownPreviewView;
 
 // How the editor shows a note's body.
@@ -57,6 +63,13 @@ struct NoteEditorServices
     NoteInspectorServices inspector;
     // The knowledge base's routing (MindRouting::shared) when none.
     MindRouting *routing = nullptr;
+    // The export's save panel; the desktop's own over the editor when none.
+    NotesFileDialogs *fileDialogs = nullptr;
+    // Writes a summary at the top of the stored note (NotesCaptureStructuring::summarizeNote when
+    // empty).
+    std::function<QCoro::Task<void>(QString noteID)> summarizeNote;
+    NotesEventCreateWriter eventWriter;
+    NotesVersionHistoryServices versionHistory;
 };
 
 // The editor of one note of the notes store. It edits a working copy: typed changes go to the
@@ -132,6 +145,24 @@ public:
     void setFindQuery(const QString &text);
     void setReplaceQuery(const QString &text);
 
+    // The toolbar's more-menu: absent in the trash.
+    QToolButton *moreButton() const { return m_more; }
+    QMenu *moreMenu() const { return m_moreMenu; }
+    // The working copy, unsaved edits included, as a Markdown file through the save panel.
+    void exportThisNote();
+    // Saves what is pending, has the stored note summarised, then shows the stored note with what
+    // was typed meanwhile kept.
+    QCoro::Task<void> runSummarize();
+    bool summarizing() const { return m_summarizing; }
+    // Appends the block's text at the end of the body, through the body's usual path.
+    void insertBlock(NotesSlashCommand command);
+    bool showVersionHistory() const { return m_versionSheet != nullptr; }
+    void setShowVersionHistory(bool show);
+    NotesVersionHistorySheet *versionHistorySheet() const;
+    bool showEventCreate() const { return m_eventSheet != nullptr; }
+    void setShowEventCreate(bool show);
+    NotesEventCreateSheet *eventCreateSheet() const;
+
     // `body` with each occurrence of `find` replaced, scanning from the start without overlaps.
     static QString replacingAll(const QString &body, const QString &find, const QString &replacement);
 
@@ -155,6 +186,12 @@ private:
     void buildInspectorToggle(QHBoxLayout *row);
     void onInspectorEdited();
     void refreshInspector();
+    void buildMoreMenu();
+    void refreshCommands();
+    // A sheet over the editor holding `content`; `onClosed` runs when it closes by any road.
+    QDialog *presentSheet(QWidget *content, const std::function<void()> &onClosed);
+    // The revision the history sheet put back: the working copy, then the canvas, then a save.
+    void takeRestoredRevision(const NoteItem &restored);
     void observeNotifications();
 
     void bindDraft();
@@ -196,6 +233,7 @@ private:
     QList<NotesBlocksCodec::CanvasItem> m_canvasItems;
     QHash<QString, QImage> m_attachmentImages;
     bool m_showInspector = true;
+    bool m_summarizing = false;
     bool m_bound = false;
     bool m_deleted = false;
     bool m_closing = false;
@@ -203,6 +241,14 @@ private:
     bool m_updating = false;
 
     QLabel *m_trashNotice = nullptr;
+    QToolButton *m_more = nullptr;
+    QMenu *m_moreMenu = nullptr;
+    // The items whose enabling follows the note: share, export, summarise.
+    QAction *m_shareAction = nullptr;
+    QAction *m_exportAction = nullptr;
+    QAction *m_summarizeAction = nullptr;
+    QPointer<QDialog> m_versionSheet;
+    QPointer<QDialog> m_eventSheet;
     QLineEdit *m_title = nullptr;
     QToolButton *m_pin = nullptr;
     QComboBox *m_folder = nullptr;

@@ -25,6 +25,7 @@ QIcon notesSymbol(const QString &name)
         {QStringLiteral("brain.head.profile"), QStringLiteral("dialog-information")},
         {QStringLiteral("command"), QStringLiteral("system-search")},
         {QStringLiteral("xmark.circle.fill"), QStringLiteral("window-close")},
+        {QStringLiteral("ellipsis.circle"), QStringLiteral("view-more")},
     };
     return QIcon::fromTheme(kThemeNames.value(name, name));
 }

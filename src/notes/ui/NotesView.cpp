@@ -18,6 +18,7 @@
 #include "notes/NotesDraftController.h"
 #include "notes/NotesSavedSearchStore.h"
 #include "notes/NotesSyncStatus.h"
+#include "notes/NotesVersionHistory.h"
 #include "notes/ui/NoteEditorView.h"
 #include "notes/ui/NotesListColumn.h"
 #include "notes/ui/NotesSheets.h"
@@ -545,6 +546,10 @@ void NotesView::refreshDetail()
     NoteEditorView::Services services;
     services.loadNote = [db](const QString &id) { return db->note(id); };
     services.inspector.database = db;
+    services.versionHistory.list
+        = [db](const QString &id, int limit) { return NotesVersionHistory::list(*db, id, limit); };
+    services.versionHistory.restore
+        = [db](const QString &revisionID) { return NotesVersionHistory::restore(*db, revisionID); };
     auto *editor
         = new NoteEditorView(*note, std::move(inputs), std::move(callbacks), *m_env.drafts, services, m_detail);
     editor->setProperty("trash", trash);

@@ -1,5 +1,6 @@
 // Renders the notes panels (the agenda with its calendar section, the command palette with search
-// hits, the sync conflict sheet) and saves them as PNG:
+// hits, the sync conflict sheet, the note editor's event and version history sheets) and saves
+// them as PNG:
 //   QT_QPA_PLATFORM=offscreen murmela_notes_panels_screenshots <folder>
 // MURMELA_COLOR_SCHEME=dark draws the dark scheme.
 #include <QApplication>
@@ -13,6 +14,8 @@
 #include "notes/ui/NotesCalendarSidebar.h"
 #include "notes/ui/NotesCommandPalette.h"
 #include "notes/ui/NotesConflictSheet.h"
+#include "notes/ui/NotesEventCreateSheet.h"
+#include "notes/ui/NotesVersionHistorySheet.h"
 #include "storage/SyncConflictStore.h"
 #include "support/FakeCalendarEventSource.h"
 #include "support/Screenshots.h"
@@ -106,6 +109,60 @@ bool saveConflicts(const QString &folder)
     return test::saveScreenshot(sheet, folder, QStringLiteral("notes-conflict-sheet"));
 }
 
+QCoro::Task<QList<SystemCalendarInfo>> sampleCalendars()
+{
+    co_return QList<SystemCalendarInfo> {
+        {QStringLiteral("work"), QStringLiteral("Work")}, {QStringLiteral("home"), QStringLiteral("Personal")}};
+}
+
+NoteItem sampleNote()
+{
+    NoteItem note;
+    note.id = QStringLiteral("0190aaaa-0000-7000-8000-000000000021");
+    note.folderID = QString::fromLatin1(NotesDatabase::kInboxID);
+    note.title = QStringLiteral("Launch checklist");
+    note.body = QStringLiteral("Ship the beta to the first testers on Thursday.\nWrite the release notes and "
+                               "ask Ann for the screenshots.");
+    return note;
+}
+
+bool saveEventSheet(const QString &folder)
+{
+    NotesEventCreateSheet::Writer writer;
+    writer.writableCalendars = [] { return sampleCalendars(); };
+    writer.now = [] { return QDateTime(kDay, QTime(9, 17)); };
+    const NoteItem note = sampleNote();
+    NotesEventCreateSheet sheet(note, note.body.left(280), {}, {}, writer);
+    sheet.show();
+    for (int turn = 0; turn < 5; ++turn)
+        QApplication::processEvents();
+    sheet.adjustSize();
+    return test::saveScreenshot(sheet, folder, QStringLiteral("notes-event-create-sheet"));
+}
+
+bool saveVersionHistory(const QString &folder)
+{
+    const QDateTime now(kDay, QTime(12, 0), Qt::UTC);
+    QList<NotesVersionHistory::Revision> revisions;
+    revisions.append({QStringLiteral("r1"), QStringLiteral("n1"), QStringLiteral("Launch checklist"),
+        QStringLiteral("# Beta\n- Ship to the first testers\n- Write the **release notes**"),
+        {{QStringLiteral("c1"), QStringLiteral("Book the demo room"), true, std::nullopt},
+            {QStringLiteral("c2"), QStringLiteral("Send the invitations"), false, std::nullopt}},
+        QStringLiteral("[]"), now.addSecs(-8 * 60)});
+    revisions.append({QStringLiteral("r2"), QStringLiteral("n1"), QStringLiteral("Launch"),
+        QStringLiteral("Ship the beta.\nAsk Ann about screenshots."), {}, QStringLiteral("[]"),
+        now.addSecs(-3 * 3600)});
+    revisions.append({QStringLiteral("r3"), QStringLiteral("n1"), QString(), QStringLiteral("first ideas"), {},
+        QStringLiteral("[]"), now.addSecs(-2 * 86400)});
+    NotesVersionHistorySheet::Services services;
+    services.list = [revisions](const QString &, int) { return revisions; };
+    services.restore = [](const QString &) { return std::optional<NoteItem>(); };
+    services.now = [now] { return now; };
+    NotesVersionHistorySheet sheet(QStringLiteral("n1"), {}, {}, services);
+    sheet.resize(640, 460);
+    return test::saveScreenshot(sheet, folder, QStringLiteral("notes-version-history-sheet"));
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -135,5 +192,7 @@ int main(int argc, char *argv[])
     ok &= test::saveScreenshot(panels, folder, QStringLiteral("notes-agenda"));
     ok &= savePalette(folder);
     ok &= saveConflicts(folder);
+    ok &= saveEventSheet(folder);
+    ok &= saveVersionHistory(folder);
     return ok ? 0 : 1;
 }

@@ -1,12 +1,15 @@
 // Renders the reminder form (repeating weekly with a place, and with a custom expression), the
-// note editor in its three body modes and with its inspector on linked notes, and the notes window
-// in its three layouts, and saves them as PNG:
+// note editor in its three body modes, with its inspector on linked notes and with its more-menu
+// open, and the notes window in its three layouts, and saves them as PNG:
 //   QT_QPA_PLATFORM=offscreen murmela_notes_screenshots <folder>
 // MURMELA_COLOR_SCHEME=dark draws the dark scheme.
 #include <QApplication>
 #include <QDir>
 #include <QIcon>
 #include <QLineEdit>
+#include <QMenu>
+#include <QPainter>
+#include <QToolButton>
 
 #include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/navigation/DirtyStateRegistry.h"
@@ -57,7 +60,29 @@ NoteItem sampleNote()
     return note;
 }
 
-// The editor in each of its body modes.
+// The editor with its more-menu open below the button: the menu is a window of its own, drawn in.
+bool saveWithMoreMenu(NoteEditorView &editor, const QString &folder, const QString &name)
+{
+    editor.show();
+    QApplication::processEvents();
+    QMenu *menu = editor.moreMenu();
+    menu->adjustSize();
+    menu->show();
+    QApplication::processEvents();
+    QImage shot = editor.grab().toImage();
+    {
+        QPainter painter(&shot);
+        const QToolButton *button = editor.moreButton();
+        painter.drawPixmap(button->mapTo(&editor, QPoint(0, button->height())), menu->grab());
+    }
+    menu->hide();
+    const QString path = test::screenshotPath(folder, name);
+    const bool saved = shot.save(path);
+    qInfo("%s %s", qPrintable(path), saved ? "saved" : "FAILED");
+    return saved;
+}
+
+// The editor in each of its body modes, and with its more-menu open.
 bool saveEditorScreens(const QString &folder)
 {
     DirtyStateRegistry registry;
@@ -87,6 +112,9 @@ bool saveEditorScreens(const QString &folder)
     NoteEditorView trashed(note, trash, callbacks, drafts, services);
     trashed.resize(1020, 640);
     ok &= test::saveScreenshot(trashed, folder, QStringLiteral("notes-editor-trash"));
+    NoteEditorView commands(note, inputs, callbacks, drafts, services);
+    commands.resize(720, 640);
+    ok &= saveWithMoreMenu(commands, folder, QStringLiteral("notes-editor-more-menu"));
     return ok;
 }
 
