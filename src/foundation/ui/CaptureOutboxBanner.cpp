@@ -1,8 +1,10 @@
 #include "foundation/ui/CaptureOutboxBanner.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 
 #include "foundation/L10n/AppLanguageStore.h"
@@ -30,11 +32,18 @@ OutboxTexts textsOf(CaptureOutboxKind kind)
     return {u"notes.outboxBanner", u"notes.outboxBanner", u"notes.outboxRetry", "troubleshooting", "sync-outbox"};
 }
 
-// The tray symbol: the theme's inbox, else a plain folder.
-QIcon traySymbol()
+// The tray symbol: the theme's inbox, else the bundled outline in the text colour.
+QPixmap traySymbol(const QWidget &widget)
 {
-    QIcon icon = QIcon::fromTheme(QStringLiteral("mail-folder-inbox"));
-    return icon.isNull() ? QIcon::fromTheme(QStringLiteral("folder")) : icon;
+    const QIcon themed = QIcon::fromTheme(QStringLiteral("mail-folder-inbox"));
+    const qreal ratio = widget.devicePixelRatioF();
+    if (!themed.isNull())
+        return themed.pixmap(QSize(16, 16), ratio);
+    QPixmap drawn = QIcon(QStringLiteral(":/icons/tray.svg")).pixmap(QSize(16, 16), ratio);
+    QPainter painter(&drawn);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    painter.fillRect(drawn.rect(), widget.palette().color(QPalette::WindowText));
+    return drawn;
 }
 
 } // namespace
@@ -56,7 +65,7 @@ CaptureOutboxBanner::CaptureOutboxBanner(
     row->setContentsMargins(12, 8, 12, 8);
     row->setSpacing(8);
     m_symbol = new QLabel(this);
-    m_symbol->setPixmap(traySymbol().pixmap(16, 16));
+    m_symbol->setPixmap(traySymbol(*this));
     m_symbol->setAccessibleName(QStringLiteral("tray"));
     row->addWidget(m_symbol);
     m_message = new QLabel(this);
@@ -77,6 +86,14 @@ CaptureOutboxBanner::CaptureOutboxBanner(
     row->addWidget(m_help);
     connect(&AppLanguageStore::shared(), &AppLanguageStore::revisionChanged, this, &CaptureOutboxBanner::retranslate);
     retranslate();
+}
+
+void CaptureOutboxBanner::changeEvent(QEvent *event)
+{
+    QFrame::changeEvent(event);
+    // The drawn symbol takes the new scheme's text colour.
+    if (event->type() == QEvent::PaletteChange)
+        m_symbol->setPixmap(traySymbol(*this));
 }
 
 void CaptureOutboxBanner::setCount(int count)

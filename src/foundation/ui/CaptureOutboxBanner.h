@@ -36,6 +36,9 @@ public:
     QPushButton *retryButton() const { return m_retry; }
     HelpArticleButton *helpButton() const { return m_help; }
 
+protected:
+    void changeEvent(QEvent *event) override;
+
 private:
     void retranslate();
 

@@ -1,12 +1,14 @@
 // Renders the reminder form (repeating weekly with a place, and with a custom expression), the
-// note editor in its three body modes and the notes window in its three layouts, and saves them
-// as PNG:
+// note editor in its three body modes and the notes window in its three layouts and with its
+// banners, and saves them as PNG:
 //   QT_QPA_PLATFORM=offscreen murmela_notes_screenshots <folder>
 // MURMELA_COLOR_SCHEME=dark draws the dark scheme.
 #include <QApplication>
 #include <QDir>
 #include <QLineEdit>
+#include <QUuid>
 
+#include "base/NotificationCenter.h"
 #include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/navigation/DirtyStateRegistry.h"
 #include "notes/NotesBlocksCodec.h"
@@ -17,6 +19,7 @@
 #include "notes/ui/NoteEditorView.h"
 #include "notes/ui/NotesView.h"
 #include "storage/MurmelaSQLiteGate.h"
+#include "storage/SyncConflictStore.h"
 #include "support/TestCoro.h"
 #include "notes/ui/ReminderRecurrenceView.h"
 #include "support/Screenshots.h"
@@ -137,6 +140,8 @@ bool saveWindowScreens(const QString &folder)
     env.storeServices.tagSmartFolders = [] { return QList<NotesTagSmartFolder>(); };
     env.storeServices.refreshSyncStatus = [] {};
     env.storeServices.postNotesChanged = [](const std::optional<QString> &) {};
+    int waiting = 0;
+    env.outboxPendingCount = [&waiting] { return waiting; };
     NotesView view(std::move(env));
     view.resize(1280, 760);
     view.show();
@@ -150,6 +155,23 @@ bool saveWindowScreens(const QString &folder)
     view.store().setListMode(NotesListMode::gallery);
     settle();
     ok &= test::saveScreenshot(view, folder, QStringLiteral("notes-window-gallery"));
+
+    // Two captures waiting in the outbox, and two notes the sync kept in conflict.
+    view.store().setListMode(NotesListMode::list);
+    waiting = 2;
+    NotificationCenter::shared().post(QStringLiteral("murmela.notesOutboxChanged"), {});
+    QList<NotesSyncPayload::Note> conflicts;
+    for (const char *title : {"Team sync", ""}) {
+        NotesSyncPayload::Note cloud;
+        cloud.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        cloud.folder_id = inbox;
+        cloud.title = QString::fromUtf8(title);
+        cloud.checklist_json = QStringLiteral("[]");
+        conflicts.append(cloud);
+    }
+    SyncConflictStore::save(QLatin1String(SyncConflictStore::kNotesKey), conflicts);
+    settle();
+    ok &= test::saveScreenshot(view, folder, QStringLiteral("notes-window-banners"));
     return ok;
 }
 
