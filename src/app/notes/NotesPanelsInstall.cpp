@@ -7,12 +7,10 @@
 #include "base/NotificationCenter.h"
 #include "notes/NotesAgendaStore.h"
 #include "notes/NotesDailyNote.h"
-#include "notes/NotesSyncPayload.h"
 #include "notes/ui/NotesCommandPalette.h"
 #include "notes/ui/NotesConflictSheet.h"
 #include "notes/ui/NotesVoiceDestinationsView.h"
 #include "platform/CalendarEventSource.h"
-#include "storage/SyncConflictStore.h"
 
 namespace murmela {
 
