@@ -156,11 +156,11 @@ void installNotesWindowStore(ShellRuntimeState &runtime, AppDelegate &app)
         env.storeServices = services;
         env.apiBaseURL = [&app] { return std::optional<QString>(app.configStore().config().apiBaseURL); };
         env.accessToken = [&app] { return app.authStore().accessToken(); };
-        env.outboxPendingCount = [] { return int(NotesOutbox(NotesDatabase::shared()).pendingCount()); };
         env.drainOutbox = [] { return NotesCaptureIngest(NotesDatabase::shared()).drainOutbox(); };
         env.openHelpArticle = [&app](const QString &category, const QString &slug) {
             HubLinkActions::openHelpArticle(app.configStore(), category, slug);
         };
+        env.outboxPendingCount = [] { return int(NotesOutbox(NotesDatabase::shared()).pendingCount()); };
         installNotesPanels(env);
         return new NotesView(std::move(env));
     });

@@ -19,6 +19,7 @@
 #include "notes/NotesDraftController.h"
 #include "notes/NotesSavedSearchStore.h"
 #include "notes/NotesSyncStatus.h"
+#include "storage/SyncConflictStore.h"
 #include "notes/ui/NoteEditorView.h"
 #include "notes/ui/NotesConflictBanner.h"
 #include "notes/ui/NotesListColumn.h"
@@ -28,7 +29,6 @@
 #include "notes/ui/NotesSidebarView.h"
 #include "notes/ui/NotesTeamList.h"
 #include "notes/ui/NotesWorkspace.h"
-#include "storage/SyncConflictStore.h"
 
 namespace murmela {
 

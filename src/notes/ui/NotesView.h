@@ -68,10 +68,6 @@ public:
         std::function<std::optional<QString>()> accessToken;
         // The captures waiting in the notes outbox.
         std::function<int()> outboxPendingCount;
-        // Replays the notes outbox and answers how many captures became notes; none: 0.
-        std::function<int()> drainOutbox;
-        // Opens the help article of a category and slug; none: the help links do nothing.
-        std::function<void(const QString &category, const QString &slug)> openHelpArticle;
         // The sidebar column; the notes sidebar without it.
         std::function<QWidget *(NotesView &)> makeSidebar;
         // The editor of the open team note; a read-only view of it without one.
@@ -81,6 +77,10 @@ public:
         std::function<QDialog *(NotesView &, NotesSheet)> makeSheet;
         // The command palette shown over the window; none: no palette yet.
         std::function<QWidget *(NotesView &)> makeCommandPalette;
+        // Replays the notes outbox and answers how many captures became notes; none: 0.
+        std::function<int()> drainOutbox;
+        // Opens the help article of a category and slug; none: the help links do nothing.
+        std::function<void(const QString &category, const QString &slug)> openHelpArticle;
     };
 
     explicit NotesView(Environment environment, QWidget *parent = nullptr);
