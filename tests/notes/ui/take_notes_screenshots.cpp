@@ -1,12 +1,11 @@
 // Renders the reminder form (repeating weekly with a place, and with a custom expression), the
-// note editor in its three body modes and the notes window in its three layouts and with its
-// banners, and saves them as PNG:
+// note editor in its three body modes and the notes window in its three layouts, and saves them
+// as PNG:
 //   QT_QPA_PLATFORM=offscreen murmela_notes_screenshots <folder>
 // MURMELA_COLOR_SCHEME=dark draws the dark scheme.
 #include <QApplication>
 #include <QDir>
 #include <QLineEdit>
-#include <QUuid>
 
 #include "base/NotificationCenter.h"
 #include "foundation/L10n/AppLanguageStore.h"
@@ -163,7 +162,7 @@ bool saveWindowScreens(const QString &folder)
     QList<NotesSyncPayload::Note> conflicts;
     for (const char *title : {"Team sync", ""}) {
         NotesSyncPayload::Note cloud;
-        cloud.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        cloud.id = QStringLiteral("0190aaaa-0000-7000-8000-00000000000%1").arg(conflicts.size());
         cloud.folder_id = inbox;
         cloud.title = QString::fromUtf8(title);
         cloud.checklist_json = QStringLiteral("[]");
