@@ -8,6 +8,7 @@
 #include "account/TeamNotesDraftController.h"
 #include "app/notes/NotesPanelsInstall.h"
 #include "foundation/navigation/DirtyStateRegistry.h"
+#include "notes/NotesDailyNote.h"
 #include "notes/NotesDraftController.h"
 #include "notes/ui/NoteEditorView.h"
 #include "notes/ui/NotesConflictBanner.h"
@@ -124,6 +125,66 @@ private Q_SLOTS:
         runNotesPaletteAction(*m_view, actions[11]);
         QVERIFY(m_view->showsSheet(NotesSheet::conflicts));
         QVERIFY(m_view->findChild<NotesConflictSheet *>());
+    }
+
+    // The commands that speak to the open editor post their notification (only the object tells
+    // the reminder from find and replace); the others change the window; an unknown id does nothing.
+    void eachCommandReachesItsTarget_data()
+    {
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QStringList>("posted");
+        QTest::addColumn<int>("sheet");
+        QTest::newRow("inspector") << QStringLiteral("inspector")
+                                   << QStringList {QStringLiteral("murmela.notes.command.inspector:")} << -1;
+        QTest::newRow("reminder") << QStringLiteral("reminder")
+                                  << QStringList {QStringLiteral("murmela.notes.command.findReplace:reminder")} << -1;
+        QTest::newRow("findReplace") << QStringLiteral("findReplace")
+                                     << QStringList {QStringLiteral("murmela.notes.command.findReplace:")} << -1;
+        QTest::newRow("move") << QStringLiteral("move") << QStringList() << int(NotesSheet::bulkMove);
+        QTest::newRow("tag") << QStringLiteral("tag") << QStringList() << int(NotesSheet::bulkTag);
+        QTest::newRow("case counts") << QStringLiteral("Inspector") << QStringList() << -1;
+        QTest::newRow("unknown") << QStringLiteral("archive") << QStringList() << -1;
+    }
+    void eachCommandReachesItsTarget()
+    {
+        QFETCH(QString, id);
+        QFETCH(QStringList, posted);
+        QFETCH(int, sheet);
+        QObject context;
+        QStringList seen;
+        for (const char *name : {"murmela.notes.command.inspector", "murmela.notes.command.findReplace"}) {
+            const QString observed = QLatin1String(name);
+            NotificationCenter::shared().observe(observed, &context, [&seen, observed](const QVariantMap &userInfo) {
+                seen.append(observed + QLatin1Char(':') + userInfo.value(QStringLiteral("object")).toString());
+            });
+        }
+        runNotesPaletteAction(*m_view, command(id));
+        QCOMPARE(seen, posted);
+        for (const NotesSheet each : {NotesSheet::bulkMove, NotesSheet::bulkTag, NotesSheet::voiceDestinations})
+            QCOMPARE(m_view->showsSheet(each), int(each) == sheet);
+        QCOMPARE(m_view->store().listMode(), NotesListMode::list);
+    }
+
+    // The daily note command shows today in the journal and opens today's note, also when it
+    // exists already; a new note opens empty.
+    void theDailyAndNewCommandsOpenTheirNote()
+    {
+        const std::optional<NoteItem> today
+            = NotesDailyNoteService::open(QDateTime::currentDateTime(), m_view->store(), m_view->database());
+        QVERIFY(today);
+        m_view->store().setSelectedNoteID(std::nullopt);
+        m_view->setSelectedJournalDate(QDateTime::currentDateTime().addDays(-7));
+        runNotesPaletteAction(*m_view, command(QStringLiteral("dailyNote")));
+        settle();
+        QCOMPARE(m_view->store().listMode(), NotesListMode::journal);
+        QCOMPARE(m_view->selectedJournalDate().date(), QDate::currentDate());
+        QCOMPARE(m_view->store().selectedNoteID(), std::optional(today->id));
+
+        runNotesPaletteAction(*m_view, command(QStringLiteral("new")));
+        settle();
+        const std::optional<QString> created = m_view->store().selectedNoteID();
+        QVERIFY(created && *created != today->id);
+        QCOMPARE(m_view->database().note(*created)->body, QString());
     }
 
     // A voice-slot id posts the number of its last dash-separated piece, then opens the sheet;
