@@ -1,7 +1,9 @@
 // The notes window on 100,000 notes, offscreen: opening it, switching folder, scrolling the list
 // 1,000 rows and typing a three-letter search. Prints the wall time of each step (until the window
-// shows its answer), the main thread's share of it, and the memory the window added; asserts
-// nothing. MURMELA_BENCH_NOTES sets another number of notes.
+// shows its answer), the main thread's share of it, and the memory the window added. Then the
+// command palette on the same notes, a query typed key by key at a fast and at a steady pace: the
+// main thread's time per keystroke and per answer, and how many searches ran for each query the
+// typing settled on. Asserts nothing. MURMELA_BENCH_NOTES sets another number of notes.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -16,6 +18,7 @@
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <sqlite3.h>
 
@@ -23,6 +26,8 @@
 #include "foundation/navigation/DirtyStateRegistry.h"
 #include "notes/NotesDatabase.h"
 #include "notes/NotesDraftController.h"
+#include "notes/NotesHybridSearch.h"
+#include "notes/ui/NotesCommandPalette.h"
 #include "notes/ui/NotesListColumn.h"
 #include "notes/ui/NotesNoteListView.h"
 #include "notes/ui/NotesPlainList.h"
@@ -135,6 +140,82 @@ void print(const char *name, const Step &step)
     std::printf("%-34s %10.1f %10.1f\n", name, Step::median(step.wall), Step::median(step.main));
 }
 
+// What typing into the palette cost.
+struct PaletteTyping
+{
+    QList<double> keystrokeMain;
+    QList<double> answerMain;
+    QList<double> settleWall;
+    int searches = 0;
+    int settledQueries = 0;
+};
+
+QCoro::Task<QList<NotesHybridSearchHit>> countedSearch(
+    NotesDatabase *db, PaletteTyping *typing, double *resumedAt, NotesSearchScope scope, QString term, int limit)
+{
+    ++typing->searches;
+    const NotesHybridSearch::Texts texts = NotesHybridSearch::Texts::current();
+    auto running = MurmelaSQLiteGate::awaitSync(
+        [db, scope, term, limit, texts] { return NotesHybridSearch::search(*db, term, scope, limit, texts); });
+    QList<NotesHybridSearchHit> hits = co_await std::move(running);
+    // Back on the main thread: from here to the shown rows is the answer's main-thread cost.
+    *resumedAt = threadSeconds();
+    co_return hits;
+}
+
+// Types `query` into a fresh palette with `gapMs` between keys. A query counts as settled when
+// the typing rests on it past the palette's pause (every prefix at a slow pace, the last one at
+// a fast pace); each should take one search.
+void typeIntoPalette(NotesDatabase &db, const QString &query, int gapMs, PaletteTyping &typing)
+{
+    double resumedAt = 0;
+    NotesCommandPalette::Searcher searcher
+        = [&db, &typing, &resumedAt](NotesSearchScope scope, QString term, int limit) {
+              return countedSearch(&db, &typing, &resumedAt, scope, std::move(term), limit);
+          };
+    NotesCommandPalette palette({}, searcher);
+    QObject::connect(&palette, &NotesCommandPalette::hitsChanged, &palette,
+        [&] { typing.answerMain.append((threadSeconds() - resumedAt) * 1000); });
+    palette.show();
+    QLineEdit *field = palette.searchField();
+    for (qsizetype at = 0; at < query.size(); ++at) {
+        const QChar key = query.at(at);
+        QKeyEvent press(QEvent::KeyPress, key == u' ' ? Qt::Key_Space : Qt::Key_A + (key.unicode() - 'a'),
+            Qt::NoModifier, QString(key));
+        const double cpu = threadSeconds();
+        QApplication::sendEvent(field, &press);
+        typing.keystrokeMain.append((threadSeconds() - cpu) * 1000);
+        const bool last = at + 1 == query.size();
+        if (gapMs > NotesCommandPalette::kSearchPauseMs || last)
+            typing.settledQueries += NotesCommandPalette::searches(field->text()) ? 1 : 0;
+        if (!last)
+            QTest::qWait(gapMs);
+    }
+    const auto started = std::chrono::steady_clock::now();
+    for (int round = 0; round < 3000 && palette.searchHits().isEmpty() && palette.query() == query; ++round)
+        QTest::qWait(5);
+    typing.settleWall.append(
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count());
+    // What a late answer of an earlier query would still run lands here, not in the next typing.
+    QTest::qWait(NotesCommandPalette::kSearchPauseMs * 2);
+}
+
+void printTyping(const char *pace, const PaletteTyping &typing)
+{
+    const auto largest = [](const QList<double> &values) {
+        return values.isEmpty() ? 0.0 : *std::max_element(values.begin(), values.end());
+    };
+    std::printf("palette, %s:\n", pace);
+    std::printf("  %-32s %10.2f ms (largest %.2f)\n", "main thread per keystroke", Step::median(typing.keystrokeMain),
+        largest(typing.keystrokeMain));
+    std::printf("  %-32s %10.2f ms (largest %.2f)\n", "main thread per answer", Step::median(typing.answerMain),
+        largest(typing.answerMain));
+    std::printf("  %-32s %10.1f ms\n", "last key to rows shown (wall)", Step::median(typing.settleWall));
+    std::printf("  %-32s %10.2f (%d searches, %d settled queries)\n", "searches per settled query",
+        typing.settledQueries ? double(typing.searches) / typing.settledQueries : 0.0, typing.searches,
+        typing.settledQueries);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -231,6 +312,18 @@ int main(int argc, char **argv)
     print("switch folder", folderSwitch);
     print("scroll 1,000 rows (10 pages)", scroll);
     print("one keystroke of a search", keystroke);
-    std::printf("%-34s %10.1f MB\n", "memory of the window (largest)", memory);
+    std::printf("%-34s %10.1f MB\n\n", "memory of the window (largest)", memory);
+
+    // A word of the generated bodies, so that the note query has rows to give.
+    const QString query = db->notes(NotesDatabase::ListFilter(), 1, 0).value(0).body.section(u' ', 3, 3);
+    PaletteTyping fast;
+    PaletteTyping steady;
+    for (int run = 0; run < 5; ++run) {
+        typeIntoPalette(*db, query, 60, fast);
+        typeIntoPalette(*db, query, 250, steady);
+    }
+    std::printf("palette query \"%s\", typed 5 times at each pace\n", qPrintable(query));
+    printTyping("60 ms between keys", fast);
+    printTyping("250 ms between keys", steady);
     return 0;
 }

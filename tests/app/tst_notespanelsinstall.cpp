@@ -2,21 +2,53 @@
 
 #include <QDialog>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextCursor>
 
 #include "account/TeamNotesDraftController.h"
 #include "app/notes/NotesPanelsInstall.h"
 #include "foundation/navigation/DirtyStateRegistry.h"
+#include "notes/NotesDailyNote.h"
 #include "notes/NotesDraftController.h"
+#include "notes/ui/NoteEditorView.h"
+#include "notes/ui/NotesConflictBanner.h"
 #include "notes/ui/NotesCommandPalette.h"
 #include "notes/ui/NotesConflictSheet.h"
 #include "notes/ui/NotesVoiceDestinationsView.h"
 #include "storage/MurmelaSQLiteGate.h"
+#include "storage/SyncConflictStore.h"
 #include "support/TestCoro.h"
 #include "support/TestMain.h"
 #include "../notes/NotesTestSupport.h"
 
 using namespace murmela;
 using namespace murmela::test;
+
+namespace {
+
+NotesCommandPaletteAction command(const QString &id)
+{
+    return {id, QString(), QString(), {}};
+}
+
+NotesSyncPayload::Note cloudCopy(const NoteItem &local)
+{
+    return cloudConflict(local.id, local.title + QStringLiteral(" (cloud)"), local.body);
+}
+
+// The objects of every "murmela.notes.command.voiceSlot" posted while it lives.
+struct VoiceSlotSpy
+{
+    VoiceSlotSpy()
+    {
+        NotificationCenter::shared().observe(QStringLiteral("murmela.notes.command.voiceSlot"), &context,
+            [this](const QVariantMap &userInfo) { slots.append(userInfo.value(QStringLiteral("object"))); });
+    }
+    QObject context;
+    QVariantList slots;
+};
+
+} // namespace
 
 class TestNotesPanelsInstall : public QObject
 {
@@ -93,6 +125,189 @@ private Q_SLOTS:
         runNotesPaletteAction(*m_view, actions[11]);
         QVERIFY(m_view->showsSheet(NotesSheet::conflicts));
         QVERIFY(m_view->findChild<NotesConflictSheet *>());
+    }
+
+    // The commands that speak to the open editor post their notification (only the object tells
+    // the reminder from find and replace); the others change the window; an unknown id does nothing.
+    void eachCommandReachesItsTarget_data()
+    {
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QStringList>("posted");
+        QTest::addColumn<int>("sheet");
+        QTest::newRow("inspector") << QStringLiteral("inspector")
+                                   << QStringList {QStringLiteral("murmela.notes.command.inspector:")} << -1;
+        QTest::newRow("reminder") << QStringLiteral("reminder")
+                                  << QStringList {QStringLiteral("murmela.notes.command.findReplace:reminder")} << -1;
+        QTest::newRow("findReplace") << QStringLiteral("findReplace")
+                                     << QStringList {QStringLiteral("murmela.notes.command.findReplace:")} << -1;
+        QTest::newRow("move") << QStringLiteral("move") << QStringList() << int(NotesSheet::bulkMove);
+        QTest::newRow("tag") << QStringLiteral("tag") << QStringList() << int(NotesSheet::bulkTag);
+        QTest::newRow("case counts") << QStringLiteral("Inspector") << QStringList() << -1;
+        QTest::newRow("unknown") << QStringLiteral("archive") << QStringList() << -1;
+    }
+    void eachCommandReachesItsTarget()
+    {
+        QFETCH(QString, id);
+        QFETCH(QStringList, posted);
+        QFETCH(int, sheet);
+        QObject context;
+        QStringList seen;
+        for (const char *name : {"murmela.notes.command.inspector", "murmela.notes.command.findReplace"}) {
+            const QString observed = QLatin1String(name);
+            NotificationCenter::shared().observe(observed, &context, [&seen, observed](const QVariantMap &userInfo) {
+                seen.append(observed + QLatin1Char(':') + userInfo.value(QStringLiteral("object")).toString());
+            });
+        }
+        runNotesPaletteAction(*m_view, command(id));
+        QCOMPARE(seen, posted);
+        for (const NotesSheet each : {NotesSheet::bulkMove, NotesSheet::bulkTag, NotesSheet::voiceDestinations})
+            QCOMPARE(m_view->showsSheet(each), int(each) == sheet);
+        QCOMPARE(m_view->store().listMode(), NotesListMode::list);
+    }
+
+    // The daily note command shows today in the journal and opens today's note, also when it
+    // exists already; a new note opens empty.
+    void theDailyAndNewCommandsOpenTheirNote()
+    {
+        const std::optional<NoteItem> today
+            = NotesDailyNoteService::open(QDateTime::currentDateTime(), m_view->store(), m_view->database());
+        QVERIFY(today);
+        m_view->store().setSelectedNoteID(std::nullopt);
+        m_view->setSelectedJournalDate(QDateTime::currentDateTime().addDays(-7));
+        runNotesPaletteAction(*m_view, command(QStringLiteral("dailyNote")));
+        settle();
+        QCOMPARE(m_view->store().listMode(), NotesListMode::journal);
+        QCOMPARE(m_view->selectedJournalDate().date(), QDate::currentDate());
+        QCOMPARE(m_view->store().selectedNoteID(), std::optional(today->id));
+
+        runNotesPaletteAction(*m_view, command(QStringLiteral("new")));
+        settle();
+        const std::optional<QString> created = m_view->store().selectedNoteID();
+        QVERIFY(created && *created != today->id);
+        QCOMPARE(m_view->database().note(*created)->body, QString());
+    }
+
+    // A voice-slot id posts the number of its last dash-separated piece, then opens the sheet;
+    // one whose last piece is no decimal number does neither.
+    void aVoiceSlotIdPostsItsNumber_data()
+    {
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<int>("slot");
+        QTest::newRow("voice-3") << QStringLiteral("voice-3") << 3;
+        QTest::newRow("empty pieces dropped") << QStringLiteral("voice--8-") << 8;
+        QTest::newRow("the last piece counts") << QStringLiteral("voice-1-2") << 2;
+        QTest::newRow("no number") << QStringLiteral("voice-") << 0;
+        QTest::newRow("a letter") << QStringLiteral("voice-x") << 0;
+        QTest::newRow("digits then a letter") << QStringLiteral("voice-3a") << 0;
+        QTest::newRow("a blank before the digit") << QStringLiteral("voice- 3") << 0;
+    }
+    void aVoiceSlotIdPostsItsNumber()
+    {
+        QFETCH(QString, id);
+        QFETCH(int, slot);
+        VoiceSlotSpy posted;
+        runNotesPaletteAction(*m_view, command(id));
+        QCOMPARE(posted.slots, slot ? QVariantList {slot} : QVariantList {});
+        QCOMPARE(m_view->showsSheet(NotesSheet::voiceDestinations), slot != 0);
+    }
+
+    // Pin toggles the open note as listed, else as stored; a note in the trash that is not listed,
+    // or no open note, changes nothing.
+    void pinTogglesTheOpenNote_data()
+    {
+        QTest::addColumn<QString>("where");
+        QTest::addColumn<bool>("pinned");
+        QTest::newRow("listed") << QStringLiteral("inbox") << true;
+        QTest::newRow("not on the listed page") << QStringLiteral("work") << true;
+        QTest::newRow("deleted, not listed") << QStringLiteral("deleted") << false;
+        QTest::newRow("no open note") << QString() << false;
+    }
+    void pinTogglesTheOpenNote()
+    {
+        QFETCH(QString, where);
+        QFETCH(bool, pinned);
+        const QString folder
+            = QString::fromLatin1(where == u"work" ? NotesDatabase::kWorkFolderID : NotesDatabase::kInboxID);
+        const NoteItem note = m_notes->note(QStringLiteral("Open"), QStringLiteral("body"), folder);
+        if (where == u"deleted")
+            m_notes->setColumn(note.id, QStringLiteral("deleted_at"), QStringLiteral("2026-01-01T00:00:00Z"));
+        m_view->store().reload();
+        settle();
+        if (!where.isEmpty())
+            m_view->store().setSelectedNoteID(note.id);
+        runNotesPaletteAction(*m_view, command(QStringLiteral("pin")));
+        settle();
+        const QString stored
+            = m_notes->raw().column(QStringLiteral("SELECT pinned FROM notes WHERE id = '%1'").arg(note.id)).value(0);
+        QCOMPARE(stored, pinned ? QStringLiteral("1") : QStringLiteral("0"));
+    }
+
+    // A note row opens its note and leaves the list; a calendar row also shows the journal, even
+    // when an unsaved draft keeps the open note; the Mind's hint and a row without a note do nothing.
+    void aSearchHitOpensItsNote_data()
+    {
+        QTest::addColumn<NotesSearchScope>("scope");
+        QTest::addColumn<bool>("withNote");
+        QTest::addColumn<bool>("refused");
+        QTest::addColumn<bool>("opens");
+        QTest::addColumn<bool>("journal");
+        QTest::newRow("note") << NotesSearchScope::notes << true << false << true << false;
+        QTest::newRow("calendar") << NotesSearchScope::calendar << true << false << true << true;
+        QTest::newRow("calendar, refused") << NotesSearchScope::calendar << true << true << false << true;
+        QTest::newRow("calendar, no note") << NotesSearchScope::calendar << false << false << false << false;
+        QTest::newRow("mind") << NotesSearchScope::mind << true << false << false << false;
+    }
+    void aSearchHitOpensItsNote()
+    {
+        QFETCH(NotesSearchScope, scope);
+        QFETCH(bool, withNote);
+        QFETCH(bool, refused);
+        QFETCH(bool, opens);
+        QFETCH(bool, journal);
+        const NoteItem first = m_notes->note(QStringLiteral("First"), QStringLiteral("body"));
+        const NoteItem target = m_notes->note(QStringLiteral("Target"), QStringLiteral("body"));
+        m_view->store().reload();
+        settle();
+        QVERIFY(m_view->applyNoteSelection(first.id));
+        settle();
+        if (refused) {
+            // An edit that cannot be saved: its row is gone under the editor.
+            auto *body = m_view->editor()->findChild<QPlainTextEdit *>();
+            body->moveCursor(QTextCursor::End);
+            QTest::keyClicks(body, QStringLiteral(" edited"));
+            m_notes->setColumn(first.id, QStringLiteral("deleted_at"), QStringLiteral("2026-01-01T00:00:00Z"));
+        }
+        NotesHybridSearchHit hit;
+        hit.id = QStringLiteral("row");
+        hit.scope = scope;
+        if (withNote)
+            hit.noteID = target.id;
+        openNotesPaletteHit(*m_view, hit);
+        QCOMPARE(m_view->store().selectedNoteID(), std::optional(opens ? target.id : first.id));
+        QCOMPARE(m_view->store().listMode(), journal ? NotesListMode::journal : NotesListMode::list);
+    }
+
+    // Each settled conflict brings the window's list and banner up to date; the sheet closes once
+    // none is left.
+    void theConflictSheetKeepsTheWindowInStep()
+    {
+        const NoteItem a = m_notes->note(QStringLiteral("A"), QStringLiteral("mine"));
+        const NoteItem b = m_notes->note(QStringLiteral("B"), QStringLiteral("mine"));
+        SyncConflictStore::save(QLatin1String(SyncConflictStore::kNotesKey), QList {cloudCopy(a), cloudCopy(b)});
+        QCOMPARE(m_view->notesConflicts().size(), 2);
+        m_view->setShowSheet(NotesSheet::conflicts, true);
+        auto *sheet = m_view->findChild<NotesConflictSheet *>();
+        QVERIFY(sheet);
+
+        sheet->keepMine(cloudCopy(a));
+        QTRY_COMPARE(m_view->notesConflicts().size(), 1);
+        QCOMPARE(m_view->conflictBanner()->lines(), QStringList {QStringLiteral("\u2022 B (cloud)")});
+        settle();
+        QVERIFY(m_view->showsSheet(NotesSheet::conflicts));
+        sheet->keepMine(cloudCopy(b));
+        QTRY_VERIFY(m_view->notesConflicts().isEmpty());
+        QTRY_VERIFY(!m_view->showsSheet(NotesSheet::conflicts));
+        QVERIFY(m_view->conflictBanner()->isHidden());
     }
 };
 

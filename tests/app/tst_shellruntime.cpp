@@ -28,6 +28,9 @@
 #include "mind/screens/NotesWriter.h"
 #include "notes/NotesDatabase.h"
 #include "notes/ui/NotesScratchpadView.h"
+#include "notes/ui/NotesView.h"
+#include "foundation/ui/CaptureOutboxBanner.h"
+#include "app/shell/WindowSlots.h"
 #include "notes/NotesVersionHistory.h"
 #include "startup/StartupMigration.h"
 #include "notes/NotesStore.h"
@@ -811,6 +814,31 @@ private Q_SLOTS:
         runtime.hooks.openNotes(std::nullopt);
         QCOMPARE(opened, (QStringList {QStringLiteral("note-1"), QStringLiteral("none")}));
         QCOMPARE(NotesNavigation::takePendingNoteID(), std::optional<QString>(QStringLiteral("note-1")));
+        runtime.notesStore.reset();
+        NotesDatabase::replaceShared(std::move(previous));
+    }
+
+    // The notes window the application opens replays the shared outbox from its banner.
+    void theNotesWindowRetriesTheSharedOutbox()
+    {
+        TempHome home;
+        Rig rig;
+        auto previous = NotesDatabase::replaceShared(std::make_unique<NotesDatabase>());
+        NotesOutbox outbox(NotesDatabase::shared());
+        QVERIFY(outbox.enqueue(NotesOutboxKind::saveText, QStringLiteral("waiting"), kInbox));
+        ShellRuntimeState runtime;
+        installNotesWindowStore(runtime, *rig.app);
+        rig.app->windows().open(WindowSlot::Notes);
+        auto *view = rig.app->windows().window(WindowSlot::Notes)->findChild<NotesView *>();
+        QVERIFY(view);
+        QCOMPARE(view->outboxPendingCount(), 1);
+        QVERIFY(view->outboxBanner()->isVisible());
+
+        view->outboxBanner()->retryButton()->click();
+        QCOMPARE(outbox.pendingCount(), 0);
+        QVERIFY(!view->outboxBanner()->isVisible());
+        QCOMPARE(NotesDatabase::shared().notes(NotesDatabase::ListFilter()).value(0).body, QStringLiteral("waiting"));
+        delete rig.app->windows().window(WindowSlot::Notes);
         runtime.notesStore.reset();
         NotesDatabase::replaceShared(std::move(previous));
     }

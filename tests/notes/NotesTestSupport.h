@@ -6,6 +6,7 @@
 
 #include "base/NotificationCenter.h"
 #include "notes/NotesDatabase.h"
+#include "notes/NotesSyncPayload.h"
 #include "storage/MurmelaSQLiteBackup.h"
 #include "storage/StorageTestSupport.h"
 #include "support/TempHome.h"
@@ -32,6 +33,20 @@ inline NotesDatabase::ListFilter inFolder(const QString &folderID, bool includeS
     filter.folderID = folderID;
     filter.includeSubfolders = includeSubfolders;
     return filter;
+}
+
+// A cloud version of a note as the sync keeps it in conflict.
+inline NotesSyncPayload::Note cloudConflict(const QString &id, const QString &title, const QString &body = {})
+{
+    NotesSyncPayload::Note note;
+    note.id = id;
+    note.folder_id = QString::fromLatin1(NotesDatabase::kInboxID);
+    note.title = title;
+    note.body = body;
+    note.checklist_json = QStringLiteral("[]");
+    note.created_at = QStringLiteral("2026-01-01T00:00:00Z");
+    note.updated_at = QStringLiteral("2026-01-02T00:00:00Z");
+    return note;
 }
 
 inline NotesDatabase::ListFilter searchFor(const QString &text)

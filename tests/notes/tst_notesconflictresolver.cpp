@@ -20,15 +20,7 @@ const QString kOtherConflict = QStringLiteral("0190aaaa-0000-7000-8000-00000000f
 
 NotesSyncPayload::Note cloudNote(const QString &id, const QString &title, const QString &body)
 {
-    NotesSyncPayload::Note note;
-    note.id = id;
-    note.folder_id = QString::fromLatin1(NotesDatabase::kInboxID);
-    note.title = title;
-    note.body = body;
-    note.checklist_json = QStringLiteral("[]");
-    note.created_at = QStringLiteral("2026-01-01T00:00:00Z");
-    note.updated_at = QStringLiteral("2026-01-02T00:00:00Z");
-    return note;
+    return test::cloudConflict(id, title, body);
 }
 
 // The stored conflicts: one for `noteID` and one of another note.

@@ -7,6 +7,7 @@
 
 #include "account/AuthStore.h"
 #include "app/AppDelegate.h"
+#include "app/links/HubLinkActions.h"
 #include "app/notes/NotesCaptureResults.h"
 #include "app/notes/NotesPanelsInstall.h"
 #include "app/runtime/ShellRuntime.h"
@@ -155,6 +156,10 @@ void installNotesWindowStore(ShellRuntimeState &runtime, AppDelegate &app)
         env.storeServices = services;
         env.apiBaseURL = [&app] { return std::optional<QString>(app.configStore().config().apiBaseURL); };
         env.accessToken = [&app] { return app.authStore().accessToken(); };
+        env.drainOutbox = [] { return NotesCaptureIngest(NotesDatabase::shared()).drainOutbox(); };
+        env.openHelpArticle = [&app](const QString &category, const QString &slug) {
+            HubLinkActions::openHelpArticle(app.configStore(), category, slug);
+        };
         env.outboxPendingCount = [] { return int(NotesOutbox(NotesDatabase::shared()).pendingCount()); };
         installNotesPanels(env);
         return new NotesView(std::move(env));

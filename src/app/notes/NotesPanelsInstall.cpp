@@ -7,12 +7,10 @@
 #include "base/NotificationCenter.h"
 #include "notes/NotesAgendaStore.h"
 #include "notes/NotesDailyNote.h"
-#include "notes/NotesSyncPayload.h"
 #include "notes/ui/NotesCommandPalette.h"
 #include "notes/ui/NotesConflictSheet.h"
 #include "notes/ui/NotesVoiceDestinationsView.h"
 #include "platform/CalendarEventSource.h"
-#include "storage/SyncConflictStore.h"
 
 namespace murmela {
 
@@ -52,12 +50,52 @@ QDialog *sheetDialog(NotesView &view, const std::function<QWidget *(QDialog *, s
 QDialog *conflictsSheet(NotesView &view)
 {
     return sheetDialog(view, [&view](QDialog *dialog, std::function<void()> close) -> QWidget * {
-        auto closeWhenSettled = [close] {
-            if (SyncConflictStore::load<NotesSyncPayload::Note>(QLatin1String(SyncConflictStore::kNotesKey)).isEmpty())
+        QPointer<NotesView> host(&view);
+        // The window's list (and so its banner) follows each settled conflict.
+        auto closeWhenSettled = [host, close] {
+            if (!host)
+                return;
+            host->reloadNotesConflicts();
+            if (host->notesConflicts().isEmpty())
                 close();
         };
         return new NotesConflictSheet(closeWhenSettled, close, {&view.database(), {}}, dialog);
     });
+}
+
+// The last piece of a voice-slot id between dashes, read as a decimal number (an optional sign,
+// then ASCII digits); none otherwise.
+std::optional<int> voiceSlotNumber(const QString &id)
+{
+    const QStringList pieces = id.split(u'-', Qt::SkipEmptyParts);
+    if (pieces.isEmpty())
+        return std::nullopt;
+    const QString &last = pieces.last();
+    const qsizetype digitsFrom = last.startsWith(u'+') ? 1 : 0;
+    if (last.size() <= digitsFrom)
+        return std::nullopt;
+    for (qsizetype at = digitsFrom; at < last.size(); ++at)
+        if (last.at(at) < u'0' || last.at(at) > u'9')
+            return std::nullopt;
+    bool number = false;
+    const int value = last.toInt(&number);
+    return number ? std::optional<int>(value) : std::nullopt;
+}
+
+// The open note as listed, else as stored (which finds no note in the trash).
+void togglePinOfOpenNote(NotesView &view)
+{
+    const std::optional<QString> &selected = view.store().selectedNoteID();
+    if (!selected)
+        return;
+    for (const NoteItem &note : view.store().notes()) {
+        if (note.id == *selected) {
+            view.store().togglePin(note);
+            return;
+        }
+    }
+    if (const std::optional<NoteItem> note = view.database().note(*selected))
+        view.store().togglePin(*note);
 }
 
 } // namespace
@@ -81,9 +119,7 @@ void runNotesPaletteAction(NotesView &view, const NotesCommandPaletteAction &act
     } else if (id == u"inspector") {
         post("murmela.notes.command.inspector");
     } else if (id == u"pin") {
-        if (const auto &selected = view.store().selectedNoteID())
-            if (const auto note = view.database().note(*selected))
-                view.store().togglePin(*note);
+        togglePinOfOpenNote(view);
     } else if (id == u"reminder") {
         post("murmela.notes.command.findReplace", QStringLiteral("reminder"));
     } else if (id == u"move") {
@@ -99,13 +135,23 @@ void runNotesPaletteAction(NotesView &view, const NotesCommandPaletteAction &act
     } else if (id == u"conflicts") {
         view.setShowSheet(NotesSheet::conflicts, true);
     } else if (id.startsWith(u"voice-")) {
-        bool number = false;
-        const int slot = id.mid(6).toInt(&number);
-        if (!number)
+        const std::optional<int> slot = voiceSlotNumber(id);
+        if (!slot)
             return;
-        post("murmela.notes.command.voiceSlot", slot);
+        post("murmela.notes.command.voiceSlot", *slot);
         view.setShowSheet(NotesSheet::voiceDestinations, true);
     }
+}
+
+void openNotesPaletteHit(NotesView &view, const NotesHybridSearchHit &hit)
+{
+    // The Mind's hint has no note to open.
+    if (hit.scope == NotesSearchScope::mind || !hit.noteID)
+        return;
+    view.applyNoteSelection(hit.noteID);
+    // A calendar row leads to the journal, also when a draft kept the open note.
+    if (hit.scope == NotesSearchScope::calendar)
+        view.store().setListMode(NotesListMode::journal);
 }
 
 void installNotesPanels(NotesView::Environment &environment)
@@ -131,9 +177,8 @@ void installNotesPanels(NotesView::Environment &environment)
                 runNotesPaletteAction(*host, action);
         };
         callbacks.onSearchHit = [host](const NotesHybridSearchHit &hit) {
-            // The Mind's hint has no note to open.
-            if (host && hit.noteID)
-                host->applyNoteSelection(hit.noteID);
+            if (host)
+                openNotesPaletteHit(*host, hit);
         };
         callbacks.onClose = [host] {
             if (host)

@@ -9,6 +9,7 @@ namespace murmela {
 
 class CalendarEventSource;
 struct NotesCommandPaletteAction;
+struct NotesHybridSearchHit;
 
 // The desktop calendar every agenda panel (the agenda, the journal's calendar section) reads;
 // none: access is refused and the panels say so. Called once the notes store is open.
@@ -20,5 +21,8 @@ void installNotesPanels(NotesView::Environment &environment);
 
 // What the notes window does with a chosen palette command; unknown ids do nothing.
 void runNotesPaletteAction(NotesView &view, const NotesCommandPaletteAction &action);
+// Opens the note of a chosen search hit through the window's guard; a calendar hit also shows the
+// journal; the Mind's hint does nothing.
+void openNotesPaletteHit(NotesView &view, const NotesHybridSearchHit &hit);
 
 } // namespace murmela

@@ -29,11 +29,17 @@ HelpArticleButton::HelpArticleButton(QString category, QString slug, QWidget *pa
     setFont(small);
     takeLinkColour();
     connect(this, &QPushButton::clicked, this, [this] {
-        if (const Opener &opener = installedOpener())
+        if (const Opener &opener = m_opener ? *m_opener : installedOpener())
             opener(m_category, m_slug);
     });
     connect(&AppLanguageStore::shared(), &AppLanguageStore::revisionChanged, this, &HelpArticleButton::retranslate);
     retranslate();
+}
+
+HelpArticleButton::HelpArticleButton(QString category, QString slug, Opener opener, QWidget *parent)
+    : HelpArticleButton(std::move(category), std::move(slug), parent)
+{
+    m_opener = std::move(opener);
 }
 
 void HelpArticleButton::takeLinkColour()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 
 #include <QPushButton>
 
@@ -18,6 +19,8 @@ public:
     using Opener = std::function<void(const QString &category, const QString &slug)>;
 
     HelpArticleButton(QString category, QString slug, QWidget *parent = nullptr);
+    // Opens through `opener` instead of the installed one; a null opener does nothing.
+    HelpArticleButton(QString category, QString slug, Opener opener, QWidget *parent = nullptr);
 
     const QString &category() const { return m_category; }
     const QString &slug() const { return m_slug; }
@@ -34,6 +37,7 @@ private:
 
     QString m_category;
     QString m_slug;
+    std::optional<Opener> m_opener;
 };
 
 // Opens a help article in the desktop's browser, addressed from the configuration's hub and API

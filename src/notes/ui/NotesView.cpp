@@ -14,16 +14,19 @@
 #include "base/Coro.h"
 #include "base/NotificationCenter.h"
 #include "foundation/L10n/AppLanguageStore.h"
+#include "foundation/ui/CaptureOutboxBanner.h"
 #include "notes/NotesDatabase.h"
 #include "notes/NotesDraftController.h"
 #include "notes/NotesSavedSearchStore.h"
 #include "notes/NotesSyncStatus.h"
 #include "notes/NotesVersionHistory.h"
 #include "notes/ui/NoteEditorView.h"
+#include "notes/ui/NotesConflictBanner.h"
 #include "notes/ui/NotesListColumn.h"
 #include "notes/ui/NotesSheets.h"
 #include "notes/NotesAgendaStore.h"
 #include "notes/ui/NotesCalendarSidebar.h"
+#include "storage/SyncConflictStore.h"
 #include "notes/ui/NotesSidebarView.h"
 #include "notes/ui/NotesTeamList.h"
 #include "notes/ui/NotesWorkspace.h"
@@ -102,6 +105,7 @@ NotesView::NotesView(Environment environment, QWidget *parent)
     // now, before this view's editor binds (binding drops an unsaved draft).
     m_env.drafts->unbind();
     build();
+    buildBanners();
     observeNotifications();
 
     NotesStore &store = *m_store;
@@ -176,6 +180,67 @@ void NotesView::build()
 
     m_paletteDim = new PaletteDim([this] { setShowCommandPalette(false); }, this);
     m_paletteDim->hide();
+}
+
+void NotesView::buildBanners()
+{
+    m_outboxBanner = new CaptureOutboxBanner(
+        CaptureOutboxKind::notes, m_outboxPendingCount, [this] { retryOutbox(); }, m_env.openHelpArticle, this);
+    m_banners->addWidget(m_outboxBanner);
+    NotesConflictBanner::Callbacks callbacks;
+    callbacks.onReview = [this] { setShowSheet(NotesSheet::conflicts, true); };
+    callbacks.onDismiss = [this] { dismissNotesConflicts(); };
+    callbacks.openHelpArticle = m_env.openHelpArticle;
+    m_conflictBanner = new NotesConflictBanner(std::move(callbacks), this);
+    m_banners->addWidget(m_conflictBanner);
+    m_outboxBanner->setVisible(m_outboxPendingCount > 0);
+    reloadNotesConflicts();
+}
+
+void NotesView::refreshBannerBar()
+{
+    // Inset from the window's edges while it shows a banner; empty, it takes no room at all.
+    const bool shown = !m_outboxBanner->isHidden() || !m_conflictBanner->isHidden();
+    m_banners->setContentsMargins(shown ? QMargins(12, 8, 12, 4) : QMargins());
+}
+
+void NotesView::refreshOutboxPendingCount()
+{
+    const int count = m_env.outboxPendingCount ? m_env.outboxPendingCount() : 0;
+    m_outboxBanner->setCount(count);
+    m_outboxBanner->setVisible(count > 0);
+    refreshBannerBar();
+    if (count != m_outboxPendingCount) {
+        m_outboxPendingCount = count;
+        Q_EMIT outboxPendingCountChanged();
+    }
+}
+
+void NotesView::retryOutbox()
+{
+    const int written = m_env.drainOutbox ? m_env.drainOutbox() : 0;
+    refreshOutboxPendingCount();
+    if (written > 0)
+        m_store->reload();
+}
+
+void NotesView::reloadNotesConflicts()
+{
+    QList<NotesSyncPayload::Note> conflicts
+        = SyncConflictStore::load<NotesSyncPayload::Note>(QLatin1String(SyncConflictStore::kNotesKey));
+    m_conflictBanner->setConflicts(conflicts);
+    m_conflictBanner->setVisible(!conflicts.isEmpty());
+    refreshBannerBar();
+    if (conflicts == m_notesConflicts)
+        return;
+    m_notesConflicts = std::move(conflicts);
+    Q_EMIT notesConflictsChanged();
+}
+
+void NotesView::dismissNotesConflicts()
+{
+    SyncConflictStore::clearNotes();
+    reloadNotesConflicts();
 }
 
 QWidget *NotesView::makeSidebar()
@@ -270,13 +335,9 @@ void NotesView::observeNotifications()
         m_store->handleNotesDidChange(
             object.typeId() == QMetaType::QString ? std::optional<QString>(object.toString()) : std::nullopt);
     });
-    center.observe(kViewOutboxChanged, this, [this](const QVariantMap &) {
-        const int count = m_env.outboxPendingCount ? m_env.outboxPendingCount() : 0;
-        if (count != m_outboxPendingCount) {
-            m_outboxPendingCount = count;
-            Q_EMIT outboxPendingCountChanged();
-        }
-    });
+    center.observe(kViewOutboxChanged, this, [this](const QVariantMap &) { refreshOutboxPendingCount(); });
+    center.observe(QLatin1String(SyncConflictStore::kChangedNotification), this,
+        [this](const QVariantMap &) { reloadNotesConflicts(); });
     center.observe(kViewCommandNew, this, [this](const QVariantMap &) { createNote(); });
     center.observe(kViewCommandSearch, this, [this](const QVariantMap &) { focusSearch(); });
     center.observe(kViewCommandPalette, this, [this](const QVariantMap &) { setShowCommandPalette(true); });
@@ -286,6 +347,7 @@ void NotesView::observeNotifications()
 void NotesView::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    reloadNotesConflicts();
     if (m_appeared)
         return;
     m_appeared = true;

@@ -13,6 +13,7 @@
 #include "foundation/navigation/UnsavedInputHolder.h"
 #include "notes/NoteItem.h"
 #include "notes/NotesStore.h"
+#include "notes/NotesSyncPayload.h"
 #include "notes/ui/NoteEditorView.h"
 
 class QLabel;
@@ -21,6 +22,8 @@ class QVBoxLayout;
 
 namespace murmela {
 
+class CaptureOutboxBanner;
+class NotesConflictBanner;
 class NoteEditorView;
 class NotesDatabase;
 class NotesDraftController;
@@ -74,6 +77,10 @@ public:
         std::function<QDialog *(NotesView &, NotesSheet)> makeSheet;
         // The command palette shown over the window; none: no palette yet.
         std::function<QWidget *(NotesView &)> makeCommandPalette;
+        // Replays the notes outbox and answers how many captures became notes; none: 0.
+        std::function<int()> drainOutbox;
+        // Opens the help article of a category and slug; none: the help links do nothing.
+        std::function<void(const QString &category, const QString &slug)> openHelpArticle;
     };
 
     explicit NotesView(Environment environment, QWidget *parent = nullptr);
@@ -114,6 +121,16 @@ public:
     // Presents the sheet window-modal (when one is made for it); closing it clears the flag.
     void setShowSheet(NotesSheet sheet, bool show);
     int outboxPendingCount() const { return m_outboxPendingCount; }
+    // The cloud versions the sync kept in conflict, as stored.
+    const QList<NotesSyncPayload::Note> &notesConflicts() const { return m_notesConflicts; }
+    // Reads the stored note conflicts again; the banner follows.
+    void reloadNotesConflicts();
+    // Replays the outbox, takes the new count, and reloads the store when any capture was written.
+    void retryOutbox();
+    // Drops the stored note conflicts unreviewed and reads the (now empty) list again.
+    void dismissNotesConflicts();
+    CaptureOutboxBanner *outboxBanner() const { return m_outboxBanner; }
+    NotesConflictBanner *conflictBanner() const { return m_conflictBanner; }
     QString savedSearchName;
     QString bulkTagSlug;
     QString newFolderName;
@@ -139,6 +156,7 @@ Q_SIGNALS:
     void showCommandPaletteChanged();
     void sheetChanged();
     void outboxPendingCountChanged();
+    void notesConflictsChanged();
     void draftStatusChanged();
 
 protected:
@@ -147,6 +165,9 @@ protected:
 
 private:
     void build();
+    void buildBanners();
+    void refreshBannerBar();
+    void refreshOutboxPendingCount();
     void observeNotifications();
     void onSearchTextChanged();
     // The editor for the selected note, or the empty state.
@@ -169,9 +190,12 @@ private:
     std::optional<NotesSheet> m_sheet;
     QPointer<QDialog> m_sheetDialog;
     int m_outboxPendingCount = 0;
+    QList<NotesSyncPayload::Note> m_notesConflicts;
     bool m_appeared = false;
 
     QVBoxLayout *m_banners = nullptr;
+    CaptureOutboxBanner *m_outboxBanner = nullptr;
+    NotesConflictBanner *m_conflictBanner = nullptr;
     QStackedWidget *m_pages = nullptr;
     NotesWorkspace *m_workspace = nullptr;
     NotesSidebarView *m_sidebar = nullptr;

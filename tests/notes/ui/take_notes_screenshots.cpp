@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QToolButton>
 
+#include "base/NotificationCenter.h"
 #include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/navigation/DirtyStateRegistry.h"
 #include "notes/NotesAgendaStore.h"
@@ -22,6 +23,7 @@
 #include "notes/ui/NoteEditorView.h"
 #include "notes/ui/NotesView.h"
 #include "storage/MurmelaSQLiteGate.h"
+#include "storage/SyncConflictStore.h"
 #include "support/TestCoro.h"
 #include "notes/ui/ReminderRecurrenceView.h"
 #include "support/FakeCalendarEventSource.h"
@@ -246,6 +248,8 @@ bool saveWindowScreens(const QString &folder)
     env.storeServices.tagSmartFolders = [] { return QList<NotesTagSmartFolder>(); };
     env.storeServices.refreshSyncStatus = [] {};
     env.storeServices.postNotesChanged = [](const std::optional<QString> &) {};
+    int waiting = 0;
+    env.outboxPendingCount = [&waiting] { return waiting; };
     NotesView view(std::move(env));
     view.resize(1280, 760);
     view.show();
@@ -259,6 +263,23 @@ bool saveWindowScreens(const QString &folder)
     view.store().setListMode(NotesListMode::gallery);
     settle();
     ok &= test::saveScreenshot(view, folder, QStringLiteral("notes-window-gallery"));
+
+    // Two captures waiting in the outbox, and two notes the sync kept in conflict.
+    view.store().setListMode(NotesListMode::list);
+    waiting = 2;
+    NotificationCenter::shared().post(QStringLiteral("murmela.notesOutboxChanged"), {});
+    QList<NotesSyncPayload::Note> conflicts;
+    for (const char *title : {"Team sync", ""}) {
+        NotesSyncPayload::Note cloud;
+        cloud.id = QStringLiteral("0190aaaa-0000-7000-8000-00000000000%1").arg(conflicts.size());
+        cloud.folder_id = inbox;
+        cloud.title = QString::fromUtf8(title);
+        cloud.checklist_json = QStringLiteral("[]");
+        conflicts.append(cloud);
+    }
+    SyncConflictStore::save(QLatin1String(SyncConflictStore::kNotesKey), conflicts);
+    settle();
+    ok &= test::saveScreenshot(view, folder, QStringLiteral("notes-window-banners"));
     return ok;
 }
 
