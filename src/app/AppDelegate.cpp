@@ -17,6 +17,7 @@
 #include "app/capture/CaptureInstall.h"
 #include "app/dictation/DictationInstall.h"
 #include "app/links/AppLinks.h"
+#include "app/links/HubLinkActions.h"
 #include "app/links/LinksInstall.h"
 #include "app/settings/HudSettingsActions.h"
 #include "app/selftests/PermissionCheck.h"
@@ -43,6 +44,7 @@
 #include "dictation/audio/PermissionsStore.h"
 #include "dictation/engines/LocalEngine.h"
 #include "dictation/engines/ModelManager.h"
+#include "foundation/ui/HelpArticleButton.h"
 #include "foundation/HubLinks.h"
 #include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/LaunchAtLogin.h"
@@ -168,6 +170,14 @@ void AppDelegate::buildLaunchTables()
         });
     });
     m_afterLaunch.add(QStringLiteral("language store"), [this] { AppLanguageStore::shared().attach(&configStore()); });
+    // Every "learn more" button opens its article through the hub of the configuration.
+    m_afterLaunch.add(QStringLiteral("help articles"), [this] {
+        QPointer<AppDelegate> self(this);
+        HelpArticleButton::setOpener([self](const QString &category, const QString &slug) {
+            if (self)
+                HubLinkActions::openHelpArticle(self->configStore(), category, slug);
+        });
+    });
     m_afterLaunch.add(QStringLiteral("appearance store"), [this] {
         if (m_services.makeSystemAppearance)
             m_systemAppearance = m_services.makeSystemAppearance();
