@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 
+#include <QFrame>
 #include <QList>
 #include <QWidget>
 
@@ -13,7 +14,6 @@
 #include <QCoro/QCoroTask>
 
 class QDateEdit;
-class QFrame;
 class QLabel;
 class QPushButton;
 class QToolButton;
