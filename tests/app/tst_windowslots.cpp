@@ -15,6 +15,7 @@
 #include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/SingleInstance.h"
 #include "foundation/ui/CustomTransformsSettingsSection.h"
+#include "foundation/ui/HelpArticleButton.h"
 #include "foundation/ui/TransformEditorSheet.h"
 #include "foundation/navigation/NavigationOrchestrator.h"
 #include "foundation/navigation/UnsavedInputHolder.h"
@@ -317,6 +318,27 @@ private Q_SLOTS:
         QVERIFY(QApplication::topLevelWidgets().isEmpty()
             || std::none_of(QApplication::topLevelWidgets().begin(), QApplication::topLevelWidgets().end(),
                 [](QWidget *w) { return w->isVisible(); }));
+    }
+
+    void learnMoreOpensItsArticleOnceLaunched()
+    {
+        murmela::test::TempHome home;
+        UrlCatcher catcher;
+        // The hub's address follows the configuration; either scheme is the browser's.
+        QDesktopServices::setUrlHandler(QStringLiteral("https"), &catcher, "open");
+        QDesktopServices::setUrlHandler(QStringLiteral("http"), &catcher, "open");
+        {
+            AppDelegate delegate({});
+            QVERIFY(murmela::test::launchOnly(delegate, {QStringLiteral("help articles")}));
+            murmela::HelpArticleButton button(QStringLiteral("troubleshooting"), QStringLiteral("sync-outbox"));
+            button.click();
+        }
+        QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+        QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
+        murmela::HelpArticleButton::setOpener({});
+        QCOMPARE(catcher.urls.size(), 1);
+        QVERIFY2(catcher.urls.first().path().endsWith(u"troubleshooting/sync-outbox"),
+            qPrintable(catcher.urls.first().toString()));
     }
 
     void handOverRaisesThePrimaryWindow()
