@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -119,8 +120,13 @@ NotesTeamList::Body NotesTeamList::body() const
 
 bool NotesTeamList::chooseTeamNote(const std::optional<QString> &noteID)
 {
-    // Only the team draft is asked: the local editor is not open beside a team note.
-    if (!m_view.teamDrafts().prepareForNavigation().isProceed())
+    // Only the team draft is asked: the local editor is not open beside a team note. A save that
+    // has to run first makes the switch once it has saved.
+    QPointer<NotesTeamList> self(this);
+    if (!m_view.guardTeamSelection([self, noteID] {
+            if (self)
+                self->chooseTeamNote(noteID);
+        }))
         return false;
     m_view.store().setSelectedTeamNoteID(noteID);
     return true;

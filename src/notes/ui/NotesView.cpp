@@ -1,5 +1,7 @@
 #include "notes/ui/NotesView.h"
 
+#include <utility>
+
 #include <QDialog>
 #include <QEvent>
 #include <QHBoxLayout>
@@ -26,6 +28,7 @@
 #include "notes/ui/NotesSidebarView.h"
 #include "notes/ui/NotesTeamList.h"
 #include "notes/ui/NotesWorkspace.h"
+#include "notes/ui/TeamNoteEditorView.h"
 
 namespace murmela {
 
@@ -67,23 +70,6 @@ private:
     std::function<void()> m_onClick;
 };
 
-// The team note shown as it is, until the team editor is handed in.
-QWidget *readOnlyTeamNote(const TeamNoteItem &note, QWidget *parent)
-{
-    auto *view = new QWidget(parent);
-    auto *layout = new QVBoxLayout(view);
-    auto *title = new QLabel(note.title.isEmpty() ? viewText(u"notes.untitled") : note.title, view);
-    QFont font = title->font();
-    font.setBold(true);
-    font.setPointSizeF(font.pointSizeF() * 1.2);
-    title->setFont(font);
-    auto *body = new QPlainTextEdit(note.body, view);
-    body->setReadOnly(true);
-    layout->addWidget(title);
-    layout->addWidget(body, 1);
-    return view;
-}
-
 } // namespace
 
 NotesView::NotesView(Environment environment, QWidget *parent)
@@ -116,6 +102,15 @@ NotesView::NotesView(Environment environment, QWidget *parent)
     connect(&store, &NotesStore::teamNotesChanged, this, &NotesView::refreshTeamDetail);
     connect(&store, &NotesStore::selectedTeamNoteIDChanged, this, &NotesView::refreshTeamDetail);
     connect(&store, &NotesStore::searchTextChanged, this, &NotesView::onSearchTextChanged);
+    // Team notes: every change of the open one lets the team draft save first; a deleted note's
+    // draft goes with it.
+    store.setTeamSelectionGuard([this](std::function<void()> retry) { return guardTeamSelection(std::move(retry)); });
+    connect(&store, &NotesStore::teamNoteDeleted, m_env.teamDrafts, &TeamNotesDraftController::discard);
+    connect(m_env.teamDrafts, &TeamNotesDraftController::saveFinished, this, [this](bool saved) {
+        std::function<void()> retry = std::exchange(m_teamRetry, {});
+        if (saved && retry)
+            retry();
+    });
     connect(m_env.drafts, &DraftController::dirtyStateChanged, this, &NotesView::draftStatusChanged);
     connect(m_env.teamDrafts, &DraftController::dirtyStateChanged, this, &NotesView::draftStatusChanged);
     connect(&store, &NotesStore::viewingTeamNotesChanged, this, &NotesView::draftStatusChanged);
@@ -184,6 +179,7 @@ QWidget *NotesView::makeSidebar()
     services.approveSelection = [this] {
         return m_env.drafts->prepareForNavigation().isProceed() && m_env.teamDrafts->prepareForNavigation().isProceed();
     };
+    services.openCrossEntitySearch = m_env.openCrossEntitySearch;
     auto *sidebar
         = new NotesSidebarView(*m_store, NotesSavedSearchStore::shared(), NotesTagSmartFolderStore::shared(), services);
     sidebar->setObjectName(QStringLiteral("notes.sidebar"));
@@ -322,6 +318,18 @@ bool NotesView::applyNoteSelection(const std::optional<QString> &noteID)
         return false;
     m_store->setSelectedNoteID(noteID);
     return true;
+}
+
+bool NotesView::guardTeamSelection(std::function<void()> retry)
+{
+    const NavigationPrepareResult answer = m_env.teamDrafts->prepareForNavigation();
+    if (answer.isProceed()) {
+        m_teamRetry = {};
+        return true;
+    }
+    // Only a save still running comes back with an answer; a failed one stays on its note.
+    m_teamRetry = answer.kind() == NavigationPrepareResult::Kind::Blocked ? std::move(retry) : std::function<void()>();
+    return false;
 }
 
 void NotesView::createNote()
@@ -570,6 +578,12 @@ void NotesView::refreshTeamDetail()
             break;
         }
     }
+    // The editor on screen takes the newer copy or the next note (which binds it afresh).
+    if (auto *teamEditor = qobject_cast<TeamNoteEditorView *>(m_teamEditor.data()); teamEditor && found) {
+        teamEditor->setNote(*found);
+        teamEditor->setProperty("teamNoteID", found->id);
+        return;
+    }
     if (m_teamEditor && found && m_teamEditor->property("teamNoteID").toString() == found->id)
         return;
     delete m_teamEditor.data();
@@ -578,8 +592,10 @@ void NotesView::refreshTeamDetail()
         return;
     }
     QWidget *editor = m_env.makeTeamNoteEditor ? m_env.makeTeamNoteEditor(*this, *found) : nullptr;
-    if (!editor)
-        editor = readOnlyTeamNote(*found, m_teamDetail);
+    if (!editor) {
+        editor = new TeamNoteEditorView(
+            *found, *m_env.teamDrafts, TeamNoteEditorView::servicesFor(*m_store), m_teamDetail);
+    }
     editor->setProperty("teamNoteID", found->id);
     m_teamEditor = editor;
     m_teamEmpty->hide();

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -17,9 +18,9 @@ namespace murmela {
 
 namespace {
 
-QCoro::Task<bool> saveThroughStore(NotesStore *store, QString title, QString body)
+QCoro::Task<bool> saveThroughStore(NotesStore *store, QString noteID, QString title, QString body)
 {
-    co_return co_await store->updateSelectedTeamNote(std::move(title), std::move(body));
+    co_return co_await store->updateTeamNote(std::move(noteID), std::move(title), std::move(body));
 }
 
 QCoro::Task<void> deleteThroughStore(NotesStore *store)
@@ -28,11 +29,12 @@ QCoro::Task<void> deleteThroughStore(NotesStore *store)
 }
 
 // The first binding asks nothing of the service: with nothing bound before, there is no save.
-QCoro::Task<void> bindDraft(
-    TeamNotesDraftController *drafts, TeamNoteItem note, std::function<QCoro::Task<bool>(QString, QString)> save)
+QCoro::Task<void> bindDraft(TeamNotesDraftController *drafts, TeamNoteItem note,
+    TeamNotesDraftController::SaveCallback save, std::function<void(bool)> bound)
 {
     QCoro::Task<bool> binding = drafts->bind(std::move(note), std::move(save));
-    co_await std::move(binding);
+    const bool done = co_await std::move(binding);
+    bound(done);
 }
 
 QCoro::Task<void> unbindDraft(TeamNotesDraftController *drafts)
@@ -46,8 +48,9 @@ QCoro::Task<void> unbindDraft(TeamNotesDraftController *drafts)
 TeamNoteEditorView::Services TeamNoteEditorView::servicesFor(NotesStore &store)
 {
     Services services;
-    services.save
-        = [&store](QString title, QString body) { return saveThroughStore(&store, std::move(title), std::move(body)); };
+    services.save = [&store](QString noteID, QString title, QString body) {
+        return saveThroughStore(&store, std::move(noteID), std::move(title), std::move(body));
+    };
     services.deleteNote = [&store] { return deleteThroughStore(&store); };
     return services;
 }
@@ -117,8 +120,28 @@ void TeamNoteEditorView::bind()
     m_title->setText(m_note.title);
     m_body->setPlainText(m_note.body);
     m_loading = false;
-    detach(bindDraft(&m_drafts, m_note, m_services.save), QStringLiteral("team note editor binding"));
+    // The draft saves into the note it was made for, whatever is selected when the save runs.
+    TeamNotesDraftController::SaveCallback save;
+    if (m_services.save) {
+        save = [save = m_services.save, noteID = m_note.id](
+                   QString title, QString body) { return save(noteID, std::move(title), std::move(body)); };
+    }
+    QPointer<TeamNoteEditorView> self(this);
+    const QString noteID = m_note.id;
+    detach(bindDraft(&m_drafts, m_note, std::move(save),
+               [self, noteID](bool bound) {
+                   if (self && self->m_note.id == noteID)
+                       self->onBound(bound);
+               }),
+        QStringLiteral("team note editor binding"));
     onDirtyStateChanged(m_drafts.dirtyState());
+}
+
+void TeamNoteEditorView::onBound(bool bound)
+{
+    // What was typed while the binding waited for an earlier save joins the draft now.
+    if (bound)
+        onEdited();
 }
 
 void TeamNoteEditorView::setNote(const TeamNoteItem &note)
@@ -141,7 +164,9 @@ QString TeamNoteEditorView::bodyText() const
 
 void TeamNoteEditorView::onEdited()
 {
-    if (m_loading)
+    // Until the draft is this note's (an earlier note's save still running, or failed), an edit
+    // must not become the other note's draft.
+    if (m_loading || m_drafts.noteID() != m_note.id)
         return;
     m_drafts.updateDraft(m_title->text(), m_body->toPlainText());
 }

@@ -24,6 +24,7 @@
 #include "notes/ui/NotesTeamList.h"
 #include "notes/ui/NotesView.h"
 #include "notes/ui/NotesWorkspace.h"
+#include "notes/ui/TeamNoteEditorView.h"
 #include "storage/MurmelaSQLiteGate.h"
 #include "support/FakeService.h"
 #include "support/TestCoro.h"
@@ -37,6 +38,16 @@ namespace {
 
 const QString kInbox = QString::fromLatin1(NotesDatabase::kInboxID);
 const QString kWork = QString::fromLatin1(NotesDatabase::kWorkFolderID);
+
+// A team note as the team service sends it.
+QJsonObject teamNoteJson(const QString &id, const QString &folder, const QString &body)
+{
+    return QJsonObject {{QStringLiteral("id"), id}, {QStringLiteral("folder_id"), folder},
+        {QStringLiteral("title"), id}, {QStringLiteral("body"), body},
+        {QStringLiteral("author_user_id"), QStringLiteral("u1")},
+        {QStringLiteral("created_at"), QStringLiteral("2026-01-01T00:00:00Z")},
+        {QStringLiteral("updated_at"), QStringLiteral("2026-01-01T00:00:00Z")}};
+}
 
 // A notes window on a fresh database, with draft controllers of its own; the team calls go to
 // `baseURL` when one is given.
@@ -73,6 +84,17 @@ struct WindowRig
             runTask(MurmelaSQLiteGate::awaitSync([] {}));
             QCoreApplication::processEvents();
         }
+    }
+
+    // Shows the team space and opens the team note `id` in its editor; null when it does not come.
+    TeamNoteEditorView *openTeamNote(const QString &id)
+    {
+        show();
+        view->store().selectTeamNotes();
+        if (!QTest::qWaitFor([this] { return view->teamList()->body() == NotesTeamList::Body::list; })
+            || !view->teamList()->chooseTeamNote(id))
+            return nullptr;
+        return view->findChild<TeamNoteEditorView *>();
     }
 
     QPlainTextEdit *body() const { return view->editor() ? view->editor()->findChild<QPlainTextEdit *>() : nullptr; }
@@ -395,6 +417,146 @@ private Q_SLOTS:
         QTRY_VERIFY(list->refreshButton()->isEnabled());
         QCOMPARE(list->body(), NotesTeamList::Body::error);
         QVERIFY(!list->errorLabel()->text().isEmpty());
+    }
+
+    // Typing in team note A, then choosing B (its row, or a team folder that holds only B) before
+    // the autosave: A's draft goes into A while the switch waits; B changes only once A's save is
+    // taken, and a refused save keeps A open with its text.
+    void aTeamDraftIsSavedIntoItsOwnNote_data()
+    {
+        QTest::addColumn<bool>("byFolder");
+        QTest::addColumn<int>("answer");
+        QTest::addRow("row, saved") << false << 200;
+        QTest::addRow("row, refused") << false << 500;
+        QTest::addRow("folder, saved") << true << 200;
+        QTest::addRow("folder, refused") << true << 500;
+    }
+    void aTeamDraftIsSavedIntoItsOwnNote()
+    {
+        QFETCH(bool, byFolder);
+        QFETCH(int, answer);
+        FakeService service;
+        QVERIFY(service.start());
+        m_rig = std::make_unique<WindowRig>(service.baseUrl().toString());
+        const auto teamNote = teamNoteJson;
+        const auto teamFolder = [](const QString &id, bool system) {
+            return QJsonObject {{QStringLiteral("id"), id}, {QStringLiteral("name"), id},
+                {QStringLiteral("is_system"), system}, {QStringLiteral("sort_order"), system ? 0 : 1}};
+        };
+        const QString folderB = byFolder ? QStringLiteral("f2") : QStringLiteral("f1");
+        service.addRoute("GET", QStringLiteral("/team/notes"),
+            FakeResponse::json(200,
+                QJsonObject {
+                    {QStringLiteral("folders"),
+                        QJsonArray {teamFolder(QStringLiteral("f1"), true), teamFolder(QStringLiteral("f2"), false)}},
+                    {QStringLiteral("items"),
+                        QJsonArray {teamNote(QStringLiteral("a"), QStringLiteral("f1"), QStringLiteral("alpha")),
+                            teamNote(QStringLiteral("b"), folderB, QStringLiteral("beta"))}}}));
+        service.addRoute("PUT", QStringLiteral("/team/notes/a"),
+            answer == 200 ? FakeResponse::json(
+                200, teamNote(QStringLiteral("a"), QStringLiteral("f1"), QStringLiteral("alpha more")))
+                          : FakeResponse::raw(500, "{}"));
+        NotesStore &store = m_rig->view->store();
+        TeamNoteEditorView *editor = m_rig->openTeamNote(QStringLiteral("a"));
+        QVERIFY(editor);
+        QTRY_COMPARE(m_rig->teamDrafts.noteID(), std::optional(QStringLiteral("a")));
+        auto *body = editor->findChild<QPlainTextEdit *>(QStringLiteral("notes.teamEditor.body"));
+        body->moveCursor(QTextCursor::End);
+        QTest::keyClicks(body, QStringLiteral(" more"));
+        QVERIFY(m_rig->teamDrafts.isAutosavePending());
+
+        service.holdResponses();
+        if (byFolder) {
+            NotesSidebarSelection folder;
+            folder.kind = NotesSidebarSelection::Kind::teamFolder;
+            folder.id = QStringLiteral("f2");
+            m_rig->view->sidebar()->choose(folder);
+        } else {
+            QVERIFY(!m_rig->view->teamList()->chooseTeamNote(QStringLiteral("b")));
+        }
+        // The switch waits for A's save, which names A.
+        QCOMPARE(store.selectedTeamNoteID(), std::optional(QStringLiteral("a")));
+        QTRY_COMPARE(service.count("PUT", QStringLiteral("/team/notes/a")), 1);
+        QCOMPARE(
+            service.requests("PUT", QStringLiteral("/team/notes/a")).first().jsonBody().value(QStringLiteral("body")),
+            QJsonValue(QStringLiteral("alpha more")));
+        QSignalSpy answered(&m_rig->teamDrafts, &TeamNotesDraftController::saveFinished);
+        service.releaseHeld();
+        QTRY_COMPARE(answered.size(), 1);
+        m_rig->settle();
+        QCOMPARE(service.count("PUT", QStringLiteral("/team/notes/b")), 0);
+        if (answer == 200) {
+            QCOMPARE(store.selectedTeamNoteID(), std::optional(QStringLiteral("b")));
+            QCOMPARE(
+                store.selectedTeamFolderID(), std::optional(byFolder ? QStringLiteral("f2") : QStringLiteral("f1")));
+            QCOMPARE(editor->bodyText(), QStringLiteral("beta"));
+            QTRY_COMPARE(m_rig->teamDrafts.noteID(), std::optional(QStringLiteral("b")));
+            QVERIFY(m_rig->teamDrafts.dirtyState().isClean());
+        } else {
+            QCOMPARE(store.selectedTeamNoteID(), std::optional(QStringLiteral("a")));
+            QCOMPARE(store.selectedTeamFolderID(), std::optional(QStringLiteral("f1")));
+            QCOMPARE(editor->bodyText(), QStringLiteral("alpha more"));
+            QCOMPARE(m_rig->teamDrafts.dirtyState().kind(), DirtyState::Kind::SaveFailed);
+            // Asked again, the failure answers at once and the switch is refused.
+            QVERIFY(!m_rig->view->teamList()->chooseTeamNote(QStringLiteral("b")));
+            QCOMPARE(store.selectedTeamNoteID(), std::optional(QStringLiteral("a")));
+        }
+    }
+
+    // The open team note goes away with an edit unsaved: deleted (asking nothing, its draft goes
+    // with it and the next note is bound afresh, clean), or missing from a refresh (its draft is
+    // tried on its own note and kept when that fails). Never is it saved into another note.
+    void aTeamNoteThatGoesAwayTakesNoOtherNoteWithIt_data()
+    {
+        QTest::addColumn<bool>("deleted");
+        QTest::addRow("deleted") << true;
+        QTest::addRow("gone on refresh") << false;
+    }
+    void aTeamNoteThatGoesAwayTakesNoOtherNoteWithIt()
+    {
+        QFETCH(bool, deleted);
+        FakeService service;
+        QVERIFY(service.start());
+        m_rig = std::make_unique<WindowRig>(service.baseUrl().toString());
+        const QJsonObject a = teamNoteJson(QStringLiteral("a"), QStringLiteral("f1"), QStringLiteral("alpha"));
+        const QJsonObject b = teamNoteJson(QStringLiteral("b"), QStringLiteral("f1"), QStringLiteral("beta"));
+        service.addRoute("GET", QStringLiteral("/team/notes"),
+            FakeResponse::json(200,
+                QJsonObject {{QStringLiteral("folders"), QJsonArray()}, {QStringLiteral("items"), QJsonArray {a, b}}}));
+        service.addRoute("GET", QStringLiteral("/team/notes"),
+            FakeResponse::json(200,
+                QJsonObject {{QStringLiteral("folders"), QJsonArray()}, {QStringLiteral("items"), QJsonArray {b}}}));
+        service.addRoute("DELETE", QStringLiteral("/team/notes/a"), FakeResponse::json(200, QJsonObject()));
+        service.addRoute("PUT", QStringLiteral("/team/notes/a"), FakeResponse::raw(404, "{}"));
+        NotesStore &store = m_rig->view->store();
+        TeamNoteEditorView *editor = m_rig->openTeamNote(QStringLiteral("a"));
+        QVERIFY(editor);
+        QTest::keyClicks(
+            editor->findChild<QPlainTextEdit *>(QStringLiteral("notes.teamEditor.body")), QStringLiteral("!"));
+        QVERIFY(!m_rig->teamDrafts.dirtyState().isClean());
+        if (deleted) {
+            editor->findChild<QPushButton *>(QStringLiteral("notes.teamEditor.delete"))->click();
+            QTRY_COMPARE(store.selectedTeamNoteID(), std::optional(QStringLiteral("b")));
+        } else {
+            m_rig->view->teamList()->refreshButton()->click();
+            QTRY_VERIFY(service.count("PUT", QStringLiteral("/team/notes/a")) > 0
+                && m_rig->teamDrafts.dirtyState().kind() == DirtyState::Kind::SaveFailed
+                && !m_rig->teamDrafts.isSaveInFlight());
+        }
+        m_rig->settle();
+        QCOMPARE(service.count("PUT", QStringLiteral("/team/notes/b")), 0);
+        if (deleted) {
+            QCOMPARE(service.count("PUT", QStringLiteral("/team/notes/a")), 0);
+            QCOMPARE(m_rig->teamDrafts.noteID(), std::optional(QStringLiteral("b")));
+            QVERIFY(m_rig->teamDrafts.dirtyState().isClean());
+            auto *shown = m_rig->view->findChild<TeamNoteEditorView *>();
+            QVERIFY(shown);
+            QCOMPARE(shown->bodyText(), QStringLiteral("beta"));
+        } else {
+            QCOMPARE(m_rig->teamDrafts.noteID(), std::optional(QStringLiteral("a")));
+            QCOMPARE(m_rig->teamDrafts.draftBody(), QStringLiteral("!alpha"));
+            QCOMPARE(m_rig->teamDrafts.dirtyState().kind(), DirtyState::Kind::SaveFailed);
+        }
     }
 
     void notesDidChangeWithoutAStringIsAChangeOfNoNote()
