@@ -7,6 +7,7 @@
 
 #include "account/AuthStore.h"
 #include "app/AppDelegate.h"
+#include "app/links/HubLinkActions.h"
 #include "app/notes/NotesCaptureResults.h"
 #include "app/notes/NotesPanelsInstall.h"
 #include "app/runtime/ShellRuntime.h"
@@ -156,6 +157,7 @@ void installNotesWindowStore(ShellRuntimeState &runtime, AppDelegate &app)
         env.apiBaseURL = [&app] { return std::optional<QString>(app.configStore().config().apiBaseURL); };
         env.accessToken = [&app] { return app.authStore().accessToken(); };
         env.outboxPendingCount = [] { return int(NotesOutbox(NotesDatabase::shared()).pendingCount()); };
+        env.openCrossEntitySearch = [&app] { HubLinkActions::openCrossEntitySearch(app.configStore()); };
         installNotesPanels(env);
         return new NotesView(std::move(env));
     });
