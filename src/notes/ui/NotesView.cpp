@@ -75,7 +75,7 @@ private:
 NotesView::NotesView(Environment environment, QWidget *parent)
     : QWidget(parent)
     , m_env(std::move(environment))
-    , m_store(std::make_unique<NotesStore>(*m_env.db, m_env.storeServices))
+    , m_store(std::make_shared<NotesStore>(*m_env.db, m_env.storeServices))
 {
     setObjectName(QStringLiteral("notes.view"));
     if (!m_env.drafts)
@@ -124,6 +124,12 @@ NotesView::~NotesView()
     // The editor goes first: its going unbinds the draft, which saves what is pending. A view
     // that took over the shared draft (the window opened again) keeps its own.
     delete m_editor.data();
+    // The team editor's last save may answer after the window has gone; the store stays with
+    // that save, so nothing of it may lead back here.
+    m_store->setTeamSelectionGuard({});
+    disconnect(m_store.get(), nullptr, this, nullptr);
+    disconnect(m_env.teamDrafts, nullptr, this, nullptr);
+    delete m_teamEditor.data();
 }
 
 void NotesView::build()
@@ -593,8 +599,8 @@ void NotesView::refreshTeamDetail()
     }
     QWidget *editor = m_env.makeTeamNoteEditor ? m_env.makeTeamNoteEditor(*this, *found) : nullptr;
     if (!editor) {
-        editor = new TeamNoteEditorView(
-            *found, *m_env.teamDrafts, TeamNoteEditorView::servicesFor(*m_store), m_teamDetail);
+        editor
+            = new TeamNoteEditorView(*found, *m_env.teamDrafts, TeamNoteEditorView::servicesFor(m_store), m_teamDetail);
     }
     editor->setProperty("teamNoteID", found->id);
     m_teamEditor = editor;

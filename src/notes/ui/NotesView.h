@@ -168,7 +168,8 @@ private:
     QDialog *makeSheet(NotesSheet sheet);
 
     Environment m_env;
-    std::unique_ptr<NotesStore> m_store;
+    // Shared with the team draft's save, which may outlive the window.
+    std::shared_ptr<NotesStore> m_store;
     QDateTime m_selectedJournalDate = QDateTime::currentDateTime();
     bool m_focusMode = false;
     bool m_showPalette = false;

@@ -18,12 +18,13 @@ namespace murmela {
 
 namespace {
 
-QCoro::Task<bool> saveThroughStore(NotesStore *store, QString noteID, QString title, QString body)
+// The frame holds the store until the service has answered.
+QCoro::Task<bool> saveThroughStore(std::shared_ptr<NotesStore> store, QString noteID, QString title, QString body)
 {
     co_return co_await store->updateTeamNote(std::move(noteID), std::move(title), std::move(body));
 }
 
-QCoro::Task<void> deleteThroughStore(NotesStore *store)
+QCoro::Task<void> deleteThroughStore(std::shared_ptr<NotesStore> store)
 {
     co_await store->deleteSelectedTeamNote();
 }
@@ -45,13 +46,13 @@ QCoro::Task<void> unbindDraft(TeamNotesDraftController *drafts)
 
 } // namespace
 
-TeamNoteEditorView::Services TeamNoteEditorView::servicesFor(NotesStore &store)
+TeamNoteEditorView::Services TeamNoteEditorView::servicesFor(std::shared_ptr<NotesStore> store)
 {
     Services services;
-    services.save = [&store](QString noteID, QString title, QString body) {
-        return saveThroughStore(&store, std::move(noteID), std::move(title), std::move(body));
+    services.save = [store](QString noteID, QString title, QString body) {
+        return saveThroughStore(store, std::move(noteID), std::move(title), std::move(body));
     };
-    services.deleteNote = [&store] { return deleteThroughStore(&store); };
+    services.deleteNote = [store] { return deleteThroughStore(store); };
     return services;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include <QWidget>
@@ -39,7 +40,8 @@ public:
     };
 
     // The store's team note calls: the save names its note, the deletion is of the selected one.
-    static Services servicesFor(NotesStore &store);
+    // The calls keep the store: a draft's last save may run after its window has closed.
+    static Services servicesFor(std::shared_ptr<NotesStore> store);
 
     TeamNoteEditorView(
         const TeamNoteItem &note, TeamNotesDraftController &drafts, Services services, QWidget *parent = nullptr);

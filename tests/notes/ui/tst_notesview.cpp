@@ -559,6 +559,33 @@ private Q_SLOTS:
         }
     }
 
+    // The window closes while a team note's edit waits: the save outlives the window and is taken.
+    void closingTheWindowRightAfterTypingInATeamNoteSavesIt()
+    {
+        FakeService service;
+        QVERIFY(service.start());
+        m_rig = std::make_unique<WindowRig>(service.baseUrl().toString());
+        const QJsonObject a = teamNoteJson(QStringLiteral("a"), QStringLiteral("f1"), QStringLiteral("alpha"));
+        service.addRoute("GET", QStringLiteral("/team/notes"),
+            FakeResponse::json(200,
+                QJsonObject {{QStringLiteral("folders"), QJsonArray()}, {QStringLiteral("items"), QJsonArray {a}}}));
+        service.addRoute("PUT", QStringLiteral("/team/notes/a"),
+            FakeResponse::json(200, teamNoteJson(QStringLiteral("a"), QStringLiteral("f1"), QStringLiteral("!alpha"))));
+        TeamNoteEditorView *editor = m_rig->openTeamNote(QStringLiteral("a"));
+        QVERIFY(editor);
+        QTest::keyClicks(
+            editor->findChild<QPlainTextEdit *>(QStringLiteral("notes.teamEditor.body")), QStringLiteral("!"));
+        service.holdResponses();
+        m_rig->view.reset();
+        QTRY_COMPARE(service.count("PUT", QStringLiteral("/team/notes/a")), 1);
+        QCOMPARE(
+            service.requests("PUT", QStringLiteral("/team/notes/a")).first().jsonBody().value(QStringLiteral("body")),
+            QJsonValue(QStringLiteral("!alpha")));
+        service.releaseHeld();
+        QTRY_VERIFY(!m_rig->teamDrafts.noteID());
+        QVERIFY(m_rig->teamDrafts.dirtyState().isClean());
+    }
+
     void notesDidChangeWithoutAStringIsAChangeOfNoNote()
     {
         const QList<NoteItem> notes = m_rig->make(1);
