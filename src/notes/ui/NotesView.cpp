@@ -473,7 +473,9 @@ void NotesView::setShowSheet(NotesSheet sheet, bool show)
             m_sheetDialog->close();
         return;
     }
-    if (m_sheetDialog)
+    // One sheet at a time; a sheet that has just closed waits only for its deletion and does not
+    // count.
+    if (m_sheet && m_sheetDialog)
         return;
     // The installed hook builds the sheets it knows; the window builds the rest itself.
     QDialog *dialog = m_env.makeSheet ? m_env.makeSheet(*this, sheet) : nullptr;

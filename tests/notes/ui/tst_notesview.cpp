@@ -1,5 +1,6 @@
 #include <QtTest>
 
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -10,6 +11,7 @@
 #include <QToolButton>
 
 #include "account/TeamNotesDraftController.h"
+#include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/navigation/DirtyStateRegistry.h"
 #include "notes/NotesDraftController.h"
 #include "notes/ui/NoteEditorView.h"
@@ -164,6 +166,148 @@ private Q_SLOTS:
         m_rig->settle();
         QCOMPARE(m_rig->f.db->note(notes[0].id)->body, QStringLiteral("body edited"));
         QCOMPARE(m_rig->view->editor()->note().id, notes[1].id);
+    }
+
+    // The roads to another note besides the list: a gallery card and the journal's calendar panel
+    // also keep the open note while its draft cannot be saved, and open the other once it can.
+    void everyRoadToANoteWaitsForTheDraft_data()
+    {
+        QTest::addColumn<bool>("gallery");
+        QTest::addRow("gallery card") << true;
+        QTest::addRow("calendar panel") << false;
+    }
+    void everyRoadToANoteWaitsForTheDraft()
+    {
+        QFETCH(bool, gallery);
+        const QList<NoteItem> notes = m_rig->make(2);
+        m_rig->show();
+        QVERIFY(m_rig->view->applyNoteSelection(notes[0].id));
+        m_rig->body()->moveCursor(QTextCursor::End);
+        QTest::keyClicks(m_rig->body(), QStringLiteral(" edited"));
+        m_rig->f.setColumn(notes[0].id, QStringLiteral("deleted_at"), QStringLiteral("2026-01-01T00:00:00Z"));
+        const auto choose = [&] {
+            if (gallery) {
+                m_rig->view->store().setListMode(NotesListMode::gallery);
+                NotesGallery *cards = m_rig->view->listColumn()->gallery();
+                QTRY_VERIFY(cards->gridView()->isVisible());
+                const QModelIndex card = cards->model()->index(cards->model()->rowOf(notes[1].id));
+                QTest::mouseClick(
+                    cards->gridView()->viewport(), Qt::LeftButton, {}, cards->gridView()->visualRect(card).center());
+            } else {
+                NotesSidebarSelection linked;
+                linked.kind = NotesSidebarSelection::Kind::journal;
+                linked.id = notes[1].id;
+                m_rig->view->sidebar()->choose(linked);
+            }
+        };
+        choose();
+        QCOMPARE(m_rig->view->store().selectedNoteID(), std::optional(notes[0].id));
+        QCOMPARE(m_rig->drafts.dirtyState().kind(), DirtyState::Kind::SaveFailed);
+        RawDb(NotesFixture::path())
+            .exec(QStringLiteral("UPDATE notes SET deleted_at = NULL WHERE id = '%1'").arg(notes[0].id));
+        choose();
+        m_rig->settle();
+        QCOMPARE(m_rig->view->store().selectedNoteID(), std::optional(notes[1].id));
+        QCOMPARE(m_rig->f.db->note(notes[0].id)->body, QStringLiteral("body edited"));
+    }
+
+    // The list column's filter and search controls.
+    void clearFilterEndsInTheInbox()
+    {
+        m_rig->make(1, kWork);
+        m_rig->show();
+        NotesStore &store = m_rig->view->store();
+        QPushButton *clear = m_rig->view->listColumn()->clearFilterButton();
+        store.selectFolder(kWork);
+        m_rig->settle();
+        QVERIFY(clear->isHidden());
+        store.selectSmartCollection(NotesSmartCollection::pinned);
+        m_rig->settle();
+        QVERIFY(!clear->isHidden());
+        clear->click();
+        m_rig->settle();
+        QCOMPARE(store.selectedFolderID(), kInbox);
+        QVERIFY(!store.selectedSmartCollection());
+        QVERIFY(!store.selectedTagID());
+        QVERIFY(!store.selectedTagSmartFolderID());
+        QVERIFY(clear->isHidden());
+    }
+
+    void saveSearchTakesTheTextAsTyped_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("offered");
+        QTest::addRow("blanks only") << QStringLiteral("   ") << false;
+        QTest::addRow("leading blanks") << QStringLiteral("  plan") << true;
+    }
+    void saveSearchTakesTheTextAsTyped()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, offered);
+        m_rig->show();
+        NotesListColumn *column = m_rig->view->listColumn();
+        QTest::keyClicks(column->searchField(), text);
+        QCOMPARE(m_rig->view->store().searchText(), text);
+        QCOMPARE(!column->saveSearchButton()->isHidden(), offered);
+        if (!offered)
+            return;
+        m_rig->view->savedSearchName = QStringLiteral("old name");
+        column->saveSearchButton()->click();
+        QVERIFY(m_rig->view->showsSheet(NotesSheet::saveSearch));
+        QCOMPARE(m_rig->view->savedSearchName, text);
+        auto *sheet = m_rig->view->findChild<QDialog *>(QStringLiteral("notes.saveSearchSheet"));
+        QVERIFY(sheet);
+        QCOMPARE(sheet->findChild<QLineEdit *>()->text(), text);
+        m_rig->view->setShowSheet(NotesSheet::saveSearch, false);
+        QTRY_VERIFY(!m_rig->view->showsSheet(NotesSheet::saveSearch));
+    }
+
+    // Yesterday only moves the journal; today opens (or makes) today's daily note.
+    void journalQuickJumps()
+    {
+        m_rig->show();
+        NotesStore &store = m_rig->view->store();
+        store.setListMode(NotesListMode::journal);
+        m_rig->settle();
+        NotesJournalList *journal = m_rig->view->listColumn()->journal();
+        journal->findChild<QPushButton *>(QStringLiteral("notes.journal.yesterday"))->click();
+        QCOMPARE(m_rig->view->selectedJournalDate().date(), QDate::currentDate().addDays(-1));
+        m_rig->settle();
+        QVERIFY(!store.selectedNoteID());
+        journal->findChild<QPushButton *>(QStringLiteral("notes.journal.today"))->click();
+        m_rig->settle();
+        QCOMPARE(m_rig->view->selectedJournalDate().date(), QDate::currentDate());
+        QVERIFY(store.selectedNoteID());
+        QVERIFY(m_rig->view->editor());
+        QCOMPARE(m_rig->view->editor()->note().id, *store.selectedNoteID());
+    }
+
+    // The bulk bar: its sheets open for the picked notes; select all picks every listed note and
+    // clear selection none.
+    void bulkBarOpensItsSheetsAndPicks()
+    {
+        m_rig->make(3);
+        m_rig->show();
+        NotesStore &store = m_rig->view->store();
+        NotesListColumn *column = m_rig->view->listColumn();
+        store.setCombineSelected(store.notes().first().id, true);
+        QVERIFY(!column->bulkGroup()->isHidden());
+        const std::pair<const char *, NotesSheet> sheets[]
+            = {{"notes.bulkMove", NotesSheet::bulkMove}, {"notes.bulkTag", NotesSheet::bulkTag}};
+        for (const auto &[name, sheet] : sheets) {
+            column->bulkGroup()->findChild<QToolButton *>(QString::fromLatin1(name))->click();
+            QVERIFY2(m_rig->view->showsSheet(sheet), name);
+            m_rig->view->setShowSheet(sheet, false);
+            QTRY_VERIFY(!m_rig->view->showsSheet(sheet));
+        }
+        for (QPushButton *button : column->bulkGroup()->findChildren<QPushButton *>()) {
+            if (button->text() == AppLanguageStore::shared().t(u"notes.selectAll"))
+                button->click();
+        }
+        QCOMPARE(store.combineSelection().size(), 3);
+        column->bulkGroup()->findChild<QPushButton *>(QStringLiteral("notes.clearSelection"))->click();
+        QVERIFY(store.combineSelection().isEmpty());
+        QVERIFY(column->bulkGroup()->isHidden());
     }
 
     // Deleting the open note saves its edit first, then trashes it; nothing is saved into it later.
