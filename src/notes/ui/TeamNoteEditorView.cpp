@@ -70,6 +70,9 @@ TeamNoteEditorView::TeamNoteEditorView(
     m_author = new QLabel(this);
     m_author->setObjectName(QStringLiteral("notes.teamEditor.author"));
     m_author->setForegroundRole(QPalette::PlaceholderText);
+    QFont caption = m_author->font();
+    caption.setPointSizeF(caption.pointSizeF() * 0.85);
+    m_author->setFont(caption);
     m_title = new QLineEdit(this);
     m_title->setObjectName(QStringLiteral("notes.teamEditor.title"));
     m_title->setPlaceholderText(notesUiText(u"notes.untitled"));
@@ -85,6 +88,7 @@ TeamNoteEditorView::TeamNoteEditorView(
     m_status = new QLabel(this);
     m_status->setObjectName(QStringLiteral("notes.teamEditor.status"));
     m_status->setForegroundRole(QPalette::PlaceholderText);
+    m_status->setFont(caption);
     m_delete = new QPushButton(notesUiText(u"notes.teamDelete"), this);
     m_delete->setObjectName(QStringLiteral("notes.teamEditor.delete"));
     m_delete->setAutoDefault(false);
