@@ -552,7 +552,14 @@ private Q_SLOTS:
         QTRY_COMPARE(list->body(), NotesTeamList::Body::list);
         QCOMPARE(list->listWidget()->count(), 1);
         QVERIFY(list->listWidget()->item(0)->text().contains(QStringLiteral("ada@example.com")));
+        // A local draft that cannot be saved does not hold a team note back: only the team draft is asked.
+        NoteItem local = m_rig->make(1).first();
+        m_rig->drafts.bind(local, [](const NoteItem &) { return false; });
+        local.body = QStringLiteral("unsaved");
+        m_rig->drafts.updateDraft(local);
+        QVERIFY(!m_rig->drafts.prepareForNavigation().isProceed());
         QVERIFY(list->chooseTeamNote(QStringLiteral("t1")));
+        m_rig->drafts.unbind();
         QCOMPARE(m_rig->view->store().selectedTeamNoteID(), std::optional(QStringLiteral("t1")));
         QVERIFY(m_rig->view->findChild<QPlainTextEdit *>() != nullptr);
 
