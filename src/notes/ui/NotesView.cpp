@@ -209,13 +209,32 @@ QWidget *NotesView::makeSidebar()
     return sidebar;
 }
 
+namespace {
+
+// The field starts with `kept`; Escape or closing the window keeps what was typed for the next
+// opening, while Dismiss and a success clear it.
+template <typename Sheet> Sheet *keepingText(Sheet *sheet, QLineEdit *field, QString &kept)
+{
+    field->setText(kept);
+    QObject::connect(sheet, &QDialog::finished, sheet, [sheet, field, &kept](int result) {
+        kept = result == QDialog::Accepted || sheet->dismissedByButton() ? QString() : field->text();
+    });
+    return sheet;
+}
+
+} // namespace
+
 QDialog *NotesView::makeSheet(NotesSheet sheet)
 {
     switch (sheet) {
-    case NotesSheet::newFolder:
-        return new NotesNewFolderSheet(*m_store, this);
-    case NotesSheet::newTag:
-        return new NotesNewTagSheet(*m_store, this);
+    case NotesSheet::newFolder: {
+        auto *dialog = new NotesNewFolderSheet(*m_store, this);
+        return keepingText(dialog, dialog->nameField(), newFolderName);
+    }
+    case NotesSheet::newTag: {
+        auto *dialog = new NotesNewTagSheet(*m_store, this);
+        return keepingText(dialog, dialog->slugField(), newTagSlug);
+    }
     case NotesSheet::saveSearch: {
         auto *dialog = new NotesSaveSearchSheet(*m_store, NotesSavedSearchStore::shared(), savedSearchName, this);
         connect(dialog, &NotesSaveSearchSheet::nameKept, this, [this](const QString &name) { savedSearchName = name; });
@@ -223,8 +242,10 @@ QDialog *NotesView::makeSheet(NotesSheet sheet)
     }
     case NotesSheet::bulkMove:
         return new NotesBulkMoveSheet(*m_store, this);
-    case NotesSheet::bulkTag:
-        return new NotesBulkTagSheet(*m_store, this);
+    case NotesSheet::bulkTag: {
+        auto *dialog = new NotesBulkTagSheet(*m_store, this);
+        return keepingText(dialog, dialog->slugField(), bulkTagSlug);
+    }
     case NotesSheet::carryForward:
         return new NotesCarryForwardSheet(*m_store, m_selectedJournalDate.date(), {}, this);
     case NotesSheet::voiceDestinations:

@@ -121,6 +121,8 @@ struct WindowRig
 
 } // namespace
 
+Q_DECLARE_METATYPE(murmela::NotesSheet)
+
 class TestNotesView : public QObject
 {
     Q_OBJECT
@@ -260,6 +262,40 @@ private Q_SLOTS:
         QCOMPARE(sheet->findChild<QLineEdit *>()->text(), text);
         m_rig->view->setShowSheet(NotesSheet::saveSearch, false);
         QTRY_VERIFY(!m_rig->view->showsSheet(NotesSheet::saveSearch));
+    }
+
+    // A sheet closed by Escape keeps what was typed for its next opening; Dismiss clears it.
+    void sheetsKeepTheirTextUntilDismissed_data()
+    {
+        QTest::addColumn<NotesSheet>("sheet");
+        QTest::addRow("new folder") << NotesSheet::newFolder;
+        QTest::addRow("new tag") << NotesSheet::newTag;
+        QTest::addRow("bulk tag") << NotesSheet::bulkTag;
+    }
+    void sheetsKeepTheirTextUntilDismissed()
+    {
+        QFETCH(NotesSheet, sheet);
+        m_rig->show();
+        const auto field = [this] {
+            auto *dialog = m_rig->view->findChild<QDialog *>();
+            return dialog ? dialog->findChild<QLineEdit *>() : nullptr;
+        };
+        const auto reopen = [&] {
+            QTRY_VERIFY(!m_rig->view->findChild<QDialog *>());
+            m_rig->view->setShowSheet(sheet, true);
+        };
+        m_rig->view->setShowSheet(sheet, true);
+        QVERIFY(field());
+        QTest::keyClicks(field(), QStringLiteral("half typed"));
+        QTest::keyClick(field(), Qt::Key_Escape);
+        reopen();
+        QVERIFY(field());
+        QCOMPARE(field()->text(), QStringLiteral("half typed"));
+        m_rig->view->findChild<QDialog *>()->findChild<QPushButton *>(QStringLiteral("common.dismiss"))->click();
+        reopen();
+        QVERIFY(field());
+        QVERIFY(field()->text().isEmpty());
+        m_rig->view->setShowSheet(sheet, false);
     }
 
     // Yesterday only moves the journal; today opens (or makes) today's daily note.
