@@ -33,9 +33,10 @@ TeamNotesDraftController &TeamNotesDraftController::shared()
     return *instance;
 }
 
-TeamNotesDraftController::SaveCallback TeamNotesDraftController::saveThrough(TeamNotesEditingStore &store)
+TeamNotesDraftController::SaveCallback TeamNotesDraftController::saveThrough(
+    TeamNotesEditingStore &store, const QString &noteID)
 {
-    return [&store](QString title, QString body) { return store.updateSelectedTeamNote(title, body); };
+    return [&store, noteID](QString title, QString body) { return store.updateTeamNote(noteID, title, body); };
 }
 
 void TeamNotesDraftController::installQuitFlushStep(NavigationOrchestrator &orchestrator)
@@ -70,6 +71,18 @@ QCoro::Task<bool> TeamNotesDraftController::unbind()
     m_onSave = nullptr;
     changeState(DirtyState::clean());
     co_return true;
+}
+
+void TeamNotesDraftController::discard(const QString &noteID)
+{
+    if (m_noteID != noteID)
+        return;
+    m_autosave.stop();
+    // A save still in flight answers for an older generation and changes nothing.
+    ++m_generation;
+    m_noteID.reset();
+    m_onSave = nullptr;
+    changeState(DirtyState::clean());
 }
 
 void TeamNotesDraftController::updateDraft(const QString &title, const QString &body)

@@ -40,8 +40,9 @@ public:
 
     static TeamNotesDraftController &shared();
 
-    // The callback that saves through the notes store's selected team note (not owned).
-    static SaveCallback saveThrough(TeamNotesEditingStore &store);
+    // The callback that saves into the team note `noteID` through the store (not owned), never
+    // into whichever note is selected when the save runs.
+    static SaveCallback saveThrough(TeamNotesEditingStore &store, const QString &noteID);
     // Makes the quit flush start the team-note save.
     static void installQuitFlushStep(NavigationOrchestrator &orchestrator);
 
@@ -59,6 +60,9 @@ public:
     // Saves what is pending, then stops editing. False, with the note still bound and its text
     // and error kept, when that save failed.
     QCoro::Task<bool> unbind();
+    // Forgets the draft of `noteID` without saving it (the note was deleted); another note's
+    // draft is left alone.
+    void discard(const QString &noteID);
     // The editor reports every change of the title or body; arms the autosave when the draft
     // differs from what was last loaded or saved.
     void updateDraft(const QString &title, const QString &body);

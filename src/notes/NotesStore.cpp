@@ -4,6 +4,8 @@
 #include <chrono>
 #include <utility>
 
+#include <QPointer>
+
 #include <QCoro/QCoroTimer>
 
 #include "account/AuthError.h"
@@ -640,11 +642,23 @@ QCoro::Task<void> NotesStore::reloadTeamNotes()
             folders.begin(), folders.end(), [](const TeamNoteFolderItem &folder) { return folder.isSystem; });
         setSelectedTeamFolderID(system != folders.end() ? system->id : folders.first().id);
     }
-    if (m_selectedTeamNoteID && std::none_of(m_teamNotes.begin(), m_teamNotes.end(), [&](const TeamNoteItem &note) {
+    replaceLostTeamSelection();
+    setTeamNotesLoading(false);
+}
+
+void NotesStore::replaceLostTeamSelection()
+{
+    if (!m_selectedTeamNoteID || std::any_of(m_teamNotes.begin(), m_teamNotes.end(), [&](const TeamNoteItem &note) {
             return note.id == *m_selectedTeamNoteID;
         }))
-        setSelectedTeamNoteID(firstTeamNoteID(teamNotesInSelectedFolder()));
-    setTeamNotesLoading(false);
+        return;
+    QPointer<NotesStore> self(this);
+    if (m_teamSelectionGuard && !m_teamSelectionGuard([self] {
+            if (self)
+                self->replaceLostTeamSelection();
+        }))
+        return;
+    setSelectedTeamNoteID(firstTeamNoteID(teamNotesInSelectedFolder()));
 }
 
 QCoro::Task<void> NotesStore::createTeamFolder(QString name)
@@ -673,11 +687,17 @@ QCoro::Task<void> NotesStore::createTeamFolder(QString name)
 
 void NotesStore::selectTeamFolder(const QString &folderID)
 {
-    setSelectedTeamFolderID(folderID);
-    if (!m_selectedTeamNoteID)
+    const bool stays = !m_selectedTeamNoteID
+        || std::any_of(m_teamNotes.begin(), m_teamNotes.end(),
+            [&](const TeamNoteItem &note) { return note.id == *m_selectedTeamNoteID && note.folderID == folderID; });
+    // The open note gives way to the folder's first: its draft is saved first, or both stay.
+    QPointer<NotesStore> self(this);
+    if (!stays && m_teamSelectionGuard && !m_teamSelectionGuard([self, folderID] {
+            if (self)
+                self->selectTeamFolder(folderID);
+        }))
         return;
-    const bool stays = std::any_of(m_teamNotes.begin(), m_teamNotes.end(),
-        [&](const TeamNoteItem &note) { return note.id == *m_selectedTeamNoteID && note.folderID == folderID; });
+    setSelectedTeamFolderID(folderID);
     if (!stays)
         setSelectedTeamNoteID(firstTeamNoteID(teamNotesInSelectedFolder()));
 }
@@ -738,6 +758,7 @@ QCoro::Task<void> NotesStore::deleteSelectedTeamNote()
         setTeamNotesError(removed.failure);
         co_return;
     }
+    Q_EMIT teamNoteDeleted(noteID);
     QList<TeamNoteItem> notes = m_teamNotes;
     notes.removeIf([&](const TeamNoteItem &note) { return note.id == noteID; });
     setTeamNotes(notes);
@@ -749,7 +770,11 @@ QCoro::Task<bool> NotesStore::updateSelectedTeamNote(QString title, QString body
 {
     if (!m_selectedTeamNoteID)
         co_return false;
-    const QString noteID = *m_selectedTeamNoteID;
+    co_return co_await updateTeamNote(*m_selectedTeamNoteID, std::move(title), std::move(body));
+}
+
+QCoro::Task<bool> NotesStore::updateTeamNote(QString noteID, QString title, QString body)
+{
     // The note stays in its own folder whichever folder the sidebar shows; a note no longer
     // listed is sent without a folder, which the service leaves as it is.
     std::optional<QString> folderID;

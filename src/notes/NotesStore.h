@@ -217,8 +217,15 @@ public:
     void selectTeamFolder(const QString &folderID);
     QCoro::Task<void> publishNoteToTeam(NoteItem note);
     QCoro::Task<void> deleteSelectedTeamNote();
-    // TeamNotesEditingStore: true when the service stored the edit.
-    QCoro::Task<bool> updateSelectedTeamNote(QString title, QString body) override;
+    // The edit of the selected team note; false without one.
+    QCoro::Task<bool> updateSelectedTeamNote(QString title, QString body);
+    // TeamNotesEditingStore: true when the service stored the edit of that note.
+    QCoro::Task<bool> updateTeamNote(QString noteID, QString title, QString body) override;
+    // Asked before the store itself replaces the selected team note (another team folder, a
+    // reload that lost it); false keeps the folder and the note. `retry` repeats the change, for
+    // a guard that answers later. Empty: always allowed.
+    using TeamSelectionGuard = std::function<bool(std::function<void()> retry)>;
+    void setTeamSelectionGuard(TeamSelectionGuard guard) { m_teamSelectionGuard = std::move(guard); }
 
 Q_SIGNALS:
     void foldersChanged();
@@ -240,6 +247,8 @@ Q_SIGNALS:
     void selectedTeamFolderIDChanged();
     void teamNotesChanged();
     void selectedTeamNoteIDChanged();
+    // The service deleted the team note; sent before the note leaves the list.
+    void teamNoteDeleted(const QString &noteID);
     void teamNotesErrorChanged();
     void teamNotesLoadingChanged();
 
@@ -273,6 +282,8 @@ private:
     void setTeamNotes(const QList<TeamNoteItem> &notes);
     void setTeamNotesError(const std::optional<QString> &error);
     void setTeamNotesLoading(bool loading);
+    // A selected team note no longer fetched gives way to the first of the folder's.
+    void replaceLostTeamSelection();
 
     // Reloads folders and tags only, in the reload slot.
     void reloadMetadata();
@@ -346,6 +357,7 @@ private:
     std::optional<QString> m_selectedTeamFolderID;
     QList<TeamNoteItem> m_teamNotes;
     std::optional<QString> m_selectedTeamNoteID;
+    TeamSelectionGuard m_teamSelectionGuard;
     std::optional<QString> m_teamNotesError;
     bool m_teamNotesLoading = false;
 

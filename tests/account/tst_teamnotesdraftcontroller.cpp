@@ -247,6 +247,27 @@ private Q_SLOTS:
         QCOMPARE(m_controller->draftBody(), QStringLiteral("closing"));
     }
 
+    // A deleted note's draft is dropped unsaved, even with its save in flight; another note's
+    // draft is not touched.
+    void discardDropsOnlyThatNotesDraft()
+    {
+        m_controller->updateDraft(QStringLiteral("T"), QStringLiteral("edit"));
+        m_controller->discard(QStringLiteral("other"));
+        QCOMPARE(m_controller->noteID(), std::optional(QStringLiteral("n1")));
+        QCOMPARE(m_controller->dirtyState().kind(), Kind::Dirty);
+        QVERIFY(!m_controller->prepareForNavigation().isProceed());
+        QCOMPARE(m_saver->calls.size(), 1);
+        m_controller->discard(QStringLiteral("n1"));
+        QVERIFY(!m_controller->noteID());
+        QVERIFY(!m_controller->isAutosavePending());
+        QVERIFY(m_controller->dirtyState().isClean());
+        m_saver->answer(0, false);
+        QTRY_VERIFY(!m_controller->isSaveInFlight());
+        QVERIFY(m_controller->dirtyState().isClean());
+        QCOMPARE(m_controller->prepareForNavigation(), NavigationPrepareResult::proceed());
+        QCOMPARE(m_saver->calls.size(), 1);
+    }
+
     void withoutCallbackFlushIsTrue()
     {
         TeamNotesDraftController unbound(std::chrono::milliseconds(30), *m_registry);

@@ -133,6 +133,7 @@ int main(int argc, char *argv[])
     Q_EMIT windowMenu->aboutToShow();
     ok &= saveMenu(windowMenu, folder, QStringLiteral("main-menu-window"));
     ok &= saveMenu(submenu(*bar, u"menu.edit"), folder, QStringLiteral("main-menu-edit"));
+    ok &= saveMenu(submenu(*bar, u"notes.title"), folder, QStringLiteral("main-menu-notes"));
     ok &= saveMenu(submenu(*bar, u"hud.a11y.shortcutsMenu"), folder, QStringLiteral("main-menu-hud"));
     ok &= saveMenu(notes->findChild<murmela::TopNavBar *>()->moreMenu(), folder, QStringLiteral("nav-more-menu"));
 

@@ -6,11 +6,23 @@
 
 #include "app/AppDelegate.h"
 #include "app/menus/MainMenuBuilder.h"
+#include "app/menus/NotesCommands.h"
 #include "app/menus/SectionShortcutMap.h"
 #include "app/menus/StatusMenuBuilder.h"
 #include "app/shell/TopNavBar.h"
+#include "account/TeamNotesDraftController.h"
+#include "base/NotificationCenter.h"
 #include "foundation/L10n/AppLanguageStore.h"
+#include "foundation/navigation/DirtyStateRegistry.h"
+#include "foundation/navigation/NavigationHost.h"
+#include "foundation/navigation/NavigationOrchestrator.h"
+#include "notes/NotesDraftController.h"
+#include "notes/ui/NotesView.h"
+#include "storage/MurmelaSQLiteGate.h"
 #include "MenuWalk.h"
+#include "support/TestCoro.h"
+#include "../foundation/navigation/ScriptedCoordinator.h"
+#include "../notes/NotesTestSupport.h"
 #include "support/TempHome.h"
 #include "support/TestMain.h"
 
@@ -49,6 +61,41 @@ QStringList keysBoundTwice(const QWidget &menu, QMap<QString, QString> bound = {
     return faults;
 }
 
+// The section windows as the orchestrator sees them: the notes section's window is open.
+class OneWindowHost final : public murmela::NavigationHost
+{
+public:
+    explicit OneWindowHost(murmela::NavigationOrchestrator &orchestrator)
+        : m_orchestrator(orchestrator)
+    {
+    }
+
+    bool isSectionWindowVisible(NavigationSection section) const override { return section == open; }
+    void raiseSectionWindow(NavigationSection section) override { raised.append(section); }
+    void openSection(NavigationSection section) override
+    {
+        m_orchestrator.setActiveSection(section);
+        opened.append(section);
+    }
+
+    std::optional<NavigationSection> open;
+    QList<NavigationSection> raised;
+    QList<NavigationSection> opened;
+
+private:
+    murmela::NavigationOrchestrator &m_orchestrator;
+};
+
+QAction *itemWithKey(const QWidget &menu, const QKeySequence &key)
+{
+    QAction *found = nullptr;
+    walk(menu, [&](QAction *action, const QString &) {
+        if (action->shortcut() == key)
+            found = action;
+    });
+    return found;
+}
+
 } // namespace
 
 class TestMainMenu : public QObject
@@ -59,13 +106,27 @@ private:
     TempHome m_home;
 
 private Q_SLOTS:
-    void fiveMenusInOrder()
+    void sixMenusInOrder()
     {
         AppDelegate app({});
         const auto bar = MainMenuBuilder::build(app);
         QCOMPARE(titles(*bar),
             (QStringList {QApplication::applicationDisplayName(), t(u"menu.edit"), t(u"menu.navigate.title"),
-                t(u"menu.window.title"), t(u"menu.help.title")}));
+                t(u"notes.title"), t(u"menu.window.title"), t(u"menu.help.title")}));
+        QMenu *notes = topMenu(*bar, t(u"notes.title"));
+        QCOMPARE(titles(*notes),
+            (QStringList {t(u"notes.newNote"), t(u"notes.search"), QStringLiteral("-"), t(u"notes.inspector.title"),
+                QStringLiteral("-"), t(u"notes.commandPalette.title")}));
+        const QList<QKeySequence> keys {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N),
+            QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F), QKeySequence(),
+            QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_I), QKeySequence(), QKeySequence(Qt::CTRL | Qt::Key_K)};
+        for (int index = 0; index < keys.size(); ++index) {
+            QCOMPARE(notes->actions().at(index)->shortcut(), keys.at(index));
+            QVERIFY(notes->actions().at(index)->isEnabled());
+        }
+        // Plain Ctrl+N and Ctrl+F are left to the windows.
+        QVERIFY(!itemWithKey(*bar, QKeySequence(Qt::CTRL | Qt::Key_N)));
+        QVERIFY(!itemWithKey(*bar, QKeySequence(Qt::CTRL | Qt::Key_F)));
         // Without an update prompt the about item is followed by a separator.
         const QStringList application = titles(*topMenu(*bar, QApplication::applicationDisplayName()));
         QCOMPARE(application,
@@ -124,6 +185,88 @@ private Q_SLOTS:
         QVERIFY(nav);
         QVERIFY(keysBoundTwice(*nav->moreMenu()).isEmpty());
         window->close();
+    }
+
+    // A Notes command brings the notes section forward and posts its command on a later turn,
+    // and only when the section left let it go.
+    void aNotesCommandPostsOnlyWhenTheNavigationWasTaken_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<int>("posts");
+        QTest::addRow("taken") << 0 << 1;
+        QTest::addRow("blocked") << 1 << 0;
+        QTest::addRow("failed") << 2 << 0;
+    }
+    void aNotesCommandPostsOnlyWhenTheNavigationWasTaken()
+    {
+        QFETCH(int, answer);
+        murmela::DirtyStateRegistry registry;
+        murmela::NavigationOrchestrator orchestrator(registry);
+        OneWindowHost host(orchestrator);
+        orchestrator.setHost(&host);
+        murmela::test::ScriptedCoordinator recording(NavigationSection::Main);
+        const murmela::NavigationPrepareResult answers[] = {murmela::NavigationPrepareResult::proceed(),
+            murmela::NavigationPrepareResult::blocked(murmela::NavigationBlockReason::SaveInProgress),
+            murmela::NavigationPrepareResult::failed(QStringLiteral("no"))};
+        recording.answer = answers[answer];
+        registry.registerCoordinator(&recording);
+        orchestrator.setActiveSection(NavigationSection::Main);
+        int posted = 0;
+        QObject observer;
+        murmela::NotificationCenter::shared().observe(QString::fromLatin1(murmela::NotesCommands::kCommandPalette),
+            &observer, [&posted](const QVariantMap &userInfo) {
+                QVERIFY(userInfo.value(QStringLiteral("object")).isNull());
+                ++posted;
+            });
+        murmela::NotesCommands::dispatch(QString::fromLatin1(murmela::NotesCommands::kCommandPalette), orchestrator);
+        QCOMPARE(posted, 0);
+        QCOMPARE(host.opened.size(), answer == 0 ? 1 : 0);
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        QTEST(posted, "posts");
+    }
+
+    // Ctrl+Shift+N while the notes window is open: the window is raised, not opened again, and
+    // makes exactly one note.
+    void newNoteWithTheNotesWindowOpenMakesOneNote()
+    {
+        murmela::test::NotesFixture notesDb;
+        murmela::DirtyStateRegistry registry;
+        murmela::NotesDraftController drafts(std::chrono::hours(1), registry);
+        murmela::TeamNotesDraftController teamDrafts(std::chrono::hours(1), registry);
+        murmela::NavigationOrchestrator orchestrator(registry);
+        OneWindowHost host(orchestrator);
+        host.open = NavigationSection::Notes;
+        orchestrator.setHost(&host);
+        orchestrator.setActiveSection(NavigationSection::Notes);
+        murmela::NotesView::Environment env;
+        env.db = notesDb.db.get();
+        env.drafts = &drafts;
+        env.teamDrafts = &teamDrafts;
+        env.storeServices.baseURL = [] { return std::optional<QString>(); };
+        env.storeServices.tagSmartFolders = [] { return QList<murmela::NotesTagSmartFolder>(); };
+        env.storeServices.refreshSyncStatus = [] {};
+        env.storeServices.searchDelay = []() -> QCoro::Task<void> { co_return; };
+        murmela::NotesView view(std::move(env));
+        view.show();
+        const auto settle = [] {
+            for (int round = 0; round < 8; ++round) {
+                runTask(murmela::MurmelaSQLiteGate::awaitSync([] {}));
+                QCoreApplication::processEvents();
+            }
+        };
+        settle();
+        QMenuBar bar;
+        murmela::NotesCommands::append(bar, orchestrator);
+        QAction *newNote = itemWithKey(bar, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N));
+        QVERIFY(newNote);
+        newNote->trigger();
+        settle();
+        QCOMPARE(view.store().notes().size(), 1);
+        QVERIFY(view.store().selectedNoteID());
+        QCOMPARE(view.store().selectedNoteID(), std::optional(view.store().notes().first().id));
+        QVERIFY(host.opened.isEmpty());
+        QCOMPARE(host.raised, QList<NavigationSection> {NavigationSection::Notes});
     }
 
     void windowsGetTheMenuBarAndTheWindowMenuNamesTheOpenOnes()

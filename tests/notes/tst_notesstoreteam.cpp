@@ -221,6 +221,44 @@ private Q_SLOTS:
         QVERIFY(!rig.store->selectedTeamNoteID());
     }
 
+    // The guard is asked only when the open note would be replaced; refused, folder and note
+    // stay; its retry makes the change later. A reload that lost the open note asks it too.
+    void replacingTheOpenTeamNoteAsksTheGuard()
+    {
+        FakeTeam team;
+        team.snapshot = twoFolders();
+        NotesStoreRig rig(team.services());
+        runTask(rig.store->reloadTeamNotes());
+        rig.store->setSelectedTeamNoteID(QStringLiteral("s2"));
+        bool allow = false;
+        int asked = 0;
+        std::function<void()> later;
+        rig.store->setTeamSelectionGuard([&](std::function<void()> retry) {
+            ++asked;
+            later = std::move(retry);
+            return allow;
+        });
+        rig.store->selectTeamFolder(QStringLiteral("shared"));
+        QCOMPARE(asked, 0);
+        rig.store->selectTeamFolder(QStringLiteral("first"));
+        QCOMPARE(asked, 1);
+        QCOMPARE(rig.store->selectedTeamFolderID(), std::optional(QStringLiteral("shared")));
+        QCOMPARE(rig.store->selectedTeamNoteID(), std::optional(QStringLiteral("s2")));
+        allow = true;
+        later();
+        QCOMPARE(rig.store->selectedTeamFolderID(), std::optional(QStringLiteral("first")));
+        QCOMPARE(rig.store->selectedTeamNoteID(), std::optional(QStringLiteral("f1")));
+
+        team.snapshot.items.removeAt(1);
+        allow = false;
+        runTask(rig.store->reloadTeamNotes());
+        QCOMPARE(asked, 3);
+        QCOMPARE(rig.store->selectedTeamNoteID(), std::optional(QStringLiteral("f1")));
+        allow = true;
+        later();
+        QVERIFY(!rig.store->selectedTeamNoteID());
+    }
+
     // The note after a deletion is taken from what the list shows: the chosen folder's notes.
     void deleteSelectsWithinTheShownFolder_data()
     {

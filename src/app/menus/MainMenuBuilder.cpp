@@ -17,6 +17,7 @@
 #include "app/menus/MenuBarCompactLayout.h"
 #include "app/menus/MenuBarDynamicMenus.h"
 #include "app/menus/MenuBarIA.h"
+#include "app/menus/NotesCommands.h"
 #include "app/menus/SectionShortcutMap.h"
 #include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/navigation/NavigationOrchestrator.h"
@@ -196,6 +197,7 @@ void MainMenuBuilder::populate(QMenuBar &bar, AppDelegate &app)
     appendAppMenu(bar, app);
     MainMenuEdit::appendStandardEditMenu(bar);
     appendNavigateMenu(bar, app);
+    NotesCommands::append(bar, NavigationOrchestrator::shared());
     appendWindowMenu(bar, app);
     appendHelpMenu(bar, app);
 }

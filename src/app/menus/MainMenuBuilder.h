@@ -9,7 +9,7 @@ namespace murmela {
 
 class AppDelegate;
 
-// The main menu: the application, Edit, Navigate, Window and Help menus. Linux desktops mostly
+// The main menu: the application, Edit, Navigate, Notes, Window and Help menus. Linux desktops mostly
 // have no global menu bar, so every window of the application carries its own copy. Main thread.
 namespace MainMenuBuilder {
 
@@ -19,7 +19,7 @@ void appendNavigateMenu(QMenuBar &bar, AppDelegate &app);
 void appendWindowMenu(QMenuBar &bar, AppDelegate &app);
 void appendHelpMenu(QMenuBar &bar, AppDelegate &app);
 
-// Empties `bar` and appends the five menus in order.
+// Empties `bar` and appends the six menus in order.
 void populate(QMenuBar &bar, AppDelegate &app);
 std::unique_ptr<QMenuBar> build(AppDelegate &app);
 // Gives `window` its menu bar (once) and fills it; a later call renews the contents.

@@ -161,6 +161,7 @@ void installNotesWindowStore(ShellRuntimeState &runtime, AppDelegate &app)
             HubLinkActions::openHelpArticle(app.configStore(), category, slug);
         };
         env.outboxPendingCount = [] { return int(NotesOutbox(NotesDatabase::shared()).pendingCount()); };
+        env.openCrossEntitySearch = [&app] { HubLinkActions::openCrossEntitySearch(app.configStore()); };
         installNotesPanels(env);
         return new NotesView(std::move(env));
     });

@@ -103,7 +103,10 @@ QPushButton *NotesSheetFrame::addButtons(const QString &confirmKey)
     dismiss->setObjectName(QStringLiteral("common.dismiss"));
     // Return belongs to the confirm button, or to nothing.
     dismiss->setAutoDefault(false);
-    connect(dismiss, &QPushButton::clicked, this, &QDialog::reject);
+    connect(dismiss, &QPushButton::clicked, this, [this] {
+        m_dismissedByButton = true;
+        reject();
+    });
     row->addWidget(dismiss);
     QPushButton *confirm = nullptr;
     if (!confirmKey.isEmpty()) {

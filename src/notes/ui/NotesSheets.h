@@ -35,6 +35,8 @@ class NotesSheetFrame : public QDialog
 public:
     // The error shown, empty when none.
     QString errorText() const;
+    // Closed by its Dismiss button, rather than by Escape or the window's close button.
+    bool dismissedByButton() const { return m_dismissedByButton; }
 
 protected:
     NotesSheetFrame(const QString &titleKey, int width, QWidget *parent);
@@ -48,6 +50,7 @@ protected:
 private:
     QVBoxLayout *m_content = nullptr;
     QLabel *m_error = nullptr;
+    bool m_dismissedByButton = false;
 };
 
 // A new folder inside the store's selected folder, or a new team folder while the team space is

@@ -350,8 +350,10 @@ bool NotesSidebarView::approve() const
 void NotesSidebarView::choose(const NotesSidebarSelection &selection)
 {
     using Kind = NotesSidebarSelection::Kind;
-    // A saved search only fills the search field; a journal note goes through the window's guard.
-    const bool changesSelection = selection.kind != Kind::savedSearch && selection.kind != Kind::journal;
+    // A saved search only fills the search field; a journal note goes through the window's guard,
+    // and a team folder through the store's guard of the team note it replaces.
+    const bool changesSelection
+        = selection.kind != Kind::savedSearch && selection.kind != Kind::journal && selection.kind != Kind::teamFolder;
     if (changesSelection && !approve()) {
         syncTreeSelection();
         return;

@@ -1,12 +1,13 @@
 #include "notes/ui/NotesView.h"
 
+#include <utility>
+
 #include <QDialog>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStackedWidget>
 
@@ -30,6 +31,7 @@
 #include "notes/ui/NotesSidebarView.h"
 #include "notes/ui/NotesTeamList.h"
 #include "notes/ui/NotesWorkspace.h"
+#include "notes/ui/TeamNoteEditorView.h"
 
 namespace murmela {
 
@@ -71,29 +73,12 @@ private:
     std::function<void()> m_onClick;
 };
 
-// The team note shown as it is, until the team editor is handed in.
-QWidget *readOnlyTeamNote(const TeamNoteItem &note, QWidget *parent)
-{
-    auto *view = new QWidget(parent);
-    auto *layout = new QVBoxLayout(view);
-    auto *title = new QLabel(note.title.isEmpty() ? viewText(u"notes.untitled") : note.title, view);
-    QFont font = title->font();
-    font.setBold(true);
-    font.setPointSizeF(font.pointSizeF() * 1.2);
-    title->setFont(font);
-    auto *body = new QPlainTextEdit(note.body, view);
-    body->setReadOnly(true);
-    layout->addWidget(title);
-    layout->addWidget(body, 1);
-    return view;
-}
-
 } // namespace
 
 NotesView::NotesView(Environment environment, QWidget *parent)
     : QWidget(parent)
     , m_env(std::move(environment))
-    , m_store(std::make_unique<NotesStore>(*m_env.db, m_env.storeServices))
+    , m_store(std::make_shared<NotesStore>(*m_env.db, m_env.storeServices))
 {
     setObjectName(QStringLiteral("notes.view"));
     if (!m_env.drafts)
@@ -121,6 +106,15 @@ NotesView::NotesView(Environment environment, QWidget *parent)
     connect(&store, &NotesStore::teamNotesChanged, this, &NotesView::refreshTeamDetail);
     connect(&store, &NotesStore::selectedTeamNoteIDChanged, this, &NotesView::refreshTeamDetail);
     connect(&store, &NotesStore::searchTextChanged, this, &NotesView::onSearchTextChanged);
+    // Team notes: every change of the open one lets the team draft save first; a deleted note's
+    // draft goes with it.
+    store.setTeamSelectionGuard([this](std::function<void()> retry) { return guardTeamSelection(std::move(retry)); });
+    connect(&store, &NotesStore::teamNoteDeleted, m_env.teamDrafts, &TeamNotesDraftController::discard);
+    connect(m_env.teamDrafts, &TeamNotesDraftController::saveFinished, this, [this](bool saved) {
+        std::function<void()> retry = std::exchange(m_teamRetry, {});
+        if (saved && retry)
+            retry();
+    });
     connect(m_env.drafts, &DraftController::dirtyStateChanged, this, &NotesView::draftStatusChanged);
     connect(m_env.teamDrafts, &DraftController::dirtyStateChanged, this, &NotesView::draftStatusChanged);
     connect(&store, &NotesStore::viewingTeamNotesChanged, this, &NotesView::draftStatusChanged);
@@ -134,6 +128,12 @@ NotesView::~NotesView()
     // The editor goes first: its going unbinds the draft, which saves what is pending. A view
     // that took over the shared draft (the window opened again) keeps its own.
     delete m_editor.data();
+    // The team editor's last save may answer after the window has gone; the store stays with
+    // that save, so nothing of it may lead back here.
+    m_store->setTeamSelectionGuard({});
+    disconnect(m_store.get(), nullptr, this, nullptr);
+    disconnect(m_env.teamDrafts, nullptr, this, nullptr);
+    delete m_teamEditor.data();
 }
 
 void NotesView::build()
@@ -250,6 +250,7 @@ QWidget *NotesView::makeSidebar()
     services.approveSelection = [this] {
         return m_env.drafts->prepareForNavigation().isProceed() && m_env.teamDrafts->prepareForNavigation().isProceed();
     };
+    services.openCrossEntitySearch = m_env.openCrossEntitySearch;
     auto *sidebar
         = new NotesSidebarView(*m_store, NotesSavedSearchStore::shared(), NotesTagSmartFolderStore::shared(), services);
     sidebar->setObjectName(QStringLiteral("notes.sidebar"));
@@ -274,13 +275,32 @@ QWidget *NotesView::makeSidebar()
     return sidebar;
 }
 
+namespace {
+
+// The field starts with `kept`; Escape or closing the window keeps what was typed for the next
+// opening, while Dismiss and a success clear it.
+template <typename Sheet> Sheet *keepingText(Sheet *sheet, QLineEdit *field, QString &kept)
+{
+    field->setText(kept);
+    QObject::connect(sheet, &QDialog::finished, sheet, [sheet, field, &kept](int result) {
+        kept = result == QDialog::Accepted || sheet->dismissedByButton() ? QString() : field->text();
+    });
+    return sheet;
+}
+
+} // namespace
+
 QDialog *NotesView::makeSheet(NotesSheet sheet)
 {
     switch (sheet) {
-    case NotesSheet::newFolder:
-        return new NotesNewFolderSheet(*m_store, this);
-    case NotesSheet::newTag:
-        return new NotesNewTagSheet(*m_store, this);
+    case NotesSheet::newFolder: {
+        auto *dialog = new NotesNewFolderSheet(*m_store, this);
+        return keepingText(dialog, dialog->nameField(), newFolderName);
+    }
+    case NotesSheet::newTag: {
+        auto *dialog = new NotesNewTagSheet(*m_store, this);
+        return keepingText(dialog, dialog->slugField(), newTagSlug);
+    }
     case NotesSheet::saveSearch: {
         auto *dialog = new NotesSaveSearchSheet(*m_store, NotesSavedSearchStore::shared(), savedSearchName, this);
         connect(dialog, &NotesSaveSearchSheet::nameKept, this, [this](const QString &name) { savedSearchName = name; });
@@ -288,8 +308,10 @@ QDialog *NotesView::makeSheet(NotesSheet sheet)
     }
     case NotesSheet::bulkMove:
         return new NotesBulkMoveSheet(*m_store, this);
-    case NotesSheet::bulkTag:
-        return new NotesBulkTagSheet(*m_store, this);
+    case NotesSheet::bulkTag: {
+        auto *dialog = new NotesBulkTagSheet(*m_store, this);
+        return keepingText(dialog, dialog->slugField(), bulkTagSlug);
+    }
     case NotesSheet::carryForward:
         return new NotesCarryForwardSheet(*m_store, m_selectedJournalDate.date(), {}, this);
     case NotesSheet::voiceDestinations:
@@ -385,6 +407,18 @@ bool NotesView::applyNoteSelection(const std::optional<QString> &noteID)
         return false;
     m_store->setSelectedNoteID(noteID);
     return true;
+}
+
+bool NotesView::guardTeamSelection(std::function<void()> retry)
+{
+    const NavigationPrepareResult answer = m_env.teamDrafts->prepareForNavigation();
+    if (answer.isProceed()) {
+        m_teamRetry = {};
+        return true;
+    }
+    // Only a save still running comes back with an answer; a failed one stays on its note.
+    m_teamRetry = answer.kind() == NavigationPrepareResult::Kind::Blocked ? std::move(retry) : std::function<void()>();
+    return false;
 }
 
 void NotesView::createNote()
@@ -522,7 +556,9 @@ void NotesView::setShowSheet(NotesSheet sheet, bool show)
             m_sheetDialog->close();
         return;
     }
-    if (m_sheetDialog)
+    // One sheet at a time; a sheet that has just closed waits only for its deletion and does not
+    // count.
+    if (m_sheet && m_sheetDialog)
         return;
     // The installed hook builds the sheets it knows; the window builds the rest itself.
     QDialog *dialog = m_env.makeSheet ? m_env.makeSheet(*this, sheet) : nullptr;
@@ -638,6 +674,12 @@ void NotesView::refreshTeamDetail()
             break;
         }
     }
+    // The editor on screen takes the newer copy or the next note (which binds it afresh).
+    if (auto *teamEditor = qobject_cast<TeamNoteEditorView *>(m_teamEditor.data()); teamEditor && found) {
+        teamEditor->setNote(*found);
+        teamEditor->setProperty("teamNoteID", found->id);
+        return;
+    }
     if (m_teamEditor && found && m_teamEditor->property("teamNoteID").toString() == found->id)
         return;
     delete m_teamEditor.data();
@@ -646,8 +688,10 @@ void NotesView::refreshTeamDetail()
         return;
     }
     QWidget *editor = m_env.makeTeamNoteEditor ? m_env.makeTeamNoteEditor(*this, *found) : nullptr;
-    if (!editor)
-        editor = readOnlyTeamNote(*found, m_teamDetail);
+    if (!editor) {
+        editor
+            = new TeamNoteEditorView(*found, *m_env.teamDrafts, TeamNoteEditorView::servicesFor(m_store), m_teamDetail);
+    }
     editor->setProperty("teamNoteID", found->id);
     m_teamEditor = editor;
     m_teamEmpty->hide();

@@ -68,9 +68,11 @@ public:
         std::function<std::optional<QString>()> accessToken;
         // The captures waiting in the notes outbox.
         std::function<int()> outboxPendingCount;
+        // Opens the search across every section; none: the sidebar's search button does nothing.
+        std::function<void()> openCrossEntitySearch;
         // The sidebar column; the notes sidebar without it.
         std::function<QWidget *(NotesView &)> makeSidebar;
-        // The editor of the open team note; a read-only view of it without one.
+        // The editor of the open team note; a TeamNoteEditorView without one.
         std::function<QWidget *(NotesView &, const TeamNoteItem &)> makeTeamNoteEditor;
         // The dialog of a sheet, shown window-modal; without it the notes sheets (none yet for
         // the voice destinations and the conflicts).
@@ -95,6 +97,10 @@ public:
     // Opens the note (or none) once the local and then the team draft controller agree; false,
     // with the selection unchanged, when either refuses.
     bool applyNoteSelection(const std::optional<QString> &noteID);
+    // Lets the team draft save before the open team note changes: true when it may change now.
+    // A save that has to run first answers false and, once it has saved, runs `retry`; a
+    // refused save keeps the open team note.
+    bool guardTeamSelection(std::function<void()> retry = {});
     // An empty note in the selected folder, opened; nothing when the database gives none.
     void createNote();
     // Deletes a note to the trash. The open note's draft is saved first; when it cannot be, the
@@ -183,7 +189,8 @@ private:
     QDialog *makeSheet(NotesSheet sheet);
 
     Environment m_env;
-    std::unique_ptr<NotesStore> m_store;
+    // Shared with the team draft's save, which may outlive the window.
+    std::shared_ptr<NotesStore> m_store;
     QDateTime m_selectedJournalDate = QDateTime::currentDateTime();
     bool m_focusMode = false;
     bool m_showPalette = false;
@@ -210,6 +217,8 @@ private:
     QWidget *m_teamDetail = nullptr;
     QVBoxLayout *m_teamDetailLayout = nullptr;
     QPointer<QWidget> m_teamEditor;
+    // The team selection waiting for the team draft's save; it runs once that save succeeded.
+    std::function<void()> m_teamRetry;
     QWidget *m_teamEmpty = nullptr;
     QWidget *m_focusPage = nullptr;
     QVBoxLayout *m_focusLayout = nullptr;

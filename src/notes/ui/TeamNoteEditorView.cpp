@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -17,22 +18,24 @@ namespace murmela {
 
 namespace {
 
-QCoro::Task<bool> saveThroughStore(NotesStore *store, QString title, QString body)
+// The frame holds the store until the service has answered.
+QCoro::Task<bool> saveThroughStore(std::shared_ptr<NotesStore> store, QString noteID, QString title, QString body)
 {
-    co_return co_await store->updateSelectedTeamNote(std::move(title), std::move(body));
+    co_return co_await store->updateTeamNote(std::move(noteID), std::move(title), std::move(body));
 }
 
-QCoro::Task<void> deleteThroughStore(NotesStore *store)
+QCoro::Task<void> deleteThroughStore(std::shared_ptr<NotesStore> store)
 {
     co_await store->deleteSelectedTeamNote();
 }
 
 // The first binding asks nothing of the service: with nothing bound before, there is no save.
-QCoro::Task<void> bindDraft(
-    TeamNotesDraftController *drafts, TeamNoteItem note, std::function<QCoro::Task<bool>(QString, QString)> save)
+QCoro::Task<void> bindDraft(TeamNotesDraftController *drafts, TeamNoteItem note,
+    TeamNotesDraftController::SaveCallback save, std::function<void(bool)> bound)
 {
     QCoro::Task<bool> binding = drafts->bind(std::move(note), std::move(save));
-    co_await std::move(binding);
+    const bool done = co_await std::move(binding);
+    bound(done);
 }
 
 QCoro::Task<void> unbindDraft(TeamNotesDraftController *drafts)
@@ -43,12 +46,13 @@ QCoro::Task<void> unbindDraft(TeamNotesDraftController *drafts)
 
 } // namespace
 
-TeamNoteEditorView::Services TeamNoteEditorView::servicesFor(NotesStore &store)
+TeamNoteEditorView::Services TeamNoteEditorView::servicesFor(std::shared_ptr<NotesStore> store)
 {
     Services services;
-    services.save
-        = [&store](QString title, QString body) { return saveThroughStore(&store, std::move(title), std::move(body)); };
-    services.deleteNote = [&store] { return deleteThroughStore(&store); };
+    services.save = [store](QString noteID, QString title, QString body) {
+        return saveThroughStore(store, std::move(noteID), std::move(title), std::move(body));
+    };
+    services.deleteNote = [store] { return deleteThroughStore(store); };
     return services;
 }
 
@@ -66,6 +70,9 @@ TeamNoteEditorView::TeamNoteEditorView(
     m_author = new QLabel(this);
     m_author->setObjectName(QStringLiteral("notes.teamEditor.author"));
     m_author->setForegroundRole(QPalette::PlaceholderText);
+    QFont caption = m_author->font();
+    caption.setPointSizeF(caption.pointSizeF() * 0.85);
+    m_author->setFont(caption);
     m_title = new QLineEdit(this);
     m_title->setObjectName(QStringLiteral("notes.teamEditor.title"));
     m_title->setPlaceholderText(notesUiText(u"notes.untitled"));
@@ -81,6 +88,7 @@ TeamNoteEditorView::TeamNoteEditorView(
     m_status = new QLabel(this);
     m_status->setObjectName(QStringLiteral("notes.teamEditor.status"));
     m_status->setForegroundRole(QPalette::PlaceholderText);
+    m_status->setFont(caption);
     m_delete = new QPushButton(notesUiText(u"notes.teamDelete"), this);
     m_delete->setObjectName(QStringLiteral("notes.teamEditor.delete"));
     m_delete->setAutoDefault(false);
@@ -117,8 +125,28 @@ void TeamNoteEditorView::bind()
     m_title->setText(m_note.title);
     m_body->setPlainText(m_note.body);
     m_loading = false;
-    detach(bindDraft(&m_drafts, m_note, m_services.save), QStringLiteral("team note editor binding"));
+    // The draft saves into the note it was made for, whatever is selected when the save runs.
+    TeamNotesDraftController::SaveCallback save;
+    if (m_services.save) {
+        save = [save = m_services.save, noteID = m_note.id](
+                   QString title, QString body) { return save(noteID, std::move(title), std::move(body)); };
+    }
+    QPointer<TeamNoteEditorView> self(this);
+    const QString noteID = m_note.id;
+    detach(bindDraft(&m_drafts, m_note, std::move(save),
+               [self, noteID](bool bound) {
+                   if (self && self->m_note.id == noteID)
+                       self->onBound(bound);
+               }),
+        QStringLiteral("team note editor binding"));
     onDirtyStateChanged(m_drafts.dirtyState());
+}
+
+void TeamNoteEditorView::onBound(bool bound)
+{
+    // What was typed while the binding waited for an earlier save joins the draft now.
+    if (bound)
+        onEdited();
 }
 
 void TeamNoteEditorView::setNote(const TeamNoteItem &note)
@@ -141,7 +169,9 @@ QString TeamNoteEditorView::bodyText() const
 
 void TeamNoteEditorView::onEdited()
 {
-    if (m_loading)
+    // Until the draft is this note's (an earlier note's save still running, or failed), an edit
+    // must not become the other note's draft.
+    if (m_loading || m_drafts.noteID() != m_note.id)
         return;
     m_drafts.updateDraft(m_title->text(), m_body->toPlainText());
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include <QWidget>
@@ -32,14 +33,15 @@ class TeamNoteEditorView final : public QWidget
 public:
     struct Services
     {
-        // Saves title and body of the selected team note; true when the service took them.
-        std::function<QCoro::Task<bool>(QString title, QString body)> save;
+        // Saves title and body into the team note `noteID`; true when the service took them.
+        std::function<QCoro::Task<bool>(QString noteID, QString title, QString body)> save;
         // Deletes the selected team note.
         std::function<QCoro::Task<void>()> deleteNote;
     };
 
-    // The store's selected team note calls.
-    static Services servicesFor(NotesStore &store);
+    // The store's team note calls: the save names its note, the deletion is of the selected one.
+    // The calls keep the store: a draft's last save may run after its window has closed.
+    static Services servicesFor(std::shared_ptr<NotesStore> store);
 
     TeamNoteEditorView(
         const TeamNoteItem &note, TeamNotesDraftController &drafts, Services services, QWidget *parent = nullptr);
@@ -58,7 +60,9 @@ public:
 
 private:
     void bind();
+    // Hands the fields to the draft, when it is this note's.
     void onEdited();
+    void onBound(bool bound);
     void onDirtyStateChanged(const DirtyState &state);
 
     TeamNoteItem m_note;

@@ -191,7 +191,7 @@ bool editorScreen(const QString &folder, const test::TempHome &home, NotesDataba
     return ok;
 }
 
-QCoro::Task<bool> refuse(QString, QString)
+QCoro::Task<bool> refuse(QString, QString, QString)
 {
     co_return false;
 }

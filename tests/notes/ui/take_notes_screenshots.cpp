@@ -208,6 +208,19 @@ bool saveInspectorScreens(const QString &folder)
 }
 
 // The notes window on a few notes, in the list, journal and gallery layouts.
+NotesView::Environment windowEnvironment(
+    NotesDatabase &db, NotesDraftController &drafts, TeamNotesDraftController &teamDrafts)
+{
+    NotesView::Environment env;
+    env.db = &db;
+    env.drafts = &drafts;
+    env.teamDrafts = &teamDrafts;
+    env.storeServices.tagSmartFolders = [] { return QList<NotesTagSmartFolder>(); };
+    env.storeServices.refreshSyncStatus = [] {};
+    env.storeServices.postNotesChanged = [](const std::optional<QString> &) {};
+    return env;
+}
+
 bool saveWindowScreens(const QString &folder)
 {
     NotesDatabase db {QString()};
@@ -241,13 +254,7 @@ bool saveWindowScreens(const QString &folder)
     DirtyStateRegistry registry;
     NotesDraftController drafts(NotesDraftController::kAutosaveDelay, registry);
     TeamNotesDraftController teamDrafts(TeamNotesDraftController::kAutosaveDelay, registry);
-    NotesView::Environment env;
-    env.db = &db;
-    env.drafts = &drafts;
-    env.teamDrafts = &teamDrafts;
-    env.storeServices.tagSmartFolders = [] { return QList<NotesTagSmartFolder>(); };
-    env.storeServices.refreshSyncStatus = [] {};
-    env.storeServices.postNotesChanged = [](const std::optional<QString> &) {};
+    NotesView::Environment env = windowEnvironment(db, drafts, teamDrafts);
     int waiting = 0;
     env.outboxPendingCount = [&waiting] { return waiting; };
     NotesView view(std::move(env));
@@ -281,6 +288,52 @@ bool saveWindowScreens(const QString &folder)
     settle();
     ok &= test::saveScreenshot(view, folder, QStringLiteral("notes-window-banners"));
     return ok;
+}
+
+TeamNoteItem sampleTeamNote(const QString &id, const QString &title, const QString &body, const QString &author)
+{
+    TeamNoteItem note;
+    note.id = id;
+    note.folderID = QStringLiteral("team-inbox");
+    note.title = title;
+    note.body = body;
+    note.authorUserID = QStringLiteral("u1");
+    note.authorEmail = author;
+    return note;
+}
+
+// The team space with a shared note open in its editor, an edit waiting for its save.
+bool saveTeamWindowScreen(const QString &folder, NotesDatabase &db)
+{
+    DirtyStateRegistry registry;
+    NotesDraftController drafts(std::chrono::hours(1), registry);
+    TeamNotesDraftController teamDrafts(std::chrono::hours(1), registry);
+    NotesView::Environment env = windowEnvironment(db, drafts, teamDrafts);
+    env.storeServices.baseURL = [] { return std::optional<QString>(QStringLiteral("https://api.invalid")); };
+    env.storeServices.accessToken = [](QString) -> QCoro::Task<QString> { co_return QStringLiteral("token"); };
+    env.storeServices.teamFetch = [](QString, QString) -> QCoro::Task<TeamNotesService::Snapshot> {
+        TeamNotesService::Snapshot snapshot;
+        snapshot.folders = {{QStringLiteral("team-inbox"), std::nullopt, QStringLiteral("Team inbox"), 0, true},
+            {QStringLiteral("team-launch"), std::nullopt, QStringLiteral("Launch"), 1, false}};
+        snapshot.items = {sampleTeamNote(QStringLiteral("t1"), QStringLiteral("Release checklist"),
+                              QStringLiteral("1. Freeze the branch\n2. Run the smoke tests\n3. Write the announcement"),
+                              QStringLiteral("ann@example.com")),
+            sampleTeamNote(QStringLiteral("t2"), QStringLiteral("Support rota"),
+                QStringLiteral("Mon: Ada\nTue: Ben\nWed: Chloe"), QStringLiteral("ben@example.com"))};
+        co_return snapshot;
+    };
+    NotesView view(std::move(env));
+    view.resize(1280, 760);
+    view.show();
+    settle();
+    view.store().selectTeamNotes();
+    settle();
+    view.store().setSelectedTeamNoteID(QStringLiteral("t1"));
+    settle();
+    if (auto *title = view.findChild<QLineEdit *>(QStringLiteral("notes.teamEditor.title")))
+        title->setText(QStringLiteral("Release checklist v2"));
+    QApplication::processEvents();
+    return test::saveScreenshot(view, folder, QStringLiteral("notes-window-team"));
 }
 
 } // namespace
@@ -322,5 +375,9 @@ int main(int argc, char *argv[])
     ok &= saveEditorScreens(folder);
     ok &= saveWindowScreens(folder);
     ok &= saveInspectorScreens(folder);
+    {
+        NotesDatabase teamDb {QString()};
+        ok &= saveTeamWindowScreen(folder, teamDb);
+    }
     return ok ? 0 : 1;
 }

@@ -1,5 +1,6 @@
 #include <QtTest>
 
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -10,6 +11,7 @@
 #include <QToolButton>
 
 #include "account/TeamNotesDraftController.h"
+#include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/navigation/DirtyStateRegistry.h"
 #include "notes/NotesDraftController.h"
 #include "notes/ui/NoteEditorView.h"
@@ -24,6 +26,7 @@
 #include "notes/ui/NotesTeamList.h"
 #include "notes/ui/NotesView.h"
 #include "notes/ui/NotesWorkspace.h"
+#include "notes/ui/TeamNoteEditorView.h"
 #include "storage/MurmelaSQLiteGate.h"
 #include "support/FakeService.h"
 #include "support/TestCoro.h"
@@ -37,6 +40,16 @@ namespace {
 
 const QString kInbox = QString::fromLatin1(NotesDatabase::kInboxID);
 const QString kWork = QString::fromLatin1(NotesDatabase::kWorkFolderID);
+
+// A team note as the team service sends it.
+QJsonObject teamNoteJson(const QString &id, const QString &folder, const QString &body)
+{
+    return QJsonObject {{QStringLiteral("id"), id}, {QStringLiteral("folder_id"), folder},
+        {QStringLiteral("title"), id}, {QStringLiteral("body"), body},
+        {QStringLiteral("author_user_id"), QStringLiteral("u1")},
+        {QStringLiteral("created_at"), QStringLiteral("2026-01-01T00:00:00Z")},
+        {QStringLiteral("updated_at"), QStringLiteral("2026-01-01T00:00:00Z")}};
+}
 
 // A notes window on a fresh database, with draft controllers of its own; the team calls go to
 // `baseURL` when one is given.
@@ -75,6 +88,17 @@ struct WindowRig
         }
     }
 
+    // Shows the team space and opens the team note `id` in its editor; null when it does not come.
+    TeamNoteEditorView *openTeamNote(const QString &id)
+    {
+        show();
+        view->store().selectTeamNotes();
+        if (!QTest::qWaitFor([this] { return view->teamList()->body() == NotesTeamList::Body::list; })
+            || !view->teamList()->chooseTeamNote(id))
+            return nullptr;
+        return view->findChild<TeamNoteEditorView *>();
+    }
+
     QPlainTextEdit *body() const { return view->editor() ? view->editor()->findChild<QPlainTextEdit *>() : nullptr; }
 
     // Notes in `folder`, the first made first (and so listed last).
@@ -96,6 +120,8 @@ struct WindowRig
 };
 
 } // namespace
+
+Q_DECLARE_METATYPE(murmela::NotesSheet)
 
 class TestNotesView : public QObject
 {
@@ -172,6 +198,182 @@ private Q_SLOTS:
         QCOMPARE(m_rig->view->store().selectedNoteID(), std::optional(target.id));
         QCOMPARE(m_rig->view->editor()->note().id, target.id);
         QCOMPARE(m_rig->f.db->note(hub.id)->body, QStringLiteral("see [[target]] edited"));
+    }
+
+    // The roads to another note besides the list: a gallery card and the journal's calendar panel
+    // also keep the open note while its draft cannot be saved, and open the other once it can.
+    void everyRoadToANoteWaitsForTheDraft_data()
+    {
+        QTest::addColumn<bool>("gallery");
+        QTest::addRow("gallery card") << true;
+        QTest::addRow("calendar panel") << false;
+    }
+    void everyRoadToANoteWaitsForTheDraft()
+    {
+        QFETCH(bool, gallery);
+        const QList<NoteItem> notes = m_rig->make(2);
+        m_rig->show();
+        QVERIFY(m_rig->view->applyNoteSelection(notes[0].id));
+        m_rig->body()->moveCursor(QTextCursor::End);
+        QTest::keyClicks(m_rig->body(), QStringLiteral(" edited"));
+        m_rig->f.setColumn(notes[0].id, QStringLiteral("deleted_at"), QStringLiteral("2026-01-01T00:00:00Z"));
+        const auto choose = [&] {
+            if (gallery) {
+                m_rig->view->store().setListMode(NotesListMode::gallery);
+                NotesGallery *cards = m_rig->view->listColumn()->gallery();
+                QTRY_VERIFY(cards->gridView()->isVisible());
+                const QModelIndex card = cards->model()->index(cards->model()->rowOf(notes[1].id));
+                QTest::mouseClick(
+                    cards->gridView()->viewport(), Qt::LeftButton, {}, cards->gridView()->visualRect(card).center());
+            } else {
+                NotesSidebarSelection linked;
+                linked.kind = NotesSidebarSelection::Kind::journal;
+                linked.id = notes[1].id;
+                m_rig->view->sidebar()->choose(linked);
+            }
+        };
+        choose();
+        QCOMPARE(m_rig->view->store().selectedNoteID(), std::optional(notes[0].id));
+        QCOMPARE(m_rig->drafts.dirtyState().kind(), DirtyState::Kind::SaveFailed);
+        RawDb(NotesFixture::path())
+            .exec(QStringLiteral("UPDATE notes SET deleted_at = NULL WHERE id = '%1'").arg(notes[0].id));
+        choose();
+        m_rig->settle();
+        QCOMPARE(m_rig->view->store().selectedNoteID(), std::optional(notes[1].id));
+        QCOMPARE(m_rig->f.db->note(notes[0].id)->body, QStringLiteral("body edited"));
+    }
+
+    // The list column's filter and search controls.
+    void clearFilterEndsInTheInbox()
+    {
+        m_rig->make(1, kWork);
+        m_rig->show();
+        NotesStore &store = m_rig->view->store();
+        QPushButton *clear = m_rig->view->listColumn()->clearFilterButton();
+        store.selectFolder(kWork);
+        m_rig->settle();
+        QVERIFY(clear->isHidden());
+        store.selectSmartCollection(NotesSmartCollection::pinned);
+        m_rig->settle();
+        QVERIFY(!clear->isHidden());
+        clear->click();
+        m_rig->settle();
+        QCOMPARE(store.selectedFolderID(), kInbox);
+        QVERIFY(!store.selectedSmartCollection());
+        QVERIFY(!store.selectedTagID());
+        QVERIFY(!store.selectedTagSmartFolderID());
+        QVERIFY(clear->isHidden());
+    }
+
+    void saveSearchTakesTheTextAsTyped_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("offered");
+        QTest::addRow("blanks only") << QStringLiteral("   ") << false;
+        QTest::addRow("leading blanks") << QStringLiteral("  plan") << true;
+    }
+    void saveSearchTakesTheTextAsTyped()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, offered);
+        m_rig->show();
+        NotesListColumn *column = m_rig->view->listColumn();
+        QTest::keyClicks(column->searchField(), text);
+        QCOMPARE(m_rig->view->store().searchText(), text);
+        QCOMPARE(!column->saveSearchButton()->isHidden(), offered);
+        if (!offered)
+            return;
+        m_rig->view->savedSearchName = QStringLiteral("old name");
+        column->saveSearchButton()->click();
+        QVERIFY(m_rig->view->showsSheet(NotesSheet::saveSearch));
+        QCOMPARE(m_rig->view->savedSearchName, text);
+        auto *sheet = m_rig->view->findChild<QDialog *>(QStringLiteral("notes.saveSearchSheet"));
+        QVERIFY(sheet);
+        QCOMPARE(sheet->findChild<QLineEdit *>()->text(), text);
+        m_rig->view->setShowSheet(NotesSheet::saveSearch, false);
+        QTRY_VERIFY(!m_rig->view->showsSheet(NotesSheet::saveSearch));
+    }
+
+    // A sheet closed by Escape keeps what was typed for its next opening; Dismiss clears it.
+    void sheetsKeepTheirTextUntilDismissed_data()
+    {
+        QTest::addColumn<NotesSheet>("sheet");
+        QTest::addRow("new folder") << NotesSheet::newFolder;
+        QTest::addRow("new tag") << NotesSheet::newTag;
+        QTest::addRow("bulk tag") << NotesSheet::bulkTag;
+    }
+    void sheetsKeepTheirTextUntilDismissed()
+    {
+        QFETCH(NotesSheet, sheet);
+        m_rig->show();
+        const auto field = [this] {
+            auto *dialog = m_rig->view->findChild<QDialog *>();
+            return dialog ? dialog->findChild<QLineEdit *>() : nullptr;
+        };
+        const auto reopen = [&] {
+            QTRY_VERIFY(!m_rig->view->findChild<QDialog *>());
+            m_rig->view->setShowSheet(sheet, true);
+        };
+        m_rig->view->setShowSheet(sheet, true);
+        QVERIFY(field());
+        QTest::keyClicks(field(), QStringLiteral("half typed"));
+        QTest::keyClick(field(), Qt::Key_Escape);
+        reopen();
+        QVERIFY(field());
+        QCOMPARE(field()->text(), QStringLiteral("half typed"));
+        m_rig->view->findChild<QDialog *>()->findChild<QPushButton *>(QStringLiteral("common.dismiss"))->click();
+        reopen();
+        QVERIFY(field());
+        QVERIFY(field()->text().isEmpty());
+        m_rig->view->setShowSheet(sheet, false);
+    }
+
+    // Yesterday only moves the journal; today opens (or makes) today's daily note.
+    void journalQuickJumps()
+    {
+        m_rig->show();
+        NotesStore &store = m_rig->view->store();
+        store.setListMode(NotesListMode::journal);
+        m_rig->settle();
+        NotesJournalList *journal = m_rig->view->listColumn()->journal();
+        journal->findChild<QPushButton *>(QStringLiteral("notes.journal.yesterday"))->click();
+        QCOMPARE(m_rig->view->selectedJournalDate().date(), QDate::currentDate().addDays(-1));
+        m_rig->settle();
+        QVERIFY(!store.selectedNoteID());
+        journal->findChild<QPushButton *>(QStringLiteral("notes.journal.today"))->click();
+        m_rig->settle();
+        QCOMPARE(m_rig->view->selectedJournalDate().date(), QDate::currentDate());
+        QVERIFY(store.selectedNoteID());
+        QVERIFY(m_rig->view->editor());
+        QCOMPARE(m_rig->view->editor()->note().id, *store.selectedNoteID());
+    }
+
+    // The bulk bar: its sheets open for the picked notes; select all picks every listed note and
+    // clear selection none.
+    void bulkBarOpensItsSheetsAndPicks()
+    {
+        m_rig->make(3);
+        m_rig->show();
+        NotesStore &store = m_rig->view->store();
+        NotesListColumn *column = m_rig->view->listColumn();
+        store.setCombineSelected(store.notes().first().id, true);
+        QVERIFY(!column->bulkGroup()->isHidden());
+        const std::pair<const char *, NotesSheet> sheets[]
+            = {{"notes.bulkMove", NotesSheet::bulkMove}, {"notes.bulkTag", NotesSheet::bulkTag}};
+        for (const auto &[name, sheet] : sheets) {
+            column->bulkGroup()->findChild<QToolButton *>(QString::fromLatin1(name))->click();
+            QVERIFY2(m_rig->view->showsSheet(sheet), name);
+            m_rig->view->setShowSheet(sheet, false);
+            QTRY_VERIFY(!m_rig->view->showsSheet(sheet));
+        }
+        for (QPushButton *button : column->bulkGroup()->findChildren<QPushButton *>()) {
+            if (button->text() == AppLanguageStore::shared().t(u"notes.selectAll"))
+                button->click();
+        }
+        QCOMPARE(store.combineSelection().size(), 3);
+        column->bulkGroup()->findChild<QPushButton *>(QStringLiteral("notes.clearSelection"))->click();
+        QVERIFY(store.combineSelection().isEmpty());
+        QVERIFY(column->bulkGroup()->isHidden());
     }
 
     // Deleting the open note saves its edit first, then trashes it; nothing is saved into it later.
@@ -416,7 +618,14 @@ private Q_SLOTS:
         QTRY_COMPARE(list->body(), NotesTeamList::Body::list);
         QCOMPARE(list->listWidget()->count(), 1);
         QVERIFY(list->listWidget()->item(0)->text().contains(QStringLiteral("ada@example.com")));
+        // A local draft that cannot be saved does not hold a team note back: only the team draft is asked.
+        NoteItem local = m_rig->make(1).first();
+        m_rig->drafts.bind(local, [](const NoteItem &) { return false; });
+        local.body = QStringLiteral("unsaved");
+        m_rig->drafts.updateDraft(local);
+        QVERIFY(!m_rig->drafts.prepareForNavigation().isProceed());
         QVERIFY(list->chooseTeamNote(QStringLiteral("t1")));
+        m_rig->drafts.unbind();
         QCOMPARE(m_rig->view->store().selectedTeamNoteID(), std::optional(QStringLiteral("t1")));
         QVERIFY(m_rig->view->findChild<QPlainTextEdit *>() != nullptr);
 
@@ -425,6 +634,173 @@ private Q_SLOTS:
         QTRY_VERIFY(list->refreshButton()->isEnabled());
         QCOMPARE(list->body(), NotesTeamList::Body::error);
         QVERIFY(!list->errorLabel()->text().isEmpty());
+    }
+
+    // Typing in team note A, then choosing B (its row, or a team folder that holds only B) before
+    // the autosave: A's draft goes into A while the switch waits; B changes only once A's save is
+    // taken, and a refused save keeps A open with its text.
+    void aTeamDraftIsSavedIntoItsOwnNote_data()
+    {
+        QTest::addColumn<bool>("byFolder");
+        QTest::addColumn<int>("answer");
+        QTest::addRow("row, saved") << false << 200;
+        QTest::addRow("row, refused") << false << 500;
+        QTest::addRow("folder, saved") << true << 200;
+        QTest::addRow("folder, refused") << true << 500;
+    }
+    void aTeamDraftIsSavedIntoItsOwnNote()
+    {
+        QFETCH(bool, byFolder);
+        QFETCH(int, answer);
+        FakeService service;
+        QVERIFY(service.start());
+        m_rig = std::make_unique<WindowRig>(service.baseUrl().toString());
+        const auto teamNote = teamNoteJson;
+        const auto teamFolder = [](const QString &id, bool system) {
+            return QJsonObject {{QStringLiteral("id"), id}, {QStringLiteral("name"), id},
+                {QStringLiteral("is_system"), system}, {QStringLiteral("sort_order"), system ? 0 : 1}};
+        };
+        const QString folderB = byFolder ? QStringLiteral("f2") : QStringLiteral("f1");
+        service.addRoute("GET", QStringLiteral("/team/notes"),
+            FakeResponse::json(200,
+                QJsonObject {
+                    {QStringLiteral("folders"),
+                        QJsonArray {teamFolder(QStringLiteral("f1"), true), teamFolder(QStringLiteral("f2"), false)}},
+                    {QStringLiteral("items"),
+                        QJsonArray {teamNote(QStringLiteral("a"), QStringLiteral("f1"), QStringLiteral("alpha")),
+                            teamNote(QStringLiteral("b"), folderB, QStringLiteral("beta"))}}}));
+        service.addRoute("PUT", QStringLiteral("/team/notes/a"),
+            answer == 200 ? FakeResponse::json(
+                200, teamNote(QStringLiteral("a"), QStringLiteral("f1"), QStringLiteral("alpha more")))
+                          : FakeResponse::raw(500, "{}"));
+        NotesStore &store = m_rig->view->store();
+        TeamNoteEditorView *editor = m_rig->openTeamNote(QStringLiteral("a"));
+        QVERIFY(editor);
+        QTRY_COMPARE(m_rig->teamDrafts.noteID(), std::optional(QStringLiteral("a")));
+        auto *body = editor->findChild<QPlainTextEdit *>(QStringLiteral("notes.teamEditor.body"));
+        body->moveCursor(QTextCursor::End);
+        QTest::keyClicks(body, QStringLiteral(" more"));
+        QVERIFY(m_rig->teamDrafts.isAutosavePending());
+
+        service.holdResponses();
+        if (byFolder) {
+            NotesSidebarSelection folder;
+            folder.kind = NotesSidebarSelection::Kind::teamFolder;
+            folder.id = QStringLiteral("f2");
+            m_rig->view->sidebar()->choose(folder);
+        } else {
+            QVERIFY(!m_rig->view->teamList()->chooseTeamNote(QStringLiteral("b")));
+        }
+        // The switch waits for A's save, which names A.
+        QCOMPARE(store.selectedTeamNoteID(), std::optional(QStringLiteral("a")));
+        QTRY_COMPARE(service.count("PUT", QStringLiteral("/team/notes/a")), 1);
+        QCOMPARE(
+            service.requests("PUT", QStringLiteral("/team/notes/a")).first().jsonBody().value(QStringLiteral("body")),
+            QJsonValue(QStringLiteral("alpha more")));
+        QSignalSpy answered(&m_rig->teamDrafts, &TeamNotesDraftController::saveFinished);
+        service.releaseHeld();
+        QTRY_COMPARE(answered.size(), 1);
+        m_rig->settle();
+        QCOMPARE(service.count("PUT", QStringLiteral("/team/notes/b")), 0);
+        if (answer == 200) {
+            QCOMPARE(store.selectedTeamNoteID(), std::optional(QStringLiteral("b")));
+            QCOMPARE(
+                store.selectedTeamFolderID(), std::optional(byFolder ? QStringLiteral("f2") : QStringLiteral("f1")));
+            QCOMPARE(editor->bodyText(), QStringLiteral("beta"));
+            QTRY_COMPARE(m_rig->teamDrafts.noteID(), std::optional(QStringLiteral("b")));
+            QVERIFY(m_rig->teamDrafts.dirtyState().isClean());
+        } else {
+            QCOMPARE(store.selectedTeamNoteID(), std::optional(QStringLiteral("a")));
+            QCOMPARE(store.selectedTeamFolderID(), std::optional(QStringLiteral("f1")));
+            QCOMPARE(editor->bodyText(), QStringLiteral("alpha more"));
+            QCOMPARE(m_rig->teamDrafts.dirtyState().kind(), DirtyState::Kind::SaveFailed);
+            // Asked again, the failure answers at once and the switch is refused.
+            QVERIFY(!m_rig->view->teamList()->chooseTeamNote(QStringLiteral("b")));
+            QCOMPARE(store.selectedTeamNoteID(), std::optional(QStringLiteral("a")));
+        }
+    }
+
+    // The open team note goes away with an edit unsaved: deleted (asking nothing, its draft goes
+    // with it and the next note is bound afresh, clean), or missing from a refresh (its draft is
+    // tried on its own note and kept when that fails). Never is it saved into another note.
+    void aTeamNoteThatGoesAwayTakesNoOtherNoteWithIt_data()
+    {
+        QTest::addColumn<bool>("deleted");
+        QTest::addRow("deleted") << true;
+        QTest::addRow("gone on refresh") << false;
+    }
+    void aTeamNoteThatGoesAwayTakesNoOtherNoteWithIt()
+    {
+        QFETCH(bool, deleted);
+        FakeService service;
+        QVERIFY(service.start());
+        m_rig = std::make_unique<WindowRig>(service.baseUrl().toString());
+        const QJsonObject a = teamNoteJson(QStringLiteral("a"), QStringLiteral("f1"), QStringLiteral("alpha"));
+        const QJsonObject b = teamNoteJson(QStringLiteral("b"), QStringLiteral("f1"), QStringLiteral("beta"));
+        service.addRoute("GET", QStringLiteral("/team/notes"),
+            FakeResponse::json(200,
+                QJsonObject {{QStringLiteral("folders"), QJsonArray()}, {QStringLiteral("items"), QJsonArray {a, b}}}));
+        service.addRoute("GET", QStringLiteral("/team/notes"),
+            FakeResponse::json(200,
+                QJsonObject {{QStringLiteral("folders"), QJsonArray()}, {QStringLiteral("items"), QJsonArray {b}}}));
+        service.addRoute("DELETE", QStringLiteral("/team/notes/a"), FakeResponse::json(200, QJsonObject()));
+        service.addRoute("PUT", QStringLiteral("/team/notes/a"), FakeResponse::raw(404, "{}"));
+        NotesStore &store = m_rig->view->store();
+        TeamNoteEditorView *editor = m_rig->openTeamNote(QStringLiteral("a"));
+        QVERIFY(editor);
+        QTest::keyClicks(
+            editor->findChild<QPlainTextEdit *>(QStringLiteral("notes.teamEditor.body")), QStringLiteral("!"));
+        QVERIFY(!m_rig->teamDrafts.dirtyState().isClean());
+        if (deleted) {
+            editor->findChild<QPushButton *>(QStringLiteral("notes.teamEditor.delete"))->click();
+            QTRY_COMPARE(store.selectedTeamNoteID(), std::optional(QStringLiteral("b")));
+        } else {
+            m_rig->view->teamList()->refreshButton()->click();
+            QTRY_VERIFY(service.count("PUT", QStringLiteral("/team/notes/a")) > 0
+                && m_rig->teamDrafts.dirtyState().kind() == DirtyState::Kind::SaveFailed
+                && !m_rig->teamDrafts.isSaveInFlight());
+        }
+        m_rig->settle();
+        QCOMPARE(service.count("PUT", QStringLiteral("/team/notes/b")), 0);
+        if (deleted) {
+            QCOMPARE(service.count("PUT", QStringLiteral("/team/notes/a")), 0);
+            QCOMPARE(m_rig->teamDrafts.noteID(), std::optional(QStringLiteral("b")));
+            QVERIFY(m_rig->teamDrafts.dirtyState().isClean());
+            auto *shown = m_rig->view->findChild<TeamNoteEditorView *>();
+            QVERIFY(shown);
+            QCOMPARE(shown->bodyText(), QStringLiteral("beta"));
+        } else {
+            QCOMPARE(m_rig->teamDrafts.noteID(), std::optional(QStringLiteral("a")));
+            QCOMPARE(m_rig->teamDrafts.draftBody(), QStringLiteral("!alpha"));
+            QCOMPARE(m_rig->teamDrafts.dirtyState().kind(), DirtyState::Kind::SaveFailed);
+        }
+    }
+
+    // The window closes while a team note's edit waits: the save outlives the window and is taken.
+    void closingTheWindowRightAfterTypingInATeamNoteSavesIt()
+    {
+        FakeService service;
+        QVERIFY(service.start());
+        m_rig = std::make_unique<WindowRig>(service.baseUrl().toString());
+        const QJsonObject a = teamNoteJson(QStringLiteral("a"), QStringLiteral("f1"), QStringLiteral("alpha"));
+        service.addRoute("GET", QStringLiteral("/team/notes"),
+            FakeResponse::json(200,
+                QJsonObject {{QStringLiteral("folders"), QJsonArray()}, {QStringLiteral("items"), QJsonArray {a}}}));
+        service.addRoute("PUT", QStringLiteral("/team/notes/a"),
+            FakeResponse::json(200, teamNoteJson(QStringLiteral("a"), QStringLiteral("f1"), QStringLiteral("!alpha"))));
+        TeamNoteEditorView *editor = m_rig->openTeamNote(QStringLiteral("a"));
+        QVERIFY(editor);
+        QTest::keyClicks(
+            editor->findChild<QPlainTextEdit *>(QStringLiteral("notes.teamEditor.body")), QStringLiteral("!"));
+        service.holdResponses();
+        m_rig->view.reset();
+        QTRY_COMPARE(service.count("PUT", QStringLiteral("/team/notes/a")), 1);
+        QCOMPARE(
+            service.requests("PUT", QStringLiteral("/team/notes/a")).first().jsonBody().value(QStringLiteral("body")),
+            QJsonValue(QStringLiteral("!alpha")));
+        service.releaseHeld();
+        QTRY_VERIFY(!m_rig->teamDrafts.noteID());
+        QVERIFY(m_rig->teamDrafts.dirtyState().isClean());
     }
 
     void notesDidChangeWithoutAStringIsAChangeOfNoNote()

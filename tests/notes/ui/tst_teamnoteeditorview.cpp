@@ -34,8 +34,9 @@ TeamNoteItem teamNote(const QString &id, std::optional<QString> author = QString
 // The store's save held at a gate the test opens, answering as the test says.
 struct Store
 {
-    QCoro::Task<bool> save(QString title, QString body)
+    QCoro::Task<bool> save(QString noteID, QString title, QString body)
     {
+        ids.append(noteID);
         saved.append({title, body});
         auto gate = std::make_shared<Latch>();
         gates.append(gate);
@@ -44,6 +45,7 @@ struct Store
     }
 
     bool answer = true;
+    QStringList ids;
     QList<QStringList> saved;
     QList<std::shared_ptr<Latch>> gates;
     int deletes = 0;
@@ -65,7 +67,9 @@ struct Rig
     std::unique_ptr<TeamNoteEditorView> editor(const TeamNoteItem &note)
     {
         TeamNoteEditorView::Services services;
-        services.save = [this](QString title, QString body) { return store.save(std::move(title), std::move(body)); };
+        services.save = [this](QString noteID, QString title, QString body) {
+            return store.save(std::move(noteID), std::move(title), std::move(body));
+        };
         services.deleteNote = [this] { return countDelete(&store.deletes); };
         auto view = std::make_unique<TeamNoteEditorView>(note, drafts, std::move(services));
         view->show();
@@ -167,6 +171,30 @@ private Q_SLOTS:
 
         view->findChild<QPushButton *>(QStringLiteral("notes.teamEditor.delete"))->click();
         QTRY_COMPARE(rig.store.deletes, 1);
+    }
+
+    // Another note handed in while the first one's edit waits: that edit is saved into the first
+    // note, and what is typed into the second while that save runs becomes the second's draft.
+    void eachDraftIsSavedIntoItsOwnNote()
+    {
+        Rig rig;
+        auto view = rig.editor(teamNote(QStringLiteral("t-1")));
+        QTRY_VERIFY(rig.drafts.noteID());
+        auto *body = view->findChild<QPlainTextEdit *>(QStringLiteral("notes.teamEditor.body"));
+        body->setPlainText(QStringLiteral("for one"));
+        view->setNote(teamNote(QStringLiteral("t-2")));
+        QCOMPARE(rig.store.ids, QStringList {QStringLiteral("t-1")});
+        QCOMPARE(rig.store.saved.first().at(1), QStringLiteral("for one"));
+        QCOMPARE(view->bodyText(), QStringLiteral("Q3 goals"));
+        body->setPlainText(QStringLiteral("for two"));
+        QCOMPARE(rig.drafts.draftBody(), QStringLiteral("for one"));
+
+        rig.store.gates.first()->fire();
+        QTRY_COMPARE(rig.store.gates.size(), 2);
+        QCOMPARE(rig.store.ids, (QStringList {QStringLiteral("t-1"), QStringLiteral("t-2")}));
+        QCOMPARE(rig.store.saved.last().at(1), QStringLiteral("for two"));
+        rig.store.gates.last()->fire();
+        QTRY_VERIFY(rig.drafts.dirtyState().isClean());
     }
 };
 
