@@ -38,6 +38,7 @@ const QStringList kAfterLaunch {
     QStringLiteral("start-up migration"),
     QStringLiteral("permission re-probe in 1 s"),
     QStringLiteral("language store"),
+    QStringLiteral("help articles"),
     QStringLiteral("appearance store"),
     QStringLiteral("notification preferences"),
     QStringLiteral("application icon"),
