@@ -226,6 +226,33 @@ private Q_SLOTS:
         QTEST(posted, "posts");
     }
 
+    // Ctrl+K typed in a text field opens the palette rather than cutting the line.
+    void thePaletteKeyReachesTheMenuFromATextField()
+    {
+        murmela::DirtyStateRegistry registry;
+        murmela::NavigationOrchestrator orchestrator(registry);
+        OneWindowHost host(orchestrator);
+        host.open = NavigationSection::Notes;
+        orchestrator.setHost(&host);
+        orchestrator.setActiveSection(NavigationSection::Notes);
+        QWidget window;
+        auto *bar = new QMenuBar(&window);
+        murmela::NotesCommands::append(*bar, orchestrator);
+        auto *field = new QLineEdit(QStringLiteral("keep all of this"), &window);
+        field->move(0, 40);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        field->setFocus();
+        field->setCursorPosition(4);
+        int posted = 0;
+        QObject observer;
+        murmela::NotificationCenter::shared().observe(QString::fromLatin1(murmela::NotesCommands::kCommandPalette),
+            &observer, [&posted](const QVariantMap &) { ++posted; });
+        QTest::keyClick(field, Qt::Key_K, Qt::ControlModifier);
+        QTRY_COMPARE(posted, 1);
+        QCOMPARE(field->text(), QStringLiteral("keep all of this"));
+    }
+
     // Ctrl+Shift+N while the notes window is open: the window is raised, not opened again, and
     // makes exactly one note.
     void newNoteWithTheNotesWindowOpenMakesOneNote()

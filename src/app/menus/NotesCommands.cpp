@@ -1,6 +1,7 @@
 #include "app/menus/NotesCommands.h"
 
 #include <QCoreApplication>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
@@ -12,6 +13,42 @@
 #include "foundation/navigation/NavigationOrchestrator.h"
 
 namespace murmela {
+
+namespace {
+
+const QKeySequence kPaletteKey(Qt::CTRL | Qt::Key_K);
+
+// Text fields claim Ctrl+K (delete to the end of the line) before any shortcut sees it, so the
+// palette key would work everywhere but where the user types. The key goes to the menu instead.
+class PaletteKeyFilter final : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::ShortcutOverride) {
+            auto *key = static_cast<QKeyEvent *>(event);
+            if (QKeySequence(key->keyCombination()) == kPaletteKey) {
+                key->ignore();
+                return true;
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+void takePaletteKeyFromTextFields()
+{
+    static QPointer<PaletteKeyFilter> filter;
+    if (filter || !qApp)
+        return;
+    filter = new PaletteKeyFilter(qApp);
+    qApp->installEventFilter(filter);
+}
+
+} // namespace
 
 QMenu *NotesCommands::append(QMenuBar &bar, NavigationOrchestrator &orchestrator)
 {
@@ -32,7 +69,8 @@ QMenu *NotesCommands::append(QMenuBar &bar, NavigationOrchestrator &orchestrator
     menu->addSeparator();
     add(u"notes.inspector.title", kInspectorCommand, QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_I));
     menu->addSeparator();
-    add(u"notes.commandPalette.title", kCommandPalette, QKeySequence(Qt::CTRL | Qt::Key_K));
+    add(u"notes.commandPalette.title", kCommandPalette, kPaletteKey);
+    takePaletteKeyFromTextFields();
     return menu;
 }
 
