@@ -1,5 +1,6 @@
 #include <QApplication>
 #include <QClipboard>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QtTest>
@@ -84,6 +85,36 @@ public:
 
 private:
     murmela::NavigationOrchestrator &m_orchestrator;
+};
+
+// A text field as X11's key bindings make it: it claims Ctrl+K and deletes to the end of the line.
+class LineCuttingField final : public QLineEdit
+{
+public:
+    using QLineEdit::QLineEdit;
+
+protected:
+    bool event(QEvent *event) override
+    {
+        if (event->type() == QEvent::ShortcutOverride && isCut(static_cast<QKeyEvent *>(event))) {
+            event->accept();
+            return true;
+        }
+        return QLineEdit::event(event);
+    }
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        if (isCut(event))
+            setText(text().left(cursorPosition()));
+        else
+            QLineEdit::keyPressEvent(event);
+    }
+
+private:
+    static bool isCut(const QKeyEvent *event)
+    {
+        return event->key() == Qt::Key_K && event->modifiers() == Qt::ControlModifier;
+    }
 };
 
 QAction *itemWithKey(const QWidget &menu, const QKeySequence &key)
@@ -238,7 +269,7 @@ private Q_SLOTS:
         QWidget window;
         auto *bar = new QMenuBar(&window);
         murmela::NotesCommands::append(*bar, orchestrator);
-        auto *field = new QLineEdit(QStringLiteral("keep all of this"), &window);
+        auto *field = new LineCuttingField(QStringLiteral("keep all of this"), &window);
         field->move(0, 40);
         window.show();
         QVERIFY(QTest::qWaitForWindowActive(&window));
