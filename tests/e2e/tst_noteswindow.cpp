@@ -282,6 +282,39 @@ private Q_SLOTS:
         QCOMPARE(notes().count(title + u'|' + body), 1);
     }
 
+    // The Notes menu's keys as a person presses them in the open window: a new note, the
+    // inspector hidden and shown again, and the command palette over the window.
+    void theNotesKeysActInTheOpenWindow()
+    {
+        const QString launched = m_rig.launch(m_service.baseUrl(QStringLiteral("/v1")).toString());
+        QVERIFY2(launched.isEmpty(), qPrintable(launched));
+        const QString opened = openNotesFromTray();
+        QVERIFY2(opened.isEmpty(), qPrintable(opened));
+        const qsizetype before = notes().size();
+
+        QVERIFY(m_rig.tapChord({XK_Control_L, XK_Shift_L, XK_n}));
+        const auto emptyTitle = [](const Element &e) { return isTitleField(e) && e.text.isEmpty(); };
+        QTRY_VERIFY2_WITH_TIMEOUT(find(emptyTitle), qPrintable(describe(elements())), kTreeMs);
+        QTRY_COMPARE_WITH_TIMEOUT(notes().size(), before + 1, kTreeMs);
+
+        // The inspector starts shown beside the new note.
+        const auto insertLink = [](const Element &e) { return e.name == QStringLiteral("Insert link"); };
+        QTRY_VERIFY2_WITH_TIMEOUT(find(insertLink), qPrintable(describe(elements())), kTreeMs);
+        QVERIFY(m_rig.tapChord({XK_Control_L, XK_Alt_L, XK_i}));
+        QTRY_VERIFY2_WITH_TIMEOUT(!find(insertLink), qPrintable(describe(elements())), kTreeMs);
+        QVERIFY(m_rig.tapChord({XK_Control_L, XK_Alt_L, XK_i}));
+        QTRY_VERIFY2_WITH_TIMEOUT(find(insertLink), qPrintable(describe(elements())), kTreeMs);
+
+        // Ctrl+K from inside the title field, which would otherwise take the key for itself.
+        QVERIFY(clickElement(emptyTitle));
+        QTRY_VERIFY_WITH_TIMEOUT(find([](const Element &e) { return isTitleField(e) && e.focused; }), kTreeMs);
+        const auto paletteClose = [](const Element &e) { return e.name == QStringLiteral("Dismiss"); };
+        QVERIFY(!find(paletteClose));
+        QVERIFY(m_rig.tapChord({XK_Control_L, XK_k}));
+        QTRY_VERIFY2_WITH_TIMEOUT(find(paletteClose), qPrintable(describe(elements())), kTreeMs);
+        QCOMPARE(notes().size(), before + 1);
+    }
+
 private:
     static bool isTitleField(const Element &e)
     {
