@@ -24,7 +24,7 @@ const std::map<WindowSlot, WindowSpec> &specs()
         {WindowSlot::VoiceLibrary, {"window.voiceLibrary", {960, 640}, {780, 480}, true}},
         {WindowSlot::Clipboard, {"window.clipboard", {960, 620}, {900, 520}, true}},
         {WindowSlot::Insights, {"window.insights", {960, 680}, {920, 640}, true}},
-        {WindowSlot::Notes, {"window.notes", {960, 620}, {900, 560}, true}},
+        {WindowSlot::Notes, {"window.notes", {1280, 760}, {900, 560}, true}},
         {WindowSlot::Mind, {"window.mind", {1200, 720}, {1120, 560}, true}},
         {WindowSlot::Meetings, {"window.meetings", {900, 560}, {720, 480}, true}},
         {WindowSlot::Self, {"window.self", {960, 620}, {880, 560}, true}},

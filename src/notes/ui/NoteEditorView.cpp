@@ -285,6 +285,11 @@ void NoteEditorView::buildHeader(QVBoxLayout *layout)
     layout->addLayout(row);
 }
 
+void NoteEditorView::focusTitle()
+{
+    m_title->setFocus(Qt::OtherFocusReason);
+}
+
 void NoteEditorView::buildTags(QVBoxLayout *layout)
 {
     auto *scroll = new QScrollArea(this);

@@ -137,6 +137,8 @@ public:
     NoteClassifyBanner *classifyBanner() const { return m_classifyBanner; }
     MindRoutingBanner *routingBanner() const { return m_routingBanner; }
     void openFindReplace();
+    // Puts the keyboard focus into the title field.
+    void focusTitle();
     // Replaces every literal, case-sensitive occurrence of the find text in the body and closes
     // the sheet; nothing, and the sheet stays, while the find text is empty.
     void replaceAll();

@@ -427,7 +427,9 @@ void NotesView::createNote()
     if (!note)
         return;
     m_store->prependNoteIfVisible(*note);
-    applyNoteSelection(note->id);
+    // The user goes on typing in the new note's title.
+    if (applyNoteSelection(note->id) && m_editor)
+        m_editor->focusTitle();
 }
 
 bool NotesView::deleteNote(const NoteItem &note)

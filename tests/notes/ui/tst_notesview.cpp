@@ -2,6 +2,7 @@
 
 #include <QDialog>
 #include <QLabel>
+#include <QApplication>
 #include <QLineEdit>
 #include <QListView>
 #include <QListWidget>
@@ -446,6 +447,10 @@ private Q_SLOTS:
         QVERIFY(opened);
         QCOMPARE(m_rig->f.db->note(*opened)->folderID, kWork);
         QCOMPARE(m_rig->view->editor()->note().id, *opened);
+        // Typing goes on in the new note's title.
+        QVERIFY(QTest::qWaitForWindowActive(m_rig->view.get()));
+        QTRY_COMPARE(QApplication::focusWidget(),
+            m_rig->view->editor()->findChild<QLineEdit *>(QStringLiteral("notes.editor.title")));
     }
 
     // The load-more button at the end of a list: a full page offers it, the next page is
