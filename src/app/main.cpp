@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QIcon>
 
 #include "app/AppDelegate.h"
 #include "app/dictation/CoordinatorDictation.h"
@@ -152,6 +153,9 @@ int main(int argc, char *argv[])
 
     QApplication application(argc, argv);
     murmela::nameApplication();
+    // Without a desktop theme plugin Qt looks only in hicolor, which has none of the symbols the
+    // windows use; the freedesktop names are then taken from Adwaita.
+    QIcon::setFallbackThemeName(QStringLiteral("Adwaita"));
     // Before any window: every one of them takes the desktop's light or dark scheme from here on.
     // The start-up's alerts come before the delegate installs its own reader of the scheme.
     murmela::PortalSystemAppearance startupScheme;
