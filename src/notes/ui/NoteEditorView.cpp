@@ -687,6 +687,7 @@ QCoro::Task<void> NoteEditorView::runSummarize()
             rebaseDraft();
         refreshChecklist();
         refreshPreview();
+        refreshInspector();
     }
     m_summarizing = false;
     refreshCommands();
@@ -726,6 +727,10 @@ void NoteEditorView::setShowVersionHistory(bool show)
         m_versionSheet->done(QDialog::Accepted);
         return;
     }
+    // A restore first records the stored note as a revision: the last keystrokes go there now,
+    // or the restore would drop them.
+    if (draftPending() && m_drafts.isBoundTo(this))
+        saveNow();
     auto *sheet = new NotesVersionHistorySheet(
         m_note.id, [this](const NoteItem &restored) { takeRestoredRevision(restored); },
         [this] { setShowVersionHistory(false); }, m_services.versionHistory);
@@ -774,6 +779,7 @@ void NoteEditorView::takeRestoredRevision(const NoteItem &restored)
     refreshTags();
     refreshChecklist();
     refreshPreview();
+    refreshInspector();
     refreshCommands();
 }
 

@@ -317,6 +317,50 @@ private Q_SLOTS:
         QTRY_VERIFY(!rig.editor->showVersionHistory());
     }
 
+    // Restoring records the stored note first: what was typed a moment ago has to be there.
+    void typedTextIsStoredBeforeTheHistoryOpens()
+    {
+        Rig rig(note(u"Plan"_qs, u"Now"_qs));
+        rig.body()->setFocus();
+        rig.body()->moveCursor(QTextCursor::End);
+        QTest::keyClicks(rig.body(), u" typed"_qs);
+        QCOMPARE(rig.live.value(kNoteID).body, u"Now"_qs);
+        rig.item(u"notes.versionHistory.button"_qs)->trigger();
+        QVERIFY(rig.editor->showVersionHistory());
+        QCOMPARE(rig.live.value(kNoteID).body, u"Now typed"_qs);
+        QVERIFY(!rig.drafts.isAutosavePending());
+    }
+
+    void inspectorEditsBuildOnTheReplacedBody_data()
+    {
+        QTest::addColumn<bool>("restore");
+        QTest::addColumn<QString>("body");
+        QTest::newRow("after the summary") << false << u"Summary\n\nNow\n[[]]"_qs;
+        QTest::newRow("after a restore") << true << u"Before\n[[]]"_qs;
+    }
+
+    void inspectorEditsBuildOnTheReplacedBody()
+    {
+        QFETCH(bool, restore);
+        QFETCH(QString, body);
+        Rig rig(note(u"Plan"_qs, u"Now"_qs));
+        if (restore) {
+            rig.revisions
+                = {{u"r1"_qs, kNoteID, u"Plan"_qs, u"Before"_qs, {}, u"[]"_qs, QDateTime::currentDateTimeUtc()}};
+            rig.item(u"notes.versionHistory.button"_qs)->trigger();
+            NotesVersionHistorySheet *sheet = rig.editor->versionHistorySheet();
+            QVERIFY(sheet);
+            QTRY_COMPARE(sheet->selectedID(), u"r1"_qs);
+            QTest::mouseClick(sheet->findChild<QPushButton *>(u"notes.versionHistory.restore"_qs), Qt::LeftButton);
+        } else {
+            rig.item(u"notes.summarize"_qs)->trigger();
+            QTRY_VERIFY(!rig.editor->summarizing());
+        }
+        rig.editor->inspector()->insertLink();
+        QCOMPARE(rig.editor->note().body, body);
+        QCOMPARE(rig.body()->toPlainText(), body);
+    }
+
     void eventSheetTakesTheBodysStart()
     {
         const QString body = QString(300, QLatin1Char('b'));
