@@ -751,8 +751,14 @@ void NoteEditorView::setShowEventCreate(bool show)
         m_eventSheet->done(QDialog::Accepted);
         return;
     }
+    // The sheet asks to be dismissed also when its event is made after the editor has gone.
+    QPointer<NoteEditorView> self(this);
     auto *sheet = new NotesEventCreateSheet(
-        m_note, m_note.body.left(kEventSnippetLength), [](const QString &) {}, [this] { setShowEventCreate(false); },
+        m_note, m_note.body.left(kEventSnippetLength), [](const QString &) {},
+        [self] {
+            if (self)
+                self->setShowEventCreate(false);
+        },
         m_services.eventWriter);
     sheet->setWindowTitle(t(u"notes.eventCreate.title"));
     m_eventSheet = presentSheet(sheet, [this] { m_eventSheet = nullptr; });
