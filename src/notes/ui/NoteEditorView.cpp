@@ -692,6 +692,7 @@ QCoro::Task<void> NoteEditorView::runSummarize()
             rebaseDraft();
         refreshChecklist();
         refreshPreview();
+        refreshInspector();
     }
     m_summarizing = false;
     refreshCommands();
@@ -731,6 +732,10 @@ void NoteEditorView::setShowVersionHistory(bool show)
         m_versionSheet->done(QDialog::Accepted);
         return;
     }
+    // A restore first records the stored note as a revision: the last keystrokes go there now,
+    // or the restore would drop them.
+    if (draftPending() && m_drafts.isBoundTo(this))
+        saveNow();
     auto *sheet = new NotesVersionHistorySheet(
         m_note.id, [this](const NoteItem &restored) { takeRestoredRevision(restored); },
         [this] { setShowVersionHistory(false); }, m_services.versionHistory);
@@ -751,8 +756,14 @@ void NoteEditorView::setShowEventCreate(bool show)
         m_eventSheet->done(QDialog::Accepted);
         return;
     }
+    // The sheet asks to be dismissed also when its event is made after the editor has gone.
+    QPointer<NoteEditorView> self(this);
     auto *sheet = new NotesEventCreateSheet(
-        m_note, m_note.body.left(kEventSnippetLength), [](const QString &) {}, [this] { setShowEventCreate(false); },
+        m_note, m_note.body.left(kEventSnippetLength), [](const QString &) {},
+        [self] {
+            if (self)
+                self->setShowEventCreate(false);
+        },
         m_services.eventWriter);
     sheet->setWindowTitle(t(u"notes.eventCreate.title"));
     m_eventSheet = presentSheet(sheet, [this] { m_eventSheet = nullptr; });
@@ -779,6 +790,7 @@ void NoteEditorView::takeRestoredRevision(const NoteItem &restored)
     refreshTags();
     refreshChecklist();
     refreshPreview();
+    refreshInspector();
     refreshCommands();
 }
 

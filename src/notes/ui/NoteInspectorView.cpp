@@ -345,6 +345,7 @@ QWidget *NoteInspectorView::calendarRow(const NoteCalendarLink &link)
     QLabel *title = ScreenStyle::label(row, ScreenStyle::TextRole::Caption);
     ScreenStyle::applyText(title, ScreenStyle::TextRole::Caption, false, true);
     title->setObjectName(QStringLiteral("notes.calendarLink.title"));
+    title->setTextFormat(Qt::PlainText);
     title->setText(link.titleSnapshot.isEmpty() ? link.providerItemID : link.titleSnapshot);
     title->setWordWrap(true);
     title->setMaximumHeight(title->fontMetrics().lineSpacing() * 2);

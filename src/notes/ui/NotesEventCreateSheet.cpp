@@ -118,6 +118,7 @@ void NotesEventCreateSheet::build()
     if (!m_snippet.isEmpty()) {
         auto *snippet = new QLabel(m_snippet, this);
         snippet->setObjectName(QStringLiteral("notes.eventCreate.snippet"));
+        snippet->setTextFormat(Qt::PlainText);
         snippet->setWordWrap(true);
         snippet->setFont(eventSheetFont(snippet->font(), 0.85));
         snippet->setForegroundRole(QPalette::PlaceholderText);

@@ -52,6 +52,18 @@ QCoro::Task<void> summarizeStored(
     live->insert(noteID, stored);
 }
 
+QCoro::Task<QList<SystemCalendarInfo>> noCalendars()
+{
+    co_return QList<SystemCalendarInfo>();
+}
+
+// The event is made once the gate opens.
+QCoro::Task<QString> createEventAfter(QFuture<void> gate)
+{
+    co_await gate;
+    co_return u"E1"_qs;
+}
+
 // An editor over an in-memory store with the real autosave delay, its services all fakes.
 struct Rig
 {
@@ -84,6 +96,9 @@ struct Rig
             return summarizeStored(
                 &live, std::move(noteID), gated ? gate->future() : QFuture<void>(), gated, summaryFails, &summarized);
         };
+        services.eventWriter.writableCalendars = [] { return noCalendars(); };
+        services.eventWriter.createConfirmed
+            = [this](NotesEventCreateDraft) { return createEventAfter(eventGate.future()); };
         services.versionHistory.list = [this](const QString &, int) { return revisions; };
         services.versionHistory.restore = [this](const QString &revisionID) -> std::optional<NoteItem> {
             for (const NotesVersionHistory::Revision &revision : std::as_const(revisions)) {
@@ -117,6 +132,7 @@ struct Rig
     bool summaryFails = false;
     QStringList summarized;
     QList<NotesVersionHistory::Revision> revisions;
+    QPromise<void> eventGate;
     std::unique_ptr<NoteEditorView> editor;
 };
 
@@ -317,6 +333,50 @@ private Q_SLOTS:
         QTRY_VERIFY(!rig.editor->showVersionHistory());
     }
 
+    // Restoring records the stored note first: what was typed a moment ago has to be there.
+    void typedTextIsStoredBeforeTheHistoryOpens()
+    {
+        Rig rig(note(u"Plan"_qs, u"Now"_qs));
+        rig.body()->setFocus();
+        rig.body()->moveCursor(QTextCursor::End);
+        QTest::keyClicks(rig.body(), u" typed"_qs);
+        QCOMPARE(rig.live.value(kNoteID).body, u"Now"_qs);
+        rig.item(u"notes.versionHistory.button"_qs)->trigger();
+        QVERIFY(rig.editor->showVersionHistory());
+        QCOMPARE(rig.live.value(kNoteID).body, u"Now typed"_qs);
+        QVERIFY(!rig.drafts.isAutosavePending());
+    }
+
+    void inspectorEditsBuildOnTheReplacedBody_data()
+    {
+        QTest::addColumn<bool>("restore");
+        QTest::addColumn<QString>("body");
+        QTest::newRow("after the summary") << false << u"Summary\n\nNow\n[[]]"_qs;
+        QTest::newRow("after a restore") << true << u"Before\n[[]]"_qs;
+    }
+
+    void inspectorEditsBuildOnTheReplacedBody()
+    {
+        QFETCH(bool, restore);
+        QFETCH(QString, body);
+        Rig rig(note(u"Plan"_qs, u"Now"_qs));
+        if (restore) {
+            rig.revisions
+                = {{u"r1"_qs, kNoteID, u"Plan"_qs, u"Before"_qs, {}, u"[]"_qs, QDateTime::currentDateTimeUtc()}};
+            rig.item(u"notes.versionHistory.button"_qs)->trigger();
+            NotesVersionHistorySheet *sheet = rig.editor->versionHistorySheet();
+            QVERIFY(sheet);
+            QTRY_COMPARE(sheet->selectedID(), u"r1"_qs);
+            QTest::mouseClick(sheet->findChild<QPushButton *>(u"notes.versionHistory.restore"_qs), Qt::LeftButton);
+        } else {
+            rig.item(u"notes.summarize"_qs)->trigger();
+            QTRY_VERIFY(!rig.editor->summarizing());
+        }
+        rig.editor->inspector()->insertLink();
+        QCOMPARE(rig.editor->note().body, body);
+        QCOMPARE(rig.body()->toPlainText(), body);
+    }
+
     void eventSheetTakesTheBodysStart()
     {
         const QString body = QString(300, QLatin1Char('b'));
@@ -329,6 +389,23 @@ private Q_SLOTS:
         QCOMPARE(sheet->draft().title, body.left(80));
         QTest::mouseClick(sheet->findChild<QPushButton *>(u"notes.eventCreate.dismiss"_qs), Qt::LeftButton);
         QTRY_VERIFY(!rig.editor->showEventCreate());
+    }
+
+    // The sheet still reports an event made after its editor went; nothing leads back to that editor.
+    void anEventMadeAfterTheEditorWentIsHarmless()
+    {
+        Rig rig(note(u"Plan"_qs, u"Body"_qs));
+        rig.eventGate.start();
+        rig.item(u"notes.eventCreate.action"_qs)->trigger();
+        NotesEventCreateSheet *sheet = rig.editor->eventCreateSheet();
+        QVERIFY(sheet);
+        QTRY_VERIFY(sheet->calendarsLoaded());
+        QTest::mouseClick(sheet->findChild<QPushButton *>(u"notes.eventCreate.confirm"_qs), Qt::LeftButton);
+        QTRY_VERIFY(sheet->isBusy());
+        rig.editor.reset();
+        rig.eventGate.finish();
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
     }
 };
 

@@ -305,6 +305,8 @@ private Q_SLOTS:
             gone->findChild<QLabel *>(u"notes.calendarLinks.orphan"_qs)->text(), text(u"notes.calendarLinks.orphan"));
         const QWidget *kept = rows.at(1);
         QCOMPARE(kept->findChild<QLabel *>(u"notes.calendarLink.title"_qs)->text(), u"Review"_qs);
+        // An event's title is the user's text, never markup.
+        QCOMPARE(kept->findChild<QLabel *>(u"notes.calendarLink.title"_qs)->textFormat(), Qt::PlainText);
         QVERIFY(!kept->findChild<QLabel *>(u"notes.calendarLinks.orphan"_qs));
         QStringList symbols;
         for (const QWidget *row : rows)

@@ -104,6 +104,7 @@ private Q_SLOTS:
         QTest::newRow("a short snippet whole") << QString() << u"Call Anna"_qs << u"Call Anna"_qs;
         QTest::newRow("80 characters of a long snippet") << QString() << longSnippet << longSnippet.left(80);
         QTest::newRow("nothing") << QString() << QString() << QString();
+        QTest::newRow("markup stays text") << QString() << u"<b>Call</b> Anna"_qs << u"<b>Call</b> Anna"_qs;
     }
 
     void prefillsTheTitle()
@@ -115,6 +116,8 @@ private Q_SLOTS:
         QCOMPARE(rig.title()->text(), title);
         QCOMPARE(rig.confirm()->isEnabled(), !title.isEmpty());
         QCOMPARE(rig.child<QLabel>(u"notes.eventCreate.snippet"_qs) != nullptr, !snippet.isEmpty());
+        if (const QLabel *shown = rig.child<QLabel>(u"notes.eventCreate.snippet"_qs))
+            QCOMPARE(shown->textFormat(), Qt::PlainText);
         // Blank is as good as empty.
         rig.title()->setText(u"  \n "_qs);
         QVERIFY(!rig.confirm()->isEnabled());
