@@ -69,6 +69,8 @@ TeamNoteEditorView::TeamNoteEditorView(
     layout->setSpacing(12);
     m_author = new QLabel(this);
     m_author->setObjectName(QStringLiteral("notes.teamEditor.author"));
+    // The author's address and the service's failure text come from outside: never markup.
+    m_author->setTextFormat(Qt::PlainText);
     m_author->setForegroundRole(QPalette::PlaceholderText);
     QFont caption = m_author->font();
     caption.setPointSizeF(caption.pointSizeF() * 0.85);
@@ -87,6 +89,7 @@ TeamNoteEditorView::TeamNoteEditorView(
     auto *footer = new QHBoxLayout;
     m_status = new QLabel(this);
     m_status->setObjectName(QStringLiteral("notes.teamEditor.status"));
+    m_status->setTextFormat(Qt::PlainText);
     m_status->setForegroundRole(QPalette::PlaceholderText);
     m_status->setFont(caption);
     m_delete = new QPushButton(notesUiText(u"notes.teamDelete"), this);

@@ -128,6 +128,17 @@ private Q_SLOTS:
         QTRY_VERIFY(!Rig::status(*view)->isVisible());
     }
 
+    // An author's address from the service is shown as it is, not as markup.
+    void theAuthorIsPlainText()
+    {
+        Rig rig;
+        auto view = rig.editor(teamNote(QStringLiteral("t-1"), QStringLiteral("<b>ann</b>@example.com")));
+        auto *author = view->findChild<QLabel *>(QStringLiteral("notes.teamEditor.author"));
+        QCOMPARE(author->textFormat(), Qt::PlainText);
+        QVERIFY(author->text().contains(QStringLiteral("<b>ann</b>@example.com")));
+        QCOMPARE(Rig::status(*view)->textFormat(), Qt::PlainText);
+    }
+
     // A refused save shows the failure text and keeps what was typed.
     void failedSaveKeepsTheText()
     {
