@@ -7,8 +7,6 @@ namespace murmela {
 
 // The HUD's texts in the current UI language.
 QString hudText(const QString &key);
-/// The text of `key` with its "%d" replaced by `count`, written for the UI language's locale.
-QString formattedCountText(const QString &key, long long count);
 /// The text of `key` with its "%@" placeholders replaced by `arguments` in order.
 QString formattedText(const QString &key, const QStringList &arguments);
 

@@ -8,7 +8,7 @@
 #include <QPushButton>
 
 #include "foundation/L10n/AppLanguageStore.h"
-#include "foundation/ui/UiCountText.h"
+#include "foundation/L10n/UiCountText.h"
 
 namespace murmela {
 

@@ -7,7 +7,7 @@
 
 #include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/ui/ScreenStyle.h"
-#include "foundation/ui/UiCountText.h"
+#include "foundation/L10n/UiCountText.h"
 
 namespace murmela {
 

@@ -10,6 +10,7 @@
 
 #include "dictation/hud/HUDTexts.h"
 #include "dictation/hud/ui/HudChromePalette.h"
+#include "foundation/L10n/UiCountText.h"
 #include "foundation/L10n/AppLanguageStore.h"
 
 namespace murmela {
@@ -139,7 +140,7 @@ double MicLevelVisualizerView::scale() const
 
 void MicLevelVisualizerView::updateAccessibleValue()
 {
-    setAccessibleDescription(formattedCountText(QStringLiteral("hud.a11y.equalizerLevel"), int(m_level * 100)));
+    setAccessibleDescription(uiCountText(u"hud.a11y.equalizerLevel", int(m_level * 100)));
 }
 
 } // namespace murmela

@@ -15,6 +15,7 @@
 #include "dictation/hud/ui/HudClipboardPopup.h"
 #include "dictation/hud/ui/HudGlyphs.h"
 #include "dictation/hud/ui/RecordingHUDPolishPopover.h"
+#include "foundation/L10n/UiCountText.h"
 #include "foundation/appearance/AppearanceStore.h"
 
 namespace murmela {
@@ -351,7 +352,7 @@ void RecordingHUDView::syncTexts()
         setAccessibleName(hudText(QStringLiteral("hud.a11y.equalizer")));
         const double level = m_model.audioLevel;
         const long long percent = std::isfinite(level) ? static_cast<long long>(std::trunc(level * 100)) : 0;
-        setAccessibleDescription(formattedCountText(QStringLiteral("hud.a11y.equalizerLevel"), percent));
+        setAccessibleDescription(uiCountText(u"hud.a11y.equalizerLevel", percent));
         return;
     }
     case Layout::Anchor:
@@ -409,7 +410,7 @@ QString RecordingHUDView::noticeText(Layout layout) const
         return m_model.errorMessage;
     case Layout::PolishFixes:
         return m_model.polishFixCount->has_value()
-            ? formattedCountText(QStringLiteral("hud.polishFixed"), m_model.polishFixCount.get().value())
+            ? uiCountText(u"hud.polishFixed", m_model.polishFixCount.get().value())
             : QString();
     case Layout::OrchestrationHint:
         return m_model.orchestrationHint->value_or(QString());

@@ -1,4 +1,4 @@
-#include "foundation/ui/UiCountText.h"
+#include "foundation/L10n/UiCountText.h"
 
 #include <QLocale>
 
