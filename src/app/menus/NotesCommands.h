@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include "notes/NotesCommandChannel.h"
+
 class QMenu;
 class QMenuBar;
 
@@ -15,13 +17,13 @@ class NavigationOrchestrator;
 namespace NotesCommands {
 
 // The notes window's command channel, posted to the default notification centre.
-inline constexpr const char *kNewCommand = "murmela.notes.command.new";
-inline constexpr const char *kSearchCommand = "murmela.notes.command.search";
-inline constexpr const char *kInspectorCommand = "murmela.notes.command.inspector";
-inline constexpr const char *kCommandPalette = "murmela.notes.command.palette";
-inline constexpr const char *kFocusModeToggle = "murmela.notes.command.focusMode";
-inline constexpr const char *kFindReplace = "murmela.notes.command.findReplace";
-inline constexpr const char *kVoiceSlotCommand = "murmela.notes.command.voiceSlot";
+inline constexpr const char *kNewCommand = NotesCommandChannel::kNew;
+inline constexpr const char *kSearchCommand = NotesCommandChannel::kSearch;
+inline constexpr const char *kInspectorCommand = NotesCommandChannel::kInspector;
+inline constexpr const char *kCommandPalette = NotesCommandChannel::kPalette;
+inline constexpr const char *kFocusModeToggle = NotesCommandChannel::kFocusMode;
+inline constexpr const char *kFindReplace = NotesCommandChannel::kFindReplace;
+inline constexpr const char *kVoiceSlotCommand = NotesCommandChannel::kVoiceSlot;
 
 // Appends the Notes menu, its titles read now; its items navigate through `orchestrator`.
 QMenu *append(QMenuBar &bar, NavigationOrchestrator &orchestrator);

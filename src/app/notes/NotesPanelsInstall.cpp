@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 
 #include "base/NotificationCenter.h"
+#include "notes/NotesCommandChannel.h"
 #include "notes/NotesAgendaStore.h"
 #include "notes/NotesDailyNote.h"
 #include "notes/ui/NotesCommandPalette.h"
@@ -117,11 +118,11 @@ void runNotesPaletteAction(NotesView &view, const NotesCommandPaletteAction &act
     } else if (id == u"search") {
         view.focusSearch();
     } else if (id == u"inspector") {
-        post("murmela.notes.command.inspector");
+        post(NotesCommandChannel::kInspector);
     } else if (id == u"pin") {
         togglePinOfOpenNote(view);
     } else if (id == u"reminder") {
-        post("murmela.notes.command.findReplace", QStringLiteral("reminder"));
+        post(NotesCommandChannel::kFindReplace, QStringLiteral("reminder"));
     } else if (id == u"move") {
         view.setShowSheet(NotesSheet::bulkMove, true);
     } else if (id == u"tag") {
@@ -129,7 +130,7 @@ void runNotesPaletteAction(NotesView &view, const NotesCommandPaletteAction &act
     } else if (id == u"focus") {
         view.setNotesFocusMode(!view.notesFocusMode());
     } else if (id == u"findReplace") {
-        post("murmela.notes.command.findReplace");
+        post(NotesCommandChannel::kFindReplace);
     } else if (id == u"voiceDestinations") {
         view.setShowSheet(NotesSheet::voiceDestinations, true);
     } else if (id == u"conflicts") {
@@ -138,7 +139,7 @@ void runNotesPaletteAction(NotesView &view, const NotesCommandPaletteAction &act
         const std::optional<int> slot = voiceSlotNumber(id);
         if (!slot)
             return;
-        post("murmela.notes.command.voiceSlot", *slot);
+        post(NotesCommandChannel::kVoiceSlot, *slot);
         view.setShowSheet(NotesSheet::voiceDestinations, true);
     }
 }

@@ -1,3 +1,4 @@
+#include "notes/NotesCommandChannel.h"
 #include "notes/ui/NoteEditorView.h"
 
 #include <QButtonGroup>
@@ -47,9 +48,9 @@ namespace murmela {
 namespace {
 
 const QString kNotesDidChange = QStringLiteral("murmela.notesDidChange");
-const QString kCommandInspector = QStringLiteral("murmela.notes.command.inspector");
-const QString kCommandFindReplace = QStringLiteral("murmela.notes.command.findReplace");
-const QString kCommandFocusMode = QStringLiteral("murmela.notes.command.focusMode");
+const QString kCommandInspector = QLatin1String(NotesCommandChannel::kInspector);
+const QString kCommandFindReplace = QLatin1String(NotesCommandChannel::kFindReplace);
+const QString kCommandFocusMode = QLatin1String(NotesCommandChannel::kFocusMode);
 // The body's start the event sheet shows and sends with the event.
 constexpr int kEventSnippetLength = 280;
 

@@ -1,3 +1,4 @@
+#include "notes/NotesCommandChannel.h"
 #include "notes/ui/NoteRemindersSection.h"
 
 #include <QDateTimeEdit>
@@ -32,7 +33,7 @@ namespace murmela {
 namespace {
 
 const QString kRemindersNotesDidChange = QStringLiteral("murmela.notesDidChange");
-const QString kRemindersFindReplace = QStringLiteral("murmela.notes.command.findReplace");
+const QString kRemindersFindReplace = QLatin1String(NotesCommandChannel::kFindReplace);
 
 // The push's outcome is the sync's own to report; a failure here only ends the task.
 QCoro::Task<void> pushNotes(std::shared_ptr<NotesSyncRunner> runner, QString baseURL, QString token)

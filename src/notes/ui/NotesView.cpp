@@ -1,3 +1,4 @@
+#include "notes/NotesCommandChannel.h"
 #include "notes/ui/NotesView.h"
 
 #include <utility>
@@ -39,10 +40,10 @@ namespace {
 
 const QString kViewNotesDidChange = QStringLiteral("murmela.notesDidChange");
 const QString kViewOutboxChanged = QStringLiteral("murmela.notesOutboxChanged");
-const QString kViewCommandNew = QStringLiteral("murmela.notes.command.new");
-const QString kViewCommandSearch = QStringLiteral("murmela.notes.command.search");
-const QString kViewCommandPalette = QStringLiteral("murmela.notes.command.palette");
-const QString kViewCommandFocusMode = QStringLiteral("murmela.notes.command.focusMode");
+const QString kViewCommandNew = QLatin1String(NotesCommandChannel::kNew);
+const QString kViewCommandSearch = QLatin1String(NotesCommandChannel::kSearch);
+const QString kViewCommandPalette = QLatin1String(NotesCommandChannel::kPalette);
+const QString kViewCommandFocusMode = QLatin1String(NotesCommandChannel::kFocusMode);
 
 QString viewText(QStringView key)
 {
