@@ -45,13 +45,13 @@ QLabel *captionHeading(const QString &text, QWidget *parent)
     return label;
 }
 
+// Every dictation language, in its table's order, as the library's sheet offers them too.
 const QList<DictationLanguage> &languages()
 {
-    static const QList<DictationLanguage> all {DictationLanguage::En, DictationLanguage::Ru, DictationLanguage::De,
-        DictationLanguage::Fr, DictationLanguage::Es, DictationLanguage::It, DictationLanguage::Pt,
-        DictationLanguage::Uk, DictationLanguage::Pl, DictationLanguage::Tr, DictationLanguage::Zh,
-        DictationLanguage::Ja, DictationLanguage::Ko, DictationLanguage::Nl, DictationLanguage::Ar,
-        DictationLanguage::He, DictationLanguage::Cs, DictationLanguage::Sv, DictationLanguage::Hi};
+    static const QList<DictationLanguage> all = [] {
+        const auto values = DictationLanguageRawValues.all();
+        return QList<DictationLanguage>(values.begin(), values.end());
+    }();
     return all;
 }
 
