@@ -9,6 +9,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "foundation/navigation/ClipboardLibraryState.h"
 #include "foundation/L10n/AppLanguageStore.h"
 
 namespace murmela {
@@ -159,25 +160,8 @@ ClipboardPopoverRow::ClipboardPopoverRow(ClipboardEntry entry, ClipboardPopoverR
 
 QString ClipboardPopoverRow::kindSymbol(ClipboardContentKind kind)
 {
-    switch (kind) {
-    case ClipboardContentKind::Text:
-        return u"doc.text"_qs;
-    case ClipboardContentKind::Link:
-        return u"link"_qs;
-    case ClipboardContentKind::Code:
-        return u"chevron.left.forwardslash.chevron.right"_qs;
-    case ClipboardContentKind::Email:
-        return u"envelope"_qs;
-    case ClipboardContentKind::Phone:
-        return u"phone"_qs;
-    case ClipboardContentKind::Number:
-        return u"number"_qs;
-    case ClipboardContentKind::Address:
-        return u"mappin.and.ellipse"_qs;
-    case ClipboardContentKind::Multiline:
-        return u"text.alignleft"_qs;
-    }
-    return u"doc.text"_qs;
+    // The same symbol as the kind's row in the library's sidebar.
+    return ClipboardSidebarFilter::contentKind(kind).systemImage();
 }
 
 QString ClipboardPopoverRow::ageText(const QDateTime &copiedAt, const QDateTime &now)
