@@ -227,7 +227,8 @@ private Q_SLOTS:
             model.previewText = QString();
             panel.orderOut();
             menu.orderOut();
-            QTRY_VERIFY(!isMapped(shown->winId()));
+            // Withdrawing goes through the window manager too: the same allowance as above.
+            QTRY_VERIFY_WITH_TIMEOUT(!isMapped(shown->winId()), 20000);
             dropStates(shown->winId());
         }
     }
