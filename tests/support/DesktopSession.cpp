@@ -51,6 +51,42 @@ bool hasWindowManager()
     return found;
 }
 
+// The window manager claims the display before its start-up is over, and a map request that
+// reaches it meanwhile can be lost: the window would never show. A probe window, mapped again
+// until the window manager takes it into a frame, says it serves map requests from now on.
+bool windowManagerServesWindows()
+{
+    Display *display = XOpenDisplay(nullptr);
+    if (!display)
+        return false;
+    const Window root = DefaultRootWindow(display);
+    const Window probe = XCreateSimpleWindow(display, root, 0, 0, 1, 1, 0, 0, 0);
+    const auto framed = [&] {
+        Window rootReturn = 0;
+        Window parent = 0;
+        Window *children = nullptr;
+        unsigned int count = 0;
+        const bool queried = XQueryTree(display, probe, &rootReturn, &parent, &children, &count);
+        if (children)
+            XFree(children);
+        return queried && parent != root;
+    };
+    const QDeadlineTimer deadline(startLimitMs);
+    bool served = false;
+    while (!served && !deadline.hasExpired()) {
+        XUnmapWindow(display, probe);
+        XMapWindow(display, probe);
+        XSync(display, False);
+        const QDeadlineTimer attempt(250);
+        while (!(served = framed()) && !attempt.hasExpired())
+            QThread::msleep(10);
+    }
+    XDestroyWindow(display, probe);
+    XSync(display, False);
+    XCloseDisplay(display);
+    return served;
+}
+
 } // namespace
 
 DesktopSession::DesktopSession(Parts parts)
@@ -154,13 +190,14 @@ bool DesktopSession::startWindowManager()
             ended = ended || m_openbox.waitForFinished(0);
             return ended || hasWindowManager();
         }) && !ended;
-        if (managed) {
+        if (managed && windowManagerServesWindows()) {
             m_error.clear();
             return true;
         }
         m_error = ended
             ? QStringLiteral("openbox ended with status %1 before it managed the display").arg(m_openbox.exitCode())
-            : QStringLiteral("openbox did not manage the display (no _NET_SUPPORTING_WM_CHECK)");
+            : managed ? QStringLiteral("openbox took no window into a frame")
+                      : QStringLiteral("openbox did not manage the display (no _NET_SUPPORTING_WM_CHECK)");
         qWarning("%s (attempt %d of %d)", qPrintable(m_error), attempt, attempts);
         m_openbox.kill();
         m_openbox.waitForFinished(3000);

@@ -79,14 +79,34 @@ QStringList windowStates(quintptr window)
     return names;
 }
 
-bool isMapped(quintptr window)
+// Withdrawn as the window manager sees it: unmapped and handed back to the root window, which
+// is the last step of a window manager's unmanage. An unmapped window still inside its frame is
+// being withdrawn: the window manager may yet rewrite its state.
+bool isWithdrawn(quintptr window)
 {
     Display *display = XOpenDisplay(nullptr);
     XWindowAttributes attributes {};
-    const bool mapped
-        = XGetWindowAttributes(display, Window(window), &attributes) && attributes.map_state != IsUnmapped;
+    Window root = 0;
+    Window parent = 0;
+    Window *children = nullptr;
+    unsigned int count = 0;
+    const bool withdrawn = XGetWindowAttributes(display, Window(window), &attributes)
+        && attributes.map_state == IsUnmapped && XQueryTree(display, Window(window), &root, &parent, &children, &count)
+        && parent == root;
+    if (children)
+        XFree(children);
     XCloseDisplay(display);
-    return mapped;
+    return withdrawn;
+}
+
+// A condition that holds at two reads with the event loop run between them: a window manager
+// answers a request in several writes, and one read can fall between two of them.
+template <typename Condition> bool holdsTwice(Condition condition)
+{
+    if (!condition())
+        return false;
+    QTest::qWait(20);
+    return condition();
 }
 
 // What a window manager does to a withdrawn window: it forgets its state.
@@ -221,14 +241,15 @@ private Q_SLOTS:
             }
             QVERIFY(QTest::qWaitForWindowExposed(shown));
             // The window manager sets the states; on a busy machine it can take longer than the default 5 s.
-            QTRY_VERIFY2_WITH_TIMEOUT(skipsTaskbarAndPager(windowStates(shown->winId())),
+            QTRY_VERIFY2_WITH_TIMEOUT(holdsTwice([&] { return skipsTaskbarAndPager(windowStates(shown->winId())); }),
                 qPrintable(windowStates(shown->winId()).join(QLatin1Char(' '))), 20000);
 
             model.previewText = QString();
             panel.orderOut();
             menu.orderOut();
-            // Withdrawing goes through the window manager too: the same allowance as above.
-            QTRY_VERIFY_WITH_TIMEOUT(!isMapped(shown->winId()), 20000);
+            // Withdrawing goes through the window manager too: its state is dropped only once the
+            // window manager has let the window go, or it would write it again.
+            QTRY_VERIFY_WITH_TIMEOUT(holdsTwice([&] { return isWithdrawn(shown->winId()); }), 20000);
             dropStates(shown->winId());
         }
     }
