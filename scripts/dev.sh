@@ -53,13 +53,21 @@ case "$command" in
     test)
         install_dependencies
         configure_and_build
+        # Every check runs whatever the ones before it answered; the run fails at the end, naming each.
+        failed=()
         # One X server for the tests that need a real display; the rest ignore it.
         xvfb-run -a -s "-screen 0 1920x1080x24" \
-            ctest --test-dir "$build_dir" --output-on-failure --parallel "$(nproc)" --timeout 600
+            ctest --test-dir "$build_dir" --output-on-failure --parallel "$(nproc)" --timeout 600 \
+            || failed+=("ctest")
         for extra in "$root"/scripts/test.d/*.sh; do
             [ -e "$extra" ] || continue
-            bash "$extra" "$root" "$build_dir"
+            bash "$extra" "$root" "$build_dir" || failed+=("$(basename "$extra" .sh)")
         done
+        if [ ${#failed[@]} -gt 0 ]; then
+            echo "FAILED: ${failed[*]}" >&2
+            exit 1
+        fi
+        echo "All checks passed: ctest and $(ls "$root"/scripts/test.d/*.sh 2>/dev/null | wc -l) more."
         ;;
     *)
         echo "usage: scripts/dev.sh run [args...] | test | build" >&2
