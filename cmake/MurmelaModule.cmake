@@ -2,7 +2,10 @@
 
 add_library(murmela_settings INTERFACE)
 target_compile_features(murmela_settings INTERFACE cxx_std_20)
-target_compile_options(murmela_settings INTERFACE -Wall -Wextra)
+# -pthread everywhere: the system libraries that ask for it (GLib, AT-SPI) define _REENTRANT for
+# their users, and a precompiled header made without that define is refused by every one of them.
+target_compile_options(murmela_settings INTERFACE -Wall -Wextra -pthread)
+target_link_options(murmela_settings INTERFACE -pthread)
 target_compile_definitions(murmela_settings INTERFACE
     QT_NO_KEYWORDS
     QT_NO_CAST_FROM_ASCII
