@@ -4,6 +4,7 @@
 
 #include "app/AppDelegate.h"
 #include "app/dictation/DictationService.h"
+#include "app/runtime/SettingsHelpDialog.h"
 #include "app/shell/WindowSlots.h"
 #include "dictation/audio/ui/MicrophoneSettingsSection.h"
 #include "dictation/engines/ui/OfflineModelView.h"
@@ -17,8 +18,11 @@ namespace murmela {
 
 QWidget *createMicrophoneSettingsSection(const SettingsActions &actions, const AppConfig &config, QWidget *parent)
 {
-    return new MicrophoneSettingsSection(
+    auto *section = new MicrophoneSettingsSection(
         config.microphoneDeviceID.value_or(QString()), actions.onMicrophoneDeviceChange, true, parent);
+    // As on the welcome window and the dashboard: without a sound settings program, the help.
+    section->setOpenSettingsHandler([] { openMicrophoneSettings(); });
+    return section;
 }
 
 QWidget *createHotkeyHealthSection(const SettingsActions &actions, QWidget *parent)
