@@ -336,8 +336,10 @@ private Q_SLOTS:
     }
 
     // The launch's lines tell what runs: no stand-in line for the dictation's runtime guard, which
-    // runs; the voice library's absence said once at start and by no dictation after; the start-up
-    // line with the readings taken (the rig's accessibility bus is on).
+    // runs; the voice library's absence said once at start and by no dictation after; what is not
+    // in this version said so, not "not available yet"; the on-device load named by the engine
+    // that loads, not by the model identifier; the start-up line with the readings taken (the
+    // rig's accessibility bus is on).
     void launchLinesTellWhatRuns()
     {
         startService(jwt(3600), 0);
@@ -357,6 +359,11 @@ private Q_SLOTS:
         QVERIFY2(!log.contains(QLatin1String("runtime guard")), qPrintable(log));
         QCOMPARE(log.count(QStringLiteral("] Startup: the voice library is not in this version\n")), 1);
         QVERIFY2(!log.contains(QLatin1String("VoiceLibrary")), qPrintable(log));
+        QVERIFY2(!log.contains(QLatin1String("not available yet")), qPrintable(log));
+        QCOMPARE(log.count(QStringLiteral("] Startup: the app-focus tracker is not in this version\n")), 1);
+        QVERIFY2(log.contains(QLatin1String("] LocalSTT loading: Moonshine tiny\n")), qPrintable(log));
+        QVERIFY2(log.contains(QLatin1String("] LocalSTT ready: Moonshine tiny (ONNX Runtime ")), qPrintable(log));
+        QVERIFY2(!log.contains(QLatin1String("openai_whisper")), qPrintable(log));
         const QRegularExpression readings(QStringLiteral("\\] Bundle: (.+), ax=(\\w+), axFlag=(\\w+), mic=(\\w+)\\n"));
         const QRegularExpressionMatch line = readings.match(log);
         QVERIFY2(line.hasMatch(), qPrintable(log));
@@ -388,7 +395,7 @@ private Q_SLOTS:
         const QString again = m_rig.dictate(secondSamples, true);
         QVERIFY2(again.isEmpty(), qPrintable(again));
 
-        static const QRegularExpression delivered(QStringLiteral("\] Text delivered to "));
+        static const QRegularExpression delivered(QStringLiteral("\\] Text delivered to "));
         QTRY_VERIFY2_WITH_TIMEOUT(
             m_rig.log().count(delivered) >= 2 || !m_rig.isRunning(), qPrintable(diagnosis(m_rig)), 90000);
         QCOMPARE(m_rig.log().count(delivered), 2);

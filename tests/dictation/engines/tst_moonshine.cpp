@@ -131,6 +131,9 @@ private Q_SLOTS:
         QVERIFY2(QFile::exists(kData + QStringLiteral("goforward.raw")), "install pocketsphinx-testdata");
         const QString folder = MoonshineBackend().resolveModelFolder(LocalEngine::kModelIdentifier);
         QVERIFY2(!folder.isEmpty(), "run scripts/third-party.sh for the Moonshine model");
+        // The engine a load names is the one that loads, not the identifier passed around.
+        QCOMPARE(FallbackSpeechBackend::makeDefault()->engineFor(LocalEngine::kModelIdentifier),
+            QStringLiteral("Moonshine tiny"));
         m_recognizer = MoonshineBackend().loadNow(LocalEngine::kModelIdentifier);
         QVERIFY(m_recognizer);
         QVERIFY(m_recognizer->engineName().startsWith(QLatin1String("Moonshine tiny (ONNX Runtime ")));
@@ -396,6 +399,8 @@ private Q_SLOTS:
             {std::make_shared<MoonshineBackend>(options), std::make_shared<PocketSphinxBackend>()});
         const std::shared_ptr<SpeechRecognizer> recognizer = chain.loadNow(LocalEngine::kModelIdentifier);
         QCOMPARE(recognizer->engineName(), QStringLiteral("PocketSphinx"));
+        if (damage == QLatin1String("remove"))
+            QCOMPARE(chain.engineFor(LocalEngine::kModelIdentifier), QStringLiteral("PocketSphinx US English"));
         const QString log = murmela::test::loggedText();
         QVERIFY2(log.contains(QStringLiteral("On-device speech engine unavailable: ")), qPrintable(log.right(400)));
         QVERIFY2(log.contains(reason), qPrintable(log.right(400)));
