@@ -376,6 +376,31 @@ private Q_SLOTS:
             qPrintable(line.captured(0)));
     }
 
+    // A press half a second after the key capture is ready, with speech from its instant: no
+    // start-up work holds the main thread then, so the recording starts at once and keeps every
+    // word (the field comes forward first; a press later than half a second says so).
+    void aPressSoonAfterTheStartKeepsEveryWord()
+    {
+        startService(jwt(3600), 0);
+        const QString launched = m_rig.launch(m_service->baseUrl(QStringLiteral("/v1")).toString());
+        QVERIFY2(launched.isEmpty(), qPrintable(launched));
+        const std::optional<QDateTime> ready = m_rig.keyCaptureReadyAt();
+        QVERIFY2(ready, qPrintable(m_rig.log()));
+        const qint64 sinceReady = ready->msecsTo(QDateTime::currentDateTimeUtc());
+        if (sinceReady < 500)
+            QTest::qWait(int(500 - sinceReady));
+        else
+            qInfo("The field came forward %lld ms after the key capture was ready", sinceReady);
+        const QString dictated = m_rig.dictate(m_samples, true);
+        QVERIFY2(dictated.isEmpty(), qPrintable(dictated));
+        const QString outcome = m_rig.waitForOutcome();
+        QVERIFY2(outcome.startsWith(QLatin1String("Text delivered to ")), qPrintable(diagnosis(m_rig)));
+        QString text;
+        QTRY_VERIFY_WITH_TIMEOUT(!(text = m_rig.fieldText()).isEmpty(), 10000);
+        const QString judged = judgeTranscript(text, m_speech.spoken);
+        QVERIFY2(judged.isEmpty(), qPrintable(judged + QStringLiteral("\n") + m_rig.logSinceLastPress()));
+    }
+
     // A second press right after a release, while the first dictation is still on its way: the
     // second utterance is recorded from its press, and both land whole, in the order spoken,
     // one space between.
