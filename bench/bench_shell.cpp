@@ -1,10 +1,15 @@
-// Starts the real murmela executable on a private session bus with a fake panel and measures the
-// time until its tray item registers, then its resident memory, CPU and wake-ups while idle over a
-// minute. Run it under the suite's X server: xvfb-run -a build/bench/bench_shell
+// Starts the real murmela executable on a private session bus, with a fake panel or without one
+// (the dashboard stands in for the tray), and measures the time until its tray item registers
+// (without a panel: its launch up to the event loop's first wait), the longest stretch its main
+// thread holds the event loop in its first 10 s, then its resident memory, CPU and wake-ups while
+// idle over a minute, with the wake-ups of each kind of thread. Run it under the suite's X server:
+// xvfb-run -a build/bench/bench_shell
 // MURMELA_BENCH_EXECUTABLE names another build of murmela to compare with.
 #include <unistd.h>
 
 #include <chrono>
+#include <map>
+#include <string>
 #include <thread>
 
 #include <benchmark/benchmark.h>
@@ -13,6 +18,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 
 #include "support/DBusSession.h"
 #include "support/FakeStatusNotifierWatcher.h"
@@ -50,20 +56,50 @@ double cpuTicks(qint64 pid)
     return fields.size() > 12 ? fields.at(11).toDouble() + fields.at(12).toDouble() : 0;
 }
 
-// Context switches of all the process's threads: each one is a wake-up or a preemption.
-double contextSwitches(qint64 pid)
+// Context switches of the process's threads by name (the main thread as "main"): each one is a
+// wake-up or a preemption.
+std::map<std::string, double> contextSwitches(qint64 pid)
 {
-    double total = 0;
+    std::map<std::string, double> byName;
     const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
     for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         QFile status(tasks.filePath(task) + QStringLiteral("/status"));
-        if (!status.open(QIODevice::ReadOnly))
+        QFile comm(tasks.filePath(task) + QStringLiteral("/comm"));
+        if (!status.open(QIODevice::ReadOnly) || !comm.open(QIODevice::ReadOnly))
             continue;
+        // Numbered pools ("Thread (pooled)", "QThread") count together.
+        QString name
+            = task == QString::number(pid) ? QStringLiteral("main") : QString::fromUtf8(comm.readAll()).trimmed();
+        name.remove(QRegularExpression(QStringLiteral("[^A-Za-z]+")));
+        double &count = byName[name.toStdString()];
         for (const QByteArray &line : status.readAll().split('\n'))
             if (line.startsWith("voluntary_ctxt_switches:") || line.startsWith("nonvoluntary_ctxt_switches:"))
-                total += line.mid(line.indexOf(':') + 1).trimmed().toDouble();
+                count += line.mid(line.indexOf(':') + 1).trimmed().toDouble();
     }
-    return total;
+    return byName;
+}
+
+double total(const std::map<std::string, double> &byName)
+{
+    double sum = 0;
+    for (const auto &[name, count] : byName)
+        sum += count;
+    return sum;
+}
+
+// The figures murmela's main-thread watch wrote, by name ("longest_ms", …).
+std::map<std::string, double> mainThreadReport(const QString &path)
+{
+    std::map<std::string, double> figures;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return figures;
+    for (const QByteArray &pair : file.readAll().trimmed().split(' ')) {
+        const qsizetype equals = pair.indexOf('=');
+        if (equals > 0)
+            figures[pair.left(equals).toStdString()] = pair.mid(equals + 1).toDouble();
+    }
+    return figures;
 }
 
 QString executable()
@@ -72,56 +108,84 @@ QString executable()
     return other.isEmpty() ? QStringLiteral(MURMELA_EXECUTABLE) : other;
 }
 
-void StartToTrayRegistered(benchmark::State &state)
+// state.range(0): 1 with a panel, 0 without one.
+void StartAndIdle(benchmark::State &state)
 {
+    const bool tray = state.range(0) != 0;
     double rssKb = 0;
     double idleCpuPercent = 0;
-    double wakeupsPerSecond = 0;
+    std::map<std::string, double> wakeups;
+    std::map<std::string, double> stretches;
     for (auto _ : state) {
         murmela::test::TempHome home;
         murmela::test::FakeStatusNotifierWatcher watcher;
-        if (!watcher.registerOn(g_bus->connect(QStringLiteral("panel%1").arg(state.iterations())))) {
+        if (tray && !watcher.registerOn(g_bus->connect(QStringLiteral("panel%1").arg(state.iterations())))) {
             state.SkipWithError("the fake panel could not take its name");
             return;
         }
+        const QString reportPath = home.filePath(QStringLiteral("main-thread.txt"));
         QProcess murmela;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        environment.insert(QStringLiteral("MURMELA_MAIN_THREAD_REPORT"), reportPath);
         murmela.setProcessEnvironment(environment);
         const auto start = Clock::now();
         murmela.start(executable(), {});
-        while (watcher.registeredItems().isEmpty() && Clock::now() - start < std::chrono::seconds(30))
-            murmela.waitForFinished(1);
-        const auto registered = watcher.firstRegistration();
-        if (watcher.registeredItems().isEmpty()) {
-            murmela.kill();
-            murmela.waitForFinished();
-            state.SkipWithError("the tray item never registered");
-            return;
+        if (tray) {
+            while (watcher.registeredItems().isEmpty() && Clock::now() - start < std::chrono::seconds(30))
+                murmela.waitForFinished(1);
+            if (watcher.registeredItems().isEmpty()) {
+                murmela.kill();
+                murmela.waitForFinished();
+                state.SkipWithError("the tray item never registered");
+                return;
+            }
         }
-        state.SetIterationTime(std::chrono::duration<double>(registered - start).count());
-
         state.PauseTiming();
         const qint64 pid = murmela.processId();
-        // Launch work settles (the 1 s re-probe, the 5 s visibility checks) before the idle window.
-        murmela.waitForFinished(6000);
+        // Launch work settles (the 1 s re-probe, the 5 s visibility checks) before the idle window;
+        // the main thread's report is written 10 s after the start.
+        murmela.waitForFinished(11000);
+        stretches = mainThreadReport(reportPath);
+        if (stretches.empty()) {
+            murmela.kill();
+            murmela.waitForFinished();
+            state.SkipWithError("murmela wrote no main-thread report");
+            return;
+        }
         const double ticksBefore = cpuTicks(pid);
-        const double switchesBefore = contextSwitches(pid);
+        const std::map<std::string, double> switchesBefore = contextSwitches(pid);
         murmela.waitForFinished(int(std::chrono::milliseconds(kIdleWindow).count()));
         const double ticks = cpuTicks(pid) - ticksBefore;
         idleCpuPercent = 100.0 * ticks / double(sysconf(_SC_CLK_TCK)) / double(kIdleWindow.count());
-        wakeupsPerSecond = (contextSwitches(pid) - switchesBefore) / double(kIdleWindow.count());
+        wakeups.clear();
+        for (const auto &[name, count] : contextSwitches(pid)) {
+            const auto before = switchesBefore.find(name);
+            wakeups[name]
+                = (count - (before == switchesBefore.end() ? 0 : before->second)) / double(kIdleWindow.count());
+        }
         rssKb = residentKb(pid);
         murmela.terminate();
         murmela.waitForFinished(10000);
         state.ResumeTiming();
+        const double seconds = tray ? std::chrono::duration<double>(watcher.firstRegistration() - start).count()
+                                    : stretches["launch_ms"] / 1000.0;
+        state.SetIterationTime(seconds);
     }
     state.counters["rss_MB"] = rssKb / 1024.0;
     state.counters["idle_cpu_pct"] = idleCpuPercent;
-    state.counters["idle_wakeups_per_s"] = wakeupsPerSecond;
+    state.counters["idle_wakeups_per_s"] = total(wakeups);
+    for (const auto &[name, perSecond] : wakeups) {
+        if (perSecond >= 0.05)
+            state.counters["wakeups_" + name] = perSecond;
+    }
+    state.counters["launch_ms"] = stretches["launch_ms"];
+    state.counters["longest_stretch_ms"] = stretches["longest_ms"];
+    state.counters["longest_at_ms"] = stretches["longest_at_ms"];
+    state.counters["stretches_over_16ms"] = stretches["over_16ms"];
 }
 
-BENCHMARK(StartToTrayRegistered)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(StartAndIdle)->ArgName("tray")->Arg(1)->Arg(0)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 

@@ -114,7 +114,7 @@ AppDelegate *AppDelegate::shared()
 
 void AppDelegate::standIn(const QString &step)
 {
-    MurmelaLog::info(QStringLiteral("Startup: %1 not available yet").arg(step));
+    MurmelaLog::info(QStringLiteral("Startup: %1 is not in this version").arg(step));
 }
 
 void AppDelegate::buildLaunchTables()
@@ -233,7 +233,7 @@ void AppDelegate::buildLaunchTables()
     });
     m_afterLaunch.add(QStringLiteral("resilience monitor and update check"), [this] {
         MurmelaResilienceGuard::startPeriodicMonitoring();
-        standIn(QStringLiteral("app-focus tracker"));
+        standIn(QStringLiteral("the app-focus tracker"));
         checkForAppUpdate(false);
     });
     m_afterLaunch.add(QStringLiteral("start-up log lines"), [this] {

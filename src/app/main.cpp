@@ -5,6 +5,7 @@
 #include "app/dictation/CoordinatorDictation.h"
 #include "app/links/DesktopRegistration.h"
 #include "app/selftests/PermissionCheck.h"
+#include "app/runtime/MainThreadWatch.h"
 #include "app/runtime/TerminationSignals.h"
 #include "base/Coro.h"
 #include "base/MurmelaLog.h"
@@ -152,6 +153,7 @@ int main(int argc, char *argv[])
         return murmela::checkPermissions(argc, argv);
 
     QApplication application(argc, argv);
+    murmela::MainThreadWatch::installFromEnvironment(&application);
     murmela::nameApplication();
     // Without a desktop theme plugin Qt looks only in hicolor, which has none of the symbols the
     // windows use; the freedesktop names are then taken from Adwaita.

@@ -17,16 +17,32 @@ class TestAppCodeSignature : public QObject
 private Q_SLOTS:
     void neverAdHoc() { QVERIFY(!AppCodeSignature::isAdHoc()); }
 
-    void hashIsTheRunningExecutablesSha256()
+    // The identity is the linker's build id, taken from the mapped image: the executable's
+    // file holds the same GNU note, and nothing of the file is hashed.
+    void identityIsTheRunningExecutablesBuildId()
     {
+        const auto id = AppCodeSignature::executableCDHash();
+        QVERIFY(id.has_value());
+        QVERIFY2(QRegularExpression(QStringLiteral("^([0-9a-f]{2})+$")).match(*id).hasMatch(), qPrintable(*id));
         QFile self(QCoreApplication::applicationFilePath());
         QVERIFY(self.open(QIODevice::ReadOnly));
-        const QString expected
-            = QString::fromLatin1(QCryptographicHash::hash(self.readAll(), QCryptographicHash::Sha256).toHex());
-        const auto hash = AppCodeSignature::executableCDHash();
-        QVERIFY(hash.has_value());
-        QCOMPARE(*hash, expected);
-        QVERIFY(QRegularExpression(QStringLiteral("^[0-9a-f]{64}$")).match(*hash).hasMatch());
+        const QByteArray desc = QByteArray::fromHex(id->toLatin1());
+        QByteArray note;
+        for (const quint32 field : {quint32(4), quint32(desc.size()), quint32(3)})
+            note.append(reinterpret_cast<const char *>(&field), sizeof field);
+        note.append("GNU\0", 4);
+        note.append(desc);
+        QVERIFY2(self.readAll().contains(note), qPrintable(*id));
+    }
+
+    void fileHashIsSha256()
+    {
+        QTemporaryFile file;
+        QVERIFY(file.open());
+        file.write("murmela");
+        file.close();
+        QCOMPARE(AppCodeSignature::hashOfFile(file.fileName()),
+            QString::fromLatin1(QCryptographicHash::hash("murmela", QCryptographicHash::Sha256).toHex()));
     }
 
     void unreadableFileHasNoHash()

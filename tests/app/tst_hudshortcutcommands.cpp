@@ -46,7 +46,7 @@ private:
     test::TempHome m_home;
 
 private Q_SLOTS:
-    void nineCommandsOnCtrlAltDigits_data()
+    void nineCommandsOnAltDigits_data()
     {
         QTest::addColumn<int>("digit");
         QTest::addColumn<QString>("titleKey");
@@ -62,7 +62,7 @@ private Q_SLOTS:
         }
     }
 
-    void nineCommandsOnCtrlAltDigits()
+    void nineCommandsOnAltDigits()
     {
         QFETCH(int, digit);
         QFETCH(QString, titleKey);
@@ -73,7 +73,7 @@ private Q_SLOTS:
         QCOMPARE(menu.actions().size(), 9);
         QAction *item = menu.actions().at(digit - 1);
         QCOMPARE(item->text(), t(titleKey));
-        QCOMPARE(item->shortcut(), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key(Qt::Key_0 + digit)));
+        QCOMPARE(item->shortcut(), QKeySequence(Qt::ALT | Qt::Key(Qt::Key_0 + digit)));
         QCOMPARE(item->shortcut(), hudCommandKey(digit));
         item->trigger();
         QTRY_COMPARE(target.ran, QStringList {command});

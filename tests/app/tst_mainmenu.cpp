@@ -9,11 +9,16 @@
 #include "app/menus/MainMenuBuilder.h"
 #include "app/menus/NotesCommands.h"
 #include "app/menus/SectionShortcutMap.h"
+#include "app/menus/ShortcutOwners.h"
 #include "app/menus/StatusMenuBuilder.h"
 #include "app/shell/TopNavBar.h"
 #include "account/TeamNotesDraftController.h"
 #include "base/NotificationCenter.h"
 #include "foundation/L10n/AppLanguageStore.h"
+#include "foundation/config/ConfigStore.h"
+#include "foundation/ui/CustomTransformsSettingsSection.h"
+#include "foundation/ui/ShortcutRecorder.h"
+#include "foundation/ui/TransformEditorSheet.h"
 #include "foundation/navigation/DirtyStateRegistry.h"
 #include "foundation/navigation/NavigationHost.h"
 #include "foundation/navigation/NavigationOrchestrator.h"
@@ -215,6 +220,87 @@ private Q_SLOTS:
         const auto *nav = window->findChild<murmela::TopNavBar *>();
         QVERIFY(nav);
         QVERIFY(keysBoundTwice(*nav->moreMenu()).isEmpty());
+        window->close();
+    }
+
+    // A key beside a menu entry does that entry's action everywhere: no capture of the whole
+    // desktop (the voice slots, the notes keys, the tap shortcuts) takes it first.
+    void noMenuKeyIsACapturesKey()
+    {
+        AppDelegate app({});
+        const QList<murmela::HeldKey> captures = murmela::ShortcutOwners::captures(app.configStore().config());
+        QWidget window;
+        MainMenuBuilder::install(window, app);
+        QList<murmela::HeldKey> entries = murmela::ShortcutOwners::menuEntries(*MainMenuBuilder::installedBar(window));
+        entries += murmela::ShortcutOwners::menuEntries(*murmela::StatusMenuBuilder::build(app));
+        QVERIFY(entries.size() > 20);
+        QStringList faults;
+        for (const murmela::HeldKey &entry : entries) {
+            if (const auto capture = murmela::ShortcutOwners::ownerOf(captures, entry.binding))
+                faults.append(entry.binding.displayName() + QStringLiteral(": ") + entry.action
+                    + QStringLiteral(" and ") + *capture);
+        }
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
+    }
+
+    // The key settings (the dictation hotkey, a transform's shortcut) refuse a key another action
+    // holds, naming that action, and take a free key or the one they have.
+    void keySettingsRefuseAKeyAnotherActionHolds_data()
+    {
+        QTest::addColumn<bool>("transform");
+        QTest::addColumn<int>("keyCode"); // -1: the function key
+        QTest::addColumn<qulonglong>("modifiers");
+        QTest::addColumn<QString>("owner"); // empty: taken
+        using namespace murmela::HotkeyModifier;
+        const QString slot3 = t(u"notes.voiceDestinations") + QStringLiteral(" 3");
+        const QString hudNotes = t(u"hud.a11y.shortcutsMenu") + QStringLiteral(" › ") + t(u"hud.hover.openNotes");
+        for (const bool transform : {false, true}) {
+            const char *setting = transform ? "transform" : "hotkey";
+            QTest::addRow("%s: a voice slot", setting) << transform << 20 << qulonglong(Control | Option) << slot3;
+            QTest::addRow("%s: a HUD menu entry", setting) << transform << 20 << qulonglong(Option) << hudNotes;
+            QTest::addRow("%s: the clipboard library", setting)
+                << transform << 9 << qulonglong(Control | Option | Shift) << t(u"hud.hover.clipboard");
+            QTest::addRow("%s: a free key", setting)
+                << transform << 2 << qulonglong(Control | Option | Shift) << QString();
+        }
+        QTest::newRow("hotkey: its own key") << false << -1 << qulonglong(0) << QString();
+        QTest::newRow("transform: the dictation hotkey")
+            << true << -1 << qulonglong(0) << t(u"settings.shortcuts.dictation");
+    }
+
+    void keySettingsRefuseAKeyAnotherActionHolds()
+    {
+        QFETCH(bool, transform);
+        QFETCH(int, keyCode);
+        QFETCH(qulonglong, modifiers);
+        QFETCH(QString, owner);
+        AppDelegate app({});
+        QWidget *window = nullptr;
+        murmela::ShortcutRecorder *recorder = nullptr;
+        if (transform) {
+            app.showSettings();
+            window = app.windows().window(WindowSlot::Settings);
+            QVERIFY(window);
+            auto *section = window->findChild<murmela::CustomTransformsSettingsSection *>();
+            QVERIFY(section);
+            section->model()->add();
+            QTRY_VERIFY(section->editor());
+            recorder = section->editor()->recorder();
+        } else {
+            window = app.windows().open(WindowSlot::Shortcuts);
+            QVERIFY(window);
+            recorder = window->findChild<murmela::ShortcutRecorder *>();
+        }
+        QVERIFY(recorder && recorder->validator());
+        const murmela::HotkeyBinding candidate = keyCode < 0
+            ? murmela::HotkeyBinding::fromLegacy(murmela::HotkeyMode::Fn)
+            : murmela::HotkeyBinding {murmela::HotkeyHoldKind::Chord, quint16(keyCode), modifiers,
+                transform ? murmela::HotkeyTrigger::Tap : murmela::HotkeyTrigger::Hold};
+        const std::optional<QString> refusal = recorder->validator()(candidate);
+        if (owner.isEmpty())
+            QCOMPARE(refusal, std::nullopt);
+        else
+            QCOMPARE(refusal, murmela::AppLanguageStore::fillPlaceholders(t(u"settings.shortcuts.heldBy"), {owner}));
         window->close();
     }
 

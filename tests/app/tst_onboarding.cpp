@@ -9,6 +9,7 @@
 #include "app/AppDelegate.h"
 #include "app/onboarding/OnboardingPlaceholderView.h"
 #include "app/runtime/SettingsHelpDialog.h"
+#include "dictation/audio/ui/MicrophoneSettingsSection.h"
 #include "base/Paths.h"
 #include "base/UserDefaults.h"
 #include "dictation/audio/AudioRecorder.h"
@@ -125,6 +126,28 @@ private Q_SLOTS:
         QCOMPARE(QApplication::clipboard()->text(), command->text());
         QCOMPARE(copy->text(), AppLanguageStore::shared().t(u"settingsHelp.copied"));
         help->close();
+    }
+
+    // Settings → Microphone's "Open settings" does the same where no settings program is installed.
+    void settingsMicrophoneButtonWithoutASettingsProgramSaysWhatToDo()
+    {
+        QTemporaryDir empty;
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", empty.path().toUtf8());
+        AppDelegate delegate({});
+        delegate.showSettings();
+        QWidget *window = delegate.windows().window(WindowSlot::Settings);
+        QVERIFY(window);
+        auto *section = window->findChild<MicrophoneSettingsSection *>();
+        QVERIFY(section);
+        section->openSettingsButton()->click();
+        qputenv("PATH", path);
+
+        SettingsHelpDialog *help = nullptr;
+        QTRY_VERIFY((help = visibleHelpDialog()));
+        QCOMPARE(help->topic(), SettingsHelpDialog::Topic::Microphone);
+        help->close();
+        window->close();
     }
 
     // Shown again, the window is the same one with a fresh start; closed, it leaves no stale slot.

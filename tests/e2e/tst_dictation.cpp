@@ -336,8 +336,10 @@ private Q_SLOTS:
     }
 
     // The launch's lines tell what runs: no stand-in line for the dictation's runtime guard, which
-    // runs; the voice library's absence said once at start and by no dictation after; the start-up
-    // line with the readings taken (the rig's accessibility bus is on).
+    // runs; the voice library's absence said once at start and by no dictation after; what is not
+    // in this version said so, not "not available yet"; the on-device load named by the engine
+    // that loads, not by the model identifier; the start-up line with the readings taken (the
+    // rig's accessibility bus is on).
     void launchLinesTellWhatRuns()
     {
         startService(jwt(3600), 0);
@@ -357,6 +359,11 @@ private Q_SLOTS:
         QVERIFY2(!log.contains(QLatin1String("runtime guard")), qPrintable(log));
         QCOMPARE(log.count(QStringLiteral("] Startup: the voice library is not in this version\n")), 1);
         QVERIFY2(!log.contains(QLatin1String("VoiceLibrary")), qPrintable(log));
+        QVERIFY2(!log.contains(QLatin1String("not available yet")), qPrintable(log));
+        QCOMPARE(log.count(QStringLiteral("] Startup: the app-focus tracker is not in this version\n")), 1);
+        QVERIFY2(log.contains(QLatin1String("] LocalSTT loading: Moonshine tiny\n")), qPrintable(log));
+        QVERIFY2(log.contains(QLatin1String("] LocalSTT ready: Moonshine tiny (ONNX Runtime ")), qPrintable(log));
+        QVERIFY2(!log.contains(QLatin1String("openai_whisper")), qPrintable(log));
         const QRegularExpression readings(QStringLiteral("\\] Bundle: (.+), ax=(\\w+), axFlag=(\\w+), mic=(\\w+)\\n"));
         const QRegularExpressionMatch line = readings.match(log);
         QVERIFY2(line.hasMatch(), qPrintable(log));
@@ -367,6 +374,31 @@ private Q_SLOTS:
         // this process, which at launch has not happened yet. A reading either way, not "unknown".
         QVERIFY2(line.captured(4) == QLatin1String("true") || line.captured(4) == QLatin1String("false"),
             qPrintable(line.captured(0)));
+    }
+
+    // A press half a second after the key capture is ready, with speech from its instant: no
+    // start-up work holds the main thread then, so the recording starts at once and keeps every
+    // word (the field comes forward first; a press later than half a second says so).
+    void aPressSoonAfterTheStartKeepsEveryWord()
+    {
+        startService(jwt(3600), 0);
+        const QString launched = m_rig.launch(m_service->baseUrl(QStringLiteral("/v1")).toString());
+        QVERIFY2(launched.isEmpty(), qPrintable(launched));
+        const std::optional<QDateTime> ready = m_rig.keyCaptureReadyAt();
+        QVERIFY2(ready, qPrintable(m_rig.log()));
+        const qint64 sinceReady = ready->msecsTo(QDateTime::currentDateTimeUtc());
+        if (sinceReady < 500)
+            QTest::qWait(int(500 - sinceReady));
+        else
+            qInfo("The field came forward %lld ms after the key capture was ready", sinceReady);
+        const QString dictated = m_rig.dictate(m_samples, true);
+        QVERIFY2(dictated.isEmpty(), qPrintable(dictated));
+        const QString outcome = m_rig.waitForOutcome();
+        QVERIFY2(outcome.startsWith(QLatin1String("Text delivered to ")), qPrintable(diagnosis(m_rig)));
+        QString text;
+        QTRY_VERIFY_WITH_TIMEOUT(!(text = m_rig.fieldText()).isEmpty(), 10000);
+        const QString judged = judgeTranscript(text, m_speech.spoken);
+        QVERIFY2(judged.isEmpty(), qPrintable(judged + QStringLiteral("\n") + m_rig.logSinceLastPress()));
     }
 
     // A second press right after a release, while the first dictation is still on its way: the
@@ -388,7 +420,7 @@ private Q_SLOTS:
         const QString again = m_rig.dictate(secondSamples, true);
         QVERIFY2(again.isEmpty(), qPrintable(again));
 
-        static const QRegularExpression delivered(QStringLiteral("\] Text delivered to "));
+        static const QRegularExpression delivered(QStringLiteral("\\] Text delivered to "));
         QTRY_VERIFY2_WITH_TIMEOUT(
             m_rig.log().count(delivered) >= 2 || !m_rig.isRunning(), qPrintable(diagnosis(m_rig)), 90000);
         QCOMPARE(m_rig.log().count(delivered), 2);

@@ -176,7 +176,8 @@ QString DictationRig::prepareHome(
 
 QString DictationRig::showField()
 {
-    m_field = std::make_unique<TestField>(m_fieldClass.isEmpty() ? kFieldClass : m_fieldClass);
+    if (!m_field)
+        m_field = std::make_unique<TestField>(m_fieldClass.isEmpty() ? kFieldClass : m_fieldClass);
     if (!m_field->isRunning())
         return QStringLiteral("the test field application did not start");
     return focus(Target::Field);
@@ -266,6 +267,9 @@ QString DictationRig::launch(
         return failure;
     // The panel outlives each murmela: a new item is this launch's.
     const qsizetype itemsBefore = m_panel->registeredItems().size();
+    // The field's program starts first, so that its window comes forward soon after murmela is ready.
+    if (!m_field)
+        m_field = std::make_unique<TestField>(m_fieldClass.isEmpty() ? kFieldClass : m_fieldClass);
     m_murmela.start(QStringLiteral(MURMELA_EXECUTABLE), QStringList());
     if (!m_murmela.waitForStarted(kLaunchMs))
         return QStringLiteral("murmela did not start: ") + m_murmela.errorString();
@@ -289,6 +293,17 @@ QString DictationRig::launch(
                    "murmela did not start its hotkey, restart it once and show its tray icon in time; log:\n")
             + log();
     return showField();
+}
+
+std::optional<QDateTime> DictationRig::keyCaptureReadyAt() const
+{
+    // "2026-12-19T07:36:44.898Z [INFO] Hotkey restarted: …": the line's own time.
+    static const QRegularExpression ready(QStringLiteral("(?:^|\n)(\\S+) \\[\\w+\\] Hotkey restarted: "));
+    const QRegularExpressionMatch line = ready.match(log());
+    if (!line.hasMatch())
+        return std::nullopt;
+    const QDateTime at = QDateTime::fromString(line.captured(1), Qt::ISODateWithMs);
+    return at.isValid() ? std::optional(at) : std::nullopt;
 }
 
 bool DictationRig::setTrayHost(bool present)

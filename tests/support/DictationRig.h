@@ -68,6 +68,8 @@ public:
     // use the microphone before, unless `firstRun`. The reason when any of it fails, else empty.
     QString launch(const QString &apiBase, const QJsonObject &config = {},
         const std::optional<StoredAuthTokens> &tokens = std::nullopt, bool firstRun = false);
+    // When the log says the key capture is ready (its restart after the launch's permission check).
+    std::optional<QDateTime> keyCaptureReadyAt() const;
     // murmela started with `arguments` in a fresh home (after the field is shown and focused, with
     // `withField`) and waited for until it ends by itself; its exit status, or none when it did not
     // end in time or crashed (errorString() says which). `environment` is set over the rig's own.

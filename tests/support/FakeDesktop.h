@@ -25,7 +25,14 @@ public:
     std::function<void()> onInsert;
 
     bool isTrusted() override { return trusted; }
-    std::optional<FocusedText> focusedText() override { return field; }
+    // Times the focused field was read.
+    int fieldReads = 0;
+
+    std::optional<FocusedText> focusedText() override
+    {
+        ++fieldReads;
+        return field;
+    }
     std::optional<RunningApplication> focusedApplication() override { return std::nullopt; }
     bool insertText(const QString &text) override
     {

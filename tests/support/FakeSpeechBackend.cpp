@@ -168,6 +168,11 @@ QString FakeSpeechBackend::resolveModelFolder(const QString &) const
     return m_modelFolder;
 }
 
+QString FakeSpeechBackend::engineFor(const QString &) const
+{
+    return m_modelFolder.isEmpty() ? QString() : m_state->engineName;
+}
+
 QString FakeSpeechBackend::missingModelMessage(const QString &model) const
 {
     return QStringLiteral("Install the fake model ") + model;

@@ -61,6 +61,7 @@ public:
 
     QString resolveModelFolder(const QString &model) const override;
     QString missingModelMessage(const QString &model) const override;
+    QString engineFor(const QString &model) const override;
     QCoro::Task<std::shared_ptr<SpeechRecognizer>> create(SpeechRecognizerConfig config, std::stop_token stop) override;
     // Takes the next load step at once (its delay is not waited for).
     std::shared_ptr<SpeechRecognizer> loadNow(const QString &model) override;

@@ -4,6 +4,8 @@
 
 #include "app/AppDelegate.h"
 #include "app/dictation/DictationService.h"
+#include "app/menus/ShortcutOwners.h"
+#include "app/runtime/SettingsHelpDialog.h"
 #include "app/shell/WindowSlots.h"
 #include "dictation/audio/ui/MicrophoneSettingsSection.h"
 #include "dictation/engines/ui/OfflineModelView.h"
@@ -11,14 +13,18 @@
 #include "dictation/hotkeys/ui/ShortcutSettingsView.h"
 #include "foundation/config/ConfigStore.h"
 #include "foundation/ui/ApplicationTheme.h"
+#include "foundation/ui/ShortcutRecorder.h"
 #include "settings/SettingsActions.h"
 
 namespace murmela {
 
 QWidget *createMicrophoneSettingsSection(const SettingsActions &actions, const AppConfig &config, QWidget *parent)
 {
-    return new MicrophoneSettingsSection(
+    auto *section = new MicrophoneSettingsSection(
         config.microphoneDeviceID.value_or(QString()), actions.onMicrophoneDeviceChange, true, parent);
+    // As on the welcome window and the dashboard: without a sound settings program, the help.
+    section->setOpenSettingsHandler([] { openMicrophoneSettings(); });
+    return section;
 }
 
 QWidget *createHotkeyHealthSection(const SettingsActions &actions, QWidget *parent)
@@ -62,10 +68,17 @@ void installCaptureSettingsWindows(AppDelegate &app)
         auto *layout = new QVBoxLayout(view);
         layout->setContentsMargins(Grid::page, Grid::page, Grid::page, Grid::page);
         layout->setSpacing(Grid::section);
-        layout->addWidget(new ShortcutSettingsView(
+        auto *shortcut = new ShortcutSettingsView(
             config.dictationHotkey.value_or(HotkeyBinding::fromLegacy(config.hotkey)),
             [&app](const HotkeyBinding &binding) { applyDictationHotkey(app, binding); }, actions.onRepairHotkeyCapture,
-            nullptr, view));
+            nullptr, view);
+        // A key another action holds stays with it.
+        shortcut->recorder()->setValidator(
+            ShortcutOwners::refusingHeldKeys(app, [&app]() -> std::optional<HotkeyBinding> {
+                const AppConfig &now = app.configStore().config();
+                return now.dictationHotkey.value_or(HotkeyBinding::fromLegacy(now.hotkey));
+            }));
+        layout->addWidget(shortcut);
         auto *microphone = createMicrophoneSettingsSection(actions, config, view);
         microphone->layout()->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(microphone);

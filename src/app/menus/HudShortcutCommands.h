@@ -27,8 +27,8 @@ public:
     virtual void hudShortcutSettings() = 0;
 };
 
-// The menu of the HUD's quick actions with Ctrl+Alt+1 to Ctrl+Alt+9 (Ctrl with a digit belongs
-// to the sections). Titles are looked up when the menu is built. Main thread.
+// The menu of the HUD's quick actions with Alt+1 to Alt+9 (Ctrl with a digit belongs to the
+// sections, Ctrl+Alt with one to the voice slots). Titles are looked up when the menu is built. Main thread.
 namespace HudShortcutCommands {
 
 /// Fills `menu` with the nine commands in order.

@@ -65,7 +65,7 @@ QAction *SectionShortcutMap::item(QMenu &menu, NavigationSection section, const 
 
 QKeySequence hudCommandKey(int digit)
 {
-    return QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key(Qt::Key_0 + digit));
+    return QKeySequence(Qt::ALT | Qt::Key(Qt::Key_0 + digit));
 }
 
 } // namespace murmela

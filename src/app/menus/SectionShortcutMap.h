@@ -29,8 +29,8 @@ struct SectionShortcutMap
     QAction *item(QMenu &menu, NavigationSection section, const QString &title = {}) const;
 };
 
-// The keys of the HUD's shortcut commands (one to nine): Ctrl+Alt with the digit, since Ctrl with
-// a digit belongs to the sections and recent activity.
+// The keys of the HUD's shortcut commands (one to nine): Alt with the digit, since Ctrl with a
+// digit belongs to the sections and recent activity, and Ctrl+Alt with one to the voice slots.
 QKeySequence hudCommandKey(int digit);
 
 } // namespace murmela

@@ -10,6 +10,7 @@
 #include "app/updates/AppUpdateChecker.h"
 #include "app/dictation/CaptureSettingsViews.h"
 #include "app/links/HubLinkActions.h"
+#include "app/menus/ShortcutOwners.h"
 #include "app/settings/HudSettingsActions.h"
 #include "app/settings/SettingsCallbacks.h"
 #include "app/shell/SettingsHostView.h"
@@ -176,6 +177,10 @@ void AppDelegate::showSettings(SettingsTab tab)
             {SettingsTab::Appearance});
         auto *transforms = new CustomTransformsSectionModel(config.customTransforms, actions.onCustomTransformsChange);
         auto *transformsSection = new CustomTransformsSettingsSection(transforms);
+        // A transform's shortcut may not take a key another action holds.
+        transformsSection->setShortcutCheck([&app = *self](const CustomTransform &edited) {
+            return ShortcutOwners::refusingHeldKeys(app, [shortcut = edited.shortcut] { return shortcut; });
+        });
         transforms->setParent(transformsSection);
         add(u"settings.host.transforms", transformsSection, {SettingsTab::Style});
         // Each showing starts a background sync pass, then reads the rows anew. Their lists fill the pane.

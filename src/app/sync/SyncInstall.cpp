@@ -11,7 +11,8 @@ void startBackgroundWork(AppDelegate &app)
 {
     app.syncNow();
     app.startPeriodicSync();
-    AppDelegate::standIn(QStringLiteral("capture outboxes"));
+    // The notes outbox drains with the notes' start-up; Self and Mind queue no captures here.
+    AppDelegate::standIn(QStringLiteral("the capture outbox of Self and Mind"));
     // Session validation, then the service health probe (once the event loop runs).
     app.accountSession().startAfterLaunch([&app] {
         if (app.authStore().isLoggedIn()) {

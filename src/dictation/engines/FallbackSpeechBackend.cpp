@@ -54,6 +54,16 @@ QString FallbackSpeechBackend::resolveModelFolder(const QString &model) const
     return {};
 }
 
+QString FallbackSpeechBackend::engineFor(const QString &model) const
+{
+    for (const auto &backend : m_backends) {
+        QString engine = backend->engineFor(model);
+        if (!engine.isEmpty())
+            return engine;
+    }
+    return {};
+}
+
 QString FallbackSpeechBackend::missingModelMessage(const QString &model) const
 {
     QStringList messages;

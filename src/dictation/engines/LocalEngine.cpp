@@ -273,7 +273,10 @@ QCoro::Task<void> LocalEngine::prepareOnWorker(QString model)
 QCoro::Task<void> LocalEngine::performPrepare(QString model)
 {
     setState(ModelState::loading());
-    MurmelaLog::info(QStringLiteral("LocalSTT loading: ") + model);
+    // The engine and model that load, not the identifier every caller passes around.
+    const QString loading = m_backend->engineFor(model);
+    MurmelaLog::info(QStringLiteral("LocalSTT loading: ")
+        + (loading.isEmpty() ? QStringLiteral("no on-device engine has its model installed") : loading));
     try {
         auto pipeline = co_await AsyncTimeout::run<std::shared_ptr<LocalSpeechPipeline>>(m_limits.load,
             error(Kind::Timeout), [this, model](std::stop_token stop) { return createPipeline(model, stop); });
@@ -286,8 +289,8 @@ QCoro::Task<void> LocalEngine::performPrepare(QString model)
             m_languages = languages;
         }
         setState(ModelState::ready());
-        MurmelaLog::info(QStringLiteral("LocalSTT ready: ") + model + QStringLiteral(" on ") + engine
-            + QStringLiteral("; the device transcribes: ") + languages.join(QStringLiteral(", ")));
+        MurmelaLog::info(QStringLiteral("LocalSTT ready: ") + engine + QStringLiteral("; the device transcribes: ")
+            + languages.join(QStringLiteral(", ")));
     } catch (const std::exception &e) {
         const QString description = describe(e);
         m_pipeline.reset();

@@ -310,6 +310,11 @@ QString MoonshineBackend::resolveModelFolder(const QString &) const
     return {};
 }
 
+QString MoonshineBackend::engineFor(const QString &model) const
+{
+    return resolveModelFolder(model).isEmpty() ? QString() : QStringLiteral("Moonshine tiny");
+}
+
 QString MoonshineBackend::missingModelMessage(const QString &) const
 {
     return QStringLiteral("The Moonshine speech model is not installed (looked in ")

@@ -33,6 +33,7 @@ public:
 
     QString resolveModelFolder(const QString &model) const override;
     QString missingModelMessage(const QString &model) const override;
+    QString engineFor(const QString &model) const override;
     QCoro::Task<std::shared_ptr<SpeechRecognizer>> create(SpeechRecognizerConfig config, std::stop_token stop) override;
     std::shared_ptr<SpeechRecognizer> loadNow(const QString &model) override;
 

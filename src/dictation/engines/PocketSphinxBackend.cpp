@@ -258,6 +258,11 @@ QString PocketSphinxBackend::resolveModelFolder(const QString &model) const
     return {};
 }
 
+QString PocketSphinxBackend::engineFor(const QString &model) const
+{
+    return resolveModelFolder(model).isEmpty() ? QString() : QStringLiteral("PocketSphinx US English");
+}
+
 QString PocketSphinxBackend::missingModelMessage(const QString &model) const
 {
     return QStringLiteral("The on-device speech model is not installed. Install the package ") + modelPackage()

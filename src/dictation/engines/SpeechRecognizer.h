@@ -67,6 +67,9 @@ public:
     virtual QString resolveModelFolder(const QString &model) const = 0;
     /// What the user must do to install `model` when no folder holds it.
     virtual QString missingModelMessage(const QString &model) const = 0;
+    /// The engine and model a load of `model` starts ("Moonshine tiny"), or empty when none is
+    /// installed. Reads only the file system; any thread.
+    virtual QString engineFor(const QString &model) const = 0;
 
     /// Creates a recogniser ready to transcribe (fetching the model first when the configuration
     /// allows it and names no folder). Throws with a description on failure; ends soon after

@@ -53,17 +53,33 @@ SampleRange trimSilence(const float *samples, std::size_t count, std::size_t win
     }
     // Levels are mean squares: a twentieth of the amplitude is a four-hundredth of the power.
     constexpr double kFloor = 1e-3 * 1e-3;
-    const double threshold = std::max(kFloor, loudest / 400.0);
-    std::size_t first = windows;
-    std::size_t last = 0;
-    for (std::size_t w = 0; w < windows; ++w) {
-        if (levels[w] >= threshold) {
-            first = std::min(first, w);
-            last = w;
-        }
-    }
-    if (first == windows)
+    if (loudest < kFloor)
         return {0, 0};
+    const double nearLoudest = loudest / 400.0;
+    // Each end is measured against the room it starts in: its quietest window within twice the
+    // margin (digital silence says nothing of the room). Sound stands 10 dB above that room or
+    // within 26 dB of the loudest window, so a sentence spoken softly before a louder one, or
+    // in a room quieter than the louder one's recording, is kept.
+    const std::size_t reach
+        = std::clamp<std::size_t>((2 * marginSamples + windowSamples - 1) / windowSamples, 1, windows);
+    const auto threshold = [&](std::size_t from, std::size_t to) {
+        double room = std::numeric_limits<double>::max();
+        for (std::size_t w = from; w < to; ++w) {
+            if (levels[w] >= kFloor)
+                room = std::min(room, levels[w]);
+        }
+        return room == std::numeric_limits<double>::max() ? kFloor
+                                                          : std::max(kFloor, std::min(room * 10.0, nearLoudest));
+    };
+    const double leading = threshold(0, reach);
+    const double trailing = threshold(windows - reach, windows);
+    // The loudest window passes both thresholds, so there is a first and a last.
+    std::size_t first = 0;
+    while (levels[first] < leading)
+        ++first;
+    std::size_t last = windows - 1;
+    while (levels[last] < trailing)
+        --last;
     const std::size_t begin = first * windowSamples;
     const std::size_t end = std::min(count, (last + 1) * windowSamples);
     return {begin > marginSamples ? begin - marginSamples : 0, std::min(count, end + marginSamples)};

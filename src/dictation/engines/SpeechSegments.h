@@ -21,9 +21,11 @@ std::vector<SampleRange> splitAtPauses(
     const float *samples, std::size_t count, std::size_t maxSamples, std::size_t windowSamples);
 
 /// The part of `samples` from a `marginSamples` before the first window that holds sound to as
-/// much after the last one. A window holds sound when its level reaches a twentieth of the
-/// loudest window's and a floor of about -60 dBFS, so silence and a quiet room at either end are
-/// dropped whatever the microphone's gain. Nothing when no window holds sound.
+/// much after the last one. At each end a window holds sound when its level reaches about -60 dBFS
+/// and either stands 10 dB above the room there (the quietest window within twice the margin of
+/// that end) or reaches a twentieth of the loudest window's. So silence and a quiet room at either
+/// end are dropped whatever the microphone's gain, and quiet speech before loud speech is kept.
+/// Nothing when no window holds sound.
 SampleRange trimSilence(const float *samples, std::size_t count, std::size_t windowSamples, std::size_t marginSamples);
 
 } // namespace murmela

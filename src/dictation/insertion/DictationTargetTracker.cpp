@@ -27,43 +27,23 @@ void DictationTargetTracker::takeSelection(const ContextCollector::TextboxReadRe
     selectionSnapshot = hasSelection(again.selectionSnapshot) ? std::optional(again.selectionSnapshot) : std::nullopt;
 }
 
-void DictationTargetTracker::captureDictationContextEarly(
+void DictationTargetTracker::captureDictationContext(
     const AppConfig &config, const QStringList &dictionary, bool isNoteCapture)
 {
-    captureDictationTargetFromFrontmost();
     ContextCollector::TextboxReadResult read;
-    const DictationContextPayload payload = m_collector.buildPayload(config, dictionary, &read);
+    DictationContextPayload payload = m_collector.buildPayload(config, dictionary, &read);
+    if (!m_tracker.isExternal(payload.app.bundleId) && dictationTargetBundleId) {
+        // This application came forward meanwhile: the target of the press stands.
+        payload.app.bundleId = *dictationTargetBundleId;
+        MurmelaLog::info(QStringLiteral("Dictation target kept from the press: ") + *dictationTargetBundleId);
+    }
     capturedContext = payload;
     rememberDictationTarget(payload);
+    // A selection of an earlier dictation that is gone now is not kept.
+    if (selectionSnapshot && !hasSelection(read.selectionSnapshot))
+        MurmelaLog::info(
+            QStringLiteral("Cleared stale selection snapshot (snapLen=%1)").arg(selectionSnapshot->length));
     takeSelection(read);
-    commandSelection.clear();
-    if (isNoteCapture) {
-        selectionReplaceSnapshot.clear();
-        selectionSnapshot.reset();
-    }
-}
-
-void DictationTargetTracker::refreshDictationContextIfNeeded(
-    const AppConfig &config, const QStringList &dictionary, bool isNoteCapture)
-{
-    ContextCollector::TextboxReadResult read;
-    const DictationContextPayload fresh = m_collector.buildPayload(config, dictionary, &read);
-    if (!m_tracker.isExternal(fresh.app.bundleId)) {
-        if (dictationTargetBundleId && capturedContext) {
-            capturedContext->app.bundleId = *dictationTargetBundleId;
-            MurmelaLog::info(
-                QStringLiteral("Dictation target restored from early capture: ") + *dictationTargetBundleId);
-        }
-        return;
-    }
-    capturedContext = fresh;
-    rememberDictationTarget(fresh);
-    if (!read.selectionSnapshot.text.trimmed().isEmpty()) {
-        selectionReplaceSnapshot = read.selectionSnapshot.text.trimmed();
-        const auto again = m_collector.readTextboxContext();
-        if (hasSelection(again.selectionSnapshot))
-            selectionSnapshot = again.selectionSnapshot;
-    }
     commandSelection.clear();
     if (isNoteCapture) {
         selectionReplaceSnapshot.clear();
@@ -158,24 +138,6 @@ bool DictationTargetTracker::isPasteTargetFrontmost() const
     if (!id || !front || front->appId.isEmpty())
         return false;
     return front->appId.compare(*id, Qt::CaseInsensitive) == 0;
-}
-
-void DictationTargetTracker::sanitizeStaleSelectionBeforeRecord()
-{
-    const bool remembered
-        = (selectionSnapshot && hasSelection(*selectionSnapshot)) || !selectionReplaceSnapshot.isEmpty();
-    if (!remembered)
-        return;
-    const qint64 liveLength = m_insertion.selectedTextLength();
-    const QString liveText = m_collector.readTextboxContext().selectionSnapshot.text.trimmed();
-    if (liveLength != 0 && !liveText.isEmpty())
-        return;
-    if (selectionSnapshot)
-        MurmelaLog::info(QStringLiteral("Cleared stale selection snapshot (snapLen=%1, liveLen=%2)")
-                             .arg(selectionSnapshot->length)
-                             .arg(liveLength));
-    selectionSnapshot.reset();
-    selectionReplaceSnapshot.clear();
 }
 
 DictationContextPayload DictationTargetTracker::contextForTranscription(const AppConfig &config) const

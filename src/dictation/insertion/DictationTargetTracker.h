@@ -21,28 +21,26 @@ struct DictationTarget
 };
 
 // The dictation's target and context as the coordinator keeps them between press and delivery:
-// captured at the press, confirmed when the recorder runs, refreshed before delivery. Main thread.
+// the target taken at the press, the context once the recorder runs, the target refreshed before
+// delivery. Main thread.
 class DictationTargetTracker final
 {
 public:
     DictationTargetTracker(
         ContextCollector &collector, PasteTargetTracker &tracker, const TextInsertionService &insertion);
 
-    /// The press of a new session: target, context and selection snapshots.
-    void captureDictationContextEarly(const AppConfig &config, const QStringList &dictionary, bool isNoteCapture);
-    /// Once the recorder runs: a fresh context when the target is still frontmost.
-    void refreshDictationContextIfNeeded(const AppConfig &config, const QStringList &dictionary, bool isNoteCapture);
+    /// Once the recorder runs: the focused field's context and selection snapshots (a stale
+    /// selection goes); the press's target stands when this application is in front now.
+    void captureDictationContext(const AppConfig &config, const QStringList &dictionary, bool isNoteCapture);
     void captureDictationTargetFromFrontmost();
     void rememberDictationTarget(const DictationContextPayload &payload);
     std::optional<QString> effectivePasteTargetBundleId() const;
     std::pair<std::optional<QString>, std::optional<qint64>> menuPasteTarget() const;
     void refreshPasteTargetBeforeDelivery();
     bool isPasteTargetFrontmost() const;
-    /// Clears the selection snapshots when the selection they describe is gone.
-    void sanitizeStaleSelectionBeforeRecord();
     /// The window to raise with the effective target.
     std::optional<qint64> targetWindowNumber() const;
-    /// The context captured at the press, else one read now (with an empty dictionary).
+    /// The context captured for the session, else one read now (with an empty dictionary).
     DictationContextPayload contextForTranscription(const AppConfig &config) const;
     ContextCollector &collector() const { return m_collector; }
     PasteTargetTracker &pasteTracker() const { return m_tracker; }

@@ -334,8 +334,6 @@ void DictationCoordinator::beginRecording()
         return;
     }
     ++dictationSessionID;
-    if (m_targets)
-        m_targets->sanitizeStaleSelectionBeforeRecord();
     if (hotkeyWantsRecording)
         isHandsFreeSession = false;
     const bool reachable = APIHealth::shared().isReachable();
@@ -351,9 +349,10 @@ void DictationCoordinator::beginRecording()
     pendingRecordingAfterModel = !isManualTest && !isNoteCapture;
     isAwaitingRecordingStart = true;
     syncPhaseToHealth();
+    // Only the window manager is asked before the recorder starts; the focused field, whose read
+    // may wait seconds on a crowded window, is read once the recorder runs.
     if (m_targets) {
-        m_targets->captureDictationContextEarly(
-            m_configStore.config(), LocalDatabase::shared().dictionaryWords(), isNoteCapture);
+        m_targets->captureDictationTargetFromFrontmost();
         dictationTargetBundleId = m_targets->dictationTargetBundleId;
     }
     if (!APIHealth::shared().isReachable())
@@ -393,9 +392,11 @@ void DictationCoordinator::recordingStarted(quint64 session, const QString &engi
     installEscapeMonitor();
     if (m_configStore.config().showRecordingHUD)
         m_hud->attachRecorder(&m_recorder);
-    if (m_targets)
-        m_targets->refreshDictationContextIfNeeded(
+    if (m_targets) {
+        m_targets->captureDictationContext(
             m_configStore.config(), LocalDatabase::shared().dictionaryWords(), isNoteCapture);
+        dictationTargetBundleId = m_targets->dictationTargetBundleId;
+    }
 }
 
 void DictationCoordinator::recordingStartFailed(

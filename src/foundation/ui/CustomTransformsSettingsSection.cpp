@@ -131,6 +131,8 @@ void CustomTransformsSettingsSection::syncEditor()
     if (m_editor || !m_model->editing())
         return;
     m_editor = new TransformEditorSheet(*m_model->editing(), this);
+    if (m_shortcutCheck)
+        m_editor->recorder()->setValidator(m_shortcutCheck(*m_model->editing()));
     connect(m_editor, &TransformEditorSheet::saveRequested, this, [this](const CustomTransform &transform) {
         if (!m_model->saveFromEditor(transform) && m_editor)
             m_editor->showLimitReached();

@@ -1,10 +1,13 @@
 #pragma once
 
+#include <functional>
+
 #include <QPointer>
 #include <QWidget>
 
 #include "foundation/navigation/UnsavedInputHolder.h"
 #include "foundation/ui/CustomTransformsSectionModel.h"
+#include "foundation/ui/ShortcutRecorder.h"
 
 class QCheckBox;
 class QLabel;
@@ -48,6 +51,9 @@ public:
     explicit CustomTransformsSettingsSection(CustomTransformsSectionModel *model, QWidget *parent = nullptr);
 
     CustomTransformsSectionModel *model() const { return m_model; }
+    // What refuses a key for the shortcut of the transform an editor opens on; none: any key.
+    using ShortcutCheck = std::function<ShortcutRecorder::Validator(const CustomTransform &edited)>;
+    void setShortcutCheck(ShortcutCheck check) { m_shortcutCheck = std::move(check); }
     QListWidget *list() const { return m_list; }
     QPushButton *addButton() const { return m_add; }
     QLabel *emptyLine() const { return m_empty; }
@@ -68,6 +74,7 @@ private:
     QPushButton *m_add;
     QLabel *m_footer;
     QPointer<TransformEditorSheet> m_editor;
+    ShortcutCheck m_shortcutCheck;
 };
 
 } // namespace murmela

@@ -36,6 +36,7 @@ public:
     const HotkeyBinding &binding() const { return m_binding; }
     void setBinding(const HotkeyBinding &binding);
     void setValidator(Validator validate) { m_validate = std::move(validate); }
+    const Validator &validator() const { return m_validate; }
     bool isRecording() const { return m_recording; }
     const std::optional<QString> &validationMessage() const { return m_validationMessage; }
     QString chipLabel() const;

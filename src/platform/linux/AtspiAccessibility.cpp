@@ -12,6 +12,7 @@
 #include <QDBusObjectPath>
 #include <QDBusPendingCall>
 #include <QDBusReply>
+#include <QDBusServiceWatcher>
 #include <QDBusVariant>
 #include <QElapsedTimer>
 #include <QThread>
@@ -904,6 +905,20 @@ AtspiAccessibility::AtspiAccessibility(const QDBusConnection &sessionBus)
     m_worker->moveToThread(m_thread.get());
     m_thread->start();
     QMetaObject::invokeMethod(m_worker.get(), &AtspiWorker::start, Qt::QueuedConnection);
+    // The launcher announces IsEnabled turned on or off; a launcher that comes or goes may say
+    // something else than the last one did.
+    QDBusConnection bus(sessionBus);
+    bus.connect(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"), propertiesInterface,
+        QStringLiteral("PropertiesChanged"), this, SLOT(forgetTrust()));
+    auto *launcher
+        = new QDBusServiceWatcher(QStringLiteral("org.a11y.Bus"), bus, QDBusServiceWatcher::WatchForOwnerChange, this);
+    connect(launcher, &QDBusServiceWatcher::serviceOwnerChanged, this, &AtspiAccessibility::forgetTrust);
+}
+
+void AtspiAccessibility::forgetTrust()
+{
+    ++m_trustReadings;
+    m_trust.store(-1);
 }
 
 AtspiAccessibility::~AtspiAccessibility()
@@ -943,7 +958,14 @@ int AtspiAccessibility::lastCallBusWaits() const
 
 bool AtspiAccessibility::isTrusted()
 {
-    return run([this] { return m_worker->isTrusted(); });
+    if (const int known = m_trust.load(); known >= 0)
+        return known == 1;
+    const quint64 reading = m_trustReadings.load();
+    const bool trusted = run([this] { return m_worker->isTrusted(); });
+    // A change announced during the read leaves the answer unknown for the next asker.
+    if (m_trustReadings.load() == reading)
+        m_trust.store(trusted ? 1 : 0);
+    return trusted;
 }
 
 bool AtspiAccessibility::enable()

@@ -24,6 +24,8 @@ class AtspiWorker;
 // a budget of time: at once when the window manager activates another window, or by the read,
 // which then waits for the answer. This process's own elements are never followed (its bridge
 // answers on the main thread, which may be the one waiting). Password fields are never read.
+// Whether accessibility is on is read once and again only after the session bus says it changed,
+// so asking costs no call while nothing changes.
 class AtspiAccessibility final : public QObject, public AccessibilityInterface
 {
     Q_OBJECT
@@ -57,9 +59,16 @@ Q_SIGNALS:
     /// accessibility thread).
     void applicationFocused(const murmela::RunningApplication &app);
 
+private Q_SLOTS:
+    // org.a11y.Bus said a property changed, or its owner changed: trust is read afresh.
+    void forgetTrust();
+
 private:
     template <typename F> auto run(F &&body) -> decltype(body());
 
+    // Trust as last read (-1: not known), valid while `m_trustReadings` stays as it was read.
+    std::atomic<int> m_trust {-1};
+    std::atomic<quint64> m_trustReadings {0};
     std::unique_ptr<QThread> m_thread;
     std::unique_ptr<AtspiWorker> m_worker;
     std::atomic<int> m_lastCallBusWaits {0};

@@ -130,8 +130,12 @@ private Q_SLOTS:
             QCOMPARE(fake->loadCount(), 2);
         } else {
             QCOMPARE(first, std::nullopt);
-            QVERIFY(murmela::test::loggedText().contains(
-                QStringLiteral("LocalSTT using local model folder: /fake/models")));
+            const QString log = murmela::test::loggedText();
+            QVERIFY(log.contains(QStringLiteral("LocalSTT using local model folder: /fake/models")));
+            // The lines name the engine that loads, not the model identifier callers pass.
+            QVERIFY2(log.contains(QStringLiteral("LocalSTT loading: Fake speech\n")), qPrintable(log));
+            QVERIFY2(log.contains(QStringLiteral("LocalSTT ready: Fake speech; ")), qPrintable(log));
+            QVERIFY2(!log.contains(LocalEngine::kModelIdentifier), qPrintable(log));
         }
         QCOMPARE(engine.state(), ModelState::ready());
     }

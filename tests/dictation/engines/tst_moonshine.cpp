@@ -131,6 +131,9 @@ private Q_SLOTS:
         QVERIFY2(QFile::exists(kData + QStringLiteral("goforward.raw")), "install pocketsphinx-testdata");
         const QString folder = MoonshineBackend().resolveModelFolder(LocalEngine::kModelIdentifier);
         QVERIFY2(!folder.isEmpty(), "run scripts/third-party.sh for the Moonshine model");
+        // The engine a load names is the one that loads, not the identifier passed around.
+        QCOMPARE(FallbackSpeechBackend::makeDefault()->engineFor(LocalEngine::kModelIdentifier),
+            QStringLiteral("Moonshine tiny"));
         m_recognizer = MoonshineBackend().loadNow(LocalEngine::kModelIdentifier);
         QVERIFY(m_recognizer);
         QVERIFY(m_recognizer->engineName().startsWith(QLatin1String("Moonshine tiny (ONNX Runtime ")));
@@ -308,6 +311,10 @@ private Q_SLOTS:
         QTest::newRow("silence around") << QList<float> {0, 0, 0, 0.5f, 0.3f, 0, 0, 0} << 25 << 55;
         QTest::newRow("a quiet room around") << QList<float> {0.004f, 0.004f, 0.2f, 0.004f, 0.004f} << 15 << 35;
         QTest::newRow("quiet speech is kept") << QList<float> {0, 0.01f, 0.02f, 0} << 5 << 35;
+        QTest::newRow("quiet speech before loud speech")
+            << QList<float> {0.002f, 0.02f, 0.002f, 0.5f, 0.002f} << 5 << 45;
+        QTest::newRow("quiet speech in a quieter room than loud speech")
+            << QList<float> {0, 0.01f, 0, 0.006f, 0.3f, 0.006f} << 5 << 55;
         QTest::newRow("hum below the floor") << QList<float> {0.0005f, 0.0005f} << 0 << 0;
     }
 
@@ -326,12 +333,37 @@ private Q_SLOTS:
         QCOMPARE(int(range.end), end);
     }
 
-    // Words after a long silence at the press are heard (the model alone ends at once there).
-    void speechAfterALongSilenceIsHeard()
+    // Words after a long silence at the press are heard (the model alone ends at once there),
+    // and a sentence spoken softly before a louder one is not cut away with the silence.
+    void speechAroundSilenceIsHeard_data()
     {
+        QTest::addColumn<QByteArray>("pcm");
+        QTest::addColumn<QStringList>("reference");
+        QTest::addColumn<int>("allowedErrors");
         const QByteArray silence(2 * 32000, '\0');
-        const QString text = transcribe(silence + pcmOf(librivox().last().path) + silence);
-        QVERIFY2(wordErrors(librivox().last().reference, words(text)) <= 1, qPrintable(text));
+        const Sample last = librivox().last();
+        QTest::newRow("after a long silence") << silence + pcmOf(last.path) + silence << last.reference << 1;
+        // The command 20 dB down (peaks at -41 dBFS, below the next one's room), then the
+        // loudest sentence (peaks at -12 dBFS over a room at -43).
+        const Sample loud = librivox().at(3);
+        QByteArray quiet = pcmOf(kData + QStringLiteral("goforward.raw"));
+        for (qsizetype i = 0; i + 1 < quiet.size(); i += 2) {
+            const qint16 value = qint16(qint16(quint8(quiet[i]) | (quint8(quiet[i + 1]) << 8)) / 10); // 20 dB down
+            quiet[i] = char(value & 0xff);
+            quiet[i + 1] = char((value >> 8) & 0xff);
+        }
+        QTest::newRow("a quiet sentence before a louder one")
+            << quiet + QByteArray(16000, '\0') + pcmOf(loud.path)
+            << words(QStringLiteral("go forward ten meters")) + loud.reference << 2;
+    }
+
+    void speechAroundSilenceIsHeard()
+    {
+        QFETCH(QByteArray, pcm);
+        QFETCH(QStringList, reference);
+        QFETCH(int, allowedErrors);
+        const QString text = transcribe(pcm);
+        QVERIFY2(wordErrors(reference, words(text)) <= allowedErrors, qPrintable(text));
     }
 
     // A missing or damaged model leaves PocketSphinx to dictate; with
@@ -367,6 +399,8 @@ private Q_SLOTS:
             {std::make_shared<MoonshineBackend>(options), std::make_shared<PocketSphinxBackend>()});
         const std::shared_ptr<SpeechRecognizer> recognizer = chain.loadNow(LocalEngine::kModelIdentifier);
         QCOMPARE(recognizer->engineName(), QStringLiteral("PocketSphinx"));
+        if (damage == QLatin1String("remove"))
+            QCOMPARE(chain.engineFor(LocalEngine::kModelIdentifier), QStringLiteral("PocketSphinx US English"));
         const QString log = murmela::test::loggedText();
         QVERIFY2(log.contains(QStringLiteral("On-device speech engine unavailable: ")), qPrintable(log.right(400)));
         QVERIFY2(log.contains(reason), qPrintable(log.right(400)));

@@ -362,7 +362,7 @@ private Q_SLOTS:
         const QString selection = QStringLiteral("Start of a long selection. ") + QString(800, QLatin1Char('x'));
         m_accessibility->setField(QStringLiteral("Intro. ") + selection, 7, selection.size());
         m_workspace->front = app(QStringLiteral("Gedit"), 7);
-        m_targets->captureDictationContextEarly(AppConfig {}, {}, false);
+        m_targets->captureDictationContext(AppConfig {}, {}, false);
         QCOMPARE(m_targets->capturedContext->textbox.selected.size(), 500);
         QCOMPARE(m_targets->selectionReplaceSnapshot, selection.trimmed());
         QVERIFY(m_targets->selectionSnapshot);
@@ -475,21 +475,20 @@ private Q_SLOTS:
     {
         m_workspace->front = app(QStringLiteral("Gedit"), 7);
         m_accessibility->setField(QStringLiteral("one two"), 4, 3);
-        m_targets->captureDictationContextEarly(AppConfig {}, {}, false);
+        m_targets->captureDictationContext(AppConfig {}, {}, false);
         QCOMPARE(m_targets->selectionReplaceSnapshot, QStringLiteral("two"));
         m_accessibility->setField(QStringLiteral("one two"), 7, 0);
-        m_targets->sanitizeStaleSelectionBeforeRecord();
+        m_targets->captureDictationContext(AppConfig {}, {}, false);
         QVERIFY(!m_targets->selectionSnapshot);
         QVERIFY(m_targets->selectionReplaceSnapshot.isEmpty());
-        QVERIFY(loggedText().contains(QStringLiteral("Cleared stale selection snapshot (snapLen=3, liveLen=0)")));
+        QVERIFY(loggedText().contains(QStringLiteral("Cleared stale selection snapshot (snapLen=3)")));
     }
 
     void noteCaptureReplacesNothing()
     {
         m_workspace->front = app(QStringLiteral("Gedit"), 7);
         m_accessibility->setField(QStringLiteral("one two"), 4, 3);
-        m_targets->captureDictationContextEarly(AppConfig {}, {}, true);
-        m_targets->refreshDictationContextIfNeeded(AppConfig {}, {}, true);
+        m_targets->captureDictationContext(AppConfig {}, {}, true);
         QVERIFY(!m_targets->selectionSnapshot);
         QVERIFY(m_targets->selectionReplaceSnapshot.isEmpty());
     }

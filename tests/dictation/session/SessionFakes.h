@@ -88,9 +88,13 @@ public:
     QList<quint64> abandoned;
     bool startAtOnce = false;
     bool processes = true;
+    // Runs first in prepareRecording(), where the real steps start the recorder.
+    std::function<void()> onPrepare;
 
     void prepareRecording(DictationCoordinator &coordinator, quint64 session) override
     {
+        if (onPrepare)
+            onPrepare();
         prepared << session;
         if (startAtOnce)
             coordinator.recordingStarted(session);

@@ -27,7 +27,7 @@ constexpr quint16 kFnKey = 63;
 // A coordinator on a scripted keyboard with fake HUD, steps, sounds and notifications.
 struct Rig : test::SessionTestEnvironment
 {
-    explicit Rig(const std::function<void(AppConfig &)> &configure = {})
+    explicit Rig(const std::function<void(AppConfig &)> &configure = {}, DictationTargetTracker *targets = nullptr)
     {
         if (configure) {
             ConfigStore writer;
@@ -41,7 +41,7 @@ struct Rig : test::SessionTestEnvironment
         hud = hudOwned.get();
         steps = stepsOwned.get();
         coordinator = std::make_unique<DictationCoordinator>(*configStore, *authStore, &source,
-            DictationCoordinator::Collaborators {std::move(hudOwned), std::move(stepsOwned)});
+            DictationCoordinator::Collaborators {std::move(hudOwned), std::move(stepsOwned), targets});
         coordinator->hotkey().setClock([this] { return now; });
         coordinator->onDictationActiveChange = [this](bool active) { activeChanges << active; };
     }
@@ -229,6 +229,24 @@ private Q_SLOTS:
         QCOMPARE(rig.activeChanges.last(), false);
         QVERIFY(rig.activeChanges.contains(true));
         QVERIFY(phases.count() >= 3);
+    }
+
+    // The recorder starts at the press; the focused field, whose read may wait seconds on a
+    // crowded window, is read once it runs, and the session still gets its context.
+    void recorderStartsBeforeTheFieldIsRead()
+    {
+        test::DeliveryDesktop desktop;
+        Rig rig({}, &desktop.targets);
+        int readsAtStart = -1;
+        rig.steps->onPrepare = [&] { readsAtStart = desktop.accessibility.fieldReads; };
+        rig.steps->startAtOnce = true;
+        rig.press();
+        QCOMPARE(readsAtStart, 0);
+        QCOMPARE(rig.coordinator->phase(), DictationPhase::Recording);
+        QVERIFY(desktop.accessibility.fieldReads > 0);
+        QVERIFY(desktop.targets.capturedContext);
+        QCOMPARE(desktop.targets.capturedContext->textbox.before, u"Dear Ann, "_qs);
+        QCOMPARE(rig.coordinator->dictationTargetBundleId, u"org.example.Editor"_qs);
     }
 
     // Letting the key go ends the recording before the next event is read; the key's chatter

@@ -1,4 +1,7 @@
 #include <QApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVariant>
 #include <QtTest>
 
 #include "platform/linux/AtspiAccessibility.h"
@@ -138,6 +141,20 @@ private Q_SLOTS:
             QTRY_COMPARE_WITH_TIMEOUT(pidOf(activated), next.pid(), 10000);
             QCOMPARE(platform.workspace->frontmost()->pid, next.pid());
         }
+    }
+
+    // Whether accessibility is on is kept between reads and follows the session's switch as the
+    // launcher announces it, without a read per question. Last: it turns accessibility off.
+    void trustFollowsTheSessionsSwitch()
+    {
+        QVERIFY(m_accessibility.isTrusted());
+        QDBusMessage off = QDBusMessage::createMethodCall(
+            u"org.a11y.Bus"_s, u"/org/a11y/bus"_s, u"org.freedesktop.DBus.Properties"_s, u"Set"_s);
+        off << u"org.a11y.Status"_s << u"IsEnabled"_s << QVariant::fromValue(QDBusVariant(false));
+        QCOMPARE(QDBusConnection::sessionBus().call(off).type(), QDBusMessage::ReplyMessage);
+        QTRY_VERIFY(!m_accessibility.isTrusted());
+        QVERIFY(m_accessibility.enable());
+        QTRY_VERIFY(m_accessibility.isTrusted());
     }
 
 private:

@@ -85,7 +85,12 @@ MicrophoneSettingsSection::MicrophoneSettingsSection(
     layout->addStretch();
 
     connect(m_picker, &QComboBox::activated, this, [this](int index) { choose(m_picker->itemData(index).toString()); });
-    connect(m_openSettings, &QPushButton::clicked, this, [] { MicrophonePermission::openSystemSettings(); });
+    connect(m_openSettings, &QPushButton::clicked, this, [this] {
+        if (m_openSettingsHandler)
+            m_openSettingsHandler();
+        else
+            MicrophonePermission::openSystemSettings();
+    });
     connect(m_monitor, &MicLevelMonitor::levelChanged, this, [this](float level) {
         m_visualizer->setLevel(level);
         m_hearing->setVisible(level > kHearingLevel);

@@ -37,6 +37,11 @@ public:
     const QList<MicrophoneDevice> &devices() const { return m_devices; }
     bool isSavedDeviceMissing() const;
 
+    // What "Open settings" does; without one it opens the desktop's sound settings where one is
+    // installed.
+    void setOpenSettingsHandler(std::function<void()> open) { m_openSettingsHandler = std::move(open); }
+    QPushButton *openSettingsButton() const { return m_openSettings; }
+
     QComboBox *picker() const { return m_picker; }
     MicLevelMonitor *monitor() const { return m_monitor; }
     MicLevelVisualizerView *visualizer() const { return m_visualizer; }
@@ -56,6 +61,7 @@ private:
 
     QString m_selected;
     SaveHandler m_onSave;
+    std::function<void()> m_openSettingsHandler;
     bool m_showLevelMeter;
     QList<MicrophoneDevice> m_devices;
     MicLevelMonitor *m_monitor;

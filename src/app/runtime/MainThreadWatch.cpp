@@ -1,0 +1,84 @@
+#include "app/runtime/MainThreadWatch.h"
+
+#include <chrono>
+
+#include <QFile>
+#include <QMetaObject>
+#include <QSemaphore>
+
+namespace murmela {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+qint64 msSince(Clock::time_point from)
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - from).count();
+}
+
+} // namespace
+
+void MainThreadWatch::installFromEnvironment(QObject *parent)
+{
+    const QString path = qEnvironmentVariable("MURMELA_MAIN_THREAD_REPORT");
+    if (!path.isEmpty())
+        new MainThreadWatch(path, 10000, parent);
+}
+
+MainThreadWatch::MainThreadWatch(QString reportPath, int windowMs, QObject *parent)
+    : QObject(parent)
+    , m_reportPath(std::move(reportPath))
+    , m_windowMs(windowMs)
+{
+    m_prober = std::jthread([this](std::stop_token stop) {
+        const Clock::time_point start = Clock::now();
+        qint64 launchMs = -1;
+        qint64 longestMs = 0;
+        qint64 longestAtMs = 0;
+        int over16 = 0;
+        QString overList;
+        QSemaphore answered;
+        while (!stop.stop_requested() && msSince(start) < m_windowMs) {
+            const Clock::time_point posted = Clock::now();
+            QMetaObject::invokeMethod(
+                this, [&answered] { answered.release(); }, Qt::QueuedConnection);
+            while (!answered.tryAcquire(1, 100)) {
+                if (stop.stop_requested())
+                    return;
+            }
+            const qint64 waited = msSince(posted);
+            if (launchMs < 0) {
+                launchMs = waited;
+            } else {
+                if (waited > 16) {
+                    ++over16;
+                    const qint64 at = std::chrono::duration_cast<std::chrono::milliseconds>(posted - start).count();
+                    overList += (overList.isEmpty() ? QString() : QStringLiteral(","))
+                        + QStringLiteral("%1:%2").arg(at).arg(waited);
+                }
+                if (waited > longestMs) {
+                    longestMs = waited;
+                    longestAtMs = std::chrono::duration_cast<std::chrono::milliseconds>(posted - start).count();
+                }
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(4));
+        }
+        QFile file(m_reportPath);
+        if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            file.write(QStringLiteral("launch_ms=%1 longest_ms=%2 longest_at_ms=%3 over_16ms=%4 over_16ms_at=%5\n")
+                           .arg(launchMs)
+                           .arg(longestMs)
+                           .arg(longestAtMs)
+                           .arg(over16)
+                           .arg(overList)
+                           .toUtf8());
+    });
+}
+
+MainThreadWatch::~MainThreadWatch()
+{
+    m_prober.request_stop();
+}
+
+} // namespace murmela

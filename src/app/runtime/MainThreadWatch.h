@@ -1,0 +1,36 @@
+#pragma once
+
+#include <thread>
+
+#include <QObject>
+#include <QString>
+
+namespace murmela {
+
+// Measures how long the main thread keeps a queued call waiting over the first seconds of the
+// process, which is how long a key press would wait: a thread of its own posts one call at a
+// time, every few milliseconds, and times its answer. When that time is over it writes
+// "launch_ms=… longest_ms=… longest_at_ms=… over_16ms=… over_16ms_at=at:ms,…" (times from the
+// watch's start) to a file: the launch is the wait of the first call (the start-up up to the
+// event loop's first turn), the others count after it. For the benchmarks: the environment's
+// MURMELA_MAIN_THREAD_REPORT names the file; without it nothing is watched.
+class MainThreadWatch final : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Watches from now when the environment asks for it; the watch lives as long as `parent`.
+    static void installFromEnvironment(QObject *parent);
+
+    MainThreadWatch(QString reportPath, int windowMs, QObject *parent = nullptr);
+    ~MainThreadWatch() override;
+
+private:
+    void probe();
+
+    QString m_reportPath;
+    int m_windowMs;
+    std::jthread m_prober;
+};
+
+} // namespace murmela
