@@ -7,6 +7,8 @@
 #include <QIcon>
 #include <QMenu>
 #include <QDir>
+#include <QFileInfo>
+#include <QLocale>
 #include <QSystemTrayIcon>
 #include <QThreadPool>
 #include <QTimer>
@@ -84,6 +86,24 @@ bool isSelfTest(const QStringList &arguments)
 QString text(bool value)
 {
     return value ? QStringLiteral("true") : QStringLiteral("false");
+}
+
+// A rebuilt database says what it kept, what came from the backup of when, and where the damaged
+// file is.
+void announceDatabaseRestore()
+{
+    const std::optional<MurmelaResilienceGuard::RestoreReport> restore = MurmelaResilienceGuard::takeRestoreReport();
+    if (!restore)
+        return;
+    const AppLanguageStore &language = AppLanguageStore::shared();
+    const QStringList fromBackup = restore->partlyKeptTables + restore->backupTables;
+    const QString kept = QFileInfo(restore->damagedCopy).fileName();
+    const QString body = fromBackup.isEmpty()
+        ? AppLanguageStore::fillPlaceholders(language.t(u"notify.databaseRestored.bodyWhole"), {kept})
+        : AppLanguageStore::fillPlaceholders(language.t(u"notify.databaseRestored.body"),
+            {QLocale(toRaw(language.current())).toString(restore->backupTime.toLocalTime(), QLocale::ShortFormat),
+                fromBackup.join(QStringLiteral(", ")), kept});
+    MurmelaNotifier::post(MurmelaNotificationCategory::Critical, language.t(u"notify.databaseRestored.title"), body);
 }
 
 } // namespace
@@ -315,6 +335,7 @@ bool AppDelegate::runStartupMigration()
     installCaptureRecovery(*this);
     installClipboardStore();
     const auto failure = StartupMigration::run(configStore());
+    announceDatabaseRestore();
     if (!failure) {
         installVoiceDestinations(shellHooks());
         installNotesWriter();
