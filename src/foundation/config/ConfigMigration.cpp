@@ -206,8 +206,8 @@ AppConfig load(const QString &directory, LoadReport *report)
     const Decoded decoded = decodeFile(file.bytes);
     if (!decoded.config) {
         // Valid JSON may still be refused by the reader (a number of 400 digits, deep nesting).
-        MurmelaLog::info(
-            QStringLiteral("Config: config.json unreadable (%1) — trying config.json.bak").arg(decoded.error));
+        MurmelaLog::info(QStringLiteral("Config: config.json unreadable (%1)").arg(decoded.error));
+        MurmelaLog::info(QStringLiteral("Config decode failed — trying config.json.bak"));
         return readConfig(backup).value_or(AppConfig::defaults());
     }
     AppConfig config = *decoded.config;
