@@ -7,6 +7,8 @@
 #include <QIcon>
 #include <QMenu>
 #include <QDir>
+#include <QFileInfo>
+#include <QLocale>
 #include <QSystemTrayIcon>
 #include <QThreadPool>
 #include <QTimer>
@@ -40,6 +42,7 @@
 #include "base/UserDefaults.h"
 #include "dictation/audio/AudioPlatform.h"
 #include "dictation/audio/LeftoverRecordings.h"
+#include "dictation/audio/RecordingOwnership.h"
 #include "dictation/audio/MicrophonePermission.h"
 #include "dictation/audio/PermissionsStore.h"
 #include "dictation/engines/LocalEngine.h"
@@ -84,6 +87,24 @@ bool isSelfTest(const QStringList &arguments)
 QString text(bool value)
 {
     return value ? QStringLiteral("true") : QStringLiteral("false");
+}
+
+// A rebuilt database says what it kept, what came from the backup of when, and where the damaged
+// file is.
+void announceDatabaseRestore()
+{
+    const std::optional<MurmelaResilienceGuard::RestoreReport> restore = MurmelaResilienceGuard::takeRestoreReport();
+    if (!restore)
+        return;
+    const AppLanguageStore &language = AppLanguageStore::shared();
+    const QStringList fromBackup = restore->partlyKeptTables + restore->backupTables;
+    const QString kept = QFileInfo(restore->damagedCopy).fileName();
+    const QString body = fromBackup.isEmpty()
+        ? AppLanguageStore::fillPlaceholders(language.t(u"notify.databaseRestored.bodyWhole"), {kept})
+        : AppLanguageStore::fillPlaceholders(language.t(u"notify.databaseRestored.body"),
+            {QLocale(toRaw(language.current())).toString(restore->backupTime.toLocalTime(), QLocale::ShortFormat),
+                fromBackup.join(QStringLiteral(", ")), kept});
+    MurmelaNotifier::post(MurmelaNotificationCategory::Critical, language.t(u"notify.databaseRestored.title"), body);
 }
 
 } // namespace
@@ -315,6 +336,7 @@ bool AppDelegate::runStartupMigration()
     installCaptureRecovery(*this);
     installClipboardStore();
     const auto failure = StartupMigration::run(configStore());
+    announceDatabaseRestore();
     if (!failure) {
         installVoiceDestinations(shellHooks());
         installNotesWriter();
@@ -395,11 +417,18 @@ DictationService &AppDelegate::coordinator()
 void AppDelegate::recoverLeftoverRecordings()
 {
     // Off the main thread: a long recording is read through to tell speech from silence.
-    const QString temporary = QDir::tempPath();
+    const QString own = RecordingOwnership::folderFor();
+    // Earlier versions recorded straight into the temporary folder.
+    const QString earlier = QDir::tempPath();
     const QString kept = Paths::failedRecordingsDir();
     QPointer<AppDelegate> self(this);
-    QThreadPool::globalInstance()->start([self, temporary, kept] {
-        const LeftoverRecordings::Outcome outcome = LeftoverRecordings::recover(temporary, kept);
+    QThreadPool::globalInstance()->start([self, own, earlier, kept] {
+        LeftoverRecordings::Outcome outcome = LeftoverRecordings::recover(earlier, kept);
+        if (!own.isEmpty()) {
+            const LeftoverRecordings::Outcome owned = LeftoverRecordings::recover(own, kept);
+            outcome.kept += owned.kept;
+            outcome.removed += owned.removed;
+        }
         if (outcome.kept == 0)
             return;
         QMetaObject::invokeMethod(qApp, [self, outcome] {

@@ -15,6 +15,7 @@
 #include "base/Paths.h"
 #include "base/PrivateFiles.h"
 #include "base/MurmelaLog.h"
+#include "foundation/MurmelaSQLiteSalvage.h"
 #include "foundation/config/ConfigStore.h"
 
 namespace murmela {
@@ -42,6 +43,7 @@ struct Shared
     std::function<void()> rebuildClipboardFTS;
     std::shared_ptr<CrashTelemetry> telemetry;
     QTimer *monitor = nullptr;
+    std::optional<Guard::RestoreReport> lastRestore;
 };
 
 Shared &shared()
@@ -136,8 +138,15 @@ void setRepairPending(bool pending)
     saveState();
 }
 
-// Moves the damaged file aside with its write-ahead log and shared-memory files (nothing is
-// deleted: the log may hold the only copy of recent writes), then copies the backup in.
+QString tableList(const QStringList &tables)
+{
+    return tables.isEmpty() ? QStringLiteral("none") : tables.join(QStringLiteral(", "));
+}
+
+// Rebuilds the file from its backup and from every table of it that still reads, then moves the
+// damaged file aside with its write-ahead log and shared-memory files (nothing is deleted: the
+// log may hold the only copy of recent writes) and puts the rebuilt one in its place. The
+// damaged file stays where it is until the rebuilt one is complete.
 bool restoreSQLiteFromBackupIfNeeded()
 {
     const QString backup = backupPath();
@@ -148,32 +157,45 @@ bool restoreSQLiteFromBackupIfNeeded()
     const QString database = databasePath();
     const QString quarantine
         = database + QStringLiteral(".corrupt-") + QString::number(QDateTime::currentSecsSinceEpoch());
-    const auto fail = [](const QString &description) {
+    const QString partial = database + QStringLiteral(".restoring");
+    const auto fail = [&](const QString &description) {
+        QFile::remove(partial);
         MurmelaLog::error(QStringLiteral("Resilience: SQLite restore failed: ") + description);
         return false;
     };
+    QString why;
+    const std::optional<MurmelaSQLiteSalvage::Report> salvaged
+        = MurmelaSQLiteSalvage::rebuild(database, backup, partial, &why);
+    if (!salvaged)
+        return fail(why);
     for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")}) {
-        QFile file(database + suffix);
-        if (!file.exists())
-            continue;
         if (QFileInfo::exists(quarantine + suffix))
             return fail(QStringLiteral("%1 already exists").arg(quarantine + suffix));
-        if (!file.rename(quarantine + suffix))
+    }
+    for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")}) {
+        QFile file(database + suffix);
+        if (file.exists() && !file.rename(quarantine + suffix))
             return fail(file.errorString());
     }
-    // Copied under another name first, so that a failed copy leaves no half file in place.
-    const QString partial = database + QStringLiteral(".restoring");
-    QFile::remove(partial);
-    QFile source(backup);
-    if (!source.copy(partial))
-        return fail(source.errorString());
     QFile copied(partial);
-    if (!copied.rename(database)) {
-        const QString reason = copied.errorString();
-        QFile::remove(partial);
-        return fail(reason);
+    if (!copied.rename(database))
+        return fail(copied.errorString());
+    Guard::RestoreReport report;
+    report.keptTables = salvaged->kept;
+    report.partlyKeptTables = salvaged->partly;
+    report.backupTables = salvaged->fromBackup;
+    report.backupTime = salvaged->backupTime;
+    report.damagedCopy = quarantine;
+    {
+        std::lock_guard lock(shared().mutex);
+        shared().lastRestore = report;
     }
-    MurmelaLog::info(QStringLiteral("Resilience: restored murmela.sqlite from backup"));
+    MurmelaLog::info(QStringLiteral("Resilience: restored murmela.sqlite from backup — kept from the damaged file: %1; "
+                                    "its rows that still read over the backup: %2; from the backup of %3: %4; "
+                                    "the damaged file is kept as %5")
+                         .arg(tableList(report.keptTables), tableList(report.partlyKeptTables),
+                             report.backupTime.toString(Qt::ISODate), tableList(report.backupTables),
+                             QFileInfo(quarantine).fileName()));
     return true;
 }
 
@@ -520,12 +542,19 @@ std::optional<Breaker> Guard::breaker(Subsystem subsystem)
     return it == breakers.end() ? std::nullopt : std::optional(*it);
 }
 
+std::optional<Guard::RestoreReport> Guard::takeRestoreReport()
+{
+    std::lock_guard lock(shared().mutex);
+    return std::exchange(shared().lastRestore, std::nullopt);
+}
+
 void Guard::resetForTesting()
 {
     stopPeriodicMonitoring();
     std::lock_guard lock(shared().mutex);
     shared().state.reset();
     shared().storesMayBeOpen = false;
+    shared().lastRestore.reset();
 }
 
 } // namespace murmela

@@ -107,6 +107,16 @@ public:
         static Remediation runSQLiteQuickCheck() { return {Kind::runSQLiteQuickCheck, 0, {}}; }
     };
 
+    // What a restore of the damaged shared file kept, for the user.
+    struct RestoreReport
+    {
+        QStringList keptTables; // read whole from the damaged file
+        QStringList partlyKeptTables; // the backup's rows, with those of the damaged file that read
+        QStringList backupTables; // as the backup has them
+        QDateTime backupTime;
+        QString damagedCopy; // where the damaged file is kept
+    };
+
     // What a quick check of the shared file found.
     enum class Health { healthy, damaged, unknown };
 
@@ -136,6 +146,9 @@ public:
     // What the clipboard subsystem offers for repairs; until it exists the rebuild does nothing.
     static void setClipboardFTSRebuilder(std::function<void()> rebuild);
     static void setCrashTelemetry(std::shared_ptr<CrashTelemetry> telemetry);
+
+    // The restore this start made, once; none when it made none.
+    static std::optional<RestoreReport> takeRestoreReport();
 
     static PersistedState state();
     static std::optional<CircuitBreakerState> breaker(Subsystem subsystem);

@@ -141,6 +141,25 @@ bool tryLock(int descriptor)
     return FileLock::lock(descriptor, LOCK_EX | LOCK_NB) == 0;
 }
 
+// The socket the copy holding the lock listens on, as it wrote it into the lock file: a copy
+// started with another runtime folder finds it there.
+QString recordedSocket(int lock)
+{
+    char bytes[4096];
+    const ssize_t count = ::pread(lock, bytes, sizeof bytes - 1, 0);
+    if (count <= 0)
+        return {};
+    const QString path = QFile::decodeName(QByteArray(bytes, int(count)).trimmed());
+    return QDir::isAbsolutePath(path) ? path : QString();
+}
+
+void recordSocket(int lock, const QString &path)
+{
+    const QByteArray bytes = QFile::encodeName(path) + '\n';
+    if (::ftruncate(lock, 0) != 0 || ::pwrite(lock, bytes.constData(), size_t(bytes.size()), 0) != bytes.size())
+        MurmelaLog::error(QStringLiteral("Single instance: the socket path was not recorded in the lock file"));
+}
+
 // The lock, once the copy that holds it has ended; false when it still holds it after `ms`.
 bool waitForLock(int descriptor, int ms)
 {
@@ -197,8 +216,9 @@ QString SingleInstance::socketPath()
 
 QString SingleInstance::lockPath()
 {
-    const QString socket = socketPath();
-    return socket.isEmpty() ? QString() : socket + QStringLiteral(".lock");
+    // In the data folder itself: one home has one running copy whatever runtime folder or
+    // environment each start has.
+    return Paths::dataDir() + QStringLiteral("/instance.lock");
 }
 
 int SingleInstance::exitStatus()
@@ -241,10 +261,11 @@ bool SingleInstance::activateExistingOrClaim(const QStringList &arguments)
         return true;
     const bool selfTest = std::any_of(arguments.begin(), arguments.end(),
         [](const QString &a) { return a.startsWith(QLatin1String("--self-test")); });
+    Paths::ensureDir(Paths::dataDir());
     const int lock = FileLock::open(lockPath(), true);
     if (lock < 0) {
         // Going on alone is better than not starting at all.
-        MurmelaLog::error(QStringLiteral("Single instance: cannot open the lock file beside ") + path);
+        MurmelaLog::error(QStringLiteral("Single instance: cannot open the lock file ") + lockPath());
         return true;
     }
 
@@ -254,7 +275,13 @@ bool SingleInstance::activateExistingOrClaim(const QStringList &arguments)
     while (!locked) {
         QLocalSocket socket;
         socket.connectToServer(path);
-        if (socket.waitForConnected(kConnectTimeoutMs)) {
+        bool connected = socket.waitForConnected(kConnectTimeoutMs);
+        const QString recorded = connected ? QString() : recordedSocket(lock);
+        if (!connected && !recorded.isEmpty() && recorded != path) {
+            socket.connectToServer(recorded);
+            connected = socket.waitForConnected(kConnectTimeoutMs);
+        }
+        if (connected) {
             const Peer peer = peerOf(socket);
             if (peer.known && peer.uid != getuid()) {
                 ::close(lock);
@@ -301,6 +328,7 @@ bool SingleInstance::activateExistingOrClaim(const QStringList &arguments)
         MurmelaLog::error(QStringLiteral("Single instance: could not listen on ") + path);
         return true;
     }
+    recordSocket(lock, path);
     g_instance = new SingleInstance(server, lock);
     return true;
 }

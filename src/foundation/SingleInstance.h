@@ -11,8 +11,9 @@ class QLocalSocket;
 
 namespace murmela {
 
-// One running copy per user and data folder. The first copy holds a lock on a file beside its
-// local socket and listens on the socket; a later copy hands its request to it
+// One running copy per data folder. The first copy holds a lock on a file in the data folder,
+// listens on its local socket and records the socket's path in the lock file; a later copy, with
+// whatever runtime folder, hands its request to it
 // ("murmela.showPrimaryWindow" with any murmela:// links and the "--service" entry it was started
 // with) and quits. Only a lock the kernel has released says that no copy runs: a socket file left
 // behind by a crash is then replaced, while a refused connection alone proves nothing.
@@ -47,7 +48,8 @@ public:
     static bool activateExistingOrClaim(const QStringList &arguments);
     static int exitStatus();
 
-    // The socket this user's copy listens on, derived from the data folder, and its lock file.
+    // The socket this user's copy listens on, in the runtime folder and derived from the data
+    // folder, and the lock file in the data folder.
     static QString socketPath();
     static QString lockPath();
 

@@ -119,9 +119,24 @@ void LocalDatabase::openOnGate()
 {
     m_available = false;
     m_db.resetReports();
+    // This store judges the file first; its verdict then binds the other stores of the file.
+    SQLiteConnection::refuse(m_path, SQLiteConnection::Refusal::none);
     const Problem problem = openProblem();
     m_problem = problem;
     m_available = problem == Problem::none;
+    switch (problem) {
+    case Problem::inUse:
+        SQLiteConnection::refuse(m_path, SQLiteConnection::Refusal::inUse);
+        break;
+    case Problem::damaged:
+    case Problem::newerSchema:
+        SQLiteConnection::refuse(m_path, SQLiteConnection::Refusal::leftAsItIs);
+        break;
+    case Problem::none:
+    case Problem::unopened:
+    case Problem::readOnly:
+        break;
+    }
 }
 
 LocalDatabase::Problem LocalDatabase::openProblem()
@@ -155,6 +170,10 @@ LocalDatabase::Problem LocalDatabase::openProblem()
     if (version > kSchemaVersion)
         return readOnly(Problem::newerSchema,
             QStringLiteral("its schema %1 is newer than this version's %2").arg(version).arg(kSchemaVersion));
+    // A writer that holds the file (a write-ahead-log file lets readers through) would make every
+    // write of every store wait out the busy timeout: one wait here tells.
+    if (m_db.isHeldByAnotherWriter())
+        return readOnly(Problem::inUse, QStringLiteral("the file is in use by another process"));
     // A dictation is one small transaction: the log appends it without a full sync of the file,
     // and a crash loses at most the last ones, never the file.
     if (!m_db.exec("PRAGMA journal_mode=WAL;") || !m_db.exec("PRAGMA synchronous=NORMAL;"))
@@ -238,9 +257,9 @@ QList<HistoryEntry> LocalDatabase::historyRows(const char *sql, int limit)
     return rows;
 }
 
-bool LocalDatabase::trimHistory(const char *sql, int max)
+bool LocalDatabase::trimToNewest(const char *sql, int max)
 {
-    return m_db.run(sql, {qint64(std::max(max, 0))});
+    return m_db.run(sql, {qint64(std::max(max, 1))});
 }
 
 void LocalDatabase::insertHistory(
@@ -254,7 +273,7 @@ void LocalDatabase::insertHistory(
         return m_db.transaction([&] {
             if (!m_db.run(kInsertHistory, {now, engine, appName, rawText, polishedText}))
                 return false;
-            trimHistory(kTrimHistory, kHistoryLimit);
+            trimToNewest(kTrimHistory, kHistoryLimit);
             return true;
         });
     });
@@ -292,7 +311,7 @@ void LocalDatabase::applyRetentionPolicy(int days)
         m_db.transaction([&] {
             if (cutoff)
                 m_db.run(kRetainHistory, {*cutoff});
-            trimHistory(kTrimHistory, kHistoryLimit);
+            trimToNewest(kTrimHistory, kHistoryLimit);
             return true;
         });
     });
@@ -584,7 +603,7 @@ void LocalDatabase::insertInsightsEvent(qint64 durationMS, int wordCount, int ra
                 {now, durationMS, qint64(wordCount), qint64(rawWordCount), qint64(fixes.total()),
                     qint64(fixes.wordsCorrected), qint64(fixes.dictionaryFixes), qint64(fixes.fillerRemovals),
                     qint64(fixes.snippetExpansions), appBundleId, appName, insightsCategory, engine});
-            m_db.run(kTrimInsights, {qint64(kInsightsLimit)});
+            trimToNewest(kTrimInsights, kInsightsLimit);
             return true;
         });
     });

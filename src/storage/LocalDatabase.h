@@ -78,7 +78,7 @@ public:
     static void setSharedAccountProvider(AccountProvider provider);
 
     // History.
-    // Writes one row unless `polishedText` is empty, keeps the rows of the newest 500 ids and posts
+    // Writes one row unless `polishedText` is empty, keeps the newest 500 rows and posts
     // "murmela.historyDidChange" after a successful write.
     void insertHistory(
         const QString &engine, const QString &appName, const QString &rawText, const QString &polishedText);
@@ -170,7 +170,8 @@ private:
     static InsightsSessionEvent readInsight(const SQLiteRow &row);
     QList<HistoryEntry> historyRows(const char *sql, int limit);
     QList<InsightsSessionEvent> insightRows(const char *sql, int limit);
-    bool trimHistory(const char *sql, int max);
+    // Keeps the newest `max` rows of the table of `sql` (kTrimHistory, kTrimInsights).
+    bool trimToNewest(const char *sql, int max);
     std::optional<QString> syncMeta(const QString &key);
     bool setSyncMeta(const QString &key, const QString &value);
     QString currentAccount() const;

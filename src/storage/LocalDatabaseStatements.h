@@ -60,10 +60,12 @@ inline constexpr const char *kDeleteMeta = "DELETE FROM sync_meta WHERE key = ?;
 
 inline constexpr const char *kInsertHistory
     = "INSERT INTO history (created_at, engine, app_name, raw_text, polished_text) VALUES (?, ?, ?, ?, ?);";
-// Keeps the rows of the newest ids. The bound comes from the primary key's largest id, found in
-// one step of the index, and the delete walks only the rows it removes; ids are never reused, so
-// a row the user deleted among the newest is not replaced by an older one.
-inline constexpr const char *kTrimHistory = "DELETE FROM history WHERE id <= (SELECT max(id) FROM history) - ?;";
+// Keep the newest rows by count (bound, at least 1): the id of the last row kept is found by
+// walking that many steps down the primary key, and the delete walks only the rows it
+// removes. Ids have gaps (deleted rows, merges), so a bound from the largest id would count each
+// gap as a kept row. Fewer rows than the count: no id is found and nothing is deleted.
+inline constexpr const char *kTrimHistory
+    = "DELETE FROM history WHERE id < (SELECT id FROM history ORDER BY id DESC LIMIT 1 OFFSET ? - 1);";
 // The history merge looks rows up by their cloud id.
 inline constexpr const char *kCreateHistoryCloudIdIndex
     = "CREATE INDEX IF NOT EXISTS idx_history_cloud_id ON history(cloud_id);";
@@ -85,8 +87,9 @@ inline constexpr const char *kInsertInsight
     = "INSERT INTO insights_events (created_at, duration_ms, word_count, raw_word_count, fixes_total, fixes_words, "
       "fixes_dictionary, fixes_filler, fixes_snippet, app_bundle_id, app_name, insights_category, engine) "
       "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?);";
+// As the history's trim.
 inline constexpr const char *kTrimInsights
-    = "DELETE FROM insights_events WHERE id <= (SELECT max(id) FROM insights_events) - ?;";
+    = "DELETE FROM insights_events WHERE id < (SELECT id FROM insights_events ORDER BY id DESC LIMIT 1 OFFSET ? - 1);";
 inline constexpr const char *kRecentInsights
     = "SELECT id, created_at, duration_ms, word_count, raw_word_count, fixes_words, fixes_dictionary, fixes_filler, "
       "fixes_snippet, app_bundle_id, app_name, insights_category, engine "

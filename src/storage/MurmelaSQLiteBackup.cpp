@@ -7,6 +7,7 @@
 #include <sqlite3.h>
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 
@@ -51,7 +52,8 @@ QString snapshot(const QString &source, const QString &target)
     int rc = sqlite3_open_v2(source.toUtf8().constData(), &from, SQLITE_OPEN_READONLY, nullptr);
     if (rc != SQLITE_OK)
         return finish(errorOf(from, rc));
-    sqlite3_busy_timeout(from, SQLiteConnection::kBusyTimeoutMs);
+    // A file another program holds is backed up at a later start: this one must not wait for it.
+    sqlite3_busy_timeout(from, MurmelaSQLiteBackup::kHeldWaitMs);
     if (!PrivateFiles::createFile(target))
         return finish(QStringLiteral("cannot create ") + target);
     rc = sqlite3_open_v2(target.toUtf8().constData(), &to, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
@@ -102,10 +104,13 @@ void MurmelaSQLiteBackup::backupIfNeeded(const QString &dataFolder, const QStrin
     const QString version = appVersion.isEmpty() ? QStringLiteral("0") : appVersion;
     const QString key = QLatin1String(kVersionKey);
     UserDefaults &defaults = UserDefaults::shared();
-    if (defaults.contains(key) && defaults.stringValue(key) == version)
+    const QString backup = backupPath(dataFolder);
+    const QFileInfo backedUp(backup);
+    const bool recent = backedUp.isFile()
+        && backedUp.lastModified().msecsTo(QDateTime::currentDateTime()) < qint64(kMaxAgeHours) * 3600 * 1000;
+    if (recent && defaults.contains(key) && defaults.stringValue(key) == version)
         return;
 
-    const QString backup = backupPath(dataFolder);
     const QString partial = backup + QStringLiteral(".tmp");
     removeWithCompanions(partial);
     QString failure = snapshot(database, partial);

@@ -1,8 +1,11 @@
 #include "storage/SQLiteConnection.h"
 
+#include <mutex>
+
 #include <sqlite3.h>
 
 #include <QFileInfo>
+#include <QHash>
 #include <QUrl>
 
 #include "base/MurmelaLog.h"
@@ -13,7 +16,43 @@ namespace murmela {
 namespace {
 // Statements are few and fixed; the cap only guards against a caller that builds SQL text.
 constexpr std::size_t kMaxCachedStatements = 64;
+
+struct Refusals
+{
+    std::mutex mutex;
+    QHash<QString, SQLiteConnection::Refusal> byPath;
+};
+
+Refusals &refusals()
+{
+    static Refusals instance;
+    return instance;
+}
+
+QString refusalKey(const QString &path)
+{
+    const QFileInfo info(path);
+    const QString canonical = info.canonicalFilePath();
+    return canonical.isEmpty() ? info.absoluteFilePath() : canonical;
+}
 } // namespace
+
+void SQLiteConnection::refuse(const QString &path, Refusal refusal)
+{
+    const QString key = refusalKey(path);
+    const std::lock_guard lock(refusals().mutex);
+    if (refusal == Refusal::none)
+        refusals().byPath.remove(key);
+    else
+        refusals().byPath.insert(key, refusal);
+}
+
+SQLiteConnection::Refusal SQLiteConnection::refusal(const QString &path)
+{
+    const QString key = refusalKey(path);
+    const std::lock_guard lock(refusals().mutex);
+    return refusals().byPath.value(key, Refusal::none);
+}
 
 qint64 SQLiteRow::int64(int column) const
 {
@@ -79,6 +118,20 @@ SQLiteConnection::~SQLiteConnection()
 bool SQLiteConnection::open(const QString &path, Mode mode)
 {
     close();
+    if (mode != Mode::ReadOnly) {
+        switch (refusal(path)) {
+        case Refusal::none:
+            break;
+        case Refusal::inUse:
+            // Each statement would wait out the busy timeout again, for nothing.
+            reportOnce(QStringLiteral("not opened: the file is in use by another process"));
+            return false;
+        case Refusal::leftAsItIs:
+        case Refusal::newerLayout:
+            mode = Mode::ReadOnly;
+            break;
+        }
+    }
     const int flags = mode == Mode::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
     // SQLite would create the file with the umask's mode; its -wal and -shm files copy this one's.
     if (mode != Mode::ReadOnly && !PrivateFiles::createFile(path)) {
@@ -130,6 +183,19 @@ bool SQLiteConnection::isReadOnly() const
 QString SQLiteConnection::lastError() const
 {
     return m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QStringLiteral("no connection");
+}
+
+bool SQLiteConnection::isHeldByAnotherWriter()
+{
+    if (!m_db)
+        return false;
+    const int rc = sqlite3_exec(m_db, "BEGIN IMMEDIATE;", nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK) {
+        sqlite3_exec(m_db, "COMMIT;", nullptr, nullptr, nullptr);
+        return false;
+    }
+    const int primary = rc & 0xff;
+    return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
 }
 
 void SQLiteConnection::reportOnce(const QString &message)

@@ -50,6 +50,17 @@ public:
 
     enum class Mode { ReadWriteCreate, ReadOnly };
 
+    // Why no store may write a file, as the first store to open it found: every later open of
+    // that file for writing honours it, so one store's verdict holds for all of them.
+    enum class Refusal {
+        none,
+        leftAsItIs, // damaged, or written by a newer version: opened read-only
+        inUse, // held by another process: not opened at all
+        newerLayout, // one store's tables are a newer version's: opened read-only
+    };
+    static void refuse(const QString &path, Refusal refusal);
+    static Refusal refusal(const QString &path);
+
     // `label` names the connection in the log ("dictation database").
     explicit SQLiteConnection(QString label);
     ~SQLiteConnection();
@@ -57,8 +68,9 @@ public:
     SQLiteConnection(const SQLiteConnection &) = delete;
     SQLiteConnection &operator=(const SQLiteConnection &) = delete;
 
-    // Opens `path` (closing any previous connection) with the busy timeout set. False when SQLite
-    // could not open it; the connection is then closed.
+    // Opens `path` (closing any previous connection) with the busy timeout set; read-only, or not
+    // at all, when the file is refused (refuse()). False when it was not opened; the connection is
+    // then closed.
     bool open(const QString &path, Mode mode = Mode::ReadWriteCreate);
     void close();
     bool isOpen() const { return m_db != nullptr; }
@@ -86,6 +98,10 @@ public:
 
     // The last error text of the connection.
     QString lastError() const;
+    // True when another connection holds the write lock past the busy timeout (a reader of a
+    // write-ahead-log file is let through while it does). Takes and ends one empty write
+    // transaction; logs nothing.
+    bool isHeldByAnotherWriter();
     // Logs "SQLite: <label>: <message>" unless a failure was logged since resetReports().
     void reportOnce(const QString &message);
     void resetReports() { m_reported = false; }

@@ -1,10 +1,14 @@
+#include <csignal>
 #include <sys/resource.h>
+
+#include <sqlite3.h>
 
 #include <QLocalSocket>
 #include <QtTest>
 
 #include "foundation/CrashReportScanner.h"
 #include "base/MurmelaLog.h"
+#include "base/Paths.h"
 #include "foundation/SingleInstance.h"
 #include "support/TempHome.h"
 #include "support/TestMain.h"
@@ -124,6 +128,36 @@ private Q_SLOTS:
         // Once only.
         QCOMPARE(runUntilStarted(), 0);
         QCOMPARE(readLog().count(QStringLiteral("auto-heal after crash")), 1);
+    }
+
+    // A start that waits for a database another program holds (write-ahead log, exclusive
+    // locking) still ends within a second of SIGTERM, before any alert or loop runs.
+    void terminationEndsAStartThatWaitsForTheDatabase()
+    {
+        murmela::test::TempHome home;
+        QVERIFY(QDir().mkpath(murmela::Paths::dataDir()));
+        sqlite3 *holder = nullptr;
+        const QByteArray path = QFile::encodeName(murmela::Paths::dataDir() + QStringLiteral("/murmela.sqlite"));
+        QCOMPARE(sqlite3_open(path.constData(), &holder), SQLITE_OK);
+        QCOMPARE(sqlite3_exec(holder,
+                     "PRAGMA journal_mode=WAL; PRAGMA locking_mode=EXCLUSIVE; CREATE TABLE t (x);"
+                     "BEGIN IMMEDIATE; INSERT INTO t VALUES (1);",
+                     nullptr, nullptr, nullptr),
+            SQLITE_OK);
+        QProcess process;
+        prepare(process);
+        process.start(QStringLiteral(MURMELA_EXECUTABLE), QStringList());
+        QVERIFY(process.waitForStarted());
+        // The guard's bootstrap is the first step of the storage start-up; the waits come after it.
+        QTRY_VERIFY_WITH_TIMEOUT(readLog().contains(QStringLiteral("Resilience: guard bootstrap")), 30000);
+        QCOMPARE(process.state(), QProcess::Running);
+        ::kill(pid_t(process.processId()), SIGTERM);
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(process.waitForFinished(5000));
+        QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY(!readLog().contains(QStringLiteral("Startup migration: SQLite in use")));
+        sqlite3_close(holder);
     }
 
     void secondCopyHandsOverAndExits()

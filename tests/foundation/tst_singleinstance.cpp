@@ -25,21 +25,26 @@ constexpr int kChildContinues = 11;
 constexpr int kChildHandedOver = 10;
 constexpr int kChildRefused = 12;
 
-// Starts this program again as another copy that asks for the instance with `arguments`.
-void startCopy(QProcess &copy, const QStringList &arguments)
+// Starts this program again as another copy that asks for the instance with `arguments`, its
+// runtime folder `runtime` when given ("-": none).
+void startCopy(QProcess &copy, const QStringList &arguments, const QString &runtime = {})
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("SINGLE_INSTANCE_COPY"), QStringLiteral("1"));
+    if (runtime == QLatin1String("-"))
+        environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+    else if (!runtime.isEmpty())
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
     copy.setProcessEnvironment(environment);
     copy.start(QCoreApplication::applicationFilePath(), arguments);
 }
 
 // Runs another copy to its end, serving this thread's events meanwhile (the instance here
 // answers the copy); its exit code, or -1.
-int runCopy(const QStringList &arguments)
+int runCopy(const QStringList &arguments, const QString &runtime = {})
 {
     QProcess copy;
-    startCopy(copy, arguments);
+    startCopy(copy, arguments, runtime);
     if (!QTest::qWaitFor([&] { return copy.state() == QProcess::NotRunning; }, 30000)
         || copy.exitStatus() != QProcess::NormalExit)
         return -1;
@@ -71,6 +76,7 @@ bool leaveStaleSocket(const QString &path)
 // An exclusive lock on `path` as a running copy holds it; -1 when it cannot be had.
 int holdLock(const QString &path)
 {
+    QDir().mkpath(QFileInfo(path).path());
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         ::close(fd);
@@ -122,6 +128,31 @@ private Q_SLOTS:
         QCOMPARE(received, links);
         QVERIFY(readLog().contains(QStringLiteral("Murmela already running (pid=%1) — activating existing instance")
                                        .arg(QCoreApplication::applicationPid())));
+    }
+
+    // The data folder decides, not the environment: a copy started with another runtime folder,
+    // or none, finds the running one and hands over.
+    void copyWithAnotherRuntimeFolderHandsOver_data()
+    {
+        QTest::addColumn<QString>("runtime");
+        QTest::newRow("a runtime folder of its own") << QStringLiteral("own");
+        QTest::newRow("no runtime folder") << QStringLiteral("-");
+    }
+
+    void copyWithAnotherRuntimeFolderHandsOver()
+    {
+        QFETCH(QString, runtime);
+        murmela::test::TempHome home;
+        QVERIFY(SingleInstance::activateExistingOrClaim({QStringLiteral("murmela")}));
+        bool posted = false;
+        QObject context;
+        murmela::NotificationCenter::shared().observe(
+            SingleInstance::showPrimaryWindowName, &context, [&](const QVariantMap &) { posted = true; });
+        QTemporaryDir own;
+        QCOMPARE(
+            runCopy({QStringLiteral("murmela://notes/abc")}, runtime == QLatin1String("own") ? own.path() : runtime),
+            kChildHandedOver);
+        QTRY_VERIFY(posted);
     }
 
     // Too long for one message: the second copy says so and ends with an error, and so does a

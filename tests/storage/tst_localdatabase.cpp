@@ -30,6 +30,7 @@ using namespace murmela;
 using test::RawDb;
 using test::readFile;
 using test::readLog;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -113,6 +114,9 @@ QStringList fileContents(RawDb &raw)
     }
     return rows;
 }
+
+// Blocks of ids, first and last.
+using IdRanges = QList<QPair<int, int>>;
 
 bool isRecent(const QDateTime &date)
 {
@@ -299,6 +303,62 @@ private Q_SLOTS:
 
         QVERIFY(db.deleteHistory(501));
         QCOMPARE(db.recentHistory(1).front().id, 500);
+    }
+
+    // The trims keep the newest rows by count: ids have gaps (the user's deletes, merges, older
+    // trims), and none of them counts as a kept row.
+    void trimsKeepTheNewestRowsByCount_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<IdRanges>("idRanges"); // rows put in first, by id
+        QTest::addColumn<int>("deletedAbove"); // then the user deletes the rows above this id; 0: none
+        QTest::addColumn<QString>("write");
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<int>("lowestId");
+
+        QTest::newRow("dictation after the 100 newest were deleted")
+            << u"history"_s << IdRanges {{1, 500}} << 400 << u"insert"_s << 401 << 1;
+        QTest::newRow("dictation over a gap of ids")
+            << u"history"_s << IdRanges {{1, 600}, {2001, 2400}} << 0 << u"insert"_s << 500 << 502;
+        QTest::newRow("retention pass over a gap of ids")
+            << u"history"_s << IdRanges {{1, 600}, {2001, 2400}} << 0 << u"retention"_s << 500 << 501;
+        QTest::newRow("retention pass below the cap, ids far apart")
+            << u"history"_s << IdRanges {{1, 10}, {9001, 9010}} << 0 << u"retention"_s << 20 << 1;
+        QTest::newRow("insight event over a gap of ids")
+            << u"insights_events"_s << IdRanges {{1, 4000}, {10001, 10999}} << 0 << u"insert"_s << 5000 << 1;
+    }
+
+    void trimsKeepTheNewestRowsByCount()
+    {
+        QFETCH(QString, table);
+        QFETCH(IdRanges, idRanges);
+        QFETCH(int, deletedAbove);
+        QFETCH(QString, write);
+        QFETCH(int, rows);
+        QFETCH(int, lowestId);
+        test::TempHome home;
+        LocalDatabase db;
+        RawDb raw(dbPath());
+        const QString columns = table == QLatin1String("history")
+            ? u"created_at, engine, app_name, raw_text, polished_text) SELECT i, '2025-01-01T00:00:00Z', 'local', "
+              u"'App', 'raw', 'text'"_s
+            : u"created_at) SELECT i, '2025-01-01T00:00:00Z'"_s;
+        for (const auto &[first, last] : idRanges) {
+            QVERIFY(raw.exec(u"WITH RECURSIVE n(i) AS (SELECT %1 UNION ALL SELECT i+1 FROM n WHERE i<%2) "
+                             u"INSERT INTO %3 (id, %4 FROM n;"_s.arg(first)
+                                 .arg(last)
+                                 .arg(table, columns)));
+        }
+        if (deletedAbove > 0)
+            QVERIFY(raw.exec(u"DELETE FROM %1 WHERE id > %2;"_s.arg(table).arg(deletedAbove)));
+        if (write == QLatin1String("retention"))
+            db.applyRetentionPolicy(0);
+        else if (table == QLatin1String("history"))
+            db.insertHistory(u"local"_s, u"App"_s, u"raw"_s, u"new"_s);
+        else
+            db.insertInsightsEvent(1, 1, 1, {}, QString(), QString(), u"other_tasks"_s, u"local"_s);
+        QCOMPARE(raw.scalar(u"SELECT count(*) FROM %1"_s.arg(table)), rows);
+        QCOMPARE(raw.scalar(u"SELECT min(id) FROM %1"_s.arg(table)), lowestId);
     }
 
     // Writes go to the write-ahead log; the backup taken while the store is open still has them.

@@ -1,6 +1,10 @@
 #include "app/runtime/TerminationSignals.h"
 
+#include <atomic>
+#include <cerrno>
 #include <csignal>
+#include <ctime>
+#include <semaphore.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -14,12 +18,40 @@ namespace murmela {
 namespace {
 
 int g_pipe[2] = {-1, -1};
+// Posted by the handler; the watchdog waits on it.
+sem_t g_signalled;
+std::atomic<int> g_pendingSignal {0};
+std::atomic<bool> g_takenUp {false};
+std::atomic<bool> g_stopping {false};
 
-// Async-signal-safe: only a write to the pipe; the event loop does the rest.
+// Async-signal-safe: a write to the pipe for the event loop and a post for the watchdog.
 void onTerminationSignal(int signal)
 {
     const char byte = char(signal);
     [[maybe_unused]] const auto written = ::write(g_pipe[1], &byte, 1);
+    g_pendingSignal.store(signal);
+    ::sem_post(&g_signalled);
+}
+
+// Ends the process when the event loop has not taken a signal up in time.
+void watch()
+{
+    for (;;) {
+        while (::sem_wait(&g_signalled) != 0 && errno == EINTR) { }
+        if (g_stopping.load())
+            return;
+        timespec deadline {};
+        ::clock_gettime(CLOCK_REALTIME, &deadline);
+        deadline.tv_nsec += long(TerminationSignals::kTakenUpMs) * 1000000L;
+        deadline.tv_sec += deadline.tv_nsec / 1000000000L;
+        deadline.tv_nsec %= 1000000000L;
+        // Only the stop of this object posts again while the loop has not taken the signal up.
+        while (!g_takenUp.load() && ::sem_timedwait(&g_signalled, &deadline) != 0 && errno == EINTR) { }
+        if (g_stopping.load())
+            return;
+        if (!g_takenUp.load())
+            ::_exit(128 + g_pendingSignal.load());
+    }
 }
 
 } // namespace
@@ -29,6 +61,10 @@ TerminationSignals::TerminationSignals(QObject *parent)
 {
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_pipe) != 0)
         return;
+    ::sem_init(&g_signalled, 0, 0);
+    g_takenUp = false;
+    g_stopping = false;
+    m_watchdog = std::thread(watch);
     m_notifier = new QSocketNotifier(g_pipe[0], QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, &TerminationSignals::onSignal);
     struct sigaction action
@@ -45,6 +81,12 @@ TerminationSignals::~TerminationSignals()
 {
     ::signal(SIGTERM, SIG_DFL);
     ::signal(SIGINT, SIG_DFL);
+    if (m_watchdog.joinable()) {
+        g_stopping = true;
+        ::sem_post(&g_signalled);
+        m_watchdog.join();
+        ::sem_destroy(&g_signalled);
+    }
     delete m_notifier;
     for (int &fd : g_pipe) {
         if (fd >= 0)
@@ -58,6 +100,7 @@ void TerminationSignals::onSignal()
     char byte = 0;
     if (::read(g_pipe[0], &byte, 1) != 1)
         return;
+    g_takenUp = true;
     MurmelaLog::info(QStringLiteral("Quit requested by signal %1").arg(int(byte)));
     m_requested = true;
     // quit() does nothing before the main loop runs, and a modal alert of the launch runs a loop

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <thread>
+
 #include <QObject>
 
 class QSocketNotifier;
@@ -7,14 +9,19 @@ class QSocketNotifier;
 namespace murmela {
 
 // Turns SIGTERM and SIGINT (a session ending, a service manager) into an orderly quit, so the
-// stop sequence runs; a signal that comes while a launch alert waits ends that alert's loop too. Install once, on the
-// main thread, after the application object exists.
+// stop sequence runs; a signal that comes while a launch alert waits ends that alert's loop too.
+// A signal that no loop takes up within kTakenUpMs (a step of the start that blocks, such as a
+// wait for a database held by another program) ends the process at once, as a kill would: no
+// user input has been read then, so nothing the user made is lost. Install once, on the main
+// thread, after the application object exists.
 class TerminationSignals final : public QObject
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(TerminationSignals)
 
 public:
+    static constexpr int kTakenUpMs = 500;
+
     explicit TerminationSignals(QObject *parent = nullptr);
     ~TerminationSignals() override;
 
@@ -26,6 +33,7 @@ private:
 
     QSocketNotifier *m_notifier = nullptr;
     bool m_requested = false;
+    std::thread m_watchdog;
 };
 
 } // namespace murmela

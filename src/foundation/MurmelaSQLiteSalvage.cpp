@@ -1,0 +1,309 @@
+#include "foundation/MurmelaSQLiteSalvage.h"
+
+#include <sqlite3.h>
+
+#include <QFile>
+#include <QFileInfo>
+#include <QUrl>
+
+namespace murmela {
+
+namespace {
+
+// One table as `PRAGMA table_list` names it.
+struct Table
+{
+    QString name;
+    bool isVirtual = false;
+    bool withoutRowid = false;
+};
+
+// A name from the files' own schema, quoted for SQL text; values are always bound.
+QByteArray quoted(const QString &name)
+{
+    QByteArray text = name.toUtf8();
+    text.replace('"', "\"\"");
+    return '"' + text + '"';
+}
+
+class Connection
+{
+public:
+    explicit Connection(sqlite3 *db)
+        : m_db(db)
+    {
+    }
+    ~Connection() { close(); }
+    void close()
+    {
+        sqlite3_close_v2(m_db);
+        m_db = nullptr;
+    }
+    Connection(const Connection &) = delete;
+    Connection &operator=(const Connection &) = delete;
+
+    sqlite3 *db() const { return m_db; }
+    QString error() const { return QString::fromUtf8(sqlite3_errmsg(m_db)); }
+
+    bool exec(const QByteArray &sql)
+    {
+        return sqlite3_exec(m_db, sql.constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
+
+    // The texts of the first `columns` columns of every row; no value when the statement failed.
+    std::optional<QList<QStringList>> rows(const QByteArray &sql, int columns, const QString &bound = {})
+    {
+        sqlite3_stmt *statement = nullptr;
+        if (sqlite3_prepare_v2(m_db, sql.constData(), -1, &statement, nullptr) != SQLITE_OK) {
+            sqlite3_finalize(statement);
+            return std::nullopt;
+        }
+        if (!bound.isNull()) {
+            const QByteArray utf8 = bound.toUtf8();
+            sqlite3_bind_text(statement, 1, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+        }
+        QList<QStringList> result;
+        int rc;
+        while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
+            QStringList row;
+            for (int i = 0; i < columns; ++i)
+                row.append(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(statement, i))));
+            result.append(row);
+        }
+        sqlite3_finalize(statement);
+        if (rc != SQLITE_DONE)
+            return std::nullopt;
+        return result;
+    }
+
+private:
+    sqlite3 *m_db;
+};
+
+// The ordinary and virtual tables of `schema`; shadow tables follow their virtual table.
+std::optional<QList<Table>> tablesOf(Connection &db, const char *schema)
+{
+    const auto rows = db.rows(QByteArray("PRAGMA ") + schema + ".table_list;", 6);
+    if (!rows)
+        return std::nullopt;
+    QList<Table> tables;
+    for (const QStringList &row : *rows) {
+        const QString &name = row.at(1);
+        const QString &type = row.at(2);
+        if (name.startsWith(QLatin1String("sqlite_"))
+            || (type != QLatin1String("table") && type != QLatin1String("virtual")))
+            continue;
+        tables.append({name, type == QLatin1String("virtual"), row.at(4) == QLatin1String("1")});
+    }
+    return tables;
+}
+
+QStringList columnsOf(Connection &db, const char *schema, const QString &table)
+{
+    QStringList columns;
+    const auto rows = db.rows(QByteArray("PRAGMA ") + schema + ".table_info(" + quoted(table) + ");", 2);
+    for (const QStringList &row : rows.value_or(QList<QStringList> {}))
+        columns.append(row.at(1));
+    return columns;
+}
+
+enum class Copied { whole, partly, none };
+
+// Copies the rows of damaged.`table` that read into main.`table`. Whole: they replace the backup's
+// rows. Else the rows that read before the damage replace the backup's rows of the same key (a
+// virtual table's index keeps the backup's rows).
+Copied copyRows(Connection &db, const Table &table, const QStringList &columns)
+{
+    QByteArray list;
+    for (const QString &column : columns)
+        list += (list.isEmpty() ? "" : ", ") + quoted(column);
+    QByteArray marks;
+    for (qsizetype i = 0; i < columns.size(); ++i)
+        marks += i == 0 ? "?" : ", ?";
+    if (!table.withoutRowid) {
+        // The full-text indexes refer to their rows by rowid.
+        list = "rowid, " + list;
+        marks = "?, " + marks;
+    }
+    const QByteArray name = quoted(table.name);
+    // The table itself, not an index of it that may be what is damaged.
+    const QByteArray select = "SELECT " + list + " FROM damaged." + name
+        + (table.isVirtual ? QByteArray() : QByteArray(" NOT INDEXED")) + ';';
+
+    const auto copy = [&](const char *verb) -> std::pair<int, bool> {
+        sqlite3_stmt *read = nullptr;
+        sqlite3_stmt *write = nullptr;
+        const QByteArray insert = QByteArray(verb) + " INTO main." + name + " (" + list + ") VALUES (" + marks + ");";
+        int copied = 0;
+        bool whole = false;
+        if (sqlite3_prepare_v2(db.db(), select.constData(), -1, &read, nullptr) == SQLITE_OK
+            && sqlite3_prepare_v2(db.db(), insert.constData(), -1, &write, nullptr) == SQLITE_OK) {
+            const int count = int(columns.size()) + (table.withoutRowid ? 0 : 1);
+            int rc;
+            while ((rc = sqlite3_step(read)) == SQLITE_ROW) {
+                for (int i = 0; i < count; ++i)
+                    sqlite3_bind_value(write, i + 1, sqlite3_column_value(read, i));
+                const int written = sqlite3_step(write);
+                sqlite3_reset(write);
+                if (written != SQLITE_DONE)
+                    break;
+                ++copied;
+            }
+            whole = rc == SQLITE_DONE;
+        }
+        sqlite3_finalize(read);
+        sqlite3_finalize(write);
+        return {copied, whole};
+    };
+
+    // Each pass is a transaction of its own: meeting a damaged page may end the transaction.
+    const auto pass = [&](const char *verb, bool replaceAll) -> std::pair<int, bool> {
+        if (!db.exec("BEGIN;"))
+            return {0, false};
+        if (replaceAll && !db.exec("DELETE FROM main." + name + ';')) {
+            db.exec("ROLLBACK;");
+            return {0, false};
+        }
+        const auto [copied, whole] = copy(verb);
+        const bool open = sqlite3_get_autocommit(db.db()) == 0;
+        if (open && (whole || !replaceAll) && db.exec("COMMIT;"))
+            return {copied, whole};
+        if (sqlite3_get_autocommit(db.db()) == 0)
+            db.exec("ROLLBACK;");
+        return {0, false};
+    };
+    if (pass("INSERT", true).second)
+        return Copied::whole;
+    if (table.isVirtual)
+        return Copied::none;
+    return pass("INSERT OR REPLACE", false).first > 0 ? Copied::partly : Copied::none;
+}
+
+bool isSound(Connection &db)
+{
+    const auto check = db.rows("PRAGMA main.quick_check(1);", 1);
+    return check && !check->isEmpty() && check->front().front() == QLatin1String("ok");
+}
+
+QString snapshotError(const QString &what, Connection &db)
+{
+    return what + QStringLiteral(": ") + db.error();
+}
+
+} // namespace
+
+std::optional<MurmelaSQLiteSalvage::Report> MurmelaSQLiteSalvage::rebuild(
+    const QString &damaged, const QString &backup, const QString &target, QString *error)
+{
+    QString unused;
+    QString &why = error ? *error : unused;
+    for (const char *suffix : {"", "-journal", "-wal", "-shm"})
+        QFile::remove(target + QLatin1String(suffix));
+    if (!QFile::copy(backup, target)) {
+        why = QStringLiteral("the backup could not be copied");
+        return std::nullopt;
+    }
+    QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+
+    sqlite3 *handle = nullptr;
+    const int rc = sqlite3_open_v2(
+        QFile::encodeName(target).constData(), &handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI, nullptr);
+    Connection db(handle);
+    if (rc != SQLITE_OK) {
+        why = snapshotError(QStringLiteral("the copy did not open"), db);
+        return std::nullopt;
+    }
+    // The copy stays one file; the stores switch it to their journal when they open it.
+    db.exec("PRAGMA journal_mode=DELETE;");
+    Report report;
+    report.backupTime = QFileInfo(backup).lastModified().toUTC();
+    const std::optional<QList<Table>> backedUp = tablesOf(db, "main");
+    if (!backedUp) {
+        why = snapshotError(QStringLiteral("the backup's tables did not read"), db);
+        return std::nullopt;
+    }
+
+    // Read-only: nothing of the damaged file is changed by reading what is left of it.
+    sqlite3_stmt *attach = nullptr;
+    const QByteArray uri = QUrl::fromLocalFile(damaged).toEncoded() + "?mode=ro";
+    bool attached = sqlite3_prepare_v2(db.db(), "ATTACH DATABASE ? AS damaged;", -1, &attach, nullptr) == SQLITE_OK;
+    if (attached) {
+        sqlite3_bind_text(attach, 1, uri.constData(), int(uri.size()), SQLITE_TRANSIENT);
+        attached = sqlite3_step(attach) == SQLITE_DONE;
+    }
+    sqlite3_finalize(attach);
+    const std::optional<QList<Table>> found = attached ? tablesOf(db, "damaged") : std::nullopt;
+
+    QStringList names;
+    for (const Table &table : *backedUp)
+        names.append(table.name);
+    if (found) {
+        bool indexStale = false;
+        for (const Table &table : *found) {
+            if (!names.contains(table.name)) {
+                // Made since the backup: created as the damaged file has it.
+                const auto sql = db.rows(
+                    "SELECT sql FROM damaged.sqlite_master WHERE type = 'table' AND name = ?;", 1, table.name);
+                if (!sql || sql->isEmpty() || !db.exec(sql->front().front().toUtf8()))
+                    continue;
+                names.append(table.name);
+            }
+            // The columns both layouts have; a column added since the backup is created by the
+            // store's migration, as it was the first time.
+            const QStringList inBackup = columnsOf(db, "main", table.name);
+            QStringList columns;
+            for (const QString &column : columnsOf(db, "damaged", table.name)) {
+                if (inBackup.contains(column))
+                    columns.append(column);
+            }
+            if (columns.isEmpty())
+                continue;
+            switch (copyRows(db, table, columns)) {
+            case Copied::whole:
+                report.kept.append(table.name);
+                break;
+            case Copied::partly:
+                report.partly.append(table.name);
+                break;
+            case Copied::none:
+                report.fromBackup.append(table.name);
+                indexStale = indexStale || table.isVirtual;
+                break;
+            }
+        }
+        // A full-text index left as the backup has it no longer matches its notes: a stamp that
+        // is not this version's makes the notes store rebuild its indexes when it opens.
+        if (indexStale && names.contains(QLatin1String("notes_index_state")))
+            db.exec("DELETE FROM main.notes_index_state;");
+    }
+    if (!found) {
+        for (const Table &table : *backedUp)
+            report.fromBackup.append(table.name);
+    }
+    db.exec("DETACH DATABASE damaged;");
+    if (isSound(db))
+        return report;
+    // What was copied in made it worse: the backup as it is.
+    db.close();
+    if (!QFile::remove(target) || !QFile::copy(backup, target)) {
+        why = QStringLiteral("the backup could not be copied");
+        return std::nullopt;
+    }
+    QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    sqlite3 *again = nullptr;
+    sqlite3_open_v2(QFile::encodeName(target).constData(), &again, SQLITE_OPEN_READWRITE, nullptr);
+    Connection copy(again);
+    copy.exec("PRAGMA journal_mode=DELETE;");
+    if (!isSound(copy)) {
+        why = QStringLiteral("the backup failed its quick check");
+        return std::nullopt;
+    }
+    report.kept.clear();
+    report.partly.clear();
+    report.fromBackup.clear();
+    for (const Table &table : *backedUp)
+        report.fromBackup.append(table.name);
+    return report;
+}
+
+} // namespace murmela

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <optional>
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+namespace murmela {
+
+// The rebuild of a damaged shared file from its backup and from what of it still reads: a damaged
+// page costs the table it belongs to, not the notes and copies made since the backup.
+class MurmelaSQLiteSalvage final
+{
+public:
+    MurmelaSQLiteSalvage() = delete;
+
+    struct Report
+    {
+        // Read whole from the damaged file: nothing of them was lost.
+        QStringList kept;
+        // Not whole: the backup's rows, with every row of the damaged file that still read in
+        // place of the backup's one.
+        QStringList partly;
+        // Nothing of them read: as the backup has them.
+        QStringList fromBackup;
+        // When the backup was made.
+        QDateTime backupTime;
+    };
+
+    // Writes to `target` (replaced) a copy of `backup` in which each table of `damaged` takes the
+    // rows of `damaged` that still read: all of them where the whole table reads. Tables made
+    // since the backup are created from the damaged file's schema. The damaged file is only read;
+    // `target` is one file (no write-ahead log) that passed its quick check. No value, with
+    // `error` set, when that could not be done.
+    static std::optional<Report> rebuild(
+        const QString &damaged, const QString &backup, const QString &target, QString *error = nullptr);
+};
+
+} // namespace murmela
