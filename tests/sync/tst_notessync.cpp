@@ -279,12 +279,14 @@ private Q_SLOTS:
         QVERIFY(SyncConflictStore::load<NotesSyncPayload::Note>(QLatin1String(SyncConflictStore::kNotesKey)).isEmpty());
     }
 
-    void fourRefusedPassesEndFailedAndKeepTheKey()
+    // A 5xx may have come after the service took the push in: every retry sends the same body
+    // under the same key.
+    void fourFailedPassesEndFailedAndKeepTheKey()
     {
         serve(1);
         sync();
         QVERIFY(db().createNote(kInbox, QStringLiteral("first"), QStringLiteral("one")));
-        m_cloud->putStatus = 409;
+        m_cloud->putStatus = 503;
         m_service->clearRequests();
         QVERIFY_THROWS_EXCEPTION(NotesSyncError, sync());
         QCOMPARE(NotesSyncStatus::shared().state(),

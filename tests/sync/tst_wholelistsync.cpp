@@ -140,9 +140,9 @@ private Q_SLOTS:
         using O = std::optional<QStringList>;
         QTest::newRow("unchanged, service newer: taken")
             << O(L({"a", "b"})) << qint64(4) << L({"a", "b"}) << qint64(5) << L({"c"}) << O() << L({"c"}) << qint64(5);
-        QTest::newRow("unchanged, not behind: pushed")
-            << O(L({"a", "b"})) << qint64(5) << L({"a", "b"}) << qint64(5) << L({"a", "b"}) << O(L({"a", "b"}))
-            << L({"a", "b"}) << qint64(6);
+        QTest::newRow("unchanged, not behind: nothing sent")
+            << O(L({"a", "b"})) << qint64(5) << L({"a", "b"}) << qint64(5) << L({"a", "b"}) << O() << L({"a", "b"})
+            << qint64(5);
         QTest::newRow("edited while the service moved on: edit kept, the other device's add too")
             << O(L({"a"})) << qint64(4) << L({"a", "x"}) << qint64(5) << L({"a", "c"}) << O(L({"a", "x", "c"}))
             << L({"a", "x", "c"}) << qint64(6);
@@ -267,7 +267,9 @@ private Q_SLOTS:
                     .match(second.id)
                     .hasMatch());
 
-        // Pushed back as read, the fresh id included; no shortcut or date key where there is none.
+        // Pushed back as read with the next edit, the fresh id included; no shortcut or date key
+        // where there is none.
+        localTransforms().append(transform(QStringLiteral("added")));
         transformsPass();
         const QJsonArray pushed
             = m_service->requests("PUT", kTransforms).first().jsonBody()[QStringLiteral("items")].toArray();
