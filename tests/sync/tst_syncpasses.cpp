@@ -16,6 +16,7 @@
 #include "support/FakeNotesCloud.h"
 #include "support/FakeService.h"
 #include "support/FakeSyncDomains.h"
+#include "support/MemoryWorkflowStore.h"
 #include "support/TempHome.h"
 #include "support/TestCoro.h"
 #include "support/TestMain.h"
@@ -25,6 +26,7 @@ using namespace murmela::SyncService;
 using test::FakeNotesCloud;
 using test::FakeService;
 using test::FakeSyncDomains;
+using test::MemoryWorkflowStore;
 using test::RecordedRequest;
 using test::runTask;
 
@@ -38,22 +40,6 @@ class SilentCenter final : public UserNotificationCenter
 {
 public:
     void add(const UserNotificationRequest &) override { }
-};
-
-class MemoryWorkflowStore final : public VoiceWorkflowStore
-{
-public:
-    QList<VoiceWorkflow> load() override { return workflows; }
-    qint64 version() override { return cursor; }
-    void save(const QList<VoiceWorkflow> &list, std::optional<qint64> stored) override
-    {
-        workflows = list;
-        if (stored)
-            cursor = *stored;
-    }
-
-    QList<VoiceWorkflow> workflows;
-    qint64 cursor = 0;
 };
 
 QString inAnHour()

@@ -4,6 +4,7 @@
 #include "sync/WholeListSync.h"
 #include "support/FakeService.h"
 #include "support/FakeSyncDomains.h"
+#include "support/MemoryWorkflowStore.h"
 #include "support/TempHome.h"
 #include "support/TestCoro.h"
 #include "support/TestMain.h"
@@ -12,6 +13,7 @@ using namespace murmela;
 using test::FakeResponse;
 using test::FakeService;
 using test::FakeSyncDomains;
+using test::MemoryWorkflowStore;
 using test::runTask;
 
 namespace {
@@ -58,22 +60,6 @@ CustomTransform transform(const QString &name)
     item.prompt = QStringLiteral("p-") + name;
     return item;
 }
-
-class MemoryWorkflowStore final : public VoiceWorkflowStore
-{
-public:
-    QList<VoiceWorkflow> load() override { return workflows; }
-    qint64 version() override { return cursor; }
-    void save(const QList<VoiceWorkflow> &list, std::optional<qint64> stored) override
-    {
-        workflows = list;
-        if (stored)
-            cursor = *stored;
-    }
-
-    QList<VoiceWorkflow> workflows;
-    qint64 cursor = 0;
-};
 
 } // namespace
 
