@@ -91,7 +91,10 @@ std::optional<NotesDatabase::DeltaTombstones> NotesDatabase::deltaOnGate(const Q
 
         for (const NotesSyncPayload::Note &note : notes) {
             const bool journalled = dirtyNotes.contains(note.id);
-            const SyncNoteLanding landing = syncNoteLanding(note, storedSyncTimes("notes", note.id), journalled);
+            // Only a journalled note and a deletion need the stored row to decide.
+            const SyncNoteLanding landing = journalled || isTombstone(note.deleted_at)
+                ? syncNoteLanding(note, storedSyncTimes("notes", note.id), journalled)
+                : SyncNoteLanding::write;
             if (landing == SyncNoteLanding::keepStored) {
                 // The service's copy of what this store sent is no conflict.
                 if (journalled && syncNotePayload(note.id) != note)

@@ -468,21 +468,17 @@ bool NotesDatabase::importOnGate(const NotesSyncPayload &payload, QList<NotesSyn
         }
     }
     // Each incoming note meets the stored one by the sync rule, decided before anything changes.
+    // Only a journalled note and an incoming deletion need the stored row to decide.
     const QSet<QString> dirtyNotes = journalledIDs(QStringLiteral("note"));
-    QHash<QString, StoredSyncTimes> storedNotes;
-    m_db.query("SELECT id, updated_at, deleted_at FROM notes;", {}, [&](const SQLiteRow &row) {
-        storedNotes.insert(row.text(0), {row.text(1), row.optionalText(2)});
-    });
     QList<SyncNoteLanding> landings;
     landings.reserve(incoming.size());
     // The stored notes that stay, with the tag links the clear below takes from them.
     QHash<QString, QStringList> staying;
     for (const NotesSyncPayload::Note *note : incoming) {
-        const auto found = storedNotes.constFind(note->id);
-        const std::optional<StoredSyncTimes> stored
-            = found == storedNotes.cend() ? std::nullopt : std::optional<StoredSyncTimes>(*found);
         const bool journalled = dirtyNotes.contains(note->id);
-        const SyncNoteLanding landing = syncNoteLanding(*note, stored, journalled);
+        const SyncNoteLanding landing = journalled || deletion(note->deleted_at)
+            ? syncNoteLanding(*note, storedSyncTimes("notes", note->id), journalled)
+            : SyncNoteLanding::write;
         landings.append(landing);
         if (landing == SyncNoteLanding::write)
             continue;

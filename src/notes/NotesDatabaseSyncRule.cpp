@@ -94,10 +94,19 @@ namespace NotesDatabaseSync {
 
 QString notLaterThanNow(const QString &text)
 {
+    // An import writes every record: the present second's text is made once, and the stored form
+    // (UTC with "Z", whole seconds or a fraction) compares as text; any other form is parsed.
+    thread_local qint64 second = -1;
+    thread_local QString now;
+    const qint64 current = QDateTime::currentMSecsSinceEpoch();
+    if (current / 1000 != second) {
+        second = current / 1000;
+        now = NotesDatabase::nowText();
+    }
+    if (text.size() >= 20 && text.at(10) == u'T' && (text.at(19) == u'Z' || text.at(19) == u'.') && text.endsWith(u'Z'))
+        return QStringView(text).left(19) <= QStringView(now).left(19) ? text : now;
     const std::optional<QDateTime> parsed = NotesDatabase::parseTimestamp(text);
-    if (parsed && parsed->toMSecsSinceEpoch() > QDateTime::currentMSecsSinceEpoch())
-        return NotesDatabase::nowText();
-    return text;
+    return parsed && parsed->toMSecsSinceEpoch() > current ? now : text;
 }
 
 } // namespace NotesDatabaseSync
