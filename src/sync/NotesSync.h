@@ -43,7 +43,7 @@ QCoro::Task<std::optional<RemoteNotes>> fetchAllNotesPages(QString baseURL, QStr
 QList<NotesSyncPayload::Note> mergeNoteRows(
     const QList<NotesSyncPayload::Note> &existing, const QList<NotesSyncPayload::Note> &incoming);
 
-// The ids of the local records waiting in the journal: on equal times they keep their content.
+// The ids of the local records waiting in the journal: they keep their content.
 struct Journalled
 {
     QSet<QString> folders;

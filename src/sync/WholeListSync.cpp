@@ -461,8 +461,8 @@ MergedList<D> mergeLists(
                 merged.items.append(item);
             continue;
         }
-        const typename D::Item served = D::local(*theirs);
-        const QString their = hashed(D::digest(served));
+        const typename D::Item copy = D::local(*theirs);
+        const QString their = hashed(D::digest(copy));
         if (their == mine || base == confirmed.cend() || *base != mine) {
             merged.items.append(item);
             // Both sides wrote this row, each its own way.
@@ -470,7 +470,7 @@ MergedList<D> mergeLists(
                 merged.conflicts.append(*theirs);
             continue;
         }
-        merged.items.append(served);
+        merged.items.append(copy);
     }
     for (const QString &key : order) {
         if (here.contains(key))

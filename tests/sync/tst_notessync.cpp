@@ -158,6 +158,8 @@ private Q_SLOTS:
                                                  << "2026-03-01T10:00:01.000Z" << false << "remote";
         QTest::newRow("tie kept by an unsent edit") << "2026-03-01T10:00:01Z"
                                                     << "2026-03-01T10:00:01Z" << true << "local";
+        QTest::newRow("an unsent edit outranks a later copy") << "2026-03-01T10:00:01Z"
+                                                              << "2026-03-01T10:00:09Z" << true << "local";
         QTest::newRow("unreadable remote loses") << "2026-03-01T10:00:01Z"
                                                  << "2026-03-01" << false << "local";
     }
@@ -180,11 +182,14 @@ private Q_SLOTS:
         if (journalled)
             dirty.notes.insert(QStringLiteral("a"));
 
-        const NotesSyncPayload merged = Notes::mergeNotesSnapshots(local, remote, dirty);
+        QList<NotesSyncPayload::Note> keptAside;
+        const NotesSyncPayload merged = Notes::mergeNotesSnapshots(local, remote, dirty, &keptAside);
         QCOMPARE(merged.notes.size(), 2);
         const auto a = std::find_if(
             merged.notes.cbegin(), merged.notes.cend(), [](const auto &n) { return n.id == QLatin1String("a"); });
         QCOMPARE(a->title, kept);
+        // The service's copy left to an unsent edit is a conflict for the user to settle.
+        QCOMPARE(keptAside.size(), journalled ? 1 : 0);
         QVERIFY(merged.reminders && merged.reminders->isEmpty());
     }
 

@@ -257,6 +257,23 @@ private Q_SLOTS:
             QCOMPARE(rig.notesCloud->notes.size(), 50);
         });
 
+        QTest::newRow("hostile: deletions in a delta go to the trash as well") << Passes([](PassRig &rig) {
+            rig.syncedNotes(20);
+            const QStringList ids = rig.notesCloud->notes.keys();
+            for (const QString &id : ids) {
+                QJsonObject row = rig.servedNote(id);
+                row.insert(QStringLiteral("deleted_at"), QStringLiteral("1970-01-01T00:00:00Z"));
+                row.insert(QStringLiteral("updated_at"), QStringLiteral("2099-01-01T00:00:00Z"));
+                rig.notesCloud->putNote(row);
+            }
+            QVERIFY(rig.syncNotes());
+            QCOMPARE(rig.service.count("GET", QStringLiteral("/v1/sync/notes/page")), 1);
+            QCOMPARE(rig.notes().recentlyDeletedNotes().size(), 20);
+            rig.notes().purgeExpiredDeletedNotes();
+            QCOMPARE(rig.notes().recentlyDeletedNotes().size(), 20);
+            QCOMPARE(rig.notesCloud->notes.size(), 20);
+        });
+
         QTest::newRow("hostile: blanked bodies keep the replaced ones as revisions") << Passes([](PassRig &rig) {
             rig.syncedNotes(50);
             for (QJsonObject &row : rig.notesCloud->notes) {

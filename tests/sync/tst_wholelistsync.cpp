@@ -1,5 +1,7 @@
+#include <QCryptographicHash>
 #include <QtTest>
 
+#include "base/UserDefaults.h"
 #include "foundation/config/ConfigStore.h"
 #include "sync/WholeListSync.h"
 #include "support/FakeService.h"
@@ -387,6 +389,34 @@ private Q_SLOTS:
         QCOMPARE(pushed[1][QStringLiteral("append_to_life")], QJsonValue(false));
         QCOMPARE(pushed[1][QStringLiteral("updated_at")].toString(), bare.updatedAt);
         QCOMPARE(m_store.workflows[0].useLifeContext, false);
+    }
+
+    // A list confirmed before the confirmed rows were kept (the whole list's digest and its ids)
+    // reads as confirmed while unchanged, and its ids still tell a deletion here from an addition
+    // there.
+    void aListConfirmedInTheOlderFormStillCounts()
+    {
+        const QList<CustomTransform> confirmed {transform(QStringLiteral("a")), transform(QStringLiteral("b"))};
+        const QByteArray bytes = QJsonDocument(json::encodeValue(confirmed).toArray()).toJson(QJsonDocument::Compact);
+        const QJsonObject older {
+            {QStringLiteral("digest"),
+                QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex())},
+            {QStringLiteral("ids"), QJsonArray {QStringLiteral("id-a"), QStringLiteral("id-b")}}};
+        UserDefaults::shared().setValue(QLatin1String(SyncService::kTransformsSyncedKey),
+            QString::fromUtf8(QJsonDocument(older).toJson(QJsonDocument::Compact)));
+        m_config->config().customTransformsVersion = 5;
+        localTransforms() = confirmed;
+        m_transforms.version = 5;
+        m_transforms.items = served(L({"a", "b"}));
+        transformsPass();
+        QCOMPARE(m_service->count("PUT", kTransforms), 0);
+
+        localTransforms() = {transform(QStringLiteral("a"))};
+        m_transforms.version = 6;
+        m_transforms.items = served(L({"a", "b", "c"}));
+        transformsPass();
+        QCOMPARE(localNames(), L({"a", "c"}));
+        QCOMPARE(names(m_transforms.items), L({"a", "c"}));
     }
 
     void withoutAStoreNothingIsAsked()
