@@ -25,8 +25,9 @@ QCoro::Task<int> syncDictionary(QString baseURL, QString token);
 // The same for the snippets.
 QCoro::Task<int> syncSnippets(QString baseURL, QString token);
 
-// Adds the service's history rows this device lacks (keeping the newest 100 rows), then uploads
-// the newest 50 rows not uploaded yet and marks them with their cloud ids. Throws as above.
+// Adds the service's history rows this device lacks (keeping the newest 100 rows; a row of this
+// device's own whose upload answer was lost is marked uploaded instead), then uploads the newest
+// 50 rows not uploaded yet and marks them with their cloud ids. Throws as above.
 QCoro::Task<void> syncHistory(QString baseURL, QString token);
 
 // Tells the user that `count` conflicts of `kind` ("dictionary", "snippets", "notes") are listed,

@@ -439,10 +439,16 @@ MergedList<D> mergeLists(
     // The service's rows by key as a replacement would write them: the later of two rows wins.
     QList<QString> order;
     QHash<QString, typename D::Remote> served;
+    // Rows the service names by no id were never confirmed: each comes in as a new row.
+    QList<typename D::Item> unnamed;
     for (const typename D::Remote &item : remote) {
         if (!D::usable(item))
             continue;
         const QString key = D::key(item);
+        if (key.isEmpty()) {
+            unnamed.append(D::local(item));
+            continue;
+        }
         if (!served.contains(key))
             order.append(key);
         served.insert(key, item);
@@ -485,6 +491,7 @@ MergedList<D> mergeLists(
         if (!base->isEmpty() && *base != hashed(D::digest(D::local(item))))
             merged.conflicts.append(item);
     }
+    merged.items.append(unnamed);
     return merged;
 }
 
