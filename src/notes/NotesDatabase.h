@@ -492,9 +492,9 @@ public:
     // local trash of the last 30 days and (in the trash) the live notes the payload lacks. Each
     // record the payload shares with the store meets it by incomingSyncRecordWins(): a journalled
     // one stays, and `keptIncoming` receives the incoming copies of the journalled notes that
-    // differ. An incoming deletion of a live note trashes it now, as a local deletion
-    // does; a replaced body is kept as a revision. A reminder deleted here and not yet pushed stays
-    // deleted. True when it committed.
+    // differ and are later than the edit made here. An incoming deletion of a live note trashes it now, as a local
+    // deletion does; a replaced body is kept as a revision. A reminder deleted here and not yet pushed stays deleted.
+    // True when it committed.
     bool importSyncSnapshot(const NotesSyncPayload &payload, QList<NotesSyncPayload::Note> *keptIncoming = nullptr);
     QCoro::Task<bool> importSyncSnapshotAsync(NotesSyncPayload payload);
 

@@ -476,14 +476,17 @@ bool NotesDatabase::importOnGate(const NotesSyncPayload &payload, QList<NotesSyn
     QHash<QString, QStringList> staying;
     for (const NotesSyncPayload::Note *note : incoming) {
         const bool journalled = dirtyNotes.contains(note->id);
-        const SyncNoteLanding landing = journalled || deletion(note->deleted_at)
-            ? syncNoteLanding(*note, storedSyncTimes("notes", note->id), journalled)
-            : SyncNoteLanding::write;
+        const std::optional<StoredSyncTimes> stored
+            = journalled || deletion(note->deleted_at) ? storedSyncTimes("notes", note->id) : std::nullopt;
+        const SyncNoteLanding landing = syncNoteLanding(*note, stored, journalled);
         landings.append(landing);
         if (landing == SyncNoteLanding::write)
             continue;
         staying.insert(note->id, tagIDs(note->id));
-        if (landing == SyncNoteLanding::keepStored && journalled && keptIncoming && syncNotePayload(note->id) != *note)
+        // A snapshot carries every note, changed there or not: only a copy later than the edit
+        // made here can be an edit of its own.
+        if (landing == SyncNoteLanding::keepStored && journalled && keptIncoming
+            && syncInstant(note->updated_at) > syncInstant(stored->updatedAt) && syncNotePayload(note->id) != *note)
             keptIncoming->append(*note);
     }
     const QList<NotesSyncPayload::Folder> folders = chosenSyncRows(

@@ -51,7 +51,9 @@ QList<Row> mergeRows(
         const bool unsent = journalled.contains(row.id);
         if (NotesDatabase::incomingSyncRecordWins(held->updated_at, row.updated_at, unsent, true))
             map.put(row);
-        else if (unsent && keptIncoming && *held != row)
+        // A snapshot carries every row, changed there or not: only a copy later than the edit made
+        // here can be an edit of its own.
+        else if (unsent && keptIncoming && instant(row.updated_at) > instant(held->updated_at) && *held != row)
             keptIncoming->append(row);
     }
     return map.values();

@@ -56,7 +56,7 @@ struct Journalled
 qint64 instant(const QString &text);
 // Per id the row the notes database's sync rule keeps: a journalled local row, else the later one,
 // a tie going to the remote row. `keptIncoming` receives the remote notes left to a journalled
-// local one that differs. Reminders: the remote copy wins.
+// local one that differs and is older. Reminders: the remote copy wins.
 NotesSyncPayload mergeNotesSnapshots(const NotesSyncPayload &local, const NotesSyncPayload &remote,
     const Journalled &journalled = {}, QList<NotesSyncPayload::Note> *keptIncoming = nullptr);
 QList<NotesSyncPayload::Reminder> mergeReminders(

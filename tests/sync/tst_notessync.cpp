@@ -145,23 +145,24 @@ private Q_SLOTS:
         QTest::addColumn<QString>("remoteAt");
         QTest::addColumn<bool>("journalled");
         QTest::addColumn<QString>("kept"); // "local" or "remote"
+        QTest::addColumn<bool>("listed"); // the service's copy kept aside as a conflict
 
         QTest::newRow("whole seconds, local newer") << "2026-03-01T10:00:05Z"
-                                                    << "2026-03-01T10:00:01Z" << false << "local";
+                                                    << "2026-03-01T10:00:01Z" << false << "local" << false;
         QTest::newRow("whole seconds, remote newer") << "2026-03-01T10:00:01Z"
-                                                     << "2026-03-01T10:00:05Z" << false << "remote";
+                                                     << "2026-03-01T10:00:05Z" << false << "remote" << false;
         QTest::newRow("fractions, local newer") << "2026-03-01T10:00:01.500Z"
-                                                << "2026-03-01T10:00:01.250Z" << false << "local";
+                                                << "2026-03-01T10:00:01.250Z" << false << "local" << false;
         QTest::newRow("mixed forms, local newer") << "2026-03-01T10:00:02Z"
-                                                  << "2026-03-01T10:00:01.999Z" << false << "local";
+                                                  << "2026-03-01T10:00:01.999Z" << false << "local" << false;
         QTest::newRow("tie goes to the service") << "2026-03-01T10:00:01Z"
-                                                 << "2026-03-01T10:00:01.000Z" << false << "remote";
+                                                 << "2026-03-01T10:00:01.000Z" << false << "remote" << false;
         QTest::newRow("tie kept by an unsent edit") << "2026-03-01T10:00:01Z"
-                                                    << "2026-03-01T10:00:01Z" << true << "local";
+                                                    << "2026-03-01T10:00:01Z" << true << "local" << false;
         QTest::newRow("an unsent edit outranks a later copy") << "2026-03-01T10:00:01Z"
-                                                              << "2026-03-01T10:00:09Z" << true << "local";
+                                                              << "2026-03-01T10:00:09Z" << true << "local" << true;
         QTest::newRow("unreadable remote loses") << "2026-03-01T10:00:01Z"
-                                                 << "2026-03-01" << false << "local";
+                                                 << "2026-03-01" << false << "local" << false;
     }
 
     void mergeKeepsTheLaterRow()
@@ -170,6 +171,7 @@ private Q_SLOTS:
         QFETCH(QString, remoteAt);
         QFETCH(bool, journalled);
         QFETCH(QString, kept);
+        QFETCH(bool, listed);
 
         NotesSyncPayload local;
         local.notes = {row(QStringLiteral("a"), localAt, QStringLiteral("local")),
@@ -188,8 +190,8 @@ private Q_SLOTS:
         const auto a = std::find_if(
             merged.notes.cbegin(), merged.notes.cend(), [](const auto &n) { return n.id == QLatin1String("a"); });
         QCOMPARE(a->title, kept);
-        // The service's copy left to an unsent edit is a conflict for the user to settle.
-        QCOMPARE(keptAside.size(), journalled ? 1 : 0);
+        // A later copy left to an unsent edit is a conflict for the user to settle.
+        QCOMPARE(keptAside.size(), listed ? 1 : 0);
         QVERIFY(merged.reminders && merged.reminders->isEmpty());
     }
 

@@ -219,6 +219,8 @@ private Q_SLOTS:
             QCOMPARE(rig.notes().note(QStringLiteral("n001"))->title, QStringLiteral("edited there"));
             QVERIFY(!rig.servedNote(QStringLiteral("n000"))[QStringLiteral("deleted_at")].toString().isEmpty());
             QVERIFY(!rig.notes().hasSyncDirty());
+            // The service's older copy of the note is no conflict.
+            QVERIFY(rig.noteConflicts().isEmpty());
         });
 
         QTest::newRow("full read: an unsent edit stays and the service's copy is a conflict") << Passes(
