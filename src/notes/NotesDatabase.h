@@ -43,6 +43,9 @@ struct NotesDatabaseHooks
     qint64 wikiIndexVersion = 0;
     // Before a save overwrites a note: the stored state, for the version history.
     std::function<void(NotesDatabase &, const NoteItem &)> recordRevision;
+    // Before a synced copy replaces a note's content: the stored state, however recent the last
+    // revision (the next save may be the service's again).
+    std::function<void(NotesDatabase &, const NoteItem &)> recordReplacedRevision;
 };
 
 // The notes side's store in the shared file: folders, tags, notes with their tag links and
@@ -141,6 +144,7 @@ public:
         const std::optional<QString> &anchorFolderID = {});
     // False for a system folder, a missing one, a cycle or a parent too deep.
     bool reparentFolder(const QString &id, const std::optional<QString> &newParentID);
+    // 1 for a top-level folder; a chain deeper than the limit reads as one level beyond it.
     int folderDepth(const QString &id);
     // The live tags on live notes of the folder or its live subfolders, in slug order.
     QList<NoteTag> tagsUsedInFolder(const QString &folderID);
@@ -463,20 +467,41 @@ public:
     std::optional<PendingPut> pendingPut();
     // Stores the push in one transaction; true when it committed.
     bool storePendingPut(const PendingPut &put);
+    // After the service refused the push under `key` for good: the push goes (its journal entries
+    // stay). True when no push with that key waits any longer.
+    bool dropPendingPut(const QString &key);
     // After the service answered the push with `version`: the cloud and confirmed versions take it,
     // the journal entries the body carried go, and so does the pending push, all in one
     // transaction. True when it committed.
     bool confirmPut(qint64 version, const QList<SyncJournalEntry> &carried);
 
+    // The one rule by which an incoming sync record meets the stored one, in the delta, the
+    // snapshot merge and the import alike, tombstones included: a record journalled here keeps its
+    // content (the next push carries it). Otherwise the incoming one wins, except that the merge of
+    // two snapshots (`byTime`) keeps a local record with a later "updated_at"; a tie goes to the
+    // incoming record. A delta, and a snapshot of the service, say what the service holds now, so
+    // they outrank any stored record that is not journalled.
+    static bool incomingSyncRecordWins(
+        const QString &storedUpdatedAt, const QString &incomingUpdatedAt, bool journalled, bool byTime);
+    // A sync time in milliseconds since 1970, a time ahead of now counting as now (a record dated
+    // in the future must not outrank every later edit); the earliest instant for text that is not
+    // an internet date-time (with or without a fraction of a second).
+    static qint64 syncInstant(const QString &text);
+
     // Replaces the folders, tags, notes and reminders by the payload's, keeping its tombstones, the
-    // local trash of the last 30 days and (in the trash) the live notes the payload lacks. A
-    // reminder deleted here and not yet pushed stays deleted. True when it committed.
-    bool importSyncSnapshot(const NotesSyncPayload &payload);
+    // local trash of the last 30 days and (in the trash) the live notes the payload lacks. Each
+    // record the payload shares with the store meets it by incomingSyncRecordWins(): a journalled
+    // one stays, and `keptIncoming` receives the incoming copies of the journalled notes that
+    // differ and are later than the edit made here. An incoming deletion of a live note trashes it now, as a local
+    // deletion does; a replaced body is kept as a revision. A reminder deleted here and not yet pushed stays deleted.
+    // True when it committed.
+    bool importSyncSnapshot(const NotesSyncPayload &payload, QList<NotesSyncPayload::Note> *keptIncoming = nullptr);
     QCoro::Task<bool> importSyncSnapshotAsync(NotesSyncPayload payload);
 
-    // Writes the server's changes; a record with a non-empty deleted_at is a tombstone. A note
-    // journalled here keeps its local content (the next push carries it), and a reminder deleted
-    // here and not yet pushed stays deleted. None when the transaction did not commit.
+    // Writes the server's changes; a record with a non-empty deleted_at is a tombstone. Folders,
+    // tags and notes meet the stored ones by incomingSyncRecordWins(), as in the import, and a
+    // reminder deleted here and not yet pushed stays deleted. None when the transaction did not
+    // commit.
     std::optional<DeltaTombstones> applyIncrementalDelta(const std::optional<QList<NotesSyncPayload::Folder>> &folders,
         const std::optional<QList<NotesSyncPayload::Tag>> &tags,
         const std::optional<QList<NotesSyncPayload::Note>> &notes,
@@ -509,12 +534,28 @@ private:
     QList<NotesSyncPayload::Reminder> pendingReminderTombstonePayloads();
     // Writes the record over the stored note in place, in the trash when `deletedAt` is given, and
     // keeps its full-text row and (live) tag links up; `replaceLinks` drops the stored links first.
+    // A live body it replaces is kept as a revision.
     bool writeSyncNote(const NotesSyncPayload::Note &note, const std::optional<QString> &deletedAt, bool replaceLinks);
+    // What the stored row of an incoming note says to the sync rule.
+    struct StoredSyncTimes
+    {
+        QString updatedAt;
+        std::optional<QString> deletedAt;
+    };
+    std::optional<StoredSyncTimes> storedSyncTimes(const char *table, const QString &id);
+    // How an incoming note lands: over the stored one, not at all (the stored one wins), or as a
+    // deletion of the live stored note, which goes to the trash now as a local deletion would.
+    enum class SyncNoteLanding { write, keepStored, trashStored };
+    static SyncNoteLanding syncNoteLanding(
+        const NotesSyncPayload::Note &incoming, const std::optional<StoredSyncTimes> &stored, bool journalled);
+    // Carries out a landing other than keepStored; the stored note's links stay as they are unless
+    // `replaceLinks`.
+    bool landSyncNote(const NotesSyncPayload::Note &incoming, SyncNoteLanding landing, bool replaceLinks);
     bool insertReminderFromSync(const NotesSyncPayload::Reminder &reminder);
     bool restoreRemindersFromPayload(const QList<NotesSyncPayload::Reminder> &payload,
         const QList<StoredReminder> &fallback, const QSet<QString> &deletedHere);
     NoteItem noteItem(const NotesSyncPayload::Note &note);
-    bool importOnGate(const NotesSyncPayload &payload);
+    bool importOnGate(const NotesSyncPayload &payload, QList<NotesSyncPayload::Note> *keptIncoming);
     std::optional<DeltaTombstones> deltaOnGate(const QList<NotesSyncPayload::Folder> &folders,
         const QList<NotesSyncPayload::Tag> &tags, const QList<NotesSyncPayload::Note> &notes,
         const QList<NotesSyncPayload::Reminder> &reminders);

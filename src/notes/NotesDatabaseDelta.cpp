@@ -9,6 +9,7 @@ namespace murmela {
 namespace {
 
 using NotesDatabaseSync::bindOrNull;
+using NotesDatabaseSync::notLaterThanNow;
 
 bool isTombstone(const std::optional<QString> &deletedAt)
 {
@@ -33,14 +34,21 @@ std::optional<NotesDatabase::DeltaTombstones> NotesDatabase::deltaOnGate(const Q
     const QSet<QString> dirtyTags = journalledIDs(QStringLiteral("tag"));
     const QSet<QString> dirtyNotes = journalledIDs(QStringLiteral("note"));
     const QSet<QString> deletedHere = pendingReminderTombstones();
+    const auto storedWins = [this](const char *table, const QString &id, const QString &updatedAt, bool journalled) {
+        if (!journalled)
+            return false;
+        const std::optional<StoredSyncTimes> stored = storedSyncTimes(table, id);
+        return stored && !incomingSyncRecordWins(stored->updatedAt, updatedAt, journalled, false);
+    };
     DeltaTombstones applied;
     const bool committed = m_db.transaction([&] {
         for (const NotesSyncPayload::Folder &folder : folders) {
-            if (dirtyFolders.contains(folder.id))
+            if (storedWins("note_folders", folder.id, folder.updated_at, dirtyFolders.contains(folder.id)))
                 continue;
+            const QString updatedAt = notLaterThanNow(folder.updated_at);
             if (isTombstone(folder.deleted_at)) {
                 if (!m_db.run("UPDATE note_folders SET deleted_at = ?, updated_at = ?\nWHERE id = ? AND is_system = 0;",
-                        {*folder.deleted_at, folder.updated_at, folder.id}))
+                        {notLaterThanNow(*folder.deleted_at), updatedAt, folder.id}))
                     return false;
                 ++applied.folders;
                 continue;
@@ -53,16 +61,17 @@ std::optional<NotesDatabase::DeltaTombstones> NotesDatabase::deltaOnGate(const Q
                           "    sort_order=excluded.sort_order, is_system=excluded.is_system,\n"
                           "    updated_at=excluded.updated_at, deleted_at=NULL;",
                     {folder.id, bindOrNull(folder.parent_id), folder.name, folder.icon, folder.sort_order,
-                        qint64(folder.is_system ? 1 : 0), folder.updated_at}))
+                        qint64(folder.is_system ? 1 : 0), updatedAt}))
                 return false;
         }
 
         for (const NotesSyncPayload::Tag &tag : tags) {
-            if (dirtyTags.contains(tag.id))
+            if (storedWins("note_tags", tag.id, tag.updated_at, dirtyTags.contains(tag.id)))
                 continue;
+            const QString updatedAt = notLaterThanNow(tag.updated_at);
             if (isTombstone(tag.deleted_at)) {
                 if (!m_db.run("UPDATE note_tags SET deleted_at = ?, updated_at = ? WHERE id = ?;",
-                        {*tag.deleted_at, tag.updated_at, tag.id}))
+                        {notLaterThanNow(*tag.deleted_at), updatedAt, tag.id}))
                     return false;
                 ++applied.tags;
                 continue;
@@ -76,23 +85,26 @@ std::optional<NotesDatabase::DeltaTombstones> NotesDatabase::deltaOnGate(const Q
                           "ON CONFLICT(id) DO UPDATE SET slug=excluded.slug, display_name=excluded.display_name,\n"
                           "    anchor_folder_id=excluded.anchor_folder_id, updated_at=excluded.updated_at, "
                           "deleted_at=NULL;",
-                    {tag.id, tag.slug, tag.display_name, bindOrNull(tag.anchor_folder_id), tag.updated_at}))
+                    {tag.id, tag.slug, tag.display_name, bindOrNull(tag.anchor_folder_id), updatedAt}))
                 return false;
         }
 
         for (const NotesSyncPayload::Note &note : notes) {
-            if (dirtyNotes.contains(note.id)) {
+            const bool journalled = dirtyNotes.contains(note.id);
+            // Only a journalled note and a deletion need the stored row to decide.
+            const SyncNoteLanding landing = journalled || isTombstone(note.deleted_at)
+                ? syncNoteLanding(note, storedSyncTimes("notes", note.id), journalled)
+                : SyncNoteLanding::write;
+            if (landing == SyncNoteLanding::keepStored) {
                 // The service's copy of what this store sent is no conflict.
-                if (syncNotePayload(note.id) != note)
+                if (journalled && syncNotePayload(note.id) != note)
                     applied.keptLocalNotes.append(note.id);
                 continue;
             }
-            const std::optional<QString> deletedAt = NotesDatabaseSync::deletion(note.deleted_at);
-            // The record replaces the note whole, links included; a tombstone puts it in the trash
-            // with the server's deletion time.
-            if (!writeSyncNote(note, deletedAt, true))
+            // The record replaces the note whole, links included; a deletion puts it in the trash.
+            if (!landSyncNote(note, landing, true))
                 return false;
-            if (deletedAt)
+            if (isTombstone(note.deleted_at))
                 ++applied.notes;
         }
 

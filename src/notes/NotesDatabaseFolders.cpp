@@ -60,9 +60,10 @@ int NotesDatabase::folderDepth(const QString &id)
     return onGate([&] {
         int depth = 1;
         QString current = id;
-        // Rows written by sync are taken as they come: a parent loop ends the walk where it repeats.
+        // Rows written by sync are taken as they come: a parent loop ends the walk where it repeats,
+        // and a chain deeper than the limit is not walked further than that.
         QSet<QString> seen {current};
-        while (true) {
+        while (depth <= kMaxFolderDepth) {
             const auto parent
                 = m_db.queryText("SELECT parent_id FROM note_folders WHERE id = ? AND deleted_at IS NULL", {current});
             if (!parent || seen.contains(*parent))
@@ -71,6 +72,7 @@ int NotesDatabase::folderDepth(const QString &id)
             current = *parent;
             seen.insert(current);
         }
+        return depth;
     });
 }
 
@@ -82,17 +84,20 @@ QStringList NotesDatabase::descendantFolderIDs(const QString &root)
             if (folder.parentID)
                 children[*folder.parentID].append(folder.id);
         }
+        // Walked with a stack of its own: a chain from sync may be thousands deep.
         QStringList result;
         QSet<QString> seen;
-        const std::function<void(const QString &)> walk = [&](const QString &id) {
+        QStringList pending {root};
+        while (!pending.isEmpty()) {
+            const QString id = pending.takeLast();
             if (seen.contains(id))
-                return;
+                continue;
             seen.insert(id);
             result.append(id);
-            for (const QString &child : children.value(id))
-                walk(child);
-        };
-        walk(root);
+            const QStringList below = children.value(id);
+            for (auto child = below.crbegin(); child != below.crend(); ++child)
+                pending.append(*child);
+        }
         return result;
     });
 }

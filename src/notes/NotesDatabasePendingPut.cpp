@@ -64,6 +64,16 @@ bool NotesDatabase::storePendingPut(const PendingPut &put)
     });
 }
 
+bool NotesDatabase::dropPendingPut(const QString &key)
+{
+    return onGate([&] {
+        if (syncMeta(QLatin1String(kKey)) != key)
+            return true;
+        return m_db.run("DELETE FROM sync_meta WHERE key IN (?, ?, ?);",
+            {QLatin1String(kKey), QLatin1String(kBody), QLatin1String(kCarried)});
+    });
+}
+
 bool NotesDatabase::confirmPut(qint64 version, const QList<SyncJournalEntry> &carried)
 {
     return onGate([&] {

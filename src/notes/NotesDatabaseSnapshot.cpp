@@ -1,6 +1,7 @@
 // Sync snapshots of the notes database: the exports a push sends, the import of the server's
 // whole set, and the journal clear after a confirmed push.
 #include <algorithm>
+#include <type_traits>
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -59,6 +60,57 @@ QList<SQLiteBind> noteBinds(const NotesSyncPayload::Note &note, const std::optio
 {
     return {note.id, note.folder_id, note.title, note.body, qint64(note.pinned ? 1 : 0), note.created_at,
         note.updated_at, note.checklist_json, note.blocks_json.value_or(QStringLiteral("[]")), bindOrNull(deletedAt)};
+}
+
+// Every stored folder or tag, deleted ones included, by id.
+template <typename Row> QHash<QString, Row> storedSyncRows(NotesDatabase &db)
+{
+    QHash<QString, Row> rows;
+    if constexpr (std::is_same_v<Row, NotesSyncPayload::Folder>) {
+        db.query("SELECT id, parent_id, name, icon, sort_order, is_system, updated_at, deleted_at FROM note_folders;",
+            {}, [&](const SQLiteRow &row) {
+                rows.insert(row.text(0),
+                    {row.text(0), row.optionalText(1), row.text(2), row.text(3), row.int64(4), row.int64(5) != 0,
+                        row.text(6), row.optionalText(7)});
+            });
+    } else {
+        db.query("SELECT id, slug, display_name, anchor_folder_id, updated_at, deleted_at FROM note_tags;", {},
+            [&](const SQLiteRow &row) {
+                rows.insert(row.text(0),
+                    {row.text(0), row.text(1), row.text(2), row.optionalText(3), row.text(4), row.optionalText(5)});
+            });
+    }
+    return rows;
+}
+
+// The folders or tags an import writes: per incoming record the one the sync rule keeps, then the
+// journalled records the payload lacks, which wait for their push.
+template <typename Row>
+QList<Row> chosenSyncRows(
+    const QList<Row> &incoming, const QHash<QString, Row> &stored, const QSet<QString> &journalled)
+{
+    QList<Row> chosen;
+    chosen.reserve(incoming.size());
+    QSet<QString> seen;
+    for (const Row &row : incoming) {
+        seen.insert(row.id);
+        const auto held = stored.constFind(row.id);
+        if (held != stored.cend()
+            && !NotesDatabase::incomingSyncRecordWins(
+                held->updated_at, row.updated_at, journalled.contains(row.id), false)) {
+            chosen.append(*held);
+            continue;
+        }
+        Row taken = row;
+        taken.updated_at = NotesDatabaseSync::notLaterThanNow(taken.updated_at);
+        chosen.append(std::move(taken));
+    }
+    for (const QString &id : journalled) {
+        const auto held = stored.constFind(id);
+        if (!seen.contains(id) && held != stored.cend())
+            chosen.append(*held);
+    }
+    return chosen;
 }
 
 } // namespace
@@ -337,6 +389,11 @@ bool NotesDatabase::writeSyncNote(
                 sameRow = sameText && row.int64(2) != 0;
             });
         if (!sameRow) {
+            // The body a synced copy replaces stays within reach, in the note's history.
+            if (wasLive && !sameText && m_hooks.recordReplacedRevision) {
+                if (const std::optional<NoteItem> stored = this->note(note.id))
+                    m_hooks.recordReplacedRevision(*this, *stored);
+            }
             if (!m_db.run(kUpsertNote, binds))
                 return false;
             if (m_ftsReady && !(wasLive && sameText && !deletedAt)) {
@@ -398,7 +455,7 @@ bool NotesDatabase::restoreRemindersFromPayload(const QList<NotesSyncPayload::Re
 
 // Import.
 
-bool NotesDatabase::importOnGate(const NotesSyncPayload &payload)
+bool NotesDatabase::importOnGate(const NotesSyncPayload &payload, QList<NotesSyncPayload::Note> *keptIncoming)
 {
     // The first copy of a repeated id or slug wins; every statement left can then fail only for a
     // reason that must undo the whole import.
@@ -410,6 +467,33 @@ bool NotesDatabase::importOnGate(const NotesSyncPayload &payload)
             incoming.append(&note);
         }
     }
+    // Each incoming note meets the stored one by the sync rule, decided before anything changes.
+    // Only a journalled note and an incoming deletion need the stored row to decide.
+    const QSet<QString> dirtyNotes = journalledIDs(QStringLiteral("note"));
+    QList<SyncNoteLanding> landings;
+    landings.reserve(incoming.size());
+    // The stored notes that stay, with the tag links the clear below takes from them.
+    QHash<QString, QStringList> staying;
+    for (const NotesSyncPayload::Note *note : incoming) {
+        const bool journalled = dirtyNotes.contains(note->id);
+        const std::optional<StoredSyncTimes> stored
+            = journalled || deletion(note->deleted_at) ? storedSyncTimes("notes", note->id) : std::nullopt;
+        const SyncNoteLanding landing = syncNoteLanding(*note, stored, journalled);
+        landings.append(landing);
+        if (landing == SyncNoteLanding::write)
+            continue;
+        staying.insert(note->id, tagIDs(note->id));
+        // A snapshot carries every note, changed there or not: only a copy later than the edit
+        // made here can be an edit of its own.
+        if (landing == SyncNoteLanding::keepStored && journalled && keptIncoming
+            && syncInstant(note->updated_at) > syncInstant(stored->updatedAt) && syncNotePayload(note->id) != *note)
+            keptIncoming->append(*note);
+    }
+    const QList<NotesSyncPayload::Folder> folders = chosenSyncRows(
+        payload.folders, storedSyncRows<NotesSyncPayload::Folder>(*this), journalledIDs(QStringLiteral("folder")));
+    const QList<NotesSyncPayload::Tag> tags = chosenSyncRows(
+        payload.tags, storedSyncRows<NotesSyncPayload::Tag>(*this), journalledIDs(QStringLiteral("tag")));
+
     const QList<TrashRow> trash = fetchTrashRows();
     // The live notes the payload lacks, with their tag links: ids alone are read for the rest.
     QList<std::pair<QString, QStringList>> localOnly;
@@ -429,7 +513,7 @@ bool NotesDatabase::importOnGate(const NotesSyncPayload &payload)
             return false;
         seedSystemFolders();
 
-        for (const NotesSyncPayload::Folder &folder : payload.folders) {
+        for (const NotesSyncPayload::Folder &folder : folders) {
             if (!m_db.run(kInsertFolder,
                     {folder.id, bindOrNull(folder.parent_id), folder.name, folder.icon, folder.sort_order,
                         qint64(folder.is_system ? 1 : 0), folder.updated_at,
@@ -437,7 +521,7 @@ bool NotesDatabase::importOnGate(const NotesSyncPayload &payload)
                 return false;
         }
         QHash<QString, QString> slugOwners;
-        for (const NotesSyncPayload::Tag &tag : payload.tags) {
+        for (const NotesSyncPayload::Tag &tag : tags) {
             const auto owner = slugOwners.constFind(tag.slug);
             if (owner != slugOwners.cend() && *owner != tag.id)
                 continue;
@@ -449,8 +533,12 @@ bool NotesDatabase::importOnGate(const NotesSyncPayload &payload)
         }
 
         int written = 0;
-        for (const NotesSyncPayload::Note *note : incoming) {
-            if (!writeSyncNote(*note, deletion(note->deleted_at), false))
+        for (qsizetype i = 0; i < incoming.size(); ++i) {
+            const NotesSyncPayload::Note &note = *incoming.at(i);
+            if (landings.at(i) != SyncNoteLanding::keepStored && !landSyncNote(note, landings.at(i), false))
+                return false;
+            const auto stays = staying.constFind(note.id);
+            if (stays != staying.cend() && !writeTagLinks(note.id, *stays, false))
                 return false;
             ++written;
             if (m_afterImportedNote && !m_afterImportedNote(written))
@@ -478,9 +566,9 @@ bool NotesDatabase::importOnGate(const NotesSyncPayload &payload)
     });
 }
 
-bool NotesDatabase::importSyncSnapshot(const NotesSyncPayload &payload)
+bool NotesDatabase::importSyncSnapshot(const NotesSyncPayload &payload, QList<NotesSyncPayload::Note> *keptIncoming)
 {
-    return onGate([&] { return importOnGate(payload); });
+    return onGate([&] { return importOnGate(payload, keptIncoming); });
 }
 
 QCoro::Task<bool> NotesDatabase::importSyncSnapshotAsync(NotesSyncPayload payload)

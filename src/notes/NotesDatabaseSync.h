@@ -33,4 +33,7 @@ inline std::optional<QString> deletion(const std::optional<QString> &deletedAt)
     return std::nullopt;
 }
 
+// A sync time as stored: a time ahead of now is stored as now.
+QString notLaterThanNow(const QString &text);
+
 } // namespace murmela::NotesDatabaseSync

@@ -53,9 +53,7 @@ bool sameContent(const Revision &revision, const NoteItem &note)
         && checklistEquals(revision.checklist, note.checklist);
 }
 
-} // namespace
-
-void record(NotesDatabase &db, const NoteItem &note, const Clock &clock)
+void take(NotesDatabase &db, const NoteItem &note, const Clock &clock, bool spaced)
 {
     const QDateTime time = now(clock);
     const QList<Revision> newest = list(db, note.id, 1);
@@ -63,7 +61,7 @@ void record(NotesDatabase &db, const NoteItem &note, const Clock &clock)
         if (sameContent(newest.first(), note))
             return;
         // A newest revision dated ahead of the clock also holds the next one back.
-        if (newest.first().savedAt.secsTo(time) < kMinimumSpacingSeconds)
+        if (spaced && newest.first().savedAt.secsTo(time) < kMinimumSpacingSeconds)
             return;
     }
     const bool inserted
@@ -73,6 +71,18 @@ void record(NotesDatabase &db, const NoteItem &note, const Clock &clock)
                 note.blocksJSON, NotesDatabase::timestampText(time)});
     if (inserted)
         prune(db, note.id);
+}
+
+} // namespace
+
+void record(NotesDatabase &db, const NoteItem &note, const Clock &clock)
+{
+    take(db, note, clock, true);
+}
+
+void recordReplaced(NotesDatabase &db, const NoteItem &note, const Clock &clock)
+{
+    take(db, note, clock, false);
 }
 
 QList<Revision> list(NotesDatabase &db, const QString &noteID, int limit)
@@ -122,8 +132,9 @@ std::optional<NoteItem> restore(NotesDatabase &db, const QString &revisionID, co
 
 void install(NotesDatabaseHooks &hooks, Clock clock)
 {
-    hooks.recordRevision
-        = [clock = std::move(clock)](NotesDatabase &db, const NoteItem &stored) { record(db, stored, clock); };
+    hooks.recordRevision = [clock](NotesDatabase &db, const NoteItem &stored) { record(db, stored, clock); };
+    hooks.recordReplacedRevision
+        = [clock = std::move(clock)](NotesDatabase &db, const NoteItem &stored) { recordReplaced(db, stored, clock); };
 }
 
 } // namespace murmela::NotesVersionHistory

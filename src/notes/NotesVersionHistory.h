@@ -39,6 +39,8 @@ using Clock = std::function<QDateTime()>;
 // Takes the note as a new revision unless its content equals the newest revision's (reminder
 // times aside) or that one is younger than 120 s (or dated ahead); then keeps the newest 20.
 void record(NotesDatabase &db, const NoteItem &note, const Clock &clock = {});
+// The same without the spacing: for content that a synced copy is about to replace.
+void recordReplaced(NotesDatabase &db, const NoteItem &note, const Clock &clock = {});
 // The note's newest revisions, at most `limit`, newest first.
 QList<Revision> list(NotesDatabase &db, const QString &noteID, int limit = kKeptRevisions);
 // Puts the revision's content back into its live note as one piece of work on the gate: the
@@ -49,8 +51,8 @@ std::optional<NoteItem> restore(NotesDatabase &db, const QString &revisionID, co
 // Deletes every revision of the note but the newest 20.
 void prune(NotesDatabase &db, const QString &noteID);
 
-// Sets the database's revision hook to record(), so that every save of a stored note keeps the
-// content it overwrites.
+// Sets the database's revision hooks to record() and recordReplaced(), so that every save of a
+// stored note, and every synced copy replacing one, keeps the content it overwrites.
 void install(NotesDatabaseHooks &hooks, Clock clock = {});
 
 } // namespace murmela::NotesVersionHistory

@@ -4,6 +4,7 @@
 #include <limits>
 #include <vector>
 
+#include <QHash>
 #include <QSet>
 
 #include <QRegularExpression>
@@ -348,11 +349,21 @@ bool LocalDatabase::mergeCloudHistory(const QList<SyncService::RemoteHistoryItem
                 const std::optional<QDateTime> date = Dates::fromIso8601(text);
                 return date ? date->toMSecsSinceEpoch() : std::numeric_limits<qint64>::min();
             };
+            // The rows not marked uploaded, by the cloud id their upload carries.
+            struct Unsent
+            {
+                qsizetype rank;
+                QString rawText;
+                QString polishedText;
+            };
+            QHash<QString, Unsent> unsent;
             const bool read = m_db.query(kHistoryTimes, {}, [&](const SQLiteRow &row) {
                 const std::optional<QString> cloudId = row.optionalText(2);
                 const bool uploaded = cloudId && !cloudId->isEmpty();
                 if (uploaded)
                     cloudIds.insert(*cloudId);
+                else
+                    unsent.insert(SyncService::historyCloudId(row.int64(0)), {ranked.size(), row.text(3), row.text(4)});
                 maxId = std::max(maxId, row.int64(0));
                 ranked.append({msecs(row.text(1)), row.int64(0), -1, uploaded});
             });
@@ -362,6 +373,17 @@ bool LocalDatabase::mergeCloudHistory(const QList<SyncService::RemoteHistoryItem
                 const SyncService::RemoteHistoryItem &item = items.at(i);
                 if (cloudIds.contains(item.id))
                     continue;
+                // This device's own row, uploaded by a push whose answer was lost: marked, not
+                // inserted again. The text must match too: another device numbers its rows alike.
+                const auto own = unsent.constFind(item.id);
+                if (own != unsent.cend() && own->rawText == item.raw_text && own->polishedText == item.polished_text) {
+                    Ranked &row = ranked[own->rank];
+                    if (!m_db.run(kMarkHistory, {item.id, row.order}))
+                        return false;
+                    row.uploaded = true;
+                    cloudIds.insert(item.id);
+                    continue;
+                }
                 cloudIds.insert(item.id);
                 ranked.append({msecs(item.created_at.isEmpty() ? now : item.created_at), ++maxId, i, true});
             }

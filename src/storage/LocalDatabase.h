@@ -95,7 +95,9 @@ public:
     // Adds the items whose cloud id is not present yet, then keeps the newest 100 rows by their
     // time, without deleting any row not yet uploaded. An item that would not be among those 100
     // is not inserted, so the same service rows are not written and deleted again at every pass.
-    // All items or none: false when the merge failed.
+    // An item naming a row not yet marked uploaded ("hist_mac_" and its id, with its texts) is that
+    // row, uploaded by a push whose answer was lost: the row is marked, not added again. All items
+    // or none: false when the merge failed.
     bool mergeCloudHistory(const QList<SyncService::RemoteHistoryItem> &items);
 
     // Dictionary and snippets, in case-insensitive order of word or trigger.

@@ -69,7 +69,7 @@ inline constexpr const char *kTrimHistory
 // The history merge looks rows up by their cloud id.
 inline constexpr const char *kCreateHistoryCloudIdIndex
     = "CREATE INDEX IF NOT EXISTS idx_history_cloud_id ON history(cloud_id);";
-inline constexpr const char *kHistoryTimes = "SELECT id, created_at, cloud_id FROM history";
+inline constexpr const char *kHistoryTimes = "SELECT id, created_at, cloud_id, raw_text, polished_text FROM history";
 inline constexpr const char *kRecentHistory
     = "SELECT id, created_at, engine, app_name, raw_text, polished_text, cloud_id "
       "FROM history ORDER BY id DESC LIMIT ?";

@@ -1,10 +1,8 @@
 // The merge of the local and the service's notes snapshots, and the rows of a push.
 #include <algorithm>
-#include <limits>
 
 #include <QHash>
 #include <QJsonArray>
-#include <QRegularExpression>
 
 #include "notes/NotesDatabase.h"
 #include "sync/NotesSync.h"
@@ -12,8 +10,6 @@
 namespace murmela::SyncService::Notes {
 
 namespace {
-
-constexpr qint64 kEarliest = std::numeric_limits<qint64>::min();
 
 // The rows by id, first seen first, a later row of an id taking the place of the earlier.
 template <typename Row> struct RowMap
@@ -37,8 +33,11 @@ template <typename Row> struct RowMap
     }
 };
 
+// Per id the record the notes database's sync rule keeps; `keptIncoming` receives the incoming
+// records left to a journalled local one that differs.
 template <typename Row>
-QList<Row> mergeRows(const QList<Row> &local, const QList<Row> &remote, const QSet<QString> &journalled)
+QList<Row> mergeRows(
+    const QList<Row> &local, const QList<Row> &remote, const QSet<QString> &journalled, QList<Row> *keptIncoming)
 {
     RowMap<Row> map;
     for (const Row &row : local)
@@ -49,11 +48,13 @@ QList<Row> mergeRows(const QList<Row> &local, const QList<Row> &remote, const QS
             map.put(row);
             continue;
         }
-        const qint64 remoteAt = instant(row.updated_at);
-        const qint64 localAt = instant(held->updated_at);
-        // An edit made here in the same second the service's copy carries is the one not yet sent.
-        if (remoteAt > localAt || (remoteAt == localAt && !journalled.contains(row.id)))
+        const bool unsent = journalled.contains(row.id);
+        if (NotesDatabase::incomingSyncRecordWins(held->updated_at, row.updated_at, unsent, true))
             map.put(row);
+        // A snapshot carries every row, changed there or not: only a copy later than the edit made
+        // here can be an edit of its own.
+        else if (unsent && keptIncoming && instant(row.updated_at) > instant(held->updated_at) && *held != row)
+            keptIncoming->append(row);
     }
     return map.values();
 }
@@ -75,13 +76,7 @@ QJsonArray texts(const QStringList &list)
 
 qint64 instant(const QString &text)
 {
-    // The internet date-time form: date, "T", time with or without a fraction, and a zone.
-    static const QRegularExpression form(
-        QStringLiteral("^\\d{4}-\\d{2}-\\d{2}T\\d{2}:\\d{2}:\\d{2}(\\.\\d+)?(Z|[+-]\\d{2}:\\d{2})$"));
-    if (!form.match(text).hasMatch())
-        return kEarliest;
-    const std::optional<QDateTime> parsed = NotesDatabase::parseTimestamp(text);
-    return parsed ? parsed->toMSecsSinceEpoch() : kEarliest;
+    return NotesDatabase::syncInstant(text);
 }
 
 QList<NotesSyncPayload::Note> mergeNoteRows(
@@ -112,17 +107,17 @@ QList<NotesSyncPayload::Reminder> mergeReminders(
     return merged;
 }
 
-NotesSyncPayload mergeNotesSnapshots(
-    const NotesSyncPayload &local, const NotesSyncPayload &remote, const Journalled &journalled)
+NotesSyncPayload mergeNotesSnapshots(const NotesSyncPayload &local, const NotesSyncPayload &remote,
+    const Journalled &journalled, QList<NotesSyncPayload::Note> *keptIncoming)
 {
     NotesSyncPayload merged;
-    merged.folders = mergeRows(local.folders, remote.folders, journalled.folders);
+    merged.folders = mergeRows<NotesSyncPayload::Folder>(local.folders, remote.folders, journalled.folders, nullptr);
     std::stable_sort(merged.folders.begin(), merged.folders.end(),
         [](const auto &a, const auto &b) { return a.sort_order < b.sort_order; });
-    merged.tags = mergeRows(local.tags, remote.tags, journalled.tags);
+    merged.tags = mergeRows<NotesSyncPayload::Tag>(local.tags, remote.tags, journalled.tags, nullptr);
     std::stable_sort(
         merged.tags.begin(), merged.tags.end(), [](const auto &a, const auto &b) { return a.slug < b.slug; });
-    merged.notes = mergeRows(local.notes, remote.notes, journalled.notes);
+    merged.notes = mergeRows(local.notes, remote.notes, journalled.notes, keptIncoming);
     QHash<QString, qint64> at;
     for (const NotesSyncPayload::Note &note : merged.notes)
         at.insert(note.id, instant(note.updated_at));

@@ -33,6 +33,13 @@ NotesSyncError NotesSyncError::unexpectedStatus(int status)
             AppLanguageStore::shared().t(u"notes.syncErrorStatus"), {QString::number(status)}));
 }
 
+NotesSyncError NotesSyncError::refusedPush(int status)
+{
+    NotesSyncError error = unexpectedStatus(status);
+    error.m_refusedPush = true;
+    return error;
+}
+
 NotesSyncError NotesSyncError::invalidURL()
 {
     return NotesSyncError(kInvalidURL, AppLanguageStore::shared().t(u"notes.syncErrorAddress"));
@@ -147,13 +154,34 @@ Journalled journalled()
     return ids;
 }
 
-// The local snapshot merged with the service's, imported in one block on the gate: an edit made
-// in between cannot be lost to an older export.
-bool importMerged(const NotesSyncPayload &remote)
+// What taking the service's copy in did: whether it was imported, and the incoming notes left to
+// the local edits that wait in the journal (the conflicts the user settles).
+struct Taken
+{
+    bool ok = true;
+    bool imported = false;
+    QList<Note> keptIncoming;
+};
+
+// The service's copy imported as it stands, every record still meeting the stored one by the sync
+// rule, or first merged with the local snapshot; one block on the gate, so that an edit made in
+// between cannot be lost to an older export.
+Taken importRemote(const NotesSyncPayload &remote, bool merge)
 {
     return MurmelaSQLiteGate::sync([&] {
         NotesDatabase &db = store();
-        return db.importSyncSnapshot(mergeNotesSnapshots(db.exportSyncSnapshot(), remote, journalled()));
+        Taken taken;
+        taken.imported = true;
+        QList<Note> keptByImport;
+        if (merge) {
+            const NotesSyncPayload merged
+                = mergeNotesSnapshots(db.exportSyncSnapshot(), remote, journalled(), &taken.keptIncoming);
+            taken.ok = db.importSyncSnapshot(merged, &keptByImport);
+        } else {
+            taken.ok = db.importSyncSnapshot(remote, &keptByImport);
+        }
+        taken.keptIncoming = unite(taken.keptIncoming, keptByImport);
+        return taken;
     });
 }
 
@@ -171,32 +199,30 @@ bool hasUserData()
 
 // Takes the service's whole copy in: as it stands into an empty store, merged into one that holds
 // the user's data and is behind it.
-QCoro::Task<void> takeIn(RemoteNotes remote)
+QCoro::Task<QList<Note>> takeIn(RemoteNotes remote)
 {
     const qint64 local = store().notesCloudVersion();
-    auto step = [remote = std::move(remote), local]() -> std::optional<bool> {
-        bool ok = true;
+    auto step = [remote = std::move(remote), local] {
+        Taken taken;
         if (!hasUserData())
-            ok = store().importSyncSnapshot(remote.payload);
+            taken = importRemote(remote.payload, false);
         else if (local < remote.version)
-            ok = importMerged(remote.payload);
-        else
-            return false;
-        if (!ok)
-            return std::nullopt;
-        store().setNotesCloudVersion(remote.version);
-        return true;
+            taken = importRemote(remote.payload, true);
+        if (taken.ok && taken.imported)
+            store().setNotesCloudVersion(remote.version);
+        return taken;
     };
-    QCoro::Task<std::optional<bool>> taking = onGate(std::move(step));
-    const std::optional<bool> imported = co_await std::move(taking);
+    QCoro::Task<Taken> taking = onGate(std::move(step));
+    const Taken taken = co_await std::move(taking);
     // A store that could not take the copy in must not push over it.
-    if (!imported)
+    if (!taken.ok)
         throw NotesSyncError::unexpectedStatus(-1);
-    if (*imported)
+    if (taken.imported)
         postNotesChanged();
+    co_return taken.keptIncoming;
 }
 
-QCoro::Task<void> ensureFullNotesSnapshotBeforePush(QString baseURL, QString token)
+QCoro::Task<QList<Note>> ensureFullNotesSnapshotBeforePush(QString baseURL, QString token)
 {
     QCoro::Task<std::optional<qint64>> checking = onGate([]() -> std::optional<qint64> {
         if (fullyLoaded())
@@ -209,22 +235,24 @@ QCoro::Task<void> ensureFullNotesSnapshotBeforePush(QString baseURL, QString tok
     });
     const std::optional<qint64> local = co_await std::move(checking);
     if (!local)
-        co_return;
+        co_return QList<Note> {};
     QCoro::Task<std::optional<RemoteNotes>> reading = fetchAllNotesPages(baseURL, token);
     std::optional<RemoteNotes> remote = co_await std::move(reading);
     if (!remote)
-        co_return;
+        co_return QList<Note> {};
     auto step = [remote = std::move(*remote)] {
         const bool merge = store().notesCloudVersion() >= 1 && !store().notes(NotesDatabase::ListFilter {}).isEmpty();
-        const bool ok = merge ? importMerged(remote.payload) : store().importSyncSnapshot(remote.payload);
-        if (ok)
+        const Taken taken = importRemote(remote.payload, merge);
+        if (taken.ok)
             store().setNotesCloudVersion(remote.version);
-        return ok;
+        return taken;
     };
-    QCoro::Task<bool> importing = onGate(std::move(step));
-    if (!co_await std::move(importing))
+    QCoro::Task<Taken> importing = onGate(std::move(step));
+    const Taken taken = co_await std::move(importing);
+    if (!taken.ok)
         throw NotesSyncError::unexpectedStatus(-1);
     postNotesChanged();
+    co_return taken.keptIncoming;
 }
 
 struct PushOutcome
@@ -249,7 +277,13 @@ QCoro::Task<PushOutcome> send(QUrl url, QString baseURL, QString token, NotesDat
         NotesTelemetry::record(Event::syncPushFail);
         if (reply.status > 399)
             NotesTelemetry::reportSyncFailure(reply.status, baseURL, token);
-        throw NotesSyncError::unexpectedStatus(reply.status);
+        if (!NotesSyncError::isDefinitiveRefusal(reply.status))
+            throw NotesSyncError::unexpectedStatus(reply.status);
+        // The service read this body and will not take it: sending it again would hold every later
+        // change back. The journal keeps the changes, and the next push is built anew under a new key.
+        QCoro::Task<bool> dropping = onGate([key = put.key] { return store().dropPendingPut(key); });
+        co_await std::move(dropping);
+        throw NotesSyncError::refusedPush(reply.status);
     }
     const NotesPutResponse answer = AccountHttp::decodeBody<NotesPutResponse>(reply.body);
     auto confirm = [version = answer.version, carried = put.carried] { return store().confirmPut(version, carried); };
@@ -407,12 +441,12 @@ QCoro::Task<qint64> pass(QString baseURL, QString token)
     }
     if (remote) {
         pushBase = remote->version;
-        QCoro::Task<void> taking = takeIn(std::move(*remote));
-        co_await std::move(taking);
+        QCoro::Task<QList<Note>> taking = takeIn(std::move(*remote));
+        keptLocal = unite(keptLocal, co_await std::move(taking));
     }
 
-    QCoro::Task<void> guarding = ensureFullNotesSnapshotBeforePush(baseURL, token);
-    co_await std::move(guarding);
+    QCoro::Task<QList<Note>> guarding = ensureFullNotesSnapshotBeforePush(baseURL, token);
+    keptLocal = unite(keptLocal, co_await std::move(guarding));
     QCoro::Task<qint64> pushing = pushNotesLocal(baseURL, token, *pushBase, !viaDelta, std::move(keptLocal));
     co_await std::move(pushing);
 
@@ -439,20 +473,29 @@ QCoro::Task<int> retryingSync(QString baseURL, QString token)
 {
     NotesSyncStatus::shared().setState(NotesSyncStatus::State::syncing());
     std::exception_ptr last;
+    std::optional<QString> refusal;
     for (int attempt = 1; attempt <= kMaxPasses; ++attempt) {
         try {
             QCoro::Task<qint64> running = pass(baseURL, token);
             co_await std::move(running);
             co_return 0;
+        } catch (const NotesSyncError &error) {
+            last = std::current_exception();
+            // The same changes would be refused again: the user sees why, and a later call (after
+            // the next edit) builds a new push.
+            if (error.isRefusedPush())
+                refusal = error.message();
         } catch (...) {
             last = std::current_exception();
         }
-        if (attempt == kMaxPasses || !NetworkMonitor::shared().isOnline())
+        if (refusal || attempt == kMaxPasses || !NetworkMonitor::shared().isOnline())
             break;
         QCoro::Task<void> waiting = QCoro::sleepFor(std::chrono::milliseconds(pauseBefore(attempt)));
         co_await std::move(waiting);
     }
-    if (NetworkMonitor::shared().isOnline()) {
+    if (refusal) {
+        NotesSyncStatus::shared().setState(NotesSyncStatus::State::failed(*refusal));
+    } else if (NetworkMonitor::shared().isOnline()) {
         NotesSyncStatus::shared().setState(
             NotesSyncStatus::State::failed(AppLanguageStore::shared().t(u"notes.syncFailed")));
         NotesTelemetry::record(Event::syncPushFail);

@@ -43,20 +43,22 @@ QCoro::Task<std::optional<RemoteNotes>> fetchAllNotesPages(QString baseURL, QStr
 QList<NotesSyncPayload::Note> mergeNoteRows(
     const QList<NotesSyncPayload::Note> &existing, const QList<NotesSyncPayload::Note> &incoming);
 
-// The ids of the local records waiting in the journal: on equal times they keep their content.
+// The ids of the local records waiting in the journal: they keep their content.
 struct Journalled
 {
     QSet<QString> folders;
     QSet<QString> tags;
     QSet<QString> notes;
 };
-// The instant of a sync timestamp in milliseconds since 1970; the earliest instant for text that
-// is not an internet date-time (with or without a fraction of a second).
+// The instant of a sync timestamp in milliseconds since 1970, a time ahead of now counting as
+// now; the earliest instant for text that is not an internet date-time (with or without a
+// fraction of a second).
 qint64 instant(const QString &text);
-// Per id the later row wins; on equal instants the remote one, unless the local one is journalled.
-// Reminders: the remote copy wins.
-NotesSyncPayload mergeNotesSnapshots(
-    const NotesSyncPayload &local, const NotesSyncPayload &remote, const Journalled &journalled = {});
+// Per id the row the notes database's sync rule keeps: a journalled local row, else the later one,
+// a tie going to the remote row. `keptIncoming` receives the remote notes left to a journalled
+// local one that differs and is older. Reminders: the remote copy wins.
+NotesSyncPayload mergeNotesSnapshots(const NotesSyncPayload &local, const NotesSyncPayload &remote,
+    const Journalled &journalled = {}, QList<NotesSyncPayload::Note> *keptIncoming = nullptr);
 QList<NotesSyncPayload::Reminder> mergeReminders(
     const QList<NotesSyncPayload::Reminder> &local, const QList<NotesSyncPayload::Reminder> &remote);
 

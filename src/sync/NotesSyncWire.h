@@ -110,8 +110,16 @@ public:
 
     static NotesSyncError unexpectedStatus(int status);
     static NotesSyncError invalidURL();
+    // A push the service answered with a definitive refusal: a 4xx other than 408 (time-out) and
+    // 429 (too many requests). Its body was read and will never be taken.
+    static NotesSyncError refusedPush(int status);
+    static bool isDefinitiveRefusal(int status)
+    {
+        return status >= 400 && status < 500 && status != 408 && status != 429;
+    }
 
     bool isInvalidURL() const { return code() == kInvalidURL; }
+    bool isRefusedPush() const { return m_refusedPush; }
     // The status of unexpectedStatus.
     int status() const { return code(); }
 
@@ -120,6 +128,8 @@ private:
         : Error(QLatin1String(kDomain), code, std::move(message))
     {
     }
+
+    bool m_refusedPush = false;
 };
 
 } // namespace murmela::SyncService

@@ -16,16 +16,18 @@ namespace murmela::SyncService {
 // The one identifier of the conflict notification: a newer one takes the place of the older.
 inline constexpr const char *kConflictNotificationId = "murmela.sync.conflict";
 
-// Sends the local dictionary when it changed since the last pass (an empty list included) or the
-// service has not moved on; otherwise takes the service's list. Returns the number of conflicts
-// now listed for the user. Throws on a transport failure or an unreadable list; a refused or
-// unreadable push answer changes nothing and returns 0.
+// The dictionary by the whole-list rule (WholeListSync.h): a list changed since the service last
+// confirmed it is sent (an empty list included), merged first row by row with a copy that moved
+// on; an unchanged one takes the service's list when it moved on and sends nothing otherwise.
+// Returns the number of conflicts now listed for the user. Throws on a transport failure or an
+// unreadable list; a refused or unreadable push answer changes nothing and returns 0.
 QCoro::Task<int> syncDictionary(QString baseURL, QString token);
 // The same for the snippets.
 QCoro::Task<int> syncSnippets(QString baseURL, QString token);
 
-// Adds the service's history rows this device lacks (keeping the newest 100 rows), then uploads
-// the newest 50 rows not uploaded yet and marks them with their cloud ids. Throws as above.
+// Adds the service's history rows this device lacks (keeping the newest 100 rows; a row of this
+// device's own whose upload answer was lost is marked uploaded instead), then uploads the newest
+// 50 rows not uploaded yet and marks them with their cloud ids. Throws as above.
 QCoro::Task<void> syncHistory(QString baseURL, QString token);
 
 // Tells the user that `count` conflicts of `kind` ("dictionary", "snippets", "notes") are listed,

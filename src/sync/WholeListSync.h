@@ -60,11 +60,15 @@ public:
 
 } // namespace murmela
 
-// The custom transforms and the voice workflows, each exchanged with the service as one list
-// under a version. A list the user changed since the service last confirmed it is sent (an
-// emptied one as []), with what another device added kept beside the local edits; an unchanged
-// list takes the service's copy when the service has moved on. Throws on a transport failure or
-// an unreadable download; a refused or unreadable push answer changes nothing. Main thread.
+// The custom transforms and the voice workflows (and the dictionary and the snippets, declared in
+// SyncService.h), each exchanged with the service as one list under a version by one rule. A list
+// unchanged since the service last confirmed it takes the service's copy when the service has
+// moved on, and sends nothing when it has not. A changed list is sent whole (an emptied one as
+// []); when the service moved on too, it first takes row by row what changed there only, a
+// confirmed row missing on one side being a deletion, and a row changed on both sides keeps the
+// local content (the dictionary and snippets list the service's row as a conflict). Throws on a
+// transport failure or an unreadable download; a refused or unreadable push answer changes
+// nothing. Main thread.
 namespace murmela::SyncService {
 
 // Does nothing without a configuration store.
@@ -75,5 +79,7 @@ QCoro::Task<void> syncWorkflows(QString baseURL, QString token);
 // The user-defaults keys under which each list's last confirmed state is kept.
 inline constexpr const char *kTransformsSyncedKey = "murmela.custom_transforms.synced";
 inline constexpr const char *kWorkflowsSyncedKey = "murmela.voice_workflows.synced";
+inline constexpr const char *kDictionarySyncedKey = "murmela.dictionary.synced";
+inline constexpr const char *kSnippetsSyncedKey = "murmela.snippets.synced";
 
 } // namespace murmela::SyncService

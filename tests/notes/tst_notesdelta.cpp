@@ -83,8 +83,9 @@ private Q_SLOTS:
                                   << "server|live|alpha,beta|clean" << true << qint64(0);
         QTest::newRow("changed note, links replaced") << "changed"
                                                       << "server|live|beta|clean" << true << qint64(0);
+        // As a deletion made here: the note goes to the trash as it stands, links and all.
         QTest::newRow("deleted note") << "deleted"
-                                      << "server|trash||clean" << false << qint64(1);
+                                      << "local|trash|alpha|clean" << false << qint64(1);
         QTest::newRow("empty deletion text is live") << "empty deletion"
                                                      << "server|live|beta|clean" << true << qint64(0);
         QTest::newRow("note dirty in the journal keeps its edit")
@@ -234,7 +235,7 @@ private Q_SLOTS:
         const auto applied
             = test::runTask(fixture.db->applyIncrementalDeltaAsync({}, {}, QList {record}, std::nullopt));
         QCOMPARE(counted(applied), (Tombstones {1, 0, 0, 0}));
-        QCOMPARE(fixture.summary(fixture.local.id), u"server|trash||clean"_s);
+        QCOMPARE(fixture.summary(fixture.local.id), u"local|trash|alpha|clean"_s);
     }
 
     // The cloud copy chosen in a conflict comes back live, with its links, even from the trash.

@@ -81,6 +81,10 @@ FakeNotesCloud::FakeNotesCloud(FakeService &service, const QString &prefix)
         if (!conflicts.isUndefined())
             answer.insert(QStringLiteral("conflicts"), conflicts);
         m_answers.insert(key, answer);
+        if (hangUpNextAnswer) {
+            hangUpNextAnswer = false;
+            return FakeResponse::hungUp();
+        }
         if (loseNextAnswer) {
             loseNextAnswer = false;
             return FakeResponse::json(502, QJsonObject {{QStringLiteral("error"), QStringLiteral("gateway")}});

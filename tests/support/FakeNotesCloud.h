@@ -33,6 +33,8 @@ public:
     int putDelayMs = 0;
     // The next accepted push is taken in, but its answer is lost on the way (502).
     bool loseNextAnswer = false;
+    // The next accepted push is taken in, and the connection closes with no answer.
+    bool hangUpNextAnswer = false;
     // The "conflicts" of accepted push answers; undefined leaves the key out.
     QJsonValue conflicts = QJsonValue(QJsonValue::Undefined);
 

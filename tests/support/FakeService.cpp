@@ -133,6 +133,13 @@ FakeResponse FakeResponse::events(const QList<QByteArray> &lines, int intervalMs
     return response;
 }
 
+FakeResponse FakeResponse::hungUp()
+{
+    FakeResponse response;
+    response.hangUp = true;
+    return response;
+}
+
 QJsonObject RecordedRequest::jsonBody() const
 {
     return QJsonDocument::fromJson(body).object();
@@ -342,6 +349,10 @@ void FakeService::releaseHeldFrom(int first)
 
 void FakeService::send(QTcpSocket *socket, const FakeResponse &response)
 {
+    if (response.hangUp) {
+        socket->abort();
+        return;
+    }
     QByteArray head = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + reasonPhrase(response.status) + "\r\n";
     head += "Content-Type: " + response.contentType + "\r\n";
     for (const auto &[name, value] : response.headers)

@@ -32,10 +32,13 @@ struct FakeResponse
     // `eventIntervalMs` apart, and the connection closes after the last one.
     QList<QByteArray> eventLines;
     int eventIntervalMs = 0;
+    // When set, the connection closes with no answer at all: a transport failure.
+    bool hangUp = false;
 
     static FakeResponse json(int status, const QJsonValue &body);
     static FakeResponse raw(int status, const QByteArray &body, const QByteArray &contentType = "text/plain");
     static FakeResponse events(const QList<QByteArray> &lines, int intervalMs = 0);
+    static FakeResponse hungUp();
     FakeResponse &withDelay(int ms)
     {
         delayMs = ms;

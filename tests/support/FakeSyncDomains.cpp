@@ -1,5 +1,7 @@
 #include "support/FakeSyncDomains.h"
 
+#include <utility>
+
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -36,6 +38,8 @@ void FakeSyncDomains::route(FakeService &service, const QString &path, Domain *d
             domain->items = pushed;
         }
         ++domain->version;
+        if (std::exchange(domain->loseNextAnswer, false))
+            return FakeResponse::json(502, QJsonObject {{QStringLiteral("error"), QStringLiteral("gateway")}});
         QJsonObject answer {{QStringLiteral("version"), domain->version}};
         if (!domain->conflicts.isUndefined())
             answer.insert(QStringLiteral("conflicts"), domain->conflicts);

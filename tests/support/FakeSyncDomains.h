@@ -30,6 +30,8 @@ public:
         std::optional<QByteArray> getBody;
         // The "conflicts" of an accepted push answer; undefined leaves the key out.
         QJsonValue conflicts = QJsonValue(QJsonValue::Undefined);
+        // The next accepted push is taken in, but its answer is lost on the way (502).
+        bool loseNextAnswer = false;
     };
 
     explicit FakeSyncDomains(FakeService &service, const QString &prefix = {});

@@ -145,21 +145,24 @@ private Q_SLOTS:
         QTest::addColumn<QString>("remoteAt");
         QTest::addColumn<bool>("journalled");
         QTest::addColumn<QString>("kept"); // "local" or "remote"
+        QTest::addColumn<bool>("listed"); // the service's copy kept aside as a conflict
 
         QTest::newRow("whole seconds, local newer") << "2026-03-01T10:00:05Z"
-                                                    << "2026-03-01T10:00:01Z" << false << "local";
+                                                    << "2026-03-01T10:00:01Z" << false << "local" << false;
         QTest::newRow("whole seconds, remote newer") << "2026-03-01T10:00:01Z"
-                                                     << "2026-03-01T10:00:05Z" << false << "remote";
+                                                     << "2026-03-01T10:00:05Z" << false << "remote" << false;
         QTest::newRow("fractions, local newer") << "2026-03-01T10:00:01.500Z"
-                                                << "2026-03-01T10:00:01.250Z" << false << "local";
+                                                << "2026-03-01T10:00:01.250Z" << false << "local" << false;
         QTest::newRow("mixed forms, local newer") << "2026-03-01T10:00:02Z"
-                                                  << "2026-03-01T10:00:01.999Z" << false << "local";
+                                                  << "2026-03-01T10:00:01.999Z" << false << "local" << false;
         QTest::newRow("tie goes to the service") << "2026-03-01T10:00:01Z"
-                                                 << "2026-03-01T10:00:01.000Z" << false << "remote";
+                                                 << "2026-03-01T10:00:01.000Z" << false << "remote" << false;
         QTest::newRow("tie kept by an unsent edit") << "2026-03-01T10:00:01Z"
-                                                    << "2026-03-01T10:00:01Z" << true << "local";
+                                                    << "2026-03-01T10:00:01Z" << true << "local" << false;
+        QTest::newRow("an unsent edit outranks a later copy") << "2026-03-01T10:00:01Z"
+                                                              << "2026-03-01T10:00:09Z" << true << "local" << true;
         QTest::newRow("unreadable remote loses") << "2026-03-01T10:00:01Z"
-                                                 << "2026-03-01" << false << "local";
+                                                 << "2026-03-01" << false << "local" << false;
     }
 
     void mergeKeepsTheLaterRow()
@@ -168,6 +171,7 @@ private Q_SLOTS:
         QFETCH(QString, remoteAt);
         QFETCH(bool, journalled);
         QFETCH(QString, kept);
+        QFETCH(bool, listed);
 
         NotesSyncPayload local;
         local.notes = {row(QStringLiteral("a"), localAt, QStringLiteral("local")),
@@ -180,11 +184,14 @@ private Q_SLOTS:
         if (journalled)
             dirty.notes.insert(QStringLiteral("a"));
 
-        const NotesSyncPayload merged = Notes::mergeNotesSnapshots(local, remote, dirty);
+        QList<NotesSyncPayload::Note> keptAside;
+        const NotesSyncPayload merged = Notes::mergeNotesSnapshots(local, remote, dirty, &keptAside);
         QCOMPARE(merged.notes.size(), 2);
         const auto a = std::find_if(
             merged.notes.cbegin(), merged.notes.cend(), [](const auto &n) { return n.id == QLatin1String("a"); });
         QCOMPARE(a->title, kept);
+        // A later copy left to an unsent edit is a conflict for the user to settle.
+        QCOMPARE(keptAside.size(), listed ? 1 : 0);
         QVERIFY(merged.reminders && merged.reminders->isEmpty());
     }
 
@@ -279,12 +286,14 @@ private Q_SLOTS:
         QVERIFY(SyncConflictStore::load<NotesSyncPayload::Note>(QLatin1String(SyncConflictStore::kNotesKey)).isEmpty());
     }
 
-    void fourRefusedPassesEndFailedAndKeepTheKey()
+    // A 5xx may have come after the service took the push in: every retry sends the same body
+    // under the same key.
+    void fourFailedPassesEndFailedAndKeepTheKey()
     {
         serve(1);
         sync();
         QVERIFY(db().createNote(kInbox, QStringLiteral("first"), QStringLiteral("one")));
-        m_cloud->putStatus = 409;
+        m_cloud->putStatus = 503;
         m_service->clearRequests();
         QVERIFY_THROWS_EXCEPTION(NotesSyncError, sync());
         QCOMPARE(NotesSyncStatus::shared().state(),

@@ -131,9 +131,9 @@ private Q_SLOTS:
             << servedWords << qint64(5);
         QTest::newRow("unchanged and empty at the same version: replaced")
             << QStringList() << QStringList() << qint64(7) << qint64(7) << served << false << servedWords << qint64(7);
-        QTest::newRow("current and not empty: pushed")
+        QTest::newRow("current and not empty: nothing sent")
             << QStringList() << QStringList {QStringLiteral("old=Old")} << qint64(5) << qint64(5) << QJsonArray()
-            << true << QStringList {QStringLiteral("old=Old")} << qint64(6);
+            << false << QStringList {QStringLiteral("old=Old")} << qint64(5);
         QTest::newRow("service empty at 0, local words: pushed")
             << QStringList {QStringLiteral("zed=Zed")} << QStringList() << qint64(0) << qint64(0) << QJsonArray()
             << true << QStringList {QStringLiteral("zed=Zed")} << qint64(1);

@@ -1,9 +1,12 @@
+#include <QCryptographicHash>
 #include <QtTest>
 
+#include "base/UserDefaults.h"
 #include "foundation/config/ConfigStore.h"
 #include "sync/WholeListSync.h"
 #include "support/FakeService.h"
 #include "support/FakeSyncDomains.h"
+#include "support/MemoryWorkflowStore.h"
 #include "support/TempHome.h"
 #include "support/TestCoro.h"
 #include "support/TestMain.h"
@@ -12,6 +15,7 @@ using namespace murmela;
 using test::FakeResponse;
 using test::FakeService;
 using test::FakeSyncDomains;
+using test::MemoryWorkflowStore;
 using test::runTask;
 
 namespace {
@@ -58,22 +62,6 @@ CustomTransform transform(const QString &name)
     item.prompt = QStringLiteral("p-") + name;
     return item;
 }
-
-class MemoryWorkflowStore final : public VoiceWorkflowStore
-{
-public:
-    QList<VoiceWorkflow> load() override { return workflows; }
-    qint64 version() override { return cursor; }
-    void save(const QList<VoiceWorkflow> &list, std::optional<qint64> stored) override
-    {
-        workflows = list;
-        if (stored)
-            cursor = *stored;
-    }
-
-    QList<VoiceWorkflow> workflows;
-    qint64 cursor = 0;
-};
 
 } // namespace
 
@@ -140,9 +128,9 @@ private Q_SLOTS:
         using O = std::optional<QStringList>;
         QTest::newRow("unchanged, service newer: taken")
             << O(L({"a", "b"})) << qint64(4) << L({"a", "b"}) << qint64(5) << L({"c"}) << O() << L({"c"}) << qint64(5);
-        QTest::newRow("unchanged, not behind: pushed")
-            << O(L({"a", "b"})) << qint64(5) << L({"a", "b"}) << qint64(5) << L({"a", "b"}) << O(L({"a", "b"}))
-            << L({"a", "b"}) << qint64(6);
+        QTest::newRow("unchanged, not behind: nothing sent")
+            << O(L({"a", "b"})) << qint64(5) << L({"a", "b"}) << qint64(5) << L({"a", "b"}) << O() << L({"a", "b"})
+            << qint64(5);
         QTest::newRow("edited while the service moved on: edit kept, the other device's add too")
             << O(L({"a"})) << qint64(4) << L({"a", "x"}) << qint64(5) << L({"a", "c"}) << O(L({"a", "x", "c"}))
             << L({"a", "x", "c"}) << qint64(6);
@@ -267,7 +255,9 @@ private Q_SLOTS:
                     .match(second.id)
                     .hasMatch());
 
-        // Pushed back as read, the fresh id included; no shortcut or date key where there is none.
+        // Pushed back as read with the next edit, the fresh id included; no shortcut or date key
+        // where there is none.
+        localTransforms().append(transform(QStringLiteral("added")));
         transformsPass();
         const QJsonArray pushed
             = m_service->requests("PUT", kTransforms).first().jsonBody()[QStringLiteral("items")].toArray();
@@ -399,6 +389,34 @@ private Q_SLOTS:
         QCOMPARE(pushed[1][QStringLiteral("append_to_life")], QJsonValue(false));
         QCOMPARE(pushed[1][QStringLiteral("updated_at")].toString(), bare.updatedAt);
         QCOMPARE(m_store.workflows[0].useLifeContext, false);
+    }
+
+    // A list confirmed before the confirmed rows were kept (the whole list's digest and its ids)
+    // reads as confirmed while unchanged, and its ids still tell a deletion here from an addition
+    // there.
+    void aListConfirmedInTheOlderFormStillCounts()
+    {
+        const QList<CustomTransform> confirmed {transform(QStringLiteral("a")), transform(QStringLiteral("b"))};
+        const QByteArray bytes = QJsonDocument(json::encodeValue(confirmed).toArray()).toJson(QJsonDocument::Compact);
+        const QJsonObject older {
+            {QStringLiteral("digest"),
+                QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex())},
+            {QStringLiteral("ids"), QJsonArray {QStringLiteral("id-a"), QStringLiteral("id-b")}}};
+        UserDefaults::shared().setValue(QLatin1String(SyncService::kTransformsSyncedKey),
+            QString::fromUtf8(QJsonDocument(older).toJson(QJsonDocument::Compact)));
+        m_config->config().customTransformsVersion = 5;
+        localTransforms() = confirmed;
+        m_transforms.version = 5;
+        m_transforms.items = served(L({"a", "b"}));
+        transformsPass();
+        QCOMPARE(m_service->count("PUT", kTransforms), 0);
+
+        localTransforms() = {transform(QStringLiteral("a"))};
+        m_transforms.version = 6;
+        m_transforms.items = served(L({"a", "b", "c"}));
+        transformsPass();
+        QCOMPARE(localNames(), L({"a", "c"}));
+        QCOMPARE(names(m_transforms.items), L({"a", "c"}));
     }
 
     void withoutAStoreNothingIsAsked()

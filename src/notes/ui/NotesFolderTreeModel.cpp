@@ -3,6 +3,7 @@
 #include <QIcon>
 #include <QMimeData>
 
+#include "notes/NotesDatabase.h"
 #include "notes/NotesStore.h"
 #include "notes/ui/NotesDragMime.h"
 #include "notes/ui/NotesSidebarCounts.h"
@@ -26,24 +27,40 @@ void NotesFolderTreeModel::rebuild()
     m_nodes.clear();
     m_roots.clear();
     m_byID.clear();
-    // Walks down from the top level, so a folder under a parent that is not listed never shows,
-    // and a parent loop (rows from sync) ends where it repeats.
-    const std::function<void(const NoteFolder &, int, int)> add = [&](const NoteFolder &folder, int parent, int depth) {
+    const QList<NoteFolder> folders = m_store.folders();
+    // One pass builds the parent index, one walk goes down from the top level: a folder under a
+    // parent that is not listed never shows, a parent loop or a self-parent (rows from sync) never
+    // reaches the top, and the tree ends at the local depth limit however deep a chain goes.
+    QHash<QString, QList<qsizetype>> children;
+    for (qsizetype i = 0; i < folders.size(); ++i) {
+        if (folders.at(i).parentID)
+            children[*folders.at(i).parentID].append(i);
+    }
+    const auto add = [&](const NoteFolder &folder, int parent) {
         if (m_byID.contains(folder.id))
             return;
         const int at = int(m_nodes.size());
+        const int depth = parent < 0 ? 0 : m_nodes[parent].depth + 1;
         m_nodes.append({folder, parent, 0, depth, {}});
         // Taken after the append, which may move the nodes.
         QList<int> &siblings = parent < 0 ? m_roots : m_nodes[parent].children;
         m_nodes[at].row = int(siblings.size());
         siblings.append(at);
         m_byID.insert(folder.id, at);
-        for (const NoteFolder &child : m_store.childFolders(folder.id))
-            add(child, at, depth + 1);
     };
-    for (const NoteFolder &folder : m_store.folders()) {
+    for (const NoteFolder &folder : folders) {
         if (!folder.parentID)
-            add(folder, -1, 0);
+            add(folder, -1);
+    }
+    // Breadth first: every node is visited once, its children in the store's order.
+    for (int at = 0; at < m_nodes.size(); ++at) {
+        if (m_nodes[at].depth + 1 >= NotesDatabase::kMaxFolderDepth)
+            continue;
+        const auto below = children.constFind(m_nodes[at].folder.id);
+        if (below == children.cend())
+            continue;
+        for (const qsizetype child : *below)
+            add(folders.at(child), at);
     }
     endResetModel();
 }

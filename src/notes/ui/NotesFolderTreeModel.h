@@ -13,9 +13,10 @@ class NotesSidebarCounts;
 class NotesStore;
 
 // The local folder tree of the notes sidebar over the store's folders: top-level folders in the
-// store's order, each with its children (`childFolders`); a folder whose parent is not listed is
-// shown nowhere. Rows drag their folder (system folders do not drag) and take drops of notes and
-// folders, which the store carries out. Counts come from the sidebar's cache. Main thread.
+// store's order, each with its children, down to the local depth limit (three levels); a folder
+// whose parent is not listed, or deeper than the limit, is shown nowhere. Rows drag their folder (system folders do not
+// drag) and take drops of notes and folders, which the store carries out. Counts come from the sidebar's cache. Main
+// thread.
 class NotesFolderTreeModel final : public QAbstractItemModel
 {
     Q_OBJECT

@@ -107,27 +107,53 @@ void NotesSidebarCounts::readTags(NotesDatabase &db, const QString &selectedFold
 QHash<QString, int> NotesSidebarCounts::subtreeCounts(
     const QList<NoteFolder> &folders, const QHash<QString, int> &direct)
 {
-    QHash<QString, QStringList> children;
-    for (const NoteFolder &folder : folders) {
-        if (folder.parentID)
-            children[*folder.parentID].append(folder.id);
+    // One pass over a parent index, each folder visited once (a chain from sync may be thousands
+    // deep): a folder's total is its own count and its children's totals.
+    QHash<QString, qsizetype> at;
+    for (qsizetype i = 0; i < folders.size(); ++i)
+        at.insert(folders.at(i).id, i);
+    QList<QList<qsizetype>> children(folders.size());
+    for (qsizetype i = 0; i < folders.size(); ++i) {
+        const auto parent = folders.at(i).parentID ? at.constFind(*folders.at(i).parentID) : at.cend();
+        if (parent != at.cend() && *parent != i)
+            children[*parent].append(i);
     }
-    QHash<QString, int> totals;
-    for (const NoteFolder &folder : folders) {
-        int total = 0;
-        QSet<QString> seen;
-        const std::function<void(const QString &)> walk = [&](const QString &id) {
-            if (seen.contains(id))
-                return;
-            seen.insert(id);
-            total += direct.value(id);
-            for (const QString &child : children.value(id))
-                walk(child);
-        };
-        walk(folder.id);
-        totals.insert(folder.id, total);
+    enum : char { unseen, open, done };
+    QList<char> state(folders.size(), unseen);
+    QList<int> totals(folders.size(), 0);
+    // Folder and the next of its children to visit.
+    QList<std::pair<qsizetype, qsizetype>> stack;
+    for (qsizetype start = 0; start < folders.size(); ++start) {
+        if (state.at(start) != unseen)
+            continue;
+        state[start] = open;
+        totals[start] = direct.value(folders.at(start).id);
+        stack.append({start, 0});
+        while (!stack.isEmpty()) {
+            auto &[folder, next] = stack.last();
+            if (next < children.at(folder).size()) {
+                const qsizetype child = children.at(folder).at(next++);
+                // A parent loop is counted once: a folder still open is not entered again.
+                if (state.at(child) == done) {
+                    totals[folder] += totals.at(child);
+                } else if (state.at(child) == unseen) {
+                    state[child] = open;
+                    totals[child] = direct.value(folders.at(child).id);
+                    stack.append({child, 0});
+                }
+                continue;
+            }
+            const qsizetype finished = folder;
+            state[finished] = done;
+            stack.removeLast();
+            if (!stack.isEmpty())
+                totals[stack.last().first] += totals.at(finished);
+        }
     }
-    return totals;
+    QHash<QString, int> result;
+    for (qsizetype i = 0; i < folders.size(); ++i)
+        result.insert(folders.at(i).id, totals.at(i));
+    return result;
 }
 
 void NotesSidebarCounts::startRead()

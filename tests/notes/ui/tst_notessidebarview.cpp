@@ -131,6 +131,38 @@ private Q_SLOTS:
         QCOMPARE(s.count(s.ideas.id), 0);
     }
 
+    // Folders from sync as they come: a chain 20,000 deep shows its first three levels and is
+    // counted whole, a parent loop and a self-parent show nowhere.
+    void aDeepChainFromSyncShowsThreeLevelsAndNoLoop()
+    {
+        SidebarRig s;
+        auto connection = s.rig.f.raw();
+        QVERIFY(connection.exec(QStringLiteral(
+            "WITH RECURSIVE c(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM c WHERE n < 20000)\n"
+            "INSERT INTO note_folders (id, parent_id, name, icon, sort_order, is_system, updated_at)\n"
+            "SELECT 'deep-' || n, CASE WHEN n = 1 THEN NULL ELSE 'deep-' || (n - 1) END, 'Deep ' || n, 'folder',\n"
+            "    100 + n, 0, '2026-01-01T00:00:00Z' FROM c;")));
+        QVERIFY(connection.exec(QStringLiteral(
+            "INSERT INTO note_folders (id, parent_id, name, icon, sort_order, is_system, updated_at) VALUES\n"
+            "('loop-a', 'loop-b', 'Loop A', 'folder', 1, 0, '2026-01-01T00:00:00Z'),\n"
+            "('loop-b', 'loop-a', 'Loop B', 'folder', 1, 0, '2026-01-01T00:00:00Z'),\n"
+            "('self', 'self', 'Self', 'folder', 1, 0, '2026-01-01T00:00:00Z');")));
+        s.rig.f.note(QStringLiteral("At the bottom"), {}, QStringLiteral("deep-20000"));
+        s.rig.store->reload();
+        s.settle();
+
+        const NotesFolderTreeModel &model = s.model();
+        QVERIFY(childNames(model, {}).contains(QStringLiteral("Deep 1")));
+        QCOMPARE(childNames(model, model.indexOf(QStringLiteral("deep-2"))), QStringList {QStringLiteral("Deep 3")});
+        QCOMPARE(model.indexOf(QStringLiteral("deep-3")).data(NotesFolderTreeModel::DepthRole).toInt(), 2);
+        QCOMPARE(model.rowCount(model.indexOf(QStringLiteral("deep-3"))), 0);
+        QVERIFY(!model.indexOf(QStringLiteral("deep-4")).isValid());
+        for (const char *id : {"loop-a", "loop-b", "self"})
+            QVERIFY(!model.indexOf(QLatin1String(id)).isValid());
+        QCOMPARE(s.count(QStringLiteral("deep-1")), 1);
+        QCOMPARE(s.count(QStringLiteral("deep-3")), 1);
+    }
+
     // Counts and the tree follow a change in the database, announced or done by the store.
     void recountsAfterAChange()
     {
