@@ -339,7 +339,10 @@ bool NotesDatabase::writeSyncNote(
         if (!sameRow) {
             if (!m_db.run(kUpsertNote, binds))
                 return false;
-            if (m_ftsReady && !(wasLive && sameText && !deletedAt)) {
+            if (!m_ftsReady) {
+                // Indexed by the open's maintenance.
+                m_ftsUnindexed.insert(note.id);
+            } else if (!(wasLive && sameText && !deletedAt)) {
                 if (deletedAt ? (wasLive && !removeNoteFTS(note.id)) : !indexNoteFTS(note.id))
                     return false;
             }
@@ -480,7 +483,13 @@ bool NotesDatabase::importOnGate(const NotesSyncPayload &payload)
 
 bool NotesDatabase::importSyncSnapshot(const NotesSyncPayload &payload)
 {
-    return onGate([&] { return importOnGate(payload); });
+    return onGate([&] {
+        const QSet<QString> openReminders = openReminderIDs();
+        const bool imported = importOnGate(payload);
+        if (imported)
+            removePendingOfClosed(openReminders);
+        return imported;
+    });
 }
 
 QCoro::Task<bool> NotesDatabase::importSyncSnapshotAsync(NotesSyncPayload payload)

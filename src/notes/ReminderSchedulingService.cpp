@@ -19,6 +19,18 @@ bool ReminderNotificationGate::post(const UserNotificationRequest &request)
 
 void ReminderNotificationGate::deliverScheduled(const UserNotificationRequest &request, bool late)
 {
+    // A reminder whose row went (deleted, its note deleted for good, completed, or so synced from
+    // another device) by a way that did not take its notification away is not shown; a store that
+    // cannot say lets it through rather than lose it.
+    const QString prefix = QLatin1String(NotesDatabase::kReminderNotificationPrefix);
+    if (request.identifier.startsWith(prefix)) {
+        if (NotesDatabase *database = ReminderEnvironment::current().notes()) {
+            if (database->isReminderOpen(request.identifier.mid(prefix.size())) == false) {
+                MurmelaLog::info(QStringLiteral("Reminder not shown: its row is gone or completed"));
+                return;
+            }
+        }
+    }
     UserNotificationRequest shown = request;
     shown.title = AppLanguageStore::shared().t(late ? u"notes.reminderLateTitle" : u"notes.reminderTitle");
     post(shown);

@@ -77,6 +77,11 @@ private Q_SLOTS:
         QVERIFY(m_rig->center->take().isEmpty());
         m_rig->clock.set(QDateTime(QDate(2026, 3, 2), QTime(11, 20)));
         const QList<UserNotificationRequest> shown = m_rig->center->take();
+        // A reminder without a row is not shown when its time comes.
+        if (row == u"<no row>"_qs) {
+            QVERIFY(shown.isEmpty());
+            return;
+        }
         QCOMPARE(shown.size(), 1);
         QCOMPARE(shown.at(0).title, u"Reminder"_qs);
         QCOMPARE(shown.at(0).body, u"Call Anna, snoozed"_qs);

@@ -31,9 +31,14 @@ class TestReminderScheduling : public QObject
     std::unique_ptr<ReminderRig> m_rig;
     QString m_noteID;
 
+    // Stores the reminder's row (a notification is shown only for a stored, open reminder), then
+    // arranges its delivery.
     ReminderScheduleResult schedule(
         const QString &reminderID, const QDateTime &due, const QString &text = u"Call Anna"_qs)
     {
+        ReminderDraft draft;
+        draft.text = text;
+        m_rig->db->scheduleReminderV2(m_noteID, reminderID, draft, iso(due), QStringLiteral("manual"));
         return runTask(ReminderSchedulingService::schedule(m_noteID, reminderID, text, iso(due)));
     }
 
