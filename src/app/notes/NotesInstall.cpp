@@ -161,6 +161,13 @@ void installNotesWindowStore(ShellRuntimeState &runtime, AppDelegate &app)
             HubLinkActions::openHelpArticle(app.configStore(), category, slug);
         };
         env.outboxPendingCount = [] { return int(NotesOutbox(NotesDatabase::shared()).pendingCount()); };
+        env.failedOutboxEntries = [] {
+            QList<CaptureOutboxFailedEntry> entries;
+            for (const NotesOutboxEntry &entry : NotesOutbox(NotesDatabase::shared()).failedEntries())
+                entries.append({entry.id, entry.text});
+            return entries;
+        };
+        env.discardOutboxEntry = [](const QString &id) { NotesOutbox(NotesDatabase::shared()).remove(id); };
         env.openCrossEntitySearch = [&app] { HubLinkActions::openCrossEntitySearch(app.configStore()); };
         installNotesPanels(env);
         return new NotesView(std::move(env));
