@@ -180,6 +180,16 @@ void AppDelegate::buildLaunchTables()
         if (!g_shared)
             g_shared = this;
     });
+    // Before the migration: the reminders that came due while Murmela was closed go out as the
+    // notes open, and the user's switches must already hold for them.
+    m_afterLaunch.add(QStringLiteral("notification preferences"), [this] {
+        QPointer<AppDelegate> self(this);
+        MurmelaNotifier::setPreferencesProvider([self] {
+            if (!self)
+                return NotificationPreferences {};
+            return self->configStore().config().notificationPreferences;
+        });
+    });
     m_afterLaunch.addGuard(QStringLiteral("start-up migration"), [this] { return runStartupMigration(); });
     m_afterLaunch.add(QStringLiteral("permission re-probe in 1 s"), [this] {
         if (m_services.installAudioPlatform)
@@ -204,14 +214,6 @@ void AppDelegate::buildLaunchTables()
             m_systemAppearance = m_services.makeSystemAppearance();
         AppearanceStore::shared().setSystemAppearance(m_systemAppearance.get());
         AppearanceStore::shared().attach(configStore());
-    });
-    m_afterLaunch.add(QStringLiteral("notification preferences"), [this] {
-        QPointer<AppDelegate> self(this);
-        MurmelaNotifier::setPreferencesProvider([self] {
-            if (!self)
-                return NotificationPreferences {};
-            return self->configStore().config().notificationPreferences;
-        });
     });
     m_afterLaunch.add(QStringLiteral("application icon"), [] {
         QApplication::setWindowIcon(

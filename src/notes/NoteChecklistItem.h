@@ -3,6 +3,7 @@
 #include <optional>
 #include <tuple>
 
+#include <QJsonValue>
 #include <QList>
 #include <QString>
 
@@ -23,6 +24,9 @@ struct NoteChecklistItem
     bool checked = false;
     // Reminder time of the line, kept as the text it came with.
     std::optional<QString> remindAt;
+    // The line as stored when it does not read as one (no "id", another device's form): written
+    // back exactly so, whatever the edits do; `text` and `checked` show what of it could be read.
+    std::optional<QJsonValue> unread = std::nullopt;
 
     bool operator==(const NoteChecklistItem &) const = default;
 
@@ -35,9 +39,21 @@ struct NoteChecklistItem
 
     // A checklist as the JSON text the notes tables and the sync payload keep: a compact array.
     static QString encodeList(const NoteChecklist &checklist);
-    // The checklist of such a text; nothing when the text is no array or one line does not read
-    // (the caller picks the fallback, mostly an empty checklist).
+    // The checklist of such a text, line by line: a line that does not read is kept `unread`.
+    // Nothing when the text is no array (the caller picks the fallback, mostly an empty checklist).
     static std::optional<NoteChecklist> decodeList(const QString &text);
 };
+
+namespace json {
+
+// A checklist line always decodes, as itself or as an `unread` line, so that one bad line never
+// costs a list its others; an `unread` line encodes as it was stored.
+template <> struct Codec<NoteChecklistItem>
+{
+    static std::optional<NoteChecklistItem> decode(const QJsonValue &value, DateCoding dates);
+    static QJsonValue encode(const NoteChecklistItem &item, DateCoding dates);
+};
+
+} // namespace json
 
 } // namespace murmela

@@ -71,7 +71,7 @@ std::optional<Block> decodeBlock(const QJsonValue &value, int &errors)
         field("attachment_id", &Block::attachment_id), field("caption", &Block::caption)};
     if (!json::decodeFields(object, block, scalars))
         return std::nullopt;
-    // Elements of the two lists are skipped one by one: a canvas with one bad element keeps the rest.
+    // A canvas element that does not read is skipped alone; a checklist line is kept as it was.
     int listErrors = 0;
     if (!decodeList(object, QLatin1String("items"), block.items, listErrors)
         || !decodeList(object, QLatin1String("items_canvas"), block.items_canvas, listErrors))

@@ -73,17 +73,17 @@ inline const QString kChecklist = QStringLiteral("checklist");
 struct Decoded
 {
     QList<Block> blocks;
-    // Blocks, checklist items and canvas elements left out because they did not decode, plus one
-    // for a text that is not a JSON array at all. When not zero, the note holds content this
-    // device cannot read: it must never be taken for an empty note.
+    // Blocks and canvas elements left out because they did not decode, plus one for a text that
+    // is not a JSON array at all (a checklist line that does not read is kept, `unread`). When not zero, the note holds
+    // content this device cannot read: it must never be taken for an empty note.
     int decodeErrors = 0;
 };
 
 // The text trimmed when it is an array with elements, else "[]".
 QString normalize(const QString &blocksJSON);
 // Reads every block that decodes. An element that does not (a block without a type, a canvas
-// element without a size, a checklist line without "checked", a non-object) is left out alone
-// and counted, so one bad element never costs the note its other blocks.
+// element without a size, a non-object) is left out alone and counted, so one bad element never
+// costs the note its other blocks; a checklist line that does not read stays in its block as it was.
 Decoded decode(const QString &blocksJSON);
 // Compact JSON with sorted keys and "/" escaped; "[]" for no blocks.
 QString serialize(const QList<Block> &blocks);

@@ -1,7 +1,10 @@
 #include "notes/NotesCaptureStartup.h"
 
+#include <QFileInfo>
+
 #include "base/MurmelaLog.h"
 #include "notes/NotesCaptureIngest.h"
+#include "notes/NotesDraftFile.h"
 
 namespace murmela {
 
@@ -17,7 +20,11 @@ bool NotesCaptureStartup::openNotesDatabase()
 
 void NotesCaptureStartup::runReliabilityBootstrap()
 {
-    const int drained = NotesCaptureIngest(NotesDatabase::shared()).drainOutbox();
+    NotesDatabase &db = NotesDatabase::shared();
+    // The edits a quit could not save come first: they are older than anything captured since.
+    NotesDraftFile::replay(NotesDraftFile::path(QFileInfo(db.databasePath()).absolutePath()),
+        [&db](const NoteItem &draft) { return db.updateNote(draft); });
+    const int drained = NotesCaptureIngest(db).drainOutbox();
     if (drained > 0)
         MurmelaLog::info(QStringLiteral("Notes reliability: drained %1 outbox capture(s)").arg(drained));
     m_database.runReliabilityBootstrap();

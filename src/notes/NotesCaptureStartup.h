@@ -6,7 +6,7 @@ namespace murmela {
 
 // The notes side of the start-up migration with the captures' part of its last step: the
 // notes database opens as NotesDatabaseStartup opens it; once both databases are open, the
-// capture outbox is replayed.
+// drafts a quit could not save are saved, then the capture outbox is replayed.
 class NotesCaptureStartup final : public NotesStartup
 {
 public:

@@ -1,6 +1,8 @@
 #include "notes/NotesDatabase.h"
 
+#include <algorithm>
 #include <mutex>
+#include <utility>
 
 #include "base/Dates.h"
 #include "base/MurmelaLog.h"
@@ -205,6 +207,7 @@ void NotesDatabase::rebuildFullText()
         return;
     }
     setIndexStamp(kFullTextIndex, NotesDatabaseSchema::kFullTextVersion);
+    m_ftsUnindexed.clear();
     m_ftsReady = true;
 }
 
@@ -213,10 +216,19 @@ void NotesDatabase::maintainOnGate()
     if (!m_db.isOpen())
         return;
     const bool fullTextStale = !fullTextUpToDate();
-    if (fullTextStale)
+    if (fullTextStale) {
         rebuildFullText();
-    else
+    } else {
         m_ftsReady = true;
+        // What was written since the open (an edit keeps the counts equal) is indexed now; a note
+        // that is gone or in the trash only loses its row.
+        const QSet<QString> written = std::exchange(m_ftsUnindexed, {});
+        const bool indexed = m_db.transaction([&] {
+            return std::all_of(written.begin(), written.end(), [this](const QString &id) { return indexNoteFTS(id); });
+        });
+        if (!indexed)
+            rebuildFullText();
+    }
     // The wiki references follow the notes they are read from: whatever left the full-text index
     // behind left them behind too.
     if (m_hooks.rebuildAllWikiLinks && (fullTextStale || indexStamp(kWikiIndex) != m_hooks.wikiIndexVersion)) {

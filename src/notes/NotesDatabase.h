@@ -317,6 +317,9 @@ private:
     SQLiteConnection m_db;
     std::atomic<bool> m_available {false};
     std::atomic<bool> m_ftsReady {false};
+    // Notes written while the full-text index was not ready, for the maintenance to index. On the
+    // gate only.
+    QSet<QString> m_ftsUnindexed;
     // Tests only: called on the gate inside a permanent deletion after each of its statements;
     // false fails the deletion there.
     std::function<bool()> m_midDeleteForGood;
@@ -352,6 +355,8 @@ public:
     bool updateReminderSystemLink(const QString &id, const std::optional<QString> &externalID, const QString &provider);
     // The note's reminders by due text, ties in the order they were stored.
     QList<NoteReminderRow> reminders(const QString &noteID);
+    // Whether the reminder's row is stored and not completed; none when the store could not say.
+    std::optional<bool> isReminderOpen(const QString &id);
     // The wire record of a journalled reminder: its row, or the tombstone of a deleted one; none
     // when neither is stored.
     std::optional<NotesSyncPayload::Reminder> syncReminderPayload(const QString &id);
@@ -404,6 +409,12 @@ private:
     static StoredReminder storedReminderFrom(const SQLiteRow &row);
     static NotesSyncPayload::Reminder reminderPayload(const StoredReminder &stored);
     void removePendingReminder(const QString &id);
+    // The ids of the reminders not completed, on the gate.
+    QSet<QString> openReminderIDs();
+    // Every way a reminder row leaves (a deletion of its note for good, the trash purge, a sync
+    // delta or snapshot) goes through here: the pending notification of each reminder of
+    // `openBefore` no longer open is taken away.
+    void removePendingOfClosed(const QSet<QString> &openBefore);
 
     std::mutex m_reminderRemoverMutex;
     PendingReminderRemover m_removePendingReminder;

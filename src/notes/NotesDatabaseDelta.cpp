@@ -137,9 +137,14 @@ std::optional<NotesDatabase::DeltaTombstones> NotesDatabase::applyIncrementalDel
         && (!reminders || reminders->isEmpty()))
         return DeltaTombstones {};
     return onGate([&] {
-        return deltaOnGate(folders.value_or(QList<NotesSyncPayload::Folder> {}),
+        const QSet<QString> openReminders = openReminderIDs();
+        std::optional<DeltaTombstones> applied = deltaOnGate(folders.value_or(QList<NotesSyncPayload::Folder> {}),
             tags.value_or(QList<NotesSyncPayload::Tag> {}), notes.value_or(QList<NotesSyncPayload::Note> {}),
             reminders.value_or(QList<NotesSyncPayload::Reminder> {}));
+        // A reminder another device deleted or completed is not shown here either.
+        if (applied)
+            removePendingOfClosed(openReminders);
+        return applied;
     });
 }
 

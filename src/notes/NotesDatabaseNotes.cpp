@@ -79,8 +79,11 @@ QStringList NotesDatabase::tagIDs(const QString &noteID)
 
 bool NotesDatabase::indexNoteFTS(const QString &id)
 {
-    if (!m_ftsReady)
+    if (!m_ftsReady) {
+        // Written before the open's maintenance: it indexes the note once the index is ready.
+        m_ftsUnindexed.insert(id);
         return true;
+    }
     return removeNoteFTS(id)
         && m_db.run("INSERT INTO notes_fts(rowid, note_id, title, body) "
                     "SELECT rowid, id, title, body FROM notes WHERE id = ? AND deleted_at IS NULL;",
@@ -89,8 +92,10 @@ bool NotesDatabase::indexNoteFTS(const QString &id)
 
 bool NotesDatabase::removeNoteFTS(const QString &id)
 {
-    if (!m_ftsReady)
+    if (!m_ftsReady) {
+        m_ftsUnindexed.insert(id);
         return true;
+    }
     return m_db.run("DELETE FROM notes_fts WHERE rowid = (SELECT rowid FROM notes WHERE id = ?);", {id});
 }
 
@@ -219,7 +224,8 @@ bool NotesDatabase::permanentlyDeleteNote(const QString &id)
         "DELETE FROM note_daily_identity WHERE note_id = ?;",
     };
     return onGate([&] {
-        return m_db.transaction([&] {
+        const QSet<QString> openReminders = openReminderIDs();
+        const bool deleted = m_db.transaction([&] {
             if (!removeNoteFTS(id))
                 return false;
             for (const char *sql : kStatements) {
@@ -230,6 +236,10 @@ bool NotesDatabase::permanentlyDeleteNote(const QString &id)
             }
             return m_db.run("DELETE FROM notes WHERE id = ?;", {id});
         });
+        // The note's reminders went with it: so do their notifications.
+        if (deleted)
+            removePendingOfClosed(openReminders);
+        return deleted;
     });
 }
 

@@ -105,6 +105,38 @@ void NotesDatabase::removePendingReminder(const QString &id)
         remover(reminderNotificationIdentifier(id));
 }
 
+QSet<QString> NotesDatabase::openReminderIDs()
+{
+    return onGate([&] {
+        QSet<QString> ids;
+        m_db.query("SELECT id FROM note_reminders WHERE completed_at IS NULL;", {},
+            [&](const SQLiteRow &row) { ids.insert(row.text(0)); });
+        return ids;
+    });
+}
+
+void NotesDatabase::removePendingOfClosed(const QSet<QString> &openBefore)
+{
+    if (openBefore.isEmpty())
+        return;
+    const QSet<QString> openNow = openReminderIDs();
+    for (const QString &id : openBefore) {
+        if (!openNow.contains(id))
+            removePendingReminder(id);
+    }
+}
+
+std::optional<bool> NotesDatabase::isReminderOpen(const QString &id)
+{
+    return onGate([&]() -> std::optional<bool> {
+        bool open = false;
+        if (!m_db.query("SELECT 1 FROM note_reminders WHERE id = ? AND completed_at IS NULL LIMIT 1;", {id},
+                [&](const SQLiteRow &) { open = true; }))
+            return std::nullopt;
+        return open;
+    });
+}
+
 bool NotesDatabase::scheduleReminder(const QString &noteID, const QString &text, const QString &iso)
 {
     const QDateTime now = QDateTime::currentDateTimeUtc();

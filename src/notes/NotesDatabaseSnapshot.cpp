@@ -396,7 +396,10 @@ bool NotesDatabase::writeSyncNote(
             }
             if (!m_db.run(kUpsertNote, binds))
                 return false;
-            if (m_ftsReady && !(wasLive && sameText && !deletedAt)) {
+            if (!m_ftsReady) {
+                // Indexed by the open's maintenance.
+                m_ftsUnindexed.insert(note.id);
+            } else if (!(wasLive && sameText && !deletedAt)) {
                 if (deletedAt ? (wasLive && !removeNoteFTS(note.id)) : !indexNoteFTS(note.id))
                     return false;
             }
@@ -568,7 +571,13 @@ bool NotesDatabase::importOnGate(const NotesSyncPayload &payload, QList<NotesSyn
 
 bool NotesDatabase::importSyncSnapshot(const NotesSyncPayload &payload, QList<NotesSyncPayload::Note> *keptIncoming)
 {
-    return onGate([&] { return importOnGate(payload, keptIncoming); });
+    return onGate([&] {
+        const QSet<QString> openReminders = openReminderIDs();
+        const bool imported = importOnGate(payload, keptIncoming);
+        if (imported)
+            removePendingOfClosed(openReminders);
+        return imported;
+    });
 }
 
 QCoro::Task<bool> NotesDatabase::importSyncSnapshotAsync(NotesSyncPayload payload)

@@ -5,6 +5,7 @@
 #include "base/MurmelaLog.h"
 #include "foundation/navigation/NavigationOrchestrator.h"
 #include "foundation/navigation/UiText.h"
+#include "notes/NotesDraftFile.h"
 
 namespace murmela {
 
@@ -34,12 +35,19 @@ NotesDraftController &NotesDraftController::shared()
     return *instance;
 }
 
-void NotesDraftController::installQuitFlushStep(NavigationOrchestrator &orchestrator)
+void NotesDraftController::installQuitFlushStep(NavigationOrchestrator &orchestrator, const QString &draftFile)
 {
-    orchestrator.setQuitFlushStep(QuitFlushStep::Notes, [] {
+    const QString file = draftFile.isEmpty() ? NotesDraftFile::path() : draftFile;
+    orchestrator.setQuitFlushStep(QuitFlushStep::Notes, [file] {
         NotesDraftController &controller = shared();
         if (controller.flush())
             return NavigationPrepareResult::proceed();
+        // The quit goes on: what the store refused waits on disk for the next start.
+        const QList<NoteItem> left = controller.draftsLeftUnsaved();
+        if (NotesDraftFile::keep(file, left)) {
+            MurmelaLog::info(QStringLiteral("Notes: %1 unsaved draft(s) kept for the next start").arg(left.size()));
+            return NavigationPrepareResult::proceed();
+        }
         return NavigationPrepareResult::failed(controller.dirtyState().message());
     });
 }
@@ -149,6 +157,14 @@ QList<NoteItem> NotesDraftController::unsavedDrafts() const
     drafts.reserve(m_unsaved.size());
     for (const UnsavedDraft &unsaved : m_unsaved)
         drafts.append(unsaved.draft);
+    return drafts;
+}
+
+QList<NoteItem> NotesDraftController::draftsLeftUnsaved() const
+{
+    QList<NoteItem> drafts = unsavedDrafts();
+    if (boundNeedsSave())
+        drafts.append(*m_draft);
     return drafts;
 }
 

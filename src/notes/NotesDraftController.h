@@ -18,7 +18,8 @@ class NavigationOrchestrator;
 // before the editor or the section is left, and at quit. It never writes itself: the editor binds
 // it to a note with the operation that saves (the notes store's), whose answer is the truth.
 // A draft whose save failed is never dropped by unbind(): it waits here, with the failure shown,
-// and every later flush tries it again. Main thread.
+// and every later flush tries it again; what is still unsaved at quit waits in the drafts file
+// (NotesDraftFile) for the next start. Main thread.
 class NotesDraftController final : public DraftController
 {
     Q_OBJECT
@@ -34,8 +35,9 @@ public:
         DirtyStateRegistry &registry = DirtyStateRegistry::shared(), QObject *parent = nullptr);
 
     static NotesDraftController &shared();
-    // Makes the quit flush save the shared controller's drafts.
-    static void installQuitFlushStep(NavigationOrchestrator &orchestrator);
+    // Makes the quit flush save the shared controller's drafts; what it cannot save goes to the
+    // drafts file `draftFile` (default NotesDraftFile::path()).
+    static void installQuitFlushStep(NavigationOrchestrator &orchestrator, const QString &draftFile = {});
 
     // Starts editing `note`. A pending autosave of the note bound before is dropped (the editor
     // unbinds first). When an earlier save of the same note failed after its editor let go,
@@ -62,6 +64,8 @@ public:
     const std::optional<NoteItem> &draft() const { return m_draft; }
     // Drafts of notes no longer bound whose save failed, oldest first.
     QList<NoteItem> unsavedDrafts() const;
+    // Everything not saved: the kept drafts, then the bound draft when it differs from its baseline.
+    QList<NoteItem> draftsLeftUnsaved() const;
     bool isAutosavePending() const { return m_autosave.isActive(); }
 
 private:

@@ -44,8 +44,9 @@ bool isEmpty(const QString &title, const QString &body, const NoteChecklist &che
 {
     if (!isBlank(title) || !isBlank(body))
         return false;
-    return std::all_of(
-        checklist.begin(), checklist.end(), [](const NoteChecklistItem &item) { return isBlank(item.text); });
+    // A line that did not read holds what it holds: never blank.
+    return std::all_of(checklist.begin(), checklist.end(),
+        [](const NoteChecklistItem &item) { return !item.unread && isBlank(item.text); });
 }
 
 } // namespace murmela::NotesEmptyGuard

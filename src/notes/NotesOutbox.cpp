@@ -81,16 +81,17 @@ bool NotesOutbox::remove(const QString &id)
     return ran;
 }
 
-void NotesOutbox::recordFailure(const QString &id, const QString &error)
+bool NotesOutbox::recordFailure(const QString &id, const QString &error)
 {
-    m_db.run(kRecordFailure, {error, id});
-    const std::optional<NotesOutboxEntry> failed = entry(id);
-    if (failed && failed->attempts + 1 >= kDropAttempts) {
+    // The count is itself a write: a store that refuses it refused the replay too, whatever the
+    // entry holds.
+    const bool counted = m_db.isAvailable() && m_db.run(kRecordFailure, {error, id});
+    const std::optional<NotesOutboxEntry> failed = counted ? entry(id) : std::nullopt;
+    if (failed && failed->attempts == kFailedAttempts)
         MurmelaLog::error(
-            QStringLiteral("Notes outbox dropping entry after %1 attempts: %2").arg(kDropAttempts).arg(id));
-        remove(id);
-    }
+            QStringLiteral("Notes outbox entry failed %1 replays, kept for the user: %2").arg(kFailedAttempts).arg(id));
     postChanged();
+    return failed.has_value();
 }
 
 qint64 NotesOutbox::pendingCount()
@@ -98,6 +99,13 @@ qint64 NotesOutbox::pendingCount()
     qint64 count = 0;
     m_db.query(kCount, {}, [&](const SQLiteRow &row) { count = row.int64(0); });
     return count;
+}
+
+QList<NotesOutboxEntry> NotesOutbox::failedEntries()
+{
+    QList<NotesOutboxEntry> entries = list();
+    entries.removeIf([](const NotesOutboxEntry &e) { return !hasFailed(e); });
+    return entries;
 }
 
 std::optional<NotesOutboxEntry> NotesOutbox::entry(const QString &id)

@@ -31,7 +31,8 @@ struct NotesOutboxEntry
     // Where a new note goes; none for an append.
     std::optional<QString> folderID;
     QDateTime createdAt;
-    // Failed replays so far.
+    // Replays the database refused for this entry so far (a locked or unavailable store counts
+    // none).
     qint64 attempts = 0;
     std::optional<QString> lastError;
 
@@ -45,8 +46,10 @@ class NotesOutbox final
 {
 public:
     static constexpr const char *kChangedNotification = "murmela.notesOutboxChanged";
-    // An entry is dropped on the failure that brings its attempts plus one to this.
-    static constexpr qint64 kDropAttempts = 8;
+    // From this many refusals on an entry is listed as failed, for the user to copy or discard.
+    // No entry ever leaves the table unless written or discarded by the user.
+    static constexpr qint64 kFailedAttempts = 7;
+    static bool hasFailed(const NotesOutboxEntry &entry) { return entry.attempts >= kFailedAttempts; }
 
     explicit NotesOutbox(NotesDatabase &db);
 
@@ -60,9 +63,13 @@ public:
     // Deletes the entry and posts the change, whether a row matched or not. False when the
     // statement failed.
     bool remove(const QString &id);
-    // Counts one more failed replay with its error text; drops the entry on its seventh failure.
-    void recordFailure(const QString &id, const QString &error);
+    // Counts one more replay the database refused for the entry, with its error text; true when
+    // it was counted. A store that takes no write now (locked, unavailable) counts nothing: that
+    // refusal is the store's, not the entry's. Never drops the entry.
+    bool recordFailure(const QString &id, const QString &error);
     qint64 pendingCount();
+    // The entries listed as failed, oldest first.
+    QList<NotesOutboxEntry> failedEntries();
 
 private:
     std::optional<NotesOutboxEntry> entry(const QString &id);

@@ -1,5 +1,7 @@
 #include "notes/NotesStructureService.h"
 
+#include <algorithm>
+
 #include "account/AccountHttp.h"
 #include "base/Dates.h"
 #include "foundation/UUIDv7.h"
@@ -66,7 +68,16 @@ QCoro::Task<std::optional<NotesStructureService::Response>> fetchRemote(
     if (!body)
         co_return std::nullopt;
     try {
-        co_return AccountHttp::decodeBody<NotesStructureService::Response>(*body);
+        NotesStructureService::Response response = AccountHttp::decodeBody<NotesStructureService::Response>(*body);
+        // A stored note keeps a line it cannot read; a suggested structure with one is no answer.
+        for (const NotesStructureService::Block &block : response.blocks) {
+            const NoteChecklist lines = block.items.value_or(NoteChecklist {});
+            if (std::any_of(lines.begin(), lines.end(), [](const NoteChecklistItem &line) { return line.unread; })) {
+                NotesAssist::logFailure(prefix, QStringLiteral("a checklist line did not read"));
+                co_return std::nullopt;
+            }
+        }
+        co_return response;
     } catch (const std::exception &error) {
         NotesAssist::logFailure(prefix, describe(error));
     }

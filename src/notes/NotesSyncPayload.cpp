@@ -51,6 +51,31 @@ bool readArray(
     return true;
 }
 
+// Keeps in `object`'s array under `key` the rows that read as `T`, adding the others to `unread`.
+template <typename T>
+void takeUnread(QJsonObject &object, QLatin1String key, QList<NotesSyncPayload::UnreadRow> &unread)
+{
+    const QJsonValue value = object.value(key);
+    if (!value.isArray())
+        return;
+    QJsonArray kept;
+    bool changed = false;
+    for (const QJsonValue &row : value.toArray()) {
+        if (row.isObject() && json::decode<T>(row.toObject())) {
+            kept.append(row);
+            continue;
+        }
+        changed = true;
+        const QJsonValue id = row.toObject().value(QLatin1String("id"));
+        // Any value as its own text: the one element of an array, without the brackets.
+        const QByteArray wrapped = QJsonDocument(QJsonArray {row}).toJson(QJsonDocument::Compact);
+        unread.append({QString(key), id.isString() ? std::optional(id.toString()) : std::nullopt,
+            QString::fromUtf8(wrapped.mid(1, wrapped.size() - 2))});
+    }
+    if (changed)
+        object.insert(key, kept);
+}
+
 template <typename T> bool readRequired(const QJsonObject &object, QLatin1String key, QList<T> &target, QString *error)
 {
     std::optional<QList<T>> records;
@@ -79,6 +104,16 @@ std::optional<NotesSyncPayload> NotesSyncPayload::fromJson(const QByteArray &byt
     if (!object)
         return std::nullopt;
     return fromJson(*object, error);
+}
+
+QList<NotesSyncPayload::UnreadRow> NotesSyncPayload::takeUnreadRows(QJsonObject &object)
+{
+    QList<UnreadRow> unread;
+    takeUnread<Folder>(object, QLatin1String("folders"), unread);
+    takeUnread<Tag>(object, QLatin1String("tags"), unread);
+    takeUnread<Note>(object, QLatin1String("notes"), unread);
+    takeUnread<Reminder>(object, QLatin1String("reminders"), unread);
+    return unread;
 }
 
 QJsonObject NotesSyncPayload::toJson() const

@@ -135,6 +135,26 @@ struct NotesSyncPayload
         }
     };
 
+    // A received row that does not read as its record, kept as it came.
+    struct UnreadRow
+    {
+        // The array it came in: "folders", "tags", "notes" or "reminders".
+        QString kind;
+        // Its "id", when that is text.
+        std::optional<QString> id;
+        // The row as compact JSON text.
+        QString raw;
+
+        bool operator==(const UnreadRow &) const = default;
+
+        static auto jsonFields()
+        {
+            using namespace json;
+            return std::tuple {
+                field("kind", &UnreadRow::kind), field("id", &UnreadRow::id), field("raw", &UnreadRow::raw)};
+        }
+    };
+
     QList<Folder> folders;
     QList<Tag> tags;
     QList<Note> notes;
@@ -157,6 +177,11 @@ struct NotesSyncPayload
     static std::optional<NotesSyncPayload> fromJson(const QByteArray &bytes, QString *error = nullptr);
     QJsonObject toJson() const;
     QByteArray toJsonBytes() const;
+
+    // Takes every row that does not read as its record out of the four arrays of `object` (a
+    // payload, a delta or a page of one), so that one bad row costs only itself; answers them in
+    // the order they came.
+    static QList<UnreadRow> takeUnreadRows(QJsonObject &object);
 };
 
 } // namespace murmela

@@ -4,6 +4,8 @@
 #include "base/MurmelaLog.h"
 #include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/MurmelaNotifier.h"
+#include "foundation/NotifyPressureGate.h"
+#include "foundation/NotifySettingsStore.h"
 #include "notes/NotesDatabase.h"
 #include "notes/ReminderBridge.h"
 #include "notes/ReminderEnvironment.h"
@@ -12,6 +14,23 @@
 
 namespace murmela {
 
+namespace {
+
+// The next end of the quiet hours after `now`, in local time; none without quiet hours.
+std::optional<QDateTime> quietHoursEnd(const QDateTime &now)
+{
+    const QString start = NotifySettingsStore::quietStart();
+    const QString end = NotifySettingsStore::quietEnd();
+    if (!NotifyPressureGate::inQuietHours(start, end, now))
+        return std::nullopt;
+    const int minutes = NotifyPressureGate::hhmmToMins(NotifySettingsStore::normalizeHHMM(end));
+    QDateTime at = now.toLocalTime();
+    at.setTime(QTime(minutes / 60, minutes % 60));
+    return at > now ? at : at.addDays(1);
+}
+
+} // namespace
+
 bool ReminderNotificationGate::post(const UserNotificationRequest &request)
 {
     return MurmelaNotifier::post(MurmelaNotificationCategory::Notes, request, ReminderEnvironment::current().now());
@@ -19,8 +38,30 @@ bool ReminderNotificationGate::post(const UserNotificationRequest &request)
 
 void ReminderNotificationGate::deliverScheduled(const UserNotificationRequest &request, bool late)
 {
+    // A reminder whose row went (deleted, its note deleted for good, completed, or so synced from
+    // another device) by a way that did not take its notification away is not shown; a store that
+    // cannot say lets it through rather than lose it.
+    const QString prefix = QLatin1String(NotesDatabase::kReminderNotificationPrefix);
+    if (request.identifier.startsWith(prefix)) {
+        if (NotesDatabase *database = ReminderEnvironment::current().notes()) {
+            if (database->isReminderOpen(request.identifier.mid(prefix.size())) == false) {
+                MurmelaLog::info(QStringLiteral("Reminder not shown: its row is gone or completed"));
+                return;
+            }
+        }
+    }
     UserNotificationRequest shown = request;
     shown.title = AppLanguageStore::shared().t(late ? u"notes.reminderLateTitle" : u"notes.reminderTitle");
+    // Due in the quiet hours (and the notes switched on): held, not dropped, and shown when they
+    // end. The switch and the quiet pressure have no end: what they hold back is dropped.
+    const ReminderEnvironment &environment = ReminderEnvironment::current();
+    const QDateTime now = environment.now();
+    if (environment.scheduler && MurmelaNotifier::preferencesProvider()().notes) {
+        if (const std::optional<QDateTime> end = quietHoursEnd(now)) {
+            environment.scheduler->add(request, *end);
+            return;
+        }
+    }
     post(shown);
 }
 
@@ -32,9 +73,12 @@ bool ReminderSchedulingService::scheduleNotification(
         MurmelaLog::error(QStringLiteral("Reminder notification not armed: no scheduler"));
         return false;
     }
-    // The minute of the due time in local time, as a calendar trigger would fire.
+    // A whole minute in local time, as a calendar trigger fires: the due time's, or the next one
+    // when the due time has seconds, so that no reminder comes before its time.
     QDateTime minute = date.toLocalTime();
     minute.setTime(QTime(minute.time().hour(), minute.time().minute()));
+    if (minute < date)
+        minute = minute.addSecs(60);
     UserNotificationRequest request;
     request.identifier = NotesDatabase::reminderNotificationIdentifier(reminderID);
     request.title = AppLanguageStore::shared().t(u"notes.reminderTitle");

@@ -14,6 +14,8 @@ inline constexpr const char *kDictionaryKey = "murmela.sync.conflicts.dictionary
 inline constexpr const char *kSnippetsKey = "murmela.sync.conflicts.snippets";
 // The cloud's versions of the notes whose push the server refused.
 inline constexpr const char *kNotesKey = "murmela.sync.conflicts.notes";
+// Rows of the notes the service sent that this device could not read, each with its raw text.
+inline constexpr const char *kNotesUnreadKey = "murmela.sync.conflicts.notesUnread";
 // Posted whenever a stored conflict list is written or removed.
 inline constexpr const char *kChangedNotification = "murmela.syncConflictsChanged";
 

@@ -12,6 +12,7 @@
 #include <QCoro/QCoroTimer>
 
 #include "account/AccountHttp.h"
+#include "base/MurmelaLog.h"
 #include "base/NotificationCenter.h"
 #include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/NetworkMonitor.h"
@@ -123,6 +124,30 @@ void keepConflicts(const QList<Note> &notes)
     SyncConflictStore::save(QLatin1String(SyncConflictStore::kNotesKey), notes);
     notifyConflicts(QStringLiteral("notes"), int(notes.size()));
     NotesTelemetry::record(Event::syncConflict, notes.size(), QStringLiteral("note"));
+}
+
+// A body of the notes endpoints as `T`, the rows that do not read taken out first and kept with
+// the conflicts as they came (once each): one bad row must not refuse the rest and stall the pull.
+template <typename T> T decodeRows(const QByteArray &body)
+{
+    QString error;
+    std::optional<QJsonObject> object = json::parseObject(body, &error);
+    if (!object)
+        throw Error(QStringLiteral("json"), 0, error.isEmpty() ? QStringLiteral("not a JSON object") : error);
+    const QList<NotesSyncPayload::UnreadRow> unread = NotesSyncPayload::takeUnreadRows(*object);
+    if (!unread.isEmpty()) {
+        const QString key = QLatin1String(SyncConflictStore::kNotesUnreadKey);
+        QJsonArray kept = SyncConflictStore::storedArray(key);
+        for (const NotesSyncPayload::UnreadRow &row : unread) {
+            const QJsonObject entry = json::encode(row);
+            if (!kept.contains(entry))
+                kept.append(entry);
+        }
+        SyncConflictStore::saveArray(key, kept);
+        MurmelaLog::error(
+            QStringLiteral("Notes sync: %1 row(s) did not read; kept with the conflicts").arg(unread.size()));
+    }
+    return json::decodeOrThrow<T>(*object);
 }
 
 void notifyDeltaChanges(const RemoteNotesDelta &delta)
@@ -522,7 +547,7 @@ QCoro::Task<std::optional<RemoteNotesDelta>> fetchNotesDelta(QString baseURL, QS
     const std::optional<QByteArray> body = co_await std::move(getting);
     if (!body)
         co_return std::nullopt;
-    co_return AccountHttp::decodeBody<RemoteNotesDelta>(*body);
+    co_return decodeRows<RemoteNotesDelta>(*body);
 }
 
 QCoro::Task<RemoteNotesPage> fetchNotesPage(
@@ -545,7 +570,7 @@ QCoro::Task<RemoteNotesPage> fetchNotesPage(
     const AccountHttp::Reply reply = co_await std::move(exchanging);
     if (reply.status != 200)
         throw NotesSyncError::unexpectedStatus(reply.status > 0 ? reply.status : -1);
-    co_return AccountHttp::decodeBody<RemoteNotesPage>(reply.body);
+    co_return decodeRows<RemoteNotesPage>(reply.body);
 }
 
 QCoro::Task<std::optional<RemoteNotes>> fetchAllNotesPages(QString baseURL, QString token)

@@ -35,12 +35,12 @@ const QStringList kBeforeLaunch {
 };
 const QStringList kAfterLaunch {
     QStringLiteral("shared delegate again"),
+    QStringLiteral("notification preferences"),
     QStringLiteral("start-up migration"),
     QStringLiteral("permission re-probe in 1 s"),
     QStringLiteral("language store"),
     QStringLiteral("help articles"),
     QStringLiteral("appearance store"),
-    QStringLiteral("notification preferences"),
     QStringLiteral("application icon"),
     QStringLiteral("notification authorisation"),
     QStringLiteral("main menu"),
@@ -215,7 +215,7 @@ private Q_SLOTS:
         QCOMPARE(delegate.applicationDidFinishLaunching(), 1);
         QCOMPARE(alerts, std::vector {StartupMigration::Failure::configUnreadable});
         // Nothing after the migration has run.
-        QCOMPARE(ran.last(), QStringLiteral("shared delegate again"));
+        QCOMPARE(ran.last(), QStringLiteral("notification preferences"));
         QVERIFY(!ran.contains(QStringLiteral("permission re-probe in 1 s")));
     }
 

@@ -107,25 +107,29 @@ struct Rig
     void refuse(const QString &table)
     {
         for (const char *event : {"INSERT", "UPDATE"}) {
-            QVERIFY(raw().exec(QStringLiteral("CREATE TRIGGER refuse_%2 BEFORE %2 ON %1 BEGIN SELECT RAISE(ABORT, "
+            QVERIFY(raw().exec(QStringLiteral("CREATE TRIGGER refuse_%1_%2 BEFORE %2 ON %1 BEGIN SELECT RAISE(ABORT, "
                                               "'no'); END;")
                                    .arg(table, QLatin1String(event))));
         }
     }
-    void capture(Capture kind, const QString &text, const std::optional<QString> &folder)
+    // Whether the handler says the words are stored; the typed ones say nothing.
+    bool capture(Capture kind, const QString &text, const std::optional<QString> &folder)
     {
         switch (kind) {
         case Capture::voiceNote:
             return results->handleNoteCaptureResult(text, *folder);
         case Capture::typed:
-            return results->handleSaveTextCapture(text, folder);
+            results->handleSaveTextCapture(text, folder);
+            return true;
         case Capture::append:
-            return results->handleAppendToLastNote(text);
+            results->handleAppendToLastNote(text);
+            return true;
         case Capture::intentNote:
             return results->ingestVoiceIntentNote(text);
         case Capture::intentReminder:
             return results->ingestVoiceIntentReminder(text);
         }
+        return false;
     }
 };
 
@@ -280,6 +284,37 @@ private Q_SLOTS:
                 qPrintable(ids.value(0)));
             QVERIFY(ids.value(0).endsWith(target));
         }
+    }
+
+    // A voice note's handler says whether its words are stored, for the recording's recovery copy
+    // to go: a note or an outbox entry that read back is; neither is not.
+    void aVoiceNoteSaysWhetherItsWordsAreStored_data()
+    {
+        QTest::addColumn<Capture>("capture");
+        QTest::addColumn<QStringList>("refused");
+        QTest::addColumn<bool>("stored");
+        using C = Capture;
+        const QStringList notes {QStringLiteral("notes")};
+        const QStringList both {QStringLiteral("notes"), QStringLiteral("notes_outbox")};
+        QTest::newRow("voice note saved") << C::voiceNote << QStringList() << true;
+        QTest::newRow("voice note queued") << C::voiceNote << notes << true;
+        QTest::newRow("voice note neither") << C::voiceNote << both << false;
+        QTest::newRow("spoken note neither") << C::intentNote << both << false;
+        QTest::newRow("spoken reminder queued") << C::intentReminder << notes << true;
+        QTest::newRow("spoken reminder neither") << C::intentReminder << both << false;
+    }
+    void aVoiceNoteSaysWhetherItsWordsAreStored()
+    {
+        QFETCH(Capture, capture);
+        QFETCH(QStringList, refused);
+        QFETCH(bool, stored);
+        Rig rig;
+        UserDefaults::shared().setValue(QString::fromLatin1(ReminderPreferencesStore::autoFromVoiceKey), true);
+        for (const QString &table : refused)
+            rig.refuse(table);
+        const QString text = capture == Capture::intentReminder ? QStringLiteral("call mom on friday at 5pm")
+                                                                : QStringLiteral("Idea for the garden");
+        QCOMPARE(rig.capture(capture, text, kWork), stored);
     }
 
     // Notifications of the notes category follow its switch, the quiet hours and the pressure;

@@ -2,6 +2,9 @@
 
 #include "app/AppDelegate.h"
 #include "app/notes/NotesInstall.h"
+#include "foundation/config/ConfigStore.h"
+#include "storage/LocalDatabase.h"
+#include "LaunchSteps.h"
 #include "base/Dates.h"
 #include "base/Paths.h"
 #include "foundation/MurmelaNotifier.h"
@@ -84,6 +87,51 @@ private Q_SLOTS:
 
         delivery.reset();
         MurmelaNotifier::setCenter(nullptr);
+        NotesDatabase::replaceShared(nullptr);
+    }
+
+    // A reminder that came due while Murmela was closed goes out as the launch opens the notes,
+    // under the user's notes switch like any other.
+    void aLateReminderAtLaunchFollowsTheNotesSwitch_data()
+    {
+        QTest::addColumn<bool>("notesOn");
+        QTest::newRow("notes notifications on") << true;
+        QTest::newRow("notes notifications off") << false;
+    }
+    void aLateReminderAtLaunchFollowsTheNotesSwitch()
+    {
+        QFETCH(bool, notesOn);
+        test::TempHome home;
+        const QDateTime now = QDateTime::currentDateTime();
+        ReminderDraft draft;
+        draft.text = QStringLiteral("Call the plumber");
+        {
+            NotesDatabase db;
+            QVERIFY(db.scheduleReminderV2(
+                u"note-1"_qs, u"missed"_qs, draft, Dates::toIso8601(now.addSecs(-7200)), u"manual"_qs));
+            test::FakeClock clock(now.addSecs(-3 * 3600));
+            NotificationScheduler earlier(clock, pendingFile(), {});
+            earlier.add({NotesDatabase::reminderNotificationIdentifier(u"missed"_qs), u"Reminder"_qs, draft.text,
+                            {{u"note_id"_qs, u"note-1"_qs}}, true},
+                now.addSecs(-7200));
+            ConfigStore config;
+            config.config().notificationPreferences.notes = notesOn;
+            config.persist();
+        }
+        auto center = std::make_shared<RecordingCenter>();
+        AppServices services;
+        services.activateExistingOrClaim = [](const QStringList &) { return true; };
+        services.notificationCenter = center;
+        {
+            AppDelegate delegate(services);
+            QVERIFY(test::launchOnly(
+                delegate, {u"single instance"_qs, u"notification preferences"_qs, u"start-up migration"_qs}));
+            QCOMPARE(center->shown.size(), notesOn ? 1 : 0);
+        }
+        ReminderEnvironment::install({});
+        MurmelaNotifier::setCenter(nullptr);
+        MurmelaNotifier::setPreferencesProvider({});
+        LocalDatabase::replaceShared(nullptr);
         NotesDatabase::replaceShared(nullptr);
     }
 

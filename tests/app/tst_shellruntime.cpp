@@ -76,7 +76,7 @@ public:
     bool hasEventTap() override { return true; }
     bool isDictationBusy() override { return busy; }
     void startNoteCapture(
-        const QString &folderID, std::function<void(const std::optional<QString> &)> onResult) override
+        const QString &folderID, std::function<bool(const std::optional<QString> &)> onResult) override
     {
         noteFolders.append(folderID);
         noteResult = std::move(onResult);
@@ -92,7 +92,7 @@ public:
     int restarts = 0;
     QStringList noteFolders;
     // The result callback of the last voice note started: the test transcribes it.
-    std::function<void(const std::optional<QString> &)> noteResult;
+    std::function<bool(const std::optional<QString> &)> noteResult;
 };
 
 // Holds a push in flight until the test opens it.
@@ -698,7 +698,7 @@ private Q_SLOTS:
         rig.app->hudShortcutVoiceNote();
         QVERIFY(rig.dictation->noteFolders.isEmpty());
 
-        rig.app->shellHooks().handleNoteCaptureResult = [](const QString &, const QString &) {};
+        rig.app->shellHooks().handleNoteCaptureResult = [](const QString &, const QString &) { return true; };
         rig.app->shellHooks().folderIDForVoiceSlot
             = [](int slot) { return slot == 3 ? std::optional(QStringLiteral("folder-3")) : std::nullopt; };
         rig.app->setupNotesCaptureObservers();
@@ -884,7 +884,7 @@ private Q_SLOTS:
             }
             return std::nullopt;
         };
-        hooks.handleNoteCaptureResult = [](const QString &, const QString &) {};
+        hooks.handleNoteCaptureResult = [](const QString &, const QString &) { return true; };
         QMenu menu;
         MenuBarDynamicMenus::appendVoiceDestinations(menu, *rig.app);
         QStringList shown;

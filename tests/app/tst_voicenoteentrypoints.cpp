@@ -34,7 +34,7 @@ public:
     bool hasEventTap() override { return true; }
     bool isDictationBusy() override { return bool(noteResult); }
     void startNoteCapture(
-        const QString &folderID, std::function<void(const std::optional<QString> &)> onResult) override
+        const QString &folderID, std::function<bool(const std::optional<QString> &)> onResult) override
     {
         folders.append(folderID);
         noteResult = std::move(onResult);
@@ -45,7 +45,7 @@ public:
 
     FakeKeyEventSource keyboard;
     QStringList folders;
-    std::function<void(const std::optional<QString> &)> noteResult;
+    std::function<bool(const std::optional<QString> &)> noteResult;
     bool finished = false;
 };
 

@@ -133,11 +133,18 @@ private Q_SLOTS:
 
         const auto item = json::decode<NoteChecklistItem>(QJsonDocument::fromJson(json).object());
         QCOMPARE(item.has_value(), reads);
-        // The same item in an array with a good one fails the whole array.
+        // In a list beside a good line, an item that does not read is kept as it was stored and
+        // written back unchanged.
         const QByteArray array = "[{\"id\":\"ok\",\"text\":\"\",\"checked\":true}," + json + "]";
-        QCOMPARE(json::decodeValue<NoteChecklist>(QJsonDocument::fromJson(array).array()).has_value(), reads);
-        if (!reads)
+        const auto list = json::decodeValue<NoteChecklist>(QJsonDocument::fromJson(array).array());
+        QVERIFY(list);
+        QCOMPARE(list->size(), 2);
+        QCOMPARE(list->at(0).id, QStringLiteral("ok"));
+        QCOMPARE(list->at(1).unread.has_value(), !reads);
+        if (!reads) {
+            QCOMPARE(json::encodeValue(*list).toArray().at(1), QJsonDocument::fromJson(json).object());
             return;
+        }
         QCOMPARE(item->remindAt, remindAt);
         QCOMPARE(keysOf(json::encode(*item)), writtenKeys);
     }
@@ -153,10 +160,17 @@ private Q_SLOTS:
             R"( [{"text":"x","id":"a","checked":true,"remind_at":"9:00"},{"id":"b","text":"y/z","checked":false}] )")
                                    << std::optional(two);
         QTest::newRow("no lines") << QStringLiteral("[]") << std::optional(NoteChecklist());
-        QTest::newRow("one line without checked")
+        NoteChecklistItem withoutChecked {QStringLiteral("b"), QStringLiteral("y"), false, std::nullopt};
+        withoutChecked.unread
+            = QJsonObject {{QStringLiteral("id"), QStringLiteral("b")}, {QStringLiteral("text"), QStringLiteral("y")}};
+        QTest::newRow("one line without checked kept")
             << QStringLiteral(R"([{"id":"a","text":"x","checked":true},{"id":"b","text":"y"}])")
-            << std::optional<NoteChecklist>();
-        QTest::newRow("a line that is no object") << QStringLiteral(R"([1])") << std::optional<NoteChecklist>();
+            << std::optional(
+                   NoteChecklist {{QStringLiteral("a"), QStringLiteral("x"), true, std::nullopt}, withoutChecked});
+        NoteChecklistItem number;
+        number.unread = QJsonValue(1);
+        QTest::newRow("a line that is no object kept")
+            << QStringLiteral(R"([1])") << std::optional(NoteChecklist {number});
         QTest::newRow("an object") << QStringLiteral(R"({"id":"a"})") << std::optional<NoteChecklist>();
         QTest::newRow("empty text") << QString() << std::optional<NoteChecklist>();
         QTest::newRow("broken JSON") << QStringLiteral("[{") << std::optional<NoteChecklist>();
@@ -244,11 +258,19 @@ private Q_SLOTS:
         QCOMPARE(json::decode<NoteFolder>(json::encode(folder)), std::optional(folder));
     }
 
-    void noteWithABadChecklistLineDoesNotRead()
+    // A checklist line that does not read costs the note nothing: it is kept as it came and
+    // written back so. A note without its checklist does not read.
+    void noteWithABadChecklistLineKeepsIt()
     {
         QJsonObject noteJson = json::encode(sampleNote());
-        noteJson.insert(QLatin1String("checklist"), QJsonDocument::fromJson(R"([{"id":"a","text":"t"}])").array());
-        QVERIFY(!json::decode<NoteItem>(noteJson));
+        const QJsonArray lines = QJsonDocument::fromJson(R"([{"id":"a","text":"t"}])").array();
+        noteJson.insert(QLatin1String("checklist"), lines);
+        const std::optional<NoteItem> note = json::decode<NoteItem>(noteJson);
+        QVERIFY(note);
+        QCOMPARE(note->checklist.size(), 1);
+        QCOMPARE(note->checklist.first().unread, std::optional<QJsonValue>(lines.first()));
+        QCOMPARE(note->checklist.first().text, QStringLiteral("t"));
+        QCOMPARE(json::encode(*note).value(QLatin1String("checklist")).toArray(), lines);
         noteJson.remove(QLatin1String("checklist"));
         QVERIFY(!json::decode<NoteItem>(noteJson));
     }

@@ -240,8 +240,6 @@ private Q_SLOTS:
             << QStringLiteral(R"({"type":"image","attachment_id":"c","caption":3})") << kSticky;
         QTest::newRow("block whose canvas is no array")
             << QStringLiteral(R"({"type":"canvas","items_canvas":{"id":"x"}})") << kSticky;
-        QTest::newRow("checklist line without checked")
-            << QStringLiteral(R"({"type":"checklist","items":[{"id":"z","text":"z"}]})") << kSticky;
     }
     void badElementCostsOnlyItself()
     {
@@ -283,6 +281,29 @@ private Q_SLOTS:
         withNewImage.sort();
         QCOMPARE(withNewImage, (QStringList {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("z")}));
         QCOMPARE(canvasItems(removeImageBlock(text, QStringLiteral("a"))), QList<CanvasItem> {kStickyItem});
+    }
+
+    // A checklist line this device cannot read stays in its block, in its place, and the next
+    // save writes it back exactly as it came.
+    void anUnreadChecklistLineIsKept()
+    {
+        const QString bad = QStringLiteral(R"({"id":"z","text":"z"})");
+        const QString text = array({kHello,
+            QStringLiteral(R"({"items":[)") + bad
+                + QStringLiteral(R"(,{"checked":false,"id":"c1","text":"milk"}],"type":"checklist"})")});
+
+        const Decoded decoded = decode(text);
+        QCOMPARE(decoded.decodeErrors, 0);
+        NoteItem note = noteWith(QString(), {});
+        apply(text, note);
+        QCOMPARE(note.checklist.size(), 2);
+        QVERIFY(note.checklist.at(0).unread);
+        QCOMPARE(note.checklist.at(0).text, QStringLiteral("z"));
+        QCOMPARE(note.checklist.at(1), item(QStringLiteral("c1"), QStringLiteral("milk")));
+
+        const QString saved = storedBlocksJSON(note.body, note.checklist, note.blocksJSON);
+        QCOMPARE(saved, text);
+        QCOMPARE(serialize(decoded.blocks), text);
     }
 
     void contentBeyondText_data()

@@ -5,6 +5,9 @@
 #include "notes/NotesCaptureIngest.h"
 #include "notes/NotesCaptureStartup.h"
 #include "notes/NotesDatabase.h"
+#include "notes/NotesDraftController.h"
+#include "notes/NotesDraftFile.h"
+#include "foundation/navigation/NavigationOrchestrator.h"
 #include "startup/StartupMigration.h"
 #include "storage/LocalDatabase.h"
 #include "support/TestMain.h"
@@ -69,6 +72,31 @@ void spreadOutboxTimes(NotesFixture &f)
 {
     QVERIFY(f.raw().exec("UPDATE notes_outbox SET created_at = '2026-03-01T08:15:' || printf('%02d', rowid) || 'Z';"));
 }
+
+// The start-up migration of the next launch on the files of the current home; the shared stores
+// of the test come back when it ends.
+struct NextLaunch
+{
+    NextLaunch()
+        : previous(NotesDatabase::replaceShared(nullptr))
+    {
+        LocalDatabase::replaceShared(nullptr);
+        MurmelaResilienceGuard::resetForTesting();
+        StartupMigration::setNotesStartup(std::make_shared<NotesCaptureStartup>());
+    }
+    ~NextLaunch()
+    {
+        StartupMigration::setNotesStartup(nullptr);
+        LocalDatabase::replaceShared(nullptr);
+        MurmelaResilienceGuard::resetForTesting();
+        NotesDatabase::replaceShared(std::move(previous));
+    }
+    // True when the migration went through.
+    bool run() { return !StartupMigration::run(config).has_value(); }
+
+    std::unique_ptr<NotesDatabase> previous;
+    ConfigStore config;
+};
 
 } // namespace
 
@@ -244,8 +272,8 @@ private Q_SLOTS:
         QVERIFY(!logged.contains(QStringLiteral("Call Anna")));
     }
 
-    // One entry that keeps failing holds up none of the others and is dropped on its seventh
-    // failure.
+    // One entry that keeps failing holds up none of the others and, from its seventh refusal on,
+    // waits listed as failed: never dropped.
     void replayGoesOnPastAFailingEntry()
     {
         NotesFixture f;
@@ -271,11 +299,50 @@ private Q_SLOTS:
         for (int drain = 2; drain <= 6; ++drain)
             QCOMPARE(ingest.drainOutbox(), 0);
         QCOMPARE(outboxRows(f), QStringList {QStringLiteral("saveText|second|%1|6|sqlite save failed").arg(refused)});
+        QVERIFY(outbox.failedEntries().isEmpty());
         QCOMPARE(ingest.drainOutbox(), 0);
-        QCOMPARE(outbox.pendingCount(), 0);
-        QCOMPARE(test::readLog().count(QStringLiteral("Notes outbox dropping entry after 8 attempts: ") + failing), 1);
+        QCOMPARE(ingest.drainOutbox(), 0);
+        QCOMPARE(outboxRows(f), QStringList {QStringLiteral("saveText|second|%1|8|sqlite save failed").arg(refused)});
+        QCOMPARE(outbox.failedEntries().size(), 1);
+        QCOMPARE(outbox.failedEntries().first().id, failing);
         QCoreApplication::processEvents();
         QCOMPARE(posted.count("murmela.notesDidChange"), 1);
+    }
+
+    // Retry pressed again and again while the store is locked by another connection: the refusals
+    // are the store's, so nothing is counted against the capture and it is written once the lock
+    // goes.
+    void retriesAgainstALockedStoreKeepTheCapture_data()
+    {
+        QTest::addColumn<bool>("append");
+        QTest::newRow("voice note") << false;
+        QTest::newRow("append") << true;
+    }
+    void retriesAgainstALockedStoreKeepTheCapture()
+    {
+        QFETCH(bool, append);
+        NotesFixture f;
+        NotesOutbox outbox(*f.db);
+        QVERIFY(append ? outbox.enqueue(NotesOutboxKind::appendToLast, QStringLiteral("Call the dentist"))
+                       : outbox.enqueue(NotesOutboxKind::voiceCapture, QStringLiteral("Call the dentist"), kWork));
+        QVERIFY(f.db->exec("PRAGMA busy_timeout = 1;"));
+        NotesCaptureIngest ingest(*f.db);
+        {
+            test::RawDb holder(NotesFixture::path());
+            QVERIFY(holder.exec("BEGIN EXCLUSIVE;"));
+            for (int press = 0; press < 8; ++press)
+                QCOMPARE(ingest.drainOutbox(), 0);
+            QVERIFY(holder.exec("ROLLBACK;"));
+        }
+        QCOMPARE(f.raw().column(QStringLiteral("SELECT attempts || '|' || text FROM notes_outbox")),
+            QStringList {QStringLiteral("0|Call the dentist")});
+        QVERIFY(outbox.failedEntries().isEmpty());
+        PostedNames posted;
+        QCOMPARE(ingest.drainOutbox(), 1);
+        QCOMPARE(outbox.pendingCount(), 0);
+        QTRY_COMPARE(posted.count("murmela.notesDidChange"), 1);
+        QCOMPARE(f.raw().column(QStringLiteral("SELECT body FROM notes WHERE body LIKE '%dentist%'")),
+            QStringList {QStringLiteral("Call the dentist")});
     }
 
     void replayOfAnEmptyOutboxDoesNothing()
@@ -299,13 +366,8 @@ private Q_SLOTS:
             QVERIFY(
                 NotesOutbox(db).enqueue(NotesOutboxKind::voiceCapture, QStringLiteral("Left from last time"), kWork));
         }
-        auto previous = NotesDatabase::replaceShared(nullptr);
-        LocalDatabase::replaceShared(nullptr);
-        MurmelaResilienceGuard::resetForTesting();
-        StartupMigration::setNotesStartup(std::make_shared<NotesCaptureStartup>());
-
-        ConfigStore config;
-        QCOMPARE(StartupMigration::run(config), std::nullopt);
+        NextLaunch launch;
+        QVERIFY(launch.run());
         NotesDatabase &db = NotesDatabase::shared();
         QCOMPARE(NotesOutbox(db).pendingCount(), 0);
         const auto written = db.note(*NotesLastEditedStore::noteID());
@@ -313,11 +375,51 @@ private Q_SLOTS:
         QCOMPARE(written->folderID, kWork);
         QCOMPARE(written->body, QStringLiteral("Left from last time"));
         QCOMPARE(test::readLog().count(QStringLiteral("Notes reliability: drained 1 outbox capture(s)")), 1);
+    }
 
-        StartupMigration::setNotesStartup(nullptr);
-        LocalDatabase::replaceShared(nullptr);
-        MurmelaResilienceGuard::resetForTesting();
-        NotesDatabase::replaceShared(std::move(previous));
+    // An edit whose save the store refused at quit is not lost with the process: it waits in a
+    // private file beside the database, and the next launch saves it.
+    void aDraftTheQuitCouldNotSaveIsSavedAtTheNextLaunch()
+    {
+        test::TempHome home;
+        const QString file = NotesDraftFile::path();
+        const QString typed = QStringLiteral("call on Monday at 9, ask about the crown");
+        QString id;
+        {
+            NotesDatabase db;
+            const NoteItem stored = *db.createNote(kWork, QStringLiteral("Dentist"), QStringLiteral("call on Monday"));
+            id = stored.id;
+            test::RawDb raw(NotesFixture::path());
+            QVERIFY(test::refuseWrites(raw, "notes", "UPDATE"));
+            DirtyStateRegistry registry;
+            NavigationOrchestrator orchestrator(registry);
+            NotesDraftController::installQuitFlushStep(orchestrator);
+            NotesDraftController &controller = NotesDraftController::shared();
+            controller.bind(stored, [&db](const NoteItem &note) { return db.updateNote(note); });
+            NoteItem edited = stored;
+            edited.body = typed;
+            controller.updateDraft(edited);
+
+            orchestrator.flushAllDraftsOnTerminate();
+            QCOMPARE(db.note(id)->body, QStringLiteral("call on Monday"));
+            QVERIFY(QFileInfo::exists(file));
+            constexpr auto others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
+                | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+            QCOMPARE(QFileInfo(file).permissions() & others, QFileDevice::Permissions());
+            QCOMPARE(NotesDraftFile::read(file).size(), 1);
+            QCOMPARE(NotesDraftFile::read(file).first().body, typed);
+            QVERIFY(!test::readLog().contains(typed));
+            // The process ends here; the shared controller forgets it all.
+            controller.bind(NoteItem(), nullptr);
+            QVERIFY(controller.unbind());
+            QVERIFY(test::allowWrites(raw, "notes", "UPDATE"));
+        }
+
+        NextLaunch launch;
+        QVERIFY(launch.run());
+        QCOMPARE(NotesDatabase::shared().note(id)->body, typed);
+        QVERIFY(!QFileInfo::exists(file));
+        QCOMPARE(test::readLog().count(QStringLiteral("Notes: saved 1 of 1 draft(s) left unsaved at quit")), 1);
     }
 };
 

@@ -278,6 +278,36 @@ private Q_SLOTS:
         QCOMPARE(f.db->notes(test::searchFor(QStringLiteral("sure"))).size(), 2);
     }
 
+    // A note written between the start-up open and its maintenance is found by the words it has
+    // now, not by those the index held before.
+    void writesBeforeTheMaintenanceReachTheIndex_data()
+    {
+        QTest::addColumn<bool>("fromSync");
+        QTest::newRow("an edit") << false;
+        QTest::newRow("a note from the sync") << true;
+    }
+    void writesBeforeTheMaintenanceReachTheIndex()
+    {
+        QFETCH(bool, fromSync);
+        NotesFixture f;
+        NoteItem note = f.note(QStringLiteral("Dentist"), QStringLiteral("call on Monday"));
+        f.reopen({}, NotesDatabase::OpenMode::startup);
+        QVERIFY(!f.db->isFullTextReady());
+        if (fromSync) {
+            NotesSyncPayload::Note synced = *f.db->syncNotePayload(note.id);
+            synced.body = QStringLiteral("ask about the crown");
+            synced.blocks_json = QStringLiteral("[]");
+            QVERIFY(f.db->applySyncNote(synced));
+        } else {
+            note.body = QStringLiteral("ask about the crown");
+            QVERIFY(f.db->updateNote(note));
+        }
+        f.db->runOpenMaintenance();
+        QVERIFY(f.db->isFullTextReady());
+        QCOMPARE(f.ids(f.db->notes(test::searchFor(QStringLiteral("crown")))), QStringList {note.id});
+        QVERIFY(f.db->notes(test::searchFor(QStringLiteral("Monday"))).isEmpty());
+    }
+
     void serverSearchReplacesTheLocalMatch_data()
     {
         QTest::addColumn<QString>("text");

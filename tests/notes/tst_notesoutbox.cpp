@@ -175,7 +175,9 @@ private Q_SLOTS:
         QVERIFY(entries.first().createdAt >= before && entries.first().createdAt <= QDateTime::currentDateTimeUtc());
     }
 
-    void entryIsDroppedOnItsSeventhFailure()
+    // The outbox never drops a capture on its own: from its seventh refusal on it is listed as
+    // failed, with its text, until it is written or the user discards it.
+    void anEntryThatKeepsFailingIsKeptAndListedAsFailed()
     {
         NotesFixture f;
         NotesOutbox outbox(*f.db);
@@ -183,19 +185,42 @@ private Q_SLOTS:
         const QString failing = *outbox.enqueue(NotesOutboxKind::saveText, QStringLiteral("failing"));
         PostedNames posted;
         for (int attempt = 1; attempt <= 6; ++attempt)
-            outbox.recordFailure(failing, QStringLiteral("error %1").arg(attempt));
+            QVERIFY(outbox.recordFailure(failing, QStringLiteral("error %1").arg(attempt)));
         QCOMPARE(rowOf(f, failing), QStringLiteral("saveText|failing|<null>|6|error 6"));
+        QVERIFY(outbox.failedEntries().isEmpty());
         QCOMPARE(posted.outboxChanges(), 6);
-        const QString dropLine = QStringLiteral("Notes outbox dropping entry after 8 attempts: ") + failing;
-        QVERIFY(!test::readLog().contains(dropLine));
 
-        outbox.recordFailure(failing, QStringLiteral("error 7"));
-        QCOMPARE(rowOf(f, failing), QString());
-        QCOMPARE(outbox.pendingCount(), 1);
+        for (int attempt = 7; attempt <= 9; ++attempt)
+            QVERIFY(outbox.recordFailure(failing, QStringLiteral("error %1").arg(attempt)));
+        QCOMPARE(rowOf(f, failing), QStringLiteral("saveText|failing|<null>|9|error 9"));
+        QCOMPARE(outbox.pendingCount(), 2);
+        const QList<NotesOutboxEntry> failed = outbox.failedEntries();
+        QCOMPARE(failed.size(), 1);
+        QCOMPARE(failed.first().text, QStringLiteral("failing"));
+        QCOMPARE(
+            test::readLog().count(QStringLiteral("Notes outbox entry failed 7 replays, kept for the user: ") + failing),
+            1);
+        QVERIFY(!test::readLog().contains(QStringLiteral("dropping")));
+        QCOMPARE(posted.outboxChanges(), 9);
+        QVERIFY(outbox.remove(failing));
         QCOMPARE(outbox.list().first().id, kept);
-        QCOMPARE(test::readLog().count(dropLine), 1);
-        // Once for the removal, once for the failure.
-        QCOMPARE(posted.outboxChanges(), 8);
+    }
+
+    // A store that takes no write says nothing about the entry: its refusals are not counted.
+    void aStoreThatTakesNoWriteCountsNoFailure()
+    {
+        NotesFixture f;
+        NotesOutbox outbox(*f.db);
+        const QString id = *outbox.enqueue(NotesOutboxKind::voiceCapture, QStringLiteral("words"), kFolder);
+        QVERIFY(f.db->exec("PRAGMA busy_timeout = 1;"));
+        test::RawDb holder(NotesFixture::path());
+        QVERIFY(holder.exec("BEGIN EXCLUSIVE;"));
+        PostedNames posted;
+        for (int attempt = 0; attempt < 10; ++attempt)
+            QVERIFY(!outbox.recordFailure(id, QStringLiteral("sqlite save failed")));
+        QVERIFY(holder.exec("ROLLBACK;"));
+        QCOMPARE(rowOf(f, id), QStringLiteral("voiceCapture|words|%1|0|<null>").arg(kFolder));
+        QCOMPARE(posted.outboxChanges(), 10);
     }
 
     void failureOfAnUnknownEntryChangesNothing()
@@ -204,7 +229,7 @@ private Q_SLOTS:
         NotesOutbox outbox(*f.db);
         const QString id = *outbox.enqueue(NotesOutboxKind::voiceCapture, QStringLiteral("note"), kFolder);
         PostedNames posted;
-        outbox.recordFailure(QStringLiteral("no-such-entry"), QStringLiteral("sqlite save failed"));
+        QVERIFY(!outbox.recordFailure(QStringLiteral("no-such-entry"), QStringLiteral("sqlite save failed")));
         QCOMPARE(rowOf(f, id), QStringLiteral("voiceCapture|note|%1|0|<null>").arg(kFolder));
         QCOMPARE(posted.outboxChanges(), 1);
     }

@@ -69,14 +69,20 @@ private Q_SLOTS:
         QCOMPARE(stored(reminderID), row);
         const QList<NotificationScheduler::Pending> pending = m_rig->scheduler->pending();
         QCOMPARE(pending.size(), 1);
-        QCOMPARE(pending.at(0).fireAt, QDateTime(QDate(2026, 3, 2), QTime(11, 20)));
+        // The minute after the snooze's end, which has seconds: never before it.
+        QCOMPARE(pending.at(0).fireAt, QDateTime(QDate(2026, 3, 2), QTime(11, 21)));
         QCOMPARE(pending.at(0).request.identifier, u"murmela-note-"_qs + reminderID);
 
         // Nothing at the old time; the snoozed one at its minute, with no note in it.
         m_rig->clock.advance(600);
         QVERIFY(m_rig->center->take().isEmpty());
-        m_rig->clock.set(QDateTime(QDate(2026, 3, 2), QTime(11, 20)));
+        m_rig->clock.set(QDateTime(QDate(2026, 3, 2), QTime(11, 21)));
         const QList<UserNotificationRequest> shown = m_rig->center->take();
+        // A reminder without a row is not shown when its time comes.
+        if (row == u"<no row>"_qs) {
+            QVERIFY(shown.isEmpty());
+            return;
+        }
         QCOMPARE(shown.size(), 1);
         QCOMPARE(shown.at(0).title, u"Reminder"_qs);
         QCOMPARE(shown.at(0).body, u"Call Anna, snoozed"_qs);

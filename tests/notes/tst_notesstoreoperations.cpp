@@ -235,6 +235,66 @@ private Q_SLOTS:
         QCOMPARE(m_announced, QStringList({b.id, b.id}));
     }
 
+    // A checklist that came from elsewhere with a line this device cannot read (no "id"): every
+    // later save writes that line back as it was, beside the lines it can.
+    void anUnreadChecklistLineSurvivesEverySave_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::newRow("pin") << QStringLiteral("pin");
+        QTest::newRow("edit") << QStringLiteral("edit");
+        QTest::newRow("tag") << QStringLiteral("tag");
+        QTest::newRow("append") << QStringLiteral("append");
+        QTest::newRow("toggle the readable line") << QStringLiteral("toggle");
+    }
+    void anUnreadChecklistLineSurvivesEverySave()
+    {
+        QFETCH(QString, operation);
+        const QString good = QStringLiteral(R"({"checked":false,"id":"c1","text":"milk"})");
+        const QString bad = QStringLiteral(R"({"checked":false,"text":"eggs","x":1})");
+        const QString lines = QStringLiteral("[%1,%2]").arg(good, bad);
+        const NoteItem imported = note(QStringLiteral("Shopping"), QString());
+        m_fixture->setColumn(imported.id, QStringLiteral("checklist_json"), lines);
+        m_fixture->setColumn(imported.id, QStringLiteral("blocks_json"),
+            QStringLiteral(R"([{"items":%1,"type":"checklist"}])").arg(lines));
+        load({imported.id});
+        const NoteItem stored = *db().note(imported.id);
+        QCOMPARE(stored.checklist.size(), 2);
+        QCOMPARE(stored.checklist.at(1).text, QStringLiteral("eggs"));
+
+        if (operation == QLatin1String("pin")) {
+            store().togglePin(stored);
+        } else if (operation == QLatin1String("edit")) {
+            NoteItem edited = stored;
+            edited.body = QStringLiteral("for Sunday");
+            QVERIFY(store().saveNote(edited));
+        } else if (operation == QLatin1String("tag")) {
+            QVERIFY(store().addTag(QStringLiteral("errands"), stored));
+        } else if (operation == QLatin1String("append")) {
+            NotesLastEditedStore::setNoteID(stored.id);
+            QVERIFY(db().appendToLastNote(QStringLiteral("and bread")));
+        } else {
+            NoteItem toggled = stored;
+            toggled.checklist[0].checked = true;
+            QVERIFY(store().saveNote(toggled));
+        }
+
+        const QString kept
+            = m_fixture->raw()
+                  .column(QStringLiteral("SELECT checklist_json FROM notes WHERE id = '%1'").arg(imported.id))
+                  .value(0);
+        QVERIFY2(kept.contains(bad), qPrintable(kept));
+        QVERIFY2(kept.contains(QStringLiteral(R"("id":"c1")")), qPrintable(kept));
+        const QString blocks
+            = m_fixture->raw()
+                  .column(QStringLiteral("SELECT blocks_json FROM notes WHERE id = '%1'").arg(imported.id))
+                  .value(0);
+        QVERIFY2(blocks.contains(bad), qPrintable(blocks));
+        const NoteItem after = *db().note(imported.id);
+        QCOMPARE(after.checklist.size(), 2);
+        QCOMPARE(after.checklist.at(1), stored.checklist.at(1));
+        QCOMPARE(after.checklist.at(0).checked, operation == QLatin1String("toggle"));
+    }
+
     void foldersAndTagsReload()
     {
         load({});

@@ -153,6 +153,28 @@ private Q_SLOTS:
         QString reason;
         QVERIFY(!NotesSyncPayload::fromJson(payloadWith(kind, change), &reason));
         QVERIFY2(reason.contains(error), qPrintable(reason));
+
+        // Taken out as it came, the bad row costs only itself.
+        QJsonObject object = payloadWith(kind, change);
+        const QJsonObject bad = object.value(kind).toArray().first().toObject();
+        const QList<NotesSyncPayload::UnreadRow> unread = NotesSyncPayload::takeUnreadRows(object);
+        QCOMPARE(unread.size(), 1);
+        QCOMPARE(unread.first().kind, kind);
+        QCOMPARE(unread.first().id, std::optional(bad.value(u"id").toString()));
+        QCOMPARE(QJsonDocument::fromJson(unread.first().raw.toUtf8()).object(), bad);
+        const std::optional<NotesSyncPayload> rest = NotesSyncPayload::fromJson(object);
+        QVERIFY(rest);
+        QCOMPARE(rest->folders.size() + rest->tags.size() + rest->notes.size() + rest->reminders->size(), 3);
+    }
+
+    void aRowThatIsNoObjectIsTakenOutAsItsText()
+    {
+        QJsonObject object = payloadWith(QString(), {});
+        object.insert(u"notes"_qs, QJsonArray {parsed(kNote), 7});
+        const QList<NotesSyncPayload::UnreadRow> unread = NotesSyncPayload::takeUnreadRows(object);
+        QCOMPARE(unread, (QList<NotesSyncPayload::UnreadRow> {{u"notes"_qs, std::nullopt, u"7"_qs}}));
+        QCOMPARE(NotesSyncPayload::fromJson(object)->notes.size(), 1);
+        QVERIFY(NotesSyncPayload::takeUnreadRows(object).isEmpty());
     }
 
     void badEnvelope_data()

@@ -31,9 +31,14 @@ class TestReminderScheduling : public QObject
     std::unique_ptr<ReminderRig> m_rig;
     QString m_noteID;
 
+    // Stores the reminder's row (a notification is shown only for a stored, open reminder), then
+    // arranges its delivery.
     ReminderScheduleResult schedule(
         const QString &reminderID, const QDateTime &due, const QString &text = u"Call Anna"_qs)
     {
+        ReminderDraft draft;
+        draft.text = text;
+        m_rig->db->scheduleReminderV2(m_noteID, reminderID, draft, iso(due), QStringLiteral("manual"));
         return runTask(ReminderSchedulingService::schedule(m_noteID, reminderID, text, iso(due)));
     }
 
@@ -123,19 +128,35 @@ private Q_SLOTS:
         QVERIFY(m_rig->calendar.reminders.isEmpty());
     }
 
+    // A reminder fires on a whole minute, never before its time: one due with seconds waits for
+    // the next minute.
+    void firesToTheMinuteAndOnceForTheSameReminder_data()
+    {
+        QTest::addColumn<QTime>("due");
+        QTest::addColumn<QTime>("fires");
+        QTest::newRow("on the minute") << QTime(10, 15) << QTime(10, 15);
+        QTest::newRow("with seconds") << QTime(10, 15, 40) << QTime(10, 16);
+        QTest::newRow("one second in") << QTime(10, 15, 1) << QTime(10, 16);
+    }
     void firesToTheMinuteAndOnceForTheSameReminder()
     {
-        schedule(QStringLiteral("r1"), QDateTime(QDate(2026, 3, 2), QTime(10, 15, 40)));
-        schedule(QStringLiteral("r1"), QDateTime(QDate(2026, 3, 2), QTime(10, 15, 40)), QStringLiteral("again"));
+        QFETCH(QTime, due);
+        QFETCH(QTime, fires);
+        const QDate day(2026, 3, 2);
+        schedule(QStringLiteral("r1"), QDateTime(day, due));
+        schedule(QStringLiteral("r1"), QDateTime(day, due), QStringLiteral("again"));
         QCOMPARE(m_rig->scheduler->pending().size(), 1);
-        QCOMPARE(m_rig->scheduler->pending().at(0).fireAt, QDateTime(QDate(2026, 3, 2), QTime(10, 15)));
+        QCOMPARE(m_rig->scheduler->pending().at(0).fireAt, QDateTime(day, fires));
 
-        m_rig->clock.set(QDateTime(QDate(2026, 3, 2), QTime(10, 15)));
+        m_rig->clock.set(QDateTime(day, due).addMSecs(-1));
+        QVERIFY(m_rig->center->take().isEmpty());
+        m_rig->clock.set(QDateTime(day, fires));
         const QList<UserNotificationRequest> shown = m_rig->center->take();
         QCOMPARE(shown.size(), 1);
         QCOMPARE(shown.at(0).body, QStringLiteral("again"));
     }
 
+    // Quiet hours hold a reminder back until they end, then it is shown once; it is never lost.
     void quietHoursAreTestedWhenTheReminderIsDue_data()
     {
         QTest::addColumn<QDateTime>("due");
@@ -158,7 +179,17 @@ private Q_SLOTS:
         QCOMPARE(schedule(QStringLiteral("r1"), due).provider, std::optional<QString>(u"murmela_push"_qs));
         m_rig->clock.set(due);
         QCOMPARE(m_rig->center->take().size(), shown ? 1 : 0);
-        // A dropped one is not tried again.
+        if (!shown) {
+            // Held: still pending, and shown as the quiet hours end, on time.
+            QCOMPARE(m_rig->scheduler->pending().size(), 1);
+            m_rig->clock.set(QDateTime(QDate(2026, 3, 3), QTime(6, 59)));
+            QVERIFY(m_rig->center->take().isEmpty());
+            m_rig->clock.set(QDateTime(QDate(2026, 3, 3), QTime(7, 0)));
+            const QList<UserNotificationRequest> held = m_rig->center->take();
+            QCOMPARE(held.size(), 1);
+            QCOMPARE(held.at(0).title, QStringLiteral("Reminder"));
+        }
+        // Shown once only.
         m_rig->clock.advance(12 * 3600);
         QVERIFY(m_rig->center->take().isEmpty());
     }

@@ -243,6 +243,63 @@ private Q_SLOTS:
         QVERIFY(!m_rig->monitor->isArmed(QStringLiteral("r1")));
     }
 
+    // Every way a reminder's row leaves takes its notification away, and a row that left by a way
+    // that did not is checked when the time comes: nothing is shown for a reminder that is gone.
+    void aReminderWhoseRowLeftIsNotShown_data()
+    {
+        QTest::addColumn<QString>("way");
+        // Whether the pending notification is gone at once (else only the check at its time stops it).
+        QTest::addColumn<bool>("takenAway");
+        QTest::newRow("deleted") << u"delete"_qs << true;
+        QTest::newRow("completed") << u"complete"_qs << true;
+        QTest::newRow("note deleted for good") << u"note deleted for good"_qs << true;
+        QTest::newRow("trash purged after 30 days") << u"purge"_qs << true;
+        QTest::newRow("deleted on another device") << u"delta tombstone"_qs << true;
+        QTest::newRow("completed on another device") << u"delta completed"_qs << true;
+        QTest::newRow("deleted in a snapshot") << u"snapshot"_qs << true;
+        QTest::newRow("row gone behind the scheduler's back") << u"raw delete"_qs << false;
+        QTest::newRow("still there") << u"none"_qs << false;
+    }
+    void aReminderWhoseRowLeftIsNotShown()
+    {
+        QFETCH(QString, way);
+        QFETCH(bool, takenAway);
+        ReminderService::schedule(m_noteID, u"r1"_qs, draftAt(kStart.addSecs(3600), u"Call the dentist"_qs));
+        QTRY_COMPARE(column(u"r1"_qs, u"system_provider"_qs), QStringLiteral("murmela_push"));
+        QCOMPARE(m_rig->scheduler->pending().size(), 1);
+        NotesDatabase &db = *m_rig->db;
+        NotesSyncPayload::Reminder synced = *db.syncReminderPayload(u"r1"_qs);
+
+        if (way == u"delete") {
+            QVERIFY(db.deleteReminder(u"r1"_qs));
+        } else if (way == u"complete") {
+            QVERIFY(db.setReminderCompleted(u"r1"_qs, true));
+        } else if (way == u"note deleted for good") {
+            QVERIFY(db.permanentlyDeleteNote(m_noteID));
+        } else if (way == u"purge") {
+            QVERIFY(db.deleteNote(m_noteID));
+            m_rig->setColumn(m_noteID, u"deleted_at"_qs, u"2026-01-01T00:00:00Z"_qs);
+            db.purgeExpiredDeletedNotes();
+        } else if (way == u"delta tombstone" || way == u"delta completed") {
+            (way == u"delta tombstone" ? synced.deleted_at : synced.completed_at) = u"2026-03-02T08:30:00Z"_qs;
+            QVERIFY(db.applyIncrementalDelta(std::nullopt, std::nullopt, std::nullopt, QList {synced}));
+        } else if (way == u"snapshot") {
+            NotesSyncPayload payload = db.exportSyncSnapshot();
+            synced.deleted_at = u"2026-03-02T08:30:00Z"_qs;
+            payload.reminders = QList {synced};
+            QVERIFY(db.importSyncSnapshot(payload));
+        } else if (way == u"raw delete") {
+            QVERIFY(m_rig->raw().exec("DELETE FROM note_reminders;"));
+        }
+
+        const bool shown = way == u"none";
+        QCOMPARE(db.isReminderOpen(u"r1"_qs), std::optional(shown));
+        QCOMPARE(m_rig->scheduler->pending().isEmpty(), takenAway);
+        m_rig->clock.advance(3600);
+        const QList<UserNotificationRequest> delivered = m_rig->center->take();
+        QCOMPARE(delivered.size(), shown ? 1 : 0);
+    }
+
     void completingOrDeletingStopsWatchingAndALaunchWatchesTheOpenOnesAgain()
     {
         for (const QString &id : {u"done"_qs, u"gone"_qs, u"open"_qs}) {

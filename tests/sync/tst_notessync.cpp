@@ -5,6 +5,7 @@
 #include "notes/NotesDatabase.h"
 #include "notes/NotesSyncStatus.h"
 #include "platform/UserNotificationCenter.h"
+#include "storage/StorageTestSupport.h"
 #include "storage/SyncConflictStore.h"
 #include "sync/NotesSync.h"
 #include "support/ChildProcess.h"
@@ -251,6 +252,31 @@ private Q_SLOTS:
         QCOMPARE(conflicts.size(), 1);
         QCOMPARE(conflicts[0].title, QStringLiteral("edited there"));
         QCOMPARE(m_center->requests.size(), 1);
+    }
+
+    // One row this device cannot read refuses nothing else: the others are taken and the pull
+    // goes on, and the bad row waits with the conflicts, as it came.
+    void aMalformedRowCostsOnlyItself()
+    {
+        serve(1);
+        sync();
+        QJsonObject bad = FakeNotesCloud::note(
+            QStringLiteral("bad-row"), QStringLiteral("Dentist"), QStringLiteral("2026-02-01T10:00:00Z"), kInbox);
+        bad.insert(QStringLiteral("pinned"), QStringLiteral("yes"));
+        m_cloud->putNote(bad);
+        m_cloud->putNote(FakeNotesCloud::note(
+            QStringLiteral("good-row"), QStringLiteral("Groceries"), QStringLiteral("2026-02-01T10:00:00Z"), kInbox));
+        sync();
+
+        QVERIFY(db().note(QStringLiteral("good-row")));
+        QVERIFY(!db().note(QStringLiteral("bad-row")));
+        QCOMPARE(db().notesCloudVersion(), m_cloud->version);
+        const QJsonArray kept = SyncConflictStore::storedArray(QLatin1String(SyncConflictStore::kNotesUnreadKey));
+        QCOMPARE(kept.size(), 1);
+        QCOMPARE(kept[0][QStringLiteral("kind")].toString(), QStringLiteral("notes"));
+        QCOMPARE(kept[0][QStringLiteral("id")].toString(), QStringLiteral("bad-row"));
+        QCOMPARE(QJsonDocument::fromJson(kept[0][QStringLiteral("raw")].toString().toUtf8()).object(), bad);
+        QVERIFY(!test::readLog().contains(QStringLiteral("Dentist")));
     }
 
     void aLostAnswerResendsTheSameBodyAndNewEditsGoUnderANewKey()

@@ -180,11 +180,13 @@ void AppDelegate::startNoteCaptureFromUI()
     // The note goes where the recording's recovery copy is registered: the folder at the start.
     const QString folderID = folder.value_or(kInboxFolderID);
     runtime->startNoteCapture(folderID, [self, folderID](const std::optional<QString> &text) {
+        // Without the delegate nothing stores the words: the recovery copy keeps them.
         if (!self)
-            return;
+            return false;
         self->m_runtime->noteCaptureFromMenuActive = false;
-        if (text && self->m_runtime->hooks.handleNoteCaptureResult)
-            self->m_runtime->hooks.handleNoteCaptureResult(*text, folderID);
+        if (!text || !self->m_runtime->hooks.handleNoteCaptureResult)
+            return false;
+        return self->m_runtime->hooks.handleNoteCaptureResult(*text, folderID);
     });
 }
 

@@ -192,7 +192,7 @@ bool CoordinatorDictation::isDictationBusy()
 }
 
 void CoordinatorDictation::startNoteCapture(
-    const QString &folderID, std::function<void(const std::optional<QString> &)> onResult)
+    const QString &folderID, std::function<bool(const std::optional<QString> &)> onResult)
 {
     m_coordinator->noteCaptureFolderID = folderID;
     m_coordinator->startNoteCapture(std::move(onResult));

@@ -57,7 +57,7 @@ public:
     bool hasEventTap() override;
     bool isDictationBusy() override;
     void startNoteCapture(
-        const QString &folderID, std::function<void(const std::optional<QString> &)> onResult) override;
+        const QString &folderID, std::function<bool(const std::optional<QString> &)> onResult) override;
     bool isRecordingNote() override;
     void finishRecording() override;
     KeyEventSource *keySource() override { return m_keySource.get(); }

@@ -78,25 +78,25 @@ NotesCaptureIngest NotesCaptureResults::ingest() const
     return NotesCaptureIngest(m_db);
 }
 
-void NotesCaptureResults::handleNoteCaptureResult(const QString &text, const QString &folderID)
+bool NotesCaptureResults::handleNoteCaptureResult(const QString &text, const QString &folderID)
 {
     const VoiceIntent intent = VoiceIntentRouter::resolve(text);
     if (intent.kind == VoiceIntent::Kind::Reminder) {
         // A spoken reminder goes to the Inbox with its reminder, whichever slot it was recorded for.
-        ingestVoiceIntentReminder(intent.body.isEmpty() ? text : intent.body);
-        return;
+        return ingestVoiceIntentReminder(intent.body.isEmpty() ? text : intent.body);
     }
     const QString noteText = intent.kind == VoiceIntent::Kind::Note && !intent.body.isEmpty() ? intent.body : text;
     if (noteText.trimmed().isEmpty())
-        return;
+        return true;
     const NotesCaptureSaveResult result = ingest().saveVoiceCapture(noteText, folderID.isEmpty() ? kInbox : folderID);
     if (result.kind != NotesCaptureSaveResult::Kind::saved) {
         tellUnsaved(result, noteText);
-        return;
+        return stored(result);
     }
     announceSaved(*result.note);
     m_services.lifeLog(*result.note);
     m_services.structure(result.note->id, noteText);
+    return true;
 }
 
 void NotesCaptureResults::handleSaveTextCapture(const QString &text, const std::optional<QString> &folderID)
@@ -130,34 +130,33 @@ void NotesCaptureResults::finishShownCapture(const NotesCaptureSaveResult &resul
         m_services.showNotes();
 }
 
-void NotesCaptureResults::ingestVoiceIntentNote(const QString &body)
+bool NotesCaptureResults::ingestVoiceIntentNote(const QString &body)
 {
     const QString trimmed = body.trimmed();
     if (trimmed.isEmpty())
-        return;
+        return true;
     const NotesCaptureSaveResult result = ingest().saveVoiceCapture(trimmed, kInbox);
     if (result.kind != NotesCaptureSaveResult::Kind::saved) {
         tellUnsaved(result, trimmed);
-        return;
+        return stored(result);
     }
     announceSaved(*result.note);
     m_services.structure(result.note->id, trimmed);
+    return true;
 }
 
-void NotesCaptureResults::ingestVoiceIntentReminder(const QString &spokenBody)
+bool NotesCaptureResults::ingestVoiceIntentReminder(const QString &spokenBody)
 {
     const QString trimmed = spokenBody.trimmed();
     if (trimmed.isEmpty())
-        return;
-    if (!ReminderPreferencesStore::autoFromVoice()) {
-        ingestVoiceIntentNote(trimmed);
-        return;
-    }
+        return true;
+    if (!ReminderPreferencesStore::autoFromVoice())
+        return ingestVoiceIntentNote(trimmed);
     const std::optional<ReminderDraft> draft = ReminderNLParser().parse(trimmed, m_services.now());
     if (!draft) {
-        ingestVoiceIntentNote(trimmed);
+        const bool kept = ingestVoiceIntentNote(trimmed);
         notifyNotes(captureText(u"notes.addReminder"), captureText(u"notes.reminderNotRecognised"));
-        return;
+        return kept;
     }
     const QString noteText = draft->text.isEmpty() ? trimmed : draft->text;
     const NotesCaptureSaveResult result = ingest().saveVoiceCapture(noteText, kInbox);
@@ -165,7 +164,7 @@ void NotesCaptureResults::ingestVoiceIntentReminder(const QString &spokenBody)
         // The outbox holds the note text once already: it is not handed to the note path for a
         // second entry. No reminder is scheduled for a note that does not exist.
         tellUnsaved(result, noteText);
-        return;
+        return stored(result);
     }
     const NoteItem &note = *result.note;
     const QString reminderID = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
@@ -181,6 +180,13 @@ void NotesCaptureResults::ingestVoiceIntentReminder(const QString &spokenBody)
         notifyNotes(captureText(u"notes.addReminder"), captureText(u"notes.reminderNotStored"));
     }
     m_services.structure(note.id, noteText);
+    return true;
+}
+
+bool NotesCaptureResults::stored(const NotesCaptureSaveResult &result)
+{
+    // A queued capture's outbox row read back after its write; a blank one had nothing to keep.
+    return result.kind != NotesCaptureSaveResult::Kind::notStored;
 }
 
 void NotesCaptureResults::announceSaved(const NoteItem &note)

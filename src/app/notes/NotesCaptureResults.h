@@ -41,20 +41,23 @@ public:
     explicit NotesCaptureResults(NotesDatabase &db, Services services = {});
 
     // A voice note's transcript, recorded for `folderID`: a leading reminder phrase makes it a
-    // spoken reminder, a leading note phrase leaves the words after it.
-    void handleNoteCaptureResult(const QString &text, const QString &folderID);
+    // spoken reminder, a leading note phrase leaves the words after it. True when the words are
+    // stored (a note or an outbox entry that read back) or there were none to store.
+    bool handleNoteCaptureResult(const QString &text, const QString &folderID);
     // A typed capture into the folder, else the Inbox; the notes are shown.
     void handleSaveTextCapture(const QString &text, const std::optional<QString> &folderID);
     // A text added to the last note; the notes are shown. Not structured.
     void handleAppendToLastNote(const QString &text);
-    // A dictation that asked for a note: an Inbox note.
-    void ingestVoiceIntentNote(const QString &body);
+    // A dictation that asked for a note: an Inbox note. True as for a voice note's transcript.
+    bool ingestVoiceIntentNote(const QString &body);
     // A dictation that asked for a reminder: an Inbox note with a reminder at the time it names.
-    // Without a time, or with reminders from voice switched off, a note only.
-    void ingestVoiceIntentReminder(const QString &spokenBody);
+    // Without a time, or with reminders from voice switched off, a note only. True as above.
+    bool ingestVoiceIntentReminder(const QString &spokenBody);
 
     // What is not saved: the outbox holds it (the queued notification), or the clipboard does.
     static void tellUnsaved(const NotesCaptureSaveResult &result, const QString &text);
+    // True when the result leaves the words in the database: saved, queued, or blank.
+    static bool stored(const NotesCaptureSaveResult &result);
 
 private:
     NotesCaptureIngest ingest() const;

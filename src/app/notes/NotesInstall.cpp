@@ -161,6 +161,13 @@ void installNotesWindowStore(ShellRuntimeState &runtime, AppDelegate &app)
             HubLinkActions::openHelpArticle(app.configStore(), category, slug);
         };
         env.outboxPendingCount = [] { return int(NotesOutbox(NotesDatabase::shared()).pendingCount()); };
+        env.failedOutboxEntries = [] {
+            QList<CaptureOutboxFailedEntry> entries;
+            for (const NotesOutboxEntry &entry : NotesOutbox(NotesDatabase::shared()).failedEntries())
+                entries.append({entry.id, entry.text});
+            return entries;
+        };
+        env.discardOutboxEntry = [](const QString &id) { NotesOutbox(NotesDatabase::shared()).remove(id); };
         env.openCrossEntitySearch = [&app] { HubLinkActions::openCrossEntitySearch(app.configStore()); };
         installNotesPanels(env);
         return new NotesView(std::move(env));
@@ -187,8 +194,9 @@ void installNoteCaptures(ShellHooks &hooks)
     if (!NotesDatabase::hasShared())
         return;
     auto results = std::make_shared<NotesCaptureResults>(NotesDatabase::shared());
-    hooks.handleNoteCaptureResult
-        = [results](const QString &text, const QString &folderID) { results->handleNoteCaptureResult(text, folderID); };
+    hooks.handleNoteCaptureResult = [results](const QString &text, const QString &folderID) {
+        return results->handleNoteCaptureResult(text, folderID);
+    };
     hooks.handleSaveTextCapture = [results](const QString &text, const std::optional<QString> &folderID) {
         results->handleSaveTextCapture(text, folderID);
     };

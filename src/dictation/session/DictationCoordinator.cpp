@@ -104,7 +104,7 @@ void DictationCoordinator::removeEscapeMonitor()
         m_cancelKey.stop();
 }
 
-void DictationCoordinator::startNoteCapture(std::function<void(const std::optional<QString> &)> onResult)
+void DictationCoordinator::startNoteCapture(NoteCaptureHandler onResult)
 {
     if (isRecording || isProcessing) {
         notify(MurmelaNotificationCategory::DictationIssues, t(u"notify.busy.title"), t(u"notify.busy.body"));
@@ -125,25 +125,27 @@ void DictationCoordinator::startNoteCapture(std::function<void(const std::option
 
 void DictationCoordinator::completeNoteCapture(const std::optional<QString> &text, const QString &reason)
 {
-    // The recovery copy goes only once the note is saved or the user threw it away: a failed
-    // transcription leaves it for the next try.
-    const bool settled = reason == QLatin1String("transcribed") || reason == QLatin1String("user cancelled");
-    if (noteCaptureRecoveryID && settled) {
-        if (NotesCaptureRecovery *recovery = NotesCaptureRecovery::shared())
-            recovery->clear(*noteCaptureRecoveryID);
-        noteCaptureRecoveryID.reset();
-    } else if (!settled) {
-        noteCaptureRecoveryID.reset();
+    const std::optional<QString> recoveryID = std::exchange(noteCaptureRecoveryID, std::nullopt);
+    bool stored = false;
+    if (noteCaptureHandler || isNoteCapture) {
+        const auto handler = std::exchange(noteCaptureHandler, nullptr);
+        isNoteCapture = false;
+        if (handler)
+            stored = handler(text);
+        const bool withText = text && !text->trimmed().isEmpty();
+        const QString outcome = !withText ? QStringLiteral(": no text")
+            : stored                      ? QStringLiteral(": saved %1 chars").arg(text->size())
+                                          : QStringLiteral(": %1 chars not stored").arg(text->size());
+        MurmelaLog::info(QStringLiteral("Note capture ") + reason + outcome);
     }
-    if (!noteCaptureHandler && !isNoteCapture)
-        return;
-    const bool saved = text && !text->trimmed().isEmpty();
-    MurmelaLog::info(QStringLiteral("Note capture ") + reason
-        + (saved ? QStringLiteral(": saved %1 chars").arg(text->size()) : QStringLiteral(": no text")));
-    const auto handler = std::exchange(noteCaptureHandler, nullptr);
-    isNoteCapture = false;
-    if (handler)
-        handler(text);
+    // The recovery copy goes only once the words are stored or the user threw them away: a failed
+    // transcription or a refused save leaves it for the next launch's recovery.
+    const bool settled
+        = reason == QLatin1String("user cancelled") || (reason == QLatin1String("transcribed") && stored);
+    if (recoveryID && settled) {
+        if (NotesCaptureRecovery *recovery = NotesCaptureRecovery::shared())
+            recovery->clear(*recoveryID);
+    }
 }
 
 void DictationCoordinator::reloadConfig()

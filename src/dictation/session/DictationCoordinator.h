@@ -128,11 +128,14 @@ public:
     /// The phase the flags give, first match: recording, transcribing, awaiting the microphone, idle.
     DictationPhase phase() const;
 
+    /// A voice note's result handler: takes the text (none when there is none) and answers whether
+    /// the text is stored, written and read back as a note or an outbox entry.
+    using NoteCaptureHandler = std::function<bool(const std::optional<QString> &)>;
     /// Starts a hands-free voice note whose text goes to `onResult` instead of a field; refused
     /// (with no text) while a recording or its processing runs.
-    void startNoteCapture(std::function<void(const std::optional<QString> &)> onResult);
+    void startNoteCapture(NoteCaptureHandler onResult);
     /// The one end of every voice-note session, with its text or without; clears the note's
-    /// recovery entry when the note was saved or the user discarded it.
+    /// recovery entry once the handler stored the text or the user discarded it, never before.
     void completeNoteCapture(const std::optional<QString> &text, const QString &reason);
     /// Tells a waiting test recording why it could not run, once.
     void callTestBlockedHandler(const QString &text);
@@ -175,7 +178,7 @@ public:
     /// Shows the alert that accessibility must be granted again (no nested event loop).
     std::function<void()> showAccessibilityRetoggleAlert;
     /// The voice note's result handler, while one is pending.
-    std::function<void(const std::optional<QString> &)> noteCaptureHandler;
+    NoteCaptureHandler noteCaptureHandler;
     std::optional<QString> noteCaptureRecoveryID;
 
     // Session state (main thread).

@@ -1,6 +1,8 @@
 #include "foundation/ui/CaptureOutboxBanner.h"
 
+#include <QClipboard>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
@@ -61,9 +63,12 @@ CaptureOutboxBanner::CaptureOutboxBanner(
     // Matched by class, so the escaped dots of the object name need no care.
     setStyleSheet(
         QStringLiteral("murmela--CaptureOutboxBanner { background: rgba(255, 149, 0, 38); border-radius: 10px; }"));
-    auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(12, 8, 12, 8);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(12, 8, 12, 8);
+    column->setSpacing(6);
+    auto *row = new QHBoxLayout();
     row->setSpacing(8);
+    column->addLayout(row);
     m_symbol = new QLabel(this);
     m_symbol->setPixmap(traySymbol(*this));
     m_symbol->setAccessibleName(QStringLiteral("tray"));
@@ -84,6 +89,13 @@ CaptureOutboxBanner::CaptureOutboxBanner(
         QLatin1String(texts.helpCategory), QLatin1String(texts.helpSlug), std::move(openHelpArticle), this);
     m_help->setObjectName(objectName() + QStringLiteral(".help"));
     row->addWidget(m_help);
+    m_failedBox = new QWidget(this);
+    m_failedBox->setObjectName(objectName() + QStringLiteral(".failed"));
+    m_failedRows = new QVBoxLayout(m_failedBox);
+    m_failedRows->setContentsMargins(24, 0, 0, 0);
+    m_failedRows->setSpacing(4);
+    m_failedBox->hide();
+    column->addWidget(m_failedBox);
     connect(&AppLanguageStore::shared(), &AppLanguageStore::revisionChanged, this, &CaptureOutboxBanner::retranslate);
     retranslate();
 }
@@ -104,6 +116,74 @@ void CaptureOutboxBanner::setCount(int count)
     retranslate();
 }
 
+void CaptureOutboxBanner::setFailedEntries(const QList<FailedEntry> &entries)
+{
+    if (entries == m_failed)
+        return;
+    m_failed = entries;
+    rebuildFailedRows();
+}
+
+void CaptureOutboxBanner::copyToClipboard(const QString &text)
+{
+    if (QClipboard *clipboard = QGuiApplication::clipboard())
+        clipboard->setText(text);
+}
+
+void CaptureOutboxBanner::rebuildFailedRows()
+{
+    // Later, not now: the Discard being clicked may be among them.
+    const auto drop = [](QLayoutItem *item) {
+        if (QWidget *widget = item->widget()) {
+            widget->hide();
+            widget->deleteLater();
+        }
+        delete item;
+    };
+    while (QLayoutItem *item = m_failedRows->takeAt(0)) {
+        if (QLayout *inner = item->layout()) {
+            while (QLayoutItem *part = inner->takeAt(0))
+                drop(part);
+        }
+        drop(item);
+    }
+    m_failedBox->setVisible(!m_failed.isEmpty());
+    if (m_failed.isEmpty())
+        return;
+    AppLanguageStore &language = AppLanguageStore::shared();
+    auto *heading = new QLabel(language.t(u"notes.outboxFailed"), m_failedBox);
+    heading->setObjectName(objectName() + QStringLiteral(".failedHeading"));
+    heading->setWordWrap(true);
+    m_failedRows->addWidget(heading);
+    for (const FailedEntry &entry : std::as_const(m_failed)) {
+        auto *line = new QHBoxLayout();
+        line->setSpacing(8);
+        auto *words = new QLabel(m_failedBox);
+        words->setObjectName(objectName() + QStringLiteral(".failedText"));
+        // One line of the words; all of them in the tooltip and on the clipboard.
+        words->setText(words->fontMetrics().elidedText(entry.text.simplified(), Qt::ElideRight, 420));
+        words->setToolTip(entry.text);
+        words->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        line->addWidget(words, 1);
+        auto *copy = new QPushButton(language.t(u"notes.outboxCopy"), m_failedBox);
+        copy->setObjectName(objectName() + QStringLiteral(".copy"));
+        copy->setAutoDefault(false);
+        connect(copy, &QPushButton::clicked, this, [text = entry.text] { copyToClipboard(text); });
+        line->addWidget(copy);
+        auto *discard = new QPushButton(language.t(u"notes.outboxDiscard"), m_failedBox);
+        discard->setObjectName(objectName() + QStringLiteral(".discard"));
+        discard->setAutoDefault(false);
+        connect(discard, &QPushButton::clicked, this, [this, entry] {
+            // The words outlive the entry: the clipboard keeps them.
+            copyToClipboard(entry.text);
+            if (m_onDiscard)
+                m_onDiscard(entry.id);
+        });
+        line->addWidget(discard);
+        m_failedRows->addLayout(line);
+    }
+}
+
 QString CaptureOutboxBanner::message() const
 {
     return m_message->text();
@@ -114,6 +194,7 @@ void CaptureOutboxBanner::retranslate()
     const OutboxTexts texts = textsOf(m_kind);
     m_message->setText(uiCountText(texts.message, m_count));
     m_retry->setText(AppLanguageStore::shared().t(texts.retry));
+    rebuildFailedRows();
 }
 
 } // namespace murmela

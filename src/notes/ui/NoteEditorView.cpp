@@ -53,6 +53,8 @@ const QString kCommandFindReplace = QLatin1String(NotesCommandChannel::kFindRepl
 const QString kCommandFocusMode = QLatin1String(NotesCommandChannel::kFocusMode);
 // The body's start the event sheet shows and sends with the event.
 constexpr int kEventSnippetLength = 280;
+// Marks the tick of a checklist line kept unread, which stays disabled.
+constexpr const char *kUnreadLine = "murmelaUnreadLine";
 
 QString t(QStringView key)
 {
@@ -1125,7 +1127,9 @@ void NoteEditorView::refreshChecklist()
         auto *toggle = new QCheckBox(label, m_checklistBox);
         toggle->setObjectName(QStringLiteral("notes.editor.checklistItem"));
         toggle->setChecked(item.checked);
-        toggle->setEnabled(isEditable());
+        // A line this device could not read is kept as it came: it cannot be ticked here.
+        toggle->setProperty(kUnreadLine, item.unread.has_value());
+        toggle->setEnabled(isEditable() && !item.unread);
         connect(toggle, &QCheckBox::toggled, this, [this, i](bool checked) { onChecklistToggled(i, checked); });
         m_checklist->addWidget(toggle);
     }
@@ -1165,7 +1169,7 @@ void NoteEditorView::refreshEditable()
     m_canvas->setEnabled(editable);
     m_inspector->setEditable(editable);
     for (QCheckBox *toggle : m_checklistBox->findChildren<QCheckBox *>())
-        toggle->setEnabled(editable);
+        toggle->setEnabled(editable && !toggle->property(kUnreadLine).toBool());
     if (!editable)
         m_findSheet->hide();
 }

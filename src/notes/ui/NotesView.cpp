@@ -187,6 +187,13 @@ void NotesView::buildBanners()
 {
     m_outboxBanner = new CaptureOutboxBanner(
         CaptureOutboxKind::notes, m_outboxPendingCount, [this] { retryOutbox(); }, m_env.openHelpArticle, this);
+    m_outboxBanner->setOnDiscard([this](const QString &id) {
+        if (m_env.discardOutboxEntry)
+            m_env.discardOutboxEntry(id);
+        refreshOutboxPendingCount();
+    });
+    if (m_env.failedOutboxEntries)
+        m_outboxBanner->setFailedEntries(m_env.failedOutboxEntries());
     m_banners->addWidget(m_outboxBanner);
     NotesConflictBanner::Callbacks callbacks;
     callbacks.onReview = [this] { setShowSheet(NotesSheet::conflicts, true); };
@@ -209,6 +216,8 @@ void NotesView::refreshOutboxPendingCount()
 {
     const int count = m_env.outboxPendingCount ? m_env.outboxPendingCount() : 0;
     m_outboxBanner->setCount(count);
+    if (m_env.failedOutboxEntries)
+        m_outboxBanner->setFailedEntries(m_env.failedOutboxEntries());
     m_outboxBanner->setVisible(count > 0);
     refreshBannerBar();
     if (count != m_outboxPendingCount) {

@@ -11,6 +11,7 @@
 #include <QWidget>
 
 #include "foundation/navigation/UnsavedInputHolder.h"
+#include "foundation/ui/CaptureOutboxBanner.h"
 #include "notes/NoteItem.h"
 #include "notes/NotesStore.h"
 #include "notes/NotesSyncPayload.h"
@@ -22,7 +23,6 @@ class QVBoxLayout;
 
 namespace murmela {
 
-class CaptureOutboxBanner;
 class NotesConflictBanner;
 class NoteEditorView;
 class NotesDatabase;
@@ -68,6 +68,10 @@ public:
         std::function<std::optional<QString>()> accessToken;
         // The captures waiting in the notes outbox.
         std::function<int()> outboxPendingCount;
+        // The waiting captures that failed again and again, with their words; none: no list.
+        std::function<QList<CaptureOutboxFailedEntry>()> failedOutboxEntries;
+        // Takes a failed capture out of the outbox once the user discarded it.
+        std::function<void(const QString &id)> discardOutboxEntry;
         // Opens the search across every section; none: the sidebar's search button does nothing.
         std::function<void()> openCrossEntitySearch;
         // The sidebar column; the notes sidebar without it.

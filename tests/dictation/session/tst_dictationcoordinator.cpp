@@ -599,7 +599,10 @@ private Q_SLOTS:
     {
         Rig rig;
         QList<std::optional<QString>> results;
-        const auto handler = [&results](const std::optional<QString> &text) { results << text; };
+        const auto handler = [&results](const std::optional<QString> &text) {
+            results << text;
+            return true;
+        };
 
         rig.coordinator->isProcessing = true;
         rig.coordinator->startNoteCapture(handler);

@@ -282,7 +282,10 @@ private Q_SLOTS:
         rig.coordinator->dictationSessionID = 1;
         QList<std::optional<QString>> notes;
         rig.coordinator->isNoteCapture = true;
-        rig.coordinator->noteCaptureHandler = [&notes](const std::optional<QString> &text) { notes << text; };
+        rig.coordinator->noteCaptureHandler = [&notes](const std::optional<QString> &text) {
+            notes << text;
+            return true;
+        };
         rig.deliver(QStringLiteral("Buy milk."), 1);
         QCOMPARE(notes, QList<std::optional<QString>> {QStringLiteral("Buy milk.")});
         QCOMPARE(rig.accessibility.field->value, QStringLiteral("Dear Ann, "));

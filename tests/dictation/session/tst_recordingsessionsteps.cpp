@@ -614,7 +614,10 @@ private Q_SLOTS:
         NotesCaptureRecovery::setShared(&recovery);
         Rig rig;
         QList<std::optional<QString>> results;
-        rig.c().noteCaptureHandler = [&results](const std::optional<QString> &text) { results << text; };
+        rig.c().noteCaptureHandler = [&results](const std::optional<QString> &text) {
+            results << text;
+            return false;
+        };
         rig.c().isNoteCapture = true;
         rig.c().isHandsFreeSession = true;
         rig.c().beginRecording();
@@ -634,6 +637,49 @@ private Q_SLOTS:
         // A later end finds no note to finish.
         rig.c().completeNoteCapture(std::nullopt, QStringLiteral("transcription error"));
         QCOMPARE(results.size(), 1);
+        NotesCaptureRecovery::setShared(nullptr);
+    }
+
+    // A transcribed voice note's recovery copy goes only once its handler has the words stored
+    // (as a note or an outbox entry, read back); a refused save leaves it for the next launch.
+    void aTranscribedVoiceNoteKeepsItsCopyUntilStored_data()
+    {
+        QTest::addColumn<bool>("stored");
+        QTest::newRow("stored") << true;
+        QTest::newRow("note and outbox refused") << false;
+    }
+    void aTranscribedVoiceNoteKeepsItsCopyUntilStored()
+    {
+        QFETCH(bool, stored);
+        FakeNotesRecovery recovery;
+        NotesCaptureRecovery::setShared(&recovery);
+        // The delivery of a voice note's text, as the real one ends it.
+        Rig rig([](RecordingSessionSteps::Options &options) {
+            options.deliver = [](DictationCoordinator &c, RecordingToTranscribe,
+                                  TranscriptionOutcome outcome) -> QCoro::Task<void> {
+                c.completeNoteCapture(outcome.polished, QStringLiteral("transcribed"));
+                co_return;
+            };
+        });
+        QList<std::optional<QString>> results;
+        QStringList clearedWhenHandled;
+        rig.c().noteCaptureHandler = [&](const std::optional<QString> &text) {
+            results << text;
+            clearedWhenHandled = recovery.cleared;
+            return stored;
+        };
+        rig.c().isNoteCapture = true;
+        rig.c().isHandsFreeSession = true;
+        rig.c().beginRecording();
+        QVERIFY(rig.recordFully());
+        rig.c().finishRecording();
+        QCOMPARE(recovery.registered.size(), 1);
+        rig.transcription->succeed(0, QStringLiteral("Call the dentist"));
+        QCOMPARE(results.size(), 1);
+        QCOMPARE(results.first(), std::optional(QStringLiteral("Call the dentist")));
+        // Never before the handler has answered.
+        QVERIFY(clearedWhenHandled.isEmpty());
+        QCOMPARE(recovery.cleared, stored ? QStringList {QStringLiteral("rec-1")} : QStringList());
         NotesCaptureRecovery::setShared(nullptr);
     }
 

@@ -257,6 +257,12 @@ bool saveWindowScreens(const QString &folder)
     NotesView::Environment env = windowEnvironment(db, drafts, teamDrafts);
     int waiting = 0;
     env.outboxPendingCount = [&waiting] { return waiting; };
+    // One of them failed again and again: listed with its words.
+    env.failedOutboxEntries = [&waiting] {
+        return waiting > 0 ? QList<CaptureOutboxFailedEntry> {{QStringLiteral("f1"),
+                   QStringLiteral("Call the dentist on Monday about the crown and the bill")}}
+                           : QList<CaptureOutboxFailedEntry> {};
+    };
     NotesView view(std::move(env));
     view.resize(1280, 760);
     view.show();
@@ -271,7 +277,8 @@ bool saveWindowScreens(const QString &folder)
     settle();
     ok &= test::saveScreenshot(view, folder, QStringLiteral("notes-window-gallery"));
 
-    // Two captures waiting in the outbox, and two notes the sync kept in conflict.
+    // Two captures waiting in the outbox, one of them failed, and two notes the sync kept in
+    // conflict.
     view.store().setListMode(NotesListMode::list);
     waiting = 2;
     NotificationCenter::shared().post(QStringLiteral("murmela.notesOutboxChanged"), {});

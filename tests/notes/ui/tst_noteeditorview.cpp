@@ -392,6 +392,24 @@ private Q_SLOTS:
         QVERIFY(!rig.drafts.isAutosavePending());
     }
 
+    // A checklist line that came in a form this device cannot read is shown but cannot be ticked:
+    // the save writes it back as it came.
+    void anUnreadChecklistLineCannotBeTicked()
+    {
+        NoteItem start = note();
+        NoteChecklistItem kept;
+        kept.text = QStringLiteral("Eggs");
+        kept.unread = QJsonObject {{QStringLiteral("text"), QStringLiteral("Eggs")}};
+        start.checklist.append(kept);
+        start.blocksJSON = NotesBlocksCodec::storedBlocksJSON(start.body, start.checklist, QStringLiteral("[]"));
+        Rig rig(start);
+        const QList<QCheckBox *> lines = rig.editor->findChildren<QCheckBox *>(u"notes.editor.checklistItem"_qs);
+        QCOMPARE(lines.size(), 2);
+        QVERIFY(lines.at(0)->isEnabled());
+        QVERIFY(!lines.at(1)->isEnabled());
+        QCOMPARE(lines.at(1)->text(), QStringLiteral("Eggs"));
+    }
+
     // The inspector column starts shown; its toggle and the window's command switch it.
     void theInspectorColumnToggles()
     {

@@ -1,6 +1,8 @@
 #include <QtTest>
 
+#include <QClipboard>
 #include <QDialog>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
 
@@ -299,6 +301,53 @@ private Q_SLOTS:
         QStringList titles = listedTitles(view.store());
         titles.sort();
         QCOMPARE(titles, QStringList({QStringLiteral("first"), QStringLiteral("third")}));
+    }
+
+    // Retry pressed again and again while the store refuses a capture for itself: the banner
+    // keeps it, and from its seventh refusal on lists it as failed with its words, to copy or to
+    // discard (which leaves the words on the clipboard). Nothing is dropped behind the user.
+    void aCaptureThatKeepsFailingStaysInTheBannerWithItsWords()
+    {
+        QVERIFY(m_rig->f.raw().exec(QStringLiteral("CREATE TRIGGER refuse_work BEFORE INSERT ON notes WHEN "
+                                                   "NEW.folder_id = '%1' BEGIN SELECT RAISE(ABORT, 'refused'); END;")
+                                        .arg(kWork)));
+        NotesDatabase *db = m_rig->f.db.get();
+        const QString words = QStringLiteral("Call the dentist about the crown");
+        QVERIFY(NotesOutbox(*db).enqueue(NotesOutboxKind::voiceCapture, words, kWork));
+        m_rig->env.outboxPendingCount = [db] { return int(NotesOutbox(*db).pendingCount()); };
+        m_rig->env.drainOutbox = [db] { return NotesCaptureIngest(*db).drainOutbox(); };
+        m_rig->env.failedOutboxEntries = [db] {
+            QList<CaptureOutboxFailedEntry> entries;
+            for (const NotesOutboxEntry &entry : NotesOutbox(*db).failedEntries())
+                entries.append({entry.id, entry.text});
+            return entries;
+        };
+        m_rig->env.discardOutboxEntry = [db](const QString &id) { NotesOutbox(*db).remove(id); };
+        NotesView &view = m_rig->open();
+        CaptureOutboxBanner *banner = view.outboxBanner();
+        const QString name = banner->objectName();
+
+        for (int press = 1; press <= 10; ++press) {
+            banner->retryButton()->click();
+            QCOMPARE(view.outboxPendingCount(), 1);
+            QVERIFY(banner->isVisible());
+            QCOMPARE(banner->failedEntries().size(), press >= NotesOutbox::kFailedAttempts ? 1 : 0);
+        }
+        QCOMPARE(banner->failedEntries().first().text, words);
+        m_rig->settle();
+        auto *copy = banner->findChild<QPushButton *>(name + QStringLiteral(".copy"));
+        QVERIFY(copy && copy->isVisible());
+        QGuiApplication::clipboard()->clear();
+        copy->click();
+        QCOMPARE(QGuiApplication::clipboard()->text(), words);
+        QCOMPARE(view.outboxPendingCount(), 1);
+
+        QGuiApplication::clipboard()->clear();
+        banner->findChild<QPushButton *>(name + QStringLiteral(".discard"))->click();
+        QCOMPARE(QGuiApplication::clipboard()->text(), words);
+        QCOMPARE(view.outboxPendingCount(), 0);
+        QVERIFY(banner->failedEntries().isEmpty());
+        QVERIFY(!banner->isVisible());
     }
 };
 
