@@ -122,8 +122,10 @@ NoteEditorView::NoteEditorView(const NoteItem &note, Inputs inputs, Callbacks ca
 
 NoteEditorView::~NoteEditorView()
 {
-    // The store's answer to the last save needs no reload.
+    // The store's answer to the last save needs no reload, and the sections under this editor,
+    // on their way out, build nothing more for it.
     m_closing = true;
+    NotificationCenter::shared().stopObserving(this);
     // A window opened again has saved this draft already and bound its own editor.
     if (m_bound && m_drafts.isBoundTo(this)) {
         // Typed sticky text is already in the draft; the structure too, once more, as on leaving
@@ -1091,7 +1093,9 @@ void NoteEditorView::refreshTags()
             [&tagID](const NoteTag &candidate) { return candidate.id == tagID; });
         if (tag == m_inputs.tags.cend())
             continue;
-        auto *chip = new QLabel(QStringLiteral("#") + tag->slug);
+        auto *chip = new QLabel;
+        chip->setTextFormat(Qt::PlainText);
+        chip->setText(QStringLiteral("#") + tag->slug);
         chip->setObjectName(QStringLiteral("notes.editor.tagChip"));
         QFont caption = chip->font();
         caption.setPointSizeF(caption.pointSizeF() * 0.85);
@@ -1164,6 +1168,7 @@ void NoteEditorView::refreshEditable()
     m_addTag->setEnabled(editable);
     m_canvas->setEnabled(editable);
     m_inspector->setEditable(editable);
+    m_reminders->setReadOnly(!editable);
     for (QCheckBox *toggle : m_checklistBox->findChildren<QCheckBox *>())
         toggle->setEnabled(editable);
     if (!editable)

@@ -134,6 +134,7 @@ void NotesEventCreateSheet::build()
     }
 
     m_error = new QLabel(this);
+    m_error->setTextFormat(Qt::PlainText);
     m_error->setObjectName(QStringLiteral("notes.eventCreate.error"));
     m_error->setWordWrap(true);
     m_error->setFont(eventSheetFont(m_error->font(), 0.85));

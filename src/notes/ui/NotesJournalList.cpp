@@ -30,7 +30,9 @@ QString journalText(QStringView key)
 
 QLabel *journalCaption(const QString &text, QWidget *parent, qreal scale = 0.9, bool bold = false)
 {
-    auto *label = new QLabel(text, parent);
+    auto *label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setText(text);
     QFont font = label->font();
     font.setPointSizeF(font.pointSizeF() * scale);
     font.setBold(bold);

@@ -6,6 +6,9 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QListWidget>
+#include <QMenu>
+#include <QMessageBox>
+#include <QVBoxLayout>
 #include <QPlainTextEdit>
 #include <QTextCursor>
 #include <QPushButton>
@@ -14,7 +17,9 @@
 #include "account/TeamNotesDraftController.h"
 #include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/navigation/DirtyStateRegistry.h"
+#include "base/NotificationCenter.h"
 #include "notes/NotesDraftController.h"
+#include "notes/ui/NoteRemindersSection.h"
 #include "notes/ui/NoteEditorView.h"
 #include "notes/ui/NotesDragMime.h"
 #include "notes/ui/NotesGallery.h"
@@ -32,6 +37,7 @@
 #include "support/FakeService.h"
 #include "support/TestCoro.h"
 #include "support/TestMain.h"
+#include "NotesUiTestSupport.h"
 #include "../NotesTestSupport.h"
 
 using namespace murmela;
@@ -66,6 +72,9 @@ struct WindowRig
         env.teamDrafts = &teamDrafts;
         env.storeServices.baseURL = [baseURL] { return baseURL; };
         env.storeServices.accessToken = [](QString) -> QCoro::Task<QString> { co_return QStringLiteral("token"); };
+        // Signed in where there is a service to talk to.
+        env.accessToken
+            = [baseURL] { return baseURL ? std::optional<QString>(QStringLiteral("token")) : std::nullopt; };
         env.storeServices.tagSmartFolders = [] { return QList<NotesTagSmartFolder>(); };
         env.storeServices.refreshSyncStatus = [] {};
         env.storeServices.searchDelay = []() -> QCoro::Task<void> { co_return; };
@@ -404,6 +413,41 @@ private Q_SLOTS:
         m_rig->body()->moveCursor(QTextCursor::End);
         QTest::keyClicks(m_rig->body(), QStringLiteral(" typed"));
         m_rig->view.reset();
+        m_rig->settle();
+        QCOMPARE(m_rig->f.db->note(notes[0].id)->body, QStringLiteral("body typed"));
+    }
+
+    // Closed within the autosave's delay: the close itself stores what was typed, while every
+    // part of the window is there to take the store's news, as the application announces them.
+    void closingTheWindowStoresTheTextWhileTheWindowIsWhole()
+    {
+        const QList<NoteItem> notes = m_rig->make(1);
+        m_rig->view.reset();
+        NotesView::Environment env = m_rig->environment;
+        env.storeServices.postNotesChanged = [](const std::optional<QString> &id) {
+            QVariantMap userInfo;
+            if (id)
+                userInfo.insert(QStringLiteral("object"), *id);
+            NotificationCenter::shared().post(QStringLiteral("murmela.notesDidChange"), userInfo);
+        };
+        auto window = std::make_unique<QWidget>();
+        auto *layout = new QVBoxLayout(window.get());
+        auto *view = new NotesView(std::move(env), window.get());
+        layout->addWidget(view);
+        window->resize(1200, 700);
+        window->show();
+        m_rig->settle();
+        QVERIFY(view->applyNoteSelection(notes[0].id));
+        auto *body = view->editor()->findChild<QPlainTextEdit *>();
+        body->moveCursor(QTextCursor::End);
+        QTest::keyClicks(body, QStringLiteral(" typed"));
+        QVERIFY(m_rig->drafts.isAutosavePending());
+
+        window->close();
+        QCOMPARE(m_rig->f.db->note(notes[0].id)->body, QStringLiteral("body typed"));
+        QVERIFY(m_rig->drafts.dirtyState().isClean());
+        QCOMPARE(view->store().notes().first().body, QStringLiteral("body typed"));
+        window.reset();
         m_rig->settle();
         QCOMPARE(m_rig->f.db->note(notes[0].id)->body, QStringLiteral("body typed"));
     }
@@ -806,6 +850,135 @@ private Q_SLOTS:
         service.releaseHeld();
         QTRY_VERIFY(!m_rig->teamDrafts.noteID());
         QVERIFY(m_rig->teamDrafts.dirtyState().isClean());
+    }
+
+    // Share to Team publishes what the user sees: the words typed a moment ago, also in a note
+    // made empty a moment before.
+    void shareToTeamPublishesTheNoteAsTyped_data()
+    {
+        QTest::addColumn<bool>("fresh");
+        QTest::newRow("a stored note typed on") << false;
+        QTest::newRow("a new note") << true;
+    }
+    void shareToTeamPublishesTheNoteAsTyped()
+    {
+        QFETCH(bool, fresh);
+        FakeService service;
+        QVERIFY(service.start());
+        m_rig = std::make_unique<WindowRig>(service.baseUrl().toString());
+        service.addRoute("POST", QStringLiteral("/team/notes"),
+            FakeResponse::json(201, teamNoteJson(QStringLiteral("t1"), QStringLiteral("f1"), QStringLiteral("x"))));
+        service.addRoute("GET", QStringLiteral("/team/notes"),
+            FakeResponse::json(
+                200, QJsonObject {{QStringLiteral("folders"), QJsonArray()}, {QStringLiteral("items"), QJsonArray()}}));
+        m_rig->show();
+        if (fresh) {
+            m_rig->view->createNote();
+            QTest::keyClicks(m_rig->view->editor()->findChild<QLineEdit *>(QStringLiteral("notes.editor.title")),
+                QStringLiteral("Plan"));
+        } else {
+            QVERIFY(m_rig->view->applyNoteSelection(m_rig->f.note(QStringLiteral("Plan"), QStringLiteral("old")).id));
+        }
+        m_rig->body()->moveCursor(QTextCursor::End);
+        QTest::keyClicks(m_rig->body(), fresh ? QStringLiteral("old new") : QStringLiteral(" new"));
+
+        m_rig->view->editor()->moreMenu()->findChild<QAction *>(QStringLiteral("notes.shareToTeam"))->trigger();
+        QTRY_COMPARE(service.count("POST", QStringLiteral("/team/notes")), 1);
+        const QJsonObject sent = service.requests("POST", QStringLiteral("/team/notes")).first().jsonBody();
+        QCOMPARE(sent.value(QStringLiteral("title")).toString(), QStringLiteral("Plan"));
+        QCOMPARE(sent.value(QStringLiteral("body")).toString(), QStringLiteral("old new"));
+    }
+
+    // Signed out, Share to Team says that it needs an account and sends nothing.
+    void shareToTeamSignedOutSaysItNeedsAnAccount()
+    {
+        const QList<NoteItem> notes = m_rig->make(1);
+        m_rig->show();
+        QVERIFY(m_rig->view->applyNoteSelection(notes[0].id));
+        m_rig->view->editor()->moreMenu()->findChild<QAction *>(QStringLiteral("notes.shareToTeam"))->trigger();
+        QMessageBox *box = shownNotesQuestion(m_rig->view.get(), QStringLiteral("notes.shareToTeam.needsAccount"));
+        QVERIFY(box);
+        QCOMPARE(box->informativeText(), AppLanguageStore::shared().t(u"notes.shareToTeam.needsAccount"));
+        QVERIFY(!m_rig->view->store().teamNotesError());
+    }
+
+    // A note in the trash takes nothing, its reminders included; Restore opens it in its folder,
+    // editable at once, and the trash no longer lists it.
+    void aTrashedNoteIsReadOnlyUntilRestoreOpensItInItsFolder()
+    {
+        const NoteItem note = m_rig->f.note(QStringLiteral("Plan"), QStringLiteral("body"), kWork);
+        QVERIFY(m_rig->f.db->deleteNote(note.id));
+        m_rig->show();
+        m_rig->view->store().selectSmartCollection(NotesSmartCollection::recentlyDeleted);
+        m_rig->settle();
+        QVERIFY(m_rig->view->applyNoteSelection(note.id));
+        NoteEditorView *editor = m_rig->view->editor();
+        QVERIFY(editor && !editor->isEditable());
+        NoteRemindersSection *reminders = editor->remindersSection();
+        QVERIFY(reminders->isReadOnly());
+        reminders->setFormShown(true);
+        QVERIFY(!reminders->isFormShown());
+        reminders->setReminderText(QStringLiteral("call Ann"));
+        reminders->addManualReminder();
+        QVERIFY(m_rig->f.db->reminders(note.id).isEmpty());
+        QVERIFY(m_rig->f.db->recentlyDeletedNotes().size() == 1);
+
+        editor->findChild<QPushButton *>(QStringLiteral("notes.editor.restore"))->click();
+        m_rig->settle();
+        QCOMPARE(m_rig->view->store().selectedSmartCollection(), std::nullopt);
+        QCOMPARE(m_rig->view->store().selectedFolderID(), kWork);
+        QCOMPARE(m_rig->view->store().selectedNoteID(), std::optional(note.id));
+        editor = m_rig->view->editor();
+        QVERIFY(editor && editor->isEditable());
+        QVERIFY(!m_rig->body()->isReadOnly());
+        QVERIFY(!editor->remindersSection()->isReadOnly());
+        QVERIFY(!editor->findChild<QLabel *>(QStringLiteral("notes.editor.trashNotice"))->isVisible());
+        QVERIFY(m_rig->f.db->recentlyDeletedNotes().isEmpty());
+        m_rig->body()->moveCursor(QTextCursor::End);
+        QTest::keyClicks(m_rig->body(), QStringLiteral(" again"));
+        QVERIFY(m_rig->drafts.flush());
+        QCOMPARE(m_rig->f.db->note(note.id)->body, QStringLiteral("body again"));
+    }
+
+    // Delete Forever and the bulk delete ask first, naming what goes; Cancel keeps every note.
+    void deletionsAskFirstNamingWhatGoes()
+    {
+        const NoteItem trashed = m_rig->f.note(QStringLiteral("Old plan"));
+        QVERIFY(m_rig->f.db->deleteNote(trashed.id));
+        const QList<NoteItem> notes = m_rig->make(2);
+        m_rig->show();
+        NotesListModel *model = m_rig->view->listColumn()->plainList()->model();
+        model->setData(model->index(0), Qt::Checked, Qt::CheckStateRole);
+        model->setData(model->index(1), Qt::Checked, Qt::CheckStateRole);
+        auto *bulkDelete
+            = m_rig->view->listColumn()->bulkGroup()->findChild<QToolButton *>(QStringLiteral("notes.bulkDelete"));
+        QVERIFY(bulkDelete);
+        const QString bulk = QStringLiteral("notes.bulkDelete.confirm");
+        bulkDelete->click();
+        QMessageBox *box = shownNotesQuestion(m_rig->view.get(), bulk);
+        QVERIFY(box);
+        QCOMPARE(box->informativeText().split(u'\n'), QStringList({notes[1].title, notes[0].title}));
+        QVERIFY(answerNotesQuestion(m_rig->view.get(), bulk, false));
+        QCOMPARE(m_rig->f.db->recentlyDeletedNotes().size(), 1);
+        bulkDelete->click();
+        QVERIFY(answerNotesQuestion(m_rig->view.get(), bulk, true));
+        m_rig->settle();
+        QCOMPARE(m_rig->f.db->recentlyDeletedNotes().size(), 3);
+
+        m_rig->view->store().selectSmartCollection(NotesSmartCollection::recentlyDeleted);
+        m_rig->settle();
+        QVERIFY(m_rig->view->applyNoteSelection(trashed.id));
+        const QString forever = QStringLiteral("notes.deleteForever.confirm");
+        m_rig->view->editor()->findChild<QPushButton *>(QStringLiteral("notes.editor.deleteForever"))->click();
+        box = shownNotesQuestion(m_rig->view.get(), forever);
+        QVERIFY(box);
+        QVERIFY(box->text().contains(QStringLiteral("Old plan")));
+        QVERIFY(answerNotesQuestion(m_rig->view.get(), forever, false));
+        QCOMPARE(m_rig->f.db->recentlyDeletedNotes().size(), 3);
+        m_rig->view->editor()->findChild<QPushButton *>(QStringLiteral("notes.editor.deleteForever"))->click();
+        QVERIFY(answerNotesQuestion(m_rig->view.get(), forever, true));
+        m_rig->settle();
+        QCOMPARE(m_rig->f.db->recentlyDeletedNotes().size(), 2);
     }
 
     void notesDidChangeWithoutAStringIsAChangeOfNoNote()
