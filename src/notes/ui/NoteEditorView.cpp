@@ -38,6 +38,7 @@
 #include "notes/ui/NoteClassifyBanner.h"
 #include "notes/ui/NotesSession.h"
 #include "notes/ui/NotesCanvasView.h"
+#include "notes/ui/NotesDialogs.h"
 #include "notes/ui/NotesMarkdownPreview.h"
 #include "notes/ui/NotesSymbolIcon.h"
 #include "notes/ui/NotesQtFileDialogs.h"
@@ -221,9 +222,20 @@ void NoteEditorView::build()
     auto *columns = new QHBoxLayout(this);
     columns->setContentsMargins(0, 0, 0, 0);
     columns->setSpacing(0);
-    auto *layout = new QVBoxLayout;
-    columns->addLayout(layout, 1);
-    layout->setContentsMargins(16, 16, 16, 16);
+    auto *editorColumn = new QVBoxLayout;
+    editorColumn->setContentsMargins(0, 0, 0, 0);
+    editorColumn->setSpacing(0);
+    columns->addLayout(editorColumn, 1);
+    // Everything but the buttons scrolls: on a small window the sections stay reachable, the body
+    // keeps its room and Save, Restore and Delete Forever stay in sight.
+    auto *scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("notes.editor.scroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *content = new QWidget(scroll);
+    auto *layout = new QVBoxLayout(content);
+    layout->setContentsMargins(16, 16, 16, 8);
     layout->setSpacing(12);
     buildBanners(layout);
     m_trashNotice = new QLabel(t(u"notes.trashReadOnly"), this);
@@ -239,7 +251,12 @@ void NoteEditorView::build()
     m_checklist->setSpacing(4);
     layout->addWidget(m_checklistBox);
     buildSections(layout);
-    buildFooter(layout);
+    scroll->setWidget(content);
+    editorColumn->addWidget(scroll, 1);
+    auto *footer = new QVBoxLayout;
+    footer->setContentsMargins(16, 8, 16, 12);
+    buildFooter(footer);
+    editorColumn->addLayout(footer);
     buildFindReplace();
     buildInspector(columns);
     buildMoreMenu();
@@ -348,7 +365,8 @@ void NoteEditorView::buildBody(QVBoxLayout *layout)
     layout->addLayout(modes);
 
     m_bodyStack = new QStackedWidget(this);
-    m_bodyStack->setMinimumHeight(120);
+    // The body's least room; it takes whatever else the window has.
+    m_bodyStack->setMinimumHeight(220);
     m_body = new NoteBodyTextEdit(this);
     m_body->setObjectName(QStringLiteral("notes.editor.body"));
     m_body->setPlainText(m_note.body);
@@ -390,6 +408,9 @@ void NoteEditorView::buildFooter(QVBoxLayout *layout)
     mono.setPointSizeF(m_noteLine->font().pointSizeF() * 0.8);
     m_noteLine->setFont(mono);
     m_noteLine->setForegroundRole(QPalette::PlaceholderText);
+    // The id gives way to the buttons on a narrow window.
+    m_noteLine->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_noteLine->setMinimumWidth(0);
     m_save = new QPushButton(t(u"notes.save"), this);
     m_save->setObjectName(QStringLiteral("notes.editor.save"));
     m_save->setDefault(true);
@@ -491,7 +512,7 @@ void NoteEditorView::buildFindReplace()
 {
     m_findSheet = new QDialog(this);
     m_findSheet->setObjectName(QStringLiteral("notes.findReplace.sheet"));
-    m_findSheet->setWindowTitle(t(u"notes.findReplace"));
+    asNotesSheet(m_findSheet, t(u"notes.findReplace"));
     m_findSheet->setFixedWidth(360);
     auto *layout = new QVBoxLayout(m_findSheet);
     layout->setContentsMargins(20, 20, 20, 20);
@@ -532,7 +553,7 @@ void NoteEditorView::buildInspector(QHBoxLayout *columns)
                 m_callbacks.onOpenNote(noteID);
         },
         m_services.inspector, this);
-    m_inspector->setVisible(m_showInspector);
+    m_inspector->setVisible(false);
     connect(m_inspector, &NoteInspectorView::noteEdited, this, &NoteEditorView::onInspectorEdited);
     columns->addWidget(m_inspector);
 }
@@ -556,8 +577,22 @@ void NoteEditorView::buildInspectorToggle(QHBoxLayout *row)
 void NoteEditorView::setShowInspector(bool show)
 {
     m_showInspector = show;
-    m_inspector->setVisible(show);
     m_inspectorToggle->setChecked(show);
+    refreshInspectorShown();
+}
+
+void NoteEditorView::refreshInspectorShown()
+{
+    // Beside a narrow editor the inspector would squeeze the note: it waits for the room.
+    const bool room = width() >= kInspectorRoom;
+    m_inspector->setVisible(m_showInspector && room);
+    m_inspectorToggle->setEnabled(room);
+}
+
+void NoteEditorView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    refreshInspectorShown();
 }
 
 void NoteEditorView::onInspectorEdited()
@@ -713,8 +748,7 @@ QDialog *NoteEditorView::presentSheet(QWidget *content, const std::function<void
 {
     auto *dialog = new QDialog(this);
     dialog->setObjectName(content->objectName() + u".dialog"_qs);
-    dialog->setWindowModality(Qt::WindowModal);
-    dialog->setWindowTitle(content->windowTitle());
+    asNotesSheet(dialog, content->windowTitle());
     auto *layout = new QVBoxLayout(dialog);
     layout->setContentsMargins(0, 0, 0, 0);
     content->setParent(dialog);

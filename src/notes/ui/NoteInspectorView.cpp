@@ -19,6 +19,7 @@
 #include "notes/ui/NotesAgendaView.h"
 #include "notes/ui/NotesLayouts.h"
 #include "notes/ui/NotesSymbolIcon.h"
+#include "notes/ui/NotesUiText.h"
 
 namespace murmela {
 
@@ -222,7 +223,7 @@ QList<NoteItem> NoteInspectorView::linkedNotes(
 {
     if (links.isEmpty())
         return {};
-    const QLocale locale;
+    const QLocale locale = notesUiLocale();
     QSet<QString> ids;
     QSet<QString> titles;
     for (const NotesKnowledgeIndex::Link &link : links) {

@@ -114,8 +114,8 @@ NoteRemindersSection::NoteRemindersSection(QString noteID, Services services, QW
     m_picker->setObjectName(QStringLiteral("notes.reminders.date"));
     m_picker->setAccessibleName(notesUiText(u"notes.reminderAt"));
     m_picker->setCalendarPopup(true);
-    const QLocale locale(toRaw(AppLanguageStore::shared().current()));
-    m_picker->setDisplayFormat(locale.dateFormat(QLocale::ShortFormat) + QStringLiteral(" HH:mm"));
+    m_picker->setLocale(notesUiLocale());
+    m_picker->setDisplayFormat(notesShortDateFormat() + QStringLiteral(" HH:mm"));
     connect(m_picker, &QDateTimeEdit::dateTimeChanged, this, &NoteRemindersSection::onDateEdited);
     m_add = new QPushButton(notesUiText(u"notes.addReminder"), m_form);
     m_add->setObjectName(QStringLiteral("notes.reminders.add"));
@@ -361,8 +361,7 @@ QWidget *NoteRemindersSection::makeRow(const NoteReminderRow &row)
     static const QRegularExpression plainForm(
         QStringLiteral("^\\d{4}-\\d{2}-\\d{2}T\\d{2}:\\d{2}:\\d{2}(Z|[+-]\\d{2}:?\\d{2})$"));
     if (due.isValid() && plainForm.match(row.remindAt).hasMatch()) {
-        const QLocale locale(toRaw(AppLanguageStore::shared().current()));
-        auto *when = new QLabel(locale.toString(due.toLocalTime(), QLocale::ShortFormat), box);
+        auto *when = new QLabel(notesUiLocale().toString(due.toLocalTime(), QLocale::ShortFormat), box);
         when->setObjectName(QStringLiteral("notes.reminders.due"));
         when->setForegroundRole(QPalette::PlaceholderText);
         QFont small = when->font();

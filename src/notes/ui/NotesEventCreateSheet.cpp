@@ -89,9 +89,8 @@ void NotesEventCreateSheet::build()
     m_start = new QDateTimeEdit(m_writer.now().addSecs(3600), this);
     m_start->setObjectName(QStringLiteral("notes.eventCreate.start"));
     m_start->setCalendarPopup(true);
-    const QLocale locale(toRaw(AppLanguageStore::shared().current()));
-    m_start->setLocale(locale);
-    m_start->setDisplayFormat(locale.dateFormat(QLocale::ShortFormat) + QStringLiteral(" HH:mm"));
+    m_start->setLocale(notesUiLocale());
+    m_start->setDisplayFormat(notesShortDateFormat() + QStringLiteral(" HH:mm"));
     form->addRow(notesUiText(u"notes.eventCreate.start"), m_start);
 
     m_durationLabel = new QLabel(this);
@@ -270,9 +269,8 @@ QCoro::Task<void> NotesEventCreateSheet::confirm()
 
 void NotesEventCreateSheet::refreshDuration()
 {
-    const QLocale locale(toRaw(AppLanguageStore::shared().current()));
     m_durationLabel->setText(AppLanguageStore::fillPlaceholders(
-        notesUiText(u"notes.eventCreate.duration"), {locale.toString(m_duration->value())}));
+        notesUiText(u"notes.eventCreate.duration"), {notesUiLocale().toString(m_duration->value())}));
 }
 
 void NotesEventCreateSheet::refresh()

@@ -97,6 +97,8 @@ NotesListColumn::NotesListColumn(NotesView &view, QWidget *parent)
     m_statusIcon = new QLabel(this);
     m_status = new QLabel(this);
     m_status->setTextFormat(Qt::PlainText);
+    // A long state (a failure with its reason) wraps instead of being cut at the column's edge.
+    m_status->setWordWrap(true);
     m_status->setObjectName(QStringLiteral("notes.syncStatus"));
     QFont caption = m_status->font();
     caption.setPointSizeF(caption.pointSizeF() * 0.9);
@@ -241,6 +243,8 @@ QWidget *NotesListColumn::buildSearchBar()
     m_search->setPlaceholderText(columnText(u"notes.search"));
     m_search->setAccessibleName(columnText(u"notes.search"));
     m_search->setClearButtonEnabled(true);
+    // The field keeps room for its word on a narrow column.
+    m_search->setMinimumWidth(qMin(180, m_search->fontMetrics().horizontalAdvance(m_search->placeholderText()) + 48));
     connect(m_search, &QLineEdit::textEdited, this, [&store](const QString &text) { store.setSearchText(text); });
     row->addWidget(m_search, 1);
 

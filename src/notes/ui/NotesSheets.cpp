@@ -15,6 +15,7 @@
 #include "notes/NotesEmptyGuard.h"
 #include "notes/NotesSavedSearchStore.h"
 #include "notes/NotesStore.h"
+#include "notes/ui/NotesDialogs.h"
 
 namespace murmela {
 
@@ -66,9 +67,8 @@ QString partialText(const NotesBulkResult &result)
 NotesSheetFrame::NotesSheetFrame(const QString &titleKey, int width, QWidget *parent)
     : QDialog(parent)
 {
-    setWindowModality(Qt::WindowModal);
+    asNotesSheet(this, sheetText(titleKey));
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(sheetText(titleKey));
     setFixedWidth(width);
     auto *stack = new QVBoxLayout(this);
     stack->setContentsMargins(20, 20, 20, 20);

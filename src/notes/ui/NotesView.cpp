@@ -24,7 +24,7 @@
 #include "notes/NotesSyncStatus.h"
 #include "notes/NotesVersionHistory.h"
 #include "notes/ui/NoteEditorView.h"
-#include "notes/ui/NotesConfirm.h"
+#include "notes/ui/NotesDialogs.h"
 #include "notes/ui/NotesConflictBanner.h"
 #include "notes/ui/NotesListColumn.h"
 #include "notes/ui/NotesSheets.h"
@@ -657,8 +657,8 @@ void NotesView::setShowSheet(NotesSheet sheet, bool show)
         return;
     m_sheet = sheet;
     m_sheetDialog = dialog;
-    dialog->setParent(this, dialog->windowFlags() | Qt::Sheet);
-    dialog->setWindowModality(Qt::WindowModal);
+    dialog->setParent(this);
+    asNotesSheet(dialog);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     connect(dialog, &QDialog::finished, this, [this] {
         m_sheet.reset();

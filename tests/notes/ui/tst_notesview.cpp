@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QListView>
+#include <QDateTimeEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
@@ -20,6 +21,7 @@
 #include "base/NotificationCenter.h"
 #include "notes/NotesDraftController.h"
 #include "notes/ui/NoteRemindersSection.h"
+#include "notes/ui/NoteRowDelegate.h"
 #include "notes/ui/NoteEditorView.h"
 #include "notes/ui/NotesDragMime.h"
 #include "notes/ui/NotesGallery.h"
@@ -132,6 +134,7 @@ struct WindowRig
 } // namespace
 
 Q_DECLARE_METATYPE(murmela::NotesSheet)
+Q_DECLARE_METATYPE(std::optional<murmela::NotesSheet>)
 
 class TestNotesView : public QObject
 {
@@ -979,6 +982,57 @@ private Q_SLOTS:
         QVERIFY(answerNotesQuestion(m_rig->view.get(), forever, true));
         m_rig->settle();
         QCOMPARE(m_rig->f.db->recentlyDeletedNotes().size(), 2);
+    }
+
+    // Every sheet is a window-modal dialog of the window, titled, without minimise or maximise.
+    void sheetsAreWindowModalDialogsOfTheWindow_data()
+    {
+        QTest::addColumn<std::optional<NotesSheet>>("sheet");
+        QTest::newRow("new folder") << std::optional(NotesSheet::newFolder);
+        QTest::newRow("new tag") << std::optional(NotesSheet::newTag);
+        QTest::newRow("bulk move") << std::optional(NotesSheet::bulkMove);
+        QTest::newRow("save search") << std::optional(NotesSheet::saveSearch);
+        QTest::newRow("find and replace") << std::optional<NotesSheet>();
+    }
+    void sheetsAreWindowModalDialogsOfTheWindow()
+    {
+        QFETCH(std::optional<NotesSheet>, sheet);
+        const QList<NoteItem> notes = m_rig->make(1);
+        m_rig->show();
+        QVERIFY(m_rig->view->applyNoteSelection(notes[0].id));
+        if (sheet)
+            m_rig->view->setShowSheet(*sheet, true);
+        else
+            m_rig->view->editor()->openFindReplace();
+        QDialog *shown = nullptr;
+        for (QDialog *dialog : m_rig->view->findChildren<QDialog *>()) {
+            if (dialog->isVisible())
+                shown = dialog;
+        }
+        QVERIFY(shown);
+        QCOMPARE(shown->windowModality(), Qt::WindowModal);
+        QVERIFY(!(shown->windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
+        QVERIFY(shown->windowFlags() & Qt::WindowCloseButtonHint);
+        QVERIFY(!shown->windowTitle().isEmpty());
+        QCOMPARE(shown->window()->parentWidget()->window(), m_rig->view.get());
+    }
+
+    // Dates and times read in the UI language, whatever the system's locale; the year in full.
+    void datesAreWrittenInTheUiLanguage()
+    {
+        const QLocale system;
+        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+        const QList<NoteItem> notes = m_rig->make(1);
+        m_rig->f.setColumn(notes[0].id, QStringLiteral("updated_at"), QStringLiteral("2026-12-19T09:30:00Z"));
+        m_rig->show();
+        QVERIFY(m_rig->view->applyNoteSelection(notes[0].id));
+        const NoteItem stored = *m_rig->f.db->note(notes[0].id);
+        const QString stamp = NoteRowDelegate::lines(stored).stamp;
+        QLocale::setDefault(system);
+        QVERIFY2(stamp.contains(QStringLiteral("Dec")), qPrintable(stamp));
+        auto *picker = m_rig->view->editor()->findChild<QDateTimeEdit *>(QStringLiteral("notes.reminders.date"));
+        QVERIFY(picker->displayFormat().contains(QStringLiteral("yyyy")));
+        QCOMPARE(picker->locale().language(), QLocale::English);
     }
 
     void notesDidChangeWithoutAStringIsAChangeOfNoNote()

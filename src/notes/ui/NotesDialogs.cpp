@@ -1,4 +1,4 @@
-#include "notes/ui/NotesConfirm.h"
+#include "notes/ui/NotesDialogs.h"
 
 #include <QLabel>
 #include <QMessageBox>
@@ -8,11 +8,19 @@
 
 namespace murmela {
 
+void asNotesSheet(QDialog *dialog, const QString &title)
+{
+    dialog->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    dialog->setWindowModality(Qt::WindowModal);
+    if (!title.isEmpty())
+        dialog->setWindowTitle(title);
+}
+
 QMessageBox *askNotesQuestion(QWidget *parent, const NotesQuestion &question, std::function<void()> onConfirm)
 {
     auto *box = new QMessageBox(parent);
     box->setObjectName(question.objectName);
-    box->setWindowModality(Qt::WindowModal);
+    asNotesSheet(box);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setIcon(question.confirmLabel.isEmpty() ? QMessageBox::Information : QMessageBox::Warning);
     box->setWindowTitle(question.text);

@@ -4,10 +4,15 @@
 
 #include <QString>
 
+class QDialog;
 class QMessageBox;
 class QWidget;
 
 namespace murmela {
+
+// Makes `dialog` a sheet of the notes window: window-modal over it, titled `title` (kept when
+// empty), with a close button and no minimise or maximise.
+void asNotesSheet(QDialog *dialog, const QString &title = {});
 
 // What a question over the notes window says and what its buttons read.
 struct NotesQuestion
