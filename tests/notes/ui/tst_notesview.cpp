@@ -13,6 +13,8 @@
 #include <QPlainTextEdit>
 #include <QTextCursor>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 
 #include "account/TeamNotesDraftController.h"
@@ -982,6 +984,35 @@ private Q_SLOTS:
         QVERIFY(answerNotesQuestion(m_rig->view.get(), forever, true));
         m_rig->settle();
         QCOMPARE(m_rig->f.db->recentlyDeletedNotes().size(), 2);
+    }
+
+    // At the window's least size nothing is cut: the buttons stand inside the window, the body
+    // keeps its room, the reminder form is folded and the rest scrolls.
+    void theLeastSizeCutsNothing()
+    {
+        const QList<NoteItem> notes = m_rig->make(1);
+        m_rig->view->resize(NotesWorkspace::kMinimumSize);
+        m_rig->show();
+        QVERIFY(m_rig->view->applyNoteSelection(notes[0].id));
+        m_rig->settle();
+        NoteEditorView *editor = m_rig->view->editor();
+        const QRect window = m_rig->view->rect();
+        auto *save = editor->findChild<QPushButton *>(QStringLiteral("notes.editor.save"));
+        QVERIFY(save->isVisible());
+        QVERIFY(window.contains(QRect(save->mapTo(m_rig->view.get(), QPoint()), save->size())));
+        QVERIFY(m_rig->body()->height() >= 200);
+        QVERIFY(!editor->remindersSection()->isFormShown());
+        QVERIFY(!editor->inspector()->isVisible());
+        // Unfolded, the form is reached by scrolling; the buttons stay where they were.
+        editor->remindersSection()->setFormShown(true);
+        m_rig->settle();
+        auto *scroll = editor->findChild<QScrollArea *>(QStringLiteral("notes.editor.scroll"));
+        QVERIFY(scroll && scroll->verticalScrollBar()->maximum() > 0);
+        QVERIFY(window.contains(QRect(save->mapTo(m_rig->view.get(), QPoint()), save->size())));
+
+        m_rig->view->resize(1600, 900);
+        m_rig->settle();
+        QVERIFY(editor->inspector()->isVisible());
     }
 
     // Every sheet is a window-modal dialog of the window, titled, without minimise or maximise.
