@@ -796,7 +796,12 @@ void NoteEditorView::setShowEventCreate(bool show)
     // The sheet asks to be dismissed also when its event is made after the editor has gone.
     QPointer<NoteEditorView> self(this);
     auto *sheet = new NotesEventCreateSheet(
-        m_note, m_note.body.left(kEventSnippetLength), [](const QString &) {},
+        m_note, m_note.body.left(kEventSnippetLength),
+        [self](const QString &) {
+            // The new link and the day's events show at once, not at the next edit.
+            if (self)
+                self->m_inspector->refreshCalendar();
+        },
         [self] {
             if (self)
                 self->setShowEventCreate(false);
