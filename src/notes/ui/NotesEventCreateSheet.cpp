@@ -121,7 +121,6 @@ void NotesEventCreateSheet::build()
         snippet->setWordWrap(true);
         snippet->setFont(eventSheetFont(snippet->font(), 0.85));
         snippet->setForegroundRole(QPalette::PlaceholderText);
-        snippet->setMaximumHeight(snippet->fontMetrics().lineSpacing() * 4 + 16);
         snippet->setAlignment(Qt::AlignLeading | Qt::AlignTop);
         const QColor tint = palette().color(QPalette::PlaceholderText);
         snippet->setStyleSheet(QStringLiteral("QLabel { background: rgba(%1, %2, %3, 20); border-radius: 6px; "
