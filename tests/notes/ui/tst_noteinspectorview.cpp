@@ -6,6 +6,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextCursor>
 #include <QToolButton>
 
 #include "base/Coro.h"
@@ -77,7 +78,13 @@ struct Rig
     void open(const NoteItem &item, QList<NoteItem> allNotes = {})
     {
         NoteEditorView::Callbacks callbacks;
-        callbacks.onSave = [this](const NoteItem &saved) { return f.db->updateNote(saved); };
+        callbacks.onSave = [this](const NoteItem &saved) {
+            const bool stored = f.db->updateNote(saved);
+            // Announced as the window's store announces a save.
+            if (stored && announceSaves)
+                NotificationCenter::shared().post(u"murmela.notesDidChange"_qs, {{u"object"_qs, saved.id}});
+            return stored;
+        };
         callbacks.onOpenNote = [this](const QString &id) { opened.append(id); };
         NoteEditorView::Inputs inputs;
         inputs.allNotes = std::move(allNotes);
@@ -106,8 +113,30 @@ struct Rig
     NotesDraftController drafts;
     std::shared_ptr<FakeCalendarEventSource::State> calendar = std::make_shared<FakeCalendarEventSource::State>();
     NotesEventCreateWriter writer;
+    bool announceSaves = false;
     std::unique_ptr<NoteEditorView> editor;
     QStringList opened;
+};
+
+// Counts the children added to the widgets it watches.
+class ChildAddedCounter final : public QObject
+{
+public:
+    explicit ChildAddedCounter(int *count)
+        : m_count(count)
+    {
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::ChildAdded)
+            ++*m_count;
+        return false;
+    }
+
+private:
+    int *m_count;
 };
 
 } // namespace
@@ -320,6 +349,29 @@ private Q_SLOTS:
                 if (label->property("symbol").isValid())
                     symbols.append(label->property("symbol").toString());
         QCOMPARE(symbols, (QStringList {u"calendar.badge.exclamationmark"_qs, u"calendar"_qs}));
+    }
+
+    // The editor going saves the last keystrokes; the store's news of that save reaches no part of
+    // the editor, which is being taken apart.
+    void theEditorsLastSaveReachesNoneOfItsParts()
+    {
+        Rig rig;
+        rig.announceSaves = true;
+        const NoteItem item = rig.f.note(u"Planning"_qs, u"agenda"_qs);
+        rig.open(item);
+        rig.body()->moveCursor(QTextCursor::End);
+        QTest::keyClicks(rig.body(), u" more"_qs);
+        QVERIFY(rig.drafts.isAutosavePending());
+        int rebuilt = 0;
+        auto *box = rig.inspector().findChild<QGroupBox *>(u"notes.inspector.backlinks"_qs);
+        QVERIFY(box);
+        ChildAddedCounter counter(&rebuilt);
+        for (QWidget *widget : box->findChildren<QWidget *>())
+            widget->installEventFilter(&counter);
+        box->installEventFilter(&counter);
+        rig.editor.reset();
+        QCOMPARE(rig.f.db->note(item.id)->body, u"agenda more"_qs);
+        QCOMPARE(rebuilt, 0);
     }
 
     // An event made from the note shows at once in its calendar section and in the agenda, the
