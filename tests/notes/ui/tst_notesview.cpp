@@ -1015,6 +1015,37 @@ private Q_SLOTS:
         QVERIFY(editor->inspector()->isVisible());
     }
 
+    // A page appended behind the shown rows announces only the new rows, and an edited row only
+    // itself: the list measures again just what it is told changed.
+    void theListAnnouncesOnlyWhatChanged()
+    {
+        QList<NoteItem> notes;
+        for (const QString &id : {u"a"_qs, u"b"_qs, u"c"_qs, u"d"_qs, u"e"_qs}) {
+            NoteItem note;
+            note.id = id;
+            note.title = id.toUpper();
+            notes.append(note);
+        }
+        NotesListModel model;
+        model.setNotes(notes.mid(0, 3));
+        QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+        QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+        QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
+        model.setNotes(notes);
+        QCOMPARE(changed.count(), 0);
+        QCOMPARE(inserted.count(), 1);
+        QCOMPARE(inserted.first().at(1).toInt(), 3);
+        QCOMPARE(model.rowCount(), 5);
+
+        notes[1].title = u"B2"_qs;
+        model.setNotes(notes);
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(changed.first().at(0).value<QModelIndex>().row(), 1);
+        QCOMPARE(changed.first().at(1).value<QModelIndex>().row(), 1);
+        QCOMPARE(model.index(1).data(NotesListModel::NoteRole).value<NoteItem>().title, u"B2"_qs);
+        QCOMPARE(reset.count(), 0);
+    }
+
     // Every sheet is a window-modal dialog of the window, titled, without minimise or maximise.
     void sheetsAreWindowModalDialogsOfTheWindow_data()
     {
