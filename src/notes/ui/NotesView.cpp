@@ -52,6 +52,12 @@ QString viewText(QStringView key)
     return AppLanguageStore::shared().t(key);
 }
 
+// How a question names a note.
+QString namedInQuestion(const NoteItem &note)
+{
+    return note.title.trimmed().isEmpty() ? viewText(u"notes.untitled") : note.title;
+}
+
 // The dimmed layer behind the palette: a click on it closes the palette.
 class PaletteDim final : public QWidget
 {
@@ -491,7 +497,7 @@ void NotesView::askBulkDelete()
     QStringList titles;
     for (const NoteItem &note : m_store->notes()) {
         if (picked.contains(note.id))
-            titles.append(note.title.trimmed().isEmpty() ? viewText(u"notes.untitled") : note.title);
+            titles.append(namedInQuestion(note));
     }
     // Picked notes outside the loaded page still go; they are counted, not named.
     constexpr qsizetype kNamed = 8;
@@ -511,8 +517,8 @@ void NotesView::askPermanentDelete(const NoteItem &note)
 {
     NotesQuestion question;
     question.objectName = QStringLiteral("notes.deleteForever.confirm");
-    question.text = AppLanguageStore::fillPlaceholders(viewText(u"notes.deleteForever.confirmTitle"),
-        {note.title.trimmed().isEmpty() ? viewText(u"notes.untitled") : note.title});
+    question.text
+        = AppLanguageStore::fillPlaceholders(viewText(u"notes.deleteForever.confirmTitle"), {namedInQuestion(note)});
     question.detail = viewText(u"notes.deleteForever.confirmBody");
     question.confirmLabel = viewText(u"notes.deleteForever");
     question.destructive = true;
