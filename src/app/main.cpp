@@ -152,6 +152,11 @@ int main(int argc, char *argv[])
         && (qgetenv("XDG_SESSION_TYPE") == "wayland" || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")))
         qputenv("QT_QPA_PLATFORM", "xcb");
 
+    // File choosers are the desktop's own, through its portal; where no portal answers, the theme
+    // falls back to Qt's dialog. A theme the user chose stands.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORMTHEME"))
+        qputenv("QT_QPA_PLATFORMTHEME", "xdgdesktopportal");
+
     if (murmela::PermissionCheck::requested(argc, argv))
         return murmela::checkPermissions(argc, argv);
 

@@ -30,4 +30,11 @@ QMetaObject::Connection NotificationCenter::observe(const QString &name, const Q
         });
 }
 
+void NotificationCenter::stopObserving(const QObject *context)
+{
+    disconnect(this, nullptr, context, nullptr);
+    for (const QObject *child : context->findChildren<QObject *>())
+        disconnect(this, nullptr, child, nullptr);
+}
+
 } // namespace murmela

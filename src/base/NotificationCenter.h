@@ -27,6 +27,9 @@ public:
 
     // Observes `name` for as long as `context` lives.
     QMetaObject::Connection observe(const QString &name, const QObject *context, Handler handler);
+    // Ends the observations of `context` and of every object under it: for a view about to go,
+    // whose children would otherwise still be told while it is being taken apart.
+    void stopObserving(const QObject *context);
 
 Q_SIGNALS:
     void posted(const QString &name, const QVariantMap &userInfo);

@@ -8,6 +8,7 @@
 #include "account/TeamNotesDraftController.h"
 #include "app/notes/NotesPanelsInstall.h"
 #include "foundation/navigation/DirtyStateRegistry.h"
+#include "foundation/L10n/AppLanguageStore.h"
 #include "notes/NotesDailyNote.h"
 #include "notes/NotesDraftController.h"
 #include "notes/ui/NoteEditorView.h"
@@ -118,6 +119,11 @@ private Q_SLOTS:
         runNotesPaletteAction(*m_view, actions[12]);
         QVERIFY(m_view->showsSheet(NotesSheet::voiceDestinations));
         QVERIFY(m_view->findChild<NotesVoiceDestinationsView *>());
+        // A sheet of the window, titled by what it holds.
+        const auto *voice = qobject_cast<QDialog *>(m_view->findChild<NotesVoiceDestinationsView *>()->parentWidget());
+        QCOMPARE(voice->windowTitle(), AppLanguageStore::shared().t(u"notes.voiceDestinations"));
+        QCOMPARE(voice->windowModality(), Qt::WindowModal);
+        QVERIFY(!(voice->windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
         m_view->setShowSheet(NotesSheet::voiceDestinations, false);
         // The closed sheet goes once control is back in the event loop.
         QTRY_VERIFY(!m_view->findChild<NotesVoiceDestinationsView *>());
@@ -125,6 +131,8 @@ private Q_SLOTS:
         runNotesPaletteAction(*m_view, actions[11]);
         QVERIFY(m_view->showsSheet(NotesSheet::conflicts));
         QVERIFY(m_view->findChild<NotesConflictSheet *>());
+        QCOMPARE(m_view->findChild<NotesConflictSheet *>()->parentWidget()->windowTitle(),
+            AppLanguageStore::shared().t(u"notes.conflicts.sheetTitle"));
     }
 
     // The commands that speak to the open editor post their notification (only the object tells

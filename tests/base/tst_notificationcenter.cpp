@@ -49,6 +49,25 @@ private Q_SLOTS:
         NotificationCenter::shared().post(QStringLiteral("murmela.test.end"));
         QCOMPARE(calls, 1);
     }
+
+    // Stopped for an object, the observations of it and of everything under it end; others stay.
+    void stopObservingEndsAWholeTree()
+    {
+        QObject root;
+        auto *child = new QObject(&root);
+        auto *grandchild = new QObject(child);
+        QObject other;
+        QStringList heard;
+        const QString name = QStringLiteral("murmela.test.tree");
+        for (auto [context, label] :
+            {std::pair<QObject *, QString> {&root, QStringLiteral("root")}, {child, QStringLiteral("child")},
+                {grandchild, QStringLiteral("grandchild")}, {&other, QStringLiteral("other")}})
+            NotificationCenter::shared().observe(
+                name, context, [&heard, label](const QVariantMap &) { heard.append(label); });
+        NotificationCenter::shared().stopObserving(&root);
+        NotificationCenter::shared().post(name);
+        QCOMPARE(heard, QStringList {QStringLiteral("other")});
+    }
 };
 
 MURMELA_TEST_GUILESS_MAIN(TestNotificationCenter)

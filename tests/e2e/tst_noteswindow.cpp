@@ -90,6 +90,16 @@ public:
         return found;
     }
 
+    // The text of one element, read afresh with a single call.
+    QString text(const Element &element)
+    {
+        const QDBusMessage reply = call(
+            element.service, element.path, QStringLiteral("org.a11y.atspi.Text"), QStringLiteral("GetText"), {0, -1});
+        return reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()
+            ? reply.arguments().first().toString()
+            : QString();
+    }
+
 private:
     QDBusMessage call(const QString &service, const QString &path, const QString &interface, const QString &method,
         const QVariantList &arguments = {})
@@ -280,6 +290,45 @@ private Q_SLOTS:
         QTRY_VERIFY2_WITH_TIMEOUT(find([&](const Element &e) { return isBodyField(e) && e.text == body; }),
             qPrintable(describe(elements())), kTreeMs);
         QCOMPARE(notes().count(title + u'|' + body), 1);
+    }
+
+    // Closed while the last words still wait for the autosave: the window saves them as it
+    // goes, and the application stays.
+    void aNoteClosedRightAfterTypingIsSavedAndTheApplicationStays()
+    {
+        const QString launched = m_rig.launch(m_service.baseUrl(QStringLiteral("/v1")).toString());
+        QVERIFY2(launched.isEmpty(), qPrintable(launched));
+        const QString title = QStringLiteral("call the plumber");
+        const QString body = QStringLiteral("before noon");
+        const QStringList others = m_rig.windowTitles();
+        const QString opened = openNotesFromTray();
+        QVERIFY2(opened.isEmpty(), qPrintable(opened));
+        QVERIFY(m_rig.tapChord({XK_Control_L, XK_Shift_L, XK_n}));
+        const auto emptyTitle = [](const Element &e) { return isTitleField(e) && e.text.isEmpty(); };
+        QTRY_VERIFY2_WITH_TIMEOUT(find(emptyTitle), qPrintable(describe(elements())), kTreeMs);
+        QVERIFY(clickElement(emptyTitle));
+        QTRY_VERIFY_WITH_TIMEOUT(find([](const Element &e) { return isTitleField(e) && e.focused; }), kTreeMs);
+        QVERIFY(type(title));
+        QVERIFY(clickElement(isBodyField));
+        QTRY_VERIFY_WITH_TIMEOUT(find([](const Element &e) { return isBodyField(e) && e.focused; }), kTreeMs);
+        const std::optional<Element> bodyField = find(isBodyField);
+        QVERIFY(bodyField);
+
+        // Closed the moment the field holds the last key, long before the autosave's 400 ms: the
+        // accessibility bridge hands keys on late, so the close waits for them, not for a walk
+        // of the whole tree.
+        QVERIFY(type(body));
+        QVERIFY(QTest::qWaitFor([&] { return m_tree.text(*bodyField) == body; }, kTreeMs));
+        QVERIFY(m_rig.tapChord({XK_Alt_L, XK_F4}));
+        QTRY_VERIFY2_WITH_TIMEOUT(m_rig.windowTitles() == others || !m_rig.isRunning(),
+            qPrintable(m_rig.windowTitles().join(u',')), kWindowMs);
+        QVERIFY2(m_rig.isRunning(), qPrintable(m_rig.output()));
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            notes().count(title + u'|' + body) == 1, qPrintable(notes().join(QStringLiteral(" / "))), kTreeMs);
+        // Still running once the window's remains are gone.
+        QVERIFY2(m_rig.isRunning(), qPrintable(m_rig.output()));
+        const QString reopened = openNotesFromTray();
+        QVERIFY2(reopened.isEmpty(), qPrintable(reopened));
     }
 
     // The Notes menu's keys as a person presses them in the open window: a new note, the

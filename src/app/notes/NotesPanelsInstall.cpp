@@ -5,11 +5,13 @@
 #include <QVBoxLayout>
 
 #include "base/NotificationCenter.h"
+#include "foundation/L10n/AppLanguageStore.h"
 #include "notes/NotesCommandChannel.h"
 #include "notes/NotesAgendaStore.h"
 #include "notes/NotesDailyNote.h"
 #include "notes/ui/NotesCommandPalette.h"
 #include "notes/ui/NotesConflictSheet.h"
+#include "notes/ui/NotesDialogs.h"
 #include "notes/ui/NotesVoiceDestinationsView.h"
 #include "platform/CalendarEventSource.h"
 
@@ -34,9 +36,11 @@ void closePalette(NotesView &view)
 
 // A dialog holding the content `make` builds, given the dialog and its close (run on the next turn
 // of the event loop: the content's own button is still delivering its click).
-QDialog *sheetDialog(NotesView &view, const std::function<QWidget *(QDialog *, std::function<void()>)> &make)
+QDialog *sheetDialog(
+    NotesView &view, const QString &title, const std::function<QWidget *(QDialog *, std::function<void()>)> &make)
 {
     auto *dialog = new QDialog(&view);
+    asNotesSheet(dialog, title);
     auto *layout = new QVBoxLayout(dialog);
     layout->setContentsMargins(0, 0, 0, 0);
     QPointer<QDialog> guard(dialog);
@@ -50,18 +54,19 @@ QDialog *sheetDialog(NotesView &view, const std::function<QWidget *(QDialog *, s
 
 QDialog *conflictsSheet(NotesView &view)
 {
-    return sheetDialog(view, [&view](QDialog *dialog, std::function<void()> close) -> QWidget * {
-        QPointer<NotesView> host(&view);
-        // The window's list (and so its banner) follows each settled conflict.
-        auto closeWhenSettled = [host, close] {
-            if (!host)
-                return;
-            host->reloadNotesConflicts();
-            if (host->notesConflicts().isEmpty())
-                close();
-        };
-        return new NotesConflictSheet(closeWhenSettled, close, {&view.database(), {}}, dialog);
-    });
+    return sheetDialog(view, AppLanguageStore::shared().t(u"notes.conflicts.sheetTitle"),
+        [&view](QDialog *dialog, std::function<void()> close) -> QWidget * {
+            QPointer<NotesView> host(&view);
+            // The window's list (and so its banner) follows each settled conflict.
+            auto closeWhenSettled = [host, close] {
+                if (!host)
+                    return;
+                host->reloadNotesConflicts();
+                if (host->notesConflicts().isEmpty())
+                    close();
+            };
+            return new NotesConflictSheet(closeWhenSettled, close, {&view.database(), {}}, dialog);
+        });
 }
 
 // The last piece of a voice-slot id between dashes, read as a decimal number (an optional sign,
@@ -161,9 +166,10 @@ void installNotesPanels(NotesView::Environment &environment)
     environment.makeSheet = [others](NotesView &view, NotesSheet sheet) -> QDialog * {
         switch (sheet) {
         case NotesSheet::voiceDestinations:
-            return sheetDialog(view, [&view](QDialog *dialog, std::function<void()> close) -> QWidget * {
-                return new NotesVoiceDestinationsView(std::move(close), &view.database(), dialog);
-            });
+            return sheetDialog(view, AppLanguageStore::shared().t(u"notes.voiceDestinations"),
+                [&view](QDialog *dialog, std::function<void()> close) -> QWidget * {
+                    return new NotesVoiceDestinationsView(std::move(close), &view.database(), dialog);
+                });
         case NotesSheet::conflicts:
             return conflictsSheet(view);
         default:

@@ -149,6 +149,9 @@ void applyTone(QLabel *label, Tone tone)
 QLabel *label(QWidget *parent, TextRole role, Tone tone, bool bold)
 {
     auto *result = new QLabel(parent);
+    // These labels carry the user's and the service's words: markup in them is text. A caller
+    // that builds rich text itself says so.
+    result->setTextFormat(Qt::PlainText);
     applyText(result, role, bold);
     applyTone(result, tone);
     return result;

@@ -15,7 +15,7 @@ enum class Tone { Primary, Secondary, Tertiary, Danger, Warning };
 void applyText(QLabel *label, TextRole role, bool bold = false, bool medium = false);
 // Colours the label's text for `tone`.
 void applyTone(QLabel *label, Tone tone);
-// A label with both applied.
+// A label with both applied, showing its text as plain text.
 QLabel *label(QWidget *parent, TextRole role, Tone tone = Tone::Primary, bool bold = false);
 
 QColor toneColor(const QWidget *widget, Tone tone);

@@ -27,7 +27,9 @@ constexpr qsizetype kRoutingPreviewLength = 240;
 
 QLabel *caption(const QString &text, QWidget *parent, bool semibold = false)
 {
-    auto *label = new QLabel(text, parent);
+    auto *label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setText(text);
     QFont font = label->font();
     font.setPointSizeF(font.pointSizeF() * 0.9);
     if (semibold)
@@ -70,6 +72,7 @@ MindRoutingBanner::MindRoutingBanner(Host host, QWidget *parent)
     auto *section = caption(notesUiText(u"notes.mindRouteWindowTitle").toUpper(), card, true);
     section->setForegroundRole(QPalette::PlaceholderText);
     m_title = new QLabel(card);
+    m_title->setTextFormat(Qt::PlainText);
     m_title->setObjectName(QStringLiteral("notes.mindRoute.notebook"));
     QFont semibold = m_title->font();
     semibold.setWeight(QFont::DemiBold);

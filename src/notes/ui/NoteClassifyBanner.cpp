@@ -17,7 +17,9 @@ namespace {
 
 QLabel *chip(const QString &slug, QWidget *parent)
 {
-    auto *label = new QLabel(QStringLiteral("#") + slug, parent);
+    auto *label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setText(QStringLiteral("#") + slug);
     label->setObjectName(QStringLiteral("notes.classify.chip"));
     label->setContentsMargins(6, 2, 6, 2);
     label->setStyleSheet(QStringLiteral("QLabel { background: palette(highlight); color: palette(highlighted-text);"
@@ -42,9 +44,11 @@ NoteClassifyBanner::NoteClassifyBanner(Host host, QWidget *parent)
     row->setContentsMargins(8, 8, 8, 8);
     row->setSpacing(8);
     m_heading = new QLabel(this);
+    m_heading->setTextFormat(Qt::PlainText);
     m_heading->setObjectName(QStringLiteral("notes.classify.heading"));
     m_heading->setForegroundRole(QPalette::PlaceholderText);
     m_folder = new QLabel(this);
+    m_folder->setTextFormat(Qt::PlainText);
     m_folder->setObjectName(QStringLiteral("notes.classify.folder"));
     QFont medium = m_folder->font();
     medium.setWeight(QFont::Medium);

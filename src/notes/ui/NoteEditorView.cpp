@@ -38,6 +38,7 @@
 #include "notes/ui/NoteClassifyBanner.h"
 #include "notes/ui/NotesSession.h"
 #include "notes/ui/NotesCanvasView.h"
+#include "notes/ui/NotesDialogs.h"
 #include "notes/ui/NotesMarkdownPreview.h"
 #include "notes/ui/NotesSymbolIcon.h"
 #include "notes/ui/NotesQtFileDialogs.h"
@@ -124,8 +125,10 @@ NoteEditorView::NoteEditorView(const NoteItem &note, Inputs inputs, Callbacks ca
 
 NoteEditorView::~NoteEditorView()
 {
-    // The store's answer to the last save needs no reload.
+    // The store's answer to the last save needs no reload, and the sections under this editor,
+    // on their way out, build nothing more for it.
     m_closing = true;
+    NotificationCenter::shared().stopObserving(this);
     // A window opened again has saved this draft already and bound its own editor.
     if (m_bound && m_drafts.isBoundTo(this)) {
         // Typed sticky text is already in the draft; the structure too, once more, as on leaving
@@ -221,9 +224,20 @@ void NoteEditorView::build()
     auto *columns = new QHBoxLayout(this);
     columns->setContentsMargins(0, 0, 0, 0);
     columns->setSpacing(0);
-    auto *layout = new QVBoxLayout;
-    columns->addLayout(layout, 1);
-    layout->setContentsMargins(16, 16, 16, 16);
+    auto *editorColumn = new QVBoxLayout;
+    editorColumn->setContentsMargins(0, 0, 0, 0);
+    editorColumn->setSpacing(0);
+    columns->addLayout(editorColumn, 1);
+    // Everything but the buttons scrolls: on a small window the sections stay reachable, the body
+    // keeps its room and Save, Restore and Delete Forever stay in sight.
+    auto *scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("notes.editor.scroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *content = new QWidget(scroll);
+    auto *layout = new QVBoxLayout(content);
+    layout->setContentsMargins(16, 16, 16, 8);
     layout->setSpacing(12);
     buildBanners(layout);
     m_trashNotice = new QLabel(t(u"notes.trashReadOnly"), this);
@@ -239,7 +253,12 @@ void NoteEditorView::build()
     m_checklist->setSpacing(4);
     layout->addWidget(m_checklistBox);
     buildSections(layout);
-    buildFooter(layout);
+    scroll->setWidget(content);
+    editorColumn->addWidget(scroll, 1);
+    auto *footer = new QVBoxLayout;
+    footer->setContentsMargins(16, 8, 16, 12);
+    buildFooter(footer);
+    editorColumn->addLayout(footer);
     buildFindReplace();
     buildInspector(columns);
     buildMoreMenu();
@@ -348,7 +367,8 @@ void NoteEditorView::buildBody(QVBoxLayout *layout)
     layout->addLayout(modes);
 
     m_bodyStack = new QStackedWidget(this);
-    m_bodyStack->setMinimumHeight(120);
+    // The body's least room; it takes whatever else the window has.
+    m_bodyStack->setMinimumHeight(220);
     m_body = new NoteBodyTextEdit(this);
     m_body->setObjectName(QStringLiteral("notes.editor.body"));
     m_body->setPlainText(m_note.body);
@@ -390,6 +410,9 @@ void NoteEditorView::buildFooter(QVBoxLayout *layout)
     mono.setPointSizeF(m_noteLine->font().pointSizeF() * 0.8);
     m_noteLine->setFont(mono);
     m_noteLine->setForegroundRole(QPalette::PlaceholderText);
+    // The id gives way to the buttons on a narrow window.
+    m_noteLine->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_noteLine->setMinimumWidth(0);
     m_save = new QPushButton(t(u"notes.save"), this);
     m_save->setObjectName(QStringLiteral("notes.editor.save"));
     m_save->setDefault(true);
@@ -491,7 +514,7 @@ void NoteEditorView::buildFindReplace()
 {
     m_findSheet = new QDialog(this);
     m_findSheet->setObjectName(QStringLiteral("notes.findReplace.sheet"));
-    m_findSheet->setWindowTitle(t(u"notes.findReplace"));
+    asNotesSheet(m_findSheet, t(u"notes.findReplace"));
     m_findSheet->setFixedWidth(360);
     auto *layout = new QVBoxLayout(m_findSheet);
     layout->setContentsMargins(20, 20, 20, 20);
@@ -532,7 +555,7 @@ void NoteEditorView::buildInspector(QHBoxLayout *columns)
                 m_callbacks.onOpenNote(noteID);
         },
         m_services.inspector, this);
-    m_inspector->setVisible(m_showInspector);
+    m_inspector->setVisible(false);
     connect(m_inspector, &NoteInspectorView::noteEdited, this, &NoteEditorView::onInspectorEdited);
     columns->addWidget(m_inspector);
 }
@@ -556,8 +579,22 @@ void NoteEditorView::buildInspectorToggle(QHBoxLayout *row)
 void NoteEditorView::setShowInspector(bool show)
 {
     m_showInspector = show;
-    m_inspector->setVisible(show);
     m_inspectorToggle->setChecked(show);
+    refreshInspectorShown();
+}
+
+void NoteEditorView::refreshInspectorShown()
+{
+    // Beside a narrow editor the inspector would squeeze the note: it waits for the room.
+    const bool room = width() >= kInspectorRoom;
+    m_inspector->setVisible(m_showInspector && room);
+    m_inspectorToggle->setEnabled(room);
+}
+
+void NoteEditorView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    refreshInspectorShown();
 }
 
 void NoteEditorView::onInspectorEdited()
@@ -713,8 +750,7 @@ QDialog *NoteEditorView::presentSheet(QWidget *content, const std::function<void
 {
     auto *dialog = new QDialog(this);
     dialog->setObjectName(content->objectName() + u".dialog"_qs);
-    dialog->setWindowModality(Qt::WindowModal);
-    dialog->setWindowTitle(content->windowTitle());
+    asNotesSheet(dialog, content->windowTitle());
     auto *layout = new QVBoxLayout(dialog);
     layout->setContentsMargins(0, 0, 0, 0);
     content->setParent(dialog);
@@ -762,7 +798,12 @@ void NoteEditorView::setShowEventCreate(bool show)
     // The sheet asks to be dismissed also when its event is made after the editor has gone.
     QPointer<NoteEditorView> self(this);
     auto *sheet = new NotesEventCreateSheet(
-        m_note, m_note.body.left(kEventSnippetLength), [](const QString &) {},
+        m_note, m_note.body.left(kEventSnippetLength),
+        [self](const QString &) {
+            // The new link and the day's events show at once, not at the next edit.
+            if (self)
+                self->m_inspector->refreshCalendar();
+        },
         [self] {
             if (self)
                 self->setShowEventCreate(false);
@@ -1093,7 +1134,9 @@ void NoteEditorView::refreshTags()
             [&tagID](const NoteTag &candidate) { return candidate.id == tagID; });
         if (tag == m_inputs.tags.cend())
             continue;
-        auto *chip = new QLabel(QStringLiteral("#") + tag->slug);
+        auto *chip = new QLabel;
+        chip->setTextFormat(Qt::PlainText);
+        chip->setText(QStringLiteral("#") + tag->slug);
         chip->setObjectName(QStringLiteral("notes.editor.tagChip"));
         QFont caption = chip->font();
         caption.setPointSizeF(caption.pointSizeF() * 0.85);
@@ -1168,6 +1211,7 @@ void NoteEditorView::refreshEditable()
     m_addTag->setEnabled(editable);
     m_canvas->setEnabled(editable);
     m_inspector->setEditable(editable);
+    m_reminders->setReadOnly(!editable);
     for (QCheckBox *toggle : m_checklistBox->findChildren<QCheckBox *>())
         toggle->setEnabled(editable && !toggle->property(kUnreadLine).toBool());
     if (!editable)

@@ -124,6 +124,8 @@ public:
     bool isEditable() const;
     bool showInspector() const { return m_showInspector; }
     void setShowInspector(bool show);
+    // The editor's least width beside which the inspector is shown.
+    static constexpr int kInspectorRoom = 640;
     NoteInspectorView *inspector() const { return m_inspector; }
     bool showFindReplace() const;
     const QList<NotesBlocksCodec::CanvasItem> &canvasItems() const { return m_canvasItems; }
@@ -168,6 +170,9 @@ public:
     // `body` with each occurrence of `find` replaced, scanning from the start without overlaps.
     static QString replacingAll(const QString &body, const QString &find, const QString &replacement);
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
     void build();
     void buildHeader(QVBoxLayout *layout);
@@ -187,6 +192,7 @@ private:
     void buildInspector(QHBoxLayout *columns);
     void buildInspectorToggle(QHBoxLayout *row);
     void onInspectorEdited();
+    void refreshInspectorShown();
     void refreshInspector();
     void buildMoreMenu();
     void refreshCommands();

@@ -19,6 +19,7 @@
 #include "notes/ui/NotesAgendaView.h"
 #include "notes/ui/NotesLayouts.h"
 #include "notes/ui/NotesSymbolIcon.h"
+#include "notes/ui/NotesUiText.h"
 
 namespace murmela {
 
@@ -130,6 +131,11 @@ void NoteInspectorView::build()
     m_agenda = new NotesAgendaView(
         day, [this](const QString &noteID) { openNote(noteID); }, std::move(store), content);
     column->addWidget(m_agenda);
+    // The links' rows name their calendars once the day's events are known.
+    connect(&m_agenda->store(), &NotesAgendaStore::changed, this, [this] {
+        if (!m_calendarLinks.isEmpty())
+            rebuildCalendarLinks();
+    });
     column->addStretch(1);
     setWidget(content);
 }
@@ -222,7 +228,7 @@ QList<NoteItem> NoteInspectorView::linkedNotes(
 {
     if (links.isEmpty())
         return {};
-    const QLocale locale;
+    const QLocale locale = notesUiLocale();
     QSet<QString> ids;
     QSet<QString> titles;
     for (const NotesKnowledgeIndex::Link &link : links) {
@@ -328,6 +334,22 @@ void NoteInspectorView::rebuildCalendarLinks()
         m_calendarRows->addWidget(calendarRow(link));
 }
 
+QString NoteInspectorView::calendarName(const NoteCalendarLink &link) const
+{
+    // The link keeps the item's id, not its calendar: the agenda's events of the day name it.
+    for (const NotesAgendaStore::Item &item : m_agenda->store().items()) {
+        if (item.id == link.providerItemID && !item.calendarTitle.isEmpty())
+            return item.calendarTitle;
+    }
+    return inspectorText(u"notes.calendarLinks.calendar");
+}
+
+void NoteInspectorView::refreshCalendar()
+{
+    readStored();
+    m_agenda->reload();
+}
+
 QWidget *NoteInspectorView::calendarRow(const NoteCalendarLink &link)
 {
     auto *row = new QWidget(m_calendarRows->parentWidget());
@@ -352,7 +374,7 @@ QWidget *NoteInspectorView::calendarRow(const NoteCalendarLink &link)
     texts->addWidget(title);
     QLabel *provider = ScreenStyle::label(row, ScreenStyle::TextRole::Caption2, ScreenStyle::Tone::Secondary);
     provider->setObjectName(QStringLiteral("notes.calendarLink.provider"));
-    provider->setText(link.provider);
+    provider->setText(calendarName(link));
     texts->addWidget(provider);
     if (link.orphaned) {
         QLabel *orphan = ScreenStyle::label(row, ScreenStyle::TextRole::Caption2, ScreenStyle::Tone::Warning);

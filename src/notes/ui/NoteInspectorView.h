@@ -65,6 +65,8 @@ public:
     void setAllNotes(QList<NoteItem> allNotes);
     // Templates and the link button take clicks only while the note can be edited.
     void setEditable(bool editable);
+    // Reads the note's calendar links and the agenda's day again: an event was just made.
+    void refreshCalendar();
 
     const QList<NoteItem> &linkedNotes() const { return m_linked; }
     const QList<NoteItem> &backlinks() const { return m_backlinks; }
@@ -107,6 +109,7 @@ private:
     void rebuildNoteButtons(QVBoxLayout *rows, const QList<NoteItem> &notes, QStringView emptyKey);
     void rebuildCalendarLinks();
     QWidget *calendarRow(const NoteCalendarLink &link);
+    QString calendarName(const NoteCalendarLink &link) const;
     NotesDatabase *database() const;
     QDateTime now() const;
 

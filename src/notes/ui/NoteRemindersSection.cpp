@@ -26,6 +26,7 @@
 #include "notes/ReminderEnvironment.h"
 #include "notes/ReminderService.h"
 #include "notes/ui/NotesSession.h"
+#include "notes/ui/NotesSymbolIcon.h"
 #include "notes/ui/ReminderRecurrenceView.h"
 
 namespace murmela {
@@ -87,19 +88,36 @@ NoteRemindersSection::NoteRemindersSection(QString noteID, Services services, QW
     m_rowsLayout->setSpacing(4);
     layout->addLayout(m_rowsLayout);
 
+    // The form of a new reminder stays folded until asked for: the note's body keeps the room.
+    m_formToggle = new QToolButton(this);
+    m_formToggle->setObjectName(QStringLiteral("notes.reminders.formToggle"));
+    m_formToggle->setText(notesUiText(u"notes.reminders.newReminder"));
+    m_formToggle->setCheckable(true);
+    m_formToggle->setAutoRaise(true);
+    m_formToggle->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    m_formToggle->setArrowType(Qt::RightArrow);
+    connect(m_formToggle, &QToolButton::toggled, this, &NoteRemindersSection::setFormShown);
+    layout->addWidget(m_formToggle, 0, Qt::AlignLeft);
+    m_form = new QWidget(this);
+    m_form->setObjectName(QStringLiteral("notes.reminders.form"));
+    auto *formLayout = new QVBoxLayout(m_form);
+    formLayout->setContentsMargins(0, 0, 0, 0);
+    formLayout->setSpacing(6);
+    m_form->hide();
+
     auto *entry = new QHBoxLayout;
-    m_entry = new QLineEdit(this);
+    m_entry = new QLineEdit(m_form);
     m_entry->setObjectName(QStringLiteral("notes.reminders.entry"));
     m_entry->setPlaceholderText(notesUiText(u"notes.reminderNLPlaceholder"));
     connect(m_entry, &QLineEdit::textEdited, this, &NoteRemindersSection::onTextEdited);
-    m_picker = new QDateTimeEdit(this);
+    m_picker = new QDateTimeEdit(m_form);
     m_picker->setObjectName(QStringLiteral("notes.reminders.date"));
     m_picker->setAccessibleName(notesUiText(u"notes.reminderAt"));
     m_picker->setCalendarPopup(true);
-    const QLocale locale(toRaw(AppLanguageStore::shared().current()));
-    m_picker->setDisplayFormat(locale.dateFormat(QLocale::ShortFormat) + QStringLiteral(" HH:mm"));
+    m_picker->setLocale(notesUiLocale());
+    m_picker->setDisplayFormat(notesShortDateFormat() + QStringLiteral(" HH:mm"));
     connect(m_picker, &QDateTimeEdit::dateTimeChanged, this, &NoteRemindersSection::onDateEdited);
-    m_add = new QPushButton(notesUiText(u"notes.addReminder"), this);
+    m_add = new QPushButton(notesUiText(u"notes.addReminder"), m_form);
     m_add->setObjectName(QStringLiteral("notes.reminders.add"));
     m_add->setAutoDefault(false);
     connect(m_add, &QPushButton::clicked, this, &NoteRemindersSection::addManualReminder);
@@ -107,18 +125,21 @@ NoteRemindersSection::NoteRemindersSection(QString noteID, Services services, QW
     entry->addWidget(m_entry, 1);
     entry->addWidget(m_picker);
     entry->addWidget(m_add);
-    layout->addLayout(entry);
+    formLayout->addLayout(entry);
 
-    m_recurrence = new ReminderRecurrenceView(m_draft, m_services.placeCapture, this);
-    layout->addWidget(m_recurrence);
+    m_recurrence = new ReminderRecurrenceView(m_draft, m_services.placeCapture, m_form);
+    formLayout->addWidget(m_recurrence);
+    layout->addWidget(m_form);
 
     NotificationCenter &center = NotificationCenter::shared();
     // Any note's change: a reminder may have been written from elsewhere.
     center.observe(kRemindersNotesDidChange, this, [this](const QVariantMap &) { reload(); });
     center.observe(kRemindersFindReplace, this, [this](const QVariantMap &userInfo) {
-        if (userInfo.value(QStringLiteral("object")).toString() == u"reminder") {
+        if (userInfo.value(QStringLiteral("object")).toString() == u"reminder" && !m_readOnly) {
             m_text.clear();
             refreshEntry();
+            setFormShown(true);
+            m_entry->setFocus(Qt::OtherFocusReason);
         }
     });
     refreshEntry();
@@ -182,8 +203,35 @@ void NoteRemindersSection::onDateEdited(const QDateTime &date)
     m_draft.date = date;
 }
 
+void NoteRemindersSection::setReadOnly(bool readOnly)
+{
+    if (readOnly == m_readOnly)
+        return;
+    m_readOnly = readOnly;
+    if (readOnly)
+        setFormShown(false);
+    m_formToggle->setVisible(!readOnly);
+    refreshRows();
+}
+
+bool NoteRemindersSection::isFormShown() const
+{
+    return !m_form->isHidden();
+}
+
+void NoteRemindersSection::setFormShown(bool shown)
+{
+    shown = shown && !m_readOnly;
+    m_form->setVisible(shown);
+    const QSignalBlocker quiet(m_formToggle);
+    m_formToggle->setChecked(shown);
+    m_formToggle->setArrowType(shown ? Qt::DownArrow : Qt::RightArrow);
+}
+
 void NoteRemindersSection::addManualReminder()
 {
+    if (m_readOnly)
+        return;
     ReminderDraft draft = m_draft;
     const QString trimmed = m_text.trimmed();
     if (const std::optional<ReminderDraft> parsed = m_services.parser.parse(trimmed, now())) {
@@ -221,6 +269,8 @@ void NoteRemindersSection::pushNotesSyncIfNeeded()
 
 void NoteRemindersSection::toggleCompleted(const NoteReminderRow &row)
 {
+    if (m_readOnly)
+        return;
     if (NotesDatabase *db = database())
         db->setReminderCompleted(row.id, !row.completedAt.has_value());
     reload();
@@ -229,12 +279,16 @@ void NoteRemindersSection::toggleCompleted(const NoteReminderRow &row)
 
 void NoteRemindersSection::snoozeReminder(const NoteReminderRow &row)
 {
+    if (m_readOnly)
+        return;
     m_services.snooze(row.id, row.text);
     reload();
 }
 
 void NoteRemindersSection::deleteReminder(const NoteReminderRow &row)
 {
+    if (m_readOnly)
+        return;
     if (NotesDatabase *db = database())
         db->deleteReminder(row.id);
     reload();
@@ -285,15 +339,19 @@ QWidget *NoteRemindersSection::makeRow(const NoteReminderRow &row)
     check->setAutoRaise(true);
     check->setCheckable(true);
     check->setChecked(completed);
-    check->setIcon(QIcon::fromTheme(
+    check->setIcon(NotesSymbolIcon::themed(
         completed ? QStringLiteral("checkbox-checked-symbolic") : QStringLiteral("checkbox-symbolic")));
     check->setText(completed ? QStringLiteral("✓") : QStringLiteral("○"));
     check->setToolButtonStyle(check->icon().isNull() ? Qt::ToolButtonTextOnly : Qt::ToolButtonIconOnly);
+    check->setEnabled(!m_readOnly);
     connect(check, &QToolButton::clicked, this, [this, row] { toggleCompleted(row); });
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
-    auto *text = new QLabel(row.text, box);
+    auto *text = new QLabel(box);
     text->setObjectName(QStringLiteral("notes.reminders.text"));
+    text->setTextFormat(Qt::PlainText);
+    text->setWordWrap(true);
+    text->setText(row.text);
     QFont font = text->font();
     font.setStrikeOut(completed);
     text->setFont(font);
@@ -303,8 +361,7 @@ QWidget *NoteRemindersSection::makeRow(const NoteReminderRow &row)
     static const QRegularExpression plainForm(
         QStringLiteral("^\\d{4}-\\d{2}-\\d{2}T\\d{2}:\\d{2}:\\d{2}(Z|[+-]\\d{2}:?\\d{2})$"));
     if (due.isValid() && plainForm.match(row.remindAt).hasMatch()) {
-        const QLocale locale(toRaw(AppLanguageStore::shared().current()));
-        auto *when = new QLabel(locale.toString(due.toLocalTime(), QLocale::ShortFormat), box);
+        auto *when = new QLabel(notesUiLocale().toString(due.toLocalTime(), QLocale::ShortFormat), box);
         when->setObjectName(QStringLiteral("notes.reminders.due"));
         when->setForegroundRole(QPalette::PlaceholderText);
         QFont small = when->font();
@@ -322,6 +379,9 @@ QWidget *NoteRemindersSection::makeRow(const NoteReminderRow &row)
     remove->setIcon(QIcon::fromTheme(QStringLiteral("edit-delete"), style()->standardIcon(QStyle::SP_TrashIcon)));
     remove->setToolTip(notesUiText(u"notes.reminders.delete"));
     connect(remove, &QToolButton::clicked, this, [this, row] { deleteReminder(row); });
+    // In the trash the rows are shown as they are, with nothing to press.
+    snooze->setVisible(!m_readOnly);
+    remove->setVisible(!m_readOnly);
     layout->addWidget(check, 0, Qt::AlignTop);
     layout->addLayout(texts, 1);
     layout->addWidget(snooze, 0, Qt::AlignTop);

@@ -15,6 +15,7 @@ class QDateTimeEdit;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QToolButton;
 class QVBoxLayout;
 
 namespace murmela {
@@ -60,6 +61,12 @@ public:
     void addManualReminder();
     // Pushes the notes when they are stored in the cloud and the user is signed in with a token.
     void pushNotesSyncIfNeeded();
+    // A note in the trash: its reminders are shown, none is added, completed, snoozed or removed.
+    void setReadOnly(bool readOnly);
+    bool isReadOnly() const { return m_readOnly; }
+    // The form of a new reminder, folded under its toggle until asked for.
+    bool isFormShown() const;
+    void setFormShown(bool shown);
 
     void setReminderText(const QString &text);
     void setReminderDate(const QDateTime &date);
@@ -94,12 +101,15 @@ private:
     ReminderDraft m_draft;
     int m_pushes = 0;
     bool m_updating = false;
+    bool m_readOnly = false;
 
     QLabel *m_empty = nullptr;
     QVBoxLayout *m_rowsLayout = nullptr;
     QLineEdit *m_entry = nullptr;
     QDateTimeEdit *m_picker = nullptr;
     QPushButton *m_add = nullptr;
+    QToolButton *m_formToggle = nullptr;
+    QWidget *m_form = nullptr;
     ReminderRecurrenceView *m_recurrence = nullptr;
 };
 

@@ -6,6 +6,7 @@
 #include "foundation/L10n/AppLanguageStore.h"
 #include "notes/NotesDayGrouper.h"
 #include "notes/ui/NotesListModel.h"
+#include "notes/ui/NotesUiText.h"
 
 namespace murmela {
 
@@ -48,7 +49,7 @@ NoteRowDelegate::Lines NoteRowDelegate::lines(const NoteItem &note)
             note.checklist.begin(), note.checklist.end(), [](const NoteChecklistItem &item) { return !item.checked; }));
     }
     result.excerpt = note.body;
-    const QLocale locale;
+    const QLocale locale = notesUiLocale();
     const QDateTime local = note.updatedAt.toLocalTime();
     // The shortened time: hours and minutes.
     QString timeFormat = locale.timeFormat(QLocale::ShortFormat);

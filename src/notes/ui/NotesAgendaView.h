@@ -31,6 +31,8 @@ public:
     // Reloads only when the day changes.
     void setDate(const QDateTime &date) { m_loads.setDate(date); }
     NotesAgendaStore &store() const { return m_loads.store(); }
+    // Loads the day again, as after an event was made.
+    void reload() { m_loads.reload(); }
 
 protected:
     void showEvent(QShowEvent *event) override;

@@ -7,6 +7,7 @@
 
 #include "base/Coro.h"
 #include "notes/NotesAgendaStore.h"
+#include "notes/ui/NotesUiText.h"
 
 namespace murmela {
 
@@ -30,9 +31,10 @@ QLabel *NotesCalendarRows::timeLabel(QWidget *parent, const QDateTime &time, Scr
 {
     QLabel *label = ScreenStyle::label(parent, role, ScreenStyle::Tone::Secondary);
     // The short style without seconds, which some locales' short format carries.
-    QString format = QLocale::system().timeFormat(QLocale::ShortFormat);
+    const QLocale locale = notesUiLocale();
+    QString format = locale.timeFormat(QLocale::ShortFormat);
     format.remove(QRegularExpression(QStringLiteral("[:.]?s+")));
-    label->setText(QLocale::system().toString(time.toLocalTime().time(), format));
+    label->setText(locale.toString(time.toLocalTime().time(), format));
     return label;
 }
 

@@ -89,9 +89,8 @@ void NotesEventCreateSheet::build()
     m_start = new QDateTimeEdit(m_writer.now().addSecs(3600), this);
     m_start->setObjectName(QStringLiteral("notes.eventCreate.start"));
     m_start->setCalendarPopup(true);
-    const QLocale locale(toRaw(AppLanguageStore::shared().current()));
-    m_start->setLocale(locale);
-    m_start->setDisplayFormat(locale.dateFormat(QLocale::ShortFormat) + QStringLiteral(" HH:mm"));
+    m_start->setLocale(notesUiLocale());
+    m_start->setDisplayFormat(notesShortDateFormat() + QStringLiteral(" HH:mm"));
     form->addRow(notesUiText(u"notes.eventCreate.start"), m_start);
 
     m_durationLabel = new QLabel(this);
@@ -122,7 +121,6 @@ void NotesEventCreateSheet::build()
         snippet->setWordWrap(true);
         snippet->setFont(eventSheetFont(snippet->font(), 0.85));
         snippet->setForegroundRole(QPalette::PlaceholderText);
-        snippet->setMaximumHeight(snippet->fontMetrics().lineSpacing() * 4 + 16);
         snippet->setAlignment(Qt::AlignLeading | Qt::AlignTop);
         const QColor tint = palette().color(QPalette::PlaceholderText);
         snippet->setStyleSheet(QStringLiteral("QLabel { background: rgba(%1, %2, %3, 20); border-radius: 6px; "
@@ -134,6 +132,7 @@ void NotesEventCreateSheet::build()
     }
 
     m_error = new QLabel(this);
+    m_error->setTextFormat(Qt::PlainText);
     m_error->setObjectName(QStringLiteral("notes.eventCreate.error"));
     m_error->setWordWrap(true);
     m_error->setFont(eventSheetFont(m_error->font(), 0.85));
@@ -269,9 +268,8 @@ QCoro::Task<void> NotesEventCreateSheet::confirm()
 
 void NotesEventCreateSheet::refreshDuration()
 {
-    const QLocale locale(toRaw(AppLanguageStore::shared().current()));
     m_durationLabel->setText(AppLanguageStore::fillPlaceholders(
-        notesUiText(u"notes.eventCreate.duration"), {locale.toString(m_duration->value())}));
+        notesUiText(u"notes.eventCreate.duration"), {notesUiLocale().toString(m_duration->value())}));
 }
 
 void NotesEventCreateSheet::refresh()

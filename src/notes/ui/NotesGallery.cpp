@@ -13,6 +13,7 @@
 #include "notes/NotesDayGrouper.h"
 #include "notes/ui/NotesListModel.h"
 #include "notes/ui/NotesView.h"
+#include "notes/ui/NotesUiText.h"
 
 namespace murmela {
 
@@ -95,7 +96,7 @@ public:
         painter->setPen(text);
         painter->setFont(caption2);
         // The day only: the card shows no time of day.
-        const QString day = NotesDayGrouper::mediumDate(note.updatedAt.toLocalTime().date(), QLocale());
+        const QString day = NotesDayGrouper::mediumDate(note.updatedAt.toLocalTime().date(), notesUiLocale());
         painter->drawText(inner, Qt::AlignLeft | Qt::AlignBottom, day);
         painter->restore();
     }

@@ -18,6 +18,7 @@
 #include "notes/ui/NotesNoteListView.h"
 #include "notes/ui/NotesPlainList.h"
 #include "notes/ui/NotesView.h"
+#include "notes/ui/NotesUiText.h"
 
 namespace murmela {
 
@@ -30,7 +31,9 @@ QString journalText(QStringView key)
 
 QLabel *journalCaption(const QString &text, QWidget *parent, qreal scale = 0.9, bool bold = false)
 {
-    auto *label = new QLabel(text, parent);
+    auto *label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setText(text);
     QFont font = label->font();
     font.setPointSizeF(font.pointSizeF() * scale);
     font.setBold(bold);
@@ -149,6 +152,8 @@ void NotesJournalList::buildStrip(QVBoxLayout *layout)
     }
     m_picker = new QDateEdit(this);
     m_picker->setCalendarPopup(true);
+    m_picker->setLocale(notesUiLocale());
+    m_picker->setDisplayFormat(notesShortDateFormat());
     m_picker->setAccessibleName(journalText(u"notes.journal.chooseDate"));
     connect(m_picker, &QDateEdit::dateChanged, this, [this](QDate date) {
         if (date != m_view.selectedJournalDate().date())
@@ -185,7 +190,7 @@ void NotesJournalList::refreshStrip()
 {
     const QDateTime chosen = m_view.selectedJournalDate();
     const QList<QDateTime> days = NotesCalendarStrip::days(chosen, kStripRadius, QTimeZone::systemTimeZone());
-    const QLocale locale;
+    const QLocale locale = notesUiLocale();
     for (qsizetype cell = 0; cell < m_strip.size(); ++cell) {
         QToolButton *button = m_strip.at(cell);
         if (cell >= days.size()) {

@@ -18,6 +18,7 @@
 #include "notes/ui/NotesGallery.h"
 #include "notes/ui/NotesJournalList.h"
 #include "notes/ui/NotesPlainList.h"
+#include "notes/ui/NotesSymbolIcon.h"
 #include "notes/ui/NotesView.h"
 
 namespace murmela {
@@ -32,7 +33,7 @@ QString columnText(QStringView key)
 QToolButton *columnToolButton(const QString &icon, const QString &text, const QString &name, QWidget *parent)
 {
     auto *button = new QToolButton(parent);
-    button->setIcon(QIcon::fromTheme(icon));
+    button->setIcon(NotesSymbolIcon::themed(icon));
     if (button->icon().isNull())
         button->setText(text);
     button->setToolTip(text);
@@ -81,6 +82,7 @@ NotesListColumn::NotesListColumn(NotesView &view, QWidget *parent)
     layout->addWidget(m_bulk);
 
     m_title = new QLabel(this);
+    m_title->setTextFormat(Qt::PlainText);
     m_title->setObjectName(QStringLiteral("notes.folderTitle"));
     QFont titleFont = m_title->font();
     titleFont.setBold(true);
@@ -94,6 +96,9 @@ NotesListColumn::NotesListColumn(NotesView &view, QWidget *parent)
     status->setSpacing(6);
     m_statusIcon = new QLabel(this);
     m_status = new QLabel(this);
+    m_status->setTextFormat(Qt::PlainText);
+    // A long state (a failure with its reason) wraps instead of being cut at the column's edge.
+    m_status->setWordWrap(true);
     m_status->setObjectName(QStringLiteral("notes.syncStatus"));
     QFont caption = m_status->font();
     caption.setPointSizeF(caption.pointSizeF() * 0.9);
@@ -109,6 +114,7 @@ NotesListColumn::NotesListColumn(NotesView &view, QWidget *parent)
     auto *error = new QHBoxLayout(m_errorRow);
     error->setContentsMargins(12, 0, 12, 6);
     m_errorText = new QLabel(m_errorRow);
+    m_errorText->setTextFormat(Qt::PlainText);
     m_errorText->setWordWrap(true);
     auto *retry = new QPushButton(columnText(u"notes.outboxRetry"), m_errorRow);
     connect(retry, &QPushButton::clicked, this, [this] { m_view.scheduleServerSearch(); });
@@ -171,7 +177,7 @@ QWidget *NotesListColumn::buildToolbar()
     connect(tag, &QToolButton::clicked, this, [this] { m_view.setShowSheet(NotesSheet::bulkTag, true); });
     auto *remove = columnToolButton(
         QStringLiteral("edit-delete"), columnText(u"notes.bulkDelete"), QStringLiteral("notes.bulkDelete"), m_bulk);
-    connect(remove, &QToolButton::clicked, this, [this] { m_view.bulkDeleteSelected(); });
+    connect(remove, &QToolButton::clicked, this, [this] { m_view.askBulkDelete(); });
     m_combine = new QPushButton(columnText(u"notes.combine"), m_bulk);
     m_combine->setObjectName(QStringLiteral("notes.combine"));
     connect(m_combine, &QPushButton::clicked, this, [&store] { store.combineSelectedNotes(); });
@@ -237,6 +243,8 @@ QWidget *NotesListColumn::buildSearchBar()
     m_search->setPlaceholderText(columnText(u"notes.search"));
     m_search->setAccessibleName(columnText(u"notes.search"));
     m_search->setClearButtonEnabled(true);
+    // The field keeps room for its word on a narrow column.
+    m_search->setMinimumWidth(qMin(180, m_search->fontMetrics().horizontalAdvance(m_search->placeholderText()) + 48));
     connect(m_search, &QLineEdit::textEdited, this, [&store](const QString &text) { store.setSearchText(text); });
     row->addWidget(m_search, 1);
 
@@ -262,7 +270,7 @@ QWidget *NotesListColumn::buildSearchBar()
     for (int mode = 0; mode < 3; ++mode) {
         auto *button = new QToolButton(modes);
         button->setCheckable(true);
-        button->setIcon(QIcon::fromTheme(QString::fromLatin1(modeIcons[mode].first)));
+        button->setIcon(NotesSymbolIcon::themed(QString::fromLatin1(modeIcons[mode].first)));
         if (button->icon().isNull())
             button->setText(QString::fromUtf8(modeIcons[mode].second));
         button->setObjectName(QStringLiteral("notes.mode.") + toRaw(NotesListMode(mode)));
@@ -329,7 +337,7 @@ void NotesListColumn::refreshTitle()
 
 void NotesListColumn::refreshStatus()
 {
-    const QIcon icon = QIcon::fromTheme(columnSyncIcon(NotesSyncStatus::shared().state().kind()));
+    const QIcon icon = NotesSymbolIcon::themed(columnSyncIcon(NotesSyncStatus::shared().state().kind()));
     m_statusIcon->setPixmap(icon.pixmap(12, 12));
     m_status->setText(statusLine());
 }

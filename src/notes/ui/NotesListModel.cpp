@@ -13,35 +13,41 @@ NotesListModel::NotesListModel(QObject *parent)
 
 void NotesListModel::setNotes(const QList<NoteItem> &notes)
 {
-    if (notes == m_notes)
-        return;
-    // The same rows with new contents (a note edited, a page that brought nothing): updated in place.
+    // The same rows with new contents (a note edited, a page that brought nothing) are updated in
+    // place, and the next page after the rows shown is inserted behind them. Only rows that did
+    // change are announced: the list measures an announced row again, and a thousand rows
+    // measured for each page made the scrolling slow.
     const qsizetype shown = m_notes.size();
-    bool sameRows = notes.size() == shown;
-    for (qsizetype row = 0; sameRows && row < shown; ++row)
-        sameRows = notes.at(row).id == m_notes.at(row).id;
-    if (sameRows) {
+    bool sameStart = notes.size() >= shown;
+    for (qsizetype row = 0; sameStart && row < shown; ++row)
+        sameStart = notes.at(row).id == m_notes.at(row).id;
+    if (!sameStart || (shown == 0 && !notes.isEmpty())) {
+        beginResetModel();
         m_notes = notes;
-        Q_EMIT dataChanged(index(0), index(int(shown - 1)));
+        endResetModel();
         return;
     }
-    // The next page after the rows already shown: inserted behind them.
-    bool appended = notes.size() > shown && shown > 0;
-    for (qsizetype row = 0; appended && row < shown; ++row)
-        appended = notes.at(row).id == m_notes.at(row).id;
-    if (appended) {
-        for (qsizetype row = 0; row < shown; ++row)
-            m_notes[row] = notes.at(row);
-        if (shown > 0)
-            Q_EMIT dataChanged(index(0), index(int(shown - 1)));
-        beginInsertRows({}, int(shown), int(notes.size() - 1));
-        m_notes = notes;
-        endInsertRows();
-        return;
+    qsizetype changedFrom = -1;
+    const auto announce = [this, &changedFrom](qsizetype upTo) {
+        if (changedFrom >= 0)
+            Q_EMIT dataChanged(index(int(changedFrom)), index(int(upTo - 1)));
+        changedFrom = -1;
+    };
+    for (qsizetype row = 0; row < shown; ++row) {
+        if (m_notes.at(row) == notes.at(row)) {
+            announce(row);
+            continue;
+        }
+        m_notes[row] = notes.at(row);
+        if (changedFrom < 0)
+            changedFrom = row;
     }
-    beginResetModel();
-    m_notes = notes;
-    endResetModel();
+    announce(shown);
+    if (notes.size() == shown)
+        return;
+    beginInsertRows({}, int(shown), int(notes.size() - 1));
+    m_notes.append(notes.mid(shown));
+    endInsertRows();
 }
 
 void NotesListModel::setCombineSelection(const QSet<QString> &selection)

@@ -22,6 +22,7 @@ NotesRetryRow::NotesRetryRow(QWidget *parent)
         QIcon::fromTheme(QStringLiteral("dialog-warning"), style()->standardIcon(QStyle::SP_MessageBoxWarning))
             .pixmap(16, 16));
     m_message = new QLabel(this);
+    m_message->setTextFormat(Qt::PlainText);
     m_message->setObjectName(QStringLiteral("notes.retryRow.message"));
     m_message->setWordWrap(true);
     m_retry = new QPushButton(notesUiText(u"common.retry"), this);

@@ -228,6 +228,7 @@ QWidget *NotesScratchpadView::buildPreview()
     auto *stack = new QVBoxLayout(content);
     stack->setSpacing(8);
     m_previewTitle = new QLabel(content);
+    m_previewTitle->setTextFormat(Qt::PlainText);
     m_previewTitle->setObjectName(QStringLiteral("notes.scratchpad.previewTitle"));
     QFont bold = m_previewTitle->font();
     bold.setBold(true);

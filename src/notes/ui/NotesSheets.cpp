@@ -15,6 +15,7 @@
 #include "notes/NotesEmptyGuard.h"
 #include "notes/NotesSavedSearchStore.h"
 #include "notes/NotesStore.h"
+#include "notes/ui/NotesDialogs.h"
 
 namespace murmela {
 
@@ -31,7 +32,9 @@ QString sheetText(QStringView key)
 
 QLabel *captionLabel(const QString &text, QWidget *parent)
 {
-    auto *label = new QLabel(text, parent);
+    auto *label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setText(text);
     QFont small = label->font();
     small.setPointSizeF(small.pointSizeF() * 0.85);
     label->setFont(small);
@@ -64,9 +67,8 @@ QString partialText(const NotesBulkResult &result)
 NotesSheetFrame::NotesSheetFrame(const QString &titleKey, int width, QWidget *parent)
     : QDialog(parent)
 {
-    setWindowModality(Qt::WindowModal);
+    asNotesSheet(this, sheetText(titleKey));
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(sheetText(titleKey));
     setFixedWidth(width);
     auto *stack = new QVBoxLayout(this);
     stack->setContentsMargins(20, 20, 20, 20);

@@ -1,4 +1,5 @@
 #include "notes/ui/NotesSidebarRow.h"
+#include "notes/ui/NotesUiText.h"
 
 #include <QLocale>
 #include <QPainter>
@@ -80,7 +81,7 @@ void NotesSidebarRow::paintEvent(QPaintEvent *)
     }
     const QColor textColor = m_highlighted ? colors.color(QPalette::Highlight) : colors.color(QPalette::WindowText);
     if (m_count) {
-        const QString number = QLocale().toString(*m_count);
+        const QString number = notesUiLocale().toString(*m_count);
         painter.setPen(colors.color(QPalette::PlaceholderText));
         painter.drawText(area, Qt::AlignRight | Qt::AlignVCenter, number);
         area.setRight(area.right() - fontMetrics().horizontalAdvance(number) - kPadding);

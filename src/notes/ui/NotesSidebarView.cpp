@@ -21,6 +21,7 @@
 #include "notes/ui/NotesSidebarCounts.h"
 #include "notes/ui/NotesSidebarRow.h"
 #include "notes/ui/NotesSymbolIcon.h"
+#include "notes/ui/NotesUiText.h"
 
 namespace murmela {
 
@@ -56,7 +57,7 @@ public:
         QStyleOptionViewItem item = option;
         initStyleOption(&item, index);
         const int count = index.data(NotesFolderTreeModel::CountRole).toInt();
-        const QString number = count > 0 ? QLocale().toString(count) : QString();
+        const QString number = count > 0 ? notesUiLocale().toString(count) : QString();
         const QWidget *view = option.widget;
         QStyle *style = view ? view->style() : QApplication::style();
         // The row's background under the count too, then the label beside it.
@@ -216,6 +217,9 @@ NotesSidebarView::NotesSidebarView(NotesStore &store, NotesSavedSearchStore &sav
              &NotesStore::selectedTagIDChanged, &NotesStore::viewingTeamNotesChanged, &NotesStore::teamFoldersChanged,
              &NotesStore::selectedTeamFolderIDChanged, &NotesStore::listModeChanged})
         connect(&m_store, signal, this, rebuild);
+    for (const auto signal : {&NotesStore::selectedSmartCollectionChanged, &NotesStore::selectedTagSmartFolderIDChanged,
+             &NotesStore::selectedTagIDChanged, &NotesStore::viewingTeamNotesChanged})
+        connect(&m_store, signal, this, &NotesSidebarView::syncTreeSelection);
     connect(&m_savedSearches, &NotesSavedSearchStore::itemsChanged, this, rebuild);
     connect(&m_tagSmartFolders, &NotesTagSmartFolderStore::itemsChanged, this, rebuild);
     connect(m_counts, &NotesSidebarCounts::countsChanged, this, rebuild);
@@ -509,7 +513,11 @@ void NotesSidebarView::fitTree()
 
 void NotesSidebarView::syncTreeSelection()
 {
-    const QModelIndex index = m_folderModel->indexOf(m_store.selectedFolderID());
+    // One selection in the sidebar: while a collection, a tag or the team space is shown, no
+    // folder row is.
+    const bool folderShown = !m_store.selectedSmartCollection() && !m_store.selectedTagSmartFolderID()
+        && !m_store.selectedTagID() && !m_store.viewingTeamNotes();
+    const QModelIndex index = folderShown ? m_folderModel->indexOf(m_store.selectedFolderID()) : QModelIndex();
     m_syncingTree = true;
     if (index.isValid()) {
         m_folderTree->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);

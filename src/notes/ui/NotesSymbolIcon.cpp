@@ -69,11 +69,17 @@ QIcon NotesSymbolIcon::icon(const QString &symbol)
         || symbol == QLatin1String("briefcase"))
         names.append(QStringLiteral("folder"));
     for (const QString &name : std::as_const(names)) {
-        QIcon found = QIcon::fromTheme(name);
+        QIcon found = NotesSymbolIcon::themed(name);
         if (!found.isNull())
-            return name.endsWith(QLatin1String("-symbolic")) ? tinted(found) : found;
+            return found;
     }
     return {};
+}
+
+QIcon NotesSymbolIcon::themed(const QString &name)
+{
+    const QIcon found = QIcon::fromTheme(name);
+    return !found.isNull() && name.endsWith(QLatin1String("-symbolic")) ? tinted(found) : found;
 }
 
 } // namespace murmela

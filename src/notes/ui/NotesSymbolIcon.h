@@ -9,6 +9,9 @@ namespace murmela {
 // icon theme's nearest match, a null icon when the theme has none.
 namespace NotesSymbolIcon {
 QIcon icon(const QString &symbol);
+// The icon theme's `name`; a symbolic one ("-symbolic") drawn in the palette's text colour, so
+// that it reads in the dark scheme too. Null when the theme has none.
+QIcon themed(const QString &name);
 } // namespace NotesSymbolIcon
 
 } // namespace murmela

@@ -172,6 +172,7 @@ NotesTeamList::NotesTeamList(NotesView &view, QWidget *parent)
     spinnerLayout->addWidget(m_spinner);
     spinnerLayout->addStretch();
     m_error = new QLabel(m_body);
+    m_error->setTextFormat(Qt::PlainText);
     m_error->setObjectName(QStringLiteral("notes.team.error"));
     m_error->setWordWrap(true);
     m_error->setAlignment(Qt::AlignTop | Qt::AlignLeft);

@@ -33,7 +33,9 @@ QString revisionTitle(const QString &title)
 
 QLabel *historyLabel(const QString &text, qreal scale, bool bold, bool secondary, QWidget *parent)
 {
-    auto *made = new QLabel(text, parent);
+    auto *made = new QLabel(parent);
+    made->setTextFormat(Qt::PlainText);
+    made->setText(text);
     QFont font = made->font();
     font.setPointSizeF(font.pointSizeF() * scale);
     font.setBold(bold);

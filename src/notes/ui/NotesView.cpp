@@ -16,6 +16,7 @@
 #include "base/Coro.h"
 #include "base/NotificationCenter.h"
 #include "foundation/L10n/AppLanguageStore.h"
+#include "foundation/L10n/UiCountText.h"
 #include "foundation/ui/CaptureOutboxBanner.h"
 #include "notes/NotesDatabase.h"
 #include "notes/NotesDraftController.h"
@@ -23,6 +24,7 @@
 #include "notes/NotesSyncStatus.h"
 #include "notes/NotesVersionHistory.h"
 #include "notes/ui/NoteEditorView.h"
+#include "notes/ui/NotesDialogs.h"
 #include "notes/ui/NotesConflictBanner.h"
 #include "notes/ui/NotesListColumn.h"
 #include "notes/ui/NotesSheets.h"
@@ -48,6 +50,12 @@ const QString kViewCommandFocusMode = QLatin1String(NotesCommandChannel::kFocusM
 QString viewText(QStringView key)
 {
     return AppLanguageStore::shared().t(key);
+}
+
+// How a question names a note.
+QString namedInQuestion(const NoteItem &note)
+{
+    return note.title.trimmed().isEmpty() ? viewText(u"notes.untitled") : note.title;
 }
 
 // The dimmed layer behind the palette: a click on it closes the palette.
@@ -126,6 +134,8 @@ NotesView::NotesView(Environment environment, QWidget *parent)
 
 NotesView::~NotesView()
 {
+    // Nothing posted by the last saves may reach a view or column on its way out.
+    NotificationCenter::shared().stopObserving(this);
     // The editor goes first: its going unbinds the draft, which saves what is pending. A view
     // that took over the shared draft (the window opened again) keeps its own.
     delete m_editor.data();
@@ -197,7 +207,7 @@ void NotesView::buildBanners()
     m_banners->addWidget(m_outboxBanner);
     NotesConflictBanner::Callbacks callbacks;
     callbacks.onReview = [this] { setShowSheet(NotesSheet::conflicts, true); };
-    callbacks.onDismiss = [this] { dismissNotesConflicts(); };
+    callbacks.onDismiss = [this] { askDismissNotesConflicts(); };
     callbacks.openHelpArticle = m_env.openHelpArticle;
     m_conflictBanner = new NotesConflictBanner(std::move(callbacks), this);
     m_banners->addWidget(m_conflictBanner);
@@ -245,6 +255,19 @@ void NotesView::reloadNotesConflicts()
         return;
     m_notesConflicts = std::move(conflicts);
     Q_EMIT notesConflictsChanged();
+}
+
+void NotesView::askDismissNotesConflicts()
+{
+    if (m_notesConflicts.isEmpty())
+        return;
+    NotesQuestion question;
+    question.objectName = QStringLiteral("notes.conflicts.dismissConfirm");
+    question.text = uiCountText(u"notes.conflicts.dismissConfirmTitle", int(m_notesConflicts.size()));
+    question.detail = viewText(u"notes.conflicts.dismissConfirmBody");
+    question.confirmLabel = viewText(u"notes.conflicts.dismissConfirm");
+    question.destructive = true;
+    askNotesQuestion(this, question, [this] { dismissNotesConflicts(); });
 }
 
 void NotesView::dismissNotesConflicts()
@@ -388,6 +411,14 @@ void NotesView::showEvent(QShowEvent *event)
     NotesSyncStatus::shared().refreshFromLocal();
 }
 
+void NotesView::hideEvent(QHideEvent *event)
+{
+    // Closed or hidden: what was typed is stored now, while every column can still take the
+    // store's news, not later from the editor's destructor.
+    m_env.drafts->flush();
+    QWidget::hideEvent(event);
+}
+
 bool NotesView::event(QEvent *event)
 {
     if (event->type() == QEvent::WindowActivate && m_appeared)
@@ -465,6 +496,67 @@ bool NotesView::bulkDeleteSelected()
     }
     m_store->bulkDeleteSelected();
     return true;
+}
+
+void NotesView::askBulkDelete()
+{
+    const QSet<QString> &picked = m_store->combineSelection();
+    if (picked.isEmpty())
+        return;
+    QStringList titles;
+    for (const NoteItem &note : m_store->notes()) {
+        if (picked.contains(note.id))
+            titles.append(namedInQuestion(note));
+    }
+    // Picked notes outside the loaded page still go; they are counted, not named.
+    constexpr qsizetype kNamed = 8;
+    const qsizetype shown = qMin(titles.size(), kNamed);
+    QString named = titles.mid(0, shown).join(u'\n');
+    if (picked.size() > shown)
+        named += u'\n' + uiCountText(u"notes.bulkDelete.more", int(picked.size() - shown));
+    NotesQuestion question;
+    question.objectName = QStringLiteral("notes.bulkDelete.confirm");
+    question.text = uiCountText(u"notes.bulkDelete.confirmTitle", int(picked.size()));
+    question.detail = named;
+    question.confirmLabel = viewText(u"notes.bulkDelete.confirm");
+    askNotesQuestion(this, question, [this] { bulkDeleteSelected(); });
+}
+
+void NotesView::askPermanentDelete(const NoteItem &note)
+{
+    NotesQuestion question;
+    question.objectName = QStringLiteral("notes.deleteForever.confirm");
+    question.text
+        = AppLanguageStore::fillPlaceholders(viewText(u"notes.deleteForever.confirmTitle"), {namedInQuestion(note)});
+    question.detail = viewText(u"notes.deleteForever.confirmBody");
+    question.confirmLabel = viewText(u"notes.deleteForever");
+    question.destructive = true;
+    askNotesQuestion(this, question, [this, note] { m_store->permanentlyDeleteNote(note); });
+}
+
+void NotesView::restoreNote(const NoteItem &note)
+{
+    m_store->restoreNote(note);
+    const std::optional<NoteItem> restored = m_env.db->note(note.id);
+    if (!restored)
+        return;
+    // Back in its folder and open there, editable: the trash list no longer holds it.
+    m_store->selectFolder(restored->folderID);
+    applyNoteSelection(restored->id);
+}
+
+void NotesView::shareToTeam(const NoteItem &note)
+{
+    const std::optional<QString> token = m_env.accessToken ? m_env.accessToken() : std::nullopt;
+    if (!token || token->isEmpty()) {
+        NotesQuestion question;
+        question.objectName = QStringLiteral("notes.shareToTeam.needsAccount");
+        question.text = viewText(u"notes.shareToTeam");
+        question.detail = viewText(u"notes.shareToTeam.needsAccount");
+        askNotesQuestion(this, question);
+        return;
+    }
+    detach(m_store->publishNoteToTeam(note), QStringLiteral("notes publish to team"));
 }
 
 bool NotesView::moveOpenNote(const NoteItem &note, const QString &folderID)
@@ -580,8 +672,8 @@ void NotesView::setShowSheet(NotesSheet sheet, bool show)
         return;
     m_sheet = sheet;
     m_sheetDialog = dialog;
-    dialog->setParent(this, dialog->windowFlags() | Qt::Sheet);
-    dialog->setWindowModality(Qt::WindowModal);
+    dialog->setParent(this);
+    asNotesSheet(dialog);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     connect(dialog, &QDialog::finished, this, [this] {
         m_sheet.reset();
@@ -648,10 +740,13 @@ void NotesView::refreshDetail()
     };
     callbacks.onTogglePin = [store, built] { store->togglePin(built); };
     callbacks.onMoveFolder = [this, built](const QString &folderID) { moveOpenNote(built, folderID); };
-    callbacks.onRestore = [store, built] { store->restoreNote(built); };
-    callbacks.onPermanentDelete = [store, built] { store->permanentlyDeleteNote(built); };
-    callbacks.onShareToTeam
-        = [store, built] { detach(store->publishNoteToTeam(built), QStringLiteral("notes publish to team")); };
+    callbacks.onRestore = [this, built] { restoreNote(built); };
+    callbacks.onPermanentDelete = [this, built] { askPermanentDelete(built); };
+    // What the user sees now: the open draft, typed a moment ago, else the stored note.
+    callbacks.onShareToTeam = [this, db, drafts, built] {
+        const std::optional<NoteItem> &draft = drafts->draft();
+        shareToTeam(draft && draft->id == built.id ? *draft : db->note(built.id).value_or(built));
+    };
     callbacks.onOpenNote = [this](const QString &noteID) { applyNoteSelection(noteID); };
     NoteEditorView::Services services;
     services.loadNote = [db](const QString &id) { return db->note(id); };

@@ -112,6 +112,14 @@ public:
     bool deleteNote(const NoteItem &note);
     // The bulk delete of the combine selection, guarded the same way for the open note.
     bool bulkDeleteSelected();
+    // The bulk bar's delete: asks, naming the picked notes, then bulkDeleteSelected().
+    void askBulkDelete();
+    // The editor's Delete Forever: asks, naming the note, then deletes it for good.
+    void askPermanentDelete(const NoteItem &note);
+    // Takes the note out of the trash and opens it, editable, in its folder.
+    void restoreNote(const NoteItem &note);
+    // Publishes `note` as it stands to the team space; signed out, says that it needs an account.
+    void shareToTeam(const NoteItem &note);
     // The open note's folder move; refreshes and announces only when the database took it.
     bool moveOpenNote(const NoteItem &note, const QString &folderID);
     // (Re)schedules the server search for the store's search text with the session's address
@@ -139,6 +147,8 @@ public:
     void retryOutbox();
     // Drops the stored note conflicts unreviewed and reads the (now empty) list again.
     void dismissNotesConflicts();
+    // The banner's Done: asks before the cloud versions are dropped.
+    void askDismissNotesConflicts();
     CaptureOutboxBanner *outboxBanner() const { return m_outboxBanner; }
     NotesConflictBanner *conflictBanner() const { return m_conflictBanner; }
     QString savedSearchName;
@@ -171,6 +181,7 @@ Q_SIGNALS:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
     bool event(QEvent *event) override;
 
 private:

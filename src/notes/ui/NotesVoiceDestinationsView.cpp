@@ -162,7 +162,9 @@ void NotesVoiceDestinationsView::rebuildRows()
         QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
         mono.setPointSizeF(hotkey->font().pointSizeF());
         hotkey->setFont(mono);
-        hotkey->setText(QStringLiteral("\u2303\u2325") + QString::number(slot));
+        // The slot's chord in the names Linux desktops use.
+        hotkey->setText(
+            HotkeyBinding::modifierPrefix(HotkeyModifier::Control | HotkeyModifier::Option) + QString::number(slot));
         first->addWidget(hotkey);
         auto *field = new QLineEdit(destination.label, row);
         field->setObjectName(QStringLiteral("notes.voiceDestinations.label"));

@@ -22,6 +22,7 @@
 #include "notes/NotesDatabase.h"
 #include "notes/ui/NoteEditorView.h"
 #include "notes/ui/NotesView.h"
+#include "notes/ui/NotesWorkspace.h"
 #include "storage/MurmelaSQLiteGate.h"
 #include "storage/SyncConflictStore.h"
 #include "support/TestCoro.h"
@@ -270,6 +271,12 @@ bool saveWindowScreens(const QString &folder)
     view.applyNoteSelection(openID);
     settle();
     bool ok = test::saveScreenshot(view, folder, QStringLiteral("notes-window-list"));
+    // The window's least size: nothing is cut, the editor scrolls.
+    view.resize(NotesWorkspace::kMinimumSize);
+    settle();
+    ok &= test::saveScreenshot(view, folder, QStringLiteral("notes-window-minimum"));
+    view.resize(1280, 760);
+    settle();
     view.store().setListMode(NotesListMode::journal);
     settle();
     ok &= test::saveScreenshot(view, folder, QStringLiteral("notes-window-journal"));

@@ -6,8 +6,10 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextCursor>
 #include <QToolButton>
 
+#include "base/Coro.h"
 #include "base/NotificationCenter.h"
 #include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/navigation/DirtyStateRegistry.h"
@@ -15,6 +17,7 @@
 #include "notes/NotesDraftController.h"
 #include "notes/ui/NoteEditorView.h"
 #include "notes/ui/NoteInspectorView.h"
+#include "notes/ui/NotesEventCreateSheet.h"
 #include "support/FakeCalendarEventSource.h"
 #include "support/TestMain.h"
 #include "../NotesTestSupport.h"
@@ -75,7 +78,13 @@ struct Rig
     void open(const NoteItem &item, QList<NoteItem> allNotes = {})
     {
         NoteEditorView::Callbacks callbacks;
-        callbacks.onSave = [this](const NoteItem &saved) { return f.db->updateNote(saved); };
+        callbacks.onSave = [this](const NoteItem &saved) {
+            const bool stored = f.db->updateNote(saved);
+            // Announced as the window's store announces a save.
+            if (stored && announceSaves)
+                NotificationCenter::shared().post(u"murmela.notesDidChange"_qs, {{u"object"_qs, saved.id}});
+            return stored;
+        };
         callbacks.onOpenNote = [this](const QString &id) { opened.append(id); };
         NoteEditorView::Inputs inputs;
         inputs.allNotes = std::move(allNotes);
@@ -83,8 +92,8 @@ struct Rig
         services.loadNote = [this](const QString &id) { return f.db->note(id); };
         services.inspector.database = f.db.get();
         services.inspector.now = [] { return kNow; };
-        auto calendar = std::make_shared<FakeCalendarEventSource::State>();
-        services.inspector.agendaStore = [calendar] {
+        services.eventWriter = writer;
+        services.inspector.agendaStore = [calendar = calendar] {
             NotesAgendaStore::Dependencies dependencies;
             dependencies.source = std::make_unique<FakeCalendarEventSource>(calendar);
             return std::make_unique<NotesAgendaStore>(std::move(dependencies));
@@ -102,8 +111,32 @@ struct Rig
     NotesFixture f;
     DirtyStateRegistry registry;
     NotesDraftController drafts;
+    std::shared_ptr<FakeCalendarEventSource::State> calendar = std::make_shared<FakeCalendarEventSource::State>();
+    NotesEventCreateWriter writer;
+    bool announceSaves = false;
     std::unique_ptr<NoteEditorView> editor;
     QStringList opened;
+};
+
+// Counts the children added to the widgets it watches.
+class ChildAddedCounter final : public QObject
+{
+public:
+    explicit ChildAddedCounter(int *count)
+        : m_count(count)
+    {
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::ChildAdded)
+            ++*m_count;
+        return false;
+    }
+
+private:
+    int *m_count;
 };
 
 } // namespace
@@ -300,7 +333,9 @@ private Q_SLOTS:
         QCOMPARE(rows.at(0)->objectName(), u"notes.calendarLink.link-orphan"_qs);
         const QWidget *gone = rows.at(0);
         QCOMPARE(gone->findChild<QLabel *>(u"notes.calendarLink.title"_qs)->text(), orphan.providerItemID);
-        QCOMPARE(gone->findChild<QLabel *>(u"notes.calendarLink.provider"_qs)->text(), orphan.provider);
+        // No event of the shown day names its calendar: the row says only that it is one.
+        QCOMPARE(gone->findChild<QLabel *>(u"notes.calendarLink.provider"_qs)->text(),
+            text(u"notes.calendarLinks.calendar"));
         QCOMPARE(
             gone->findChild<QLabel *>(u"notes.calendarLinks.orphan"_qs)->text(), text(u"notes.calendarLinks.orphan"));
         const QWidget *kept = rows.at(1);
@@ -314,6 +349,72 @@ private Q_SLOTS:
                 if (label->property("symbol").isValid())
                     symbols.append(label->property("symbol").toString());
         QCOMPARE(symbols, (QStringList {u"calendar.badge.exclamationmark"_qs, u"calendar"_qs}));
+    }
+
+    // The editor going saves the last keystrokes; the store's news of that save reaches no part of
+    // the editor, which is being taken apart.
+    void theEditorsLastSaveReachesNoneOfItsParts()
+    {
+        Rig rig;
+        rig.announceSaves = true;
+        const NoteItem item = rig.f.note(u"Planning"_qs, u"agenda"_qs);
+        rig.open(item);
+        rig.body()->moveCursor(QTextCursor::End);
+        QTest::keyClicks(rig.body(), u" more"_qs);
+        QVERIFY(rig.drafts.isAutosavePending());
+        int rebuilt = 0;
+        auto *box = rig.inspector().findChild<QGroupBox *>(u"notes.inspector.backlinks"_qs);
+        QVERIFY(box);
+        ChildAddedCounter counter(&rebuilt);
+        for (QWidget *widget : box->findChildren<QWidget *>())
+            widget->installEventFilter(&counter);
+        box->installEventFilter(&counter);
+        rig.editor.reset();
+        QCOMPARE(rig.f.db->note(item.id)->body, u"agenda more"_qs);
+        QCOMPARE(rebuilt, 0);
+    }
+
+    // An event made from the note shows at once in its calendar section and in the agenda, the
+    // row named by the event's calendar.
+    void anEventMadeFromTheNoteShowsAtOnce()
+    {
+        Rig rig;
+        const NoteItem item = rig.f.note(u"Planning"_qs, u"agenda"_qs);
+        rig.writer.writableCalendars = []() -> QCoro::Task<QList<SystemCalendarInfo>> {
+            co_return QList<SystemCalendarInfo> {{u"cal-1"_qs, u"Work"_qs}};
+        };
+        rig.writer.createConfirmed = [&rig, item](NotesEventCreateDraft draft) -> QCoro::Task<QString> {
+            CalendarEvent event;
+            event.identifier = u"cal-1/uid-new"_qs;
+            event.title = draft.title;
+            event.start = item.updatedAt.toLocalTime();
+            event.end = event.start.addSecs(1800);
+            event.calendarTitle = u"Work"_qs;
+            rig.calendar->events.append(event);
+            NoteCalendarLink link;
+            link.id = u"link-new"_qs;
+            link.noteID = item.id;
+            link.provider = QString::fromLatin1(NoteCalendarLink::kEvolutionProvider);
+            link.providerItemID = event.identifier;
+            link.titleSnapshot = draft.title;
+            link.createdAt = link.updatedAt = u"2026-03-04T09:00:00Z"_qs;
+            rig.f.db->upsertCalendarLink(link);
+            co_return event.identifier;
+        };
+        rig.open(item);
+        QTRY_COMPARE(shown<QLabel>(rig.inspector(), u"notes.agenda.empty"_qs).size(), 1);
+
+        rig.editor->setShowEventCreate(true);
+        NotesEventCreateSheet *sheet = rig.editor->eventCreateSheet();
+        QTRY_VERIFY(sheet->calendarsLoaded() && sheet->canConfirm());
+        detach(sheet->confirm(), u"test event"_qs);
+        QTRY_COMPARE(shown<QWidget>(rig.inspector(), u"notes.calendarLink.link-new"_qs).size(), 1);
+        QTRY_COMPARE(shown<QLabel>(rig.inspector(), u"notes.agenda.empty"_qs).size(), 0);
+        QTRY_COMPARE(shown<QWidget>(rig.inspector(), u"notes.calendarLink.link-new"_qs)
+                         .first()
+                         ->findChild<QLabel *>(u"notes.calendarLink.provider"_qs)
+                         ->text(),
+            u"Work"_qs);
     }
 
     // The button's note opens through the editor's callback once the click is over: opening it

@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QToolButton>
 
 #include "base/Dates.h"
 #include "foundation/L10n/AppLanguageStore.h"
@@ -11,8 +12,10 @@
 #include "notes/ui/NoteRemindersSection.h"
 #include "../NotesTestSupport.h"
 #include "support/TestMain.h"
+#include "NotesUiTestSupport.h"
 
 using namespace murmela;
+using murmela::test::labelFormatsShowing;
 using murmela::test::NotesFixture;
 
 namespace {
@@ -215,6 +218,30 @@ private Q_SLOTS:
         NotificationCenter::shared().post(QStringLiteral("murmela.notes.command.findReplace"),
             {{QStringLiteral("object"), QStringLiteral("reminder")}});
         QVERIFY(section->newReminderText().isEmpty());
+    }
+
+    // The form of a new reminder is folded until its toggle or the palette's reminder command
+    // opens it; a reminder's text is shown as the words it is, markup and all.
+    void theFormFoldsAndRowsShowTheirText()
+    {
+        Rig rig;
+        auto section = rig.section();
+        section->show();
+        auto *form = section->findChild<QWidget *>(QStringLiteral("notes.reminders.form"));
+        QVERIFY(form && !form->isVisible());
+        section->findChild<QToolButton *>(QStringLiteral("notes.reminders.formToggle"))->click();
+        QVERIFY(form->isVisible());
+        section->setFormShown(false);
+        QVERIFY(!form->isVisible());
+        NotificationCenter::shared().post(QStringLiteral("murmela.notes.command.findReplace"),
+            {{QStringLiteral("object"), QStringLiteral("reminder")}});
+        QVERIFY(form->isVisible());
+
+        const QString text = QStringLiteral("<!-- ask --> <b>Ann</b>");
+        section->setReminderText(text);
+        section->addManualReminder();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCOMPARE(labelFormatsShowing(section.get(), text), QList<Qt::TextFormat>({Qt::PlainText}));
     }
 };
 

@@ -22,6 +22,7 @@
 #include "storage/SyncConflictStore.h"
 #include "support/TestCoro.h"
 #include "support/TestMain.h"
+#include "NotesUiTestSupport.h"
 #include "../NotesTestSupport.h"
 
 using namespace murmela;
@@ -221,8 +222,9 @@ private Q_SLOTS:
         QVERIFY(view.showsSheet(NotesSheet::conflicts));
     }
 
-    // Dismiss drops the stored conflicts, tells the other observers and hides the banner; a
-    // later sync that keeps new conflicts shows it again.
+    // Done asks first: cancelled, every cloud version stays for review. Confirmed, it drops the
+    // stored conflicts, tells the other observers and hides the banner; a later sync that keeps
+    // new conflicts shows it again.
     void dismissDropsTheConflictsUntilTheNextSyncKeepsSome()
     {
         storeConflicts(conflicts(2));
@@ -232,7 +234,16 @@ private Q_SLOTS:
         NotificationCenter::shared().observe(
             QLatin1String(SyncConflictStore::kChangedNotification), &observer, [&](const QVariantMap &) { ++changes; });
 
+        const QString question = QStringLiteral("notes.conflicts.dismissConfirm");
         view.conflictBanner()->dismissButton()->click();
+        QVERIFY(shownNotesQuestion(&view, question));
+        QVERIFY(answerNotesQuestion(&view, question, false));
+        QCOMPARE(changes, 0);
+        QCOMPARE(view.notesConflicts().size(), 2);
+        QVERIFY(view.conflictBanner()->isVisible());
+
+        view.conflictBanner()->dismissButton()->click();
+        QVERIFY(answerNotesQuestion(&view, question, true));
         QCOMPARE(changes, 1);
         QVERIFY(!UserDefaults::shared().contains(QLatin1String(SyncConflictStore::kNotesKey)));
         QVERIFY(view.notesConflicts().isEmpty());

@@ -11,6 +11,7 @@
 #include "support/FakeCalendarEventSource.h"
 #include "support/TempHome.h"
 #include "support/TestMain.h"
+#include "NotesUiTestSupport.h"
 
 using namespace murmela;
 using test::FakeCalendarEventSource;
@@ -123,6 +124,23 @@ private Q_SLOTS:
 
         agenda.setDate(QDateTime(kDay.addDays(3), QTime(12, 0)));
         QTRY_COMPARE(visibleCount(agenda, u"notes.agenda.empty"_qs), 1);
+    }
+
+    // An event's title from the calendar is shown as the text it is, in the agenda and the sidebar.
+    void eventTitlesAreShownAsPlainText()
+    {
+        const QString title = u"<b>Standup</b> <!-- room 4 -->"_qs;
+        CalendarEvent event = dayEvent(u"standup"_qs, u"09:00"_qs, u"10:00"_qs, u"murmela://notes/note-1"_qs);
+        event.title = title;
+        m_calendar->events = {event};
+        NotesAgendaView agenda(QDateTime(kDay, QTime(12, 0)), {}, storeOn(m_calendar));
+        agenda.show();
+        QTRY_VERIFY(!test::labelFormatsShowing(&agenda, title).isEmpty());
+        QCOMPARE(test::labelFormatsShowing(&agenda, title), QList<Qt::TextFormat>({Qt::PlainText}));
+        NotesCalendarSidebar sidebar(QDateTime(kDay, QTime(12, 0)), {}, storeOn(m_calendar));
+        sidebar.show();
+        QTRY_VERIFY(!test::labelFormatsShowing(&sidebar, title).isEmpty());
+        QCOMPARE(test::labelFormatsShowing(&sidebar, title), QList<Qt::TextFormat>({Qt::PlainText}));
     }
 };
 

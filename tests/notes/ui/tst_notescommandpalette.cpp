@@ -1,5 +1,6 @@
 #include <QtTest>
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QToolButton>
@@ -7,6 +8,7 @@
 #include "foundation/L10n/AppLanguageStore.h"
 #include "notes/ui/NotesCommandPalette.h"
 #include "support/TestMain.h"
+#include "NotesUiTestSupport.h"
 
 using namespace murmela;
 
@@ -190,6 +192,22 @@ private Q_SLOTS:
         QCOMPARE(m_actions, QStringList {u"focus"_qs});
         QCOMPARE(m_closes, 2);
         QCOMPARE(palette.query(), QString());
+    }
+
+    // A hit's title and snippet from the user's notes are shown as the text they are.
+    void aHitIsShownAsPlainText()
+    {
+        const QString title = u"<!-- draft --> <b>Plan</b>"_qs;
+        const QString snippet = u"<i>call</i> Ann"_qs;
+        NotesCommandPalette palette(callbacks(), [title, snippet](NotesSearchScope, QString, int) {
+            return answer({{u"note:n1"_qs, title, snippet, NotesSearchScope::notes, u"n1"_qs}});
+        });
+        palette.show();
+        QTest::keyClicks(palette.searchField(), u"plan"_qs);
+        QTRY_COMPARE(palette.searchHits().size(), 1);
+        QTRY_VERIFY(!test::labelFormatsShowing(&palette, title).isEmpty());
+        QCOMPARE(test::labelFormatsShowing(&palette, title), QList<Qt::TextFormat>({Qt::PlainText}));
+        QCOMPARE(test::labelFormatsShowing(&palette, snippet), QList<Qt::TextFormat>({Qt::PlainText}));
     }
 };
 

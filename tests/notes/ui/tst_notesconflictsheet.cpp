@@ -9,6 +9,7 @@
 #include "notes/ui/NotesConflictSheet.h"
 #include "storage/SyncConflictStore.h"
 #include "support/TestMain.h"
+#include "NotesUiTestSupport.h"
 #include "../NotesTestSupport.h"
 
 using namespace murmela;
@@ -132,6 +133,21 @@ private Q_SLOTS:
         QCOMPARE(m_pushes, 1);
         QVERIFY(storedIDs().isEmpty());
         QCOMPARE(m_notes->db->note(id)->body, u"from the cloud"_qs);
+    }
+
+    // The cloud version's lines, a comment line of markup included, are shown as the text they
+    // are while the user picks a version.
+    void theCloudVersionIsShownAsPlainText()
+    {
+        const QString comment = u"<!-- keep this line -->"_qs;
+        const NoteItem mine = m_notes->note(u"<b>Plan</b>"_qs, u"mine"_qs);
+        store({cloudCopy(mine.id, u"<b>Plan</b>"_qs, comment + u"\nfrom the cloud"_qs)});
+        auto shown = sheet();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        const QList<Qt::TextFormat> formats = test::labelFormatsShowing(shown.get(), comment);
+        QVERIFY(!formats.isEmpty());
+        QVERIFY(!formats.contains(Qt::RichText) && !formats.contains(Qt::AutoText));
+        QVERIFY(!test::labelFormatsShowing(shown.get(), u"<b>Plan</b>"_qs).contains(Qt::AutoText));
     }
 
     // The cloud copy stays listed when the local write that would settle it fails; the push and

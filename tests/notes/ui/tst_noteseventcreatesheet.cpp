@@ -1,5 +1,7 @@
 #include <QtTest>
 
+#include <QApplication>
+
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QFuture>
@@ -123,6 +125,19 @@ private Q_SLOTS:
         QVERIFY(!rig.confirm()->isEnabled());
         QTest::keyClick(rig.title(), Qt::Key_Return);
         QVERIFY(rig.drafts.isEmpty());
+    }
+
+    // The longest snippet the editor hands over (280 characters) shows whole, every line of it.
+    void aLongSnippetShowsWhole()
+    {
+        const QString snippet
+            = QStringLiteral("Ship the beta to the first testers on Thursday. ").repeated(6).left(280);
+        SheetRig rig(note(u"Plan"_qs), snippet);
+        QApplication::processEvents();
+        const QLabel *shown = rig.child<QLabel>(u"notes.eventCreate.snippet"_qs);
+        QVERIFY(shown);
+        QVERIFY2(shown->height() >= shown->heightForWidth(shown->width()),
+            qPrintable(QStringLiteral("%1 < %2").arg(shown->height()).arg(shown->heightForWidth(shown->width()))));
     }
 
     void startsAnHourLaterForAnHourInSteps()

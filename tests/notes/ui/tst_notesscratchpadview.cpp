@@ -10,6 +10,7 @@
 #include "notes/ui/NotesScratchpadView.h"
 #include "../NotesTestSupport.h"
 #include "support/TestMain.h"
+#include "NotesUiTestSupport.h"
 
 using namespace murmela;
 using murmela::test::NotesFixture;
@@ -146,6 +147,19 @@ private Q_SLOTS:
         QCOMPARE(rig.opened, QStringList {older.id});
         view->findChild<QPushButton *>(QStringLiteral("notes.scratchpad.record"))->click();
         QCOMPARE(rig.captures, 1);
+    }
+
+    // A title with markup in it previews as the text it is.
+    void aPreviewTitleIsShownAsPlainText()
+    {
+        Rig rig;
+        const QString title = QStringLiteral("<!-- draft --> <i>Plan</i>");
+        rig.create(title);
+        auto view = rig.view();
+        auto *list = view->findChild<QListWidget *>(QStringLiteral("notes.scratchpad.recent"));
+        view->setTab(ScratchpadTab::recent);
+        Q_EMIT list->itemClicked(list->item(0));
+        QCOMPARE(test::labelFormatsShowing(view.get(), title), QList<Qt::TextFormat>({Qt::PlainText}));
     }
 
     // No notes: an empty list and the preview's empty state.

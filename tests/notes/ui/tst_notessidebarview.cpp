@@ -323,6 +323,26 @@ private Q_SLOTS:
             activated.at(0).at(0).value<NotesSidebarSelection>().kind, NotesSidebarSelection::Kind::smartCollection);
     }
 
+    // One selection at a time: a smart collection leaves no folder row selected, and the folder
+    // clicked again is selected alone.
+    void oneSelectionAtATime()
+    {
+        SidebarRig s;
+        QTreeView *tree = s.sidebar->folderTree();
+        const QModelIndex inbox = s.model().indexOf(kInbox);
+        QVERIFY(tree->selectionModel()->isSelected(inbox));
+        s.row(QStringLiteral("notes.smart.pinned"))->click();
+        s.settle();
+        QVERIFY(s.row(QStringLiteral("notes.smart.pinned"))->isHighlighted());
+        QVERIFY(tree->selectionModel()->selectedIndexes().isEmpty());
+
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(inbox).center());
+        s.settle();
+        QVERIFY(!s.rig.store->selectedSmartCollection());
+        QVERIFY(!s.row(QStringLiteral("notes.smart.pinned"))->isHighlighted());
+        QVERIFY(tree->selectionModel()->isSelected(s.model().indexOf(kInbox)));
+    }
+
     // The team space hides the local sections; a smart collection leads back.
     void teamSpaceHidesTheLocalSections()
     {

@@ -5,16 +5,25 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QListView>
+#include <QDateTimeEdit>
 #include <QListWidget>
+#include <QMenu>
+#include <QMessageBox>
+#include <QVBoxLayout>
 #include <QPlainTextEdit>
 #include <QTextCursor>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 
 #include "account/TeamNotesDraftController.h"
 #include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/navigation/DirtyStateRegistry.h"
+#include "base/NotificationCenter.h"
 #include "notes/NotesDraftController.h"
+#include "notes/ui/NoteRemindersSection.h"
+#include "notes/ui/NoteRowDelegate.h"
 #include "notes/ui/NoteEditorView.h"
 #include "notes/ui/NotesDragMime.h"
 #include "notes/ui/NotesGallery.h"
@@ -32,6 +41,7 @@
 #include "support/FakeService.h"
 #include "support/TestCoro.h"
 #include "support/TestMain.h"
+#include "NotesUiTestSupport.h"
 #include "../NotesTestSupport.h"
 
 using namespace murmela;
@@ -66,6 +76,9 @@ struct WindowRig
         env.teamDrafts = &teamDrafts;
         env.storeServices.baseURL = [baseURL] { return baseURL; };
         env.storeServices.accessToken = [](QString) -> QCoro::Task<QString> { co_return QStringLiteral("token"); };
+        // Signed in where there is a service to talk to.
+        env.accessToken
+            = [baseURL] { return baseURL ? std::optional<QString>(QStringLiteral("token")) : std::nullopt; };
         env.storeServices.tagSmartFolders = [] { return QList<NotesTagSmartFolder>(); };
         env.storeServices.refreshSyncStatus = [] {};
         env.storeServices.searchDelay = []() -> QCoro::Task<void> { co_return; };
@@ -123,6 +136,7 @@ struct WindowRig
 } // namespace
 
 Q_DECLARE_METATYPE(murmela::NotesSheet)
+Q_DECLARE_METATYPE(std::optional<murmela::NotesSheet>)
 
 class TestNotesView : public QObject
 {
@@ -404,6 +418,41 @@ private Q_SLOTS:
         m_rig->body()->moveCursor(QTextCursor::End);
         QTest::keyClicks(m_rig->body(), QStringLiteral(" typed"));
         m_rig->view.reset();
+        m_rig->settle();
+        QCOMPARE(m_rig->f.db->note(notes[0].id)->body, QStringLiteral("body typed"));
+    }
+
+    // Closed within the autosave's delay: the close itself stores what was typed, while every
+    // part of the window is there to take the store's news, as the application announces them.
+    void closingTheWindowStoresTheTextWhileTheWindowIsWhole()
+    {
+        const QList<NoteItem> notes = m_rig->make(1);
+        m_rig->view.reset();
+        NotesView::Environment env = m_rig->environment;
+        env.storeServices.postNotesChanged = [](const std::optional<QString> &id) {
+            QVariantMap userInfo;
+            if (id)
+                userInfo.insert(QStringLiteral("object"), *id);
+            NotificationCenter::shared().post(QStringLiteral("murmela.notesDidChange"), userInfo);
+        };
+        auto window = std::make_unique<QWidget>();
+        auto *layout = new QVBoxLayout(window.get());
+        auto *view = new NotesView(std::move(env), window.get());
+        layout->addWidget(view);
+        window->resize(1200, 700);
+        window->show();
+        m_rig->settle();
+        QVERIFY(view->applyNoteSelection(notes[0].id));
+        auto *body = view->editor()->findChild<QPlainTextEdit *>();
+        body->moveCursor(QTextCursor::End);
+        QTest::keyClicks(body, QStringLiteral(" typed"));
+        QVERIFY(m_rig->drafts.isAutosavePending());
+
+        window->close();
+        QCOMPARE(m_rig->f.db->note(notes[0].id)->body, QStringLiteral("body typed"));
+        QVERIFY(m_rig->drafts.dirtyState().isClean());
+        QCOMPARE(view->store().notes().first().body, QStringLiteral("body typed"));
+        window.reset();
         m_rig->settle();
         QCOMPARE(m_rig->f.db->note(notes[0].id)->body, QStringLiteral("body typed"));
     }
@@ -806,6 +855,246 @@ private Q_SLOTS:
         service.releaseHeld();
         QTRY_VERIFY(!m_rig->teamDrafts.noteID());
         QVERIFY(m_rig->teamDrafts.dirtyState().isClean());
+    }
+
+    // Share to Team publishes what the user sees: the words typed a moment ago, also in a note
+    // made empty a moment before.
+    void shareToTeamPublishesTheNoteAsTyped_data()
+    {
+        QTest::addColumn<bool>("fresh");
+        QTest::newRow("a stored note typed on") << false;
+        QTest::newRow("a new note") << true;
+    }
+    void shareToTeamPublishesTheNoteAsTyped()
+    {
+        QFETCH(bool, fresh);
+        FakeService service;
+        QVERIFY(service.start());
+        m_rig = std::make_unique<WindowRig>(service.baseUrl().toString());
+        service.addRoute("POST", QStringLiteral("/team/notes"),
+            FakeResponse::json(201, teamNoteJson(QStringLiteral("t1"), QStringLiteral("f1"), QStringLiteral("x"))));
+        service.addRoute("GET", QStringLiteral("/team/notes"),
+            FakeResponse::json(
+                200, QJsonObject {{QStringLiteral("folders"), QJsonArray()}, {QStringLiteral("items"), QJsonArray()}}));
+        m_rig->show();
+        if (fresh) {
+            m_rig->view->createNote();
+            QTest::keyClicks(m_rig->view->editor()->findChild<QLineEdit *>(QStringLiteral("notes.editor.title")),
+                QStringLiteral("Plan"));
+        } else {
+            QVERIFY(m_rig->view->applyNoteSelection(m_rig->f.note(QStringLiteral("Plan"), QStringLiteral("old")).id));
+        }
+        m_rig->body()->moveCursor(QTextCursor::End);
+        QTest::keyClicks(m_rig->body(), fresh ? QStringLiteral("old new") : QStringLiteral(" new"));
+
+        m_rig->view->editor()->moreMenu()->findChild<QAction *>(QStringLiteral("notes.shareToTeam"))->trigger();
+        QTRY_COMPARE(service.count("POST", QStringLiteral("/team/notes")), 1);
+        const QJsonObject sent = service.requests("POST", QStringLiteral("/team/notes")).first().jsonBody();
+        QCOMPARE(sent.value(QStringLiteral("title")).toString(), QStringLiteral("Plan"));
+        QCOMPARE(sent.value(QStringLiteral("body")).toString(), QStringLiteral("old new"));
+    }
+
+    // Signed out, Share to Team says that it needs an account and sends nothing.
+    void shareToTeamSignedOutSaysItNeedsAnAccount()
+    {
+        const QList<NoteItem> notes = m_rig->make(1);
+        m_rig->show();
+        QVERIFY(m_rig->view->applyNoteSelection(notes[0].id));
+        m_rig->view->editor()->moreMenu()->findChild<QAction *>(QStringLiteral("notes.shareToTeam"))->trigger();
+        QMessageBox *box = shownNotesQuestion(m_rig->view.get(), QStringLiteral("notes.shareToTeam.needsAccount"));
+        QVERIFY(box);
+        QCOMPARE(box->informativeText(), AppLanguageStore::shared().t(u"notes.shareToTeam.needsAccount"));
+        QVERIFY(!m_rig->view->store().teamNotesError());
+    }
+
+    // A note in the trash takes nothing, its reminders included; Restore opens it in its folder,
+    // editable at once, and the trash no longer lists it.
+    void aTrashedNoteIsReadOnlyUntilRestoreOpensItInItsFolder()
+    {
+        const NoteItem note = m_rig->f.note(QStringLiteral("Plan"), QStringLiteral("body"), kWork);
+        QVERIFY(m_rig->f.db->deleteNote(note.id));
+        m_rig->show();
+        m_rig->view->store().selectSmartCollection(NotesSmartCollection::recentlyDeleted);
+        m_rig->settle();
+        QVERIFY(m_rig->view->applyNoteSelection(note.id));
+        NoteEditorView *editor = m_rig->view->editor();
+        QVERIFY(editor && !editor->isEditable());
+        NoteRemindersSection *reminders = editor->remindersSection();
+        QVERIFY(reminders->isReadOnly());
+        reminders->setFormShown(true);
+        QVERIFY(!reminders->isFormShown());
+        reminders->setReminderText(QStringLiteral("call Ann"));
+        reminders->addManualReminder();
+        QVERIFY(m_rig->f.db->reminders(note.id).isEmpty());
+        QVERIFY(m_rig->f.db->recentlyDeletedNotes().size() == 1);
+
+        editor->findChild<QPushButton *>(QStringLiteral("notes.editor.restore"))->click();
+        m_rig->settle();
+        QCOMPARE(m_rig->view->store().selectedSmartCollection(), std::nullopt);
+        QCOMPARE(m_rig->view->store().selectedFolderID(), kWork);
+        QCOMPARE(m_rig->view->store().selectedNoteID(), std::optional(note.id));
+        editor = m_rig->view->editor();
+        QVERIFY(editor && editor->isEditable());
+        QVERIFY(!m_rig->body()->isReadOnly());
+        QVERIFY(!editor->remindersSection()->isReadOnly());
+        QVERIFY(!editor->findChild<QLabel *>(QStringLiteral("notes.editor.trashNotice"))->isVisible());
+        QVERIFY(m_rig->f.db->recentlyDeletedNotes().isEmpty());
+        m_rig->body()->moveCursor(QTextCursor::End);
+        QTest::keyClicks(m_rig->body(), QStringLiteral(" again"));
+        QVERIFY(m_rig->drafts.flush());
+        QCOMPARE(m_rig->f.db->note(note.id)->body, QStringLiteral("body again"));
+    }
+
+    // Delete Forever and the bulk delete ask first, naming what goes; Cancel keeps every note.
+    void deletionsAskFirstNamingWhatGoes()
+    {
+        const NoteItem trashed = m_rig->f.note(QStringLiteral("Old plan"));
+        QVERIFY(m_rig->f.db->deleteNote(trashed.id));
+        const QList<NoteItem> notes = m_rig->make(2);
+        m_rig->show();
+        NotesListModel *model = m_rig->view->listColumn()->plainList()->model();
+        model->setData(model->index(0), Qt::Checked, Qt::CheckStateRole);
+        model->setData(model->index(1), Qt::Checked, Qt::CheckStateRole);
+        auto *bulkDelete
+            = m_rig->view->listColumn()->bulkGroup()->findChild<QToolButton *>(QStringLiteral("notes.bulkDelete"));
+        QVERIFY(bulkDelete);
+        const QString bulk = QStringLiteral("notes.bulkDelete.confirm");
+        bulkDelete->click();
+        QMessageBox *box = shownNotesQuestion(m_rig->view.get(), bulk);
+        QVERIFY(box);
+        QCOMPARE(box->informativeText().split(u'\n'), QStringList({notes[1].title, notes[0].title}));
+        QVERIFY(answerNotesQuestion(m_rig->view.get(), bulk, false));
+        QCOMPARE(m_rig->f.db->recentlyDeletedNotes().size(), 1);
+        bulkDelete->click();
+        QVERIFY(answerNotesQuestion(m_rig->view.get(), bulk, true));
+        m_rig->settle();
+        QCOMPARE(m_rig->f.db->recentlyDeletedNotes().size(), 3);
+
+        m_rig->view->store().selectSmartCollection(NotesSmartCollection::recentlyDeleted);
+        m_rig->settle();
+        QVERIFY(m_rig->view->applyNoteSelection(trashed.id));
+        const QString forever = QStringLiteral("notes.deleteForever.confirm");
+        m_rig->view->editor()->findChild<QPushButton *>(QStringLiteral("notes.editor.deleteForever"))->click();
+        box = shownNotesQuestion(m_rig->view.get(), forever);
+        QVERIFY(box);
+        QVERIFY(box->text().contains(QStringLiteral("Old plan")));
+        QVERIFY(answerNotesQuestion(m_rig->view.get(), forever, false));
+        QCOMPARE(m_rig->f.db->recentlyDeletedNotes().size(), 3);
+        m_rig->view->editor()->findChild<QPushButton *>(QStringLiteral("notes.editor.deleteForever"))->click();
+        QVERIFY(answerNotesQuestion(m_rig->view.get(), forever, true));
+        m_rig->settle();
+        QCOMPARE(m_rig->f.db->recentlyDeletedNotes().size(), 2);
+    }
+
+    // At the window's least size nothing is cut: the buttons stand inside the window, the body
+    // keeps its room, the reminder form is folded and the rest scrolls.
+    void theLeastSizeCutsNothing()
+    {
+        const QList<NoteItem> notes = m_rig->make(1);
+        m_rig->view->resize(NotesWorkspace::kMinimumSize);
+        m_rig->show();
+        QVERIFY(m_rig->view->applyNoteSelection(notes[0].id));
+        m_rig->settle();
+        NoteEditorView *editor = m_rig->view->editor();
+        const QRect window = m_rig->view->rect();
+        auto *save = editor->findChild<QPushButton *>(QStringLiteral("notes.editor.save"));
+        QVERIFY(save->isVisible());
+        QVERIFY(window.contains(QRect(save->mapTo(m_rig->view.get(), QPoint()), save->size())));
+        QVERIFY(m_rig->body()->height() >= 200);
+        QVERIFY(!editor->remindersSection()->isFormShown());
+        QVERIFY(!editor->inspector()->isVisible());
+        // Unfolded, the form is reached by scrolling; the buttons stay where they were.
+        editor->remindersSection()->setFormShown(true);
+        m_rig->settle();
+        auto *scroll = editor->findChild<QScrollArea *>(QStringLiteral("notes.editor.scroll"));
+        QVERIFY(scroll && scroll->verticalScrollBar()->maximum() > 0);
+        QVERIFY(window.contains(QRect(save->mapTo(m_rig->view.get(), QPoint()), save->size())));
+
+        m_rig->view->resize(1600, 900);
+        m_rig->settle();
+        QVERIFY(editor->inspector()->isVisible());
+    }
+
+    // A page appended behind the shown rows announces only the new rows, and an edited row only
+    // itself: the list measures again just what it is told changed.
+    void theListAnnouncesOnlyWhatChanged()
+    {
+        QList<NoteItem> notes;
+        for (const QString &id : {u"a"_qs, u"b"_qs, u"c"_qs, u"d"_qs, u"e"_qs}) {
+            NoteItem note;
+            note.id = id;
+            note.title = id.toUpper();
+            notes.append(note);
+        }
+        NotesListModel model;
+        model.setNotes(notes.mid(0, 3));
+        QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+        QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+        QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
+        model.setNotes(notes);
+        QCOMPARE(changed.count(), 0);
+        QCOMPARE(inserted.count(), 1);
+        QCOMPARE(inserted.first().at(1).toInt(), 3);
+        QCOMPARE(model.rowCount(), 5);
+
+        notes[1].title = u"B2"_qs;
+        model.setNotes(notes);
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(changed.first().at(0).value<QModelIndex>().row(), 1);
+        QCOMPARE(changed.first().at(1).value<QModelIndex>().row(), 1);
+        QCOMPARE(model.index(1).data(NotesListModel::NoteRole).value<NoteItem>().title, u"B2"_qs);
+        QCOMPARE(reset.count(), 0);
+    }
+
+    // Every sheet is a window-modal dialog of the window, titled, without minimise or maximise.
+    void sheetsAreWindowModalDialogsOfTheWindow_data()
+    {
+        QTest::addColumn<std::optional<NotesSheet>>("sheet");
+        QTest::newRow("new folder") << std::optional(NotesSheet::newFolder);
+        QTest::newRow("new tag") << std::optional(NotesSheet::newTag);
+        QTest::newRow("bulk move") << std::optional(NotesSheet::bulkMove);
+        QTest::newRow("save search") << std::optional(NotesSheet::saveSearch);
+        QTest::newRow("find and replace") << std::optional<NotesSheet>();
+    }
+    void sheetsAreWindowModalDialogsOfTheWindow()
+    {
+        QFETCH(std::optional<NotesSheet>, sheet);
+        const QList<NoteItem> notes = m_rig->make(1);
+        m_rig->show();
+        QVERIFY(m_rig->view->applyNoteSelection(notes[0].id));
+        if (sheet)
+            m_rig->view->setShowSheet(*sheet, true);
+        else
+            m_rig->view->editor()->openFindReplace();
+        QDialog *shown = nullptr;
+        for (QDialog *dialog : m_rig->view->findChildren<QDialog *>()) {
+            if (dialog->isVisible())
+                shown = dialog;
+        }
+        QVERIFY(shown);
+        QCOMPARE(shown->windowModality(), Qt::WindowModal);
+        QVERIFY(!(shown->windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
+        QVERIFY(shown->windowFlags() & Qt::WindowCloseButtonHint);
+        QVERIFY(!shown->windowTitle().isEmpty());
+        QCOMPARE(shown->window()->parentWidget()->window(), m_rig->view.get());
+    }
+
+    // Dates and times read in the UI language, whatever the system's locale; the year in full.
+    void datesAreWrittenInTheUiLanguage()
+    {
+        const QLocale system;
+        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+        const QList<NoteItem> notes = m_rig->make(1);
+        m_rig->f.setColumn(notes[0].id, QStringLiteral("updated_at"), QStringLiteral("2026-12-19T09:30:00Z"));
+        m_rig->show();
+        QVERIFY(m_rig->view->applyNoteSelection(notes[0].id));
+        const NoteItem stored = *m_rig->f.db->note(notes[0].id);
+        const QString stamp = NoteRowDelegate::lines(stored).stamp;
+        QLocale::setDefault(system);
+        QVERIFY2(stamp.contains(QStringLiteral("Dec")), qPrintable(stamp));
+        auto *picker = m_rig->view->editor()->findChild<QDateTimeEdit *>(QStringLiteral("notes.reminders.date"));
+        QVERIFY(picker->displayFormat().contains(QStringLiteral("yyyy")));
+        QCOMPARE(picker->locale().language(), QLocale::English);
     }
 
     void notesDidChangeWithoutAStringIsAChangeOfNoNote()

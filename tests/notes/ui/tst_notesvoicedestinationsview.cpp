@@ -5,6 +5,7 @@
 
 #include "notes/ui/NotesVoiceDestinationsView.h"
 #include "support/TestMain.h"
+#include "NotesUiTestSupport.h"
 #include "../NotesTestSupport.h"
 
 using namespace murmela;
@@ -65,6 +66,8 @@ private Q_SLOTS:
         for (int slot = 1; slot <= 8; ++slot) {
             QCOMPARE(labelField(view, slot)->text(), QStringLiteral("Slot %1").arg(slot));
             QCOMPARE(view.folderID(slot), kInbox);
+            // The slot's chord in Linux names.
+            QVERIFY(!test::labelFormatsShowing(row(view, slot), QStringLiteral("Ctrl+Alt+%1").arg(slot)).isEmpty());
         }
         QVERIFY(m_notes->db->voiceDestinations().isEmpty());
     }
