@@ -150,16 +150,16 @@ void ClipboardLibraryView::showEvent(QShowEvent *event)
 
 std::optional<ClipboardEntry> ClipboardLibraryView::selectedEntry() const
 {
-    const QList<ClipboardEntry> &entries = m_store.entries();
+    // In the order the rows are shown, which the day sections may differ from the store's.
+    const QList<ClipboardEntry> &shown = m_model->shownEntries();
     const QSet<QString> selected = m_store.selectedIDs();
     if (selected.isEmpty()) {
-        if (entries.isEmpty())
+        if (shown.isEmpty())
             return std::nullopt;
-        return entries.first();
+        return shown.first();
     }
-    const QString first = *selected.begin();
-    for (const ClipboardEntry &entry : entries)
-        if (entry.id == first)
+    for (const ClipboardEntry &entry : shown)
+        if (selected.contains(entry.id))
             return entry;
     return std::nullopt;
 }

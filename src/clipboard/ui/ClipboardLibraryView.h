@@ -61,8 +61,8 @@ public:
     ClipboardLibraryView(ClipboardStore &store, ClipboardLibraryEnvironment environment, QWidget *parent = nullptr);
     ~ClipboardLibraryView() override;
 
-    // The entry the detail column shows: the first selected one that is listed, or with nothing
-    // selected the first listed entry.
+    // The entry the detail column and Return use: the first selected row shown, or with nothing
+    // selected the first row shown.
     std::optional<ClipboardEntry> selectedEntry() const;
 
     // The entry actions of the detail panel and the row menu.

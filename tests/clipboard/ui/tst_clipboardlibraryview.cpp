@@ -188,6 +188,49 @@ private Q_SLOTS:
         QCOMPARE(m_store->entries().first().id, link);
     }
 
+    // Each order shows within a day, pinned entries first, and with nothing selected the detail
+    // column and Return take the first row shown (here never the pinned entry of days ago).
+    void sortOrdersShowInTheListAndTheFirstRowIsTheOneUsed_data()
+    {
+        QTest::addColumn<int>("order");
+        QTest::addColumn<bool>("pinToday");
+        QTest::addColumn<QStringList>("today");
+        QTest::newRow("newest") << int(ClipboardSortOrder::Newest) << false << QStringList {u"c"_qs, u"b"_qs, u"a"_qs};
+        QTest::newRow("oldest") << int(ClipboardSortOrder::Oldest) << false << QStringList {u"a"_qs, u"b"_qs, u"c"_qs};
+        QTest::newRow("longest") << int(ClipboardSortOrder::Longest) << false
+                                 << QStringList {u"b"_qs, u"c"_qs, u"a"_qs};
+        QTest::newRow("shortest") << int(ClipboardSortOrder::Shortest) << false
+                                  << QStringList {u"a"_qs, u"c"_qs, u"b"_qs};
+        QTest::newRow("pinned first") << int(ClipboardSortOrder::Newest) << true
+                                      << QStringList {u"a"_qs, u"c"_qs, u"b"_qs};
+    }
+    void sortOrdersShowInTheListAndTheFirstRowIsTheOneUsed()
+    {
+        QFETCH(int, order);
+        QFETCH(bool, pinToday);
+        QFETCH(QStringList, today);
+        QHash<QString, QString> ids;
+        ids[u"a"_qs] = add(u"ab"_qs, 30);
+        ids[u"b"_qs] = add(u"a much longer text than the others"_qs, 20);
+        ids[u"c"_qs] = add(u"middle one"_qs, 10);
+        const QString old = add(u"pinned days ago"_qs, 3 * 86400);
+        m_f.db->setPinned(old, true);
+        if (pinToday)
+            m_f.db->setPinned(ids[u"a"_qs], true);
+        m_store->setSortOrder(ClipboardSortOrder(order));
+        open();
+        ClipboardLibraryListModel *model = m_view->listModel();
+        QStringList shown;
+        for (int row = 1; row <= 3; ++row)
+            shown.append(ids.key(model->entryAt(row).id));
+        QCOMPARE(shown, today);
+        QCOMPARE(model->data(model->index(0), Qt::DisplayRole).toString(), t(u"clipboard.today"_qs));
+        QCOMPARE(m_view->detailPanel()->entry().id, ids[today.first()]);
+        QTest::keyClick(m_view->list(), Qt::Key_Return);
+        QCOMPARE(m_inserted.size(), 1);
+        QVERIFY(m_inserted.first().startsWith(ids[today.first()] + u':'));
+    }
+
     void entryActions()
     {
         const QString a = add(u"alpha text"_qs, 20);
