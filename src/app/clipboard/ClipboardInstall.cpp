@@ -103,16 +103,15 @@ ClipboardCloudAccess cloudAccess(AppDelegate &app)
 
 // The library window in place of the slot's placeholder; the shortcut, the tray and the HUD's
 // clipboard entry open the slot.
-void installLibraryWindow(AppDelegate &app, Pasteboard *pasteboard)
+void installLibraryWindow(AppDelegate &app)
 {
     QPointer<AppDelegate> self(&app);
-    app.windows().setRootFactory(WindowSlot::Clipboard, [self, pasteboard]() -> QWidget * {
+    app.windows().setRootFactory(WindowSlot::Clipboard, [self]() -> QWidget * {
         ClipboardLibraryEnvironment environment;
         environment.insert = [self](const QString &text, const QString &entryID) {
             if (self)
                 self->coordinator().insertClipboardText(text, entryID);
         };
-        environment.pasteboard = pasteboard;
         return new ClipboardLibraryView(*ClipboardStore::shared(), std::move(environment));
     });
 }
@@ -124,7 +123,7 @@ ClipboardStore *makeStore(AppDelegate &app, Pasteboard *pasteboard, QObject *par
     store->setCloudAccess(cloudAccess(app));
     ClipboardStore::setShared(store);
     ClipboardDraftController::shared().setLibrary(store);
-    installLibraryWindow(app, pasteboard);
+    installLibraryWindow(app);
     return store;
 }
 

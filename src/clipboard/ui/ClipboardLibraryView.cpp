@@ -23,7 +23,6 @@
 #include "clipboard/ui/ClipboardTranslateSheet.h"
 #include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/navigation/ClipboardDraftController.h"
-#include "platform/Pasteboard.h"
 
 namespace murmela {
 
@@ -71,8 +70,9 @@ ClipboardLibraryView::ClipboardLibraryView(
     columns->addWidget(sidebar);
 
     auto *content = new QWidget(columns);
-    content->setMinimumWidth(280);
-    content->setMaximumWidth(420);
+    m_content = content;
+    content->setMinimumWidth(kContentMinimumWidth);
+    content->setMaximumWidth(kContentMaximumWidth);
     auto *contentLayout = new QVBoxLayout(content);
     contentLayout->setContentsMargins(0, 0, 0, 0);
     contentLayout->setSpacing(0);
@@ -389,8 +389,7 @@ void ClipboardLibraryView::insert(const ClipboardEntry &entry)
 void ClipboardLibraryView::copy(const ClipboardEntry &entry)
 {
     // The pasteboard knows its own writes, so the history does not record this one.
-    if (m_environment.pasteboard)
-        m_environment.pasteboard->setText(entry.text);
+    m_store.copyText(entry.text);
 }
 
 void ClipboardLibraryView::translate(const ClipboardEntry &entry)
@@ -400,7 +399,7 @@ void ClipboardLibraryView::translate(const ClipboardEntry &entry)
     QPointer<ClipboardLibraryView> self(this);
     const QString entryID = entry.id;
     auto *sheet = new ClipboardTranslateSheet(
-        entry, m_store, m_translateLanguage, m_environment.pasteboard,
+        entry, m_store, m_translateLanguage,
         [self, entryID](const QString &text) {
             if (!self)
                 return;

@@ -31,15 +31,12 @@ class ClipboardMindNotebooks;
 class ClipboardNotebookPickerSheet;
 class ClipboardStore;
 class ClipboardTranslateSheet;
-class Pasteboard;
 
 // What the library window needs of the rest of the application.
 struct ClipboardLibraryEnvironment
 {
     // Pastes a text where the user works and counts a use of the entry when that worked.
     std::function<void(const QString &text, const QString &entryID)> insert;
-    // The desktop's clipboard; copies from here are the application's own writes.
-    Pasteboard *pasteboard = nullptr;
     // The notebooks for the send-to-Mind sheet; none: the stand-in that lists nothing.
     ClipboardMindNotebooks *notebooks = nullptr;
     // Asks where to save an export named `proposedName` and calls `done` with the path, or
@@ -57,6 +54,9 @@ class ClipboardLibraryView final : public QWidget
 public:
     // How long a confirmation stays.
     static constexpr int kMessageMs = 2500;
+    // The list column's width; it widens past the cap when its toolbar needs more.
+    static constexpr int kContentMinimumWidth = 280;
+    static constexpr int kContentMaximumWidth = 420;
 
     ClipboardLibraryView(ClipboardStore &store, ClipboardLibraryEnvironment environment, QWidget *parent = nullptr);
     ~ClipboardLibraryView() override;
@@ -123,6 +123,8 @@ private:
     std::optional<ClipboardFacets> m_shownFacets;
     QString m_shownFilter;
 
+    QWidget *m_content = nullptr;
+    QWidget *m_toolbar = nullptr;
     QTreeWidget *m_sidebar = nullptr;
     QHash<QString, ClipboardSidebarFilter> m_sidebarFilters;
     QLineEdit *m_search = nullptr;

@@ -84,7 +84,6 @@ class TestClipboardLibraryView : public QObject
         m_store->reload();
         ClipboardLibraryEnvironment environment;
         environment.insert = [this](const QString &text, const QString &id) { m_inserted.append(id + u':' + text); };
-        environment.pasteboard = &m_pasteboard;
         environment.chooseExportPath = [this](const QString &proposed, std::function<void(const QString &)> done) {
             m_proposed = proposed;
             done(m_exportPath);
@@ -93,6 +92,9 @@ class TestClipboardLibraryView : public QObject
         m_view->resize(960, 620);
         m_view->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
+        // Return is a shortcut of the window: it needs to be the active one.
+        m_view->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_view.get()));
     }
     void selectRow(const QString &id)
     {
@@ -229,6 +231,34 @@ private Q_SLOTS:
         QTest::keyClick(m_view->list(), Qt::Key_Return);
         QCOMPARE(m_inserted.size(), 1);
         QVERIFY(m_inserted.first().startsWith(ids[today.first()] + u':'));
+    }
+
+    // With a row selected the delete button joins the toolbar: the search field gives way and
+    // every other control stays whole, side by side within the bar.
+    void theToolbarFitsWithARowSelected()
+    {
+        const QString id = add(u"one entry"_qs, 10);
+        open();
+        selectRow(id);
+        QWidget *bar = m_view->searchField()->parentWidget();
+        QTRY_VERIFY(m_view->deleteSelectedButton()->isVisible());
+        QTRY_VERIFY(bar->width() >= bar->minimumSizeHint().width());
+        QList<QWidget *> controls;
+        for (QWidget *child : bar->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
+            if (child->isVisible())
+                controls.append(child);
+        std::sort(controls.begin(), controls.end(), [](QWidget *a, QWidget *b) { return a->x() < b->x(); });
+        QVERIFY(controls.size() >= 5);
+        for (qsizetype i = 0; i < controls.size(); ++i) {
+            QWidget *control = controls.at(i);
+            const QString name = QString::fromLatin1(control->metaObject()->className()) + u' ' + control->objectName();
+            if (control != m_view->searchField())
+                QVERIFY2(control->width() >= control->sizeHint().width(), qPrintable(name));
+            QVERIFY2(control->geometry().right() < bar->width(), qPrintable(name));
+            if (i > 0)
+                QVERIFY2(control->x() > controls.at(i - 1)->geometry().right(), qPrintable(name));
+        }
+        QVERIFY(m_view->searchField()->width() >= 80);
     }
 
     void entryActions()
