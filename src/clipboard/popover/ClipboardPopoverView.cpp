@@ -104,6 +104,7 @@ ClipboardPopoverView::ClipboardPopoverView(
     m_search = new QLineEdit(searchPlate);
     m_search->setFrame(false);
     m_search->setPlaceholderText(popoverText(u"clipboard.searchQuick"));
+    m_search->setAccessibleName(popoverText(u"clipboard.searchQuick"));
     m_search->setFont(scaled(m_search->font(), 0.92));
     m_search->setStyleSheet(u"QLineEdit { background: transparent; }"_qs);
     searchRow->addWidget(m_search, 1);
