@@ -6,6 +6,7 @@
 #include <QListView>
 #include <QMenu>
 #include <QShortcut>
+#include <QHideEvent>
 #include <QShowEvent>
 #include <QSplitter>
 #include <QStackedWidget>
@@ -127,7 +128,10 @@ ClipboardLibraryView::ClipboardLibraryView(
     onStoreChanged();
 }
 
-ClipboardLibraryView::~ClipboardLibraryView() = default;
+ClipboardLibraryView::~ClipboardLibraryView()
+{
+    m_store.unwatch(this);
+}
 
 ClipboardTranslateSheet *ClipboardLibraryView::translateSheet() const
 {
@@ -144,8 +148,18 @@ void ClipboardLibraryView::showEvent(QShowEvent *event)
     QWidget::showEvent(event);
     if (event->spontaneous())
         return;
+    // The restore's reloads are one, and none when the list is as current as the history.
+    m_store.beginBatch();
     ClipboardDraftController::shared().restore(m_store);
-    m_store.reload();
+    m_store.endBatch();
+    m_store.watch(this);
+}
+
+void ClipboardLibraryView::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    if (!event->spontaneous())
+        m_store.unwatch(this);
 }
 
 std::optional<ClipboardEntry> ClipboardLibraryView::selectedEntry() const
