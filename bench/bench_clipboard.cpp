@@ -30,6 +30,7 @@
 #include <QTemporaryDir>
 
 #include "RatioReporter.h"
+#include "base/NotificationCenter.h"
 #include "clipboard/ClipboardDatabase.h"
 #include "clipboard/ClipboardStore.h"
 #include "clipboard/ClipboardTimes.h"
@@ -348,11 +349,17 @@ void registerAll(Fixture &f)
         ->Iterations(20);
 
     // The library window on the main thread: built, shown and laid out with its first page of
-    // rows; then one keystroke typed into its search field, the list and counts redrawn.
+    // rows over the application's long-lived store, after the history changed while it was
+    // closed (so the opening reloads); then one keystroke typed into its search field, the list
+    // and counts redrawn.
     benchmark::RegisterBenchmark(("library/open window" + size).c_str(),
         [fp](benchmark::State &s) {
+            murmela::ClipboardStore store(*fp->store, nullptr, {});
             for (auto _ : s) {
-                murmela::ClipboardStore store(*fp->store, nullptr, {});
+                s.PauseTiming();
+                murmela::NotificationCenter::shared().post(QStringLiteral("murmela.clipboardDidChange"));
+                QApplication::processEvents();
+                s.ResumeTiming();
                 murmela::ClipboardLibraryView view(store, {});
                 view.resize(960, 620);
                 view.show();

@@ -13,7 +13,6 @@
 #include "dictation/audio/AudioPlatform.h"
 #include "dictation/engines/FallbackSpeechBackend.h"
 #include "dictation/hud/ui/RecordingHUDFactory.h"
-#include "dictation/insertion/ClipboardMonitor.h"
 #include "dictation/session/RecordingHUD.h"
 #include "foundation/CrashHandler.h"
 #include "foundation/CrashReportScanner.h"
@@ -30,6 +29,7 @@
 #include "platform/linux/InsertionPlatform.h"
 #include "platform/linux/KeyEventSources.h"
 #include "platform/linux/PortalSystemAppearance.h"
+#include "platform/linux/QtPasteboard.h"
 #include "platform/linux/QtFeedbackOutput.h"
 #include "platform/linux/QtAudioInput.h"
 #include "platform/linux/X11PanelWindowSupport.h"
@@ -80,12 +80,7 @@ AppServices linuxServices()
     };
     services.makeClipboardCapture = [] {
         ClipboardCapturePlatform platform;
-        platform.pasteboard = std::make_shared<QtPasteboard>(ClipboardMonitor::shared());
-        if (QGuiApplication::platformName() == QLatin1String("xcb")) {
-            auto workspace = std::make_shared<X11Workspace>();
-            if (workspace->isValid())
-                platform.workspace = std::move(workspace);
-        }
+        platform.pasteboard = std::make_shared<QtPasteboard>();
         return platform;
     };
     services.accessibilityTrusted = [] { return AtspiAccessibility().isTrusted(); };

@@ -208,7 +208,9 @@ ClipboardContentKind detectKind(const QString &text)
 std::optional<QString> detectLanguage(const QString &text)
 {
     const QString trimmed = text.trimmed();
-    if (graphemeCount(trimmed) < 8)
+    // The recogniser guesses wildly on a few words (a short English phrase comes out as Scots or
+    // Lithuanian): a text shorter than a sentence gets no language.
+    if (graphemeCount(trimmed) < kLanguageMinimumLength)
         return std::nullopt;
     return LanguageRecogniser::shared().classify(trimmed.toUtf8());
 }

@@ -5,7 +5,6 @@
 #include "base/NotificationCenter.h"
 #include "clipboard/ClipboardDatabase.h"
 #include "foundation/config/HistoryRetention.h"
-#include "platform/FrontmostApplication.h"
 #include "platform/Pasteboard.h"
 
 namespace murmela {
@@ -38,16 +37,12 @@ bool ClipboardHistoryMonitor::isPasswordManager(const std::optional<QString> &ap
     return appClass && passwordManagerClasses().contains(appClass->toLower());
 }
 
-ClipboardHistoryMonitor::ClipboardHistoryMonitor(
-    Pasteboard &pasteboard, FrontmostApplication *frontmost, ClipboardDatabase &database, QObject *parent)
+ClipboardHistoryMonitor::ClipboardHistoryMonitor(Pasteboard &pasteboard, ClipboardDatabase &database, QObject *parent)
     : QObject(parent)
     , m_pasteboard(pasteboard)
-    , m_frontmost(frontmost)
     , m_database(database)
 {
     m_lastChangeCount = m_pasteboard.changeCount();
-    m_timer.setInterval(kPollMilliseconds);
-    connect(&m_timer, &QTimer::timeout, this, &ClipboardHistoryMonitor::poll);
 }
 
 ClipboardHistoryMonitor::~ClipboardHistoryMonitor()
@@ -62,10 +57,15 @@ void ClipboardHistoryMonitor::setConfigProvider(ConfigProvider provider)
 
 void ClipboardHistoryMonitor::start()
 {
-    if (m_timer.isActive())
+    if (m_started)
         return;
+    m_started = true;
     m_lastChangeCount = m_pasteboard.changeCount();
-    m_timer.start();
+    // The pasteboard may outlive the monitor.
+    m_pasteboard.observeChanges([this, alive = std::weak_ptr<bool>(m_alive)] {
+        if (const std::shared_ptr<bool> held = alive.lock(); held && *held)
+            poll();
+    });
 }
 
 bool ClipboardHistoryMonitor::marksSecret()
@@ -77,7 +77,7 @@ bool ClipboardHistoryMonitor::marksSecret()
 
 void ClipboardHistoryMonitor::poll()
 {
-    if (!m_config || m_recording)
+    if (!m_config)
         return;
     const AppConfig config = m_config();
     if (!config.clipboardEnabled || config.privacyMode == PrivacyMode::Private)
@@ -92,7 +92,9 @@ void ClipboardHistoryMonitor::poll()
     const QString text = m_pasteboard.text();
     if (text.trimmed().isEmpty())
         return;
-    const std::optional<SourceApplication> source = m_frontmost ? m_frontmost->current() : std::nullopt;
+    // The application that owns the copy, not the one that has the focus: another client may
+    // have made it.
+    const std::optional<SourceApplication> source = m_pasteboard.owner();
     const std::optional<QString> bundle = source ? source->bundle : std::nullopt;
     const std::optional<QString> name = source ? source->name : std::nullopt;
     const bool secret = marksSecret() || isPasswordManager(bundle);
@@ -100,7 +102,6 @@ void ClipboardHistoryMonitor::poll()
         MurmelaLog::info(QStringLiteral("Clipboard history: a password manager's copy was left out"));
         return;
     }
-    m_recording = true;
     detach(record(text, bundle, name, secret, int(config.clipboardMaxItems), days(config.clipboardRetention)),
         QStringLiteral("clipboard capture"));
 }
@@ -112,10 +113,7 @@ QCoro::Task<void> ClipboardHistoryMonitor::record(QString text, std::optional<QS
     auto task = m_database.captureAsync(std::move(text), std::move(bundle), std::move(name), sensitive,
         ClipboardDatabase::kDedupeWindowSeconds, maxItems, retentionDays);
     const std::optional<ClipboardEntry> entry = co_await std::move(task);
-    if (!*alive)
-        co_return;
-    m_recording = false;
-    if (!entry)
+    if (!*alive || !entry)
         co_return;
     NotificationCenter::shared().post(QStringLiteral("murmela.clipboardDidChange"));
     Q_EMIT captured(*entry);

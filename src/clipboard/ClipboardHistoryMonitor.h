@@ -7,7 +7,6 @@
 #include <QPointer>
 #include <QSet>
 #include <QString>
-#include <QTimer>
 
 #include <QCoro/QCoroTask>
 
@@ -17,13 +16,13 @@
 namespace murmela {
 
 class ClipboardDatabase;
-class FrontmostApplication;
 class Pasteboard;
 
-// The capture side of the clipboard history: every 0.75 s it looks at the clipboard's change
-// count and records a new plain-text copy, with the application it came from, then applies
-// retention and posts "murmela.clipboardDidChange". Own writes (known to the pasteboard by change
-// number) are skipped; capture off and private mode leave the change count where it was.
+// The capture side of the clipboard history: at every change of the clipboard's owner the
+// desktop reports it records the new plain-text copy, with the application that owns it, then
+// applies retention and posts "murmela.clipboardDidChange". Copies made in quick succession are
+// each taken, not only the last of a poll's interval. Own writes (known to the pasteboard by
+// change number) are skipped; capture off and private mode leave the change count where it was.
 class ClipboardHistoryMonitor final : public QObject
 {
     Q_OBJECT
@@ -31,25 +30,23 @@ class ClipboardHistoryMonitor final : public QObject
 public:
     using ConfigProvider = std::function<AppConfig()>;
 
-    static constexpr int kPollMilliseconds = 750;
     // A clipboard offering this format with the value "secret" holds a password.
     static const QString kPasswordHintFormat;
     // WM_CLASS classes (lower case) of password managers.
     static const QSet<QString> &passwordManagerClasses();
     static bool isPasswordManager(const std::optional<QString> &appClass);
 
-    ClipboardHistoryMonitor(Pasteboard &pasteboard, FrontmostApplication *frontmost, ClipboardDatabase &database,
-        QObject *parent = nullptr);
+    ClipboardHistoryMonitor(Pasteboard &pasteboard, ClipboardDatabase &database, QObject *parent = nullptr);
     ~ClipboardHistoryMonitor() override;
 
     // Without a provider the monitor does nothing.
     void setConfigProvider(ConfigProvider provider);
-    // Starts polling from the clipboard's current change; a second call does nothing.
+    // Starts watching from the clipboard's current change; a second call does nothing.
     void start();
-    bool isStarted() const { return m_timer.isActive(); }
+    bool isStarted() const { return m_started; }
     qint64 lastChangeCount() const { return m_lastChangeCount; }
 
-    // One tick of the timer.
+    // Looks at the clipboard: what each change notice runs, and the settings' save.
     void poll();
 
 Q_SIGNALS:
@@ -62,13 +59,10 @@ private:
     bool marksSecret();
 
     Pasteboard &m_pasteboard;
-    FrontmostApplication *m_frontmost;
     ClipboardDatabase &m_database;
     ConfigProvider m_config;
-    QTimer m_timer;
+    bool m_started = false;
     qint64 m_lastChangeCount = 0;
-    // A capture is on its way to the database; the next tick waits for it.
-    bool m_recording = false;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 

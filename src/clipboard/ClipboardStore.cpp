@@ -2,6 +2,7 @@
 
 #include <QPointer>
 
+#include "base/Coro.h"
 #include "base/Error.h"
 #include "base/NotificationCenter.h"
 #include "foundation/L10n/AppLanguageStore.h"
@@ -36,6 +37,12 @@ QList<ClipboardEntry> keepMatching(const QList<ClipboardEntry> &entries, const Q
     return kept;
 }
 
+// The list's length: a search's hits are the first pages.
+int listLimit(const QString &searchQuery)
+{
+    return searchQuery.trimmed().isEmpty() ? ClipboardStore::kListLimit : ClipboardStore::kSearchLimit;
+}
+
 } // namespace
 
 const QString ClipboardStore::kCaptureFolderID = QStringLiteral("01900000-0000-7000-8000-000000000001");
@@ -50,11 +57,12 @@ ClipboardStore::ClipboardStore(
     reload();
     // After the event that posted it, as its own step.
     NotificationCenter::shared().observe(QStringLiteral("murmela.clipboardDidChange"), this,
-        [this](auto &) { QMetaObject::invokeMethod(this, &ClipboardStore::reload, Qt::QueuedConnection); });
+        [this](auto &) { QMetaObject::invokeMethod(this, &ClipboardStore::onHistoryChanged, Qt::QueuedConnection); });
 }
 
 ClipboardStore::~ClipboardStore()
 {
+    *m_alive = false;
     if (g_sharedStore == this)
         g_sharedStore = nullptr;
 }
@@ -78,10 +86,37 @@ QList<ClipboardEntry> ClipboardStore::selectedEntries() const
     return selected;
 }
 
+void ClipboardStore::beginBatch()
+{
+    m_batching = true;
+    m_batchAsked = false;
+    m_batchFilter = m_filter.id();
+    m_batchOrder = m_sortOrder;
+}
+
+void ClipboardStore::endBatch()
+{
+    m_batching = false;
+    const bool moved = m_batchFilter != m_filter.id() || m_batchOrder != m_sortOrder;
+    if (m_stale || (m_batchAsked && moved))
+        reload();
+}
+
 void ClipboardStore::reload()
 {
-    ClipboardSnapshot snapshot
-        = m_database.snapshot(m_filter, m_sortOrder, m_searchQuery, kListLimit, kFacetApps, kFacetLanguages);
+    if (m_batching) {
+        m_batchAsked = true;
+        return;
+    }
+    // A reload still on its way would bring older rows than these.
+    ++m_generation;
+    m_stale = false;
+    apply(m_database.snapshot(
+        m_filter, m_sortOrder, m_searchQuery, listLimit(m_searchQuery), kFacetApps, kFacetLanguages));
+}
+
+void ClipboardStore::apply(ClipboardSnapshot snapshot)
+{
     m_entries = std::move(snapshot.entries);
     m_facets = std::move(snapshot.facets);
     m_stats = snapshot.stats;
@@ -90,8 +125,52 @@ void ClipboardStore::reload()
 
 void ClipboardStore::reloadListing()
 {
-    m_entries = m_database.fetch(m_filter, m_sortOrder, m_searchQuery, kListLimit);
+    ++m_generation;
+    m_entries = m_database.fetch(m_filter, m_sortOrder, m_searchQuery, listLimit(m_searchQuery));
     narrowSelection();
+}
+
+void ClipboardStore::watch(const QObject *viewer)
+{
+    m_watchers.insert(viewer);
+    if (m_stale)
+        reloadInBackground();
+}
+
+void ClipboardStore::unwatch(const QObject *viewer)
+{
+    m_watchers.remove(viewer);
+}
+
+void ClipboardStore::onHistoryChanged()
+{
+    if (m_watchers.isEmpty()) {
+        m_stale = true;
+        return;
+    }
+    reloadInBackground();
+}
+
+void ClipboardStore::reloadInBackground()
+{
+    m_stale = false;
+    ++m_pendingReloads;
+    detach(reloadAsync(++m_generation), QStringLiteral("clipboard reload"));
+}
+
+QCoro::Task<void> ClipboardStore::reloadAsync(quint64 generation)
+{
+    const std::shared_ptr<bool> alive = m_alive;
+    auto task = m_database.snapshotAsync(
+        m_filter, m_sortOrder, m_searchQuery, listLimit(m_searchQuery), kFacetApps, kFacetLanguages);
+    ClipboardSnapshot snapshot = co_await std::move(task);
+    if (!*alive)
+        co_return;
+    --m_pendingReloads;
+    // A later reload, or an edit of the search, filter or order meanwhile, has the newer rows.
+    if (generation != m_generation)
+        co_return;
+    apply(std::move(snapshot));
 }
 
 void ClipboardStore::narrowSelection()

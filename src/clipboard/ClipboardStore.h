@@ -45,6 +45,8 @@ class ClipboardStore final : public ClipboardLibraryState
 
 public:
     static constexpr int kListLimit = 2000;
+    // A search lists the best this many: the list's first pages, found through the index.
+    static constexpr int kSearchLimit = 100;
     static constexpr int kFacetApps = 12;
     static constexpr int kFacetLanguages = 8;
     // The notes folder that receives captured text.
@@ -81,6 +83,20 @@ public:
     QSet<QString> selectedIDs() const override { return m_selectedIDs; }
     void setSelectedIDs(const QSet<QString> &ids) override { m_selectedIDs = ids; }
     void reload() override;
+    // While a view that shows the list or the popover's lists watches, a change of the history
+    // reloads, off the main thread; without one the next watcher's arrival does.
+    void watch(const QObject *viewer);
+    void unwatch(const QObject *viewer);
+    bool isWatched() const { return !m_watchers.isEmpty(); }
+    // A reload on the gate's thread, applied when it is still the latest; a change in the middle
+    // of one starts another.
+    void reloadInBackground();
+    // Between the two, reload() only notes that it was asked; the end reloads once, when the
+    // filter or order changed meanwhile or the history changed while nothing watched.
+    void beginBatch();
+    void endBatch();
+    // Reloads started in the background that have not been applied or dropped yet.
+    int pendingReloads() const { return m_pendingReloads; }
     // The listing alone, for a new search text: the counts and figures are the whole history's
     // and do not change with it.
     void reloadListing();
@@ -136,6 +152,9 @@ Q_SIGNALS:
 private:
     // Keeps the selected ids that are listed and takes a pending id once it is; then announces.
     void narrowSelection();
+    void apply(ClipboardSnapshot snapshot);
+    QCoro::Task<void> reloadAsync(quint64 generation);
+    void onHistoryChanged();
 
     ClipboardDatabase &m_database;
     Pasteboard *m_pasteboard;
@@ -155,6 +174,17 @@ private:
     bool m_isTranslating = false;
     std::optional<QString> m_translateError;
     bool m_isSendingToMind = false;
+    QSet<const QObject *> m_watchers;
+    // The history changed while nothing watched.
+    bool m_stale = false;
+    // Each reload's number: only the latest one's result is taken.
+    quint64 m_generation = 0;
+    int m_pendingReloads = 0;
+    bool m_batching = false;
+    bool m_batchAsked = false;
+    QString m_batchFilter;
+    ClipboardSortOrder m_batchOrder = ClipboardSortOrder::Newest;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 } // namespace murmela

@@ -1,9 +1,14 @@
 #pragma once
 
+#include <functional>
+#include <optional>
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QStringList>
+
+#include "platform/FrontmostApplication.h"
 
 namespace murmela {
 
@@ -40,6 +45,13 @@ public:
         Q_UNUSED(change);
         return false;
     }
+
+    /// Calls `handler` for every change of the clipboard's owner the desktop reports (ours as
+    /// well), on the pasteboard's thread, for as long as the pasteboard lives.
+    virtual void observeChanges(std::function<void()> handler) { Q_UNUSED(handler); }
+    /// The application whose window owns the clipboard now; none when no window does, or the
+    /// window tells nothing of its application.
+    virtual std::optional<SourceApplication> owner() { return std::nullopt; }
 
 protected:
     Pasteboard() = default;

@@ -360,8 +360,8 @@ private Q_SLOTS:
         CoordinatorDictation *dictation = nullptr;
         AppServices services;
         services.makeCoordinator = [&dictation](ConfigStore &config, AuthStore &auth) {
-            InsertionPlatform platform {
-                std::make_unique<FakeAccessibility>(), std::make_unique<FakeWorkspace>(), nullptr};
+            InsertionPlatform platform {std::make_unique<FakeAccessibility>(), std::make_unique<FakeWorkspace>(),
+                nullptr, std::make_unique<FakePasteboard>()};
             auto made
                 = std::make_unique<CoordinatorDictation>(config, auth, nullptr, std::move(platform), nullptr, nullptr);
             dictation = made.get();

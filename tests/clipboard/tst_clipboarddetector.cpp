@@ -93,6 +93,11 @@ private Q_SLOTS:
         QTest::addColumn<QString>("code");
         QTest::newRow("seven characters") << "  abcdefg  "
                                           << "";
+        // Guessed as Scots, Lithuanian and the like when taken: too short to tell.
+        QTest::newRow("a short English phrase") << "Meeting notes for Friday"
+                                                << "";
+        QTest::newRow("an English line under the minimum") << "Pick up the parcel at the post office"
+                                                           << "";
         QTest::newRow("blank") << "   "
                                << "";
         QTest::newRow("english")

@@ -39,9 +39,12 @@ private Q_SLOTS:
                                             << "app";
         QTest::newRow("dictation language")
             << ClipboardSidebarFilter::language(u"fr"_qs) << "lang:fr" << s.t(u"dictation.lang.fr") << "globe";
-        QTest::newRow("other language") << ClipboardSidebarFilter::language(u"xx"_qs) << "lang:xx"
-                                        << "XX"
+        QTest::newRow("other language") << ClipboardSidebarFilter::language(u"lt"_qs) << "lang:lt"
+                                        << "Lithuanian"
                                         << "globe";
+        QTest::newRow("unknown language") << ClipboardSidebarFilter::language(u"xx"_qs) << "lang:xx"
+                                          << "XX"
+                                          << "globe";
         QTest::newRow("collection") << ClipboardSidebarFilter::collection(u"c1"_qs, u"Recipes"_qs) << "collection:c1"
                                     << "Recipes"
                                     << "folder";

@@ -10,9 +10,15 @@
 #include "ClipboardTestSupport.h"
 #include "base/NotificationCenter.h"
 #include "clipboard/ClipboardHistoryMonitor.h"
-#include "dictation/insertion/ClipboardMonitor.h"
-#include "platform/FrontmostApplication.h"
+#include "platform/linux/QtPasteboard.h"
+#include "platform/linux/X11Display.h"
 #include "support/DesktopSession.h"
+
+// X headers last: their macros clash with Qt's names.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <unistd.h>
 
 using namespace murmela;
 using test::ClipboardFixture;
@@ -22,10 +28,12 @@ namespace {
 constexpr char kCopierVariable[] = "MURMELA_TEST_CLIPBOARD_COPIER";
 
 // The second process: owns the clipboard with what each line of its input asks for
-// ("copy TEXT", or "secret TEXT" with the password-manager hint) and answers "ok".
+// ("copy TEXT", or "secret TEXT" with the password-manager hint) and answers "ok". Its windows'
+// WM_CLASS is the class the variable names.
 int runCopier(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    QCoreApplication::setApplicationName(qEnvironmentVariable(kCopierVariable));
     // A selection owner's claim carries the time of its last event: a fresh one comes back from a
     // property change of its own window, as a user's keypress would bring one.
     QWidget window;
@@ -53,13 +61,6 @@ int runCopier(int argc, char **argv)
     return app.exec();
 }
 
-class FakeFrontmost final : public FrontmostApplication
-{
-public:
-    std::optional<SourceApplication> front;
-    std::optional<SourceApplication> current() override { return front; }
-};
-
 } // namespace
 
 // Copies of another process on a display of the test's own, through the real clipboard.
@@ -69,13 +70,33 @@ class TestClipboardMonitor : public QObject
 
 private:
     QProcess m_copier;
-    ClipboardMonitor m_flag;
+    QString m_copierClass;
     std::unique_ptr<QtPasteboard> m_pasteboard;
     std::unique_ptr<ClipboardFixture> m_store;
-    FakeFrontmost m_frontmost;
     AppConfig m_config;
     std::unique_ptr<ClipboardHistoryMonitor> m_monitor;
 
+    // The copier of windows of `appClass`, started afresh when it is another one.
+    bool useCopier(const QString &appClass)
+    {
+        if (m_copierClass == appClass && m_copier.state() == QProcess::Running)
+            return true;
+        stopCopier();
+        m_copierClass = appClass;
+        m_copier.setProgram(QCoreApplication::applicationFilePath());
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QString::fromLatin1(kCopierVariable), appClass);
+        m_copier.setProcessEnvironment(env);
+        m_copier.start();
+        return m_copier.waitForStarted();
+    }
+    void stopCopier()
+    {
+        if (m_copier.state() == QProcess::NotRunning)
+            return;
+        m_copier.closeWriteChannel();
+        m_copier.waitForFinished(5000);
+    }
     // The copier takes the clipboard; returns once this process has seen the change.
     bool copy(const QString &line)
     {
@@ -92,36 +113,22 @@ private:
         m_monitor->poll();
         captured.wait(300);
     }
+    // Oldest first; copy times have whole seconds, so the order of insertion decides a tie.
     QStringList texts()
     {
-        QStringList result;
-        for (const ClipboardEntry &entry : m_store->db->recent(50))
-            result.prepend(entry.text);
-        return result;
+        return m_store->raw.column(
+            QStringLiteral("SELECT text FROM clipboard_entries WHERE is_sensitive = 0 ORDER BY copied_at, rowid"));
     }
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        m_copier.setProgram(QCoreApplication::applicationFilePath());
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QString::fromLatin1(kCopierVariable), QStringLiteral("1"));
-        m_copier.setProcessEnvironment(env);
-        m_copier.start();
-        QVERIFY(m_copier.waitForStarted());
-    }
-    void cleanupTestCase()
-    {
-        m_copier.closeWriteChannel();
-        m_copier.waitForFinished(5000);
-    }
+    void cleanupTestCase() { stopCopier(); }
     void init()
     {
-        m_pasteboard = std::make_unique<QtPasteboard>(m_flag);
+        QVERIFY(useCopier(QStringLiteral("Copier")));
+        m_pasteboard = std::make_unique<QtPasteboard>();
         m_store = std::make_unique<ClipboardFixture>();
-        m_frontmost.front = SourceApplication {QStringLiteral("org.gnome.TextEditor"), QStringLiteral("Text Editor")};
         m_config = AppConfig();
-        m_monitor = std::make_unique<ClipboardHistoryMonitor>(*m_pasteboard, &m_frontmost, *m_store->db);
+        m_monitor = std::make_unique<ClipboardHistoryMonitor>(*m_pasteboard, *m_store->db);
         m_monitor->setConfigProvider([this] { return m_config; });
     }
     void cleanup()
@@ -148,12 +155,75 @@ private Q_SLOTS:
         QVERIFY(copy(QStringLiteral("copy \\n \\n")));
         tick();
         QVERIFY(copy(QStringLiteral("copy second")));
-        // The timer's own tick takes this one.
+        // The change's own notice takes this one.
         QTRY_COMPARE_WITH_TIMEOUT(posted, 2, 3000);
         QCOMPARE(texts(), QStringList({u" first copy "_qs, u"second"_qs}));
+        // The copy is the owner's, whichever window has the focus.
         const ClipboardEntry newest = m_store->db->recent(1).first();
-        QCOMPARE(newest.sourceAppBundle, std::optional<QString>(u"org.gnome.TextEditor"_qs));
-        QCOMPARE(newest.sourceAppName, std::optional<QString>(u"Text Editor"_qs));
+        QCOMPARE(newest.sourceAppBundle, std::optional<QString>(u"Copier"_qs));
+        QCOMPARE(newest.sourceAppName, std::optional<QString>(u"Copier"_qs));
+    }
+
+    // Copies in quick succession are each taken: every change the X server reports, not the
+    // last one of an interval.
+    void copiesInQuickSuccessionAreEachKept()
+    {
+        m_monitor->start();
+        int posted = 0;
+        QObject context;
+        NotificationCenter::shared().observe(u"murmela.clipboardDidChange"_qs, &context, [&](auto &) { ++posted; });
+        QVERIFY(copy(QStringLiteral("copy one of three")));
+        QVERIFY(copy(QStringLiteral("copy two of three")));
+        QVERIFY(copy(QStringLiteral("copy three of three")));
+        QTRY_COMPARE_WITH_TIMEOUT(posted, 3, 5000);
+        QCOMPARE(texts(), QStringList({u"one of three"_qs, u"two of three"_qs, u"three of three"_qs}));
+    }
+
+    // The owner is read from the window that owns the selection: its WM_CLASS, else its
+    // process; a window that tells neither (xclip's) has no source application.
+    void theOwnerComesFromTheSelectionOwnersWindow_data()
+    {
+        QTest::addColumn<QString>("wmClass");
+        QTest::addColumn<bool>("withPid");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("class") << u"Kate"_qs << true << u"Kate"_qs;
+        QTest::newRow("process only") << QString() << true << u"process"_qs;
+        QTest::newRow("neither") << QString() << false << QString();
+    }
+    void theOwnerComesFromTheSelectionOwnersWindow()
+    {
+        QFETCH(QString, wmClass);
+        QFETCH(bool, withPid);
+        QFETCH(QString, expected);
+        X11Display::Pointer display(X11Display::open());
+        QVERIFY(display);
+        Display *x = display.get();
+        const Window window = XCreateSimpleWindow(x, DefaultRootWindow(x), 0, 0, 4, 4, 0, 0, 0);
+        if (!wmClass.isEmpty()) {
+            QByteArray name = wmClass.toLower().toLatin1();
+            QByteArray klass = wmClass.toLatin1();
+            XClassHint hint {name.data(), klass.data()};
+            XSetClassHint(x, window, &hint);
+        }
+        if (withPid) {
+            const long pid = long(getpid());
+            XChangeProperty(x, window, XInternAtom(x, "_NET_WM_PID", False), XA_CARDINAL, 32, PropModeReplace,
+                reinterpret_cast<const unsigned char *>(&pid), 1);
+        }
+        XSetSelectionOwner(x, XInternAtom(x, "CLIPBOARD", False), window, CurrentTime);
+        XSync(x, False);
+        const std::optional<SourceApplication> owner = m_pasteboard->owner();
+        XDestroyWindow(x, window);
+        XSync(x, False);
+        if (expected.isEmpty()) {
+            QVERIFY(!owner);
+            return;
+        }
+        QVERIFY(owner);
+        QFile comm(u"/proc/self/comm"_qs);
+        QVERIFY(comm.open(QIODevice::ReadOnly));
+        const QString process = QString::fromLocal8Bit(comm.readAll()).trimmed();
+        QCOMPARE(owner->bundle, std::optional<QString>(expected == u"process"_qs ? process : expected));
     }
 
     // Our own writes are known by their change: the user's copy after one in the same tick is taken.
@@ -223,7 +293,7 @@ private Q_SLOTS:
         QFETCH(bool, exclude);
         QFETCH(bool, kept);
         m_config.clipboardExcludePasswordManagers = exclude;
-        m_frontmost.front = SourceApplication {appClass, appClass};
+        QVERIFY(useCopier(appClass));
         m_monitor->start();
         int posted = 0;
         QObject context;

@@ -2,6 +2,7 @@
 
 #include "ClipboardTestSupport.h"
 #include "base/Error.h"
+#include "base/NotificationCenter.h"
 #include "clipboard/ClipboardStore.h"
 #include "foundation/L10n/AppLanguageStore.h"
 #include "support/FakeDesktop.h"
@@ -56,6 +57,48 @@ private Q_SLOTS:
             m_noted.append(text);
             return m_noteError;
         });
+    }
+
+    // A change of the history reloads only while a view watches, and then off the main thread:
+    // the notice returns before the rows are read, which land a moment later. Unwatched, the
+    // store stays as it was until a watcher comes.
+    void changesReloadInTheBackgroundOnlyWhileWatched()
+    {
+        QObject viewer;
+        const auto announce = [] { NotificationCenter::shared().post(u"murmela.clipboardDidChange"_qs); };
+        add(u"first copy"_qs, 30);
+        announce();
+        QCoreApplication::processEvents();
+        QCOMPARE(m_store->pendingReloads(), 0);
+        QVERIFY(m_store->entries().isEmpty());
+
+        m_store->watch(&viewer);
+        QCOMPARE(m_store->pendingReloads(), 1);
+        QTRY_COMPARE(m_store->entries().size(), 1);
+        QCOMPARE(m_store->pendingReloads(), 0);
+
+        add(u"second copy"_qs, 20);
+        announce();
+        QCoreApplication::processEvents(); // the queued notice
+        QVERIFY(m_store->pendingReloads() == 1 || m_store->entries().size() == 2);
+        QTRY_COMPARE(m_store->entries().size(), 2);
+
+        // A reload in the background that a search overtakes is dropped: the search's rows stay.
+        add(u"third copy"_qs, 10);
+        m_store->reloadInBackground();
+        m_store->setSearchQuery(u"second"_qs);
+        m_store->reloadListing();
+        QCOMPARE(m_store->entries().size(), 1);
+        QTRY_COMPARE(m_store->pendingReloads(), 0);
+        QCOMPARE(m_store->entries().size(), 1);
+
+        m_store->unwatch(&viewer);
+        m_store->setSearchQuery(QString());
+        add(u"fourth copy"_qs, 5);
+        announce();
+        QCoreApplication::processEvents();
+        QCOMPARE(m_store->pendingReloads(), 0);
+        QCOMPARE(m_store->entries().size(), 1);
     }
 
     // "Saved" only once the notes store has the note; its refusal is shown instead.

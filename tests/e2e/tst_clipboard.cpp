@@ -2,6 +2,7 @@
 
 #include "base/Paths.h"
 #include "storage/SQLiteConnection.h"
+#include "support/AccessibleTree.h"
 #include "support/DictationRig.h"
 #include "support/FakeService.h"
 
@@ -9,6 +10,9 @@ using namespace murmela;
 using namespace murmela::test;
 
 namespace {
+
+// Bound of the waits on the accessibility tree; reached only when something broke.
+constexpr int kTreeMs = 30000;
 
 // The stored clipboard texts, newest first, read without writing to the file.
 QStringList storedCopies()
@@ -40,6 +44,7 @@ private Q_SLOTS:
     {
         QVERIFY2(m_service.start(), qPrintable(m_service.errorString()));
         m_service.addRoute("GET", QStringLiteral("/v1/health"), FakeResponse::raw(200, "ok"));
+        QVERIFY2(m_tree.isConnected(), "no accessibility bus");
     }
 
     void cleanup() { m_rig.quit(); }
@@ -72,9 +77,43 @@ private Q_SLOTS:
         QVERIFY(!m_rig.log().contains(secret));
     }
 
+    // With the default settings (the menu closes after an action) the idle HUD's clipboard orb,
+    // clicked with the pointer, opens the clipboard popover.
+    void theIdleBarsClipboardOrbOpensThePopover()
+    {
+        const QString launched = m_rig.launch(m_service.baseUrl(QStringLiteral("/v1")).toString());
+        QVERIFY2(launched.isEmpty(), qPrintable(launched));
+        const auto named = [](const QString &name) { return [name](const Element &e) { return e.name == name; }; };
+        const auto micOrb = named(QStringLiteral("Dictation microphone"));
+        QTRY_VERIFY2_WITH_TIMEOUT(find(micOrb), qPrintable(describe(elements())), kTreeMs);
+        // A right click opens the menu (a left one starts a dictation).
+        QVERIFY(click(find(micOrb)->frame, 3));
+        const auto clipboardOrb = named(QStringLiteral("Clipboard"));
+        if (!QTest::qWaitFor([&] { return bool(find(clipboardOrb)); }, kTreeMs)) {
+            qWarning().noquote() << describe(elements()) << "\nlog:\n" << m_rig.log();
+            QFAIL("the idle bar did not open");
+        }
+        const qsizetype clicked = m_rig.log().size();
+        QVERIFY(click(find(clipboardOrb)->frame));
+        // Qt leaves popups out of the accessibility tree: the popover says in the log when it
+        // opens and when it goes. It opens, and the menu's close that follows leaves it standing.
+        const auto since = [&] { return m_rig.log().mid(clicked); };
+        QTRY_VERIFY2_WITH_TIMEOUT(since().contains(QLatin1String("] HUD clipboard popover shown"))
+                && since().contains(QLatin1String("] HUD hover menu closed")),
+            qPrintable(since()), kTreeMs);
+        QVERIFY2(!since().contains(QLatin1String("] HUD clipboard popover closed")), qPrintable(since()));
+    }
+
 private:
+    QList<Element> elements() { return m_tree.elements(m_rig.processId()); }
+    std::optional<Element> find(const std::function<bool(const Element &)> &matches)
+    {
+        return m_tree.find(m_rig.processId(), matches);
+    }
+
     DictationRig &m_rig;
     FakeService m_service;
+    AccessibleTree m_tree;
 };
 
 MURMELA_DICTATION_RIG_MAIN(TestClipboard)

@@ -24,7 +24,6 @@
 #include "foundation/config/HistoryRetention.h"
 #include "foundation/navigation/ClipboardDraftController.h"
 #include "notes/NotesCaptureIngest.h"
-#include "platform/FrontmostApplication.h"
 #include "platform/Pasteboard.h"
 #include "platform/SearchIndex.h"
 #include "settings/SettingsActions.h"
@@ -57,10 +56,7 @@ public:
         : QObject(parent)
         , m_platform(std::move(platform))
     {
-        if (m_platform.workspace)
-            m_frontmost = std::make_unique<WorkspaceFrontmostApplication>(*m_platform.workspace);
-        m_monitor = std::make_unique<ClipboardHistoryMonitor>(
-            *m_platform.pasteboard, m_frontmost.get(), ClipboardDatabase::shared());
+        m_monitor = std::make_unique<ClipboardHistoryMonitor>(*m_platform.pasteboard, ClipboardDatabase::shared());
     }
 
     ClipboardHistoryMonitor &monitor() { return *m_monitor; }
@@ -68,7 +64,6 @@ public:
 
 private:
     ClipboardCapturePlatform m_platform;
-    std::unique_ptr<WorkspaceFrontmostApplication> m_frontmost;
     std::unique_ptr<ClipboardHistoryMonitor> m_monitor;
 };
 
@@ -108,16 +103,15 @@ ClipboardCloudAccess cloudAccess(AppDelegate &app)
 
 // The library window in place of the slot's placeholder; the shortcut, the tray and the HUD's
 // clipboard entry open the slot.
-void installLibraryWindow(AppDelegate &app, Pasteboard *pasteboard)
+void installLibraryWindow(AppDelegate &app)
 {
     QPointer<AppDelegate> self(&app);
-    app.windows().setRootFactory(WindowSlot::Clipboard, [self, pasteboard]() -> QWidget * {
+    app.windows().setRootFactory(WindowSlot::Clipboard, [self]() -> QWidget * {
         ClipboardLibraryEnvironment environment;
         environment.insert = [self](const QString &text, const QString &entryID) {
             if (self)
                 self->coordinator().insertClipboardText(text, entryID);
         };
-        environment.pasteboard = pasteboard;
         return new ClipboardLibraryView(*ClipboardStore::shared(), std::move(environment));
     });
 }
@@ -129,7 +123,7 @@ ClipboardStore *makeStore(AppDelegate &app, Pasteboard *pasteboard, QObject *par
     store->setCloudAccess(cloudAccess(app));
     ClipboardStore::setShared(store);
     ClipboardDraftController::shared().setLibrary(store);
-    installLibraryWindow(app, pasteboard);
+    installLibraryWindow(app);
     return store;
 }
 

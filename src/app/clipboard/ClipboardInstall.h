@@ -12,15 +12,13 @@ namespace murmela {
 class AppDelegate;
 struct AppConfig;
 struct SettingsActions;
-class ApplicationWorkspace;
 class Pasteboard;
 
 // What the clipboard history's capture needs of the desktop.
 struct ClipboardCapturePlatform
 {
+    // Copies come from its changes, their source application from its owner.
     std::shared_ptr<Pasteboard> pasteboard;
-    // Where copies come from; none: copies without a source application.
-    std::shared_ptr<ApplicationWorkspace> workspace;
 };
 
 // The clipboard history's tables open with the start-up migration of the shared file. Call

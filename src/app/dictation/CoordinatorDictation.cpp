@@ -38,11 +38,12 @@ CoordinatorDictation::CoordinatorDictation(ConfigStore &configStore, AuthStore &
         MurmelaLog::error(QStringLiteral("Hotkey: no keyboard source for this session"));
 
     ClipboardMonitor &clipboard = ClipboardMonitor::shared();
-    m_pasteboard = std::make_unique<QtPasteboard>(clipboard);
+    // A change of the clipboard takes the flag of an own write with it.
+    m_platform.pasteboard->observeChanges([&clipboard] { clipboard.takeChange(); });
     m_pasteTargets = std::make_unique<PasteTargetTracker>(*m_platform.workspace, QGuiApplication::applicationName());
     m_collector = std::make_unique<ContextCollector>(*m_platform.accessibility, *m_platform.workspace);
     m_insertion = std::make_unique<TextInsertionService>(
-        *m_platform.accessibility, *m_pasteTargets, *m_pasteboard, clipboard, m_platform.keyboard.get());
+        *m_platform.accessibility, *m_pasteTargets, *m_platform.pasteboard, clipboard, m_platform.keyboard.get());
     m_targets = std::make_unique<DictationTargetTracker>(*m_collector, *m_pasteTargets, *m_insertion);
     m_cloud = std::make_shared<CloudEngineClient>();
     m_delivery = std::make_unique<DictationDelivery>(*m_insertion, *m_targets, m_cloud);

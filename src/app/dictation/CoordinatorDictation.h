@@ -22,7 +22,6 @@ class DictationRuntimeGuard;
 class DictationTargetTracker;
 class KeyEventSource;
 class PasteTargetTracker;
-class QtPasteboard;
 class RecordingHUD;
 class SoundPlayer;
 class SpeechSynthesizer;
@@ -78,7 +77,6 @@ private:
     std::unique_ptr<KeyEventSource> m_keySource;
     InsertionPlatform m_platform;
     std::unique_ptr<ClipboardMonitor> m_clipboardMonitor;
-    std::unique_ptr<QtPasteboard> m_pasteboard;
     std::unique_ptr<PasteTargetTracker> m_pasteTargets;
     std::unique_ptr<ContextCollector> m_collector;
     std::unique_ptr<TextInsertionService> m_insertion;

@@ -2,6 +2,7 @@
 
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QHideEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -104,6 +105,7 @@ ClipboardPopoverView::ClipboardPopoverView(
     m_search = new QLineEdit(searchPlate);
     m_search->setFrame(false);
     m_search->setPlaceholderText(popoverText(u"clipboard.searchQuick"));
+    m_search->setAccessibleName(popoverText(u"clipboard.searchQuick"));
     m_search->setFont(scaled(m_search->font(), 0.92));
     m_search->setStyleSheet(u"QLineEdit { background: transparent; }"_qs);
     searchRow->addWidget(m_search, 1);
@@ -192,6 +194,7 @@ ClipboardPopoverView::~ClipboardPopoverView()
     // The sheet clears the store's translation as it goes, and that change must not reach the
     // lists of a popover that is half gone.
     disconnect(&m_store, nullptr, this, nullptr);
+    m_store.unwatch(this);
     delete m_sheet;
 }
 
@@ -223,8 +226,16 @@ void ClipboardPopoverView::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     rebuildLastDictation();
-    // One reload per showing; its change notice reads the lists.
-    m_store.reload();
+    // Its own two short lists, read afresh; the history's changes reach it while it is shown.
+    m_store.watch(this);
+    readLists();
+    rebuildList();
+}
+
+void ClipboardPopoverView::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    m_store.unwatch(this);
 }
 
 void ClipboardPopoverView::readLists()

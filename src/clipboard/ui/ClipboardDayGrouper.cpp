@@ -8,13 +8,16 @@ QList<Section> sections(const QList<ClipboardEntry> &entries, const QString &tod
     const Calendar &calendar)
 {
     // The notes' day sections decide the days, their order and titles; each entry stands in as a
-    // note updated at its copy time, named by its position.
+    // note updated at noon of its copy day, named by its position. One time per day makes the
+    // notes' newest-first order within a day a stable no-op, so each day keeps the list's order:
+    // the chosen sort order, pinned entries first.
     QList<NoteItem> days;
     days.reserve(entries.size());
     for (qsizetype i = 0; i < entries.size(); ++i) {
         NoteItem day;
         day.id = QString::number(i);
-        day.updatedAt = entries.at(i).copiedAt;
+        const QDate date = entries.at(i).copiedAt.toTimeZone(calendar.timeZone).date();
+        day.updatedAt = QDateTime(date, QTime(12, 0), calendar.timeZone);
         days.append(std::move(day));
     }
     QList<Section> result;

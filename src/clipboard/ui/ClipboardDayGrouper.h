@@ -20,7 +20,7 @@ struct Section
     QString id;
     // The today or yesterday label, else the day as a medium-style date of the locale.
     QString title;
-    // Newest copy first; equal times keep their input order.
+    // In their input order (the list's sort order), not re-sorted by copy time.
     QList<ClipboardEntry> entries;
 
     bool operator==(const Section &) const = default;

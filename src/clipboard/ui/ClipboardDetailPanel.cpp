@@ -13,6 +13,7 @@
 #include "clipboard/ui/FlowLayout.h"
 #include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/config/DictationLanguagePreferences.h"
+#include "foundation/navigation/ClipboardLibraryState.h"
 
 namespace murmela {
 
@@ -203,11 +204,9 @@ void ClipboardDetailPanel::rebuild()
 
     m_source->setText(entry.sourceLabel());
     m_chars->setText(ClipboardTexts::count(u"clipboard.chars", entry.charCount));
-    const bool dictationLanguage
-        = entry.detectedLang && DictationLanguageRawValues.value(QStringView(*entry.detectedLang)).has_value();
-    m_language->setVisible(dictationLanguage);
-    m_language->setText(
-        dictationLanguage ? t(QString(QStringLiteral("dictation.lang.") + *entry.detectedLang)) : QString());
+    const bool hasLanguage = entry.detectedLang && !entry.detectedLang->isEmpty();
+    m_language->setVisible(hasLanguage);
+    m_language->setText(hasLanguage ? clipboardLanguageName(*entry.detectedLang) : QString());
     m_uses->setVisible(entry.useCount >= 1);
     m_uses->setText(ClipboardTexts::count(u"clipboard.usedCount", entry.useCount));
 

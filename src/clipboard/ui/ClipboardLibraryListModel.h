@@ -36,6 +36,8 @@ public:
     const ClipboardEntry &entryAt(int row) const;
     // The row of an entry, paging further in when needed; -1 when it is not listed.
     int rowOf(const QString &entryID);
+    // The entries in the order their rows are shown.
+    const QList<ClipboardEntry> &shownEntries() const { return m_entries; }
     const QString &searchQuery() const { return m_searchQuery; }
 
 private:

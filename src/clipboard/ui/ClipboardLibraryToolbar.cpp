@@ -42,6 +42,7 @@ void chooseWithPanel(QWidget *parent, const QString &proposedName, std::function
 QWidget *ClipboardLibraryView::buildToolbar()
 {
     auto *bar = new QWidget(this);
+    m_toolbar = bar;
     auto *layout = new QHBoxLayout(bar);
     layout->setContentsMargins(10, 10, 10, 10);
     layout->setSpacing(10);
@@ -57,7 +58,9 @@ QWidget *ClipboardLibraryView::buildToolbar()
     m_search = new QLineEdit(bar);
     m_search->setPlaceholderText(t(u"clipboard.search"));
     m_search->setClearButtonEnabled(true);
-    m_search->setMinimumWidth(110);
+    // The field gives way first: every other control keeps its whole width.
+    m_search->setMinimumWidth(80);
+    m_search->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     m_search->setText(m_store.searchQuery());
     connect(m_search, &QLineEdit::textEdited, this, [this](const QString &text) {
         m_store.setSearchQuery(text);
@@ -116,6 +119,10 @@ void ClipboardLibraryView::refreshToolbar()
     m_deleteSelected->setVisible(selected > 0);
     m_deleteSelected->setText(ClipboardTexts::count(u"clipboard.deleteSelected", selected));
     m_copySelectedAction->setEnabled(selected > 0);
+    // The column takes what the toolbar needs now (a long delete title, a wide language).
+    const int needed = std::max(kContentMinimumWidth, m_toolbar->minimumSizeHint().width());
+    m_content->setMinimumWidth(needed);
+    m_content->setMaximumWidth(std::max(kContentMaximumWidth, needed));
 }
 
 void ClipboardLibraryView::askToClear()

@@ -6,6 +6,7 @@
 #include <QListView>
 #include <QMenu>
 #include <QShortcut>
+#include <QHideEvent>
 #include <QShowEvent>
 #include <QSplitter>
 #include <QStackedWidget>
@@ -23,7 +24,6 @@
 #include "clipboard/ui/ClipboardTranslateSheet.h"
 #include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/navigation/ClipboardDraftController.h"
-#include "platform/Pasteboard.h"
 
 namespace murmela {
 
@@ -71,8 +71,9 @@ ClipboardLibraryView::ClipboardLibraryView(
     columns->addWidget(sidebar);
 
     auto *content = new QWidget(columns);
-    content->setMinimumWidth(280);
-    content->setMaximumWidth(420);
+    m_content = content;
+    content->setMinimumWidth(kContentMinimumWidth);
+    content->setMaximumWidth(kContentMaximumWidth);
     auto *contentLayout = new QVBoxLayout(content);
     contentLayout->setContentsMargins(0, 0, 0, 0);
     contentLayout->setSpacing(0);
@@ -127,7 +128,10 @@ ClipboardLibraryView::ClipboardLibraryView(
     onStoreChanged();
 }
 
-ClipboardLibraryView::~ClipboardLibraryView() = default;
+ClipboardLibraryView::~ClipboardLibraryView()
+{
+    m_store.unwatch(this);
+}
 
 ClipboardTranslateSheet *ClipboardLibraryView::translateSheet() const
 {
@@ -144,22 +148,32 @@ void ClipboardLibraryView::showEvent(QShowEvent *event)
     QWidget::showEvent(event);
     if (event->spontaneous())
         return;
+    // The restore's reloads are one, and none when the list is as current as the history.
+    m_store.beginBatch();
     ClipboardDraftController::shared().restore(m_store);
-    m_store.reload();
+    m_store.endBatch();
+    m_store.watch(this);
+}
+
+void ClipboardLibraryView::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    if (!event->spontaneous())
+        m_store.unwatch(this);
 }
 
 std::optional<ClipboardEntry> ClipboardLibraryView::selectedEntry() const
 {
-    const QList<ClipboardEntry> &entries = m_store.entries();
+    // In the order the rows are shown, which the day sections may differ from the store's.
+    const QList<ClipboardEntry> &shown = m_model->shownEntries();
     const QSet<QString> selected = m_store.selectedIDs();
     if (selected.isEmpty()) {
-        if (entries.isEmpty())
+        if (shown.isEmpty())
             return std::nullopt;
-        return entries.first();
+        return shown.first();
     }
-    const QString first = *selected.begin();
-    for (const ClipboardEntry &entry : entries)
-        if (entry.id == first)
+    for (const ClipboardEntry &entry : shown)
+        if (selected.contains(entry.id))
             return entry;
     return std::nullopt;
 }
@@ -389,8 +403,7 @@ void ClipboardLibraryView::insert(const ClipboardEntry &entry)
 void ClipboardLibraryView::copy(const ClipboardEntry &entry)
 {
     // The pasteboard knows its own writes, so the history does not record this one.
-    if (m_environment.pasteboard)
-        m_environment.pasteboard->setText(entry.text);
+    m_store.copyText(entry.text);
 }
 
 void ClipboardLibraryView::translate(const ClipboardEntry &entry)
@@ -400,7 +413,7 @@ void ClipboardLibraryView::translate(const ClipboardEntry &entry)
     QPointer<ClipboardLibraryView> self(this);
     const QString entryID = entry.id;
     auto *sheet = new ClipboardTranslateSheet(
-        entry, m_store, m_translateLanguage, m_environment.pasteboard,
+        entry, m_store, m_translateLanguage,
         [self, entryID](const QString &text) {
             if (!self)
                 return;

@@ -31,15 +31,12 @@ class ClipboardMindNotebooks;
 class ClipboardNotebookPickerSheet;
 class ClipboardStore;
 class ClipboardTranslateSheet;
-class Pasteboard;
 
 // What the library window needs of the rest of the application.
 struct ClipboardLibraryEnvironment
 {
     // Pastes a text where the user works and counts a use of the entry when that worked.
     std::function<void(const QString &text, const QString &entryID)> insert;
-    // The desktop's clipboard; copies from here are the application's own writes.
-    Pasteboard *pasteboard = nullptr;
     // The notebooks for the send-to-Mind sheet; none: the stand-in that lists nothing.
     ClipboardMindNotebooks *notebooks = nullptr;
     // Asks where to save an export named `proposedName` and calls `done` with the path, or
@@ -57,12 +54,15 @@ class ClipboardLibraryView final : public QWidget
 public:
     // How long a confirmation stays.
     static constexpr int kMessageMs = 2500;
+    // The list column's width; it widens past the cap when its toolbar needs more.
+    static constexpr int kContentMinimumWidth = 280;
+    static constexpr int kContentMaximumWidth = 420;
 
     ClipboardLibraryView(ClipboardStore &store, ClipboardLibraryEnvironment environment, QWidget *parent = nullptr);
     ~ClipboardLibraryView() override;
 
-    // The entry the detail column shows: the first selected one that is listed, or with nothing
-    // selected the first listed entry.
+    // The entry the detail column and Return use: the first selected row shown, or with nothing
+    // selected the first row shown.
     std::optional<ClipboardEntry> selectedEntry() const;
 
     // The entry actions of the detail panel and the row menu.
@@ -98,6 +98,7 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
     QWidget *buildSidebar();
@@ -123,6 +124,8 @@ private:
     std::optional<ClipboardFacets> m_shownFacets;
     QString m_shownFilter;
 
+    QWidget *m_content = nullptr;
+    QWidget *m_toolbar = nullptr;
     QTreeWidget *m_sidebar = nullptr;
     QHash<QString, ClipboardSidebarFilter> m_sidebarFilters;
     QLineEdit *m_search = nullptr;

@@ -190,8 +190,19 @@ QSize ClipboardListRowDelegate::sizeHint(const QStyleOptionViewItem &option, con
         return {option.rect.width(), QFontMetrics(option.font).height() + 12};
     const auto *model = qobject_cast<const ClipboardLibraryListModel *>(index.model());
     const int width = option.rect.width() > 0 ? option.rect.width() : 320;
-    return model ? ClipboardListRow(model->entryAt(index.row()), model->searchQuery()).sizeHint(width, option.font)
-                 : QSize(width, 40);
+    if (!model)
+        return {width, 40};
+    if (width != m_sizesWidth || option.font != m_sizesFont || m_sizes.size() > 10000) {
+        m_sizes.clear();
+        m_sizesWidth = width;
+        m_sizesFont = option.font;
+    }
+    // An entry's text never changes, so neither does its row's height at one width and font.
+    const ClipboardEntry &entry = model->entryAt(index.row());
+    auto known = m_sizes.constFind(entry.id);
+    if (known == m_sizes.constEnd())
+        known = m_sizes.insert(entry.id, ClipboardListRow(entry, model->searchQuery()).sizeHint(width, option.font));
+    return *known;
 }
 
 } // namespace murmela

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QFont>
+#include <QHash>
 #include <QStringList>
 #include <QStyledItemDelegate>
 
@@ -40,7 +42,14 @@ public:
     using QStyledItemDelegate::QStyledItemDelegate;
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    // Kept per entry for the width and font it was laid out at: a search that lists the same
+    // entries again does not lay out their previews again.
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+
+private:
+    mutable QHash<QString, QSize> m_sizes;
+    mutable int m_sizesWidth = -1;
+    mutable QFont m_sizesFont;
 };
 
 } // namespace murmela

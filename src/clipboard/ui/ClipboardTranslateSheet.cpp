@@ -27,12 +27,11 @@ enum TranslatePage { kIdlePage, kTranslatingPage, kResultPage };
 } // namespace
 
 ClipboardTranslateSheet::ClipboardTranslateSheet(ClipboardEntry entry, ClipboardStore &store, QString &language,
-    Pasteboard *pasteboard, std::function<void(const QString &)> onInsert, QWidget *parent)
+    std::function<void(const QString &)> onInsert, QWidget *parent)
     : QDialog(parent)
     , m_entry(std::move(entry))
     , m_store(store)
     , m_language(language)
-    , m_pasteboard(pasteboard)
     , m_onInsert(std::move(onInsert))
 {
     setFixedSize(440, 380);
@@ -96,8 +95,8 @@ ClipboardTranslateSheet::ClipboardTranslateSheet(ClipboardEntry entry, Clipboard
     });
     // The pasteboard knows its own writes, so the history does not record this one.
     connect(m_copy, &QPushButton::clicked, this, [this] {
-        if (m_pasteboard && m_store.translateResult())
-            m_pasteboard->setText(m_store.translateResult()->translated);
+        if (m_store.translateResult())
+            m_store.copyText(m_store.translateResult()->translated);
     });
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
     buttons->addWidget(m_insert);

@@ -15,7 +15,6 @@ class QTextBrowser;
 namespace murmela {
 
 class ClipboardStore;
-class Pasteboard;
 
 // The sheet that translates one entry through the account service: pick a language, translate,
 // then insert, copy or close. It shows the store's translation state: translating, a result, or
@@ -29,7 +28,7 @@ public:
 
     // `language` (a dictation language code) is the window's, kept across sheets; `onInsert`
     // gets the translated text.
-    ClipboardTranslateSheet(ClipboardEntry entry, ClipboardStore &store, QString &language, Pasteboard *pasteboard,
+    ClipboardTranslateSheet(ClipboardEntry entry, ClipboardStore &store, QString &language,
         std::function<void(const QString &)> onInsert, QWidget *parent = nullptr);
     ~ClipboardTranslateSheet() override;
 
@@ -49,7 +48,6 @@ private:
     ClipboardEntry m_entry;
     ClipboardStore &m_store;
     QString &m_language;
-    Pasteboard *m_pasteboard;
     std::function<void(const QString &)> m_onInsert;
 
     QComboBox *m_picker = nullptr;

@@ -3,6 +3,7 @@
 #include <QPointer>
 
 #include "dictation/hud/HUDTexts.h"
+#include "dictation/hud/RecordingHUDViewReactions.h"
 
 namespace murmela {
 
@@ -33,6 +34,24 @@ HUDQuickAction make(const char *id, const char *symbol, const char *labelKey, QC
     for (const char *keyword : keywords)
         made.searchKeywords.append(QString::fromLatin1(keyword));
     made.action = std::move(action);
+    return made;
+}
+
+// An action that presents a popover; it closes the menu itself, so it is never wrapped.
+std::function<void()> opensPopover(RecordingHUDModel &model, HUDPublished<bool> RecordingHUDModel::*presented)
+{
+    return [model = QPointer<RecordingHUDModel>(&model), presented] {
+        if (model)
+            HUDQuickActions::presentPopover(*model, presented);
+    };
+}
+
+HUDQuickAction popoverAction(const char *id, const char *symbol, const char *labelKey, QColor tint,
+    std::initializer_list<const char *> keywords, RecordingHUDModel &model,
+    HUDPublished<bool> RecordingHUDModel::*presented)
+{
+    HUDQuickAction made = make(id, symbol, labelKey, tint, keywords, opensPopover(model, presented));
+    made.closesMenu = true;
     return made;
 }
 
@@ -80,16 +99,11 @@ QList<HUDQuickAction> captureActions(RecordingHUDModel &model)
 
 QList<HUDQuickAction> insertActions(RecordingHUDModel &model)
 {
-    QPointer<RecordingHUDModel> guarded(&model);
     return {
         make("paste_last", "doc.on.clipboard", "hud.hover.pasteLast", rgb(0.45, 0.78, 1.0), {"paste", "last", "insert"},
             run(model, &Handlers::onPasteLastTranscript)),
-        make("clipboard", "doc.on.clipboard.fill", "hud.hover.clipboard", rgb(0.55, 0.82, 0.95),
-            {"clipboard", "history", "insert"},
-            [guarded] {
-                if (guarded)
-                    guarded->isClipboardPopoverPresented = true;
-            }),
+        popoverAction("clipboard", "doc.on.clipboard.fill", "hud.hover.clipboard", rgb(0.55, 0.82, 0.95),
+            {"clipboard", "history", "insert"}, model, &RecordingHUDModel::isClipboardPopoverPresented),
     };
 }
 
@@ -119,22 +133,8 @@ QList<HUDQuickAction> polishActions(RecordingHUDModel &model)
     autoPolish.isOn = enabled;
     return {
         autoPolish,
-        make("polish_picker", "slider.horizontal.3", "hud.polishPicker", rgb(0.55, 0.78, 1.0),
-            {"cleanup", "level", "polish"},
-            [guarded] {
-                if (!guarded)
-                    return;
-                // The menu's close takes its popovers with it: the popover opens once that close
-                // has been handled, or it would never be seen.
-                HUDQuickActions::closeAfterAction(*guarded);
-                QMetaObject::invokeMethod(
-                    guarded.data(),
-                    [guarded] {
-                        if (guarded)
-                            guarded->isPolishPopoverPresented = true;
-                    },
-                    Qt::QueuedConnection);
-            }),
+        popoverAction("polish_picker", "slider.horizontal.3", "hud.polishPicker", rgb(0.55, 0.78, 1.0),
+            {"cleanup", "level", "polish"}, model, &RecordingHUDModel::isPolishPopoverPresented),
         make("style", "textformat", "hud.configureStyle", rgb(0.95, 0.72, 0.45), {"style", "settings"},
             thenClose(model, run(model, &Handlers::onOpenStyleSettings))),
     };
@@ -191,8 +191,20 @@ QList<HUDQuickAction> idleQuickActions(RecordingHUDModel &model, bool darkScheme
 
 HUDQuickAction wrapped(RecordingHUDModel &model, HUDQuickAction action)
 {
+    if (action.closesMenu)
+        return action;
     action.action = thenClose(model, std::move(action.action));
     return action;
+}
+
+void presentPopover(RecordingHUDModel &model, HUDPublished<bool> RecordingHUDModel::*presented)
+{
+    if (model.closeMenuOnAction && RecordingHUDViewState::showsHoverMenu(model)) {
+        model.presentAfterMenuClose(presented);
+        closeAfterAction(model);
+        return;
+    }
+    model.*presented = true;
 }
 
 void closeAfterAction(RecordingHUDModel &model)

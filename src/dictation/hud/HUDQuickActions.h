@@ -23,6 +23,8 @@ struct HUDQuickAction
     QColor tint;
     QStringList searchKeywords;
     bool isOn = true;
+    // The action closes the menu itself (it opens a popover): not wrapped in a close.
+    bool closesMenu = false;
     std::function<void()> action;
 };
 
@@ -48,10 +50,14 @@ QList<HUDQuickAction> polishActions(RecordingHUDModel &model);
 QList<HUDQuickAction> controlActions(RecordingHUDModel &model, bool recording, bool darkScheme);
 /// The idle bar's orbs in their fixed order, each admitted by its flag of `quickMenuActions`.
 QList<HUDQuickAction> idleQuickActions(RecordingHUDModel &model, bool darkScheme);
-/// `action` that closes the menu after running, when the model asks for that.
+/// `action` that closes the menu after running, when the model asks for that; one that closes
+/// the menu itself stays as it is.
 HUDQuickAction wrapped(RecordingHUDModel &model, HUDQuickAction action);
 /// Closes the menu after an action when `closeMenuOnAction` is on.
 void closeAfterAction(RecordingHUDModel &model);
+/// Presents the popover of `presented` from the menu: after the menu's close has been handled
+/// when the action closes the menu, at once when the menu stays (or is not shown).
+void presentPopover(RecordingHUDModel &model, HUDPublished<bool> RecordingHUDModel::*presented);
 /// Closes the menu as dismissed by the user, whatever `closeMenuOnAction` says (Escape).
 void dismiss(RecordingHUDModel &model);
 

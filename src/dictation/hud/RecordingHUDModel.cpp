@@ -1,6 +1,7 @@
 #include "dictation/hud/RecordingHUDModel.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace murmela {
 
@@ -121,10 +122,17 @@ void RecordingHUDModel::handleMenuClosed(HUDHoverCloseReason reason)
     pendingMenuCloseReason = std::nullopt;
     isPolishPopoverPresented = false;
     isClipboardPopoverPresented = false;
+    if (const auto presented = std::exchange(m_presentAfterClose, nullptr))
+        this->*presented = true;
     if (menuPulseOnClose)
         menuCloseFeedbackGeneration = menuCloseFeedbackGeneration + 1;
     if (onHoverMenuDidClose)
         onHoverMenuDidClose(reason);
+}
+
+void RecordingHUDModel::presentAfterMenuClose(HUDPublished<bool> RecordingHUDModel::*presented)
+{
+    m_presentAfterClose = presented;
 }
 
 } // namespace murmela

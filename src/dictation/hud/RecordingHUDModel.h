@@ -125,6 +125,9 @@ public:
     void toggleHoverMenu();
     void forceHoverMenuClosed(HUDHoverCloseReason reason);
     void handleMenuClosed(HUDHoverCloseReason reason);
+    /// Presents the popover of `presented` once the quick menu's close has been handled: a closing
+    /// menu takes its popovers along, so one set before that close would never be seen.
+    void presentAfterMenuClose(HUDPublished<bool> RecordingHUDModel::*presented);
 
     /// Whether the quick menu's flags ask for it to be visible.
     bool isHoverMenuRequested() const { return isHoverMenuUserTriggered || optInHoverVisible; }
@@ -134,6 +137,8 @@ Q_SIGNALS:
     void changed();
 
 private:
+    HUDPublished<bool> RecordingHUDModel::*m_presentAfterClose = nullptr;
+
     // One notice of the preview phase; it clears the other two and the texts.
     void showNotice(
         std::optional<int> fixes, std::optional<QString> spokenPunctuation, std::optional<QString> orchestration);

@@ -1,5 +1,7 @@
 #include "foundation/navigation/ClipboardLibraryState.h"
 
+#include <QLocale>
+
 #include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/config/DictationLanguagePreferences.h"
 
@@ -47,11 +49,19 @@ QString ClipboardSidebarFilter::title() const
     case Kind::Collection:
         return m_named ? m_name : m_value;
     case Kind::Language:
-        if (fromRaw<DictationLanguage>(m_value))
-            return strings.t(QString(QStringLiteral("dictation.lang.") + m_value));
-        return m_value.toUpper();
+        return clipboardLanguageName(m_value);
     }
     return m_value;
+}
+
+QString clipboardLanguageName(const QString &code)
+{
+    if (fromRaw<DictationLanguage>(code))
+        return AppLanguageStore::shared().t(QString(QStringLiteral("dictation.lang.") + code));
+    const QLocale::Language language = QLocale::codeToLanguage(code);
+    if (language == QLocale::AnyLanguage || language == QLocale::C)
+        return code.toUpper();
+    return QLocale::languageToString(language);
 }
 
 QString ClipboardSidebarFilter::systemImage() const

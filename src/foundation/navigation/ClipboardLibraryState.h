@@ -29,6 +29,10 @@ MURMELA_RAW_VALUES(ClipboardSortOrder, {ClipboardSortOrder::Newest, "newest"}, {
 // The toolbar's label of a sort order, in the current UI language.
 QString displayName(ClipboardSortOrder order);
 
+// The name of a detected language (an ISO 639 code): a dictation language's in the current UI
+// language, another's as Qt knows it (English), an unknown code upper-cased.
+QString clipboardLanguageName(const QString &code);
+
 // The clipboard library's sidebar filter.
 class ClipboardSidebarFilter final
 {

@@ -2,6 +2,7 @@
 
 #include "platform/linux/AtspiAccessibility.h"
 #include "platform/linux/PortalRemoteDesktopKeyboard.h"
+#include "platform/linux/QtPasteboard.h"
 #include "platform/linux/X11Workspace.h"
 #include "platform/linux/XTestKeyboard.h"
 
@@ -50,6 +51,7 @@ InsertionPlatform createInsertionPlatform(const QString &platformName)
     auto accessibility = std::make_unique<AtspiAccessibility>();
     AtspiAccessibility &atspi = *accessibility;
     platform.accessibility = std::move(accessibility);
+    platform.pasteboard = std::make_unique<QtPasteboard>();
     const bool waylandSession = qEnvironmentVariableIsSet("WAYLAND_DISPLAY")
         || qEnvironmentVariable("XDG_SESSION_TYPE") == QLatin1String("wayland");
     if (!waylandSession && platformName == QLatin1String("xcb") && qEnvironmentVariableIsSet("DISPLAY")) {

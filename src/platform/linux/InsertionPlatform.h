@@ -4,6 +4,7 @@
 
 #include "platform/AccessibilityInterface.h"
 #include "platform/ApplicationWorkspace.h"
+#include "platform/Pasteboard.h"
 #include "platform/SyntheticKeyboard.h"
 
 namespace murmela {
@@ -15,11 +16,14 @@ struct InsertionPlatform
     std::unique_ptr<ApplicationWorkspace> workspace;
     // None where no synthetic keys can be sent (no X display, no desktop portal).
     std::unique_ptr<SyntheticKeyboard> keyboard;
+    // The clipboard that paste-based insertion writes.
+    std::unique_ptr<Pasteboard> pasteboard;
 };
 
 // AT-SPI everywhere; EWMH and XTest on an X11 display; in a Wayland session (whose XWayland
 // display sees only X clients) the frontmost application comes from the accessibility focus and
-// keys go through the desktop portal's remote desktop keyboard. Call it on the main thread.
+// keys go through the desktop portal's remote desktop keyboard; the clipboard is Qt's. Call it on
+// the main thread.
 InsertionPlatform createInsertionPlatform(const QString &platformName);
 
 } // namespace murmela

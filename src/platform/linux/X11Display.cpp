@@ -26,6 +26,26 @@ std::atomic<int> &protocolErrors()
     return count;
 }
 
+std::vector<unsigned long> cardinals(Display *display, Window window, Atom property, Atom type)
+{
+    Atom actualType = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long remaining = 0;
+    unsigned char *data = nullptr;
+    std::vector<unsigned long> result;
+    if (XGetWindowProperty(
+            display, window, property, 0, 4096, False, type, &actualType, &format, &count, &remaining, &data)
+            == Success
+        && data && format == 32) {
+        const auto *items = reinterpret_cast<const unsigned long *>(data);
+        result.assign(items, items + count);
+    }
+    if (data)
+        XFree(data);
+    return result;
+}
+
 Display *open()
 {
     XSetErrorHandler(&countProtocolError);

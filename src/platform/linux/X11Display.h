@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <memory>
+#include <vector>
 
 #include <X11/Xlib.h>
 
@@ -15,6 +16,10 @@ std::atomic<int> &protocolErrors();
 // Opens the display of $DISPLAY with the counting handler and without Xlib's exit on a broken
 // connection; null when it cannot be opened.
 Display *open();
+
+// The items of a window property of 32-bit format (Xlib hands them over as longs); empty when
+// the window has none of `type`.
+std::vector<unsigned long> cardinals(Display *display, Window window, Atom property, Atom type);
 
 struct Closer
 {

@@ -51,11 +51,17 @@ private Q_SLOTS:
         QTest::newRow("the same two minutes are one day in UTC")
             << QByteArray("UTC") << u"2025-03-14T12:00:00Z"_qs
             << QStringList {u"late=2025-03-13T22:59:00Z"_qs, u"early=2025-03-13T23:01:00Z"_qs}
-            << u"Yesterday@2025-03-13=early,late"_qs;
-        QTest::newRow("equal times keep their order, newest first")
+            << u"Yesterday@2025-03-13=late,early"_qs;
+        // The list comes in the chosen sort order with pinned entries first: a day keeps it.
+        QTest::newRow("within a day the list's order stays, not newest first")
             << QByteArray("UTC") << u"2025-03-14T12:00:00Z"_qs
             << QStringList {u"a=2025-03-14T08:00:00Z"_qs, u"b=2025-03-14T09:00:00Z"_qs, u"c=2025-03-14T08:00:00Z"_qs}
-            << u"Today@2025-03-14=b,a,c"_qs;
+            << u"Today@2025-03-14=a,b,c"_qs;
+        QTest::newRow("an older pinned entry stays above the day's newer ones")
+            << QByteArray("UTC") << u"2025-03-14T12:00:00Z"_qs
+            << QStringList {u"pinned=2025-03-13T08:00:00Z"_qs, u"new=2025-03-14T11:00:00Z"_qs,
+                   u"old=2025-03-13T20:00:00Z"_qs}
+            << u"Today@2025-03-14=new|Yesterday@2025-03-13=pinned,old"_qs;
         QTest::newRow("a later day after a clock change sits above today")
             << QByteArray("UTC") << u"2025-03-14T12:00:00Z"_qs
             << QStringList {u"now=2025-03-14T10:00:00Z"_qs, u"future=2025-03-16T10:00:00Z"_qs}

@@ -269,8 +269,8 @@ private Q_SLOTS:
 
         QString language = u"de"_qs;
         QStringList inserted;
-        ClipboardTranslateSheet sheet(entry(u"Hello\nWorld"_qs), store, language, &pasteboard,
-            [&](const QString &text) { inserted.append(text); });
+        ClipboardTranslateSheet sheet(
+            entry(u"Hello\nWorld"_qs), store, language, [&](const QString &text) { inserted.append(text); });
         // A leftover error does not show.
         QCOMPARE(sheet.state(), ClipboardTranslateSheet::State::Idle);
         QCOMPARE(sheet.errorText(), QString());

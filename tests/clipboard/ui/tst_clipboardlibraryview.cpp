@@ -84,7 +84,6 @@ class TestClipboardLibraryView : public QObject
         m_store->reload();
         ClipboardLibraryEnvironment environment;
         environment.insert = [this](const QString &text, const QString &id) { m_inserted.append(id + u':' + text); };
-        environment.pasteboard = &m_pasteboard;
         environment.chooseExportPath = [this](const QString &proposed, std::function<void(const QString &)> done) {
             m_proposed = proposed;
             done(m_exportPath);
@@ -93,6 +92,9 @@ class TestClipboardLibraryView : public QObject
         m_view->resize(960, 620);
         m_view->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
+        // Return is a shortcut of the window: it needs to be the active one.
+        m_view->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_view.get()));
     }
     void selectRow(const QString &id)
     {
@@ -186,6 +188,77 @@ private Q_SLOTS:
         m_view->sidebar()->setCurrentItem(firefox.first());
         QTRY_COMPARE(m_store->entries().size(), 1);
         QCOMPARE(m_store->entries().first().id, link);
+    }
+
+    // Each order shows within a day, pinned entries first, and with nothing selected the detail
+    // column and Return take the first row shown (here never the pinned entry of days ago).
+    void sortOrdersShowInTheListAndTheFirstRowIsTheOneUsed_data()
+    {
+        QTest::addColumn<int>("order");
+        QTest::addColumn<bool>("pinToday");
+        QTest::addColumn<QStringList>("today");
+        QTest::newRow("newest") << int(ClipboardSortOrder::Newest) << false << QStringList {u"c"_qs, u"b"_qs, u"a"_qs};
+        QTest::newRow("oldest") << int(ClipboardSortOrder::Oldest) << false << QStringList {u"a"_qs, u"b"_qs, u"c"_qs};
+        QTest::newRow("longest") << int(ClipboardSortOrder::Longest) << false
+                                 << QStringList {u"b"_qs, u"c"_qs, u"a"_qs};
+        QTest::newRow("shortest") << int(ClipboardSortOrder::Shortest) << false
+                                  << QStringList {u"a"_qs, u"c"_qs, u"b"_qs};
+        QTest::newRow("pinned first") << int(ClipboardSortOrder::Newest) << true
+                                      << QStringList {u"a"_qs, u"c"_qs, u"b"_qs};
+    }
+    void sortOrdersShowInTheListAndTheFirstRowIsTheOneUsed()
+    {
+        QFETCH(int, order);
+        QFETCH(bool, pinToday);
+        QFETCH(QStringList, today);
+        QHash<QString, QString> ids;
+        ids[u"a"_qs] = add(u"ab"_qs, 30);
+        ids[u"b"_qs] = add(u"a much longer text than the others"_qs, 20);
+        ids[u"c"_qs] = add(u"middle one"_qs, 10);
+        const QString old = add(u"pinned days ago"_qs, 3 * 86400);
+        m_f.db->setPinned(old, true);
+        if (pinToday)
+            m_f.db->setPinned(ids[u"a"_qs], true);
+        m_store->setSortOrder(ClipboardSortOrder(order));
+        open();
+        ClipboardLibraryListModel *model = m_view->listModel();
+        QStringList shown;
+        for (int row = 1; row <= 3; ++row)
+            shown.append(ids.key(model->entryAt(row).id));
+        QCOMPARE(shown, today);
+        QCOMPARE(model->data(model->index(0), Qt::DisplayRole).toString(), t(u"clipboard.today"_qs));
+        QCOMPARE(m_view->detailPanel()->entry().id, ids[today.first()]);
+        QTest::keyClick(m_view->list(), Qt::Key_Return);
+        QCOMPARE(m_inserted.size(), 1);
+        QVERIFY(m_inserted.first().startsWith(ids[today.first()] + u':'));
+    }
+
+    // With a row selected the delete button joins the toolbar: the search field gives way and
+    // every other control stays whole, side by side within the bar.
+    void theToolbarFitsWithARowSelected()
+    {
+        const QString id = add(u"one entry"_qs, 10);
+        open();
+        selectRow(id);
+        QWidget *bar = m_view->searchField()->parentWidget();
+        QTRY_VERIFY(m_view->deleteSelectedButton()->isVisible());
+        QTRY_VERIFY(bar->width() >= bar->minimumSizeHint().width());
+        QList<QWidget *> controls;
+        for (QWidget *child : bar->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
+            if (child->isVisible())
+                controls.append(child);
+        std::sort(controls.begin(), controls.end(), [](QWidget *a, QWidget *b) { return a->x() < b->x(); });
+        QVERIFY(controls.size() >= 5);
+        for (qsizetype i = 0; i < controls.size(); ++i) {
+            QWidget *control = controls.at(i);
+            const QString name = QString::fromLatin1(control->metaObject()->className()) + u' ' + control->objectName();
+            if (control != m_view->searchField())
+                QVERIFY2(control->width() >= control->sizeHint().width(), qPrintable(name));
+            QVERIFY2(control->geometry().right() < bar->width(), qPrintable(name));
+            if (i > 0)
+                QVERIFY2(control->x() > controls.at(i - 1)->geometry().right(), qPrintable(name));
+        }
+        QVERIFY(m_view->searchField()->width() >= 80);
     }
 
     void entryActions()

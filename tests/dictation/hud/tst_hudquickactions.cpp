@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include <QTest>
 
 #include "dictation/hud/HUDQuickActions.h"
@@ -223,29 +225,49 @@ private Q_SLOTS:
         QCOMPARE(model.pendingMenuCloseReason, std::optional(HUDHoverCloseReason::UserDismiss));
     }
 
-    // The polish tile opens the polish popover, and the menu's close that follows (the tile
-    // closes it, and a closing menu takes its popovers along) does not take the popover away.
-    void thePolishTileOpensThePopoverThatOutlivesTheMenu_data()
+    // A tile or orb that opens a popover: the menu's close that follows (the action closes it,
+    // and a closing menu takes its popovers along) does not take the popover away. The idle
+    // bar's clipboard orb is shown over the idle anchor by hover, the tiles over a recording.
+    void popoverActionsOpenAPopoverThatOutlivesTheMenu_data()
     {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<bool>("idle");
         QTest::addColumn<bool>("closeOnAction");
-        QTest::newRow("close on action") << true;
-        QTest::newRow("stay open") << false;
+        for (const bool close : {true, false}) {
+            const char *suffix = close ? " closing" : " staying";
+            QTest::newRow(qPrintable(QStringLiteral("polish tile") + QLatin1String(suffix)))
+                << QStringLiteral("polish_picker") << false << close;
+            QTest::newRow(qPrintable(QStringLiteral("clipboard tile") + QLatin1String(suffix)))
+                << QStringLiteral("clipboard") << false << close;
+            QTest::newRow(qPrintable(QStringLiteral("clipboard orb") + QLatin1String(suffix)))
+                << QStringLiteral("clipboard") << true << close;
+        }
     }
-    void thePolishTileOpensThePopoverThatOutlivesTheMenu()
+    void popoverActionsOpenAPopoverThatOutlivesTheMenu()
     {
+        QFETCH(QString, action);
+        QFETCH(bool, idle);
         QFETCH(bool, closeOnAction);
         RecordingHUDModel model;
         model.closeMenuOnAction = closeOnAction;
-        model.displayMode = RecordingHUDModel::DisplayMode::Active;
-        model.isHoverMenuUserTriggered = true;
+        model.displayMode = idle ? RecordingHUDModel::DisplayMode::Idle : RecordingHUDModel::DisplayMode::Active;
+        if (idle)
+            model.optInHoverVisible = true;
+        else
+            model.isHoverMenuUserTriggered = true;
         RecordingHUDViewReactions reactions(model);
-        reactions.evaluate();
-        HUDQuickActions::polishActions(model)[1].action();
+        QList<HUDQuickAction> offered = idle
+            ? HUDQuickActions::idleQuickActions(model, true)
+            : HUDQuickActions::visibleActions(HUDQuickActions::structuredSections(model, true, true, QString(), true));
+        const auto found = std::find_if(
+            offered.cbegin(), offered.cend(), [&](const HUDQuickAction &each) { return each.id == action; });
+        QVERIFY(found != offered.cend());
+        found->action();
         reactions.evaluate(); // the view's reaction to the close
-        QCoreApplication::processEvents();
-        reactions.evaluate();
-        QVERIFY(model.isPolishPopoverPresented);
-        QCOMPARE(model.isHoverMenuUserTriggered.get(), !closeOnAction);
+        const bool presented = action == QStringLiteral("polish_picker") ? model.isPolishPopoverPresented.get()
+                                                                         : model.isClipboardPopoverPresented.get();
+        QVERIFY(presented);
+        QCOMPARE(RecordingHUDViewState::showsHoverMenu(model), !closeOnAction);
     }
 };
 

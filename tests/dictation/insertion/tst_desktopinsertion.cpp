@@ -9,6 +9,7 @@
 #include "dictation/insertion/PasteTargetTracker.h"
 #include "dictation/insertion/TextInsertionService.h"
 #include "platform/linux/AtspiAccessibility.h"
+#include "platform/linux/QtPasteboard.h"
 #include "platform/linux/X11Workspace.h"
 #include "platform/linux/XTestKeyboard.h"
 #include "support/DesktopSession.h"
@@ -248,7 +249,7 @@ private:
     XTestKeyboard m_keyboard;
     PasteTargetTracker m_tracker {m_workspace, QStringLiteral("murmela")};
     ClipboardMonitor m_monitor;
-    std::unique_ptr<QtPasteboard> m_pasteboard = std::make_unique<QtPasteboard>(m_monitor);
+    std::unique_ptr<QtPasteboard> m_pasteboard = std::make_unique<QtPasteboard>();
     std::unique_ptr<TextInsertionService> m_service;
     std::unique_ptr<TempHome> m_home;
     std::unique_ptr<TestField> m_field;

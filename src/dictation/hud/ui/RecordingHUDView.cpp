@@ -10,6 +10,7 @@
 #include <QPainterPath>
 #include <QTextLayout>
 
+#include "base/MurmelaLog.h"
 #include "dictation/hud/HUDTexts.h"
 #include "dictation/hud/RecordingHUDModel.h"
 #include "dictation/hud/ui/HudClipboardPopup.h"
@@ -333,9 +334,13 @@ void RecordingHUDView::syncPopovers()
                     m_model.actions.onOpenClipboardLibrary();
             };
             m_clipboardPopover = new HudClipboardPopup(std::move(callbacks));
-            connect(m_clipboardPopover, &HudClipboardPopup::dismissed, this,
-                [this] { m_model.isClipboardPopoverPresented = false; });
+            connect(m_clipboardPopover, &HudClipboardPopup::dismissed, this, [this] {
+                MurmelaLog::info(QStringLiteral("HUD clipboard popover closed"));
+                m_model.isClipboardPopoverPresented = false;
+            });
         }
+        if (!m_clipboardPopover->isVisible())
+            MurmelaLog::info(QStringLiteral("HUD clipboard popover shown"));
         m_clipboardPopover->presentAbove(anchor);
     } else if (m_clipboardPopover && m_clipboardPopover->isVisible()) {
         m_clipboardPopover->hide();

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QList>
+#include <QRect>
+#include <QString>
+#include <QVariantList>
+
+namespace murmela::test {
+
+// One shown element of an application as AT-SPI reports it.
+struct Element
+{
+    QString service;
+    QString path;
+    QString name;
+    QString text;
+    bool hasText = false;
+    bool editable = false;
+    bool multiLine = false;
+    bool focused = false;
+    QRect frame;
+};
+
+// Reads another process's accessible elements over the accessibility bus, as a screen reader does.
+class AccessibleTree final
+{
+public:
+    AccessibleTree();
+    ~AccessibleTree();
+
+    bool isConnected() const { return m_bus && m_bus->isConnected(); }
+
+    // The shown elements of the application `pid`, in tree order.
+    QList<Element> elements(qint64 pid);
+    // The first shown element of `pid` that `matches`.
+    std::optional<Element> find(qint64 pid, const std::function<bool(const Element &)> &matches);
+    // The text of one element, read afresh with a single call.
+    QString text(const Element &element);
+
+private:
+    QDBusMessage call(const QString &service, const QString &path, const QString &interface, const QString &method,
+        const QVariantList &arguments = {});
+    QList<std::pair<QString, QString>> children(const QString &service, const QString &path);
+    void walk(const QString &service, const QString &path, QList<Element> &found, int depth);
+
+    std::unique_ptr<QDBusConnection> m_bus;
+};
+
+// A click of the test desktop's pointer in the middle of `frame`, with the left button unless
+// another (3: the right one) is asked for.
+bool click(const QRect &frame, unsigned int button = 1);
+
+// The elements one a line, for a failure's message.
+QString describe(const QList<Element> &elements);
+
+} // namespace murmela::test
