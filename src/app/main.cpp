@@ -19,6 +19,7 @@
 #include "foundation/MurmelaNotifier.h"
 #include "foundation/appearance/AppearanceStore.h"
 #include "foundation/ui/ApplicationTheme.h"
+#include "foundation/ui/ScrollWheelGuard.h"
 #include "foundation/ui/MessageBoxNavigationAlerts.h"
 #include "platform/linux/AtspiAccessibility.h"
 #include "platform/linux/DesktopSoundSettings.h"
@@ -161,6 +162,7 @@ int main(int argc, char *argv[])
     murmela::PortalSystemAppearance startupScheme;
     murmela::AppearanceStore::shared().setSystemAppearance(&startupScheme);
     murmela::ApplicationTheme theme(murmela::AppearanceStore::shared());
+    murmela::ScrollWheelGuard::install();
 
     const QStringList arguments = QApplication::arguments();
     if (arguments.contains(QLatin1String("--crash-for-test")))

@@ -303,11 +303,15 @@ void TextInsertionService::logFocusedElement(const QString &context, const std::
 InsertionResult TextInsertionService::replaceSelectedText(const QString &text) const
 {
     const auto field = focusedField();
-    if (!field || field->isPassword || !m_accessibility.insertText(text))
+    if (!field || field->isPassword)
+        return InsertionResult::Failed;
+    // Over a selection as at a caret: one space where the text would touch the word before or after.
+    const QString spaced = field->hasText ? spacedAtField(*field, text) : text;
+    if (!m_accessibility.insertText(spaced))
         return InsertionResult::Failed;
     if (!field->hasText)
         return InsertionResult::Unverified;
-    return verifyAtCaret(*field, text).verified ? InsertionResult::Verified : InsertionResult::Unverified;
+    return verifyAtCaret(*field, spaced).verified ? InsertionResult::Verified : InsertionResult::Unverified;
 }
 
 void TextInsertionService::putOnClipboard(const QString &text) const
