@@ -490,7 +490,7 @@ void AppDelegate::tearDown()
 
 void AppDelegate::showPrimaryWindow()
 {
-    if (onboardingCompleted())
+    if (welcomeDone())
         showHome();
     else
         showOnboarding();

@@ -144,6 +144,8 @@ public:
     MainWindowCallbacks &dashboardHooks() { return m_dashboardHooks; }
     void showSettings();
     void showOnboarding();
+    // The user finished the welcome, or closed it without finishing.
+    static bool welcomeDone();
     void showHistory();
 
     // NavigationHost

@@ -1,7 +1,10 @@
 #include "app/onboarding/OnboardingPlaceholderView.h"
 
+#include <QEvent>
+#include <QKeySequence>
 #include <QLabel>
 #include <QPushButton>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 #include "foundation/L10n/AppLanguageStore.h"
@@ -19,7 +22,13 @@ QString t(QStringView key)
 
 OnboardingPlaceholderView::OnboardingPlaceholderView(Actions actions, QWidget *parent)
     : QWidget(parent)
+    , m_dismiss(actions.dismiss)
 {
+    // Escape closes the welcome, as it closes a dialog.
+    auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape->setContext(Qt::WindowShortcut);
+    connect(escape, &QShortcut::activated, this, [this] { window()->close(); });
+
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(32, 32, 32, 32);
     layout->setSpacing(12);
@@ -53,6 +62,24 @@ OnboardingPlaceholderView::OnboardingPlaceholderView(Actions actions, QWidget *p
     layout->addSpacing(12);
     button(u"onboarding.placeholder.finish", actions.finish)->setDefault(true);
     layout->addStretch();
+}
+
+void OnboardingPlaceholderView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (QWidget *frame = window(); frame != this && frame != m_watched) {
+        if (m_watched)
+            m_watched->removeEventFilter(this);
+        m_watched = frame;
+        frame->installEventFilter(this);
+    }
+}
+
+bool OnboardingPlaceholderView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_watched && event->type() == QEvent::Close && m_dismiss)
+        m_dismiss();
+    return QWidget::eventFilter(watched, event);
 }
 
 } // namespace murmela
