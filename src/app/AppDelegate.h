@@ -146,6 +146,8 @@ public:
     void showOnboarding();
     // The user finished the welcome, or closed it without finishing.
     static bool welcomeDone();
+    // Whether the window of `slot` has the application's menu bar.
+    static bool carriesMenuBar(WindowSlot slot);
     void showHistory();
 
     // NavigationHost

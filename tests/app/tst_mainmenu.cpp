@@ -33,6 +33,8 @@ using murmela::NavigationSection;
 using murmela::WindowSlot;
 using namespace murmela::test;
 
+Q_DECLARE_METATYPE(murmela::WindowSlot)
+
 namespace {
 
 QString t(QStringView key)
@@ -346,6 +348,45 @@ private Q_SLOTS:
         notes->close();
         mind->close();
         meetings->close();
+    }
+
+    // The application's windows carry the menu bar; a small fixed window is a dialog here, with
+    // neither a menu bar nor a button to maximise it.
+    void smallWindowsAreDialogs_data()
+    {
+        QTest::addColumn<WindowSlot>("slot");
+        QTest::addColumn<bool>("application");
+        QTest::newRow("notes") << WindowSlot::Notes << true;
+        QTest::newRow("settings") << WindowSlot::Settings << true;
+        QTest::newRow("recent activity") << WindowSlot::History << false;
+        QTest::newRow("welcome") << WindowSlot::Onboarding << false;
+        QTest::newRow("sign-in") << WindowSlot::Login << false;
+    }
+
+    void smallWindowsAreDialogs()
+    {
+        QFETCH(WindowSlot, slot);
+        QFETCH(bool, application);
+        AppDelegate app({});
+        QWidget *window = app.windows().open(slot);
+        QCOMPARE(MainMenuBuilder::installedBar(*window) != nullptr, application);
+        QCOMPARE(bool(window->windowFlags() & Qt::WindowMaximizeButtonHint), application);
+        window->close();
+    }
+
+    // The keys of this desktop: Delete deletes, Ctrl+H is left to the windows (Replace), and the
+    // window items have the names Linux desktops give them.
+    void theMenusUseTheKeysAndNamesOfThisDesktop()
+    {
+        AppDelegate app({});
+        const auto bar = MainMenuBuilder::build(app);
+        QCOMPARE(
+            item(*topMenu(*bar, t(u"menu.edit")), t(u"menu.delete"))->shortcut(), QKeySequence(QKeySequence::Delete));
+        QVERIFY(!itemWithKey(*bar, QKeySequence(Qt::CTRL | Qt::Key_H)));
+        QVERIFY(!itemWithKey(*bar, QKeySequence(Qt::Key_Backspace)));
+        const QStringList window = titles(*topMenu(*bar, t(u"menu.window.title")));
+        QVERIFY(window.contains(u"Maximise"_qs));
+        QVERIFY(window.contains(u"Show All Windows"_qs));
     }
 
     void aLanguageChangeRetitlesWindowsAndMenus()

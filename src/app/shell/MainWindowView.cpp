@@ -370,9 +370,9 @@ void MainWindowView::build(QVBoxLayout &column)
         group->setObjectName(QStringLiteral("accessibilityGuide"));
         guide->addWidget(label(t(retoggle ? u"ax.retoggleBody" : u"ax.body"), Secondary));
         auto *buttons = new QHBoxLayout;
-        // No ad hoc signed builds here, so never a rebind action.
+        // No ad hoc signed builds here, so never a rebind action; and no application to pick
+        // from a file manager: the desktop turns accessibility on with a switch.
         buttons->addWidget(button(t(u"ax.openSettings"), m_callbacks.onOpenAccessibility));
-        buttons->addWidget(button(t(u"ax.showInFinder"), m_callbacks.onShowInFinder));
         buttons->addWidget(button(t(u"ax.checkAgain"), [this] { refreshAll(); }));
         buttons->addStretch();
         guide->addLayout(buttons);
