@@ -3,6 +3,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QtTest>
 
 #include "app/AppDelegate.h"
@@ -13,6 +14,7 @@
 #include "app/shell/TopNavBar.h"
 #include "account/TeamNotesDraftController.h"
 #include "base/NotificationCenter.h"
+#include "base/Paths.h"
 #include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/navigation/DirtyStateRegistry.h"
 #include "foundation/navigation/NavigationHost.h"
@@ -387,6 +389,32 @@ private Q_SLOTS:
         const QStringList window = titles(*topMenu(*bar, t(u"menu.window.title")));
         QVERIFY(window.contains(u"Maximise"_qs));
         QVERIFY(window.contains(u"Show All Windows"_qs));
+    }
+
+    // About names the version, the on-device engine, its licences and where the data and the log are.
+    void aboutSaysWhatRunsAndWhereTheDataIs()
+    {
+        AppDelegate app({});
+        const auto bar = MainMenuBuilder::build(app);
+        item(*topMenu(*bar, QApplication::applicationDisplayName()), t(u"app.about"))->trigger();
+        // The item acts once the menu has closed.
+        QPointer<QMessageBox> about;
+        const auto find = [&about] {
+            for (QWidget *window : QApplication::topLevelWidgets()) {
+                if (auto *box = qobject_cast<QMessageBox *>(window); box && box->isVisible())
+                    about = box;
+            }
+            return bool(about);
+        };
+        QTRY_VERIFY(find());
+        QVERIFY(about->text().contains(QApplication::applicationVersion()));
+        const QString details = about->informativeText();
+        QVERIFY2(details.contains(u"MIT"_qs), qPrintable(details));
+        QVERIFY2(details.contains(murmela::Paths::dataDir().toHtmlEscaped()), qPrintable(details));
+        QVERIFY2(details.contains(murmela::Paths::logDir().toHtmlEscaped()), qPrintable(details));
+        QVERIFY(details.contains(t(u"about.engineNotLoaded")));
+        about->close();
+        QTRY_VERIFY(!about);
     }
 
     void aLanguageChangeRetitlesWindowsAndMenus()
