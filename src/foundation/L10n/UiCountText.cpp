@@ -54,7 +54,10 @@ QString uiCountText(QStringView key, qint64 count)
     const QString form = pluralKey(key, language.current(), count);
     const auto found = language.strings().constFind(form);
     QString text = found != language.strings().cend() ? found.value() : language.t(key);
-    const qsizetype at = text.indexOf(QLatin1String("%d"));
+    // Tables written for "%@" counts take them the same way.
+    qsizetype at = text.indexOf(QLatin1String("%d"));
+    if (at < 0)
+        at = text.indexOf(QLatin1String("%@"));
     if (at >= 0)
         text.replace(at, 2, QLocale(toRaw(language.current())).toString(count));
     return text;

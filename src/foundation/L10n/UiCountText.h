@@ -16,7 +16,7 @@ PluralForm pluralForm(AppLanguage language, qint64 count);
 /// calls for one, else `key` itself.
 QString pluralKey(QStringView key, AppLanguage language, qint64 count);
 
-// The text of `key` in the plural form for `count`, with its first "%d" taken by `count`, written
+// The text of `key` in the plural form for `count`, with its first "%d" (else "%@") taken by `count`, written
 // with the digits and grouping of the current UI language (not the system's locale).
 QString uiCountText(QStringView key, qint64 count);
 

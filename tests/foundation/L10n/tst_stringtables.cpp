@@ -179,29 +179,43 @@ private Q_SLOTS:
     {
         QTest::addColumn<AppLanguage>("language");
         QTest::addColumn<int>("count");
+        QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("text");
-        QTest::newRow("English, one") << AppLanguage::En << 1 << u"Delete 1 entry?"_qs;
-        QTest::newRow("English, none") << AppLanguage::En << 0 << u"Delete 0 entries?"_qs;
-        QTest::newRow("English, two") << AppLanguage::En << 2 << u"Delete 2 entries?"_qs;
-        QTest::newRow("English, grouped") << AppLanguage::En << 1200 << u"Delete 1,200 entries?"_qs;
-        QTest::newRow("French, none") << AppLanguage::Fr << 0 << u"Supprimer 0 entrée ?"_qs;
-        QTest::newRow("French, two") << AppLanguage::Fr << 2 << u"Supprimer 2 entrées ?"_qs;
-        QTest::newRow("Russian, one") << AppLanguage::Ru << 1 << u"Удалить 1 запись?"_qs;
-        QTest::newRow("Russian, twenty-one") << AppLanguage::Ru << 21 << u"Удалить 21 запись?"_qs;
-        QTest::newRow("Russian, three") << AppLanguage::Ru << 3 << u"Удалить 3 записи?"_qs;
-        QTest::newRow("Russian, eleven") << AppLanguage::Ru << 11 << u"Удалить 11 записей?"_qs;
-        QTest::newRow("Russian, twelve") << AppLanguage::Ru << 12 << u"Удалить 12 записей?"_qs;
-        QTest::newRow("Russian, five") << AppLanguage::Ru << 5 << u"Удалить 5 записей?"_qs;
-        QTest::newRow("Japanese") << AppLanguage::Ja << 1 << u"1 件の項目を削除しますか？"_qs;
+        QTest::newRow("English, one") << AppLanguage::En << 1 << u"common.deleteConfirm"_qs << u"Delete 1 entry?"_qs;
+        QTest::newRow("English, none") << AppLanguage::En << 0 << u"common.deleteConfirm"_qs << u"Delete 0 entries?"_qs;
+        QTest::newRow("English, two") << AppLanguage::En << 2 << u"common.deleteConfirm"_qs << u"Delete 2 entries?"_qs;
+        QTest::newRow("English, grouped")
+            << AppLanguage::En << 1200 << u"common.deleteConfirm"_qs << u"Delete 1,200 entries?"_qs;
+        QTest::newRow("French, none") << AppLanguage::Fr << 0 << u"common.deleteConfirm"_qs
+                                      << u"Supprimer 0 entrée ?"_qs;
+        QTest::newRow("French, two") << AppLanguage::Fr << 2 << u"common.deleteConfirm"_qs
+                                     << u"Supprimer 2 entrées ?"_qs;
+        QTest::newRow("Russian, one") << AppLanguage::Ru << 1 << u"common.deleteConfirm"_qs << u"Удалить 1 запись?"_qs;
+        QTest::newRow("Russian, twenty-one")
+            << AppLanguage::Ru << 21 << u"common.deleteConfirm"_qs << u"Удалить 21 запись?"_qs;
+        QTest::newRow("Russian, three") << AppLanguage::Ru << 3 << u"common.deleteConfirm"_qs
+                                        << u"Удалить 3 записи?"_qs;
+        QTest::newRow("Russian, eleven") << AppLanguage::Ru << 11 << u"common.deleteConfirm"_qs
+                                         << u"Удалить 11 записей?"_qs;
+        QTest::newRow("Russian, twelve") << AppLanguage::Ru << 12 << u"common.deleteConfirm"_qs
+                                         << u"Удалить 12 записей?"_qs;
+        QTest::newRow("Russian, five") << AppLanguage::Ru << 5 << u"common.deleteConfirm"_qs
+                                       << u"Удалить 5 записей?"_qs;
+        QTest::newRow("Japanese") << AppLanguage::Ja << 1 << u"common.deleteConfirm"_qs
+                                  << u"1 件の項目を削除しますか？"_qs;
+        QTest::newRow("a count written %@, one") << AppLanguage::En << 1 << u"clipboard.stats.items"_qs << u"1 item"_qs;
+        QTest::newRow("a count written %@, two")
+            << AppLanguage::En << 2 << u"clipboard.stats.items"_qs << u"2 items"_qs;
     }
 
     void countsTakeTheirPluralForm()
     {
         QFETCH(AppLanguage, language);
         QFETCH(int, count);
+        QFETCH(QString, key);
         AppLanguageStore store(AppLanguageStore::kBundledTables, QStringList {murmela::toRaw(language)});
         AppLanguageStore::setShared(&store);
-        const QString text = murmela::uiCountText(u"common.deleteConfirm", count);
+        const QString text = murmela::uiCountText(key, count);
         AppLanguageStore::setShared(nullptr);
         QTEST(text, "text");
     }
