@@ -1,6 +1,8 @@
 #include "app/onboarding/OnboardingPlaceholderView.h"
 
+#include <QBoxLayout>
 #include <QEvent>
+#include <QHBoxLayout>
 #include <QKeySequence>
 #include <QLabel>
 #include <QPushButton>
@@ -46,22 +48,31 @@ OnboardingPlaceholderView::OnboardingPlaceholderView(Actions actions, QWidget *p
     layout->addWidget(body);
     layout->addSpacing(12);
 
-    const auto button = [this, layout](QStringView key, const std::function<void()> &action) {
+    // The ways in side by side, and the way past at the foot, as a dialog's buttons stand.
+    auto *settingsRow = new QHBoxLayout;
+    settingsRow->addStretch();
+    const auto button = [this](QBoxLayout *row, QStringView key, const std::function<void()> &action) {
         auto *push = new QPushButton(t(key), this);
         push->setEnabled(bool(action));
         connect(push, &QPushButton::clicked, this, [action] {
             if (action)
                 action();
         });
-        layout->addWidget(push);
+        row->addWidget(push);
         return push;
     };
-    button(u"onboarding.placeholder.microphone", actions.openMicrophoneSettings);
-    button(u"onboarding.placeholder.accessibility", actions.openAccessibilitySettings);
-    button(u"onboarding.placeholder.settings", actions.openSettings);
-    layout->addSpacing(12);
-    button(u"onboarding.placeholder.finish", actions.finish)->setDefault(true);
+    button(settingsRow, u"onboarding.placeholder.microphone", actions.openMicrophoneSettings);
+    button(settingsRow, u"onboarding.placeholder.accessibility", actions.openAccessibilitySettings);
+    button(settingsRow, u"onboarding.placeholder.settings", actions.openSettings);
+    settingsRow->addStretch();
+    layout->addLayout(settingsRow);
     layout->addStretch();
+    auto *footer = new QHBoxLayout;
+    footer->addStretch();
+    QPushButton *finish = button(footer, u"onboarding.placeholder.finish", actions.finish);
+    finish->setDefault(true);
+    finish->setAutoDefault(true);
+    layout->addLayout(footer);
 }
 
 void OnboardingPlaceholderView::showEvent(QShowEvent *event)
