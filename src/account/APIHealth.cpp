@@ -99,8 +99,22 @@ QCoro::Task<bool> APIHealth::refresh(QString baseURL, Persist persist)
     co_return co_await m_flight.run(std::move(pass));
 }
 
+void APIHealth::sayFailure(const QString &line)
+{
+    // The failures of one run of unanswered probes are said once: the first refresh's.
+    if (!m_saidUnreachable)
+        MurmelaLog::error(line);
+}
+
 void APIHealth::settle(bool reachable, const QString &base)
 {
+    if (reachable && std::exchange(m_saidUnreachable, false))
+        MurmelaLog::info(QStringLiteral("API health: the service answers again"));
+    else if (!reachable && !m_saidUnreachable) {
+        m_saidUnreachable = true;
+        MurmelaLog::info(
+            QStringLiteral("API health: the service does not answer; its failures are not logged again until it does"));
+    }
     m_isReachable = reachable;
     m_activeBaseURL = base;
     if (reachable)
@@ -131,7 +145,7 @@ QCoro::Task<bool> APIHealth::probe(QString base)
     const QUrl url = AccountHttp::joined(base, QStringLiteral("/health"));
     if (!url.isValid()) {
         m_lastError = QStringLiteral("invalid URL");
-        MurmelaLog::error(QStringLiteral("API health invalid URL: ") + base);
+        sayFailure(QStringLiteral("API health invalid URL: ") + base);
         co_return false;
     }
     std::optional<QString> failure;
@@ -145,7 +159,7 @@ QCoro::Task<bool> APIHealth::probe(QString base)
     }
     if (failure) {
         m_lastError = failure;
-        MurmelaLog::error(QStringLiteral("API health failed ") + base + QStringLiteral(": ") + *failure);
+        sayFailure(QStringLiteral("API health failed ") + base + QStringLiteral(": ") + *failure);
         co_return false;
     }
     if (reply.status == 200) {
@@ -153,7 +167,7 @@ QCoro::Task<bool> APIHealth::probe(QString base)
         co_return true;
     }
     m_lastError = QStringLiteral("HTTP ") + QString::number(reply.status);
-    MurmelaLog::error(QStringLiteral("API health HTTP error ") + base + QStringLiteral(": ") + *m_lastError);
+    sayFailure(QStringLiteral("API health HTTP error ") + base + QStringLiteral(": ") + *m_lastError);
     co_return false;
 }
 

@@ -53,9 +53,12 @@ private:
     QCoro::Task<bool> performRefresh(QString baseURL, Persist persist);
     QCoro::Task<bool> probe(QString base);
     void settle(bool reachable, const QString &base);
+    void sayFailure(const QString &line);
 
     Clock m_clock;
     bool m_isReachable = true;
+    // The run of failed refreshes going on has been logged.
+    bool m_saidUnreachable = false;
     std::optional<QString> m_lastError;
     std::optional<QString> m_activeBaseURL;
     QDateTime m_lastCheck;

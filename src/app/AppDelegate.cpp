@@ -172,7 +172,7 @@ void AppDelegate::buildLaunchTables()
         QStringLiteral("services provider"), [this] { installLinks(*this, m_services.registerLinkHandler); });
     m_beforeLaunch.add(QStringLiteral("status item"), [this] {
         m_statusItem.install({&m_menuState, [this] { return statusTooltip(); },
-            [this](QMenu &menu) { StatusMenuBuilder::populate(menu, *this); }});
+            [this](QMenu &menu) { StatusMenuBuilder::populate(menu, *this); }, [this] { showPrimaryWindow(); }});
     });
 
     // After launch has finished.
@@ -521,7 +521,7 @@ void AppDelegate::tearDown()
 
 void AppDelegate::showPrimaryWindow()
 {
-    if (onboardingCompleted())
+    if (welcomeDone())
         showHome();
     else
         showOnboarding();

@@ -144,6 +144,10 @@ public:
     MainWindowCallbacks &dashboardHooks() { return m_dashboardHooks; }
     void showSettings();
     void showOnboarding();
+    // The user finished the welcome, or closed it without finishing.
+    static bool welcomeDone();
+    // Whether the window of `slot` has the application's menu bar.
+    static bool carriesMenuBar(WindowSlot slot);
     void showHistory();
 
     // NavigationHost

@@ -19,6 +19,7 @@
 #include "foundation/MurmelaNotifier.h"
 #include "foundation/appearance/AppearanceStore.h"
 #include "foundation/ui/ApplicationTheme.h"
+#include "foundation/ui/ScrollWheelGuard.h"
 #include "foundation/ui/MessageBoxNavigationAlerts.h"
 #include "platform/linux/AtspiAccessibility.h"
 #include "platform/linux/DesktopSoundSettings.h"
@@ -161,11 +162,16 @@ int main(int argc, char *argv[])
     // Without a desktop theme plugin Qt looks only in hicolor, which has none of the symbols the
     // windows use; the freedesktop names are then taken from Adwaita.
     QIcon::setFallbackThemeName(QStringLiteral("Adwaita"));
+    // The icon the desktop entry names, for the windows' title bars and the task switcher.
+    QApplication::setWindowIcon(
+        QIcon::fromTheme(QStringLiteral("murmela"), QIcon(QStringLiteral(":/icons/murmela.svg"))));
+    QGuiApplication::setDesktopFileName(QStringLiteral("murmela"));
     // Before any window: every one of them takes the desktop's light or dark scheme from here on.
     // The start-up's alerts come before the delegate installs its own reader of the scheme.
     murmela::PortalSystemAppearance startupScheme;
     murmela::AppearanceStore::shared().setSystemAppearance(&startupScheme);
     murmela::ApplicationTheme theme(murmela::AppearanceStore::shared());
+    murmela::ScrollWheelGuard::install();
 
     const QStringList arguments = QApplication::arguments();
     if (arguments.contains(QLatin1String("--crash-for-test")))

@@ -3,6 +3,7 @@
 
 #include "app/shell/AppShellView.h"
 #include "app/shell/TopNavBar.h"
+#include "foundation/appearance/AppearancePalette.h"
 #include "foundation/appearance/AppearanceStore.h"
 #include "foundation/ui/ApplicationTheme.h"
 #include "foundation/ui/UiTextureOverlay.h"
@@ -77,10 +78,15 @@ private Q_SLOTS:
         QCOMPARE(shell.dashboardTexture(), texture);
         QCOMPARE(shell.textureOverlay()->texture(), texture);
         QCOMPARE(shell.textureOverlay()->isVisibleTo(&shell), texture != UiTexture::None);
-        // The Mind views draw on dark colours; every other base is the window of the desktop's scheme.
-        const bool darkBase = systemDark || section == NavigationSection::Mind;
-        QTRY_COMPARE(
-            shell.baseColour(), windowColour(darkBase ? murmela::ColorScheme::Dark : murmela::ColorScheme::Light));
+        // The Mind views draw on dark colours; every other base is the window of the chosen theme
+        // (the system theme's in the desktop's scheme).
+        const bool dark = theme == UiTheme::Dark || (theme == UiTheme::System && systemDark);
+        const QColor base = section == NavigationSection::Mind
+            ? windowColour(murmela::ColorScheme::Dark)
+            : murmela::ApplicationTheme::palette(murmela::AppearancePalette::resolve(theme, systemDark),
+                dark ? murmela::ColorScheme::Dark : murmela::ColorScheme::Light)
+                  .color(QPalette::Window);
+        QTRY_COMPARE(shell.baseColour(), base);
     }
 
     void appearingMakesTheSectionActiveAndFadesTheContentIn()

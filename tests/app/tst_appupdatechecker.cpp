@@ -1,7 +1,10 @@
+#include <QMessageBox>
 #include <QtTest>
 
 #include "app/updates/AppUpdateChecker.h"
+#include "app/updates/UpdateCheckAnswer.h"
 #include "base/UserDefaults.h"
+#include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/NotifySettingsStore.h"
 #include "support/FakeService.h"
 #include "support/LoggedText.h"
@@ -217,6 +220,64 @@ private Q_SLOTS:
         QCOMPARE(m_service->requests("GET", kReleases).size(), 3);
     }
 
+    // While the service does not answer, automatic checks wait (a check the user asks for runs
+    // and says so); the log says once that it does not answer and once that it answers again.
+    void automaticChecksWaitWhileTheServiceDoesNotAnswer()
+    {
+        // Twice busy, then an answer.
+        m_service->addRoute("GET", kReleases, FakeResponse::raw(503, "busy"));
+        m_service->addRoute("GET", kReleases, FakeResponse::raw(503, "busy"));
+        m_service->addRoute("GET", kReleases, FakeResponse::json(200, QJsonObject {}));
+        Observed observed;
+        AppUpdateChecker &checker = observed.checker;
+        const QString base = m_service->baseUrl(QStringLiteral("/v1")).toString();
+        const qsizetype logged = loggedText().size();
+        runTask(checker.check(base, false));
+        QCOMPARE(checker.lastOutcome(), AppUpdateChecker::Outcome::Unreachable);
+        for (int i = 0; i < 3; ++i)
+            runTask(checker.check(base, false));
+        QCOMPARE(m_service->requests("GET", kReleases).size(), 1);
+        runTask(checker.check(base, true));
+        QCOMPARE(m_service->requests("GET", kReleases).size(), 2);
+        QCOMPARE(checker.lastOutcome(), AppUpdateChecker::Outcome::Unreachable);
+
+        runTask(checker.check(base, true));
+        QCOMPARE(checker.lastOutcome(), AppUpdateChecker::Outcome::UpToDate);
+        const QString log = loggedText().mid(logged);
+        QCOMPARE(log.count(QStringLiteral("Update check: the service does not answer (HTTP 503)")), 1);
+        QCOMPARE(log.count(QStringLiteral("Update check: the service answers again")), 1);
+    }
+
+    // A check the user asked for answers in the window, whatever it found.
+    void aCheckTheUserAskedForAnswers_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("key");
+        QTest::newRow("offline") << 503 << QByteArray("busy") << u"update.check.unreachable"_qs;
+        QTest::newRow("up to date") << 200 << QByteArray("{}") << u"update.check.upToDate"_qs;
+        QTest::newRow("newer") << 200 << QByteArray(R"({"latest":"9.0","update_available":true})")
+                               << u"update.check.available"_qs;
+    }
+
+    void aCheckTheUserAskedForAnswers()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, key);
+        m_service->addRoute("GET", kReleases, FakeResponse::raw(status, body, "application/json"));
+        Observed observed;
+        runTask(observed.checker.check(m_service->baseUrl(QStringLiteral("/v1")).toString(), true));
+        QWidget window;
+        window.show();
+        QPointer<QMessageBox> answer = UpdateCheckAnswer::show(&window, observed.checker);
+        QVERIFY(answer->isVisible());
+        const QString text = AppLanguageStore::shared().t(key).section(QStringLiteral("%@"), 0, 0);
+        QVERIFY2(answer->text().startsWith(text), qPrintable(answer->text()));
+        answer->close();
+        QTRY_VERIFY(!answer);
+    }
+
     // A second check while one is in flight joins it: one request, both callers done after it.
     void concurrentChecksJoinTheOneInFlight()
     {
@@ -357,5 +418,5 @@ private:
     std::unique_ptr<FakeService> m_service;
 };
 
-MURMELA_TEST_GUILESS_MAIN(TestAppUpdateChecker)
+MURMELA_TEST_MAIN(TestAppUpdateChecker)
 #include "tst_appupdatechecker.moc"

@@ -245,6 +245,14 @@ private Q_SLOTS:
             QTRY_COMPARE(labelNamed(view, QStringLiteral("apiStatus"))->text(), QStringLiteral("127.0.0.1 · v9.1"));
             QCOMPARE(labelNamed(view, QStringLiteral("statusMessage"))->text(), t(u"main.axOnly"));
             QVERIFY(view.findChild<QWidget *>(QStringLiteral("accessibilityGuide")));
+            // Symbols are drawn as icons, not as characters a desktop's fonts may lack.
+            const QLabel *statusSymbol = labelNamed(view, QStringLiteral("statusSymbol"));
+            QVERIFY(statusSymbol->text().isEmpty());
+            QVERIFY(!statusSymbol->pixmap().isNull());
+            for (const QLabel *shown : view.findChildren<QLabel *>()) {
+                for (const QChar c : shown->text())
+                    QVERIFY2(c.category() != QChar::Symbol_Other, qPrintable(shown->text()));
+            }
             QCOMPARE(labelNamed(view, QStringLiteral("modelStatus"))->text(), t(u"offline.notDownloaded"));
             QCOMPARE(labelNamed(view, QStringLiteral("testHint"))->text().endsWith(t(u"main.testOfflineHint")), true);
             QVERIFY(rig.permissions.recorded >= 1);

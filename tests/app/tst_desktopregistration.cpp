@@ -1,5 +1,6 @@
 #include <sys/stat.h>
 
+#include <QImage>
 #include <QtTest>
 
 #include "app/links/DesktopRegistration.h"
@@ -50,6 +51,32 @@ private Q_SLOTS:
         QCOMPARE(modeOf(path), mode_t(file));
         QCOMPARE(modeOf(dataHome + QStringLiteral("/applications")), mode_t(folder));
         QCOMPARE(modeOf(dataHome), mode_t(folder));
+    }
+
+    // The icon the desktop and autostart entries name is in the user's hicolor theme: scalable,
+    // symbolic and at every usual size, each a real image of that size.
+    void theIconIsInstalledInTheHicolorTheme()
+    {
+        murmela::test::TempHome home;
+        const QString dataHome = home.filePath(QStringLiteral("share"));
+        qputenv("XDG_DATA_HOME", QFile::encodeName(dataHome));
+        QVERIFY(murmela::DesktopRegistration::registerForUser(QStringLiteral("/usr/bin/murmela")));
+        QFile entry(murmela::DesktopRegistration::userDesktopFilePath());
+        QVERIFY(entry.open(QIODevice::ReadOnly));
+        QVERIFY(entry.readAll().contains("\nIcon=murmela\n"));
+        const QString theme = dataHome + QStringLiteral("/icons/hicolor/");
+        QVERIFY(QFileInfo(theme + QStringLiteral("scalable/apps/murmela.svg")).size() > 0);
+        QVERIFY(QFileInfo(theme + QStringLiteral("symbolic/apps/murmela-symbolic.svg")).size() > 0);
+        for (const int size : murmela::DesktopRegistration::iconSizes) {
+            const QImage image(theme + QStringLiteral("%1x%1/apps/murmela.png").arg(size));
+            QCOMPARE(image.size(), QSize(size, size));
+            // Drawn: the middle holds the icon's colour, not the transparent ground.
+            QVERIFY(qAlpha(image.pixel(size / 2, size / 2)) > 0);
+        }
+        // Written once: a second start finds them in place.
+        const QDateTime written = QFileInfo(theme + QStringLiteral("48x48/apps/murmela.png")).lastModified();
+        QVERIFY(murmela::DesktopRegistration::installIcons());
+        QCOMPARE(QFileInfo(theme + QStringLiteral("48x48/apps/murmela.png")).lastModified(), written);
     }
 };
 

@@ -3,6 +3,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QtTest>
 
 #include "app/AppDelegate.h"
@@ -14,6 +15,7 @@
 #include "app/shell/TopNavBar.h"
 #include "account/TeamNotesDraftController.h"
 #include "base/NotificationCenter.h"
+#include "base/Paths.h"
 #include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/config/ConfigStore.h"
 #include "foundation/ui/CustomTransformsSettingsSection.h"
@@ -37,6 +39,8 @@ namespace MainMenuBuilder = murmela::MainMenuBuilder;
 using murmela::NavigationSection;
 using murmela::WindowSlot;
 using namespace murmela::test;
+
+Q_DECLARE_METATYPE(murmela::WindowSlot)
 
 namespace {
 
@@ -432,6 +436,71 @@ private Q_SLOTS:
         notes->close();
         mind->close();
         meetings->close();
+    }
+
+    // The application's windows carry the menu bar; a small fixed window is a dialog here, with
+    // neither a menu bar nor a button to maximise it.
+    void smallWindowsAreDialogs_data()
+    {
+        QTest::addColumn<WindowSlot>("slot");
+        QTest::addColumn<bool>("application");
+        QTest::newRow("notes") << WindowSlot::Notes << true;
+        QTest::newRow("settings") << WindowSlot::Settings << true;
+        QTest::newRow("recent activity") << WindowSlot::History << false;
+        QTest::newRow("welcome") << WindowSlot::Onboarding << false;
+        QTest::newRow("sign-in") << WindowSlot::Login << false;
+    }
+
+    void smallWindowsAreDialogs()
+    {
+        QFETCH(WindowSlot, slot);
+        QFETCH(bool, application);
+        AppDelegate app({});
+        QWidget *window = app.windows().open(slot);
+        QCOMPARE(MainMenuBuilder::installedBar(*window) != nullptr, application);
+        QCOMPARE(bool(window->windowFlags() & Qt::WindowMaximizeButtonHint), application);
+        window->close();
+    }
+
+    // The keys of this desktop: Delete deletes, Ctrl+H is left to the windows (Replace), and the
+    // window items have the names Linux desktops give them.
+    void theMenusUseTheKeysAndNamesOfThisDesktop()
+    {
+        AppDelegate app({});
+        const auto bar = MainMenuBuilder::build(app);
+        QCOMPARE(
+            item(*topMenu(*bar, t(u"menu.edit")), t(u"menu.delete"))->shortcut(), QKeySequence(QKeySequence::Delete));
+        QVERIFY(!itemWithKey(*bar, QKeySequence(Qt::CTRL | Qt::Key_H)));
+        QVERIFY(!itemWithKey(*bar, QKeySequence(Qt::Key_Backspace)));
+        const QStringList window = titles(*topMenu(*bar, t(u"menu.window.title")));
+        QVERIFY(window.contains(u"Maximise"_qs));
+        QVERIFY(window.contains(u"Show All Windows"_qs));
+    }
+
+    // About names the version, the on-device engine, its licences and where the data and the log are.
+    void aboutSaysWhatRunsAndWhereTheDataIs()
+    {
+        AppDelegate app({});
+        const auto bar = MainMenuBuilder::build(app);
+        item(*topMenu(*bar, QApplication::applicationDisplayName()), t(u"app.about"))->trigger();
+        // The item acts once the menu has closed.
+        QPointer<QMessageBox> about;
+        const auto find = [&about] {
+            for (QWidget *window : QApplication::topLevelWidgets()) {
+                if (auto *box = qobject_cast<QMessageBox *>(window); box && box->isVisible())
+                    about = box;
+            }
+            return bool(about);
+        };
+        QTRY_VERIFY(find());
+        QVERIFY(about->text().contains(QApplication::applicationVersion()));
+        const QString details = about->informativeText();
+        QVERIFY2(details.contains(u"MIT"_qs), qPrintable(details));
+        QVERIFY2(details.contains(murmela::Paths::dataDir().toHtmlEscaped()), qPrintable(details));
+        QVERIFY2(details.contains(murmela::Paths::logDir().toHtmlEscaped()), qPrintable(details));
+        QVERIFY(details.contains(t(u"about.engineNotLoaded")));
+        about->close();
+        QTRY_VERIFY(!about);
     }
 
     void aLanguageChangeRetitlesWindowsAndMenus()

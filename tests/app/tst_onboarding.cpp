@@ -9,14 +9,16 @@
 #include "app/AppDelegate.h"
 #include "app/onboarding/OnboardingPlaceholderView.h"
 #include "app/runtime/SettingsHelpDialog.h"
-#include "dictation/audio/ui/MicrophoneSettingsSection.h"
+#include "base/NotificationCenter.h"
 #include "base/Paths.h"
 #include "base/UserDefaults.h"
 #include "dictation/audio/AudioRecorder.h"
+#include "dictation/audio/ui/MicrophoneSettingsSection.h"
 #include "dictation/audio/PermissionsStore.h"
 #include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/MurmelaNotifier.h"
 #include "foundation/NotifySettingsStore.h"
+#include "foundation/SingleInstance.h"
 #include "platform/UserNotificationCenter.h"
 #include "LaunchSteps.h"
 #include "support/LoggedText.h"
@@ -191,6 +193,43 @@ private Q_SLOTS:
         delegate.resetOnboarding();
         QVERIFY(!UserDefaults::shared().boolValue(PermissionsStore::onboardingCompletedKey));
         QVERIFY(delegate.windows().window(WindowSlot::Onboarding));
+    }
+
+    // Escape closes the welcome as its close button does; either way it is done with, and a
+    // second start shows the dashboard instead, until the first run is started again.
+    void closingTheWelcomeMakesASecondStartShowTheDashboard_data()
+    {
+        QTest::addColumn<bool>("escape");
+        QTest::newRow("Escape") << true;
+        QTest::newRow("the close button") << false;
+    }
+
+    void closingTheWelcomeMakesASecondStartShowTheDashboard()
+    {
+        QFETCH(bool, escape);
+        AppDelegate delegate({});
+        QVERIFY(test::launchOnly(delegate, {QStringLiteral("shared delegate"), QStringLiteral("hand-over observers")}));
+        delegate.showOnboarding();
+        QWidget *window = delegate.windows().window(WindowSlot::Onboarding);
+        QVERIFY(window);
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        if (escape) {
+            QApplication::setActiveWindow(window);
+            QTRY_VERIFY(window->isActiveWindow());
+            QTest::keyClick(window, Qt::Key_Escape);
+        } else {
+            window->close();
+        }
+        QTRY_VERIFY(!delegate.windows().window(WindowSlot::Onboarding));
+        QVERIFY(!UserDefaults::shared().boolValue(PermissionsStore::onboardingCompletedKey));
+
+        NotificationCenter::shared().post(SingleInstance::showPrimaryWindowName);
+        QTRY_VERIFY(delegate.windows().isVisible(WindowSlot::Main));
+        QVERIFY(!delegate.windows().window(WindowSlot::Onboarding));
+
+        QVERIFY(AppDelegate::welcomeDone());
+        delegate.resetOnboarding();
+        QVERIFY(!AppDelegate::welcomeDone());
     }
 
     // "Start Using Murmela" opens the dashboard: the Mind window of this version would only say

@@ -1,10 +1,12 @@
 #include <QMenu>
+#include <QActionGroup>
 #include <QtTest>
 
 #include "account/AuthStore.h"
 #include "account/AuthTokenStorage.h"
 #include "app/AppDelegate.h"
 #include "app/menus/MenuBarCompactLayout.h"
+#include "app/menus/MenuBarStatusItem.h"
 #include "app/menus/StatusMenuBuilder.h"
 #include "app/shell/WindowSlots.h"
 #include "dictation/audio/ui/MicrophoneSettingsSection.h"
@@ -186,6 +188,11 @@ private Q_SLOTS:
         QMenu *engine = submenuOf(*submenuOf(*menu, u"menu.settings.title"), u"menu.engineMode");
         QCOMPARE(titles(*engine), (QStringList {t(u"engine.auto"), t(u"engine.cloud"), t(u"engine.local")}));
         QVERIFY(engine->actions().at(0)->isChecked());
+        // The choices are radio items: one group, exclusive.
+        QActionGroup *group = engine->actions().at(0)->actionGroup();
+        QVERIFY(group && group->isExclusive());
+        for (QAction *choice : engine->actions())
+            QCOMPARE(choice->actionGroup(), group);
         const qint64 before = app.menuState().revision();
         engine->actions().at(1)->trigger();
         QTRY_COMPARE(app.configStore().config().engineMode, murmela::EngineMode::Cloud);
@@ -224,10 +231,25 @@ private Q_SLOTS:
             QCOMPARE(items.first()->text(), binding->displayName());
             items.removeFirst();
         }
-        for (int i = 0; i < 3; ++i)
+        for (int i = 0; i < 3; ++i) {
             QCOMPARE(items.at(i)->isChecked(), i == checked);
+            QVERIFY(items.at(i)->actionGroup() && items.at(i)->actionGroup()->isExclusive());
+        }
         QCOMPARE(items.last()->text(), t(u"menu.customHotkey"));
     }
+    // A left click on the tray icon opens the primary window; the menu is the right click's.
+    void aLeftClickOnTheIconActivates()
+    {
+        murmela::MenuBarStatusItem item;
+        int activations = 0;
+        item.install({nullptr, {}, {}, [&activations] { ++activations; }});
+        QVERIFY(item.trayIcon());
+        Q_EMIT item.trayIcon()->activated(QSystemTrayIcon::Context);
+        QCOMPARE(activations, 0);
+        Q_EMIT item.trayIcon()->activated(QSystemTrayIcon::Trigger);
+        QCOMPARE(activations, 1);
+    }
+
     // The tray's custom hotkey and on-device model items open their views, not placeholders.
     void captureWindowsOpenTheirViews()
     {

@@ -135,8 +135,9 @@ private Q_SLOTS:
         QCOMPARE(rig.notes(), QStringList {folder + QStringLiteral("|milk for the weekend")});
     }
 
-    // Letting go of a notes shortcut ends the recording, in the usual order: modifiers first.
-    void releasingTheShortcutFinishesTheRecording()
+    // A tap of a notes shortcut, let go in the usual order (modifiers first), records on
+    // hands-free; the next tap ends the recording. (A hold ends it at its release.)
+    void aTapOfTheShortcutRecordsUntilTheNextTap()
     {
         Rig rig;
         FakeKeyEventSource &keyboard = rig.dictation->keyboard;
@@ -144,9 +145,14 @@ private Q_SLOTS:
         QCOMPARE(rig.dictation->folders, QStringList {kWork});
         keyboard.send(KeyEvent::Type::FlagsChanged, 59, HotkeyModifier::Option);
         keyboard.send(KeyEvent::Type::FlagsChanged, 58, 0);
-        QVERIFY(!rig.dictation->finished);
         keyboard.send(KeyEvent::Type::KeyUp, 21, 0);
+        QVERIFY(!rig.dictation->finished);
+        QVERIFY(rig.dictation->isRecordingNote());
+
+        keyboard.send(KeyEvent::Type::KeyDown, 21, kCtrlOpt);
         QVERIFY(rig.dictation->finished);
+        keyboard.send(KeyEvent::Type::KeyUp, 21, 0);
+        QCOMPARE(rig.dictation->folders, QStringList {kWork});
     }
 
     // The keyboard may not have survived the sleep: the notes shortcuts are taken again at the

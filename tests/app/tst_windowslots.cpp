@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QVBoxLayout>
+#include <QMessageBox>
 #include <QtTest>
 
 #include "app/AppDelegate.h"
@@ -297,9 +298,15 @@ private Q_SLOTS:
             auto *history = qobject_cast<murmela::HistoryView *>(delegate.windows().rootView(WindowSlot::History));
             QVERIFY(history);
             QCOMPARE(history->list()->count(), 1);
-            // A row deleted there is gone from the database.
+            // A row deleted there, once the user agrees, is gone from the database.
             history->list()->setCurrentRow(0);
             QTest::keyClick(history->list(), Qt::Key_Delete);
+            auto *question = history->findChild<QMessageBox *>();
+            QVERIFY(question);
+            for (QAbstractButton *button : question->buttons()) {
+                if (question->buttonRole(button) == QMessageBox::DestructiveRole)
+                    button->click();
+            }
             QCOMPARE(murmela::LocalDatabase::shared().recentHistory(30).size(), 0);
         }
         murmela::LocalDatabase::replaceShared(nullptr);

@@ -29,6 +29,8 @@ public:
         : m_desktop(qgetenv("MURMELA_COLOR_SCHEME") == "dark")
     {
         AppearanceStore::shared().setSystemAppearance(&m_desktop);
+        // The windows take the chosen theme: the system one follows this desktop.
+        AppearanceStore::shared().apply(UiTheme::System);
         m_theme.emplace(AppearanceStore::shared());
         screenshotSuffix() = m_desktop.prefersDark() ? QStringLiteral("-dark") : QString();
     }

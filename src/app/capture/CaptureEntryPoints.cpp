@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include "app/AppDelegate.h"
+#include "app/capture/VoiceNoteKeyGesture.h"
 #include "app/capture/NotesCapturePipeline.h"
 #include "app/capture/NotesHotkeyMonitor.h"
 #include "app/runtime/ShellRuntime.h"
@@ -131,17 +132,26 @@ void AppDelegate::setupNotesHotkeys()
     m_runtime->notesHotkeys = std::make_unique<NotesHotkeyMonitor>(runtime ? runtime->keySource() : nullptr);
     NotesHotkeyMonitor &monitor = *m_runtime->notesHotkeys;
     QPointer<AppDelegate> self(this);
-    const auto capturePress = [self](int slot) {
+    // A tap records hands-free until the next tap, a hold while it is held.
+    VoiceNoteKeyGesture::Actions actions;
+    actions.start = [self](int slot) {
         if (self)
             self->startNoteCaptureToDestination(slot);
     };
-    const auto captureRelease = [self] {
+    actions.finish = [self] {
         if (!self)
             return;
         DictationRuntime *runtime = self->dictationRuntime();
         if (runtime && runtime->isRecordingNote())
             runtime->finishRecording();
     };
+    actions.recording = [self] {
+        DictationRuntime *runtime = self ? self->dictationRuntime() : nullptr;
+        return runtime && runtime->isRecordingNote();
+    };
+    const auto gesture = std::make_shared<VoiceNoteKeyGesture>(std::move(actions));
+    const auto capturePress = [gesture](int slot) { gesture->press(slot); };
+    const auto captureRelease = [gesture] { gesture->release(); };
     monitor.onOpenNotes = [self] {
         if (self)
             navigateSoon(self, NavigationSection::Notes);

@@ -5,6 +5,7 @@
 #include "app/runtime/AccessibilityAlert.h"
 
 #include "base/MurmelaLog.h"
+#include "dictation/audio/MicrophonePermission.h"
 #include "dictation/audio/PermissionsStore.h"
 #include "dictation/cloud/CloudEngineClient.h"
 #include "dictation/hotkeys/HotkeyHealthStore.h"
@@ -32,7 +33,6 @@ CoordinatorDictation::CoordinatorDictation(ConfigStore &configStore, AuthStore &
     : m_keySource(std::move(keySource))
     , m_platform(std::move(insertion))
 {
-    HotkeyHealthStore::shared();
     AudioFeedback::shared().setOutputs(std::move(speech), std::move(sounds));
     if (!m_keySource)
         MurmelaLog::error(QStringLiteral("Hotkey: no keyboard source for this session"));
@@ -49,6 +49,9 @@ CoordinatorDictation::CoordinatorDictation(ConfigStore &configStore, AuthStore &
     m_delivery = std::make_unique<DictationDelivery>(*m_insertion, *m_targets, m_cloud);
     TextInsertionService *insertionService = m_insertion.get();
     PermissionsStore::setAccessibilityTrustedCheck([insertionService] { return insertionService->isTrusted(); });
+    // The health screen reads the grants the dashboard and the permission check read, not its defaults.
+    HotkeyHealthStore::shared().setPermissionProbes(
+        [] { return PermissionsStore::isAccessibilityTrusted(); }, [] { return MicrophonePermission::isAuthorized(); });
 
     RecordingSessionSteps::Options options;
     DictationTargetTracker *targets = m_targets.get();

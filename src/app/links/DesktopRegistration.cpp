@@ -5,7 +5,11 @@
 #include <cerrno>
 #include <utility>
 
+#include <QBuffer>
 #include <QDir>
+#include <QImage>
+#include <QPainter>
+#include <QSvgRenderer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -140,22 +144,70 @@ QString userDesktopFilePath()
     return dataHome() + QStringLiteral("/applications/") + QLatin1String(desktopFileName);
 }
 
+namespace {
+
+// Writes `bytes` to `path` when it holds anything else: readable by the desktop, never writable
+// by others whatever the umask allows.
+bool writeShared(const QString &path, const QByteArray &bytes)
+{
+    QFile current(path);
+    if (current.open(QIODevice::ReadOnly) && current.readAll() == bytes)
+        return true;
+    current.close();
+    const QFileDevice::Permissions mode = permissionsOf(0644 & ~currentUmask());
+    QSaveFile file(path);
+    if (!makeFolders(QFileInfo(path).absolutePath()) || !file.open(QIODevice::WriteOnly) || !file.setPermissions(mode)
+        || file.write(bytes) != bytes.size() || !file.commit()) {
+        MurmelaLog::error(QStringLiteral("Desktop registration: could not write ") + path);
+        return false;
+    }
+    return true;
+}
+
+QByteArray resource(const QString &name)
+{
+    QFile file(name);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+bool installIcons()
+{
+    const QString theme = dataHome() + QStringLiteral("/icons/hicolor/");
+    const QByteArray scalable = resource(QStringLiteral(":/icons/murmela.svg"));
+    const QByteArray symbolic = resource(QStringLiteral(":/icons/murmela-symbolic.svg"));
+    if (scalable.isEmpty() || symbolic.isEmpty())
+        return false;
+    bool written = writeShared(theme + QStringLiteral("scalable/apps/murmela.svg"), scalable)
+        && writeShared(theme + QStringLiteral("symbolic/apps/murmela-symbolic.svg"), symbolic);
+    QSvgRenderer renderer(scalable);
+    for (const int size : iconSizes) {
+        QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        renderer.render(&painter);
+        painter.end();
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        written = writeShared(theme + QStringLiteral("%1x%1/apps/murmela.png").arg(size), png) && written;
+    }
+    return written;
+}
+
 bool registerForUser(const QString &executable)
 {
+    installIcons();
     const QString path = userDesktopFilePath();
     const QByteArray wanted = desktopEntry(executable).toUtf8();
     QFile current(path);
     if (current.open(QIODevice::ReadOnly) && current.readAll() == wanted)
         return true;
     current.close();
-    // Readable by the desktop, never writable by others whatever the umask allows.
-    const QFileDevice::Permissions mode = permissionsOf(0644 & ~currentUmask());
-    QSaveFile file(path);
-    if (!makeFolders(QFileInfo(path).absolutePath()) || !file.open(QIODevice::WriteOnly) || !file.setPermissions(mode)
-        || file.write(wanted) != wanted.size() || !file.commit()) {
-        MurmelaLog::error(QStringLiteral("Link handler: could not write ") + path);
+    if (!writeShared(path, wanted))
         return false;
-    }
     MurmelaLog::info(QStringLiteral("Link handler: registered ") + path);
     runIfInstalled(QStringLiteral("xdg-mime"),
         {QStringLiteral("default"), QLatin1String(desktopFileName), QStringLiteral("x-scheme-handler/murmela")});

@@ -6,7 +6,7 @@ namespace murmela {
 
 // Makes this user's desktop hand murmela:// links to the running executable: the application's
 // .desktop file under $XDG_DATA_HOME/applications, with its Exec lines pointing at this
-// executable, set as the default x-scheme-handler/murmela. Main thread.
+// executable, set as the default x-scheme-handler/murmela, and the icon it names. Main thread.
 namespace DesktopRegistration {
 
 inline constexpr const char *desktopFileName = "murmela.desktop";
@@ -19,6 +19,12 @@ QString userDesktopFilePath();
 // xdg-mime default and update-desktop-database where they are installed. False when the file
 // could not be written.
 bool registerForUser(const QString &executable);
+// Puts the application's icon that the .desktop and autostart files name ("murmela") into this
+// user's hicolor theme: scalable, symbolic, and rendered at the usual sizes; writes only what
+// differs. False when a file could not be written.
+bool installIcons();
+// The sizes the rendered icons come in.
+inline constexpr int iconSizes[] = {16, 22, 24, 32, 48, 64, 128, 256};
 
 } // namespace DesktopRegistration
 

@@ -4,8 +4,6 @@
 #include "app/account/SignInShell.h"
 #include "app/links/AppLinks.h"
 #include "base/NotificationCenter.h"
-#include "base/UserDefaults.h"
-#include "dictation/audio/PermissionsStore.h"
 
 namespace murmela {
 
@@ -26,7 +24,7 @@ void installHandOverObservers(AppDelegate &app)
 {
     app.links().observeHandOver([&app] { app.showPrimaryWindow(); });
     NotificationCenter::shared().observe(kShowMainWindowName, &app, [&app](const QVariantMap &) {
-        if (UserDefaults::shared().boolValue(PermissionsStore::onboardingCompletedKey))
+        if (AppDelegate::welcomeDone())
             app.presentMainWindow(true);
         else
             app.showOnboarding();

@@ -77,9 +77,16 @@ void AppDelegate::installShell()
         return new AppShellView(*section, [content] { return content; });
     });
     connect(&m_windows, &WindowSlots::windowCreated, this, [this](WindowSlot slot) {
-        if (QWidget *window = m_windows.window(slot))
+        if (QWidget *window = m_windows.window(slot); window && carriesMenuBar(slot))
             installMainMenu(*window);
     });
+}
+
+bool AppDelegate::carriesMenuBar(WindowSlot slot)
+{
+    // The application's windows carry it; a small fixed window (sign-in, welcome, Recent
+    // Activity) is a dialog on this desktop, and dialogs have none.
+    return windowSpec(slot).resizable;
 }
 
 void AppDelegate::installMainMenu(QWidget &window)
@@ -90,7 +97,7 @@ void AppDelegate::installMainMenu(QWidget &window)
 void AppDelegate::renewMenuBars()
 {
     for (const WindowSlot slot : kAllSlots) {
-        if (QWidget *window = m_windows.window(slot))
+        if (QWidget *window = m_windows.window(slot); window && carriesMenuBar(slot))
             installMainMenu(*window);
     }
 }

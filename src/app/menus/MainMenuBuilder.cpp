@@ -13,6 +13,7 @@
 #include "app/AppDelegate.h"
 #include "app/updates/AppUpdateChecker.h"
 #include "app/DelegateAction.h"
+#include "app/menus/AboutDialog.h"
 #include "app/menus/HudShortcutCommands.h"
 #include "app/menus/MenuBarCompactLayout.h"
 #include "app/menus/MenuBarDynamicMenus.h"
@@ -89,10 +90,7 @@ void MainMenuBuilder::appendAppMenu(QMenuBar &bar, AppDelegate &app)
 {
     // The desktop shows no application menu of its own: this one carries the application's name.
     QMenu *menu = topMenu(bar, QApplication::applicationDisplayName());
-    MenuBarIA::actionItem(*menu, t(u"app.about"), [] {
-        QMessageBox::about(activeWindow(), QApplication::applicationDisplayName(),
-            QApplication::applicationDisplayName() + u' ' + QApplication::applicationVersion());
-    });
+    MenuBarIA::actionItem(*menu, t(u"app.about"), [] { AboutDialog::show(activeWindow()); });
     const AppUpdateChecker &updates = AppUpdateChecker::shared();
     if (updates.shouldPromptUpdate() && updates.latestVersion()) {
         MenuBarIA::actionItem(*menu,
@@ -104,9 +102,8 @@ void MainMenuBuilder::appendAppMenu(QMenuBar &bar, AppDelegate &app)
         delegate.showSettings();
     }))->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
     menu->addSeparator();
-    MenuBarIA::actionItem(*menu, t(u"app.hide"), [] {
-        hideWindows();
-    })->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_H));
+    // No key of its own: Linux editors take Ctrl+H for Replace.
+    MenuBarIA::actionItem(*menu, t(u"app.hide"), [] { hideWindows(); });
     MenuBarIA::actionItem(*menu, t(u"app.quit"), onApp(app, [](AppDelegate &delegate) {
         delegate.quit();
     }))->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
@@ -133,7 +130,7 @@ void MainMenuEdit::appendStandardEditMenu(QMenuBar &bar)
         {u"menu.cut", "cut", QKeySequence(Qt::CTRL | Qt::Key_X)},
         {u"menu.copy", "copy", QKeySequence(Qt::CTRL | Qt::Key_C)},
         {u"menu.paste", "paste", QKeySequence(Qt::CTRL | Qt::Key_V)},
-        {u"menu.delete", "delete", QKeySequence(Qt::Key_Backspace)},
+        {u"menu.delete", "delete", QKeySequence(QKeySequence::Delete)},
         {nullptr, nullptr, {}},
         {u"menu.selectAll", "selectAll", QKeySequence(Qt::CTRL | Qt::Key_A)},
     };

@@ -84,7 +84,7 @@ void appendEngine(QMenu &menu, AppDelegate &app)
     const std::pair<EngineMode, const char16_t *> engines[] = {
         {EngineMode::Auto, u"engine.auto"}, {EngineMode::Cloud, u"engine.cloud"}, {EngineMode::Local, u"engine.local"}};
     for (const auto &[mode, key] : engines) {
-        MenuBarIA::checkItem(menu, t(key), mode == current,
+        MenuBarIA::radioItem(menu, t(key), mode == current,
             onApp(app, [mode = mode](AppDelegate &delegate) { setEngine(delegate, mode); }));
     }
 }
@@ -95,7 +95,7 @@ void appendHotkey(QMenu &menu, AppDelegate &app)
     if (!current.legacyHotkeyMode())
         MenuBarIA::disabledItem(menu, current.displayName());
     for (const HotkeyBinding &preset : hotkeyPresets()) {
-        MenuBarIA::checkItem(menu, preset.displayName(), preset == current,
+        MenuBarIA::radioItem(menu, preset.displayName(), preset == current,
             onApp(app, [preset](AppDelegate &delegate) { applyDictationHotkey(delegate, preset); }));
     }
     menu.addSeparator();
@@ -107,7 +107,7 @@ void appendLanguage(QMenu &menu, AppDelegate &app)
 {
     const AppLanguage current = AppLanguageStore::shared().current();
     for (const AppLanguage language : AppLanguageRawValues.all()) {
-        MenuBarIA::checkItem(menu, nativeName(language), language == current,
+        MenuBarIA::radioItem(menu, nativeName(language), language == current,
             onApp(app, [language](AppDelegate &delegate) { delegate.setUILanguage(language); }));
     }
 }

@@ -1,6 +1,7 @@
 #include "app/menus/MenuBarIA.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QCoreApplication>
 #include <QMenu>
 #include <QTimer>
@@ -49,6 +50,20 @@ QAction *checkItem(QMenu &menu, const QString &title, bool checked, std::functio
     QAction *item = actionItem(menu, title, std::move(action));
     item->setCheckable(true);
     item->setChecked(checked);
+    return item;
+}
+
+QAction *radioItem(QMenu &menu, const QString &title, bool checked, std::function<void()> action)
+{
+    const QString name = QStringLiteral("exclusiveChoices");
+    auto *group = menu.findChild<QActionGroup *>(name, Qt::FindDirectChildrenOnly);
+    if (!group) {
+        group = new QActionGroup(&menu);
+        group->setObjectName(name);
+        group->setExclusionPolicy(QActionGroup::ExclusionPolicy::Exclusive);
+    }
+    QAction *item = checkItem(menu, title, checked, std::move(action));
+    group->addAction(item);
     return item;
 }
 

@@ -26,6 +26,8 @@ QAction *unavailableItem(QMenu &menu, const QString &title);
 QAction *disabledItem(QMenu &menu, const QString &title);
 // A check-mark item: `checked` shows the mark.
 QAction *checkItem(QMenu &menu, const QString &title, bool checked, std::function<void()> action);
+// One of the menu's exclusive choices: a radio item, in one group with the menu's other choices.
+QAction *radioItem(QMenu &menu, const QString &title, bool checked, std::function<void()> action);
 // An item opening a submenu titled like itself; the submenu belongs to `menu`.
 QMenu *submenu(QMenu &menu, const QString &title);
 

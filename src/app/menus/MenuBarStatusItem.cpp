@@ -42,6 +42,10 @@ void MenuBarStatusItem::install(Host host)
     m_hostSet = true;
     if (!m_statusItem) {
         m_statusItem = new QSystemTrayIcon(this);
+        connect(m_statusItem, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+            if (reason == QSystemTrayIcon::Trigger && m_host.activate)
+                m_host.activate();
+        });
         MurmelaLog::info(QStringLiteral("Menu bar status item installed"));
     }
     if (!m_menu) {

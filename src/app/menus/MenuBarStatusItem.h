@@ -35,6 +35,8 @@ public:
         AppMenuState *menuState = nullptr;
         std::function<QString()> tooltip;
         std::function<void(QMenu &menu)> populateMenu;
+        // A left click on the icon (the menu is the right click's).
+        std::function<void()> activate;
     };
 
     explicit MenuBarStatusItem(QObject *parent = nullptr);

@@ -21,6 +21,7 @@ namespace murmela {
 namespace {
 
 const QString kWelcomeShownKey = QStringLiteral("murmela.welcomeNotificationShown");
+const QString kOnboardingSkippedKey = QStringLiteral("murmela.onboarding.skipped");
 
 QString t(QStringView key)
 {
@@ -72,9 +73,19 @@ void AppDelegate::showOnboarding()
             UserDefaults::shared().setValue(PermissionsStore::onboardingCompletedKey, true);
             self->finishOnboarding();
         };
+        // Closed without finishing: the welcome is done with, and a second start shows the dashboard.
+        actions.dismiss = [] {
+            if (!onboardingDone())
+                UserDefaults::shared().setValue(kOnboardingSkippedKey, true);
+        };
         return new OnboardingPlaceholderView(std::move(actions));
     });
     m_windows.open(WindowSlot::Onboarding);
+}
+
+bool AppDelegate::welcomeDone()
+{
+    return onboardingDone() || UserDefaults::shared().boolValue(kOnboardingSkippedKey);
 }
 
 void AppDelegate::finishOnboarding()
@@ -98,6 +109,7 @@ void AppDelegate::finishOnboarding()
 void AppDelegate::resetOnboarding()
 {
     UserDefaults::shared().remove(PermissionsStore::onboardingCompletedKey);
+    UserDefaults::shared().remove(kOnboardingSkippedKey);
     showOnboarding();
 }
 

@@ -1,7 +1,12 @@
 #include "app/onboarding/OnboardingPlaceholderView.h"
 
+#include <QBoxLayout>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QKeySequence>
 #include <QLabel>
 #include <QPushButton>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 #include "foundation/L10n/AppLanguageStore.h"
@@ -19,7 +24,13 @@ QString t(QStringView key)
 
 OnboardingPlaceholderView::OnboardingPlaceholderView(Actions actions, QWidget *parent)
     : QWidget(parent)
+    , m_dismiss(actions.dismiss)
 {
+    // Escape closes the welcome, as it closes a dialog.
+    auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape->setContext(Qt::WindowShortcut);
+    connect(escape, &QShortcut::activated, this, [this] { window()->close(); });
+
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(32, 32, 32, 32);
     layout->setSpacing(12);
@@ -37,22 +48,49 @@ OnboardingPlaceholderView::OnboardingPlaceholderView(Actions actions, QWidget *p
     layout->addWidget(body);
     layout->addSpacing(12);
 
-    const auto button = [this, layout](QStringView key, const std::function<void()> &action) {
+    // The ways in side by side, and the way past at the foot, as a dialog's buttons stand.
+    auto *settingsRow = new QHBoxLayout;
+    settingsRow->addStretch();
+    const auto button = [this](QBoxLayout *row, QStringView key, const std::function<void()> &action) {
         auto *push = new QPushButton(t(key), this);
         push->setEnabled(bool(action));
         connect(push, &QPushButton::clicked, this, [action] {
             if (action)
                 action();
         });
-        layout->addWidget(push);
+        row->addWidget(push);
         return push;
     };
-    button(u"onboarding.placeholder.microphone", actions.openMicrophoneSettings);
-    button(u"onboarding.placeholder.accessibility", actions.openAccessibilitySettings);
-    button(u"onboarding.placeholder.settings", actions.openSettings);
-    layout->addSpacing(12);
-    button(u"onboarding.placeholder.finish", actions.finish)->setDefault(true);
+    button(settingsRow, u"onboarding.placeholder.microphone", actions.openMicrophoneSettings);
+    button(settingsRow, u"onboarding.placeholder.accessibility", actions.openAccessibilitySettings);
+    button(settingsRow, u"onboarding.placeholder.settings", actions.openSettings);
+    settingsRow->addStretch();
+    layout->addLayout(settingsRow);
     layout->addStretch();
+    auto *footer = new QHBoxLayout;
+    footer->addStretch();
+    QPushButton *finish = button(footer, u"onboarding.placeholder.finish", actions.finish);
+    finish->setDefault(true);
+    finish->setAutoDefault(true);
+    layout->addLayout(footer);
+}
+
+void OnboardingPlaceholderView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (QWidget *frame = window(); frame != this && frame != m_watched) {
+        if (m_watched)
+            m_watched->removeEventFilter(this);
+        m_watched = frame;
+        frame->installEventFilter(this);
+    }
+}
+
+bool OnboardingPlaceholderView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_watched && event->type() == QEvent::Close && m_dismiss)
+        m_dismiss();
+    return QWidget::eventFilter(watched, event);
 }
 
 } // namespace murmela

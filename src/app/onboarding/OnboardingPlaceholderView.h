@@ -21,9 +21,19 @@ public:
         std::function<void()> openSettings;
         // The user is done with the first run.
         std::function<void()> finish;
+        // The user closed the welcome window (its close button or Escape) without finishing.
+        std::function<void()> dismiss;
     };
 
     explicit OnboardingPlaceholderView(Actions actions, QWidget *parent = nullptr);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    std::function<void()> m_dismiss;
+    QWidget *m_watched = nullptr;
 };
 
 } // namespace murmela

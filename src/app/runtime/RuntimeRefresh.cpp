@@ -191,9 +191,11 @@ void AppDelegate::runReapplyPass()
     else
         startAccessibilityPolling();
 
-    const bool healthStale = !state.lastAPIHealthRefresh.isValid()
-        || state.lastAPIHealthRefresh.secsTo(QDateTime::currentDateTimeUtc()) > kHealthRefreshAfterSeconds;
-    if (trustChanged || healthStale) {
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const bool healthStale
+        = !state.lastAPIHealthRefresh.isValid() || state.lastAPIHealthRefresh.secsTo(now) > kHealthRefreshAfterSeconds;
+    // A service that did not answer is asked again less and less often, until it answers.
+    if ((trustChanged || healthStale) && state.healthBackoff.isDue(now)) {
         QPointer<AppDelegate> self(this);
         detach(healthRefresh(self), QStringLiteral("Service health refresh"));
     }

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QTimer>
 
+#include "foundation/UnreachableBackoff.h"
 #include "foundation/config/AppConfig.h"
 #include "notes/NoteVoiceDestination.h"
 #include "settings/SettingsActions.h"
@@ -110,6 +111,8 @@ struct ShellRuntimeState
     QDateTime lastPermissionReprobeAt;
     QDateTime lastPermissionHotkeyRestartAt;
     QDateTime lastAPIHealthRefresh;
+    // The automatic health refreshes while the service does not answer.
+    UnreachableBackoff healthBackoff;
     bool lastAccessibilityTrusted = false;
     bool lastAccessibilityFlag = false;
     bool lastMicAuthorized = false;

@@ -8,6 +8,7 @@
 #include "app/AppDelegate.h"
 #include "app/clipboard/ClipboardInstall.h"
 #include "app/updates/AppUpdateChecker.h"
+#include "app/updates/UpdateCheckAnswer.h"
 #include "app/dictation/CaptureSettingsViews.h"
 #include "app/links/HubLinkActions.h"
 #include "app/menus/ShortcutOwners.h"
@@ -70,6 +71,8 @@ QCoro::Task<void> checkThenRefresh(QPointer<AppDelegate> app, QString base)
     co_await AppUpdateChecker::shared().check(base, force);
     if (!app)
         co_return;
+    // The user asked: the answer shows in the window they asked from.
+    UpdateCheckAnswer::show(app->windows().window(WindowSlot::Settings), AppUpdateChecker::shared());
     app->rebuildMenu();
     app->bumpStatusMenuIfNeeded(true);
     NotificationCenter::shared().post(QStringLiteral("murmela.mainWindow.refresh"));

@@ -65,7 +65,6 @@ MainWindowCallbacks AppDelegate::mainWindowCallbacks()
         coordinator->testResultHandler = std::move(onResult);
         coordinator->finishRecording();
     };
-    callbacks.onShowInFinder = [] { HubLinkActions::revealAppInFileManager(); };
     callbacks.onMicrophoneAction = [] {
         if (MicrophonePermission::systemStatus() == MicrophonePermission::SystemStatus::denied
             || PermissionsStore::needsMicRetoggle())

@@ -7,6 +7,9 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPixmap>
+#include <QPainter>
+#include <QIcon>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
@@ -86,15 +89,24 @@ QLabel *markdown(const QString &text, int style = Plain)
     return result;
 }
 
-QLabel *symbol(const QString &glyph, const QColor &color, qreal scale = 1.4)
+// A symbol of the icon theme (the bundled drawing where the theme has none), in `color`: the
+// desktop's fonts may have no glyph for a symbol character.
+QLabel *symbol(const QString &iconName, const QColor &color, qreal scale = 1.4)
 {
-    QLabel *result = label(glyph, Bold, color);
-    result->setWordWrap(false);
-    QFont font = result->font();
-    font.setPointSizeF(font.pointSizeF() * scale);
-    result->setFont(font);
+    auto *result = new QLabel;
+    result->setObjectName(iconName);
+    const int side = qRound(result->fontMetrics().height() * scale);
+    const QIcon icon = QIcon::fromTheme(iconName, QIcon(QStringLiteral(":/icons/status/%1.svg").arg(iconName)));
+    const qreal ratio = result->devicePixelRatioF();
+    QPixmap pixmap = icon.pixmap(QSize(side, side), ratio);
+    // Symbolic icons are drawn in one colour: the symbol's own takes its place.
+    QPainter painter(&pixmap);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    painter.fillRect(pixmap.rect(), color);
+    painter.end();
+    result->setPixmap(pixmap);
     result->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
-    result->setMinimumWidth(result->fontMetrics().horizontalAdvance(glyph) + 4);
+    result->setMinimumWidth(side + 4);
     return result;
 }
 
@@ -142,7 +154,8 @@ QWidget *permissionRow(const QString &title, bool ok, std::function<void()> acti
     auto *row = new QWidget;
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(ok ? symbol(QStringLiteral("✔"), kGreen, 1.0) : symbol(QStringLiteral("!"), kOrange, 1.0));
+    layout->addWidget(ok ? symbol(QStringLiteral("emblem-ok-symbolic"), kGreen, 1.0)
+                         : symbol(QStringLiteral("dialog-warning-symbolic"), kOrange, 1.0));
     layout->addWidget(label(title), 1);
     if (!ok)
         layout->addWidget(button(t(u"main.enable"), std::move(action)));
@@ -284,7 +297,7 @@ void MainWindowView::build(QVBoxLayout &column)
             QFrame *banner = tinted(palette().color(QPalette::Highlight), 12);
             auto *row = new QHBoxLayout(banner);
             row->setContentsMargins(12, 12, 12, 12);
-            row->addWidget(symbol(QStringLiteral("↓"), palette().color(QPalette::Highlight)));
+            row->addWidget(symbol(QStringLiteral("folder-download-symbolic"), palette().color(QPalette::Highlight)));
             auto *texts = new QVBoxLayout;
             texts->addWidget(
                 label(fill(u"main.updateBanner", {*latest, QApplication::applicationVersion()}), Headline));
@@ -306,7 +319,7 @@ void MainWindowView::build(QVBoxLayout &column)
         auto *row = new QHBoxLayout(card);
         row->setContentsMargins(12, 12, 12, 12);
         row->setAlignment(Qt::AlignTop);
-        row->addWidget(symbol(QStringLiteral("☁"), kOrange), 0, Qt::AlignTop);
+        row->addWidget(symbol(QStringLiteral("weather-overcast-symbolic"), kOrange), 0, Qt::AlignTop);
         auto *texts = new QVBoxLayout;
         texts->addWidget(label(t(u"main.cloudSignInTitle"), Headline));
         texts->addWidget(label(t(u"main.cloudSignInHint"), Caption | Secondary));
@@ -324,9 +337,11 @@ void MainWindowView::build(QVBoxLayout &column)
         const MainWindowState::Status status = m_state.status();
         const QColor statusColor
             = status == MainWindowState::Status::Ready ? palette().color(QPalette::Highlight) : kOrange;
-        const QString glyph = status == MainWindowState::Status::Ready ? QStringLiteral("◉")
-            : status == MainWindowState::Status::AccessibilityMissing  ? QStringLiteral("✋")
-                                                                       : QStringLiteral("⚠");
+        const QString glyph = status == MainWindowState::Status::Ready
+            ? QStringLiteral("audio-input-microphone-symbolic")
+            : status == MainWindowState::Status::AccessibilityMissing
+            ? QStringLiteral("preferences-desktop-accessibility-symbolic")
+            : QStringLiteral("dialog-warning-symbolic");
         QLabel *statusSymbol = symbol(glyph, statusColor, 2.2);
         statusSymbol->setObjectName(QStringLiteral("statusSymbol"));
         row->addWidget(statusSymbol);
@@ -370,9 +385,9 @@ void MainWindowView::build(QVBoxLayout &column)
         group->setObjectName(QStringLiteral("accessibilityGuide"));
         guide->addWidget(label(t(retoggle ? u"ax.retoggleBody" : u"ax.body"), Secondary));
         auto *buttons = new QHBoxLayout;
-        // No ad hoc signed builds here, so never a rebind action.
+        // No ad hoc signed builds here, so never a rebind action; and no application to pick
+        // from a file manager: the desktop turns accessibility on with a switch.
         buttons->addWidget(button(t(u"ax.openSettings"), m_callbacks.onOpenAccessibility));
-        buttons->addWidget(button(t(u"ax.showInFinder"), m_callbacks.onShowInFinder));
         buttons->addWidget(button(t(u"ax.checkAgain"), [this] { refreshAll(); }));
         buttons->addStretch();
         guide->addLayout(buttons);
@@ -400,7 +415,7 @@ void MainWindowView::build(QVBoxLayout &column)
         settingsRow->addWidget(button(t(u"app.settings"), m_callbacks.onOpenSettings));
         settingsRow->addStretch();
         inner->addLayout(settingsRow);
-        inner->addWidget(label(QStringLiteral("▭ ") + t(u"main.menuBarHint")));
+        inner->addWidget(label(t(u"main.menuBarHint")));
         inner->addWidget(label(t(u"main.menuBarMissing"), Caption | Secondary));
     }
 
@@ -425,8 +440,7 @@ void MainWindowView::build(QVBoxLayout &column)
         inner->addLayout(buttons);
         const QString recordKey = config.voiceNoteHotkey.value_or(AppConfig::defaultVoiceNoteHotkey()).displayName();
         const QString openKey = NotesHotkeyMonitor::fixedBinding(NotesHotkeyMonitor::kOpenNotesKeyCode).displayName();
-        inner->addWidget(
-            label(QStringLiteral("⌨ ") + fill(u"notes.hotkeysHint", {recordKey, openKey}), Caption | Secondary));
+        inner->addWidget(label(fill(u"notes.hotkeysHint", {recordKey, openKey}), Caption | Secondary));
     }
 
     // 7. Test dictation.
@@ -434,7 +448,7 @@ void MainWindowView::build(QVBoxLayout &column)
         QVBoxLayout *inner = nullptr;
         column.addWidget(box(u"main.testMic", inner));
         if (!signedIn && config.engineMode == EngineMode::Cloud) {
-            QLabel *hint = label(QStringLiteral("⚠ ") + t(u"main.testSignInRequired"), Plain, kOrange);
+            QLabel *hint = label(t(u"main.testSignInRequired"), Plain, kOrange);
             hint->setObjectName(QStringLiteral("testHint"));
             inner->addWidget(hint);
         } else if (!signedIn && config.engineMode == EngineMode::Auto) {
@@ -517,8 +531,7 @@ void MainWindowView::build(QVBoxLayout &column)
         auto *row = new QHBoxLayout;
         row->addStretch();
         if (signedIn) {
-            QLabel *account
-                = label(QStringLiteral("● ") + m_authStore.email().value_or(t(u"menu.signedIn")), Plain, kGreen);
+            QLabel *account = label(m_authStore.email().value_or(t(u"menu.signedIn")), Plain, kGreen);
             account->setObjectName(QStringLiteral("account"));
             account->setWordWrap(false);
             row->addWidget(account);

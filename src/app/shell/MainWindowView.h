@@ -41,7 +41,6 @@ struct MainWindowCallbacks
     std::function<void(std::function<void(const QString &error)> onFailed)> onTestRecordStart;
     // Stops it; `onResult` hears the transcript, or nothing when no speech was recognised.
     std::function<void(std::function<void(const std::optional<QString> &transcript)> onResult)> onTestRecordStop;
-    std::function<void()> onShowInFinder;
     std::function<void()> onRebindPermissions;
     // The microphone row's action (ask for the device, or open the sound settings).
     std::function<void()> onMicrophoneAction;

@@ -143,6 +143,9 @@ QWidget *WindowSlots::create(WindowSlot slot)
     const WindowSpec &spec = windowSpec(slot);
     auto *window = new SlotWindow(*this, slot);
     window->setObjectName(QString::fromLatin1(spec.titleKey));
+    // A window of one fixed size is a dialog: a title and a close button, nothing to maximise.
+    if (!spec.resizable)
+        window->setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     if (!spec.minimumSize.isEmpty())
         window->setMinimumSize(spec.minimumSize);
     if (spec.frameKey) {

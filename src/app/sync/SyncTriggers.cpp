@@ -160,10 +160,13 @@ QCoro::Task<void> AppDelegate::refreshAPIHealth()
         });
     };
     const bool reachable = co_await APIHealth::shared().refresh(base, persist);
-    Q_UNUSED(reachable)
     if (!self)
         co_return;
     m_runtime->lastAPIHealthRefresh = QDateTime::currentDateTimeUtc();
+    if (reachable)
+        m_runtime->healthBackoff.answered();
+    else
+        m_runtime->healthBackoff.failed(m_runtime->lastAPIHealthRefresh);
     if (m_runtime->hooks.checkForAppUpdate)
         m_runtime->hooks.checkForAppUpdate();
 }

@@ -70,7 +70,8 @@ void AppDelegate::installSettingsAndUpdates()
         if (self)
             self->rebuildMenu();
     };
-    dashboard.onCheckForUpdates = onApp(*this, [](AppDelegate &app) { app.checkForAppUpdate(true); });
+    // The dashboard checks on its own when it refreshes: the cache and the wait after failures hold.
+    dashboard.onCheckForUpdates = onApp(*this, [](AppDelegate &app) { app.checkForAppUpdate(false); });
 }
 
 void AppDelegate::checkForAppUpdate(bool force)

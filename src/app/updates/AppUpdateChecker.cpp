@@ -137,8 +137,10 @@ QCoro::Task<void> AppUpdateChecker::check(QString baseURL, bool force)
     const QString base = trimSlashes(baseURL);
     const double window
         = NotifySettingsStore::updatePolicy() == UpdatePolicy::Insist ? kInsistCacheSeconds : kCacheSeconds;
-    if (!force && base == m_lastBaseURL && m_lastChecked
-        && m_lastChecked->msecsTo(QDateTime::currentDateTimeUtc()) < qint64(window * 1000))
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    if (!force && base == m_lastBaseURL && m_lastChecked && m_lastChecked->msecsTo(now) < qint64(window * 1000))
+        co_return;
+    if (!force && !m_backoff.isDue(now))
         co_return;
     if (m_checking) {
         // Joined whatever its own base or force: one check at a time.
@@ -178,14 +180,19 @@ QCoro::Task<void> AppUpdateChecker::performCheck(QString base)
         reply = co_await AccountHttp::exchange(request);
     } catch (const std::exception &error) {
         // The service was not reached: nothing changes, and no alert is shown for an old answer.
-        MurmelaLog::info(QStringLiteral("Update check failed: ") + AccountHttp::describe(error));
+        if (self)
+            unreachable(AccountHttp::describe(error));
         co_return;
     }
-    if (!self || reply.status != 200)
+    if (!self)
         co_return;
-    const auto object = json::parseObject(reply.body);
-    if (!object)
+    const auto object = reply.status == 200 ? json::parseObject(reply.body) : std::nullopt;
+    if (!object) {
+        unreachable(QStringLiteral("HTTP %1").arg(reply.status));
         co_return;
+    }
+    if (m_backoff.answered())
+        MurmelaLog::info(QStringLiteral("Update check: the service answers again"));
 
     const std::optional<QString> latest = trimmedText(*object, "latest");
     std::optional<QString> min = trimmedText(*object, "min_supported");
@@ -205,12 +212,22 @@ QCoro::Task<void> AppUpdateChecker::performCheck(QString base)
     m_downloadURL = addressOf(trimmedText(*object, "download_url"), "download_url");
     m_releaseNotesURL = addressOf(trimmedText(*object, "release_notes_url"), "release_notes_url");
     m_lastChecked = QDateTime::currentDateTimeUtc();
+    m_lastOutcome = available ? Outcome::UpdateAvailable : Outcome::UpToDate;
     Q_EMIT changed();
 
     if ((m_isUpdateAvailable != oldAvailable || m_isBelowMinSupported != oldBelow) && m_hooks.stateChanged)
         m_hooks.stateChanged();
     if (m_isBelowMinSupported && m_hooks.belowMinimum)
         m_hooks.belowMinimum();
+}
+
+void AppUpdateChecker::unreachable(const QString &reason)
+{
+    m_lastOutcome = Outcome::Unreachable;
+    // Said once for a run of failures: the checks that follow wait longer each time.
+    if (m_backoff.failed(QDateTime::currentDateTimeUtc()))
+        MurmelaLog::info(QStringLiteral("Update check: the service does not answer (") + reason
+            + QStringLiteral("); automatic checks wait longer until it does"));
 }
 
 bool AppUpdateChecker::shouldPromptUpdate() const

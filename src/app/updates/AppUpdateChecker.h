@@ -11,6 +11,7 @@
 
 #include <QCoro/QCoroTask>
 
+#include "foundation/UnreachableBackoff.h"
 #include "foundation/UpdatePolicy.h"
 
 namespace murmela {
@@ -62,7 +63,9 @@ public:
     };
     void setHooks(Hooks hooks) { m_hooks = std::move(hooks); }
 
-    // Checks `baseURL` unless the last answer for it is fresh (or `force`); joins a check in flight.
+    // Checks `baseURL` unless the last answer for it is fresh or the service has not answered
+    // lately (both only without `force`, which a check the user asked for sets); joins a check
+    // in flight.
     QCoro::Task<void> check(QString baseURL, bool force);
 
     bool shouldPromptUpdate() const;
@@ -83,6 +86,10 @@ public:
     const QString &lastBaseURL() const { return m_lastBaseURL; }
     bool isChecking() const { return m_checking; }
 
+    // What the last check found.
+    enum class Outcome { None, UpToDate, UpdateAvailable, Unreachable };
+    Outcome lastOutcome() const { return m_lastOutcome; }
+
 Q_SIGNALS:
     void checkFinished();
     void changed();
@@ -90,6 +97,7 @@ Q_SIGNALS:
 private:
     QCoro::Task<void> performCheck(QString base);
     void open(const std::optional<QUrl> &url);
+    void unreachable(const QString &reason);
 
     Hooks m_hooks;
     bool m_isUpdateAvailable = false;
@@ -101,6 +109,9 @@ private:
     std::optional<QDateTime> m_lastChecked;
     QString m_lastBaseURL;
     bool m_checking = false;
+    Outcome m_lastOutcome = Outcome::None;
+    // Automatic checks wait longer after each time the service does not answer.
+    UnreachableBackoff m_backoff;
 };
 
 } // namespace murmela

@@ -6,6 +6,7 @@
 #include <QLocale>
 
 #include "foundation/L10n/AppLanguageStore.h"
+#include "foundation/L10n/UiCountText.h"
 #include "foundation/L10n/RelativeTimeText.h"
 
 namespace murmela::ClipboardTexts {
@@ -17,8 +18,7 @@ QString t(QStringView key)
 
 QString count(QStringView key, qint64 value)
 {
-    const AppLanguageStore &language = AppLanguageStore::shared();
-    return AppLanguageStore::fillPlaceholders(language.t(key), {QLocale(toRaw(language.current())).toString(value)});
+    return uiCountText(key, value);
 }
 
 QString relative(const QDateTime &moment, const QDateTime &now)

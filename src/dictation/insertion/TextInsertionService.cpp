@@ -303,11 +303,15 @@ void TextInsertionService::logFocusedElement(const QString &context, const std::
 InsertionResult TextInsertionService::replaceSelectedText(const QString &text) const
 {
     const auto field = focusedField();
-    if (!field || field->isPassword || !m_accessibility.insertText(text))
+    if (!field || field->isPassword)
+        return InsertionResult::Failed;
+    // Over a selection as at a caret: one space where the text would touch the word before or after.
+    const QString spaced = field->hasText ? spacedAtField(*field, text) : text;
+    if (!m_accessibility.insertText(spaced))
         return InsertionResult::Failed;
     if (!field->hasText)
         return InsertionResult::Unverified;
-    return verifyAtCaret(*field, text).verified ? InsertionResult::Verified : InsertionResult::Unverified;
+    return verifyAtCaret(*field, spaced).verified ? InsertionResult::Verified : InsertionResult::Unverified;
 }
 
 void TextInsertionService::putOnClipboard(const QString &text) const
@@ -377,7 +381,7 @@ InsertionResult TextInsertionService::pasteAtCaret(
     if (tryAccessibility && field && !prefersClipboardPaste(targetAppId) && m_accessibility.insertText(spaced)) {
         if (!verifyAtCaret(*field, spaced).verified) {
             MurmelaLog::info(
-                QStringLiteral("AX caret committed but readback unverified after poll — not retrying Cmd+V"));
+                QStringLiteral("AX caret committed but readback unverified after poll — not retrying Ctrl+V"));
             return InsertionResult::Unverified;
         }
         MurmelaLog::info(QStringLiteral("Pasted via AX caret (") + orText(targetAppId, QStringLiteral("frontmost"))
@@ -389,11 +393,11 @@ InsertionResult TextInsertionService::pasteAtCaret(
     putOnClipboard(spaced);
     if (sendPaste(targetAppId)) {
         if (!field) {
-            MurmelaLog::info(QStringLiteral("Pasted via Cmd+V HID — the target shows no text to verify"));
+            MurmelaLog::info(QStringLiteral("Pasted via Ctrl+V — the target shows no text to verify"));
             return InsertionResult::Unverified;
         }
         const ReadBack read = verifyAtCaret(*field, spaced);
-        MurmelaLog::info(QStringLiteral("Pasted via Cmd+V HID (single attempt, verified=%1, len %2→%3)")
+        MurmelaLog::info(QStringLiteral("Pasted via Ctrl+V (single attempt, verified=%1, len %2→%3)")
                              .arg(read.verified ? QStringLiteral("true") : QStringLiteral("false"))
                              .arg(CharacterOffsets::count(field->value))
                              .arg(CharacterOffsets::count(read.value)));
@@ -406,7 +410,7 @@ InsertionResult TextInsertionService::pasteAtCaret(
 
     if (m_keyboard && prefersUnicodeTyping(targetAppId) && CharacterOffsets::count(spaced) <= unicodeTypingLimit) {
         MurmelaLog::info(
-            QStringLiteral("Cmd+V delta failed — Unicode typing for ") + orText(targetAppId, QStringLiteral("?")));
+            QStringLiteral("Ctrl+V delta failed — Unicode typing for ") + orText(targetAppId, QStringLiteral("?")));
         m_keyboard->releaseModifiers();
         if (m_keyboard->typeText(spaced)) {
             if (!field)
@@ -564,7 +568,7 @@ InsertionResult TextInsertionService::pasteReplacingSelection(const QString &tex
     }).verified;
     if (verified)
         restoreClipboard(saved);
-    MurmelaLog::info(QStringLiteral("Replaced selection via Cmd+V HID (single attempt, verified=%1)")
+    MurmelaLog::info(QStringLiteral("Replaced selection via Ctrl+V (single attempt, verified=%1)")
                          .arg(verified ? QStringLiteral("true") : QStringLiteral("false")));
     return verified ? InsertionResult::Verified : InsertionResult::Unverified;
 }

@@ -30,6 +30,8 @@ public:
     UiTexture texture() const { return UiTextures::resolve(m_theme, systemIsDark()); }
     // The desktop's dark mode; false without a source.
     bool systemIsDark() const;
+    // Whether the theme in force draws dark: the dark theme, or the system theme on a dark desktop.
+    bool isDark() const { return m_theme == UiTheme::Dark || (m_theme == UiTheme::System && systemIsDark()); }
     // The desktop's accent colour; none without a source or when the desktop has none.
     std::optional<QColor> systemAccentColor() const;
 

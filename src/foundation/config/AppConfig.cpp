@@ -122,6 +122,8 @@ AppConfig AppConfig::makeDefaults(const QStringList &preferredLanguages)
 {
     AppConfig config;
     config.uiLanguage = toRaw(appLanguageFromSystem(preferredLanguages));
+    // What the device transcribes, and the desktop's own language, which the service transcribes.
+    config.dictationLanguages.languages = DictationLanguagePreferences::firstStartLanguages(preferredLanguages);
     config.hubURL = kHubOrigin;
     config.configSchemaVersion = kCurrentSchemaVersion;
     return config;

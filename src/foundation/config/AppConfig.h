@@ -23,7 +23,7 @@ namespace murmela {
 // The one configuration record, stored as ~/.murmela/config.json with snake_case keys.
 // A default-constructed record holds what decoding gives for an empty JSON object, except
 // `uiLanguage`, which decoding takes from the system; `AppConfig::defaults()` is the default
-// record of a fresh installation.
+// record of a fresh installation, whose dictation languages are the device's and the desktop's.
 struct AppConfig
 {
     // The account service's production API base and the web hub's origin.

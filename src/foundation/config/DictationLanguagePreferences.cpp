@@ -7,6 +7,27 @@ QStringList DictationLanguagePreferences::fallbackLanguages()
     return {QStringLiteral("ru"), QStringLiteral("en")};
 }
 
+QStringList DictationLanguagePreferences::onDeviceLanguages()
+{
+    return {QStringLiteral("en")};
+}
+
+QStringList DictationLanguagePreferences::firstStartLanguages(const QStringList &preferredLanguages)
+{
+    DictationLanguagePreferences prefs;
+    prefs.languages = onDeviceLanguages();
+    for (const QString &name : preferredLanguages) {
+        // "pt_BR", "en-GB": the language part.
+        const QString code = name.section(QLatin1Char('_'), 0, 0).section(QLatin1Char('-'), 0, 0).toLower();
+        if (fromRaw<DictationLanguage>(code)) {
+            prefs.languages.append(code);
+            break;
+        }
+    }
+    prefs.normalize();
+    return prefs.languages;
+}
+
 void DictationLanguagePreferences::normalize()
 {
     QStringList kept;

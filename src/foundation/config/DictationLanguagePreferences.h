@@ -41,6 +41,11 @@ struct DictationLanguagePreferences
 
     // ru, en: the list when nothing usable was chosen.
     static QStringList fallbackLanguages();
+    // The languages the device transcribes without the service: its on-device models speak English.
+    static QStringList onDeviceLanguages();
+    // A fresh installation's list: the device's languages, then the first of the desktop's
+    // `preferredLanguages` (locale names, most preferred first) that dictation knows.
+    static QStringList firstStartLanguages(const QStringList &preferredLanguages);
 
     // Every reader's view of `languages`: lower-cased, region and script dropped ("en-US" is en),
     // unknown codes and repeats dropped, at most five, never empty. `autoDetect` is untouched.

@@ -191,6 +191,11 @@ AppearanceSettingsPicker::AppearanceSettingsPicker(
     hint->setWordWrap(true);
     layout->addWidget(hint);
 
+    // A theme chosen elsewhere (the window chrome's menu, a sync) is the one in force: its card shows it.
+    connect(&m_appearance, &AppearanceStore::themeChanged, this, [this](UiTheme theme) {
+        if (theme != m_selection)
+            setSelection(theme);
+    });
     refresh();
 }
 

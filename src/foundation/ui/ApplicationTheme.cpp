@@ -77,8 +77,14 @@ QColor ApplicationTheme::defaultAccent()
 
 QPalette ApplicationTheme::palette(ColorScheme scheme, std::optional<QColor> desktopAccent)
 {
+    return palette(
+        scheme == ColorScheme::Dark ? AppearancePalette::dark() : AppearancePalette::light(), scheme, desktopAccent);
+}
+
+QPalette ApplicationTheme::palette(
+    const AppearancePalette &chrome, ColorScheme scheme, std::optional<QColor> desktopAccent)
+{
     const bool dark = scheme == ColorScheme::Dark;
-    const AppearancePalette chrome = dark ? AppearancePalette::dark() : AppearancePalette::light();
     const QColor window = chrome.page;
     const QColor base = dark ? chrome.panelFill : QColor(Qt::white);
     const QColor button = dark ? chrome.cardFill : chrome.panelFill;
@@ -158,8 +164,8 @@ void ApplicationTheme::refreshStyleSheets(QWidget *root)
 
 void ApplicationTheme::apply()
 {
-    m_scheme = m_store.systemIsDark() ? ColorScheme::Dark : ColorScheme::Light;
-    const QPalette next = palette(m_scheme, m_store.systemAccentColor());
+    m_scheme = m_store.isDark() ? ColorScheme::Dark : ColorScheme::Light;
+    const QPalette next = palette(m_store.palette(), m_scheme, m_store.systemAccentColor());
     // The store announces several times for one change; the windows repaint only for a new palette.
     if (m_applied && *m_applied == next)
         return;

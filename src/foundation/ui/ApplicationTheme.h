@@ -11,6 +11,7 @@ class QWidget;
 namespace murmela {
 
 class AppearanceStore;
+struct AppearancePalette;
 
 // One grid for the windows' margins and gaps: every one is a multiple of `unit`.
 namespace Grid {
@@ -25,9 +26,10 @@ inline constexpr int section = 6 * unit; // between the sections of a page
 enum class ColorScheme { Light, Dark };
 
 // The application's one look: a style and a palette for every window, dialog and menu, in the
-// desktop's light or dark scheme, kept in step with it while the application runs. The palette's
-// chrome comes from the light and dark appearance palettes; the accent is the desktop's, else
-// the default accent of the views. Main thread; one at a time.
+// theme the user chose (the system theme following the desktop's light or dark scheme), kept in
+// step with both while the application runs. The palette's chrome comes from the theme's
+// appearance palette; the accent is the desktop's, else the default accent of the views. Main
+// thread; one at a time.
 class ApplicationTheme final : public QObject
 {
     Q_OBJECT
@@ -41,6 +43,9 @@ public:
 
     // The application palette of `scheme`; `desktopAccent` replaces the default accent.
     static QPalette palette(ColorScheme scheme, std::optional<QColor> desktopAccent = std::nullopt);
+    // The application palette drawn from a theme's `chrome` in `scheme`.
+    static QPalette palette(
+        const AppearancePalette &chrome, ColorScheme scheme, std::optional<QColor> desktopAccent = std::nullopt);
     // The accent of the views when the desktop names none.
     static QColor defaultAccent();
     // A style sheet fixes the palette of its widget, and of the widgets inside it, when they are

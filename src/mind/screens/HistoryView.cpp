@@ -4,12 +4,16 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QLocale>
+#include <QMenu>
 #include <QPushButton>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include "base/Coro.h"
 #include "foundation/L10n/AppLanguageStore.h"
+#include "foundation/ui/DeleteConfirmation.h"
 #include "foundation/ui/ListDeleteKey.h"
+#include "foundation/ui/RowDeleteButton.h"
 #include "foundation/ui/ScreenStyle.h"
 
 namespace murmela {
@@ -145,7 +149,12 @@ HistoryView::HistoryView(HistoryViewModel *vm, QWidget *parent)
     layout->addWidget(m_status);
     m_list = new QListWidget(this);
     m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    ListDeleteKey::install(m_list, [this](QList<int> positions) { m_vm->deleteAt(positions); });
+    m_list->setContextMenuPolicy(Qt::CustomContextMenu);
+    ListDeleteKey::install(m_list, [this](QList<int> positions) { askToDelete(positions); });
+    connect(m_list, &QListWidget::customContextMenuRequested, this, [this](const QPoint &point) {
+        if (QListWidgetItem *item = m_list->itemAt(point))
+            rowMenu(m_list->row(item))->popup(m_list->viewport()->mapToGlobal(point));
+    });
     layout->addWidget(m_list, 1);
 
     connect(m_vm, &HistoryViewModel::entriesChanged, this, &HistoryView::rebuildRows);
@@ -154,6 +163,45 @@ HistoryView::HistoryView(HistoryViewModel *vm, QWidget *parent)
     connect(m_vm, &HistoryViewModel::mindBusyChanged, this, &HistoryView::refreshBusy);
     connect(&AppLanguageStore::shared(), &AppLanguageStore::revisionChanged, this, &HistoryView::retranslate);
     retranslate();
+}
+
+QToolButton *HistoryView::deleteButton(int position) const
+{
+    return RowDeleteButton::of(m_list, position);
+}
+
+QMenu *HistoryView::rowMenu(int position)
+{
+    delete m_menu;
+    m_menu = new QMenu(this);
+    if (position >= 0 && position < m_vm->entries().size()) {
+        const HistoryEntry entry = m_vm->entries().at(position);
+        m_menu->addAction(t(u"common.copy"), m_vm, [this, entry] { m_vm->copy(entry); });
+        m_menu->addAction(t(u"history.saveAsNote"), m_vm, [this, entry] { m_vm->saveAsNote(entry); });
+    }
+    RowDeleteButton::addMenuAction(
+        m_menu, [this, position] { askToDelete(RowDeleteButton::positionsFor(m_list, position)); });
+    return m_menu;
+}
+
+void HistoryView::askToDelete(const QList<int> &positions)
+{
+    // The rows by id: a reload while the question is open does not move the choice to others.
+    QList<qint64> ids;
+    for (int position : positions) {
+        if (position >= 0 && position < m_vm->entries().size())
+            ids.append(m_vm->entries().at(position).id);
+    }
+    if (ids.isEmpty())
+        return;
+    confirmDeletion(this, int(ids.size()), [this, ids] {
+        QList<int> current;
+        for (int position = 0; position < m_vm->entries().size(); ++position) {
+            if (ids.contains(m_vm->entries().at(position).id))
+                current.append(position);
+        }
+        m_vm->deleteAt(current);
+    });
 }
 
 QList<QPushButton *> HistoryView::rowButtons(int position) const
@@ -217,7 +265,8 @@ void HistoryView::rebuildRows()
     m_list->clear();
     for (const HistoryEntry &entry : m_vm->entries()) {
         auto *item = new QListWidgetItem(m_list);
-        QWidget *row = makeRow(entry);
+        QWidget *row = RowDeleteButton::attach(
+            makeRow(entry), [this, item] { askToDelete(RowDeleteButton::positionsFor(m_list, m_list->row(item))); });
         item->setSizeHint(row->sizeHint());
         m_list->setItemWidget(item, row);
     }

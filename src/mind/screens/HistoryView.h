@@ -8,6 +8,8 @@
 
 class QLabel;
 class QListWidget;
+class QMenu;
+class QToolButton;
 class QPushButton;
 class QVBoxLayout;
 
@@ -62,6 +64,12 @@ public:
     // The row's buttons: copy, save as note, send to Mind.
     QList<QPushButton *> rowButtons(int position) const;
     HistoryMindPickerSheet *picker() const { return m_picker; }
+    // The delete button of the row at `position`.
+    QToolButton *deleteButton(int position) const;
+    // The context menu of the row at `position`, as a right click opens it.
+    QMenu *rowMenu(int position);
+    // Asks whether the rows at `positions` go, and deletes them when the user agrees.
+    void askToDelete(const QList<int> &positions);
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -80,6 +88,7 @@ private:
     QLabel *m_status;
     QListWidget *m_list;
     QPointer<HistoryMindPickerSheet> m_picker;
+    QMenu *m_menu = nullptr;
 };
 
 } // namespace murmela

@@ -6,12 +6,16 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QLocale>
+#include <QMenu>
 #include <QPushButton>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include "foundation/L10n/AppLanguageStore.h"
+#include "foundation/ui/DeleteConfirmation.h"
 #include "foundation/ui/HelpArticleButton.h"
 #include "foundation/ui/ListDeleteKey.h"
+#include "foundation/ui/RowDeleteButton.h"
 #include "foundation/ui/ScreenStyle.h"
 #include "mind/screens/RuleListViewModel.h"
 
@@ -47,10 +51,10 @@ RuleListView::RuleListView(RuleListViewModel *model, RuleListTexts texts, RuleLi
     m_list = new QListWidget(this);
     m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_list->setContextMenuPolicy(Qt::CustomContextMenu);
-    ListDeleteKey::install(m_list, [this](QList<int> positions) { m_model->deleteAt(positions); });
+    ListDeleteKey::install(m_list, [this](QList<int> positions) { askToDelete(positions); });
     connect(m_list, &QListWidget::customContextMenuRequested, this, [this](const QPoint &point) {
         if (QListWidgetItem *item = m_list->itemAt(point))
-            rowMenuRequested(m_list->row(item), m_list->viewport()->mapToGlobal(point));
+            rowMenu(m_list->row(item))->popup(m_list->viewport()->mapToGlobal(point));
     });
     m_empty = ScreenStyle::label(this, TextRole::Body, Tone::Secondary);
 
@@ -62,6 +66,9 @@ RuleListView::RuleListView(RuleListViewModel *model, RuleListTexts texts, RuleLi
     connect(m_first, &QLineEdit::textEdited, m_model, &RuleListViewModel::setNewFirst);
     connect(m_second, &QLineEdit::textEdited, m_model, &RuleListViewModel::setNewSecond);
     connect(m_add, &QPushButton::clicked, m_model, &RuleListViewModel::add);
+    // Enter in either field adds the pair, as the button does.
+    connect(m_first, &QLineEdit::returnPressed, m_model, &RuleListViewModel::add);
+    connect(m_second, &QLineEdit::returnPressed, m_model, &RuleListViewModel::add);
     connect(m_dismiss, &QPushButton::clicked, m_model, &RuleListViewModel::dismissConflicts);
     connect(m_model, &RuleListViewModel::fieldsChanged, this, [this] {
         if (m_first->text() != m_model->newFirst())
@@ -200,13 +207,51 @@ void RuleListView::showEvent(QShowEvent *event)
     m_model->reload();
 }
 
+QToolButton *RuleListView::deleteButton(int position) const
+{
+    return RowDeleteButton::of(m_list, position);
+}
+
+QMenu *RuleListView::rowMenu(int position)
+{
+    delete m_menu;
+    m_menu = new QMenu(this);
+    addRowActions(m_menu, position);
+    RowDeleteButton::addMenuAction(
+        m_menu, [this, position] { askToDelete(RowDeleteButton::positionsFor(m_list, position)); });
+    return m_menu;
+}
+
+void RuleListView::askToDelete(const QList<int> &positions)
+{
+    if (positions.isEmpty())
+        return;
+    // The rows by id: a reload while the question is open does not move the choice to others.
+    QStringList ids;
+    const QList<RuleListViewModel::Row> rows = m_model->rows();
+    for (int position : positions) {
+        if (position >= 0 && position < rows.size())
+            ids.append(rows.at(position).id);
+    }
+    confirmDeletion(this, int(ids.size()), [this, ids] {
+        QList<int> current;
+        const QList<RuleListViewModel::Row> now = m_model->rows();
+        for (int position = 0; position < now.size(); ++position) {
+            if (ids.contains(now.at(position).id))
+                current.append(position);
+        }
+        m_model->deleteAt(current);
+    });
+}
+
 void RuleListView::refreshEntries()
 {
     m_list->clear();
     const int count = int(m_model->rows().size());
     for (int position = 0; position < count; ++position) {
         auto *item = new QListWidgetItem(m_list);
-        QWidget *row = makeRow(position);
+        QWidget *row = RowDeleteButton::attach(
+            makeRow(position), [this, item] { askToDelete(RowDeleteButton::positionsFor(m_list, m_list->row(item))); });
         item->setSizeHint(row->sizeHint());
         m_list->setItemWidget(item, row);
     }

@@ -10,6 +10,8 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
+class QMenu;
+class QToolButton;
 class QPushButton;
 class QVBoxLayout;
 
@@ -53,6 +55,12 @@ public:
     QLabel *emptyLine() const { return m_empty; }
     QWidget *conflictBanner() const { return m_conflictBox; }
     QPushButton *dismissButton() const { return m_dismiss; }
+    // The delete button of the row at `position`.
+    QToolButton *deleteButton(int position) const;
+    // The context menu of the row at `position`, as a right click opens it.
+    QMenu *rowMenu(int position);
+    // Asks whether the rows at `positions` go, and deletes them when the user agrees.
+    void askToDelete(const QList<int> &positions);
     HelpArticleButton *helpButton() const { return m_help; }
     // The visible texts of the conflict lines, in stored order.
     QStringList conflictLines() const;
@@ -64,8 +72,8 @@ protected:
 
     // The widget of one list row for the pair at `position`.
     virtual QWidget *makeRow(int position) = 0;
-    // Called when the context menu is asked for on the row at `position`.
-    virtual void rowMenuRequested(int, const QPoint &) { }
+    // Adds the screen's own actions on the row at `position` to its context menu, above Delete.
+    virtual void addRowActions(QMenu *, int) { }
 
     void showEvent(QShowEvent *event) override;
 
@@ -99,6 +107,7 @@ private:
     QPushButton *m_dismiss = nullptr;
     HelpArticleButton *m_help = nullptr;
     QListWidget *m_list = nullptr;
+    QMenu *m_menu = nullptr;
     QLabel *m_empty = nullptr;
 };
 

@@ -54,12 +54,10 @@ QWidget *SnippetsView::makeRow(int position)
     return row;
 }
 
-void SnippetsView::rowMenuRequested(int position, const QPoint &globalPosition)
+void SnippetsView::addRowActions(QMenu *menu, int position)
 {
-    QMenu menu(this);
-    menu.addAction(
+    menu->addAction(
         AppLanguageStore::shared().t(u"snippets.createNote"), this, [this, position] { createNote(position); });
-    menu.exec(globalPosition);
 }
 
 } // namespace murmela

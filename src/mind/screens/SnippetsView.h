@@ -26,7 +26,7 @@ public:
 
 protected:
     QWidget *makeRow(int position) override;
-    void rowMenuRequested(int position, const QPoint &globalPosition) override;
+    void addRowActions(QMenu *menu, int position) override;
 
 private:
     SnippetsViewModel *m_vm;

@@ -10,6 +10,7 @@
 
 #include "base/Coro.h"
 #include "foundation/L10n/AppLanguageStore.h"
+#include "foundation/L10n/UiCountText.h"
 #include "notes/NotesDailyNote.h"
 #include "notes/NotesDatabase.h"
 #include "notes/NotesEmptyGuard.h"
@@ -59,7 +60,7 @@ QLineEdit *field(const QString &placeholderKey, QWidget *parent)
 
 QString partialText(const NotesBulkResult &result)
 {
-    return AppLanguageStore::fillPlaceholders(sheetText(u"notes.sheet.someFailed"), {QString::number(result.failed)});
+    return uiCountText(u"notes.sheet.someFailed", result.failed);
 }
 
 } // namespace

@@ -126,8 +126,7 @@ private Q_SLOTS:
         }));
         QCOMPARE(m_field->text(), QStringLiteral("Start pasted words"));
         verifyTheUsersClipboard();
-        QVERIFY(
-            loggedText().contains(QStringLiteral("Pasted via Cmd+V HID (single attempt, verified=true, len 5→18)")));
+        QVERIFY(loggedText().contains(QStringLiteral("Pasted via Ctrl+V (single attempt, verified=true, len 5→18)")));
     }
 
     // Terminals paste on Ctrl+Shift+V; Ctrl+V would put "^V" there.
@@ -142,7 +141,7 @@ private Q_SLOTS:
                 == InsertionResult::Verified;
         }));
         QCOMPARE(m_field->text(), QStringLiteral("$ ls -la"));
-        QVERIFY(loggedText().contains(QStringLiteral("Pasted via Cmd+V HID")));
+        QVERIFY(loggedText().contains(QStringLiteral("Pasted via Ctrl+V")));
     }
 
     // xterm binds no paste chord: the text is typed (a paste would have left "^V").

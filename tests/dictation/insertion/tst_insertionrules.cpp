@@ -245,6 +245,42 @@ private Q_SLOTS:
         QVERIFY(!test::loggedText().contains(QLatin1String("already contains")));
     }
 
+    // Through the accessibility interface, at the caret or over a selection, one space follows
+    // a sentence's final mark as it follows a word.
+    void accessibilitySpacesAfterASentence_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<qint64>("start");
+        QTest::addColumn<qint64>("length");
+        QTest::addColumn<bool>("overSelection");
+        QTest::addColumn<QString>("expected");
+        const QString said = QStringLiteral("…lays it on.");
+        QTest::newRow("at the caret") << said << qint64(said.size()) << qint64(0) << false << "…lays it on. The end.";
+        QTest::newRow("over a selection at the end")
+            << said + QStringLiteral("xyz") << qint64(said.size()) << qint64(3) << true << "…lays it on. The end.";
+        QTest::newRow("over a selected word")
+            << QStringLiteral("One two three") << qint64(4) << qint64(3) << true << "One The end. three";
+        QTest::newRow("over a selection touching a word")
+            << QStringLiteral("Onetwo three") << qint64(3) << qint64(3) << true << "One The end. three";
+    }
+
+    void accessibilitySpacesAfterASentence()
+    {
+        QFETCH(QString, field);
+        QFETCH(qint64, start);
+        QFETCH(qint64, length);
+        QFETCH(bool, overSelection);
+        m_accessibility->setField(field, start, length);
+        m_accessibility->acceptsInsert = true;
+        showEditor();
+        const QString text = QStringLiteral("The end.");
+        const InsertionResult result = overSelection
+            ? m_insertion->replaceSelectedText(text)
+            : m_insertion->insertText(text, PasteMethod::Auto, QStringLiteral("Gedit"), {});
+        QCOMPARE(result, InsertionResult::Verified);
+        QTEST(m_accessibility->field->value, "expected");
+    }
+
     // Nothing took the text: a field that already shows it is no delivery.
     void aFieldThatRefusesIsNoDelivery()
     {

@@ -1,6 +1,7 @@
 #include <QtTest>
 
 #include "foundation/L10n/AppLanguageStore.h"
+#include "foundation/L10n/UiCountText.h"
 #include "foundation/config/ConfigEnums.h"
 #include "foundation/config/HistoryRetention.h"
 #include "foundation/config/UiTheme.h"
@@ -141,9 +142,19 @@ private Q_SLOTS:
         QVERIFY(!english.isEmpty());
         QStringList problems;
         int same = 0;
+        // English has no "few" form: a language that has one adds it beside each "one" form.
+        const bool writesFew = murmela::pluralForm(language, 2) == murmela::PluralForm::Few;
+        const QLatin1String few(".few");
         for (auto it = translated.cbegin(); it != translated.cend(); ++it) {
-            if (!english.contains(it.key()))
+            const bool fewForm = writesFew && it.key().endsWith(few)
+                && english.contains(it.key().chopped(few.size()) + QStringLiteral(".one"));
+            if (!english.contains(it.key()) && !fewForm)
                 problems.append(it.key() + QStringLiteral(": not in en.json"));
+        }
+        for (auto it = english.cbegin(); it != english.cend(); ++it) {
+            if (writesFew && it.key().endsWith(QLatin1String(".one"))
+                && !translated.contains(it.key().chopped(4) + few))
+                problems.append(it.key().chopped(4) + few + QStringLiteral(": missing"));
         }
         for (auto it = english.cbegin(); it != english.cend(); ++it) {
             const QString text = translated.value(it.key());
@@ -160,6 +171,53 @@ private Q_SLOTS:
             QCOMPARE(same, 0);
         else
             QVERIFY2(same * 3 < english.size(), qPrintable(QString::number(same)));
+    }
+
+    // A count takes the form its language writes for it: "1 entry", "2 entries"; Russian's
+    // one, few and many; no forms in Japanese.
+    void countsTakeTheirPluralForm_data()
+    {
+        QTest::addColumn<AppLanguage>("language");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("English, one") << AppLanguage::En << 1 << u"common.deleteConfirm"_qs << u"Delete 1 entry?"_qs;
+        QTest::newRow("English, none") << AppLanguage::En << 0 << u"common.deleteConfirm"_qs << u"Delete 0 entries?"_qs;
+        QTest::newRow("English, two") << AppLanguage::En << 2 << u"common.deleteConfirm"_qs << u"Delete 2 entries?"_qs;
+        QTest::newRow("English, grouped")
+            << AppLanguage::En << 1200 << u"common.deleteConfirm"_qs << u"Delete 1,200 entries?"_qs;
+        QTest::newRow("French, none") << AppLanguage::Fr << 0 << u"common.deleteConfirm"_qs
+                                      << u"Supprimer 0 entrée ?"_qs;
+        QTest::newRow("French, two") << AppLanguage::Fr << 2 << u"common.deleteConfirm"_qs
+                                     << u"Supprimer 2 entrées ?"_qs;
+        QTest::newRow("Russian, one") << AppLanguage::Ru << 1 << u"common.deleteConfirm"_qs << u"Удалить 1 запись?"_qs;
+        QTest::newRow("Russian, twenty-one")
+            << AppLanguage::Ru << 21 << u"common.deleteConfirm"_qs << u"Удалить 21 запись?"_qs;
+        QTest::newRow("Russian, three") << AppLanguage::Ru << 3 << u"common.deleteConfirm"_qs
+                                        << u"Удалить 3 записи?"_qs;
+        QTest::newRow("Russian, eleven") << AppLanguage::Ru << 11 << u"common.deleteConfirm"_qs
+                                         << u"Удалить 11 записей?"_qs;
+        QTest::newRow("Russian, twelve") << AppLanguage::Ru << 12 << u"common.deleteConfirm"_qs
+                                         << u"Удалить 12 записей?"_qs;
+        QTest::newRow("Russian, five") << AppLanguage::Ru << 5 << u"common.deleteConfirm"_qs
+                                       << u"Удалить 5 записей?"_qs;
+        QTest::newRow("Japanese") << AppLanguage::Ja << 1 << u"common.deleteConfirm"_qs
+                                  << u"1 件の項目を削除しますか？"_qs;
+        QTest::newRow("a count written %@, one") << AppLanguage::En << 1 << u"clipboard.stats.items"_qs << u"1 item"_qs;
+        QTest::newRow("a count written %@, two")
+            << AppLanguage::En << 2 << u"clipboard.stats.items"_qs << u"2 items"_qs;
+    }
+
+    void countsTakeTheirPluralForm()
+    {
+        QFETCH(AppLanguage, language);
+        QFETCH(int, count);
+        QFETCH(QString, key);
+        AppLanguageStore store(AppLanguageStore::kBundledTables, QStringList {murmela::toRaw(language)});
+        AppLanguageStore::setShared(&store);
+        const QString text = murmela::uiCountText(key, count);
+        AppLanguageStore::setShared(nullptr);
+        QTEST(text, "text");
     }
 
     void noTextSpellsAKey_data()

@@ -29,6 +29,8 @@ private Q_SLOTS:
         AppConfig expected = AppConfig::defaults();
         expected.hubURL.reset();
         expected.configSchemaVersion = 0;
+        // A fresh installation picks its dictation languages from the desktop; an absent key reads as the record's own.
+        expected.dictationLanguages = DictationLanguagePreferences();
         QCOMPARE(*config, expected);
         QCOMPARE(AppConfig::defaults().hubURL, std::optional(AppConfig::kHubOrigin));
         QCOMPARE(AppConfig::defaults().apiBaseURL, AppConfig::kProductionApiBase);
@@ -271,7 +273,29 @@ private Q_SLOTS:
         QCOMPARE(russian.uiLanguage, u"ru"_s);
         QCOMPARE(english.uiLanguage, u"en"_s);
         russian.uiLanguage = english.uiLanguage;
+        russian.dictationLanguages = english.dictationLanguages;
         QCOMPARE(russian, english);
+    }
+
+    // A fresh installation dictates what the device transcribes and the desktop's own language.
+    void firstStartDictatesTheDevicesAndTheDesktopsLanguages_data()
+    {
+        QTest::addColumn<QStringList>("desktop");
+        QTest::addColumn<QStringList>("languages");
+        QTest::newRow("English desktop") << QStringList {u"en-US"_s} << QStringList {u"en"_s};
+        QTest::newRow("no desktop language") << QStringList {} << QStringList {u"en"_s};
+        QTest::newRow("Russian desktop") << QStringList {u"ru-RU"_s, u"en-US"_s} << QStringList {u"en"_s, u"ru"_s};
+        QTest::newRow("a POSIX locale name") << QStringList {u"de_AT"_s} << QStringList {u"en"_s, u"de"_s};
+        QTest::newRow("an unknown language first")
+            << QStringList {u"eo"_s, u"fr-CA"_s} << QStringList {u"en"_s, u"fr"_s};
+    }
+
+    void firstStartDictatesTheDevicesAndTheDesktopsLanguages()
+    {
+        QFETCH(QStringList, desktop);
+        const AppConfig config = AppConfig::makeDefaults(desktop);
+        QTEST(config.dictationLanguages.languages, "languages");
+        QVERIFY(config.dictationLanguages.autoDetect);
     }
 };
 

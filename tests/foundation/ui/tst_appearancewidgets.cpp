@@ -8,6 +8,7 @@
 #include "foundation/appearance/MindColorContrast.h"
 #include "foundation/config/ConfigStore.h"
 #include "foundation/ui/AppearanceSettingsPicker.h"
+#include "foundation/ui/ApplicationTheme.h"
 #include "foundation/ui/AppearanceSwatch.h"
 #include "foundation/ui/UiTextureOverlay.h"
 #include "foundation/ui/UiThemeRailPicker.h"
@@ -131,6 +132,36 @@ private Q_SLOTS:
         QCOMPARE(picker.advancedToggle()->text(),
             chipsShown ? u"settings.appearance.advancedHide"_s : u"settings.appearance.advancedShow"_s);
         QCOMPARE(checkedThemes(picker), checked);
+    }
+
+    // A card chosen applies at once to every window, and the card selected is the theme in
+    // force, also when the theme changed elsewhere.
+    void theSelectedCardIsTheThemeInForce()
+    {
+        test::FakeSystemAppearance desktop(false);
+        AppearanceStore store;
+        store.setSystemAppearance(&desktop);
+        ApplicationTheme theme(store);
+        AppearanceSettingsPicker picker(
+            UiTheme::Light, [&](UiTheme chosen) { store.apply(chosen); }, store, false);
+        picker.show();
+
+        QTest::mouseClick(picker.primaryButton(UiTheme::Dark), Qt::LeftButton);
+        QCOMPARE(theme.scheme(), ColorScheme::Dark);
+        QTRY_COMPARE(picker.palette().color(QPalette::Window), AppearancePalette::dark().page);
+        QCOMPARE(checkedThemes(picker), QList<UiTheme> {UiTheme::Dark});
+
+        store.chooseAndPersist(UiTheme::Paper);
+        QCOMPARE(checkedThemes(picker), QList<UiTheme> {UiTheme::Paper});
+        QVERIFY(picker.advancedRow()->isVisible());
+        QTRY_COMPARE(picker.palette().color(QPalette::Window), AppearancePalette::paper().page);
+
+        // The system theme follows the desktop.
+        QTest::mouseClick(picker.advancedChip(UiTheme::System), Qt::LeftButton);
+        QCOMPARE(theme.scheme(), ColorScheme::Light);
+        desktop.setDark(true);
+        QCOMPARE(theme.scheme(), ColorScheme::Dark);
+        QCOMPARE(checkedThemes(picker), QList<UiTheme> {UiTheme::System});
     }
 
     void settingsPickerChoicesGoToTheCaller()

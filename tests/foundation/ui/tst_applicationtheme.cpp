@@ -6,6 +6,7 @@
 #include <QStyle>
 #include <QTest>
 
+#include "foundation/appearance/AppearancePalette.h"
 #include "foundation/appearance/AppearanceStore.h"
 #include "foundation/ui/ApplicationTheme.h"
 #include "foundation/ui/ScreenStyle.h"
@@ -15,6 +16,7 @@
 using namespace murmela;
 
 Q_DECLARE_METATYPE(murmela::ColorScheme)
+Q_DECLARE_METATYPE(murmela::UiTheme)
 
 namespace {
 
@@ -31,13 +33,15 @@ void verifyReadable(const QPalette &palette, ColorScheme scheme)
     }
 }
 
-// A desktop whose scheme the test switches, and the theme of the application following it.
+// A desktop whose scheme the test switches, and the theme of the application following it (the
+// user chose the system theme).
 struct ThemedDesktop
 {
     explicit ThemedDesktop(bool dark)
         : desktop(dark)
     {
         store.setSystemAppearance(&desktop);
+        store.apply(UiTheme::System);
         theme = std::make_unique<ApplicationTheme>(store);
     }
 
@@ -53,33 +57,41 @@ class TestApplicationTheme : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void windowsTakeTheDesktopScheme_data()
+    // Every window takes the theme the user chose at once; the system theme follows the desktop.
+    void windowsTakeTheChosenTheme_data()
     {
+        QTest::addColumn<UiTheme>("chosen");
         QTest::addColumn<bool>("desktopDark");
         QTest::addColumn<ColorScheme>("scheme");
-        QTest::newRow("light desktop") << false << ColorScheme::Light;
-        QTest::newRow("dark desktop") << true << ColorScheme::Dark;
+        QTest::newRow("system, light desktop") << UiTheme::System << false << ColorScheme::Light;
+        QTest::newRow("system, dark desktop") << UiTheme::System << true << ColorScheme::Dark;
+        QTest::newRow("light on a dark desktop") << UiTheme::Light << true << ColorScheme::Light;
+        QTest::newRow("dark on a light desktop") << UiTheme::Dark << false << ColorScheme::Dark;
+        QTest::newRow("medium on a dark desktop") << UiTheme::Medium << true << ColorScheme::Light;
+        QTest::newRow("paper") << UiTheme::Paper << false << ColorScheme::Light;
     }
 
-    void windowsTakeTheDesktopScheme()
+    void windowsTakeTheChosenTheme()
     {
+        QFETCH(UiTheme, chosen);
         QFETCH(bool, desktopDark);
         QFETCH(ColorScheme, scheme);
-        ThemedDesktop themed(desktopDark);
-        // The user's theme colours the dashboards; the windows follow the desktop whatever it is.
-        themed.store.apply(desktopDark ? UiTheme::Light : UiTheme::Dark);
+        ThemedDesktop themed(!desktopDark);
         ApplicationTheme &theme = *themed.theme;
-        QCOMPARE(theme.scheme(), scheme);
-
         QWidget window;
         auto *field = new QLineEdit(&window);
         window.show();
+
+        // A choice made while the windows are open, as the appearance cards make it.
+        themed.desktop.setDark(desktopDark);
+        themed.store.apply(chosen);
+        QCOMPARE(theme.scheme(), scheme);
+        const QPalette expected = ApplicationTheme::palette(AppearancePalette::resolve(chosen, desktopDark), scheme);
         QMessageBox dialog(QMessageBox::Information, QStringLiteral("title"), QStringLiteral("text"));
         dialog.show();
         for (const QWidget *widget : {&window, static_cast<QWidget *>(field), static_cast<QWidget *>(&dialog)}) {
+            QTRY_COMPARE(widget->palette().color(QPalette::Window), expected.color(QPalette::Window));
             verifyReadable(widget->palette(), scheme);
-            QCOMPARE(
-                widget->palette().color(QPalette::Window), ApplicationTheme::palette(scheme).color(QPalette::Window));
         }
         QCOMPARE(QApplication::style()->pixelMetric(QStyle::PM_LayoutHorizontalSpacing) % Grid::unit, 0);
         QCOMPARE(QApplication::style()->pixelMetric(QStyle::PM_LayoutLeftMargin) % Grid::unit, 0);

@@ -205,6 +205,8 @@ ActionTile::ActionTile(const QString &symbol, const QString &label, const QColor
     setCursor(Qt::PointingHandCursor);
     setText(label);
     setToolTip(label);
+    // The HUD never becomes the active window, and Qt shows tooltips only there unless asked.
+    setAttribute(Qt::WA_AlwaysShowToolTips);
     setAccessibleName(label);
     setAccessibleDescription(formattedText(QStringLiteral("hud.a11y.actionHint"), {label}));
     if (action)
@@ -296,6 +298,8 @@ HoverActionOrb::HoverActionOrb(const QString &symbol, const QString &label, cons
     setCursor(Qt::PointingHandCursor);
     setText(label);
     setToolTip(label);
+    // The HUD never becomes the active window, and Qt shows tooltips only there unless asked.
+    setAttribute(Qt::WA_AlwaysShowToolTips);
     setAccessibleName(label);
     if (action)
         connect(this, &QAbstractButton::clicked, this, [action = std::move(action)] { action(); });

@@ -61,6 +61,8 @@ void makeHudWindow(
     window.setAttribute(Qt::WA_ShowWithoutActivating);
     window.setAttribute(Qt::WA_X11DoNotAcceptFocus);
     window.setAttribute(Qt::WA_TranslucentBackground);
+    // Never active: its tooltips (the quick menu's orbs) would otherwise never show.
+    window.setAttribute(Qt::WA_AlwaysShowToolTips);
     window.setFocusPolicy(Qt::NoFocus);
     window.setWindowTitle(title);
     if (support)

@@ -33,6 +33,7 @@ DictationLanguagesSettingsSection::DictationLanguagesSettingsSection(
     , m_header(ScreenStyle::label(this, ScreenStyle::TextRole::Headline))
     , m_autoDetect(new QCheckBox(this))
     , m_footer(ScreenStyle::label(this, ScreenStyle::TextRole::Caption, ScreenStyle::Tone::Secondary))
+    , m_serviceHint(ScreenStyle::label(this, ScreenStyle::TextRole::Caption, ScreenStyle::Tone::Secondary))
 {
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(m_header);
@@ -50,6 +51,8 @@ DictationLanguagesSettingsSection::DictationLanguagesSettingsSection(
     layout->addLayout(grid);
     m_footer->setWordWrap(true);
     layout->addWidget(m_footer);
+    m_serviceHint->setWordWrap(true);
+    layout->addWidget(m_serviceHint);
     layout->addStretch(1);
     connect(m_autoDetect, &QCheckBox::toggled, this, &DictationLanguagesSettingsSection::setAutoDetect);
     connect(&AppLanguageStore::shared(), &AppLanguageStore::revisionChanged, this,
@@ -117,8 +120,14 @@ void DictationLanguagesSettingsSection::sync()
         m_languages.at(at)->setChecked(m_prefs.languages.contains(toRaw(languages.at(at))));
     }
     const AppLanguageStore &l10n = AppLanguageStore::shared();
+    QStringList onDevice;
+    for (const QString &code : DictationLanguagePreferences::onDeviceLanguages())
+        onDevice.append(l10n.t(QStringLiteral("dictation.lang.") + code));
     m_footer->setText(
         l10n.t(m_prefs.autoDetect ? u"settings.dictation.autoDetectHint" : u"settings.dictation.fixedHint"));
+    // Which languages the device transcribes, and that the others need the service.
+    m_serviceHint->setText(AppLanguageStore::fillPlaceholders(
+        l10n.t(u"settings.dictation.serviceHint"), {onDevice.join(QStringLiteral(", "))}));
 }
 
 void DictationLanguagesSettingsSection::retranslate()
@@ -127,8 +136,13 @@ void DictationLanguagesSettingsSection::retranslate()
     m_header->setText(l10n.t(u"settings.dictation.section"));
     m_autoDetect->setText(l10n.t(u"settings.dictation.autoDetect"));
     const QList<DictationLanguage> languages = allLanguages();
-    for (int at = 0; at < languages.size(); ++at)
-        m_languages.at(at)->setText(l10n.t(QStringLiteral("dictation.lang.") + toRaw(languages.at(at))));
+    const QStringList onDevice = DictationLanguagePreferences::onDeviceLanguages();
+    for (int at = 0; at < languages.size(); ++at) {
+        const QString code = toRaw(languages.at(at));
+        m_languages.at(at)->setText(l10n.t(QStringLiteral("dictation.lang.") + code));
+        m_languages.at(at)->setToolTip(onDevice.contains(code) ? l10n.t(u"settings.dictation.onDevice")
+                                                               : l10n.t(u"settings.dictation.needsService"));
+    }
     sync();
 }
 

@@ -34,6 +34,8 @@ public:
     /// The switch of `language`.
     QCheckBox *languageSwitch(DictationLanguage language) const;
     QLabel *footer() const { return m_footer; }
+    // Which languages the device transcribes; the others need the service.
+    QLabel *serviceHint() const { return m_serviceHint; }
 
     /// Unchecking the last language leaves these.
     static QStringList fallbackLanguages();
@@ -51,6 +53,7 @@ private:
     QCheckBox *m_autoDetect;
     QList<QCheckBox *> m_languages; // in the order of DictationLanguage
     QLabel *m_footer;
+    QLabel *m_serviceHint;
 };
 
 } // namespace murmela

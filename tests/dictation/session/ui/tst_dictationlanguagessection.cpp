@@ -61,6 +61,19 @@ private Q_SLOTS:
         }
     }
 
+    // The section says which languages the device transcribes and which need the service.
+    void theSectionSaysWhichLanguagesNeedTheService()
+    {
+        AppLanguageStore english(AppLanguageStore::kBundledTables, QStringList {u"en"_qs});
+        AppLanguageStore::setShared(&english);
+        DictationLanguagesSettingsSection section(prefsOf(true, {u"en"_qs, u"ru"_qs}), {});
+        QCOMPARE(section.serviceHint()->text(),
+            u"Transcribed on this device: English. The other languages need the Murmela service (signed in)."_qs);
+        QCOMPARE(section.languageSwitch(DictationLanguage::En)->toolTip(), u"Transcribed on this device"_qs);
+        QCOMPARE(section.languageSwitch(DictationLanguage::Ru)->toolTip(), u"Needs the Murmela service (signed in)"_qs);
+        AppLanguageStore::setShared(nullptr);
+    }
+
     void autoDetectSavesAtOnceAndTheFooterFollows()
     {
         const AppLanguageStore &l10n = AppLanguageStore::shared();

@@ -1,0 +1,86 @@
+#include <QtTest>
+
+#include "app/AppDelegate.h"
+#include "app/dictation/CoordinatorDictation.h"
+#include "app/dictation/DictationInstall.h"
+#include "app/shell/Dashboard.h"
+#include "dictation/session/RecordingHUD.h"
+#include "platform/KeyEventSource.h"
+#include "dictation/audio/AudioPlatform.h"
+#include "dictation/audio/MicrophonePermission.h"
+#include "dictation/hotkeys/HotkeyHealthStore.h"
+#include "support/AudioSignals.h"
+#include "support/FakeAudio.h"
+#include "support/FakeDesktop.h"
+#include "support/TempHome.h"
+#include "support/TestMain.h"
+
+using namespace murmela;
+using namespace murmela::test;
+
+// The hotkey health screen, the dashboard and the permission check read one set of grants.
+class TestPermissionReadings : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void theHealthStoreReadsTheDashboardsGrants_data()
+    {
+        QTest::addColumn<bool>("accessibility");
+        QTest::addColumn<bool>("microphone");
+        QTest::newRow("nothing granted") << false << false;
+        QTest::newRow("both granted") << true << true;
+        QTest::newRow("accessibility only") << true << false;
+        QTest::newRow("microphone only") << false << true;
+    }
+
+    void theHealthStoreReadsTheDashboardsGrants()
+    {
+        QFETCH(bool, accessibility);
+        QFETCH(bool, microphone);
+        TempHome home;
+        auto capture = std::make_shared<FakeAudioCapture>();
+        AudioPlatform::install(std::make_shared<FakeAudioInputDevices>(), capture, nullptr);
+        MicrophonePermission::reset();
+        if (microphone) {
+            capture->feedOnStart = tone(capture->format, 440.0, 0.05);
+            std::optional<bool> answer;
+            MicrophonePermission::ensureAccess([&](bool granted) { answer = granted; });
+            QTRY_VERIFY(answer.has_value());
+            QVERIFY(MicrophonePermission::isAuthorized());
+        }
+
+        FakeAccessibility *ax = nullptr;
+        AppServices services;
+        services.makeCoordinator = [&ax, accessibility](ConfigStore &config, AuthStore &auth) {
+            auto fake = std::make_unique<FakeAccessibility>();
+            fake->trusted = accessibility;
+            ax = fake.get();
+            InsertionPlatform platform {std::move(fake), std::make_unique<FakeWorkspace>(), nullptr};
+            return std::make_unique<CoordinatorDictation>(config, auth, nullptr, std::move(platform), nullptr, nullptr);
+        };
+        {
+            AppDelegate app(std::move(services));
+            installDictation(app);
+            QVERIFY(ax);
+
+            HotkeyHealthStore &health = HotkeyHealthStore::shared();
+            health.refreshPermissions();
+            const DashboardPermissions dashboard = DashboardPermissions::system();
+            QCOMPARE(health.accessibilityTrusted(), accessibility);
+            QCOMPARE(health.micAuthorized(), microphone);
+            QCOMPARE(dashboard.accessibility(), accessibility);
+            QCOMPARE(dashboard.microphone(), microphone);
+
+            // A grant that comes later shows at the next refresh.
+            ax->trusted = true;
+            health.refreshPermissions();
+            QVERIFY(health.accessibilityTrusted());
+        }
+        MicrophonePermission::reset();
+        AudioPlatform::uninstall();
+    }
+};
+
+MURMELA_TEST_MAIN(TestPermissionReadings)
+#include "tst_permissionreadings.moc"
