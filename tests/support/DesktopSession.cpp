@@ -129,11 +129,14 @@ DesktopSession::~DesktopSession()
 bool DesktopSession::startDisplay()
 {
     // -displayfd 1: Xvfb picks a free display and says which on its standard output once it
-    // accepts connections.
+    // accepts connections. -noreset: by default the server resets when its last client goes, as
+    // the accessibility launcher's first connection does, and refuses connections meanwhile, so
+    // the window manager starting then could not open the display.
     endWithTest(m_xvfb);
     m_xvfb.start(QStringLiteral("Xvfb"),
         {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
-            QStringLiteral("1280x800x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+            QStringLiteral("1280x800x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp"),
+            QStringLiteral("-noreset")});
     if (!m_xvfb.waitForStarted(startLimitMs)) {
         m_error = QStringLiteral("Xvfb did not start: ") + m_xvfb.errorString();
         return false;
