@@ -157,8 +157,20 @@ NotesGallery::NotesGallery(NotesView &view, QWidget *parent)
     onNotesChanged();
 }
 
+void NotesGallery::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (std::exchange(m_stale, false))
+        onNotesChanged();
+}
+
 void NotesGallery::onNotesChanged()
 {
+    // Hidden behind the list or the journal, the cards wait until the gallery is shown.
+    if (isHidden()) {
+        m_stale = true;
+        return;
+    }
     m_model->setNotes(m_view.store().notes());
     m_loadMore->setVisible(m_view.store().notesHasMore());
 }

@@ -32,12 +32,15 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     void onNotesChanged();
     void fitCards();
 
     NotesView &m_view;
+    // The notes changed while the gallery was hidden.
+    bool m_stale = false;
     NotesListModel *m_model = nullptr;
     QListView *m_grid = nullptr;
     QPushButton *m_loadMore = nullptr;

@@ -111,6 +111,12 @@ NotesJournalList::NotesJournalList(NotesView &view, QWidget *parent)
         reloadDay();
     });
     connect(&store, &NotesStore::notesChanged, this, [this] {
+        // Hidden behind the list or the gallery, the journal catches up when it is shown: a page
+        // of the list loaded or a note edited costs it nothing meanwhile.
+        if (isHidden()) {
+            m_stale = true;
+            return;
+        }
         refreshCarryOver();
         reloadDay();
     });
@@ -120,6 +126,15 @@ NotesJournalList::NotesJournalList(NotesView &view, QWidget *parent)
         [this, &store] { m_list->showSelection(store.selectedNoteID()); });
     m_model->setCombineSelection(store.combineSelection());
     refreshStrip();
+    refreshCarryOver();
+    reloadDay();
+}
+
+void NotesJournalList::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!std::exchange(m_stale, false))
+        return;
     refreshCarryOver();
     reloadDay();
 }
@@ -166,8 +181,8 @@ void NotesJournalList::buildStrip(QVBoxLayout *layout)
 void NotesJournalList::buildQuickJump(QVBoxLayout *layout)
 {
     auto *row = new QHBoxLayout;
-    row->setContentsMargins(12, 0, 12, 6);
-    row->setSpacing(8);
+    row->setContentsMargins(8, 0, 8, 6);
+    row->setSpacing(4);
     auto *today = new QPushButton(journalText(u"notes.today"), this);
     today->setObjectName(QStringLiteral("notes.journal.today"));
     connect(today, &QPushButton::clicked, this, [this] {
@@ -178,6 +193,14 @@ void NotesJournalList::buildQuickJump(QVBoxLayout *layout)
     yesterday->setObjectName(QStringLiteral("notes.journal.yesterday"));
     connect(yesterday, &QPushButton::clicked, this,
         [this] { m_view.setSelectedJournalDate(QDateTime::currentDateTime().addDays(-1)); });
+    // Small buttons, so that the picker beside them keeps room for the whole date.
+    for (QPushButton *jump : {today, yesterday}) {
+        QFont small = jump->font();
+        small.setPointSizeF(small.pointSizeF() * 0.85);
+        jump->setFont(small);
+        jump->setMaximumWidth(QFontMetrics(small).horizontalAdvance(jump->text()) + 20);
+    }
+    m_picker->setMinimumWidth(m_picker->sizeHint().width());
     row->addWidget(today);
     row->addWidget(yesterday);
     row->addStretch();

@@ -56,6 +56,9 @@ Q_SIGNALS:
     // The day's notes were read (or read further).
     void dayLoaded();
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     void buildStrip(QVBoxLayout *layout);
     void buildQuickJump(QVBoxLayout *layout);
@@ -68,6 +71,8 @@ private:
     void showDay();
 
     NotesView &m_view;
+    // The notes changed while the journal was hidden.
+    bool m_stale = false;
     QList<QToolButton *> m_strip;
     QDateEdit *m_picker = nullptr;
     QFrame *m_carryOver = nullptr;

@@ -280,6 +280,11 @@ bool saveWindowScreens(const QString &folder)
     view.store().setListMode(NotesListMode::journal);
     settle();
     ok &= test::saveScreenshot(view, folder, QStringLiteral("notes-window-journal"));
+    view.resize(NotesWorkspace::kMinimumSize);
+    settle();
+    ok &= test::saveScreenshot(view, folder, QStringLiteral("notes-window-journal-minimum"));
+    view.resize(1280, 760);
+    settle();
     view.store().setListMode(NotesListMode::gallery);
     settle();
     ok &= test::saveScreenshot(view, folder, QStringLiteral("notes-window-gallery"));

@@ -1015,6 +1015,31 @@ private Q_SLOTS:
         QVERIFY(editor->inspector()->isVisible());
     }
 
+    // The journal and the gallery, hidden behind the list, take the notes that changed meanwhile
+    // when they are shown.
+    void hiddenListsCatchUpWhenShown()
+    {
+        m_rig->make(2);
+        m_rig->show();
+        NotesJournalList *journal = m_rig->view->listColumn()->journal();
+        NotesGallery *gallery = m_rig->view->listColumn()->gallery();
+        m_rig->view->store().setListMode(NotesListMode::journal);
+        m_rig->settle();
+        QCOMPARE(journal->dayNotes().size(), 2);
+        m_rig->view->store().setListMode(NotesListMode::list);
+        m_rig->settle();
+        m_rig->view->createNote();
+        m_rig->settle();
+        QCOMPARE(m_rig->view->store().notes().size(), 3);
+
+        m_rig->view->store().setListMode(NotesListMode::journal);
+        m_rig->settle();
+        QCOMPARE(journal->dayNotes().size(), 3);
+        m_rig->view->store().setListMode(NotesListMode::gallery);
+        m_rig->settle();
+        QCOMPARE(gallery->model()->rowCount(), 3);
+    }
+
     // A page appended behind the shown rows announces only the new rows, and an edited row only
     // itself: the list measures again just what it is told changed.
     void theListAnnouncesOnlyWhatChanged()
