@@ -94,6 +94,8 @@ private Q_SLOTS:
     void cleanup()
     {
         m_view.reset();
+        // The gate runs its work in order: what the view queued ends before its database goes.
+        settle();
         m_teamDrafts.reset();
         m_drafts.reset();
         m_registry.reset();

@@ -56,7 +56,8 @@ private Q_SLOTS:
             auto fake = std::make_unique<FakeAccessibility>();
             fake->trusted = accessibility;
             ax = fake.get();
-            InsertionPlatform platform {std::move(fake), std::make_unique<FakeWorkspace>(), nullptr};
+            InsertionPlatform platform {
+                std::move(fake), std::make_unique<FakeWorkspace>(), nullptr, std::make_unique<FakePasteboard>()};
             return std::make_unique<CoordinatorDictation>(config, auth, nullptr, std::move(platform), nullptr, nullptr);
         };
         {

@@ -76,6 +76,7 @@ ClipboardPopoverView::ClipboardPopoverView(
     ClipboardStore &store, std::function<QString()> lastTranscript, QWidget *parent)
     : QWidget(parent)
     , m_store(store)
+    , m_storeAlive(&store)
     , m_lastTranscript(std::move(lastTranscript))
 {
     // The list or a sheet, one at a time: a hidden one takes no room.
@@ -193,8 +194,10 @@ ClipboardPopoverView::~ClipboardPopoverView()
 {
     // The sheet clears the store's translation as it goes, and that change must not reach the
     // lists of a popover that is half gone.
-    disconnect(&m_store, nullptr, this, nullptr);
-    m_store.unwatch(this);
+    if (m_storeAlive) {
+        disconnect(&m_store, nullptr, this, nullptr);
+        m_store.unwatch(this);
+    }
     delete m_sheet;
 }
 

@@ -73,6 +73,8 @@ private:
     void insert(const QString &text, const std::optional<QString> &entryID);
 
     ClipboardStore &m_store;
+    // The application's store can go first at quit; a view that outlives it leaves it alone.
+    QPointer<ClipboardStore> m_storeAlive;
     std::function<QString()> m_lastTranscript;
     DictationLanguage m_translateLanguage = DictationLanguage::En;
     QList<ClipboardEntry> m_pinned;

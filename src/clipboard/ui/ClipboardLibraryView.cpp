@@ -52,6 +52,7 @@ ClipboardLibraryView::ClipboardLibraryView(
     ClipboardStore &store, ClipboardLibraryEnvironment environment, QWidget *parent)
     : QWidget(parent)
     , m_store(store)
+    , m_storeAlive(&store)
     , m_environment(std::move(environment))
 {
     if (!m_environment.notebooks) {
@@ -130,7 +131,8 @@ ClipboardLibraryView::ClipboardLibraryView(
 
 ClipboardLibraryView::~ClipboardLibraryView()
 {
-    m_store.unwatch(this);
+    if (m_storeAlive)
+        m_store.unwatch(this);
 }
 
 ClipboardTranslateSheet *ClipboardLibraryView::translateSheet() const

@@ -163,10 +163,15 @@ void NotesSidebarCounts::startRead()
         NotesDatabase *db = &self->m_db;
         // Three pieces of gate work, so that a save from the main thread waits for one at most.
         auto shared = std::make_shared<Snapshot>();
+        // Once the counts are gone their database may go too: no further read is queued for it.
         auto folders = MurmelaSQLiteGate::awaitSync([db, shared] { readFolders(*db, *shared); });
         co_await std::move(folders);
+        if (!*alive)
+            co_return;
         auto collections = MurmelaSQLiteGate::awaitSync([db, shared] { readCollections(*db, *shared); });
         co_await std::move(collections);
+        if (!*alive)
+            co_return;
         auto tags = MurmelaSQLiteGate::awaitSync([db, shared, folderID] { readTags(*db, folderID, *shared); });
         co_await std::move(tags);
         if (!*alive || generation != self->m_generation)

@@ -525,7 +525,7 @@ void NotesView::askBulkDelete()
 void NotesView::askPermanentDelete(const NoteItem &note)
 {
     NotesQuestion question;
-    question.objectName = QStringLiteral("notes.deleteForever.confirm");
+    question.objectName = QStringLiteral("deleteForeverQuestion");
     question.text
         = AppLanguageStore::fillPlaceholders(viewText(u"notes.deleteForever.confirmTitle"), {namedInQuestion(note)});
     question.detail = viewText(u"notes.deleteForever.confirmBody");

@@ -973,7 +973,7 @@ private Q_SLOTS:
         m_rig->view->store().selectSmartCollection(NotesSmartCollection::recentlyDeleted);
         m_rig->settle();
         QVERIFY(m_rig->view->applyNoteSelection(trashed.id));
-        const QString forever = QStringLiteral("notes.deleteForever.confirm");
+        const QString forever = QStringLiteral("deleteForeverQuestion");
         m_rig->view->editor()->findChild<QPushButton *>(QStringLiteral("notes.editor.deleteForever"))->click();
         box = shownNotesQuestion(m_rig->view.get(), forever);
         QVERIFY(box);
