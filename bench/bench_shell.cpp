@@ -7,6 +7,7 @@
 // MURMELA_BENCH_EXECUTABLE names another build of murmela to compare with.
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <map>
 #include <string>
@@ -56,11 +57,17 @@ double cpuTicks(qint64 pid)
     return fields.size() > 12 ? fields.at(11).toDouble() + fields.at(12).toDouble() : 0;
 }
 
-// Context switches of the process's threads by name (the main thread as "main"): each one is a
-// wake-up or a preemption.
-std::map<std::string, double> contextSwitches(qint64 pid)
+struct ThreadSwitches
 {
-    std::map<std::string, double> byName;
+    std::string name;
+    double count = 0;
+};
+
+// Context switches of each of the process's threads by thread id, with the thread's name (the
+// main thread as "main"): each one is a wake-up or a preemption.
+std::map<QString, ThreadSwitches> contextSwitches(qint64 pid)
+{
+    std::map<QString, ThreadSwitches> byThread;
     const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
     for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         QFile status(tasks.filePath(task) + QStringLiteral("/status"));
@@ -71,12 +78,26 @@ std::map<std::string, double> contextSwitches(qint64 pid)
         QString name
             = task == QString::number(pid) ? QStringLiteral("main") : QString::fromUtf8(comm.readAll()).trimmed();
         name.remove(QRegularExpression(QStringLiteral("[^A-Za-z]+")));
-        double &count = byName[name.toStdString()];
+        ThreadSwitches &thread = byThread[task];
+        thread.name = name.toStdString();
         for (const QByteArray &line : status.readAll().split('\n'))
             if (line.startsWith("voluntary_ctxt_switches:") || line.startsWith("nonvoluntary_ctxt_switches:"))
-                count += line.mid(line.indexOf(':') + 1).trimmed().toDouble();
+                thread.count += line.mid(line.indexOf(':') + 1).trimmed().toDouble();
     }
-    return byName;
+    return byThread;
+}
+
+// The switches per second of each kind of thread between two readings; a thread that began
+// meanwhile counts from nothing, one that ended is left out.
+std::map<std::string, double> wakeupRates(
+    const std::map<QString, ThreadSwitches> &before, const std::map<QString, ThreadSwitches> &after, double seconds)
+{
+    std::map<std::string, double> rates;
+    for (const auto &[tid, thread] : after) {
+        const auto earlier = before.find(tid);
+        rates[thread.name] += (thread.count - (earlier == before.end() ? 0 : earlier->second.count)) / seconds;
+    }
+    return rates;
 }
 
 double total(const std::map<std::string, double> &byName)
@@ -146,30 +167,22 @@ void StartAndIdle(benchmark::State &state)
         // Launch work settles (the 1 s re-probe, the 5 s visibility checks) before the idle window;
         // the main thread's report is written 10 s after the start.
         murmela.waitForFinished(11000);
+        // A build without the watch (to compare with) writes none: its figures read -1.
         stretches = mainThreadReport(reportPath);
-        if (stretches.empty()) {
-            murmela.kill();
-            murmela.waitForFinished();
-            state.SkipWithError("murmela wrote no main-thread report");
-            return;
-        }
+        if (stretches.empty())
+            stretches = {{"launch_ms", -1}, {"longest_ms", -1}, {"longest_at_ms", -1}, {"over_16ms", -1}};
         const double ticksBefore = cpuTicks(pid);
-        const std::map<std::string, double> switchesBefore = contextSwitches(pid);
+        const std::map<QString, ThreadSwitches> switchesBefore = contextSwitches(pid);
         murmela.waitForFinished(int(std::chrono::milliseconds(kIdleWindow).count()));
         const double ticks = cpuTicks(pid) - ticksBefore;
         idleCpuPercent = 100.0 * ticks / double(sysconf(_SC_CLK_TCK)) / double(kIdleWindow.count());
-        wakeups.clear();
-        for (const auto &[name, count] : contextSwitches(pid)) {
-            const auto before = switchesBefore.find(name);
-            wakeups[name]
-                = (count - (before == switchesBefore.end() ? 0 : before->second)) / double(kIdleWindow.count());
-        }
+        wakeups = wakeupRates(switchesBefore, contextSwitches(pid), double(kIdleWindow.count()));
         rssKb = residentKb(pid);
         murmela.terminate();
         murmela.waitForFinished(10000);
         state.ResumeTiming();
         const double seconds = tray ? std::chrono::duration<double>(watcher.firstRegistration() - start).count()
-                                    : stretches["launch_ms"] / 1000.0;
+                                    : std::max(0.0, stretches["launch_ms"]) / 1000.0;
         state.SetIterationTime(seconds);
     }
     state.counters["rss_MB"] = rssKb / 1024.0;
