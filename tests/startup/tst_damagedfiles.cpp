@@ -4,6 +4,7 @@
 #include <QtTest>
 
 #include "base/Paths.h"
+#include "base/SettingsFiles.h"
 #include "base/UserDefaults.h"
 #include "foundation/MurmelaResilienceGuard.h"
 #include "foundation/config/ConfigStore.h"
@@ -246,6 +247,22 @@ private Q_SLOTS:
                                          << int(Failure::sqliteInUse)
                                          << u"unavailable: the file is in use by another process"_s << QStringList {}
                                          << 0;
+        const QByteArray oversized
+            = "{\"engine_mode\":\"cloud\",\"pad\":\""_ba + QByteArray(murmela::SettingsFiles::kMaxBytes, 'x') + "\"}";
+        QTest::newRow("over the size cap, good backup")
+            << u"config.json"_s << oversized << good << kStarts
+            << u"Config: config.json over the size cap kept as config.json.unreadable"_s
+            << QStringList {u"config.json.unreadable:=<original>"_s, uR"(config.json:engine_mode="cloud")"_s} << 0;
+        QTest::newRow("a number of 400 digits, no backup")
+            << u"config.json"_s
+            << "{\"engine_mode\":\"cloud\",\"clipboard_max_items\":1"_ba + QByteArray(399, '0') + "}" << QByteArray()
+            << int(Failure::configUnreadable) << u"Config: config.json unreadable ("_s
+            << QStringList {u"config.json:=<original>"_s} << 0;
+        QTest::newRow("nested 2,000 deep, good backup")
+            << u"config.json"_s
+            << "{\"engine_mode\":\"cloud\",\"deep\":"_ba + QByteArray(2000, '[') + QByteArray(2000, ']') + "}" << good
+            << kStarts << u"Config: config.json unreadable ("_s
+            << QStringList {u"config.json.unreadable:=<original>"_s, uR"(config.json:engine_mode="cloud")"_s} << 0;
         const int inUseWithin = murmela::SQLiteConnection::kBusyTimeoutMs + 1500;
         QTest::newRow("damage in one table, newer notes")
             << u"murmela.sqlite"_s << kDamagedHistory << QByteArray() << kStarts

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -135,6 +136,21 @@ bool keepAsideBeforeReplacing(const QString &directory, const QByteArray &bytes)
     return true;
 }
 
+QString keepAsideUnread(const QString &directory)
+{
+    const QString primary = QDir(directory).filePath(kConfigFileName);
+    QString target = QDir(directory).filePath(kUnreadableFileName);
+    if (QFileInfo::exists(target))
+        target += QLatin1Char('-') + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddTHHmmsszzz"));
+    // Moved, not copied: it is too large to be read, and nothing of it is lost by a rename.
+    if (QFileInfo::exists(target) || !QFile::rename(primary, target)) {
+        MurmelaLog::error(QStringLiteral("Config: config.json over the size cap could not be kept aside"));
+        return {};
+    }
+    MurmelaLog::info(QStringLiteral("Config: config.json over the size cap kept as ") + QFileInfo(target).fileName());
+    return target;
+}
+
 bool writeFile(const QString &path, const QByteArray &bytes)
 {
     // QSaveFile writes through a link: one to a device or to nothing is left alone.
@@ -189,7 +205,8 @@ AppConfig load(const QString &directory, LoadReport *report)
 
     const Decoded decoded = decodeFile(file.bytes);
     if (!decoded.config) {
-        MurmelaLog::info(QStringLiteral("Config: config.json is not a JSON object: ") + decoded.error);
+        // Valid JSON may still be refused by the reader (a number of 400 digits, deep nesting).
+        MurmelaLog::info(QStringLiteral("Config: config.json unreadable (%1)").arg(decoded.error));
         MurmelaLog::info(QStringLiteral("Config decode failed — trying config.json.bak"));
         return readConfig(backup).value_or(AppConfig::defaults());
     }

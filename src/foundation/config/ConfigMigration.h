@@ -74,6 +74,11 @@ std::optional<AppConfig> decode(const QByteArray &bytes);
 // config.json.newer. Answers whether `bytes` decode cleanly (then they may become the backup).
 bool keepAsideBeforeReplacing(const QString &directory, const QByteArray &bytes);
 
+// Moves a config.json too large to be read aside as config.json.unreadable (with a time stamp
+// when that name is taken), so that nothing written later replaces it. The name it got; empty,
+// logged, when it could not be moved.
+QString keepAsideUnread(const QString &directory);
+
 // Replaces `path` with `bytes` through a temporary file, so that an interrupted write leaves the
 // previous file whole; false when it could not be written.
 bool writeFile(const QString &path, const QByteArray &bytes);

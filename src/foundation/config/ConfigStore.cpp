@@ -34,6 +34,10 @@ void ConfigStore::persist()
     if (previous.status == SettingsFiles::ReadStatus::ok
         && ConfigMigration::keepAsideBeforeReplacing(m_configDirectory, previous.bytes))
         ConfigMigration::writeFile(folder.filePath(ConfigMigration::kBackupFileName), previous.bytes);
+    // One too large to read is kept as it is, or not written over at all.
+    if (previous.status == SettingsFiles::ReadStatus::tooLarge
+        && ConfigMigration::keepAsideUnread(m_configDirectory).isEmpty())
+        return;
     ConfigMigration::writeFile(folder.filePath(ConfigMigration::kConfigFileName), encoded);
 }
 
