@@ -174,6 +174,8 @@ private Q_SLOTS:
                             QStringLiteral("--self-test-speech=") + sample},
             &dictation, &engine, [&finished](int code) { finished = code; });
         tests.setTiming(quick());
+        QStringList printed;
+        tests.setTranscriptOutput([&printed](const QString &line) { printed.append(line); });
         QVERIFY(tests.start());
         QTRY_VERIFY_WITH_TIMEOUT(finished.has_value(), 20000);
         QCOMPARE(*finished, status);
@@ -182,8 +184,10 @@ private Q_SLOTS:
         const QString log = loggedText();
         static const QRegularExpression marker(QStringLiteral("SELF_TEST_PASTE_\\d+"));
         const QString name = marker.match(log).captured(0);
-        QVERIFY2(
-            log.contains(name + QStringLiteral(" transcribed (21 chars): go forward ten meters")), qPrintable(log));
+        QVERIFY2(log.contains(name + QStringLiteral(" transcribed (21 chars)\n")), qPrintable(log));
+        // The words go to standard output, never to the log.
+        QVERIFY2(!log.contains(QStringLiteral("go forward")), qPrintable(log));
+        QCOMPARE(printed, QStringList {name + QStringLiteral(" transcript: go forward ten meters")});
         QVERIFY2(log.trimmed().endsWith(name + verdict), qPrintable(log));
     }
 
@@ -210,7 +214,7 @@ private Q_SLOTS:
         QTest::addColumn<bool>("recognised");
         QTest::addColumn<int>("status");
         QTest::addColumn<QString>("line");
-        QTest::newRow("words") << true << 0 << "SELF_TEST_WAV ok: go forward";
+        QTest::newRow("words") << true << 0 << "SELF_TEST_WAV ok (10 chars)";
         QTest::newRow("the recogniser fails") << false << 1 << "SELF_TEST_WAV fail: ";
     }
 
@@ -229,10 +233,15 @@ private Q_SLOTS:
         SelfTests tests({QStringLiteral("murmela"), QStringLiteral("--self-test-transcribe-wav"),
                             QStringLiteral("--self-test-speech=") + sample},
             nullptr, &engine, [&finished](int code) { finished = code; });
+        QStringList printed;
+        tests.setTranscriptOutput([&printed](const QString &printedLine) { printed.append(printedLine); });
         QVERIFY(tests.start());
         QTRY_VERIFY_WITH_TIMEOUT(finished.has_value(), 20000);
         QCOMPARE(*finished, status);
         QVERIFY2(loggedText().contains(line), qPrintable(loggedText()));
+        QVERIFY2(!loggedText().contains(QStringLiteral("go forward")), qPrintable(loggedText()));
+        QCOMPARE(printed,
+            recognised ? QStringList {QStringLiteral("SELF_TEST_WAV transcript: go forward")} : QStringList {});
         // The converted sample lived in a private temporary file, gone once transcribed.
         QCOMPARE(QDir(m_home->filePath(QString())).entryList({QStringLiteral("*.wav")}, QDir::Files),
             QStringList {QStringLiteral("speech.wav")});

@@ -87,7 +87,7 @@ private Q_SLOTS:
             << QStringList {QStringLiteral("--self-test-paste"), QStringLiteral("--self-test-speech=/nonexistent.wav")}
             << true << QString() << 1 << QStringLiteral("SELF_TEST_PASTE_\\d+ FAIL missing /nonexistent.wav");
         QTest::newRow("WAV") << QStringList {QStringLiteral("--self-test-transcribe-wav"), speech} << false << QString()
-                             << 0 << QStringLiteral("SELF_TEST_WAV ok: \\S.*");
+                             << 0 << QStringLiteral("SELF_TEST_WAV ok \\(\\d+ chars\\)");
         QTest::newRow("WAV that is no sound") << QStringList {QStringLiteral("--self-test-transcribe-wav"), garbage}
                                               << false << QString() << 1 << QStringLiteral("SELF_TEST_WAV fail: .+");
     }
@@ -116,7 +116,8 @@ private Q_SLOTS:
         if (withField && status == 0) {
             QString text;
             QTRY_VERIFY_WITH_TIMEOUT(!(text = m_rig.fieldText()).isEmpty(), 10000);
-            QVERIFY2(log.contains(QStringLiteral("chars): ") + text.left(20)), qPrintable(log));
+            // The transcript reached the field and standard output, never the log.
+            QVERIFY2(!log.contains(text.left(20)), qPrintable(log));
         }
     }
 

@@ -1,5 +1,7 @@
 #include "app/selftests/SelfTests.h"
 
+#include <cstdio>
+
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
@@ -187,7 +189,8 @@ QCoro::Task<void> SelfTests::runPaste()
         done(false);
         co_return;
     }
-    MurmelaLog::info(marker + QStringLiteral(" transcribed (%1 chars): %2").arg(text.size()).arg(text.left(60)));
+    MurmelaLog::info(marker + QStringLiteral(" transcribed (%1 chars)").arg(text.size()));
+    printTranscript(marker, text);
 
     const std::optional<QString> target = argumentValue(m_arguments, kPasteTarget);
     const bool replaceSelection = m_arguments.contains(kReplaceSelection);
@@ -220,6 +223,18 @@ QCoro::Task<void> SelfTests::runPaste()
     }
     MurmelaLog::error(marker + QStringLiteral(" FAIL timeout"));
     done(false);
+}
+
+void SelfTests::printTranscript(const QString &marker, const QString &text)
+{
+    const QString line = marker + QStringLiteral(" transcript: ") + text;
+    if (m_output) {
+        m_output(line);
+        return;
+    }
+    std::fputs(line.toLocal8Bit().constData(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
 }
 
 std::optional<bool> SelfTests::judgePasteLog(const QString &textAfterMarker)
@@ -258,7 +273,8 @@ QCoro::Task<void> SelfTests::runTranscribeWAV()
         const LocalTranscription transcription = co_await engine->transcribeWithSegments(path, language);
         if (!self)
             co_return;
-        MurmelaLog::info(QStringLiteral("SELF_TEST_WAV ok: ") + transcription.text.left(80));
+        MurmelaLog::info(QStringLiteral("SELF_TEST_WAV ok (%1 chars)").arg(transcription.text.size()));
+        printTranscript(QStringLiteral("SELF_TEST_WAV"), transcription.text);
     } catch (const std::exception &error) {
         if (!self)
             co_return;

@@ -36,6 +36,7 @@ public:
 // "--self-test-paste" (with "--self-test-paste-bundle=<window class>" and
 // "--self-test-replace-selection") and "--self-test-transcribe-wav". Each reports through the
 // application log, every line starting with its marker, and ends with a FAIL line when it fails.
+// A transcript goes to standard output, never to the log.
 // The speech sample is "--self-test-speech=<file>" when given, else murmela-test-speech.wav in
 // the temporary folder; it is converted to 16 kHz mono 16-bit into a private temporary file first.
 class SelfTests final : public QObject
@@ -60,6 +61,8 @@ public:
 
     static bool anyRequested(const QStringList &arguments);
     void setTiming(Timing timing) { m_timing = timing; }
+    // Where transcripts are written, one line each; standard output unless set.
+    void setTranscriptOutput(std::function<void(const QString &line)> output) { m_output = std::move(output); }
 
     // Starts the requested tests (they run alongside each other); false when none was requested.
     bool start();
@@ -82,11 +85,13 @@ private:
     QCoro::Task<void> runTranscribeWAV();
     QCoro::Task<bool> sleep(int ms);
     void done(bool passed);
+    void printTranscript(const QString &marker, const QString &text);
 
     QStringList m_arguments;
     SelfTestDictation *m_dictation;
     LocalEngine *m_engine;
     std::function<void(int)> m_finished;
+    std::function<void(const QString &)> m_output;
     Timing m_timing;
     int m_running = 0;
     bool m_failed = false;
