@@ -92,8 +92,35 @@ QCoro::Task<Reply> exchange(Request request, Extras extras)
             guarded, [guarded] { guarded ? guarded->abort() : void(); }, Qt::QueuedConnection);
     });
     limit.start(request.timeoutMs);
+    // Read as it arrives, so that an answer over the cap is dropped before it fills the memory.
+    QByteArray body;
+    bool tooLarge = false;
+    const auto take = [&body, &tooLarge, guarded] {
+        if (!guarded || tooLarge)
+            return;
+        const QVariant announced = guarded->header(QNetworkRequest::ContentLengthHeader);
+        if ((announced.isValid() && announced.toLongLong() > kMaxBodyBytes)
+            || body.size() + guarded->bytesAvailable() > kMaxBodyBytes) {
+            tooLarge = true;
+            QMetaObject::invokeMethod(
+                guarded, [guarded] { guarded ? guarded->abort() : void(); }, Qt::QueuedConnection);
+            return;
+        }
+        body += guarded->readAll();
+    };
+    const QMetaObject::Connection onHeaders
+        = QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, reply.get(), take);
+    const QMetaObject::Connection onBytes = QObject::connect(reply.get(), &QIODevice::readyRead, reply.get(), take);
     co_await reply.get();
     limit.stop();
+    take();
+    // The reply outlives this frame until the event loop deletes it.
+    QObject::disconnect(onHeaders);
+    QObject::disconnect(onBytes);
+    if (tooLarge) {
+        throw UrlError(UrlError::Code::dataLengthExceedsMaximum,
+            QStringLiteral("The answer is larger than %1 MiB.").arg(kMaxBodyBytes / (1024 * 1024)));
+    }
 
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid() || timeLimitFired) {
@@ -101,7 +128,7 @@ QCoro::Task<Reply> exchange(Request request, Extras extras)
         throw UrlError(
             code, code == UrlError::Code::timedOut ? QStringLiteral("The request timed out.") : reply->errorString());
     }
-    co_return Reply {status.toInt(), reply->readAll(), reply->rawHeaderPairs()};
+    co_return Reply {status.toInt(), body, reply->rawHeaderPairs()};
 }
 
 QCoro::Task<bool> streamLines(Request request, LineHandler onLine, std::stop_token stop)

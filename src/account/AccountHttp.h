@@ -27,6 +27,9 @@ class QNetworkAccessManager;
 namespace murmela::AccountHttp {
 
 inline constexpr int kDefaultTimeoutMs = 60000;
+// The largest answer read whole: far above any record of the service, an image attachment or a
+// page of notes, and far below what would exhaust memory.
+inline constexpr qint64 kMaxBodyBytes = 64 * 1024 * 1024;
 
 struct Request
 {
@@ -84,7 +87,9 @@ QUrl joined(const QString &base, const QString &path);
 QUrl withQueryItem(QUrl url, const QString &name, const QString &value);
 
 // Sends `request` on this thread's network manager. A reply with an HTTP status is returned
-// whatever the status; no HTTP answer throws UrlError (timedOut when the time limit fired).
+// whatever the status; no HTTP answer throws UrlError (timedOut when the time limit fired), and
+// so does an answer of more than kMaxBodyBytes (dataLengthExceedsMaximum), which is dropped as
+// soon as it is known to be one.
 QCoro::Task<Reply> exchange(Request request, Extras extras = {});
 
 // Called with each line of a streamed body (without its line end); true stops the reading.

@@ -33,6 +33,8 @@ public:
         resourceUnavailable,
         // The storage behind an upload address refused the bytes.
         cannotWriteToFile,
+        // An answer larger than the client reads whole.
+        dataLengthExceedsMaximum,
     };
 
     static constexpr const char *kDomain = "URLError";

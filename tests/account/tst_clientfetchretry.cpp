@@ -205,6 +205,46 @@ private Q_SLOTS:
         QCOMPARE(ClientFetchRetry::isRetryableError(UrlError(code, QString())), retryable);
     }
 
+    // An answer over the cap fails with a clear error as soon as it is known to be one, whether
+    // its length is announced or not; one at the cap is read whole.
+    void answersOverTheCapAreRefused_data()
+    {
+        QTest::addColumn<bool>("announced");
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<bool>("refused");
+        const qint64 cap = murmela::AccountHttp::kMaxBodyBytes;
+        QTest::newRow("length announced, one byte over") << true << cap + 1 << true;
+        QTest::newRow("length announced, at the cap") << true << cap << false;
+        QTest::newRow("no length, a mebibyte over") << false << cap + 1024 * 1024 << true;
+    }
+
+    void answersOverTheCapAreRefused()
+    {
+        QFETCH(bool, announced);
+        QFETCH(qint64, size);
+        QFETCH(bool, refused);
+        FakeService service;
+        QVERIFY(service.start());
+        if (announced) {
+            service.addRoute("GET", QStringLiteral("/big"), FakeResponse::raw(200, QByteArray(size, 'x')));
+        } else {
+            // Sent without a length, line by line, until the connection closes.
+            const qint64 line = 1024 * 1024;
+            service.addRoute("GET", QStringLiteral("/big"),
+                FakeResponse::events(QList<QByteArray>(size / line, QByteArray(line - 1, 'x'))));
+        }
+        try {
+            const auto reply = runTask(murmela::AccountHttp::exchange(
+                {"GET", service.baseUrl(QStringLiteral("/big")), std::nullopt, std::nullopt, 60000}));
+            QVERIFY2(!refused, "read whole");
+            QCOMPARE(reply.body.size(), size);
+        } catch (const UrlError &error) {
+            QVERIFY2(refused, qPrintable(error.message()));
+            QCOMPARE(error.urlCode(), UrlError::Code::dataLengthExceedsMaximum);
+            QCOMPARE(error.message(), QStringLiteral("The answer is larger than 64 MiB."));
+        }
+    }
+
     void slowAnswerTimesOut()
     {
         FakeService service;
