@@ -42,6 +42,7 @@
 #include "base/UserDefaults.h"
 #include "dictation/audio/AudioPlatform.h"
 #include "dictation/audio/LeftoverRecordings.h"
+#include "dictation/audio/RecordingOwnership.h"
 #include "dictation/audio/MicrophonePermission.h"
 #include "dictation/audio/PermissionsStore.h"
 #include "dictation/engines/LocalEngine.h"
@@ -416,11 +417,18 @@ DictationService &AppDelegate::coordinator()
 void AppDelegate::recoverLeftoverRecordings()
 {
     // Off the main thread: a long recording is read through to tell speech from silence.
-    const QString temporary = QDir::tempPath();
+    const QString own = RecordingOwnership::folderFor();
+    // Earlier versions recorded straight into the temporary folder.
+    const QString earlier = QDir::tempPath();
     const QString kept = Paths::failedRecordingsDir();
     QPointer<AppDelegate> self(this);
-    QThreadPool::globalInstance()->start([self, temporary, kept] {
-        const LeftoverRecordings::Outcome outcome = LeftoverRecordings::recover(temporary, kept);
+    QThreadPool::globalInstance()->start([self, own, earlier, kept] {
+        LeftoverRecordings::Outcome outcome = LeftoverRecordings::recover(earlier, kept);
+        if (!own.isEmpty()) {
+            const LeftoverRecordings::Outcome owned = LeftoverRecordings::recover(own, kept);
+            outcome.kept += owned.kept;
+            outcome.removed += owned.removed;
+        }
         if (outcome.kept == 0)
             return;
         QMetaObject::invokeMethod(qApp, [self, outcome] {

@@ -123,7 +123,7 @@ void AudioRecorder::start(const std::optional<QString> &deviceID)
     const quint64 session = ++m_session;
 
     // An unusable TMPDIR reads as empty, which would put the file in the working folder.
-    const QString folder = QDir::tempPath();
+    const QString folder = RecordingOwnership::folderFor();
     if (folder.isEmpty())
         throw AudioError(AudioError::Kind::fileCreateFailed);
     const QString path = QDir(folder).filePath(RecordingOwnership::newRecordingName(folder));

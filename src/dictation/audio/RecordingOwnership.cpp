@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QHash>
@@ -15,6 +16,7 @@
 #include <QUuid>
 
 #include "base/FileLock.h"
+#include "base/Paths.h"
 
 namespace murmela {
 
@@ -81,6 +83,30 @@ OwnLocks &ownLocks()
 }
 
 } // namespace
+
+QString RecordingOwnership::folderFor(const QString &dataFolder)
+{
+    const QString temporary = QDir::tempPath();
+    if (temporary.isEmpty())
+        return {};
+    const QString data = dataFolder.isEmpty() ? Paths::dataDir() : dataFolder;
+    const QByteArray key
+        = QCryptographicHash::hash(QFile::encodeName(QDir::cleanPath(data)), QCryptographicHash::Sha256)
+              .toHex()
+              .left(16);
+    const QString folder = QDir(temporary).filePath(
+        QStringLiteral("murmela-%1-%2").arg(qint64(::getuid())).arg(QString::fromLatin1(key)));
+    const QByteArray path = QFile::encodeName(folder);
+    ::mkdir(path.constData(), 0700);
+    struct stat info
+    {
+    };
+    // Someone else's folder of that name must not receive our recordings.
+    if (::lstat(path.constData(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::getuid())
+        return {};
+    ::chmod(path.constData(), 0700);
+    return folder;
+}
 
 QString RecordingOwnership::lockPath(const QString &folder, qint64 pid)
 {

@@ -6,7 +6,8 @@
 
 namespace murmela {
 
-// Which running copy owns a recording in the temporary folder, which copies of every home share.
+// Which running copy owns a recording in its recordings folder (folderFor()), which the copies of
+// one data folder share.
 // A copy that records holds a lock on "murmela-owner-<pid>.lock" there while it runs and names its
 // recordings "murmela-<pid>-<UUID>.wav", so a recording whose owner lock nobody holds was left by
 // a copy that ended without cleaning up. Any thread.
@@ -26,6 +27,10 @@ public:
     static bool whileOwnerGone(const QString &folder, qint64 pid, const std::function<void()> &whileFree);
     // The owner lock's path for `pid` in `folder`.
     static QString lockPath(const QString &folder, qint64 pid);
+    // The folder in the temporary folder where the copy of `dataFolder` (default: this home's)
+    // records: one per user and data folder, so that a copy of another home never takes this
+    // one's recordings. Created 0700 when missing; empty when it is not a folder of this user's.
+    static QString folderFor(const QString &dataFolder = {});
 };
 
 } // namespace murmela

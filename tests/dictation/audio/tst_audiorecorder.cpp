@@ -8,6 +8,7 @@
 #include "dictation/audio/AudioError.h"
 #include "dictation/audio/AudioPlatform.h"
 #include "dictation/audio/AudioRecorder.h"
+#include "dictation/audio/RecordingOwnership.h"
 #include "dictation/audio/MicAudioProbe.h"
 #include "support/AudioSignals.h"
 #include "support/FakeAudio.h"
@@ -17,6 +18,7 @@
 
 using murmela::AudioBufferFormat;
 using murmela::AudioRecorder;
+using murmela::RecordingOwnership;
 using Type = murmela::AudioBufferFormat::SampleType;
 
 namespace {
@@ -127,7 +129,10 @@ private Q_SLOTS:
             QRegularExpression(QStringLiteral("^murmela-%1-[0-9A-F]{8}-[0-9A-F]{4}-"
                                               "[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\\.wav$")
                                    .arg(QCoreApplication::applicationPid()))));
-        QCOMPARE(QFileInfo(path).absolutePath(), QFileInfo(m_temp->path()).absoluteFilePath());
+        // In this data folder's recordings folder below the temporary folder.
+        QCOMPARE(QFileInfo(path).absolutePath(), QFileInfo(RecordingOwnership::folderFor()).absoluteFilePath());
+        QCOMPARE(
+            QFileInfo(QFileInfo(path).absolutePath()).absolutePath(), QFileInfo(m_temp->path()).absoluteFilePath());
         struct stat info = {};
         QVERIFY(::stat(QFile::encodeName(path).constData(), &info) == 0);
         QCOMPARE(info.st_mode & 0777, 0600u);
@@ -179,7 +184,8 @@ private Q_SLOTS:
         QCOMPARE(recorder.stop(true), std::nullopt);
         QVERIFY(!QFile::exists(second));
         // Only the owner lock stays, until the process ends.
-        QCOMPARE(QDir(m_temp->path()).entryList({QStringLiteral("*.wav")}, QDir::Files), QStringList());
+        QCOMPARE(
+            QDir(RecordingOwnership::folderFor()).entryList({QStringLiteral("*.wav")}, QDir::Files), QStringList());
     }
 
     void invalidInputFormatKeepsTheHeaderOnlyFile()

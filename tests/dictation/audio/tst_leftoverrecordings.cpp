@@ -205,6 +205,33 @@ private Q_SLOTS:
         ::close(held);
     }
 
+    // Each data folder records into a folder of its own: a copy with another home, which shares
+    // the temporary folder, finds none of this one's recordings, and its own recover.
+    void aCopyOfAnotherHomeLeavesThisOnesRecordings()
+    {
+        QTemporaryDir homes;
+        const QString ours = homes.filePath(QStringLiteral("ours/.murmela"));
+        const QString theirs = homes.filePath(QStringLiteral("theirs/.murmela"));
+        const QString ourFolder = RecordingOwnership::folderFor(ours);
+        const QString theirFolder = RecordingOwnership::folderFor(theirs);
+        QVERIFY(!ourFolder.isEmpty() && !theirFolder.isEmpty());
+        QCOMPARE(RecordingOwnership::folderFor(ours), ourFolder);
+        QVERIFY(ourFolder != theirFolder);
+        struct stat info
+        {
+        };
+        QCOMPARE(::stat(QFile::encodeName(ourFolder).constData(), &info), 0);
+        QCOMPARE(info.st_mode & 0777, 0700u);
+        QVERIFY(!writeRecording(ourFolder, recordingName(kGonePid), speech()).isEmpty());
+
+        const QString theirKept = homes.filePath(QStringLiteral("theirs/kept"));
+        QCOMPARE(LeftoverRecordings::recover(theirFolder, theirKept).kept, 0);
+        const QString ourKept = homes.filePath(QStringLiteral("ours/kept"));
+        QCOMPARE(LeftoverRecordings::recover(ourFolder, ourKept).kept, 1);
+        QDir(ourFolder).removeRecursively();
+        QDir(theirFolder).removeRecursively();
+    }
+
     // The recorder names its files after its process and holds that process's lock meanwhile.
     void theRecordersNamesCarryALiveOwner()
     {
