@@ -141,6 +141,9 @@ int main(int argc, char *argv[])
     murmela::CrashHandler::install(murmela::CrashReportScanner::reportsDirectory());
     // Another local program holding many connections open must not leave us without descriptors.
     murmela::ProcessLimits::raiseOpenFileLimit();
+    // Files the programs we start write for us (desktop databases, a runtime's caches) are never
+    // writable by others, whatever the session's mask.
+    murmela::ProcessLimits::restrictFileModes();
 
     // In a Wayland session our windows go through XWayland, where the recording panel can place
     // itself, stay above other windows and never take the focus; a choice of the user's stands.

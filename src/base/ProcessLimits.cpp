@@ -1,6 +1,7 @@
 #include "base/ProcessLimits.h"
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 namespace murmela::ProcessLimits {
 
@@ -16,6 +17,15 @@ long raiseOpenFileLimit()
             limit = raised;
     }
     return limit.rlim_cur == RLIM_INFINITY ? -1 : long(limit.rlim_cur);
+}
+
+unsigned restrictFileModes()
+{
+    // umask() can only be read by setting it: read, then set the result.
+    const mode_t session = ::umask(022);
+    const mode_t mask = session | 022;
+    ::umask(mask);
+    return unsigned(mask);
 }
 
 } // namespace murmela::ProcessLimits

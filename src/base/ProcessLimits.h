@@ -7,4 +7,9 @@ namespace murmela::ProcessLimits {
 // act. The soft limit afterwards.
 long raiseOpenFileLimit();
 
+// Makes the file-creation mask deny at least write to group and others (022), keeping any
+// stricter mask the session gave: the files other programs write for us (desktop databases, a
+// runtime's caches) take it from here. Call first in main, before any thread. The mask afterwards.
+unsigned restrictFileModes();
+
 } // namespace murmela::ProcessLimits

@@ -1,4 +1,5 @@
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <QtTest>
 
@@ -24,6 +25,36 @@ private Q_SLOTS:
         QVERIFY(::getrlimit(RLIMIT_NOFILE, &now) == 0);
         ::setrlimit(RLIMIT_NOFILE, &saved);
         QCOMPARE(now.rlim_cur, saved.rlim_max);
+    }
+
+    // A file a child program makes takes the mask: never writable by others, whatever the
+    // session's mask, and a stricter one stays.
+    void childProgramsWriteNoFileOthersMayChange_data()
+    {
+        QTest::addColumn<unsigned>("session");
+        QTest::addColumn<unsigned>("fileMode");
+        QTest::newRow("umask 000") << 0u << 0644u;
+        QTest::newRow("umask 002") << 02u << 0644u;
+        QTest::newRow("umask 077") << 077u << 0600u;
+    }
+
+    void childProgramsWriteNoFileOthersMayChange()
+    {
+        QFETCH(unsigned, session);
+        QFETCH(unsigned, fileMode);
+        QTemporaryDir folder;
+        const mode_t saved = ::umask(mode_t(session));
+        murmela::ProcessLimits::restrictFileModes();
+        const QString file = folder.filePath(QStringLiteral("made-by-a-child"));
+        const int status = QProcess::execute(QStringLiteral("/bin/sh"),
+            {QStringLiteral("-c"), QStringLiteral("echo x > \"$1\""), QStringLiteral("sh"), file});
+        ::umask(saved);
+        QCOMPARE(status, 0);
+        struct stat info
+        {
+        };
+        QCOMPARE(::stat(QFile::encodeName(file).constData(), &info), 0);
+        QCOMPARE(unsigned(info.st_mode & 0777), fileMode);
     }
 };
 

@@ -43,6 +43,8 @@ QString open(const QStringList &candidates)
         Ort::InitApi(api);
         // Its own log goes to standard error and says nothing of what was spoken.
         g_environment = new Ort::Env(ORT_LOGGING_LEVEL_ERROR, "murmela");
+        // No usage events and so no device identifier of its own kept in the home folder.
+        g_environment->DisableTelemetryEvents();
         g_version = QString::fromUtf8(base->GetVersionString());
         return g_version;
     }
