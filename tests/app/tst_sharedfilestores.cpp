@@ -1,5 +1,3 @@
-#include <sqlite3.h>
-
 #include <QtTest>
 
 #include "base/MurmelaLog.h"
@@ -11,37 +9,19 @@
 #include "notes/NotesDatabaseStartup.h"
 #include "startup/StartupMigration.h"
 #include "storage/LocalDatabase.h"
+#include "support/SQLiteFiles.h"
 #include "support/TempHome.h"
 #include "support/TestMain.h"
 
 using murmela::StartupMigration;
 using Failure = murmela::StartupMigration::Failure;
+using murmela::test::SQLiteFiles::exec;
+using murmela::test::SQLiteFiles::value;
 using namespace Qt::StringLiterals;
 
 namespace {
 
 constexpr int kStarts = -1;
-
-bool exec(const QString &path, const QByteArray &sql)
-{
-    sqlite3 *db = nullptr;
-    sqlite3_open(QFile::encodeName(path).constData(), &db);
-    const bool done = sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
-    sqlite3_close(db);
-    return done;
-}
-
-qint64 scalar(const QString &path, const char *sql)
-{
-    sqlite3 *db = nullptr;
-    sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
-    sqlite3_stmt *statement = nullptr;
-    sqlite3_prepare_v2(db, sql, -1, &statement, nullptr);
-    const qint64 value = sqlite3_step(statement) == SQLITE_ROW ? sqlite3_column_int64(statement, 0) : -1;
-    sqlite3_finalize(statement);
-    sqlite3_close(db);
-    return value;
-}
 
 QByteArray bytesOf(const QString &path)
 {
@@ -124,10 +104,10 @@ private Q_SLOTS:
             QCOMPARE(bytesOf(path), before);
         // The newer clipboard tables were not migrated: a migration drops such a row.
         if (change.contains("later_kind"))
-            QCOMPARE(scalar(path, "SELECT count(*) FROM clipboard_entries WHERE id = 'kept';"), 1);
+            QCOMPARE(value(path, "SELECT count(*) FROM clipboard_entries WHERE id = 'kept';"), u"1"_s);
         // Nor the newer notes tables: an open of this version's seeds the system folders.
         if (change.contains("note_folders"))
-            QCOMPARE(scalar(path, "SELECT count(*) FROM note_folders;"), 0);
+            QCOMPARE(value(path, "SELECT count(*) FROM note_folders;"), u"0"_s);
         murmela::MurmelaResilienceGuard::resetForTesting();
     }
 };
