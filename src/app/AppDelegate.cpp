@@ -62,6 +62,7 @@
 #include "platform/SystemAppearance.h"
 #include "platform/SystemCalendar.h"
 #include "storage/LocalDatabase.h"
+#include "storage/MurmelaSQLiteBackup.h"
 
 namespace murmela {
 
@@ -72,6 +73,7 @@ AppDelegate *g_shared = nullptr;
 const QString kOnboardingCompletedKey = QStringLiteral("murmela.onboarding.completed");
 const QString kNotificationsRequestedKey = QStringLiteral("murmela.notifications.requested");
 constexpr int kReprobeDelayMs = 1000;
+constexpr int kBackupCheckMs = 60 * 60 * 1000;
 
 bool onboardingCompleted()
 {
@@ -351,6 +353,7 @@ bool AppDelegate::runStartupMigration()
         if (!configStore().loadReport().isEmpty() && m_services.showStartupNotice)
             m_services.showStartupNotice(configStore().loadReport());
         recoverLeftoverRecordings();
+        startDailyBackups();
         return true;
     }
     if (m_services.showStartupMigrationFailure)
@@ -416,6 +419,16 @@ DictationService &AppDelegate::coordinator()
     return *m_coordinator;
 }
 
+void AppDelegate::startDailyBackups()
+{
+    // Hourly checks: a restore then loses at most a day and an hour. Off the main thread: the
+    // snapshot reads the whole file.
+    m_runtime->backupTimer.setInterval(kBackupCheckMs);
+    connect(&m_runtime->backupTimer, &QTimer::timeout, this,
+        [] { QThreadPool::globalInstance()->start([] { MurmelaSQLiteBackup::backupIfNeeded(); }); });
+    m_runtime->backupTimer.start();
+}
+
 void AppDelegate::recoverLeftoverRecordings()
 {
     // Off the main thread: a long recording is read through to tell speech from silence.
@@ -463,6 +476,7 @@ void AppDelegate::applicationWillTerminate()
     m_terminated = true;
     NavigationOrchestrator::shared().flushAllDraftsOnTerminate();
     m_runtime->syncTimer.stop();
+    m_runtime->backupTimer.stop();
     m_runtime->axPollTimer.stop();
     m_runtime->refreshDebounce.stop();
     if (m_runtime->notesHotkeys)
@@ -479,6 +493,7 @@ void AppDelegate::tearDown()
 {
     m_selfTests.reset();
     m_runtime->syncTimer.stop();
+    m_runtime->backupTimer.stop();
     m_runtime->axPollTimer.stop();
     m_runtime->refreshDebounce.stop();
     // They listen on the dictation service's keyboard.

@@ -311,6 +311,7 @@ private:
     // Recordings left by a copy that ended during a dictation: kept or removed in the background,
     // one notice for those kept.
     void recoverLeftoverRecordings();
+    void startDailyBackups();
 
     AppServices m_services;
     QStringList m_arguments;

@@ -18,6 +18,28 @@ namespace {
 
 SharedStore<ClipboardDatabase> g_shared;
 
+// The columns this version's layout gives clipboard_entries, read from the layout itself.
+const QStringList &layoutColumns()
+{
+    static const QStringList columns = [] {
+        QStringList names;
+        sqlite3 *db = nullptr;
+        if (sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK
+            && sqlite3_exec(db, ClipboardDatabaseSchema::kCreateTables, nullptr, nullptr, nullptr) == SQLITE_OK) {
+            sqlite3_stmt *statement = nullptr;
+            sqlite3_prepare_v2(db, "PRAGMA table_info(clipboard_entries);", -1, &statement, nullptr);
+            while (statement && sqlite3_step(statement) == SQLITE_ROW)
+                names.append(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(statement, 1))));
+            sqlite3_finalize(statement);
+        }
+        sqlite3_close(db);
+        for (const ClipboardDatabaseSchema::Column &column : ClipboardDatabaseSchema::kAddedColumns)
+            names.append(QLatin1String(column.column));
+        return names;
+    }();
+    return columns;
+}
+
 } // namespace
 
 ClipboardDatabase::ClipboardDatabase(const QString &dataFolder, OpenMode mode)
@@ -73,6 +95,20 @@ void ClipboardDatabase::openOnGate()
     m_db.resetReports();
     if (!m_db.open(m_path))
         return;
+    // A column this version does not know is a newer version's layout: read, never altered,
+    // rather than failing each copy's insert.
+    QStringList unknown;
+    m_db.query("PRAGMA table_info(clipboard_entries);", {}, [&unknown](const SQLiteRow &row) {
+        if (!layoutColumns().contains(row.text(1)))
+            unknown.append(row.text(1));
+    });
+    if (!unknown.isEmpty()) {
+        m_db.open(m_path, SQLiteConnection::Mode::ReadOnly);
+        m_db.reportOnce(QStringLiteral("read-only: its clipboard layout is a newer version's (columns %1); no copy "
+                                       "is kept until that version runs")
+                            .arg(unknown.join(QStringLiteral(", "))));
+        return;
+    }
     m_db.exec("PRAGMA journal_mode=WAL;");
     const bool migrated = migrate();
     m_available = migrated && !m_db.isReadOnly();

@@ -99,6 +99,22 @@ void NotesDatabase::openOnGate()
     m_db.resetReports();
     if (!m_db.open(m_path))
         return;
+    // A newer version's notes layout is read, never altered: no statement of this version's
+    // schema touches it, and no other store of the file writes into it either.
+    const bool versioned
+        = m_db.queryText("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'notes_schema_version'")
+              .has_value();
+    const qint64 layout = versioned
+        ? m_db.queryText("SELECT max(version) FROM notes_schema_version").value_or(QString()).toLongLong()
+        : 0;
+    if (layout > NotesDatabaseSchema::kVersion) {
+        m_db.open(m_path, SQLiteConnection::Mode::ReadOnly);
+        SQLiteConnection::refuse(m_path, SQLiteConnection::Refusal::newerLayout);
+        m_db.reportOnce(QStringLiteral("read-only: its notes layout %1 is newer than this version's %2")
+                            .arg(layout)
+                            .arg(NotesDatabaseSchema::kVersion));
+        return;
+    }
     // Readers go on while one writer writes; a dictation's write never waits for a full sync.
     m_db.exec("PRAGMA journal_mode=WAL;");
     m_db.exec("PRAGMA synchronous=NORMAL;");

@@ -7,6 +7,7 @@
 #include "storage/LocalDatabase.h"
 #include "storage/MurmelaSQLiteBackup.h"
 #include "storage/MurmelaSQLiteGate.h"
+#include "storage/SQLiteConnection.h"
 
 namespace murmela {
 
@@ -73,7 +74,22 @@ std::optional<StartupMigration::Failure> StartupMigration::run(const ConfigStore
         notes->runReliabilityBootstrap();
         return std::nullopt;
     }
-    switch (dictationAvailable ? LocalDatabase::Problem::none : LocalDatabase::shared().problem()) {
+    // The notes store refuses a file for the same reasons, and says which through the refusal.
+    LocalDatabase::Problem problem = LocalDatabase::shared().problem();
+    if (dictationAvailable) {
+        switch (SQLiteConnection::refusal(LocalDatabase::shared().databasePath())) {
+        case SQLiteConnection::Refusal::inUse:
+            problem = LocalDatabase::Problem::inUse;
+            break;
+        case SQLiteConnection::Refusal::newerLayout:
+            problem = LocalDatabase::Problem::newerSchema;
+            break;
+        case SQLiteConnection::Refusal::none:
+        case SQLiteConnection::Refusal::leftAsItIs:
+            break;
+        }
+    }
+    switch (problem) {
     case LocalDatabase::Problem::inUse:
         MurmelaLog::info(QStringLiteral("Startup migration: SQLite in use by another process"));
         return Failure::sqliteInUse;

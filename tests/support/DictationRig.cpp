@@ -587,10 +587,17 @@ QStringList DictationRig::keptRecordings() const
 {
     if (!m_home)
         return {};
-    const QDir folder(m_home->filePath(QStringLiteral("tmp")));
+    // The temporary folder itself and the recordings folders of data folders within it.
+    const QDir temporary(m_home->filePath(QStringLiteral("tmp")));
+    QStringList folders {temporary.path()};
+    for (const QString &name : temporary.entryList({QStringLiteral("murmela-*")}, QDir::Dirs | QDir::NoDotAndDotDot))
+        folders.append(temporary.filePath(name));
     QStringList paths;
-    for (const QString &name : folder.entryList({QStringLiteral("murmela-*.wav")}, QDir::Files))
-        paths.append(folder.filePath(name));
+    for (const QString &path : folders) {
+        const QDir folder(path);
+        for (const QString &name : folder.entryList({QStringLiteral("murmela-*.wav")}, QDir::Files))
+            paths.append(folder.filePath(name));
+    }
     return paths;
 }
 

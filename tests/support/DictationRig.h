@@ -135,7 +135,7 @@ public:
     QString logSinceLastPress() const;
     // The history table, newest first, read without writing to the file.
     QList<HistoryEntry> history() const;
-    // WAV files murmela left in its temporary folder.
+    // WAV files murmela left in its temporary folder and the recordings folders there.
     QStringList keptRecordings() const;
     // Whether murmela still runs, and what it wrote to stdout/stderr (for failure messages).
     bool isRunning() const { return m_murmela.state() == QProcess::Running; }

@@ -103,6 +103,8 @@ struct ShellRuntimeState
 
     QTimer refreshDebounce;
     QTimer syncTimer;
+    // Renews the database backup once it is a day old, for a copy that runs for days.
+    QTimer backupTimer;
     // One sync pass at a time; a request during a pass runs one more pass after it.
     bool syncRunning = false;
     bool syncQueued = false;

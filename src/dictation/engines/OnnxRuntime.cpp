@@ -7,6 +7,7 @@
 #include <QFile>
 
 #include "base/Error.h"
+#include "base/Paths.h"
 
 namespace murmela::OnnxRuntime {
 
@@ -41,10 +42,21 @@ QString open(const QStringList &candidates)
             continue;
         }
         Ort::InitApi(api);
+        // Its telemetry keeps a session file in the temporary folder, made as the environment
+        // is: in a folder of our own instead of the one every user shares. Qt's readers of the
+        // variable take the same lock as qputenv.
+        const QByteArray sharedTemporary = qgetenv("TMPDIR");
+        const bool hadTemporary = qEnvironmentVariableIsSet("TMPDIR");
+        const QString own = Paths::cacheDir() + QStringLiteral("/onnxruntime");
+        const bool moved = Paths::ensureDir(own) && qputenv("TMPDIR", QFile::encodeName(own));
         // Its own log goes to standard error and says nothing of what was spoken.
         g_environment = new Ort::Env(ORT_LOGGING_LEVEL_ERROR, "murmela");
         // No usage events and so no device identifier of its own kept in the home folder.
         g_environment->DisableTelemetryEvents();
+        if (moved && hadTemporary)
+            qputenv("TMPDIR", sharedTemporary);
+        else if (moved)
+            qunsetenv("TMPDIR");
         g_version = QString::fromUtf8(base->GetVersionString());
         return g_version;
     }

@@ -8,6 +8,7 @@
 #include <QtTest>
 
 #include "base/Error.h"
+#include "base/Paths.h"
 #include "dictation/audio/AudioRecorder.h"
 #include "dictation/engines/FallbackSpeechBackend.h"
 #include "dictation/engines/LocalEngine.h"
@@ -128,6 +129,9 @@ private Q_SLOTS:
     void initTestCase()
     {
         m_home = std::make_unique<murmela::test::TempHome>();
+        // The runtime is opened below, once for this program: in a temporary folder of the test's.
+        m_savedTemporary = qgetenv("TMPDIR");
+        qputenv("TMPDIR", QFile::encodeName(m_temporary.path()));
         QVERIFY2(QFile::exists(kData + QStringLiteral("goforward.raw")), "install pocketsphinx-testdata");
         const QString folder = MoonshineBackend().resolveModelFolder(LocalEngine::kModelIdentifier);
         QVERIFY2(!folder.isEmpty(), "run scripts/third-party.sh for the Moonshine model");
@@ -144,6 +148,17 @@ private Q_SLOTS:
     {
         m_recognizer.reset();
         m_home.reset();
+        qputenv("TMPDIR", m_savedTemporary);
+    }
+
+    // The runtime's telemetry session file goes to a folder of our own, not to the temporary
+    // folder every user shares, and the temporary folder is the user's again afterwards.
+    void runtimeLeavesNothingInTheSharedTemporaryFolder()
+    {
+        QCOMPARE(qgetenv("TMPDIR"), QFile::encodeName(m_temporary.path()));
+        QCOMPARE(
+            QDir(m_temporary.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+        QVERIFY(QFileInfo(murmela::Paths::cacheDir() + QStringLiteral("/onnxruntime")).isDir());
     }
 
     void transcribesReadSpeechWithCapitalsAndPunctuation()
@@ -433,6 +448,8 @@ private:
     }
 
     std::unique_ptr<murmela::test::TempHome> m_home;
+    QTemporaryDir m_temporary;
+    QByteArray m_savedTemporary;
     std::shared_ptr<SpeechRecognizer> m_recognizer;
     QTemporaryDir m_dir;
     int m_files = 0;

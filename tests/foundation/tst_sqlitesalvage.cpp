@@ -1,0 +1,106 @@
+#include <QtTest>
+
+#include "foundation/MurmelaSQLiteSalvage.h"
+#include "support/SQLiteFiles.h"
+#include "support/TestMain.h"
+
+using murmela::MurmelaSQLiteSalvage;
+using murmela::test::SQLiteFiles::exec;
+using murmela::test::SQLiteFiles::value;
+
+namespace {
+
+// Overwrites the root page of `table` in the closed file.
+void damageTable(const QString &path, const QByteArray &table)
+{
+    const qint64 page = value(path, "SELECT rootpage FROM sqlite_master WHERE name = '" + table + "';").toLongLong();
+    QVERIFY(page > 1);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QVERIFY(file.seek((page - 1) * 4096));
+    file.write(QByteArray(4096, '\x5a'));
+}
+
+} // namespace
+
+class TestSQLiteSalvage : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    // A file with a damaged history, notes and their full-text index written after the backup,
+    // and a table made since: each table that reads comes over whole, with its row ids.
+    void everyTableThatReadsIsKept()
+    {
+        QTemporaryDir folder;
+        const QString damaged = folder.filePath(QStringLiteral("murmela.sqlite"));
+        const QString backup = folder.filePath(QStringLiteral("murmela.sqlite.bak"));
+        const QString target = folder.filePath(QStringLiteral("murmela.sqlite.restoring"));
+        QVERIFY(exec(damaged,
+            "CREATE TABLE history (id INTEGER PRIMARY KEY, text TEXT);"
+            "CREATE TABLE notes (id TEXT PRIMARY KEY, body TEXT) ;"
+            "CREATE VIRTUAL TABLE notes_fts USING fts5(note_id UNINDEXED, body);"
+            "INSERT INTO history (text) VALUES ('old dictation');"
+            "INSERT INTO notes VALUES ('n1', 'first note');"
+            "INSERT INTO notes_fts (rowid, note_id, body) SELECT rowid, id, body FROM notes;"));
+        QVERIFY(exec(damaged, "VACUUM INTO '" + QFile::encodeName(backup) + "';"));
+        QVERIFY(exec(damaged,
+            "INSERT INTO history (text) VALUES ('new dictation');"
+            "INSERT INTO notes VALUES ('n2', 'second note about walruses');"
+            "INSERT INTO notes_fts (rowid, note_id, body) SELECT rowid, id, body FROM notes WHERE id = 'n2';"
+            "CREATE TABLE later (x TEXT); INSERT INTO later VALUES ('made since the backup');"));
+        damageTable(damaged, "history");
+        const QByteArray before = [&] {
+            QFile file(damaged);
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        }();
+
+        QString error;
+        const auto report = MurmelaSQLiteSalvage::rebuild(damaged, backup, target, &error);
+        QVERIFY2(report, qPrintable(error));
+        QCOMPARE(report->fromBackup, QStringList {QStringLiteral("history")});
+        QVERIFY(report->partly.isEmpty());
+        for (const char *table : {"notes", "notes_fts", "later"})
+            QVERIFY2(report->kept.contains(QLatin1String(table)), table);
+        QVERIFY(report->backupTime.isValid());
+
+        QCOMPARE(value(target, "SELECT group_concat(text) FROM history;"), QStringLiteral("old dictation"));
+        QCOMPARE(value(target, "SELECT count(*) FROM notes;"), QStringLiteral("2"));
+        // The index finds the newer note under the rowid of its row.
+        QCOMPARE(value(target,
+                     "SELECT n.id FROM notes_fts JOIN notes n ON n.rowid = notes_fts.rowid "
+                     "WHERE notes_fts MATCH 'walruses';"),
+            QStringLiteral("n2"));
+        QCOMPARE(value(target, "SELECT x FROM later;"), QStringLiteral("made since the backup"));
+        QCOMPARE(value(target, "PRAGMA quick_check;"), QStringLiteral("ok"));
+        QCOMPARE(value(target, "PRAGMA journal_mode;"), QStringLiteral("delete"));
+        // The damaged file was only read.
+        QFile after(damaged);
+        QVERIFY(after.open(QIODevice::ReadOnly));
+        QCOMPARE(after.readAll(), before);
+    }
+
+    // Not a database at all: the backup as it is, every table named as taken from it.
+    void nothingReadsAndTheBackupStands()
+    {
+        QTemporaryDir folder;
+        const QString damaged = folder.filePath(QStringLiteral("murmela.sqlite"));
+        const QString backup = folder.filePath(QStringLiteral("murmela.sqlite.bak"));
+        QVERIFY(exec(backup,
+            "CREATE TABLE history (id INTEGER PRIMARY KEY, text TEXT);"
+            "INSERT INTO history (text) VALUES ('backed up');"));
+        QFile garbage(damaged);
+        QVERIFY(garbage.open(QIODevice::WriteOnly));
+        garbage.write(QByteArray(8192, 'x'));
+        garbage.close();
+        const QString target = folder.filePath(QStringLiteral("murmela.sqlite.restoring"));
+        const auto report = MurmelaSQLiteSalvage::rebuild(damaged, backup, target);
+        QVERIFY(report);
+        QCOMPARE(report->fromBackup, QStringList {QStringLiteral("history")});
+        QVERIFY(report->kept.isEmpty());
+        QCOMPARE(value(target, "SELECT text FROM history;"), QStringLiteral("backed up"));
+    }
+};
+
+MURMELA_TEST_GUILESS_MAIN(TestSQLiteSalvage)
+#include "tst_sqlitesalvage.moc"
