@@ -10,6 +10,7 @@
 #include "notes/NoteVoiceDestination.h"
 #include "notes/NotesDatabase.h"
 #include "notes/NotesEmptyGuard.h"
+#include "storage/MurmelaSQLiteGate.h"
 
 namespace murmela {
 
@@ -54,16 +55,26 @@ int NotesCaptureIngest::drainOutbox()
     const QList<NotesOutboxEntry> entries = m_outbox.list();
     int written = 0;
     for (const NotesOutboxEntry &entry : entries) {
-        std::optional<NoteItem> note;
-        if (entry.kind == NotesOutboxKind::appendToLast) {
-            note = readBack(m_db.appendToLastNote(entry.text));
-        } else {
-            const QString trimmed = NotesEmptyGuard::trimmed(entry.text);
-            if (!trimmed.isEmpty())
-                note = newNote(entry.folderID.value_or(QString::fromLatin1(kInboxID)), trimmed);
-        }
+        bool storesFault = false;
+        // One block on the gate: the failure read after the replay is the replay's own.
+        const std::optional<NoteItem> note = MurmelaSQLiteGate::sync([&] {
+            m_db.clearLastFailure();
+            std::optional<NoteItem> written;
+            if (entry.kind == NotesOutboxKind::appendToLast) {
+                written = readBack(m_db.appendToLastNote(entry.text));
+            } else {
+                const QString trimmed = NotesEmptyGuard::trimmed(entry.text);
+                if (!trimmed.isEmpty())
+                    written = newNote(entry.folderID.value_or(QString::fromLatin1(kInboxID)), trimmed);
+            }
+            storesFault = !written && m_db.lastFailureWasTheStores();
+            return written;
+        });
         if (!note) {
-            m_outbox.recordFailure(entry.id, QString::fromLatin1(kReplayFailure));
+            // A locked, full or damaged store says nothing about the entry: only a refusal of the
+            // entry itself counts towards listing it as failed.
+            if (!storesFault)
+                m_outbox.recordFailure(entry.id, QString::fromLatin1(kReplayFailure));
             continue;
         }
         m_outbox.remove(entry.id);

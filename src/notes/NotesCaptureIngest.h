@@ -64,8 +64,9 @@ public:
     QString folderIDForVoiceSlot(int slot);
 
     // Replays the outbox oldest first and answers how many entries became notes. An entry that
-    // fails stays with one more failure counted and the rest go on; the last note written becomes
-    // the last edited one; "murmela.notesDidChange" follows later on the main thread when any was.
+    // fails stays (one more refusal counted when the store took the count) and the rest go on; the
+    // last note written becomes the last edited one; "murmela.notesDidChange" follows later on the
+    // main thread when any was.
     int drainOutbox();
 
 private:

@@ -298,6 +298,16 @@ bool NotesDatabase::transaction(const std::function<bool()> &body)
     return onGate([&] { return m_db.transaction(body); });
 }
 
+void NotesDatabase::clearLastFailure()
+{
+    onGate([&] { m_db.clearLastFailure(); });
+}
+
+bool NotesDatabase::lastFailureWasTheStores()
+{
+    return onGate([&] { return !m_available || SQLiteConnection::isStoreFailure(m_db.lastFailureCode()); });
+}
+
 // Sync journal and cursors.
 
 std::optional<QString> NotesDatabase::syncMeta(const QString &key)

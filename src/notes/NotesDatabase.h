@@ -107,6 +107,11 @@ public:
     bool exec(const char *sql);
     // Runs `body` in one write transaction on the gate; committed only when it returns true.
     bool transaction(const std::function<bool()> &body);
+    // Whether a statement that failed since clearLastFailure() failed for the store (locked,
+    // read-only, full, damaged, closed) rather than for what it wrote. Both belong in one block on
+    // the gate with the statements, so that no other work comes between.
+    void clearLastFailure();
+    bool lastFailureWasTheStores();
 
     // What the open leaves to later in the deferred mode: rebuilds of out-of-date indexes, the
     // purge of the expired trash and the planner's statistics. Safe to repeat.

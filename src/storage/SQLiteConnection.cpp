@@ -206,8 +206,29 @@ void SQLiteConnection::reportOnce(const QString &message)
     MurmelaLog::error(QStringLiteral("SQLite: %1: %2").arg(m_label, message));
 }
 
+bool SQLiteConnection::isStoreFailure(int code)
+{
+    switch (code & 0xff) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+    case SQLITE_READONLY:
+    case SQLITE_IOERR:
+    case SQLITE_CORRUPT:
+    case SQLITE_FULL:
+    case SQLITE_CANTOPEN:
+    case SQLITE_NOTADB:
+    case SQLITE_NOMEM:
+    case SQLITE_PROTOCOL:
+    case SQLITE_PERM:
+        return true;
+    default:
+        return false;
+    }
+}
+
 void SQLiteConnection::reportFailure(const char *what)
 {
+    m_lastFailure = m_db ? sqlite3_extended_errcode(m_db) : SQLITE_CANTOPEN;
     // The error text of SQLite names tables and columns, never the values bound.
     reportOnce(QStringLiteral("%1 failed: %2").arg(QLatin1String(what), lastError()));
 }

@@ -102,6 +102,13 @@ public:
     // write-ahead-log file is let through while it does). Takes and ends one empty write
     // transaction; logs nothing.
     bool isHeldByAnotherWriter();
+    // The extended result code of the last statement that failed since clearLastFailure(); 0 when
+    // none did.
+    int lastFailureCode() const { return m_lastFailure; }
+    void clearLastFailure() { m_lastFailure = 0; }
+    // True for a code that says the store cannot take writes now (busy, locked, read-only, full,
+    // damaged, unreadable), whatever was written: not a refusal of the statement's values.
+    static bool isStoreFailure(int code);
     // Logs "SQLite: <label>: <message>" unless a failure was logged since resetReports().
     void reportOnce(const QString &message);
     void resetReports() { m_reported = false; }
@@ -124,6 +131,7 @@ private:
     };
     std::unordered_map<std::string, CachedStatement> m_cache;
     bool m_reported = false;
+    int m_lastFailure = 0;
 };
 
 } // namespace murmela

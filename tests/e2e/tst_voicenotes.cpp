@@ -104,7 +104,10 @@ private Q_SLOTS:
         QVERIFY2(found * 10 >= spoken.size() * 6, qPrintable(body));
         QTRY_COMPARE_WITH_TIMEOUT(pendingRecordings(), qint64(0), 10000);
         QVERIFY(QDir(Paths::dataDir() + QStringLiteral("/capture-recovery")).entryList(QDir::Files).isEmpty());
-        QVERIFY2(m_rig.keptRecordings().isEmpty(), "a saved voice note left its recording behind");
+        // The recording goes once the delivery has ended, just after the recovery copy: another
+        // process sees the two one after the other.
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            m_rig.keptRecordings().isEmpty(), "a saved voice note left its recording behind", 10000);
     }
 
 private:

@@ -309,40 +309,51 @@ private Q_SLOTS:
         QCOMPARE(posted.count("murmela.notesDidChange"), 1);
     }
 
-    // Retry pressed again and again while the store is locked by another connection: the refusals
-    // are the store's, so nothing is counted against the capture and it is written once the lock
-    // goes.
-    void retriesAgainstALockedStoreKeepTheCapture_data()
+    // Retry pressed again and again while the store cannot take the note (locked by another
+    // connection, or its full-text index damaged): the refusals are the store's, so nothing is
+    // counted against the capture, and it is written once the store is whole again.
+    void retriesAgainstAStoreThatTakesNoNoteKeepTheCapture_data()
     {
+        QTest::addColumn<QString>("store");
         QTest::addColumn<bool>("append");
-        QTest::newRow("voice note") << false;
-        QTest::newRow("append") << true;
+        QTest::newRow("locked, voice note") << QStringLiteral("locked") << false;
+        QTest::newRow("locked, append") << QStringLiteral("locked") << true;
+        QTest::newRow("index damaged, voice note") << QStringLiteral("damaged") << false;
+        QTest::newRow("index damaged, append") << QStringLiteral("damaged") << true;
     }
-    void retriesAgainstALockedStoreKeepTheCapture()
+    void retriesAgainstAStoreThatTakesNoNoteKeepTheCapture()
     {
+        QFETCH(QString, store);
         QFETCH(bool, append);
         NotesFixture f;
+        f.note(QStringLiteral("Earlier"), QStringLiteral("a note the index holds"));
         NotesOutbox outbox(*f.db);
         QVERIFY(append ? outbox.enqueue(NotesOutboxKind::appendToLast, QStringLiteral("Call the dentist"))
                        : outbox.enqueue(NotesOutboxKind::voiceCapture, QStringLiteral("Call the dentist"), kWork));
         QVERIFY(f.db->exec("PRAGMA busy_timeout = 1;"));
         NotesCaptureIngest ingest(*f.db);
-        {
-            test::RawDb holder(NotesFixture::path());
+        test::RawDb holder(NotesFixture::path());
+        if (store == u"locked")
             QVERIFY(holder.exec("BEGIN EXCLUSIVE;"));
-            for (int press = 0; press < 8; ++press)
-                QCOMPARE(ingest.drainOutbox(), 0);
-            QVERIFY(holder.exec("ROLLBACK;"));
-        }
+        else
+            QVERIFY(holder.exec("CREATE TABLE kept_structure AS SELECT * FROM notes_fts_data WHERE id = 10; "
+                                "DELETE FROM notes_fts_data WHERE id = 10;"));
+        for (int press = 0; press < 8; ++press)
+            QCOMPARE(ingest.drainOutbox(), 0);
         QCOMPARE(f.raw().column(QStringLiteral("SELECT attempts || '|' || text FROM notes_outbox")),
             QStringList {QStringLiteral("0|Call the dentist")});
         QVERIFY(outbox.failedEntries().isEmpty());
+
+        if (store == u"locked") {
+            QVERIFY(holder.exec("ROLLBACK;"));
+        } else {
+            QVERIFY(holder.exec("INSERT INTO notes_fts_data SELECT * FROM kept_structure;"));
+        }
         PostedNames posted;
         QCOMPARE(ingest.drainOutbox(), 1);
         QCOMPARE(outbox.pendingCount(), 0);
         QTRY_COMPARE(posted.count("murmela.notesDidChange"), 1);
-        QCOMPARE(f.raw().column(QStringLiteral("SELECT body FROM notes WHERE body LIKE '%dentist%'")),
-            QStringList {QStringLiteral("Call the dentist")});
+        QCOMPARE(f.ids(f.db->notes(test::searchFor(QStringLiteral("dentist")))).size(), 1);
     }
 
     void replayOfAnEmptyOutboxDoesNothing()
