@@ -158,7 +158,10 @@ void ApplicationTheme::refreshStyleSheets(QWidget *root)
 
 void ApplicationTheme::apply()
 {
-    m_scheme = m_store.systemIsDark() ? ColorScheme::Dark : ColorScheme::Light;
+    // The user's dark theme holds for the windows too; the others (light, the default, and the
+    // tinted ones that colour the dashboards) leave them to the desktop's scheme.
+    const bool dark = m_store.theme() == UiTheme::Dark || m_store.systemIsDark();
+    m_scheme = dark ? ColorScheme::Dark : ColorScheme::Light;
     const QPalette next = palette(m_scheme, m_store.systemAccentColor());
     // The store announces several times for one change; the windows repaint only for a new palette.
     if (m_applied && *m_applied == next)

@@ -15,6 +15,7 @@
 using namespace murmela;
 
 Q_DECLARE_METATYPE(murmela::ColorScheme)
+Q_DECLARE_METATYPE(murmela::UiTheme)
 
 namespace {
 
@@ -56,18 +57,25 @@ private Q_SLOTS:
     void windowsTakeTheDesktopScheme_data()
     {
         QTest::addColumn<bool>("desktopDark");
+        QTest::addColumn<UiTheme>("userTheme");
         QTest::addColumn<ColorScheme>("scheme");
-        QTest::newRow("light desktop") << false << ColorScheme::Light;
-        QTest::newRow("dark desktop") << true << ColorScheme::Dark;
+        QTest::newRow("light desktop") << false << UiTheme::System << ColorScheme::Light;
+        QTest::newRow("dark desktop") << true << UiTheme::System << ColorScheme::Dark;
+        // The user's dark theme holds over a light desktop; light (the default) and the tinted
+        // themes leave the windows to the desktop.
+        QTest::newRow("dark theme, light desktop") << false << UiTheme::Dark << ColorScheme::Dark;
+        QTest::newRow("light theme, dark desktop") << true << UiTheme::Light << ColorScheme::Dark;
+        QTest::newRow("light theme, light desktop") << false << UiTheme::Light << ColorScheme::Light;
+        QTest::newRow("paper theme, dark desktop") << true << UiTheme::Paper << ColorScheme::Dark;
     }
 
     void windowsTakeTheDesktopScheme()
     {
         QFETCH(bool, desktopDark);
+        QFETCH(UiTheme, userTheme);
         QFETCH(ColorScheme, scheme);
         ThemedDesktop themed(desktopDark);
-        // The user's theme colours the dashboards; the windows follow the desktop whatever it is.
-        themed.store.apply(desktopDark ? UiTheme::Light : UiTheme::Dark);
+        themed.store.apply(userTheme);
         ApplicationTheme &theme = *themed.theme;
         QCOMPARE(theme.scheme(), scheme);
 
