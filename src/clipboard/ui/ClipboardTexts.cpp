@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include <QDialog>
 #include <QHash>
+#include <QLayout>
 #include <QLocale>
 
 #include "foundation/L10n/AppLanguageStore.h"
@@ -51,6 +53,17 @@ QIcon symbol(const QString &name)
     };
     const QString desktopName = themed.value(name);
     return desktopName.isEmpty() ? QIcon() : QIcon::fromTheme(desktopName);
+}
+
+void makeSheet(QDialog &sheet)
+{
+    sheet.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    sheet.setWindowModality(Qt::WindowModal);
+    if (QLayout *layout = sheet.layout()) {
+        // Wide enough for its title and a line of text; as tall as its content.
+        layout->addItem(new QSpacerItem(360, 0, QSizePolicy::Fixed, QSizePolicy::Fixed));
+        layout->setSizeConstraint(QLayout::SetFixedSize);
+    }
 }
 
 } // namespace murmela::ClipboardTexts

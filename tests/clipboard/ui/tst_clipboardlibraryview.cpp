@@ -361,11 +361,21 @@ private Q_SLOTS:
         m_view->translate(*m_f.db->fetch(a));
         QVERIFY(m_view->translateSheet());
         QCOMPARE(m_view->translateSheet()->state(), ClipboardTranslateSheet::State::Idle);
+        // Sheets of the window: modal to it alone, without a maximise button, as large as what
+        // they show (the translation's result area takes no room before there is one).
+        const auto verifySheet = [](QDialog *sheet) {
+            QCOMPARE(sheet->windowModality(), Qt::WindowModal);
+            QVERIFY(!(sheet->windowFlags() & Qt::WindowMaximizeButtonHint));
+            QTRY_COMPARE(sheet->size(), sheet->sizeHint());
+        };
+        verifySheet(m_view->translateSheet());
+        QVERIFY(m_view->translateSheet()->height() < 300);
         m_view->translateSheet()->reject();
         QTRY_VERIFY(!m_view->translateSheet());
         m_view->sendToMind(*m_f.db->fetch(a));
         QVERIFY(m_view->notebookSheet());
         QCOMPARE(m_view->notebookSheet()->state(), ClipboardNotebookPickerSheet::State::Unavailable);
+        verifySheet(m_view->notebookSheet());
         QVERIFY(!m_view->notebookSheet()->sendButton()->isEnabled());
     }
 };
