@@ -88,6 +88,8 @@ public:
     void watch(const QObject *viewer);
     void unwatch(const QObject *viewer);
     bool isWatched() const { return !m_watchers.isEmpty(); }
+    // The history changed while nothing watched: the next watcher reloads.
+    bool isStale() const { return m_stale; }
     // A reload on the gate's thread, applied when it is still the latest; a change in the middle
     // of one starts another.
     void reloadInBackground();
