@@ -77,8 +77,9 @@ private Q_SLOTS:
         QCOMPARE(shell.dashboardTexture(), texture);
         QCOMPARE(shell.textureOverlay()->texture(), texture);
         QCOMPARE(shell.textureOverlay()->isVisibleTo(&shell), texture != UiTexture::None);
-        // The Mind views draw on dark colours; every other base is the window of the desktop's scheme.
-        const bool darkBase = systemDark || section == NavigationSection::Mind;
+        // The Mind views draw on dark colours; every other base is the window of the scheme the
+        // windows take: the desktop's, or dark under the user's dark theme.
+        const bool darkBase = systemDark || section == NavigationSection::Mind || theme == UiTheme::Dark;
         QTRY_COMPARE(
             shell.baseColour(), windowColour(darkBase ? murmela::ColorScheme::Dark : murmela::ColorScheme::Light));
     }

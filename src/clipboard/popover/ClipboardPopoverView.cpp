@@ -194,7 +194,6 @@ ClipboardPopoverView::~ClipboardPopoverView()
     // The sheet clears the store's translation as it goes, and that change must not reach the
     // lists of a popover that is half gone.
     disconnect(&m_store, nullptr, this, nullptr);
-    m_store.unwatch(this);
     delete m_sheet;
 }
 

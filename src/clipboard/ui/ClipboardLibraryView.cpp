@@ -128,10 +128,7 @@ ClipboardLibraryView::ClipboardLibraryView(
     onStoreChanged();
 }
 
-ClipboardLibraryView::~ClipboardLibraryView()
-{
-    m_store.unwatch(this);
-}
+ClipboardLibraryView::~ClipboardLibraryView() = default;
 
 ClipboardTranslateSheet *ClipboardLibraryView::translateSheet() const
 {
