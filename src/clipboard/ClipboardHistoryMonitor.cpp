@@ -1,5 +1,7 @@
 #include "clipboard/ClipboardHistoryMonitor.h"
 
+#include <algorithm>
+
 #include "base/Coro.h"
 #include "base/MurmelaLog.h"
 #include "base/NotificationCenter.h"
@@ -30,6 +32,18 @@ const QSet<QString> &ClipboardHistoryMonitor::passwordManagerClasses()
         QStringLiteral("org.kde.kwalletmanager5"),
     };
     return classes;
+}
+
+bool ClipboardHistoryMonitor::isCopyOfFiles(const QStringList &formats, const QString &text)
+{
+    if (!formats.contains(QLatin1String("text/uri-list")))
+        return false;
+    if (!std::any_of(formats.cbegin(), formats.cend(),
+            [](const QString &format) { return format.startsWith(QLatin1String("text/plain")); }))
+        return true;
+    const QStringList lines = text.trimmed().split(u'\n', Qt::SkipEmptyParts);
+    return std::all_of(lines.cbegin(), lines.cend(),
+        [](const QString &line) { return line.trimmed().startsWith(QLatin1String("file://")); });
 }
 
 bool ClipboardHistoryMonitor::isPasswordManager(const std::optional<QString> &appClass)
@@ -91,6 +105,8 @@ void ClipboardHistoryMonitor::poll()
         return;
     const QString text = m_pasteboard.text();
     if (text.trimmed().isEmpty())
+        return;
+    if (isCopyOfFiles(m_pasteboard.formats(), text))
         return;
     // The application that owns the copy, not the one that has the focus: another client may
     // have made it.

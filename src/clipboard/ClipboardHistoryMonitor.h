@@ -35,6 +35,10 @@ public:
     // WM_CLASS classes (lower case) of password managers.
     static const QSet<QString> &passwordManagerClasses();
     static bool isPasswordManager(const std::optional<QString> &appClass);
+    // A copy of files: it offers their addresses (text/uri-list) and its text, when it has any
+    // besides, is nothing but file:// addresses (Qt reads the list as text). Only plain text is
+    // recorded, so it is not; a copied web link is.
+    static bool isCopyOfFiles(const QStringList &formats, const QString &text);
 
     ClipboardHistoryMonitor(Pasteboard &pasteboard, ClipboardDatabase &database, QObject *parent = nullptr);
     ~ClipboardHistoryMonitor() override;

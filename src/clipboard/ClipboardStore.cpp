@@ -130,16 +130,21 @@ void ClipboardStore::reloadListing()
     narrowSelection();
 }
 
-void ClipboardStore::watch(const QObject *viewer)
+void ClipboardStore::watch(QObject *viewer)
 {
-    m_watchers.insert(viewer);
+    if (!m_watchers.contains(viewer)) {
+        m_watchers.insert(viewer);
+        // The connection goes with whichever of the two goes first.
+        connect(viewer, &QObject::destroyed, this, [this, viewer] { m_watchers.remove(viewer); });
+    }
     if (m_stale)
         reloadInBackground();
 }
 
-void ClipboardStore::unwatch(const QObject *viewer)
+void ClipboardStore::unwatch(QObject *viewer)
 {
-    m_watchers.remove(viewer);
+    if (m_watchers.remove(viewer))
+        disconnect(viewer, &QObject::destroyed, this, nullptr);
 }
 
 void ClipboardStore::onHistoryChanged()

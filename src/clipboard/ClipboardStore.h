@@ -85,9 +85,12 @@ public:
     void reload() override;
     // While a view that shows the list or the popover's lists watches, a change of the history
     // reloads, off the main thread; without one the next watcher's arrival does.
-    void watch(const QObject *viewer);
-    void unwatch(const QObject *viewer);
+    // A viewer that goes stops watching by itself.
+    void watch(QObject *viewer);
+    void unwatch(QObject *viewer);
     bool isWatched() const { return !m_watchers.isEmpty(); }
+    // The history changed while nothing watched: the next watcher reloads.
+    bool isStale() const { return m_stale; }
     // A reload on the gate's thread, applied when it is still the latest; a change in the middle
     // of one starts another.
     void reloadInBackground();

@@ -28,7 +28,8 @@ namespace {
 constexpr char kCopierVariable[] = "MURMELA_TEST_CLIPBOARD_COPIER";
 
 // The second process: owns the clipboard with what each line of its input asks for
-// ("copy TEXT", or "secret TEXT" with the password-manager hint) and answers "ok". Its windows'
+// ("copy TEXT", "secret TEXT" with the password-manager hint, or "files PATH": a file's address
+// alone, as a file manager copies it) and answers "ok". Its windows'
 // WM_CLASS is the class the variable names.
 int runCopier(int argc, char **argv)
 {
@@ -51,7 +52,11 @@ int runCopier(int argc, char **argv)
         QTimer::singleShot(100, &settle, &QEventLoop::quit);
         settle.exec();
         auto *data = new QMimeData;
-        data->setText(line.mid(line.indexOf(u' ') + 1).replace(QLatin1String("\\n"), QLatin1String("\n")));
+        const QString payload = line.mid(line.indexOf(u' ') + 1).replace(QLatin1String("\\n"), QLatin1String("\n"));
+        if (line.startsWith(QLatin1String("files ")))
+            data->setUrls({QUrl::fromLocalFile(payload)});
+        else
+            data->setText(payload);
         if (line.startsWith(QLatin1String("secret ")))
             data->setData(ClipboardHistoryMonitor::kPasswordHintFormat, "secret");
         QGuiApplication::clipboard()->setMimeData(data);
@@ -177,6 +182,37 @@ private Q_SLOTS:
         QVERIFY(copy(QStringLiteral("copy three of three")));
         QTRY_COMPARE_WITH_TIMEOUT(posted, 3, 5000);
         QCOMPARE(texts(), QStringList({u"one of three"_qs, u"two of three"_qs, u"three of three"_qs}));
+    }
+
+    // A copy of files offers their addresses (text/uri-list), and Qt's owner serves them as text
+    // too: not plain text, not recorded. The plain copy after it is the sign that the monitor has
+    // looked past it.
+    void aCopyOfFilesIsNotRecorded()
+    {
+        m_monitor->start();
+        QVERIFY(copy(QStringLiteral("files /tmp/holiday-photos.tar")));
+        QVERIFY(copy(QStringLiteral("copy after the files")));
+        QTRY_COMPARE_WITH_TIMEOUT(texts(), QStringList {u"after the files"_qs}, 5000);
+    }
+
+    void whatIsACopyOfFiles_data()
+    {
+        QTest::addColumn<QStringList>("formats");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("files");
+        const QString list = u"text/uri-list"_qs;
+        const QString plain = u"text/plain"_qs;
+        QTest::newRow("addresses alone") << QStringList {list} << u"file:///tmp/a\nfile:///tmp/b"_qs << true;
+        QTest::newRow("addresses as text") << QStringList {list, plain} << u"file:///tmp/a\r\n"_qs << true;
+        QTest::newRow("a web link") << QStringList {list, plain} << u"https://example.org/"_qs << false;
+        QTest::newRow("plain text") << QStringList {plain} << u"file:///tmp/a"_qs << false;
+    }
+    void whatIsACopyOfFiles()
+    {
+        QFETCH(QStringList, formats);
+        QFETCH(QString, text);
+        QFETCH(bool, files);
+        QCOMPARE(ClipboardHistoryMonitor::isCopyOfFiles(formats, text), files);
     }
 
     // The owner is read from the window that owns the selection: its WM_CLASS, else its

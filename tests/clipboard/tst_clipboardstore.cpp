@@ -59,29 +59,27 @@ private Q_SLOTS:
         });
     }
 
-    // A change of the history reloads only while a view watches, and then off the main thread:
-    // the notice returns before the rows are read, which land a moment later. Unwatched, the
-    // store stays as it was until a watcher comes.
+    // A change of the history reloads only while a view watches, and then on the gate's thread,
+    // its rows applied when they come. Unwatched, the store stays as it was until a watcher comes.
     void changesReloadInTheBackgroundOnlyWhileWatched()
     {
         QObject viewer;
         const auto announce = [] { NotificationCenter::shared().post(u"murmela.clipboardDidChange"_qs); };
         add(u"first copy"_qs, 30);
         announce();
-        QCoreApplication::processEvents();
+        QTRY_VERIFY(m_store->isStale());
         QCOMPARE(m_store->pendingReloads(), 0);
         QVERIFY(m_store->entries().isEmpty());
 
         m_store->watch(&viewer);
-        QCOMPARE(m_store->pendingReloads(), 1);
+        QVERIFY(!m_store->isStale());
         QTRY_COMPARE(m_store->entries().size(), 1);
         QCOMPARE(m_store->pendingReloads(), 0);
 
         add(u"second copy"_qs, 20);
         announce();
-        QCoreApplication::processEvents(); // the queued notice
-        QVERIFY(m_store->pendingReloads() == 1 || m_store->entries().size() == 2);
         QTRY_COMPARE(m_store->entries().size(), 2);
+        QVERIFY(!m_store->isStale());
 
         // A reload in the background that a search overtakes is dropped: the search's rows stay.
         add(u"third copy"_qs, 10);
@@ -96,7 +94,7 @@ private Q_SLOTS:
         m_store->setSearchQuery(QString());
         add(u"fourth copy"_qs, 5);
         announce();
-        QCoreApplication::processEvents();
+        QTRY_VERIFY(m_store->isStale());
         QCOMPARE(m_store->pendingReloads(), 0);
         QCOMPARE(m_store->entries().size(), 1);
     }

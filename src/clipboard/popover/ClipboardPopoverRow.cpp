@@ -1,5 +1,6 @@
 #include "clipboard/popover/ClipboardPopoverRow.h"
 
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
@@ -9,6 +10,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "clipboard/ClipboardSymbols.h"
 #include "foundation/navigation/ClipboardLibraryState.h"
 #include "foundation/L10n/AppLanguageStore.h"
 
@@ -21,15 +23,10 @@ QString rowText(QStringView key)
     return AppLanguageStore::shared().t(key);
 }
 
-// The desktop's icon for a symbol name, when its theme has one.
+// The symbol's icon in the text colour.
 QIcon themeIcon(const QString &symbol)
 {
-    static const QHash<QString, QString> names {{u"doc.text"_qs, u"text-x-generic"_qs}, {u"link"_qs, u"insert-link"_qs},
-        {u"chevron.left.forwardslash.chevron.right"_qs, u"text-x-script"_qs}, {u"envelope"_qs, u"mail-message"_qs},
-        {u"phone"_qs, u"call-start"_qs}, {u"number"_qs, u"accessories-calculator"_qs},
-        {u"mappin.and.ellipse"_qs, u"mark-location"_qs}, {u"text.alignleft"_qs, u"format-justify-left"_qs},
-        {u"pin"_qs, u"window-pin"_qs}, {u"pin.slash"_qs, u"window-unpin"_qs}, {u"trash"_qs, u"edit-delete"_qs}};
-    return QIcon::fromTheme(names.value(symbol));
+    return clipboardSymbol(symbol, QGuiApplication::palette().color(QPalette::WindowText));
 }
 
 // A small text button: the push button's least width would crowd the row's three out.
@@ -118,9 +115,8 @@ ClipboardPopoverRow::ClipboardPopoverRow(ClipboardEntry entry, ClipboardPopoverR
     m_pinMark = new QLabel(this);
     m_pinMark->setObjectName(u"pinMark"_qs);
     m_pinMark->setProperty("symbol", u"pin.fill"_qs);
-    m_pinMark->setText(u"\u25CF"_qs);
-    m_pinMark->setFont(caption2);
-    m_pinMark->setStyleSheet(u"color: #FF9500;"_qs);
+    m_pinMark->setPixmap(clipboardSymbol(u"pin.fill"_qs, QColor(0xFF, 0x95, 0x00)).pixmap(12, 12));
+    m_pinMark->setToolTip(rowText(u"clipboard.filter.pinned"));
     m_pinMark->setVisible(m_entry.isPinned);
     first->addWidget(m_pinMark, 0, Qt::AlignTop);
     column->addLayout(first);

@@ -194,10 +194,8 @@ ClipboardPopoverView::~ClipboardPopoverView()
 {
     // The sheet clears the store's translation as it goes, and that change must not reach the
     // lists of a popover that is half gone.
-    if (m_storeAlive) {
+    if (m_storeAlive)
         disconnect(&m_store, nullptr, this, nullptr);
-        m_store.unwatch(this);
-    }
     delete m_sheet;
 }
 

@@ -129,11 +129,7 @@ ClipboardLibraryView::ClipboardLibraryView(
     onStoreChanged();
 }
 
-ClipboardLibraryView::~ClipboardLibraryView()
-{
-    if (m_storeAlive)
-        m_store.unwatch(this);
-}
+ClipboardLibraryView::~ClipboardLibraryView() = default;
 
 ClipboardTranslateSheet *ClipboardLibraryView::translateSheet() const
 {

@@ -32,7 +32,6 @@ ClipboardNotebookPickerSheet::ClipboardNotebookPickerSheet(
     , m_store(store)
     , m_source(notebooks)
 {
-    setFixedSize(420, 220);
     setWindowTitle(t(u"clipboard.mindPickNotebook"));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(20, 20, 20, 20);
@@ -74,6 +73,7 @@ ClipboardNotebookPickerSheet::ClipboardNotebookPickerSheet(
     layout->addWidget(m_sending);
     layout->addStretch(1);
 
+    ClipboardTexts::makeSheet(*this);
     connect(&m_store, &ClipboardStore::changed, this, &ClipboardNotebookPickerSheet::refresh);
     refresh();
     detach(loadNotebooks(), QStringLiteral("Clipboard notebooks"));

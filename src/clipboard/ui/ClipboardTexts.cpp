@@ -2,9 +2,14 @@
 
 #include <algorithm>
 
+#include <QDialog>
+#include <QGuiApplication>
 #include <QHash>
+#include <QLayout>
 #include <QLocale>
+#include <QPalette>
 
+#include "clipboard/ClipboardSymbols.h"
 #include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/L10n/UiCountText.h"
 #include "foundation/L10n/RelativeTimeText.h"
@@ -30,27 +35,18 @@ QString relative(const QDateTime &moment, const QDateTime &now)
 
 QIcon symbol(const QString &name)
 {
-    static const QHash<QString, QString> themed {
-        {QStringLiteral("tray.full"), QStringLiteral("mail-folder-inbox")},
-        {QStringLiteral("pin.fill"), QStringLiteral("view-pin")},
-        {QStringLiteral("clock.arrow.circlepath"), QStringLiteral("document-open-recent")},
-        {QStringLiteral("app"), QStringLiteral("application-x-executable")},
-        {QStringLiteral("globe"), QStringLiteral("applications-internet")},
-        {QStringLiteral("folder"), QStringLiteral("folder")},
-        {QStringLiteral("doc.text"), QStringLiteral("text-x-generic")},
-        {QStringLiteral("link"), QStringLiteral("insert-link")},
-        {QStringLiteral("chevron.left.forwardslash.chevron.right"), QStringLiteral("text-x-script")},
-        {QStringLiteral("envelope"), QStringLiteral("mail-message")},
-        {QStringLiteral("phone"), QStringLiteral("call-start")},
-        {QStringLiteral("number"), QStringLiteral("accessories-calculator")},
-        {QStringLiteral("mappin.and.ellipse"), QStringLiteral("mark-location")},
-        {QStringLiteral("text.alignleft"), QStringLiteral("format-justify-left")},
-        {QStringLiteral("magnifyingglass"), QStringLiteral("edit-find")},
-        {QStringLiteral("ellipsis.circle"), QStringLiteral("view-more")},
-        {QStringLiteral("doc.on.clipboard"), QStringLiteral("edit-paste")},
-    };
-    const QString desktopName = themed.value(name);
-    return desktopName.isEmpty() ? QIcon() : QIcon::fromTheme(desktopName);
+    return clipboardSymbol(name, QGuiApplication::palette().color(QPalette::WindowText));
+}
+
+void makeSheet(QDialog &sheet)
+{
+    sheet.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    sheet.setWindowModality(Qt::WindowModal);
+    if (QLayout *layout = sheet.layout()) {
+        // Wide enough for its title and a line of text; as tall as its content.
+        layout->addItem(new QSpacerItem(360, 0, QSizePolicy::Fixed, QSizePolicy::Fixed));
+        layout->setSizeConstraint(QLayout::SetFixedSize);
+    }
 }
 
 } // namespace murmela::ClipboardTexts

@@ -4,6 +4,8 @@
 #include <QIcon>
 #include <QString>
 
+class QDialog;
+
 // The clipboard views' texts that carry a number, a time or a symbol.
 namespace murmela::ClipboardTexts {
 
@@ -18,6 +20,10 @@ QString relative(const QDateTime &moment, const QDateTime &now = QDateTime::curr
 
 // The desktop icon of a symbol name of the clipboard views; a null icon when the theme has none.
 QIcon symbol(const QString &name);
+
+// A sheet over its window: a dialog with a title and a close button (none to maximise it), as
+// large as its content and no larger, modal to the window alone. Call once its layout is built.
+void makeSheet(QDialog &sheet);
 
 } // namespace murmela::ClipboardTexts
 

@@ -34,7 +34,6 @@ ClipboardTranslateSheet::ClipboardTranslateSheet(ClipboardEntry entry, Clipboard
     , m_language(language)
     , m_onInsert(std::move(onInsert))
 {
-    setFixedSize(440, 380);
     setWindowTitle(t(u"clipboard.translateTo"));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(20, 20, 20, 20);
@@ -110,6 +109,7 @@ ClipboardTranslateSheet::ClipboardTranslateSheet(ClipboardEntry entry, Clipboard
     m_states->insertWidget(kResultPage, result);
     layout->addWidget(m_states, 1);
 
+    ClipboardTexts::makeSheet(*this);
     m_store.clearTranslateState();
     connect(&m_store, &ClipboardStore::changed, this, &ClipboardTranslateSheet::refresh);
     connect(this, &QDialog::finished, this, [this] { m_store.clearTranslateState(); });
@@ -158,6 +158,12 @@ void ClipboardTranslateSheet::refresh()
         m_error->setText(m_store.translateError().value_or(QString()));
         break;
     }
+    // The sheet is as large as the page it shows: the others take no room.
+    for (int page = 0; page < m_states->count(); ++page)
+        m_states->widget(page)->setSizePolicy(
+            page == m_states->currentIndex() ? QSizePolicy::Preferred : QSizePolicy::Ignored,
+            page == m_states->currentIndex() ? QSizePolicy::Preferred : QSizePolicy::Ignored);
+    m_states->updateGeometry();
 }
 
 } // namespace murmela

@@ -2,32 +2,12 @@
 
 #include <QGuiApplication>
 #include <QHash>
-#include <QPainter>
 #include <QPalette>
 #include <QStringList>
 
+#include "foundation/appearance/InkedIcon.h"
+
 namespace murmela {
-
-namespace {
-
-// Symbolic icons are drawn in one dark colour; they take the text colour of the palette, so that
-// they read in the dark scheme too.
-QIcon tinted(const QIcon &icon)
-{
-    const QColor colour = QGuiApplication::palette().color(QPalette::WindowText);
-    QIcon result;
-    for (const int size : {16, 24, 32}) {
-        QPixmap pixmap = icon.pixmap(size, size);
-        QPainter painter(&pixmap);
-        painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
-        painter.fillRect(pixmap.rect(), colour);
-        painter.end();
-        result.addPixmap(pixmap);
-    }
-    return result;
-}
-
-} // namespace
 
 QIcon NotesSymbolIcon::icon(const QString &symbol)
 {
@@ -79,7 +59,11 @@ QIcon NotesSymbolIcon::icon(const QString &symbol)
 QIcon NotesSymbolIcon::themed(const QString &name)
 {
     const QIcon found = QIcon::fromTheme(name);
-    return !found.isNull() && name.endsWith(QLatin1String("-symbolic")) ? tinted(found) : found;
+    // Symbolic icons are drawn in one dark colour; they take the text colour, so that they read
+    // in the dark scheme too.
+    return !found.isNull() && name.endsWith(QLatin1String("-symbolic"))
+        ? inkedIcon(found, QGuiApplication::palette().color(QPalette::WindowText))
+        : found;
 }
 
 } // namespace murmela

@@ -236,6 +236,10 @@ private Q_SLOTS:
         ClipboardPopoverRow *loose = rowFor(*popover, u"loose one"_qs);
         QVERIFY(pinned->pinMark()->isVisibleTo(pinned));
         QCOMPARE(pinned->pinButton()->property("symbol").toString(), u"pin.slash"_qs);
+        // Symbols, not words: the pin control and the pinned mark are icons.
+        QVERIFY(!pinned->pinButton()->icon().isNull());
+        QVERIFY(pinned->pinButton()->text().isEmpty());
+        QVERIFY(!pinned->pinMark()->pixmap().isNull());
         QCOMPARE(pinned->pinButton()->toolTip(), t(u"clipboard.unpin"));
         QVERIFY(!loose->pinMark()->isVisibleTo(loose));
         QCOMPARE(loose->pinButton()->property("symbol").toString(), u"pin"_qs);

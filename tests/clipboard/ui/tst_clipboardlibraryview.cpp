@@ -16,6 +16,7 @@
 #include "clipboard/ui/ClipboardLibraryListModel.h"
 #include "clipboard/ui/ClipboardLibraryView.h"
 #include "clipboard/ui/ClipboardNotebookPickerSheet.h"
+#include "clipboard/ui/ClipboardTexts.h"
 #include "clipboard/ui/ClipboardTranslateSheet.h"
 #include "foundation/L10n/AppLanguageStore.h"
 #include "support/FakeDesktop.h"
@@ -138,10 +139,32 @@ private Q_SLOTS:
             QStringList {t(u"clipboard.filter.sectionSmart"_qs) + u": "_qs + t(u"clipboard.filter.all"_qs) + u" 0, "_qs
                 + t(u"clipboard.filter.pinned"_qs) + u" 0, "_qs + t(u"clipboard.filter.recentlyUsed"_qs) + u" 0"_qs});
         QVERIFY(!m_view->detailPanel());
+        QTreeWidgetItem *smart = m_view->sidebar()->topLevelItem(0);
+        for (int row = 0; row < smart->childCount(); ++row)
+            QVERIFY2(!smart->child(row)->icon(0).isNull(), qPrintable(smart->child(row)->text(0)));
         QCOMPARE(m_view->footerLabel(0)->text(), counted(u"clipboard.stats.items"_qs, 0));
         QCOMPARE(m_view->footerLabel(1)->text(), counted(u"clipboard.stats.chars"_qs, 0));
         QVERIFY(m_view->footerLabel(2)->isHidden());
         QVERIFY(m_view->deleteSelectedButton()->isHidden());
+    }
+
+    // Every symbol the Parts name has an icon (the desktop theme's, else the bundled one), so the
+    // sidebar's smart rows and every kind show one whatever theme the desktop has.
+    void everySymbolHasAnIcon_data()
+    {
+        QTest::addColumn<QString>("symbol");
+        for (const char *name : {"tray.full", "pin.fill", "clock.arrow.circlepath", "app", "globe", "folder",
+                 "magnifyingglass", "ellipsis.circle", "pin", "pin.slash", "trash"})
+            QTest::newRow(name) << QString::fromLatin1(name);
+        for (ClipboardContentKind kind : allClipboardContentKinds())
+            QTest::newRow(qPrintable(ClipboardSidebarFilter::contentKind(kind).id()))
+                << ClipboardSidebarFilter::contentKind(kind).systemImage();
+    }
+    void everySymbolHasAnIcon()
+    {
+        QFETCH(QString, symbol);
+        QVERIFY(!ClipboardTexts::symbol(symbol).isNull());
+        QVERIFY(!ClipboardTexts::symbol(symbol).pixmap(16, 16).isNull());
     }
 
     void listSidebarAndDetailFollowTheStore()
@@ -361,11 +384,21 @@ private Q_SLOTS:
         m_view->translate(*m_f.db->fetch(a));
         QVERIFY(m_view->translateSheet());
         QCOMPARE(m_view->translateSheet()->state(), ClipboardTranslateSheet::State::Idle);
+        // Sheets of the window: modal to it alone, without a maximise button, as large as what
+        // they show (the translation's result area takes no room before there is one).
+        const auto verifySheet = [](QDialog *sheet) {
+            QCOMPARE(sheet->windowModality(), Qt::WindowModal);
+            QVERIFY(!(sheet->windowFlags() & Qt::WindowMaximizeButtonHint));
+            QTRY_COMPARE(sheet->size(), sheet->sizeHint());
+        };
+        verifySheet(m_view->translateSheet());
+        QVERIFY(m_view->translateSheet()->height() < 300);
         m_view->translateSheet()->reject();
         QTRY_VERIFY(!m_view->translateSheet());
         m_view->sendToMind(*m_f.db->fetch(a));
         QVERIFY(m_view->notebookSheet());
         QCOMPARE(m_view->notebookSheet()->state(), ClipboardNotebookPickerSheet::State::Unavailable);
+        verifySheet(m_view->notebookSheet());
         QVERIFY(!m_view->notebookSheet()->sendButton()->isEnabled());
     }
 };
