@@ -15,6 +15,7 @@
 
 #include "app/runtime/AccessibilityAlert.h"
 #include "app/AppDelegate.h"
+#include "foundation/config/ConfigStore.h"
 #include "app/runtime/ShellRuntime.h"
 #include "app/shell/AppShellView.h"
 #include "app/shell/Dashboard.h"
@@ -101,6 +102,8 @@ int main(int argc, char *argv[])
     QDir().mkpath(folder);
     murmela::test::TempHome home;
     murmela::AppDelegate delegate({});
+    // The system theme, which follows the scheme the screenshots are drawn in: its card is selected.
+    delegate.configStore().config().uiTheme = murmela::UiTheme::System;
 
     bool ok = true;
     const auto menu = murmela::StatusMenuBuilder::build(delegate);

@@ -28,6 +28,7 @@
 #include "dictation/audio/PermissionsStore.h"
 #include "dictation/engines/ModelManager.h"
 #include "foundation/L10n/AppLanguageStore.h"
+#include "foundation/appearance/MindColorContrast.h"
 #include "foundation/config/ConfigStore.h"
 
 namespace murmela {
@@ -60,6 +61,13 @@ QColor secondaryColor(const QPalette &palette)
 
 enum Style { Plain = 0, Secondary = 1, Caption = 2, Mono = 4, Bold = 8, Headline = 16 };
 
+// A tone colour as text over the window of the scheme in force: darkened or lightened as far as
+// a 4.5:1 contrast needs.
+QColor readableOn(const QPalette &palette, const QColor &tone)
+{
+    return MindColorContrast::readable({palette.color(QPalette::Window), palette.color(QPalette::Button)}, tone, 4.5);
+}
+
 QLabel *label(const QString &text, int style = Plain, std::optional<QColor> color = std::nullopt)
 {
     auto *result = new QLabel(text);
@@ -75,7 +83,7 @@ QLabel *label(const QString &text, int style = Plain, std::optional<QColor> colo
     result->setFont(font);
     QPalette palette = result->palette();
     if (color)
-        palette.setColor(QPalette::WindowText, *color);
+        palette.setColor(QPalette::WindowText, readableOn(palette, *color));
     else if (style & Secondary)
         palette.setColor(QPalette::WindowText, secondaryColor(palette));
     result->setPalette(palette);
@@ -433,7 +441,7 @@ void MainWindowView::build(QVBoxLayout &column)
             true);
         record->setObjectName(QStringLiteral("recordNote"));
         QPalette purple = record->palette();
-        purple.setColor(QPalette::ButtonText, kPurple);
+        purple.setColor(QPalette::ButtonText, readableOn(purple, kPurple));
         record->setPalette(purple);
         buttons->addWidget(record);
         buttons->addStretch();

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QProxyStyle>
+#include <QStyleOption>
 #include <QStyleFactory>
 #include <QWidget>
 
@@ -13,6 +14,18 @@
 namespace murmela {
 
 namespace {
+
+QColor mixed(const QColor &a, const QColor &b, double share)
+{
+    const auto mix = [share](float x, float y) { return float(x * (1 - share) + y * share); };
+    return QColor::fromRgbF(mix(a.redF(), b.redF()), mix(a.greenF(), b.greenF()), mix(a.blueF(), b.blueF()));
+}
+
+// A translucent chrome colour as it shows over `ground`.
+QColor over(const QColor &colour, const QColor &ground)
+{
+    return mixed(ground, QColor::fromRgbF(colour.redF(), colour.greenF(), colour.blueF()), colour.alphaF());
+}
 
 // Fusion draws every control from the palette alone, so one palette gives one look on every
 // desktop; the proxy puts its default layout gaps on the grid.
@@ -39,19 +52,45 @@ public:
             return QProxyStyle::pixelMetric(metric, option, widget);
         }
     }
+
+    void drawPrimitive(
+        PrimitiveElement element, const QStyleOption *option, QPainter *painter, const QWidget *widget) const override
+    {
+        // Fusion outlines a check box or radio button in the window colour darkened: on a dark
+        // window the outline of an unchecked one all but vanishes, and on a light one it is faint.
+        // It is given a window colour whose darkened form is the text colour halfway to the field's.
+        if (option && (element == PE_IndicatorCheckBox || element == PE_IndicatorRadioButton)) {
+            const QColor outline
+                = mixed(option->palette.color(QPalette::Text), option->palette.color(QPalette::Base), 0.45);
+            if (const auto *button = qstyleoption_cast<const QStyleOptionButton *>(option)) {
+                QStyleOptionButton copy(*button);
+                copy.palette.setColor(QPalette::Window, outline.lighter(140));
+                QProxyStyle::drawPrimitive(element, &copy, painter, widget);
+                return;
+            }
+            QStyleOption copy(*option);
+            copy.palette.setColor(QPalette::Window, outline.lighter(140));
+            QProxyStyle::drawPrimitive(element, &copy, painter, widget);
+            return;
+        }
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
+    }
+
+    void drawComplexControl(ComplexControl control, const QStyleOptionComplex *option, QPainter *painter,
+        const QWidget *widget) const override
+    {
+        // The scroll bar's thumb is drawn in the button colour, which on a light page is nearly
+        // the groove's: it takes a tone a third of the way to the text.
+        if (const auto *bar = qstyleoption_cast<const QStyleOptionSlider *>(option); bar && control == CC_ScrollBar) {
+            QStyleOptionSlider copy(*bar);
+            const QColor window = bar->palette.color(QPalette::Window);
+            copy.palette.setColor(QPalette::Button, mixed(window, bar->palette.color(QPalette::WindowText), 0.35));
+            QProxyStyle::drawComplexControl(control, &copy, painter, widget);
+            return;
+        }
+        QProxyStyle::drawComplexControl(control, option, painter, widget);
+    }
 };
-
-QColor mixed(const QColor &a, const QColor &b, double share)
-{
-    const auto mix = [share](float x, float y) { return float(x * (1 - share) + y * share); };
-    return QColor::fromRgbF(mix(a.redF(), b.redF()), mix(a.greenF(), b.greenF()), mix(a.blueF(), b.blueF()));
-}
-
-// A translucent chrome colour as it shows over `ground`.
-QColor over(const QColor &colour, const QColor &ground)
-{
-    return mixed(ground, QColor::fromRgbF(colour.redF(), colour.greenF(), colour.blueF()), colour.alphaF());
-}
 
 } // namespace
 

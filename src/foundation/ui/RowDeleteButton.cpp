@@ -1,13 +1,53 @@
 #include "foundation/ui/RowDeleteButton.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QListWidget>
 #include <QMenu>
+#include <QPainter>
+#include <QPixmap>
+#include <QStyle>
 #include <QToolButton>
 
 #include "foundation/L10n/AppLanguageStore.h"
 
 namespace murmela::RowDeleteButton {
+
+namespace {
+
+// The delete symbol in the button's own text colour, following the palette: a symbolic icon of
+// the theme is drawn in one grey that would not read on a dark row.
+class DeleteButton final : public QToolButton
+{
+public:
+    explicit DeleteButton(QWidget *parent)
+        : QToolButton(parent)
+    {
+        tint();
+    }
+
+protected:
+    void changeEvent(QEvent *event) override
+    {
+        QToolButton::changeEvent(event);
+        if (event->type() == QEvent::PaletteChange)
+            tint();
+    }
+
+private:
+    void tint()
+    {
+        const int side = style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, this);
+        QPixmap pixmap = RowDeleteButton::icon().pixmap(QSize(side, side), devicePixelRatioF());
+        QPainter painter(&pixmap);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        painter.fillRect(pixmap.rect(), palette().color(QPalette::ButtonText));
+        painter.end();
+        setIcon(QIcon(pixmap));
+    }
+};
+
+} // namespace
 
 QIcon icon()
 {
@@ -21,9 +61,8 @@ QWidget *attach(QWidget *row, std::function<void()> onDelete)
     layout->setContentsMargins(0, 0, 4, 0);
     layout->setSpacing(0);
     layout->addWidget(row, 1);
-    auto *button = new QToolButton(container);
+    auto *button = new DeleteButton(container);
     button->setObjectName(QStringLiteral("deleteRow"));
-    button->setIcon(icon());
     button->setAutoRaise(true);
     const QString label = AppLanguageStore::shared().t(u"common.delete");
     button->setToolTip(label);

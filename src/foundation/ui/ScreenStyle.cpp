@@ -5,6 +5,8 @@
 #include <QLabel>
 #include <QPalette>
 
+#include "foundation/appearance/MindColorContrast.h"
+
 namespace murmela::ScreenStyle {
 
 namespace {
@@ -91,9 +93,12 @@ public:
         if (m_lastApplied.isValid() && current != m_lastApplied)
             return;
         const QWidget *host = m_label->parentWidget();
-        const QColor text = host ? host->palette().color(QPalette::WindowText)
-                                 : QGuiApplication::palette().color(QPalette::WindowText);
-        const QColor color = toneOf(text, m_tone);
+        const QPalette inherited = host ? host->palette() : QGuiApplication::palette();
+        // Every tone reads at 4.5:1 at least over the window it stands on, in either scheme.
+        const QColor text = inherited.color(QPalette::WindowText);
+        const QColor color = m_tone == Tone::Primary
+            ? text
+            : MindColorContrast::readable({inherited.color(QPalette::Window)}, toneOf(text, m_tone), 4.5);
         m_lastApplied = color;
         if (current == color && m_label->palette().isBrushSet(QPalette::Active, QPalette::WindowText))
             return;

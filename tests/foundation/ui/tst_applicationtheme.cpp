@@ -8,6 +8,7 @@
 
 #include "foundation/appearance/AppearancePalette.h"
 #include "foundation/appearance/AppearanceStore.h"
+#include "foundation/appearance/MindColorContrast.h"
 #include "foundation/ui/ApplicationTheme.h"
 #include "foundation/ui/ScreenStyle.h"
 #include "support/FakeSystemAppearance.h"
@@ -164,11 +165,22 @@ private Q_SLOTS:
         QLabel *caption = ScreenStyle::label(&window, ScreenStyle::TextRole::Caption, ScreenStyle::Tone::Secondary);
         caption->setText(QStringLiteral("caption"));
         window.show();
+        // The secondary tone, made as readable as 4.5:1 needs over the window of the scheme.
         const auto secondary = [](ColorScheme scheme) {
-            QColor colour = ApplicationTheme::palette(scheme).color(QPalette::WindowText);
+            const QPalette palette = ApplicationTheme::palette(scheme);
+            QColor colour = palette.color(QPalette::WindowText);
             colour.setAlphaF(0.62f);
-            return colour;
+            return MindColorContrast::readable({palette.color(QPalette::Window)}, colour, 4.5);
         };
+        for (const ColorScheme scheme : {ColorScheme::Light, ColorScheme::Dark}) {
+            const QColor tone = secondary(scheme);
+            const QColor window = ApplicationTheme::palette(scheme).color(QPalette::Window);
+            const auto over
+                = [&](float ink, float ground) { return ink * tone.alphaF() + ground * (1 - tone.alphaF()); };
+            const QColor shown = QColor::fromRgbF(over(tone.redF(), window.redF()),
+                over(tone.greenF(), window.greenF()), over(tone.blueF(), window.blueF()));
+            QVERIFY(MindColorContrast::contrastRatio(shown, window) >= 4.5);
+        }
         QCOMPARE(caption->palette().color(QPalette::WindowText), secondary(ColorScheme::Light));
         desktop.setDark(true);
         QTRY_COMPARE(caption->palette().color(QPalette::WindowText), secondary(ColorScheme::Dark));
