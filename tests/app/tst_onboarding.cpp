@@ -261,6 +261,11 @@ private Q_SLOTS:
         finish->click();
         QTRY_VERIFY(!delegate.windows().window(WindowSlot::Onboarding));
         QCOMPARE(test::loggedText().count(QStringLiteral("Prefetch offline STT model")), 1);
+        // The load goes on after the window: it ends here, or it would run into the next test
+        // (loading the runtime points the process's temporary folder elsewhere for a moment).
+        QTRY_VERIFY_WITH_TIMEOUT(test::loggedText().contains(QStringLiteral("Offline STT model ready"))
+                || test::loggedText().contains(QStringLiteral("Offline STT model failed")),
+            120000);
     }
 
     void welcomeIsPostedOnce_data()
