@@ -52,7 +52,6 @@ ClipboardLibraryView::ClipboardLibraryView(
     ClipboardStore &store, ClipboardLibraryEnvironment environment, QWidget *parent)
     : QWidget(parent)
     , m_store(store)
-    , m_storeAlive(&store)
     , m_environment(std::move(environment))
 {
     if (!m_environment.notebooks) {

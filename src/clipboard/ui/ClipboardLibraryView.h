@@ -115,8 +115,6 @@ private:
     void scheduleMessageClear();
 
     ClipboardStore &m_store;
-    // The application's store can go first at quit; a view that outlives it leaves it alone.
-    QPointer<ClipboardStore> m_storeAlive;
     ClipboardLibraryEnvironment m_environment;
     std::unique_ptr<ClipboardMindNotebooks> m_standIn;
     QString m_translateLanguage = QStringLiteral("en");
