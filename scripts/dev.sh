@@ -34,7 +34,10 @@ configure_and_build() {
     export CCACHE_NOHASHDIR=1
     "$root/scripts/third-party.sh" "$build_dir/third_party"
     if [ ! -f "$build_dir/build.ninja" ]; then
-        cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+        # No debug information unless asked for (MURMELA_BUILD_TYPE=RelWithDebInfo): with it every
+        # test program carries the libraries' and the build takes over 7 GB of disk.
+        cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE="${MURMELA_BUILD_TYPE:-Release}" \
+            -DCMAKE_C_FLAGS_RELEASE="-O2 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" >/dev/null
     fi
     cmake --build "$build_dir" --parallel "$(nproc)" "$@"
 }
