@@ -6,7 +6,8 @@
 #   bench/build_cost.sh touch <build_dir> <file> <regex>  after a build: touch one file, rebuild the
 #                                                          programs of the tests matching <regex>, run them
 #   bench/build_cost.sh steps <build_dir>                 where the CPU time of the last build went
-# MURMELA_CORES (default 0,1) picks the two cores; the compiler cache is off.
+# MURMELA_CORES (default 0,1) picks the two cores; the compiler cache is off. The build type is
+# scripts/dev.sh's (MURMELA_BUILD_TYPE, default Release at -O2).
 # MURMELA_THIRD_PARTY_DIR (default <build_dir>/third_party) holds the fetched files; fetching them
 # is not part of the build, so it is done first and not timed.
 set -euo pipefail
@@ -16,7 +17,7 @@ command="${1:-}"
 build_dir="${2:-}"
 cores="${MURMELA_CORES:-0,1}"
 [ -n "$build_dir" ] || {
-    sed -n '4,11p' "$0" >&2
+    sed -n '4,13p' "$0" >&2
     exit 2
 }
 # Another build on the same cores stretches the wall time but hardly the CPU time, so both are
@@ -46,8 +47,9 @@ seconds() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.0f s (%dm%02ds)", b - a, 
 configure() {
     local third_party="${MURMELA_THIRD_PARTY_DIR:-$build_dir/third_party}"
     "$root/scripts/third-party.sh" "$third_party"
-    timed "$build_dir/cost-configure.log" cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-        -DMURMELA_THIRD_PARTY_DIR="$third_party"
+    timed "$build_dir/cost-configure.log" cmake -S "$root" -B "$build_dir" -G Ninja \
+        -DCMAKE_BUILD_TYPE="${MURMELA_BUILD_TYPE:-Release}" -DCMAKE_C_FLAGS_RELEASE="-O2 -DNDEBUG" \
+        -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" -DMURMELA_THIRD_PARTY_DIR="$third_party"
     add_cpu
 }
 
@@ -125,7 +127,7 @@ case "$command" in
             sort -rn | head -n 8
         ;;
     *)
-        sed -n '4,11p' "$0" >&2
+        sed -n '4,13p' "$0" >&2
         exit 2
         ;;
 esac
