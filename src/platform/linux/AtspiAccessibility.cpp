@@ -42,10 +42,9 @@ constexpr int stateFocused = 12;
 constexpr int stateShowing = 25;
 
 // A slow or hung application must not stall dictation for the bus's default 25 s.
-constexpr int callTimeoutMs = 1500;
-// A search of the tree, where no event told where the focus is, gives up after this long. In
-// the background it runs in slices, between which events are taken in.
-constexpr qint64 searchBudgetMs = 3000;
+// A search of the tree, where no event told where the focus is, gives up after its budget
+// (AtspiPatience). In the background it runs in slices, between which events are
+// taken in.
 constexpr qint64 searchSliceMs = 4;
 // Nodes asked at once in a search.
 constexpr qsizetype searchBatch = 32;
@@ -111,8 +110,10 @@ class AtspiWorker final : public QObject
 public:
     using ApplicationFocused = std::function<void(const RunningApplication &)>;
 
-    AtspiWorker(const QDBusConnection &sessionBus, ApplicationFocused applicationFocused)
+    AtspiWorker(const QDBusConnection &sessionBus, const AtspiPatience &patience, ApplicationFocused applicationFocused)
         : m_session(sessionBus)
+        , m_callTimeoutMs(int(patience.call.count()))
+        , m_searchBudgetMs(patience.search.count())
         , m_applicationFocused(std::move(applicationFocused))
     {
     }
@@ -158,7 +159,7 @@ public:
             QStringLiteral("/org/a11y/bus"), propertiesInterface, QStringLiteral("Set"));
         call << QStringLiteral("org.a11y.Status") << QStringLiteral("IsEnabled")
              << QVariant::fromValue(QDBusVariant(true));
-        return m_session.call(call, QDBus::Block, callTimeoutMs).type() == QDBusMessage::ReplyMessage;
+        return m_session.call(call, QDBus::Block, m_callTimeoutMs).type() == QDBusMessage::ReplyMessage;
     }
 
     // The focused element as it is now, with its state and the offsets of its toolkit.
@@ -393,7 +394,7 @@ private:
                 = QDBusMessage::createMethodCall(registryService, QStringLiteral("/org/a11y/atspi/registry"),
                     QStringLiteral("org.a11y.atspi.Registry"), QStringLiteral("RegisterEvent"));
             call << event << QStringList() << QString();
-            connection.call(call, QDBus::Block, callTimeoutMs);
+            connection.call(call, QDBus::Block, m_callTimeoutMs);
         }
     }
 
@@ -461,7 +462,7 @@ private:
             listWindows(search);
             search.listed = true;
         }
-        if (search.clock.elapsed() > searchBudgetMs || (search.nodes.isEmpty() && !nextWindow(search))) {
+        if (search.clock.elapsed() > m_searchBudgetMs || (search.nodes.isEmpty() && !nextWindow(search))) {
             // Without a window manager no window is active; a focused element still counts.
             if (!m_focused && search.inactiveFocus)
                 m_focused = search.inactiveFocus;
@@ -565,7 +566,7 @@ private:
         }
         QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"),
             QStringLiteral("/org/a11y/bus"), QStringLiteral("org.a11y.Bus"), QStringLiteral("GetAddress"));
-        const QDBusReply<QString> address = m_session.call(call, QDBus::Block, callTimeoutMs);
+        const QDBusReply<QString> address = m_session.call(call, QDBus::Block, m_callTimeoutMs);
         if (!address.isValid() || address.value().isEmpty())
             return std::nullopt;
         // Connections of one name are shared in the process: another instance closing its own
@@ -589,14 +590,14 @@ private:
         return connection;
     }
 
-    QDBusMessage call(const ObjectRef &ref, const QString &interface, const QString &method,
-        const QVariantList &arguments = {}, int timeoutMs = callTimeoutMs)
+    QDBusMessage call(
+        const ObjectRef &ref, const QString &interface, const QString &method, const QVariantList &arguments = {})
     {
         const auto connection = bus();
         if (!connection)
             return {};
         ++m_busWaits;
-        return connection->call(message(ref, interface, method, arguments), QDBus::Block, timeoutMs);
+        return connection->call(message(ref, interface, method, arguments), QDBus::Block, m_callTimeoutMs);
     }
 
     bool callBool(const ObjectRef &ref, const QString &interface, const QString &method, const QVariantList &arguments)
@@ -606,13 +607,13 @@ private:
             && reply.arguments().constFirst().toBool();
     }
 
-    static QVariant property(const QDBusConnection &connection, const QString &service, const QString &path,
+    QVariant property(const QDBusConnection &connection, const QString &service, const QString &path,
         const QString &interface, const QString &name)
     {
         QDBusMessage message
             = QDBusMessage::createMethodCall(service, path, propertiesInterface, QStringLiteral("Get"));
         message << interface << name;
-        const QDBusReply<QDBusVariant> reply = connection.call(message, QDBus::Block, callTimeoutMs);
+        const QDBusReply<QDBusVariant> reply = connection.call(message, QDBus::Block, m_callTimeoutMs);
         return reply.isValid() ? reply.value().variant() : QVariant();
     }
 
@@ -625,18 +626,18 @@ private:
         return property(*connection, ref.service, ref.path.path(), interface, name);
     }
 
-    QList<ObjectRef> children(const ObjectRef &ref, int timeoutMs = callTimeoutMs)
+    QList<ObjectRef> children(const ObjectRef &ref)
     {
-        const QDBusMessage reply = call(ref, accessibleInterface, QStringLiteral("GetChildren"), {}, timeoutMs);
+        const QDBusMessage reply = call(ref, accessibleInterface, QStringLiteral("GetChildren"));
         QList<ObjectRef> result;
         if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty())
             reply.arguments().constFirst().value<QDBusArgument>() >> result;
         return result;
     }
 
-    QList<uint> state(const ObjectRef &ref, int timeoutMs = callTimeoutMs)
+    QList<uint> state(const ObjectRef &ref)
     {
-        const QDBusMessage reply = call(ref, accessibleInterface, QStringLiteral("GetState"), {}, timeoutMs);
+        const QDBusMessage reply = call(ref, accessibleInterface, QStringLiteral("GetState"));
         QList<uint> words;
         if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty())
             reply.arguments().constFirst().value<QDBusArgument>() >> words;
@@ -674,7 +675,7 @@ private:
             QStringLiteral("GetConnectionUnixProcessID"));
         message << service;
         ++m_busWaits;
-        const QDBusReply<uint> reply = connection->call(message, QDBus::Block, callTimeoutMs);
+        const QDBusReply<uint> reply = connection->call(message, QDBus::Block, m_callTimeoutMs);
         const qint64 pid = reply.isValid() ? qint64(reply.value()) : 0;
         m_processIds.insert(service, pid);
         return pid;
@@ -847,7 +848,7 @@ private:
         if (!connection)
             return pending;
         for (const QDBusMessage &call : calls)
-            pending.append(connection->asyncCall(call, callTimeoutMs));
+            pending.append(connection->asyncCall(call, m_callTimeoutMs));
         return pending;
     }
 
@@ -872,6 +873,8 @@ private:
     }
 
     QDBusConnection m_session;
+    int m_callTimeoutMs;
+    qint64 m_searchBudgetMs;
     ApplicationFocused m_applicationFocused;
     QString m_connectionName;
     bool m_connected = false;
@@ -894,10 +897,10 @@ private:
     std::unique_ptr<X11Workspace> m_workspace;
 };
 
-AtspiAccessibility::AtspiAccessibility(const QDBusConnection &sessionBus)
+AtspiAccessibility::AtspiAccessibility(const QDBusConnection &sessionBus, const AtspiPatience &patience)
     : m_thread(std::make_unique<QThread>())
     , m_worker(std::make_unique<AtspiWorker>(
-          sessionBus, [this](const RunningApplication &app) { Q_EMIT applicationFocused(app); }))
+          sessionBus, patience, [this](const RunningApplication &app) { Q_EMIT applicationFocused(app); }))
 {
     qDBusRegisterMetaType<ObjectRef>();
     qDBusRegisterMetaType<QList<ObjectRef>>();

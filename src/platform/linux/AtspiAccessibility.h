@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 
 #include <QDBusConnection>
@@ -13,6 +14,14 @@ class QThread;
 namespace murmela {
 
 class AtspiWorker;
+
+/// How long an application may take to answer one call, and a search of the tree (where no event
+/// told where the focus is) in all.
+struct AtspiPatience
+{
+    std::chrono::milliseconds call {1500};
+    std::chrono::milliseconds search {3000};
+};
 
 // The accessibility interface of a Linux desktop: AT-SPI2 over its own D-Bus bus (whose address
 // the session bus's org.a11y.Bus gives), spoken to with QtDBus from one thread of its own so that
@@ -31,7 +40,8 @@ class AtspiAccessibility final : public QObject, public AccessibilityInterface
     Q_OBJECT
 
 public:
-    explicit AtspiAccessibility(const QDBusConnection &sessionBus = QDBusConnection::sessionBus());
+    explicit AtspiAccessibility(
+        const QDBusConnection &sessionBus = QDBusConnection::sessionBus(), const AtspiPatience &patience = {});
     ~AtspiAccessibility() override;
 
     AtspiAccessibility(const AtspiAccessibility &) = delete;

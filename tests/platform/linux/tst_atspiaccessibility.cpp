@@ -90,7 +90,8 @@ private Q_SLOTS:
 
     // Focus placed before we connected sends no event: the search finds it, and the first read
     // waits for the search instead of answering that nothing is focused (the field sits behind
-    // 1,500 labels in the crowded window).
+    // 1,500 labels in the crowded window). Here the application may take all the time it needs
+    // to answer: in a loaded suite the crowded window's first answer alone took 1.5 s.
     void focusPlacedBeforeStartIsFoundAtTheFirstRead_data()
     {
         QTest::addColumn<QString>("which");
@@ -103,7 +104,7 @@ private Q_SLOTS:
         QFETCH(QString, which);
         show(which);
         QTRY_VERIFY_WITH_TIMEOUT(readsTheField(m_accessibility, which), 10000);
-        AtspiAccessibility late;
+        AtspiAccessibility late(QDBusConnection::sessionBus(), {std::chrono::minutes(1), std::chrono::minutes(2)});
         QVERIFY(readsTheField(late, which));
         QVERIFY(late.searchedNodes() > 0);
     }
