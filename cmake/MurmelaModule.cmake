@@ -20,9 +20,10 @@ target_compile_definitions(murmela_settings INTERFACE
 set(MURMELA_PCH_HEADERS <QtCore> <memory> <optional> <vector> <functional>)
 set(MURMELA_PROGRAM_PCH_HEADERS ${MURMELA_PCH_HEADERS} <QtNetwork> <QCoro/QCoroTask>)
 
-# The test programs' own sources keep line tables only (backtraces, breakpoints by line): full
-# debug information made them a third slower to compile. The code they test keeps all of it.
-set(MURMELA_TEST_DEBUG_INFO -g1 CACHE STRING "Debug information option for the test programs' own sources")
+# The test programs' own sources are not optimised and keep line tables only (backtraces,
+# breakpoints by line): optimising them made them about 40 % slower to compile, and full debug
+# information a third. The code they test is built as the application is.
+set(MURMELA_TEST_COMPILE_OPTIONS -O0 -g1 CACHE STRING "Compile options for the test programs' own sources")
 set(MURMELA_PCH_LIBRARY murmela_base)
 set(MURMELA_PCH_PROGRAM murmela_testmain)
 
@@ -45,17 +46,17 @@ if(MURMELA_BUILD_TESTS)
         ${PROJECT_SOURCE_DIR}/tests/support/TestProgramMain.cpp)
     target_include_directories(murmela_testmain PRIVATE ${PROJECT_SOURCE_DIR}/tests)
     target_link_libraries(murmela_testmain PRIVATE murmela_settings Qt6::Core Qt6::Network QCoro6::Core)
-    target_compile_options(murmela_testmain PRIVATE ${MURMELA_TEST_DEBUG_INFO})
+    target_compile_options(murmela_testmain PRIVATE ${MURMELA_TEST_COMPILE_OPTIONS})
     target_precompile_headers(murmela_testmain PRIVATE ${MURMELA_PROGRAM_PCH_HEADERS})
 endif()
 
 # murmela_use_pch(<target>): the target compiles against the shared precompiled headers; a test
-# program also with the test programs' debug information, which theirs were made with.
+# program also with the test programs' compile options, which theirs were made with.
 function(murmela_use_pch target)
     get_target_property(type ${target} TYPE)
     if(type STREQUAL "EXECUTABLE")
         set(owner ${MURMELA_PCH_PROGRAM})
-        target_compile_options(${target} PRIVATE ${MURMELA_TEST_DEBUG_INFO})
+        target_compile_options(${target} PRIVATE ${MURMELA_TEST_COMPILE_OPTIONS})
     else()
         set(owner ${MURMELA_PCH_LIBRARY})
     endif()
