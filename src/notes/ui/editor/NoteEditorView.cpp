@@ -1,0 +1,1229 @@
+#include "notes/NotesCommandChannel.h"
+#include "notes/ui/editor/NoteEditorView.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QFontDatabase>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "base/Coro.h"
+#include "base/Error.h"
+#include "base/MurmelaLog.h"
+#include "base/NotificationCenter.h"
+#include "foundation/L10n/AppLanguageStore.h"
+#include "notes/NotesCaptureStructuring.h"
+#include "notes/NotesDatabase.h"
+#include "notes/NotesDraftController.h"
+#include "notes/NotesMarkdownExport.h"
+#include "notes/NotesSlashCommand.h"
+#include "notes/ui/editor/MindRouting.h"
+#include "notes/ui/editor/MindRoutingBanner.h"
+#include "notes/ui/editor/NoteBodyTextEdit.h"
+#include "notes/ui/editor/NoteClassifyBanner.h"
+#include "notes/ui/NotesSession.h"
+#include "notes/ui/editor/NotesCanvasView.h"
+#include "notes/ui/NotesDialogs.h"
+#include "notes/ui/editor/NotesMarkdownPreview.h"
+#include "notes/ui/NotesSymbolIcon.h"
+#include "notes/ui/NotesQtFileDialogs.h"
+#include "notes/ui/NotesSymbols.h"
+
+namespace murmela {
+
+namespace {
+
+const QString kNotesDidChange = QStringLiteral("murmela.notesDidChange");
+const QString kCommandInspector = QLatin1String(NotesCommandChannel::kInspector);
+const QString kCommandFindReplace = QLatin1String(NotesCommandChannel::kFindReplace);
+const QString kCommandFocusMode = QLatin1String(NotesCommandChannel::kFocusMode);
+// The body's start the event sheet shows and sends with the event.
+constexpr int kEventSnippetLength = 280;
+// Marks the tick of a checklist line kept unread, which stays disabled.
+constexpr const char *kUnreadLine = "murmelaUnreadLine";
+
+QString t(QStringView key)
+{
+    return AppLanguageStore::shared().t(key);
+}
+
+// The same note as far as the user's typing goes: the draft controller's notion of a change.
+bool sameContent(NoteItem a, const NoteItem &b)
+{
+    a.updatedAt = b.updatedAt;
+    return a == b;
+}
+
+void clearLayout(QLayout *layout)
+{
+    // Later: the widget may be the one whose signal led here.
+    while (QLayoutItem *item = layout->takeAt(0)) {
+        if (QWidget *widget = item->widget()) {
+            widget->hide();
+            widget->deleteLater();
+        }
+        delete item;
+    }
+}
+
+} // namespace
+
+NoteEditorView::NoteEditorView(const NoteItem &note, Inputs inputs, Callbacks callbacks, NotesDraftController &drafts,
+    Services services, QWidget *parent)
+    : QWidget(parent)
+    , m_note(note)
+    , m_inputs(std::move(inputs))
+    , m_callbacks(std::move(callbacks))
+    , m_drafts(drafts)
+    , m_services(std::move(services))
+{
+    setObjectName(QStringLiteral("notes.editor"));
+    if (!m_services.loadNote)
+        m_services.loadNote = [](const QString &id) { return NotesDatabase::shared().note(id); };
+    if (!m_services.summarizeNote)
+        m_services.summarizeNote
+            = [](QString noteID) { return NotesCaptureStructuring::summarizeNote(std::move(noteID)); };
+    m_canvasItems = NotesBlocksCodec::canvasItems(m_note.blocksJSON);
+    build();
+    bindDraft();
+    // A save that failed after the last editor let go comes back as the text to show.
+    if (m_bound && m_drafts.draft() && !sameContent(*m_drafts.draft(), m_note)) {
+        const NoteItem unsaved = *m_drafts.draft();
+        m_updating = true;
+        m_note = unsaved;
+        m_title->setText(m_note.title);
+        setBodyText(m_note.body);
+        m_canvasItems = NotesBlocksCodec::canvasItems(m_note.blocksJSON);
+        m_canvas->reload();
+        m_updating = false;
+    }
+    observeNotifications();
+    refreshInspector();
+    refreshHeader();
+    refreshTags();
+    refreshChecklist();
+    refreshPreview();
+    refreshFooter();
+    refreshEditable();
+    refreshCommands();
+}
+
+NoteEditorView::~NoteEditorView()
+{
+    // The store's answer to the last save needs no reload, and the sections under this editor,
+    // on their way out, build nothing more for it.
+    m_closing = true;
+    NotificationCenter::shared().stopObserving(this);
+    // A window opened again has saved this draft already and bound its own editor.
+    if (m_bound && m_drafts.isBoundTo(this)) {
+        // Typed sticky text is already in the draft; the structure too, once more, as on leaving
+        // the canvas.
+        if (m_mode == NoteBodyEditorMode::canvas) {
+            m_note.blocksJSON = NotesBlocksCodec::upsertCanvas(m_note.blocksJSON, m_canvasItems);
+            recordDraft();
+        }
+        m_drafts.unbind();
+    }
+    // The children go after the working copy: they must not call back into it on their way out,
+    // and the canvas edits the list held here.
+    for (QObject *child : findChildren<QObject *>())
+        QObject::disconnect(child, nullptr, this, nullptr);
+    delete m_canvas;
+}
+
+void NoteEditorView::setInputs(Inputs inputs)
+{
+    const bool trashChanged = inputs.isTrash != m_inputs.isTrash;
+    m_inputs = std::move(inputs);
+    m_attachments->setTrash(m_inputs.isTrash);
+    m_inspector->setAllNotes(m_inputs.allNotes);
+    if (trashChanged) {
+        if (m_inputs.isTrash && m_bound) {
+            m_drafts.unbind();
+            m_bound = false;
+        } else if (!m_inputs.isTrash) {
+            bindDraft();
+        }
+    }
+    refreshHeader();
+    refreshTags();
+    refreshFooter();
+    refreshEditable();
+    refreshCommands();
+}
+
+bool NoteEditorView::isEditable() const
+{
+    return !m_inputs.isTrash && !m_deleted;
+}
+
+void NoteEditorView::bindDraft()
+{
+    if (m_bound || !isEditable())
+        return;
+    rebaseDraft();
+    m_bound = true;
+}
+
+void NoteEditorView::rebaseDraft()
+{
+    m_drafts.bind(
+        m_note, [this](const NoteItem &note) { return guardedSave(note); }, this);
+}
+
+bool NoteEditorView::guardedSave(const NoteItem &note)
+{
+    // The store writes a whole row: a save into a trashed note would bring it back.
+    if (!m_callbacks.onSave || !m_services.loadNote(note.id))
+        return false;
+    return m_callbacks.onSave(note);
+}
+
+void NoteEditorView::recordDraft()
+{
+    if (!m_bound || !m_drafts.isBoundTo(this))
+        return;
+    m_note.blocksJSON = NotesBlocksCodec::storedBlocksJSON(m_note.body, m_note.checklist, m_note.blocksJSON);
+    m_drafts.updateDraft(m_note);
+}
+
+void NoteEditorView::saveNow()
+{
+    recordDraft();
+    if (!m_bound || !guardedSave(m_note))
+        return;
+    // The working copy holds every pending edit: saved, it is the new baseline, and the autosave
+    // has nothing left to write. A failed save leaves the draft dirty for the autosave to retry.
+    rebaseDraft();
+}
+
+bool NoteEditorView::draftPending() const
+{
+    const auto &draft = m_drafts.draft();
+    const auto &baseline = m_drafts.baseline();
+    return m_bound && draft && baseline && !sameContent(*draft, *baseline);
+}
+
+void NoteEditorView::build()
+{
+    auto *columns = new QHBoxLayout(this);
+    columns->setContentsMargins(0, 0, 0, 0);
+    columns->setSpacing(0);
+    auto *editorColumn = new QVBoxLayout;
+    editorColumn->setContentsMargins(0, 0, 0, 0);
+    editorColumn->setSpacing(0);
+    columns->addLayout(editorColumn, 1);
+    // Everything but the buttons scrolls: on a small window the sections stay reachable, the body
+    // keeps its room and Save, Restore and Delete Forever stay in sight.
+    auto *scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("notes.editor.scroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *content = new QWidget(scroll);
+    auto *layout = new QVBoxLayout(content);
+    layout->setContentsMargins(16, 16, 16, 8);
+    layout->setSpacing(12);
+    buildBanners(layout);
+    m_trashNotice = new QLabel(t(u"notes.trashReadOnly"), this);
+    m_trashNotice->setObjectName(QStringLiteral("notes.editor.trashNotice"));
+    m_trashNotice->setWordWrap(true);
+    layout->addWidget(m_trashNotice);
+    buildHeader(layout);
+    buildTags(layout);
+    buildBody(layout);
+    m_checklistBox = new QWidget(this);
+    m_checklist = new QVBoxLayout(m_checklistBox);
+    m_checklist->setContentsMargins(0, 0, 0, 0);
+    m_checklist->setSpacing(4);
+    layout->addWidget(m_checklistBox);
+    buildSections(layout);
+    scroll->setWidget(content);
+    editorColumn->addWidget(scroll, 1);
+    auto *footer = new QVBoxLayout;
+    footer->setContentsMargins(16, 8, 16, 12);
+    buildFooter(footer);
+    editorColumn->addLayout(footer);
+    buildFindReplace();
+    buildInspector(columns);
+    buildMoreMenu();
+}
+
+void NoteEditorView::buildHeader(QVBoxLayout *layout)
+{
+    auto *row = new QHBoxLayout;
+    // The editor's command group opens the row; the menu is filled once the rest is built.
+    m_more = new QToolButton(this);
+    m_more->setObjectName(QStringLiteral("notes.editor.moreMenu"));
+    m_more->setText(t(u"notes.editor.more"));
+    m_more->setToolTip(t(u"notes.editor.more"));
+    m_more->setAccessibleName(t(u"notes.editor.more"));
+    m_more->setIcon(notesSymbol(QStringLiteral("ellipsis.circle")));
+    m_more->setToolButtonStyle(m_more->icon().isNull() ? Qt::ToolButtonTextOnly : Qt::ToolButtonIconOnly);
+    m_more->setPopupMode(QToolButton::InstantPopup);
+    m_more->setAutoRaise(true);
+    row->addWidget(m_more);
+    m_title = new QLineEdit(m_note.title, this);
+    m_title->setObjectName(QStringLiteral("notes.editor.title"));
+    m_title->setPlaceholderText(t(u"notes.noteTitle"));
+    m_title->setAccessibleName(t(u"notes.noteTitle"));
+    m_title->setFrame(false);
+    QFont titleFont = m_title->font();
+    titleFont.setPointSizeF(titleFont.pointSizeF() * 1.5);
+    titleFont.setBold(true);
+    m_title->setFont(titleFont);
+    connect(m_title, &QLineEdit::textEdited, this, &NoteEditorView::onTitleEdited);
+    m_pin = new QToolButton(this);
+    m_pin->setObjectName(QStringLiteral("notes.editor.pin"));
+    m_pin->setAutoRaise(true);
+    connect(m_pin, &QToolButton::clicked, this, [this] {
+        if (m_callbacks.onTogglePin && isEditable())
+            m_callbacks.onTogglePin();
+    });
+    m_folder = new QComboBox(this);
+    m_folder->setObjectName(QStringLiteral("notes.editor.folder"));
+    m_folder->setAccessibleName(t(u"notes.folder"));
+    m_folder->setMaximumWidth(160);
+    connect(m_folder, &QComboBox::activated, this, &NoteEditorView::onFolderChosen);
+    row->addWidget(m_title, 1);
+    row->addWidget(m_pin);
+    row->addWidget(m_folder);
+    buildInspectorToggle(row);
+    layout->addLayout(row);
+}
+
+void NoteEditorView::focusTitle()
+{
+    m_title->setFocus(Qt::OtherFocusReason);
+}
+
+void NoteEditorView::buildTags(QVBoxLayout *layout)
+{
+    auto *scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("notes.editor.tags"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidgetResizable(true);
+    auto *content = new QWidget(scroll);
+    auto *row = new QHBoxLayout(content);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(6);
+    m_chips = new QHBoxLayout;
+    m_chips->setSpacing(6);
+    row->addLayout(m_chips);
+    m_newTag = new QLineEdit(content);
+    m_newTag->setObjectName(QStringLiteral("notes.editor.newTag"));
+    m_newTag->setPlaceholderText(t(u"notes.addTag"));
+    m_newTag->setFixedWidth(120);
+    m_addTag = new QPushButton(QStringLiteral("+"), content);
+    m_addTag->setObjectName(QStringLiteral("notes.editor.addTag"));
+    m_addTag->setAutoDefault(false);
+    m_addTag->setFixedWidth(32);
+    connect(m_addTag, &QPushButton::clicked, this, &NoteEditorView::onAddTagPressed);
+    row->addWidget(m_newTag);
+    row->addWidget(m_addTag);
+    row->addStretch(1);
+    scroll->setWidget(content);
+    scroll->setFixedHeight(content->sizeHint().height() + 4);
+    layout->addWidget(scroll);
+}
+
+void NoteEditorView::buildBody(QVBoxLayout *layout)
+{
+    auto *modes = new QHBoxLayout;
+    modes->setSpacing(0);
+    m_modes = new QButtonGroup(this);
+    m_modes->setExclusive(true);
+    const std::pair<NoteBodyEditorMode, QStringView> segments[] = {{NoteBodyEditorMode::edit, u"notes.editMode"},
+        {NoteBodyEditorMode::preview, u"notes.previewMode"}, {NoteBodyEditorMode::canvas, u"notes.canvasMode"}};
+    for (const auto &[mode, key] : segments) {
+        auto *button = new QPushButton(t(key), this);
+        button->setObjectName(QStringLiteral("notes.editor.mode.") + toRaw(mode));
+        button->setCheckable(true);
+        button->setAutoDefault(false);
+        button->setChecked(mode == m_mode);
+        button->setMaximumWidth(280 / 3);
+        m_modes->addButton(button, int(mode));
+        modes->addWidget(button);
+    }
+    modes->addStretch(1);
+    connect(m_modes, &QButtonGroup::idClicked, this, [this](int id) { setBodyMode(NoteBodyEditorMode(id)); });
+    layout->addLayout(modes);
+
+    m_bodyStack = new QStackedWidget(this);
+    // The body's least room; it takes whatever else the window has.
+    m_bodyStack->setMinimumHeight(220);
+    m_body = new NoteBodyTextEdit(this);
+    m_body->setObjectName(QStringLiteral("notes.editor.body"));
+    m_body->setPlainText(m_note.body);
+    connect(m_body, &QPlainTextEdit::textChanged, this, &NoteEditorView::onBodyEdited);
+    m_bodyStack->addWidget(m_body);
+
+    auto *previewScroll = new QScrollArea(this);
+    previewScroll->setObjectName(QStringLiteral("notes.editor.preview"));
+    previewScroll->setWidgetResizable(true);
+    auto *previewContent = new QWidget(previewScroll);
+    auto *previewLayout = new QVBoxLayout(previewContent);
+    previewLayout->setContentsMargins(8, 8, 8, 8);
+    previewLayout->setSpacing(10);
+    m_preview = new NotesMarkdownPreviewView(previewContent);
+    m_preview->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_canvasPreview = new NotesCanvasPreview(previewContent);
+    m_previewImages = new QVBoxLayout;
+    m_previewImages->setSpacing(10);
+    previewLayout->addWidget(m_preview);
+    previewLayout->addLayout(m_previewImages);
+    previewLayout->addWidget(m_canvasPreview);
+    previewLayout->addStretch(1);
+    previewScroll->setWidget(previewContent);
+    m_bodyStack->addWidget(previewScroll);
+
+    m_canvas = new NotesCanvasView(m_canvasItems, this);
+    connect(m_canvas, &NotesCanvasView::changed, this, &NoteEditorView::persistCanvasItems);
+    connect(m_canvas, &NotesCanvasView::textEdited, this, &NoteEditorView::onCanvasTextEdited);
+    m_bodyStack->addWidget(m_canvas);
+    layout->addWidget(m_bodyStack, 1);
+}
+
+void NoteEditorView::buildFooter(QVBoxLayout *layout)
+{
+    auto *row = new QHBoxLayout;
+    m_noteLine = new QLabel(this);
+    m_noteLine->setObjectName(QStringLiteral("notes.editor.noteLine"));
+    QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    mono.setPointSizeF(m_noteLine->font().pointSizeF() * 0.8);
+    m_noteLine->setFont(mono);
+    m_noteLine->setForegroundRole(QPalette::PlaceholderText);
+    // The id gives way to the buttons on a narrow window.
+    m_noteLine->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_noteLine->setMinimumWidth(0);
+    m_save = new QPushButton(t(u"notes.save"), this);
+    m_save->setObjectName(QStringLiteral("notes.editor.save"));
+    m_save->setDefault(true);
+    connect(m_save, &QPushButton::clicked, this, &NoteEditorView::save);
+    m_restore = new QPushButton(t(u"notes.restore"), this);
+    m_restore->setObjectName(QStringLiteral("notes.editor.restore"));
+    connect(m_restore, &QPushButton::clicked, this, [this] {
+        if (m_callbacks.onRestore)
+            m_callbacks.onRestore();
+    });
+    m_deleteForever = new QPushButton(t(u"notes.deleteForever"), this);
+    m_deleteForever->setObjectName(QStringLiteral("notes.editor.deleteForever"));
+    connect(m_deleteForever, &QPushButton::clicked, this, [this] {
+        if (m_callbacks.onPermanentDelete)
+            m_callbacks.onPermanentDelete();
+    });
+    row->addWidget(m_noteLine);
+    row->addStretch(1);
+    row->addWidget(m_restore);
+    row->addWidget(m_deleteForever);
+    row->addWidget(m_save);
+    layout->addLayout(row);
+}
+
+void NoteEditorView::buildBanners(QVBoxLayout *layout)
+{
+    NoteClassifyBanner::Host classify;
+    classify.noteID = m_note.id;
+    classify.folders = [this] { return m_inputs.folders; };
+    classify.tags = [this] { return m_inputs.tags; };
+    classify.takeNote = [this](const NoteItem &stored) { takeStoredNote(stored); };
+    m_classifyBanner = new NoteClassifyBanner(std::move(classify), this);
+    layout->addWidget(m_classifyBanner);
+    MindRoutingBanner::Host routing;
+    routing.noteID = m_note.id;
+    routing.body = [this] { return m_note.body; };
+    routing.routing = m_services.routing;
+    m_routingBanner = new MindRoutingBanner(std::move(routing), this);
+    layout->addWidget(m_routingBanner);
+}
+
+void NoteEditorView::buildSections(QVBoxLayout *layout)
+{
+    m_reminders = new NoteRemindersSection(m_note.id, m_services.reminders, this);
+    layout->addWidget(m_reminders);
+    NoteAttachmentsSection::Host host;
+    host.blocksJSON = [this] { return m_note.blocksJSON; };
+    host.saveBlocks = [this](const QString &blocksJSON) { saveBlocks(blocksJSON); };
+    m_attachments = new NoteAttachmentsSection(m_note.id, std::move(host), m_services.attachments, this);
+    m_attachments->setTrash(m_inputs.isTrash);
+    connect(m_attachments, &NoteAttachmentsSection::imagesChanged, this, &NoteEditorView::onAttachmentImagesChanged);
+    layout->addWidget(m_attachments);
+    QPointer<NoteAttachmentsSection> section(m_attachments);
+    m_body->setAttachmentTaker({[](const QMimeData &data) { return NoteAttachmentsSection::acceptsMimeData(data); },
+        [section](const QMimeData &data) { return section && section->takeMimeData(data); }});
+    // After the editor is on screen, as the thumbnails may wait on the service.
+    QTimer::singleShot(0, m_attachments, [section] {
+        if (section)
+            detach(section->loadAttachmentThumbnails(), QStringLiteral("note attachment thumbnails"));
+    });
+}
+
+void NoteEditorView::saveBlocks(const QString &blocksJSON)
+{
+    if (!isEditable() || blocksJSON == m_note.blocksJSON)
+        return;
+    m_note.blocksJSON = blocksJSON;
+    saveNow();
+    refreshPreview();
+}
+
+void NoteEditorView::onAttachmentImagesChanged()
+{
+    setAttachmentImages(m_attachments->attachmentImages(), m_attachments->attachmentImageIDs());
+}
+
+void NoteEditorView::takeStoredNote(const NoteItem &stored)
+{
+    reloadFrom(stored);
+    if (isEditable())
+        saveNow();
+}
+
+QCoro::Task<void> NoteEditorView::offerRouting()
+{
+    const std::optional<QString> token = notesStoredToken();
+    if (!token)
+        co_return;
+    const QString baseURL = notesApiBase();
+    MindRouting &routing = m_services.routing ? *m_services.routing : MindRouting::shared();
+    QPointer<NoteEditorView> self(this);
+    QCoro::Task<void> offer = routing.maybeOffer(m_note, m_inputs.tags, baseURL, *token);
+    co_await std::move(offer);
+    if (self)
+        m_routingBanner->reloadPending();
+}
+
+void NoteEditorView::buildFindReplace()
+{
+    m_findSheet = new QDialog(this);
+    m_findSheet->setObjectName(QStringLiteral("notes.findReplace.sheet"));
+    asNotesSheet(m_findSheet, t(u"notes.findReplace"));
+    m_findSheet->setFixedWidth(360);
+    auto *layout = new QVBoxLayout(m_findSheet);
+    layout->setContentsMargins(20, 20, 20, 20);
+    layout->setSpacing(12);
+    auto *heading = new QLabel(t(u"notes.findReplace"), m_findSheet);
+    QFont bold = heading->font();
+    bold.setBold(true);
+    heading->setFont(bold);
+    m_find = new QLineEdit(m_findSheet);
+    m_find->setObjectName(QStringLiteral("notes.findReplace.find"));
+    m_find->setPlaceholderText(t(u"notes.find"));
+    m_replace = new QLineEdit(m_findSheet);
+    m_replace->setObjectName(QStringLiteral("notes.findReplace.replace"));
+    m_replace->setPlaceholderText(t(u"notes.replace"));
+    auto *buttons = new QHBoxLayout;
+    auto *dismiss = new QPushButton(t(u"common.dismiss"), m_findSheet);
+    dismiss->setAutoDefault(false);
+    connect(dismiss, &QPushButton::clicked, m_findSheet, &QDialog::hide);
+    auto *replace = new QPushButton(t(u"notes.replace"), m_findSheet);
+    replace->setObjectName(QStringLiteral("notes.findReplace.replaceButton"));
+    replace->setDefault(true);
+    connect(replace, &QPushButton::clicked, this, &NoteEditorView::replaceAll);
+    buttons->addStretch(1);
+    buttons->addWidget(dismiss);
+    buttons->addWidget(replace);
+    layout->addWidget(heading);
+    layout->addWidget(m_find);
+    layout->addWidget(m_replace);
+    layout->addLayout(buttons);
+}
+
+void NoteEditorView::buildInspector(QHBoxLayout *columns)
+{
+    m_inspector = new NoteInspectorView(
+        m_note, m_inputs.allNotes,
+        [this](const QString &noteID) {
+            if (m_callbacks.onOpenNote)
+                m_callbacks.onOpenNote(noteID);
+        },
+        m_services.inspector, this);
+    m_inspector->setVisible(false);
+    connect(m_inspector, &NoteInspectorView::noteEdited, this, &NoteEditorView::onInspectorEdited);
+    columns->addWidget(m_inspector);
+}
+
+void NoteEditorView::buildInspectorToggle(QHBoxLayout *row)
+{
+    m_inspectorToggle = new QToolButton(this);
+    m_inspectorToggle->setObjectName(QStringLiteral("notes.inspector.toggle"));
+    m_inspectorToggle->setText(t(u"notes.inspector.title"));
+    m_inspectorToggle->setToolTip(t(u"notes.command.inspectorHint"));
+    m_inspectorToggle->setIcon(NotesSymbolIcon::icon(QStringLiteral("sidebar.right")));
+    m_inspectorToggle->setToolButtonStyle(
+        m_inspectorToggle->icon().isNull() ? Qt::ToolButtonTextOnly : Qt::ToolButtonIconOnly);
+    m_inspectorToggle->setAutoRaise(true);
+    m_inspectorToggle->setCheckable(true);
+    m_inspectorToggle->setChecked(m_showInspector);
+    connect(m_inspectorToggle, &QToolButton::clicked, this, [this] { setShowInspector(!m_showInspector); });
+    row->addWidget(m_inspectorToggle);
+}
+
+void NoteEditorView::setShowInspector(bool show)
+{
+    m_showInspector = show;
+    m_inspectorToggle->setChecked(show);
+    refreshInspectorShown();
+}
+
+void NoteEditorView::refreshInspectorShown()
+{
+    // Beside a narrow editor the inspector would squeeze the note: it waits for the room.
+    const bool room = width() >= kInspectorRoom;
+    m_inspector->setVisible(m_showInspector && room);
+    m_inspectorToggle->setEnabled(room);
+}
+
+void NoteEditorView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    refreshInspectorShown();
+}
+
+void NoteEditorView::onInspectorEdited()
+{
+    const NoteItem edited = m_inspector->note();
+    // Only the title and body change in the inspector; they take the typed edits' way to the draft.
+    if (isEditable() && edited.id == m_note.id) {
+        if (edited.title != m_note.title) {
+            m_note.title = edited.title;
+            m_title->setText(edited.title);
+        }
+        if (edited.body != m_note.body)
+            takeBody(edited.body);
+        else
+            recordDraft();
+    }
+    // The inspector shows the working copy again, whatever was taken of its edit.
+    refreshInspector();
+}
+
+void NoteEditorView::refreshInspector()
+{
+    m_inspector->setNote(m_note);
+}
+
+void NoteEditorView::buildMoreMenu()
+{
+    m_moreMenu = new QMenu(m_more);
+    m_moreMenu->setObjectName(QStringLiteral("notes.editor.moreMenu.items"));
+    const auto item = [this](QStringView key, auto &&action) {
+        QAction *made = m_moreMenu->addAction(t(key));
+        made->setObjectName(key.toString());
+        connect(made, &QAction::triggered, this, std::forward<decltype(action)>(action));
+        return made;
+    };
+    m_shareAction = item(u"notes.shareToTeam", [this] {
+        if (m_callbacks.onShareToTeam)
+            m_callbacks.onShareToTeam();
+    });
+    m_exportAction = item(u"notes.exportNote", [this] { exportThisNote(); });
+    item(u"notes.versionHistory.button", [this] { setShowVersionHistory(true); });
+    m_summarizeAction = item(u"notes.summarize", [this] { detach(runSummarize(), QStringLiteral("note summary")); });
+    item(u"notes.findReplace", [this] { openFindReplace(); });
+    item(u"notes.eventCreate.action", [this] { setShowEventCreate(true); });
+    item(u"notes.focusMode", [] { NotificationCenter::shared().post(kCommandFocusMode, {}); });
+    m_moreMenu->addSeparator();
+    for (const NotesSlashCommand command : NotesSlashCommands::allCases())
+        item(NotesSlashCommands::labelKey(command), [this, command] { insertBlock(command); });
+    connect(m_moreMenu, &QMenu::aboutToShow, this, &NoteEditorView::refreshCommands);
+    m_more->setMenu(m_moreMenu);
+}
+
+void NoteEditorView::refreshCommands()
+{
+    if (!m_moreMenu)
+        return;
+    // Spaces count: only a note without a single character has nothing to act on.
+    const bool hasContent = !m_note.title.isEmpty() || !m_note.body.isEmpty();
+    m_shareAction->setEnabled(hasContent);
+    m_exportAction->setEnabled(hasContent);
+    m_summarizeAction->setEnabled(hasContent && !m_summarizing);
+    m_summarizeAction->setText(m_summarizing ? t(u"notes.summarizing") : t(u"notes.summarize"));
+    m_more->setVisible(!m_inputs.isTrash);
+}
+
+void NoteEditorView::exportThisNote()
+{
+    std::optional<QString> folderName;
+    const auto folder = std::find_if(m_inputs.folders.cbegin(), m_inputs.folders.cend(),
+        [this](const NoteFolder &candidate) { return candidate.id == m_note.folderID; });
+    if (folder != m_inputs.folders.cend())
+        folderName = folder->name;
+    QStringList slugs;
+    for (const QString &tagID : std::as_const(m_note.tagIDs)) {
+        const auto tag = std::find_if(m_inputs.tags.cbegin(), m_inputs.tags.cend(),
+            [&tagID](const NoteTag &candidate) { return candidate.id == tagID; });
+        if (tag != m_inputs.tags.cend())
+            slugs.append(tag->slug);
+    }
+    // The working copy: what the user typed a moment ago is in the file, saved or not.
+    const QString text = NotesMarkdownExport::renderNote(m_note, folderName, slugs, false);
+    const QString name = m_note.title.isEmpty() ? QStringLiteral("note.md")
+                                                : NotesMarkdownExport::sanitizeFilename(m_note.title) + u".md"_qs;
+    NotesQtFileDialogs desktopPanels(this);
+    NotesFileDialogs &dialogs = m_services.fileDialogs ? *m_services.fileDialogs : desktopPanels;
+    NotesMarkdownExport::savePanel(dialogs, text, name);
+}
+
+QCoro::Task<void> NoteEditorView::runSummarize()
+{
+    if (m_summarizing)
+        co_return;
+    QPointer<NoteEditorView> self(this);
+    const QString noteID = m_note.id;
+    const auto summarize = m_services.summarizeNote;
+    const auto loadNote = m_services.loadNote;
+    m_summarizing = true;
+    refreshCommands();
+    // The summary is made of the stored note: the last keystrokes go there first, and are not
+    // lost when the stored note comes back as the working copy.
+    if (draftPending() && m_drafts.isBoundTo(this))
+        m_drafts.flush();
+    const QString summarizedBody = m_note.body;
+    try {
+        QCoro::Task<void> summarizing = summarize(noteID);
+        co_await std::move(summarizing);
+    } catch (const std::exception &error) {
+        MurmelaLog::error(u"note summary failed: "_qs + describe(error));
+    }
+    if (!self)
+        co_return;
+    if (std::optional<NoteItem> stored = loadNote(noteID); stored && stored->id == m_note.id) {
+        NoteItem shown = *stored;
+        // Typed while the summary was made: kept, below the summary when the stored body is the
+        // summarised one with the summary in front.
+        const bool typedMeanwhile = draftPending() && m_drafts.isBoundTo(this);
+        if (typedMeanwhile) {
+            shown.title = m_note.title;
+            shown.body = m_note.body;
+            if (stored->body != summarizedBody && stored->body.endsWith(summarizedBody)) {
+                QString summary = stored->body.chopped(summarizedBody.size());
+                if (summarizedBody.isEmpty())
+                    summary += u"\n\n"_qs;
+                shown.body = summary + m_note.body;
+            }
+        }
+        m_updating = true;
+        m_note = shown;
+        m_title->setText(m_note.title);
+        setBodyText(m_note.body);
+        m_updating = false;
+        if (typedMeanwhile)
+            recordDraft();
+        else if (m_bound && m_drafts.isBoundTo(this))
+            rebaseDraft();
+        refreshChecklist();
+        refreshPreview();
+        refreshInspector();
+    }
+    m_summarizing = false;
+    refreshCommands();
+}
+
+void NoteEditorView::insertBlock(NotesSlashCommand command)
+{
+    if (!isEditable())
+        return;
+    takeBody(NotesSlashCommands::appending(command, m_note.body));
+    refreshCommands();
+}
+
+QDialog *NoteEditorView::presentSheet(QWidget *content, const std::function<void()> &onClosed)
+{
+    auto *dialog = new QDialog(this);
+    dialog->setObjectName(content->objectName() + u".dialog"_qs);
+    asNotesSheet(dialog, content->windowTitle());
+    auto *layout = new QVBoxLayout(dialog);
+    layout->setContentsMargins(0, 0, 0, 0);
+    content->setParent(dialog);
+    layout->addWidget(content);
+    connect(dialog, &QDialog::finished, this, [dialog, onClosed] {
+        dialog->deleteLater();
+        onClosed();
+    });
+    dialog->open();
+    return dialog;
+}
+
+void NoteEditorView::setShowVersionHistory(bool show)
+{
+    if (show == showVersionHistory())
+        return;
+    if (!show) {
+        m_versionSheet->done(QDialog::Accepted);
+        return;
+    }
+    // A restore first records the stored note as a revision: the last keystrokes go there now,
+    // or the restore would drop them.
+    if (draftPending() && m_drafts.isBoundTo(this))
+        saveNow();
+    auto *sheet = new NotesVersionHistorySheet(
+        m_note.id, [this](const NoteItem &restored) { takeRestoredRevision(restored); },
+        [this] { setShowVersionHistory(false); }, m_services.versionHistory);
+    sheet->setWindowTitle(t(u"notes.versionHistory.title"));
+    m_versionSheet = presentSheet(sheet, [this] { m_versionSheet = nullptr; });
+}
+
+NotesVersionHistorySheet *NoteEditorView::versionHistorySheet() const
+{
+    return m_versionSheet ? m_versionSheet->findChild<NotesVersionHistorySheet *>() : nullptr;
+}
+
+void NoteEditorView::setShowEventCreate(bool show)
+{
+    if (show == showEventCreate())
+        return;
+    if (!show) {
+        m_eventSheet->done(QDialog::Accepted);
+        return;
+    }
+    // The sheet asks to be dismissed also when its event is made after the editor has gone.
+    QPointer<NoteEditorView> self(this);
+    auto *sheet = new NotesEventCreateSheet(
+        m_note, m_note.body.left(kEventSnippetLength),
+        [self](const QString &) {
+            // The new link and the day's events show at once, not at the next edit.
+            if (self)
+                self->m_inspector->refreshCalendar();
+        },
+        [self] {
+            if (self)
+                self->setShowEventCreate(false);
+        },
+        m_services.eventWriter);
+    sheet->setWindowTitle(t(u"notes.eventCreate.title"));
+    m_eventSheet = presentSheet(sheet, [this] { m_eventSheet = nullptr; });
+}
+
+NotesEventCreateSheet *NoteEditorView::eventCreateSheet() const
+{
+    return m_eventSheet ? m_eventSheet->findChild<NotesEventCreateSheet *>() : nullptr;
+}
+
+void NoteEditorView::takeRestoredRevision(const NoteItem &restored)
+{
+    m_updating = true;
+    m_note = restored;
+    m_title->setText(m_note.title);
+    setBodyText(m_note.body);
+    m_updating = false;
+    // Decoded again here: a reload leaves the canvas alone while it is on show.
+    m_canvasItems = NotesBlocksCodec::canvasItems(m_note.blocksJSON);
+    m_canvas->reload();
+    if (isEditable())
+        saveNow();
+    refreshHeader();
+    refreshTags();
+    refreshChecklist();
+    refreshPreview();
+    refreshInspector();
+    refreshCommands();
+}
+
+void NoteEditorView::observeNotifications()
+{
+    NotificationCenter &center = NotificationCenter::shared();
+    center.observe(kNotesDidChange, this, [this](const QVariantMap &userInfo) { onNotesDidChange(userInfo); });
+    center.observe(kCommandInspector, this, [this](const QVariantMap &) { setShowInspector(!m_showInspector); });
+    center.observe(kCommandFindReplace, this, [this](const QVariantMap &userInfo) {
+        // The reminder form's text lives in the reminders section, which clears it itself.
+        if (userInfo.value(QStringLiteral("object")).toString() == u"reminder")
+            return;
+        openFindReplace();
+    });
+}
+
+void NoteEditorView::setAttachmentImages(const QHash<QString, QImage> &images, const QStringList &availableIDs)
+{
+    m_attachmentImages = images;
+    m_canvas->setAttachmentImages(images);
+    m_canvas->setAvailableAttachmentIDs(availableIDs);
+    refreshPreview();
+}
+
+void NoteEditorView::setBodyMode(NoteBodyEditorMode mode)
+{
+    if (mode == m_mode)
+        return;
+    const NoteBodyEditorMode previous = m_mode;
+    m_mode = mode;
+    if (QAbstractButton *button = m_modes->button(int(mode)))
+        button->setChecked(true);
+    if (previous == NoteBodyEditorMode::canvas)
+        persistCanvasItems();
+    if (mode == NoteBodyEditorMode::preview)
+        refreshPreview();
+    m_bodyStack->setCurrentIndex(int(mode));
+}
+
+void NoteEditorView::persistCanvasItems()
+{
+    if (!isEditable())
+        return;
+    m_note.blocksJSON = NotesBlocksCodec::upsertCanvas(m_note.blocksJSON, m_canvasItems);
+    saveNow();
+}
+
+void NoteEditorView::onCanvasTextEdited()
+{
+    if (!isEditable())
+        return;
+    // Into the draft on every keystroke: the autosave, a navigation or the editor's end saves it.
+    m_note.blocksJSON = NotesBlocksCodec::upsertCanvas(m_note.blocksJSON, m_canvasItems);
+    recordDraft();
+}
+
+void NoteEditorView::save()
+{
+    if (!isEditable())
+        return;
+    m_note.blocksJSON = NotesBlocksCodec::upsertCanvas(m_note.blocksJSON, m_canvasItems);
+    saveNow();
+    detach(offerRouting(), QStringLiteral("notebook proposal after a save"));
+}
+
+void NoteEditorView::onTitleEdited(const QString &title)
+{
+    if (m_updating || title == m_note.title)
+        return;
+    m_note.title = title;
+    recordDraft();
+    refreshInspector();
+    refreshCommands();
+}
+
+void NoteEditorView::onBodyEdited()
+{
+    if (m_updating)
+        return;
+    QString text = m_body->toPlainText();
+    if (text == m_note.body)
+        return;
+    if (const std::optional<QString> expanded = NotesSlashCommands::expandIfNeeded(text)) {
+        setBodyText(*expanded);
+        text = *expanded;
+    }
+    m_note.body = text;
+    recordDraft();
+    refreshInspector();
+    m_routingBanner->refreshPreview();
+    refreshCommands();
+}
+
+void NoteEditorView::setBodyText(const QString &text)
+{
+    const QString current = m_body->toPlainText();
+    if (current == text)
+        return;
+    // Only the part after the common beginning is rewritten, so the undo history and the
+    // cursor before it stay.
+    qsizetype common = 0;
+    while (common < current.size() && common < text.size() && current.at(common) == text.at(common))
+        ++common;
+    const bool wasUpdating = m_updating;
+    m_updating = true;
+    QTextCursor cursor(m_body->document());
+    cursor.setPosition(int(common));
+    cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+    cursor.insertText(text.mid(common));
+    if (m_body->hasFocus())
+        m_body->moveCursor(QTextCursor::End);
+    m_updating = wasUpdating;
+}
+
+void NoteEditorView::takeBody(const QString &body)
+{
+    QString text = body;
+    if (const std::optional<QString> expanded = NotesSlashCommands::expandIfNeeded(text))
+        text = *expanded;
+    setBodyText(text);
+    m_note.body = text;
+    recordDraft();
+    refreshInspector();
+}
+
+void NoteEditorView::onFolderChosen(int index)
+{
+    const QString folderID = m_folder->itemData(index).toString();
+    if (!isEditable() || folderID.isEmpty() || folderID == m_note.folderID)
+        return;
+    m_note.folderID = folderID;
+    if (m_callbacks.onMoveFolder)
+        m_callbacks.onMoveFolder(folderID);
+}
+
+void NoteEditorView::onChecklistToggled(int index, bool checked)
+{
+    if (!isEditable() || index < 0 || index >= m_note.checklist.size())
+        return;
+    m_note.checklist[index].checked = checked;
+    saveNow();
+}
+
+void NoteEditorView::onAddTagPressed()
+{
+    const QString slug = m_newTag->text().trimmed();
+    if (slug.isEmpty() || !isEditable())
+        return;
+    if (m_callbacks.onAddTag)
+        m_callbacks.onAddTag(slug);
+    m_newTag->clear();
+}
+
+void NoteEditorView::onNotesDidChange(const QVariantMap &userInfo)
+{
+    const QVariant object = userInfo.value(QStringLiteral("object"));
+    if (m_closing || object.typeId() != QMetaType::QString || object.toString() != m_note.id || m_deleted)
+        return;
+    std::optional<NoteItem> stored = m_services.loadNote(m_note.id);
+    if (!stored) {
+        if (!m_inputs.isTrash)
+            detachDeleted();
+        return;
+    }
+    reloadFrom(std::move(*stored));
+}
+
+void NoteEditorView::reloadFrom(NoteItem stored)
+{
+    // What the user typed and the store has not got yet stays on top of the stored note.
+    // During the draft's own save this is the store's echo of it, nothing new from the user.
+    const bool pending = draftPending() && m_drafts.dirtyState().kind() != DirtyState::Kind::Saving;
+    if (pending) {
+        stored.title = m_note.title;
+        stored.body = m_note.body;
+        if (m_mode == NoteBodyEditorMode::canvas)
+            stored.blocksJSON = NotesBlocksCodec::upsertCanvas(stored.blocksJSON, m_canvasItems);
+    }
+    const NoteItem before = m_note;
+    m_note = stored;
+    m_updating = true;
+    if (stored.title != before.title)
+        m_title->setText(stored.title);
+    setBodyText(stored.body);
+    m_updating = false;
+    if (stored.id != before.id)
+        m_bound = false;
+    if (m_bound && !pending) {
+        // The store's copy is the one saved: the new baseline, nothing to save again.
+        m_note.blocksJSON = NotesBlocksCodec::storedBlocksJSON(m_note.body, m_note.checklist, m_note.blocksJSON);
+        rebaseDraft();
+    } else {
+        bindDraft();
+        recordDraft();
+    }
+    if (m_mode != NoteBodyEditorMode::canvas && m_note.blocksJSON != before.blocksJSON) {
+        m_canvasItems = NotesBlocksCodec::canvasItems(m_note.blocksJSON);
+        m_canvas->reload();
+    }
+    if (stored.folderID != before.folderID && m_callbacks.onMoveFolder && isEditable())
+        m_callbacks.onMoveFolder(stored.folderID);
+    refreshHeader();
+    refreshTags();
+    refreshChecklist();
+    refreshPreview();
+    refreshInspector();
+    refreshCommands();
+}
+
+void NoteEditorView::detachDeleted()
+{
+    m_deleted = true;
+    if (m_bound) {
+        // Bound afresh to the note as it is, the unbind has nothing to save.
+        m_drafts.bind(m_note, [](const NoteItem &) { return false; });
+        m_drafts.unbind();
+        m_bound = false;
+    }
+    refreshEditable();
+    refreshFooter();
+}
+
+QString NoteEditorView::replacingAll(const QString &body, const QString &find, const QString &replacement)
+{
+    if (find.isEmpty())
+        return body;
+    QString result = body;
+    return result.replace(find, replacement, Qt::CaseSensitive);
+}
+
+bool NoteEditorView::showFindReplace() const
+{
+    return m_findSheet->isVisible();
+}
+
+void NoteEditorView::openFindReplace()
+{
+    if (!isEditable())
+        return;
+    m_findSheet->show();
+    m_findSheet->raise();
+    m_find->setFocus();
+}
+
+void NoteEditorView::replaceAll()
+{
+    if (m_find->text().isEmpty())
+        return;
+    if (isEditable()) {
+        const QString body = replacingAll(m_note.body, m_find->text(), m_replace->text());
+        if (body != m_note.body)
+            takeBody(body);
+    }
+    m_findSheet->hide();
+}
+
+QString NoteEditorView::findQuery() const
+{
+    return m_find->text();
+}
+
+QString NoteEditorView::replaceQuery() const
+{
+    return m_replace->text();
+}
+
+void NoteEditorView::setFindQuery(const QString &text)
+{
+    m_find->setText(text);
+}
+
+void NoteEditorView::setReplaceQuery(const QString &text)
+{
+    m_replace->setText(text);
+}
+
+void NoteEditorView::refreshHeader()
+{
+    m_pin->setText(m_note.pinned ? QStringLiteral("\u2605") : QStringLiteral("\u2606"));
+    m_pin->setProperty("pinned", m_note.pinned);
+    m_folder->clear();
+    int selected = -1;
+    for (const NoteFolder &folder : m_inputs.folders) {
+        if (folder.id == m_note.folderID)
+            selected = m_folder->count();
+        m_folder->addItem(folder.name, folder.id);
+    }
+    m_folder->setCurrentIndex(selected);
+    m_noteLine->setText(AppLanguageStore::fillPlaceholders(t(u"notes.noteId"), {m_note.id}));
+}
+
+void NoteEditorView::refreshTags()
+{
+    clearLayout(m_chips);
+    for (const QString &tagID : m_note.tagIDs) {
+        const auto tag = std::find_if(m_inputs.tags.cbegin(), m_inputs.tags.cend(),
+            [&tagID](const NoteTag &candidate) { return candidate.id == tagID; });
+        if (tag == m_inputs.tags.cend())
+            continue;
+        auto *chip = new QLabel;
+        chip->setTextFormat(Qt::PlainText);
+        chip->setText(QStringLiteral("#") + tag->slug);
+        chip->setObjectName(QStringLiteral("notes.editor.tagChip"));
+        QFont caption = chip->font();
+        caption.setPointSizeF(caption.pointSizeF() * 0.85);
+        chip->setFont(caption);
+        QColor accent = palette().color(QPalette::Highlight);
+        chip->setStyleSheet(
+            QStringLiteral("QLabel { background: rgba(%1, %2, %3, 38); border-radius: 9px; padding: 4px 8px; }")
+                .arg(accent.red())
+                .arg(accent.green())
+                .arg(accent.blue()));
+        m_chips->addWidget(chip);
+    }
+}
+
+void NoteEditorView::refreshChecklist()
+{
+    clearLayout(m_checklist);
+    m_checklistBox->setVisible(!m_note.checklist.isEmpty());
+    if (m_note.checklist.isEmpty())
+        return;
+    auto *heading = new QLabel(t(u"notes.tasks"), m_checklistBox);
+    QFont bold = heading->font();
+    bold.setBold(true);
+    heading->setFont(bold);
+    m_checklist->addWidget(heading);
+    for (int i = 0; i < m_note.checklist.size(); ++i) {
+        const NoteChecklistItem &item = m_note.checklist.at(i);
+        QString label = item.text;
+        if (item.remindAt && !item.remindAt->isEmpty())
+            label += QStringLiteral("\n") + *item.remindAt;
+        auto *toggle = new QCheckBox(label, m_checklistBox);
+        toggle->setObjectName(QStringLiteral("notes.editor.checklistItem"));
+        toggle->setChecked(item.checked);
+        // A line this device could not read is kept as it came: it cannot be ticked here.
+        toggle->setProperty(kUnreadLine, item.unread.has_value());
+        toggle->setEnabled(isEditable() && !item.unread);
+        connect(toggle, &QCheckBox::toggled, this, [this, i](bool checked) { onChecklistToggled(i, checked); });
+        m_checklist->addWidget(toggle);
+    }
+}
+
+void NoteEditorView::refreshPreview()
+{
+    const bool hasText = !m_note.body.trimmed().isEmpty();
+    m_preview->setVisible(hasText);
+    if (hasText)
+        m_preview->setLines(NotesMarkdownPreview::lines(m_note.body));
+    clearLayout(m_previewImages);
+    // Images in block order; one not loaded yet takes no place.
+    for (const QString &attachmentID : NotesBlocksCodec::imageAttachmentIDs(m_note.blocksJSON)) {
+        const QImage image = m_attachmentImages.value(attachmentID);
+        if (image.isNull())
+            continue;
+        auto *label = new QLabel;
+        label->setObjectName(QStringLiteral("notes.editor.previewImage"));
+        label->setPixmap(
+            QPixmap::fromImage(image.height() > 240 ? image.scaledToHeight(240, Qt::SmoothTransformation) : image));
+        m_previewImages->addWidget(label);
+    }
+    m_canvasPreview->setItems(NotesBlocksCodec::canvasItems(m_note.blocksJSON), m_attachmentImages);
+}
+
+void NoteEditorView::refreshEditable()
+{
+    const bool editable = isEditable();
+    m_trashNotice->setVisible(!editable);
+    m_title->setReadOnly(!editable);
+    m_body->setReadOnly(!editable);
+    m_folder->setEnabled(editable);
+    m_pin->setEnabled(editable);
+    m_newTag->setEnabled(editable);
+    m_addTag->setEnabled(editable);
+    m_canvas->setEnabled(editable);
+    m_inspector->setEditable(editable);
+    m_reminders->setReadOnly(!editable);
+    for (QCheckBox *toggle : m_checklistBox->findChildren<QCheckBox *>())
+        toggle->setEnabled(editable && !toggle->property(kUnreadLine).toBool());
+    if (!editable)
+        m_findSheet->hide();
+}
+
+void NoteEditorView::refreshFooter()
+{
+    m_save->setVisible(!m_inputs.isTrash);
+    m_save->setEnabled(!m_deleted);
+    m_restore->setVisible(m_inputs.isTrash);
+    m_deleteForever->setVisible(m_inputs.isTrash);
+}
+
+} // namespace murmela
