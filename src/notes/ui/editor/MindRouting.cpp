@@ -1,8 +1,8 @@
 #include "notes/ui/editor/MindRouting.h"
 
 #include "base/Error.h"
-#include "foundation/L10n/AppLanguageStore.h"
 #include "notes/ui/editor/MindRoutingPending.h"
+#include "notes/ui/NotesUiText.h"
 
 namespace murmela {
 
@@ -49,8 +49,7 @@ QCoro::Task<void> MindRoutingUnavailable::apply(QString noteID, QString notebook
     Q_UNUSED(notebookID)
     Q_UNUSED(baseURL)
     Q_UNUSED(token)
-    throw Error(
-        QLatin1String(kDomain), int(Code::unavailable), AppLanguageStore::shared().t(u"notes.mindRouteUnavailable"));
+    throw Error(QLatin1String(kDomain), int(Code::unavailable), notesUiText(u"notes.mindRouteUnavailable"));
     co_return;
 }
 

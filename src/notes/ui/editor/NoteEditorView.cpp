@@ -43,6 +43,7 @@
 #include "notes/ui/NotesSymbolIcon.h"
 #include "notes/ui/NotesQtFileDialogs.h"
 #include "notes/ui/NotesSymbols.h"
+#include "notes/ui/NotesUiText.h"
 
 namespace murmela {
 
@@ -56,11 +57,6 @@ const QString kCommandFocusMode = QLatin1String(NotesCommandChannel::kFocusMode)
 constexpr int kEventSnippetLength = 280;
 // Marks the tick of a checklist line kept unread, which stays disabled.
 constexpr const char *kUnreadLine = "murmelaUnreadLine";
-
-QString t(QStringView key)
-{
-    return AppLanguageStore::shared().t(key);
-}
 
 // The same note as far as the user's typing goes: the draft controller's notion of a change.
 bool sameContent(NoteItem a, const NoteItem &b)
@@ -240,7 +236,7 @@ void NoteEditorView::build()
     layout->setContentsMargins(16, 16, 16, 8);
     layout->setSpacing(12);
     buildBanners(layout);
-    m_trashNotice = new QLabel(t(u"notes.trashReadOnly"), this);
+    m_trashNotice = new QLabel(notesUiText(u"notes.trashReadOnly"), this);
     m_trashNotice->setObjectName(QStringLiteral("notes.editor.trashNotice"));
     m_trashNotice->setWordWrap(true);
     layout->addWidget(m_trashNotice);
@@ -270,9 +266,9 @@ void NoteEditorView::buildHeader(QVBoxLayout *layout)
     // The editor's command group opens the row; the menu is filled once the rest is built.
     m_more = new QToolButton(this);
     m_more->setObjectName(QStringLiteral("notes.editor.moreMenu"));
-    m_more->setText(t(u"notes.editor.more"));
-    m_more->setToolTip(t(u"notes.editor.more"));
-    m_more->setAccessibleName(t(u"notes.editor.more"));
+    m_more->setText(notesUiText(u"notes.editor.more"));
+    m_more->setToolTip(notesUiText(u"notes.editor.more"));
+    m_more->setAccessibleName(notesUiText(u"notes.editor.more"));
     m_more->setIcon(notesSymbol(QStringLiteral("ellipsis.circle")));
     m_more->setToolButtonStyle(m_more->icon().isNull() ? Qt::ToolButtonTextOnly : Qt::ToolButtonIconOnly);
     m_more->setPopupMode(QToolButton::InstantPopup);
@@ -280,8 +276,8 @@ void NoteEditorView::buildHeader(QVBoxLayout *layout)
     row->addWidget(m_more);
     m_title = new QLineEdit(m_note.title, this);
     m_title->setObjectName(QStringLiteral("notes.editor.title"));
-    m_title->setPlaceholderText(t(u"notes.noteTitle"));
-    m_title->setAccessibleName(t(u"notes.noteTitle"));
+    m_title->setPlaceholderText(notesUiText(u"notes.noteTitle"));
+    m_title->setAccessibleName(notesUiText(u"notes.noteTitle"));
     m_title->setFrame(false);
     QFont titleFont = m_title->font();
     titleFont.setPointSizeF(titleFont.pointSizeF() * 1.5);
@@ -297,7 +293,7 @@ void NoteEditorView::buildHeader(QVBoxLayout *layout)
     });
     m_folder = new QComboBox(this);
     m_folder->setObjectName(QStringLiteral("notes.editor.folder"));
-    m_folder->setAccessibleName(t(u"notes.folder"));
+    m_folder->setAccessibleName(notesUiText(u"notes.folder"));
     m_folder->setMaximumWidth(160);
     connect(m_folder, &QComboBox::activated, this, &NoteEditorView::onFolderChosen);
     row->addWidget(m_title, 1);
@@ -329,7 +325,7 @@ void NoteEditorView::buildTags(QVBoxLayout *layout)
     row->addLayout(m_chips);
     m_newTag = new QLineEdit(content);
     m_newTag->setObjectName(QStringLiteral("notes.editor.newTag"));
-    m_newTag->setPlaceholderText(t(u"notes.addTag"));
+    m_newTag->setPlaceholderText(notesUiText(u"notes.addTag"));
     m_newTag->setFixedWidth(120);
     m_addTag = new QPushButton(QStringLiteral("+"), content);
     m_addTag->setObjectName(QStringLiteral("notes.editor.addTag"));
@@ -353,7 +349,7 @@ void NoteEditorView::buildBody(QVBoxLayout *layout)
     const std::pair<NoteBodyEditorMode, QStringView> segments[] = {{NoteBodyEditorMode::edit, u"notes.editMode"},
         {NoteBodyEditorMode::preview, u"notes.previewMode"}, {NoteBodyEditorMode::canvas, u"notes.canvasMode"}};
     for (const auto &[mode, key] : segments) {
-        auto *button = new QPushButton(t(key), this);
+        auto *button = new QPushButton(notesUiText(key), this);
         button->setObjectName(QStringLiteral("notes.editor.mode.") + toRaw(mode));
         button->setCheckable(true);
         button->setAutoDefault(false);
@@ -413,17 +409,17 @@ void NoteEditorView::buildFooter(QVBoxLayout *layout)
     // The id gives way to the buttons on a narrow window.
     m_noteLine->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_noteLine->setMinimumWidth(0);
-    m_save = new QPushButton(t(u"notes.save"), this);
+    m_save = new QPushButton(notesUiText(u"notes.save"), this);
     m_save->setObjectName(QStringLiteral("notes.editor.save"));
     m_save->setDefault(true);
     connect(m_save, &QPushButton::clicked, this, &NoteEditorView::save);
-    m_restore = new QPushButton(t(u"notes.restore"), this);
+    m_restore = new QPushButton(notesUiText(u"notes.restore"), this);
     m_restore->setObjectName(QStringLiteral("notes.editor.restore"));
     connect(m_restore, &QPushButton::clicked, this, [this] {
         if (m_callbacks.onRestore)
             m_callbacks.onRestore();
     });
-    m_deleteForever = new QPushButton(t(u"notes.deleteForever"), this);
+    m_deleteForever = new QPushButton(notesUiText(u"notes.deleteForever"), this);
     m_deleteForever->setObjectName(QStringLiteral("notes.editor.deleteForever"));
     connect(m_deleteForever, &QPushButton::clicked, this, [this] {
         if (m_callbacks.onPermanentDelete)
@@ -514,26 +510,26 @@ void NoteEditorView::buildFindReplace()
 {
     m_findSheet = new QDialog(this);
     m_findSheet->setObjectName(QStringLiteral("notes.findReplace.sheet"));
-    asNotesSheet(m_findSheet, t(u"notes.findReplace"));
+    asNotesSheet(m_findSheet, notesUiText(u"notes.findReplace"));
     m_findSheet->setFixedWidth(360);
     auto *layout = new QVBoxLayout(m_findSheet);
     layout->setContentsMargins(20, 20, 20, 20);
     layout->setSpacing(12);
-    auto *heading = new QLabel(t(u"notes.findReplace"), m_findSheet);
+    auto *heading = new QLabel(notesUiText(u"notes.findReplace"), m_findSheet);
     QFont bold = heading->font();
     bold.setBold(true);
     heading->setFont(bold);
     m_find = new QLineEdit(m_findSheet);
     m_find->setObjectName(QStringLiteral("notes.findReplace.find"));
-    m_find->setPlaceholderText(t(u"notes.find"));
+    m_find->setPlaceholderText(notesUiText(u"notes.find"));
     m_replace = new QLineEdit(m_findSheet);
     m_replace->setObjectName(QStringLiteral("notes.findReplace.replace"));
-    m_replace->setPlaceholderText(t(u"notes.replace"));
+    m_replace->setPlaceholderText(notesUiText(u"notes.replace"));
     auto *buttons = new QHBoxLayout;
-    auto *dismiss = new QPushButton(t(u"common.dismiss"), m_findSheet);
+    auto *dismiss = new QPushButton(notesUiText(u"common.dismiss"), m_findSheet);
     dismiss->setAutoDefault(false);
     connect(dismiss, &QPushButton::clicked, m_findSheet, &QDialog::hide);
-    auto *replace = new QPushButton(t(u"notes.replace"), m_findSheet);
+    auto *replace = new QPushButton(notesUiText(u"notes.replace"), m_findSheet);
     replace->setObjectName(QStringLiteral("notes.findReplace.replaceButton"));
     replace->setDefault(true);
     connect(replace, &QPushButton::clicked, this, &NoteEditorView::replaceAll);
@@ -564,8 +560,8 @@ void NoteEditorView::buildInspectorToggle(QHBoxLayout *row)
 {
     m_inspectorToggle = new QToolButton(this);
     m_inspectorToggle->setObjectName(QStringLiteral("notes.inspector.toggle"));
-    m_inspectorToggle->setText(t(u"notes.inspector.title"));
-    m_inspectorToggle->setToolTip(t(u"notes.command.inspectorHint"));
+    m_inspectorToggle->setText(notesUiText(u"notes.inspector.title"));
+    m_inspectorToggle->setToolTip(notesUiText(u"notes.command.inspectorHint"));
     m_inspectorToggle->setIcon(NotesSymbolIcon::icon(QStringLiteral("sidebar.right")));
     m_inspectorToggle->setToolButtonStyle(
         m_inspectorToggle->icon().isNull() ? Qt::ToolButtonTextOnly : Qt::ToolButtonIconOnly);
@@ -625,7 +621,7 @@ void NoteEditorView::buildMoreMenu()
     m_moreMenu = new QMenu(m_more);
     m_moreMenu->setObjectName(QStringLiteral("notes.editor.moreMenu.items"));
     const auto item = [this](QStringView key, auto &&action) {
-        QAction *made = m_moreMenu->addAction(t(key));
+        QAction *made = m_moreMenu->addAction(notesUiText(key));
         made->setObjectName(key.toString());
         connect(made, &QAction::triggered, this, std::forward<decltype(action)>(action));
         return made;
@@ -656,7 +652,7 @@ void NoteEditorView::refreshCommands()
     m_shareAction->setEnabled(hasContent);
     m_exportAction->setEnabled(hasContent);
     m_summarizeAction->setEnabled(hasContent && !m_summarizing);
-    m_summarizeAction->setText(m_summarizing ? t(u"notes.summarizing") : t(u"notes.summarize"));
+    m_summarizeAction->setText(m_summarizing ? notesUiText(u"notes.summarizing") : notesUiText(u"notes.summarize"));
     m_more->setVisible(!m_inputs.isTrash);
 }
 
@@ -778,7 +774,7 @@ void NoteEditorView::setShowVersionHistory(bool show)
     auto *sheet = new NotesVersionHistorySheet(
         m_note.id, [this](const NoteItem &restored) { takeRestoredRevision(restored); },
         [this] { setShowVersionHistory(false); }, m_services.versionHistory);
-    sheet->setWindowTitle(t(u"notes.versionHistory.title"));
+    sheet->setWindowTitle(notesUiText(u"notes.versionHistory.title"));
     m_versionSheet = presentSheet(sheet, [this] { m_versionSheet = nullptr; });
 }
 
@@ -809,7 +805,7 @@ void NoteEditorView::setShowEventCreate(bool show)
                 self->setShowEventCreate(false);
         },
         m_services.eventWriter);
-    sheet->setWindowTitle(t(u"notes.eventCreate.title"));
+    sheet->setWindowTitle(notesUiText(u"notes.eventCreate.title"));
     m_eventSheet = presentSheet(sheet, [this] { m_eventSheet = nullptr; });
 }
 
@@ -1123,7 +1119,7 @@ void NoteEditorView::refreshHeader()
         m_folder->addItem(folder.name, folder.id);
     }
     m_folder->setCurrentIndex(selected);
-    m_noteLine->setText(AppLanguageStore::fillPlaceholders(t(u"notes.noteId"), {m_note.id}));
+    m_noteLine->setText(AppLanguageStore::fillPlaceholders(notesUiText(u"notes.noteId"), {m_note.id}));
 }
 
 void NoteEditorView::refreshTags()
@@ -1157,7 +1153,7 @@ void NoteEditorView::refreshChecklist()
     m_checklistBox->setVisible(!m_note.checklist.isEmpty());
     if (m_note.checklist.isEmpty())
         return;
-    auto *heading = new QLabel(t(u"notes.tasks"), m_checklistBox);
+    auto *heading = new QLabel(notesUiText(u"notes.tasks"), m_checklistBox);
     QFont bold = heading->font();
     bold.setBold(true);
     heading->setFont(bold);

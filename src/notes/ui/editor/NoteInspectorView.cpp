@@ -12,7 +12,6 @@
 #include <QVBoxLayout>
 
 #include "base/NotificationCenter.h"
-#include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/ui/ScreenStyle.h"
 #include "notes/NotesAgendaStore.h"
 #include "notes/NotesDatabase.h"
@@ -28,11 +27,6 @@ namespace {
 const QString kInspectorNotesDidChange = QStringLiteral("murmela.notesDidChange");
 constexpr int kInspectorSymbolSize = 16;
 constexpr int kInspectorButtonTextWidth = 230;
-
-QString inspectorText(QStringView key)
-{
-    return AppLanguageStore::shared().t(key);
-}
 
 // The symbol drawn in one colour, as the inspector's symbols are.
 QPixmap inspectorSymbolPixmap(const QString &symbol, const QColor &colour)
@@ -61,7 +55,7 @@ QLabel *inspectorEmptyLabel(QWidget *parent, QStringView key)
 {
     QLabel *label = ScreenStyle::label(parent, ScreenStyle::TextRole::Caption, ScreenStyle::Tone::Secondary);
     label->setObjectName(key.toString());
-    label->setText(inspectorText(key));
+    label->setText(notesUiText(key));
     label->setWordWrap(true);
     return label;
 }
@@ -113,7 +107,7 @@ void NoteInspectorView::build()
     buildTemplates(column);
 
     m_linkRows = addSection(column, u"notes.inspector.links", QStringLiteral("link"));
-    m_insertLink = new QPushButton(inspectorText(u"notes.links.insert"), content);
+    m_insertLink = new QPushButton(notesUiText(u"notes.links.insert"), content);
     m_insertLink->setObjectName(QStringLiteral("notes.links.insert"));
     m_insertLink->setAutoDefault(false);
     QFont small = m_insertLink->font();
@@ -150,7 +144,7 @@ QVBoxLayout *NoteInspectorView::addSection(QVBoxLayout *column, QStringView key,
     header->setSpacing(6);
     header->addWidget(inspectorSymbolLabel(box, symbol, palette().color(QPalette::WindowText)));
     QLabel *title = ScreenStyle::label(box, ScreenStyle::TextRole::Body, ScreenStyle::Tone::Primary, true);
-    title->setText(inspectorText(key));
+    title->setText(notesUiText(key));
     header->addWidget(title, 1);
     boxLayout->addLayout(header);
     auto *rows = new QVBoxLayout;
@@ -167,7 +161,7 @@ void NoteInspectorView::buildTemplates(QVBoxLayout *column)
         const QString key = NoteTemplates::titleKey(noteTemplate);
         auto *button = new QToolButton(rows->parentWidget());
         button->setObjectName(key);
-        button->setText(inspectorText(key));
+        button->setText(notesUiText(key));
         button->setAutoRaise(true);
         connect(button, &QToolButton::clicked, this, [this, noteTemplate] { chooseTemplate(noteTemplate); });
         rows->addWidget(button, 0, Qt::AlignLeft);
@@ -176,7 +170,7 @@ void NoteInspectorView::buildTemplates(QVBoxLayout *column)
     QLabel *hint
         = ScreenStyle::label(rows->parentWidget(), ScreenStyle::TextRole::Caption2, ScreenStyle::Tone::Secondary);
     hint->setObjectName(QStringLiteral("notes.template.hint"));
-    hint->setText(inspectorText(u"notes.template.hint"));
+    hint->setText(notesUiText(u"notes.template.hint"));
     hint->setWordWrap(true);
     rows->addWidget(hint);
 }
@@ -307,7 +301,7 @@ void NoteInspectorView::rebuildNoteButtons(QVBoxLayout *rows, const QList<NoteIt
     }
     const QIcon icon = NotesSymbolIcon::icon(QStringLiteral("note.text"));
     for (const NoteItem &linked : notes.mid(0, kMaxNoteButtons)) {
-        const QString title = linked.title.isEmpty() ? inspectorText(u"notes.untitled") : linked.title;
+        const QString title = linked.title.isEmpty() ? notesUiText(u"notes.untitled") : linked.title;
         auto *button = new QToolButton(box);
         button->setObjectName(QStringLiteral("notes.link.") + linked.id);
         button->setAutoRaise(true);
@@ -341,7 +335,7 @@ QString NoteInspectorView::calendarName(const NoteCalendarLink &link) const
         if (item.id == link.providerItemID && !item.calendarTitle.isEmpty())
             return item.calendarTitle;
     }
-    return inspectorText(u"notes.calendarLinks.calendar");
+    return notesUiText(u"notes.calendarLinks.calendar");
 }
 
 void NoteInspectorView::refreshCalendar()
@@ -379,7 +373,7 @@ QWidget *NoteInspectorView::calendarRow(const NoteCalendarLink &link)
     if (link.orphaned) {
         QLabel *orphan = ScreenStyle::label(row, ScreenStyle::TextRole::Caption2, ScreenStyle::Tone::Warning);
         orphan->setObjectName(QStringLiteral("notes.calendarLinks.orphan"));
-        orphan->setText(inspectorText(u"notes.calendarLinks.orphan"));
+        orphan->setText(notesUiText(u"notes.calendarLinks.orphan"));
         orphan->setWordWrap(true);
         texts->addWidget(orphan);
     }
@@ -400,12 +394,12 @@ void NoteInspectorView::chooseTemplate(NoteTemplate noteTemplate)
     dialog->setObjectName(QStringLiteral("notes.template.confirm"));
     dialog->setWindowModality(Qt::WindowModal);
     dialog->setIcon(QMessageBox::Question);
-    dialog->setWindowTitle(inspectorText(u"notes.template.confirmTitle"));
-    dialog->setText(inspectorText(u"notes.template.confirmTitle"));
-    dialog->setInformativeText(inspectorText(u"notes.template.confirmBody"));
-    QPushButton *apply = dialog->addButton(inspectorText(u"notes.template.confirmApply"), QMessageBox::AcceptRole);
+    dialog->setWindowTitle(notesUiText(u"notes.template.confirmTitle"));
+    dialog->setText(notesUiText(u"notes.template.confirmTitle"));
+    dialog->setInformativeText(notesUiText(u"notes.template.confirmBody"));
+    QPushButton *apply = dialog->addButton(notesUiText(u"notes.template.confirmApply"), QMessageBox::AcceptRole);
     apply->setObjectName(QStringLiteral("notes.template.confirmApply"));
-    QPushButton *cancel = dialog->addButton(inspectorText(u"common.cancel"), QMessageBox::RejectRole);
+    QPushButton *cancel = dialog->addButton(notesUiText(u"common.cancel"), QMessageBox::RejectRole);
     cancel->setObjectName(QStringLiteral("common.cancel"));
     dialog->setDefaultButton(apply);
     dialog->setEscapeButton(cancel);

@@ -16,6 +16,7 @@
 
 #include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/UUIDv7.h"
+#include "notes/ui/NotesUiText.h"
 
 namespace murmela {
 
@@ -438,7 +439,7 @@ void NotesCanvasView::rebuildMenu()
     QMenu *menu = m_addImage->menu();
     menu->clear();
     if (m_available.isEmpty()) {
-        menu->addAction(AppLanguageStore::shared().t(u"notes.attachmentsEmpty"))->setEnabled(false);
+        menu->addAction(notesUiText(u"notes.attachmentsEmpty"))->setEnabled(false);
         return;
     }
     for (const QString &id : m_available) {

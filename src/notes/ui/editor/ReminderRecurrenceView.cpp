@@ -17,6 +17,7 @@
 #include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/ui/ScreenStyle.h"
 #include "notes/ReminderLocationCapture.h"
+#include "notes/ui/NotesUiText.h"
 
 namespace murmela {
 
@@ -43,11 +44,6 @@ const char16_t *labelKey(ReminderRecurrenceKind kind)
         break;
     }
     return u"reminders.recurrence.custom";
-}
-
-QString t(const char16_t *key)
-{
-    return AppLanguageStore::shared().t(QStringView(key));
 }
 
 // A stepper: the buttons and arrow keys move it, typing does not.
@@ -177,20 +173,20 @@ void ReminderRecurrenceView::showEvent(QShowEvent *event)
 
 void ReminderRecurrenceView::retranslate()
 {
-    m_recurrenceTitle->setText(t(u"reminders.recurrence.title"));
+    m_recurrenceTitle->setText(notesUiText(u"reminders.recurrence.title"));
     m_recurrence->setAccessibleName(m_recurrenceTitle->text());
     for (int i = 0; i < int(kKinds.size()); ++i)
-        m_recurrence->setItemText(i, t(labelKey(kKinds[size_t(i)])));
-    m_customCronField->setPlaceholderText(t(u"reminders.recurrence.cronPlaceholder"));
-    m_channelsTitle->setText(t(u"reminders.channels.title"));
-    m_notification->setText(t(u"reminders.channel.notification"));
-    m_email->setText(t(u"reminders.channel.email"));
-    m_self->setText(t(u"reminders.channel.self"));
-    m_location->setText(t(u"reminders.location.enable"));
-    m_locationHint->setText(t(u"reminders.location.hint"));
-    m_unavailable->setText(t(u"reminders.location.unavailable"));
+        m_recurrence->setItemText(i, notesUiText(labelKey(kKinds[size_t(i)])));
+    m_customCronField->setPlaceholderText(notesUiText(u"reminders.recurrence.cronPlaceholder"));
+    m_channelsTitle->setText(notesUiText(u"reminders.channels.title"));
+    m_notification->setText(notesUiText(u"reminders.channel.notification"));
+    m_email->setText(notesUiText(u"reminders.channel.email"));
+    m_self->setText(notesUiText(u"reminders.channel.self"));
+    m_location->setText(notesUiText(u"reminders.location.enable"));
+    m_locationHint->setText(notesUiText(u"reminders.location.hint"));
+    m_unavailable->setText(notesUiText(u"reminders.location.unavailable"));
     // The radius sits inside its format, written in the UI language's own digits and grouping.
-    const QString format = t(u"reminders.location.radius");
+    const QString format = notesUiText(u"reminders.location.radius");
     const qsizetype at = format.indexOf(QLatin1String("%d"));
     m_radius->setPrefix(at < 0 ? QString() : format.left(at));
     m_radius->setSuffix(at < 0 ? QString() : format.mid(at + 2));

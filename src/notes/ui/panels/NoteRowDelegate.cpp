@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QPainter>
 
-#include "foundation/L10n/AppLanguageStore.h"
 #include "notes/NotesDayGrouper.h"
 #include "notes/ui/panels/NotesListModel.h"
 #include "notes/ui/NotesUiText.h"
@@ -43,7 +42,7 @@ NoteRowDelegate::Lines NoteRowDelegate::lines(const NoteItem &note)
     Lines result;
     result.pinned = note.pinned;
     // Only the empty title is replaced: blanks are shown as typed.
-    result.title = note.title.isEmpty() ? AppLanguageStore::shared().t(u"notes.untitled") : note.title;
+    result.title = note.title.isEmpty() ? notesUiText(u"notes.untitled") : note.title;
     if (!note.checklist.isEmpty()) {
         result.openTasks = int(std::count_if(
             note.checklist.begin(), note.checklist.end(), [](const NoteChecklistItem &item) { return !item.checked; }));

@@ -13,12 +13,13 @@
 #include "notes/ui/ErrorRetryView.h"
 #include "notes/ui/panels/NotesCalendarRows.h"
 #include "notes/ui/NotesLayouts.h"
+#include "notes/ui/NotesUiText.h"
 
 namespace murmela {
 
 NotesAgendaView::NotesAgendaView(
     const QDateTime &date, OpenNote onOpenNote, std::unique_ptr<NotesAgendaStore> store, QWidget *parent)
-    : QGroupBox(AppLanguageStore::shared().t(u"notes.agenda.title"), parent)
+    : QGroupBox(notesUiText(u"notes.agenda.title"), parent)
     , m_loads(date, std::move(store))
     , m_onOpenNote(std::move(onOpenNote))
 {

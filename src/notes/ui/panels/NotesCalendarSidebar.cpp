@@ -12,6 +12,7 @@
 #include "notes/ui/ErrorRetryView.h"
 #include "notes/ui/panels/NotesCalendarRows.h"
 #include "notes/ui/NotesLayouts.h"
+#include "notes/ui/NotesUiText.h"
 
 namespace murmela {
 
@@ -68,7 +69,7 @@ QWidget *NotesCalendarSidebar::busyRow(const QDateTime &start, const QDateTime &
     line->addWidget(NotesCalendarRows::timeLabel(row, end, ScreenStyle::TextRole::Caption2));
     line->addStretch(1);
     QLabel *busy = ScreenStyle::label(row, ScreenStyle::TextRole::Caption2, ScreenStyle::Tone::Secondary);
-    busy->setText(AppLanguageStore::shared().t(u"notes.calendarSidebar.busy"));
+    busy->setText(notesUiText(u"notes.calendarSidebar.busy"));
     line->addWidget(busy);
     return row;
 }

@@ -9,7 +9,6 @@
 #include <QTextLayout>
 #include <QVBoxLayout>
 
-#include "foundation/L10n/AppLanguageStore.h"
 #include "notes/NotesDayGrouper.h"
 #include "notes/ui/panels/NotesListModel.h"
 #include "notes/ui/window/NotesView.h"
@@ -85,7 +84,7 @@ public:
         caption2.setPointSizeF(option.font.pointSizeF() * 0.82);
         QColor text = palette.color(QPalette::Text);
         painter->setPen(text);
-        const QString heading = note.title.isEmpty() ? AppLanguageStore::shared().t(u"notes.untitled") : note.title;
+        const QString heading = note.title.isEmpty() ? notesUiText(u"notes.untitled") : note.title;
         int used = drawCardLines(painter, heading, title, inner, 2);
         text.setAlphaF(0.65);
         painter->setPen(text);
@@ -139,7 +138,7 @@ NotesGallery::NotesGallery(NotesView &view, QWidget *parent)
     connect(m_grid, &QListView::clicked, this,
         [this](const QModelIndex &index) { m_view.applyNoteSelection(index.data(NotesListModel::IdRole).toString()); });
 
-    m_loadMore = new QPushButton(AppLanguageStore::shared().t(u"notes.loadMore"), this);
+    m_loadMore = new QPushButton(notesUiText(u"notes.loadMore"), this);
     m_loadMore->setObjectName(QStringLiteral("notes.gallery.loadMore"));
     m_loadMore->setFlat(true);
     NotesStore &store = view.store();

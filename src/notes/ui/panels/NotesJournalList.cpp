@@ -9,7 +9,6 @@
 #include <QToolButton>
 
 #include "base/Coro.h"
-#include "foundation/L10n/AppLanguageStore.h"
 #include "notes/NotesCalendarStrip.h"
 #include "notes/NotesDailyNote.h"
 #include "notes/NotesDayGrouper.h"
@@ -23,11 +22,6 @@
 namespace murmela {
 
 namespace {
-
-QString journalText(QStringView key)
-{
-    return AppLanguageStore::shared().t(key);
-}
 
 QLabel *journalCaption(const QString &text, QWidget *parent, qreal scale = 0.9, bool bold = false)
 {
@@ -62,9 +56,9 @@ NotesJournalList::NotesJournalList(NotesView &view, QWidget *parent)
     carry->setContentsMargins(10, 10, 10, 10);
     carry->setSpacing(6);
     auto *header = new QHBoxLayout;
-    header->addWidget(journalCaption(journalText(u"notes.journal.carryOver"), m_carryOver, 0.9, true));
+    header->addWidget(journalCaption(notesUiText(u"notes.journal.carryOver"), m_carryOver, 0.9, true));
     header->addStretch();
-    auto *confirm = new QPushButton(journalText(u"notes.journal.carryOverAdd"), m_carryOver);
+    auto *confirm = new QPushButton(notesUiText(u"notes.journal.carryOverAdd"), m_carryOver);
     confirm->setObjectName(QStringLiteral("notes.journal.carryOver.confirm"));
     connect(confirm, &QPushButton::clicked, this, [this] { m_view.setShowSheet(NotesSheet::carryForward, true); });
     header->addWidget(confirm);
@@ -85,7 +79,7 @@ NotesJournalList::NotesJournalList(NotesView &view, QWidget *parent)
     m_list->setObjectName(QStringLiteral("notes.journal.list"));
     layout->addWidget(m_list, 1);
 
-    m_loadMore = new QPushButton(journalText(u"notes.loadMore"), this);
+    m_loadMore = new QPushButton(notesUiText(u"notes.loadMore"), this);
     m_loadMore->setObjectName(QStringLiteral("notes.journal.loadMore"));
     m_loadMore->setFlat(true);
     connect(m_loadMore, &QPushButton::clicked, this, &NotesJournalList::loadMoreOfDay);
@@ -95,9 +89,9 @@ NotesJournalList::NotesJournalList(NotesView &view, QWidget *parent)
     m_empty->setObjectName(QStringLiteral("notes.journal.empty"));
     auto *empty = new QVBoxLayout(m_empty);
     empty->addStretch();
-    auto *emptyTitle = journalCaption(journalText(u"notes.journal.empty"), m_empty, 1.1, true);
+    auto *emptyTitle = journalCaption(notesUiText(u"notes.journal.empty"), m_empty, 1.1, true);
     emptyTitle->setAlignment(Qt::AlignCenter);
-    auto *emptyHint = journalCaption(journalText(u"notes.journal.emptyHint"), m_empty);
+    auto *emptyHint = journalCaption(notesUiText(u"notes.journal.emptyHint"), m_empty);
     emptyHint->setAlignment(Qt::AlignCenter);
     emptyHint->setWordWrap(true);
     empty->addWidget(emptyTitle);
@@ -169,7 +163,7 @@ void NotesJournalList::buildStrip(QVBoxLayout *layout)
     m_picker->setCalendarPopup(true);
     m_picker->setLocale(notesUiLocale());
     m_picker->setDisplayFormat(notesShortDateFormat());
-    m_picker->setAccessibleName(journalText(u"notes.journal.chooseDate"));
+    m_picker->setAccessibleName(notesUiText(u"notes.journal.chooseDate"));
     connect(m_picker, &QDateEdit::dateChanged, this, [this](QDate date) {
         if (date != m_view.selectedJournalDate().date())
             m_view.setSelectedJournalDate(date.startOfDay());
@@ -183,13 +177,13 @@ void NotesJournalList::buildQuickJump(QVBoxLayout *layout)
     auto *row = new QHBoxLayout;
     row->setContentsMargins(8, 0, 8, 6);
     row->setSpacing(4);
-    auto *today = new QPushButton(journalText(u"notes.today"), this);
+    auto *today = new QPushButton(notesUiText(u"notes.today"), this);
     today->setObjectName(QStringLiteral("notes.journal.today"));
     connect(today, &QPushButton::clicked, this, [this] {
         m_view.setSelectedJournalDate(QDateTime::currentDateTime());
         NotesDailyNoteService::open(m_view.selectedJournalDate(), m_view.store(), m_view.database());
     });
-    auto *yesterday = new QPushButton(journalText(u"notes.yesterday"), this);
+    auto *yesterday = new QPushButton(notesUiText(u"notes.yesterday"), this);
     yesterday->setObjectName(QStringLiteral("notes.journal.yesterday"));
     connect(yesterday, &QPushButton::clicked, this,
         [this] { m_view.setSelectedJournalDate(QDateTime::currentDateTime().addDays(-1)); });

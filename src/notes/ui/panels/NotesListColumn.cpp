@@ -20,15 +20,11 @@
 #include "notes/ui/panels/NotesPlainList.h"
 #include "notes/ui/NotesSymbolIcon.h"
 #include "notes/ui/window/NotesView.h"
+#include "notes/ui/NotesUiText.h"
 
 namespace murmela {
 
 namespace {
-
-QString columnText(QStringView key)
-{
-    return AppLanguageStore::shared().t(key);
-}
 
 QToolButton *columnToolButton(const QString &icon, const QString &text, const QString &name, QWidget *parent)
 {
@@ -116,7 +112,7 @@ NotesListColumn::NotesListColumn(NotesView &view, QWidget *parent)
     m_errorText = new QLabel(m_errorRow);
     m_errorText->setTextFormat(Qt::PlainText);
     m_errorText->setWordWrap(true);
-    auto *retry = new QPushButton(columnText(u"notes.outboxRetry"), m_errorRow);
+    auto *retry = new QPushButton(notesUiText(u"notes.outboxRetry"), m_errorRow);
     connect(retry, &QPushButton::clicked, this, [this] { m_view.scheduleServerSearch(); });
     error->addWidget(new QLabel(QStringLiteral("\u26A0"), m_errorRow));
     error->addWidget(m_errorText, 1);
@@ -170,20 +166,20 @@ QWidget *NotesListColumn::buildToolbar()
     m_bulkCount = new QLabel(m_bulk);
     bulk->addWidget(m_bulkCount);
     auto *move = columnToolButton(
-        QStringLiteral("folder"), columnText(u"notes.bulkMove"), QStringLiteral("notes.bulkMove"), m_bulk);
+        QStringLiteral("folder"), notesUiText(u"notes.bulkMove"), QStringLiteral("notes.bulkMove"), m_bulk);
     connect(move, &QToolButton::clicked, this, [this] { m_view.setShowSheet(NotesSheet::bulkMove, true); });
     auto *tag = columnToolButton(
-        QStringLiteral("tag"), columnText(u"notes.bulkTag"), QStringLiteral("notes.bulkTag"), m_bulk);
+        QStringLiteral("tag"), notesUiText(u"notes.bulkTag"), QStringLiteral("notes.bulkTag"), m_bulk);
     connect(tag, &QToolButton::clicked, this, [this] { m_view.setShowSheet(NotesSheet::bulkTag, true); });
     auto *remove = columnToolButton(
-        QStringLiteral("edit-delete"), columnText(u"notes.bulkDelete"), QStringLiteral("notes.bulkDelete"), m_bulk);
+        QStringLiteral("edit-delete"), notesUiText(u"notes.bulkDelete"), QStringLiteral("notes.bulkDelete"), m_bulk);
     connect(remove, &QToolButton::clicked, this, [this] { m_view.askBulkDelete(); });
-    m_combine = new QPushButton(columnText(u"notes.combine"), m_bulk);
+    m_combine = new QPushButton(notesUiText(u"notes.combine"), m_bulk);
     m_combine->setObjectName(QStringLiteral("notes.combine"));
     connect(m_combine, &QPushButton::clicked, this, [&store] { store.combineSelectedNotes(); });
-    auto *all = new QPushButton(columnText(u"notes.selectAll"), m_bulk);
+    auto *all = new QPushButton(notesUiText(u"notes.selectAll"), m_bulk);
     connect(all, &QPushButton::clicked, this, [&store] { store.selectAllVisibleNotes(); });
-    auto *clear = new QPushButton(columnText(u"notes.clearSelection"), m_bulk);
+    auto *clear = new QPushButton(notesUiText(u"notes.clearSelection"), m_bulk);
     clear->setObjectName(QStringLiteral("notes.clearSelection"));
     connect(clear, &QPushButton::clicked, this, [&store] {
         const QSet<QString> picked = store.combineSelection();
@@ -214,7 +210,7 @@ QWidget *NotesListColumn::buildToolbar()
             }},
     };
     for (const auto &[key, action] : exports) {
-        QAction *item = menu->addAction(columnText(key));
+        QAction *item = menu->addAction(notesUiText(key));
         item->setObjectName(QString::fromUtf16(key));
         connect(item, &QAction::triggered, this, action);
         m_exports.append(item);
@@ -222,10 +218,10 @@ QWidget *NotesListColumn::buildToolbar()
     more->setMenu(menu);
     row->addWidget(more);
     auto *newNote = columnToolButton(
-        QStringLiteral("document-new"), columnText(u"notes.newNote"), QStringLiteral("notes.newNote"), bar);
+        QStringLiteral("document-new"), notesUiText(u"notes.newNote"), QStringLiteral("notes.newNote"), bar);
     newNote->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    newNote->setText(columnText(u"notes.newNote"));
-    newNote->setToolTip(columnText(u"notes.command.newHint"));
+    newNote->setText(notesUiText(u"notes.newNote"));
+    newNote->setToolTip(notesUiText(u"notes.command.newHint"));
     connect(newNote, &QToolButton::clicked, this, [this] { m_view.createNote(); });
     row->addWidget(newNote);
     return bar;
@@ -240,8 +236,8 @@ QWidget *NotesListColumn::buildSearchBar()
     NotesStore &store = m_view.store();
     m_search = new QLineEdit(bar);
     m_search->setObjectName(QStringLiteral("notes.search"));
-    m_search->setPlaceholderText(columnText(u"notes.search"));
-    m_search->setAccessibleName(columnText(u"notes.search"));
+    m_search->setPlaceholderText(notesUiText(u"notes.search"));
+    m_search->setAccessibleName(notesUiText(u"notes.search"));
     m_search->setClearButtonEnabled(true);
     // The field keeps room for its word on a narrow column.
     m_search->setMinimumWidth(qMin(180, m_search->fontMetrics().horizontalAdvance(m_search->placeholderText()) + 48));
@@ -249,7 +245,7 @@ QWidget *NotesListColumn::buildSearchBar()
     row->addWidget(m_search, 1);
 
     m_saveSearch = columnToolButton(
-        QStringLiteral("starred-symbolic"), columnText(u"notes.saveSearch"), QStringLiteral("notes.saveSearch"), bar);
+        QStringLiteral("starred-symbolic"), notesUiText(u"notes.saveSearch"), QStringLiteral("notes.saveSearch"), bar);
     if (m_saveSearch->icon().isNull())
         m_saveSearch->setText(QStringLiteral("\u2606"));
     connect(m_saveSearch, &QToolButton::clicked, this, [this, &store] {
@@ -282,7 +278,7 @@ QWidget *NotesListColumn::buildSearchBar()
     connect(m_modes, &QButtonGroup::idClicked, this, [&store](int mode) { store.setListMode(NotesListMode(mode)); });
     row->addWidget(modes);
 
-    m_clearFilter = new QPushButton(columnText(u"notes.clearFilter"), bar);
+    m_clearFilter = new QPushButton(notesUiText(u"notes.clearFilter"), bar);
     m_clearFilter->setObjectName(QStringLiteral("notes.clearFilter"));
     connect(m_clearFilter, &QPushButton::clicked, this, [&store] {
         store.selectSmartCollection(std::nullopt);
@@ -300,13 +296,13 @@ QString NotesListColumn::folderTitle() const
     if (const auto &collection = store.selectedSmartCollection()) {
         switch (*collection) {
         case NotesSmartCollection::openTasks:
-            return columnText(u"notes.smart.openTasks");
+            return notesUiText(u"notes.smart.openTasks");
         case NotesSmartCollection::voiceToday:
-            return columnText(u"notes.smart.voiceToday");
+            return notesUiText(u"notes.smart.voiceToday");
         case NotesSmartCollection::pinned:
-            return columnText(u"notes.smart.pinned");
+            return notesUiText(u"notes.smart.pinned");
         case NotesSmartCollection::recentlyDeleted:
-            return columnText(u"notes.smart.recentlyDeleted");
+            return notesUiText(u"notes.smart.recentlyDeleted");
         }
     }
     if (const auto &smartID = store.selectedTagSmartFolderID()) {
@@ -319,7 +315,7 @@ QString NotesListColumn::folderTitle() const
         if (folder.id == store.selectedFolderID())
             return folder.name;
     }
-    return columnText(u"notes.title");
+    return notesUiText(u"notes.title");
 }
 
 QString NotesListColumn::statusLine() const
@@ -358,7 +354,7 @@ void NotesListColumn::refreshBulk()
 {
     const QSet<QString> &picked = m_view.store().combineSelection();
     m_bulk->setVisible(!picked.isEmpty());
-    m_bulkCount->setText(AppLanguageStore::fillPlaceholders(columnText(u"notes.bulkSelected"),
+    m_bulkCount->setText(AppLanguageStore::fillPlaceholders(notesUiText(u"notes.bulkSelected"),
         {QLocale(toRaw(AppLanguageStore::shared().current())).toString(qlonglong(picked.size()))}));
     m_combine->setEnabled(picked.size() >= 2);
 }

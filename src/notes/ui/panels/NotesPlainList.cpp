@@ -4,10 +4,10 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "foundation/L10n/AppLanguageStore.h"
 #include "notes/ui/panels/NotesListModel.h"
 #include "notes/ui/panels/NotesNoteListView.h"
 #include "notes/ui/window/NotesView.h"
+#include "notes/ui/NotesUiText.h"
 
 namespace murmela {
 
@@ -22,7 +22,7 @@ NotesPlainList::NotesPlainList(NotesView &view, QWidget *parent)
     m_list->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_list, &QWidget::customContextMenuRequested, this, &NotesPlainList::onContextMenu);
 
-    m_loadMore = new QPushButton(AppLanguageStore::shared().t(u"notes.loadMore"), this);
+    m_loadMore = new QPushButton(notesUiText(u"notes.loadMore"), this);
     m_loadMore->setObjectName(QStringLiteral("notes.loadMore"));
     m_loadMore->setFlat(true);
     connect(m_loadMore, &QPushButton::clicked, this, [&store] { store.loadMoreNotes(); });
@@ -58,7 +58,7 @@ void NotesPlainList::onContextMenu(const QPoint &position)
         return;
     const NoteItem note = index.data(NotesListModel::NoteRole).value<NoteItem>();
     QMenu menu(this);
-    QAction *remove = menu.addAction(AppLanguageStore::shared().t(u"notes.deleteNote"));
+    QAction *remove = menu.addAction(notesUiText(u"notes.deleteNote"));
     if (menu.exec(m_list->viewport()->mapToGlobal(position)) == remove)
         m_view.deleteNote(note);
 }

@@ -15,17 +15,12 @@
 
 #include "account/TeamNotesDraftController.h"
 #include "base/Coro.h"
-#include "foundation/L10n/AppLanguageStore.h"
 #include "notes/ui/window/NotesView.h"
+#include "notes/ui/NotesUiText.h"
 
 namespace murmela {
 
 namespace {
-
-QString teamText(QStringView key)
-{
-    return AppLanguageStore::shared().t(key);
-}
 
 enum TeamRowRole { IdRole = Qt::UserRole, TitleRole, BodyRole, AuthorRole };
 
@@ -112,7 +107,7 @@ private:
 
 QString teamRowText(const TeamNoteItem &note)
 {
-    QString text = note.title.isEmpty() ? teamText(u"notes.untitled") : note.title;
+    QString text = note.title.isEmpty() ? notesUiText(u"notes.untitled") : note.title;
     const QStringList body = note.body.split(QLatin1Char('\n'));
     text += QLatin1Char('\n') + body.mid(0, 2).join(QLatin1Char(' '));
     if (note.authorEmail)
@@ -151,13 +146,13 @@ NotesTeamList::NotesTeamList(NotesView &view, QWidget *parent)
     layout->setSpacing(0);
     auto *header = new QHBoxLayout;
     header->setContentsMargins(12, 12, 12, 12);
-    auto *title = new QLabel(teamText(u"notes.teamFolder"), this);
+    auto *title = new QLabel(notesUiText(u"notes.teamFolder"), this);
     QFont font = title->font();
     font.setBold(true);
     title->setFont(font);
     header->addWidget(title);
     header->addStretch();
-    m_refresh = new QPushButton(teamText(u"notes.refresh"), this);
+    m_refresh = new QPushButton(notesUiText(u"notes.refresh"), this);
     m_refresh->setObjectName(QStringLiteral("notes.team.refresh"));
     connect(m_refresh, &QPushButton::clicked, this,
         [this] { detach(m_view.store().reloadTeamNotes(), QStringLiteral("team notes refresh")); });
@@ -181,7 +176,7 @@ NotesTeamList::NotesTeamList(NotesView &view, QWidget *parent)
     m_list->setObjectName(QStringLiteral("notes.team.list"));
     m_list->setWordWrap(true);
     m_list->setItemDelegate(new TeamNoteRowDelegate(m_list));
-    m_empty = makeNotesEmptyState(teamText(u"notes.teamEmpty"), teamText(u"notes.teamEmptyHint"), m_body);
+    m_empty = makeNotesEmptyState(notesUiText(u"notes.teamEmpty"), notesUiText(u"notes.teamEmptyHint"), m_body);
     m_body->addWidget(spinnerPage);
     m_body->addWidget(m_error);
     m_body->addWidget(m_list);
@@ -239,7 +234,7 @@ void NotesTeamList::refresh()
     for (const TeamNoteItem &note : store.teamNotesInSelectedFolder()) {
         auto *item = new QListWidgetItem(teamRowText(note), m_list);
         item->setData(IdRole, note.id);
-        item->setData(TitleRole, note.title.isEmpty() ? teamText(u"notes.untitled") : note.title);
+        item->setData(TitleRole, note.title.isEmpty() ? notesUiText(u"notes.untitled") : note.title);
         item->setData(BodyRole, note.body);
         item->setData(AuthorRole, note.authorEmail.value_or(QString()));
     }

@@ -16,6 +16,7 @@
 #include "notes/NotesDatabase.h"
 #include "storage/SyncConflictStore.h"
 #include "notes/ui/NotesLayouts.h"
+#include "notes/ui/NotesUiText.h"
 
 namespace murmela {
 
@@ -210,7 +211,7 @@ void NotesConflictSheet::rebuild()
     if (entries.isEmpty()) {
         QLabel *none = ScreenStyle::label(list, ScreenStyle::TextRole::Body, ScreenStyle::Tone::Secondary);
         none->setObjectName(QStringLiteral("notes.conflicts.noneLeft"));
-        none->setText(AppLanguageStore::shared().t(u"notes.conflicts.noneLeft"));
+        none->setText(notesUiText(u"notes.conflicts.noneLeft"));
         m_cards->addWidget(none);
     }
     for (const NotesSyncPayload::Note &entry : entries)

@@ -9,7 +9,6 @@
 #include <QVBoxLayout>
 
 #include "base/Coro.h"
-#include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/L10n/UiCountText.h"
 #include "notes/NotesDailyNote.h"
 #include "notes/NotesDatabase.h"
@@ -17,6 +16,7 @@
 #include "notes/NotesSavedSearchStore.h"
 #include "notes/NotesStore.h"
 #include "notes/ui/NotesDialogs.h"
+#include "notes/ui/NotesUiText.h"
 
 namespace murmela {
 
@@ -25,11 +25,6 @@ namespace {
 constexpr int kNarrow = 320;
 constexpr int kSaveSearchWidth = 340;
 constexpr int kCarryForwardWidth = 380;
-
-QString sheetText(QStringView key)
-{
-    return AppLanguageStore::shared().t(key);
-}
 
 QLabel *captionLabel(const QString &text, QWidget *parent)
 {
@@ -53,7 +48,7 @@ QLabel *secondaryCaption(const QString &text, QWidget *parent)
 QLineEdit *field(const QString &placeholderKey, QWidget *parent)
 {
     auto *edit = new QLineEdit(parent);
-    edit->setPlaceholderText(sheetText(placeholderKey));
+    edit->setPlaceholderText(notesUiText(placeholderKey));
     edit->setAccessibleName(edit->placeholderText());
     return edit;
 }
@@ -68,13 +63,13 @@ QString partialText(const NotesBulkResult &result)
 NotesSheetFrame::NotesSheetFrame(const QString &titleKey, int width, QWidget *parent)
     : QDialog(parent)
 {
-    asNotesSheet(this, sheetText(titleKey));
+    asNotesSheet(this, notesUiText(titleKey));
     setAttribute(Qt::WA_DeleteOnClose);
     setFixedWidth(width);
     auto *stack = new QVBoxLayout(this);
     stack->setContentsMargins(20, 20, 20, 20);
     stack->setSpacing(12);
-    auto *title = new QLabel(sheetText(titleKey), this);
+    auto *title = new QLabel(notesUiText(titleKey), this);
     title->setObjectName(QStringLiteral("notes.sheet.title"));
     QFont headline = title->font();
     headline.setBold(true);
@@ -102,7 +97,7 @@ QPushButton *NotesSheetFrame::addButtons(const QString &confirmKey)
 {
     auto *row = new QHBoxLayout;
     row->addStretch(1);
-    auto *dismiss = new QPushButton(sheetText(u"common.dismiss"), this);
+    auto *dismiss = new QPushButton(notesUiText(u"common.dismiss"), this);
     dismiss->setObjectName(QStringLiteral("common.dismiss"));
     // Return belongs to the confirm button, or to nothing.
     dismiss->setAutoDefault(false);
@@ -113,7 +108,7 @@ QPushButton *NotesSheetFrame::addButtons(const QString &confirmKey)
     row->addWidget(dismiss);
     QPushButton *confirm = nullptr;
     if (!confirmKey.isEmpty()) {
-        confirm = new QPushButton(sheetText(confirmKey), this);
+        confirm = new QPushButton(notesUiText(confirmKey), this);
         confirm->setObjectName(confirmKey);
         confirm->setDefault(true);
         row->addWidget(confirm);
@@ -149,7 +144,7 @@ void NotesNewFolderSheet::confirm()
 {
     const QString name = m_name->text();
     if (NotesEmptyGuard::trimmed(name).isEmpty()) {
-        showError(sheetText(u"notes.sheet.folderNameEmpty"));
+        showError(notesUiText(u"notes.sheet.folderNameEmpty"));
         return;
     }
     if (m_store.viewingTeamNotes()) {
@@ -164,7 +159,7 @@ void NotesNewFolderSheet::confirm()
         return;
     }
     const bool tooDeep = m_store.db().folderDepth(parentID) >= NotesDatabase::kMaxFolderDepth;
-    showError(sheetText(tooDeep ? u"notes.sheet.folderTooDeep" : u"notes.sheet.saveFailed"));
+    showError(notesUiText(tooDeep ? u"notes.sheet.folderTooDeep" : u"notes.sheet.saveFailed"));
 }
 
 NotesNewTagSheet::NotesNewTagSheet(NotesStore &store, QWidget *parent)
@@ -174,7 +169,7 @@ NotesNewTagSheet::NotesNewTagSheet(NotesStore &store, QWidget *parent)
     setObjectName(QStringLiteral("notes.newTagSheet"));
     m_slug = field(QStringLiteral("notes.tagSlug"), this);
     content()->addWidget(m_slug);
-    content()->addWidget(secondaryCaption(sheetText(u"notes.tagHint"), this));
+    content()->addWidget(secondaryCaption(notesUiText(u"notes.tagHint"), this));
     connect(addButtons(QStringLiteral("common.add")), &QPushButton::clicked, this, &NotesNewTagSheet::confirm);
     connect(m_slug, &QLineEdit::textEdited, this, &NotesNewTagSheet::clearError);
 }
@@ -183,14 +178,14 @@ void NotesNewTagSheet::confirm()
 {
     const QString text = m_slug->text();
     if (NotesDatabase::tagSlug(text).isEmpty()) {
-        showError(sheetText(u"notes.sheet.tagEmpty"));
+        showError(notesUiText(u"notes.sheet.tagEmpty"));
         return;
     }
     if (m_store.createTag(text, m_store.selectedFolderID())) {
         accept();
         return;
     }
-    showError(sheetText(u"notes.sheet.saveFailed"));
+    showError(notesUiText(u"notes.sheet.saveFailed"));
 }
 
 NotesSaveSearchSheet::NotesSaveSearchSheet(
@@ -219,7 +214,7 @@ void NotesSaveSearchSheet::confirm()
 {
     const QString query = NotesEmptyGuard::trimmed(m_store.searchText());
     if (query.isEmpty()) {
-        showError(sheetText(u"notes.sheet.searchEmpty"));
+        showError(notesUiText(u"notes.sheet.searchEmpty"));
         return;
     }
     const qsizetype before = m_savedSearches.items().size();
@@ -229,7 +224,7 @@ void NotesSaveSearchSheet::confirm()
         accept();
         return;
     }
-    showError(sheetText(u"notes.sheet.saveFailed"));
+    showError(notesUiText(u"notes.sheet.saveFailed"));
 }
 
 NotesBulkMoveSheet::NotesBulkMoveSheet(NotesStore &store, QWidget *parent)
@@ -254,7 +249,7 @@ NotesBulkMoveSheet::NotesBulkMoveSheet(NotesStore &store, QWidget *parent)
 void NotesBulkMoveSheet::move(const QString &folderID)
 {
     if (m_store.combineSelection().isEmpty()) {
-        showError(sheetText(u"notes.sheet.nothingPicked"));
+        showError(notesUiText(u"notes.sheet.nothingPicked"));
         return;
     }
     const NotesBulkResult result = m_store.bulkMoveSelected(folderID);
@@ -272,7 +267,7 @@ NotesBulkTagSheet::NotesBulkTagSheet(NotesStore &store, QWidget *parent)
     setObjectName(QStringLiteral("notes.bulkTagSheet"));
     m_slug = field(QStringLiteral("notes.tagSlug"), this);
     content()->addWidget(m_slug);
-    content()->addWidget(secondaryCaption(sheetText(u"notes.tagHint"), this));
+    content()->addWidget(secondaryCaption(notesUiText(u"notes.tagHint"), this));
     connect(addButtons(QStringLiteral("common.add")), &QPushButton::clicked, this, &NotesBulkTagSheet::confirm);
     connect(m_slug, &QLineEdit::textEdited, this, &NotesBulkTagSheet::clearError);
 }
@@ -280,11 +275,11 @@ NotesBulkTagSheet::NotesBulkTagSheet(NotesStore &store, QWidget *parent)
 void NotesBulkTagSheet::confirm()
 {
     if (NotesDatabase::tagSlug(m_slug->text()).isEmpty()) {
-        showError(sheetText(u"notes.sheet.tagEmpty"));
+        showError(notesUiText(u"notes.sheet.tagEmpty"));
         return;
     }
     if (m_store.combineSelection().isEmpty()) {
-        showError(sheetText(u"notes.sheet.nothingPicked"));
+        showError(notesUiText(u"notes.sheet.nothingPicked"));
         return;
     }
     const NotesBulkResult result = m_store.bulkAddTag(m_slug->text());
@@ -294,7 +289,7 @@ void NotesBulkTagSheet::confirm()
     }
     // The pick stays whole only when the tag itself could not be written.
     if (result.changed == 0 && !m_store.combineSelection().isEmpty()) {
-        showError(sheetText(u"notes.sheet.saveFailed"));
+        showError(notesUiText(u"notes.sheet.saveFailed"));
         return;
     }
     accept();
@@ -306,11 +301,11 @@ NotesCarryForwardSheet::NotesCarryForwardSheet(NotesStore &store, const QDate &d
     , m_services(std::move(services))
 {
     setObjectName(QStringLiteral("notes.journal.carryOver.sheet"));
-    setAccessibleName(sheetText(u"notes.journal.carryOverConfirm"));
+    setAccessibleName(notesUiText(u"notes.journal.carryOverConfirm"));
     if (!m_services.now)
         m_services.now = [] { return QDateTime::currentDateTime(); };
     m_items = NotesJournalCarryOver::openTasks(m_store.notes(), day);
-    content()->addWidget(secondaryCaption(sheetText(u"notes.journal.carryOverConfirmBody"), this));
+    content()->addWidget(secondaryCaption(notesUiText(u"notes.journal.carryOverConfirmBody"), this));
     for (const NotesJournalCarryOver::PreviewItem &item : std::as_const(m_items)) {
         QLabel *line = captionLabel(QStringLiteral("\u2022 ") + item.text, this);
         line->setTextFormat(Qt::PlainText);
@@ -324,7 +319,7 @@ void NotesCarryForwardSheet::confirm()
 {
     std::optional<NoteItem> daily = NotesDailyNoteService::open(m_services.now(), m_store, m_store.db());
     if (!daily) {
-        showError(sheetText(u"notes.sheet.dailyNoteFailed"));
+        showError(notesUiText(u"notes.sheet.dailyNoteFailed"));
         return;
     }
     bool saveFailed = false;
@@ -334,7 +329,7 @@ void NotesCarryForwardSheet::confirm()
         return saved;
     });
     if (saveFailed) {
-        showError(sheetText(u"notes.sheet.saveFailed"));
+        showError(notesUiText(u"notes.sheet.saveFailed"));
         return;
     }
     accept();

@@ -15,7 +15,6 @@
 #include <QVBoxLayout>
 
 #include "base/NotificationCenter.h"
-#include "foundation/L10n/AppLanguageStore.h"
 #include "notes/NotesStore.h"
 #include "notes/ui/sidebar/NotesFolderTreeModel.h"
 #include "notes/ui/sidebar/NotesSidebarCounts.h"
@@ -28,11 +27,6 @@ namespace murmela {
 namespace {
 
 const QString kNotesDidChange = QStringLiteral("murmela.notesDidChange");
-
-QString sidebarText(QStringView key)
-{
-    return AppLanguageStore::shared().t(key);
-}
 
 // Removes a section's rows; deleted once the event loop turns, as a row may be running its click.
 void clearRows(QVBoxLayout *rows)
@@ -239,7 +233,7 @@ QWidget *NotesSidebarView::buildToolbar()
     auto *row = new QHBoxLayout(bar);
     row->setContentsMargins(10, 6, 6, 6);
     row->setSpacing(2);
-    auto *title = new QLabel(sidebarText(u"notes.title"), bar);
+    auto *title = new QLabel(notesUiText(u"notes.title"), bar);
     QFont bold = title->font();
     bold.setBold(true);
     title->setFont(bold);
@@ -265,12 +259,12 @@ QWidget *NotesSidebarView::buildToolbar()
         else
             button->setObjectName(QStringLiteral("notes.searchEverywhere"));
         button->setAutoRaise(true);
-        const QString label = sidebarText(QString::fromLatin1(spec.labelKey));
+        const QString label = notesUiText(QString::fromLatin1(spec.labelKey));
         button->setText(label);
         button->setAccessibleName(label);
         button->setIcon(NotesSymbolIcon::icon(QString::fromLatin1(spec.symbol)));
         button->setToolButtonStyle(button->icon().isNull() ? Qt::ToolButtonTextOnly : Qt::ToolButtonIconOnly);
-        button->setToolTip(spec.signal ? label : sidebarText(u"memory.searchPlaceholder"));
+        button->setToolTip(spec.signal ? label : notesUiText(u"memory.searchPlaceholder"));
         if (spec.signal) {
             connect(button, &QToolButton::clicked, this, spec.signal);
         } else {
@@ -291,7 +285,7 @@ QWidget *NotesSidebarView::addSection(const QString &headerKey, QVBoxLayout **ro
     auto *layout = new QVBoxLayout(section);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    auto *header = new QLabel(sidebarText(headerKey), section);
+    auto *header = new QLabel(notesUiText(headerKey), section);
     QFont small = header->font();
     small.setBold(true);
     small.setPointSizeF(small.pointSizeF() * 0.85);
@@ -416,7 +410,7 @@ void NotesSidebarView::rebuildRows()
         NotesSidebarSelection selection = selecting(Kind::smartCollection);
         selection.smartCollection = collection;
         NotesSidebarRow *row = addChoice(m_smartRows, NotesSmartCollections::icon(collection),
-            sidebarText(NotesSmartCollections::titleKey(collection)),
+            notesUiText(NotesSmartCollections::titleKey(collection)),
             QStringLiteral("notes.smart.") + toRaw(collection), selection);
         row->setHighlighted(m_store.selectedSmartCollection() == collection);
         if (m_counts->hasRead())
@@ -441,13 +435,13 @@ void NotesSidebarView::rebuildRows()
         row->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(row, &QWidget::customContextMenuRequested, this, [this, row, id = search.id](const QPoint &at) {
             QMenu menu(row);
-            QAction *remove = menu.addAction(sidebarText(u"common.remove"));
+            QAction *remove = menu.addAction(notesUiText(u"common.remove"));
             if (menu.exec(row->mapToGlobal(at)) == remove)
                 removeSavedSearch(id);
         });
     }
     if (m_savedSearches.items().isEmpty()) {
-        auto *empty = new QLabel(sidebarText(u"notes.savedSearches.empty"), m_savedRows->parentWidget());
+        auto *empty = new QLabel(notesUiText(u"notes.savedSearches.empty"), m_savedRows->parentWidget());
         empty->setObjectName(QStringLiteral("notes.savedSearches.empty"));
         QFont small = empty->font();
         small.setPointSizeF(small.pointSizeF() * 0.85);
@@ -462,7 +456,7 @@ void NotesSidebarView::rebuildRows()
 
     clearRows(m_teamRows);
     const bool team = m_store.viewingTeamNotes();
-    addChoice(m_teamRows, QStringLiteral("person.3"), sidebarText(u"notes.teamFolder"),
+    addChoice(m_teamRows, QStringLiteral("person.3"), notesUiText(u"notes.teamFolder"),
         QStringLiteral("notes.teamFolder"), selecting(Kind::teamSpace))
         ->setHighlighted(team);
     if (team) {

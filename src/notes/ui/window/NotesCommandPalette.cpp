@@ -19,6 +19,7 @@
 #include "notes/ui/NotesSymbols.h"
 #include "storage/MurmelaSQLiteGate.h"
 #include "notes/ui/NotesLayouts.h"
+#include "notes/ui/NotesUiText.h"
 
 namespace murmela {
 
@@ -370,7 +371,7 @@ void NotesCommandPalette::rebuild()
     if (!hits.isEmpty()) {
         QLabel *section = ScreenStyle::label(list, ScreenStyle::TextRole::Caption, ScreenStyle::Tone::Secondary, true);
         section->setObjectName(QStringLiteral("notes.commandPalette.hits"));
-        section->setText(AppLanguageStore::shared().t(u"notes.search.hybridSection"));
+        section->setText(notesUiText(u"notes.search.hybridSection"));
         section->setContentsMargins(12, 8, 12, 0);
         m_rows->addWidget(section);
         for (const Hit &hit : hits) {

@@ -35,6 +35,7 @@
 #include "notes/ui/panels/NotesTeamList.h"
 #include "notes/ui/window/NotesWorkspace.h"
 #include "notes/ui/editor/TeamNoteEditorView.h"
+#include "notes/ui/NotesUiText.h"
 
 namespace murmela {
 
@@ -47,15 +48,10 @@ const QString kViewCommandSearch = QLatin1String(NotesCommandChannel::kSearch);
 const QString kViewCommandPalette = QLatin1String(NotesCommandChannel::kPalette);
 const QString kViewCommandFocusMode = QLatin1String(NotesCommandChannel::kFocusMode);
 
-QString viewText(QStringView key)
-{
-    return AppLanguageStore::shared().t(key);
-}
-
 // How a question names a note.
 QString namedInQuestion(const NoteItem &note)
 {
-    return note.title.trimmed().isEmpty() ? viewText(u"notes.untitled") : note.title;
+    return note.title.trimmed().isEmpty() ? notesUiText(u"notes.untitled") : note.title;
 }
 
 // The dimmed layer behind the palette: a click on it closes the palette.
@@ -171,13 +167,15 @@ void NotesView::build()
     m_detail->setObjectName(QStringLiteral("notes.detail"));
     m_detailLayout = new QVBoxLayout(m_detail);
     m_detailLayout->setContentsMargins(0, 0, 0, 0);
-    m_emptyDetail = makeNotesEmptyState(viewText(u"notes.selectNote"), viewText(u"notes.selectNoteHint"), m_detail);
+    m_emptyDetail
+        = makeNotesEmptyState(notesUiText(u"notes.selectNote"), notesUiText(u"notes.selectNoteHint"), m_detail);
     m_detailLayout->addWidget(m_emptyDetail);
     slotLayout->addWidget(m_detail);
     m_teamDetail = new QWidget(m_detailStack);
     m_teamDetailLayout = new QVBoxLayout(m_teamDetail);
     m_teamDetailLayout->setContentsMargins(0, 0, 0, 0);
-    m_teamEmpty = makeNotesEmptyState(viewText(u"notes.teamSelect"), viewText(u"notes.teamSelectHint"), m_teamDetail);
+    m_teamEmpty
+        = makeNotesEmptyState(notesUiText(u"notes.teamSelect"), notesUiText(u"notes.teamSelectHint"), m_teamDetail);
     m_teamDetailLayout->addWidget(m_teamEmpty);
     m_detailStack->addWidget(m_workspaceDetailSlot);
     m_detailStack->addWidget(m_teamDetail);
@@ -264,8 +262,8 @@ void NotesView::askDismissNotesConflicts()
     NotesQuestion question;
     question.objectName = QStringLiteral("notes.conflicts.dismissConfirm");
     question.text = uiCountText(u"notes.conflicts.dismissConfirmTitle", int(m_notesConflicts.size()));
-    question.detail = viewText(u"notes.conflicts.dismissConfirmBody");
-    question.confirmLabel = viewText(u"notes.conflicts.dismissConfirm");
+    question.detail = notesUiText(u"notes.conflicts.dismissConfirmBody");
+    question.confirmLabel = notesUiText(u"notes.conflicts.dismissConfirm");
     question.destructive = true;
     askNotesQuestion(this, question, [this] { dismissNotesConflicts(); });
 }
@@ -366,14 +364,14 @@ QWidget *NotesView::buildFocusPage()
     m_focusLayout->setSpacing(0);
     auto *header = new QHBoxLayout;
     header->setContentsMargins(12, 12, 12, 12);
-    auto *title = new QLabel(viewText(u"notes.focusMode"), page);
+    auto *title = new QLabel(notesUiText(u"notes.focusMode"), page);
     QFont font = title->font();
     font.setPointSizeF(font.pointSizeF() * 0.9);
     font.setBold(true);
     title->setFont(font);
     header->addWidget(title);
     header->addStretch();
-    auto *exit = new QPushButton(viewText(u"notes.focusMode.exit"), page);
+    auto *exit = new QPushButton(notesUiText(u"notes.focusMode.exit"), page);
     exit->setObjectName(QStringLiteral("notes.focusMode.exit"));
     connect(exit, &QPushButton::clicked, this, [this] { setNotesFocusMode(false); });
     header->addWidget(exit);
@@ -518,7 +516,7 @@ void NotesView::askBulkDelete()
     question.objectName = QStringLiteral("notes.bulkDelete.confirm");
     question.text = uiCountText(u"notes.bulkDelete.confirmTitle", int(picked.size()));
     question.detail = named;
-    question.confirmLabel = viewText(u"notes.bulkDelete.confirm");
+    question.confirmLabel = notesUiText(u"notes.bulkDelete.confirm");
     askNotesQuestion(this, question, [this] { bulkDeleteSelected(); });
 }
 
@@ -527,9 +525,9 @@ void NotesView::askPermanentDelete(const NoteItem &note)
     NotesQuestion question;
     question.objectName = QStringLiteral("deleteForeverQuestion");
     question.text
-        = AppLanguageStore::fillPlaceholders(viewText(u"notes.deleteForever.confirmTitle"), {namedInQuestion(note)});
-    question.detail = viewText(u"notes.deleteForever.confirmBody");
-    question.confirmLabel = viewText(u"notes.deleteForever");
+        = AppLanguageStore::fillPlaceholders(notesUiText(u"notes.deleteForever.confirmTitle"), {namedInQuestion(note)});
+    question.detail = notesUiText(u"notes.deleteForever.confirmBody");
+    question.confirmLabel = notesUiText(u"notes.deleteForever");
     question.destructive = true;
     askNotesQuestion(this, question, [this, note] { m_store->permanentlyDeleteNote(note); });
 }
@@ -551,8 +549,8 @@ void NotesView::shareToTeam(const NoteItem &note)
     if (!token || token->isEmpty()) {
         NotesQuestion question;
         question.objectName = QStringLiteral("notes.shareToTeam.needsAccount");
-        question.text = viewText(u"notes.shareToTeam");
-        question.detail = viewText(u"notes.shareToTeam.needsAccount");
+        question.text = notesUiText(u"notes.shareToTeam");
+        question.detail = notesUiText(u"notes.shareToTeam.needsAccount");
         askNotesQuestion(this, question);
         return;
     }
@@ -589,11 +587,11 @@ std::optional<QString> NotesView::draftStatusSuffix() const
     case DirtyState::Kind::Clean:
         return std::nullopt;
     case DirtyState::Kind::Dirty:
-        return viewText(u"notes.draft.unsaved");
+        return notesUiText(u"notes.draft.unsaved");
     case DirtyState::Kind::Saving:
-        return viewText(u"notes.draft.saving");
+        return notesUiText(u"notes.draft.saving");
     case DirtyState::Kind::OfflinePending:
-        return viewText(u"notes.draft.offline");
+        return notesUiText(u"notes.draft.offline");
     case DirtyState::Kind::SaveFailed:
         return state.message();
     }
