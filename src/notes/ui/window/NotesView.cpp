@@ -1,5 +1,6 @@
 #include "notes/NotesCommandChannel.h"
 #include "notes/ui/window/NotesView.h"
+#include "notes/ui/window/NotesEditorActions.h"
 
 #include <utility>
 
@@ -724,28 +725,9 @@ void NotesView::refreshDetail()
         return;
     }
     NoteEditorView::Inputs inputs {m_store->folders(), m_store->tags(), m_store->notes(), trash};
-    NoteEditorView::Callbacks callbacks;
-    NotesStore *store = m_store.get();
     NotesDatabase *db = m_env.db;
-    NotesDraftController *drafts = m_env.drafts;
-    const NoteItem built = *note;
-    callbacks.onSave = [store](const NoteItem &edited) { return store->saveNote(edited); };
-    callbacks.onAddTag = [store, db, drafts, built](const QString &slug) {
-        // Tagging saves the whole note: the edit goes first, then the stored note is tagged, so
-        // the text typed since the editor opened is not written back over.
-        drafts->flush();
-        store->addTag(slug, db->note(built.id).value_or(built));
-    };
-    callbacks.onTogglePin = [store, built] { store->togglePin(built); };
-    callbacks.onMoveFolder = [this, built](const QString &folderID) { moveOpenNote(built, folderID); };
-    callbacks.onRestore = [this, built] { restoreNote(built); };
-    callbacks.onPermanentDelete = [this, built] { askPermanentDelete(built); };
-    // What the user sees now: the open draft, typed a moment ago, else the stored note.
-    callbacks.onShareToTeam = [this, db, drafts, built] {
-        const std::optional<NoteItem> &draft = drafts->draft();
-        shareToTeam(draft && draft->id == built.id ? *draft : db->note(built.id).value_or(built));
-    };
-    callbacks.onOpenNote = [this](const QString &noteID) { applyNoteSelection(noteID); };
+    NoteEditorView::Callbacks callbacks = NotesEditorActions::callbacks(
+        std::make_shared<const NotesEditorActions>(*this, *m_store, *db, *m_env.drafts, *note));
     NoteEditorView::Services services;
     services.loadNote = [db](const QString &id) { return db->note(id); };
     services.inspector.database = db;
