@@ -36,6 +36,7 @@
 #include "notes/ui/editor/MindRoutingBanner.h"
 #include "notes/ui/editor/NoteBodyTextEdit.h"
 #include "notes/ui/editor/NoteClassifyBanner.h"
+#include "notes/ui/editor/NoteFindSheet.h"
 #include "notes/ui/NotesSession.h"
 #include "notes/ui/editor/NotesCanvasView.h"
 #include "notes/ui/NotesDialogs.h"
@@ -255,7 +256,7 @@ void NoteEditorView::build()
     footer->setContentsMargins(16, 8, 16, 12);
     buildFooter(footer);
     editorColumn->addLayout(footer);
-    buildFindReplace();
+    m_findSheet = new NoteFindSheet([this] { replaceAll(); }, this);
     buildInspector(columns);
     buildMoreMenu();
 }
@@ -504,42 +505,6 @@ QCoro::Task<void> NoteEditorView::offerRouting()
     co_await std::move(offer);
     if (self)
         m_routingBanner->reloadPending();
-}
-
-void NoteEditorView::buildFindReplace()
-{
-    m_findSheet = new QDialog(this);
-    m_findSheet->setObjectName(QStringLiteral("notes.findReplace.sheet"));
-    asNotesSheet(m_findSheet, notesUiText(u"notes.findReplace"));
-    m_findSheet->setFixedWidth(360);
-    auto *layout = new QVBoxLayout(m_findSheet);
-    layout->setContentsMargins(20, 20, 20, 20);
-    layout->setSpacing(12);
-    auto *heading = new QLabel(notesUiText(u"notes.findReplace"), m_findSheet);
-    QFont bold = heading->font();
-    bold.setBold(true);
-    heading->setFont(bold);
-    m_find = new QLineEdit(m_findSheet);
-    m_find->setObjectName(QStringLiteral("notes.findReplace.find"));
-    m_find->setPlaceholderText(notesUiText(u"notes.find"));
-    m_replace = new QLineEdit(m_findSheet);
-    m_replace->setObjectName(QStringLiteral("notes.findReplace.replace"));
-    m_replace->setPlaceholderText(notesUiText(u"notes.replace"));
-    auto *buttons = new QHBoxLayout;
-    auto *dismiss = new QPushButton(notesUiText(u"common.dismiss"), m_findSheet);
-    dismiss->setAutoDefault(false);
-    connect(dismiss, &QPushButton::clicked, m_findSheet, &QDialog::hide);
-    auto *replace = new QPushButton(notesUiText(u"notes.replace"), m_findSheet);
-    replace->setObjectName(QStringLiteral("notes.findReplace.replaceButton"));
-    replace->setDefault(true);
-    connect(replace, &QPushButton::clicked, this, &NoteEditorView::replaceAll);
-    buttons->addStretch(1);
-    buttons->addWidget(dismiss);
-    buttons->addWidget(replace);
-    layout->addWidget(heading);
-    layout->addWidget(m_find);
-    layout->addWidget(m_replace);
-    layout->addLayout(buttons);
 }
 
 void NoteEditorView::buildInspector(QHBoxLayout *columns)
@@ -1053,14 +1018,6 @@ void NoteEditorView::detachDeleted()
     refreshFooter();
 }
 
-QString NoteEditorView::replacingAll(const QString &body, const QString &find, const QString &replacement)
-{
-    if (find.isEmpty())
-        return body;
-    QString result = body;
-    return result.replace(find, replacement, Qt::CaseSensitive);
-}
-
 bool NoteEditorView::showFindReplace() const
 {
     return m_findSheet->isVisible();
@@ -1068,43 +1025,21 @@ bool NoteEditorView::showFindReplace() const
 
 void NoteEditorView::openFindReplace()
 {
-    if (!isEditable())
-        return;
-    m_findSheet->show();
-    m_findSheet->raise();
-    m_find->setFocus();
+    if (isEditable())
+        m_findSheet->present();
 }
 
 void NoteEditorView::replaceAll()
 {
-    if (m_find->text().isEmpty())
+    const QString find = m_findSheet->findText();
+    if (find.isEmpty())
         return;
     if (isEditable()) {
-        const QString body = replacingAll(m_note.body, m_find->text(), m_replace->text());
+        const QString body = NoteFindSheet::replacingAll(m_note.body, find, m_findSheet->replacementText());
         if (body != m_note.body)
             takeBody(body);
     }
     m_findSheet->hide();
-}
-
-QString NoteEditorView::findQuery() const
-{
-    return m_find->text();
-}
-
-QString NoteEditorView::replaceQuery() const
-{
-    return m_replace->text();
-}
-
-void NoteEditorView::setFindQuery(const QString &text)
-{
-    m_find->setText(text);
-}
-
-void NoteEditorView::setReplaceQuery(const QString &text)
-{
-    m_replace->setText(text);
 }
 
 void NoteEditorView::refreshHeader()

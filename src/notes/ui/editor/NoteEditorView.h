@@ -18,6 +18,7 @@
 #include "notes/NotesBlocksCodec.h"
 #include "notes/NotesSlashCommand.h"
 #include "notes/ui/editor/NoteAttachmentsSection.h"
+#include "notes/ui/editor/NoteFindSheet.h"
 #include "notes/ui/editor/NoteInspectorView.h"
 #include "notes/ui/editor/NoteRemindersSection.h"
 #include "notes/ui/sheets/NotesEventCreateSheet.h"
@@ -144,10 +145,10 @@ public:
     // Replaces every literal, case-sensitive occurrence of the find text in the body and closes
     // the sheet; nothing, and the sheet stays, while the find text is empty.
     void replaceAll();
-    QString findQuery() const;
-    QString replaceQuery() const;
-    void setFindQuery(const QString &text);
-    void setReplaceQuery(const QString &text);
+    QString findQuery() const { return m_findSheet->findText(); }
+    QString replaceQuery() const { return m_findSheet->replacementText(); }
+    void setFindQuery(const QString &text) { m_findSheet->setFindText(text); }
+    void setReplaceQuery(const QString &text) { m_findSheet->setReplacementText(text); }
 
     // The toolbar's more-menu: absent in the trash.
     QToolButton *moreButton() const { return m_more; }
@@ -167,8 +168,10 @@ public:
     void setShowEventCreate(bool show);
     NotesEventCreateSheet *eventCreateSheet() const;
 
-    // `body` with each occurrence of `find` replaced, scanning from the start without overlaps.
-    static QString replacingAll(const QString &body, const QString &find, const QString &replacement);
+    static QString replacingAll(const QString &body, const QString &find, const QString &replacement)
+    {
+        return NoteFindSheet::replacingAll(body, find, replacement);
+    }
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -187,7 +190,6 @@ private:
     void saveBlocks(const QString &blocksJSON);
     void onAttachmentImagesChanged();
     QCoro::Task<void> offerRouting();
-    void buildFindReplace();
     // The inspector column beside the editor, and its toggle at the end of the header row.
     void buildInspector(QHBoxLayout *columns);
     void buildInspectorToggle(QHBoxLayout *row);
@@ -280,9 +282,7 @@ private:
     QPushButton *m_save = nullptr;
     QPushButton *m_restore = nullptr;
     QPushButton *m_deleteForever = nullptr;
-    QDialog *m_findSheet = nullptr;
-    QLineEdit *m_find = nullptr;
-    QLineEdit *m_replace = nullptr;
+    NoteFindSheet *m_findSheet = nullptr;
     NoteInspectorView *m_inspector = nullptr;
     QToolButton *m_inspectorToggle = nullptr;
 };
