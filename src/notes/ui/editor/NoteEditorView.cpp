@@ -9,7 +9,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMenu>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -23,27 +22,25 @@
 #include <QVBoxLayout>
 
 #include "base/Coro.h"
-#include "base/Error.h"
-#include "base/MurmelaLog.h"
 #include "base/NotificationCenter.h"
 #include "foundation/L10n/AppLanguageStore.h"
 #include "notes/NotesCaptureStructuring.h"
 #include "notes/NotesDatabase.h"
 #include "notes/NotesDraftController.h"
-#include "notes/NotesMarkdownExport.h"
 #include "notes/NotesSlashCommand.h"
 #include "notes/ui/editor/MindRouting.h"
 #include "notes/ui/editor/MindRoutingBanner.h"
 #include "notes/ui/editor/NoteBodyTextEdit.h"
 #include "notes/ui/editor/NoteClassifyBanner.h"
+#include "notes/ui/editor/NoteEditorCommands.h"
+#include "notes/ui/editor/NoteEditorSheets.h"
+#include "notes/ui/editor/NoteEditorSummary.h"
 #include "notes/ui/editor/NoteFindSheet.h"
 #include "notes/ui/NotesSession.h"
 #include "notes/ui/editor/NotesCanvasView.h"
 #include "notes/ui/NotesDialogs.h"
 #include "notes/ui/editor/NotesMarkdownPreview.h"
 #include "notes/ui/NotesSymbolIcon.h"
-#include "notes/ui/NotesQtFileDialogs.h"
-#include "notes/ui/NotesSymbols.h"
 #include "notes/ui/NotesUiText.h"
 
 namespace murmela {
@@ -53,9 +50,6 @@ namespace {
 const QString kNotesDidChange = QStringLiteral("murmela.notesDidChange");
 const QString kCommandInspector = QLatin1String(NotesCommandChannel::kInspector);
 const QString kCommandFindReplace = QLatin1String(NotesCommandChannel::kFindReplace);
-const QString kCommandFocusMode = QLatin1String(NotesCommandChannel::kFocusMode);
-// The body's start the event sheet shows and sends with the event.
-constexpr int kEventSnippetLength = 280;
 // Marks the tick of a checklist line kept unread, which stays disabled.
 constexpr const char *kUnreadLine = "murmelaUnreadLine";
 
@@ -95,6 +89,24 @@ NoteEditorView::NoteEditorView(const NoteItem &note, Inputs inputs, Callbacks ca
     if (!m_services.summarizeNote)
         m_services.summarizeNote
             = [](QString noteID) { return NotesCaptureStructuring::summarizeNote(std::move(noteID)); };
+    NoteEditorSummary::Host summary;
+    summary.working = [this] { return m_note; };
+    summary.typedPending = [this] { return draftPending() && m_drafts.isBoundTo(this); };
+    summary.flush = [this] { m_drafts.flush(); };
+    summary.show = [this](const NoteItem &shown, bool typedMeanwhile) { takeSummarized(shown, typedMeanwhile); };
+    summary.changed = [this] { refreshCommands(); };
+    m_summary = new NoteEditorSummary(std::move(summary), m_services.summarizeNote, m_services.loadNote, this);
+    NoteEditorSheets::Host sheets;
+    sheets.working = [this] { return m_note; };
+    sheets.savePending = [this] {
+        if (draftPending() && m_drafts.isBoundTo(this))
+            saveNow();
+    };
+    sheets.takeRestored = [this](const NoteItem &restored) { takeRestoredRevision(restored); };
+    sheets.eventMade = [this] { m_inspector->refreshCalendar(); };
+    sheets.versionHistory = m_services.versionHistory;
+    sheets.eventWriter = m_services.eventWriter;
+    m_sheets = new NoteEditorSheets(std::move(sheets), this);
     m_canvasItems = NotesBlocksCodec::canvasItems(m_note.blocksJSON);
     build();
     bindDraft();
@@ -258,23 +270,27 @@ void NoteEditorView::build()
     editorColumn->addLayout(footer);
     m_findSheet = new NoteFindSheet([this] { replaceAll(); }, this);
     buildInspector(columns);
-    buildMoreMenu();
+    m_commands->buildMenu();
 }
 
 void NoteEditorView::buildHeader(QVBoxLayout *layout)
 {
     auto *row = new QHBoxLayout;
     // The editor's command group opens the row; the menu is filled once the rest is built.
-    m_more = new QToolButton(this);
-    m_more->setObjectName(QStringLiteral("notes.editor.moreMenu"));
-    m_more->setText(notesUiText(u"notes.editor.more"));
-    m_more->setToolTip(notesUiText(u"notes.editor.more"));
-    m_more->setAccessibleName(notesUiText(u"notes.editor.more"));
-    m_more->setIcon(notesSymbol(QStringLiteral("ellipsis.circle")));
-    m_more->setToolButtonStyle(m_more->icon().isNull() ? Qt::ToolButtonTextOnly : Qt::ToolButtonIconOnly);
-    m_more->setPopupMode(QToolButton::InstantPopup);
-    m_more->setAutoRaise(true);
-    row->addWidget(m_more);
+    NoteEditorCommands::Actions actions;
+    actions.shareToTeam = [this] {
+        if (m_callbacks.onShareToTeam)
+            m_callbacks.onShareToTeam();
+    };
+    actions.exportNote = [this] { exportThisNote(); };
+    actions.showVersionHistory = [this] { setShowVersionHistory(true); };
+    actions.summarize = [this] { detach(runSummarize(), QStringLiteral("note summary")); };
+    actions.findReplace = [this] { openFindReplace(); };
+    actions.createEvent = [this] { setShowEventCreate(true); };
+    actions.insertBlock = [this](NotesSlashCommand command) { insertBlock(command); };
+    actions.aboutToShow = [this] { refreshCommands(); };
+    m_commands = new NoteEditorCommands(std::move(actions), this);
+    row->addWidget(m_commands->button());
     m_title = new QLineEdit(m_note.title, this);
     m_title->setObjectName(QStringLiteral("notes.editor.title"));
     m_title->setPlaceholderText(notesUiText(u"notes.noteTitle"));
@@ -581,122 +597,31 @@ void NoteEditorView::refreshInspector()
     m_inspector->setNote(m_note);
 }
 
-void NoteEditorView::buildMoreMenu()
-{
-    m_moreMenu = new QMenu(m_more);
-    m_moreMenu->setObjectName(QStringLiteral("notes.editor.moreMenu.items"));
-    const auto item = [this](QStringView key, auto &&action) {
-        QAction *made = m_moreMenu->addAction(notesUiText(key));
-        made->setObjectName(key.toString());
-        connect(made, &QAction::triggered, this, std::forward<decltype(action)>(action));
-        return made;
-    };
-    m_shareAction = item(u"notes.shareToTeam", [this] {
-        if (m_callbacks.onShareToTeam)
-            m_callbacks.onShareToTeam();
-    });
-    m_exportAction = item(u"notes.exportNote", [this] { exportThisNote(); });
-    item(u"notes.versionHistory.button", [this] { setShowVersionHistory(true); });
-    m_summarizeAction = item(u"notes.summarize", [this] { detach(runSummarize(), QStringLiteral("note summary")); });
-    item(u"notes.findReplace", [this] { openFindReplace(); });
-    item(u"notes.eventCreate.action", [this] { setShowEventCreate(true); });
-    item(u"notes.focusMode", [] { NotificationCenter::shared().post(kCommandFocusMode, {}); });
-    m_moreMenu->addSeparator();
-    for (const NotesSlashCommand command : NotesSlashCommands::allCases())
-        item(NotesSlashCommands::labelKey(command), [this, command] { insertBlock(command); });
-    connect(m_moreMenu, &QMenu::aboutToShow, this, &NoteEditorView::refreshCommands);
-    m_more->setMenu(m_moreMenu);
-}
-
 void NoteEditorView::refreshCommands()
 {
-    if (!m_moreMenu)
-        return;
-    // Spaces count: only a note without a single character has nothing to act on.
-    const bool hasContent = !m_note.title.isEmpty() || !m_note.body.isEmpty();
-    m_shareAction->setEnabled(hasContent);
-    m_exportAction->setEnabled(hasContent);
-    m_summarizeAction->setEnabled(hasContent && !m_summarizing);
-    m_summarizeAction->setText(m_summarizing ? notesUiText(u"notes.summarizing") : notesUiText(u"notes.summarize"));
-    m_more->setVisible(!m_inputs.isTrash);
+    m_commands->refresh(m_note, m_inputs.isTrash, m_summary->running());
 }
 
 void NoteEditorView::exportThisNote()
 {
-    std::optional<QString> folderName;
-    const auto folder = std::find_if(m_inputs.folders.cbegin(), m_inputs.folders.cend(),
-        [this](const NoteFolder &candidate) { return candidate.id == m_note.folderID; });
-    if (folder != m_inputs.folders.cend())
-        folderName = folder->name;
-    QStringList slugs;
-    for (const QString &tagID : std::as_const(m_note.tagIDs)) {
-        const auto tag = std::find_if(m_inputs.tags.cbegin(), m_inputs.tags.cend(),
-            [&tagID](const NoteTag &candidate) { return candidate.id == tagID; });
-        if (tag != m_inputs.tags.cend())
-            slugs.append(tag->slug);
-    }
     // The working copy: what the user typed a moment ago is in the file, saved or not.
-    const QString text = NotesMarkdownExport::renderNote(m_note, folderName, slugs, false);
-    const QString name = m_note.title.isEmpty() ? QStringLiteral("note.md")
-                                                : NotesMarkdownExport::sanitizeFilename(m_note.title) + u".md"_qs;
-    NotesQtFileDialogs desktopPanels(this);
-    NotesFileDialogs &dialogs = m_services.fileDialogs ? *m_services.fileDialogs : desktopPanels;
-    NotesMarkdownExport::savePanel(dialogs, text, name);
+    NoteEditorCommands::exportNote(m_note, m_inputs.folders, m_inputs.tags, m_services.fileDialogs, this);
 }
 
-QCoro::Task<void> NoteEditorView::runSummarize()
+void NoteEditorView::takeSummarized(const NoteItem &shown, bool typedMeanwhile)
 {
-    if (m_summarizing)
-        co_return;
-    QPointer<NoteEditorView> self(this);
-    const QString noteID = m_note.id;
-    const auto summarize = m_services.summarizeNote;
-    const auto loadNote = m_services.loadNote;
-    m_summarizing = true;
-    refreshCommands();
-    // The summary is made of the stored note: the last keystrokes go there first, and are not
-    // lost when the stored note comes back as the working copy.
-    if (draftPending() && m_drafts.isBoundTo(this))
-        m_drafts.flush();
-    const QString summarizedBody = m_note.body;
-    try {
-        QCoro::Task<void> summarizing = summarize(noteID);
-        co_await std::move(summarizing);
-    } catch (const std::exception &error) {
-        MurmelaLog::error(u"note summary failed: "_qs + describe(error));
-    }
-    if (!self)
-        co_return;
-    if (std::optional<NoteItem> stored = loadNote(noteID); stored && stored->id == m_note.id) {
-        NoteItem shown = *stored;
-        // Typed while the summary was made: kept, below the summary when the stored body is the
-        // summarised one with the summary in front.
-        const bool typedMeanwhile = draftPending() && m_drafts.isBoundTo(this);
-        if (typedMeanwhile) {
-            shown.title = m_note.title;
-            shown.body = m_note.body;
-            if (stored->body != summarizedBody && stored->body.endsWith(summarizedBody)) {
-                QString summary = stored->body.chopped(summarizedBody.size());
-                if (summarizedBody.isEmpty())
-                    summary += u"\n\n"_qs;
-                shown.body = summary + m_note.body;
-            }
-        }
-        m_updating = true;
-        m_note = shown;
-        m_title->setText(m_note.title);
-        setBodyText(m_note.body);
-        m_updating = false;
-        if (typedMeanwhile)
-            recordDraft();
-        else if (m_bound && m_drafts.isBoundTo(this))
-            rebaseDraft();
-        refreshChecklist();
-        refreshPreview();
-        refreshInspector();
-    }
-    m_summarizing = false;
-    refreshCommands();
+    m_updating = true;
+    m_note = shown;
+    m_title->setText(m_note.title);
+    setBodyText(m_note.body);
+    m_updating = false;
+    if (typedMeanwhile)
+        recordDraft();
+    else if (m_bound && m_drafts.isBoundTo(this))
+        rebaseDraft();
+    refreshChecklist();
+    refreshPreview();
+    refreshInspector();
 }
 
 void NoteEditorView::insertBlock(NotesSlashCommand command)
@@ -705,78 +630,6 @@ void NoteEditorView::insertBlock(NotesSlashCommand command)
         return;
     takeBody(NotesSlashCommands::appending(command, m_note.body));
     refreshCommands();
-}
-
-QDialog *NoteEditorView::presentSheet(QWidget *content, const std::function<void()> &onClosed)
-{
-    auto *dialog = new QDialog(this);
-    dialog->setObjectName(content->objectName() + u".dialog"_qs);
-    asNotesSheet(dialog, content->windowTitle());
-    auto *layout = new QVBoxLayout(dialog);
-    layout->setContentsMargins(0, 0, 0, 0);
-    content->setParent(dialog);
-    layout->addWidget(content);
-    connect(dialog, &QDialog::finished, this, [dialog, onClosed] {
-        dialog->deleteLater();
-        onClosed();
-    });
-    dialog->open();
-    return dialog;
-}
-
-void NoteEditorView::setShowVersionHistory(bool show)
-{
-    if (show == showVersionHistory())
-        return;
-    if (!show) {
-        m_versionSheet->done(QDialog::Accepted);
-        return;
-    }
-    // A restore first records the stored note as a revision: the last keystrokes go there now,
-    // or the restore would drop them.
-    if (draftPending() && m_drafts.isBoundTo(this))
-        saveNow();
-    auto *sheet = new NotesVersionHistorySheet(
-        m_note.id, [this](const NoteItem &restored) { takeRestoredRevision(restored); },
-        [this] { setShowVersionHistory(false); }, m_services.versionHistory);
-    sheet->setWindowTitle(notesUiText(u"notes.versionHistory.title"));
-    m_versionSheet = presentSheet(sheet, [this] { m_versionSheet = nullptr; });
-}
-
-NotesVersionHistorySheet *NoteEditorView::versionHistorySheet() const
-{
-    return m_versionSheet ? m_versionSheet->findChild<NotesVersionHistorySheet *>() : nullptr;
-}
-
-void NoteEditorView::setShowEventCreate(bool show)
-{
-    if (show == showEventCreate())
-        return;
-    if (!show) {
-        m_eventSheet->done(QDialog::Accepted);
-        return;
-    }
-    // The sheet asks to be dismissed also when its event is made after the editor has gone.
-    QPointer<NoteEditorView> self(this);
-    auto *sheet = new NotesEventCreateSheet(
-        m_note, m_note.body.left(kEventSnippetLength),
-        [self](const QString &) {
-            // The new link and the day's events show at once, not at the next edit.
-            if (self)
-                self->m_inspector->refreshCalendar();
-        },
-        [self] {
-            if (self)
-                self->setShowEventCreate(false);
-        },
-        m_services.eventWriter);
-    sheet->setWindowTitle(notesUiText(u"notes.eventCreate.title"));
-    m_eventSheet = presentSheet(sheet, [this] { m_eventSheet = nullptr; });
-}
-
-NotesEventCreateSheet *NoteEditorView::eventCreateSheet() const
-{
-    return m_eventSheet ? m_eventSheet->findChild<NotesEventCreateSheet *>() : nullptr;
 }
 
 void NoteEditorView::takeRestoredRevision(const NoteItem &restored)

@@ -18,6 +18,9 @@
 #include "notes/NotesBlocksCodec.h"
 #include "notes/NotesSlashCommand.h"
 #include "notes/ui/editor/NoteAttachmentsSection.h"
+#include "notes/ui/editor/NoteEditorCommands.h"
+#include "notes/ui/editor/NoteEditorSheets.h"
+#include "notes/ui/editor/NoteEditorSummary.h"
 #include "notes/ui/editor/NoteFindSheet.h"
 #include "notes/ui/editor/NoteInspectorView.h"
 #include "notes/ui/editor/NoteRemindersSection.h"
@@ -151,22 +154,22 @@ public:
     void setReplaceQuery(const QString &text) { m_findSheet->setReplacementText(text); }
 
     // The toolbar's more-menu: absent in the trash.
-    QToolButton *moreButton() const { return m_more; }
-    QMenu *moreMenu() const { return m_moreMenu; }
+    QToolButton *moreButton() const { return m_commands->button(); }
+    QMenu *moreMenu() const { return m_commands->menu(); }
     // The working copy, unsaved edits included, as a Markdown file through the save panel.
     void exportThisNote();
     // Saves what is pending, has the stored note summarised, then shows the stored note with what
     // was typed meanwhile kept.
-    QCoro::Task<void> runSummarize();
-    bool summarizing() const { return m_summarizing; }
+    QCoro::Task<void> runSummarize() { return m_summary->run(); }
+    bool summarizing() const { return m_summary->running(); }
     // Appends the block's text at the end of the body, through the body's usual path.
     void insertBlock(NotesSlashCommand command);
-    bool showVersionHistory() const { return m_versionSheet != nullptr; }
-    void setShowVersionHistory(bool show);
-    NotesVersionHistorySheet *versionHistorySheet() const;
-    bool showEventCreate() const { return m_eventSheet != nullptr; }
-    void setShowEventCreate(bool show);
-    NotesEventCreateSheet *eventCreateSheet() const;
+    bool showVersionHistory() const { return m_sheets->showVersionHistory(); }
+    void setShowVersionHistory(bool show) { m_sheets->setShowVersionHistory(show); }
+    NotesVersionHistorySheet *versionHistorySheet() const { return m_sheets->versionHistorySheet(); }
+    bool showEventCreate() const { return m_sheets->showEventCreate(); }
+    void setShowEventCreate(bool show) { m_sheets->setShowEventCreate(show); }
+    NotesEventCreateSheet *eventCreateSheet() const { return m_sheets->eventCreateSheet(); }
 
     static QString replacingAll(const QString &body, const QString &find, const QString &replacement)
     {
@@ -196,10 +199,9 @@ private:
     void onInspectorEdited();
     void refreshInspectorShown();
     void refreshInspector();
-    void buildMoreMenu();
     void refreshCommands();
-    // A sheet over the editor holding `content`; `onClosed` runs when it closes by any road.
-    QDialog *presentSheet(QWidget *content, const std::function<void()> &onClosed);
+    // The stored note after a summary becomes the working copy, with what was typed meanwhile.
+    void takeSummarized(const NoteItem &shown, bool typedMeanwhile);
     // The revision the history sheet put back: the working copy, then the canvas, then a save.
     void takeRestoredRevision(const NoteItem &restored);
     void observeNotifications();
@@ -243,7 +245,6 @@ private:
     QList<NotesBlocksCodec::CanvasItem> m_canvasItems;
     QHash<QString, QImage> m_attachmentImages;
     bool m_showInspector = true;
-    bool m_summarizing = false;
     bool m_bound = false;
     bool m_deleted = false;
     bool m_closing = false;
@@ -251,14 +252,9 @@ private:
     bool m_updating = false;
 
     QLabel *m_trashNotice = nullptr;
-    QToolButton *m_more = nullptr;
-    QMenu *m_moreMenu = nullptr;
-    // The items whose enabling follows the note: share, export, summarise.
-    QAction *m_shareAction = nullptr;
-    QAction *m_exportAction = nullptr;
-    QAction *m_summarizeAction = nullptr;
-    QPointer<QDialog> m_versionSheet;
-    QPointer<QDialog> m_eventSheet;
+    NoteEditorCommands *m_commands = nullptr;
+    NoteEditorSummary *m_summary = nullptr;
+    NoteEditorSheets *m_sheets = nullptr;
     QLineEdit *m_title = nullptr;
     QToolButton *m_pin = nullptr;
     QComboBox *m_folder = nullptr;
