@@ -27,14 +27,12 @@
 #include "notes/ui/sheets/NotesEventCreateSheet.h"
 #include "notes/ui/sheets/NotesVersionHistorySheet.h"
 
-class QAction;
 class QButtonGroup;
 class QComboBox;
 class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QMenu;
-class QPlainTextEdit;
 class QPushButton;
 class QStackedWidget;
 class QToolButton;
@@ -171,6 +169,7 @@ public:
     void setShowEventCreate(bool show) { m_sheets->setShowEventCreate(show); }
     NotesEventCreateSheet *eventCreateSheet() const { return m_sheets->eventCreateSheet(); }
 
+    // `body` with each occurrence of `find` replaced, scanning from the start without overlaps.
     static QString replacingAll(const QString &body, const QString &find, const QString &replacement)
     {
         return NoteFindSheet::replacingAll(body, find, replacement);
