@@ -25,7 +25,7 @@
 #include "foundation/navigation/NavigationHost.h"
 #include "foundation/navigation/NavigationOrchestrator.h"
 #include "notes/NotesDraftController.h"
-#include "notes/ui/NotesView.h"
+#include "notes/ui/window/NotesView.h"
 #include "storage/MurmelaSQLiteGate.h"
 #include "MenuWalk.h"
 #include "support/TestCoro.h"

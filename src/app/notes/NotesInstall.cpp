@@ -32,7 +32,7 @@
 #include "notes/ReminderSchedulingService.h"
 #include "notes/ReminderService.h"
 #include "notes/ui/NotesQtFileDialogs.h"
-#include "notes/ui/NotesView.h"
+#include "notes/ui/window/NotesView.h"
 #include "platform/Clock.h"
 #include "platform/LocationSource.h"
 #include "platform/NotificationScheduler.h"

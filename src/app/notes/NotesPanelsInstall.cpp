@@ -9,10 +9,10 @@
 #include "notes/NotesCommandChannel.h"
 #include "notes/NotesAgendaStore.h"
 #include "notes/NotesDailyNote.h"
-#include "notes/ui/NotesCommandPalette.h"
-#include "notes/ui/NotesConflictSheet.h"
+#include "notes/ui/window/NotesCommandPalette.h"
+#include "notes/ui/sheets/NotesConflictSheet.h"
 #include "notes/ui/NotesDialogs.h"
-#include "notes/ui/NotesVoiceDestinationsView.h"
+#include "notes/ui/sheets/NotesVoiceDestinationsView.h"
 #include "platform/CalendarEventSource.h"
 
 namespace murmela {

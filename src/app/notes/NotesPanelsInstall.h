@@ -3,7 +3,7 @@
 #include <functional>
 #include <memory>
 
-#include "notes/ui/NotesView.h"
+#include "notes/ui/window/NotesView.h"
 
 namespace murmela {
 

@@ -7,7 +7,7 @@
 #include "app/runtime/ShellRuntime.h"
 #include "foundation/navigation/NavigationOrchestrator.h"
 #include "notes/NotesDatabase.h"
-#include "notes/ui/NotesScratchpadView.h"
+#include "notes/ui/panels/NotesScratchpadView.h"
 
 namespace murmela {
 

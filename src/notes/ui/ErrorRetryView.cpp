@@ -6,8 +6,8 @@
 #include <QPushButton>
 #include <QStyle>
 
-#include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/ui/ScreenStyle.h"
+#include "notes/ui/NotesUiText.h"
 
 namespace murmela {
 
@@ -31,7 +31,7 @@ ErrorRetryView::ErrorRetryView(const QString &message, std::function<void()> ret
     m_message->setObjectName(QStringLiteral("notes.errorRetry.message"));
     m_message->setWordWrap(true);
     row->addWidget(m_message, 1, Qt::AlignTop);
-    m_retry = new QPushButton(AppLanguageStore::shared().t(u"notes.outboxRetry"), this);
+    m_retry = new QPushButton(notesUiText(u"notes.outboxRetry"), this);
     m_retry->setObjectName(QStringLiteral("notes.errorRetry.retry"));
     m_retry->setAttribute(Qt::WA_MacSmallSize);
     row->addWidget(m_retry, 0, Qt::AlignTop);

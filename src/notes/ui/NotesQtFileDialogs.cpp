@@ -3,7 +3,7 @@
 #include <QDir>
 #include <QFileDialog>
 
-#include "foundation/L10n/AppLanguageStore.h"
+#include "notes/ui/NotesUiText.h"
 
 namespace murmela {
 
@@ -15,7 +15,7 @@ NotesQtFileDialogs::NotesQtFileDialogs(QWidget *parent)
 std::optional<QString> NotesQtFileDialogs::askSavePath(const QString &suggestedName, const QString &filter)
 {
     const QString path = QFileDialog::getSaveFileName(
-        m_parent, AppLanguageStore::shared().t(u"notes.exportTitle"), QDir::home().filePath(suggestedName), filter);
+        m_parent, notesUiText(u"notes.exportTitle"), QDir::home().filePath(suggestedName), filter);
     if (path.isEmpty())
         return std::nullopt;
     return path;
@@ -23,9 +23,9 @@ std::optional<QString> NotesQtFileDialogs::askSavePath(const QString &suggestedN
 
 std::optional<QString> NotesQtFileDialogs::askOpenZip()
 {
-    const QString filter = AppLanguageStore::shared().t(u"notes.filterZip") + QStringLiteral(" (*.zip)");
-    const QString path = QFileDialog::getOpenFileName(
-        m_parent, AppLanguageStore::shared().t(u"notes.importTitle"), QDir::homePath(), filter);
+    const QString filter = notesUiText(u"notes.filterZip") + QStringLiteral(" (*.zip)");
+    const QString path
+        = QFileDialog::getOpenFileName(m_parent, notesUiText(u"notes.importTitle"), QDir::homePath(), filter);
     if (path.isEmpty())
         return std::nullopt;
     return path;

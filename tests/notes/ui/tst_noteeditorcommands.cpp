@@ -16,7 +16,7 @@
 #include "foundation/navigation/DirtyStateRegistry.h"
 #include "notes/NotesBlocksCodec.h"
 #include "notes/NotesDraftController.h"
-#include "notes/ui/NoteEditorView.h"
+#include "notes/ui/editor/NoteEditorView.h"
 #include "support/FakeNotesFileDialogs.h"
 #include "support/TestMain.h"
 

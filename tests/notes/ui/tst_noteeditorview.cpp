@@ -12,9 +12,9 @@
 #include "foundation/navigation/DirtyStateRegistry.h"
 #include "notes/NotesBlocksCodec.h"
 #include "notes/NotesDraftController.h"
-#include "notes/ui/NoteEditorView.h"
-#include "notes/ui/NoteInspectorView.h"
-#include "notes/ui/NotesCanvasView.h"
+#include "notes/ui/editor/NoteEditorView.h"
+#include "notes/ui/editor/NoteInspectorView.h"
+#include "notes/ui/editor/NotesCanvasView.h"
 #include "support/TestMain.h"
 
 using namespace murmela;

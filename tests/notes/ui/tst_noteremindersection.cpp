@@ -9,7 +9,7 @@
 #include "foundation/L10n/AppLanguageStore.h"
 #include "notes/NotesAssistEnvironment.h"
 #include "notes/NotesSyncRunner.h"
-#include "notes/ui/NoteRemindersSection.h"
+#include "notes/ui/editor/NoteRemindersSection.h"
 #include "../NotesTestSupport.h"
 #include "support/TestMain.h"
 #include "NotesUiTestSupport.h"

@@ -4,7 +4,7 @@
 #include <QToolButton>
 
 #include "foundation/L10n/AppLanguageStore.h"
-#include "notes/ui/NotesCanvasView.h"
+#include "notes/ui/editor/NotesCanvasView.h"
 #include "support/TestMain.h"
 
 using namespace murmela;

@@ -6,7 +6,7 @@
 #include <QToolButton>
 
 #include "foundation/L10n/AppLanguageStore.h"
-#include "notes/ui/NotesCommandPalette.h"
+#include "notes/ui/window/NotesCommandPalette.h"
 #include "support/TestMain.h"
 #include "NotesUiTestSupport.h"
 

@@ -6,7 +6,7 @@
 #include <QCoro/QCoroFuture>
 
 #include "foundation/L10n/AppLanguageStore.h"
-#include "notes/ui/NotesConflictSheet.h"
+#include "notes/ui/sheets/NotesConflictSheet.h"
 #include "storage/SyncConflictStore.h"
 #include "support/TestMain.h"
 #include "NotesUiTestSupport.h"

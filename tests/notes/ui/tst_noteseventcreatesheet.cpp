@@ -15,7 +15,7 @@
 
 #include "foundation/L10n/AppLanguageStore.h"
 #include "notes/NotesEventKitWriter.h"
-#include "notes/ui/NotesEventCreateSheet.h"
+#include "notes/ui/sheets/NotesEventCreateSheet.h"
 #include "support/TestMain.h"
 
 using namespace murmela;

@@ -3,7 +3,7 @@
 #include <QTextBlock>
 #include <QTextDocument>
 
-#include "notes/ui/NotesMarkdownPreview.h"
+#include "notes/ui/editor/NotesMarkdownPreview.h"
 #include "support/TestMain.h"
 
 using namespace murmela;

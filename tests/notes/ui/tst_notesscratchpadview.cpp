@@ -7,7 +7,7 @@
 #include <QStackedWidget>
 
 #include "foundation/L10n/AppLanguageStore.h"
-#include "notes/ui/NotesScratchpadView.h"
+#include "notes/ui/panels/NotesScratchpadView.h"
 #include "../NotesTestSupport.h"
 #include "support/TestMain.h"
 #include "NotesUiTestSupport.h"

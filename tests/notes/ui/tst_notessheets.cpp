@@ -9,7 +9,7 @@
 #include "foundation/L10n/AppLanguageStore.h"
 #include "notes/NotesDailyNote.h"
 #include "notes/NotesSavedSearchStore.h"
-#include "notes/ui/NotesSheets.h"
+#include "notes/ui/sheets/NotesSheets.h"
 #include "notes/NotesStoreRig.h"
 #include "support/TestMain.h"
 

@@ -7,7 +7,7 @@
 #include "foundation/L10n/AppLanguageStore.h"
 #include "notes/NotesBlocksCodec.h"
 #include "notes/NotesVersionHistory.h"
-#include "notes/ui/NotesVersionHistorySheet.h"
+#include "notes/ui/sheets/NotesVersionHistorySheet.h"
 #include "support/TestMain.h"
 #include "../NotesTestSupport.h"
 

@@ -3,7 +3,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 
-#include "notes/ui/NotesVoiceDestinationsView.h"
+#include "notes/ui/sheets/NotesVoiceDestinationsView.h"
 #include "support/TestMain.h"
 #include "NotesUiTestSupport.h"
 #include "../NotesTestSupport.h"

@@ -4,7 +4,7 @@
 #include <QSplitter>
 
 #include "notes/ui/NotesDragMime.h"
-#include "notes/ui/NotesWorkspace.h"
+#include "notes/ui/window/NotesWorkspace.h"
 #include "support/TestMain.h"
 
 using namespace murmela;

@@ -9,7 +9,7 @@
 
 #include "foundation/L10n/AppLanguageStore.h"
 #include "notes/ReminderLocationCapture.h"
-#include "notes/ui/ReminderRecurrenceView.h"
+#include "notes/ui/editor/ReminderRecurrenceView.h"
 #include "support/TempHome.h"
 #include "support/TestMain.h"
 

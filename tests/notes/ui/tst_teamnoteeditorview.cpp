@@ -9,7 +9,7 @@
 #include "base/Latch.h"
 #include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/navigation/DirtyStateRegistry.h"
-#include "notes/ui/TeamNoteEditorView.h"
+#include "notes/ui/editor/TeamNoteEditorView.h"
 #include "support/TestMain.h"
 
 using namespace murmela;

@@ -1,0 +1,30 @@
+#include "notes/ui/editor/NoteBodyTextEdit.h"
+
+#include <QMimeData>
+
+namespace murmela {
+
+NoteBodyTextEdit::NoteBodyTextEdit(QWidget *parent)
+    : QPlainTextEdit(parent)
+{
+}
+
+bool NoteBodyTextEdit::carriesAttachments(const QMimeData *source) const
+{
+    return source && m_taker.accepts && m_taker.take && !isReadOnly() && m_taker.accepts(*source);
+}
+
+bool NoteBodyTextEdit::canInsertFromMimeData(const QMimeData *source) const
+{
+    return carriesAttachments(source) || QPlainTextEdit::canInsertFromMimeData(source);
+}
+
+void NoteBodyTextEdit::insertFromMimeData(const QMimeData *source)
+{
+    // Both a drop and a paste arrive here; the upload runs on after the call returns.
+    if (carriesAttachments(source) && m_taker.take(*source))
+        return;
+    QPlainTextEdit::insertFromMimeData(source);
+}
+
+} // namespace murmela

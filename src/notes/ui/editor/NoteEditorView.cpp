@@ -1,0 +1,560 @@
+#include "notes/NotesCommandChannel.h"
+#include "notes/ui/editor/NoteEditorView.h"
+
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QStackedWidget>
+#include <QTextCursor>
+
+#include "base/Coro.h"
+#include "base/NotificationCenter.h"
+#include "notes/NotesCaptureStructuring.h"
+#include "notes/NotesDatabase.h"
+#include "notes/NotesDraftController.h"
+#include "notes/NotesSlashCommand.h"
+#include "notes/ui/editor/MindRouting.h"
+#include "notes/ui/editor/MindRoutingBanner.h"
+#include "notes/ui/editor/NoteBodyTextEdit.h"
+#include "notes/ui/editor/NoteEditorCommands.h"
+#include "notes/ui/editor/NoteEditorSheets.h"
+#include "notes/ui/editor/NoteEditorSummary.h"
+#include "notes/ui/editor/NoteFindSheet.h"
+#include "notes/ui/NotesSession.h"
+#include "notes/ui/editor/NotesCanvasView.h"
+
+namespace murmela {
+
+namespace {
+
+const QString kNotesDidChange = QStringLiteral("murmela.notesDidChange");
+const QString kCommandInspector = QLatin1String(NotesCommandChannel::kInspector);
+const QString kCommandFindReplace = QLatin1String(NotesCommandChannel::kFindReplace);
+
+// The same note as far as the user's typing goes: the draft controller's notion of a change.
+bool sameContent(NoteItem a, const NoteItem &b)
+{
+    a.updatedAt = b.updatedAt;
+    return a == b;
+}
+
+} // namespace
+
+NoteEditorView::NoteEditorView(const NoteItem &note, Inputs inputs, Callbacks callbacks, NotesDraftController &drafts,
+    Services services, QWidget *parent)
+    : QWidget(parent)
+    , m_note(note)
+    , m_inputs(std::move(inputs))
+    , m_callbacks(std::move(callbacks))
+    , m_drafts(drafts)
+    , m_services(std::move(services))
+{
+    setObjectName(QStringLiteral("notes.editor"));
+    if (!m_services.loadNote)
+        m_services.loadNote = [](const QString &id) { return NotesDatabase::shared().note(id); };
+    if (!m_services.summarizeNote)
+        m_services.summarizeNote
+            = [](QString noteID) { return NotesCaptureStructuring::summarizeNote(std::move(noteID)); };
+    NoteEditorSummary::Host summary;
+    summary.working = [this] { return m_note; };
+    summary.typedPending = [this] { return draftPending() && m_drafts.isBoundTo(this); };
+    summary.flush = [this] { m_drafts.flush(); };
+    summary.show = [this](const NoteItem &shown, bool typedMeanwhile) { takeSummarized(shown, typedMeanwhile); };
+    summary.changed = [this] { refreshCommands(); };
+    m_summary = new NoteEditorSummary(std::move(summary), m_services.summarizeNote, m_services.loadNote, this);
+    NoteEditorSheets::Host sheets;
+    sheets.working = [this] { return m_note; };
+    sheets.savePending = [this] {
+        if (draftPending() && m_drafts.isBoundTo(this))
+            saveNow();
+    };
+    sheets.takeRestored = [this](const NoteItem &restored) { takeRestoredRevision(restored); };
+    sheets.eventMade = [this] { m_inspector->refreshCalendar(); };
+    sheets.versionHistory = m_services.versionHistory;
+    sheets.eventWriter = m_services.eventWriter;
+    m_sheets = new NoteEditorSheets(std::move(sheets), this);
+    m_canvasItems = NotesBlocksCodec::canvasItems(m_note.blocksJSON);
+    build();
+    bindDraft();
+    // A save that failed after the last editor let go comes back as the text to show.
+    if (m_bound && m_drafts.draft() && !sameContent(*m_drafts.draft(), m_note)) {
+        const NoteItem unsaved = *m_drafts.draft();
+        m_updating = true;
+        m_note = unsaved;
+        m_title->setText(m_note.title);
+        setBodyText(m_note.body);
+        m_canvasItems = NotesBlocksCodec::canvasItems(m_note.blocksJSON);
+        m_canvas->reload();
+        m_updating = false;
+    }
+    observeNotifications();
+    refreshInspector();
+    refreshHeader();
+    refreshTags();
+    refreshChecklist();
+    refreshPreview();
+    refreshFooter();
+    refreshEditable();
+    refreshCommands();
+}
+
+NoteEditorView::~NoteEditorView()
+{
+    // The store's answer to the last save needs no reload, and the sections under this editor,
+    // on their way out, build nothing more for it.
+    m_closing = true;
+    NotificationCenter::shared().stopObserving(this);
+    // A window opened again has saved this draft already and bound its own editor.
+    if (m_bound && m_drafts.isBoundTo(this)) {
+        // Typed sticky text is already in the draft; the structure too, once more, as on leaving
+        // the canvas.
+        if (m_mode == NoteBodyEditorMode::canvas) {
+            m_note.blocksJSON = NotesBlocksCodec::upsertCanvas(m_note.blocksJSON, m_canvasItems);
+            recordDraft();
+        }
+        m_drafts.unbind();
+    }
+    // The children go after the working copy: they must not call back into it on their way out,
+    // and the canvas edits the list held here.
+    for (QObject *child : findChildren<QObject *>())
+        QObject::disconnect(child, nullptr, this, nullptr);
+    delete m_canvas;
+}
+
+void NoteEditorView::setInputs(Inputs inputs)
+{
+    const bool trashChanged = inputs.isTrash != m_inputs.isTrash;
+    m_inputs = std::move(inputs);
+    m_attachments->setTrash(m_inputs.isTrash);
+    m_inspector->setAllNotes(m_inputs.allNotes);
+    if (trashChanged) {
+        if (m_inputs.isTrash && m_bound) {
+            m_drafts.unbind();
+            m_bound = false;
+        } else if (!m_inputs.isTrash) {
+            bindDraft();
+        }
+    }
+    refreshHeader();
+    refreshTags();
+    refreshFooter();
+    refreshEditable();
+    refreshCommands();
+}
+
+bool NoteEditorView::isEditable() const
+{
+    return !m_inputs.isTrash && !m_deleted;
+}
+
+void NoteEditorView::bindDraft()
+{
+    if (m_bound || !isEditable())
+        return;
+    rebaseDraft();
+    m_bound = true;
+}
+
+void NoteEditorView::rebaseDraft()
+{
+    m_drafts.bind(
+        m_note, [this](const NoteItem &note) { return guardedSave(note); }, this);
+}
+
+bool NoteEditorView::guardedSave(const NoteItem &note)
+{
+    // The store writes a whole row: a save into a trashed note would bring it back.
+    if (!m_callbacks.onSave || !m_services.loadNote(note.id))
+        return false;
+    return m_callbacks.onSave(note);
+}
+
+void NoteEditorView::recordDraft()
+{
+    if (!m_bound || !m_drafts.isBoundTo(this))
+        return;
+    m_note.blocksJSON = NotesBlocksCodec::storedBlocksJSON(m_note.body, m_note.checklist, m_note.blocksJSON);
+    m_drafts.updateDraft(m_note);
+}
+
+void NoteEditorView::saveNow()
+{
+    recordDraft();
+    if (!m_bound || !guardedSave(m_note))
+        return;
+    // The working copy holds every pending edit: saved, it is the new baseline, and the autosave
+    // has nothing left to write. A failed save leaves the draft dirty for the autosave to retry.
+    rebaseDraft();
+}
+
+bool NoteEditorView::draftPending() const
+{
+    const auto &draft = m_drafts.draft();
+    const auto &baseline = m_drafts.baseline();
+    return m_bound && draft && baseline && !sameContent(*draft, *baseline);
+}
+
+void NoteEditorView::focusTitle()
+{
+    m_title->setFocus(Qt::OtherFocusReason);
+}
+
+void NoteEditorView::saveBlocks(const QString &blocksJSON)
+{
+    if (!isEditable() || blocksJSON == m_note.blocksJSON)
+        return;
+    m_note.blocksJSON = blocksJSON;
+    saveNow();
+    refreshPreview();
+}
+
+void NoteEditorView::onAttachmentImagesChanged()
+{
+    setAttachmentImages(m_attachments->attachmentImages(), m_attachments->attachmentImageIDs());
+}
+
+void NoteEditorView::takeStoredNote(const NoteItem &stored)
+{
+    reloadFrom(stored);
+    if (isEditable())
+        saveNow();
+}
+
+QCoro::Task<void> NoteEditorView::offerRouting()
+{
+    const std::optional<QString> token = notesStoredToken();
+    if (!token)
+        co_return;
+    const QString baseURL = notesApiBase();
+    MindRouting &routing = m_services.routing ? *m_services.routing : MindRouting::shared();
+    QPointer<NoteEditorView> self(this);
+    QCoro::Task<void> offer = routing.maybeOffer(m_note, m_inputs.tags, baseURL, *token);
+    co_await std::move(offer);
+    if (self)
+        m_routingBanner->reloadPending();
+}
+
+void NoteEditorView::onInspectorEdited()
+{
+    const NoteItem edited = m_inspector->note();
+    // Only the title and body change in the inspector; they take the typed edits' way to the draft.
+    if (isEditable() && edited.id == m_note.id) {
+        if (edited.title != m_note.title) {
+            m_note.title = edited.title;
+            m_title->setText(edited.title);
+        }
+        if (edited.body != m_note.body)
+            takeBody(edited.body);
+        else
+            recordDraft();
+    }
+    // The inspector shows the working copy again, whatever was taken of its edit.
+    refreshInspector();
+}
+
+void NoteEditorView::refreshInspector()
+{
+    m_inspector->setNote(m_note);
+}
+
+void NoteEditorView::refreshCommands()
+{
+    m_commands->refresh(m_note, m_inputs.isTrash, m_summary->running());
+}
+
+void NoteEditorView::exportThisNote()
+{
+    // The working copy: what the user typed a moment ago is in the file, saved or not.
+    NoteEditorCommands::exportNote(m_note, m_inputs.folders, m_inputs.tags, m_services.fileDialogs, this);
+}
+
+void NoteEditorView::takeSummarized(const NoteItem &shown, bool typedMeanwhile)
+{
+    m_updating = true;
+    m_note = shown;
+    m_title->setText(m_note.title);
+    setBodyText(m_note.body);
+    m_updating = false;
+    if (typedMeanwhile)
+        recordDraft();
+    else if (m_bound && m_drafts.isBoundTo(this))
+        rebaseDraft();
+    refreshChecklist();
+    refreshPreview();
+    refreshInspector();
+}
+
+void NoteEditorView::insertBlock(NotesSlashCommand command)
+{
+    if (!isEditable())
+        return;
+    takeBody(NotesSlashCommands::appending(command, m_note.body));
+    refreshCommands();
+}
+
+void NoteEditorView::takeRestoredRevision(const NoteItem &restored)
+{
+    m_updating = true;
+    m_note = restored;
+    m_title->setText(m_note.title);
+    setBodyText(m_note.body);
+    m_updating = false;
+    // Decoded again here: a reload leaves the canvas alone while it is on show.
+    m_canvasItems = NotesBlocksCodec::canvasItems(m_note.blocksJSON);
+    m_canvas->reload();
+    if (isEditable())
+        saveNow();
+    refreshHeader();
+    refreshTags();
+    refreshChecklist();
+    refreshPreview();
+    refreshInspector();
+    refreshCommands();
+}
+
+void NoteEditorView::observeNotifications()
+{
+    NotificationCenter &center = NotificationCenter::shared();
+    center.observe(kNotesDidChange, this, [this](const QVariantMap &userInfo) { onNotesDidChange(userInfo); });
+    center.observe(kCommandInspector, this, [this](const QVariantMap &) { setShowInspector(!m_showInspector); });
+    center.observe(kCommandFindReplace, this, [this](const QVariantMap &userInfo) {
+        // The reminder form's text lives in the reminders section, which clears it itself.
+        if (userInfo.value(QStringLiteral("object")).toString() == u"reminder")
+            return;
+        openFindReplace();
+    });
+}
+
+void NoteEditorView::setAttachmentImages(const QHash<QString, QImage> &images, const QStringList &availableIDs)
+{
+    m_attachmentImages = images;
+    m_canvas->setAttachmentImages(images);
+    m_canvas->setAvailableAttachmentIDs(availableIDs);
+    refreshPreview();
+}
+
+void NoteEditorView::setBodyMode(NoteBodyEditorMode mode)
+{
+    if (mode == m_mode)
+        return;
+    const NoteBodyEditorMode previous = m_mode;
+    m_mode = mode;
+    if (QAbstractButton *button = m_modes->button(int(mode)))
+        button->setChecked(true);
+    if (previous == NoteBodyEditorMode::canvas)
+        persistCanvasItems();
+    if (mode == NoteBodyEditorMode::preview)
+        refreshPreview();
+    m_bodyStack->setCurrentIndex(int(mode));
+}
+
+void NoteEditorView::persistCanvasItems()
+{
+    if (!isEditable())
+        return;
+    m_note.blocksJSON = NotesBlocksCodec::upsertCanvas(m_note.blocksJSON, m_canvasItems);
+    saveNow();
+}
+
+void NoteEditorView::onCanvasTextEdited()
+{
+    if (!isEditable())
+        return;
+    // Into the draft on every keystroke: the autosave, a navigation or the editor's end saves it.
+    m_note.blocksJSON = NotesBlocksCodec::upsertCanvas(m_note.blocksJSON, m_canvasItems);
+    recordDraft();
+}
+
+void NoteEditorView::save()
+{
+    if (!isEditable())
+        return;
+    m_note.blocksJSON = NotesBlocksCodec::upsertCanvas(m_note.blocksJSON, m_canvasItems);
+    saveNow();
+    detach(offerRouting(), QStringLiteral("notebook proposal after a save"));
+}
+
+void NoteEditorView::onTitleEdited(const QString &title)
+{
+    if (m_updating || title == m_note.title)
+        return;
+    m_note.title = title;
+    recordDraft();
+    refreshInspector();
+    refreshCommands();
+}
+
+void NoteEditorView::onBodyEdited()
+{
+    if (m_updating)
+        return;
+    QString text = m_body->toPlainText();
+    if (text == m_note.body)
+        return;
+    if (const std::optional<QString> expanded = NotesSlashCommands::expandIfNeeded(text)) {
+        setBodyText(*expanded);
+        text = *expanded;
+    }
+    m_note.body = text;
+    recordDraft();
+    refreshInspector();
+    m_routingBanner->refreshPreview();
+    refreshCommands();
+}
+
+void NoteEditorView::setBodyText(const QString &text)
+{
+    const QString current = m_body->toPlainText();
+    if (current == text)
+        return;
+    // Only the part after the common beginning is rewritten, so the undo history and the
+    // cursor before it stay.
+    qsizetype common = 0;
+    while (common < current.size() && common < text.size() && current.at(common) == text.at(common))
+        ++common;
+    const bool wasUpdating = m_updating;
+    m_updating = true;
+    QTextCursor cursor(m_body->document());
+    cursor.setPosition(int(common));
+    cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+    cursor.insertText(text.mid(common));
+    if (m_body->hasFocus())
+        m_body->moveCursor(QTextCursor::End);
+    m_updating = wasUpdating;
+}
+
+void NoteEditorView::takeBody(const QString &body)
+{
+    QString text = body;
+    if (const std::optional<QString> expanded = NotesSlashCommands::expandIfNeeded(text))
+        text = *expanded;
+    setBodyText(text);
+    m_note.body = text;
+    recordDraft();
+    refreshInspector();
+}
+
+void NoteEditorView::onFolderChosen(int index)
+{
+    const QString folderID = m_folder->itemData(index).toString();
+    if (!isEditable() || folderID.isEmpty() || folderID == m_note.folderID)
+        return;
+    m_note.folderID = folderID;
+    if (m_callbacks.onMoveFolder)
+        m_callbacks.onMoveFolder(folderID);
+}
+
+void NoteEditorView::onChecklistToggled(int index, bool checked)
+{
+    if (!isEditable() || index < 0 || index >= m_note.checklist.size())
+        return;
+    m_note.checklist[index].checked = checked;
+    saveNow();
+}
+
+void NoteEditorView::onAddTagPressed()
+{
+    const QString slug = m_newTag->text().trimmed();
+    if (slug.isEmpty() || !isEditable())
+        return;
+    if (m_callbacks.onAddTag)
+        m_callbacks.onAddTag(slug);
+    m_newTag->clear();
+}
+
+void NoteEditorView::onNotesDidChange(const QVariantMap &userInfo)
+{
+    const QVariant object = userInfo.value(QStringLiteral("object"));
+    if (m_closing || object.typeId() != QMetaType::QString || object.toString() != m_note.id || m_deleted)
+        return;
+    std::optional<NoteItem> stored = m_services.loadNote(m_note.id);
+    if (!stored) {
+        if (!m_inputs.isTrash)
+            detachDeleted();
+        return;
+    }
+    reloadFrom(std::move(*stored));
+}
+
+void NoteEditorView::reloadFrom(NoteItem stored)
+{
+    // What the user typed and the store has not got yet stays on top of the stored note.
+    // During the draft's own save this is the store's echo of it, nothing new from the user.
+    const bool pending = draftPending() && m_drafts.dirtyState().kind() != DirtyState::Kind::Saving;
+    if (pending) {
+        stored.title = m_note.title;
+        stored.body = m_note.body;
+        if (m_mode == NoteBodyEditorMode::canvas)
+            stored.blocksJSON = NotesBlocksCodec::upsertCanvas(stored.blocksJSON, m_canvasItems);
+    }
+    const NoteItem before = m_note;
+    m_note = stored;
+    m_updating = true;
+    if (stored.title != before.title)
+        m_title->setText(stored.title);
+    setBodyText(stored.body);
+    m_updating = false;
+    if (stored.id != before.id)
+        m_bound = false;
+    if (m_bound && !pending) {
+        // The store's copy is the one saved: the new baseline, nothing to save again.
+        m_note.blocksJSON = NotesBlocksCodec::storedBlocksJSON(m_note.body, m_note.checklist, m_note.blocksJSON);
+        rebaseDraft();
+    } else {
+        bindDraft();
+        recordDraft();
+    }
+    if (m_mode != NoteBodyEditorMode::canvas && m_note.blocksJSON != before.blocksJSON) {
+        m_canvasItems = NotesBlocksCodec::canvasItems(m_note.blocksJSON);
+        m_canvas->reload();
+    }
+    if (stored.folderID != before.folderID && m_callbacks.onMoveFolder && isEditable())
+        m_callbacks.onMoveFolder(stored.folderID);
+    refreshHeader();
+    refreshTags();
+    refreshChecklist();
+    refreshPreview();
+    refreshInspector();
+    refreshCommands();
+}
+
+void NoteEditorView::detachDeleted()
+{
+    m_deleted = true;
+    if (m_bound) {
+        // Bound afresh to the note as it is, the unbind has nothing to save.
+        m_drafts.bind(m_note, [](const NoteItem &) { return false; });
+        m_drafts.unbind();
+        m_bound = false;
+    }
+    refreshEditable();
+    refreshFooter();
+}
+
+bool NoteEditorView::showFindReplace() const
+{
+    return m_findSheet->isVisible();
+}
+
+void NoteEditorView::openFindReplace()
+{
+    if (isEditable())
+        m_findSheet->present();
+}
+
+void NoteEditorView::replaceAll()
+{
+    const QString find = m_findSheet->findText();
+    if (find.isEmpty())
+        return;
+    if (isEditable()) {
+        const QString body = NoteFindSheet::replacingAll(m_note.body, find, m_findSheet->replacementText());
+        if (body != m_note.body)
+            takeBody(body);
+    }
+    m_findSheet->hide();
+}
+
+} // namespace murmela

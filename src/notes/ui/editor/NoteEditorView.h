@@ -1,0 +1,285 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+
+#include <QDialog>
+#include <QHash>
+#include <QImage>
+#include <QList>
+#include <QPointer>
+#include <QStringList>
+#include <QWidget>
+
+#include "base/RawValues.h"
+#include "notes/NoteFolder.h"
+#include "notes/NoteItem.h"
+#include "notes/NoteTag.h"
+#include "notes/NotesBlocksCodec.h"
+#include "notes/NotesSlashCommand.h"
+#include "notes/ui/editor/NoteAttachmentsSection.h"
+#include "notes/ui/editor/NoteEditorCommands.h"
+#include "notes/ui/editor/NoteEditorSheets.h"
+#include "notes/ui/editor/NoteEditorSummary.h"
+#include "notes/ui/editor/NoteFindSheet.h"
+#include "notes/ui/editor/NoteInspectorView.h"
+#include "notes/ui/editor/NoteRemindersSection.h"
+#include "notes/ui/sheets/NotesEventCreateSheet.h"
+#include "notes/ui/sheets/NotesVersionHistorySheet.h"
+
+class QButtonGroup;
+class QComboBox;
+class QHBoxLayout;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QStackedWidget;
+class QToolButton;
+class QVBoxLayout;
+
+namespace murmela {
+
+class MindRouting;
+class MindRoutingBanner;
+class NoteBodyTextEdit;
+class NoteClassifyBanner;
+class NotesCanvasPreview;
+class NotesCanvasView;
+class NotesDraftController;
+class NotesFileDialogs;
+class NotesMarkdownPreviewView;
+
+// How the editor shows a note's body.
+enum class NoteBodyEditorMode { edit, preview, canvas };
+MURMELA_RAW_VALUES(NoteBodyEditorMode, {NoteBodyEditorMode::edit, "edit"}, {NoteBodyEditorMode::preview, "preview"},
+    {NoteBodyEditorMode::canvas, "canvas"})
+
+// What the note editor reaches besides the window.
+struct NoteEditorServices
+{
+    // The live note of an id, none when it is missing or in the trash (NotesDatabase::note).
+    std::function<std::optional<NoteItem>(const QString &id)> loadNote;
+    NoteAttachmentsSection::Services attachments;
+    NoteRemindersSection::Services reminders;
+    NoteInspectorServices inspector;
+    // The knowledge base's routing (MindRouting::shared) when none.
+    MindRouting *routing = nullptr;
+    // The export's save panel; the desktop's own over the editor when none.
+    NotesFileDialogs *fileDialogs = nullptr;
+    // Writes a summary at the top of the stored note (NotesCaptureStructuring::summarizeNote when
+    // empty).
+    std::function<QCoro::Task<void>(QString noteID)> summarizeNote;
+    NotesEventCreateWriter eventWriter;
+    NotesVersionHistoryServices versionHistory;
+};
+
+// The editor of one note of the notes store. It edits a working copy: typed changes go to the
+// draft controller (saved 400 ms after the last one and when the editor goes), a few discrete
+// actions save at once, and moves, tags and pins go through the window's callbacks. A note in the
+// trash is shown read-only with Restore; a note deleted under the editor takes no more saves.
+// Created by the window for each selected note. Main thread.
+class NoteEditorView final : public QWidget
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(NoteEditorView)
+
+public:
+    struct Callbacks
+    {
+        // Saves through the notes store; true when saved.
+        std::function<bool(const NoteItem &)> onSave;
+        std::function<void(const QString &slug)> onAddTag;
+        std::function<void()> onTogglePin;
+        std::function<void(const QString &folderID)> onMoveFolder;
+        std::function<void()> onRestore;
+        std::function<void()> onPermanentDelete;
+        std::function<void()> onShareToTeam;
+        std::function<void(const QString &noteID)> onOpenNote;
+    };
+
+    // What the window hands over besides the note; it may change while the editor is open.
+    struct Inputs
+    {
+        QList<NoteFolder> folders;
+        QList<NoteTag> tags;
+        QList<NoteItem> allNotes;
+        // The window shows the trash.
+        bool isTrash = false;
+    };
+
+    using Services = NoteEditorServices;
+
+    NoteEditorView(const NoteItem &note, Inputs inputs, Callbacks callbacks, NotesDraftController &drafts,
+        Services services = Services(), QWidget *parent = nullptr);
+    // Unbinds the draft, which saves what is still pending.
+    ~NoteEditorView() override;
+
+    void setInputs(Inputs inputs);
+    // The note's loaded pictures by attachment id, and the ids the canvas offers.
+    void setAttachmentImages(const QHash<QString, QImage> &images, const QStringList &availableIDs);
+
+    const NoteItem &note() const { return m_note; }
+    NoteBodyEditorMode bodyMode() const { return m_mode; }
+    void setBodyMode(NoteBodyEditorMode mode);
+    // Neither trash nor a deleted note: the fields take edits.
+    bool isEditable() const;
+    bool showInspector() const { return m_showInspector; }
+    void setShowInspector(bool show);
+    // The editor's least width beside which the inspector is shown.
+    static constexpr int kInspectorRoom = 640;
+    NoteInspectorView *inspector() const { return m_inspector; }
+    bool showFindReplace() const;
+    const QList<NotesBlocksCodec::CanvasItem> &canvasItems() const { return m_canvasItems; }
+
+    // Writes the canvas into the note and saves it at once.
+    void persistCanvasItems();
+    // The Save button: the canvas block, then the note, then a notebook proposal when signed in.
+    void save();
+    NoteAttachmentsSection *attachmentsSection() const { return m_attachments; }
+    NoteRemindersSection *remindersSection() const { return m_reminders; }
+    NoteClassifyBanner *classifyBanner() const { return m_classifyBanner; }
+    MindRoutingBanner *routingBanner() const { return m_routingBanner; }
+    void openFindReplace();
+    // Puts the keyboard focus into the title field.
+    void focusTitle();
+    // Replaces every literal, case-sensitive occurrence of the find text in the body and closes
+    // the sheet; nothing, and the sheet stays, while the find text is empty.
+    void replaceAll();
+    QString findQuery() const { return m_findSheet->findText(); }
+    QString replaceQuery() const { return m_findSheet->replacementText(); }
+    void setFindQuery(const QString &text) { m_findSheet->setFindText(text); }
+    void setReplaceQuery(const QString &text) { m_findSheet->setReplacementText(text); }
+
+    // The toolbar's more-menu: absent in the trash.
+    QToolButton *moreButton() const { return m_commands->button(); }
+    QMenu *moreMenu() const { return m_commands->menu(); }
+    // The working copy, unsaved edits included, as a Markdown file through the save panel.
+    void exportThisNote();
+    // Saves what is pending, has the stored note summarised, then shows the stored note with what
+    // was typed meanwhile kept.
+    QCoro::Task<void> runSummarize() { return m_summary->run(); }
+    bool summarizing() const { return m_summary->running(); }
+    // Appends the block's text at the end of the body, through the body's usual path.
+    void insertBlock(NotesSlashCommand command);
+    bool showVersionHistory() const { return m_sheets->showVersionHistory(); }
+    void setShowVersionHistory(bool show) { m_sheets->setShowVersionHistory(show); }
+    NotesVersionHistorySheet *versionHistorySheet() const { return m_sheets->versionHistorySheet(); }
+    bool showEventCreate() const { return m_sheets->showEventCreate(); }
+    void setShowEventCreate(bool show) { m_sheets->setShowEventCreate(show); }
+    NotesEventCreateSheet *eventCreateSheet() const { return m_sheets->eventCreateSheet(); }
+
+    // `body` with each occurrence of `find` replaced, scanning from the start without overlaps.
+    static QString replacingAll(const QString &body, const QString &find, const QString &replacement)
+    {
+        return NoteFindSheet::replacingAll(body, find, replacement);
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void build();
+    void buildHeader(QVBoxLayout *layout);
+    void buildTags(QVBoxLayout *layout);
+    void buildBody(QVBoxLayout *layout);
+    void buildFooter(QVBoxLayout *layout);
+    void buildBanners(QVBoxLayout *layout);
+    void buildSections(QVBoxLayout *layout);
+    // The stored note after a suggestion was applied becomes the working copy, saved at once.
+    void takeStoredNote(const NoteItem &stored);
+    // Puts the image blocks into the working copy and saves it.
+    void saveBlocks(const QString &blocksJSON);
+    void onAttachmentImagesChanged();
+    QCoro::Task<void> offerRouting();
+    // The inspector column beside the editor, and its toggle at the end of the header row.
+    void buildInspector(QHBoxLayout *columns);
+    void buildInspectorToggle(QHBoxLayout *row);
+    void onInspectorEdited();
+    void refreshInspectorShown();
+    void refreshInspector();
+    void refreshCommands();
+    // The stored note after a summary becomes the working copy, with what was typed meanwhile.
+    void takeSummarized(const NoteItem &shown, bool typedMeanwhile);
+    // The revision the history sheet put back: the working copy, then the canvas, then a save.
+    void takeRestoredRevision(const NoteItem &restored);
+    void observeNotifications();
+
+    void bindDraft();
+    // The working copy becomes the draft's baseline: nothing left to save.
+    void rebaseDraft();
+    bool guardedSave(const NoteItem &note);
+    // Records the working copy as the draft, its blocks in the form the store writes.
+    void recordDraft();
+    // The working copy through onSave at once.
+    void saveNow();
+    void onTitleEdited(const QString &title);
+    void onBodyEdited();
+    void setBodyText(const QString &text);
+    // A body that came from elsewhere than the keyboard: the slash step, then the draft.
+    void takeBody(const QString &body);
+    void onCanvasTextEdited();
+    void onFolderChosen(int index);
+    void onChecklistToggled(int index, bool checked);
+    void onAddTagPressed();
+    void onNotesDidChange(const QVariantMap &userInfo);
+    void reloadFrom(NoteItem stored);
+    // The note went to the trash under the editor: its pending draft is dropped, nothing more saved.
+    void detachDeleted();
+    bool draftPending() const;
+
+    void refreshHeader();
+    void refreshTags();
+    void refreshChecklist();
+    void refreshPreview();
+    void refreshEditable();
+    void refreshFooter();
+
+    NoteItem m_note;
+    Inputs m_inputs;
+    Callbacks m_callbacks;
+    NotesDraftController &m_drafts;
+    Services m_services;
+    NoteBodyEditorMode m_mode = NoteBodyEditorMode::edit;
+    QList<NotesBlocksCodec::CanvasItem> m_canvasItems;
+    QHash<QString, QImage> m_attachmentImages;
+    bool m_showInspector = true;
+    bool m_bound = false;
+    bool m_deleted = false;
+    bool m_closing = false;
+    // A change made by the editor itself, not by the user.
+    bool m_updating = false;
+
+    QLabel *m_trashNotice = nullptr;
+    NoteEditorCommands *m_commands = nullptr;
+    NoteEditorSummary *m_summary = nullptr;
+    NoteEditorSheets *m_sheets = nullptr;
+    QLineEdit *m_title = nullptr;
+    QToolButton *m_pin = nullptr;
+    QComboBox *m_folder = nullptr;
+    QHBoxLayout *m_chips = nullptr;
+    QLineEdit *m_newTag = nullptr;
+    QPushButton *m_addTag = nullptr;
+    QButtonGroup *m_modes = nullptr;
+    QStackedWidget *m_bodyStack = nullptr;
+    NoteBodyTextEdit *m_body = nullptr;
+    NoteClassifyBanner *m_classifyBanner = nullptr;
+    MindRoutingBanner *m_routingBanner = nullptr;
+    NoteRemindersSection *m_reminders = nullptr;
+    NoteAttachmentsSection *m_attachments = nullptr;
+    NotesMarkdownPreviewView *m_preview = nullptr;
+    QVBoxLayout *m_previewImages = nullptr;
+    NotesCanvasPreview *m_canvasPreview = nullptr;
+    NotesCanvasView *m_canvas = nullptr;
+    QWidget *m_checklistBox = nullptr;
+    QVBoxLayout *m_checklist = nullptr;
+    QLabel *m_noteLine = nullptr;
+    QPushButton *m_save = nullptr;
+    QPushButton *m_restore = nullptr;
+    QPushButton *m_deleteForever = nullptr;
+    NoteFindSheet *m_findSheet = nullptr;
+    NoteInspectorView *m_inspector = nullptr;
+    QToolButton *m_inspectorToggle = nullptr;
+};
+
+} // namespace murmela

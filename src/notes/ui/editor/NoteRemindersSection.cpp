@@ -1,0 +1,392 @@
+#include "notes/NotesCommandChannel.h"
+#include "notes/ui/editor/NoteRemindersSection.h"
+
+#include <QDateTimeEdit>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPointer>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QStyle>
+#include <QToolButton>
+#include <QUuid>
+#include <QVBoxLayout>
+
+#include "base/Coro.h"
+#include "base/NotificationCenter.h"
+#include "foundation/L10n/AppLanguageStore.h"
+#include "notes/ui/NotesUiText.h"
+#include "notes/NotesAssistEnvironment.h"
+#include "notes/NotesDatabase.h"
+#include "notes/NotesReminderSnooze.h"
+#include "notes/NotesSyncRunner.h"
+#include "notes/ReminderEnvironment.h"
+#include "notes/ReminderService.h"
+#include "notes/ui/NotesSession.h"
+#include "notes/ui/NotesSymbolIcon.h"
+#include "notes/ui/editor/ReminderRecurrenceView.h"
+
+namespace murmela {
+
+namespace {
+
+const QString kRemindersNotesDidChange = QStringLiteral("murmela.notesDidChange");
+const QString kRemindersFindReplace = QLatin1String(NotesCommandChannel::kFindReplace);
+
+// The push's outcome is the sync's own to report; a failure here only ends the task.
+QCoro::Task<void> pushNotes(std::shared_ptr<NotesSyncRunner> runner, QString baseURL, QString token)
+{
+    try {
+        QCoro::Task<void> pass = runner->syncNotes(std::move(baseURL), std::move(token));
+        co_await std::move(pass);
+    } catch (const std::exception &) {
+    }
+}
+
+} // namespace
+
+ReminderDraft NoteRemindersSection::defaultDraft(const QDateTime &now)
+{
+    ReminderDraft draft;
+    draft.date = now.addSecs(3600);
+    return draft;
+}
+
+NoteRemindersSection::NoteRemindersSection(QString noteID, Services services, QWidget *parent)
+    : QWidget(parent)
+    , m_noteID(std::move(noteID))
+    , m_services(std::move(services))
+{
+    setObjectName(QStringLiteral("notes.reminders"));
+    if (!m_services.now)
+        m_services.now = [] { return QDateTime::currentDateTime(); };
+    if (!m_services.schedule)
+        m_services.schedule = &ReminderService::schedule;
+    if (!m_services.snooze)
+        m_services.snooze = &NotesReminderSnooze::snoozeOneHour;
+    if (!m_services.placeCapture)
+        m_services.placeCapture = ReminderEnvironment::current().placeCapture;
+    m_date = now().addSecs(3600);
+    m_draft = defaultDraft(now());
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(6);
+    auto *header = new QLabel(notesUiText(u"notes.reminders"), this);
+    QFont bold = header->font();
+    bold.setBold(true);
+    header->setFont(bold);
+    layout->addWidget(header);
+    m_empty = new QLabel(notesUiText(u"notes.noReminders"), this);
+    m_empty->setObjectName(QStringLiteral("notes.reminders.empty"));
+    m_empty->setForegroundRole(QPalette::PlaceholderText);
+    layout->addWidget(m_empty);
+    m_rowsLayout = new QVBoxLayout;
+    m_rowsLayout->setSpacing(4);
+    layout->addLayout(m_rowsLayout);
+
+    // The form of a new reminder stays folded until asked for: the note's body keeps the room.
+    m_formToggle = new QToolButton(this);
+    m_formToggle->setObjectName(QStringLiteral("notes.reminders.formToggle"));
+    m_formToggle->setText(notesUiText(u"notes.reminders.newReminder"));
+    m_formToggle->setCheckable(true);
+    m_formToggle->setAutoRaise(true);
+    m_formToggle->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    m_formToggle->setArrowType(Qt::RightArrow);
+    connect(m_formToggle, &QToolButton::toggled, this, &NoteRemindersSection::setFormShown);
+    layout->addWidget(m_formToggle, 0, Qt::AlignLeft);
+    m_form = new QWidget(this);
+    m_form->setObjectName(QStringLiteral("notes.reminders.form"));
+    auto *formLayout = new QVBoxLayout(m_form);
+    formLayout->setContentsMargins(0, 0, 0, 0);
+    formLayout->setSpacing(6);
+    m_form->hide();
+
+    auto *entry = new QHBoxLayout;
+    m_entry = new QLineEdit(m_form);
+    m_entry->setObjectName(QStringLiteral("notes.reminders.entry"));
+    m_entry->setPlaceholderText(notesUiText(u"notes.reminderNLPlaceholder"));
+    connect(m_entry, &QLineEdit::textEdited, this, &NoteRemindersSection::onTextEdited);
+    m_picker = new QDateTimeEdit(m_form);
+    m_picker->setObjectName(QStringLiteral("notes.reminders.date"));
+    m_picker->setAccessibleName(notesUiText(u"notes.reminderAt"));
+    m_picker->setCalendarPopup(true);
+    m_picker->setLocale(notesUiLocale());
+    m_picker->setDisplayFormat(notesShortDateFormat() + QStringLiteral(" HH:mm"));
+    connect(m_picker, &QDateTimeEdit::dateTimeChanged, this, &NoteRemindersSection::onDateEdited);
+    m_add = new QPushButton(notesUiText(u"notes.addReminder"), m_form);
+    m_add->setObjectName(QStringLiteral("notes.reminders.add"));
+    m_add->setAutoDefault(false);
+    connect(m_add, &QPushButton::clicked, this, &NoteRemindersSection::addManualReminder);
+    connect(m_entry, &QLineEdit::returnPressed, this, &NoteRemindersSection::addManualReminder);
+    entry->addWidget(m_entry, 1);
+    entry->addWidget(m_picker);
+    entry->addWidget(m_add);
+    formLayout->addLayout(entry);
+
+    m_recurrence = new ReminderRecurrenceView(m_draft, m_services.placeCapture, m_form);
+    formLayout->addWidget(m_recurrence);
+    layout->addWidget(m_form);
+
+    NotificationCenter &center = NotificationCenter::shared();
+    // Any note's change: a reminder may have been written from elsewhere.
+    center.observe(kRemindersNotesDidChange, this, [this](const QVariantMap &) { reload(); });
+    center.observe(kRemindersFindReplace, this, [this](const QVariantMap &userInfo) {
+        if (userInfo.value(QStringLiteral("object")).toString() == u"reminder" && !m_readOnly) {
+            m_text.clear();
+            refreshEntry();
+            setFormShown(true);
+            m_entry->setFocus(Qt::OtherFocusReason);
+        }
+    });
+    refreshEntry();
+    reload();
+}
+
+NoteRemindersSection::~NoteRemindersSection() = default;
+
+NotesDatabase *NoteRemindersSection::database() const
+{
+    // Never opened from here: without the application's store there are no rows to show.
+    if (m_services.database)
+        return m_services.database;
+    return NotesDatabase::hasShared() ? &NotesDatabase::shared() : nullptr;
+}
+
+QDateTime NoteRemindersSection::now() const
+{
+    return m_services.now();
+}
+
+void NoteRemindersSection::reload()
+{
+    NotesDatabase *db = database();
+    m_rows = db ? db->reminders(m_noteID) : QList<NoteReminderRow> {};
+    refreshRows();
+}
+
+void NoteRemindersSection::setReminderText(const QString &text)
+{
+    m_entry->setText(text);
+    onTextEdited(text);
+}
+
+void NoteRemindersSection::setReminderDate(const QDateTime &date)
+{
+    m_picker->setDateTime(date);
+    onDateEdited(date);
+}
+
+void NoteRemindersSection::onTextEdited(const QString &text)
+{
+    m_text = text;
+    if (const std::optional<ReminderDraft> parsed = m_services.parser.parse(text, now())) {
+        // The picker jumps to the time that was read; removing the words later leaves it there.
+        m_date = parsed->date;
+        m_draft.text = parsed->text;
+        m_draft.date = parsed->date;
+    } else {
+        m_draft.text = text;
+        m_draft.date = m_date;
+    }
+    refreshEntry();
+}
+
+void NoteRemindersSection::onDateEdited(const QDateTime &date)
+{
+    if (m_updating)
+        return;
+    m_date = date;
+    m_draft.date = date;
+}
+
+void NoteRemindersSection::setReadOnly(bool readOnly)
+{
+    if (readOnly == m_readOnly)
+        return;
+    m_readOnly = readOnly;
+    if (readOnly)
+        setFormShown(false);
+    m_formToggle->setVisible(!readOnly);
+    refreshRows();
+}
+
+bool NoteRemindersSection::isFormShown() const
+{
+    return !m_form->isHidden();
+}
+
+void NoteRemindersSection::setFormShown(bool shown)
+{
+    shown = shown && !m_readOnly;
+    m_form->setVisible(shown);
+    const QSignalBlocker quiet(m_formToggle);
+    m_formToggle->setChecked(shown);
+    m_formToggle->setArrowType(shown ? Qt::DownArrow : Qt::RightArrow);
+}
+
+void NoteRemindersSection::addManualReminder()
+{
+    if (m_readOnly)
+        return;
+    ReminderDraft draft = m_draft;
+    const QString trimmed = m_text.trimmed();
+    if (const std::optional<ReminderDraft> parsed = m_services.parser.parse(trimmed, now())) {
+        draft.text = parsed->text;
+        draft.date = parsed->date;
+    } else {
+        if (trimmed.isEmpty())
+            return;
+        draft.text = trimmed;
+        draft.date = m_date;
+    }
+    m_services.schedule(m_noteID, QUuid::createUuid().toString(QUuid::WithoutBraces), draft);
+    m_text.clear();
+    m_date = now().addSecs(3600);
+    m_draft = defaultDraft(now());
+    m_recurrence->refresh();
+    refreshEntry();
+    reload();
+    pushNotesSyncIfNeeded();
+}
+
+void NoteRemindersSection::pushNotesSyncIfNeeded()
+{
+    const NotesAssistEnvironment &environment = NotesAssistEnvironment::current();
+    if (!environment.notesInCloud || !environment.notesInCloud())
+        return;
+    if (!environment.isLoggedIn || !environment.isLoggedIn())
+        return;
+    const std::optional<QString> token = notesStoredToken();
+    if (!token || !environment.syncRunner)
+        return;
+    ++m_pushes;
+    detach(pushNotes(environment.syncRunner, notesApiBase(), *token), QStringLiteral("notes push after a reminder"));
+}
+
+void NoteRemindersSection::toggleCompleted(const NoteReminderRow &row)
+{
+    if (m_readOnly)
+        return;
+    if (NotesDatabase *db = database())
+        db->setReminderCompleted(row.id, !row.completedAt.has_value());
+    reload();
+    pushNotesSyncIfNeeded();
+}
+
+void NoteRemindersSection::snoozeReminder(const NoteReminderRow &row)
+{
+    if (m_readOnly)
+        return;
+    m_services.snooze(row.id, row.text);
+    reload();
+}
+
+void NoteRemindersSection::deleteReminder(const NoteReminderRow &row)
+{
+    if (m_readOnly)
+        return;
+    if (NotesDatabase *db = database())
+        db->deleteReminder(row.id);
+    reload();
+    pushNotesSyncIfNeeded();
+}
+
+void NoteRemindersSection::refreshEntry()
+{
+    m_updating = true;
+    if (m_entry->text() != m_text)
+        m_entry->setText(m_text);
+    m_picker->setDateTime(m_date);
+    m_updating = false;
+    m_add->setEnabled(!m_text.trimmed().isEmpty());
+}
+
+void NoteRemindersSection::refreshRows()
+{
+    while (QLayoutItem *item = m_rowsLayout->takeAt(0)) {
+        if (QWidget *widget = item->widget()) {
+            widget->hide();
+            // Later: the row's own button may be what led here.
+            widget->deleteLater();
+        }
+        delete item;
+    }
+    m_empty->setVisible(m_rows.isEmpty());
+    for (const NoteReminderRow &row : std::as_const(m_rows))
+        m_rowsLayout->addWidget(makeRow(row));
+}
+
+QWidget *NoteRemindersSection::makeRow(const NoteReminderRow &row)
+{
+    auto *box = new QFrame(this);
+    box->setObjectName(QStringLiteral("notes.reminders.row"));
+    box->setAutoFillBackground(true);
+    QPalette palette = box->palette();
+    QColor fill = palette.color(QPalette::PlaceholderText);
+    fill.setAlphaF(0.08);
+    palette.setColor(QPalette::Window, fill);
+    box->setPalette(palette);
+    auto *layout = new QHBoxLayout(box);
+    layout->setContentsMargins(6, 6, 6, 6);
+    layout->setSpacing(8);
+    const bool completed = row.completedAt.has_value();
+    auto *check = new QToolButton(box);
+    check->setObjectName(QStringLiteral("notes.reminders.complete"));
+    check->setAutoRaise(true);
+    check->setCheckable(true);
+    check->setChecked(completed);
+    check->setIcon(NotesSymbolIcon::themed(
+        completed ? QStringLiteral("checkbox-checked-symbolic") : QStringLiteral("checkbox-symbolic")));
+    check->setText(completed ? QStringLiteral("✓") : QStringLiteral("○"));
+    check->setToolButtonStyle(check->icon().isNull() ? Qt::ToolButtonTextOnly : Qt::ToolButtonIconOnly);
+    check->setEnabled(!m_readOnly);
+    connect(check, &QToolButton::clicked, this, [this, row] { toggleCompleted(row); });
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    auto *text = new QLabel(box);
+    text->setObjectName(QStringLiteral("notes.reminders.text"));
+    text->setTextFormat(Qt::PlainText);
+    text->setWordWrap(true);
+    text->setText(row.text);
+    QFont font = text->font();
+    font.setStrikeOut(completed);
+    text->setFont(font);
+    texts->addWidget(text);
+    // The due line only for the form the scheduler writes: date and time with a zone.
+    const QDateTime due = QDateTime::fromString(row.remindAt, Qt::ISODate);
+    static const QRegularExpression plainForm(
+        QStringLiteral("^\\d{4}-\\d{2}-\\d{2}T\\d{2}:\\d{2}:\\d{2}(Z|[+-]\\d{2}:?\\d{2})$"));
+    if (due.isValid() && plainForm.match(row.remindAt).hasMatch()) {
+        auto *when = new QLabel(notesUiLocale().toString(due.toLocalTime(), QLocale::ShortFormat), box);
+        when->setObjectName(QStringLiteral("notes.reminders.due"));
+        when->setForegroundRole(QPalette::PlaceholderText);
+        QFont small = when->font();
+        small.setPointSizeF(small.pointSizeF() * 0.85);
+        when->setFont(small);
+        texts->addWidget(when);
+    }
+    auto *snooze = new QPushButton(notesUiText(u"notes.reminderSnooze"), box);
+    snooze->setObjectName(QStringLiteral("notes.reminders.snooze"));
+    snooze->setAutoDefault(false);
+    connect(snooze, &QPushButton::clicked, this, [this, row] { snoozeReminder(row); });
+    auto *remove = new QToolButton(box);
+    remove->setObjectName(QStringLiteral("notes.reminders.delete"));
+    remove->setAutoRaise(true);
+    remove->setIcon(QIcon::fromTheme(QStringLiteral("edit-delete"), style()->standardIcon(QStyle::SP_TrashIcon)));
+    remove->setToolTip(notesUiText(u"notes.reminders.delete"));
+    connect(remove, &QToolButton::clicked, this, [this, row] { deleteReminder(row); });
+    // In the trash the rows are shown as they are, with nothing to press.
+    snooze->setVisible(!m_readOnly);
+    remove->setVisible(!m_readOnly);
+    layout->addWidget(check, 0, Qt::AlignTop);
+    layout->addLayout(texts, 1);
+    layout->addWidget(snooze, 0, Qt::AlignTop);
+    layout->addWidget(remove, 0, Qt::AlignTop);
+    return box;
+}
+
+} // namespace murmela

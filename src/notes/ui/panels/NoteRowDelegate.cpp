@@ -1,0 +1,147 @@
+#include "notes/ui/panels/NoteRowDelegate.h"
+
+#include <QApplication>
+#include <QPainter>
+
+#include "notes/NotesDayGrouper.h"
+#include "notes/ui/panels/NotesListModel.h"
+#include "notes/ui/NotesUiText.h"
+
+namespace murmela {
+
+namespace {
+
+constexpr int kRowPadding = 4;
+constexpr int kRowLineGap = 4;
+constexpr int kRowCheckGap = 8;
+
+QFont rowFont(const QFont &base, qreal factor, bool bold = false)
+{
+    QFont font = base;
+    font.setPointSizeF(base.pointSizeF() * factor);
+    font.setBold(bold);
+    return font;
+}
+
+QColor rowSecondary(const QPalette &palette, qreal alpha)
+{
+    QColor color = palette.color(QPalette::Text);
+    color.setAlphaF(alpha);
+    return color;
+}
+
+} // namespace
+
+NoteRowDelegate::NoteRowDelegate(QObject *parent)
+    : QStyledItemDelegate(parent)
+{
+}
+
+NoteRowDelegate::Lines NoteRowDelegate::lines(const NoteItem &note)
+{
+    Lines result;
+    result.pinned = note.pinned;
+    // Only the empty title is replaced: blanks are shown as typed.
+    result.title = note.title.isEmpty() ? notesUiText(u"notes.untitled") : note.title;
+    if (!note.checklist.isEmpty()) {
+        result.openTasks = int(std::count_if(
+            note.checklist.begin(), note.checklist.end(), [](const NoteChecklistItem &item) { return !item.checked; }));
+    }
+    result.excerpt = note.body;
+    const QLocale locale = notesUiLocale();
+    const QDateTime local = note.updatedAt.toLocalTime();
+    // The shortened time: hours and minutes.
+    QString timeFormat = locale.timeFormat(QLocale::ShortFormat);
+    timeFormat.remove(QStringLiteral(":ss"));
+    result.stamp = NotesDayGrouper::mediumDate(local.date(), locale) + QLatin1Char(' ')
+        + locale.toString(local.time(), timeFormat);
+    return result;
+}
+
+void NoteRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    QStyleOptionViewItem opt = option;
+    initStyleOption(&opt, index);
+    opt.text.clear();
+    const QWidget *widget = option.widget;
+    QStyle *style = widget ? widget->style() : QApplication::style();
+    // Background, selection and the check box come from the style.
+    style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
+
+    QRect text = option.rect.adjusted(kRowPadding, kRowPadding, -kRowPadding, -kRowPadding);
+    if (opt.features & QStyleOptionViewItem::HasCheckIndicator) {
+        const QRect check = style->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &opt, widget);
+        text.setLeft(check.right() + kRowCheckGap);
+    }
+    const Lines row = lines(index.data(NotesListModel::NoteRole).value<NoteItem>());
+    const bool selected = option.state & QStyle::State_Selected;
+    const QPalette &palette = option.palette;
+    const QColor primary = palette.color(selected ? QPalette::HighlightedText : QPalette::Text);
+    QColor dim = selected ? primary : rowSecondary(palette, 0.65);
+    QColor dimmer = selected ? primary : rowSecondary(palette, 0.45);
+
+    painter->save();
+    int y = text.top();
+    const QFont headline = rowFont(option.font, 1.0, true);
+    const QFont caption = rowFont(option.font, 0.9);
+    const QFont caption2 = rowFont(option.font, 0.82);
+    int x = text.left();
+    if (row.pinned) {
+        // The pin mark: a small filled dot before the title.
+        const int size = QFontMetrics(caption2).height() / 2;
+        const int middle = y + QFontMetrics(headline).height() / 2;
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(dim);
+        painter->drawEllipse(QRect(x, middle - size / 2, size, size));
+        x += size + 6;
+    }
+    painter->setFont(headline);
+    painter->setPen(primary);
+    const QFontMetrics headlineMetrics(headline);
+    painter->drawText(QPoint(x, y + headlineMetrics.ascent()),
+        headlineMetrics.elidedText(row.title, Qt::ElideRight, text.right() - x));
+    y += headlineMetrics.height() + kRowLineGap;
+
+    const QFontMetrics caption2Metrics(caption2);
+    if (row.openTasks) {
+        painter->setFont(caption2);
+        painter->setPen(dim);
+        painter->drawText(QPoint(text.left(), y + caption2Metrics.ascent()),
+            QStringLiteral("\u2611 ") + QString::number(*row.openTasks));
+        y += caption2Metrics.height() + kRowLineGap;
+    }
+
+    painter->setFont(caption);
+    painter->setPen(dim);
+    const QFontMetrics captionMetrics(caption);
+    // Two lines of the body as stored; the layout cuts it, no markup removed.
+    const QStringList bodyLines = row.excerpt.split(QLatin1Char('\n'));
+    for (int line = 0; line < 2; ++line) {
+        const QString part = line < bodyLines.size() ? bodyLines.at(line) : QString();
+        painter->drawText(QPoint(text.left(), y + captionMetrics.ascent()),
+            captionMetrics.elidedText(part, Qt::ElideRight, text.width()));
+        y += captionMetrics.height();
+    }
+    y += kRowLineGap;
+
+    painter->setFont(caption2);
+    painter->setPen(dimmer);
+    painter->drawText(QPoint(text.left(), y + caption2Metrics.ascent()), row.stamp);
+    painter->restore();
+}
+
+QSize NoteRowDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    const QFont headline = rowFont(option.font, 1.0, true);
+    const QFont caption = rowFont(option.font, 0.9);
+    const QFont caption2 = rowFont(option.font, 0.82);
+    int height = 2 * kRowPadding + QFontMetrics(headline).height() + kRowLineGap + 2 * QFontMetrics(caption).height()
+        + kRowLineGap + QFontMetrics(caption2).height();
+    const NoteItem note = index.data(NotesListModel::NoteRole).value<NoteItem>();
+    if (!note.checklist.isEmpty())
+        height += QFontMetrics(caption2).height() + kRowLineGap;
+    return {200, height};
+}
+
+} // namespace murmela

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <memory>
+
+#include "notes/NoteItem.h"
+#include "notes/ui/editor/NoteEditorView.h"
+
+namespace murmela {
+
+class NotesDatabase;
+class NotesDraftController;
+class NotesStore;
+class NotesView;
+
+// What the open note's editor asks of the notes window. Every action takes the note as it is
+// when it runs, read here and never copied in: the open draft (typed a moment ago), else the
+// stored note, else the note as the editor opened it. Main thread.
+class NotesEditorActions final
+{
+public:
+    NotesEditorActions(
+        NotesView &view, NotesStore &store, NotesDatabase &db, NotesDraftController &drafts, NoteItem opened);
+
+    // The editor's callbacks, all sharing one copy of `actions`.
+    static NoteEditorView::Callbacks callbacks(std::shared_ptr<const NotesEditorActions> actions);
+
+    // What the user sees now: the open draft of this note, else the stored note.
+    NoteItem current() const;
+    // The stored note, the opened one once it is gone.
+    NoteItem stored() const;
+
+private:
+    NotesView &m_view;
+    NotesStore &m_store;
+    NotesDatabase &m_db;
+    NotesDraftController &m_drafts;
+    NoteItem m_opened;
+};
+
+} // namespace murmela

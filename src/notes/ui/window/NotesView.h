@@ -1,0 +1,245 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include <QDateTime>
+#include <QDialog>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include "foundation/navigation/UnsavedInputHolder.h"
+#include "foundation/ui/CaptureOutboxBanner.h"
+#include "notes/NoteItem.h"
+#include "notes/NotesStore.h"
+#include "notes/NotesSyncPayload.h"
+#include "notes/ui/editor/NoteEditorView.h"
+
+class QLabel;
+class QStackedWidget;
+class QVBoxLayout;
+
+namespace murmela {
+
+class NotesConflictBanner;
+class NoteEditorView;
+class NotesDatabase;
+class NotesDraftController;
+class NotesListColumn;
+class NotesSidebarView;
+class NotesTeamList;
+class NotesView;
+class NotesWorkspace;
+class TeamNotesDraftController;
+
+// The sheets of the notes window, each shown while its flag is set.
+enum class NotesSheet {
+    newFolder,
+    newTag,
+    voiceDestinations,
+    bulkMove,
+    bulkTag,
+    saveSearch,
+    carryForward,
+    conflicts,
+};
+
+// The root of the notes window and the one owner of its view state: the window's own notes store,
+// the three columns (sidebar, note list, detail), focus mode, the palette overlay, the banners
+// and the sheets. Switching the open note always goes through applyNoteSelection(), which lets
+// both draft controllers save first. Made afresh at each opening of the window. Main thread.
+class NotesView final : public QWidget, public UnsavedInputHolder
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(NotesView)
+
+public:
+    struct Environment
+    {
+        NotesDatabase *db = nullptr;
+        // The services of the window's own store.
+        NotesStore::Services storeServices;
+        NotesDraftController *drafts = nullptr;
+        TeamNotesDraftController *teamDrafts = nullptr;
+        // The API base address and the access token for the server search; none without them.
+        std::function<std::optional<QString>()> apiBaseURL;
+        std::function<std::optional<QString>()> accessToken;
+        // The captures waiting in the notes outbox.
+        std::function<int()> outboxPendingCount;
+        // The waiting captures that failed again and again, with their words; none: no list.
+        std::function<QList<CaptureOutboxFailedEntry>()> failedOutboxEntries;
+        // Takes a failed capture out of the outbox once the user discarded it.
+        std::function<void(const QString &id)> discardOutboxEntry;
+        // Opens the search across every section; none: the sidebar's search button does nothing.
+        std::function<void()> openCrossEntitySearch;
+        // The sidebar column; the notes sidebar without it.
+        std::function<QWidget *(NotesView &)> makeSidebar;
+        // The editor of the open team note; a TeamNoteEditorView without one.
+        std::function<QWidget *(NotesView &, const TeamNoteItem &)> makeTeamNoteEditor;
+        // The dialog of a sheet, shown window-modal; without it the notes sheets (none yet for
+        // the voice destinations and the conflicts).
+        std::function<QDialog *(NotesView &, NotesSheet)> makeSheet;
+        // The command palette shown over the window; none: no palette yet.
+        std::function<QWidget *(NotesView &)> makeCommandPalette;
+        // Replays the notes outbox and answers how many captures became notes; none: 0.
+        std::function<int()> drainOutbox;
+        // Opens the help article of a category and slug; none: the help links do nothing.
+        std::function<void(const QString &category, const QString &slug)> openHelpArticle;
+    };
+
+    explicit NotesView(Environment environment, QWidget *parent = nullptr);
+    // Lets the open note's draft save and detaches it.
+    ~NotesView() override;
+
+    NotesStore &store() { return *m_store; }
+    NotesDatabase &database() { return *m_env.db; }
+    NotesDraftController &drafts() { return *m_env.drafts; }
+    TeamNotesDraftController &teamDrafts() { return *m_env.teamDrafts; }
+
+    // Opens the note (or none) once the local and then the team draft controller agree; false,
+    // with the selection unchanged, when either refuses.
+    bool applyNoteSelection(const std::optional<QString> &noteID);
+    // Lets the team draft save before the open team note changes: true when it may change now.
+    // A save that has to run first answers false and, once it has saved, runs `retry`; a
+    // refused save keeps the open team note.
+    bool guardTeamSelection(std::function<void()> retry = {});
+    // An empty note in the selected folder, opened; nothing when the database gives none.
+    void createNote();
+    // Deletes a note to the trash. The open note's draft is saved first; when it cannot be, the
+    // note stays (with its edit) and false is answered.
+    bool deleteNote(const NoteItem &note);
+    // The bulk delete of the combine selection, guarded the same way for the open note.
+    bool bulkDeleteSelected();
+    // The bulk bar's delete: asks, naming the picked notes, then bulkDeleteSelected().
+    void askBulkDelete();
+    // The editor's Delete Forever: asks, naming the note, then deletes it for good.
+    void askPermanentDelete(const NoteItem &note);
+    // Takes the note out of the trash and opens it, editable, in its folder.
+    void restoreNote(const NoteItem &note);
+    // Publishes `note` as it stands to the team space; signed out, says that it needs an account.
+    void shareToTeam(const NoteItem &note);
+    // The open note's folder move; refreshes and announces only when the database took it.
+    bool moveOpenNote(const NoteItem &note, const QString &folderID);
+    // (Re)schedules the server search for the store's search text with the session's address
+    // and token, read afresh.
+    void scheduleServerSearch();
+    // The draft state for the status line; none while clean.
+    std::optional<QString> draftStatusSuffix() const;
+
+    // View state read and set by the columns and sheets.
+    QDateTime selectedJournalDate() const { return m_selectedJournalDate; }
+    void setSelectedJournalDate(const QDateTime &date);
+    bool notesFocusMode() const { return m_focusMode; }
+    void setNotesFocusMode(bool on);
+    bool showCommandPalette() const { return m_showPalette; }
+    void setShowCommandPalette(bool show);
+    bool showsSheet(NotesSheet sheet) const { return m_sheet == sheet && m_sheetDialog; }
+    // Presents the sheet window-modal (when one is made for it); closing it clears the flag.
+    void setShowSheet(NotesSheet sheet, bool show);
+    int outboxPendingCount() const { return m_outboxPendingCount; }
+    // The cloud versions the sync kept in conflict, as stored.
+    const QList<NotesSyncPayload::Note> &notesConflicts() const { return m_notesConflicts; }
+    // Reads the stored note conflicts again; the banner follows.
+    void reloadNotesConflicts();
+    // Replays the outbox, takes the new count, and reloads the store when any capture was written.
+    void retryOutbox();
+    // Drops the stored note conflicts unreviewed and reads the (now empty) list again.
+    void dismissNotesConflicts();
+    // The banner's Done: asks before the cloud versions are dropped.
+    void askDismissNotesConflicts();
+    CaptureOutboxBanner *outboxBanner() const { return m_outboxBanner; }
+    NotesConflictBanner *conflictBanner() const { return m_conflictBanner; }
+    QString savedSearchName;
+    QString bulkTagSlug;
+    QString newFolderName;
+    QString newTagSlug;
+    // Puts the keyboard focus into the search field.
+    void focusSearch();
+    // The banners' place at the top; it takes no room while empty.
+    QVBoxLayout *bannerArea() const { return m_banners; }
+
+    NotesListColumn *listColumn() const { return m_listColumn; }
+    NotesTeamList *teamList() const { return m_teamList; }
+    // The editor of the open note; null while none is open.
+    NoteEditorView *editor() const;
+    NotesWorkspace *workspace() const { return m_workspace; }
+    // The notes sidebar when the window made its own; null otherwise.
+    NotesSidebarView *sidebar() const { return m_sidebar; }
+
+    bool holdsUnsavedInput() const override;
+
+Q_SIGNALS:
+    void selectedJournalDateChanged();
+    void notesFocusModeChanged();
+    void showCommandPaletteChanged();
+    void sheetChanged();
+    void outboxPendingCountChanged();
+    void notesConflictsChanged();
+    void draftStatusChanged();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+    bool event(QEvent *event) override;
+
+private:
+    void build();
+    void buildBanners();
+    void refreshBannerBar();
+    void refreshOutboxPendingCount();
+    void observeNotifications();
+    void onSearchTextChanged();
+    // The editor for the selected note, or the empty state.
+    void refreshDetail();
+    void refreshEditorInputs();
+    void refreshTeamDetail();
+    void refreshColumns();
+    // A note id left for the window while it was open: opened through the guard.
+    void takePendingNote();
+    std::optional<NoteItem> selectedNote() const;
+    QWidget *buildFocusPage();
+    QWidget *makeSidebar();
+    QDialog *makeSheet(NotesSheet sheet);
+
+    Environment m_env;
+    // Shared with the team draft's save, which may outlive the window.
+    std::shared_ptr<NotesStore> m_store;
+    QDateTime m_selectedJournalDate = QDateTime::currentDateTime();
+    bool m_focusMode = false;
+    bool m_showPalette = false;
+    std::optional<NotesSheet> m_sheet;
+    QPointer<QDialog> m_sheetDialog;
+    int m_outboxPendingCount = 0;
+    QList<NotesSyncPayload::Note> m_notesConflicts;
+    bool m_appeared = false;
+
+    QVBoxLayout *m_banners = nullptr;
+    CaptureOutboxBanner *m_outboxBanner = nullptr;
+    NotesConflictBanner *m_conflictBanner = nullptr;
+    QStackedWidget *m_pages = nullptr;
+    NotesWorkspace *m_workspace = nullptr;
+    NotesSidebarView *m_sidebar = nullptr;
+    QStackedWidget *m_listStack = nullptr;
+    NotesListColumn *m_listColumn = nullptr;
+    NotesTeamList *m_teamList = nullptr;
+    QStackedWidget *m_detailStack = nullptr;
+    QWidget *m_detail = nullptr;
+    QVBoxLayout *m_detailLayout = nullptr;
+    QWidget *m_emptyDetail = nullptr;
+    QPointer<NoteEditorView> m_editor;
+    QWidget *m_teamDetail = nullptr;
+    QVBoxLayout *m_teamDetailLayout = nullptr;
+    QPointer<QWidget> m_teamEditor;
+    // The team selection waiting for the team draft's save; it runs once that save succeeded.
+    std::function<void()> m_teamRetry;
+    QWidget *m_teamEmpty = nullptr;
+    QWidget *m_focusPage = nullptr;
+    QVBoxLayout *m_focusLayout = nullptr;
+    QWidget *m_workspaceDetailSlot = nullptr;
+    QPointer<QWidget> m_palette;
+    QWidget *m_paletteDim = nullptr;
+};
+
+} // namespace murmela
