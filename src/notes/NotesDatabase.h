@@ -74,6 +74,9 @@ public:
     // From this many matches on, a tag or search filter is checked along the list order instead
     // of reading all its matches and sorting them.
     static constexpr int kDenseMatches = 3000;
+    // Whether every term of a search is no longer than the prefix indexes of the full-text table,
+    // which then answer it without merging the terms that start with it.
+    static bool shortPrefixesOnly(const QString &text);
 
     // Opens "murmela.sqlite" in `dataFolder` (default ~/.murmela, created when missing).
     explicit NotesDatabase(const QString &dataFolder = {}, Hooks hooks = {}, OpenMode mode = OpenMode::complete);
@@ -291,6 +294,8 @@ private:
     bool fullTextUpToDate();
     void rebuildFullText();
     std::optional<qint64> indexStamp(const char *name);
+    // Whether the next open finds nothing to rebuild.
+    bool indexesUpToDate();
     void setIndexStamp(const char *name, qint64 version);
 
     qint64 cursor(const char *key);

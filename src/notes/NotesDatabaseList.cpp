@@ -5,6 +5,7 @@
 
 #include "notes/NotesDatabase.h"
 #include "notes/NotesDatabaseQueries.h"
+#include "notes/NotesDatabaseSchema.h"
 #include "notes/NotesEmptyGuard.h"
 
 namespace murmela {
@@ -59,6 +60,14 @@ QString NotesDatabase::ftsPrefixQuery(const QString &text)
         terms.append(QLatin1Char('"') + piece + QLatin1String("\"*"));
     }
     return terms.join(QLatin1Char(' '));
+}
+
+bool NotesDatabase::shortPrefixesOnly(const QString &text)
+{
+    static const QRegularExpression whiteSpace(QStringLiteral("\\s+"), QRegularExpression::UseUnicodePropertiesOption);
+    const QStringList pieces = text.split(whiteSpace, Qt::SkipEmptyParts);
+    return std::all_of(pieces.begin(), pieces.end(),
+        [](const QString &piece) { return piece.size() <= NotesDatabaseSchema::kLongestIndexedPrefix; });
 }
 
 bool NotesDatabase::matchesMany(const char *countSql, const QList<SQLiteBind> &binds)
@@ -144,11 +153,17 @@ QList<NoteItem> NotesDatabase::notes(
                 const QString match = ftsPrefixQuery(*filter.search);
                 if (match.isEmpty())
                     return {};
-                // The same choice as for a tag: a short prefix matches most notes, and reading
-                // all its matches would cost far more than probing the first page's worth.
-                if (limited
-                    && matchesMany("SELECT count(*) FROM (SELECT rowid FROM notes_fts WHERE notes_fts MATCH ? LIMIT ?)",
-                        {match})) {
+                // A term longer than the prefix indexes makes the index merge every term that
+                // starts with it, again for each note a probe checks: its matches are read once.
+                // Many of them are walked along the list order, a few sorted. A short prefix is
+                // held whole by a prefix index: many matches are probed note by note, as for a tag.
+                const bool dense = limited
+                    && matchesMany(
+                        "SELECT count(*) FROM (SELECT rowid FROM notes_fts WHERE notes_fts MATCH ? LIMIT ?)", {match});
+                if (dense && !shortPrefixesOnly(*filter.search)) {
+                    // The unary plus keeps the planner on the list order's index, the set read once.
+                    sql += QStringLiteral(" AND +n.rowid IN (SELECT rowid FROM notes_fts WHERE notes_fts MATCH ?)");
+                } else if (dense) {
                     sql += QStringLiteral(
                         " AND EXISTS (SELECT 1 FROM notes_fts f WHERE notes_fts MATCH ? AND f.rowid = n.rowid)");
                 } else {
