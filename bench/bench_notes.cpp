@@ -38,6 +38,7 @@
 #include "RatioReporter.h"
 #include "base/Dates.h"
 #include "notes/NotesDatabase.h"
+#include "notes/NotesVersionHistory.h"
 
 namespace {
 
@@ -361,6 +362,64 @@ void registerAll()
                 "l.note_id WHERE l.tag_id = t.id AND n.deleted_at IS NULL AND n.folder_id IN (?,?,?)) ORDER BY t.slug "
                 "COLLATE NOCASE",
                 {g->workID, g->projectsID, g->meetingsID});
+        });
+    // A save as the editor makes it: the body edited, through the application's hooks (revision
+    // history, wiki references), the note read back. Bare: the row updated, its full-text row
+    // replaced, the row read back.
+    pair(
+        "save a note, body edited",
+        [](benchmark::State &s) {
+            NotesDatabase::Hooks hooks = NotesDatabase::withWikiLinks();
+            murmela::NotesVersionHistory::install(hooks);
+            g->store.reset();
+            g->store = std::make_unique<NotesDatabase>(QString(), hooks);
+            const QList<NoteItem> notes = g->store->fetchNotesListSync(allNotes()).notes;
+            int edit = 0;
+            for (auto _ : s) {
+                NoteItem note = notes.at(edit % notes.size());
+                note.body += QStringLiteral(" edit%1").arg(++edit);
+                if (!g->store->updateNote(note) || !g->store->note(note.id))
+                    s.SkipWithError("save failed");
+            }
+            g->store.reset();
+            g->store = std::make_unique<NotesDatabase>();
+        },
+        [columns](benchmark::State &s) {
+            const QList<NoteItem> notes = g->store->fetchNotesListSync(allNotes()).notes;
+            sqlite3_stmt *update = nullptr;
+            sqlite3_stmt *index = nullptr;
+            sqlite3_stmt *read = nullptr;
+            sqlite3_prepare_v2(g->bare,
+                "UPDATE notes SET title = ?, body = ?, updated_at = ? WHERE id = ? RETURNING rowid", -1, &update,
+                nullptr);
+            sqlite3_prepare_v2(g->bare,
+                "INSERT OR REPLACE INTO notes_fts(rowid, note_id, title, body) VALUES (?, ?, ?, ?)", -1, &index,
+                nullptr);
+            const std::string one = columns + " AND n.id = ? LIMIT 1";
+            sqlite3_prepare_v2(g->bare, one.c_str(), -1, &read, nullptr);
+            int edit = 0;
+            for (auto _ : s) {
+                const NoteItem &note = notes.at(edit % notes.size());
+                const QString body = note.body + QStringLiteral(" bare%1").arg(++edit);
+                exec(g->bare, "BEGIN");
+                bindText(update, 1, note.title);
+                bindText(update, 2, body);
+                bindText(update, 3, NotesDatabase::nowText());
+                bindText(update, 4, note.id);
+                const qint64 rowid = sqlite3_step(update) == SQLITE_ROW ? sqlite3_column_int64(update, 0) : -1;
+                sqlite3_reset(update);
+                sqlite3_bind_int64(index, 1, rowid);
+                bindText(index, 2, note.id);
+                bindText(index, 3, note.title);
+                bindText(index, 4, body);
+                sqlite3_step(index);
+                sqlite3_reset(index);
+                exec(g->bare, "COMMIT");
+                runBare(read, {note.id});
+            }
+            sqlite3_finalize(update);
+            sqlite3_finalize(index);
+            sqlite3_finalize(read);
         });
     const auto once = [](benchmark::internal::Benchmark *b) {
         b->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5)->Repetitions(3)->ReportAggregatesOnly(true);
@@ -854,10 +913,11 @@ void setUp(Fixture &f)
             sqlite3_finalize(statement);
             return text;
         };
-        f.workID = id("SELECT id FROM note_folders WHERE name = 'Work'");
-        f.projectsID = id("SELECT id FROM note_folders WHERE name = 'Projects'");
-        f.meetingsID = id("SELECT id FROM note_folders WHERE name = 'Meetings'");
-        f.personalID = id("SELECT id FROM note_folders WHERE name = 'Personal'");
+        // The newest of each name: the store seeds folders of its own.
+        f.workID = id("SELECT id FROM note_folders WHERE name = 'Work' ORDER BY id DESC LIMIT 1");
+        f.projectsID = id("SELECT id FROM note_folders WHERE name = 'Projects' ORDER BY id DESC LIMIT 1");
+        f.meetingsID = id("SELECT id FROM note_folders WHERE name = 'Meetings' ORDER BY id DESC LIMIT 1");
+        f.personalID = id("SELECT id FROM note_folders WHERE name = 'Personal' ORDER BY id DESC LIMIT 1");
         f.urgentID = id("SELECT id FROM note_tags WHERE slug = 'urgent'");
         f.notes = id("SELECT count(*) FROM notes").toInt();
         f.realistic = !id("SELECT 1 FROM note_tags WHERE slug = 'topic-0'").isEmpty();

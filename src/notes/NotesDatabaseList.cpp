@@ -70,11 +70,11 @@ bool NotesDatabase::shortPrefixesOnly(const QString &text)
         [](const QString &piece) { return piece.size() <= NotesDatabaseSchema::kLongestIndexedPrefix; });
 }
 
-bool NotesDatabase::matchesMany(const char *countSql, const QList<SQLiteBind> &binds)
+bool NotesDatabase::matchesMany(const char *countSql, const QList<SQLiteBind> &binds, int many)
 {
     QList<SQLiteBind> bounded = binds;
-    bounded.append(qint64(kDenseMatches));
-    return m_db.queryText(countSql, bounded).value_or(QString()).toLongLong() >= kDenseMatches;
+    bounded.append(qint64(many));
+    return m_db.queryText(countSql, bounded).value_or(QString()).toLongLong() >= many;
 }
 
 QList<NoteItem> NotesDatabase::notes(
@@ -157,10 +157,13 @@ QList<NoteItem> NotesDatabase::notes(
                 // starts with it, again for each note a probe checks: its matches are read once.
                 // Many of them are walked along the list order, a few sorted. A short prefix is
                 // held whole by a prefix index: many matches are probed note by note, as for a tag.
+                // The walk pays for the notes it passes; sorting, for each match: the walk wins
+                // from far fewer matches than the probe does.
+                const bool shortOnly = shortPrefixesOnly(*filter.search);
                 const bool dense = limited
-                    && matchesMany(
-                        "SELECT count(*) FROM (SELECT rowid FROM notes_fts WHERE notes_fts MATCH ? LIMIT ?)", {match});
-                if (dense && !shortPrefixesOnly(*filter.search)) {
+                    && matchesMany("SELECT count(*) FROM (SELECT rowid FROM notes_fts WHERE notes_fts MATCH ? LIMIT ?)",
+                        {match}, shortOnly ? kDenseMatches : kDenseWalkMatches);
+                if (dense && !shortOnly) {
                     // The unary plus keeps the planner on the list order's index, the set read once.
                     sql += QStringLiteral(" AND +n.rowid IN (SELECT rowid FROM notes_fts WHERE notes_fts MATCH ?)");
                 } else if (dense) {
