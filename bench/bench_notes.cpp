@@ -365,62 +365,67 @@ void registerAll()
         });
     // A save as the editor makes it: the body edited, through the application's hooks (revision
     // history, wiki references), the note read back. Bare: the row updated, its full-text row
-    // replaced, the row read back.
-    pair(
-        "save a note, body edited",
-        [](benchmark::State &s) {
-            NotesDatabase::Hooks hooks = NotesDatabase::withWikiLinks();
-            murmela::NotesVersionHistory::install(hooks);
-            g->store.reset();
-            g->store = std::make_unique<NotesDatabase>(QString(), hooks);
-            const QList<NoteItem> notes = g->store->fetchNotesListSync(allNotes()).notes;
-            int edit = 0;
-            for (auto _ : s) {
-                NoteItem note = notes.at(edit % notes.size());
-                note.body += QStringLiteral(" edit%1").arg(++edit);
-                if (!g->store->updateNote(note) || !g->store->note(note.id))
-                    s.SkipWithError("save failed");
-            }
-            g->store.reset();
-            g->store = std::make_unique<NotesDatabase>();
-        },
-        [columns](benchmark::State &s) {
-            const QList<NoteItem> notes = g->store->fetchNotesListSync(allNotes()).notes;
-            sqlite3_stmt *update = nullptr;
-            sqlite3_stmt *index = nullptr;
-            sqlite3_stmt *read = nullptr;
-            sqlite3_prepare_v2(g->bare,
-                "UPDATE notes SET title = ?, body = ?, updated_at = ? WHERE id = ? RETURNING rowid", -1, &update,
-                nullptr);
-            sqlite3_prepare_v2(g->bare,
-                "INSERT OR REPLACE INTO notes_fts(rowid, note_id, title, body) VALUES (?, ?, ?, ?)", -1, &index,
-                nullptr);
-            const std::string one = columns + " AND n.id = ? LIMIT 1";
-            sqlite3_prepare_v2(g->bare, one.c_str(), -1, &read, nullptr);
-            int edit = 0;
-            for (auto _ : s) {
-                const NoteItem &note = notes.at(edit % notes.size());
-                const QString body = note.body + QStringLiteral(" bare%1").arg(++edit);
-                exec(g->bare, "BEGIN");
-                bindText(update, 1, note.title);
-                bindText(update, 2, body);
-                bindText(update, 3, NotesDatabase::nowText());
-                bindText(update, 4, note.id);
-                const qint64 rowid = sqlite3_step(update) == SQLITE_ROW ? sqlite3_column_int64(update, 0) : -1;
-                sqlite3_reset(update);
-                sqlite3_bind_int64(index, 1, rowid);
-                bindText(index, 2, note.id);
-                bindText(index, 3, note.title);
-                bindText(index, 4, body);
-                sqlite3_step(index);
-                sqlite3_reset(index);
-                exec(g->bare, "COMMIT");
-                runBare(read, {note.id});
-            }
-            sqlite3_finalize(update);
-            sqlite3_finalize(index);
-            sqlite3_finalize(read);
-        });
+    // replaced, the row read back. Over 100 notes in turn each save also takes the note's first
+    // revision; the same note saved again takes none (they are spaced in time).
+    for (const int notesEdited : {100, 1}) {
+        pair(
+            notesEdited == 1 ? "save the same note again, body edited" : "save a note, body edited",
+            [notesEdited](benchmark::State &s) {
+                NotesDatabase::Hooks hooks = NotesDatabase::withWikiLinks();
+                murmela::NotesVersionHistory::install(hooks);
+                g->store.reset();
+                g->store = std::make_unique<NotesDatabase>(QString(), hooks);
+                QList<NoteItem> notes = g->store->fetchNotesListSync(allNotes()).notes.mid(0, notesEdited);
+                const QList<NoteItem> first = notes;
+                int edit = 0;
+                for (auto _ : s) {
+                    const qsizetype which = edit % notes.size();
+                    NoteItem &note = notes[which];
+                    note.body = first.at(which).body + QStringLiteral(" edit%1").arg(++edit);
+                    if (!g->store->updateNote(note) || !g->store->note(note.id))
+                        s.SkipWithError("save failed");
+                }
+                g->store.reset();
+                g->store = std::make_unique<NotesDatabase>();
+            },
+            [columns, notesEdited](benchmark::State &s) {
+                const QList<NoteItem> notes = g->store->fetchNotesListSync(allNotes()).notes.mid(0, notesEdited);
+                sqlite3_stmt *update = nullptr;
+                sqlite3_stmt *index = nullptr;
+                sqlite3_stmt *read = nullptr;
+                sqlite3_prepare_v2(g->bare,
+                    "UPDATE notes SET title = ?, body = ?, updated_at = ? WHERE id = ? RETURNING rowid", -1, &update,
+                    nullptr);
+                sqlite3_prepare_v2(g->bare,
+                    "INSERT OR REPLACE INTO notes_fts(rowid, note_id, title, body) VALUES (?, ?, ?, ?)", -1, &index,
+                    nullptr);
+                const std::string one = columns + " AND n.id = ? LIMIT 1";
+                sqlite3_prepare_v2(g->bare, one.c_str(), -1, &read, nullptr);
+                int edit = 0;
+                for (auto _ : s) {
+                    const NoteItem &note = notes.at(edit % notes.size());
+                    const QString body = note.body + QStringLiteral(" bare%1").arg(++edit);
+                    exec(g->bare, "BEGIN");
+                    bindText(update, 1, note.title);
+                    bindText(update, 2, body);
+                    bindText(update, 3, NotesDatabase::nowText());
+                    bindText(update, 4, note.id);
+                    const qint64 rowid = sqlite3_step(update) == SQLITE_ROW ? sqlite3_column_int64(update, 0) : -1;
+                    sqlite3_reset(update);
+                    sqlite3_bind_int64(index, 1, rowid);
+                    bindText(index, 2, note.id);
+                    bindText(index, 3, note.title);
+                    bindText(index, 4, body);
+                    sqlite3_step(index);
+                    sqlite3_reset(index);
+                    exec(g->bare, "COMMIT");
+                    runBare(read, {note.id});
+                }
+                sqlite3_finalize(update);
+                sqlite3_finalize(index);
+                sqlite3_finalize(read);
+            });
+    }
     const auto once = [](benchmark::internal::Benchmark *b) {
         b->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5)->Repetitions(3)->ReportAggregatesOnly(true);
     };
