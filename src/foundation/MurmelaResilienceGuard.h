@@ -132,7 +132,7 @@ public:
     // cleanly it is checked in the background once the monitoring starts.
     static void bootstrap();
     // After the windows are up: the log scan every 90 s on the main thread, and the check of the
-    // whole file on a thread of its own, soon when a start wanted one and then every
+    // whole file on a thread of its own, at once when the start wanted one and then every
     // kPeriodicCheckHours.
     static void startPeriodicMonitoring();
     // Stops the timers and cancels a check under way, waiting for its thread.
