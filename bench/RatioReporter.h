@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -21,7 +22,8 @@ public:
         }
         ConsoleReporter::ReportRuns(runs);
     }
-    // Each "store/" benchmark's median against its "bare/" twin, under `title`.
+    // Each "store/" benchmark's median against its "bare/" twin, under `title`; where other bare
+    // plans of the same read ran ("bare-<plan>/"), against the fastest of them.
     void printRatios(const char *title) const
     {
         std::printf("\n%-44s %10s %10s %7s\n", title, "store", "bare", "ratio");
@@ -32,8 +34,13 @@ public:
             const auto bareTime = times.find("bare/" + what);
             if (bareTime == times.end())
                 continue;
-            std::printf("%-44s %10.3f %10.3f %6.2fx\n", what.c_str(), time, bareTime->second,
-                bareTime->second > 0 ? time / bareTime->second : 0.0);
+            double best = bareTime->second;
+            for (const auto &[other, otherTime] : times) {
+                if (other.rfind("bare-", 0) == 0 && other.size() > what.size() + 1
+                    && other.compare(other.size() - what.size() - 1, std::string::npos, "/" + what) == 0)
+                    best = std::min(best, otherTime);
+            }
+            std::printf("%-44s %10.3f %10.3f %6.2fx\n", what.c_str(), time, best, best > 0 ? time / best : 0.0);
         }
     }
 

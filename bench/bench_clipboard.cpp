@@ -1,7 +1,8 @@
 // The clipboard history's hot paths at 1,000, 10,000 and 100,000 entries, through the store and bare.
 //
 // Each generated history holds entries of 3 to 60 words from a vocabulary of 3,000 words, from
-// ten applications, 1 % pinned, one copy a minute going back. Each store call (gate, statement
+// ten applications, 1 % pinned, one copy a minute going back (closer where that would pass the
+// 30-day retention the capture applies, so that every entry stays). Each store call (gate, statement
 // building, rows turned into ClipboardEntry, and for a capture the hash, the kind, the language
 // and the near-duplicate word sets) is set against the same statements run straight on a second
 // connection to the same file, stepping every row and reading every column. The app runs the
@@ -11,6 +12,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -140,6 +142,17 @@ const std::string kColumns = "SELECT e.id, e.text, e.text_hash, e.copied_at, e.s
                              "e.char_count, e.line_count, e.content_kind, e.detected_lang, e.use_count, e.is_pinned, "
                              "e.is_sensitive, e.summary, e.ai_tags, e.collection_id FROM clipboard_entries e";
 
+// The entries the history holds, counted after each figure: a retention that trimmed the
+// generated history would make the figure one of a smaller history than its name says.
+int64_t entriesIn(Fixture &f)
+{
+    sqlite3_stmt *statement = nullptr;
+    sqlite3_prepare_v2(f.bare, "SELECT COUNT(*) FROM clipboard_entries", -1, &statement, nullptr);
+    const int64_t count = sqlite3_step(statement) == SQLITE_ROW ? sqlite3_column_int64(statement, 0) : -1;
+    sqlite3_finalize(statement);
+    return count;
+}
+
 void setUp(Fixture &f)
 {
     f.words = vocabulary();
@@ -155,6 +168,9 @@ void setUp(Fixture &f)
     static const char *const apps[]
         = {"Kate", "Firefox", "Konsole", "Thunderbird", "LibreOffice", "Dolphin", "Okular", "Slack", "Signal", "Gimp"};
     const QDateTime now = QDateTime::currentDateTimeUtc();
+    // One copy a minute, closer where the history would reach past 25 days: the capture's 30-day
+    // retention keeps every generated entry.
+    const qint64 spacing = std::clamp<qint64>(25LL * 24 * 3600 / std::max(1, f.entries), 1, 60);
     for (int i = 0; i < f.entries; ++i) {
         const QString text = sentence(f);
         const QString id = QStringLiteral("00000000-0000-7000-8000-%1").arg(i, 12, 10, QLatin1Char('0'));
@@ -165,9 +181,10 @@ void setUp(Fixture &f)
             "char_count, line_count, content_kind, detected_lang, use_count, is_pinned, is_sensitive, summary, "
             "ai_tags, collection_id) VALUES (?, ?, ?, ?, ?, ?, ?, 1, ?, ?, ?, ?, 0, NULL, '[]', NULL)",
             {id, text, QString::fromLatin1(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha256).toHex()),
-                murmela::ClipboardTimes::write(now.addSecs(-60 * qint64(i + 10))), QStringLiteral("org.example.") + app,
-                app, qint64(text.size()), QString::fromLatin1(i % 7 == 0 ? "multiline" : "text"),
-                QString::fromLatin1(i % 3 ? "en" : "de"), qint64(i % 5 == 0 ? 1 : 0), qint64(i % 100 == 0 ? 1 : 0)});
+                murmela::ClipboardTimes::write(now.addSecs(-spacing * qint64(i + 10))),
+                QStringLiteral("org.example.") + app, app, qint64(text.size()),
+                QString::fromLatin1(i % 7 == 0 ? "multiline" : "text"), QString::fromLatin1(i % 3 ? "en" : "de"),
+                qint64(i % 5 == 0 ? 1 : 0), qint64(i % 100 == 0 ? 1 : 0)});
         runBare(f.bare, cache,
             "INSERT INTO clipboard_fts(rowid, entry_id, text, source_app_name) "
             "VALUES (last_insert_rowid(), ?, ?, ?)",
@@ -180,6 +197,16 @@ void setUp(Fixture &f)
     // Opened again as at launch: the index is checked and found in step.
     f.store.reset();
     f.store = std::make_unique<ClipboardDatabase>(f.dir->path());
+    std::printf("history of %lld entries, one copy every %lld s\n", static_cast<long long>(entriesIn(f)),
+        static_cast<long long>(spacing));
+}
+
+template <typename Body> auto counted(Fixture *fp, Body body)
+{
+    return [fp, body](benchmark::State &s) {
+        body(s);
+        s.counters["entries"] = double(entriesIn(*fp));
+    };
 }
 
 void registerAll(Fixture &f)
@@ -191,160 +218,175 @@ void registerAll(Fixture &f)
     };
 
     benchmark::RegisterBenchmark(("store/capture with retention" + size).c_str(),
-        [fp](benchmark::State &s) {
-            for (auto _ : s) {
-                s.PauseTiming();
-                const QString text = sentence(*fp) + QStringLiteral(" gen%1").arg(++fp->generation);
-                s.ResumeTiming();
-                const auto entry = fp->store->save(text, QStringLiteral("org.example.Kate"), QStringLiteral("Kate"),
-                    false, ClipboardDatabase::kDedupeWindowSeconds);
-                if (entry)
-                    fp->store->applyRetention(fp->entries, 30);
-                benchmark::DoNotOptimize(entry);
-            }
-        })
+        counted(fp,
+            [fp](benchmark::State &s) {
+                for (auto _ : s) {
+                    s.PauseTiming();
+                    const QString text = sentence(*fp) + QStringLiteral(" gen%1").arg(++fp->generation);
+                    s.ResumeTiming();
+                    const auto entry = fp->store->save(text, QStringLiteral("org.example.Kate"), QStringLiteral("Kate"),
+                        false, ClipboardDatabase::kDedupeWindowSeconds);
+                    if (entry)
+                        fp->store->applyRetention(fp->entries, 30);
+                    benchmark::DoNotOptimize(entry);
+                }
+            }))
         ->Apply(apply)
         ->Iterations(50);
 
     benchmark::RegisterBenchmark(("bare/capture with retention" + size).c_str(),
-        [fp](benchmark::State &s) {
-            std::map<std::string, sqlite3_stmt *> cache;
-            for (auto _ : s) {
-                s.PauseTiming();
-                const QString text = sentence(*fp) + QStringLiteral(" bare%1").arg(++fp->generation);
-                const QString id = QStringLiteral("bare-%1").arg(fp->generation);
-                const QString now = murmela::ClipboardTimes::write(QDateTime::currentDateTimeUtc());
-                s.ResumeTiming();
-                runBare(fp->bare, cache,
-                    kColumns + " WHERE e.text_hash = ? AND e.copied_at >= ? ORDER BY e.copied_at DESC LIMIT 1",
-                    {QStringLiteral("0"), now});
-                runBare(fp->bare, cache,
-                    "SELECT e.id, e.text, e.is_pinned FROM clipboard_entries e WHERE e.is_sensitive = 0 "
-                    "ORDER BY e.is_pinned DESC, e.copied_at DESC LIMIT ?",
-                    {qint64(40)});
-                exec(fp->bare, "BEGIN");
-                runBare(fp->bare, cache,
-                    "INSERT INTO clipboard_entries (id, text, text_hash, copied_at, source_app_bundle, "
-                    "source_app_name, "
-                    "char_count, line_count, content_kind, detected_lang, use_count, is_pinned, is_sensitive, summary, "
-                    "ai_tags, collection_id) VALUES (?, ?, ?, ?, ?, ?, ?, 1, 'text', 'en', 0, 0, 0, NULL, '[]', NULL)",
-                    {id, text, id, now, QStringLiteral("org.example.Kate"), QStringLiteral("Kate"),
-                        qint64(text.size())});
-                runBare(fp->bare, cache,
-                    "INSERT INTO clipboard_fts(rowid, entry_id, text, source_app_name) VALUES (last_insert_rowid(), ?, "
-                    "?, ?)",
-                    {id, text, QStringLiteral("Kate")});
-                exec(fp->bare, "COMMIT");
-                runBare(fp->bare, cache, kColumns + " WHERE e.id = ? LIMIT 1", {id});
-                exec(fp->bare, "BEGIN");
-                std::vector<int64_t> old;
-                runBare(fp->bare, cache, "SELECT rowid FROM clipboard_entries WHERE copied_at < ? AND is_pinned = 0",
-                    {murmela::ClipboardTimes::write(QDateTime::currentDateTimeUtc().addDays(-30))}, &old);
-                std::vector<int64_t> count;
-                runBare(fp->bare, cache, "SELECT COUNT(*) FROM clipboard_entries", {}, &count);
-                std::vector<int64_t> beyond;
-                if (!count.empty() && count[0] > fp->entries)
+        counted(fp,
+            [fp](benchmark::State &s) {
+                std::map<std::string, sqlite3_stmt *> cache;
+                for (auto _ : s) {
+                    s.PauseTiming();
+                    const QString text = sentence(*fp) + QStringLiteral(" bare%1").arg(++fp->generation);
+                    const QString id = QStringLiteral("bare-%1").arg(fp->generation);
+                    const QString now = murmela::ClipboardTimes::write(QDateTime::currentDateTimeUtc());
+                    s.ResumeTiming();
                     runBare(fp->bare, cache,
-                        "SELECT rowid, is_pinned FROM clipboard_entries ORDER BY copied_at ASC LIMIT ?",
-                        {qint64(count[0] - fp->entries)}, &beyond);
-                for (const int64_t rowid : beyond) {
-                    runBare(fp->bare, cache, "DELETE FROM clipboard_fts WHERE rowid = ?", {qint64(rowid)});
-                    runBare(fp->bare, cache, "DELETE FROM clipboard_entries WHERE rowid = ?", {qint64(rowid)});
+                        kColumns + " WHERE e.text_hash = ? AND e.copied_at >= ? ORDER BY e.copied_at DESC LIMIT 1",
+                        {QStringLiteral("0"), now});
+                    runBare(fp->bare, cache,
+                        "SELECT e.id, e.text, e.is_pinned FROM clipboard_entries e WHERE e.is_sensitive = 0 "
+                        "ORDER BY e.is_pinned DESC, e.copied_at DESC LIMIT ?",
+                        {qint64(40)});
+                    exec(fp->bare, "BEGIN");
+                    runBare(fp->bare, cache,
+                        "INSERT INTO clipboard_entries (id, text, text_hash, copied_at, source_app_bundle, "
+                        "source_app_name, "
+                        "char_count, line_count, content_kind, detected_lang, use_count, is_pinned, is_sensitive, "
+                        "summary, "
+                        "ai_tags, collection_id) VALUES (?, ?, ?, ?, ?, ?, ?, 1, 'text', 'en', 0, 0, 0, NULL, '[]', "
+                        "NULL)",
+                        {id, text, id, now, QStringLiteral("org.example.Kate"), QStringLiteral("Kate"),
+                            qint64(text.size())});
+                    runBare(fp->bare, cache,
+                        "INSERT INTO clipboard_fts(rowid, entry_id, text, source_app_name) VALUES "
+                        "(last_insert_rowid(), ?, "
+                        "?, ?)",
+                        {id, text, QStringLiteral("Kate")});
+                    exec(fp->bare, "COMMIT");
+                    runBare(fp->bare, cache, kColumns + " WHERE e.id = ? LIMIT 1", {id});
+                    exec(fp->bare, "BEGIN");
+                    std::vector<int64_t> old;
+                    runBare(fp->bare, cache,
+                        "SELECT rowid FROM clipboard_entries WHERE copied_at < ? AND is_pinned = 0",
+                        {murmela::ClipboardTimes::write(QDateTime::currentDateTimeUtc().addDays(-30))}, &old);
+                    std::vector<int64_t> count;
+                    runBare(fp->bare, cache, "SELECT COUNT(*) FROM clipboard_entries", {}, &count);
+                    std::vector<int64_t> beyond;
+                    if (!count.empty() && count[0] > fp->entries)
+                        runBare(fp->bare, cache,
+                            "SELECT rowid, is_pinned FROM clipboard_entries ORDER BY copied_at ASC LIMIT ?",
+                            {qint64(count[0] - fp->entries)}, &beyond);
+                    for (const int64_t rowid : beyond) {
+                        runBare(fp->bare, cache, "DELETE FROM clipboard_fts WHERE rowid = ?", {qint64(rowid)});
+                        runBare(fp->bare, cache, "DELETE FROM clipboard_entries WHERE rowid = ?", {qint64(rowid)});
+                    }
+                    exec(fp->bare, "COMMIT");
                 }
-                exec(fp->bare, "COMMIT");
-            }
-            for (auto &[sql, statement] : cache)
-                sqlite3_finalize(statement);
-        })
+                for (auto &[sql, statement] : cache)
+                    sqlite3_finalize(statement);
+            }))
         ->Apply(apply)
         ->Iterations(50);
 
     for (const int limit : {100, kListLimit}) {
         const std::string name = "search, first " + std::to_string(limit) + size;
         benchmark::RegisterBenchmark(("store/" + name).c_str(),
-            [fp, limit](benchmark::State &s) {
-                for (auto _ : s)
-                    benchmark::DoNotOptimize(fp->store->fetch(
-                        ClipboardSidebarFilter::all(), ClipboardSortOrder::Newest, fp->searchWord.left(4), limit));
-            })
+            counted(fp,
+                [fp, limit](benchmark::State &s) {
+                    for (auto _ : s)
+                        benchmark::DoNotOptimize(fp->store->fetch(
+                            ClipboardSidebarFilter::all(), ClipboardSortOrder::Newest, fp->searchWord.left(4), limit));
+                }))
             ->Apply(apply)
             ->Iterations(20);
         benchmark::RegisterBenchmark(("bare/" + name).c_str(),
-            [fp, limit](benchmark::State &s) {
-                std::map<std::string, sqlite3_stmt *> cache;
-                const QString match = QStringLiteral("\"%1\"*").arg(fp->searchWord.left(4));
-                for (auto _ : s) {
-                    // The store's choice: walk the list order for a common word, else join the matches.
-                    std::vector<int64_t> count;
-                    runBare(fp->bare, cache, "SELECT COUNT(*) FROM clipboard_entries", {}, &count);
-                    const auto threshold = int64_t(std::ceil(std::sqrt(double(limit) * double(count.at(0)) / 4.0)));
-                    std::vector<int64_t> matches;
-                    runBare(fp->bare, cache,
-                        "SELECT COUNT(*) FROM (SELECT 1 FROM clipboard_fts WHERE text MATCH ? LIMIT ?)",
-                        {match, qint64(threshold)}, &matches);
-                    if (threshold < count.at(0) && matches.at(0) >= threshold)
+            counted(fp,
+                [fp, limit](benchmark::State &s) {
+                    std::map<std::string, sqlite3_stmt *> cache;
+                    const QString match = QStringLiteral("\"%1\"*").arg(fp->searchWord.left(4));
+                    for (auto _ : s) {
+                        // The store's choice: walk the list order for a common word, else join the matches.
+                        std::vector<int64_t> count;
+                        runBare(fp->bare, cache, "SELECT COUNT(*) FROM clipboard_entries", {}, &count);
+                        const auto threshold = int64_t(std::ceil(std::sqrt(double(limit) * double(count.at(0)) / 4.0)));
+                        std::vector<int64_t> matches;
                         runBare(fp->bare, cache,
-                            kColumns
-                                + " INDEXED BY idx_clipboard_pinned WHERE e.is_sensitive = 0 AND e.rowid IN "
-                                  "(SELECT rowid FROM clipboard_fts WHERE text MATCH ?) ORDER BY e.is_pinned DESC, "
-                                  "e.copied_at DESC LIMIT ?",
-                            {match, qint64(limit)});
-                    else
-                        runBare(fp->bare, cache,
-                            kColumns
-                                + " INNER JOIN clipboard_fts f ON f.rowid = e.rowid WHERE e.is_sensitive = 0 AND "
-                                  "f.text MATCH ? ORDER BY e.is_pinned DESC, e.copied_at DESC LIMIT ?",
-                            {match, qint64(limit)});
-                }
-                for (auto &[sql, statement] : cache)
-                    sqlite3_finalize(statement);
-            })
+                            "SELECT COUNT(*) FROM (SELECT 1 FROM clipboard_fts WHERE text MATCH ? LIMIT ?)",
+                            {match, qint64(threshold)}, &matches);
+                        if (threshold < count.at(0) && matches.at(0) >= threshold)
+                            runBare(fp->bare, cache,
+                                kColumns
+                                    + " INDEXED BY idx_clipboard_pinned WHERE e.is_sensitive = 0 AND e.rowid IN "
+                                      "(SELECT rowid FROM clipboard_fts WHERE text MATCH ?) ORDER BY e.is_pinned DESC, "
+                                      "e.copied_at DESC LIMIT ?",
+                                {match, qint64(limit)});
+                        else
+                            runBare(fp->bare, cache,
+                                kColumns
+                                    + " INNER JOIN clipboard_fts f ON f.rowid = e.rowid WHERE e.is_sensitive = 0 AND "
+                                      "f.text MATCH ? ORDER BY e.is_pinned DESC, e.copied_at DESC LIMIT ?",
+                                {match, qint64(limit)});
+                    }
+                    for (auto &[sql, statement] : cache)
+                        sqlite3_finalize(statement);
+                }))
             ->Apply(apply)
             ->Iterations(20);
     }
 
     benchmark::RegisterBenchmark(("store/reload of 2,000" + size).c_str(),
-        [fp](benchmark::State &s) {
-            for (auto _ : s)
-                benchmark::DoNotOptimize(fp->store->snapshot(
-                    ClipboardSidebarFilter::all(), ClipboardSortOrder::Newest, {}, kListLimit, 12, 8));
-        })
+        counted(fp,
+            [fp](benchmark::State &s) {
+                for (auto _ : s)
+                    benchmark::DoNotOptimize(fp->store->snapshot(
+                        ClipboardSidebarFilter::all(), ClipboardSortOrder::Newest, {}, kListLimit, 12, 8));
+            }))
         ->Apply(apply)
         ->Iterations(20);
     benchmark::RegisterBenchmark(("bare/reload of 2,000" + size).c_str(),
-        [fp](benchmark::State &s) {
-            std::map<std::string, sqlite3_stmt *> cache;
-            for (auto _ : s) {
-                runBare(fp->bare, cache,
-                    kColumns + " WHERE e.is_sensitive = 0 ORDER BY e.is_pinned DESC, e.copied_at DESC LIMIT ?",
-                    {qint64(kListLimit)});
-                runBare(fp->bare, cache,
-                    "SELECT content_kind, COUNT(*), SUM(is_pinned <> 0), SUM(use_count > 0) FROM clipboard_entries "
-                    "INDEXED BY idx_clipboard_facets GROUP BY content_kind",
-                    {});
-                runBare(fp->bare, cache,
-                    "SELECT source_app_name, source_app_bundle, COUNT(*) AS c FROM clipboard_entries WHERE "
-                    "source_app_name IS NOT NULL AND source_app_name != '' GROUP BY source_app_name, source_app_bundle "
-                    "ORDER BY c DESC LIMIT ?",
-                    {qint64(12)});
-                runBare(fp->bare, cache,
-                    "SELECT detected_lang, COUNT(*) AS c FROM clipboard_entries WHERE detected_lang IS NOT NULL AND "
-                    "detected_lang != '' GROUP BY detected_lang ORDER BY c DESC LIMIT ?",
-                    {qint64(8)});
-                runBare(fp->bare, cache,
-                    "SELECT c.id, c.slug, c.name, c.kind, c.icon, c.created_at, n.c FROM clipboard_collections c JOIN "
-                    "(SELECT collection_id, COUNT(*) AS c FROM clipboard_entries WHERE collection_id IS NOT NULL GROUP "
-                    "BY "
-                    "collection_id) n ON n.collection_id = c.id ORDER BY c.name COLLATE NOCASE",
-                    {});
-                runBare(fp->bare, cache,
-                    "SELECT COUNT(*), COALESCE(SUM(char_count), 0), MIN(copied_at) FROM clipboard_entries INDEXED BY "
-                    "idx_clipboard_facets",
-                    {});
-            }
-            for (auto &[sql, statement] : cache)
-                sqlite3_finalize(statement);
-        })
+        counted(fp,
+            [fp](benchmark::State &s) {
+                std::map<std::string, sqlite3_stmt *> cache;
+                for (auto _ : s) {
+                    runBare(fp->bare, cache,
+                        kColumns + " WHERE e.is_sensitive = 0 ORDER BY e.is_pinned DESC, e.copied_at DESC LIMIT ?",
+                        {qint64(kListLimit)});
+                    runBare(fp->bare, cache,
+                        "SELECT content_kind, COUNT(*), SUM(is_pinned <> 0), SUM(use_count > 0) FROM clipboard_entries "
+                        "INDEXED BY idx_clipboard_facets GROUP BY content_kind",
+                        {});
+                    runBare(fp->bare, cache,
+                        "SELECT source_app_name, source_app_bundle, COUNT(*) AS c FROM clipboard_entries WHERE "
+                        "source_app_name IS NOT NULL AND source_app_name != '' GROUP BY source_app_name, "
+                        "source_app_bundle "
+                        "ORDER BY c DESC LIMIT ?",
+                        {qint64(12)});
+                    runBare(fp->bare, cache,
+                        "SELECT detected_lang, COUNT(*) AS c FROM clipboard_entries WHERE detected_lang IS NOT NULL "
+                        "AND "
+                        "detected_lang != '' GROUP BY detected_lang ORDER BY c DESC LIMIT ?",
+                        {qint64(8)});
+                    runBare(fp->bare, cache,
+                        "SELECT c.id, c.slug, c.name, c.kind, c.icon, c.created_at, n.c FROM clipboard_collections c "
+                        "JOIN "
+                        "(SELECT collection_id, COUNT(*) AS c FROM clipboard_entries WHERE collection_id IS NOT NULL "
+                        "GROUP "
+                        "BY "
+                        "collection_id) n ON n.collection_id = c.id ORDER BY c.name COLLATE NOCASE",
+                        {});
+                    runBare(fp->bare, cache,
+                        "SELECT COUNT(*), COALESCE(SUM(char_count), 0), MIN(copied_at) FROM clipboard_entries INDEXED "
+                        "BY "
+                        "idx_clipboard_facets",
+                        {});
+                }
+                for (auto &[sql, statement] : cache)
+                    sqlite3_finalize(statement);
+            }))
         ->Apply(apply)
         ->Iterations(20);
 
@@ -353,41 +395,43 @@ void registerAll(Fixture &f)
     // closed (so the opening reloads); then one keystroke typed into its search field, the list
     // and counts redrawn.
     benchmark::RegisterBenchmark(("library/open window" + size).c_str(),
-        [fp](benchmark::State &s) {
-            murmela::ClipboardStore store(*fp->store, nullptr, {});
-            for (auto _ : s) {
-                s.PauseTiming();
-                murmela::NotificationCenter::shared().post(QStringLiteral("murmela.clipboardDidChange"));
-                QApplication::processEvents();
-                s.ResumeTiming();
+        counted(fp,
+            [fp](benchmark::State &s) {
+                murmela::ClipboardStore store(*fp->store, nullptr, {});
+                for (auto _ : s) {
+                    s.PauseTiming();
+                    murmela::NotificationCenter::shared().post(QStringLiteral("murmela.clipboardDidChange"));
+                    QApplication::processEvents();
+                    s.ResumeTiming();
+                    murmela::ClipboardLibraryView view(store, {});
+                    view.resize(960, 620);
+                    view.show();
+                    QApplication::processEvents();
+                    benchmark::DoNotOptimize(view.width());
+                }
+            }))
+        ->Apply(apply)
+        ->Iterations(5);
+    benchmark::RegisterBenchmark(("library/search keystroke" + size).c_str(),
+        counted(fp,
+            [fp](benchmark::State &s) {
+                murmela::ClipboardStore store(*fp->store, nullptr, {});
                 murmela::ClipboardLibraryView view(store, {});
                 view.resize(960, 620);
                 view.show();
                 QApplication::processEvents();
-                benchmark::DoNotOptimize(view.width());
-            }
-        })
-        ->Apply(apply)
-        ->Iterations(5);
-    benchmark::RegisterBenchmark(("library/search keystroke" + size).c_str(),
-        [fp](benchmark::State &s) {
-            murmela::ClipboardStore store(*fp->store, nullptr, {});
-            murmela::ClipboardLibraryView view(store, {});
-            view.resize(960, 620);
-            view.show();
-            QApplication::processEvents();
-            const QString typed = fp->searchWord.left(2);
-            const QChar next = fp->searchWord.at(2);
-            for (auto _ : s) {
-                s.PauseTiming();
-                view.searchField()->clear();
-                QTest::keyClicks(view.searchField(), typed);
-                QApplication::processEvents();
-                s.ResumeTiming();
-                QTest::keyClick(view.searchField(), next.toLatin1());
-                QApplication::processEvents();
-            }
-        })
+                const QString typed = fp->searchWord.left(2);
+                const QChar next = fp->searchWord.at(2);
+                for (auto _ : s) {
+                    s.PauseTiming();
+                    view.searchField()->clear();
+                    QTest::keyClicks(view.searchField(), typed);
+                    QApplication::processEvents();
+                    s.ResumeTiming();
+                    QTest::keyClick(view.searchField(), next.toLatin1());
+                    QApplication::processEvents();
+                }
+            }))
         ->Apply(apply)
         ->Iterations(5);
 }

@@ -1,16 +1,22 @@
 // The notes store's hot reads at 100,000 notes, through the store and bare.
 //
-// A generated store of 100,000 notes of about 50 words each (3 % in the trash, 1 % pinned, 2 %
-// with an open checklist line, a few created today) in four folders, two tags. Each store call
+// A generated store of 100,000 notes (3 % in the trash, 1 % pinned, 2 % with an open checklist
+// line, a few created today). The realistic corpus (the default) has Markdown bodies of 50 to
+// 2,000 words (median about 180) drawn by frequency from a vocabulary of 117,000 words, 26
+// folders and 40 tags; MURMELA_BENCH_NOTES_CORPUS=short gives the older notes of 50 words in four
+// folders and three tags. Each store call
 // (gate, statement building, the folder subtree, rows turned into NoteItem with their dates,
 // checklists and tag ids) is set against the same statement run straight on a second connection
 // to the same file, stepping every row and reading every column. The file sits on tmpfs when
-// there is one. MURMELA_BENCH_NOTES sets the number of notes. The sync benchmarks ("sync/") time
-// the full export, its JSON, the import of the whole set and deltas of 1,000 notes on that store.
+// there is one. MURMELA_BENCH_NOTES sets the number of notes; MURMELA_BENCH_NOTES_KEEP names a
+// folder that keeps the generated store between runs (made when missing, never committed). The sync benchmarks
+// ("sync/") time the full export, its JSON, the import of the whole set and deltas of 1,000 notes on that store.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <ctime>
 #include <cstdio>
 #include <map>
@@ -23,6 +29,8 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include <QCoro/QCoroTask>
@@ -30,6 +38,7 @@
 #include "RatioReporter.h"
 #include "base/Dates.h"
 #include "notes/NotesDatabase.h"
+#include "notes/NotesVersionHistory.h"
 
 namespace {
 
@@ -68,6 +77,9 @@ struct Fixture
     // The last note of each first page, for the next pages.
     std::map<std::string, NotesDatabase::PageCursor> cursors;
     QString prefix1, prefix2, prefix3;
+    // Whole words of the realistic corpus: common, mid, rare, and a query of two words.
+    QStringList words;
+    bool realistic = true;
     int notes = 100000;
     double rebuildSeconds = 0;
 };
@@ -168,6 +180,7 @@ const char *const kSearchCount = "SELECT count(*) FROM (SELECT rowid FROM notes_
 const char *const kDenseSearch
     = " AND EXISTS (SELECT 1 FROM notes_fts f WHERE notes_fts MATCH ? AND f.rowid = n.rowid)";
 const char *const kSparseSearch = " AND n.rowid IN (SELECT rowid FROM notes_fts WHERE notes_fts MATCH ?)";
+const char *const kWalkSearch = " AND +n.rowid IN (SELECT rowid FROM notes_fts WHERE notes_fts MATCH ?)";
 
 // The bare run of a filtered page: the density probe, then the statement it picks.
 void bareFiltered(benchmark::State &state, const std::string &prefix, const char *countSql, const char *denseClause,
@@ -298,6 +311,21 @@ void registerAll()
                     kOrder, {});
             });
     }
+    for (const QString &text : std::as_const(g->words)) {
+        const QString match = NotesDatabase::ftsPrefixQuery(text);
+        const std::string name = "search \"" + text.toStdString() + "\", first page";
+        pair(
+            name, [text](benchmark::State &s) { store(s, search(text)); },
+            [columns, match](benchmark::State &s) { bare(s, columns + kDenseSearch + kOrder, {match}); });
+        // The other bare plans: all matches then the order, and the matches read once and walked
+        // along the list order. The ratio takes the best bare plan.
+        benchmark::RegisterBenchmark(("bare-sorted/" + name).c_str(), [match](benchmark::State &s) {
+            bare(s, sortedPage(kSparseSearch), {match});
+        })->Apply(standard);
+        benchmark::RegisterBenchmark(("bare-walk/" + name).c_str(), [columns, match](benchmark::State &s) {
+            bare(s, columns + kWalkSearch + kOrder, {match});
+        })->Apply(standard);
+    }
     pair(
         "smart pinned", [](benchmark::State &s) { store(s, smart(NotesSmartCollection::pinned)); },
         [columns](benchmark::State &s) { bare(s, columns + " AND n.pinned <> 0" + kOrder, {}); });
@@ -335,6 +363,69 @@ void registerAll()
                 "COLLATE NOCASE",
                 {g->workID, g->projectsID, g->meetingsID});
         });
+    // A save as the editor makes it: the body edited, through the application's hooks (revision
+    // history, wiki references), the note read back. Bare: the row updated, its full-text row
+    // replaced, the row read back. Over 100 notes in turn each save also takes the note's first
+    // revision; the same note saved again takes none (they are spaced in time).
+    for (const int notesEdited : {100, 1}) {
+        pair(
+            notesEdited == 1 ? "save the same note again, body edited" : "save a note, body edited",
+            [notesEdited](benchmark::State &s) {
+                NotesDatabase::Hooks hooks = NotesDatabase::withWikiLinks();
+                murmela::NotesVersionHistory::install(hooks);
+                g->store.reset();
+                g->store = std::make_unique<NotesDatabase>(QString(), hooks);
+                QList<NoteItem> notes = g->store->fetchNotesListSync(allNotes()).notes.mid(0, notesEdited);
+                const QList<NoteItem> first = notes;
+                int edit = 0;
+                for (auto _ : s) {
+                    const qsizetype which = edit % notes.size();
+                    NoteItem &note = notes[which];
+                    note.body = first.at(which).body + QStringLiteral(" edit%1").arg(++edit);
+                    if (!g->store->updateNote(note) || !g->store->note(note.id))
+                        s.SkipWithError("save failed");
+                }
+                g->store.reset();
+                g->store = std::make_unique<NotesDatabase>();
+            },
+            [columns, notesEdited](benchmark::State &s) {
+                const QList<NoteItem> notes = g->store->fetchNotesListSync(allNotes()).notes.mid(0, notesEdited);
+                sqlite3_stmt *update = nullptr;
+                sqlite3_stmt *index = nullptr;
+                sqlite3_stmt *read = nullptr;
+                sqlite3_prepare_v2(g->bare,
+                    "UPDATE notes SET title = ?, body = ?, updated_at = ? WHERE id = ? RETURNING rowid", -1, &update,
+                    nullptr);
+                sqlite3_prepare_v2(g->bare,
+                    "INSERT OR REPLACE INTO notes_fts(rowid, note_id, title, body) VALUES (?, ?, ?, ?)", -1, &index,
+                    nullptr);
+                const std::string one = columns + " AND n.id = ? LIMIT 1";
+                sqlite3_prepare_v2(g->bare, one.c_str(), -1, &read, nullptr);
+                int edit = 0;
+                for (auto _ : s) {
+                    const NoteItem &note = notes.at(edit % notes.size());
+                    const QString body = note.body + QStringLiteral(" bare%1").arg(++edit);
+                    exec(g->bare, "BEGIN");
+                    bindText(update, 1, note.title);
+                    bindText(update, 2, body);
+                    bindText(update, 3, NotesDatabase::nowText());
+                    bindText(update, 4, note.id);
+                    const qint64 rowid = sqlite3_step(update) == SQLITE_ROW ? sqlite3_column_int64(update, 0) : -1;
+                    sqlite3_reset(update);
+                    sqlite3_bind_int64(index, 1, rowid);
+                    bindText(index, 2, note.id);
+                    bindText(index, 3, note.title);
+                    bindText(index, 4, body);
+                    sqlite3_step(index);
+                    sqlite3_reset(index);
+                    exec(g->bare, "COMMIT");
+                    runBare(read, {note.id});
+                }
+                sqlite3_finalize(update);
+                sqlite3_finalize(index);
+                sqlite3_finalize(read);
+            });
+    }
     const auto once = [](benchmark::internal::Benchmark *b) {
         b->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5)->Repetitions(3)->ReportAggregatesOnly(true);
     };
@@ -543,6 +634,215 @@ QStringList vocabulary(std::mt19937 &random)
     return words;
 }
 
+// Writes the generated notes straight into the file, in one transaction.
+class NoteWriter
+{
+public:
+    explicit NoteWriter(sqlite3 *db)
+        : m_db(db)
+    {
+        exec(db, "BEGIN;");
+        sqlite3_prepare_v2(db,
+            "INSERT INTO notes (id, folder_id, title, body, pinned, created_at, updated_at, checklist_json, "
+            "deleted_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
+            -1, &m_insert, nullptr);
+        sqlite3_prepare_v2(
+            db, "INSERT OR IGNORE INTO note_tag_links (note_id, tag_id) VALUES (?, ?)", -1, &m_link, nullptr);
+    }
+    ~NoteWriter()
+    {
+        sqlite3_finalize(m_insert);
+        sqlite3_finalize(m_link);
+        exec(m_db, "COMMIT;");
+    }
+    // `q` (0 to 999) picks the pinned (1 %), the created-today (0.5 %) and the open-task (2 %) notes.
+    void note(const QString &id, const QString &folderID, const QString &title, const QString &body, int q,
+        bool trashed, const QDateTime &updated, const QDateTime &now)
+    {
+        bindText(m_insert, 1, id);
+        bindText(m_insert, 2, folderID);
+        bindText(m_insert, 3, title);
+        bindText(m_insert, 4, body);
+        sqlite3_bind_int64(m_insert, 5, q < 10 ? 1 : 0);
+        bindText(m_insert, 6, NotesDatabase::timestampText(q >= 990 && q < 995 ? now : updated));
+        bindText(m_insert, 7, NotesDatabase::timestampText(updated));
+        bindText(m_insert, 8,
+            q >= 960 && q < 980 ? QStringLiteral(R"([{"checked":false,"id":"c1","text":"follow up"}])")
+                                : QStringLiteral("[]"));
+        if (trashed)
+            bindText(m_insert, 9, NotesDatabase::timestampText(now.addDays(-3)));
+        else
+            sqlite3_bind_null(m_insert, 9);
+        sqlite3_step(m_insert);
+        sqlite3_reset(m_insert);
+    }
+    void link(const QString &id, std::initializer_list<QString> tagIDs)
+    {
+        for (const QString &tagID : tagIDs) {
+            if (tagID.isEmpty())
+                continue;
+            bindText(m_link, 1, id);
+            bindText(m_link, 2, tagID);
+            sqlite3_step(m_link);
+            sqlite3_reset(m_link);
+        }
+    }
+
+private:
+    sqlite3 *m_db;
+    sqlite3_stmt *m_insert = nullptr;
+    sqlite3_stmt *m_link = nullptr;
+};
+
+// Common English words in about their order of frequency: the head of the realistic vocabulary,
+// so that whole-word searches meet matches as dense as real notes give them.
+const char *const kCommonWords[] = {"the", "of", "and", "to", "a", "in", "is", "it", "you", "that", "he", "was", "for",
+    "on", "are", "with", "as", "i", "his", "they", "be", "at", "one", "have", "this", "example", "from", "or", "had",
+    "by", "not", "word", "but", "what", "some", "we", "can", "out", "other", "were", "all", "there", "when", "up",
+    "use", "your", "how", "said", "an", "each", "she", "which", "do", "their", "time", "if", "will", "way", "about",
+    "many", "then", "them", "write", "would", "like", "so", "these", "her", "long", "make", "thing", "see", "him",
+    "two", "has", "look", "more", "day", "meeting", "could", "go", "come", "did", "number", "sound", "no", "most",
+    "people", "my", "over", "know", "water", "than", "call", "first", "who", "may", "down", "side", "been", "now",
+    "find", "project", "notes", "review", "team", "plan", "week", "update", "client", "design", "budget"};
+
+// 117,000 words ranked by frequency: the common English head, then generated words of two to
+// six syllables.
+QStringList realisticVocabulary(std::mt19937 &random)
+{
+    const char *syllables[] = {"ka", "lo", "mi", "ne", "tu", "ra", "si", "po", "de", "gu", "ba", "fe", "zo", "hi", "ju",
+        "wa", "qe", "xo", "vi", "ye", "ce", "an", "el", "or", "us", "ing", "ter", "con", "pro", "ment", "tion", "st",
+        "br", "pl", "ch", "th", "sh", "er", "ly", "ous"};
+    std::uniform_int_distribution<int> syllable(0, int(std::size(syllables)) - 1);
+    std::uniform_int_distribution<int> length(2, 6);
+    QStringList words;
+    QSet<QString> seen;
+    for (const char *word : kCommonWords) {
+        words.append(QString::fromLatin1(word));
+        seen.insert(words.last());
+    }
+    while (words.size() < 117000) {
+        QString word;
+        for (int n = length(random); n > 0; --n)
+            word += QLatin1String(syllables[syllable(random)]);
+        if (!seen.contains(word)) {
+            seen.insert(word);
+            words.append(word);
+        }
+    }
+    return words;
+}
+
+// Zipf's law over the ranks: the word of rank r is drawn with weight 1 / r.
+class ZipfWords
+{
+public:
+    explicit ZipfWords(QStringList words)
+        : m_words(std::move(words))
+    {
+        m_cumulative.reserve(size_t(m_words.size()));
+        double sum = 0;
+        for (qsizetype r = 1; r <= m_words.size(); ++r)
+            m_cumulative.push_back(sum += 1.0 / double(r));
+    }
+    const QString &draw(std::mt19937 &random)
+    {
+        const double x = std::uniform_real_distribution<double>(0, m_cumulative.back())(random);
+        const auto it = std::lower_bound(m_cumulative.begin(), m_cumulative.end(), x);
+        return m_words.at(std::min<qsizetype>(it - m_cumulative.begin(), m_words.size() - 1));
+    }
+    const QStringList &words() const { return m_words; }
+
+private:
+    QStringList m_words;
+    std::vector<double> m_cumulative;
+};
+
+// A Markdown body of `count` words: a heading, paragraphs, bullets, now and then a checklist
+// line and a wiki link.
+QString markdownBody(ZipfWords &words, std::mt19937 &random, int count, const QString &title)
+{
+    std::uniform_int_distribution<int> percent(0, 99);
+    std::uniform_int_distribution<int> paragraph(15, 60);
+    QString body = QStringLiteral("# ") + title + QStringLiteral("\n\n");
+    body.reserve(count * 8 + 64);
+    int written = 0;
+    while (written < count) {
+        const int kind = percent(random);
+        const int length = std::min(count - written, kind < 70 ? paragraph(random) : 4 + percent(random) % 10);
+        body += kind < 70 ? QString() : kind < 95 ? QStringLiteral("- ") : QStringLiteral("- [ ] ");
+        for (int w = 0; w < length; ++w) {
+            if (w > 0)
+                body += QLatin1Char(' ');
+            body += words.draw(random);
+        }
+        if (percent(random) < 3)
+            body += QStringLiteral(" [[") + words.draw(random) + QStringLiteral("]]");
+        body += kind < 70 ? QStringLiteral(".\n\n") : QStringLiteral("\n");
+        written += length;
+    }
+    return body;
+}
+
+void generateRealistic(Fixture &f)
+{
+    std::mt19937 random(42);
+    ZipfWords words(realisticVocabulary(random));
+    std::uniform_int_distribution<int> percent(0, 999);
+    std::uniform_int_distribution<qint64> age(0, 2LL * 365 * 24 * 3600);
+    // Log-normal lengths: median 180 words, clamped to 50 and 2,000.
+    std::lognormal_distribution<double> length(std::log(180.0), 0.75);
+
+    const auto folder = [&](const QString &name, const std::optional<QString> &parent) {
+        return f.store->createFolder(name, parent)->id;
+    };
+    f.workID = folder(QStringLiteral("Work"), std::nullopt);
+    f.projectsID = folder(QStringLiteral("Projects"), f.workID);
+    f.meetingsID = folder(QStringLiteral("Meetings"), f.workID);
+    f.personalID = folder(QStringLiteral("Personal"), std::nullopt);
+    QStringList folders {
+        QString::fromLatin1(NotesDatabase::kInboxID), f.workID, f.projectsID, f.meetingsID, f.personalID};
+    for (int i = 0; folders.size() < 26; ++i)
+        folders.append(
+            folder(QStringLiteral("Folder %1").arg(i), i % 3 == 0 ? std::optional(f.personalID) : std::nullopt));
+    f.urgentID = f.store->createTag(QStringLiteral("urgent"))->id;
+    const QString ideaID = f.store->createTag(QStringLiteral("idea"))->id;
+    QStringList otherTags;
+    for (int i = 0; otherTags.size() < 38; ++i)
+        otherTags.append(f.store->createTag(QStringLiteral("topic-%1").arg(i))->id);
+
+    NoteWriter writer(f.bare);
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    std::uniform_int_distribution<int> titleLength(3, 8);
+    for (int i = 0; i < f.notes; ++i) {
+        const QDateTime updated = now.addSecs(-age(random));
+        const QString id = QStringLiteral("%1-%2")
+                               .arg(updated.toMSecsSinceEpoch(), 16, 16, QLatin1Char('0'))
+                               .arg(i, 6, 10, QLatin1Char('0'));
+        QStringList title;
+        for (int w = titleLength(random); w > 0; --w)
+            title.append(words.draw(random));
+        QString titleText = title.join(QLatin1Char(' '));
+        titleText[0] = titleText[0].toUpper();
+        const int count = std::clamp(int(length(random)), 50, 2000);
+        const QString body = markdownBody(words, random, count, titleText);
+        const int p = percent(random);
+        // A third in the Inbox and the Work subtree, the rest spread over the other folders.
+        const QString folderID = p < 100 ? folders.at(0)
+            : p < 250                    ? f.workID
+            : p < 350                    ? f.projectsID
+            : p < 450                    ? f.meetingsID
+                                         : folders.at(4 + p % 22);
+        const int q = percent(random);
+        const bool trashed = percent(random) < 30;
+        writer.note(id, folderID, titleText, body, q, trashed, updated, now);
+        const int t = percent(random);
+        const QString topic = otherTags.at(percent(random) % otherTags.size());
+        writer.link(id,
+            {t < 50 ? f.urgentID : QString(), t >= 500 && t < 700 ? ideaID : QString(),
+                t % 3 == 0 ? topic : QString()});
+    }
+}
+
 void generate(Fixture &f)
 {
     std::mt19937 random(42);
@@ -564,15 +864,7 @@ void generate(Fixture &f)
     f.store->createTag(QStringLiteral("unused"));
     const QString inbox = QString::fromLatin1(NotesDatabase::kInboxID);
 
-    sqlite3 *db = f.bare;
-    exec(db, "BEGIN;");
-    sqlite3_stmt *insert = nullptr;
-    sqlite3_stmt *link = nullptr;
-    sqlite3_prepare_v2(db,
-        "INSERT INTO notes (id, folder_id, title, body, pinned, created_at, updated_at, checklist_json, deleted_at) "
-        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
-        -1, &insert, nullptr);
-    sqlite3_prepare_v2(db, "INSERT INTO note_tag_links (note_id, tag_id) VALUES (?, ?)", -1, &link, nullptr);
+    NoteWriter writer(f.bare);
     const QDateTime now = QDateTime::currentDateTimeUtc();
     for (int i = 0; i < f.notes; ++i) {
         const QDateTime updated = now.addSecs(-age(random));
@@ -589,44 +881,25 @@ void generate(Fixture &f)
             : p < 700                    ? f.meetingsID
                                          : f.personalID;
         const int q = percent(random);
-        bindText(insert, 1, id);
-        bindText(insert, 2, folderID);
-        bindText(insert, 3, body.mid(0, 5).join(QLatin1Char(' ')));
-        bindText(insert, 4, body.join(QLatin1Char(' ')));
-        sqlite3_bind_int64(insert, 5, q < 10 ? 1 : 0);
-        bindText(insert, 6, NotesDatabase::timestampText(q >= 990 && q < 995 ? now : updated));
-        bindText(insert, 7, NotesDatabase::timestampText(updated));
-        bindText(insert, 8,
-            q >= 960 && q < 980 ? QStringLiteral(R"([{"checked":false,"id":"c1","text":"follow up"}])")
-                                : QStringLiteral("[]"));
-        if (percent(random) < 30)
-            bindText(insert, 9, NotesDatabase::timestampText(now.addDays(-3)));
-        else
-            sqlite3_bind_null(insert, 9);
-        sqlite3_step(insert);
-        sqlite3_reset(insert);
+        const bool trashed = percent(random) < 30;
+        writer.note(
+            id, folderID, body.mid(0, 5).join(QLatin1Char(' ')), body.join(QLatin1Char(' ')), q, trashed, updated, now);
         const int t = percent(random);
-        for (const QString &tagID : {t < 50 ? f.urgentID : QString(), t >= 500 && t < 700 ? ideaID : QString()}) {
-            if (tagID.isEmpty())
-                continue;
-            bindText(link, 1, id);
-            bindText(link, 2, tagID);
-            sqlite3_step(link);
-            sqlite3_reset(link);
-        }
+        writer.link(id, {t < 50 ? f.urgentID : QString(), t >= 500 && t < 700 ? ideaID : QString()});
     }
-    sqlite3_finalize(insert);
-    sqlite3_finalize(link);
-    exec(db, "COMMIT;");
 }
 
 void setUp(Fixture &f)
 {
     if (const QByteArray count = qgetenv("MURMELA_BENCH_NOTES"); !count.isEmpty())
         f.notes = count.toInt();
+    f.realistic = qgetenv("MURMELA_BENCH_NOTES_CORPUS") != "short";
     const QString base = QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm") : QDir::tempPath();
     f.dir = std::make_unique<QTemporaryDir>(base + QStringLiteral("/bench_notes-XXXXXX"));
-    const QString home = f.dir->path();
+    const QString kept = QString::fromLocal8Bit(qgetenv("MURMELA_BENCH_NOTES_KEEP"));
+    const QString home = kept.isEmpty() ? f.dir->path() : kept;
+    QDir().mkpath(home);
+    const bool reuse = !kept.isEmpty() && QFileInfo::exists(home + QStringLiteral("/.murmela/murmela.sqlite"));
     qputenv("HOME", home.toUtf8());
     for (const char *name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME"})
         qputenv(name, (home + QLatin1Char('/') + QLatin1String(name)).toUtf8());
@@ -635,20 +908,62 @@ void setUp(Fixture &f)
     f.store = std::make_unique<NotesDatabase>();
     sqlite3_open(f.store->databasePath().toUtf8().constData(), &f.bare);
     sqlite3_busy_timeout(f.bare, 5000);
-    generate(f);
-    // The notes came in behind the store's back: the next open finds the index out of date.
-    const auto started = std::chrono::steady_clock::now();
-    f.store.reset();
-    f.store = std::make_unique<NotesDatabase>();
-    f.rebuildSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    exec(f.bare, "ANALYZE;");
-    f.store.reset();
-    f.store = std::make_unique<NotesDatabase>();
+    if (reuse) {
+        const auto id = [&](const char *sql) {
+            sqlite3_stmt *statement = nullptr;
+            sqlite3_prepare_v2(f.bare, sql, -1, &statement, nullptr);
+            QString text;
+            if (sqlite3_step(statement) == SQLITE_ROW)
+                text = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(statement, 0)));
+            sqlite3_finalize(statement);
+            return text;
+        };
+        // The newest of each name: the store seeds folders of its own.
+        f.workID = id("SELECT id FROM note_folders WHERE name = 'Work' ORDER BY id DESC LIMIT 1");
+        f.projectsID = id("SELECT id FROM note_folders WHERE name = 'Projects' ORDER BY id DESC LIMIT 1");
+        f.meetingsID = id("SELECT id FROM note_folders WHERE name = 'Meetings' ORDER BY id DESC LIMIT 1");
+        f.personalID = id("SELECT id FROM note_folders WHERE name = 'Personal' ORDER BY id DESC LIMIT 1");
+        f.urgentID = id("SELECT id FROM note_tags WHERE slug = 'urgent'");
+        f.notes = id("SELECT count(*) FROM notes").toInt();
+        f.realistic = !id("SELECT 1 FROM note_tags WHERE slug = 'topic-0'").isEmpty();
+    } else {
+        if (f.realistic)
+            generateRealistic(f);
+        else
+            generate(f);
+        // The notes came in behind the store's back: the next open finds the index out of date.
+        const auto started = std::chrono::steady_clock::now();
+        f.store.reset();
+        f.store = std::make_unique<NotesDatabase>();
+        f.rebuildSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        exec(f.bare, "ANALYZE;");
+        f.store.reset();
+        f.store = std::make_unique<NotesDatabase>();
+    }
+    std::printf("%s corpus, %d notes, file %.0f MB\n", f.realistic ? "realistic" : "short", f.notes,
+        double(QFileInfo(f.store->databasePath()).size()) / 1e6);
 
     // Prefixes: a one-letter one, and the two- and three-letter starts of a frequent word.
     f.prefix1 = QStringLiteral("k");
     f.prefix2 = QStringLiteral("lo");
     f.prefix3 = QStringLiteral("mik");
+    if (f.realistic) {
+        // Ranks 26 and 79 of the vocabulary, a generated word of rank 1,000 and one of 30,000.
+        std::mt19937 random(42);
+        const QStringList vocabulary = realisticVocabulary(random);
+        f.prefix3 = QStringLiteral("pro");
+        f.words = {QStringLiteral("example"), QStringLiteral("meeting"), vocabulary.at(999), vocabulary.at(29999),
+            QStringLiteral("meeting example")};
+        for (const QString &word : std::as_const(f.words)) {
+            sqlite3_stmt *count = nullptr;
+            sqlite3_prepare_v2(f.bare, "SELECT count(*) FROM notes_fts WHERE notes_fts MATCH ?", -1, &count, nullptr);
+            bindText(count, 1, NotesDatabase::ftsPrefixQuery(word));
+            const qint64 matches = sqlite3_step(count) == SQLITE_ROW ? sqlite3_column_int64(count, 0) : -1;
+            sqlite3_finalize(count);
+            std::printf("\"%s\" matches %lld notes (%.1f %%)\n", qPrintable(word), static_cast<long long>(matches),
+                100.0 * double(matches) / std::max(1, f.notes));
+        }
+    }
     f.cursors["all"] = NotesDatabase::PageCursor::after(f.store->fetchNotesListSync(allNotes()).notes.last());
     f.cursors["folder"] = NotesDatabase::PageCursor::after(f.store->fetchNotesListSync(folder()).notes.last());
     f.cursors["tag"] = NotesDatabase::PageCursor::after(f.store->fetchNotesListSync(tag()).notes.last());

@@ -73,6 +73,7 @@ AppDelegate *g_shared = nullptr;
 const QString kOnboardingCompletedKey = QStringLiteral("murmela.onboarding.completed");
 const QString kNotificationsRequestedKey = QStringLiteral("murmela.notifications.requested");
 constexpr int kReprobeDelayMs = 1000;
+constexpr int kFirstBackupCheckMs = 60 * 1000;
 constexpr int kBackupCheckMs = 60 * 60 * 1000;
 
 bool onboardingCompleted()
@@ -424,9 +425,11 @@ void AppDelegate::startDailyBackups()
     // Hourly checks: a restore then loses at most a day and an hour. Off the main thread: the
     // snapshot reads the whole file.
     m_runtime->backupTimer.setInterval(kBackupCheckMs);
-    connect(&m_runtime->backupTimer, &QTimer::timeout, this,
-        [] { QThreadPool::globalInstance()->start([] { MurmelaSQLiteBackup::backupIfNeeded(); }); });
+    const auto renew = [] { QThreadPool::globalInstance()->start([] { MurmelaSQLiteBackup::backupIfNeeded(); }); };
+    connect(&m_runtime->backupTimer, &QTimer::timeout, this, renew);
     m_runtime->backupTimer.start();
+    // The start renews only a new version's copy; a day-old one is renewed a minute after it.
+    QTimer::singleShot(kFirstBackupCheckMs, this, renew);
 }
 
 void AppDelegate::recoverLeftoverRecordings()
@@ -475,6 +478,9 @@ void AppDelegate::applicationWillTerminate()
         return;
     m_terminated = true;
     NavigationOrchestrator::shared().flushAllDraftsOnTerminate();
+    // Cancels a check of the database under way; the next start knows this run ended cleanly.
+    if (m_launched)
+        MurmelaResilienceGuard::endRun();
     m_runtime->syncTimer.stop();
     m_runtime->backupTimer.stop();
     m_runtime->axPollTimer.stop();

@@ -139,15 +139,28 @@ bool ClipboardDatabase::migrate()
 
 bool ClipboardDatabase::ftsInStep()
 {
-    // Each index row carries the rowid and the id of its entry; older versions keyed the rows by
-    // id alone.
+    // Counted from b-trees of small rows (the index's own row sizes), never the stored texts.
     const auto entries = m_db.queryText("SELECT COUNT(*) FROM clipboard_entries;");
-    const auto indexed = m_db.queryText("SELECT COUNT(*) FROM clipboard_fts;");
+    const auto indexed = m_db.queryText("SELECT COUNT(*) FROM clipboard_fts_docsize;");
     if (!entries || !indexed || *entries != *indexed)
         return false;
+    // Older versions keyed the rows by id alone: each row's rowid and id are compared once, and
+    // the stamp spares the later opens that read of every row.
+    if (m_db.queryText("SELECT version FROM clipboard_index_state WHERE name = 'clipboard_fts';")
+        == QString::number(ClipboardDatabaseSchema::kFullTextLayout))
+        return true;
     const auto matching = m_db.queryText("SELECT COUNT(*) FROM clipboard_fts f "
                                          "JOIN clipboard_entries e ON e.rowid = f.rowid WHERE e.id = f.entry_id;");
-    return matching && *matching == *entries;
+    if (!matching || *matching != *entries)
+        return false;
+    stampFullText();
+    return true;
+}
+
+void ClipboardDatabase::stampFullText()
+{
+    m_db.run("INSERT OR REPLACE INTO clipboard_index_state (name, version) VALUES ('clipboard_fts', ?);",
+        {ClipboardDatabaseSchema::kFullTextLayout});
 }
 
 void ClipboardDatabase::rebuildFTSOnGate()
@@ -160,6 +173,8 @@ void ClipboardDatabase::rebuildFTSOnGate()
     });
     if (!built)
         m_db.reportOnce(QStringLiteral("full-text index not rebuilt"));
+    else
+        stampFullText();
 }
 
 void ClipboardDatabase::maintainOnGate()

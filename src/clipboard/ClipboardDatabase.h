@@ -209,6 +209,7 @@ private:
     bool migrate();
     void maintainOnGate();
     bool ftsInStep();
+    void stampFullText();
     void rebuildFTSOnGate();
     std::optional<ClipboardEntry> saveOnGate(const QString &text, const std::optional<QString> &sourceAppBundle,
         const std::optional<QString> &sourceAppName, bool isSensitive, double dedupeWithinSeconds);

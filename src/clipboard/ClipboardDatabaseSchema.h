@@ -66,7 +66,12 @@ CREATE INDEX IF NOT EXISTS idx_clipboard_app ON clipboard_entries(source_app_nam
 CREATE INDEX IF NOT EXISTS idx_clipboard_lang ON clipboard_entries(detected_lang);
 CREATE INDEX IF NOT EXISTS idx_clipboard_collection ON clipboard_entries(collection_id);
 CREATE INDEX IF NOT EXISTS idx_clipboard_sensitive ON clipboard_entries(is_sensitive) WHERE is_sensitive <> 0;
+CREATE TABLE IF NOT EXISTS clipboard_index_state (name TEXT PRIMARY KEY, version INTEGER NOT NULL);
 )sql";
+
+// The layout of the full-text rows (keyed by their entry's rowid, the entry's id beside it); an
+// index stamped with it is checked at open by its counts alone.
+inline constexpr qint64 kFullTextLayout = 1;
 
 // Every column in the table's order, under the alias `e`.
 inline constexpr const char *kColumns

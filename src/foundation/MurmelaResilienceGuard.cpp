@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QThread>
 #include <QTimer>
 
 #include "base/Paths.h"
@@ -32,6 +33,8 @@ constexpr qint64 kLogTailBytes = 24000;
 constexpr int kLogErrorLines = 12;
 constexpr int kMaxProcessedIncidents = 40;
 constexpr int kQuickCheckBusyTimeoutMs = 250;
+// How many virtual machine steps pass between two looks at the cancel flag.
+constexpr int kCancelPollSteps = 10000;
 
 // The persisted state and the hooks; every access holds the one lock.
 struct Shared
@@ -43,7 +46,14 @@ struct Shared
     std::function<void()> rebuildClipboardFTS;
     std::shared_ptr<CrashTelemetry> telemetry;
     QTimer *monitor = nullptr;
+    QTimer *periodicCheck = nullptr;
     std::optional<Guard::RestoreReport> lastRestore;
+    // A check of the whole file the start wanted (the last run did not end cleanly, a crash).
+    bool checkWanted = false;
+    std::optional<Guard::Health> startHealth;
+    QThread *checkThread = nullptr;
+    std::atomic_bool cancelCheck = false;
+    std::function<void()> checkGate;
 };
 
 Shared &shared()
@@ -227,9 +237,13 @@ void apply(const QList<Remediation> &remediations, const CrashReportScanner::Sig
                     restoreSQLiteFromBackupIfNeeded();
             }
             break;
-        case Remediation::Kind::runSQLiteQuickCheck:
-            Guard::runSQLiteHealthCheck(false);
+        case Remediation::Kind::runSQLiteQuickCheck: {
+            // The start looks at the header and schema itself; the whole file waits for the
+            // windows and goes to the background.
+            std::lock_guard lock(shared().mutex);
+            shared().checkWanted = true;
             break;
+        }
         }
     }
 }
@@ -249,45 +263,170 @@ QString Guard::stateFilePath()
 
 void Guard::bootstrap()
 {
+    bool unclean;
     {
         std::lock_guard lock(shared().mutex);
         shared().storesMayBeOpen = false;
+        shared().checkWanted = false;
+        shared().startHealth.reset();
+        unclean = loaded().runInProgress.value_or(false);
+        loaded().runInProgress = true;
+        saveState();
     }
     MurmelaLog::info(QStringLiteral("Resilience: guard bootstrap"));
+    if (unclean)
+        MurmelaLog::info(QStringLiteral("Resilience: the last run did not end cleanly — the database is checked "
+                                        "in the background"));
     processRecentCrashReports();
     bool pending;
     {
         std::lock_guard lock(shared().mutex);
         pending = loaded().sqliteRepairPending.value_or(false);
+        if (unclean)
+            shared().checkWanted = true;
     }
-    // A repair left over from the last run is done even while the database breaker is open.
-    runSQLiteHealthCheck(pending);
+    // A repair left over from the last run is done even while the database breaker is open; it
+    // needs the whole file checked before the stores hold it. Without one, the header and schema
+    // tell a file that no store could open.
+    const QString database = databasePath();
+    Health health = Health::unknown;
+    if (pending) {
+        health = runSQLiteHealthCheck(true);
+    } else if (QFileInfo::exists(database) && !isCircuitOpen(Subsystem::clipboardDatabase)) {
+        health = probeDatabase(database);
+        if (health == Health::damaged)
+            health = runSQLiteHealthCheck(true);
+    }
     std::lock_guard lock(shared().mutex);
+    shared().startHealth = health;
     shared().storesMayBeOpen = true;
 }
+
+namespace {
+
+void joinCheckThread()
+{
+    QThread *thread;
+    {
+        std::lock_guard lock(shared().mutex);
+        thread = std::exchange(shared().checkThread, nullptr);
+    }
+    if (!thread)
+        return;
+    shared().cancelCheck = true;
+    thread->wait();
+    delete thread;
+    shared().cancelCheck = false;
+}
+
+void startBackgroundCheck()
+{
+    std::lock_guard lock(shared().mutex);
+    if (shared().checkThread && !shared().checkThread->isFinished())
+        return;
+    if (shared().checkThread) {
+        shared().checkThread->wait();
+        delete std::exchange(shared().checkThread, nullptr);
+    }
+    shared().checkWanted = false;
+    shared().cancelCheck = false;
+    QThread *thread = QThread::create([gate = shared().checkGate] {
+        if (gate)
+            gate();
+        Guard::runSQLiteHealthCheck(false, &shared().cancelCheck);
+    });
+    thread->setObjectName(QStringLiteral("murmela-dbcheck"));
+    shared().checkThread = thread;
+    // The check reads the whole file: the dictation and the windows go first.
+    thread->start(QThread::LowestPriority);
+}
+
+} // namespace
 
 void Guard::startPeriodicMonitoring()
 {
     stopPeriodicMonitoring();
     auto *timer = new QTimer;
     timer->setInterval(kMonitorIntervalMs);
-    QObject::connect(timer, &QTimer::timeout, [] {
-        scanRecentLogErrors();
-        runSQLiteHealthCheck(false);
-    });
+    QObject::connect(timer, &QTimer::timeout, [] { scanRecentLogErrors(); });
     timer->start();
-    std::lock_guard lock(shared().mutex);
-    shared().monitor = timer;
+    auto *check = new QTimer;
+    check->setInterval(qint64(kPeriodicCheckHours) * 3600 * 1000);
+    QObject::connect(check, &QTimer::timeout, [] { startBackgroundCheck(); });
+    check->start();
+    bool wanted;
+    {
+        std::lock_guard lock(shared().mutex);
+        shared().monitor = timer;
+        shared().periodicCheck = check;
+        wanted = shared().checkWanted;
+    }
+    if (wanted)
+        startBackgroundCheck();
 }
 
 void Guard::stopPeriodicMonitoring()
 {
     QTimer *timer;
+    QTimer *check;
     {
         std::lock_guard lock(shared().mutex);
         timer = std::exchange(shared().monitor, nullptr);
+        check = std::exchange(shared().periodicCheck, nullptr);
     }
     delete timer;
+    delete check;
+    joinCheckThread();
+}
+
+void Guard::endRun()
+{
+    stopPeriodicMonitoring();
+    std::lock_guard lock(shared().mutex);
+    if (!loaded().runInProgress)
+        return;
+    loaded().runInProgress.reset();
+    saveState();
+}
+
+bool Guard::backgroundCheckWanted()
+{
+    std::lock_guard lock(shared().mutex);
+    return shared().checkWanted;
+}
+
+bool Guard::backgroundCheckRunning()
+{
+    std::lock_guard lock(shared().mutex);
+    return shared().checkThread && !shared().checkThread->isFinished();
+}
+
+void Guard::noteCorruption()
+{
+    {
+        std::lock_guard lock(shared().mutex);
+        if (loaded().sqliteRepairPending.value_or(false))
+            return;
+    }
+    MurmelaLog::error(QStringLiteral("Resilience: a statement found the SQLite file damaged — repair at next start"));
+    setRepairPending(true);
+}
+
+bool Guard::knownDamaged(const QString &path)
+{
+    std::lock_guard lock(shared().mutex);
+    return shared().startHealth == Health::damaged && knownPath(path);
+}
+
+bool Guard::knownPath(const QString &path)
+{
+    return QFileInfo(path) == QFileInfo(databasePath());
+}
+
+void Guard::setBackgroundCheckGateForTesting(std::function<void()> gate)
+{
+    std::lock_guard lock(shared().mutex);
+    shared().checkGate = std::move(gate);
 }
 
 bool Guard::isCircuitOpen(Subsystem subsystem)
@@ -338,8 +477,13 @@ void Guard::recordSuccess(Subsystem subsystem)
     saveState();
 }
 
-Guard::Health Guard::checkDatabase(const QString &path)
+namespace {
+
+// Runs `sql` on a read-only connection of its own; its first row "ok" (or any row, for a
+// statement that is no check) means healthy.
+Guard::Health examine(const QString &path, const char *sql, bool check, const std::atomic_bool *cancel)
 {
+    using Health = Guard::Health;
     sqlite3 *db = nullptr;
     const QByteArray file = QFile::encodeName(path);
     int rc = sqlite3_open_v2(file.constData(), &db, SQLITE_OPEN_READONLY, nullptr);
@@ -350,15 +494,21 @@ Guard::Health Guard::checkDatabase(const QString &path)
     }
     sqlite3_extended_result_codes(db, 1);
     sqlite3_busy_timeout(db, kQuickCheckBusyTimeoutMs);
+    if (cancel) {
+        sqlite3_progress_handler(
+            db, kCancelPollSteps,
+            [](void *flag) { return static_cast<const std::atomic_bool *>(flag)->load() ? 1 : 0; },
+            const_cast<std::atomic_bool *>(cancel));
+    }
     Health health = Health::unknown;
     sqlite3_stmt *statement = nullptr;
-    rc = sqlite3_prepare_v2(db, "PRAGMA quick_check(1);", -1, &statement, nullptr);
+    rc = sqlite3_prepare_v2(db, sql, -1, &statement, nullptr);
     if (rc == SQLITE_OK && statement) {
         rc = sqlite3_step(statement);
         if (rc == SQLITE_ROW) {
             const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(statement, 0));
             // Any row but "ok" is the first problem the check found.
-            health = text && qstrcmp(text, "ok") == 0 ? Health::healthy : Health::damaged;
+            health = !check || (text && qstrcmp(text, "ok") == 0) ? Health::healthy : Health::damaged;
         } else if (isCorruption(rc)) {
             health = Health::damaged;
         }
@@ -367,23 +517,38 @@ Guard::Health Guard::checkDatabase(const QString &path)
     }
     sqlite3_finalize(statement);
     sqlite3_close(db);
-    return health;
+    // A cancelled check found nothing either way.
+    return cancel && cancel->load() ? Health::unknown : health;
 }
 
-void Guard::runSQLiteHealthCheck(bool forceRepair)
+} // namespace
+
+Guard::Health Guard::checkDatabase(const QString &path, const std::atomic_bool *cancel)
+{
+    return examine(path, "PRAGMA quick_check(1);", true, cancel);
+}
+
+Guard::Health Guard::probeDatabase(const QString &path)
+{
+    // Reads the header and every page of the schema, as any store's first statement does.
+    return examine(path, "SELECT count(*) FROM sqlite_master;", false, nullptr);
+}
+
+Guard::Health Guard::runSQLiteHealthCheck(bool forceRepair, const std::atomic_bool *cancel)
 {
     if (!forceRepair && isCircuitOpen(Subsystem::clipboardDatabase))
-        return;
+        return Health::unknown;
     const QString database = databasePath();
     if (!QFileInfo::exists(database))
-        return;
-    const Health health = checkDatabase(database);
+        return Health::unknown;
+    const Health health = checkDatabase(database, cancel);
     if (health == Health::unknown)
-        return; // busy, locked or unreadable for now: not damage
+        return health; // busy, locked, unreadable for now or cancelled: not damage
     if (health == Health::healthy) {
         setRepairPending(false);
-        return;
+        return health;
     }
+    bool restored = false;
     if (storesMayBeOpen()) {
         // The stores hold the file open: replacing it now would lose their committed writes and
         // leave them writing into the moved file. The next start repairs it before they open.
@@ -391,11 +556,12 @@ void Guard::runSQLiteHealthCheck(bool forceRepair)
         setRepairPending(true);
     } else {
         MurmelaLog::error(QStringLiteral("Resilience: SQLite quick_check failed — attempting repair"));
-        restoreSQLiteFromBackupIfNeeded();
+        restored = restoreSQLiteFromBackupIfNeeded();
         rebuildClipboardFTS();
         setRepairPending(false);
     }
     recordFailure(Subsystem::clipboardDatabase, QStringLiteral("quick_check failed"));
+    return restored ? Health::healthy : Health::damaged;
 }
 
 QList<Remediation> Guard::diagnose(const CrashReportScanner::Signature &crash)
@@ -555,6 +721,9 @@ void Guard::resetForTesting()
     shared().state.reset();
     shared().storesMayBeOpen = false;
     shared().lastRestore.reset();
+    shared().checkWanted = false;
+    shared().startHealth.reset();
+    shared().checkGate = {};
 }
 
 } // namespace murmela

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -37,8 +38,9 @@ MURMELA_RAW_VALUES(ResilienceSubsystem, {ResilienceSubsystem::clipboardDatabase,
     {ResilienceSubsystem::clipboardSpotlight, "clipboardSpotlight"})
 
 // Repairs known faults without the user: remediations for recent crashes, circuit breakers for
-// the clipboard workers, a 90-second log and database check, and the restore of a damaged
-// shared SQLite file from its backup. State lives in ~/.murmela/resilience-state.json.
+// the clipboard workers, a 90-second log scan, a check of the whole shared SQLite file when there
+// is a reason for one (off the main thread), and the restore of a damaged file from its backup.
+// State lives in ~/.murmela/resilience-state.json.
 class MurmelaResilienceGuard final
 {
 public:
@@ -71,6 +73,9 @@ public:
         std::optional<qint64> logScanOffset;
         // A damaged file seen while the stores were open, to be repaired at the next start.
         std::optional<bool> sqliteRepairPending;
+        // Set while a run goes on; a start that finds it set follows a run that did not end
+        // cleanly.
+        std::optional<bool> runInProgress;
 
         static auto jsonFields()
         {
@@ -80,7 +85,8 @@ public:
                 field("processedIncidentIDs", &PersistedState::processedIncidentIDs),
                 field("circuitBreakers", &PersistedState::circuitBreakers),
                 field("logScanOffset", &PersistedState::logScanOffset),
-                field("sqliteRepairPending", &PersistedState::sqliteRepairPending)};
+                field("sqliteRepairPending", &PersistedState::sqliteRepairPending),
+                field("runInProgress", &PersistedState::runInProgress)};
         }
     };
 
@@ -120,12 +126,31 @@ public:
     // What a quick check of the shared file found.
     enum class Health { healthy, damaged, unknown };
 
-    // Start-up, before any store opens the shared file: crash remediations, then the health
-    // check, which may restore the file from its backup.
+    // Start-up, before any store opens the shared file: crash remediations, then a look at the
+    // file's header and schema, which may restore it from its backup. The whole file is checked
+    // here only when damage was seen before (a repair is pending); after a run that did not end
+    // cleanly it is checked in the background once the monitoring starts.
     static void bootstrap();
-    // Every 90 s on the main thread: the log scan, then the health check (no restore).
+    // After the windows are up: the log scan every 90 s on the main thread, and the check of the
+    // whole file on a thread of its own, at once when the start wanted one and then every
+    // kPeriodicCheckHours.
     static void startPeriodicMonitoring();
+    // Stops the timers and cancels a check under way, waiting for its thread.
     static void stopPeriodicMonitoring();
+    // At quit: monitoring stopped, and the run recorded as ended cleanly.
+    static void endRun();
+    // Whether a check of the whole file is due at the next start of the monitoring.
+    static bool backgroundCheckWanted();
+    // True while a background check runs.
+    static bool backgroundCheckRunning();
+    // A statement reported a damaged file: the next start checks and repairs it.
+    static void noteCorruption();
+    // Whether the start found `path` (the shared file) damaged and could not restore it: the
+    // stores that open after it take it as their own check's verdict.
+    static bool knownDamaged(const QString &path);
+    // Whether `path` is the shared file the guard looks after.
+    static bool knownPath(const QString &path);
+    static constexpr int kPeriodicCheckHours = 24;
 
     // Breakers; safe from any thread.
     static bool isCircuitOpen(Subsystem subsystem);
@@ -135,9 +160,14 @@ public:
     // Checks the shared file. Damage found before the stores opened is repaired at once; after
     // that it is logged and repaired at the next start. `forceRepair` runs the check even while
     // the database breaker is open.
-    static void runSQLiteHealthCheck(bool forceRepair);
-    // The quick check of one file on a read-only connection of its own.
-    static Health checkDatabase(const QString &path);
+    // `cancel`, when set while it runs, ends it without a verdict.
+    // Answers what the check found (healthy after a restore).
+    static Health runSQLiteHealthCheck(bool forceRepair, const std::atomic_bool *cancel = nullptr);
+    // The quick check of one file on a read-only connection of its own. `cancel`, when set
+    // while it runs, ends it with the answer unknown.
+    static Health checkDatabase(const QString &path, const std::atomic_bool *cancel = nullptr);
+    // The header and schema of one file only: what an open reads anyway.
+    static Health probeDatabase(const QString &path);
 
     static QList<Remediation> diagnose(const CrashReportScanner::Signature &crash);
     static void processRecentCrashReports();
@@ -152,6 +182,8 @@ public:
 
     static PersistedState state();
     static std::optional<CircuitBreakerState> breaker(Subsystem subsystem);
+    // Runs on the check's thread before each background check (tests hold it there).
+    static void setBackgroundCheckGateForTesting(std::function<void()> gate);
     // Forgets the loaded state and the start-up phase, so that the next use reads the file again.
     static void resetForTesting();
     static QString stateFilePath();

@@ -207,6 +207,14 @@ bool NotesDatabase::fullTextUpToDate()
     return live && indexed && *live == *indexed;
 }
 
+bool NotesDatabase::indexesUpToDate()
+{
+    return onGate([this] {
+        return fullTextUpToDate()
+            && (!m_hooks.rebuildAllWikiLinks || indexStamp(kWikiIndex) == m_hooks.wikiIndexVersion);
+    });
+}
+
 void NotesDatabase::rebuildFullText()
 {
     m_ftsReady = false;

@@ -74,6 +74,11 @@ public:
     // From this many matches on, a tag or search filter is checked along the list order instead
     // of reading all its matches and sorting them.
     static constexpr int kDenseMatches = 3000;
+    // From this many matches a search of longer terms walks its matches along the list order.
+    static constexpr int kDenseWalkMatches = 500;
+    // Whether every term of a search is no longer than the prefix indexes of the full-text table,
+    // which then answer it without merging the terms that start with it.
+    static bool shortPrefixesOnly(const QString &text);
 
     // Opens "murmela.sqlite" in `dataFolder` (default ~/.murmela, created when missing).
     explicit NotesDatabase(const QString &dataFolder = {}, Hooks hooks = {}, OpenMode mode = OpenMode::complete);
@@ -291,6 +296,8 @@ private:
     bool fullTextUpToDate();
     void rebuildFullText();
     std::optional<qint64> indexStamp(const char *name);
+    // Whether the next open finds nothing to rebuild.
+    bool indexesUpToDate();
     void setIndexStamp(const char *name, qint64 version);
 
     qint64 cursor(const char *key);
@@ -302,7 +309,8 @@ private:
     qint64 nextFolderSortOrder(const std::optional<QString> &parentID);
 
     NoteItem noteFrom(const SQLiteRow &row);
-    bool writeNote(const NoteItem &note, bool replace);
+    // `stored`: the live note it replaces, whose unchanged text keeps its index rows.
+    bool writeNote(const NoteItem &note, bool replace, const std::optional<NoteItem> &stored = std::nullopt);
     bool writeTagLinks(const QString &noteID, const QStringList &tagIDs, bool replace);
     bool indexNoteFTS(const QString &id);
     bool removeNoteFTS(const QString &id);
@@ -311,8 +319,8 @@ private:
     static NoteCalendarLink calendarLinkFrom(const SQLiteRow &row);
     QList<NoteItem> noteRows(const QString &sql, const QList<SQLiteBind> &binds);
     NotesListFetchResult fetchOnGate(const NotesListQuery &query);
-    // True when the count statement (its last bind the bound) reaches kDenseMatches.
-    bool matchesMany(const char *countSql, const QList<SQLiteBind> &binds);
+    // True when the count statement (its last bind the bound) reaches `many`.
+    bool matchesMany(const char *countSql, const QList<SQLiteBind> &binds, int many = kDenseMatches);
     QStringList tagIDsForSlug(const QString &slug);
 
     const QString m_folder;

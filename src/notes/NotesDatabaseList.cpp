@@ -5,6 +5,7 @@
 
 #include "notes/NotesDatabase.h"
 #include "notes/NotesDatabaseQueries.h"
+#include "notes/NotesDatabaseSchema.h"
 #include "notes/NotesEmptyGuard.h"
 
 namespace murmela {
@@ -61,11 +62,19 @@ QString NotesDatabase::ftsPrefixQuery(const QString &text)
     return terms.join(QLatin1Char(' '));
 }
 
-bool NotesDatabase::matchesMany(const char *countSql, const QList<SQLiteBind> &binds)
+bool NotesDatabase::shortPrefixesOnly(const QString &text)
+{
+    static const QRegularExpression whiteSpace(QStringLiteral("\\s+"), QRegularExpression::UseUnicodePropertiesOption);
+    const QStringList pieces = text.split(whiteSpace, Qt::SkipEmptyParts);
+    return std::all_of(pieces.begin(), pieces.end(),
+        [](const QString &piece) { return piece.size() <= NotesDatabaseSchema::kLongestIndexedPrefix; });
+}
+
+bool NotesDatabase::matchesMany(const char *countSql, const QList<SQLiteBind> &binds, int many)
 {
     QList<SQLiteBind> bounded = binds;
-    bounded.append(qint64(kDenseMatches));
-    return m_db.queryText(countSql, bounded).value_or(QString()).toLongLong() >= kDenseMatches;
+    bounded.append(qint64(many));
+    return m_db.queryText(countSql, bounded).value_or(QString()).toLongLong() >= many;
 }
 
 QList<NoteItem> NotesDatabase::notes(
@@ -144,11 +153,20 @@ QList<NoteItem> NotesDatabase::notes(
                 const QString match = ftsPrefixQuery(*filter.search);
                 if (match.isEmpty())
                     return {};
-                // The same choice as for a tag: a short prefix matches most notes, and reading
-                // all its matches would cost far more than probing the first page's worth.
-                if (limited
+                // A term longer than the prefix indexes makes the index merge every term that
+                // starts with it, again for each note a probe checks: its matches are read once.
+                // Many of them are walked along the list order, a few sorted. A short prefix is
+                // held whole by a prefix index: many matches are probed note by note, as for a tag.
+                // The walk pays for the notes it passes; sorting, for each match: the walk wins
+                // from far fewer matches than the probe does.
+                const bool shortOnly = shortPrefixesOnly(*filter.search);
+                const bool dense = limited
                     && matchesMany("SELECT count(*) FROM (SELECT rowid FROM notes_fts WHERE notes_fts MATCH ? LIMIT ?)",
-                        {match})) {
+                        {match}, shortOnly ? kDenseMatches : kDenseWalkMatches);
+                if (dense && !shortOnly) {
+                    // The unary plus keeps the planner on the list order's index, the set read once.
+                    sql += QStringLiteral(" AND +n.rowid IN (SELECT rowid FROM notes_fts WHERE notes_fts MATCH ?)");
+                } else if (dense) {
                     sql += QStringLiteral(
                         " AND EXISTS (SELECT 1 FROM notes_fts f WHERE notes_fts MATCH ? AND f.rowid = n.rowid)");
                 } else {

@@ -99,7 +99,7 @@ bool NotesDatabase::removeNoteFTS(const QString &id)
     return m_db.run("DELETE FROM notes_fts WHERE rowid = (SELECT rowid FROM notes WHERE id = ?);", {id});
 }
 
-bool NotesDatabase::writeNote(const NoteItem &note, bool replace)
+bool NotesDatabase::writeNote(const NoteItem &note, bool replace, const std::optional<NoteItem> &stored)
 {
     const QList<SQLiteBind> binds {note.id, note.folderID, note.title, note.body, qint64(note.pinned ? 1 : 0),
         timestampText(note.createdAt), timestampText(note.updatedAt), NoteChecklistItem::encodeList(note.checklist),
@@ -111,13 +111,26 @@ bool NotesDatabase::writeNote(const NoteItem &note, bool replace)
           "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)\n"
           "ON CONFLICT(id) DO UPDATE SET folder_id=excluded.folder_id, title=excluded.title, body=excluded.body, "
           "pinned=excluded.pinned, created_at=excluded.created_at, updated_at=excluded.updated_at, "
-          "checklist_json=excluded.checklist_json, blocks_json=excluded.blocks_json, deleted_at=NULL;"
+          "checklist_json=excluded.checklist_json, blocks_json=excluded.blocks_json, deleted_at=NULL\n"
+          "RETURNING rowid;"
         : "INSERT INTO notes (id, folder_id, title, body, pinned, created_at, updated_at, checklist_json, "
           "blocks_json)\n"
-          "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?);";
-    if (!m_db.run(sql, binds) || !indexNoteFTS(note.id))
+          "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)\n"
+          "RETURNING rowid;";
+    const std::optional<QString> rowid = m_db.queryText(sql, binds);
+    if (!rowid)
         return false;
-    if (m_hooks.reindexWikiLinks)
+    // A live note whose text stays keeps its full-text row and its wiki references.
+    if (stored && stored->title == note.title && stored->body == note.body)
+        return true;
+    if (!m_ftsReady) {
+        // Written before the open's maintenance: it indexes the note once the index is ready.
+        m_ftsUnindexed.insert(note.id);
+    } else if (!m_db.run("INSERT OR REPLACE INTO notes_fts(rowid, note_id, title, body) VALUES (?, ?, ?, ?);",
+                   {rowid->toLongLong(), note.id, note.title, note.body})) {
+        return false;
+    }
+    if (m_hooks.reindexWikiLinks && (!stored || stored->body != note.body))
         m_hooks.reindexWikiLinks(*this, note);
     return true;
 }
@@ -161,13 +174,20 @@ bool NotesDatabase::updateNote(const NoteItem &note)
         return deleteNote(note.id);
     return onGate([&] {
         return m_db.transaction([&] {
-            if (m_hooks.recordRevision) {
-                if (const auto stored = this->note(note.id))
-                    m_hooks.recordRevision(*this, *stored);
-            }
+            // Read once: the revision is taken from it, and what the save leaves as it was is not
+            // written again.
+            const std::optional<NoteItem> stored = this->note(note.id);
+            if (m_hooks.recordRevision && stored)
+                m_hooks.recordRevision(*this, *stored);
             NoteItem written = note;
             written.updatedAt = wholeSeconds(QDateTime::currentDateTimeUtc());
-            if (!writeNote(written, true) || !writeTagLinks(note.id, note.tagIDs, true))
+            const auto sorted = [](QStringList ids) {
+                ids.sort();
+                return ids;
+            };
+            if (!writeNote(written, true, stored)
+                || (!(stored && sorted(stored->tagIDs) == sorted(note.tagIDs))
+                    && !writeTagLinks(note.id, note.tagIDs, true)))
                 return false;
             markSyncDirty(QStringLiteral("note"), note.id);
             return true;

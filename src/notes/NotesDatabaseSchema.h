@@ -152,6 +152,8 @@ CREATE VIRTUAL TABLE IF NOT EXISTS notes_fts USING fts5(
     prefix='1 2 3'
 );
 )SQL";
+// The longest prefix of kCreateFullText's prefix indexes.
+inline constexpr int kLongestIndexedPrefix = 3;
 
 inline constexpr const char *kCreateSyncTables = R"SQL(
 CREATE TABLE IF NOT EXISTS sync_meta (key TEXT PRIMARY KEY, value TEXT NOT NULL);

@@ -54,7 +54,8 @@ constexpr const char *kUpsertNote
       "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)\n"
       "ON CONFLICT(id) DO UPDATE SET folder_id=excluded.folder_id, title=excluded.title, body=excluded.body,\n"
       "    pinned=excluded.pinned, created_at=excluded.created_at, updated_at=excluded.updated_at,\n"
-      "    checklist_json=excluded.checklist_json, blocks_json=excluded.blocks_json, deleted_at=excluded.deleted_at;";
+      "    checklist_json=excluded.checklist_json, blocks_json=excluded.blocks_json, deleted_at=excluded.deleted_at\n"
+      "RETURNING rowid;";
 
 QList<SQLiteBind> noteBinds(const NotesSyncPayload::Note &note, const std::optional<QString> &deletedAt)
 {
@@ -394,14 +395,27 @@ bool NotesDatabase::writeSyncNote(
                 if (const std::optional<NoteItem> stored = this->note(note.id))
                     m_hooks.recordReplacedRevision(*this, *stored);
             }
-            if (!m_db.run(kUpsertNote, binds))
+            // The row's rowid keys its full-text row: the index row is written from the values at
+            // hand, with no read of the note back.
+            const std::optional<QString> rowid = m_db.queryText(kUpsertNote, binds);
+            if (!rowid)
                 return false;
             if (!m_ftsReady) {
                 // Indexed by the open's maintenance.
                 m_ftsUnindexed.insert(note.id);
             } else if (!(wasLive && sameText && !deletedAt)) {
-                if (deletedAt ? (wasLive && !removeNoteFTS(note.id)) : !indexNoteFTS(note.id))
+                if (deletedAt ? (wasLive && !m_db.run("DELETE FROM notes_fts WHERE rowid = ?;", {rowid->toLongLong()}))
+                              : !m_db.run("INSERT OR REPLACE INTO notes_fts(rowid, note_id, title, body) VALUES (?, ?, "
+                                          "?, ?);",
+                                  {rowid->toLongLong(), note.id, note.title, note.body}))
                     return false;
+            }
+            // The wiki references follow the text as the full-text row does.
+            if (m_hooks.reindexWikiLinks && !(wasLive && sameText && !deletedAt)) {
+                if (deletedAt)
+                    m_db.run("DELETE FROM note_wiki_refs WHERE source_note_id = ?;", {note.id});
+                else
+                    indexWikiLinksOnGate(note.id, note.body);
             }
         }
         if (replaceLinks && !m_db.run("DELETE FROM note_tag_links WHERE note_id = ?;", {note.id}))
@@ -572,6 +586,10 @@ bool NotesDatabase::importOnGate(const NotesSyncPayload &payload, QList<NotesSyn
 bool NotesDatabase::importSyncSnapshot(const NotesSyncPayload &payload, QList<NotesSyncPayload::Note> *keptIncoming)
 {
     return onGate([&] {
+        // Before the open's maintenance the index rows would wait for it in memory only, and a
+        // quit before it would leave a whole rebuild to the next open: the import writes them.
+        if (!m_ftsReady)
+            maintainOnGate();
         const QSet<QString> openReminders = openReminderIDs();
         const bool imported = importOnGate(payload, keptIncoming);
         if (imported)

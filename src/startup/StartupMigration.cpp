@@ -61,7 +61,9 @@ std::optional<StartupMigration::Failure> StartupMigration::run(const ConfigStore
         MurmelaLog::info(QStringLiteral("Startup migration: config.json and backup unreadable"));
         return Failure::configUnreadable;
     }
-    MurmelaSQLiteBackup::backupIfNeeded();
+    // A new version's first copy, before it changes the file; the daily renewal reads the whole
+    // file and runs off the main thread once the windows are up.
+    MurmelaSQLiteBackup::backupIfNeeded(MurmelaSQLiteBackup::Renewal::newVersionOnly);
     // Both are opened before either answer is looked at.
     const bool dictationAvailable = LocalDatabase::shared().isAvailable();
     const std::shared_ptr<NotesStartup> notes = installedNotesStartup();

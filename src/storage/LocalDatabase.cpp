@@ -13,6 +13,7 @@
 #include "base/MurmelaLog.h"
 #include "base/NotificationCenter.h"
 #include "base/Paths.h"
+#include "foundation/MurmelaResilienceGuard.h"
 #include "storage/LocalDatabaseStatements.h"
 #include "storage/MurmelaSQLiteBackup.h"
 #include "storage/MurmelaSQLiteMigrations.h"
@@ -79,8 +80,11 @@ LocalDatabase::LocalDatabase(const QString &dataFolder, const QString &appVersio
     , m_db(QStringLiteral("dictation database"))
 {
     Paths::ensureDir(m_folder);
-    MurmelaSQLiteBackup::backupIfNeeded(
-        m_folder, appVersion.isEmpty() ? MurmelaSQLiteBackup::applicationVersion() : appVersion);
+    // A new version's first copy; the daily renewal reads the whole file and runs off the main
+    // thread.
+    MurmelaSQLiteBackup::backupIfNeeded(m_folder,
+        appVersion.isEmpty() ? MurmelaSQLiteBackup::applicationVersion() : appVersion,
+        MurmelaSQLiteBackup::Renewal::newVersionOnly);
     MurmelaSQLiteGate::sync([this] { openOnGate(); });
     MurmelaSQLiteGate::registerClient(this);
 }
@@ -148,7 +152,11 @@ LocalDatabase::Problem LocalDatabase::openProblem()
     const bool writable = !m_db.isReadOnly();
     if (!writable && !m_db.open(m_path, SQLiteConnection::Mode::ReadOnly))
         return Problem::unopened;
-    const auto health = MurmelaSQLiteMigrations::check(m_db.handle());
+    // The whole file is checked by the resilience guard when there is a reason, off the main
+    // thread; what an open needs is the header and schema, and the verdict of the start's check.
+    auto health = MurmelaSQLiteMigrations::probe(m_db.handle());
+    if (health == MurmelaSQLiteMigrations::Health::healthy && MurmelaResilienceGuard::knownDamaged(m_path))
+        health = MurmelaSQLiteMigrations::Health::damaged;
     // Repair belongs to the resilience guard, and a newer schema to the version that wrote it.
     // Until then the store reads what it can and writes nothing, so no statement of its own
     // makes the file worse.

@@ -91,12 +91,12 @@ QString MurmelaSQLiteBackup::applicationVersion()
     return version.isEmpty() ? QStringLiteral("0") : version;
 }
 
-void MurmelaSQLiteBackup::backupIfNeeded()
+void MurmelaSQLiteBackup::backupIfNeeded(Renewal renewal)
 {
-    backupIfNeeded(Paths::dataDir(), applicationVersion());
+    backupIfNeeded(Paths::dataDir(), applicationVersion(), renewal);
 }
 
-void MurmelaSQLiteBackup::backupIfNeeded(const QString &dataFolder, const QString &appVersion)
+void MurmelaSQLiteBackup::backupIfNeeded(const QString &dataFolder, const QString &appVersion, Renewal renewal)
 {
     const QString database = databasePath(dataFolder);
     if (!QFileInfo(database).isFile())
@@ -107,7 +107,8 @@ void MurmelaSQLiteBackup::backupIfNeeded(const QString &dataFolder, const QStrin
     const QString backup = backupPath(dataFolder);
     const QFileInfo backedUp(backup);
     const bool recent = backedUp.isFile()
-        && backedUp.lastModified().msecsTo(QDateTime::currentDateTime()) < qint64(kMaxAgeHours) * 3600 * 1000;
+        && (renewal == Renewal::newVersionOnly
+            || backedUp.lastModified().msecsTo(QDateTime::currentDateTime()) < qint64(kMaxAgeHours) * 3600 * 1000);
     if (recent && defaults.contains(key) && defaults.stringValue(key) == version)
         return;
 

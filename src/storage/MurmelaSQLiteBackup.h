@@ -30,8 +30,12 @@ public:
     // write-ahead log included) written beside the backup and renamed over it only once complete
     // and sound, so a failure keeps the old backup. No file: nothing happens. Never throws; a
     // failure is logged and the next call tries again.
-    static void backupIfNeeded();
-    static void backupIfNeeded(const QString &dataFolder, const QString &appVersion);
+    // `newVersionOnly` (the start, on the main thread) leaves a backup this version made, however
+    // old, to the renewal that runs off the main thread.
+    enum class Renewal { newVersionOrAge, newVersionOnly };
+    static void backupIfNeeded(Renewal renewal = Renewal::newVersionOrAge);
+    static void backupIfNeeded(
+        const QString &dataFolder, const QString &appVersion, Renewal renewal = Renewal::newVersionOrAge);
 };
 
 } // namespace murmela

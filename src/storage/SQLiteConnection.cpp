@@ -10,6 +10,7 @@
 
 #include "base/MurmelaLog.h"
 #include "base/PrivateFiles.h"
+#include "foundation/MurmelaResilienceGuard.h"
 
 namespace murmela {
 
@@ -229,6 +230,13 @@ bool SQLiteConnection::isStoreFailure(int code)
 void SQLiteConnection::reportFailure(const char *what)
 {
     m_lastFailure = m_db ? sqlite3_extended_errcode(m_db) : SQLITE_CANTOPEN;
+    // Damage a statement meets is what the start checks the whole file for.
+    const int primary = m_lastFailure & 0xff;
+    if (m_db && (primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB)) {
+        const char *file = sqlite3_db_filename(m_db, "main");
+        if (file && MurmelaResilienceGuard::knownPath(QString::fromUtf8(file)))
+            MurmelaResilienceGuard::noteCorruption();
+    }
     // The error text of SQLite names tables and columns, never the values bound.
     reportOnce(QStringLiteral("%1 failed: %2").arg(QLatin1String(what), lastError()));
 }

@@ -76,6 +76,10 @@ private Q_SLOTS:
                          "SELECT f.entry_id FROM clipboard_fts f JOIN clipboard_entries e ON e.rowid = f.rowid "
                          "AND e.id = f.entry_id ORDER BY 1")),
                 (QStringList {u"a"_qs, u"b"_qs}));
+            // Checked whole once, the index is stamped; a later open counts its rows, and a row
+            // lost since brings the rebuild back.
+            QCOMPARE(raw.value(QStringLiteral("SELECT version FROM clipboard_index_state")), u"1"_qs);
+            QVERIFY(raw.exec(QStringLiteral("DELETE FROM clipboard_fts WHERE entry_id = 'a'")));
         }
     }
 

@@ -1,5 +1,6 @@
 #include <sqlite3.h>
 
+#include <atomic>
 #include <thread>
 
 #include <QtTest>
@@ -352,8 +353,10 @@ private Q_SLOTS:
     {
         QTest::addColumn<qint64>("offset");
         QTest::addColumn<bool>("withLogFiles");
+        // A damaged page past the schema is found by the whole check alone, which a start runs
+        // when a statement of the last run met the damage.
         QTest::newRow("not a database, with -wal and -shm") << qint64(0) << true;
-        QTest::newRow("damaged page") << qint64(4096 + 8) << false;
+        QTest::newRow("damaged page, met by a statement") << qint64(4096 + 8) << false;
     }
 
     void restoreKeepsEveryFileOfTheDamagedDatabase()
@@ -374,6 +377,8 @@ private Q_SLOTS:
             shm.write("shared bytes");
         }
         const QByteArray damaged = readFile(database);
+        if (offset > 0)
+            Guard::noteCorruption();
 
         Guard::bootstrap();
         QCOMPARE(Guard::checkDatabase(database), Guard::Health::healthy);
@@ -417,6 +422,83 @@ private Q_SLOTS:
         QVERIFY(!quarantined(home).isEmpty());
         QCOMPARE(notes(database), (QStringList {QStringLiteral("kept one"), QStringLiteral("kept two")}));
         QVERIFY(!Guard::state().sqliteRepairPending);
+    }
+
+    void wholeFileIsCheckedOnlyWithAReasonAndOffTheMainThread_data()
+    {
+        QTest::addColumn<bool>("endedCleanly");
+        QTest::addColumn<bool>("sqliteCrash");
+        QTest::newRow("the last run ended cleanly") << true << false;
+        QTest::newRow("the last run did not end cleanly") << false << false;
+        QTest::newRow("a crash in SQLite, then a clean end") << true << true;
+    }
+
+    void wholeFileIsCheckedOnlyWithAReasonAndOffTheMainThread()
+    {
+        QFETCH(bool, endedCleanly);
+        QFETCH(bool, sqliteCrash);
+        GuardHome home;
+        makeDatabaseWithBackup(home);
+        const QString database = home.dataPath(QStringLiteral("murmela.sqlite"));
+        // The last run.
+        Guard::bootstrap();
+        if (endedCleanly)
+            Guard::endRun();
+        Guard::resetForTesting();
+        if (sqliteCrash) {
+            writeReport(QStringLiteral("Murmela-sql.ips"), QStringLiteral("SQL"),
+                QDateTime::currentDateTimeUtc().addSecs(-10), QStringLiteral("EXC_BAD_ACCESS"),
+                {QStringLiteral("sqlite3VdbeExec")});
+        }
+        // Past the header and schema: only the whole check finds it.
+        damage(database, 4096 + 8, QByteArray(2048, '\x5a'));
+
+        Guard::bootstrap();
+        QVERIFY(quarantined(home).isEmpty());
+        QVERIFY(!Guard::state().sqliteRepairPending);
+        QVERIFY(!Guard::breaker(Subsystem::clipboardDatabase));
+        const bool wanted = !endedCleanly || sqliteCrash;
+        QCOMPARE(Guard::backgroundCheckWanted(), wanted);
+
+        QSemaphore entered;
+        QSemaphore release;
+        QThread *checkThread = nullptr;
+        Guard::setBackgroundCheckGateForTesting([&] {
+            checkThread = QThread::currentThread();
+            entered.release();
+            release.acquire();
+        });
+        Guard::startPeriodicMonitoring();
+        if (!wanted) {
+            QVERIFY(!Guard::backgroundCheckRunning());
+            Guard::endRun();
+            QVERIFY(!Guard::state().sqliteRepairPending);
+            QVERIFY(!Guard::state().runInProgress);
+            return;
+        }
+        // The monitoring returned while the check waits on its own thread.
+        QVERIFY(entered.tryAcquire(1, 10000));
+        QVERIFY(Guard::backgroundCheckRunning());
+        QVERIFY(checkThread != QThread::currentThread());
+        release.release();
+        QTRY_VERIFY(!Guard::backgroundCheckRunning());
+        // The stores hold the file: the damage is repaired at the next start.
+        QVERIFY(Guard::state().sqliteRepairPending.value_or(false));
+        QVERIFY(quarantined(home).isEmpty());
+        Guard::endRun();
+        QVERIFY(!Guard::state().runInProgress);
+    }
+
+    void aCancelledCheckFindsNothing()
+    {
+        GuardHome home;
+        makeDatabaseWithBackup(home);
+        const QString database = home.dataPath(QStringLiteral("murmela.sqlite"));
+        damage(database, 4096 + 8, QByteArray(2048, '\x5a'));
+        std::atomic_bool cancelled = true;
+        QCOMPARE(Guard::checkDatabase(database, &cancelled), Guard::Health::unknown);
+        QCOMPARE(Guard::checkDatabase(database), Guard::Health::damaged);
+        QCOMPARE(Guard::probeDatabase(database), Guard::Health::healthy);
     }
 
     void busyDatabaseIsNotDamage()

@@ -18,6 +18,7 @@ struct NotesDatabaseTestAccess
     static std::function<bool()> &midDeleteForGood(NotesDatabase &db) { return db.m_midDeleteForGood; }
     static auto fetchAllReminders(NotesDatabase &db) { return db.fetchAllReminders(); }
     static std::function<bool(int)> &afterImportedNote(NotesDatabase &db) { return db.m_afterImportedNote; }
+    static bool indexesUpToDate(NotesDatabase &db) { return db.indexesUpToDate(); }
     static std::optional<QStringList> decodeChannels(const std::optional<QString> &json)
     {
         return NotesDatabase::decodeChannels(json);

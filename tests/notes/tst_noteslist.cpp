@@ -200,23 +200,32 @@ private Q_SLOTS:
         QCOMPARE(f.sortedTitles(f.db->fetchNotesListSync(query).notes), found);
     }
 
-    // A tag or a prefix that most notes match is checked note by note along the list order,
-    // a rare one by its matches: both read the same pages.
+    // A tag or a short prefix that most notes match is checked note by note along the list order,
+    // a longer term's matches are read once and walked along it, a rare filter's matches are
+    // sorted: each plan reads the same pages as the whole sorted list.
     void commonAndRareFiltersPageAlike_data()
     {
         QTest::addColumn<QString>("filter"); // "tag" or "search"
         QTest::addColumn<bool>("common");
+        QTest::addColumn<QString>("text"); // searched for
 
-        QTest::newRow("common tag") << "tag" << true;
-        QTest::newRow("rare tag") << "tag" << false;
-        QTest::newRow("common prefix") << "search" << true;
-        QTest::newRow("rare prefix") << "search" << false;
+        QTest::newRow("common tag") << "tag" << true << QString();
+        QTest::newRow("rare tag") << "tag" << false << QString();
+        QTest::newRow("common prefix") << "search" << true << "comm";
+        QTest::newRow("rare prefix") << "search" << false << "comm";
+        QTest::newRow("common short prefix") << "search" << true << "co";
+        QTest::newRow("common whole word") << "search" << true << "common";
+        QTest::newRow("rare whole word") << "search" << false << "common";
+        QTest::newRow("common, two words") << "search" << true << "common body";
+        QTest::newRow("common, two short prefixes") << "search" << true << "co b";
+        QTest::newRow("common word and short prefix") << "search" << true << "common b";
     }
 
     void commonAndRareFiltersPageAlike()
     {
         QFETCH(QString, filter);
         QFETCH(bool, common);
+        QFETCH(QString, text);
         NotesFixture f;
         const int count = common ? NotesDatabase::kDenseMatches + 200 : 250;
         const auto tag = f.db->createTag(QStringLiteral("many"));
@@ -247,7 +256,7 @@ private Q_SLOTS:
         if (filter == QLatin1String("tag"))
             query.tagID = tag->id;
         else
-            query.searchText = QStringLiteral("comm");
+            query.searchText = text;
         NotesDatabase::ListFilter all;
         all.tagID = query.tagID;
         if (!query.searchText.isEmpty())

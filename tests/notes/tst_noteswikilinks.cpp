@@ -175,6 +175,37 @@ private Q_SLOTS:
         QCOMPARE(fixture.db->backlinkNoteIDs(target), QStringList {live.id});
     }
 
+    // An import writes the full-text and wiki rows of what it lands, also before the open's
+    // maintenance ran: nothing is left for the next open to rebuild.
+    void anImportLeavesTheIndexesCompleteForTheNextOpen()
+    {
+        murmela::test::NotesFixture fixture(wikiHooks(), NotesDatabase::OpenMode::startup);
+        const auto target = murmela::test::cloudConflict(QStringLiteral("0190-target"), QStringLiteral("Plan"));
+        const auto source = murmela::test::cloudConflict(
+            QStringLiteral("0190-source"), QStringLiteral("Source"), QStringLiteral("see [[plan]] about kumquats"));
+        murmela::NotesSyncPayload payload;
+        payload.notes = {target, source};
+        QVERIFY(fixture.db->importSyncSnapshot(payload));
+        QVERIFY(murmela::NotesDatabaseTestAccess::indexesUpToDate(*fixture.db));
+        const auto stored = fixture.db->note(target.id);
+        QVERIFY(stored);
+        QCOMPARE(fixture.db->backlinkNoteIDs(*stored), QStringList {source.id});
+        QCOMPARE(fixture.ids(fixture.db->notes(murmela::test::searchFor(QStringLiteral("kumquats")))),
+            QStringList {source.id});
+
+        fixture.reopen(wikiHooks(), NotesDatabase::OpenMode::startup);
+        QVERIFY(murmela::NotesDatabaseTestAccess::indexesUpToDate(*fixture.db));
+        // A second import of changed text keeps them in step.
+        payload.notes[1].body = QStringLiteral("no link, only quinces");
+        payload.notes[1].updated_at = QStringLiteral("2026-01-03T00:00:00Z");
+        QVERIFY(fixture.db->importSyncSnapshot(payload));
+        QVERIFY(murmela::NotesDatabaseTestAccess::indexesUpToDate(*fixture.db));
+        QCOMPARE(fixture.db->backlinkNoteIDs(*stored), QStringList {});
+        QCOMPARE(fixture.ids(fixture.db->notes(murmela::test::searchFor(QStringLiteral("quinces")))),
+            QStringList {source.id});
+        QVERIFY(fixture.db->notes(murmela::test::searchFor(QStringLiteral("kumquats"))).isEmpty());
+    }
+
     // Titles are compared as bound text: no SQL, no LIKE wildcard reaches the statement.
     void titleWithSqlAndLikeMetacharacters()
     {

@@ -119,10 +119,13 @@ void put(const QString &path, const QByteArray &bytes)
             "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<50) "
             "INSERT INTO notes (body) SELECT 'newer note ' || i FROM n;");
         damageTable(path, u"history"_s);
+        // A statement of the last run met the damage: the start checks the whole file.
+        murmela::MurmelaResilienceGuard::noteCorruption();
     } else if (bytes == kDamagedNoBackup) {
         makeBackedUpDatabase(path, "SELECT 1;");
         QVERIFY(QFile::remove(path + QStringLiteral(".bak")));
         damageTable(path, u"history"_s);
+        murmela::MurmelaResilienceGuard::noteCorruption();
     } else if (bytes == kStaleBackup) {
         makeBackedUpDatabase(path,
             "INSERT INTO history (created_at, engine, app_name, raw_text, polished_text) "
@@ -275,9 +278,11 @@ private Q_SLOTS:
         QTest::newRow("damaged database, no backup")
             << u"murmela.sqlite"_s << kDamagedNoBackup << QByteArray() << int(Failure::sqliteUnavailable)
             << u"unavailable: the file failed its quick check"_s << QStringList {u"murmela.sqlite:=<original>"_s} << 0;
+        // The start copies the whole file only for a new version; a day-old copy is renewed off
+        // the main thread once the windows are up.
         QTest::newRow("backup older than a day")
-            << u"murmela.sqlite"_s << kStaleBackup << QByteArray() << kStarts << u"SQLite backup → murmela.sqlite.bak"_s
-            << QStringList {u"murmela.sqlite.bak:SELECT count(*) FROM history=4"_s} << 0;
+            << u"murmela.sqlite"_s << kStaleBackup << QByteArray() << kStarts << u"Resilience: guard bootstrap"_s
+            << QStringList {u"murmela.sqlite.bak:SELECT count(*) FROM history=3"_s} << 0;
         QTest::newRow("write-ahead-log database, a write held")
             << u"murmela.sqlite"_s << kHeldByWriter << QByteArray() << int(Failure::sqliteInUse)
             << u"unavailable: the file is in use by another process"_s

@@ -99,15 +99,18 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("kind");
         QTest::addColumn<bool>("healthy");
-        QTest::newRow("sound") << QByteArray("sound") << true;
-        QTest::newRow("not a database") << QByteArray("text") << false;
-        QTest::newRow("damaged page") << QByteArray("damaged") << false;
+        // What an open's look at the header and schema finds.
+        QTest::addColumn<bool>("probed");
+        QTest::newRow("sound") << QByteArray("sound") << true << true;
+        QTest::newRow("not a database") << QByteArray("text") << false << false;
+        QTest::newRow("damaged page") << QByteArray("damaged") << false << true;
     }
 
     void isHealthyTellsSoundFromBroken()
     {
         QFETCH(QByteArray, kind);
         QFETCH(bool, healthy);
+        QFETCH(bool, probed);
         test::TempHome home;
         const QString path = home.filePath(QStringLiteral("db.sqlite"));
         if (kind == "text") {
@@ -129,6 +132,7 @@ private Q_SLOTS:
         RawDb db(path, SQLITE_OPEN_READONLY);
         QCOMPARE(MurmelaSQLiteMigrations::isHealthy(db.db), healthy);
         QVERIFY(!MurmelaSQLiteMigrations::isHealthy(nullptr));
+        QCOMPARE(MurmelaSQLiteMigrations::probe(db.db) == MurmelaSQLiteMigrations::Health::healthy, probed);
     }
 
     void backupWithoutADatabaseDoesNothing()
@@ -171,6 +175,34 @@ private Q_SLOTS:
         // No version given: "0", kept as such.
         MurmelaSQLiteBackup::backupIfNeeded(folder, QString());
         QCOMPARE(backupMarker(), QStringLiteral("0"));
+    }
+
+    void startRenewsOnlyANewVersionsBackup()
+    {
+        test::TempHome home;
+        const QString folder = home.filePath(QStringLiteral(".murmela"));
+        QVERIFY(QDir().mkpath(folder));
+        RawDb live(MurmelaSQLiteBackup::databasePath());
+        QVERIFY(live.exec("CREATE TABLE t (v INTEGER); INSERT INTO t VALUES (1);"));
+        MurmelaSQLiteBackup::backupIfNeeded(folder, QStringLiteral("2.0"));
+        const auto age = [] {
+            QFile backup(MurmelaSQLiteBackup::backupPath());
+            QVERIFY(backup.open(QIODevice::ReadWrite));
+            QVERIFY(backup.setFileTime(QDateTime::currentDateTime().addDays(-2), QFileDevice::FileModificationTime));
+        };
+        age();
+        const auto made = [] { return readLog().count(QStringLiteral("SQLite backup → murmela.sqlite.bak")); };
+        // The start's call: the same version's day-old copy waits for the renewal.
+        MurmelaSQLiteBackup::backupIfNeeded(
+            folder, QStringLiteral("2.0"), MurmelaSQLiteBackup::Renewal::newVersionOnly);
+        QCOMPARE(made(), 1);
+        MurmelaSQLiteBackup::backupIfNeeded(folder, QStringLiteral("2.0"));
+        QCOMPARE(made(), 2);
+        // A new version's first start copies the file at once.
+        MurmelaSQLiteBackup::backupIfNeeded(
+            folder, QStringLiteral("3.0"), MurmelaSQLiteBackup::Renewal::newVersionOnly);
+        QCOMPARE(made(), 3);
+        QCOMPARE(backupMarker(), QStringLiteral("3.0"));
     }
 
     void failedBackupKeepsTheOldOneAndRetries_data()
