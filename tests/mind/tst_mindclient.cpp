@@ -132,9 +132,9 @@ private Q_SLOTS:
         const QString deadBase = QStringLiteral("http://127.0.0.1:%1").arg(closed.serverPort());
         closed.close();
         QCOMPARE(
-            thrownBy(MindClient::listNotebooks(deadBase, QStringLiteral("t"))).domain(), QStringLiteral("network"));
+            thrownBy(MindClient::listNotebooks(deadBase, QStringLiteral("t"))).domain(), QStringLiteral("URLError"));
         QCOMPARE(thrownBy(MindClient::listNotebooks(QStringLiteral("not a url"), QStringLiteral("t"))).domain(),
-            QStringLiteral("network"));
+            QStringLiteral("URLError"));
     }
 
     void createHighlightEncodesThePathAndLeavesOutAbsentFields()
