@@ -117,7 +117,7 @@ QCoro::Task<Source> uploadSourceFileFromDisk(QString baseURL, QString token, Fil
 
     // Copying a large file takes a while: off this thread, and the file comes back to it.
     QThread *home = QThread::currentThread();
-    const std::shared_ptr<Spooled> spooled = co_await QtConcurrent::run([boundary, upload, stop, home] {
+    QFuture<std::shared_ptr<Spooled>> spooling = QtConcurrent::run([boundary, upload, stop, home] {
         auto result = std::make_shared<Spooled>();
         try {
             result->file = writeMultipartUploadToTempFile(boundary, upload, uploadType(upload.filename), stop);
@@ -127,6 +127,7 @@ QCoro::Task<Source> uploadSourceFileFromDisk(QString baseURL, QString token, Fil
         }
         return result;
     });
+    const std::shared_ptr<Spooled> spooled = co_await spooling;
     if (spooled->error)
         std::rethrow_exception(spooled->error);
     // Removed when this frame ends, whatever the outcome.
