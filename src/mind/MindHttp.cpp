@@ -62,7 +62,7 @@ struct ExchangeState
 void cutShort(const std::shared_ptr<ExchangeState> &state, Cut reason)
 {
     int expected = int(Cut::None);
-    if (!state->cut.compare_exchange_strong(expected, int(reason)))
+    if (!state->cut.compare_exchange_strong(expected, int(reason)) || !state->reply)
         return;
     QMetaObject::invokeMethod(
         state->reply.data(),

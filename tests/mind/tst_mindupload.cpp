@@ -51,13 +51,14 @@ MindClient::FileUpload upload(const QString &path, const QString &filename)
     return upload;
 }
 
-QByteArray textPart(const QByteArray &name, const QByteArray &value)
+QByteArray textPart(const QByteArray &name, const QByteArray &value, const QByteArray &boundary = kBoundary.toUtf8())
 {
-    return "--" + kBoundary.toUtf8() + "\r\nContent-Disposition: form-data; name=\"" + name + "\"\r\n\r\n" + value
-        + "\r\n";
+    return "--" + boundary + "\r\nContent-Disposition: form-data; name=\"" + name + "\"\r\n\r\n" + value + "\r\n";
 }
 
 } // namespace
+
+Q_DECLARE_METATYPE(std::optional<QString>)
 
 class TestMindUpload : public QObject
 {
@@ -188,6 +189,95 @@ private Q_SLOTS:
         QVERIFY(request.header("Content-Type").startsWith("multipart/form-data; boundary=Murmela-"));
         QCOMPARE(request.header("Content-Type").size(), qsizetype(30 + 44));
         QVERIFY(request.body.endsWith("abc\r\n--" + request.header("Content-Type").mid(30) + "--\r\n"));
+    }
+
+    // The cover image is one part "file"; its type comes from the name unless one is given.
+    void coverUploadBody_data()
+    {
+        QTest::addColumn<QString>("filename");
+        QTest::addColumn<std::optional<QString>>("mime");
+        QTest::addColumn<QByteArray>("image");
+        QTest::addColumn<QByteArray>("sentType");
+        QTest::addColumn<QByteArray>("sentName");
+        QTest::newRow("PNG in capitals") << QStringLiteral("C.PNG") << std::optional<QString>() << QByteArray("\x89PNG")
+                                         << QByteArray("image/png") << QByteArray("C.PNG");
+        QTest::newRow("heic is sent as jpeg") << QStringLiteral("c.heic") << std::optional<QString>() << QByteArray()
+                                              << QByteArray("image/jpeg") << QByteArray("c.heic");
+        QTest::newRow("given type wins") << QStringLiteral("c.png") << std::optional<QString>(QString())
+                                         << QByteArray("x") << QByteArray() << QByteArray("c.png");
+        QTest::newRow("quote and line break in the name")
+            << QStringLiteral("a\".jpg\r\nX: 1") << std::optional<QString>() << QByteArray("x")
+            << QByteArray("image/jpeg") << QByteArray("a%22.jpg%0D%0AX: 1");
+    }
+
+    void coverUploadBody()
+    {
+        QFETCH(QString, filename);
+        QFETCH(std::optional<QString>, mime);
+        QFETCH(QByteArray, image);
+        QFETCH(QByteArray, sentType);
+        QFETCH(QByteArray, sentName);
+        FakeService service;
+        QVERIFY(service.start());
+        service.addRoute("POST", QStringLiteral("/*"),
+            FakeResponse::json(200, QJsonObject {{QStringLiteral("status"), QStringLiteral("ready")}}));
+        const auto cover = runTask(MindClient::uploadNotebookCover(
+            service.baseUrl().toString(), QStringLiteral("t"), QStringLiteral("n1"), image, filename, mime));
+        QCOMPARE(cover.status, QStringLiteral("ready"));
+        const RecordedRequest request = service.requests().first();
+        QCOMPARE(request.path, QStringLiteral("/mind/notebooks/n1/cover/upload"));
+        const QByteArray boundary = request.header("Content-Type").mid(30);
+        QCOMPARE(boundary.size(), 44);
+        QCOMPARE(request.body,
+            "--" + boundary + "\r\nContent-Disposition: form-data; name=\"file\"; filename=\"" + sentName
+                + "\"\r\nContent-Type: " + sentType + "\r\n\r\n" + image + "\r\n--" + boundary + "--\r\n");
+    }
+
+    // With an attachment the question goes as multipart: fields in order, an empty scope id left
+    // out, images numbered, a PDF's name escaped.
+    void chatWithAttachmentsIsMultipart()
+    {
+        FakeService service;
+        QVERIFY(service.start());
+        service.addRoute("POST", QStringLiteral("/*"),
+            FakeResponse::raw(200, R"({"answer":"a","message_id":"m"})", "application/json"));
+        const MindClient::ChatQuestion question {QStringLiteral("why"), QStringLiteral("p"), QString(), true,
+            {QStringLiteral("s1"), QString(), QStringLiteral("s2")}};
+        const MindChatPDFAttachment pdf {QStringLiteral("p1"), QStringLiteral("r\"1\n.pdf"), QByteArray("%PDF")};
+        runTask(MindClient::sendChat(service.baseUrl().toString(), QStringLiteral("t"), QStringLiteral("n1"), question,
+            {QByteArray("JPEG")}, {pdf}));
+        const RecordedRequest request = service.requests().first();
+        QCOMPARE(request.query.query(), QStringLiteral("learning=1"));
+        const QByteArray boundary = request.header("Content-Type").mid(30);
+        QVERIFY(boundary.startsWith("Murmela-"));
+        const QByteArray expected = textPart("message", "why", boundary) + textPart("persona_prompt", "p", boundary)
+            + textPart("learning", "1", boundary) + textPart("source_ids", "s1", boundary)
+            + textPart("source_ids", "s2", boundary) + "--" + boundary
+            + "\r\nContent-Disposition: form-data; name=\"images\"; filename=\"image-0.jpg\"\r\n"
+              "Content-Type: image/jpeg\r\n\r\nJPEG\r\n--"
+            + boundary
+            + "\r\nContent-Disposition: form-data; name=\"pdfs\"; filename=\"r%221%0A.pdf\"\r\n"
+              "Content-Type: application/pdf\r\n\r\n%PDF\r\n--"
+            + boundary + "--\r\n";
+        QCOMPARE(request.body, expected);
+    }
+
+    // A cookie one upload's answer sets does not ride along with the next upload.
+    void uploadsKeepNoCookies()
+    {
+        TempHome home;
+        FakeService service;
+        QVERIFY(service.start());
+        FakeResponse created = FakeResponse::raw(201, kSource, "application/json");
+        created.withHeader("Set-Cookie", "session=abc; Path=/");
+        service.addRoute("POST", QStringLiteral("/*"), created);
+        const QString path = writeFile(home, QStringLiteral("a.txt"), "abc");
+        for (int i = 0; i < 2; ++i) {
+            runTask(MindClient::uploadSourceFileFromDisk(
+                service.baseUrl().toString(), QStringLiteral("t"), upload(path, QStringLiteral("a.txt"))));
+        }
+        QCOMPARE(service.requests().size(), 2);
+        QVERIFY(service.requests().at(1).header("Cookie").isEmpty());
     }
 
     void cancelledUploadLeavesNoFile()

@@ -88,6 +88,7 @@ std::optional<RecordedRequest> parseHead(const QByteArray &head)
         return std::nullopt;
     RecordedRequest request;
     request.method = requestLine.at(0).toUpper();
+    request.target = requestLine.at(1);
     const QUrl target(QString::fromUtf8(requestLine.at(1)));
     request.path = target.path();
     request.query = QUrlQuery(target.query());

@@ -56,6 +56,7 @@ struct RecordedRequest
 {
     QByteArray method;
     QString path; // without the query
+    QByteArray target; // the request target exactly as sent, escapes and query included
     QUrlQuery query;
     QMap<QByteArray, QByteArray> headers; // names in lower case
     QByteArray body;
