@@ -105,15 +105,35 @@ private Q_SLOTS:
         QCOMPARE(request.body, QByteArray(R"({"learning":true,"message":"q","stream":true})"));
     }
 
-    // A fragment reaches its callback while the stream still runs: a stop asked for in the first
-    // callback cancels the call before the answer (a client that read the whole body first would
-    // hand over every fragment and the answer).
+    // A fragment reaches its callback while the stream still runs: the fake sends the rest only
+    // once the first fragment has been seen.
     void fragmentsArriveAsTheyCome()
     {
         FakeService service;
         QVERIFY(service.start());
+        FakeResponse stream
+            = FakeResponse::events({"data: {\"delta\":\"a\"}", "data: {\"delta\":\"b\"}", "data: " + kAnswer});
+        stream.eventPauseAfter = 1;
+        service.addRoute("POST", QStringLiteral("/*"), stream);
+        QStringList deltas;
+        auto task = MindClient::streamChat(service.baseUrl().toString(), QStringLiteral("t"), QStringLiteral("n"),
+            {QStringLiteral("q"), std::nullopt, std::nullopt, false, {}}, {},
+            [&deltas](const QString &delta) { deltas.append(delta); });
+        QTRY_COMPARE(deltas, QStringList {QStringLiteral("a")});
+        QVERIFY(!task.isReady());
+        service.resumeEvents();
+        QCOMPARE(runTask(std::move(task)).message_id, QStringLiteral("m2"));
+        QCOMPARE(deltas, (QStringList {QStringLiteral("a"), QStringLiteral("b")}));
+    }
+
+    // A stop asked for in a callback ends the call at once, even inside one arriving piece.
+    void stopInACallbackCancels()
+    {
+        FakeService service;
+        QVERIFY(service.start());
         service.addRoute("POST", QStringLiteral("/*"),
-            FakeResponse::events({"data: {\"delta\":\"a\"}", "data: {\"delta\":\"b\"}", "data: " + kAnswer}, 200));
+            FakeResponse::raw(
+                200, "data: {\"delta\":\"a\"}\ndata: {\"delta\":\"b\"}\ndata: " + kAnswer + "\n", "text/event-stream"));
         QStringList deltas;
         std::stop_source stop;
         try {

@@ -75,7 +75,7 @@ QCoro::Task<ChatResponse> streamChat(QString baseURL, QString token, QString not
     exchange.headers = {{"Accept", "text/event-stream"}};
     exchange.stop = stop;
 
-    ChatEventStream events(std::move(onStep), std::move(onDelta), kMaxEventLineBytes);
+    ChatEventStream events(std::move(onStep), std::move(onDelta), kMaxEventLineBytes, stop);
     bool streamed = false;
     MindHttp::BodyReader reader;
     reader.accepts = [&streamed](int status, const QByteArray &contentType) {

@@ -8,11 +8,12 @@
 
 namespace murmela::MindClient {
 
-ChatEventStream::ChatEventStream(
-    std::function<void(const ChatStep &)> onStep, std::function<void(const QString &)> onDelta, qsizetype maxLineBytes)
+ChatEventStream::ChatEventStream(std::function<void(const ChatStep &)> onStep,
+    std::function<void(const QString &)> onDelta, qsizetype maxLineBytes, std::stop_token stop)
     : m_onStep(std::move(onStep))
     , m_onDelta(std::move(onDelta))
     , m_maxLineBytes(maxLineBytes)
+    , m_stop(std::move(stop))
 {
 }
 
@@ -66,6 +67,9 @@ void ChatEventStream::append(QByteArrayView bytes)
 bool ChatEventStream::takeLine()
 {
     QByteArray line = std::exchange(m_line, {});
+    // A stop asked for by a callback takes effect before the next line of the same piece.
+    if (m_stop.stop_requested())
+        throw UrlError(UrlError::Code::cancelled, QStringLiteral("cancelled"));
     if (!line.startsWith("data:"))
         return false;
     line.remove(0, 5);

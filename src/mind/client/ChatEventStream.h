@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <optional>
+#include <stop_token>
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -16,12 +17,13 @@ namespace murmela::MindClient {
 // "error" text throws the service error -1, a "step" with a text "id" goes to `onStep`, "delta"
 // text to `onDelta`, and "answer" is the complete answer, after which nothing more is read.
 // Anything else is skipped. A line longer than `maxLineBytes` throws UrlError
-// dataLengthExceedsMaximum, so a peer cannot grow the buffer without end.
+// dataLengthExceedsMaximum, so a peer cannot grow the buffer without end. Once `stop` is
+// requested no event is handled: the next line throws UrlError cancelled.
 class ChatEventStream final
 {
 public:
     ChatEventStream(std::function<void(const ChatStep &)> onStep, std::function<void(const QString &)> onDelta,
-        qsizetype maxLineBytes);
+        qsizetype maxLineBytes, std::stop_token stop = {});
 
     // Takes the next bytes; true once the answer has come.
     bool feed(QByteArrayView bytes);
@@ -37,6 +39,7 @@ private:
     std::function<void(const ChatStep &)> m_onStep;
     std::function<void(const QString &)> m_onDelta;
     qsizetype m_maxLineBytes;
+    std::stop_token m_stop;
     QByteArray m_line;
     // A CR ended the last piece: an LF opening the next one belongs to it.
     bool m_skipLF = false;
