@@ -156,24 +156,36 @@ private Q_SLOTS:
     // stop request as a cancel.
     void timeoutIsToldFromACancel_data()
     {
+        QTest::addColumn<int>("idleMs");
+        QTest::addColumn<int>("totalMs");
         QTest::addColumn<bool>("cancel");
         QTest::addColumn<int>("code");
-        QTest::newRow("silence") << false << int(UrlError::Code::timedOut);
-        QTest::newRow("stop request") << true << int(UrlError::Code::cancelled);
+        QTest::newRow("silence") << 100 << 0 << false << int(UrlError::Code::timedOut);
+        // Lines keep coming, but the whole exchange is limited.
+        QTest::newRow("whole exchange") << 600000 << 150 << false << int(UrlError::Code::timedOut);
+        QTest::newRow("stop request") << 600000 << 0 << true << int(UrlError::Code::cancelled);
     }
 
     void timeoutIsToldFromACancel()
     {
+        QFETCH(int, idleMs);
+        QFETCH(int, totalMs);
         QFETCH(bool, cancel);
         QFETCH(int, code);
         FakeService service;
         QVERIFY(service.start());
-        service.addRoute("GET", QStringLiteral("/*"), FakeResponse::json(200, QJsonObject()));
-        service.holdResponses();
+        if (totalMs > 0) {
+            service.addRoute("GET", QStringLiteral("/*"), FakeResponse::events(QList<QByteArray>(200, "data: {}"), 20));
+        } else {
+            service.addRoute("GET", QStringLiteral("/*"), FakeResponse::json(200, QJsonObject()));
+            service.holdResponses();
+        }
         std::stop_source stop;
         MindHttp::Exchange exchange;
         exchange.url = service.baseUrl(QStringLiteral("/mind/notebooks"));
-        exchange.idleMs = cancel ? 600000 : 100;
+        exchange.idleMs = idleMs;
+        if (totalMs > 0)
+            exchange.totalMs = totalMs;
         exchange.stop = stop.get_token();
         auto task = MindHttp::exchange(exchange);
         if (cancel) {
