@@ -47,7 +47,7 @@ inline QByteArray compact(const QJsonObject &object)
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
 }
 
-// `value` when given and not empty.
+// True when `value` is given and not empty.
 inline bool given(const std::optional<QString> &value)
 {
     return value && !value->isEmpty();
