@@ -1,26 +1,12 @@
 #include "mind/MindClient.h"
 
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QUrlQuery>
-
 #include "base/Error.h"
+#include "mind/client/MindRequest.h"
 
 namespace murmela::MindClient {
 
-namespace {
-
-template <json::Record T> T decodeReply(const MindHttp::Reply &reply)
-{
-    return decodeRecord<T>(reply.body);
-}
-
-QByteArray compact(const QJsonObject &object)
-{
-    return QJsonDocument(object).toJson(QJsonDocument::Compact);
-}
-
-} // namespace
+using request::Call;
+using request::under;
 
 void throwIfError(const MindHttp::Reply &reply)
 {
@@ -31,41 +17,124 @@ void throwIfError(const MindHttp::Reply &reply)
         MindHttp::errorText(reply.body).value_or(QStringLiteral("HTTP %1").arg(status)));
 }
 
-QCoro::Task<ListResponse> listNotebooks(QString baseURL, QString token, std::optional<QString> scope,
-    std::optional<QString> query, std::optional<QString> sort, std::optional<QString> folderID)
+void throwIfSourceFailed(const Source &source)
 {
-    QUrlQuery items;
-    const std::pair<const char *, const std::optional<QString> *> parameters[]
-        = {{"scope", &scope}, {"q", &query}, {"sort", &sort}, {"folder_id", &folderID}};
-    for (const auto &[name, value] : parameters) {
-        if (*value && !(*value)->isEmpty())
-            items.addQueryItem(QLatin1String(name), QString::fromLatin1(QUrl::toPercentEncoding(**value)));
-    }
-    const QUrl url = MindHttp::address(MindHttp::joined(baseURL, QStringLiteral("/mind/notebooks")), items);
-    const MindHttp::Reply reply = co_await MindHttp::exchange("GET", url, token);
-    throwIfError(reply);
-    co_return decodeReply<ListResponse>(reply);
+    const QString status = source.status.toLower();
+    if (status != QLatin1String("failed") && status != QLatin1String("error"))
+        return;
+    const QString message = source.error_message.value_or(QString()).trimmed();
+    throw Error(QString::fromLatin1(kErrorDomain), 422,
+        message.isEmpty() ? QStringLiteral("source processing failed") : message);
 }
+
+namespace request {
+
+QCoro::Task<MindHttp::Reply> sendRaw(QString baseURL, QString token, Call call)
+{
+    MindHttp::Exchange exchange;
+    exchange.method = call.method;
+    exchange.url = MindHttp::address(MindHttp::joined(baseURL, call.path), call.query);
+    exchange.token = std::move(token);
+    exchange.body = std::move(call.json);
+    co_return co_await MindHttp::exchange(std::move(exchange));
+}
+
+QCoro::Task<QByteArray> send(QString baseURL, QString token, Call call)
+{
+    const MindHttp::Reply reply = co_await sendRaw(std::move(baseURL), std::move(token), std::move(call));
+    throwIfError(reply);
+    co_return reply.body;
+}
+
+QCoro::Task<void> sendOnly(QString baseURL, QString token, Call call)
+{
+    co_await send(std::move(baseURL), std::move(token), std::move(call));
+}
+
+} // namespace request
 
 QCoro::Task<Notebook> createNotebook(QString baseURL, QString token, QString title, std::optional<QString> icon)
 {
     QJsonObject body {{QStringLiteral("title"), title}, {QStringLiteral("description"), QString()}};
-    if (icon && !icon->isEmpty())
+    if (request::given(icon))
         body.insert(QStringLiteral("icon"), *icon);
-    const QUrl url = MindHttp::address(MindHttp::joined(baseURL, QStringLiteral("/mind/notebooks")));
-    const MindHttp::Reply reply = co_await MindHttp::exchange("POST", url, token, compact(body));
-    throwIfError(reply);
-    co_return decodeReply<Notebook>(reply);
+    return request::fetch<Notebook>(
+        baseURL, token, {"POST", QStringLiteral("/mind/notebooks"), {}, request::compact(body)});
 }
 
-QCoro::Task<Highlight> createHighlight(QString baseURL, QString token, QString notebookID, HighlightCreateBody body)
+QCoro::Task<ListResponse> listNotebooks(QString baseURL, QString token, std::optional<QString> scope,
+    std::optional<QString> query, std::optional<QString> sort, std::optional<QString> folderID)
 {
-    const QString path
-        = QStringLiteral("/mind/notebooks/") + MindHttp::segment(notebookID) + QStringLiteral("/highlights");
-    const QUrl url = MindHttp::address(MindHttp::joined(baseURL, path));
-    const MindHttp::Reply reply = co_await MindHttp::exchange("POST", url, token, compact(json::encode(body)));
-    throwIfError(reply);
-    co_return decodeReply<Highlight>(reply);
+    MindHttp::QueryItems items;
+    const std::pair<const char *, const std::optional<QString> *> parameters[]
+        = {{"scope", &scope}, {"q", &query}, {"sort", &sort}, {"folder_id", &folderID}};
+    for (const auto &[name, value] : parameters) {
+        if (request::given(*value))
+            items.append({QLatin1String(name), **value});
+    }
+    return request::fetch<ListResponse>(baseURL, token, {"GET", QStringLiteral("/mind/notebooks"), items});
+}
+
+QCoro::Task<ListResponse> listTeamNotebooks(QString baseURL, QString token)
+{
+    return request::fetch<ListResponse>(baseURL, token, {"GET", QStringLiteral("/team/mind/notebooks")});
+}
+
+QCoro::Task<NotebookDetail> notebookDetail(QString baseURL, QString token, QString id)
+{
+    return request::fetch<NotebookDetail>(baseURL, token, {"GET", under("/mind/notebooks/", id)});
+}
+
+QCoro::Task<void> deleteNotebook(QString baseURL, QString token, QString id)
+{
+    return request::sendOnly(baseURL, token, {"DELETE", under("/mind/notebooks/", id)});
+}
+
+QCoro::Task<Notebook> setNotebookPinned(QString baseURL, QString token, Notebook notebook, bool pinned)
+{
+    return request::fetch<Notebook>(baseURL, token,
+        {"PUT", under("/mind/notebooks/", notebook.id), {},
+            request::encoded(SetNotebookPinnedBody::from(notebook, pinned))});
+}
+
+QCoro::Task<Notebook> setNotebookArchived(QString baseURL, QString token, QString notebookID, bool archived)
+{
+    return request::fetch<Notebook>(baseURL, token,
+        {"POST", under("/mind/notebooks/", notebookID, "/archive"), {},
+            request::encoded(SetNotebookArchivedBody {archived})});
+}
+
+QCoro::Task<Notebook> duplicateNotebook(QString baseURL, QString token, QString notebookID)
+{
+    return request::fetch<Notebook>(baseURL, token, {"POST", under("/mind/notebooks/", notebookID, "/duplicate")});
+}
+
+QCoro::Task<NotebookAnalyze> analyzeNotebook(QString baseURL, QString token, QString notebookID)
+{
+    return request::fetch<NotebookAnalyze>(baseURL, token, {"GET", under("/mind/notebooks/", notebookID, "/analyze")});
+}
+
+QCoro::Task<QList<GlobalSearchResult>> globalSearch(QString baseURL, QString token, QString query)
+{
+    // Sent even when empty.
+    const MindHttp::QueryItems items {{QStringLiteral("q"), query}};
+    return request::fetchItems<GlobalSearchResult>(baseURL, token, {"GET", QStringLiteral("/mind/search"), items});
+}
+
+QCoro::Task<QList<NotebookRecommendation>> recommendations(
+    QString baseURL, QString token, std::optional<QString> notebookID)
+{
+    MindHttp::QueryItems items;
+    if (request::given(notebookID))
+        items.append({QStringLiteral("notebook_id"), *notebookID});
+    return request::fetchItems<NotebookRecommendation>(
+        baseURL, token, {"GET", QStringLiteral("/mind/recommendations"), items});
+}
+
+QCoro::Task<MindOfflinePack::Response> fetchOfflinePack(QString baseURL, QString token, QString notebookID)
+{
+    return request::fetch<MindOfflinePack::Response>(
+        baseURL, token, {"GET", under("/mind/notebooks/", notebookID, "/offline-pack")});
 }
 
 } // namespace murmela::MindClient

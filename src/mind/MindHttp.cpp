@@ -1,20 +1,88 @@
 #include "mind/MindHttp.h"
 
+#include <atomic>
+#include <exception>
 #include <memory>
 
 #include <QJsonObject>
 #include <QNetworkAccessManager>
+#include <QNetworkCookie>
+#include <QNetworkCookieJar>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QPointer>
+#include <QThreadStorage>
+#include <QTimer>
 
 #include <QCoro/QCoroNetworkReply>
 
 #include "account/AccountHttp.h"
-#include "base/Error.h"
+#include "account/UrlError.h"
 #include "base/JsonCodec.h"
 #include "base/Urls.h"
 
 namespace murmela::MindHttp {
+
+namespace {
+
+// Uploads keep no cookies: what one upload's answer sets must not ride along with the next.
+class NoCookies final : public QNetworkCookieJar
+{
+public:
+    QList<QNetworkCookie> cookiesForUrl(const QUrl &) const override { return {}; }
+    bool setCookiesFromUrl(const QList<QNetworkCookie> &, const QUrl &) override { return false; }
+};
+
+QNetworkAccessManager &uploadNetwork()
+{
+    static QThreadStorage<QNetworkAccessManager *> managers;
+    if (!managers.hasLocalData()) {
+        auto *manager = new QNetworkAccessManager;
+        manager->setCookieJar(new NoCookies);
+        managers.setLocalData(manager);
+    }
+    return *managers.localData();
+}
+
+// Why an exchange ended before its reply finished by itself.
+enum class Cut : int { None, Idle, Total, Stop, ReaderDone, ReaderFailed };
+
+struct ExchangeState
+{
+    std::atomic<int> cut {int(Cut::None)};
+    QPointer<QNetworkReply> reply;
+    bool decided = false;
+    bool streaming = false;
+    QByteArray body;
+    std::exception_ptr readerError;
+};
+
+// The first reason wins; the abort is queued, since it finishes the reply at once and the caller
+// may be inside one of the reply's signals or on another thread.
+void cutShort(const std::shared_ptr<ExchangeState> &state, Cut reason)
+{
+    int expected = int(Cut::None);
+    if (!state->cut.compare_exchange_strong(expected, int(reason)) || !state->reply)
+        return;
+    QMetaObject::invokeMethod(
+        state->reply.data(),
+        [state] {
+            if (state->reply)
+                state->reply->abort();
+        },
+        Qt::QueuedConnection);
+}
+
+} // namespace
+
+QByteArray Reply::header(const QByteArray &name) const
+{
+    for (const auto &[key, value] : headers) {
+        if (key.compare(name, Qt::CaseInsensitive) == 0)
+            return value;
+    }
+    return {};
+}
 
 QString joined(const QString &base, const QString &path)
 {
@@ -26,37 +94,101 @@ QString segment(const QString &identifier)
     return QString::fromLatin1(QUrl::toPercentEncoding(identifier));
 }
 
-QUrl address(const QString &text, const QUrlQuery &query)
+QUrl address(const QString &text, const QueryItems &items)
 {
-    QUrl url(text, QUrl::StrictMode);
-    if (!url.isValid() || url.scheme().isEmpty() || url.host().isEmpty())
-        return {};
-    if (!query.isEmpty())
-        url.setQuery(query);
+    QUrl url = AccountHttp::address(text);
+    if (!url.isValid() || items.isEmpty())
+        return url;
+    QByteArray query;
+    for (const auto &[name, value] : items) {
+        if (!query.isEmpty())
+            query += '&';
+        query += QUrl::toPercentEncoding(name) + '=' + QUrl::toPercentEncoding(value);
+    }
+    url.setQuery(QString::fromLatin1(query), QUrl::StrictMode);
     return url;
 }
 
-QCoro::Task<Reply> exchange(QByteArray method, QUrl url, QString token, std::optional<QByteArray> jsonBody)
+QCoro::Task<Reply> exchange(Exchange x, BodyReader reader)
 {
-    if (!url.isValid())
-        throw Error(
-            QStringLiteral("network"), int(QNetworkReply::ProtocolInvalidOperationError), QStringLiteral("bad URL"));
-    QNetworkRequest request(url);
-    request.setTransferTimeout(kTimeoutMs);
+    if (!x.url.isValid())
+        throw UrlError(UrlError::Code::badURL, QStringLiteral("unsupported URL"));
+    if (x.stop.stop_requested())
+        throw UrlError(UrlError::Code::cancelled, QStringLiteral("cancelled"));
+    QNetworkRequest request(x.url);
     // A redirect is a failure status for the caller, not something to follow.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    request.setRawHeader("Authorization", "Bearer " + token.toUtf8());
-    if (jsonBody)
-        request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
-    AccountHttp::ReplyPtr reply(
-        AccountHttp::network().sendCustomRequest(request, method, jsonBody.value_or(QByteArray())));
-    co_await reply.get();
+    request.setRawHeader("Authorization", "Bearer " + x.token.toUtf8());
+    if (x.body || x.bodyDevice)
+        request.setHeader(QNetworkRequest::ContentTypeHeader, x.contentType);
+    for (const auto &[name, value] : x.headers)
+        request.setRawHeader(name, value);
+    QNetworkAccessManager &manager = x.session == Session::Upload ? uploadNetwork() : AccountHttp::network();
+    AccountHttp::ReplyPtr reply(x.bodyDevice
+            ? manager.sendCustomRequest(request, x.method, x.bodyDevice)
+            : manager.sendCustomRequest(request, x.method, x.body.value_or(QByteArray())));
 
+    auto state = std::make_shared<ExchangeState>();
+    state->reply = reply.get();
+    // Connections die with this context, so nothing reaches this frame once it has returned.
+    QObject context;
+    std::stop_callback onStop(x.stop, [state] { cutShort(state, Cut::Stop); });
+
+    QTimer idle;
+    idle.setSingleShot(true);
+    QObject::connect(&idle, &QTimer::timeout, &context, [state] { cutShort(state, Cut::Idle); });
+    idle.start(x.idleMs);
+    QTimer total;
+    total.setSingleShot(true);
+    QObject::connect(&total, &QTimer::timeout, &context, [state] { cutShort(state, Cut::Total); });
+    if (x.totalMs)
+        total.start(*x.totalMs);
+    const auto alive = [&idle] { idle.start(); };
+    QObject::connect(reply.get(), &QNetworkReply::uploadProgress, &context, alive);
+    QObject::connect(reply.get(), &QNetworkReply::downloadProgress, &context, alive);
+
+    const auto take = [state, &reader] {
+        QNetworkReply *r = state->reply;
+        if (!r || state->cut != int(Cut::None))
+            return;
+        const QVariant status = r->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        if (!state->decided && status.isValid()) {
+            state->decided = true;
+            state->streaming = reader.accepts && reader.accepts(status.toInt(), r->rawHeader("Content-Type"));
+        }
+        const QByteArray bytes = r->readAll();
+        if (!state->streaming) {
+            state->body += bytes;
+            return;
+        }
+        if (bytes.isEmpty())
+            return;
+        try {
+            if (reader.onBytes(bytes))
+                cutShort(state, Cut::ReaderDone);
+        } catch (...) {
+            state->readerError = std::current_exception();
+            cutShort(state, Cut::ReaderFailed);
+        }
+    };
+    QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, &context, take);
+    QObject::connect(reply.get(), &QIODevice::readyRead, &context, take);
+    co_await reply.get();
+    idle.stop();
+    total.stop();
+    take();
+
+    const auto cut = Cut(state->cut.load());
+    if (state->readerError)
+        std::rethrow_exception(state->readerError);
+    if (cut == Cut::Idle || cut == Cut::Total)
+        throw UrlError(UrlError::Code::timedOut, QStringLiteral("The request timed out."));
+    if (cut == Cut::Stop)
+        throw UrlError(UrlError::Code::cancelled, QStringLiteral("cancelled"));
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!status.isValid()) {
-        throw Error(QStringLiteral("network"), int(reply->error()), reply->errorString());
-    }
-    co_return Reply {status.toInt(), reply->readAll()};
+    if (!status.isValid())
+        throw UrlError(UrlError::codeFor(reply->error(), false), reply->errorString());
+    co_return Reply {status.toInt(), std::move(state->body), reply->rawHeaderPairs()};
 }
 
 std::optional<QString> errorText(const QByteArray &body)

@@ -1,28 +1,42 @@
 #pragma once
 
+#include <functional>
 #include <optional>
+#include <stop_token>
+#include <utility>
 
 #include <QByteArray>
+#include <QList>
+#include <QPair>
 #include <QString>
-#include <QStringList>
 #include <QUrl>
-#include <QUrlQuery>
 
 #include <QCoro/QCoroTask>
 
-// The request shape that every Mind call shares: an address under the API base, a 60-second
-// timeout, the bearer token and, with a body, a JSON content type. Internal to the Mind module.
+#include "mind/records/MindCoding.h"
+
+class QIODevice;
+
+// The request shape that every Mind call shares: an address under the API base, the bearer token
+// and, with a body, a JSON content type; the exchange with the client's own time limits, so that
+// a limit that fired reads as a time-out and a stop request as a cancel. Internal to the Mind module.
 namespace murmela::MindHttp {
 
 inline constexpr int kTimeoutMs = 60000;
 
-// A reply as it came back: the HTTP status when it was an HTTP reply, and the whole body.
+// Query items in the order they are sent.
+using QueryItems = QList<QPair<QString, QString>>;
+
+// A reply as it came back: the HTTP status when it was an HTTP reply, its headers and its body.
 struct Reply
 {
     std::optional<int> status;
     QByteArray body;
+    QList<QPair<QByteArray, QByteArray>> headers;
 
     bool isSuccess() const { return !status || (*status >= 200 && *status <= 299); }
+    // The first header of that name (case-insensitive); empty when absent.
+    QByteArray header(const QByteArray &name) const;
 };
 
 // `base` with every "/" trimmed from both ends, then `path` ("/mind/notebooks"). Path segments
@@ -32,12 +46,44 @@ QString joined(const QString &base, const QString &path);
 // One identifier as a single path segment: every byte outside the unreserved set is escaped.
 QString segment(const QString &identifier);
 
-// The address `text` with `query` set; empty (invalid) when it does not form a valid address.
-QUrl address(const QString &text, const QUrlQuery &query = {});
+// The address `text` with the query `items`, each name and value escaped outside the unreserved
+// set; no "?" without items. Invalid when the text is not an absolute http(s) address with a host.
+QUrl address(const QString &text, const QueryItems &items = {});
 
-// Sends one request on this thread's network manager and buffers the reply. A transport failure
-// throws murmela::Error with domain "network"; an HTTP reply of any status is returned.
-QCoro::Task<Reply> exchange(QByteArray method, QUrl url, QString token, std::optional<QByteArray> jsonBody = {});
+// Which network manager carries the exchange: the shared one, or the upload one (no cookies).
+enum class Session { Shared, Upload };
+
+struct Exchange
+{
+    QByteArray method = "GET";
+    QUrl url;
+    QString token;
+    // Sent with `contentType`: from memory, or streamed from `bodyDevice` (open, not owned).
+    std::optional<QByteArray> body;
+    QIODevice *bodyDevice = nullptr;
+    QByteArray contentType = "application/json";
+    QList<QPair<QByteArray, QByteArray>> headers;
+    // Silence allowed between sent or received bytes, and the whole exchange when set.
+    int idleMs = kTimeoutMs;
+    std::optional<int> totalMs;
+    Session session = Session::Shared;
+    std::stop_token stop;
+};
+
+// Takes the body of a reply as it arrives instead of buffering it. `accepts` is asked once the
+// headers are in (status, content type); when it says no, the body is buffered as usual. `onBytes`
+// gets each arriving piece and answers true when it needs no more (the exchange then ends).
+struct BodyReader
+{
+    std::function<bool(int status, const QByteArray &contentType)> accepts;
+    std::function<bool(const QByteArray &bytes)> onBytes;
+};
+
+// Sends one request and returns its reply, whatever the status; the Reply's body is empty when a
+// BodyReader took it. No HTTP answer throws UrlError: timedOut when a limit fired, cancelled on a
+// stop request, badURL for an invalid address (nothing sent). An exception of the reader is
+// rethrown once the exchange has ended. Redirects are not followed.
+QCoro::Task<Reply> exchange(Exchange exchange, BodyReader reader = {});
 
 // The "error" text of a failure body when the body is a JSON object of text values only.
 std::optional<QString> errorText(const QByteArray &body);

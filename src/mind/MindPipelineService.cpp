@@ -33,8 +33,12 @@ QCoro::Task<Result> sendHistoryToMind(MindHost *host, QString historyID, QString
         throw pipelineError(0, QStringLiteral("Invalid API URL"));
     const QJsonObject body {{QStringLiteral("history_id"), historyID}, {QStringLiteral("notebook_id"), notebookID},
         {QStringLiteral("create_note"), createNote}};
-    const MindHttp::Reply reply
-        = co_await MindHttp::exchange("POST", url, token, QJsonDocument(body).toJson(QJsonDocument::Compact));
+    MindHttp::Exchange exchange;
+    exchange.method = "POST";
+    exchange.url = url;
+    exchange.token = token;
+    exchange.body = QJsonDocument(body).toJson(QJsonDocument::Compact);
+    const MindHttp::Reply reply = co_await MindHttp::exchange(std::move(exchange));
     if (!reply.status || !reply.isSuccess()) {
         const int status = reply.status.value_or(0);
         throw pipelineError(1, MindHttp::errorText(reply.body).value_or(QStringLiteral("HTTP %1").arg(status)));

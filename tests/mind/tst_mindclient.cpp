@@ -132,9 +132,9 @@ private Q_SLOTS:
         const QString deadBase = QStringLiteral("http://127.0.0.1:%1").arg(closed.serverPort());
         closed.close();
         QCOMPARE(
-            thrownBy(MindClient::listNotebooks(deadBase, QStringLiteral("t"))).domain(), QStringLiteral("network"));
+            thrownBy(MindClient::listNotebooks(deadBase, QStringLiteral("t"))).domain(), QStringLiteral("URLError"));
         QCOMPARE(thrownBy(MindClient::listNotebooks(QStringLiteral("not a url"), QStringLiteral("t"))).domain(),
-            QStringLiteral("network"));
+            QStringLiteral("URLError"));
     }
 
     void createHighlightEncodesThePathAndLeavesOutAbsentFields()
@@ -164,6 +164,25 @@ private Q_SLOTS:
         QStringList keys = request.jsonBody().keys();
         keys.sort();
         QCOMPARE(keys, (QStringList {QStringLiteral("created_from"), QStringLiteral("kind"), QStringLiteral("quote")}));
+    }
+
+    // What reaches the wire: one "/" at the join, an identifier as one escaped segment, query
+    // values escaped outside the unreserved set.
+    void addressesAreEscapedOnTheWire()
+    {
+        FakeService service;
+        QVERIFY(service.start());
+        service.addRoute("GET", QStringLiteral("/*"),
+            FakeResponse::json(200, QJsonObject {{QStringLiteral("items"), QJsonArray()}}));
+        const QString base = service.baseUrl(QStringLiteral("/v1///")).toString();
+        runTask(MindClient::listNotebooks(base, QStringLiteral("t"), QStringLiteral("all"),
+            QStringLiteral("a b&c=d+e#f~"), std::nullopt, QStringLiteral("f/1")));
+        runTask(MindClient::listNotebookEdges(base, QStringLiteral("t"), QStringLiteral("a/b?c#d %"), true));
+        const QList<RecordedRequest> requests = service.requests();
+        QCOMPARE(requests.size(), 2);
+        QCOMPARE(
+            requests.at(0).target, QByteArray("/v1/mind/notebooks?scope=all&q=a%20b%26c%3Dd%2Be%23f~&folder_id=f%2F1"));
+        QCOMPARE(requests.at(1).target, QByteArray("/v1/mind/notebooks/a%2Fb%3Fc%23d%20%25/edges?include_dismissed=1"));
     }
 
     void createNotebookSendsTitleAndEmptyDescription()

@@ -88,6 +88,7 @@ std::optional<RecordedRequest> parseHead(const QByteArray &head)
         return std::nullopt;
     RecordedRequest request;
     request.method = requestLine.at(0).toUpper();
+    request.target = requestLine.at(1);
     const QUrl target(QString::fromUtf8(requestLine.at(1)));
     request.path = target.path();
     request.query = QUrlQuery(target.query());
@@ -366,9 +367,14 @@ void FakeService::send(QTcpSocket *socket, const FakeResponse &response)
     socket->write(head);
     // Lines go out one at a time so that clients see a live stream.
     auto lines = std::make_shared<QList<QByteArray>>(response.eventLines);
+    auto written = std::make_shared<int>(0);
     auto timer = new QTimer(socket);
     timer->setInterval(response.eventIntervalMs);
-    connect(timer, &QTimer::timeout, socket, [socket, lines, timer] {
+    const int pauseAfter = response.eventPauseAfter;
+    connect(timer, &QTimer::timeout, socket, [this, socket, lines, timer, written, pauseAfter] {
+        if (*written == pauseAfter && !m_eventsResumed)
+            return;
+        ++*written;
         if (lines->isEmpty()) {
             timer->stop();
             socket->flush();

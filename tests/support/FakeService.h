@@ -32,6 +32,8 @@ struct FakeResponse
     // `eventIntervalMs` apart, and the connection closes after the last one.
     QList<QByteArray> eventLines;
     int eventIntervalMs = 0;
+    // When set, the stream stops after that many lines until FakeService::resumeEvents().
+    int eventPauseAfter = -1;
     // When set, the connection closes with no answer at all: a transport failure.
     bool hangUp = false;
 
@@ -56,6 +58,7 @@ struct RecordedRequest
 {
     QByteArray method;
     QString path; // without the query
+    QByteArray target; // the request target exactly as sent, escapes and query included
     QUrlQuery query;
     QMap<QByteArray, QByteArray> headers; // names in lower case
     QByteArray body;
@@ -99,6 +102,8 @@ public:
     // so that a test can see which requests are in flight at the same time.
     void holdResponses() { m_holding = true; }
     int heldCount() const { return int(m_held.size()); }
+    // Lets event streams that paused go on.
+    void resumeEvents() { m_eventsResumed = true; }
     // Sends every kept answer in arrival order and stops holding.
     void releaseHeld();
     // Sends the kept answers from the `first` one on (in arrival order); the earlier ones stay kept
@@ -132,6 +137,7 @@ private:
     QHash<QTcpSocket *, QByteArray> m_buffers;
     QHash<QString, FakeDictationSocket *> m_webSockets;
     bool m_holding = false;
+    bool m_eventsResumed = false;
     QList<QPair<QPointer<QTcpSocket>, FakeResponse>> m_held;
 };
 

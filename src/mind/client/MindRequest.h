@@ -1,0 +1,90 @@
+#pragma once
+
+#include <optional>
+
+#include <QByteArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+
+#include <QCoro/QCoroTask>
+
+#include "mind/MindHttp.h"
+#include "mind/records/MindAPIItemList.h"
+#include "mind/records/MindCoding.h"
+
+// The standard request of every endpoint, internal to the client's implementation.
+namespace murmela::MindClient::request {
+
+struct Call
+{
+    Call(QByteArray method, QString path, MindHttp::QueryItems query = {}, std::optional<QByteArray> json = {})
+        : method(std::move(method))
+        , path(std::move(path))
+        , query(std::move(query))
+        , json(std::move(json))
+    {
+    }
+
+    QByteArray method;
+    QString path; // from "/", identifiers already through MindHttp::segment
+    MindHttp::QueryItems query;
+    std::optional<QByteArray> json;
+};
+
+// The two bytes some endpoints send as their whole body.
+inline const QByteArray kEmptyObject = QByteArrayLiteral("{}");
+
+// `prefix`, the identifier as one path segment, then `suffix`: under("/mind/sources/", id, "/body").
+inline QString under(const char *prefix, const QString &id, const char *suffix = "")
+{
+    return QLatin1String(prefix) + MindHttp::segment(id) + QLatin1String(suffix);
+}
+
+inline QByteArray compact(const QJsonObject &object)
+{
+    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
+
+// True when `value` is given and not empty.
+inline bool given(const std::optional<QString> &value)
+{
+    return value && !value->isEmpty();
+}
+
+// The exchange with the client's headers and limits, before any status check.
+QCoro::Task<MindHttp::Reply> sendRaw(QString baseURL, QString token, Call call);
+// The standard request: sends, throws the service error for a failure status, returns the body.
+QCoro::Task<QByteArray> send(QString baseURL, QString token, Call call);
+
+// The standard request whose reply body is not read.
+QCoro::Task<void> sendOnly(QString baseURL, QString token, Call call);
+
+template <json::Record T> QCoro::Task<T> fetch(QString baseURL, QString token, Call call)
+{
+    const QByteArray body = co_await send(std::move(baseURL), std::move(token), std::move(call));
+    co_return decodeRecord<T>(body);
+}
+
+// The items of the list envelope: none when "items" is absent or null.
+template <typename Element> QCoro::Task<QList<Element>> fetchItems(QString baseURL, QString token, Call call)
+{
+    const QByteArray body = co_await send(std::move(baseURL), std::move(token), std::move(call));
+    co_return decodeItemList<Element>(body);
+}
+
+// One member of the decoded reply record.
+template <json::Record T, typename M>
+QCoro::Task<M> fetchMember(QString baseURL, QString token, Call call, M T::*member)
+{
+    const QByteArray body = co_await send(std::move(baseURL), std::move(token), std::move(call));
+    co_return decodeRecord<T>(body).*member;
+}
+
+template <json::Record T> QByteArray encoded(const T &record)
+{
+    return encodeRecordText(record);
+}
+
+} // namespace murmela::MindClient::request

@@ -1,0 +1,153 @@
+// A file source: the multipart body spooled to a private temporary file and streamed from it.
+#include <exception>
+#include <memory>
+
+#include <QDir>
+#include <QFile>
+#include <QSet>
+#include <QTemporaryFile>
+#include <QThread>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <QCoro/QCoroFuture>
+
+#include "account/UrlError.h"
+#include "base/Error.h"
+#include "base/Paths.h"
+#include "mind/MindClient.h"
+#include "mind/client/MindRequest.h"
+#include "mind/client/MultipartBody.h"
+
+namespace murmela::MindClient {
+
+namespace {
+
+Error writerError(int code, const char *message)
+{
+    return Error(QStringLiteral("Murmela"), code, QString::fromLatin1(message));
+}
+
+// Writes all of `bytes` or throws writer error 5.
+void writeData(QIODevice &out, const char *bytes, qint64 size)
+{
+    while (size > 0) {
+        const qint64 written = out.write(bytes, size);
+        if (written <= 0)
+            throw writerError(5, "multipart stream write failed");
+        bytes += written;
+        size -= written;
+    }
+}
+
+void writeData(QIODevice &out, const QByteArray &bytes)
+{
+    writeData(out, bytes.constData(), bytes.size());
+}
+
+// The spooled body, or why there is none, handed back from the worker thread.
+struct Spooled
+{
+    std::unique_ptr<QTemporaryFile> file;
+    std::exception_ptr error;
+};
+
+} // namespace
+
+QString uploadType(const QString &filename)
+{
+    static const QSet<QString> speech {QStringLiteral("mp3"), QStringLiteral("wav"), QStringLiteral("m4a"),
+        QStringLiteral("ogg"), QStringLiteral("opus"), QStringLiteral("flac"), QStringLiteral("aac"),
+        QStringLiteral("aiff"), QStringLiteral("aif"), QStringLiteral("wma"), QStringLiteral("caf"),
+        QStringLiteral("amr"), QStringLiteral("mpga")};
+    const qsizetype dot = filename.lastIndexOf(QLatin1Char('.'));
+    const QString extension = dot < 0 ? QString() : filename.mid(dot + 1).toLower();
+    return speech.contains(extension) ? QStringLiteral("audio") : QStringLiteral("file");
+}
+
+std::unique_ptr<QTemporaryFile> writeMultipartUploadToTempFile(
+    const QString &boundary, const FileUpload &upload, const QString &type, std::stop_token stop)
+{
+    // The shared temporary folder may be small and is readable by others; the cache is the user's.
+    const QString folder = Paths::cacheDir();
+    Paths::ensureDir(folder);
+    auto file = std::make_unique<QTemporaryFile>(folder + QStringLiteral("/murmela-mind-XXXXXX.multipart"));
+    if (!file->open())
+        throw writerError(1, "cannot create multipart temp file");
+
+    writeData(*file, multipart::textField(boundary, QStringLiteral("type"), type));
+    writeData(*file, multipart::textField(boundary, QStringLiteral("title"), upload.filename));
+    const std::pair<const char *, const std::optional<QString> *> origins[]
+        = {{"origin_kind", &upload.originKind}, {"origin_path", &upload.originPath}, {"origin_uri", &upload.originURI}};
+    for (const auto &[name, value] : origins) {
+        if (request::given(*value))
+            writeData(*file, multipart::textField(boundary, QLatin1String(name), **value));
+    }
+    writeData(*file, multipart::fileHead(boundary, QStringLiteral("file"), upload.filename, upload.mimeType));
+
+    QFile source(upload.filePath);
+    if (!source.open(QIODevice::ReadOnly))
+        throw writerError(3, "cannot read upload file");
+    QByteArray buffer(kUploadCopyBytes, Qt::Uninitialized);
+    for (;;) {
+        if (stop.stop_requested())
+            throw UrlError(UrlError::Code::cancelled, QStringLiteral("cancelled"));
+        const qint64 read = source.read(buffer.data(), buffer.size());
+        if (read < 0)
+            throw writerError(4, "upload file read failed");
+        if (read == 0)
+            break;
+        writeData(*file, buffer.constData(), read);
+    }
+    writeData(*file, "\r\n" + multipart::closing(boundary));
+    if (!file->flush() || !file->seek(0))
+        throw writerError(5, "multipart stream write failed");
+    return file;
+}
+
+QCoro::Task<Source> uploadSourceFileFromDisk(QString baseURL, QString token, FileUpload upload, std::stop_token stop)
+{
+    MindHttp::QueryItems query;
+    if (request::given(upload.dedup))
+        query.append({QStringLiteral("dedup"), *upload.dedup});
+    const QUrl url = MindHttp::address(
+        MindHttp::joined(baseURL, request::under("/mind/notebooks/", upload.notebookID, "/sources")), query);
+    if (!url.isValid())
+        throw UrlError(UrlError::Code::badURL, QStringLiteral("unsupported URL"));
+    const QString boundary = multipart::newBoundary();
+
+    // Copying a large file takes a while: off this thread, and the file comes back to it.
+    QThread *home = QThread::currentThread();
+    QFuture<std::shared_ptr<Spooled>> spooling = QtConcurrent::run([boundary, upload, stop, home] {
+        auto result = std::make_shared<Spooled>();
+        try {
+            result->file = writeMultipartUploadToTempFile(boundary, upload, uploadType(upload.filename), stop);
+            result->file->moveToThread(home);
+        } catch (...) {
+            result->error = std::current_exception();
+        }
+        return result;
+    });
+    const std::shared_ptr<Spooled> spooled = co_await spooling;
+    if (spooled->error)
+        std::rethrow_exception(spooled->error);
+    // Removed when this frame ends, whatever the outcome.
+    const std::unique_ptr<QTemporaryFile> body = std::move(spooled->file);
+
+    MindHttp::Exchange exchange;
+    exchange.method = "POST";
+    exchange.url = url;
+    exchange.token = token;
+    exchange.bodyDevice = body.get();
+    exchange.contentType = multipart::contentType(boundary);
+    exchange.idleMs = kUploadIdleMs;
+    exchange.totalMs = kUploadTotalMs;
+    exchange.session = MindHttp::Session::Upload;
+    exchange.stop = stop;
+    const MindHttp::Reply reply = co_await MindHttp::exchange(std::move(exchange));
+    throwIfError(reply);
+    const Source source = decodeRecord<Source>(reply.body);
+    throwIfSourceFailed(source);
+    co_return source;
+}
+
+} // namespace murmela::MindClient
