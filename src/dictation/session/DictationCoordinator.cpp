@@ -10,6 +10,7 @@
 #include "base/MurmelaLog.h"
 #include "dictation/audio/MicrophonePermission.h"
 #include "dictation/audio/PermissionsStore.h"
+#include "dictation/hotkeys/DeclaredShortcuts.h"
 #include "dictation/insertion/DictationTargetTracker.h"
 #include "dictation/session/AudioFeedback.h"
 #include "dictation/session/DictationDiagnostics.h"
@@ -46,6 +47,7 @@ DictationCoordinator::DictationCoordinator(ConfigStore &configStore, AuthStore &
     : QObject(parent)
     , m_configStore(configStore)
     , m_authStore(authStore)
+    , m_keySource(keySource)
     , m_hotkey(keySource, true)
     , m_tapShortcuts(keySource)
     , m_hud(collaborators.hud ? std::move(collaborators.hud) : std::make_unique<LoggingRecordingHUD>())
@@ -168,6 +170,8 @@ void DictationCoordinator::stop()
 {
     m_prepCancelTimer.stop();
     m_tapShortcuts.stop();
+    if (m_keySource)
+        m_keySource->declareShortcuts(this, {});
     // A held hotkey is let go by stop(): that release ends no recording.
     m_captureChanging = true;
     m_hotkey.stop();

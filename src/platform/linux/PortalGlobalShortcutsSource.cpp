@@ -98,11 +98,10 @@ void PortalGlobalShortcutsSource::declareShortcuts(const void *owner, const QLis
         m_declared.remove(owner);
     else
         m_declared.insert(owner, shortcuts);
-    if (allDeclared() != before) {
-        if (m_listening)
-            m_rebind.start();
+    if (m_listening && wantedBound() != m_sessionShortcuts)
+        m_rebind.start();
+    if (allDeclared() != before)
         Q_EMIT approvalChanged();
-    }
 }
 
 QList<DeclaredShortcut> PortalGlobalShortcutsSource::unapprovedShortcuts() const
@@ -126,6 +125,17 @@ QList<DeclaredShortcut> PortalGlobalShortcutsSource::allDeclared() const
             }
     std::sort(all.begin(), all.end(), [](const auto &a, const auto &b) { return a.id < b.id; });
     return all;
+}
+
+QList<DeclaredShortcut> PortalGlobalShortcutsSource::wantedBound() const
+{
+    // What is declared now, and what the session bound before that nobody declares any more.
+    QList<DeclaredShortcut> wanted = allDeclared();
+    for (const DeclaredShortcut &shortcut : m_sessionShortcuts)
+        if (!declared(shortcut.id))
+            wanted.append(shortcut);
+    std::sort(wanted.begin(), wanted.end(), [](const auto &a, const auto &b) { return a.id < b.id; });
+    return wanted;
 }
 
 std::optional<DeclaredShortcut> PortalGlobalShortcutsSource::declared(const QString &id) const
@@ -212,9 +222,10 @@ void PortalGlobalShortcutsSource::onSessionResponse(uint response, const QVarian
 
 void PortalGlobalShortcutsSource::bind()
 {
-    const QList<DeclaredShortcut> shortcuts = allDeclared();
+    const QList<DeclaredShortcut> shortcuts = wantedBound();
     if (m_session.isEmpty() || shortcuts.isEmpty())
         return;
+    m_sessionShortcuts = shortcuts;
     ShortcutList list;
     for (const DeclaredShortcut &shortcut : shortcuts)
         list.append({shortcut.id,
@@ -255,8 +266,13 @@ void PortalGlobalShortcutsSource::onBindResponse(uint response, const QVariantMa
 void PortalGlobalShortcutsSource::rebind()
 {
     // A session on its way binds what is declared when it arrives.
-    if (!m_listening || m_creating)
+    if (!m_listening || m_creating || wantedBound() == m_sessionShortcuts)
         return;
+    // A new session would end the held keys (and with them a recording): it waits for their release.
+    if (!m_active.isEmpty()) {
+        m_rebindAfterRelease = true;
+        return;
+    }
     // A session binds its shortcuts once; a changed set needs a session of its own.
     if (m_bound || m_session.isEmpty()) {
         closeSession();
@@ -284,6 +300,8 @@ void PortalGlobalShortcutsSource::onDeactivated(
         return;
     if (const auto shortcut = declared(id))
         Q_EMIT keyEvent(shortcut->release);
+    if (m_active.isEmpty() && std::exchange(m_rebindAfterRelease, false))
+        m_rebind.start();
 }
 
 void PortalGlobalShortcutsSource::onShortcutsChanged(const QDBusObjectPath &session, const QDBusArgument &shortcuts)
@@ -308,8 +326,10 @@ void PortalGlobalShortcutsSource::closeSession()
             QDBusMessage::createMethodCall(kService, m_session, kSessionInterface, QStringLiteral("Close")));
     }
     m_session.clear();
+    m_sessionShortcuts.clear();
     m_bound = false;
     m_creating = false;
+    m_rebindAfterRelease = false;
 }
 
 void PortalGlobalShortcutsSource::releaseActive()

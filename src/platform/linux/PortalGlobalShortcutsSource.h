@@ -17,6 +17,9 @@ namespace murmela {
 // one session binds every declared shortcut with its description and preferred trigger;
 // Activated is delivered as the shortcut's press and Deactivated as its release. Shortcuts the
 // user has not approved are listed by unapprovedShortcuts(). Nothing else of the keyboard is heard.
+// A shortcut once bound stays bound while the session lives (a withdrawn one is only no longer
+// delivered): binding again means a new session, which releases held keys and may ask the user,
+// so it happens only when a shortcut is new or changed, and never while one is held.
 class PortalGlobalShortcutsSource final : public KeyEventSource
 {
     Q_OBJECT
@@ -51,6 +54,7 @@ private Q_SLOTS:
 
 private:
     QList<DeclaredShortcut> allDeclared() const;
+    QList<DeclaredShortcut> wantedBound() const;
     std::optional<DeclaredShortcut> declared(const QString &id) const;
     QString requestPath(const QString &token) const;
     QString newToken();
@@ -66,12 +70,15 @@ private:
     QHash<const void *, QList<DeclaredShortcut>> m_declared;
     QSet<QString> m_approved;
     QSet<QString> m_active;
+    // What the session has been asked to bind, by id.
+    QList<DeclaredShortcut> m_sessionShortcuts;
     QString m_session;
     QString m_sessionRequest;
     QString m_bindRequest;
     bool m_listening = false;
     bool m_bound = false;
     bool m_creating = false;
+    bool m_rebindAfterRelease = false;
     int m_tokens = 0;
     QTimer m_rebind;
 };

@@ -231,6 +231,32 @@ private Q_SLOTS:
         QVERIFY(phases.count() >= 3);
     }
 
+    // A desktop that binds shortcuts by name binds them again only in a new session, which ends a
+    // held key: the set declared at the start stays the same through a recording.
+    void aRecordingDeclaresNoNewShortcut()
+    {
+        Rig rig;
+        rig.steps->startAtOnce = true;
+        rig.coordinator->start();
+        const auto declaredIds = [&rig] {
+            QSet<QString> ids;
+            for (const DeclaredShortcut &shortcut : rig.source.declared())
+                ids.insert(shortcut.id);
+            return ids;
+        };
+        const QSet<QString> declared = declaredIds();
+        QVERIFY(declared.contains(u"cancel"_qs));
+
+        rig.pressKey();
+        QCOMPARE(rig.coordinator->phase(), DictationPhase::Recording);
+        QVERIFY(rig.coordinator->escapeMonitorInstalled());
+        QCOMPARE(declaredIds(), declared);
+        rig.releaseKey();
+        QTRY_COMPARE(rig.coordinator->phase(), DictationPhase::Transcribing);
+        rig.coordinator->processingEnded(1);
+        QCOMPARE(declaredIds(), declared);
+    }
+
     // The recorder starts at the press; the focused field, whose read may wait seconds on a
     // crowded window, is read once it runs, and the session still gets its context.
     void recorderStartsBeforeTheFieldIsRead()

@@ -1,9 +1,12 @@
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
 #include <QSignalSpy>
 #include <QTest>
 
 #include "dictation/hotkeys/HotkeyHealthStore.h"
 #include "dictation/hotkeys/HotkeyMonitor.h"
 #include "dictation/hotkeys/TapShortcutMonitor.h"
+#include "platform/linux/DesktopPortal.h"
 #include "platform/linux/PortalGlobalShortcutsSource.h"
 #include "support/DBusSession.h"
 #include "support/FakeGlobalShortcutsPortal.h"
@@ -45,6 +48,39 @@ struct Rig
     {
         monitor.start(HotkeyBinding::fromLegacy(HotkeyMode::Fn));
         tap.start({{u"paste_last_hotkey"_s, kPasteLast, [this] { ++pastes; }}});
+    }
+
+    // Started over a portal that answers, with both shortcuts bound.
+    bool startBound()
+    {
+        if (!portalRegistered)
+            return false;
+        start();
+        return QTest::qWaitFor([this] { return portal.bound().size() == 2; });
+    }
+
+    // Started and bound, with the dictation hotkey held.
+    bool startHeld()
+    {
+        if (!startBound())
+            return false;
+        portal.activate(u"dictation_hotkey"_s);
+        return QTest::qWaitFor([this] { return pressed.count() == 1; });
+    }
+
+    // Until the source has acted on what was just declared and the portal has read every call
+    // the source made meanwhile: a zero timer after the source's own, then a round trip on its
+    // connection (the bus keeps one sender's messages in order).
+    bool settle()
+    {
+        bool fired = false;
+        QTimer::singleShot(0, [&fired] { fired = true; });
+        if (!QTest::qWaitFor([&fired] { return fired; }))
+            return false;
+        const QDBusMessage barrier = QDBusMessage::createMethodCall(
+            DesktopPortal::service(), DesktopPortal::objectPath(), u"org.murmela.Test"_s, u"Barrier"_s);
+        QDBusPendingCallWatcher watcher(QDBusConnection(u"client"_s).asyncCall(barrier));
+        return QTest::qWaitFor([&watcher] { return watcher.isFinished(); });
     }
 
     test::DBusSession session;
@@ -117,12 +153,8 @@ private Q_SLOTS:
     void aClosedSessionIsOpenedAgain()
     {
         Rig rig;
-        QVERIFY2(rig.portalRegistered, qPrintable(rig.session.errorString()));
+        QVERIFY2(rig.startHeld(), qPrintable(rig.session.errorString()));
         auto &portal = rig.portal;
-        rig.start();
-        QTRY_COMPARE(portal.bound().size(), 2);
-        portal.activate(u"dictation_hotkey"_s);
-        QTRY_COMPARE(rig.pressed.count(), 1);
 
         QSignalSpy lost(&rig.source, &KeyEventSource::captureLost);
         portal.closeSession();
@@ -140,15 +172,57 @@ private Q_SLOTS:
     void changedShortcutsGetASessionOfTheirOwn()
     {
         Rig rig;
-        QVERIFY2(rig.portalRegistered, qPrintable(rig.session.errorString()));
+        QVERIFY2(rig.startBound(), qPrintable(rig.session.errorString()));
         auto &portal = rig.portal;
-        rig.start();
-        QTRY_COMPARE(portal.bound().size(), 2);
         rig.monitor.start({HotkeyHoldKind::ModifierOnly, 61, 0, HotkeyTrigger::Hold});
         QTRY_COMPARE(portal.sessionsCreated(), 2);
         QTRY_COMPARE(portal.sessionsClosed(), 1);
         QTRY_COMPARE(portal.bound().size(), 2);
         QCOMPARE(portal.bound()[0].preferredTrigger, u"Alt_R"_s);
+    }
+
+    void aHoldOutlastsANewShortcut()
+    {
+        Rig rig;
+        QVERIFY2(rig.startHeld(), qPrintable(rig.session.errorString()));
+        auto &portal = rig.portal;
+
+        // A shortcut first declared during the hold (as the cancel key at a recording's start):
+        // the session that would bind it waits for the release, so the hold goes on.
+        QSignalSpy keys(&rig.source, &KeyEventSource::keyEvent);
+        TapShortcutMonitor cancel(&rig.source);
+        cancel.start({{u"cancel"_s, {HotkeyHoldKind::Chord, 53, 0, HotkeyTrigger::Tap}, [] {}}});
+        QVERIFY(rig.settle());
+        QCOMPARE(keys.count(), 0);
+        QCOMPARE(portal.sessionsClosed(), 0);
+        QCOMPARE(portal.sessionsCreated(), 1);
+
+        portal.deactivate(u"dictation_hotkey"_s);
+        QTRY_COMPARE(rig.released.count(), 1);
+        QTRY_COMPARE(portal.bound().size(), 3);
+        QCOMPARE(portal.sessionsCreated(), 2);
+    }
+
+    void anUnchangedSetNeverBindsAgain()
+    {
+        Rig rig;
+        QVERIFY2(rig.startBound(), qPrintable(rig.session.errorString()));
+        auto &portal = rig.portal;
+        QTRY_VERIFY(rig.source.unapprovedShortcuts().isEmpty());
+
+        // A hotkey restart withdraws and declares the same shortcut again; a shortcut withdrawn
+        // for good stays bound, muted.
+        rig.monitor.start(HotkeyBinding::fromLegacy(HotkeyMode::Fn));
+        rig.tap.stop();
+        QVERIFY(rig.settle());
+        QCOMPARE(portal.sessionsCreated(), 1);
+        QCOMPARE(portal.sessionsClosed(), 0);
+        QSignalSpy keys(&rig.source, &KeyEventSource::keyEvent);
+        portal.activate(u"paste_last_hotkey"_s);
+        portal.deactivate(u"paste_last_hotkey"_s);
+        portal.activate(u"dictation_hotkey"_s);
+        QTRY_COMPARE(rig.pressed.count(), 1);
+        QCOMPARE(keys.count(), 1);
     }
 
     void withoutPortalNothingListens()
