@@ -410,7 +410,10 @@ void HotkeyMonitor::publishHealth()
         }
     }
     HotkeyHealthStore &store = HotkeyHealthStore::shared();
+    const bool newlyUnbound = !unapproved.isEmpty() && unapproved != store.unapprovedShortcuts();
     store.setUnapprovedShortcuts(unapproved);
+    if (newlyUnbound)
+        Q_EMIT shortcutsUnbound(unapproved);
     store.refreshCapture(m_binding.displayName(), listening, listening && ownApproved);
 }
 

@@ -63,6 +63,11 @@ DictationCoordinator::DictationCoordinator(ConfigStore &configStore, AuthStore &
     connect(&m_hotkey, &HotkeyMonitor::pressed, this, &DictationCoordinator::onHotkeyPressed);
     connect(&m_hotkey, &HotkeyMonitor::released, this, &DictationCoordinator::onHotkeyReleased);
     connect(&m_hotkey, &HotkeyMonitor::accessibilityRequired, this, &DictationCoordinator::warnAccessibilityIfNeeded);
+    connect(&m_hotkey, &HotkeyMonitor::shortcutsUnbound, this, [](const QStringList &descriptions) {
+        notify(MurmelaNotificationCategory::DictationIssues, t(u"notify.shortcutsUnbound.title"),
+            AppLanguageStore::fillPlaceholders(
+                t(u"notify.shortcutsUnbound.body"), {descriptions.join(QStringLiteral(", "))}));
+    });
 }
 
 DictationCoordinator::DictationCoordinator(ConfigStore &configStore, AuthStore &authStore, KeyEventSource *keySource)

@@ -41,6 +41,14 @@ QSet<QString> shortcutIds(const QDBusArgument &argument)
     return ids;
 }
 
+QStringList descriptions(const QList<DeclaredShortcut> &shortcuts)
+{
+    QStringList names;
+    for (const DeclaredShortcut &shortcut : shortcuts)
+        names.append(shortcut.description);
+    return names;
+}
+
 } // namespace
 
 PortalGlobalShortcutsSource::PortalGlobalShortcutsSource(QDBusConnection connection, QObject *parent)
@@ -155,7 +163,8 @@ bool PortalGlobalShortcutsSource::open()
         return false;
     }
     m_listening = true;
-    createSession();
+    // After the burst of declarations that comes with a start, so that one session binds them all.
+    m_rebind.start();
     return true;
 }
 
@@ -171,6 +180,16 @@ QString PortalGlobalShortcutsSource::newToken()
     return QStringLiteral("murmela%1_%2").arg(++m_tokens).arg(QRandomGenerator::system()->generate());
 }
 
+QList<std::pair<QString, QVariantMap>> PortalGlobalShortcutsSource::portalList(const QList<DeclaredShortcut> &shortcuts)
+{
+    ShortcutList list;
+    for (const DeclaredShortcut &shortcut : shortcuts)
+        list.append({shortcut.id,
+            QVariantMap {{QStringLiteral("description"), shortcut.description},
+                {QStringLiteral("preferred_trigger"), preferredTrigger(shortcut.press)}}});
+    return list;
+}
+
 QString PortalGlobalShortcutsSource::requestPath(const QString &token) const
 {
     return DesktopPortal::handlePath(QStringLiteral("request"), m_connection.baseService(), token);
@@ -184,8 +203,12 @@ void PortalGlobalShortcutsSource::createSession()
     m_sessionRequest = requestPath(token);
     m_connection.connect(kService, m_sessionRequest, kRequestInterface, QStringLiteral("Response"), this,
         SLOT(onSessionResponse(uint, QVariantMap)));
+    // Some portals (Plasma 5.27) bind only what CreateSession hands them; the newer ones read
+    // BindShortcuts. Both get the same list.
+    m_sessionShortcuts = wantedBound();
     QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("CreateSession"));
-    call << QVariantMap {{QStringLiteral("handle_token"), token}, {QStringLiteral("session_handle_token"), newToken()}};
+    call << QVariantMap {{QStringLiteral("handle_token"), token}, {QStringLiteral("session_handle_token"), newToken()},
+        {QStringLiteral("shortcuts"), QVariant::fromValue(portalList(m_sessionShortcuts))}};
     auto *watcher = new QDBusPendingCallWatcher(m_connection.asyncCall(call), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher *finished) {
         finished->deleteLater();
@@ -218,19 +241,16 @@ void PortalGlobalShortcutsSource::onSessionResponse(uint response, const QVarian
     m_connection.connect(kService, kPath, kInterface, QStringLiteral("ShortcutsChanged"), this,
         SLOT(onShortcutsChanged(QDBusObjectPath, QDBusArgument)));
     bind();
+    // Declared while the session was on its way: bound by a session of its own.
+    if (wantedBound() != m_sessionShortcuts)
+        m_rebind.start();
 }
 
 void PortalGlobalShortcutsSource::bind()
 {
-    const QList<DeclaredShortcut> shortcuts = wantedBound();
-    if (m_session.isEmpty() || shortcuts.isEmpty())
+    if (m_session.isEmpty() || m_sessionShortcuts.isEmpty())
         return;
-    m_sessionShortcuts = shortcuts;
-    ShortcutList list;
-    for (const DeclaredShortcut &shortcut : shortcuts)
-        list.append({shortcut.id,
-            QVariantMap {{QStringLiteral("description"), shortcut.description},
-                {QStringLiteral("preferred_trigger"), preferredTrigger(shortcut.press)}}});
+    const ShortcutList list = portalList(m_sessionShortcuts);
     const QString token = newToken();
     m_bindRequest = requestPath(token);
     m_connection.connect(kService, m_bindRequest, kRequestInterface, QStringLiteral("Response"), this,
@@ -238,7 +258,6 @@ void PortalGlobalShortcutsSource::bind()
     QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("BindShortcuts"));
     call << QVariant::fromValue(QDBusObjectPath(m_session)) << QVariant::fromValue(list) << QString()
          << QVariantMap {{QStringLiteral("handle_token"), token}};
-    m_bound = true;
     auto *watcher = new QDBusPendingCallWatcher(m_connection.asyncCall(call), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher *finished) {
         finished->deleteLater();
@@ -261,11 +280,15 @@ void PortalGlobalShortcutsSource::onBindResponse(uint response, const QVariantMa
         return;
     }
     setApproved(shortcutIds(results.value(QStringLiteral("shortcuts")).value<QDBusArgument>()));
+    const QList<DeclaredShortcut> unbound = unapprovedShortcuts();
+    if (!unbound.isEmpty())
+        MurmelaLog::error(QStringLiteral("Global shortcuts the desktop did not bind: ")
+            + descriptions(unbound).join(QStringLiteral(", ")));
 }
 
 void PortalGlobalShortcutsSource::rebind()
 {
-    // A session on its way binds what is declared when it arrives.
+    // A session on its way looks again when it arrives.
     if (!m_listening || m_creating || wantedBound() == m_sessionShortcuts)
         return;
     // A new session would end the held keys (and with them a recording): it waits for their release.
@@ -274,12 +297,8 @@ void PortalGlobalShortcutsSource::rebind()
         return;
     }
     // A session binds its shortcuts once; a changed set needs a session of its own.
-    if (m_bound || m_session.isEmpty()) {
-        closeSession();
-        createSession();
-        return;
-    }
-    bind();
+    closeSession();
+    createSession();
 }
 
 void PortalGlobalShortcutsSource::onActivated(
@@ -327,7 +346,6 @@ void PortalGlobalShortcutsSource::closeSession()
     }
     m_session.clear();
     m_sessionShortcuts.clear();
-    m_bound = false;
     m_creating = false;
     m_rebindAfterRelease = false;
 }

@@ -56,6 +56,7 @@ private:
     QList<DeclaredShortcut> allDeclared() const;
     QList<DeclaredShortcut> wantedBound() const;
     std::optional<DeclaredShortcut> declared(const QString &id) const;
+    static QList<std::pair<QString, QVariantMap>> portalList(const QList<DeclaredShortcut> &shortcuts);
     QString requestPath(const QString &token) const;
     QString newToken();
     void createSession();
@@ -76,7 +77,6 @@ private:
     QString m_sessionRequest;
     QString m_bindRequest;
     bool m_listening = false;
-    bool m_bound = false;
     bool m_creating = false;
     bool m_rebindAfterRelease = false;
     int m_tokens = 0;

@@ -257,6 +257,24 @@ private Q_SLOTS:
         QCOMPARE(declaredIds(), declared);
     }
 
+    // A shortcut the desktop did not bind is told once, not assumed bound.
+    void anUnboundShortcutIsNoticed()
+    {
+        Rig rig;
+        rig.coordinator->start();
+        const qsizetype before = rig.notifications->titles.size();
+        DeclaredShortcut dictation;
+        dictation.id = u"dictation_hotkey"_qs;
+        dictation.description = u"Right Ctrl"_qs;
+        rig.source.setUnapproved({dictation});
+        QCOMPARE(rig.notifications->titles.size(), before + 1);
+        QVERIFY(rig.notifications->bodies.last().contains(u"Right Ctrl"_qs));
+        QCOMPARE(rig.health.unapprovedShortcuts(), QStringList {u"Right Ctrl"_qs});
+        // The same answer again is no news.
+        rig.source.setUnapproved({dictation});
+        QCOMPARE(rig.notifications->titles.size(), before + 1);
+    }
+
     // The recorder starts at the press; the focused field, whose read may wait seconds on a
     // crowded window, is read once it runs, and the session still gets its context.
     void recorderStartsBeforeTheFieldIsRead()

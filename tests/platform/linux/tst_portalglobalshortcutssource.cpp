@@ -16,6 +16,8 @@ using namespace murmela;
 using namespace Qt::StringLiterals;
 using Portal = test::FakeGlobalShortcutsPortal;
 
+Q_DECLARE_METATYPE(Portal::Flavour)
+
 namespace {
 
 const HotkeyBinding kPasteLast {
@@ -102,11 +104,19 @@ class TestPortalGlobalShortcutsSource : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void bindsPressesAndReleases_data()
+    {
+        QTest::addColumn<Portal::Flavour>("flavour");
+        QTest::newRow("binds at BindShortcuts") << Portal::Flavour::BindsAtBindShortcuts;
+        QTest::newRow("binds at CreateSession") << Portal::Flavour::BindsAtCreateSession;
+    }
     void bindsPressesAndReleases()
     {
+        QFETCH(Portal::Flavour, flavour);
         Rig rig;
         QVERIFY2(rig.portalRegistered, qPrintable(rig.session.errorString()));
         auto &portal = rig.portal;
+        portal.setFlavour(flavour);
         rig.start();
         QVERIFY(rig.source.isListening());
         QTRY_COMPARE(portal.sessionsCreated(), 1);
@@ -148,6 +158,16 @@ private Q_SLOTS:
         QVERIFY(!rig.store.globalCaptureActive());
         // The source still listens: an approval given later in the desktop's settings works.
         QVERIFY(rig.source.isListening());
+    }
+
+    void anUnboundShortcutIsReported()
+    {
+        Rig rig;
+        rig.portal.setUnbound({u"paste_last_hotkey"_s});
+        QVERIFY2(rig.portalRegistered, qPrintable(rig.session.errorString()));
+        rig.start();
+        QTRY_COMPARE(rig.store.unapprovedShortcuts(), QStringList {u"Ctrl+Super+V"_s});
+        QVERIFY(rig.store.globalCaptureActive());
     }
 
     void aClosedSessionIsOpenedAgain()

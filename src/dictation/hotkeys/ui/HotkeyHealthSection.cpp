@@ -77,7 +77,8 @@ HotkeyHealthSection::HotkeyHealthSection(std::function<void()> onRepair, HotkeyH
     for (auto signal : {&HotkeyHealthStore::accessibilityTrustedChanged, &HotkeyHealthStore::micAuthorizedChanged,
              &HotkeyHealthStore::eventTapActiveChanged, &HotkeyHealthStore::globalCaptureActiveChanged,
              &HotkeyHealthStore::lastHotkeyEventAtChanged, &HotkeyHealthStore::dictationPhaseChanged,
-             &HotkeyHealthStore::tapRecoveryCountChanged, &HotkeyHealthStore::bindingDisplayNameChanged})
+             &HotkeyHealthStore::tapRecoveryCountChanged, &HotkeyHealthStore::bindingDisplayNameChanged,
+             &HotkeyHealthStore::unapprovedShortcutsChanged})
         connect(&m_store, signal, this, &HotkeyHealthSection::refresh);
     connect(&AppLanguageStore::shared(), &AppLanguageStore::revisionChanged, this, &HotkeyHealthSection::refresh);
     refresh();
@@ -143,6 +144,10 @@ void HotkeyHealthSection::refresh()
     rows->addWidget(
         statusRow(t(u"settings.shortcuts.health.eventTap"), m_store.eventTapActive() || !trusted, !trusted));
     rows->addWidget(statusRow(t(u"settings.shortcuts.health.globalCapture"), m_store.globalCaptureActive(), false));
+    // What the desktop left unbound is said, never assumed bound.
+    if (!m_store.unapprovedShortcuts().isEmpty())
+        rows->addWidget(
+            textRow(t(u"settings.shortcuts.health.unbound"), m_store.unapprovedShortcuts().join(QStringLiteral(", "))));
     rows->addWidget(textRow(t(u"settings.shortcuts.health.phase"), t(phaseKey(m_store.dictationPhase()))));
     rows->addWidget(
         textRow(t(u"settings.shortcuts.health.lastEvent"), lastEventLabel(m_store.lastHotkeyEventAt(), m_now)));

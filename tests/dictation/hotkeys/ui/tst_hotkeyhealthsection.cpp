@@ -94,6 +94,10 @@ private Q_SLOTS:
         QCOMPARE(rowValue(section, u"settings.shortcuts.health.eventTap"),
             QStringLiteral("✓ ") + t(u"settings.shortcuts.health.ok"));
 
+        QCOMPARE(rowValue(section, u"settings.shortcuts.health.unbound"), std::nullopt);
+        store.setUnapprovedShortcuts({QStringLiteral("Right Ctrl"), QStringLiteral("Esc")});
+        QCOMPARE(rowValue(section, u"settings.shortcuts.health.unbound"), QStringLiteral("Right Ctrl, Esc"));
+
         QCOMPARE(rowValue(section, u"settings.shortcuts.health.recoveries"), std::nullopt);
         store.incrementTapRecoveryCount();
         QCOMPARE(rowValue(section, u"settings.shortcuts.health.recoveries"), QStringLiteral("1"));
