@@ -21,6 +21,9 @@ const QString kPath = DesktopPortal::objectPath();
 const QString kInterface = QStringLiteral("org.freedesktop.portal.GlobalShortcuts");
 const QString kRequestInterface = QStringLiteral("org.freedesktop.portal.Request");
 const QString kSessionInterface = QStringLiteral("org.freedesktop.portal.Session");
+// The same at every start: Plasma keeps the keys the user assigned under a component named after
+// the session's token, so a new token would lose them.
+const QString kSessionToken = QStringLiteral("murmela_shortcuts");
 
 using ShortcutList = QList<std::pair<QString, QVariantMap>>;
 
@@ -207,7 +210,8 @@ void PortalGlobalShortcutsSource::createSession()
     // BindShortcuts. Both get the same list.
     m_sessionShortcuts = wantedBound();
     QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("CreateSession"));
-    call << QVariantMap {{QStringLiteral("handle_token"), token}, {QStringLiteral("session_handle_token"), newToken()},
+    call << QVariantMap {{QStringLiteral("handle_token"), token},
+        {QStringLiteral("session_handle_token"), kSessionToken},
         {QStringLiteral("shortcuts"), QVariant::fromValue(portalList(m_sessionShortcuts))}};
     auto *watcher = new QDBusPendingCallWatcher(m_connection.asyncCall(call), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher *finished) {

@@ -245,6 +245,24 @@ private Q_SLOTS:
         QCOMPARE(keys.count(), 1);
     }
 
+    void everySessionHasTheSameToken()
+    {
+        Rig rig;
+        QVERIFY2(rig.startBound(), qPrintable(rig.session.errorString()));
+        // A changed set, then a second start of the application.
+        rig.monitor.start({HotkeyHoldKind::ModifierOnly, 61, 0, HotkeyTrigger::Hold});
+        QTRY_COMPARE(rig.portal.sessionsCreated(), 2);
+        rig.monitor.stop();
+        rig.tap.stop();
+        PortalGlobalShortcutsSource second(rig.session.connect(u"second"_s));
+        HotkeyMonitor monitor(&second, false);
+        monitor.start(HotkeyBinding::fromLegacy(HotkeyMode::Fn));
+        QTRY_COMPARE(rig.portal.sessionsCreated(), 3);
+        const QStringList tokens = rig.portal.sessionTokens();
+        QVERIFY(!tokens.first().isEmpty());
+        QCOMPARE(tokens, QStringList(3, tokens.first()));
+    }
+
     void withoutPortalNothingListens()
     {
         test::DBusSession session;
