@@ -1,3 +1,5 @@
+#include <cstdio>
+
 #include <QApplication>
 #include <QIcon>
 
@@ -109,8 +111,16 @@ int checkPermissions(int argc, char *argv[])
     QCoreApplication application(argc, argv);
     nameApplication();
     const AppServices services = linuxServices();
-    return PermissionCheck::report(
+    const int status = PermissionCheck::report(
         services.installAudioPlatform, services.accessibilityTrusted, services.makeSpeechBackend);
+    // A second line only where no key can start a dictation, with what works there.
+    if (sessionBindsNoShortcuts()) {
+        std::fputs("shortcuts=none: this desktop binds no global shortcuts; in its keyboard settings, give "
+                   "\"murmela --toggle-dictation\" a custom shortcut\n",
+            stdout);
+        std::fflush(stdout);
+    }
+    return status;
 }
 
 int runApplication(const QStringList &arguments)

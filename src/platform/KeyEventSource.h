@@ -70,6 +70,9 @@ public:
     virtual void declareShortcuts(const void *owner, const QList<DeclaredShortcut> &shortcuts);
     /// Declared shortcuts that the desktop has not approved (yet); empty where nothing needs approval.
     virtual QList<DeclaredShortcut> unapprovedShortcuts() const;
+    /// Whether the desktop binds no shortcuts at all for this source (no GlobalShortcuts portal);
+    /// its change is told by approvalChanged().
+    virtual bool offersNoShortcuts() const { return false; }
 
 Q_SIGNALS:
     /// A key event of any application.

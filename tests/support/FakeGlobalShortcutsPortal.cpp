@@ -44,9 +44,22 @@ QString FakeGlobalShortcutsPortal::introspect(const QString &) const
 
 bool FakeGlobalShortcutsPortal::handleMessage(const QDBusMessage &message, const QDBusConnection &)
 {
-    if (message.interface() == kInterface && message.path() == kPath) {
+    if (message.interface() == QLatin1String("org.freedesktop.DBus.Properties") && message.path() == kPath
+        && message.member() == QLatin1String("Get")) {
+        ++m_versionQueries;
+        if (m_offers && message.arguments().value(0).toString() == kInterface)
+            m_connection.send(message.createReply(QVariant::fromValue(QDBusVariant(uint(1)))));
+        else
+            m_connection.send(message.createErrorReply(QDBusError::InvalidArgs, QStringLiteral("No such interface")));
+        return true;
+    }
+    if (message.interface() == kInterface && message.path() == kPath && m_offers) {
         if (message.member() == QLatin1String("CreateSession")) {
-            createSession(message);
+            ++m_createCalls;
+            if (m_createFails)
+                m_connection.send(message.createErrorReply(QDBusError::Failed, QStringLiteral("No backend")));
+            else
+                createSession(message);
             return true;
         }
         if (message.member() == QLatin1String("BindShortcuts")) {

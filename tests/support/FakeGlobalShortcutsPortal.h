@@ -36,6 +36,12 @@ public:
     void setFlavour(Flavour flavour) { m_flavour = flavour; }
     // Shortcuts the desktop leaves unbound (their trigger is taken, say).
     void setUnbound(const QStringList &ids) { m_unbound = ids; }
+    // A portal with no GlobalShortcuts backend (GNOME 43): the interface is absent.
+    void setOffersGlobalShortcuts(bool offers) { m_offers = offers; }
+    // CreateSession answers with an error.
+    void setCreateSessionFails(bool fails) { m_createFails = fails; }
+    int versionQueries() const { return m_versionQueries; }
+    int createCalls() const { return m_createCalls; }
     // The session_handle_token of every CreateSession, in order.
     QStringList sessionTokens() const { return m_sessionTokens; }
 
@@ -63,6 +69,10 @@ private:
     UserChoice m_choice;
     Flavour m_flavour = Flavour::BindsAtBindShortcuts;
     QStringList m_unbound;
+    bool m_offers = true;
+    bool m_createFails = false;
+    int m_versionQueries = 0;
+    int m_createCalls = 0;
     QStringList m_sessionTokens;
     QDBusConnection m_connection {QString()};
     QString m_session;

@@ -105,6 +105,11 @@ void HotkeyHealthStore::setUnapprovedShortcuts(const QStringList &labels)
     assign(this, m_unapprovedShortcuts, labels, &HotkeyHealthStore::unapprovedShortcutsChanged);
 }
 
+void HotkeyHealthStore::setShortcutsUnavailable(bool unavailable)
+{
+    assign(this, m_shortcutsUnavailable, unavailable, &HotkeyHealthStore::shortcutsUnavailableChanged);
+}
+
 void HotkeyHealthStore::refreshPermissions()
 {
     setAccessibilityTrusted(m_accessibilityProbe());

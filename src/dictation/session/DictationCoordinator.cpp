@@ -68,6 +68,10 @@ DictationCoordinator::DictationCoordinator(ConfigStore &configStore, AuthStore &
             AppLanguageStore::fillPlaceholders(
                 t(u"notify.shortcutsUnbound.body"), {descriptions.join(QStringLiteral(", "))}));
     });
+    connect(&m_hotkey, &HotkeyMonitor::shortcutsUnavailable, this, [] {
+        notify(MurmelaNotificationCategory::DictationIssues, t(u"shortcuts.unavailable.title"),
+            t(u"shortcuts.unavailable.body"));
+    });
 }
 
 DictationCoordinator::DictationCoordinator(ConfigStore &configStore, AuthStore &authStore, KeyEventSource *keySource)

@@ -11,4 +11,8 @@ namespace murmela {
 // none otherwise.
 std::unique_ptr<KeyEventSource> createKeyEventSource(const QString &platformName);
 
+// A Wayland session whose desktop portal offers no GlobalShortcuts (GNOME 43, wlroots): no key
+// can start a dictation there. Asks the session bus and waits for its answer (command line only).
+bool sessionBindsNoShortcuts();
+
 } // namespace murmela

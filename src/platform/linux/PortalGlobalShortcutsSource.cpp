@@ -64,6 +64,9 @@ PortalGlobalShortcutsSource::PortalGlobalShortcutsSource(QDBusConnection connect
     m_rebind.setSingleShot(true);
     m_rebind.setInterval(0);
     connect(&m_rebind, &QTimer::timeout, this, &PortalGlobalShortcutsSource::rebind);
+    m_retry.setSingleShot(true);
+    m_retry.setTimerType(Qt::CoarseTimer);
+    connect(&m_retry, &QTimer::timeout, this, [this] { reopen(); });
 }
 
 PortalGlobalShortcutsSource::~PortalGlobalShortcutsSource()
@@ -160,20 +163,51 @@ std::optional<DeclaredShortcut> PortalGlobalShortcutsSource::declared(const QStr
 
 bool PortalGlobalShortcutsSource::open()
 {
+    // After a failure the portal is asked again only when the retry is due.
+    if (m_retry.isActive())
+        return false;
     if (!m_connection.isConnected() || !m_connection.interface()
         || !m_connection.interface()->isServiceRegistered(kService).value()) {
         MurmelaLog::error(QStringLiteral("Key events: no desktop portal for global shortcuts"));
         return false;
     }
     m_listening = true;
-    // After the burst of declarations that comes with a start, so that one session binds them all.
-    m_rebind.start();
+    if (m_interfaceConfirmed) {
+        // After the burst of declarations that comes with a start, so that one session binds them all.
+        m_rebind.start();
+        return true;
+    }
+    // A portal without a GlobalShortcuts backend (GNOME 43, wlroots) answers every call with an
+    // error: asked once what it offers, before any session.
+    QDBusMessage get = QDBusMessage::createMethodCall(
+        kService, kPath, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+    get << kInterface << QStringLiteral("version");
+    auto *watcher = new QDBusPendingCallWatcher(m_connection.asyncCall(get), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher *finished) {
+        finished->deleteLater();
+        const QDBusPendingReply<QDBusVariant> reply = *finished;
+        if (reply.isError()) {
+            if (!std::exchange(m_interfaceMissing, true)) {
+                MurmelaLog::error(QStringLiteral("Key events: the desktop portal offers no global shortcuts (")
+                    + reply.error().message() + QStringLiteral(")"));
+                Q_EMIT approvalChanged();
+            }
+            lose(QStringLiteral("no GlobalShortcuts portal"));
+            return;
+        }
+        m_interfaceConfirmed = true;
+        if (std::exchange(m_interfaceMissing, false))
+            Q_EMIT approvalChanged();
+        if (m_listening)
+            m_rebind.start();
+    });
     return true;
 }
 
 void PortalGlobalShortcutsSource::close()
 {
     m_rebind.stop();
+    m_retry.stop();
     closeSession();
     m_listening = false;
 }
@@ -235,6 +269,7 @@ void PortalGlobalShortcutsSource::onSessionResponse(uint response, const QVarian
         lose(QStringLiteral("global shortcuts session declined"));
         return;
     }
+    m_failures = 0;
     m_session = DesktopPortal::objectPathText(results.value(QStringLiteral("session_handle")));
     m_connection.connect(
         kService, m_session, kSessionInterface, QStringLiteral("Closed"), this, SLOT(onSessionClosed(QVariantMap)));
@@ -367,9 +402,18 @@ void PortalGlobalShortcutsSource::lose(const QString &reason)
 {
     if (!m_listening)
         return;
-    MurmelaLog::error(QStringLiteral("Key events: ") + reason);
     closeSession();
     m_listening = false;
+    // The first retry comes at once (a session the desktop closed is simply opened again); after
+    // that each waits twice as long as the one before (1 s up to 5 min), so that a portal that
+    // cannot serve costs nothing. Said once, not at every retry.
+    const int failures = m_failures++;
+    const int delayMs = failures == 0 ? 0 : int(std::min<qint64>(qint64(1000) << std::min(failures - 1, 9), 300000));
+    if (delayMs > 0)
+        m_retry.start(delayMs);
+    if (failures == 0 || reason != m_lastLoss)
+        MurmelaLog::error(QStringLiteral("Key events: ") + reason);
+    m_lastLoss = reason;
     Q_EMIT captureLost(reason);
 }
 

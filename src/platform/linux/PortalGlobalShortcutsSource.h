@@ -34,6 +34,9 @@ public:
     HeldKeys heldKeys() const override;
     void declareShortcuts(const void *owner, const QList<DeclaredShortcut> &shortcuts) override;
     QList<DeclaredShortcut> unapprovedShortcuts() const override;
+    bool offersNoShortcuts() const override { return m_interfaceMissing; }
+    /// Whether a retry after a failure is waiting its turn.
+    bool isRetryPending() const { return m_retry.isActive(); }
 
     /// The trigger proposed to the desktop for a shortcut, in the XDG shortcuts notation.
     static QString preferredTrigger(const KeyEvent &press);
@@ -79,6 +82,11 @@ private:
     bool m_listening = false;
     bool m_creating = false;
     bool m_rebindAfterRelease = false;
+    bool m_interfaceConfirmed = false;
+    bool m_interfaceMissing = false;
+    int m_failures = 0;
+    QString m_lastLoss;
+    QTimer m_retry;
     int m_tokens = 0;
     QTimer m_rebind;
 };

@@ -273,6 +273,15 @@ private Q_SLOTS:
         // The same answer again is no news.
         rig.source.setUnapproved({dictation});
         QCOMPARE(rig.notifications->titles.size(), before + 1);
+
+        // A desktop that binds nothing at all is told once, with what works there instead.
+        rig.source.setOffersNoShortcuts(true);
+        QCOMPARE(rig.notifications->titles.size(), before + 2);
+        QVERIFY(rig.notifications->bodies.last().contains(u"murmela --toggle-dictation"_qs));
+        QVERIFY(rig.health.shortcutsUnavailable());
+        QVERIFY(rig.health.unapprovedShortcuts().isEmpty());
+        rig.source.setUnapproved({dictation});
+        QCOMPARE(rig.notifications->titles.size(), before + 2);
     }
 
     // The recorder starts at the press; the focused field, whose read may wait seconds on a

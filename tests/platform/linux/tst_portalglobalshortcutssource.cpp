@@ -263,6 +263,36 @@ private Q_SLOTS:
         QCOMPARE(tokens, QStringList(3, tokens.first()));
     }
 
+    // A portal that cannot serve is asked again later and later, never in a loop; one without
+    // global shortcuts at all is found out before any session.
+    void aFailingPortalIsNotAskedInALoop_data()
+    {
+        QTest::addColumn<bool>("offersShortcuts");
+        QTest::addColumn<int>("createCalls");
+        QTest::newRow("no GlobalShortcuts") << false << 0;
+        QTest::newRow("CreateSession fails") << true << 2;
+    }
+    void aFailingPortalIsNotAskedInALoop()
+    {
+        QFETCH(bool, offersShortcuts);
+        QFETCH(int, createCalls);
+        Rig rig;
+        QVERIFY2(rig.portalRegistered, qPrintable(rig.session.errorString()));
+        rig.portal.setOffersGlobalShortcuts(offersShortcuts);
+        rig.portal.setCreateSessionFails(true);
+        QSignalSpy lost(&rig.source, &KeyEventSource::captureLost);
+        rig.start();
+        QTRY_COMPARE(lost.count(), 2);
+        for (int turn = 0; turn < 5; ++turn)
+            QVERIFY(rig.settle());
+        QCOMPARE(lost.count(), 2);
+        QCOMPARE(rig.portal.createCalls(), createCalls);
+        QVERIFY(rig.source.isRetryPending());
+        QVERIFY(!rig.source.isListening());
+        QCOMPARE(rig.source.offersNoShortcuts(), !offersShortcuts);
+        QVERIFY(!rig.store.globalCaptureActive());
+    }
+
     void withoutPortalNothingListens()
     {
         test::DBusSession session;

@@ -78,7 +78,7 @@ HotkeyHealthSection::HotkeyHealthSection(std::function<void()> onRepair, HotkeyH
              &HotkeyHealthStore::eventTapActiveChanged, &HotkeyHealthStore::globalCaptureActiveChanged,
              &HotkeyHealthStore::lastHotkeyEventAtChanged, &HotkeyHealthStore::dictationPhaseChanged,
              &HotkeyHealthStore::tapRecoveryCountChanged, &HotkeyHealthStore::bindingDisplayNameChanged,
-             &HotkeyHealthStore::unapprovedShortcutsChanged})
+             &HotkeyHealthStore::unapprovedShortcutsChanged, &HotkeyHealthStore::shortcutsUnavailableChanged})
         connect(&m_store, signal, this, &HotkeyHealthSection::refresh);
     connect(&AppLanguageStore::shared(), &AppLanguageStore::revisionChanged, this, &HotkeyHealthSection::refresh);
     refresh();
@@ -144,6 +144,14 @@ void HotkeyHealthSection::refresh()
     rows->addWidget(
         statusRow(t(u"settings.shortcuts.health.eventTap"), m_store.eventTapActive() || !trusted, !trusted));
     rows->addWidget(statusRow(t(u"settings.shortcuts.health.globalCapture"), m_store.globalCaptureActive(), false));
+    if (m_store.shortcutsUnavailable()) {
+        auto *unavailable = ScreenStyle::label(m_rows, ScreenStyle::TextRole::Body);
+        unavailable->setObjectName(QStringLiteral("shortcutsUnavailable"));
+        unavailable->setWordWrap(true);
+        unavailable->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        unavailable->setText(t(u"shortcuts.unavailable.body"));
+        rows->addWidget(unavailable);
+    }
     // What the desktop left unbound is said, never assumed bound.
     if (!m_store.unapprovedShortcuts().isEmpty())
         rows->addWidget(

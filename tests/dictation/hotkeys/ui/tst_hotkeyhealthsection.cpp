@@ -98,6 +98,13 @@ private Q_SLOTS:
         store.setUnapprovedShortcuts({QStringLiteral("Right Ctrl"), QStringLiteral("Esc")});
         QCOMPARE(rowValue(section, u"settings.shortcuts.health.unbound"), QStringLiteral("Right Ctrl, Esc"));
 
+        // A desktop that binds no shortcuts: the way that works there is offered.
+        QVERIFY(!section.findChild<QLabel *>(QStringLiteral("shortcutsUnavailable")));
+        store.setShortcutsUnavailable(true);
+        auto *unavailable = section.findChild<QLabel *>(QStringLiteral("shortcutsUnavailable"));
+        QVERIFY(unavailable);
+        QVERIFY(unavailable->text().contains(QStringLiteral("murmela --toggle-dictation")));
+
         QCOMPARE(rowValue(section, u"settings.shortcuts.health.recoveries"), std::nullopt);
         store.incrementTapRecoveryCount();
         QCOMPARE(rowValue(section, u"settings.shortcuts.health.recoveries"), QStringLiteral("1"));
