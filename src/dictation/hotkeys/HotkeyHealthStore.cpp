@@ -110,6 +110,11 @@ void HotkeyHealthStore::setShortcutsUnavailable(bool unavailable)
     assign(this, m_shortcutsUnavailable, unavailable, &HotkeyHealthStore::shortcutsUnavailableChanged);
 }
 
+void HotkeyHealthStore::setDesktopTrigger(const QString &trigger)
+{
+    assign(this, m_desktopTrigger, trigger, &HotkeyHealthStore::desktopTriggerChanged);
+}
+
 void HotkeyHealthStore::refreshPermissions()
 {
     setAccessibilityTrusted(m_accessibilityProbe());

@@ -57,6 +57,8 @@ public:
     /// The desktop binds no global shortcuts at all (a Wayland desktop without the GlobalShortcuts
     /// portal): only a command run by the desktop's own shortcut starts a dictation.
     bool shortcutsUnavailable() const { return m_shortcutsUnavailable; }
+    /// The key the desktop says it bound for the dictation hotkey; empty where it tells nothing.
+    QString desktopTrigger() const { return m_desktopTrigger; }
 
     void setBindingDisplayName(const QString &name);
     void setAccessibilityTrusted(bool trusted);
@@ -69,6 +71,7 @@ public:
     void setLastDiagnostic(const QString &event, const std::optional<QString> &detail);
     void setUnapprovedShortcuts(const QStringList &labels);
     void setShortcutsUnavailable(bool unavailable);
+    void setDesktopTrigger(const QString &trigger);
 
     /// Re-reads both permissions.
     void refreshPermissions();
@@ -87,6 +90,7 @@ Q_SIGNALS:
     void lastDiagnosticChanged();
     void unapprovedShortcutsChanged();
     void shortcutsUnavailableChanged();
+    void desktopTriggerChanged();
 
 private:
     // The default dictation binding's name, the function key.
@@ -102,6 +106,7 @@ private:
     std::optional<QString> m_lastDiagnosticDetail;
     QStringList m_unapprovedShortcuts;
     bool m_shortcutsUnavailable = false;
+    QString m_desktopTrigger;
     Probe m_accessibilityProbe;
     Probe m_microphoneProbe;
 };

@@ -10,6 +10,7 @@
 
 #include "base/MurmelaLog.h"
 #include "platform/linux/DesktopPortal.h"
+#include "platform/SyntheticKeyboard.h"
 #include "platform/VirtualKeyCodes.h"
 
 namespace murmela {
@@ -27,10 +28,11 @@ const QString kSessionToken = QStringLiteral("murmela_shortcuts");
 
 using ShortcutList = QList<std::pair<QString, QVariantMap>>;
 
-// The ids of an a(sa{sv}) list of shortcuts, as the portal answers them.
-QSet<QString> shortcutIds(const QDBusArgument &argument)
+// The ids of an a(sa{sv}) list of shortcuts, as the portal answers them, with the trigger the
+// desktop describes for each.
+QHash<QString, QString> shortcutTriggers(const QDBusArgument &argument)
 {
-    QSet<QString> ids;
+    QHash<QString, QString> triggers;
     argument.beginArray();
     while (!argument.atEnd()) {
         QString id;
@@ -38,10 +40,10 @@ QSet<QString> shortcutIds(const QDBusArgument &argument)
         argument.beginStructure();
         argument >> id >> properties;
         argument.endStructure();
-        ids.insert(id);
+        triggers.insert(id, properties.value(QStringLiteral("trigger_description")).toString());
     }
     argument.endArray();
-    return ids;
+    return triggers;
 }
 
 QStringList descriptions(const QList<DeclaredShortcut> &shortcuts)
@@ -122,7 +124,7 @@ QList<DeclaredShortcut> PortalGlobalShortcutsSource::unapprovedShortcuts() const
 {
     QList<DeclaredShortcut> unapproved;
     for (const DeclaredShortcut &shortcut : allDeclared())
-        if (!m_approved.contains(shortcut.id))
+        if (!m_triggers.contains(shortcut.id))
             unapproved.append(shortcut);
     return unapproved;
 }
@@ -318,7 +320,7 @@ void PortalGlobalShortcutsSource::onBindResponse(uint response, const QVariantMa
         setApproved({});
         return;
     }
-    setApproved(shortcutIds(results.value(QStringLiteral("shortcuts")).value<QDBusArgument>()));
+    setApproved(shortcutTriggers(results.value(QStringLiteral("shortcuts")).value<QDBusArgument>()));
     const QList<DeclaredShortcut> unbound = unapprovedShortcuts();
     if (!unbound.isEmpty())
         MurmelaLog::error(QStringLiteral("Global shortcuts the desktop did not bind: ")
@@ -345,6 +347,12 @@ void PortalGlobalShortcutsSource::onActivated(
 {
     if (session.path() != m_session || m_active.contains(id))
         return;
+    // Our own paste chord on a Ctrl binding (the portal's triggers have no side): not the user's
+    // press; its release is dropped with it.
+    if (SyntheticKeyboard::sentRecently()) {
+        MurmelaLog::info(QStringLiteral("Global shortcut ignored: it came with our own synthetic keys"));
+        return;
+    }
     if (const auto shortcut = declared(id)) {
         m_active.insert(id);
         Q_EMIT keyEvent(shortcut->press);
@@ -365,7 +373,7 @@ void PortalGlobalShortcutsSource::onDeactivated(
 void PortalGlobalShortcutsSource::onShortcutsChanged(const QDBusObjectPath &session, const QDBusArgument &shortcuts)
 {
     if (session.path() == m_session)
-        setApproved(shortcutIds(shortcuts));
+        setApproved(shortcutTriggers(shortcuts));
 }
 
 void PortalGlobalShortcutsSource::onSessionClosed(const QVariantMap &)
@@ -417,11 +425,11 @@ void PortalGlobalShortcutsSource::lose(const QString &reason)
     Q_EMIT captureLost(reason);
 }
 
-void PortalGlobalShortcutsSource::setApproved(const QSet<QString> &ids)
+void PortalGlobalShortcutsSource::setApproved(const QHash<QString, QString> &triggers)
 {
-    if (ids == m_approved)
+    if (triggers == m_triggers)
         return;
-    m_approved = ids;
+    m_triggers = triggers;
     Q_EMIT approvalChanged();
 }
 

@@ -35,6 +35,7 @@ public:
     void declareShortcuts(const void *owner, const QList<DeclaredShortcut> &shortcuts) override;
     QList<DeclaredShortcut> unapprovedShortcuts() const override;
     bool offersNoShortcuts() const override { return m_interfaceMissing; }
+    QString desktopTrigger(const QString &id) const override { return m_triggers.value(id); }
     /// Whether a retry after a failure is waiting its turn.
     bool isRetryPending() const { return m_retry.isActive(); }
 
@@ -67,12 +68,13 @@ private:
     void rebind();
     void closeSession();
     void lose(const QString &reason);
-    void setApproved(const QSet<QString> &ids);
+    void setApproved(const QHash<QString, QString> &triggers);
     void releaseActive();
 
     QDBusConnection m_connection;
     QHash<const void *, QList<DeclaredShortcut>> m_declared;
-    QSet<QString> m_approved;
+    // The shortcuts the desktop bound, with its description of each one's trigger.
+    QHash<QString, QString> m_triggers;
     QSet<QString> m_active;
     // What the session has been asked to bind, by id.
     QList<DeclaredShortcut> m_sessionShortcuts;

@@ -7,6 +7,7 @@
 #include "dictation/hotkeys/HotkeyMonitor.h"
 #include "dictation/hotkeys/TapShortcutMonitor.h"
 #include "platform/linux/DesktopPortal.h"
+#include "platform/SyntheticKeyboard.h"
 #include "platform/linux/PortalGlobalShortcutsSource.h"
 #include "support/DBusSession.h"
 #include "support/FakeGlobalShortcutsPortal.h"
@@ -97,7 +98,42 @@ struct Rig
     int pastes = 0;
 };
 
+// Synthetic keys whose echo the desktop reports as a shortcut while they are being sent: paste()
+// holds the keys until the portal's signal has reached this process.
+class EchoingKeyboard final : public SyntheticKeyboard
+{
+public:
+    explicit EchoingKeyboard(std::function<void()> echo)
+        : m_echo(std::move(echo))
+    {
+    }
+    QString name() const override { return u"echo"_s; }
+    bool releaseModifiers() override { return true; }
+    bool paste(PasteChord) override
+    {
+        const Sending sending;
+        m_echo();
+        return true;
+    }
+    bool typeText(const QString &) override { return false; }
+
+private:
+    std::function<void()> m_echo;
+};
+
 } // namespace
+
+// Counts the portal's Activated signals as the bus hands them to a client.
+class SignalCounter final : public QObject
+{
+    Q_OBJECT
+
+public:
+    int count = 0;
+
+public Q_SLOTS:
+    void onSignal(const QDBusMessage &) { ++count; }
+};
 
 class TestPortalGlobalShortcutsSource : public QObject
 {
@@ -131,6 +167,8 @@ private Q_SLOTS:
         QCOMPARE(bound[1].preferredTrigger, u"CTRL+LOGO+v"_s);
         QTRY_VERIFY(rig.source.unapprovedShortcuts().isEmpty());
         QVERIFY(rig.store.globalCaptureActive());
+        // What the desktop says it bound reaches the hotkey settings.
+        QCOMPARE(rig.store.desktopTrigger(), u"Control_R"_s);
 
         portal.activate(u"dictation_hotkey"_s);
         QTRY_COMPARE(rig.pressed.count(), 1);
@@ -291,6 +329,29 @@ private Q_SLOTS:
         QVERIFY(!rig.source.isListening());
         QCOMPARE(rig.source.offersNoShortcuts(), !offersShortcuts);
         QVERIFY(!rig.store.globalCaptureActive());
+    }
+
+    // The paste chord we send ourselves is Ctrl, which the portal's "Right Ctrl" also matches.
+    void ourOwnSyntheticKeysAreNoPress()
+    {
+        Rig rig;
+        QVERIFY2(rig.startBound(), qPrintable(rig.session.errorString()));
+        SignalCounter seen;
+        QVERIFY(
+            QDBusConnection(u"client"_s)
+                .connect(DesktopPortal::service(), DesktopPortal::objectPath(),
+                    u"org.freedesktop.portal.GlobalShortcuts"_s, u"Activated"_s, &seen, SLOT(onSignal(QDBusMessage))));
+        QSignalSpy keys(&rig.source, &KeyEventSource::keyEvent);
+        EchoingKeyboard keyboard([&] {
+            rig.portal.activate(u"dictation_hotkey"_s);
+            QVERIFY(QTest::qWaitFor([&] { return seen.count == 1; }));
+        });
+        QVERIFY(keyboard.paste(SyntheticKeyboard::PasteChord::ControlV));
+        rig.portal.deactivate(u"dictation_hotkey"_s);
+        QTRY_COMPARE(seen.count, 1);
+        QVERIFY(rig.settle());
+        QCOMPARE(keys.count(), 0);
+        QCOMPARE(rig.pressed.count(), 0);
     }
 
     void withoutPortalNothingListens()

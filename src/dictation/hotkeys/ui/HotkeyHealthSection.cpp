@@ -78,7 +78,8 @@ HotkeyHealthSection::HotkeyHealthSection(std::function<void()> onRepair, HotkeyH
              &HotkeyHealthStore::eventTapActiveChanged, &HotkeyHealthStore::globalCaptureActiveChanged,
              &HotkeyHealthStore::lastHotkeyEventAtChanged, &HotkeyHealthStore::dictationPhaseChanged,
              &HotkeyHealthStore::tapRecoveryCountChanged, &HotkeyHealthStore::bindingDisplayNameChanged,
-             &HotkeyHealthStore::unapprovedShortcutsChanged, &HotkeyHealthStore::shortcutsUnavailableChanged})
+             &HotkeyHealthStore::unapprovedShortcutsChanged, &HotkeyHealthStore::shortcutsUnavailableChanged,
+             &HotkeyHealthStore::desktopTriggerChanged})
         connect(&m_store, signal, this, &HotkeyHealthSection::refresh);
     connect(&AppLanguageStore::shared(), &AppLanguageStore::revisionChanged, this, &HotkeyHealthSection::refresh);
     refresh();
@@ -152,6 +153,9 @@ void HotkeyHealthSection::refresh()
         unavailable->setText(t(u"shortcuts.unavailable.body"));
         rows->addWidget(unavailable);
     }
+    // What the desktop bound, which may be less than the binding says (a Ctrl without its side).
+    if (!m_store.desktopTrigger().isEmpty())
+        rows->addWidget(textRow(t(u"settings.shortcuts.health.desktopTrigger"), m_store.desktopTrigger()));
     // What the desktop left unbound is said, never assumed bound.
     if (!m_store.unapprovedShortcuts().isEmpty())
         rows->addWidget(

@@ -98,6 +98,10 @@ private Q_SLOTS:
         store.setUnapprovedShortcuts({QStringLiteral("Right Ctrl"), QStringLiteral("Esc")});
         QCOMPARE(rowValue(section, u"settings.shortcuts.health.unbound"), QStringLiteral("Right Ctrl, Esc"));
 
+        QCOMPARE(rowValue(section, u"settings.shortcuts.health.desktopTrigger"), std::nullopt);
+        store.setDesktopTrigger(QStringLiteral("Ctrl"));
+        QCOMPARE(rowValue(section, u"settings.shortcuts.health.desktopTrigger"), QStringLiteral("Ctrl"));
+
         // A desktop that binds no shortcuts: the way that works there is offered.
         QVERIFY(!section.findChild<QLabel *>(QStringLiteral("shortcutsUnavailable")));
         store.setShortcutsUnavailable(true);
