@@ -441,6 +441,12 @@ InsertionResult TextInsertionService::pasteAtCaret(
     return InsertionResult::Failed;
 }
 
+InsertionResult TextInsertionService::pasteIntoFocus(const QString &text) const
+{
+    MurmelaLog::info(QStringLiteral("Paste target not reachable here — pasting into the focused window"));
+    return pasteAtCaret(text, std::nullopt, true);
+}
+
 InsertionResult TextInsertionService::insertText(const QString &text, PasteMethod method,
     const std::optional<QString> &targetAppId, const std::optional<qint64> &targetWindowNumber) const
 {
@@ -452,18 +458,24 @@ InsertionResult TextInsertionService::insertText(const QString &text, PasteMetho
         MurmelaLog::info(QStringLiteral("Insert: AX trust uncertain (axFlag=false) — attempting best-effort paste"));
 
     const auto front = m_tracker.workspace().frontmost();
+    // Where no window can be brought forward (Wayland), the focused one is the target there is.
+    const bool steerable = m_tracker.workspace().canActivateAny();
     const bool inFront = target && front && front->appId.compare(*target, Qt::CaseInsensitive) == 0;
     // Its window the active one already: nothing to ask the window manager.
     const bool windowInFront
         = inFront && (!targetWindowNumber || *targetWindowNumber <= 0 || front->windowId == targetWindowNumber);
     bool activated = false;
     if (!target) {
+        if (!front && !steerable)
+            return pasteIntoFocus(text);
         if (!front) {
             MurmelaLog::error(QStringLiteral("Insert blocked: no frontmost application"));
             return InsertionResult::Failed;
         }
         MurmelaLog::info(QStringLiteral("Paste target unresolved — using frontmost app"));
         if (!activateTarget(std::nullopt, targetWindowNumber)) {
+            if (!steerable)
+                return pasteIntoFocus(text);
             MurmelaLog::error(QStringLiteral("Insert blocked: activateTarget failed for ? window=")
                 + (targetWindowNumber ? QString::number(*targetWindowNumber) : QStringLiteral("nil")));
             return InsertionResult::Failed;
@@ -471,6 +483,8 @@ InsertionResult TextInsertionService::insertText(const QString &text, PasteMetho
     } else if (!windowInFront) {
         activated = !inFront;
         if (!activateTarget(target, targetWindowNumber)) {
+            if (!steerable)
+                return pasteIntoFocus(text);
             MurmelaLog::error(QStringLiteral("Insert blocked: activateTarget failed for ") + *target
                 + QStringLiteral(" window=")
                 + (targetWindowNumber ? QString::number(*targetWindowNumber) : QStringLiteral("nil")));

@@ -369,6 +369,30 @@ private Q_SLOTS:
         QCOMPARE(m_accessibility->field->value, QStringLiteral("$ ls -la"));
     }
 
+    // Under Wayland nothing raises the application the dictation began in: where it is not
+    // known to be in front (AT-SPI never saw it, or it went), the text is pasted into the
+    // focused window rather than only left on the clipboard, and verified where AT-SPI shows it.
+    void withoutWindowControlTheFocusedWindowGetsThePaste_data()
+    {
+        QTest::addColumn<bool>("frontKnown");
+        QTest::newRow("no frontmost application") << false;
+        QTest::newRow("the target is gone") << true;
+    }
+    void withoutWindowControlTheFocusedWindowGetsThePaste()
+    {
+        QFETCH(bool, frontKnown);
+        m_workspace->steerable = false;
+        if (frontKnown)
+            showApp(QStringLiteral("Gedit"));
+        m_accessibility->setField(QStringLiteral("Note: "), 6, 0);
+        m_keyboard->onPaste = [this] { m_accessibility->receive(m_pasteboard->text()); };
+        QCOMPARE(m_insertion->insertText(QStringLiteral("milk"), PasteMethod::Auto,
+                     frontKnown ? std::optional<QString>(QStringLiteral("Firefox")) : std::nullopt, {}),
+            InsertionResult::Verified);
+        QCOMPARE(m_keyboard->pastes.size(), 1);
+        QCOMPARE(m_accessibility->field->value, QStringLiteral("Note: milk"));
+    }
+
     // xterm binds no paste chord: the text is typed, and the clipboard is left alone.
     void xtermGetsTheTextTyped()
     {
