@@ -170,6 +170,8 @@ void HotkeyHealthSection::refresh()
 
     m_header->setText(t(u"settings.shortcuts.health"));
     m_repair->setText(t(u"settings.shortcuts.health.repair"));
+    // No key to hold where the desktop binds none: the text above says what works there.
+    m_testPrompt->setVisible(!m_store.shortcutsUnavailable());
     m_testPrompt->setText(AppLanguageStore::fillPlaceholders(
         t(u"settings.shortcuts.health.testPrompt"), QStringList {m_store.bindingDisplayName()}));
     m_footer->setText(t(u"settings.shortcuts.healthHint"));

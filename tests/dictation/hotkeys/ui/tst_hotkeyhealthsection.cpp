@@ -108,6 +108,11 @@ private Q_SLOTS:
         auto *unavailable = section.findChild<QLabel *>(QStringLiteral("shortcutsUnavailable"));
         QVERIFY(unavailable);
         QVERIFY(unavailable->text().contains(QStringLiteral("murmela --toggle-dictation")));
+        // No key to hold there: the test prompt naming one goes.
+        const auto prompts = section.findChildren<QLabel *>();
+        QVERIFY(std::none_of(prompts.begin(), prompts.end(),
+            [](QLabel *label) { return label->isVisible() && label->text().contains(QStringLiteral("Right Alt")); }));
+        store.setShortcutsUnavailable(false);
 
         QCOMPARE(rowValue(section, u"settings.shortcuts.health.recoveries"), std::nullopt);
         store.incrementTapRecoveryCount();
