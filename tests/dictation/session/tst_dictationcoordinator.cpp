@@ -5,6 +5,8 @@
 #include "dictation/hotkeys/HotkeyHealthStore.h"
 #include "dictation/session/AudioFeedback.h"
 #include "dictation/session/DictationCoordinator.h"
+#include "dictation/session/DictationNotify.h"
+#include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/MurmelaNotifier.h"
 #include "foundation/WindowFrameStore.h"
 #include "foundation/config/ConfigStore.h"
@@ -282,6 +284,24 @@ private Q_SLOTS:
         QVERIFY(rig.health.unapprovedShortcuts().isEmpty());
         rig.source.setUnapproved({dictation});
         QCOMPARE(rig.notifications->titles.size(), before + 2);
+    }
+
+    // "Paste it with Ctrl+V" only where every application reads the clipboard we wrote.
+    void theClipboardNoticeSaysWhereItPastes_data()
+    {
+        QTest::addColumn<bool>("everywhere");
+        QTest::addColumn<QString>("key");
+        QTest::newRow("every application") << true << u"notify.copiedFallback.body"_qs;
+        QTest::newRow("X11 applications only") << false << u"notify.copiedFallbackX11.body"_qs;
+    }
+    void theClipboardNoticeSaysWhereItPastes()
+    {
+        QFETCH(bool, everywhere);
+        QFETCH(QString, key);
+        setClipboardReach([everywhere] { return everywhere; });
+        const QString body = copiedFallbackBody();
+        setClipboardReach(nullptr);
+        QCOMPARE(body, AppLanguageStore::fillPlaceholders(AppLanguageStore::shared().t(key), {u"Ctrl+V"_qs}));
     }
 
     // The recorder starts at the press; the focused field, whose read may wait seconds on a
