@@ -19,14 +19,14 @@ bool waylandSession()
 
 } // namespace
 
-bool sessionBindsNoShortcuts()
+bool sessionBindsNoShortcuts(const QDBusConnection &bus)
 {
     if (!waylandSession())
         return false;
     QDBusMessage get = QDBusMessage::createMethodCall(DesktopPortal::service(), DesktopPortal::objectPath(),
         QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
     get << QStringLiteral("org.freedesktop.portal.GlobalShortcuts") << QStringLiteral("version");
-    return QDBusConnection::sessionBus().call(get).type() != QDBusMessage::ReplyMessage;
+    return bus.call(get).type() != QDBusMessage::ReplyMessage;
 }
 
 std::unique_ptr<KeyEventSource> createKeyEventSource(const QString &platformName)

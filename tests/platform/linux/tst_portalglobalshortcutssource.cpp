@@ -1,12 +1,15 @@
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
+#include <QScopeGuard>
 #include <QSignalSpy>
+#include <QThread>
 #include <QTest>
 
 #include "dictation/hotkeys/HotkeyHealthStore.h"
 #include "dictation/hotkeys/HotkeyMonitor.h"
 #include "dictation/hotkeys/TapShortcutMonitor.h"
 #include "platform/linux/DesktopPortal.h"
+#include "platform/linux/KeyEventSources.h"
 #include "platform/SyntheticKeyboard.h"
 #include "platform/linux/PortalGlobalShortcutsSource.h"
 #include "support/DBusSession.h"
@@ -352,6 +355,51 @@ private Q_SLOTS:
         QVERIFY(rig.settle());
         QCOMPARE(keys.count(), 0);
         QCOMPARE(rig.pressed.count(), 0);
+    }
+
+    // "--check-perms" says so where no key can start a dictation: a Wayland session whose portal
+    // has no GlobalShortcuts.
+    void theCommandLineTellsADesktopWithoutShortcuts_data()
+    {
+        QTest::addColumn<bool>("wayland");
+        QTest::addColumn<bool>("offers");
+        QTest::addColumn<bool>("none");
+        QTest::newRow("Wayland, GlobalShortcuts") << true << true << false;
+        QTest::newRow("Wayland, none") << true << false << true;
+        QTest::newRow("X11") << false << false << false;
+    }
+    void theCommandLineTellsADesktopWithoutShortcuts()
+    {
+        QFETCH(bool, wayland);
+        QFETCH(bool, offers);
+        QFETCH(bool, none);
+        test::DBusSession session;
+        QVERIFY2(session.isValid(), qPrintable(session.errorString()));
+        Portal portal;
+        portal.setOffersGlobalShortcuts(offers);
+        QVERIFY(portal.registerOn(session.connect(u"portal"_s)));
+        const QByteArray display = qgetenv("WAYLAND_DISPLAY");
+        const QByteArray type = qgetenv("XDG_SESSION_TYPE");
+        const auto restore = qScopeGuard([display, type] {
+            for (const auto &[name, value] : {std::pair {"WAYLAND_DISPLAY", display}, {"XDG_SESSION_TYPE", type}}) {
+                if (value.isNull())
+                    qunsetenv(name);
+                else
+                    qputenv(name, value);
+            }
+        });
+        qputenv("XDG_SESSION_TYPE", wayland ? "wayland" : "x11");
+        if (wayland)
+            qputenv("WAYLAND_DISPLAY", "wayland-test");
+        else
+            qunsetenv("WAYLAND_DISPLAY");
+        // Asked from a thread of its own: the portal here answers on this one.
+        const QDBusConnection client = session.connect(u"checker"_s);
+        bool answer = !none;
+        std::unique_ptr<QThread> checker(QThread::create([&] { answer = sessionBindsNoShortcuts(client); }));
+        checker->start();
+        QVERIFY(QTest::qWaitFor([&checker] { return checker->isFinished(); }, 10000));
+        QCOMPARE(answer, none);
     }
 
     void withoutPortalNothingListens()
