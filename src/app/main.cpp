@@ -1,3 +1,5 @@
+#include <cstdio>
+
 #include <QApplication>
 #include <QIcon>
 
@@ -13,6 +15,7 @@
 #include "dictation/audio/AudioPlatform.h"
 #include "dictation/engines/FallbackSpeechBackend.h"
 #include "dictation/hud/ui/RecordingHUDFactory.h"
+#include "dictation/session/DictationNotify.h"
 #include "dictation/session/RecordingHUD.h"
 #include "foundation/CrashHandler.h"
 #include "foundation/CrashReportScanner.h"
@@ -34,6 +37,7 @@
 #include "platform/linux/QtFeedbackOutput.h"
 #include "platform/linux/QtAudioInput.h"
 #include "platform/linux/X11PanelWindowSupport.h"
+#include "platform/linux/WaylandClipboard.h"
 #include "platform/linux/X11Workspace.h"
 #include "platform/linux/XdgAutostartLoginItem.h"
 #include "startup/ui/StartupMigrationAlert.h"
@@ -109,8 +113,16 @@ int checkPermissions(int argc, char *argv[])
     QCoreApplication application(argc, argv);
     nameApplication();
     const AppServices services = linuxServices();
-    return PermissionCheck::report(
+    const int status = PermissionCheck::report(
         services.installAudioPlatform, services.accessibilityTrusted, services.makeSpeechBackend);
+    // A second line only where no key can start a dictation, with what works there.
+    if (sessionBindsNoShortcuts()) {
+        std::fputs("shortcuts=none: this desktop binds no global shortcuts; in its keyboard settings, give "
+                   "\"murmela --toggle-dictation\" a custom shortcut\n",
+            stdout);
+        std::fflush(stdout);
+    }
+    return status;
 }
 
 int runApplication(const QStringList &arguments)
@@ -172,6 +184,9 @@ int main(int argc, char *argv[])
     murmela::AppearanceStore::shared().setSystemAppearance(&startupScheme);
     murmela::ApplicationTheme theme(murmela::AppearanceStore::shared());
     murmela::ScrollWheelGuard::install();
+
+    // A notice that the text is on the clipboard names Ctrl+V only where every application reads it.
+    murmela::setClipboardReach(&murmela::WaylandClipboard::reachesWaylandApplications);
 
     const QStringList arguments = QApplication::arguments();
     if (arguments.contains(QLatin1String("--crash-for-test")))

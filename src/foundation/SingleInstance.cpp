@@ -177,7 +177,9 @@ bool waitForLock(int descriptor, int ms)
 // Sends the request to the running copy and reads its answer; the process's exit status.
 int handOver(QLocalSocket &socket, const QStringList &arguments)
 {
-    const QByteArray request = message(SingleInstance::showPrimaryWindowName, linksIn(arguments), serviceIn(arguments));
+    const QByteArray request = arguments.contains(QLatin1String(SingleInstance::toggleDictationSwitch))
+        ? message(SingleInstance::toggleDictationName)
+        : message(SingleInstance::showPrimaryWindowName, linksIn(arguments), serviceIn(arguments));
     if (request.size() > SingleInstance::kMaxMessageBytes) {
         MurmelaLog::error(QStringLiteral("Single instance: the request is too long to hand over (%1 bytes, at most %2)")
                               .arg(request.size())
@@ -202,6 +204,7 @@ int handOver(QLocalSocket &socket, const QStringList &arguments)
 } // namespace
 
 const QString SingleInstance::showPrimaryWindowName = QStringLiteral("murmela.showPrimaryWindow");
+const QString SingleInstance::toggleDictationName = QStringLiteral("murmela.toggleDictation");
 
 QString SingleInstance::socketPath()
 {
@@ -401,6 +404,11 @@ void SingleInstance::handleMessage(QLocalSocket *socket, const QByteArray &line)
             userInfo.insert(QStringLiteral("service"), decoded->service);
         MurmelaLog::info(QStringLiteral("Single instance: second copy asked for the primary window"));
         NotificationCenter::shared().post(showPrimaryWindowName, userInfo);
+        socket->write(answer());
+        socket->disconnectFromServer();
+    } else if (decoded && decoded->name == toggleDictationName) {
+        MurmelaLog::info(QStringLiteral("Single instance: second copy toggled the dictation"));
+        NotificationCenter::shared().post(toggleDictationName, {});
         socket->write(answer());
         socket->disconnectFromServer();
     } else if (decoded && decoded->name == kQuitName) {

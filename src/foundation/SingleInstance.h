@@ -27,6 +27,10 @@ public:
     // entry "urls" (a QStringList) and, when one was given, "service" (the word after "--service")
     // when a second copy sends it.
     static const QString showPrimaryWindowName;
+    // Asked by a copy started with toggleDictationSwitch (a command the desktop's own shortcut
+    // runs where it binds none for us); posted on the NotificationCenter with no user info.
+    static const QString toggleDictationName;
+    static constexpr auto toggleDictationSwitch = "--toggle-dictation";
     // The longest message line either side accepts, newline included.
     static constexpr qsizetype kMaxMessageBytes = 64 * 1024;
 

@@ -40,6 +40,9 @@ public:
     /// Asks the desktop to activate and raise `app`'s window (its first window when it has no
     /// number). False when it cannot be asked.
     virtual bool activate(const RunningApplication &app) = 0;
+    /// Whether activate() can bring any application forward. Under Wayland no client may raise
+    /// another's window: where it cannot, the window with the keyboard focus is the only target.
+    virtual bool canActivateAny() const { return true; }
     /// The outer frame of `app`'s window in the desktop's global coordinates (y downwards, as
     /// Qt's screens); none where it cannot be read.
     virtual std::optional<QRect> windowFrame(const RunningApplication &app);

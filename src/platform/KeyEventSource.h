@@ -70,6 +70,16 @@ public:
     virtual void declareShortcuts(const void *owner, const QList<DeclaredShortcut> &shortcuts);
     /// Declared shortcuts that the desktop has not approved (yet); empty where nothing needs approval.
     virtual QList<DeclaredShortcut> unapprovedShortcuts() const;
+    /// Whether the desktop binds no shortcuts at all for this source (no GlobalShortcuts portal);
+    /// its change is told by approvalChanged().
+    virtual bool offersNoShortcuts() const { return false; }
+    /// How the desktop describes the key it bound for the declared shortcut `id` (it may differ
+    /// from what was proposed: Plasma binds Ctrl without its side); empty where it tells nothing.
+    virtual QString desktopTrigger(const QString &id) const
+    {
+        Q_UNUSED(id);
+        return {};
+    }
 
 Q_SIGNALS:
     /// A key event of any application.

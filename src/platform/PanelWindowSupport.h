@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QRect>
+#include <QtGlobal>
 
 namespace murmela {
 
@@ -24,6 +25,10 @@ public:
     /// mapped by asking the window manager. A window manager drops that state when the window is
     /// withdrawn, so call it on every show.
     virtual void skipTaskbarAndPager(quintptr windowId) = 0;
+    /// Gives the window, before it is mapped, the type of a notification: window managers keep
+    /// those above other windows and shown whichever application is active (KWin hides utility
+    /// windows of inactive applications).
+    virtual void markAsNotification(quintptr windowId) { Q_UNUSED(windowId); }
 };
 
 } // namespace murmela

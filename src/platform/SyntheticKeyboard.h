@@ -24,8 +24,23 @@ public:
     /// cannot be sent (those before stay typed).
     virtual bool typeText(const QString &text) = 0;
 
+    /// Whether this process sent synthetic keys now or in the last moments: a desktop may report
+    /// them as presses of a global shortcut (a synthetic Ctrl on a Ctrl binding), which are ours,
+    /// not the user's. Any thread.
+    static bool sentRecently();
+
 protected:
     SyntheticKeyboard() = default;
+
+    // Held while keys are being sent (by the implementations, around each batch of keys).
+    class Sending
+    {
+    public:
+        Sending();
+        ~Sending();
+        Sending(const Sending &) = delete;
+        Sending &operator=(const Sending &) = delete;
+    };
 };
 
 } // namespace murmela

@@ -15,6 +15,7 @@
 #include "dictation/audio/AudioRecorder.h"
 #include "dictation/audio/ui/MicrophoneSettingsSection.h"
 #include "dictation/audio/PermissionsStore.h"
+#include "dictation/hotkeys/HotkeyHealthStore.h"
 #include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/MurmelaNotifier.h"
 #include "foundation/NotifySettingsStore.h"
@@ -172,6 +173,22 @@ private Q_SLOTS:
         QTRY_VERIFY(!delegate.windows().window(WindowSlot::Onboarding));
         delegate.showOnboarding();
         QVERIFY(delegate.windows().window(WindowSlot::Onboarding));
+    }
+
+    // Where the desktop binds no shortcuts the first run says how to dictate there.
+    void theFirstRunTellsADesktopWithoutShortcutsWhatWorks()
+    {
+        HotkeyHealthStore health;
+        HotkeyHealthStore::replaceShared(&health);
+        const auto restore = qScopeGuard([] { HotkeyHealthStore::replaceShared(nullptr); });
+        OnboardingPlaceholderView view({});
+        view.show();
+        auto *unavailable = view.findChild<QLabel *>(QStringLiteral("shortcutsUnavailable"));
+        QVERIFY(unavailable);
+        QVERIFY(!unavailable->isVisible());
+        health.setShortcutsUnavailable(true);
+        QVERIFY(unavailable->isVisible());
+        QVERIFY(unavailable->text().contains(QStringLiteral("murmela --toggle-dictation")));
     }
 
     void finishingClosesOnboardingOnce()

@@ -5,6 +5,7 @@
 #include "account/AuthStore.h"
 #include "account/AuthTokenStorage.h"
 #include "app/AppDelegate.h"
+#include "dictation/hotkeys/HotkeyHealthStore.h"
 #include "app/menus/MenuBarCompactLayout.h"
 #include "app/menus/MenuBarStatusItem.h"
 #include "app/menus/StatusMenuBuilder.h"
@@ -61,6 +62,16 @@ private Q_SLOTS:
         line.replace(line.indexOf(QLatin1String("%@")), 2, t(u"engine.auto"));
         QCOMPARE(shown.first(), line);
         QVERIFY(!menu->actions().first()->isEnabled());
+        // Where the desktop binds no shortcut, no key is named: the command its own shortcut runs is.
+        {
+            murmela::HotkeyHealthStore health;
+            murmela::HotkeyHealthStore::replaceShared(&health);
+            health.setShortcutsUnavailable(true);
+            QString toggle = t(u"menu.toggleDictation");
+            toggle.replace(toggle.indexOf(QLatin1String("%@")), 2, t(u"engine.auto"));
+            QCOMPARE(titles(*murmela::StatusMenuBuilder::build(app)).first(), toggle);
+            murmela::HotkeyHealthStore::replaceShared(nullptr);
+        }
         QCOMPARE(shown.mid(1),
             (QStringList {t(u"menu.signIn"), QStringLiteral("-"), t(u"menu.dictation.title"), t(u"menu.sections.title"),
                 t(u"menu.open.tools"), t(u"menu.settings.title"), t(u"menu.help.title"), QStringLiteral("-"),

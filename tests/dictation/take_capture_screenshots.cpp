@@ -138,6 +138,27 @@ int main(int argc, char **argv)
     }
 
     {
+        // Under Wayland: what the desktop bound, and a shortcut it left unbound.
+        HotkeyHealthStore store;
+        store.setPermissionProbes([] { return true; }, [] { return true; });
+        store.refreshCapture(HotkeyBinding::fromLegacy(HotkeyMode::Fn).displayName(), true, true);
+        store.setDesktopTrigger(QStringLiteral("Ctrl"));
+        store.setUnapprovedShortcuts({QStringLiteral("Ctrl+Super+V")});
+        HotkeyHealthSection section({}, &store);
+        ok &= shoot(section, folder, QStringLiteral("capture-hotkey-health-wayland"), {440, 440});
+    }
+
+    {
+        // A Wayland desktop without global shortcuts: the command its own shortcut can run.
+        HotkeyHealthStore store;
+        store.setPermissionProbes([] { return true; }, [] { return true; });
+        store.refreshCapture(HotkeyBinding::fromLegacy(HotkeyMode::Fn).displayName(), false, false);
+        store.setShortcutsUnavailable(true);
+        HotkeyHealthSection section({}, &store);
+        ok &= shoot(section, folder, QStringLiteral("capture-hotkey-health-no-shortcuts"), {440, 480});
+    }
+
+    {
         const HotkeyBinding fn = HotkeyBinding::fromLegacy(HotkeyMode::Fn);
         ShortcutRecorder idle(
             {HotkeyHoldKind::ModifierOnly, 61, HotkeyModifier::Control, HotkeyTrigger::Hold}, HotkeyTrigger::Hold, fn);

@@ -130,6 +130,23 @@ private Q_SLOTS:
                                        .arg(QCoreApplication::applicationPid())));
     }
 
+    // The command a desktop's own shortcut runs where it binds none for us.
+    void secondCopyTogglesTheDictation()
+    {
+        murmela::test::TempHome home;
+        QVERIFY(SingleInstance::activateExistingOrClaim({QStringLiteral("murmela")}));
+        int toggles = 0;
+        bool shown = false;
+        QObject context;
+        murmela::NotificationCenter::shared().observe(
+            SingleInstance::toggleDictationName, &context, [&](const QVariantMap &) { ++toggles; });
+        murmela::NotificationCenter::shared().observe(
+            SingleInstance::showPrimaryWindowName, &context, [&](const QVariantMap &) { shown = true; });
+        QCOMPARE(runCopy({QString::fromLatin1(SingleInstance::toggleDictationSwitch)}), kChildHandedOver);
+        QTRY_COMPARE(toggles, 1);
+        QVERIFY(!shown);
+    }
+
     // The data folder decides, not the environment: a copy started with another runtime folder,
     // or none, finds the running one and hands over.
     void copyWithAnotherRuntimeFolderHandsOver_data()

@@ -79,6 +79,8 @@ public:
     std::optional<RunningApplication> front;
     QList<RunningApplication> running;
     QList<RunningApplication> activated;
+    // Whether activate() can bring an application forward (not under Wayland).
+    bool steerable = true;
     // Times the windows were listed (each listing asks the window manager about every window).
     int listings = 0;
 
@@ -94,10 +96,13 @@ public:
     }
     bool activate(const RunningApplication &app) override
     {
+        if (!steerable)
+            return false;
         activated.append(app);
         front = app;
         return true;
     }
+    bool canActivateAny() const override { return steerable; }
 
     // Another application comes to the front, as the window manager would report it.
     void bringToFront(const RunningApplication &app)

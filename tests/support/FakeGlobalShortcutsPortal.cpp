@@ -44,9 +44,22 @@ QString FakeGlobalShortcutsPortal::introspect(const QString &) const
 
 bool FakeGlobalShortcutsPortal::handleMessage(const QDBusMessage &message, const QDBusConnection &)
 {
-    if (message.interface() == kInterface && message.path() == kPath) {
+    if (message.interface() == QLatin1String("org.freedesktop.DBus.Properties") && message.path() == kPath
+        && message.member() == QLatin1String("Get")) {
+        ++m_versionQueries;
+        if (m_offers && message.arguments().value(0).toString() == kInterface)
+            m_connection.send(message.createReply(QVariant::fromValue(QDBusVariant(uint(1)))));
+        else
+            m_connection.send(message.createErrorReply(QDBusError::InvalidArgs, QStringLiteral("No such interface")));
+        return true;
+    }
+    if (message.interface() == kInterface && message.path() == kPath && m_offers) {
         if (message.member() == QLatin1String("CreateSession")) {
-            createSession(message);
+            ++m_createCalls;
+            if (m_createFails)
+                m_connection.send(message.createErrorReply(QDBusError::Failed, QStringLiteral("No backend")));
+            else
+                createSession(message);
             return true;
         }
         if (message.member() == QLatin1String("BindShortcuts")) {
@@ -84,16 +97,26 @@ void FakeGlobalShortcutsPortal::createSession(const QDBusMessage &message)
     m_session = handlePath(
         message, QStringLiteral("session"), options.value(QStringLiteral("session_handle_token")).toString());
     m_bound.clear();
+    m_sessionTokens.append(options.value(QStringLiteral("session_handle_token")).toString());
+    if (m_flavour == Flavour::BindsAtCreateSession && options.contains(QStringLiteral("shortcuts")))
+        bindList(options.value(QStringLiteral("shortcuts")).value<QDBusArgument>());
     ++m_sessionsCreated;
     m_connection.send(message.createReply(QVariant::fromValue(QDBusObjectPath(request))));
     respond(request, 0, {{QStringLiteral("session_handle"), QVariant::fromValue(QDBusObjectPath(m_session))}});
+}
+
+void FakeGlobalShortcutsPortal::bindList(const QDBusArgument &list)
+{
+    for (const auto &[id, properties] : qdbus_cast<ShortcutList>(list))
+        if (!m_unbound.contains(id))
+            m_bound.append({id, properties.value(QStringLiteral("description")).toString(),
+                properties.value(QStringLiteral("preferred_trigger")).toString()});
 }
 
 void FakeGlobalShortcutsPortal::bindShortcuts(const QDBusMessage &message)
 {
     const QList<QVariant> arguments = message.arguments();
     const QString session = qdbus_cast<QDBusObjectPath>(arguments.value(0)).path();
-    const auto list = qdbus_cast<ShortcutList>(arguments.value(1));
     const auto options = qdbus_cast<QVariantMap>(arguments.value(3));
     if (session != m_session) {
         m_connection.send(message.createErrorReply(QDBusError::InvalidArgs, QStringLiteral("Unknown session")));
@@ -101,14 +124,15 @@ void FakeGlobalShortcutsPortal::bindShortcuts(const QDBusMessage &message)
     }
     const QString request
         = handlePath(message, QStringLiteral("request"), options.value(QStringLiteral("handle_token")).toString());
-    ShortcutList approved;
-    for (const auto &[id, properties] : list) {
-        m_bound.append({id, properties.value(QStringLiteral("description")).toString(),
-            properties.value(QStringLiteral("preferred_trigger")).toString()});
-        approved.append({id,
-            {{QStringLiteral("description"), properties.value(QStringLiteral("description"))},
-                {QStringLiteral("trigger_description"), properties.value(QStringLiteral("preferred_trigger"))}}});
+    if (m_flavour == Flavour::BindsAtBindShortcuts) {
+        m_bound.clear();
+        bindList(arguments.value(1).value<QDBusArgument>());
     }
+    ShortcutList approved;
+    for (const Bound &bound : std::as_const(m_bound))
+        approved.append({bound.id,
+            {{QStringLiteral("description"), bound.description},
+                {QStringLiteral("trigger_description"), bound.preferredTrigger}}});
     m_connection.send(message.createReply(QVariant::fromValue(QDBusObjectPath(request))));
     if (m_choice == UserChoice::Decline)
         respond(request, 1, {});

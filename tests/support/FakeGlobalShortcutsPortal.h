@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusVirtualObject>
 #include <QStringList>
@@ -16,6 +17,10 @@ class FakeGlobalShortcutsPortal final : public QDBusVirtualObject
 
 public:
     enum class UserChoice { ApproveAll, Decline };
+    // Where the portal reads the shortcuts to bind: BindShortcuts' list (the newer portals), or
+    // only CreateSession's `shortcuts` option, BindShortcuts answering the session's own list
+    // (Plasma 5.27).
+    enum class Flavour { BindsAtBindShortcuts, BindsAtCreateSession };
 
     struct Bound
     {
@@ -28,6 +33,17 @@ public:
 
     bool registerOn(QDBusConnection connection);
     void setUserChoice(UserChoice choice) { m_choice = choice; }
+    void setFlavour(Flavour flavour) { m_flavour = flavour; }
+    // Shortcuts the desktop leaves unbound (their trigger is taken, say).
+    void setUnbound(const QStringList &ids) { m_unbound = ids; }
+    // A portal with no GlobalShortcuts backend (GNOME 43): the interface is absent.
+    void setOffersGlobalShortcuts(bool offers) { m_offers = offers; }
+    // CreateSession answers with an error.
+    void setCreateSessionFails(bool fails) { m_createFails = fails; }
+    int versionQueries() const { return m_versionQueries; }
+    int createCalls() const { return m_createCalls; }
+    // The session_handle_token of every CreateSession, in order.
+    QStringList sessionTokens() const { return m_sessionTokens; }
 
     QString session() const { return m_session; }
     int sessionsCreated() const { return m_sessionsCreated; }
@@ -47,9 +63,17 @@ private:
     void createSession(const QDBusMessage &message);
     void bindShortcuts(const QDBusMessage &message);
     void respond(const QString &request, uint response, const QVariantMap &results);
+    void bindList(const QDBusArgument &list);
     void sendShortcutSignal(const QString &name, const QString &id);
 
     UserChoice m_choice;
+    Flavour m_flavour = Flavour::BindsAtBindShortcuts;
+    QStringList m_unbound;
+    bool m_offers = true;
+    bool m_createFails = false;
+    int m_versionQueries = 0;
+    int m_createCalls = 0;
+    QStringList m_sessionTokens;
     QDBusConnection m_connection {QString()};
     QString m_session;
     int m_sessionsCreated = 0;

@@ -35,6 +35,7 @@ public:
             m_declared.insert(owner, shortcuts);
     }
     QList<DeclaredShortcut> unapprovedShortcuts() const override { return m_unapproved; }
+    bool offersNoShortcuts() const override { return m_offersNone; }
 
     // Whether open() succeeds from now on.
     void setCanOpen(bool canOpen) { m_canOpen = canOpen; }
@@ -43,6 +44,11 @@ public:
     // How often heldKeys() was asked, so that a test can wait for reconciler ticks.
     int heldQueries() const { return m_heldQueries; }
     void setHeld(HeldKeys held) { m_held = std::move(held); }
+    void setOffersNoShortcuts(bool none)
+    {
+        m_offersNone = none;
+        Q_EMIT approvalChanged();
+    }
     void setUnapproved(QList<DeclaredShortcut> unapproved)
     {
         m_unapproved = std::move(unapproved);
@@ -99,6 +105,7 @@ private:
     mutable int m_heldQueries = 0;
     HeldKeys m_held;
     QList<DeclaredShortcut> m_unapproved;
+    bool m_offersNone = false;
     QHash<const void *, QList<ConsumedChord>> m_consumed;
     QHash<const void *, QList<DeclaredShortcut>> m_declared;
 };

@@ -3,7 +3,9 @@
 #include "app/AppDelegate.h"
 #include "app/account/SignInShell.h"
 #include "app/links/AppLinks.h"
+#include "app/dictation/DictationService.h"
 #include "base/NotificationCenter.h"
+#include "foundation/SingleInstance.h"
 
 namespace murmela {
 
@@ -29,6 +31,10 @@ void installHandOverObservers(AppDelegate &app)
         else
             app.showOnboarding();
     });
+    // "murmela --toggle-dictation", where the desktop runs it for a shortcut of its own: the
+    // hands-free dictation, started or finished as a tap on the HUD's orb does.
+    NotificationCenter::shared().observe(SingleInstance::toggleDictationName, &app,
+        [&app](const QVariantMap &) { app.coordinator().startDictationFromHUD(); });
 }
 
 void installSignInObserver(AppDelegate &app, const QStringList &launchArguments)

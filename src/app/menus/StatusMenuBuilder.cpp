@@ -12,6 +12,7 @@
 #include "app/menus/MenuBarDynamicMenus.h"
 #include "app/menus/MenuBarIA.h"
 #include "app/menus/SectionShortcutMap.h"
+#include "dictation/hotkeys/HotkeyHealthStore.h"
 #include "foundation/L10n/AppLanguageStore.h"
 
 namespace murmela {
@@ -81,9 +82,12 @@ void StatusMenuBuilder::populate(QMenu &menu, AppDelegate &app)
         menu.addSeparator();
     }
     const AppConfig &config = app.configStore().config();
+    // Where the desktop binds no shortcut for us, no key is held: its own shortcut runs the command.
     MenuBarIA::disabledItem(menu,
-        AppLanguageStore::fillPlaceholders(
-            t(u"menu.holdHotkey"), {effectiveDictationHotkey(config).displayName(), engineLabel(config.engineMode)}));
+        HotkeyHealthStore::shared().shortcutsUnavailable()
+            ? AppLanguageStore::fillPlaceholders(t(u"menu.toggleDictation"), {engineLabel(config.engineMode)})
+            : AppLanguageStore::fillPlaceholders(t(u"menu.holdHotkey"),
+                {effectiveDictationHotkey(config).displayName(), engineLabel(config.engineMode)}));
     // The Self glances come with the Self feature; without a cached summary they add nothing.
     MenuBarCompactLayout::appendAccountRoot(menu, app);
     menu.addSeparator();

@@ -12,6 +12,7 @@
 #include "dictation/audio/MicrophonePermission.h"
 #include "dictation/audio/PermissionsStore.h"
 #include "dictation/engines/ModelManager.h"
+#include "dictation/hotkeys/HotkeyHealthStore.h"
 #include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/MurmelaNotifier.h"
 #include "foundation/navigation/NavigationOrchestrator.h"
@@ -43,7 +44,9 @@ QCoro::Task<void> prefetchModel(QPointer<AppDelegate> app)
             co_return;
         const QString hotkey = effectiveDictationHotkey(app->configStore().config()).displayName();
         MurmelaNotifier::post(MurmelaNotificationCategory::Tips, t(u"offline.ready"),
-            AppLanguageStore::fillPlaceholders(t(u"notify.offlineModelReadyHint.body"), {hotkey}));
+            HotkeyHealthStore::shared().shortcutsUnavailable()
+                ? t(u"notify.toggleDictation.body")
+                : AppLanguageStore::fillPlaceholders(t(u"notify.offlineModelReadyHint.body"), {hotkey}));
         co_return;
     }
     const QString reason = models.lastError().value_or(t(u"offline.failed"));

@@ -9,6 +9,7 @@
 #include <QShortcut>
 #include <QVBoxLayout>
 
+#include "dictation/hotkeys/HotkeyHealthStore.h"
 #include "foundation/L10n/AppLanguageStore.h"
 
 namespace murmela {
@@ -43,9 +44,20 @@ OnboardingPlaceholderView::OnboardingPlaceholderView(Actions actions, QWidget *p
     auto *body = new QLabel(t(u"onboarding.placeholder.body"), this);
     body->setWordWrap(true);
     body->setAlignment(Qt::AlignCenter);
+    // Where the desktop binds no shortcuts, the way to dictate there, from the first run on.
+    auto *unavailable = new QLabel(t(u"shortcuts.unavailable.body"), this);
+    unavailable->setObjectName(QStringLiteral("shortcutsUnavailable"));
+    unavailable->setWordWrap(true);
+    unavailable->setAlignment(Qt::AlignCenter);
+    unavailable->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    HotkeyHealthStore &health = HotkeyHealthStore::shared();
+    unavailable->setVisible(health.shortcutsUnavailable());
+    connect(&health, &HotkeyHealthStore::shortcutsUnavailableChanged, unavailable,
+        [unavailable, &health] { unavailable->setVisible(health.shortcutsUnavailable()); });
     layout->addStretch();
     layout->addWidget(heading);
     layout->addWidget(body);
+    layout->addWidget(unavailable);
     layout->addSpacing(12);
 
     // The ways in side by side, and the way past at the foot, as a dialog's buttons stand.

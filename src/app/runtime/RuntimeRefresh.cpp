@@ -153,7 +153,9 @@ void AppDelegate::runReapplyPass()
 
     if (nowAX && !wasAX)
         MurmelaNotifier::post(MurmelaNotificationCategory::Tips, language.t(u"notify.axEnabled.title"),
-            AppLanguageStore::fillPlaceholders(language.t(u"notify.axEnabled.body"), {hotkey.displayName()}));
+            HotkeyHealthStore::shared().shortcutsUnavailable()
+                ? language.t(u"notify.toggleDictation.body")
+                : AppLanguageStore::fillPlaceholders(language.t(u"notify.axEnabled.body"), {hotkey.displayName()}));
     if (nowMic && !wasMic)
         MurmelaNotifier::post(MurmelaNotificationCategory::Tips, language.t(u"notify.micEnabled.title"),
             language.t(u"notify.micEnabled.body"));

@@ -105,6 +105,16 @@ void HotkeyHealthStore::setUnapprovedShortcuts(const QStringList &labels)
     assign(this, m_unapprovedShortcuts, labels, &HotkeyHealthStore::unapprovedShortcutsChanged);
 }
 
+void HotkeyHealthStore::setShortcutsUnavailable(bool unavailable)
+{
+    assign(this, m_shortcutsUnavailable, unavailable, &HotkeyHealthStore::shortcutsUnavailableChanged);
+}
+
+void HotkeyHealthStore::setDesktopTrigger(const QString &trigger)
+{
+    assign(this, m_desktopTrigger, trigger, &HotkeyHealthStore::desktopTriggerChanged);
+}
+
 void HotkeyHealthStore::refreshPermissions()
 {
     setAccessibilityTrusted(m_accessibilityProbe());

@@ -54,6 +54,11 @@ public:
     std::optional<QString> lastDiagnosticDetail() const { return m_lastDiagnosticDetail; }
     /// Labels of declared shortcuts the desktop has not approved (yet); empty on X11.
     QStringList unapprovedShortcuts() const { return m_unapprovedShortcuts; }
+    /// The desktop binds no global shortcuts at all (a Wayland desktop without the GlobalShortcuts
+    /// portal): only a command run by the desktop's own shortcut starts a dictation.
+    bool shortcutsUnavailable() const { return m_shortcutsUnavailable; }
+    /// The key the desktop says it bound for the dictation hotkey; empty where it tells nothing.
+    QString desktopTrigger() const { return m_desktopTrigger; }
 
     void setBindingDisplayName(const QString &name);
     void setAccessibilityTrusted(bool trusted);
@@ -65,6 +70,8 @@ public:
     void incrementTapRecoveryCount();
     void setLastDiagnostic(const QString &event, const std::optional<QString> &detail);
     void setUnapprovedShortcuts(const QStringList &labels);
+    void setShortcutsUnavailable(bool unavailable);
+    void setDesktopTrigger(const QString &trigger);
 
     /// Re-reads both permissions.
     void refreshPermissions();
@@ -82,6 +89,8 @@ Q_SIGNALS:
     void tapRecoveryCountChanged();
     void lastDiagnosticChanged();
     void unapprovedShortcutsChanged();
+    void shortcutsUnavailableChanged();
+    void desktopTriggerChanged();
 
 private:
     // The default dictation binding's name, the function key.
@@ -96,6 +105,8 @@ private:
     std::optional<QString> m_lastDiagnosticEvent;
     std::optional<QString> m_lastDiagnosticDetail;
     QStringList m_unapprovedShortcuts;
+    bool m_shortcutsUnavailable = false;
+    QString m_desktopTrigger;
     Probe m_accessibilityProbe;
     Probe m_microphoneProbe;
 };

@@ -400,9 +400,11 @@ void HotkeyMonitor::publishHealth()
     if (!m_reportsHealth)
         return;
     const bool listening = tapListening();
+    const bool unavailable = m_source && m_source->offersNoShortcuts();
     QStringList unapproved;
     bool ownApproved = true;
-    if (m_source) {
+    // Where the desktop binds nothing, that is said instead of every shortcut one by one.
+    if (m_source && !unavailable) {
         for (const DeclaredShortcut &shortcut : m_source->unapprovedShortcuts()) {
             unapproved.append(shortcut.description);
             if (shortcut.id == m_shortcutId)
@@ -410,7 +412,15 @@ void HotkeyMonitor::publishHealth()
         }
     }
     HotkeyHealthStore &store = HotkeyHealthStore::shared();
+    const bool newlyUnbound = !unapproved.isEmpty() && unapproved != store.unapprovedShortcuts();
+    const bool newlyUnavailable = unavailable && !store.shortcutsUnavailable();
     store.setUnapprovedShortcuts(unapproved);
+    store.setShortcutsUnavailable(unavailable);
+    store.setDesktopTrigger(m_source ? m_source->desktopTrigger(m_shortcutId) : QString());
+    if (newlyUnbound)
+        Q_EMIT shortcutsUnbound(unapproved);
+    if (newlyUnavailable)
+        Q_EMIT shortcutsUnavailable();
     store.refreshCapture(m_binding.displayName(), listening, listening && ownApproved);
 }
 

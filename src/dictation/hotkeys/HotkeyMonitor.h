@@ -73,6 +73,12 @@ Q_SIGNALS:
     void released();
     /// Emitted just before pressed() when the process is not trusted to listen.
     void accessibilityRequired();
+    /// The desktop left these shortcuts (their descriptions) unbound; emitted when that set
+    /// changes to a non-empty one, by the instance that reports health.
+    void shortcutsUnbound(const QStringList &descriptions);
+    /// The desktop turned out to bind no shortcuts at all (emitted once, by the instance that
+    /// reports health).
+    void shortcutsUnavailable();
     /// A diagnostic event of the dictation hotkey ("hotkey_down", "event_tap_reenabled", ...).
     void diagnosticLogged(const QString &event, const std::optional<QString> &detail);
 

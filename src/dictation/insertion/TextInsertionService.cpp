@@ -215,6 +215,12 @@ bool TextInsertionService::prefersUnicodeTyping(const std::optional<QString> &ap
     return resolved && ApplicationTable::prefersUnicodeTyping(*resolved);
 }
 
+bool TextInsertionService::isTerminal(const std::optional<FocusedText> &field)
+{
+    // A terminal's accessible text is its screen, not an input line: only a paste reaches the shell.
+    return field && field->role == QLatin1String("terminal");
+}
+
 std::optional<FocusedText> TextInsertionService::focusedField() const
 {
     if (!m_accessibility.isTrusted())
@@ -326,13 +332,15 @@ void TextInsertionService::restoreClipboard(const PasteboardContents &saved) con
     m_pasteboard.setContents(saved);
 }
 
-bool TextInsertionService::sendPaste(const std::optional<QString> &target) const
+bool TextInsertionService::sendPaste(
+    const std::optional<QString> &target, const std::optional<FocusedText> &field) const
 {
     if (!m_keyboard)
         return false;
     const auto front = m_tracker.workspace().frontmost();
-    const bool terminal
-        = (target && ApplicationTable::isTerminal(*target)) || (front && ApplicationTable::isTerminal(front->appId));
+    // A terminal the table does not name is still one by its accessible role.
+    const bool terminal = isTerminal(field) || (target && ApplicationTable::isTerminal(*target))
+        || (front && ApplicationTable::isTerminal(front->appId));
     return m_keyboard->paste(
         terminal ? SyntheticKeyboard::PasteChord::ControlShiftV : SyntheticKeyboard::PasteChord::ControlV);
 }
@@ -378,7 +386,8 @@ InsertionResult TextInsertionService::pasteAtCaret(
     const QString spaced = field ? spacedAtField(*field, text) : text;
 
     // `field` is known readable (no password field): no second read before the write.
-    if (tryAccessibility && field && !prefersClipboardPaste(targetAppId) && m_accessibility.insertText(spaced)) {
+    if (tryAccessibility && field && !prefersClipboardPaste(targetAppId) && !isTerminal(field)
+        && m_accessibility.insertText(spaced)) {
         if (!verifyAtCaret(*field, spaced).verified) {
             MurmelaLog::info(
                 QStringLiteral("AX caret committed but readback unverified after poll — not retrying Ctrl+V"));
@@ -391,7 +400,7 @@ InsertionResult TextInsertionService::pasteAtCaret(
 
     const PasteboardContents saved = m_pasteboard.contents();
     putOnClipboard(spaced);
-    if (sendPaste(targetAppId)) {
+    if (sendPaste(targetAppId, focused)) {
         if (!field) {
             MurmelaLog::info(QStringLiteral("Pasted via Ctrl+V — the target shows no text to verify"));
             return InsertionResult::Unverified;
@@ -432,6 +441,12 @@ InsertionResult TextInsertionService::pasteAtCaret(
     return InsertionResult::Failed;
 }
 
+InsertionResult TextInsertionService::pasteIntoFocus(const QString &text) const
+{
+    MurmelaLog::info(QStringLiteral("Paste target not reachable here — pasting into the focused window"));
+    return pasteAtCaret(text, std::nullopt, true);
+}
+
 InsertionResult TextInsertionService::insertText(const QString &text, PasteMethod method,
     const std::optional<QString> &targetAppId, const std::optional<qint64> &targetWindowNumber) const
 {
@@ -443,18 +458,24 @@ InsertionResult TextInsertionService::insertText(const QString &text, PasteMetho
         MurmelaLog::info(QStringLiteral("Insert: AX trust uncertain (axFlag=false) — attempting best-effort paste"));
 
     const auto front = m_tracker.workspace().frontmost();
+    // Where no window can be brought forward (Wayland), the focused one is the target there is.
+    const bool steerable = m_tracker.workspace().canActivateAny();
     const bool inFront = target && front && front->appId.compare(*target, Qt::CaseInsensitive) == 0;
     // Its window the active one already: nothing to ask the window manager.
     const bool windowInFront
         = inFront && (!targetWindowNumber || *targetWindowNumber <= 0 || front->windowId == targetWindowNumber);
     bool activated = false;
     if (!target) {
+        if (!front && !steerable)
+            return pasteIntoFocus(text);
         if (!front) {
             MurmelaLog::error(QStringLiteral("Insert blocked: no frontmost application"));
             return InsertionResult::Failed;
         }
         MurmelaLog::info(QStringLiteral("Paste target unresolved — using frontmost app"));
         if (!activateTarget(std::nullopt, targetWindowNumber)) {
+            if (!steerable)
+                return pasteIntoFocus(text);
             MurmelaLog::error(QStringLiteral("Insert blocked: activateTarget failed for ? window=")
                 + (targetWindowNumber ? QString::number(*targetWindowNumber) : QStringLiteral("nil")));
             return InsertionResult::Failed;
@@ -462,6 +483,8 @@ InsertionResult TextInsertionService::insertText(const QString &text, PasteMetho
     } else if (!windowInFront) {
         activated = !inFront;
         if (!activateTarget(target, targetWindowNumber)) {
+            if (!steerable)
+                return pasteIntoFocus(text);
             MurmelaLog::error(QStringLiteral("Insert blocked: activateTarget failed for ") + *target
                 + QStringLiteral(" window=")
                 + (targetWindowNumber ? QString::number(*targetWindowNumber) : QStringLiteral("nil")));
@@ -485,7 +508,8 @@ InsertionResult TextInsertionService::insertText(const QString &text, PasteMetho
     const QString appId = target ? *target : front->appId;
     if (ApplicationTable::takesTypingOnly(appId))
         return typeInto(text, appId);
-    if (prefersClipboardPaste(target) || method == PasteMethod::Clipboard)
+    if (prefersClipboardPaste(target) || method == PasteMethod::Clipboard
+        || (trusted && isTerminal(m_accessibility.focusedText())))
         return pasteAtCaret(text, target, true);
 
     if (const auto field = trusted ? withText(m_accessibility.focusedText()) : std::nullopt) {
@@ -559,7 +583,7 @@ InsertionResult TextInsertionService::pasteReplacingSelection(const QString &tex
     const auto field = readableField();
     const PasteboardContents saved = m_pasteboard.contents();
     putOnClipboard(text);
-    if (!sendPaste(targetAppId))
+    if (!sendPaste(targetAppId, field))
         return InsertionResult::Failed;
     const bool verified = field && pollField([&](const QString &value) {
         return CharacterOffsets::mid(value, field->selectionStart, CharacterOffsets::count(text)) == text

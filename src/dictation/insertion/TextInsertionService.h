@@ -98,7 +98,11 @@ private:
     ReadBack pollField(const std::function<bool(const QString &)> &check) const;
     ReadBack verifyAtCaret(const FocusedText &before, const QString &inserted) const;
     void logFocusedElement(const QString &context, const std::optional<FocusedText> &field) const;
-    bool sendPaste(const std::optional<QString> &target) const;
+    // The paste chord of the target: Ctrl+Shift+V in a terminal (by the field's role or by name).
+    bool sendPaste(const std::optional<QString> &target, const std::optional<FocusedText> &field) const;
+    static bool isTerminal(const std::optional<FocusedText> &field);
+    // Into whatever has the keyboard focus, verified where the accessibility interface shows it.
+    InsertionResult pasteIntoFocus(const QString &text) const;
     InsertionResult pasteAtCaret(
         const QString &text, const std::optional<QString> &targetAppId, bool tryAccessibility) const;
     InsertionResult typeInto(const QString &text, const QString &appId) const;

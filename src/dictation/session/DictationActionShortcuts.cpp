@@ -5,6 +5,7 @@
 #include <QPointer>
 
 #include "base/MurmelaLog.h"
+#include "dictation/hotkeys/DeclaredShortcuts.h"
 #include "dictation/session/DictationActions.h"
 #include "dictation/session/DictationNotify.h"
 #include "foundation/L10n/AppLanguageStore.h"
@@ -86,6 +87,10 @@ void DictationCoordinator::restartActionShortcuts()
 {
     reloadConfig();
     m_tapShortcuts.start(actionShortcutRegistrations());
+    // Declared with the others although it acts only during a recording: a desktop that binds
+    // shortcuts by name binds them all at once, and binding again in the middle of a hold ends it.
+    if (m_keySource)
+        m_keySource->declareShortcuts(this, {declaredShortcutFor(QStringLiteral("cancel"), cancelBinding())});
 }
 
 void DictationCoordinator::pasteLastTranscript()

@@ -10,6 +10,7 @@
 #include "base/MurmelaLog.h"
 #include "dictation/audio/MicrophonePermission.h"
 #include "dictation/audio/PermissionsStore.h"
+#include "dictation/hotkeys/DeclaredShortcuts.h"
 #include "dictation/insertion/DictationTargetTracker.h"
 #include "dictation/session/AudioFeedback.h"
 #include "dictation/session/DictationDiagnostics.h"
@@ -46,6 +47,7 @@ DictationCoordinator::DictationCoordinator(ConfigStore &configStore, AuthStore &
     : QObject(parent)
     , m_configStore(configStore)
     , m_authStore(authStore)
+    , m_keySource(keySource)
     , m_hotkey(keySource, true)
     , m_tapShortcuts(keySource)
     , m_hud(collaborators.hud ? std::move(collaborators.hud) : std::make_unique<LoggingRecordingHUD>())
@@ -61,6 +63,15 @@ DictationCoordinator::DictationCoordinator(ConfigStore &configStore, AuthStore &
     connect(&m_hotkey, &HotkeyMonitor::pressed, this, &DictationCoordinator::onHotkeyPressed);
     connect(&m_hotkey, &HotkeyMonitor::released, this, &DictationCoordinator::onHotkeyReleased);
     connect(&m_hotkey, &HotkeyMonitor::accessibilityRequired, this, &DictationCoordinator::warnAccessibilityIfNeeded);
+    connect(&m_hotkey, &HotkeyMonitor::shortcutsUnbound, this, [](const QStringList &descriptions) {
+        notify(MurmelaNotificationCategory::DictationIssues, t(u"notify.shortcutsUnbound.title"),
+            AppLanguageStore::fillPlaceholders(
+                t(u"notify.shortcutsUnbound.body"), {descriptions.join(QStringLiteral(", "))}));
+    });
+    connect(&m_hotkey, &HotkeyMonitor::shortcutsUnavailable, this, [] {
+        notify(MurmelaNotificationCategory::DictationIssues, t(u"shortcuts.unavailable.title"),
+            t(u"shortcuts.unavailable.body"));
+    });
 }
 
 DictationCoordinator::DictationCoordinator(ConfigStore &configStore, AuthStore &authStore, KeyEventSource *keySource)
@@ -168,6 +179,8 @@ void DictationCoordinator::stop()
 {
     m_prepCancelTimer.stop();
     m_tapShortcuts.stop();
+    if (m_keySource)
+        m_keySource->declareShortcuts(this, {});
     // A held hotkey is let go by stop(): that release ends no recording.
     m_captureChanging = true;
     m_hotkey.stop();

@@ -6,6 +6,7 @@
 
 #include <QDateTime>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QTimer>
 
@@ -261,6 +262,7 @@ private:
 
     ConfigStore &m_configStore;
     AuthStore &m_authStore;
+    QPointer<KeyEventSource> m_keySource;
     HotkeyMonitor m_hotkey;
     TapShortcutMonitor m_tapShortcuts;
     AudioRecorder m_recorder;

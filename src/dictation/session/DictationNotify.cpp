@@ -11,11 +11,28 @@ void notify(MurmelaNotificationCategory category, const QString &title, const QS
     MurmelaNotifier::post(category, title, message);
 }
 
+namespace {
+
+std::function<bool()> &clipboardReach()
+{
+    static std::function<bool()> reach;
+    return reach;
+}
+
+} // namespace
+
+void setClipboardReach(std::function<bool()> reachesEveryApplication)
+{
+    clipboardReach() = std::move(reachesEveryApplication);
+}
+
 QString copiedFallbackBody()
 {
     const HotkeyBinding paste {HotkeyHoldKind::Chord, 9, HotkeyModifier::Control, HotkeyTrigger::Tap};
+    const bool everywhere = !clipboardReach() || clipboardReach()();
     return AppLanguageStore::fillPlaceholders(
-        AppLanguageStore::shared().t(u"notify.copiedFallback.body"), {paste.displayName()});
+        AppLanguageStore::shared().t(everywhere ? u"notify.copiedFallback.body" : u"notify.copiedFallbackX11.body"),
+        {paste.displayName()});
 }
 
 } // namespace murmela

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <QString>
 
 #include "foundation/MurmelaNotificationCategory.h"
@@ -12,6 +14,11 @@ namespace murmela {
 void notify(MurmelaNotificationCategory category, const QString &title, const QString &message);
 
 // The notice body for text left on the clipboard, naming the paste keys, in the UI language.
+// Where the clipboard reaches only some applications (a Wayland session whose own clipboard
+// could not be written), it says which.
 QString copiedFallbackBody();
+
+// Whether the clipboard we write reaches every application (the default); any thread.
+void setClipboardReach(std::function<bool()> reachesEveryApplication);
 
 } // namespace murmela

@@ -38,9 +38,53 @@ public:
         const auto front = frontmost();
         return front && front->appId.compare(app.appId, Qt::CaseInsensitive) == 0;
     }
+    bool canActivateAny() const override { return false; }
 
 private:
     AtspiAccessibility &m_accessibility;
+};
+
+// A Wayland session with XWayland: an X window that is active is named by XWayland's
+// _NET_ACTIVE_WINDOW (the compositor clears it while a Wayland window is active), and can be
+// raised there; otherwise the accessibility focus stands for the frontmost application.
+class XWaylandWorkspace final : public ApplicationWorkspace
+{
+public:
+    XWaylandWorkspace(std::unique_ptr<X11Workspace> x11, std::unique_ptr<ApplicationWorkspace> accessibility)
+        : m_x11(std::move(x11))
+        , m_accessibility(std::move(accessibility))
+    {
+        connect(m_x11.get(), &ApplicationWorkspace::applicationActivated, this,
+            &ApplicationWorkspace::applicationActivated);
+        connect(m_accessibility.get(), &ApplicationWorkspace::applicationActivated, this,
+            &ApplicationWorkspace::applicationActivated);
+    }
+
+    std::optional<RunningApplication> frontmost() override
+    {
+        if (auto front = m_x11->frontmost())
+            return front;
+        return m_accessibility->frontmost();
+    }
+
+    QList<RunningApplication> runningApplications(const QString &appId) override
+    {
+        const QList<RunningApplication> x11 = m_x11->runningApplications(appId);
+        return x11.isEmpty() ? m_accessibility->runningApplications(appId) : x11;
+    }
+
+    bool activate(const RunningApplication &app) override
+    {
+        return (!m_x11->runningApplications(app.appId).isEmpty() && m_x11->activate(app))
+            || m_accessibility->activate(app);
+    }
+    bool canActivateAny() const override { return false; }
+
+    std::optional<QRect> windowFrame(const RunningApplication &app) override { return m_x11->windowFrame(app); }
+
+private:
+    std::unique_ptr<X11Workspace> m_x11;
+    std::unique_ptr<ApplicationWorkspace> m_accessibility;
 };
 
 } // namespace
@@ -65,6 +109,12 @@ InsertionPlatform createInsertionPlatform(const QString &platformName)
         auto keyboard = std::make_unique<PortalRemoteDesktopKeyboard>();
         if (keyboard->isAvailable())
             platform.keyboard = std::move(keyboard);
+        if (qEnvironmentVariableIsSet("DISPLAY")) {
+            auto x11 = std::make_unique<X11Workspace>();
+            if (x11->isValid())
+                platform.workspace = std::make_unique<XWaylandWorkspace>(
+                    std::move(x11), std::make_unique<AccessibilityWorkspace>(atspi));
+        }
     }
     if (!platform.workspace)
         platform.workspace = std::make_unique<AccessibilityWorkspace>(atspi);

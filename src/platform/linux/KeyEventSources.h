@@ -2,6 +2,8 @@
 
 #include <memory>
 
+#include <QDBusConnection>
+
 #include "platform/KeyEventSource.h"
 
 namespace murmela {
@@ -10,5 +12,9 @@ namespace murmela {
 // XWayland display sees only X clients), RECORD when the application runs on a real X display;
 // none otherwise.
 std::unique_ptr<KeyEventSource> createKeyEventSource(const QString &platformName);
+
+// A Wayland session whose desktop portal offers no GlobalShortcuts (GNOME 43, wlroots): no key
+// can start a dictation there. Asks the session bus and waits for its answer (command line only).
+bool sessionBindsNoShortcuts(const QDBusConnection &bus = QDBusConnection::sessionBus());
 
 } // namespace murmela

@@ -10,6 +10,7 @@
 
 #include "base/MurmelaLog.h"
 #include "platform/linux/DesktopPortal.h"
+#include "platform/SyntheticKeyboard.h"
 #include "platform/VirtualKeyCodes.h"
 
 namespace murmela {
@@ -21,13 +22,17 @@ const QString kPath = DesktopPortal::objectPath();
 const QString kInterface = QStringLiteral("org.freedesktop.portal.GlobalShortcuts");
 const QString kRequestInterface = QStringLiteral("org.freedesktop.portal.Request");
 const QString kSessionInterface = QStringLiteral("org.freedesktop.portal.Session");
+// The same at every start: Plasma keeps the keys the user assigned under a component named after
+// the session's token, so a new token would lose them.
+const QString kSessionToken = QStringLiteral("murmela_shortcuts");
 
 using ShortcutList = QList<std::pair<QString, QVariantMap>>;
 
-// The ids of an a(sa{sv}) list of shortcuts, as the portal answers them.
-QSet<QString> shortcutIds(const QDBusArgument &argument)
+// The ids of an a(sa{sv}) list of shortcuts, as the portal answers them, with the trigger the
+// desktop describes for each.
+QHash<QString, QString> shortcutTriggers(const QDBusArgument &argument)
 {
-    QSet<QString> ids;
+    QHash<QString, QString> triggers;
     argument.beginArray();
     while (!argument.atEnd()) {
         QString id;
@@ -35,10 +40,18 @@ QSet<QString> shortcutIds(const QDBusArgument &argument)
         argument.beginStructure();
         argument >> id >> properties;
         argument.endStructure();
-        ids.insert(id);
+        triggers.insert(id, properties.value(QStringLiteral("trigger_description")).toString());
     }
     argument.endArray();
-    return ids;
+    return triggers;
+}
+
+QStringList descriptions(const QList<DeclaredShortcut> &shortcuts)
+{
+    QStringList names;
+    for (const DeclaredShortcut &shortcut : shortcuts)
+        names.append(shortcut.description);
+    return names;
 }
 
 } // namespace
@@ -53,6 +66,9 @@ PortalGlobalShortcutsSource::PortalGlobalShortcutsSource(QDBusConnection connect
     m_rebind.setSingleShot(true);
     m_rebind.setInterval(0);
     connect(&m_rebind, &QTimer::timeout, this, &PortalGlobalShortcutsSource::rebind);
+    m_retry.setSingleShot(true);
+    m_retry.setTimerType(Qt::CoarseTimer);
+    connect(&m_retry, &QTimer::timeout, this, [this] { reopen(); });
 }
 
 PortalGlobalShortcutsSource::~PortalGlobalShortcutsSource()
@@ -98,18 +114,17 @@ void PortalGlobalShortcutsSource::declareShortcuts(const void *owner, const QLis
         m_declared.remove(owner);
     else
         m_declared.insert(owner, shortcuts);
-    if (allDeclared() != before) {
-        if (m_listening)
-            m_rebind.start();
+    if (m_listening && wantedBound() != m_sessionShortcuts)
+        m_rebind.start();
+    if (allDeclared() != before)
         Q_EMIT approvalChanged();
-    }
 }
 
 QList<DeclaredShortcut> PortalGlobalShortcutsSource::unapprovedShortcuts() const
 {
     QList<DeclaredShortcut> unapproved;
     for (const DeclaredShortcut &shortcut : allDeclared())
-        if (!m_approved.contains(shortcut.id))
+        if (!m_triggers.contains(shortcut.id))
             unapproved.append(shortcut);
     return unapproved;
 }
@@ -128,6 +143,17 @@ QList<DeclaredShortcut> PortalGlobalShortcutsSource::allDeclared() const
     return all;
 }
 
+QList<DeclaredShortcut> PortalGlobalShortcutsSource::wantedBound() const
+{
+    // What is declared now, and what the session bound before that nobody declares any more.
+    QList<DeclaredShortcut> wanted = allDeclared();
+    for (const DeclaredShortcut &shortcut : m_sessionShortcuts)
+        if (!declared(shortcut.id))
+            wanted.append(shortcut);
+    std::sort(wanted.begin(), wanted.end(), [](const auto &a, const auto &b) { return a.id < b.id; });
+    return wanted;
+}
+
 std::optional<DeclaredShortcut> PortalGlobalShortcutsSource::declared(const QString &id) const
 {
     for (const QList<DeclaredShortcut> &shortcuts : m_declared)
@@ -139,19 +165,51 @@ std::optional<DeclaredShortcut> PortalGlobalShortcutsSource::declared(const QStr
 
 bool PortalGlobalShortcutsSource::open()
 {
+    // After a failure the portal is asked again only when the retry is due.
+    if (m_retry.isActive())
+        return false;
     if (!m_connection.isConnected() || !m_connection.interface()
         || !m_connection.interface()->isServiceRegistered(kService).value()) {
         MurmelaLog::error(QStringLiteral("Key events: no desktop portal for global shortcuts"));
         return false;
     }
     m_listening = true;
-    createSession();
+    if (m_interfaceConfirmed) {
+        // After the burst of declarations that comes with a start, so that one session binds them all.
+        m_rebind.start();
+        return true;
+    }
+    // A portal without a GlobalShortcuts backend (GNOME 43, wlroots) answers every call with an
+    // error: asked once what it offers, before any session.
+    QDBusMessage get = QDBusMessage::createMethodCall(
+        kService, kPath, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+    get << kInterface << QStringLiteral("version");
+    auto *watcher = new QDBusPendingCallWatcher(m_connection.asyncCall(get), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher *finished) {
+        finished->deleteLater();
+        const QDBusPendingReply<QDBusVariant> reply = *finished;
+        if (reply.isError()) {
+            if (!std::exchange(m_interfaceMissing, true)) {
+                MurmelaLog::error(QStringLiteral("Key events: the desktop portal offers no global shortcuts (")
+                    + reply.error().message() + QStringLiteral(")"));
+                Q_EMIT approvalChanged();
+            }
+            lose(QStringLiteral("no GlobalShortcuts portal"));
+            return;
+        }
+        m_interfaceConfirmed = true;
+        if (std::exchange(m_interfaceMissing, false))
+            Q_EMIT approvalChanged();
+        if (m_listening)
+            m_rebind.start();
+    });
     return true;
 }
 
 void PortalGlobalShortcutsSource::close()
 {
     m_rebind.stop();
+    m_retry.stop();
     closeSession();
     m_listening = false;
 }
@@ -159,6 +217,16 @@ void PortalGlobalShortcutsSource::close()
 QString PortalGlobalShortcutsSource::newToken()
 {
     return QStringLiteral("murmela%1_%2").arg(++m_tokens).arg(QRandomGenerator::system()->generate());
+}
+
+QList<std::pair<QString, QVariantMap>> PortalGlobalShortcutsSource::portalList(const QList<DeclaredShortcut> &shortcuts)
+{
+    ShortcutList list;
+    for (const DeclaredShortcut &shortcut : shortcuts)
+        list.append({shortcut.id,
+            QVariantMap {{QStringLiteral("description"), shortcut.description},
+                {QStringLiteral("preferred_trigger"), preferredTrigger(shortcut.press)}}});
+    return list;
 }
 
 QString PortalGlobalShortcutsSource::requestPath(const QString &token) const
@@ -174,8 +242,13 @@ void PortalGlobalShortcutsSource::createSession()
     m_sessionRequest = requestPath(token);
     m_connection.connect(kService, m_sessionRequest, kRequestInterface, QStringLiteral("Response"), this,
         SLOT(onSessionResponse(uint, QVariantMap)));
+    // Some portals (Plasma 5.27) bind only what CreateSession hands them; the newer ones read
+    // BindShortcuts. Both get the same list.
+    m_sessionShortcuts = wantedBound();
     QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("CreateSession"));
-    call << QVariantMap {{QStringLiteral("handle_token"), token}, {QStringLiteral("session_handle_token"), newToken()}};
+    call << QVariantMap {{QStringLiteral("handle_token"), token},
+        {QStringLiteral("session_handle_token"), kSessionToken},
+        {QStringLiteral("shortcuts"), QVariant::fromValue(portalList(m_sessionShortcuts))}};
     auto *watcher = new QDBusPendingCallWatcher(m_connection.asyncCall(call), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher *finished) {
         finished->deleteLater();
@@ -198,6 +271,7 @@ void PortalGlobalShortcutsSource::onSessionResponse(uint response, const QVarian
         lose(QStringLiteral("global shortcuts session declined"));
         return;
     }
+    m_failures = 0;
     m_session = DesktopPortal::objectPathText(results.value(QStringLiteral("session_handle")));
     m_connection.connect(
         kService, m_session, kSessionInterface, QStringLiteral("Closed"), this, SLOT(onSessionClosed(QVariantMap)));
@@ -208,18 +282,16 @@ void PortalGlobalShortcutsSource::onSessionResponse(uint response, const QVarian
     m_connection.connect(kService, kPath, kInterface, QStringLiteral("ShortcutsChanged"), this,
         SLOT(onShortcutsChanged(QDBusObjectPath, QDBusArgument)));
     bind();
+    // Declared while the session was on its way: bound by a session of its own.
+    if (wantedBound() != m_sessionShortcuts)
+        m_rebind.start();
 }
 
 void PortalGlobalShortcutsSource::bind()
 {
-    const QList<DeclaredShortcut> shortcuts = allDeclared();
-    if (m_session.isEmpty() || shortcuts.isEmpty())
+    if (m_session.isEmpty() || m_sessionShortcuts.isEmpty())
         return;
-    ShortcutList list;
-    for (const DeclaredShortcut &shortcut : shortcuts)
-        list.append({shortcut.id,
-            QVariantMap {{QStringLiteral("description"), shortcut.description},
-                {QStringLiteral("preferred_trigger"), preferredTrigger(shortcut.press)}}});
+    const ShortcutList list = portalList(m_sessionShortcuts);
     const QString token = newToken();
     m_bindRequest = requestPath(token);
     m_connection.connect(kService, m_bindRequest, kRequestInterface, QStringLiteral("Response"), this,
@@ -227,7 +299,6 @@ void PortalGlobalShortcutsSource::bind()
     QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("BindShortcuts"));
     call << QVariant::fromValue(QDBusObjectPath(m_session)) << QVariant::fromValue(list) << QString()
          << QVariantMap {{QStringLiteral("handle_token"), token}};
-    m_bound = true;
     auto *watcher = new QDBusPendingCallWatcher(m_connection.asyncCall(call), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher *finished) {
         finished->deleteLater();
@@ -249,21 +320,26 @@ void PortalGlobalShortcutsSource::onBindResponse(uint response, const QVariantMa
         setApproved({});
         return;
     }
-    setApproved(shortcutIds(results.value(QStringLiteral("shortcuts")).value<QDBusArgument>()));
+    setApproved(shortcutTriggers(results.value(QStringLiteral("shortcuts")).value<QDBusArgument>()));
+    const QList<DeclaredShortcut> unbound = unapprovedShortcuts();
+    if (!unbound.isEmpty())
+        MurmelaLog::error(QStringLiteral("Global shortcuts the desktop did not bind: ")
+            + descriptions(unbound).join(QStringLiteral(", ")));
 }
 
 void PortalGlobalShortcutsSource::rebind()
 {
-    // A session on its way binds what is declared when it arrives.
-    if (!m_listening || m_creating)
+    // A session on its way looks again when it arrives.
+    if (!m_listening || m_creating || wantedBound() == m_sessionShortcuts)
         return;
-    // A session binds its shortcuts once; a changed set needs a session of its own.
-    if (m_bound || m_session.isEmpty()) {
-        closeSession();
-        createSession();
+    // A new session would end the held keys (and with them a recording): it waits for their release.
+    if (!m_active.isEmpty()) {
+        m_rebindAfterRelease = true;
         return;
     }
-    bind();
+    // A session binds its shortcuts once; a changed set needs a session of its own.
+    closeSession();
+    createSession();
 }
 
 void PortalGlobalShortcutsSource::onActivated(
@@ -271,6 +347,12 @@ void PortalGlobalShortcutsSource::onActivated(
 {
     if (session.path() != m_session || m_active.contains(id))
         return;
+    // Our own paste chord on a Ctrl binding (the portal's triggers have no side): not the user's
+    // press; its release is dropped with it.
+    if (SyntheticKeyboard::sentRecently()) {
+        MurmelaLog::info(QStringLiteral("Global shortcut ignored: it came with our own synthetic keys"));
+        return;
+    }
     if (const auto shortcut = declared(id)) {
         m_active.insert(id);
         Q_EMIT keyEvent(shortcut->press);
@@ -284,12 +366,14 @@ void PortalGlobalShortcutsSource::onDeactivated(
         return;
     if (const auto shortcut = declared(id))
         Q_EMIT keyEvent(shortcut->release);
+    if (m_active.isEmpty() && std::exchange(m_rebindAfterRelease, false))
+        m_rebind.start();
 }
 
 void PortalGlobalShortcutsSource::onShortcutsChanged(const QDBusObjectPath &session, const QDBusArgument &shortcuts)
 {
     if (session.path() == m_session)
-        setApproved(shortcutIds(shortcuts));
+        setApproved(shortcutTriggers(shortcuts));
 }
 
 void PortalGlobalShortcutsSource::onSessionClosed(const QVariantMap &)
@@ -308,8 +392,9 @@ void PortalGlobalShortcutsSource::closeSession()
             QDBusMessage::createMethodCall(kService, m_session, kSessionInterface, QStringLiteral("Close")));
     }
     m_session.clear();
-    m_bound = false;
+    m_sessionShortcuts.clear();
     m_creating = false;
+    m_rebindAfterRelease = false;
 }
 
 void PortalGlobalShortcutsSource::releaseActive()
@@ -325,17 +410,26 @@ void PortalGlobalShortcutsSource::lose(const QString &reason)
 {
     if (!m_listening)
         return;
-    MurmelaLog::error(QStringLiteral("Key events: ") + reason);
     closeSession();
     m_listening = false;
+    // The first retry comes at once (a session the desktop closed is simply opened again); after
+    // that each waits twice as long as the one before (1 s up to 5 min), so that a portal that
+    // cannot serve costs nothing. Said once, not at every retry.
+    const int failures = m_failures++;
+    const int delayMs = failures == 0 ? 0 : int(std::min<qint64>(qint64(1000) << std::min(failures - 1, 9), 300000));
+    if (delayMs > 0)
+        m_retry.start(delayMs);
+    if (failures == 0 || reason != m_lastLoss)
+        MurmelaLog::error(QStringLiteral("Key events: ") + reason);
+    m_lastLoss = reason;
     Q_EMIT captureLost(reason);
 }
 
-void PortalGlobalShortcutsSource::setApproved(const QSet<QString> &ids)
+void PortalGlobalShortcutsSource::setApproved(const QHash<QString, QString> &triggers)
 {
-    if (ids == m_approved)
+    if (triggers == m_triggers)
         return;
-    m_approved = ids;
+    m_triggers = triggers;
     Q_EMIT approvalChanged();
 }
 

@@ -17,6 +17,9 @@ namespace murmela {
 // one session binds every declared shortcut with its description and preferred trigger;
 // Activated is delivered as the shortcut's press and Deactivated as its release. Shortcuts the
 // user has not approved are listed by unapprovedShortcuts(). Nothing else of the keyboard is heard.
+// A shortcut once bound stays bound while the session lives (a withdrawn one is only no longer
+// delivered): binding again means a new session, which releases held keys and may ask the user,
+// so it happens only when a shortcut is new or changed, and never while one is held.
 class PortalGlobalShortcutsSource final : public KeyEventSource
 {
     Q_OBJECT
@@ -31,6 +34,10 @@ public:
     HeldKeys heldKeys() const override;
     void declareShortcuts(const void *owner, const QList<DeclaredShortcut> &shortcuts) override;
     QList<DeclaredShortcut> unapprovedShortcuts() const override;
+    bool offersNoShortcuts() const override { return m_interfaceMissing; }
+    QString desktopTrigger(const QString &id) const override { return m_triggers.value(id); }
+    /// Whether a retry after a failure is waiting its turn.
+    bool isRetryPending() const { return m_retry.isActive(); }
 
     /// The trigger proposed to the desktop for a shortcut, in the XDG shortcuts notation.
     static QString preferredTrigger(const KeyEvent &press);
@@ -51,7 +58,9 @@ private Q_SLOTS:
 
 private:
     QList<DeclaredShortcut> allDeclared() const;
+    QList<DeclaredShortcut> wantedBound() const;
     std::optional<DeclaredShortcut> declared(const QString &id) const;
+    static QList<std::pair<QString, QVariantMap>> portalList(const QList<DeclaredShortcut> &shortcuts);
     QString requestPath(const QString &token) const;
     QString newToken();
     void createSession();
@@ -59,19 +68,27 @@ private:
     void rebind();
     void closeSession();
     void lose(const QString &reason);
-    void setApproved(const QSet<QString> &ids);
+    void setApproved(const QHash<QString, QString> &triggers);
     void releaseActive();
 
     QDBusConnection m_connection;
     QHash<const void *, QList<DeclaredShortcut>> m_declared;
-    QSet<QString> m_approved;
+    // The shortcuts the desktop bound, with its description of each one's trigger.
+    QHash<QString, QString> m_triggers;
     QSet<QString> m_active;
+    // What the session has been asked to bind, by id.
+    QList<DeclaredShortcut> m_sessionShortcuts;
     QString m_session;
     QString m_sessionRequest;
     QString m_bindRequest;
     bool m_listening = false;
-    bool m_bound = false;
     bool m_creating = false;
+    bool m_rebindAfterRelease = false;
+    bool m_interfaceConfirmed = false;
+    bool m_interfaceMissing = false;
+    int m_failures = 0;
+    QString m_lastLoss;
+    QTimer m_retry;
     int m_tokens = 0;
     QTimer m_rebind;
 };

@@ -230,6 +230,7 @@ void PortalRemoteDesktopKeyboard::forgetSession(const QString &reason)
 
 bool PortalRemoteDesktopKeyboard::sendKeys(const QList<Key> &keys)
 {
+    const Sending sending;
     const QString handle = session();
     QList<quint32> held;
     const auto send = [&](const Key &key) {

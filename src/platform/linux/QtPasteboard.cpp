@@ -1,8 +1,12 @@
 #include "platform/linux/QtPasteboard.h"
 
+#include <algorithm>
+#include <functional>
 #include <mutex>
+#include <optional>
 
 #include <QClipboard>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QHash>
@@ -11,11 +15,15 @@
 #include <QStandardPaths>
 #include <QThread>
 
+#include "base/MurmelaLog.h"
+#include "platform/linux/WaylandClipboard.h"
 #include "platform/linux/X11SelectionOwner.h"
 
 namespace murmela {
 
 namespace {
+
+constexpr qint64 kEchoMs = 2000;
 
 // The clipboard's changes in this process, and which of them our own writes made. Our clipboard
 // announces its change inside the write, so a write is known by its change number and a user's
@@ -27,13 +35,36 @@ struct ChangeLog
     bool writing = false;
     QMutex mutex;
     QList<qint64> own;
+    // Our write to the Wayland clipboard comes back as a change of XWayland's, made by the
+    // compositor: the first change until this deadline (monotonic ms) is that echo.
+    std::optional<qint64> echoBefore;
+
+    void expectEcho(bool expected)
+    {
+        const QMutexLocker lock(&mutex);
+        echoBefore = expected ? std::optional<qint64>(QDeadlineTimer(kEchoMs).deadline()) : std::nullopt;
+    }
+
+    // A write to the Wayland clipboard, its echo expected from before it starts (it may come
+    // before wl-copy returns) and no longer once it failed.
+    void writeWayland(const std::function<bool()> &write)
+    {
+        expectEcho(true);
+        if (!write()) {
+            expectEcho(false);
+            MurmelaLog::error(QStringLiteral("Wayland clipboard: not written, only XWayland's clipboard was"));
+        }
+    }
 
     void count()
     {
         const qint64 change = ++changes;
-        if (!writing)
-            return;
         const QMutexLocker lock(&mutex);
+        const bool echo = echoBefore && QDeadlineTimer::current().deadline() < *echoBefore;
+        if (!writing && echo)
+            echoBefore.reset();
+        if (!writing && !echo)
+            return;
         own.append(change);
         if (own.size() > 32)
             own.removeFirst();
@@ -155,6 +186,9 @@ void QtPasteboard::setText(const QString &text)
         if (auto *clipboard = QGuiApplication::clipboard())
             clipboard->setText(text);
     });
+    // Native Wayland applications read a clipboard of their own.
+    if (WaylandClipboard::available())
+        changeLog().writeWayland([&text] { return WaylandClipboard::copy(text); });
 }
 
 QString QtPasteboard::text()
@@ -196,6 +230,15 @@ void QtPasteboard::setContents(const PasteboardContents &contents)
             data->setData(format, bytes);
         clipboard->setMimeData(data);
     });
+    if (!WaylandClipboard::available())
+        return;
+    // The text of what was there goes back to the Wayland clipboard too.
+    const auto text = std::find_if(contents.formats.cbegin(), contents.formats.cend(),
+        [](const auto &format) { return format.first.startsWith(QLatin1String("text/plain")); });
+    if (contents.formats.isEmpty())
+        changeLog().writeWayland([] { return WaylandClipboard::clear(); });
+    else if (text != contents.formats.cend())
+        changeLog().writeWayland([&text] { return WaylandClipboard::copy(QString::fromUtf8(text->second)); });
 }
 
 QStringList QtPasteboard::formats()

@@ -63,6 +63,17 @@ void X11PanelWindowSupport::showOnAllDesktops(quintptr windowId)
     XFlush(display);
 }
 
+void X11PanelWindowSupport::markAsNotification(quintptr windowId)
+{
+    if (!d->display || windowId == 0)
+        return;
+    Display *display = d->display.get();
+    const Atom notification = XInternAtom(display, "_NET_WM_WINDOW_TYPE_NOTIFICATION", False);
+    XChangeProperty(display, Window(windowId), XInternAtom(display, "_NET_WM_WINDOW_TYPE", False), XA_ATOM, 32,
+        PropModeReplace, reinterpret_cast<const unsigned char *>(&notification), 1);
+    XFlush(display);
+}
+
 void X11PanelWindowSupport::skipTaskbarAndPager(quintptr windowId)
 {
     if (!d->display || windowId == 0)

@@ -19,6 +19,7 @@ public:
     void setInputRegion(quintptr windowId, const QList<QRect> &rects) override;
     void showOnAllDesktops(quintptr windowId) override;
     void skipTaskbarAndPager(quintptr windowId) override;
+    void markAsNotification(quintptr windowId) override;
 
 private:
     struct Private;

@@ -37,6 +37,8 @@ bool operator==(const PasteboardContents &a, const PasteboardContents &b)
 } // namespace
 
 // The rules of context, targets and read-back on a desktop held in memory.
+Q_DECLARE_METATYPE(murmela::SyntheticKeyboard::PasteChord)
+
 class TestInsertionRules : public QObject
 {
     Q_OBJECT
@@ -339,6 +341,56 @@ private Q_SLOTS:
             InsertionResult::Unverified);
         QCOMPARE(m_keyboard->pastes.size(), 1);
         QCOMPARE(m_pasteboard->text(), QStringLiteral("Lost words."));
+    }
+
+    // A terminal is known by its accessible role as well as by name: one the table does not list
+    // gets Ctrl+Shift+V too (Ctrl+V would type a literal ^V there), and the paste, not a write into
+    // its accessible text (which is its screen).
+    void aTerminalByRolePastesWithShift_data()
+    {
+        QTest::addColumn<QString>("role");
+        QTest::addColumn<SyntheticKeyboard::PasteChord>("chord");
+        QTest::newRow("terminal role") << QStringLiteral("terminal") << SyntheticKeyboard::PasteChord::ControlShiftV;
+        QTest::newRow("text field") << QStringLiteral("text") << SyntheticKeyboard::PasteChord::ControlV;
+    }
+    void aTerminalByRolePastesWithShift()
+    {
+        QFETCH(QString, role);
+        QFETCH(SyntheticKeyboard::PasteChord, chord);
+        m_accessibility->setField(QStringLiteral("$ "), 2, 0);
+        m_accessibility->field->role = role;
+        // A terminal that would take the write: the paste goes to it all the same.
+        m_accessibility->acceptsInsert = role == QLatin1String("terminal");
+        m_keyboard->onPaste = [this] { m_accessibility->receive(m_pasteboard->text()); };
+        showApp(QStringLiteral("Rio"));
+        QCOMPARE(m_insertion->insertText(QStringLiteral("ls -la"), PasteMethod::Clipboard, QStringLiteral("Rio"), {}),
+            InsertionResult::Verified);
+        QCOMPARE(m_keyboard->pastes, QList<SyntheticKeyboard::PasteChord> {chord});
+        QCOMPARE(m_accessibility->field->value, QStringLiteral("$ ls -la"));
+    }
+
+    // Under Wayland nothing raises the application the dictation began in: where it is not
+    // known to be in front (AT-SPI never saw it, or it went), the text is pasted into the
+    // focused window rather than only left on the clipboard, and verified where AT-SPI shows it.
+    void withoutWindowControlTheFocusedWindowGetsThePaste_data()
+    {
+        QTest::addColumn<bool>("frontKnown");
+        QTest::newRow("no frontmost application") << false;
+        QTest::newRow("the target is gone") << true;
+    }
+    void withoutWindowControlTheFocusedWindowGetsThePaste()
+    {
+        QFETCH(bool, frontKnown);
+        m_workspace->steerable = false;
+        if (frontKnown)
+            showApp(QStringLiteral("Gedit"));
+        m_accessibility->setField(QStringLiteral("Note: "), 6, 0);
+        m_keyboard->onPaste = [this] { m_accessibility->receive(m_pasteboard->text()); };
+        QCOMPARE(m_insertion->insertText(QStringLiteral("milk"), PasteMethod::Auto,
+                     frontKnown ? std::optional<QString>(QStringLiteral("Firefox")) : std::nullopt, {}),
+            InsertionResult::Verified);
+        QCOMPARE(m_keyboard->pastes.size(), 1);
+        QCOMPARE(m_accessibility->field->value, QStringLiteral("Note: milk"));
     }
 
     // xterm binds no paste chord: the text is typed, and the clipboard is left alone.

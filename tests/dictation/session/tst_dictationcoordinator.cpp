@@ -5,6 +5,8 @@
 #include "dictation/hotkeys/HotkeyHealthStore.h"
 #include "dictation/session/AudioFeedback.h"
 #include "dictation/session/DictationCoordinator.h"
+#include "dictation/session/DictationNotify.h"
+#include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/MurmelaNotifier.h"
 #include "foundation/WindowFrameStore.h"
 #include "foundation/config/ConfigStore.h"
@@ -229,6 +231,77 @@ private Q_SLOTS:
         QCOMPARE(rig.activeChanges.last(), false);
         QVERIFY(rig.activeChanges.contains(true));
         QVERIFY(phases.count() >= 3);
+    }
+
+    // A desktop that binds shortcuts by name binds them again only in a new session, which ends a
+    // held key: the set declared at the start stays the same through a recording.
+    void aRecordingDeclaresNoNewShortcut()
+    {
+        Rig rig;
+        rig.steps->startAtOnce = true;
+        rig.coordinator->start();
+        const auto declaredIds = [&rig] {
+            QSet<QString> ids;
+            for (const DeclaredShortcut &shortcut : rig.source.declared())
+                ids.insert(shortcut.id);
+            return ids;
+        };
+        const QSet<QString> declared = declaredIds();
+        QVERIFY(declared.contains(u"cancel"_qs));
+
+        rig.pressKey();
+        QCOMPARE(rig.coordinator->phase(), DictationPhase::Recording);
+        QVERIFY(rig.coordinator->escapeMonitorInstalled());
+        QCOMPARE(declaredIds(), declared);
+        rig.releaseKey();
+        QTRY_COMPARE(rig.coordinator->phase(), DictationPhase::Transcribing);
+        rig.coordinator->processingEnded(1);
+        QCOMPARE(declaredIds(), declared);
+    }
+
+    // A shortcut the desktop did not bind is told once, not assumed bound.
+    void anUnboundShortcutIsNoticed()
+    {
+        Rig rig;
+        rig.coordinator->start();
+        const qsizetype before = rig.notifications->titles.size();
+        DeclaredShortcut dictation;
+        dictation.id = u"dictation_hotkey"_qs;
+        dictation.description = u"Right Ctrl"_qs;
+        rig.source.setUnapproved({dictation});
+        QCOMPARE(rig.notifications->titles.size(), before + 1);
+        QVERIFY(rig.notifications->bodies.last().contains(u"Right Ctrl"_qs));
+        QCOMPARE(rig.health.unapprovedShortcuts(), QStringList {u"Right Ctrl"_qs});
+        // The same answer again is no news.
+        rig.source.setUnapproved({dictation});
+        QCOMPARE(rig.notifications->titles.size(), before + 1);
+
+        // A desktop that binds nothing at all is told once, with what works there instead.
+        rig.source.setOffersNoShortcuts(true);
+        QCOMPARE(rig.notifications->titles.size(), before + 2);
+        QVERIFY(rig.notifications->bodies.last().contains(u"murmela --toggle-dictation"_qs));
+        QVERIFY(rig.health.shortcutsUnavailable());
+        QVERIFY(rig.health.unapprovedShortcuts().isEmpty());
+        rig.source.setUnapproved({dictation});
+        QCOMPARE(rig.notifications->titles.size(), before + 2);
+    }
+
+    // "Paste it with Ctrl+V" only where every application reads the clipboard we wrote.
+    void theClipboardNoticeSaysWhereItPastes_data()
+    {
+        QTest::addColumn<bool>("everywhere");
+        QTest::addColumn<QString>("key");
+        QTest::newRow("every application") << true << u"notify.copiedFallback.body"_qs;
+        QTest::newRow("X11 applications only") << false << u"notify.copiedFallbackX11.body"_qs;
+    }
+    void theClipboardNoticeSaysWhereItPastes()
+    {
+        QFETCH(bool, everywhere);
+        QFETCH(QString, key);
+        setClipboardReach([everywhere] { return everywhere; });
+        const QString body = copiedFallbackBody();
+        setClipboardReach(nullptr);
+        QCOMPARE(body, AppLanguageStore::fillPlaceholders(AppLanguageStore::shared().t(key), {u"Ctrl+V"_qs}));
     }
 
     // The recorder starts at the press; the focused field, whose read may wait seconds on a

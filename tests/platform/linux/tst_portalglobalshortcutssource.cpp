@@ -1,9 +1,16 @@
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QScopeGuard>
 #include <QSignalSpy>
+#include <QThread>
 #include <QTest>
 
 #include "dictation/hotkeys/HotkeyHealthStore.h"
 #include "dictation/hotkeys/HotkeyMonitor.h"
 #include "dictation/hotkeys/TapShortcutMonitor.h"
+#include "platform/linux/DesktopPortal.h"
+#include "platform/linux/KeyEventSources.h"
+#include "platform/SyntheticKeyboard.h"
 #include "platform/linux/PortalGlobalShortcutsSource.h"
 #include "support/DBusSession.h"
 #include "support/FakeGlobalShortcutsPortal.h"
@@ -12,6 +19,8 @@
 using namespace murmela;
 using namespace Qt::StringLiterals;
 using Portal = test::FakeGlobalShortcutsPortal;
+
+Q_DECLARE_METATYPE(Portal::Flavour)
 
 namespace {
 
@@ -47,6 +56,39 @@ struct Rig
         tap.start({{u"paste_last_hotkey"_s, kPasteLast, [this] { ++pastes; }}});
     }
 
+    // Started over a portal that answers, with both shortcuts bound.
+    bool startBound()
+    {
+        if (!portalRegistered)
+            return false;
+        start();
+        return QTest::qWaitFor([this] { return portal.bound().size() == 2; });
+    }
+
+    // Started and bound, with the dictation hotkey held.
+    bool startHeld()
+    {
+        if (!startBound())
+            return false;
+        portal.activate(u"dictation_hotkey"_s);
+        return QTest::qWaitFor([this] { return pressed.count() == 1; });
+    }
+
+    // Until the source has acted on what was just declared and the portal has read every call
+    // the source made meanwhile: a zero timer after the source's own, then a round trip on its
+    // connection (the bus keeps one sender's messages in order).
+    bool settle()
+    {
+        bool fired = false;
+        QTimer::singleShot(0, [&fired] { fired = true; });
+        if (!QTest::qWaitFor([&fired] { return fired; }))
+            return false;
+        const QDBusMessage barrier = QDBusMessage::createMethodCall(
+            DesktopPortal::service(), DesktopPortal::objectPath(), u"org.murmela.Test"_s, u"Barrier"_s);
+        QDBusPendingCallWatcher watcher(QDBusConnection(u"client"_s).asyncCall(barrier));
+        return QTest::qWaitFor([&watcher] { return watcher.isFinished(); });
+    }
+
     test::DBusSession session;
     Portal portal;
     const bool portalRegistered;
@@ -59,18 +101,61 @@ struct Rig
     int pastes = 0;
 };
 
+// Synthetic keys whose echo the desktop reports as a shortcut while they are being sent: paste()
+// holds the keys until the portal's signal has reached this process.
+class EchoingKeyboard final : public SyntheticKeyboard
+{
+public:
+    explicit EchoingKeyboard(std::function<void()> echo)
+        : m_echo(std::move(echo))
+    {
+    }
+    QString name() const override { return u"echo"_s; }
+    bool releaseModifiers() override { return true; }
+    bool paste(PasteChord) override
+    {
+        const Sending sending;
+        m_echo();
+        return true;
+    }
+    bool typeText(const QString &) override { return false; }
+
+private:
+    std::function<void()> m_echo;
+};
+
 } // namespace
+
+// Counts the portal's Activated signals as the bus hands them to a client.
+class SignalCounter final : public QObject
+{
+    Q_OBJECT
+
+public:
+    int count = 0;
+
+public Q_SLOTS:
+    void onSignal(const QDBusMessage &) { ++count; }
+};
 
 class TestPortalGlobalShortcutsSource : public QObject
 {
     Q_OBJECT
 
 private Q_SLOTS:
+    void bindsPressesAndReleases_data()
+    {
+        QTest::addColumn<Portal::Flavour>("flavour");
+        QTest::newRow("binds at BindShortcuts") << Portal::Flavour::BindsAtBindShortcuts;
+        QTest::newRow("binds at CreateSession") << Portal::Flavour::BindsAtCreateSession;
+    }
     void bindsPressesAndReleases()
     {
+        QFETCH(Portal::Flavour, flavour);
         Rig rig;
         QVERIFY2(rig.portalRegistered, qPrintable(rig.session.errorString()));
         auto &portal = rig.portal;
+        portal.setFlavour(flavour);
         rig.start();
         QVERIFY(rig.source.isListening());
         QTRY_COMPARE(portal.sessionsCreated(), 1);
@@ -85,6 +170,8 @@ private Q_SLOTS:
         QCOMPARE(bound[1].preferredTrigger, u"CTRL+LOGO+v"_s);
         QTRY_VERIFY(rig.source.unapprovedShortcuts().isEmpty());
         QVERIFY(rig.store.globalCaptureActive());
+        // What the desktop says it bound reaches the hotkey settings.
+        QCOMPARE(rig.store.desktopTrigger(), u"Control_R"_s);
 
         portal.activate(u"dictation_hotkey"_s);
         QTRY_COMPARE(rig.pressed.count(), 1);
@@ -114,15 +201,21 @@ private Q_SLOTS:
         QVERIFY(rig.source.isListening());
     }
 
+    void anUnboundShortcutIsReported()
+    {
+        Rig rig;
+        rig.portal.setUnbound({u"paste_last_hotkey"_s});
+        QVERIFY2(rig.portalRegistered, qPrintable(rig.session.errorString()));
+        rig.start();
+        QTRY_COMPARE(rig.store.unapprovedShortcuts(), QStringList {u"Ctrl+Super+V"_s});
+        QVERIFY(rig.store.globalCaptureActive());
+    }
+
     void aClosedSessionIsOpenedAgain()
     {
         Rig rig;
-        QVERIFY2(rig.portalRegistered, qPrintable(rig.session.errorString()));
+        QVERIFY2(rig.startHeld(), qPrintable(rig.session.errorString()));
         auto &portal = rig.portal;
-        rig.start();
-        QTRY_COMPARE(portal.bound().size(), 2);
-        portal.activate(u"dictation_hotkey"_s);
-        QTRY_COMPARE(rig.pressed.count(), 1);
 
         QSignalSpy lost(&rig.source, &KeyEventSource::captureLost);
         portal.closeSession();
@@ -140,15 +233,173 @@ private Q_SLOTS:
     void changedShortcutsGetASessionOfTheirOwn()
     {
         Rig rig;
-        QVERIFY2(rig.portalRegistered, qPrintable(rig.session.errorString()));
+        QVERIFY2(rig.startBound(), qPrintable(rig.session.errorString()));
         auto &portal = rig.portal;
-        rig.start();
-        QTRY_COMPARE(portal.bound().size(), 2);
         rig.monitor.start({HotkeyHoldKind::ModifierOnly, 61, 0, HotkeyTrigger::Hold});
         QTRY_COMPARE(portal.sessionsCreated(), 2);
         QTRY_COMPARE(portal.sessionsClosed(), 1);
         QTRY_COMPARE(portal.bound().size(), 2);
         QCOMPARE(portal.bound()[0].preferredTrigger, u"Alt_R"_s);
+    }
+
+    void aHoldOutlastsANewShortcut()
+    {
+        Rig rig;
+        QVERIFY2(rig.startHeld(), qPrintable(rig.session.errorString()));
+        auto &portal = rig.portal;
+
+        // A shortcut first declared during the hold (as the cancel key at a recording's start):
+        // the session that would bind it waits for the release, so the hold goes on.
+        QSignalSpy keys(&rig.source, &KeyEventSource::keyEvent);
+        TapShortcutMonitor cancel(&rig.source);
+        cancel.start({{u"cancel"_s, {HotkeyHoldKind::Chord, 53, 0, HotkeyTrigger::Tap}, [] {}}});
+        QVERIFY(rig.settle());
+        QCOMPARE(keys.count(), 0);
+        QCOMPARE(portal.sessionsClosed(), 0);
+        QCOMPARE(portal.sessionsCreated(), 1);
+
+        portal.deactivate(u"dictation_hotkey"_s);
+        QTRY_COMPARE(rig.released.count(), 1);
+        QTRY_COMPARE(portal.bound().size(), 3);
+        QCOMPARE(portal.sessionsCreated(), 2);
+    }
+
+    void anUnchangedSetNeverBindsAgain()
+    {
+        Rig rig;
+        QVERIFY2(rig.startBound(), qPrintable(rig.session.errorString()));
+        auto &portal = rig.portal;
+        QTRY_VERIFY(rig.source.unapprovedShortcuts().isEmpty());
+
+        // A hotkey restart withdraws and declares the same shortcut again; a shortcut withdrawn
+        // for good stays bound, muted.
+        rig.monitor.start(HotkeyBinding::fromLegacy(HotkeyMode::Fn));
+        rig.tap.stop();
+        QVERIFY(rig.settle());
+        QCOMPARE(portal.sessionsCreated(), 1);
+        QCOMPARE(portal.sessionsClosed(), 0);
+        QSignalSpy keys(&rig.source, &KeyEventSource::keyEvent);
+        portal.activate(u"paste_last_hotkey"_s);
+        portal.deactivate(u"paste_last_hotkey"_s);
+        portal.activate(u"dictation_hotkey"_s);
+        QTRY_COMPARE(rig.pressed.count(), 1);
+        QCOMPARE(keys.count(), 1);
+    }
+
+    void everySessionHasTheSameToken()
+    {
+        Rig rig;
+        QVERIFY2(rig.startBound(), qPrintable(rig.session.errorString()));
+        // A changed set, then a second start of the application.
+        rig.monitor.start({HotkeyHoldKind::ModifierOnly, 61, 0, HotkeyTrigger::Hold});
+        QTRY_COMPARE(rig.portal.sessionsCreated(), 2);
+        rig.monitor.stop();
+        rig.tap.stop();
+        PortalGlobalShortcutsSource second(rig.session.connect(u"second"_s));
+        HotkeyMonitor monitor(&second, false);
+        monitor.start(HotkeyBinding::fromLegacy(HotkeyMode::Fn));
+        QTRY_COMPARE(rig.portal.sessionsCreated(), 3);
+        const QStringList tokens = rig.portal.sessionTokens();
+        QVERIFY(!tokens.first().isEmpty());
+        QCOMPARE(tokens, QStringList(3, tokens.first()));
+    }
+
+    // A portal that cannot serve is asked again later and later, never in a loop; one without
+    // global shortcuts at all is found out before any session.
+    void aFailingPortalIsNotAskedInALoop_data()
+    {
+        QTest::addColumn<bool>("offersShortcuts");
+        QTest::addColumn<int>("createCalls");
+        QTest::newRow("no GlobalShortcuts") << false << 0;
+        QTest::newRow("CreateSession fails") << true << 2;
+    }
+    void aFailingPortalIsNotAskedInALoop()
+    {
+        QFETCH(bool, offersShortcuts);
+        QFETCH(int, createCalls);
+        Rig rig;
+        QVERIFY2(rig.portalRegistered, qPrintable(rig.session.errorString()));
+        rig.portal.setOffersGlobalShortcuts(offersShortcuts);
+        rig.portal.setCreateSessionFails(true);
+        QSignalSpy lost(&rig.source, &KeyEventSource::captureLost);
+        rig.start();
+        QTRY_COMPARE(lost.count(), 2);
+        for (int turn = 0; turn < 5; ++turn)
+            QVERIFY(rig.settle());
+        QCOMPARE(lost.count(), 2);
+        QCOMPARE(rig.portal.createCalls(), createCalls);
+        QVERIFY(rig.source.isRetryPending());
+        QVERIFY(!rig.source.isListening());
+        QCOMPARE(rig.source.offersNoShortcuts(), !offersShortcuts);
+        QVERIFY(!rig.store.globalCaptureActive());
+    }
+
+    // The paste chord we send ourselves is Ctrl, which the portal's "Right Ctrl" also matches.
+    void ourOwnSyntheticKeysAreNoPress()
+    {
+        Rig rig;
+        QVERIFY2(rig.startBound(), qPrintable(rig.session.errorString()));
+        SignalCounter seen;
+        QVERIFY(
+            QDBusConnection(u"client"_s)
+                .connect(DesktopPortal::service(), DesktopPortal::objectPath(),
+                    u"org.freedesktop.portal.GlobalShortcuts"_s, u"Activated"_s, &seen, SLOT(onSignal(QDBusMessage))));
+        QSignalSpy keys(&rig.source, &KeyEventSource::keyEvent);
+        EchoingKeyboard keyboard([&] {
+            rig.portal.activate(u"dictation_hotkey"_s);
+            QVERIFY(QTest::qWaitFor([&] { return seen.count == 1; }));
+        });
+        QVERIFY(keyboard.paste(SyntheticKeyboard::PasteChord::ControlV));
+        rig.portal.deactivate(u"dictation_hotkey"_s);
+        QTRY_COMPARE(seen.count, 1);
+        QVERIFY(rig.settle());
+        QCOMPARE(keys.count(), 0);
+        QCOMPARE(rig.pressed.count(), 0);
+    }
+
+    // "--check-perms" says so where no key can start a dictation: a Wayland session whose portal
+    // has no GlobalShortcuts.
+    void theCommandLineTellsADesktopWithoutShortcuts_data()
+    {
+        QTest::addColumn<bool>("wayland");
+        QTest::addColumn<bool>("offers");
+        QTest::addColumn<bool>("none");
+        QTest::newRow("Wayland, GlobalShortcuts") << true << true << false;
+        QTest::newRow("Wayland, none") << true << false << true;
+        QTest::newRow("X11") << false << false << false;
+    }
+    void theCommandLineTellsADesktopWithoutShortcuts()
+    {
+        QFETCH(bool, wayland);
+        QFETCH(bool, offers);
+        QFETCH(bool, none);
+        test::DBusSession session;
+        QVERIFY2(session.isValid(), qPrintable(session.errorString()));
+        Portal portal;
+        portal.setOffersGlobalShortcuts(offers);
+        QVERIFY(portal.registerOn(session.connect(u"portal"_s)));
+        const QByteArray display = qgetenv("WAYLAND_DISPLAY");
+        const QByteArray type = qgetenv("XDG_SESSION_TYPE");
+        const auto restore = qScopeGuard([display, type] {
+            for (const auto &[name, value] : {std::pair {"WAYLAND_DISPLAY", display}, {"XDG_SESSION_TYPE", type}}) {
+                if (value.isNull())
+                    qunsetenv(name);
+                else
+                    qputenv(name, value);
+            }
+        });
+        qputenv("XDG_SESSION_TYPE", wayland ? "wayland" : "x11");
+        if (wayland)
+            qputenv("WAYLAND_DISPLAY", "wayland-test");
+        else
+            qunsetenv("WAYLAND_DISPLAY");
+        // Asked from a thread of its own: the portal here answers on this one.
+        const QDBusConnection client = session.connect(u"checker"_s);
+        bool answer = !none;
+        std::unique_ptr<QThread> checker(QThread::create([&] { answer = sessionBindsNoShortcuts(client); }));
+        checker->start();
+        QVERIFY(QTest::qWaitFor([&checker] { return checker->isFinished(); }, 10000));
+        QCOMPARE(answer, none);
     }
 
     void withoutPortalNothingListens()

@@ -77,7 +77,9 @@ HotkeyHealthSection::HotkeyHealthSection(std::function<void()> onRepair, HotkeyH
     for (auto signal : {&HotkeyHealthStore::accessibilityTrustedChanged, &HotkeyHealthStore::micAuthorizedChanged,
              &HotkeyHealthStore::eventTapActiveChanged, &HotkeyHealthStore::globalCaptureActiveChanged,
              &HotkeyHealthStore::lastHotkeyEventAtChanged, &HotkeyHealthStore::dictationPhaseChanged,
-             &HotkeyHealthStore::tapRecoveryCountChanged, &HotkeyHealthStore::bindingDisplayNameChanged})
+             &HotkeyHealthStore::tapRecoveryCountChanged, &HotkeyHealthStore::bindingDisplayNameChanged,
+             &HotkeyHealthStore::unapprovedShortcutsChanged, &HotkeyHealthStore::shortcutsUnavailableChanged,
+             &HotkeyHealthStore::desktopTriggerChanged})
         connect(&m_store, signal, this, &HotkeyHealthSection::refresh);
     connect(&AppLanguageStore::shared(), &AppLanguageStore::revisionChanged, this, &HotkeyHealthSection::refresh);
     refresh();
@@ -143,6 +145,21 @@ void HotkeyHealthSection::refresh()
     rows->addWidget(
         statusRow(t(u"settings.shortcuts.health.eventTap"), m_store.eventTapActive() || !trusted, !trusted));
     rows->addWidget(statusRow(t(u"settings.shortcuts.health.globalCapture"), m_store.globalCaptureActive(), false));
+    if (m_store.shortcutsUnavailable()) {
+        auto *unavailable = ScreenStyle::label(m_rows, ScreenStyle::TextRole::Body);
+        unavailable->setObjectName(QStringLiteral("shortcutsUnavailable"));
+        unavailable->setWordWrap(true);
+        unavailable->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        unavailable->setText(t(u"shortcuts.unavailable.body"));
+        rows->addWidget(unavailable);
+    }
+    // What the desktop bound, which may be less than the binding says (a Ctrl without its side).
+    if (!m_store.desktopTrigger().isEmpty())
+        rows->addWidget(textRow(t(u"settings.shortcuts.health.desktopTrigger"), m_store.desktopTrigger()));
+    // What the desktop left unbound is said, never assumed bound.
+    if (!m_store.unapprovedShortcuts().isEmpty())
+        rows->addWidget(
+            textRow(t(u"settings.shortcuts.health.unbound"), m_store.unapprovedShortcuts().join(QStringLiteral(", "))));
     rows->addWidget(textRow(t(u"settings.shortcuts.health.phase"), t(phaseKey(m_store.dictationPhase()))));
     rows->addWidget(
         textRow(t(u"settings.shortcuts.health.lastEvent"), lastEventLabel(m_store.lastHotkeyEventAt(), m_now)));
@@ -153,6 +170,8 @@ void HotkeyHealthSection::refresh()
 
     m_header->setText(t(u"settings.shortcuts.health"));
     m_repair->setText(t(u"settings.shortcuts.health.repair"));
+    // No key to hold where the desktop binds none: the text above says what works there.
+    m_testPrompt->setVisible(!m_store.shortcutsUnavailable());
     m_testPrompt->setText(AppLanguageStore::fillPlaceholders(
         t(u"settings.shortcuts.health.testPrompt"), QStringList {m_store.bindingDisplayName()}));
     m_footer->setText(t(u"settings.shortcuts.healthHint"));

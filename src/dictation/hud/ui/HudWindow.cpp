@@ -30,6 +30,7 @@ protected:
         // A spontaneous show comes from the display server, when the window is mapped already.
         if (watched == &m_window && event->type() == QEvent::Show && !event->spontaneous()
             && m_window.testAttribute(Qt::WA_WState_Created)) {
+            m_support->markAsNotification(m_window.winId());
             m_support->skipTaskbarAndPager(m_window.winId());
             QWindow *native = m_window.windowHandle();
             if (native && native != m_native) {
@@ -56,7 +57,9 @@ private:
 void makeHudWindow(
     QWidget &window, const QString &title, std::shared_ptr<PanelWindowSupport> support, Qt::WindowFlags extra)
 {
-    window.setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus
+    // A window of its own, not a tool window: Qt makes those transient for the application's
+    // leader, and KWin hides such utility windows while another application is active.
+    window.setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus
         | Qt::NoDropShadowWindowHint | extra);
     window.setAttribute(Qt::WA_ShowWithoutActivating);
     window.setAttribute(Qt::WA_X11DoNotAcceptFocus);

@@ -94,6 +94,26 @@ private Q_SLOTS:
         QCOMPARE(rowValue(section, u"settings.shortcuts.health.eventTap"),
             QStringLiteral("✓ ") + t(u"settings.shortcuts.health.ok"));
 
+        QCOMPARE(rowValue(section, u"settings.shortcuts.health.unbound"), std::nullopt);
+        store.setUnapprovedShortcuts({QStringLiteral("Right Ctrl"), QStringLiteral("Esc")});
+        QCOMPARE(rowValue(section, u"settings.shortcuts.health.unbound"), QStringLiteral("Right Ctrl, Esc"));
+
+        QCOMPARE(rowValue(section, u"settings.shortcuts.health.desktopTrigger"), std::nullopt);
+        store.setDesktopTrigger(QStringLiteral("Ctrl"));
+        QCOMPARE(rowValue(section, u"settings.shortcuts.health.desktopTrigger"), QStringLiteral("Ctrl"));
+
+        // A desktop that binds no shortcuts: the way that works there is offered.
+        QVERIFY(!section.findChild<QLabel *>(QStringLiteral("shortcutsUnavailable")));
+        store.setShortcutsUnavailable(true);
+        auto *unavailable = section.findChild<QLabel *>(QStringLiteral("shortcutsUnavailable"));
+        QVERIFY(unavailable);
+        QVERIFY(unavailable->text().contains(QStringLiteral("murmela --toggle-dictation")));
+        // No key to hold there: the test prompt naming one goes.
+        const auto prompts = section.findChildren<QLabel *>();
+        QVERIFY(std::none_of(prompts.begin(), prompts.end(),
+            [](QLabel *label) { return label->isVisible() && label->text().contains(QStringLiteral("Right Alt")); }));
+        store.setShortcutsUnavailable(false);
+
         QCOMPARE(rowValue(section, u"settings.shortcuts.health.recoveries"), std::nullopt);
         store.incrementTapRecoveryCount();
         QCOMPARE(rowValue(section, u"settings.shortcuts.health.recoveries"), QStringLiteral("1"));

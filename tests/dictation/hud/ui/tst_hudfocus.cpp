@@ -53,8 +53,9 @@ void clickAt(QPoint global)
     XCloseDisplay(display);
 }
 
-// The names in a window's _NET_WM_STATE, as the window manager keeps it.
-QStringList windowStates(quintptr window)
+// The atom names in a window's `property` (_NET_WM_STATE as the window manager keeps it,
+// _NET_WM_WINDOW_TYPE as the application wrote it).
+QStringList atomNames(quintptr window, const char *property)
 {
     QStringList names;
     Display *display = XOpenDisplay(nullptr);
@@ -63,8 +64,8 @@ QStringList windowStates(quintptr window)
     unsigned long count = 0;
     unsigned long after = 0;
     unsigned char *data = nullptr;
-    if (XGetWindowProperty(display, Window(window), XInternAtom(display, "_NET_WM_STATE", False), 0, 1024, False,
-            XA_ATOM, &type, &format, &count, &after, &data)
+    if (XGetWindowProperty(display, Window(window), XInternAtom(display, property, False), 0, 1024, False, XA_ATOM,
+            &type, &format, &count, &after, &data)
             == Success
         && data) {
         const auto *atoms = reinterpret_cast<const Atom *>(data);
@@ -77,6 +78,21 @@ QStringList windowStates(quintptr window)
     }
     XCloseDisplay(display);
     return names;
+}
+
+QStringList windowStates(quintptr window)
+{
+    return atomNames(window, "_NET_WM_STATE");
+}
+
+// Whether the window names another as the one it belongs to (WM_TRANSIENT_FOR).
+bool isTransient(quintptr window)
+{
+    Display *display = XOpenDisplay(nullptr);
+    Window owner = 0;
+    const bool transient = XGetTransientForHint(display, Window(window), &owner) && owner != 0;
+    XCloseDisplay(display);
+    return transient;
 }
 
 // Withdrawn as the window manager sees it: unmapped and handed back to the root window, which
@@ -240,6 +256,11 @@ private Q_SLOTS:
                 model.previewText = QStringLiteral("words heard so far");
             }
             QVERIFY(QTest::qWaitForWindowExposed(shown));
+            // A notification of no other window: window managers keep it shown whichever
+            // application is active (KWin hides a utility window transient for an inactive one).
+            QCOMPARE(atomNames(shown->winId(), "_NET_WM_WINDOW_TYPE"),
+                QStringList {QStringLiteral("_NET_WM_WINDOW_TYPE_NOTIFICATION")});
+            QVERIFY(!isTransient(shown->winId()));
             // The window manager sets the states; on a busy machine it can take longer than the default 5 s.
             QTRY_VERIFY2_WITH_TIMEOUT(holdsTwice([&] { return skipsTaskbarAndPager(windowStates(shown->winId())); }),
                 qPrintable(windowStates(shown->winId()).join(QLatin1Char(' '))), 20000);
