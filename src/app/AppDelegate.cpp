@@ -477,7 +477,7 @@ void AppDelegate::applicationWillTerminate()
     NavigationOrchestrator::shared().flushAllDraftsOnTerminate();
     m_runtime->syncTimer.stop();
     m_runtime->backupTimer.stop();
-    m_runtime->axPollTimer.stop();
+    m_runtime->permissionWatch = false;
     m_runtime->refreshDebounce.stop();
     if (m_runtime->notesHotkeys)
         m_runtime->notesHotkeys->stop();
@@ -494,7 +494,7 @@ void AppDelegate::tearDown()
     m_selfTests.reset();
     m_runtime->syncTimer.stop();
     m_runtime->backupTimer.stop();
-    m_runtime->axPollTimer.stop();
+    m_runtime->permissionWatch = false;
     m_runtime->refreshDebounce.stop();
     // They listen on the dictation service's keyboard.
     m_runtime->notesHotkeys.reset();
