@@ -196,11 +196,14 @@ QList<QWidget *> rowsOf(const QLayout &column)
     return rows;
 }
 
-// Holds a row of the dashboard in a widget of its own, so that a row can be replaced alone.
-QWidget *section(QLayout *layout)
+// Holds a row of the dashboard in a widget of its own, so that a row can be replaced alone. It is
+// spaced as it was inside the column: a nested layout takes its parent's spacing.
+QWidget *section(const QLayout &column, QLayout *layout)
 {
     auto *holder = new QWidget;
     layout->setContentsMargins(0, 0, 0, 0);
+    if (layout->spacing() < 0)
+        layout->setSpacing(column.spacing());
     holder->setLayout(layout);
     return holder;
 }
@@ -530,7 +533,7 @@ void MainWindowView::build(QVBoxLayout &column)
             service->addWidget(model, 0, Qt::AlignRight);
         }
         row->addLayout(service);
-        addRow(column, section(row), "status");
+        addRow(column, section(column, row), "status");
     }
 
     // 4. Accessibility guide.
@@ -694,7 +697,7 @@ void MainWindowView::build(QVBoxLayout &column)
         } else {
             row->addWidget(button(t(u"menu.signIn"), m_callbacks.onShowLogin, true));
         }
-        addRow(column, section(row), "account");
+        addRow(column, section(column, row), "account");
     }
 
     // 10. Quick-open buttons; they wrap, as eleven side by side do not fit the window.
@@ -718,7 +721,7 @@ void MainWindowView::build(QVBoxLayout &column)
             grid->addWidget(button(t(key), action), index / kQuickOpenColumns, index % kQuickOpenColumns);
             ++index;
         }
-        addRow(column, section(grid), "open");
+        addRow(column, section(column, grid), "open");
     }
 }
 
