@@ -172,10 +172,6 @@ QWidget *permissionRow(const QString &title, bool ok, std::function<void()> acti
 }
 
 const char *const kRowKey = "dashboardRow";
-// Set on the rows the first showing leaves for later turns of the loop.
-const char *const kHeldBack = "dashboardRowHeldBack";
-// The rows the first frame shows: the banners and the status, what a glance looks for.
-constexpr int kRowsOfTheFirstFrame = 3;
 
 // Adds a row of the dashboard under a name of its own, by which a rebuild finds it again.
 void addRow(QVBoxLayout &column, QWidget *row, const char *key)
@@ -327,25 +323,8 @@ MainWindowView::~MainWindowView() = default;
 void MainWindowView::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    if (!event->spontaneous()) {
+    if (!event->spontaneous())
         refreshAll();
-        QTimer::singleShot(0, this, &MainWindowView::showNextHeldRow);
-    }
-}
-
-void MainWindowView::showNextHeldRow()
-{
-    QWidget *content = m_scroll->widget();
-    if (!content)
-        return;
-    for (QWidget *row : rowsOf(*content->layout())) {
-        if (row->property(kHeldBack).toBool()) {
-            row->setProperty(kHeldBack, false);
-            row->show();
-            QTimer::singleShot(0, this, &MainWindowView::showNextHeldRow);
-            return;
-        }
-    }
 }
 
 void MainWindowView::refreshAll()
@@ -390,15 +369,6 @@ void MainWindowView::rebuildNow()
     if (keepUnchangedRows(*content)) {
         delete content;
         return;
-    }
-    if (!m_scroll->widget()) {
-        // Laying out and drawing every row at the first showing would hold the main thread for
-        // tens of milliseconds: the rows below the first ones follow, one per turn of the loop.
-        const QList<QWidget *> rows = rowsOf(*column);
-        for (int i = kRowsOfTheFirstFrame; i < rows.size(); ++i) {
-            rows.at(i)->setProperty(kHeldBack, true);
-            rows.at(i)->hide();
-        }
     }
     delete m_scroll->takeWidget();
     m_scroll->setWidget(content);

@@ -79,8 +79,6 @@ protected:
 
 private:
     void scheduleRebuild();
-    // Shows the next row the first showing held back, and asks for the one after on the next turn.
-    void showNextHeldRow();
     QCoro::Task<void> refreshOnNotification();
     void build(QVBoxLayout &column);
     // Puts the rows of `fresh` that differ from the shown ones in their places; false when the
