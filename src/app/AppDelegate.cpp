@@ -483,7 +483,7 @@ void AppDelegate::applicationWillTerminate()
         MurmelaResilienceGuard::endRun();
     m_runtime->syncTimer.stop();
     m_runtime->backupTimer.stop();
-    m_runtime->axPollTimer.stop();
+    m_runtime->permissionWatch = false;
     m_runtime->refreshDebounce.stop();
     if (m_runtime->notesHotkeys)
         m_runtime->notesHotkeys->stop();
@@ -500,7 +500,7 @@ void AppDelegate::tearDown()
     m_selfTests.reset();
     m_runtime->syncTimer.stop();
     m_runtime->backupTimer.stop();
-    m_runtime->axPollTimer.stop();
+    m_runtime->permissionWatch = false;
     m_runtime->refreshDebounce.stop();
     // They listen on the dictation service's keyboard.
     m_runtime->notesHotkeys.reset();

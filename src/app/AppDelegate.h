@@ -44,6 +44,7 @@ class SettingsHostWindow;
 struct ShellHooks;
 struct ShellRuntimeState;
 class NotesStore;
+class PermissionEvents;
 class DictationRuntime;
 class SyncServiceClient;
 class SpeechRecognizerBackend;
@@ -221,13 +222,19 @@ public:
     void applicationDidBecomeActive();
     // A debounced re-apply of hotkeys, shortcuts, menus and service health.
     void refreshRuntime();
+    // A re-apply pass is waiting for its debounce.
+    bool isRefreshPending() const;
     void reprobePermissionsAndRestartHotkey();
     // What the shell reads and drives of the dictation service; null when it offers none.
     DictationRuntime *dictationRuntime();
 
     // Permissions (runtime/PermissionPolling.cpp).
+    // While a grant is missing, every event that may change one (PermissionEvents, the end of a
+    // dictation, which opened the microphone) runs a pass; nothing is asked on a timer.
     void startAccessibilityPolling();
     bool isPollingPermissions() const;
+    void permissionsMayHaveChanged();
+    PermissionEvents &permissionEvents();
     void schedulePermissionReprobe();
     void applyPermissionReprobeResults();
     // Opens the desktop's default text editor for the first-dictation tutorial.

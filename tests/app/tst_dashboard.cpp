@@ -1,6 +1,8 @@
 #include <QClipboard>
 #include <QLabel>
+#include <QLayout>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QtTest>
 
 #include "account/APIHealth.h"
@@ -272,6 +274,72 @@ private Q_SLOTS:
             QVERIFY(!labelNamed(view, QStringLiteral("modelStatus")));
             QVERIFY(labelNamed(view, QStringLiteral("testHint"))->text().endsWith(t(u"main.testSignInRequired")));
         }
+    }
+
+    // A change replaces only the rows it touches; a rebuild with nothing changed keeps every row
+    // on screen, and one that adds a row builds the content anew.
+    void aRebuildReplacesOnlyTheRowsThatChanged()
+    {
+        Rig rig;
+        SignedOut signedOut(rig);
+        rig.permissions.microphone = true;
+        MainWindowState state(rig.config, rig.models, rig.permissions.readings());
+        murmela::MainWindowCallbacks callbacks;
+        callbacks.onRecordNoteStart = [] {};
+        callbacks.onOpenAccessibility = [] {};
+        murmela::MainWindowView view(*signedOut.auth, rig.config, rig.models, state, callbacks);
+        view.resize(600, 720);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        const auto rows = [&view] {
+            QList<QWidget *> widgets;
+            QLayout *column = view.findChild<QScrollArea *>()->widget()->layout();
+            for (int i = 0; i < column->count(); ++i) {
+                if (QWidget *row = column->itemAt(i)->widget())
+                    widgets.append(row);
+            }
+            return widgets;
+        };
+        QPushButton *record = view.findChild<QPushButton *>(QStringLiteral("recordNote"));
+        const QList<QWidget *> before = rows();
+        QWidget *guide = view.findChild<QWidget *>(QStringLiteral("accessibilityGuide"));
+        QVERIFY(before.contains(guide));
+        view.rebuildNow();
+        QCOMPARE(rows(), before);
+        QCOMPARE(view.findChild<QPushButton *>(QStringLiteral("recordNote")), record);
+
+        state.setNoteRecording(true);
+        view.rebuildNow();
+        const QList<QWidget *> after = rows();
+        QCOMPARE(after.size(), before.size());
+        int replaced = 0;
+        for (int i = 0; i < after.size(); ++i)
+            replaced += after.at(i) != before.at(i) ? 1 : 0;
+        QCOMPARE(replaced, 1);
+        record = view.findChild<QPushButton *>(QStringLiteral("recordNote"));
+        QCOMPARE(record->text(), t(u"notes.recordStop"));
+        QTRY_VERIFY(record->isVisible());
+
+        // The accessibility guide goes: one row fewer, and the rows that did not change stay.
+        rig.permissions.accessibility = true;
+        state.refreshPermissions();
+        view.rebuildNow();
+        QVERIFY(!view.findChild<QWidget *>(QStringLiteral("accessibilityGuide")));
+        const QList<QWidget *> withoutGuide = rows();
+        QCOMPARE(withoutGuide.size(), before.size() - 1);
+        QVERIFY(withoutGuide.contains(record->parentWidget()));
+        QCOMPARE(withoutGuide.last(), before.last());
+        // And it comes back in its place.
+        rig.permissions.accessibility = false;
+        state.refreshPermissions();
+        view.rebuildNow();
+        QCOMPARE(rows().size(), before.size());
+        QCOMPARE(
+            rows().indexOf(view.findChild<QWidget *>(QStringLiteral("accessibilityGuide"))), before.indexOf(guide));
+        rig.permissions.accessibility = true;
+        state.refreshPermissions();
+        view.rebuildNow();
+        QCOMPARE(labelNamed(view, QStringLiteral("statusMessage"))->text(), t(u"main.ready"));
     }
 
     // The voice-note button flips with each press; a saved note turns it back without a stop.

@@ -1,5 +1,6 @@
 #include <QClipboard>
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QGuiApplication>
 #include <QMenu>
@@ -15,6 +16,7 @@
 #include "app/menus/MenuBarDynamicMenus.h"
 #include "app/notes/NotesInstall.h"
 #include "app/notes/ScratchpadInstall.h"
+#include "app/runtime/PermissionEvents.h"
 #include "app/runtime/ShellRuntime.h"
 #include "app/sync/SyncServiceClient.h"
 #include "dictation/audio/AudioPlatform.h"
@@ -506,22 +508,79 @@ private Q_SLOTS:
         QVERIFY(rig.app->isPollingPermissions());
     }
 
-    void aGrantIsNoticedByThePollAndRestartsCapture()
+    // While a grant is missing nothing is asked on a timer: an event that may change a reading
+    // runs the pass at once, and the watch ends once both are granted.
+    void aGrantIsNoticedAtTheEventThatMayChangeIt()
     {
         TempHome home;
         Rig rig;
         bool microphone = false;
+        int passes = 0;
         rig.app->shellHooks().microphoneAuthorized = [&microphone] { return microphone; };
-        rig.app->shellHooks().reprobeMicrophone = [&microphone](std::function<void(bool)> done) { done(microphone); };
+        rig.app->shellHooks().reprobeMicrophone = [&](std::function<void(bool)> done) {
+            ++passes;
+            done(microphone);
+        };
         rig.app->startAccessibilityPolling();
-        QTRY_COMPARE_WITH_TIMEOUT(rig.dictation->restarts, 1, 10000);
+        QVERIFY(rig.app->isPollingPermissions());
+        QVERIFY(!rig.app->isRefreshPending());
+
+        Q_EMIT rig.app->permissionEvents().mayHaveChanged();
+        QVERIFY(rig.app->isRefreshPending());
+        QTRY_COMPARE(passes, 1);
+        QCOMPARE(rig.dictation->restarts, 1);
         QVERIFY(rig.app->isPollingPermissions());
 
-        // Granted while running: the next tick's pass restarts capture and the poll ends.
+        // Granted meanwhile: the event's pass restarts capture and the watch ends.
         rig.dictation->trusted = true;
         microphone = true;
-        QTRY_COMPARE_WITH_TIMEOUT(rig.dictation->restarts, 2, 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(!rig.app->isPollingPermissions(), 10000);
+        Q_EMIT rig.app->permissionEvents().mayHaveChanged();
+        QTRY_COMPARE(passes, 2);
+        QCOMPARE(rig.dictation->restarts, 2);
+        QVERIFY(!rig.app->isPollingPermissions());
+        // Nothing is watched any more: a later event asks nothing.
+        Q_EMIT rig.app->permissionEvents().mayHaveChanged();
+        QVERIFY(!rig.app->isRefreshPending());
+    }
+
+    // The events come from the accessibility bus (its owner, its properties; another sender's
+    // signal of that name is none) and from the audio inputs followed.
+    void permissionEventsHearTheAccessibilityBusAndTheInputs()
+    {
+        DBusSession bus;
+        QVERIFY2(bus.isValid(), qPrintable(bus.errorString()));
+        QDBusConnection own = bus.connect(QStringLiteral("murmela"));
+        PermissionEvents events(own);
+        QSignalSpy spy(&events, &PermissionEvents::mayHaveChanged);
+        // A call answered after the match rules were added.
+        QVERIFY(own.interface()->isServiceRegistered(QStringLiteral("org.freedesktop.DBus")));
+
+        QDBusConnection accessibility = bus.connect(QStringLiteral("a11y"));
+        QVERIFY(accessibility.registerService(QStringLiteral("org.a11y.Bus")));
+        QTRY_COMPARE(spy.count(), 1);
+        const auto switchThrown = [](QDBusConnection &sender) {
+            QDBusMessage changed = QDBusMessage::createSignal(QStringLiteral("/org/a11y/bus"),
+                QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("PropertiesChanged"));
+            changed << QStringLiteral("org.a11y.Status") << QVariantMap {{QStringLiteral("IsEnabled"), true}}
+                    << QStringList();
+            QVERIFY(sender.send(changed));
+        };
+        QDBusConnection stranger = bus.connect(QStringLiteral("stranger"));
+        switchThrown(stranger);
+        switchThrown(accessibility);
+        QTRY_COMPARE(spy.count(), 2);
+
+        auto devices = std::make_shared<FakeAudioInputDevices>();
+        events.followAudioInputs(devices);
+        devices->setInputs({{QStringLiteral("mic"), QStringLiteral("Microphone")}});
+        QCOMPARE(spy.count(), 3);
+        events.followAudioInputs(nullptr);
+        devices->setInputs({});
+        QCOMPARE(spy.count(), 3);
+        // The stranger's signal, sent before, never counted.
+        switchThrown(accessibility);
+        QTRY_COMPARE(spy.count(), 4);
+        QCOMPARE(spy.count(), 4);
     }
 
     // A fresh install's first re-probe (the launch's, a second after it) opens the input once,

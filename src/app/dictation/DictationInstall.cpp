@@ -99,6 +99,9 @@ void installDictation(AppDelegate &app)
                     return;
                 self->menuState().setDictationActive(active);
                 self->statusItem().refresh();
+                // A dictation opens the microphone: a grant that was missing may be there now.
+                if (!active)
+                    self->permissionsMayHaveChanged();
             },
             Qt::QueuedConnection);
     });

@@ -1,4 +1,4 @@
-// Keeps the delegate's view of the accessibility and microphone grants current: the poll while
+// Keeps the delegate's view of the accessibility and microphone grants current: the watch while
 // one is missing, and the guarded re-probe that restarts hotkey capture when they change.
 #include <QDesktopServices>
 #include <QDir>
@@ -9,10 +9,12 @@
 
 #include "app/runtime/AccessibilityAlert.h"
 #include "app/AppDelegate.h"
+#include "app/runtime/PermissionEvents.h"
 #include "app/runtime/ShellRuntime.h"
 #include "base/MurmelaLog.h"
 #include "base/NotificationCenter.h"
 #include "base/PrivateFiles.h"
+#include "dictation/audio/AudioPlatform.h"
 #include "dictation/audio/PermissionsStore.h"
 #include "dictation/hotkeys/HotkeyHealthStore.h"
 
@@ -38,14 +40,34 @@ qint64 msSince(const QDateTime &then, const QDateTime &now)
 
 void AppDelegate::startAccessibilityPolling()
 {
-    if (m_runtime->axPollTimer.isActive())
-        return;
-    m_runtime->axPollTimer.start();
+    m_runtime->permissionWatch = true;
+    // The audio platform is installed once the launch is under way: the watch takes the inputs
+    // installed when it starts.
+    m_runtime->permissionEvents->followAudioInputs(AudioPlatform::devices());
 }
 
 bool AppDelegate::isPollingPermissions() const
 {
-    return m_runtime->axPollTimer.isActive();
+    return m_runtime->permissionWatch;
+}
+
+PermissionEvents &AppDelegate::permissionEvents()
+{
+    return *m_runtime->permissionEvents;
+}
+
+void AppDelegate::permissionsMayHaveChanged()
+{
+    if (!m_runtime->permissionWatch)
+        return;
+    refreshRuntime();
+    DictationRuntime *runtime = dictationRuntime();
+    const bool trusted = runtime && runtime->accessibilityTrusted();
+    const bool tapPresent = runtime && runtime->hasEventTap();
+    const bool keepWatching = !trusted || !m_runtime->hooks.microphoneAuthorized()
+        || (!tapPresent && PermissionsStore::needsEventTapRetoggle());
+    if (!keepWatching)
+        m_runtime->permissionWatch = false;
 }
 
 void AppDelegate::schedulePermissionReprobe()
@@ -111,7 +133,7 @@ void AppDelegate::applyPermissionReprobeResults()
     if (trusted && micAuthorized) {
         const bool tapPresent = runtime && runtime->hasEventTap();
         if (tapPresent || !retoggle)
-            state.axPollTimer.stop();
+            state.permissionWatch = false;
     } else {
         startAccessibilityPolling();
     }

@@ -1,5 +1,6 @@
 // Activation and the debounced re-apply pass: permissions and bindings are read again and what
 // depends on them (hotkey capture, shortcuts, notes hotkeys, menus, service health) follows.
+#include <QDBusConnection>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QTimer>
@@ -8,6 +9,7 @@
 #include "app/AppDelegate.h"
 #include "app/menus/MenuBarDynamicMenus.h"
 #include "app/capture/NotesHotkeyMonitor.h"
+#include "app/runtime/PermissionEvents.h"
 #include "app/runtime/ShellRuntime.h"
 #include "app/menus/StatusMenuBuilder.h"
 #include "app/sync/SyncServiceClient.h"
@@ -28,7 +30,6 @@ namespace murmela {
 namespace {
 
 constexpr int kRefreshDebounceMs = 250;
-constexpr int kPermissionPollMs = 3000;
 constexpr qint64 kHealthRefreshAfterSeconds = 45;
 const QString kAccessibilityAlertDismissedKey = QStringLiteral("murmela.accessibilityAlertDismissed");
 
@@ -44,7 +45,6 @@ ShellRuntimeState::ShellRuntimeState()
 {
     refreshDebounce.setSingleShot(true);
     refreshDebounce.setInterval(kRefreshDebounceMs);
-    axPollTimer.setInterval(kPermissionPollMs);
     hooks.microphoneAuthorized = [] { return MicrophonePermission::isAuthorized(); };
     hooks.microphoneFlag
         = [] { return MicrophonePermission::systemStatus() == MicrophonePermission::SystemStatus::granted; };
@@ -85,16 +85,9 @@ void AppDelegate::installRuntime()
         });
     });
     connect(&m_runtime->syncTimer, &QTimer::timeout, this, [this] { syncNow(); });
-    connect(&m_runtime->axPollTimer, &QTimer::timeout, this, [this] {
-        refreshRuntime();
-        DictationRuntime *runtime = dictationRuntime();
-        const bool trusted = runtime && runtime->accessibilityTrusted();
-        const bool tapPresent = runtime && runtime->hasEventTap();
-        const bool keepPolling = !trusted || !m_runtime->hooks.microphoneAuthorized()
-            || (!tapPresent && PermissionsStore::needsEventTapRetoggle());
-        if (!keepPolling)
-            m_runtime->axPollTimer.stop();
-    });
+    m_runtime->permissionEvents = std::make_unique<PermissionEvents>(QDBusConnection::sessionBus());
+    connect(m_runtime->permissionEvents.get(), &PermissionEvents::mayHaveChanged, this,
+        &AppDelegate::permissionsMayHaveChanged);
 }
 
 DictationRuntime *AppDelegate::dictationRuntime()
@@ -136,6 +129,11 @@ void AppDelegate::refreshRuntime()
 {
     // Each request replaces the pending one: a burst costs one pass, after its last request.
     m_runtime->refreshDebounce.start();
+}
+
+bool AppDelegate::isRefreshPending() const
+{
+    return m_runtime->refreshDebounce.isActive();
 }
 
 void AppDelegate::runReapplyPass()
@@ -189,7 +187,7 @@ void AppDelegate::runReapplyPass()
         QTimer::singleShot(0, this, [] { HotkeyHealthStore::shared().refreshPermissions(); });
     }
     if (nowAX && state.hooks.microphoneAuthorized())
-        state.axPollTimer.stop();
+        state.permissionWatch = false;
     else
         startAccessibilityPolling();
 

@@ -21,6 +21,7 @@ namespace murmela {
 class KeyEventSource;
 class NotesHotkeyMonitor;
 class NotesStore;
+class PermissionEvents;
 class SyncServiceClient;
 class SystemWakeObserver;
 
@@ -94,7 +95,7 @@ struct ShellHooks
     std::function<void(std::function<void(bool)>)> reprobeMicrophone;
 };
 
-// The delegate's runtime fields: debounce, poll and sync timers, the readings of the last pass.
+// The delegate's runtime fields: debounce and sync timers, the permission watch, the readings of the last pass.
 // Main thread.
 struct ShellRuntimeState
 {
@@ -108,7 +109,9 @@ struct ShellRuntimeState
     // One sync pass at a time; a request during a pass runs one more pass after it.
     bool syncRunning = false;
     bool syncQueued = false;
-    QTimer axPollTimer;
+    // On while a grant is missing: each of the events that may change one runs a pass.
+    bool permissionWatch = false;
+    std::unique_ptr<PermissionEvents> permissionEvents;
     bool permissionReprobeInFlight = false;
     QDateTime lastPermissionReprobeAt;
     QDateTime lastPermissionHotkeyRestartAt;

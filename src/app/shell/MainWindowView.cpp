@@ -6,6 +6,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QImage>
 #include <QLabel>
 #include <QPixmap>
 #include <QPainter>
@@ -170,6 +171,115 @@ QWidget *permissionRow(const QString &title, bool ok, std::function<void()> acti
     return row;
 }
 
+const char *const kRowKey = "dashboardRow";
+
+// Adds a row of the dashboard under a name of its own, by which a rebuild finds it again.
+void addRow(QVBoxLayout &column, QWidget *row, const char *key)
+{
+    row->setProperty(kRowKey, QLatin1String(key));
+    column.addWidget(row);
+}
+
+QString rowKey(const QWidget &row)
+{
+    return row.property(kRowKey).toString();
+}
+
+// The named rows of a column, in order.
+QList<QWidget *> rowsOf(const QLayout &column)
+{
+    QList<QWidget *> rows;
+    for (int i = 0; i < column.count(); ++i) {
+        if (QWidget *row = column.itemAt(i)->widget(); row && !rowKey(*row).isEmpty())
+            rows.append(row);
+    }
+    return rows;
+}
+
+// Holds a row of the dashboard in a widget of its own, so that a row can be replaced alone. It is
+// spaced as it was inside the column: a nested layout takes its parent's spacing.
+QWidget *section(const QLayout &column, QLayout *layout)
+{
+    auto *holder = new QWidget;
+    layout->setContentsMargins(0, 0, 0, 0);
+    if (layout->spacing() < 0)
+        layout->setSpacing(column.spacing());
+    holder->setLayout(layout);
+    return holder;
+}
+
+void describeLayout(const QLayout &layout, QString &out)
+{
+    const QMargins margins = layout.contentsMargins();
+    out += QStringLiteral("[%1 %2 %3,%4,%5,%6 %7")
+               .arg(QLatin1String(layout.metaObject()->className()))
+               .arg(layout.spacing())
+               .arg(margins.left())
+               .arg(margins.top())
+               .arg(margins.right())
+               .arg(margins.bottom())
+               .arg(int(layout.alignment()));
+    for (int i = 0; i < layout.count(); ++i) {
+        QLayoutItem *item = layout.itemAt(i);
+        out += QStringLiteral(" %1").arg(int(item->alignment()));
+        if (QLayout *inner = item->layout())
+            describeLayout(*inner, out);
+        else if (QWidget *widget = item->widget())
+            out += widget->objectName() + QLatin1String(widget->metaObject()->className());
+        else
+            out += u's';
+    }
+    out += u']';
+}
+
+// What a row shows and how it is laid out, as text: two rows with the same text look and act
+// alike (the same code made both, and every choice it makes shows in a text, a colour or a kind
+// of widget), so the one on screen can stay.
+QString describe(const QWidget &root)
+{
+    QString out;
+    QList<const QWidget *> widgets {&root};
+    for (const QWidget *child : root.findChildren<QWidget *>())
+        widgets.append(child);
+    for (const QWidget *widget : widgets) {
+        out += QStringLiteral("\n%1 %2 %3%4 %5 %6")
+                   .arg(QLatin1String(widget->metaObject()->className()), widget->objectName())
+                   .arg(widget->testAttribute(Qt::WA_WState_ExplicitShowHide) && widget->isHidden())
+                   .arg(widget->testAttribute(Qt::WA_Disabled))
+                   .arg(widget->styleSheet(), widget->toolTip());
+        if (widget->testAttribute(Qt::WA_SetFont))
+            out += widget->font().toString();
+        if (widget->testAttribute(Qt::WA_SetPalette)) {
+            for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Window,
+                     QPalette::Button, QPalette::Text, QPalette::Base, QPalette::Highlight})
+                out += u' ' + widget->palette().color(role).name(QColor::HexArgb);
+        }
+        out += QStringLiteral(" %1x%2").arg(widget->minimumWidth()).arg(widget->minimumHeight());
+        if (const auto *text = qobject_cast<const QLabel *>(widget)) {
+            out += QStringLiteral(" %1 %2 %3 %4|")
+                       .arg(int(text->textFormat()))
+                       .arg(text->wordWrap())
+                       .arg(int(text->alignment()))
+                       .arg(int(text->textInteractionFlags()))
+                + text->text();
+            const QImage image = text->pixmap().toImage();
+            if (!image.isNull())
+                out += QStringLiteral(" %1x%2:%3")
+                           .arg(image.width())
+                           .arg(image.height())
+                           .arg(qHash(QByteArrayView(image.constBits(), image.sizeInBytes())));
+        } else if (const auto *push = qobject_cast<const QPushButton *>(widget)) {
+            out += QStringLiteral(" %1%2%3|").arg(push->isFlat()).arg(push->isDefault()).arg(push->isChecked())
+                + push->text();
+        } else if (const auto *group = qobject_cast<const QGroupBox *>(widget)) {
+            out += u'|' + group->title();
+        }
+        if (const QLayout *layout = widget->layout())
+            describeLayout(*layout, out);
+    }
+    return out;
+}
+
 } // namespace
 
 MainWindowView::MainWindowView(AuthStore &authStore, ConfigStore &configStore, ModelManager &models,
@@ -256,9 +366,50 @@ void MainWindowView::rebuildNow()
     column->setSpacing(16);
     build(*column);
     column->addStretch();
+    if (keepUnchangedRows(*content)) {
+        delete content;
+        return;
+    }
     delete m_scroll->takeWidget();
     m_scroll->setWidget(content);
     m_scroll->verticalScrollBar()->setValue(scrolled);
+}
+
+bool MainWindowView::keepUnchangedRows(QWidget &fresh)
+{
+    // Laying out and drawing the whole dashboard again holds the main thread for tens of
+    // milliseconds; most changes touch a row or two, and only those are replaced, added or removed.
+    QWidget *shown = m_scroll->widget();
+    auto *shownColumn = shown ? qobject_cast<QVBoxLayout *>(shown->layout()) : nullptr;
+    auto *freshColumn = qobject_cast<QVBoxLayout *>(fresh.layout());
+    if (!shownColumn || !freshColumn)
+        return false;
+    const QList<QWidget *> freshRows = rowsOf(*freshColumn);
+    QStringList freshKeys;
+    for (const QWidget *row : freshRows)
+        freshKeys.append(rowKey(*row));
+    // Rows come in one order: once the ones that went are gone, the shown rows pair up with
+    // fresh ones in order, and a fresh row without a partner goes in at its place.
+    for (QWidget *row : rowsOf(*shownColumn)) {
+        if (!freshKeys.contains(rowKey(*row)))
+            delete row;
+    }
+    for (int i = 0; i < freshRows.size(); ++i) {
+        QWidget *after = freshRows.at(i);
+        QWidget *before = i < shownColumn->count() ? shownColumn->itemAt(i)->widget() : nullptr;
+        const bool paired = before && rowKey(*before) == freshKeys.at(i);
+        if (paired && describe(*before) == describe(*after))
+            continue;
+        freshColumn->removeWidget(after);
+        if (paired) {
+            delete shownColumn->replaceWidget(before, after);
+            delete before;
+        } else {
+            shownColumn->insertWidget(i, after);
+        }
+        after->show();
+    }
+    return true;
 }
 
 void MainWindowView::toggleTest()
@@ -317,7 +468,7 @@ void MainWindowView::build(QVBoxLayout &column)
             dismiss->setFlat(true);
             buttons->addWidget(dismiss);
             row->addLayout(buttons);
-            column.addWidget(banner);
+            addRow(column, banner, "update");
         }
     }
 
@@ -336,7 +487,7 @@ void MainWindowView::build(QVBoxLayout &column)
         signIn->addStretch();
         texts->addLayout(signIn);
         row->addLayout(texts, 1);
-        column.addWidget(card);
+        addRow(column, card, "signIn");
     }
 
     // 3. Status header.
@@ -382,7 +533,7 @@ void MainWindowView::build(QVBoxLayout &column)
             service->addWidget(model, 0, Qt::AlignRight);
         }
         row->addLayout(service);
-        column.addLayout(row);
+        addRow(column, section(column, row), "status");
     }
 
     // 4. Accessibility guide.
@@ -399,14 +550,14 @@ void MainWindowView::build(QVBoxLayout &column)
         buttons->addWidget(button(t(u"ax.checkAgain"), [this] { refreshAll(); }));
         buttons->addStretch();
         guide->addLayout(buttons);
-        column.addWidget(group);
+        addRow(column, group, "accessibility");
     }
 
     // 5. How to dictate.
     {
         const QString hotkey = effectiveDictationHotkey(config).displayName();
         QVBoxLayout *inner = nullptr;
-        column.addWidget(box(u"main.howToDictate", inner));
+        addRow(column, box(u"main.howToDictate", inner), "dictate");
         auto *hotkeyRow = new QHBoxLayout;
         hotkeyRow->addWidget(label(t(u"main.hotkey")));
         QLabel *hotkeyLabel = label(hotkey, Mono);
@@ -430,7 +581,7 @@ void MainWindowView::build(QVBoxLayout &column)
     // 6. Notes.
     {
         QVBoxLayout *inner = nullptr;
-        column.addWidget(box(u"notes.mainGroup", inner));
+        addRow(column, box(u"notes.mainGroup", inner), "notes");
         inner->addWidget(label(t(u"notes.mainHint"), Caption | Secondary));
         auto *buttons = new QHBoxLayout;
         buttons->addWidget(button(t(u"notes.openNotes"), m_callbacks.onOpenNotes));
@@ -454,7 +605,7 @@ void MainWindowView::build(QVBoxLayout &column)
     // 7. Test dictation.
     {
         QVBoxLayout *inner = nullptr;
-        column.addWidget(box(u"main.testMic", inner));
+        addRow(column, box(u"main.testMic", inner), "test");
         if (!signedIn && config.engineMode == EngineMode::Cloud) {
             QLabel *hint = label(t(u"main.testSignInRequired"), Plain, kOrange);
             hint->setObjectName(QStringLiteral("testHint"));
@@ -504,7 +655,7 @@ void MainWindowView::build(QVBoxLayout &column)
         QVBoxLayout *inner = nullptr;
         QGroupBox *group = box(u"main.permissionsGroup", inner);
         group->setObjectName(QStringLiteral("permissions"));
-        column.addWidget(group);
+        addRow(column, group, "permissions");
         QPointer<MainWindowState> state(&m_state);
         const auto refreshLater = [state](int ms) {
             QTimer::singleShot(ms, state, [state] {
@@ -546,7 +697,7 @@ void MainWindowView::build(QVBoxLayout &column)
         } else {
             row->addWidget(button(t(u"menu.signIn"), m_callbacks.onShowLogin, true));
         }
-        column.addLayout(row);
+        addRow(column, section(column, row), "account");
     }
 
     // 10. Quick-open buttons; they wrap, as eleven side by side do not fit the window.
@@ -570,7 +721,7 @@ void MainWindowView::build(QVBoxLayout &column)
             grid->addWidget(button(t(key), action), index / kQuickOpenColumns, index % kQuickOpenColumns);
             ++index;
         }
-        column.addLayout(grid);
+        addRow(column, section(column, grid), "open");
     }
 }
 

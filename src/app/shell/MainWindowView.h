@@ -70,7 +70,8 @@ public:
     MainWindowState &state() { return m_state; }
     // Runs every refresh of appearing: defaults, permissions, runtime, service, model, session.
     void refreshAll();
-    // Builds the content again now (otherwise it follows changes on the next turn of the loop).
+    // Builds the content again now (otherwise it follows changes on the next turn of the loop);
+    // only the rows that changed replace the ones shown.
     void rebuildNow();
 
 protected:
@@ -80,6 +81,9 @@ private:
     void scheduleRebuild();
     QCoro::Task<void> refreshOnNotification();
     void build(QVBoxLayout &column);
+    // Puts the rows of `fresh` that differ from the shown ones in their places; false when the
+    // rows do not pair up (the whole content is then replaced).
+    bool keepUnchangedRows(QWidget &fresh);
     void toggleTest();
     void toggleNote();
 

@@ -51,14 +51,20 @@ QString PermissionsStore::runningBuildIdentity()
 void PermissionsStore::recordCurrentState()
 {
     UserDefaults &defaults = UserDefaults::shared();
+    // Every re-probe records; only a reading that is new is written (each write syncs the file on
+    // the main thread).
+    const auto remember = [&defaults](const QString &key, const QVariant &value) {
+        if (defaults.value(key) != value)
+            defaults.setValue(key, value);
+    };
     const bool microphone = MicrophonePermission::isAuthorized();
     const bool accessibility = accessibilityTrusted();
     if (microphone)
-        defaults.setValue(micEverGrantedKey, true);
+        remember(micEverGrantedKey, true);
     if (accessibility)
-        defaults.setValue(axEverGrantedKey, true);
+        remember(axEverGrantedKey, true);
     if (microphone && accessibility) {
-        defaults.setValue(boundExecutableHashKey, runningBuildIdentity());
+        remember(boundExecutableHashKey, runningBuildIdentity());
         defaults.remove(dismissedAdhocGuideHashKey);
     }
 }

@@ -223,7 +223,9 @@ AppConfig load(const QString &directory, LoadReport *report)
                                   found.keptCopy.isEmpty() ? QStringLiteral("nothing: the copy failed")
                                                            : QFileInfo(found.keptCopy).fileName()));
         rewrite = !found.keptCopy.isEmpty();
-    } else {
+    } else if (SettingsFiles::read(backup).bytes != file.bytes) {
+        // Every reload (each hotkey restart reads the file) would otherwise write and sync a copy
+        // that is already there, on the main thread.
         writeFile(backup, file.bytes);
     }
     if (config.configSchemaVersion < AppConfig::kCurrentSchemaVersion) {

@@ -4,6 +4,7 @@
 #include "dictation/audio/AudioPlatform.h"
 #include "dictation/audio/MicrophonePermission.h"
 #include "dictation/audio/PermissionsStore.h"
+#include "base/Paths.h"
 #include "support/AudioSignals.h"
 #include "support/FakeAudio.h"
 #include "support/TempHome.h"
@@ -231,6 +232,28 @@ private Q_SLOTS:
         QCOMPARE(
             defaults.stringValue(PermissionsStore::boundExecutableHashKey), PermissionsStore::runningBuildIdentity());
         QVERIFY(!defaults.contains(PermissionsStore::dismissedAdhocGuideHashKey));
+    }
+
+    // Recording the same readings again leaves the defaults file as it is.
+    void recordingUnchangedReadingsWritesNothing()
+    {
+        deliverAudio();
+        PermissionsStore::setAccessibilityTrustedCheck([] { return true; });
+        std::optional<bool> answer;
+        MicrophonePermission::ensureAccess([&](bool granted) { answer = granted; });
+        QTRY_COMPARE(answer, std::optional<bool>(true));
+        UserDefaults::shared().sync();
+        const QString file = murmela::Paths::userDefaultsFile();
+        const QDateTime old(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC);
+        {
+            QFile defaults(file);
+            QVERIFY(defaults.open(QIODevice::ReadWrite));
+            QVERIFY(defaults.setFileTime(old, QFileDevice::FileModificationTime));
+        }
+        PermissionsStore::recordCurrentState();
+        // Where a write was queued, it runs now.
+        QCoreApplication::processEvents();
+        QCOMPARE(QFileInfo(file).lastModified().toUTC(), old);
     }
 };
 

@@ -264,6 +264,28 @@ private Q_SLOTS:
         QCOMPARE(ConfigMigration::load(store.configDirectory()).engineMode, EngineMode::Local);
     }
 
+    // A load of a file the backup already holds writes nothing; a changed file is backed up.
+    void reloadingAnUnchangedFileWritesNoBackup()
+    {
+        test::TempHome home;
+        write(kPrimary, kGood);
+        ConfigMigration::load(Paths::dataDir());
+        QCOMPARE(read(kBackup), std::optional(kGood));
+        const QDateTime old(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC);
+        {
+            QFile backup(dataFile(kBackup));
+            QVERIFY(backup.open(QIODevice::ReadWrite));
+            QVERIFY(backup.setFileTime(old, QFileDevice::FileModificationTime));
+        }
+        ConfigMigration::load(Paths::dataDir());
+        QCOMPARE(QFileInfo(dataFile(kBackup)).lastModified().toUTC(), old);
+
+        const QByteArray changed = R"({"config_schema_version":1,"engine_mode":"local"})";
+        write(kPrimary, changed);
+        QCOMPARE(ConfigMigration::load(Paths::dataDir()).engineMode, EngineMode::Local);
+        QCOMPARE(read(kBackup), std::optional(changed));
+    }
+
     void badHudValueKeepsTheRest()
     {
         test::TempHome home;
