@@ -4,6 +4,7 @@
 
 #include "base/Coro.h"
 #include "base/Error.h"
+#include "base/NotificationCenter.h"
 #include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/navigation/MindChatDraftController.h"
 #include "mind/MindClient.h"
@@ -39,7 +40,21 @@ QCoro::Task<void> tagPendingSources(QString baseURL, QString token, QList<MindCl
     }
 }
 
+const QString kNotebookRequested = QStringLiteral("murmela.mind.notebookRequested");
+
+std::optional<QString> &requestedNotebook()
+{
+    static std::optional<QString> requested;
+    return requested;
+}
+
 } // namespace
+
+void MindWindowModel::requestNotebook(const QString &id)
+{
+    requestedNotebook() = id;
+    NotificationCenter::shared().post(kNotebookRequested);
+}
 
 QCoro::Task<MindClient::ListResponse> MindWindowModel::listForScope(QString baseURL, QString token, Scope scope)
 {
@@ -63,6 +78,16 @@ MindWindowModel::MindWindowModel(MindWindowStores stores, QObject *parent)
     m_poll.setInterval(kPollIntervalMs);
     connect(&m_poll, &QTimer::timeout, this, &MindWindowModel::pollProcessingSourcesIfNeeded);
     connect(m_stores.outbox, &MindOutbox::changed, this, &MindWindowModel::refreshOutboxCount);
+    NotificationCenter::shared().observe(kNotebookRequested, this, [this](const QVariantMap &) {
+        if (m_started)
+            takeRequestedNotebook();
+    });
+}
+
+void MindWindowModel::takeRequestedNotebook()
+{
+    if (auto id = std::exchange(requestedNotebook(), std::nullopt))
+        selectNotebook(*id);
 }
 
 MindWindowModel::~MindWindowModel()
@@ -76,7 +101,9 @@ void MindWindowModel::start()
     refreshOutboxCount();
     syncDraftBinding();
     m_poll.start();
+    m_started = true;
     detach(reload(), QStringLiteral("Mind library load"));
+    takeRequestedNotebook();
 }
 
 std::optional<MindClient::Notebook> MindWindowModel::selectedNotebook() const

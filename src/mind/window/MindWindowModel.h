@@ -61,8 +61,12 @@ public:
     // The draft controller the chat input follows; none leaves drafts alone.
     void setDraftController(MindChatDraftController *controller) { m_drafts = controller; }
 
-    // Counts the outbox, shows the cached list, loads the library and starts the poll.
+    // Counts the outbox, shows the cached list, loads the library and starts the poll; opens the
+    // notebook a link asked for.
     void start();
+
+    // Asks the Mind window to open a notebook: the open window at once, else the next one.
+    static void requestNotebook(const QString &id);
 
     QList<MindClient::Notebook> notebooks() const { return m_notebooks; }
     Scope notebookScope() const { return m_scope; }
@@ -121,6 +125,7 @@ private:
     void startOfflinePack(Session session, QString id);
     void refreshOutboxCount();
     void syncDraftBinding();
+    void takeRequestedNotebook();
 
     MindWindowStores m_stores;
     std::function<std::optional<QString>(const QString &)> m_unlockToken;
@@ -149,6 +154,7 @@ private:
     bool m_showAddSources = false;
     QString m_chatInput;
     bool m_refreshInFlight = false;
+    bool m_started = false;
 };
 
 } // namespace murmela
