@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QLocale>
+#include <QPushButton>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -85,7 +86,13 @@ MindView::MindView(MindWindowModel *model, QWidget *parent)
     titleFont.setPointSizeF(titleFont.pointSizeF() * 1.3);
     titleFont.setBold(true);
     m_notebookTitle->setFont(titleFont);
-    workspace->addWidget(m_notebookTitle);
+    auto *header = new QHBoxLayout;
+    auto *back = new QPushButton(text(u"mind.pane.library"));
+    back->setObjectName(QStringLiteral("mindBackToLibrary"));
+    connect(back, &QPushButton::clicked, this, [this] { m_model->selectNotebook(std::nullopt); });
+    header->addWidget(back);
+    header->addWidget(m_notebookTitle, 1);
+    workspace->addLayout(header);
     auto *columns = new QHBoxLayout;
     m_sourceList->setObjectName(QStringLiteral("mindSourceList"));
     columns->addWidget(placeholderPane(text(u"mind.pane.sources"), QStringLiteral("mindSourcesPane"), m_sourceList), 1);
