@@ -29,6 +29,7 @@
 #include "app/runtime/SystemWakeObserver.h"
 #include "app/account/SignInShell.h"
 #include "app/clipboard/ClipboardInstall.h"
+#include "app/mind/MindInstall.h"
 #include "app/notes/NotesInstall.h"
 #include "app/notes/ScratchpadInstall.h"
 #include "app/notes/NotesPanelsInstall.h"
@@ -346,6 +347,7 @@ bool AppDelegate::runStartupMigration()
         installVoiceDestinations(shellHooks());
         installNotesWriter();
         installNotesWindowStore(*m_runtime, *this);
+        installMindWindow(*this);
         installNoteCaptures(shellHooks());
         installNotesAssist(*this);
         installScratchpad(shellHooks(), *this);
@@ -550,8 +552,7 @@ void AppDelegate::showPrimaryWindow()
 
 bool AppDelegate::mindWindowExists() const
 {
-    // The Mind window of the coming version installs its view; until then the slot would show
-    // a page that only says it comes later.
+    // Installed once the start-up migration has run.
     return m_windows.hasRootFactory(WindowSlot::Mind);
 }
 

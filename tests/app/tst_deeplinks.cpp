@@ -146,6 +146,12 @@ private Q_SLOTS:
             << QStringLiteral("murmela://mind/save?notebook=Reading") << std::optional(make(Kind::OpenMind));
         QTest::newRow("mind other path") << QStringLiteral("murmela://mind/library")
                                          << std::optional(make(Kind::OpenMind));
+        DeepLinkAction notebook = make(Kind::OpenMind);
+        notebook.notebookID = QStringLiteral("nb/1 x");
+        QTest::newRow("mind notebook") << QStringLiteral("murmela://mind/notebook/nb%2F1%20x/")
+                                       << std::optional(notebook);
+        QTest::newRow("mind notebook, extra segment")
+            << QStringLiteral("murmela://mind/notebook/a/b") << std::optional(make(Kind::OpenMind));
         QTest::newRow("graph") << QStringLiteral("murmela://graph/anything") << std::optional(make(Kind::ShowGraph));
         QTest::newRow("life") << QStringLiteral("murmela://life") << std::optional(make(Kind::FocusSelfLife));
         QTest::newRow("unknown host") << QStringLiteral("murmela://settings/general?text=private") << refused;

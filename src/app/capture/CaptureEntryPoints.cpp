@@ -16,6 +16,7 @@
 #include "app/runtime/ShellRuntime.h"
 #include "base/MurmelaLog.h"
 #include "base/NotificationCenter.h"
+#include "mind/window/MindWindowModel.h"
 #include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/MurmelaNotifier.h"
 #include "foundation/navigation/NavigationOrchestrator.h"
@@ -122,8 +123,11 @@ void AppDelegate::setupSelfCaptureObservers()
 
 void AppDelegate::setupMindCaptureObservers()
 {
-    NotificationCenter::shared().observe(
-        kOpenMind, this, [this](const QVariantMap &) { navigateSoon(this, NavigationSection::Mind); });
+    NotificationCenter::shared().observe(kOpenMind, this, [this](const QVariantMap &info) {
+        if (const QString id = info.value(QStringLiteral("notebookID")).toString(); !id.isEmpty())
+            MindWindowModel::requestNotebook(id);
+        navigateSoon(this, NavigationSection::Mind);
+    });
 }
 
 void AppDelegate::setupNotesHotkeys()

@@ -231,10 +231,12 @@ void DeepLinkRouter::perform(const DeepLinkAction &action)
             request.text = action.text;
             request.notebookTitle = action.notebookTitle;
         }
+        request.notebookID = action.notebookID;
         if (m_targets.dispatchMind)
             m_targets.dispatchMind(request);
         else if (action.kind == Kind::OpenMind)
-            post(QStringLiteral("murmela.openMind"));
+            post(QStringLiteral("murmela.openMind"),
+                action.notebookID ? QVariantMap {{QStringLiteral("notebookID"), *action.notebookID}} : QVariantMap());
         else
             tellUnavailable();
         return;

@@ -54,8 +54,15 @@ DeepLinkAction selfLink(const QUrl &url)
 DeepLinkAction mindLink(const QUrl &url)
 {
     const QString path = DeepLinks::trimmedPath(url);
-    if (path != QLatin1String("add") && path != QLatin1String("save"))
-        return action(Kind::OpenMind);
+    if (path != QLatin1String("add") && path != QLatin1String("save")) {
+        DeepLinkAction open = action(Kind::OpenMind);
+        // One encoded segment after "notebook": an id may itself hold an escaped "/".
+        const QStringList segments
+            = QString::fromLatin1(url.path(QUrl::FullyEncoded).toLatin1()).split(u'/', Qt::SkipEmptyParts);
+        if (segments.size() == 2 && segments.first() == QLatin1String("notebook"))
+            open.notebookID = QUrl::fromPercentEncoding(segments.last().toLatin1());
+        return open;
+    }
     // An address wins over a text.
     std::optional<QString> text = nonEmpty(url, QStringLiteral("url"));
     if (!text)

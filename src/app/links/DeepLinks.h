@@ -46,6 +46,7 @@ struct DeepLinkAction
     QString text;
     std::optional<QString> mode; // AskSelf
     std::optional<QString> notebookTitle; // SaveToMind
+    std::optional<QString> notebookID; // OpenMind: murmela://mind/notebook/<id>
     QString noteID; // OpenNote
 
     bool operator==(const DeepLinkAction &) const = default;

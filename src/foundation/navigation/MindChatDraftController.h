@@ -34,6 +34,16 @@ public:
 
     // The chat draft stored for `notebookId`, empty when there is none.
     static QString storedChatDraft(const QString &notebookId);
+
+    // The window's side: attaches to its open notebook (or none) with the actions that put a
+    // restored text into its chat input and empty its title field, restoring the stored draft.
+    void bind(const std::optional<QString> &notebookId, std::function<void(const QString &)> onRestoreChat,
+        std::function<void()> onClearNewTitle);
+    // Each edit of the window's chat input (empty after a send), for the notebook open then.
+    void updateChatDraft(const QString &text, const std::optional<QString> &notebookId);
+    void updateNewTitleDraft(const QString &title);
+    // The window is gone: no notebook, no actions, no drafts, clean. The stored drafts stay.
+    void unbind();
     // The user-defaults key of a notebook's chat draft: "mind.chat.draft." followed by the id.
     static QString draftKey(const QString &notebookId);
 
@@ -42,10 +52,14 @@ public:
     NavigationPrepareResult prepareForNavigation() override;
 
 private:
+    // Dirty while either draft holds more than white space.
+    void refreshDirty();
+
     std::optional<QString> m_notebookId;
     QString m_chatDraft;
     QString m_titleDraft;
     std::function<void()> m_clearTitle;
+    std::function<void(const QString &)> m_restoreChat;
 };
 
 } // namespace murmela

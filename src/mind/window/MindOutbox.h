@@ -1,0 +1,85 @@
+#pragma once
+
+#include <optional>
+
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include "base/JsonCodec.h"
+
+namespace murmela {
+
+class MindStoreWriter;
+
+// One capture that could not be delivered to the knowledge base.
+struct MindOutboxEntry
+{
+    QString id;
+    QString text;
+    std::optional<QString> notebookTitle;
+    std::optional<QString> notebookID;
+    std::optional<QString> ruleID;
+    std::optional<QString> sourceTitle;
+    std::optional<QString> fallbackNotebookID;
+    QString kind = QStringLiteral("save_to_mind");
+    QString createdAt;
+    qint64 attempts = 0;
+    std::optional<QString> lastError;
+
+    bool operator==(const MindOutboxEntry &) const = default;
+
+    static auto jsonFields()
+    {
+        using namespace json;
+        using E = MindOutboxEntry;
+        return std::tuple {field("id", &E::id), field("text", &E::text), field("notebookTitle", &E::notebookTitle),
+            field("notebookID", &E::notebookID), field("ruleID", &E::ruleID), field("sourceTitle", &E::sourceTitle),
+            field("fallbackNotebookID", &E::fallbackNotebookID), fieldDefault("kind", &E::kind),
+            field("createdAt", &E::createdAt), fieldDefault("attempts", &E::attempts),
+            field("lastError", &E::lastError)};
+    }
+};
+
+// The queue of captures waiting for delivery, oldest first: ~/.murmela/mind_outbox.json, read
+// once and kept in memory, every change written through the store writer. Entries are read one
+// by one, so one that does not decode costs only itself; the file that held it is kept aside as
+// "<file>.unreadable" before it is first rewritten.
+class MindOutbox final : public QObject
+{
+    Q_OBJECT
+
+public:
+    // An entry is dropped at this many failed deliveries.
+    static constexpr int kMaxAttempts = 8;
+
+    explicit MindOutbox(QString path, MindStoreWriter *writer = nullptr, QObject *parent = nullptr);
+
+    static MindOutbox &shared();
+    static QString defaultPath();
+
+    QList<MindOutboxEntry> load();
+    int count() { return int(load().size()); }
+    void append(const MindOutboxEntry &entry);
+    void remove(const QString &id);
+    void recordFailure(const QString &id, const QString &error);
+
+    // Drops every remembered entry so the next use reads the file again.
+    void forget() { m_loaded = false; }
+    QString path() const { return m_path; }
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    void ensureLoaded();
+    void saveAndNotify();
+
+    QString m_path;
+    MindStoreWriter *m_writer;
+    bool m_loaded = false;
+    bool m_keepAside = false;
+    QList<MindOutboxEntry> m_entries;
+};
+
+} // namespace murmela

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include <QByteArray>
+#include <QString>
+
+namespace murmela {
+
+class SerialQueue;
+
+// The one writer of the Mind window's files: a worker thread of its own writes them one at a
+// time, each atomically and private (0600 in a 0700 folder), so that a save never holds up the
+// window. Encoding runs on the writer too. Saves of one file that pile up while the writer is
+// busy collapse into the last one.
+class MindStoreWriter final
+{
+public:
+    MindStoreWriter();
+    ~MindStoreWriter();
+
+    static MindStoreWriter &shared();
+
+    // Queues the write of what `encode` returns to `path`; a later schedule of the same path
+    // before this one ran replaces it. An empty result of `encode` writes nothing.
+    void schedule(const QString &path, std::function<QByteArray()> encode);
+    // Waits until everything scheduled so far is on disk.
+    void flush();
+
+    // Writes `bytes` to `path` atomically and privately, creating the folder; true on success.
+    static bool writePrivately(const QString &path, const QByteArray &bytes);
+
+private:
+    struct Pending;
+    std::shared_ptr<Pending> m_pending;
+    std::unique_ptr<SerialQueue> m_queue;
+};
+
+// `id` as one file name inside a store's folder, followed by `suffix`; no value for an id that
+// would leave the folder or that no file system takes: empty, ".", "..", holding "/" or NUL, or
+// longer than 255 bytes with its suffix.
+std::optional<QString> mindStoreFileName(const QString &id, const QString &suffix = QStringLiteral(".json"));
+
+} // namespace murmela

@@ -1,0 +1,473 @@
+#include "mind/window/MindWindowModel.h"
+
+#include <QPointer>
+
+#include "base/Coro.h"
+#include "base/Error.h"
+#include "base/NotificationCenter.h"
+#include "foundation/L10n/AppLanguageStore.h"
+#include "foundation/navigation/MindChatDraftController.h"
+#include "mind/MindClient.h"
+#include "mind/MindHost.h"
+#include "mind/window/MindLocalStores.h"
+#include "mind/window/MindOfflineCache.h"
+#include "mind/window/MindOutbox.h"
+
+namespace murmela {
+
+namespace {
+
+QString windowText(QStringView key)
+{
+    return AppLanguageStore::shared().t(key);
+}
+
+bool isProcessing(const MindClient::Source &source)
+{
+    return source.status == QLatin1String("processing") || source.status == QLatin1String("pending");
+}
+
+// Asks the service to tag each ready source in turn; failures are skipped.
+QCoro::Task<void> tagPendingSources(QString baseURL, QString token, QList<MindClient::Source> sources)
+{
+    for (const MindClient::Source &source : sources) {
+        if (source.status != QLatin1String("ready"))
+            continue;
+        try {
+            co_await MindClient::autoTagSource(baseURL, token, source.id);
+        } catch (const std::exception &) {
+        }
+    }
+}
+
+const QString kNotebookRequested = QStringLiteral("murmela.mind.notebookRequested");
+
+std::optional<QString> &requestedNotebook()
+{
+    static std::optional<QString> requested;
+    return requested;
+}
+
+} // namespace
+
+void MindWindowModel::requestNotebook(const QString &id)
+{
+    requestedNotebook() = id;
+    NotificationCenter::shared().post(kNotebookRequested);
+}
+
+QCoro::Task<MindClient::ListResponse> MindWindowModel::listForScope(QString baseURL, QString token, Scope scope)
+{
+    if (scope == Scope::Team)
+        return MindClient::listTeamNotebooks(std::move(baseURL), std::move(token));
+    std::optional<QString> all = QStringLiteral("all");
+    std::optional<QString> recent = QStringLiteral("recent");
+    return MindClient::listNotebooks(std::move(baseURL), std::move(token), all, std::nullopt, recent, std::nullopt);
+}
+
+MindWindowStores MindWindowStores::shared()
+{
+    return {&MindOfflineCache::shared(), &MindOutbox::shared(), &MindCache::shared(), &MindOfflinePackStore::shared()};
+}
+
+MindWindowModel::MindWindowModel(MindWindowStores stores, QObject *parent)
+    : QObject(parent)
+    , m_stores(stores)
+    , m_unlockToken([](const QString &) { return std::optional<QString>(); })
+{
+    m_poll.setInterval(kPollIntervalMs);
+    connect(&m_poll, &QTimer::timeout, this, &MindWindowModel::pollProcessingSourcesIfNeeded);
+    connect(m_stores.outbox, &MindOutbox::changed, this, &MindWindowModel::refreshOutboxCount);
+    NotificationCenter::shared().observe(kNotebookRequested, this, [this](const QVariantMap &) {
+        if (m_started)
+            takeRequestedNotebook();
+    });
+}
+
+void MindWindowModel::takeRequestedNotebook()
+{
+    if (auto id = std::exchange(requestedNotebook(), std::nullopt))
+        selectNotebook(*id);
+}
+
+MindWindowModel::~MindWindowModel()
+{
+    if (m_drafts)
+        m_drafts->unbind();
+}
+
+void MindWindowModel::start()
+{
+    refreshOutboxCount();
+    syncDraftBinding();
+    m_poll.start();
+    m_started = true;
+    detach(reload(), QStringLiteral("Mind library load"));
+    takeRequestedNotebook();
+}
+
+std::optional<MindClient::Notebook> MindWindowModel::selectedNotebook() const
+{
+    if (!m_selectedID)
+        return std::nullopt;
+    for (const MindClient::Notebook &notebook : m_notebooks) {
+        if (notebook.id == *m_selectedID)
+            return notebook;
+    }
+    return std::nullopt;
+}
+
+void MindWindowModel::refreshOutboxCount()
+{
+    const int count = m_stores.outbox->count();
+    if (count == m_outboxCount)
+        return;
+    m_outboxCount = count;
+    Q_EMIT outboxPendingCountChanged(count);
+    Q_EMIT changed();
+}
+
+void MindWindowModel::syncDraftBinding()
+{
+    m_learning.bind(m_selectedID);
+    if (!m_drafts)
+        return;
+    QPointer guard(this);
+    m_drafts->bind(
+        m_selectedID,
+        [guard](const QString &restored) {
+            if (guard)
+                guard->setChatInput(restored);
+        },
+        [] {});
+}
+
+void MindWindowModel::selectNotebook(const std::optional<QString> &id)
+{
+    if (id == m_selectedID)
+        return;
+    m_selectedID = id;
+    m_sourceScope.clear();
+    if (m_contentNotebookID != id) {
+        // The view never shows one notebook's sources and chat under another's name.
+        m_sources.clear();
+        m_chat.clear();
+        m_lastAssistant.clear();
+        m_contentNotebookID.reset();
+        m_showingOffline = false;
+        m_offlineCachedAt.reset();
+    }
+    m_showAddSources = false;
+    // Until the service answers, the last lock state it gave holds: a locked notebook never
+    // shows for a moment because the answer is slow.
+    m_notebookUnlocked = true;
+    if (id && m_stores.offlineCache->lastKnownLocked(*id).value_or(false))
+        m_notebookUnlocked = m_unlockToken(*id).has_value();
+    syncDraftBinding();
+    Q_EMIT changed();
+    if (id) {
+        detach(checkNotebookLock(*id), QStringLiteral("Mind notebook lock"));
+        detach(loadDetail(*id), QStringLiteral("Mind notebook load"));
+    }
+}
+
+void MindWindowModel::setNotebookScope(Scope scope)
+{
+    if (scope == m_scope)
+        return;
+    m_scope = scope;
+    selectNotebook(std::nullopt);
+    Q_EMIT changed();
+    detach(reload(), QStringLiteral("Mind library load"));
+}
+
+void MindWindowModel::setBusy(bool busy)
+{
+    m_busy = busy;
+    Q_EMIT changed();
+}
+
+void MindWindowModel::setStreamingContent(const std::optional<QString> &content)
+{
+    m_streaming = content;
+    Q_EMIT changed();
+}
+
+void MindWindowModel::setChatSourceScope(const MindChatSourceScope &scope)
+{
+    m_sourceScope = scope;
+    Q_EMIT changed();
+}
+
+void MindWindowModel::setChatInput(const QString &text)
+{
+    m_chatInput = text;
+    if (m_drafts)
+        m_drafts->updateChatDraft(text, m_selectedID);
+    Q_EMIT changed();
+}
+
+void MindWindowModel::setShowAddSourcesSheet(bool show)
+{
+    m_showAddSources = show;
+    Q_EMIT changed();
+}
+
+QCoro::Task<std::optional<MindWindowModel::Session>> MindWindowModel::session()
+{
+    MindHost *host = MindHost::installed();
+    if (!host)
+        co_return std::nullopt;
+    const QString baseURL = host->apiBaseURL();
+    try {
+        QString token = co_await host->validAccessToken(baseURL);
+        co_return Session {baseURL, std::move(token)};
+    } catch (const std::exception &) {
+        co_return std::nullopt;
+    }
+}
+
+QCoro::Task<void> MindWindowModel::reload()
+{
+    QPointer guard(this);
+    m_loading = true;
+    const Scope scope = m_scope;
+    const QString scopeText = scope == Scope::Team ? QStringLiteral("team") : QStringLiteral("personal");
+    if (auto cached = m_stores.listCache->load(scopeText))
+        m_notebooks = *cached;
+    Q_EMIT changed();
+
+    const auto found = co_await session();
+    if (!guard)
+        co_return;
+    if (!found) {
+        m_errorMessage = windowText(u"mind.signInRequired");
+        m_loading = false;
+        Q_EMIT changed();
+        co_return;
+    }
+    const Session s = *found;
+    std::optional<QList<MindClient::Notebook>> items;
+    std::optional<QString> failure;
+    try {
+        QCoro::Task<MindClient::ListResponse> call = listForScope(s.baseURL, s.token, scope);
+        MindClient::ListResponse list = co_await std::move(call);
+        items = std::move(list.items);
+    } catch (const std::exception &e) {
+        failure = describe(e);
+    }
+    if (!guard)
+        co_return;
+    if (scope != m_scope) {
+        // The scope changed meanwhile; the reload it started shows its own list.
+        co_return;
+    }
+    if (failure) {
+        m_errorMessage = failure;
+        m_loading = false;
+        Q_EMIT changed();
+        co_return;
+    }
+    m_notebooks = *items;
+    m_stores.listCache->save(scopeText, m_notebooks);
+    if (items->isEmpty() && scope == Scope::Team)
+        m_errorMessage = windowText(u"mind.teamEmpty");
+    else
+        m_errorMessage.reset();
+    Q_EMIT changed();
+    if (m_selectedID) {
+        co_await loadDetail(*m_selectedID);
+        if (!guard)
+            co_return;
+    }
+    m_loading = false;
+    Q_EMIT changed();
+}
+
+void MindWindowModel::applyLock(const QString &id, bool locked)
+{
+    if (m_selectedID != id)
+        return;
+    m_notebookUnlocked = !locked || m_unlockToken(id).has_value();
+    Q_EMIT changed();
+}
+
+QCoro::Task<void> MindWindowModel::checkNotebookLock(QString id)
+{
+    QPointer guard(this);
+    const auto found = co_await session();
+    if (!guard)
+        co_return;
+    std::optional<bool> locked;
+    if (found) {
+        try {
+            const MindClient::NotebookLockState state
+                = co_await MindClient::notebookLockState(found->baseURL, found->token, id);
+            locked = state.locked;
+        } catch (const std::exception &) {
+        }
+        if (!guard)
+            co_return;
+    }
+    if (locked)
+        m_stores.offlineCache->setLastKnownLocked(id, *locked);
+    else
+        // Without an answer the last one holds; a notebook never seen locked opens.
+        locked = m_stores.offlineCache->lastKnownLocked(id).value_or(false);
+    applyLock(id, *locked);
+}
+
+void MindWindowModel::applyDetail(const QString &id, const QList<MindClient::Source> &sources)
+{
+    m_sources = sources;
+    m_contentNotebookID = id;
+    m_sourceScope = mindChatSyncSourceScope(m_sources, m_sourceScope);
+}
+
+QCoro::Task<void> MindWindowModel::loadDetail(QString id)
+{
+    QPointer guard(this);
+    const auto found = co_await session();
+    if (!guard || !found)
+        co_return;
+    const Session s = *found;
+    std::optional<MindClient::NotebookDetail> detail;
+    QList<MindClient::ChatMessage> history;
+    QString failure;
+    try {
+        MindClient::NotebookDetail fetched = co_await MindClient::notebookDetail(s.baseURL, s.token, id);
+        history = co_await MindClient::chatHistory(s.baseURL, s.token, id);
+        detail = std::move(fetched);
+    } catch (const std::exception &e) {
+        failure = describe(e);
+    }
+    if (!guard)
+        co_return;
+
+    if (detail) {
+        const QList<MindClient::Source> sources = detail->sources.value_or(QList<MindClient::Source>());
+        // What was fetched for this notebook is its snapshot, whichever notebook is open now.
+        m_stores.offlineCache->save(id, sources, history);
+        patchNotebookLastOpened(id, detail->last_opened_at);
+        startOfflinePack(s, id);
+        if (m_selectedID != id) {
+            Q_EMIT changed();
+            co_return;
+        }
+        applyDetail(id, sources);
+        m_chat = history;
+        m_showingOffline = false;
+        m_offlineCachedAt.reset();
+        m_errorMessage.reset();
+        m_lastAssistant.clear();
+        for (auto it = history.crbegin(); it != history.crend(); ++it) {
+            if (it->role == QLatin1String("assistant")) {
+                m_lastAssistant = it->content;
+                break;
+            }
+        }
+        Q_EMIT changed();
+        co_await tagPendingSources(s.baseURL, s.token, sources);
+        if (!guard || m_selectedID != id)
+            co_return;
+        if (sources.isEmpty() && m_addSourcesAutoOpenedFor != id && !m_showingOffline) {
+            m_addSourcesAutoOpenedFor = id;
+            m_showAddSources = true;
+            Q_EMIT changed();
+        }
+        co_return;
+    }
+
+    if (m_selectedID != id)
+        co_return;
+    if (auto snapshot = m_stores.offlineCache->load(id)) {
+        applyDetail(id, snapshot->sources);
+        m_chat = snapshot->chat;
+        m_showingOffline = true;
+        m_offlineCachedAt = snapshot->accessedAt;
+        m_errorMessage.reset();
+    } else {
+        m_showingOffline = false;
+        m_offlineCachedAt.reset();
+        m_errorMessage = failure;
+        if (m_contentNotebookID != id) {
+            // Another notebook's sources and chat are not this one's.
+            m_sources.clear();
+            m_chat.clear();
+            m_sourceScope.clear();
+            m_contentNotebookID.reset();
+        }
+    }
+    Q_EMIT changed();
+}
+
+QCoro::Task<void> MindWindowModel::refreshSources(QString id)
+{
+    QPointer guard(this);
+    const auto found = co_await session();
+    if (!guard || !found)
+        co_return;
+    std::optional<MindClient::NotebookDetail> detail;
+    try {
+        detail = co_await MindClient::notebookDetail(found->baseURL, found->token, id);
+    } catch (const std::exception &) {
+    }
+    if (!guard || !detail || m_selectedID != id)
+        co_return;
+    const bool chatIsThisNotebooks = m_contentNotebookID == id;
+    applyDetail(id, detail->sources.value_or(QList<MindClient::Source>()));
+    patchNotebookLastOpened(id, detail->last_opened_at);
+    // The chat the view holds is this notebook's only when it was loaded for it.
+    if (chatIsThisNotebooks)
+        m_stores.offlineCache->save(id, m_sources, m_chat);
+    Q_EMIT changed();
+}
+
+void MindWindowModel::pollProcessingSourcesIfNeeded()
+{
+    if (!m_selectedID || m_busy || m_streaming || m_refreshInFlight)
+        return;
+    if (std::none_of(m_sources.cbegin(), m_sources.cend(), isProcessing))
+        return;
+    m_refreshInFlight = true;
+    QPointer guard(this);
+    auto refresh = [](QPointer<MindWindowModel> model, QString id) -> QCoro::Task<void> {
+        co_await model->refreshSources(id);
+        if (model)
+            model->m_refreshInFlight = false;
+    };
+    detach(refresh(guard, *m_selectedID), QStringLiteral("Mind source refresh"));
+}
+
+void MindWindowModel::patchNotebookLastOpened(const QString &id, const std::optional<QString> &openedAt)
+{
+    for (MindClient::Notebook &notebook : m_notebooks) {
+        if (notebook.id != id)
+            continue;
+        notebook.last_opened_at
+            = openedAt.value_or(QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss'Z'")));
+        return;
+    }
+}
+
+void MindWindowModel::startOfflinePack(Session session, QString id)
+{
+    MindOfflinePackStore *packs = m_stores.packs;
+    MindOfflineCache *cache = m_stores.offlineCache;
+    auto fetch = [](QString baseURL, QString token, QString notebookID, MindOfflinePackStore *store,
+                     MindOfflineCache *offline) -> QCoro::Task<void> {
+        MindOfflinePack::Response pack;
+        try {
+            pack = co_await MindClient::fetchOfflinePack(baseURL, token, notebookID);
+        } catch (const std::exception &) {
+            co_return;
+        }
+        // The pack is its own notebook's; an answer naming another is not applied.
+        if (pack.notebook_id != notebookID || !store->writePack(pack))
+            co_return;
+        MindOfflinePackStore::applyToOfflineCache(pack, *offline);
+    };
+    detach(fetch(session.baseURL, session.token, id, packs, cache), QStringLiteral("Mind offline pack"));
+}
+
+} // namespace murmela

@@ -1,0 +1,160 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+
+#include <QDateTime>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include <QCoro/QCoroTask>
+
+#include "mind/chat/MindChatPieces.h"
+#include "mind/records/ChatRecords.h"
+#include "mind/records/NotebookRecords.h"
+#include "mind/records/SourceRecords.h"
+
+namespace murmela {
+
+class MindCache;
+class MindChatDraftController;
+class MindOfflineCache;
+class MindOfflinePackStore;
+class MindOutbox;
+
+// The local stores the Mind window reads and writes.
+struct MindWindowStores
+{
+    MindOfflineCache *offlineCache = nullptr;
+    MindOutbox *outbox = nullptr;
+    MindCache *listCache = nullptr;
+    MindOfflinePackStore *packs = nullptr;
+
+    // The stores under ~/.murmela.
+    static MindWindowStores shared();
+};
+
+// The state of the Mind window and its loading: the notebook list, the open notebook with its
+// sources and chat, the offline copy, the lock gate, the processing poll and the outbox count.
+// Every answer is written only while its notebook is still the open one, and a notebook's
+// offline snapshot holds only what was fetched for that notebook.
+class MindWindowModel final : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum class Scope { Personal, Team };
+
+    // How long the processing poll waits between looks.
+    static constexpr int kPollIntervalMs = 4000;
+
+    explicit MindWindowModel(MindWindowStores stores, QObject *parent = nullptr);
+    ~MindWindowModel() override;
+
+    // The stored unlock token of a locked notebook; none by default.
+    void setUnlockTokenLookup(std::function<std::optional<QString>(const QString &)> lookup)
+    {
+        m_unlockToken = std::move(lookup);
+    }
+    // The draft controller the chat input follows; none leaves drafts alone.
+    void setDraftController(MindChatDraftController *controller) { m_drafts = controller; }
+
+    // Counts the outbox, shows the cached list, loads the library and starts the poll; opens the
+    // notebook a link asked for.
+    void start();
+
+    // Asks the Mind window to open a notebook: the open window at once, else the next one.
+    static void requestNotebook(const QString &id);
+
+    QList<MindClient::Notebook> notebooks() const { return m_notebooks; }
+    Scope notebookScope() const { return m_scope; }
+    std::optional<QString> selectedID() const { return m_selectedID; }
+    std::optional<MindClient::Notebook> selectedNotebook() const;
+    QList<MindClient::Source> sources() const { return m_sources; }
+    QList<MindClient::ChatMessage> chatMessages() const { return m_chat; }
+    MindChatSourceScope chatSourceScope() const { return m_sourceScope; }
+    bool showingOffline() const { return m_showingOffline; }
+    std::optional<QDateTime> offlineCachedAt() const { return m_offlineCachedAt; }
+    std::optional<QString> errorMessage() const { return m_errorMessage; }
+    bool loading() const { return m_loading; }
+    bool busy() const { return m_busy; }
+    bool notebookUnlocked() const { return m_notebookUnlocked; }
+    QString lastAssistantMessage() const { return m_lastAssistant; }
+    std::optional<QString> streamingContent() const { return m_streaming; }
+    int outboxPendingCount() const { return m_outboxCount; }
+    bool showAddSourcesSheet() const { return m_showAddSources; }
+    QString chatInput() const { return m_chatInput; }
+    MindChatLearningPrefs &learningPrefs() { return m_learning; }
+
+    // Opens a notebook (or the library for none): scope reset, lock checked, detail loaded.
+    void selectNotebook(const std::optional<QString> &id);
+    // The library scope; a change closes the open notebook and reloads the list.
+    void setNotebookScope(Scope scope);
+    void setBusy(bool busy);
+    void setStreamingContent(const std::optional<QString> &content);
+    void setChatSourceScope(const MindChatSourceScope &scope);
+    void setChatInput(const QString &text);
+    void setShowAddSourcesSheet(bool show);
+
+    QCoro::Task<void> reload();
+    QCoro::Task<void> loadDetail(QString id);
+    QCoro::Task<void> checkNotebookLock(QString id);
+    QCoro::Task<void> refreshSources(QString id);
+    // One tick of the processing poll: a quiet refresh while a source of the open notebook is
+    // pending or processing, nothing is busy or streaming and no refresh is in flight.
+    void pollProcessingSourcesIfNeeded();
+    bool refreshInFlight() const { return m_refreshInFlight; }
+
+Q_SIGNALS:
+    void changed();
+    void outboxPendingCountChanged(int count);
+
+private:
+    struct Session
+    {
+        QString baseURL;
+        QString token;
+    };
+    QCoro::Task<std::optional<Session>> session();
+    static QCoro::Task<MindClient::ListResponse> listForScope(QString baseURL, QString token, Scope scope);
+    void applyDetail(const QString &id, const QList<MindClient::Source> &sources);
+    void applyLock(const QString &id, bool locked);
+    void patchNotebookLastOpened(const QString &id, const std::optional<QString> &openedAt);
+    void startOfflinePack(Session session, QString id);
+    void refreshOutboxCount();
+    void syncDraftBinding();
+    void takeRequestedNotebook();
+
+    MindWindowStores m_stores;
+    std::function<std::optional<QString>(const QString &)> m_unlockToken;
+    MindChatDraftController *m_drafts = nullptr;
+    QTimer m_poll;
+    MindChatLearningPrefs m_learning;
+
+    QList<MindClient::Notebook> m_notebooks;
+    Scope m_scope = Scope::Personal;
+    std::optional<QString> m_selectedID;
+    QList<MindClient::Source> m_sources;
+    QList<MindClient::ChatMessage> m_chat;
+    // The notebook whose sources and chat the view holds; none while they belong to none.
+    std::optional<QString> m_contentNotebookID;
+    MindChatSourceScope m_sourceScope;
+    bool m_showingOffline = false;
+    std::optional<QDateTime> m_offlineCachedAt;
+    std::optional<QString> m_errorMessage;
+    bool m_loading = true;
+    bool m_busy = false;
+    bool m_notebookUnlocked = true;
+    QString m_lastAssistant;
+    std::optional<QString> m_streaming;
+    int m_outboxCount = 0;
+    std::optional<QString> m_addSourcesAutoOpenedFor;
+    bool m_showAddSources = false;
+    QString m_chatInput;
+    bool m_refreshInFlight = false;
+    bool m_started = false;
+};
+
+} // namespace murmela

@@ -1,0 +1,266 @@
+#include <QtTest>
+
+#include <QJsonArray>
+#include <QJsonObject>
+
+#include "mind/window/MindLocalStores.h"
+#include "mind/window/MindOfflineCache.h"
+#include "mind/window/MindOutbox.h"
+#include "mind/window/MindStoreFile.h"
+#include "mind/window/MindWindowModel.h"
+#include "support/FakeService.h"
+#include "support/TempHome.h"
+#include "support/TestCoro.h"
+#include "support/TestMain.h"
+#include "TestMindHost.h"
+
+using namespace murmela;
+using namespace murmela::test;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QJsonObject notebookJson(const QString &id)
+{
+    return {{u"id"_s, id}, {u"title"_s, u"Notebook "_s + id}, {u"created_at"_s, u"t"_s}, {u"updated_at"_s, u"t"_s}};
+}
+
+QJsonObject sourceJson(const QString &notebook, const QString &id, const QString &status = u"ready"_s)
+{
+    return {{u"id"_s, id}, {u"notebook_id"_s, notebook}, {u"type"_s, u"text"_s}, {u"title"_s, id},
+        {u"status"_s, status}, {u"created_at"_s, u"t"_s}, {u"updated_at"_s, u"t"_s}};
+}
+
+QJsonObject detailJson(const QString &id, const QJsonArray &sources)
+{
+    QJsonObject detail = notebookJson(id);
+    detail.insert(u"sources"_s, sources);
+    return detail;
+}
+
+QJsonObject chatJson(const QString &notebook)
+{
+    const QJsonObject message {{u"id"_s, notebook + u"-m1"_s}, {u"role"_s, u"assistant"_s},
+        {u"content"_s, u"about "_s + notebook}, {u"created_at"_s, u"t"_s}};
+    return {{u"items"_s, QJsonArray {message}}};
+}
+
+} // namespace
+
+class TestMindWindowModel : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TempHome> m_home;
+    std::unique_ptr<FakeService> m_fake;
+    std::unique_ptr<MindStoreWriter> m_writer;
+    std::unique_ptr<MindOfflineCache> m_cache;
+    std::unique_ptr<MindOutbox> m_outbox;
+    std::unique_ptr<MindCache> m_listCache;
+    std::unique_ptr<MindOfflinePackStore> m_packs;
+    TestMindHost m_host;
+
+    MindWindowStores stores() const { return {m_cache.get(), m_outbox.get(), m_listCache.get(), m_packs.get()}; }
+
+    void route(const QString &id, const QJsonArray &sources, bool unlocked = true)
+    {
+        m_fake->addRoute("GET", u"/v1/mind/notebooks/"_s + id, FakeResponse::json(200, detailJson(id, sources)));
+        m_fake->addRoute("GET", u"/v1/mind/notebooks/"_s + id + u"/chat"_s, FakeResponse::json(200, chatJson(id)));
+        if (unlocked)
+            m_fake->addRoute("GET", u"/v1/mind/notebooks/"_s + id + u"/lock"_s,
+                FakeResponse::json(200, QJsonObject {{u"notebook_id"_s, id}, {u"locked"_s, false}}));
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_home = std::make_unique<TempHome>();
+        m_fake = std::make_unique<FakeService>();
+        QVERIFY(m_fake->start());
+        m_writer = std::make_unique<MindStoreWriter>();
+        const QString data = m_home->filePath(u".murmela/"_s);
+        m_cache = std::make_unique<MindOfflineCache>(data + u"mind_offline_cache.json"_s, m_writer.get());
+        m_outbox = std::make_unique<MindOutbox>(data + u"mind_outbox.json"_s, m_writer.get());
+        m_listCache = std::make_unique<MindCache>(data + u"mind_cache.json"_s, m_writer.get());
+        m_packs = std::make_unique<MindOfflinePackStore>(data + u"mind_offline_packs"_s, m_writer.get());
+        m_host = TestMindHost();
+        m_host.base = m_fake->baseUrl(u"/v1/"_s).toString();
+        MindHost::install(&m_host);
+        m_fake->addRoute("GET", u"/v1/mind/notebooks"_s,
+            FakeResponse::json(
+                200, QJsonObject {{u"items"_s, QJsonArray {notebookJson(u"A"_s), notebookJson(u"B"_s)}}}));
+    }
+
+    void cleanup()
+    {
+        MindHost::install(nullptr);
+        m_writer->flush();
+        m_packs.reset();
+        m_listCache.reset();
+        m_outbox.reset();
+        m_cache.reset();
+        m_writer.reset();
+        m_fake.reset();
+        m_home.reset();
+    }
+
+    void switchDuringASlowLoadKeepsEachNotebooksOwnData()
+    {
+        route(u"A"_s, {sourceJson(u"A"_s, u"a1"_s), sourceJson(u"A"_s, u"a2"_s)});
+        route(u"B"_s, {sourceJson(u"B"_s, u"b1"_s)});
+        MindWindowModel model(stores());
+        runTask(model.reload());
+        int foreign = 0;
+        connect(&model, &MindWindowModel::changed, this, [&] {
+            for (const MindClient::Source &s : model.sources())
+                foreign += s.notebook_id != model.selectedID().value_or(QString());
+            for (const MindClient::ChatMessage &m : model.chatMessages())
+                foreign += !m.id.startsWith(model.selectedID().value_or(u"-"_s));
+        });
+
+        m_fake->holdResponses();
+        model.selectNotebook(u"A"_s);
+        QTRY_COMPARE(m_fake->count("GET", u"/v1/mind/notebooks/A"_s), 1);
+        model.selectNotebook(u"B"_s);
+        QTRY_COMPARE(m_fake->count("GET", u"/v1/mind/notebooks/B"_s), 1);
+        // A's answers arrive first, while B is open.
+        m_fake->releaseHeld();
+        QTRY_VERIFY(m_cache->load(u"A"_s).has_value());
+        QTRY_VERIFY(m_cache->load(u"B"_s).has_value());
+        QTRY_COMPARE(model.sources().size(), 1);
+
+        QCOMPARE(foreign, 0);
+        QCOMPARE(model.sources().first().id, u"b1"_s);
+        QCOMPARE(model.chatMessages().first().id, u"B-m1"_s);
+        QCOMPARE(m_cache->load(u"A"_s)->sources.size(), 2);
+        QCOMPARE(m_cache->load(u"A"_s)->chat.first().id, u"A-m1"_s);
+        QCOMPARE(m_cache->load(u"B"_s)->chat.first().id, u"B-m1"_s);
+        QVERIFY(!model.chatSourceScope().contains(u"a1"_s));
+    }
+
+    void aLockedNotebookStaysGated_data()
+    {
+        QTest::addColumn<bool>("knownLocked");
+        QTest::addColumn<bool>("signedIn");
+        QTest::addColumn<int>("lockStatus"); // 0: the connection drops
+        QTest::addColumn<bool>("storedToken");
+        QTest::addColumn<bool>("unlocked");
+        QTest::newRow("online, lock call fails") << true << true << 500 << false << false;
+        QTest::newRow("online, connection drops") << true << true << 0 << false << false;
+        QTest::newRow("offline, signed out") << true << false << 500 << false << false;
+        QTest::newRow("locked, token stored") << true << true << 500 << true << true;
+        QTest::newRow("never seen locked") << false << true << 500 << false << true;
+    }
+
+    void aLockedNotebookStaysGated()
+    {
+        QFETCH(bool, knownLocked);
+        QFETCH(bool, signedIn);
+        QFETCH(int, lockStatus);
+        QFETCH(bool, storedToken);
+        QFETCH(bool, unlocked);
+        route(u"A"_s, {}, false);
+        m_fake->addRoute("GET", u"/v1/mind/notebooks/A/lock"_s,
+            lockStatus ? FakeResponse::json(lockStatus, QJsonObject {{u"error"_s, u"down"_s}})
+                       : FakeResponse::hungUp());
+        if (knownLocked)
+            m_cache->setLastKnownLocked(u"A"_s, true);
+        if (!signedIn)
+            m_host.token.reset();
+        MindWindowModel model(stores());
+        model.setUnlockTokenLookup(
+            [&](const QString &) { return storedToken ? std::optional(u"unlock"_s) : std::optional<QString>(); });
+        runTask(model.reload());
+        model.selectNotebook(u"A"_s);
+        QCOMPARE(model.notebookUnlocked(), unlocked);
+        runTask(model.checkNotebookLock(u"A"_s));
+        QCOMPARE(model.notebookUnlocked(), unlocked);
+    }
+
+    void theLockAnswerIsKeptForLater()
+    {
+        route(u"A"_s, {}, false);
+        m_fake->addRoute("GET", u"/v1/mind/notebooks/A/lock"_s,
+            FakeResponse::json(200, QJsonObject {{u"notebook_id"_s, u"A"_s}, {u"locked"_s, true}}));
+        MindWindowModel model(stores());
+        runTask(model.reload());
+        model.selectNotebook(u"A"_s);
+        runTask(model.checkNotebookLock(u"A"_s));
+        QVERIFY(!model.notebookUnlocked());
+        QCOMPARE(m_cache->lastKnownLocked(u"A"_s), std::optional(true));
+    }
+
+    void pollIsIdleWhileBusyStreamingOrInFlight()
+    {
+        route(u"A"_s, {sourceJson(u"A"_s, u"a1"_s, u"processing"_s)});
+        MindWindowModel model(stores());
+        runTask(model.reload());
+        model.selectNotebook(u"A"_s);
+        QTRY_COMPARE(model.sources().size(), 1);
+        QTRY_COMPARE(m_fake->count("GET", u"/v1/mind/notebooks/A/offline-pack"_s), 1);
+        const int loads = m_fake->count("GET", u"/v1/mind/notebooks/A"_s);
+
+        model.setBusy(true);
+        model.pollProcessingSourcesIfNeeded();
+        QVERIFY(!model.refreshInFlight());
+        model.setBusy(false);
+        model.setStreamingContent(u"partial"_s);
+        model.pollProcessingSourcesIfNeeded();
+        QVERIFY(!model.refreshInFlight());
+        model.setStreamingContent(std::nullopt);
+
+        m_fake->holdResponses();
+        model.pollProcessingSourcesIfNeeded();
+        QVERIFY(model.refreshInFlight());
+        model.pollProcessingSourcesIfNeeded();
+        QTRY_COMPARE(m_fake->heldCount(), 1);
+        m_fake->releaseHeld();
+        QTRY_VERIFY(!model.refreshInFlight());
+        QCOMPARE(m_fake->count("GET", u"/v1/mind/notebooks/A"_s), loads + 1);
+    }
+
+    void selectionResetsTheSourceScope()
+    {
+        route(u"A"_s, {sourceJson(u"A"_s, u"a1"_s)});
+        route(u"B"_s, {});
+        MindWindowModel model(stores());
+        runTask(model.reload());
+        model.selectNotebook(u"A"_s);
+        QTRY_COMPARE(model.sources().size(), 1);
+        model.setChatSourceScope({{u"a1"_s, false}});
+        model.selectNotebook(u"B"_s);
+        QVERIFY(model.chatSourceScope().isEmpty());
+    }
+
+    void anUnreachableServiceShowsTheOfflineCopy()
+    {
+        m_cache->save(u"A"_s, {}, {MindClient::ChatMessage {u"A-m1"_s, u"user"_s, u"kept"_s, std::nullopt, u"t"_s}});
+        m_fake->addRoute("GET", u"/v1/mind/notebooks/A"_s, FakeResponse::hungUp());
+        MindWindowModel model(stores());
+        runTask(model.reload());
+        model.selectNotebook(u"A"_s);
+        runTask(model.loadDetail(u"A"_s));
+        QVERIFY(model.showingOffline());
+        QCOMPARE(model.chatMessages().first().content, u"kept"_s);
+        QVERIFY(model.offlineCachedAt().has_value());
+    }
+
+    void theListShowsFromTheCacheOfItsScope()
+    {
+        MindWindowModel model(stores());
+        runTask(model.reload());
+        QCOMPARE(model.notebooks().size(), 2);
+        m_host.token.reset();
+        MindWindowModel later(stores());
+        runTask(later.reload());
+        QCOMPARE(later.notebooks().size(), 2);
+        QVERIFY(later.errorMessage().has_value());
+        later.setNotebookScope(MindWindowModel::Scope::Team);
+        QTRY_VERIFY(!later.loading());
+        QCOMPARE(later.notebooks().size(), 2); // the team list was never cached: the last list stays
+    }
+};
+
+MURMELA_TEST_GUILESS_MAIN(TestMindWindowModel)
+#include "tst_mindwindowmodel.moc"

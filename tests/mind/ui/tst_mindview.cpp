@@ -1,0 +1,64 @@
+#include <QtTest>
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include "foundation/L10n/AppLanguageStore.h"
+#include "mind/MindHost.h"
+#include "mind/ui/MindView.h"
+#include "mind/window/MindLocalStores.h"
+#include "mind/window/MindOfflineCache.h"
+#include "mind/window/MindOutbox.h"
+#include "mind/window/MindStoreFile.h"
+#include "mind/window/MindWindowModel.h"
+#include "support/FakeService.h"
+#include "support/TempHome.h"
+#include "support/TestMain.h"
+
+using namespace murmela;
+using namespace murmela::test;
+using namespace Qt::StringLiterals;
+
+class TestMindView : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void opensOnTheOutboxCountBeforeAnyRequest()
+    {
+        TempHome home;
+        AppLanguageStore::shared().setLanguage(AppLanguage::En, false);
+        FakeService fake;
+        QVERIFY(fake.start());
+        SignedOutMindHost host(fake.baseUrl(u"/v1/"_s).toString());
+        MindHost::install(&host);
+        QDir().mkpath(home.filePath(u".murmela"_s));
+        const QString outboxPath = home.filePath(u".murmela/mind_outbox.json"_s);
+        QJsonArray entries;
+        for (const QString &id : {u"a"_s, u"b"_s, u"c"_s})
+            entries.append(
+                QJsonObject {{u"id"_s, id}, {u"text"_s, u"words"_s}, {u"createdAt"_s, u"2026-12-19T10:00:00Z"_s}});
+        QFile file(outboxPath);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QJsonDocument(entries).toJson());
+        file.close();
+
+        MindStoreWriter writer;
+        MindOfflineCache cache(home.filePath(u".murmela/mind_offline_cache.json"_s), &writer);
+        MindOutbox outbox(outboxPath, &writer);
+        MindCache list(home.filePath(u".murmela/mind_cache.json"_s), &writer);
+        MindOfflinePackStore packs(home.filePath(u".murmela/mind_offline_packs"_s), &writer);
+        MindView view(new MindWindowModel({&cache, &outbox, &list, &packs}));
+        view.show();
+        QCOMPARE(view.model()->outboxPendingCount(), 3);
+        QVERIFY(view.outboxBannerText().contains(u"3"_s));
+        QCOMPARE(fake.requests().size(), 0);
+        QCOMPARE(view.currentPane(), u"library"_s);
+        MindHost::install(nullptr);
+    }
+};
+
+MURMELA_TEST_MAIN(TestMindView)
+#include "tst_mindview.moc"
