@@ -80,6 +80,14 @@ public:
         Q_UNUSED(id);
         return {};
     }
+    /// Whether a declared shortcut of this key is not bound, because binding it would take the key
+    /// from every other application (a desktop-wide grab of Escape, say): it is heard only where
+    /// the source hears every key.
+    virtual bool leavesToOtherApplications(const DeclaredShortcut &shortcut) const
+    {
+        Q_UNUSED(shortcut);
+        return false;
+    }
 
 Q_SIGNALS:
     /// A key event of any application.

@@ -138,12 +138,14 @@ int main(int argc, char **argv)
     }
 
     {
-        // Under Wayland: what the desktop bound, and a shortcut it left unbound.
+        // Under Wayland: what the desktop bound, a shortcut it left unbound, and Escape left to
+        // the other applications.
         HotkeyHealthStore store;
         store.setPermissionProbes([] { return true; }, [] { return true; });
         store.refreshCapture(HotkeyBinding::fromLegacy(HotkeyMode::Fn).displayName(), true, true);
         store.setDesktopTrigger(QStringLiteral("Ctrl"));
         store.setUnapprovedShortcuts({QStringLiteral("Ctrl+Super+V")});
+        store.setCancelKeyUnbound(true);
         HotkeyHealthSection section({}, &store);
         ok &= shoot(section, folder, QStringLiteral("capture-hotkey-health-wayland"), {440, 440});
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QHash>
+#include <QSet>
 
 #include "platform/KeyEventSource.h"
 
@@ -36,6 +37,10 @@ public:
     }
     QList<DeclaredShortcut> unapprovedShortcuts() const override { return m_unapproved; }
     bool offersNoShortcuts() const override { return m_offersNone; }
+    bool leavesToOtherApplications(const DeclaredShortcut &shortcut) const override
+    {
+        return m_leftToOthers.contains(shortcut.id);
+    }
 
     // Whether open() succeeds from now on.
     void setCanOpen(bool canOpen) { m_canOpen = canOpen; }
@@ -44,6 +49,8 @@ public:
     // How often heldKeys() was asked, so that a test can wait for reconciler ticks.
     int heldQueries() const { return m_heldQueries; }
     void setHeld(HeldKeys held) { m_held = std::move(held); }
+    // The ids of shortcuts this source would not bind.
+    void setLeftToOthers(QSet<QString> ids) { m_leftToOthers = std::move(ids); }
     void setOffersNoShortcuts(bool none)
     {
         m_offersNone = none;
@@ -106,6 +113,7 @@ private:
     HeldKeys m_held;
     QList<DeclaredShortcut> m_unapproved;
     bool m_offersNone = false;
+    QSet<QString> m_leftToOthers;
     QHash<const void *, QList<ConsumedChord>> m_consumed;
     QHash<const void *, QList<DeclaredShortcut>> m_declared;
 };

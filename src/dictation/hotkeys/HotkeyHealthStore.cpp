@@ -115,6 +115,11 @@ void HotkeyHealthStore::setDesktopTrigger(const QString &trigger)
     assign(this, m_desktopTrigger, trigger, &HotkeyHealthStore::desktopTriggerChanged);
 }
 
+void HotkeyHealthStore::setCancelKeyUnbound(bool unbound)
+{
+    assign(this, m_cancelKeyUnbound, unbound, &HotkeyHealthStore::cancelKeyUnboundChanged);
+}
+
 void HotkeyHealthStore::refreshPermissions()
 {
     setAccessibilityTrusted(m_accessibilityProbe());

@@ -59,6 +59,9 @@ public:
     bool shortcutsUnavailable() const { return m_shortcutsUnavailable; }
     /// The key the desktop says it bound for the dictation hotkey; empty where it tells nothing.
     QString desktopTrigger() const { return m_desktopTrigger; }
+    /// The desktop binds the cancel key only as a shortcut, and it is a key other applications
+    /// need alone (Escape): it is not bound, so it cancels nothing during a hold.
+    bool cancelKeyUnbound() const { return m_cancelKeyUnbound; }
 
     void setBindingDisplayName(const QString &name);
     void setAccessibilityTrusted(bool trusted);
@@ -72,6 +75,7 @@ public:
     void setUnapprovedShortcuts(const QStringList &labels);
     void setShortcutsUnavailable(bool unavailable);
     void setDesktopTrigger(const QString &trigger);
+    void setCancelKeyUnbound(bool unbound);
 
     /// Re-reads both permissions.
     void refreshPermissions();
@@ -91,6 +95,7 @@ Q_SIGNALS:
     void unapprovedShortcutsChanged();
     void shortcutsUnavailableChanged();
     void desktopTriggerChanged();
+    void cancelKeyUnboundChanged();
 
 private:
     // The default dictation binding's name, the function key.
@@ -107,6 +112,7 @@ private:
     QStringList m_unapprovedShortcuts;
     bool m_shortcutsUnavailable = false;
     QString m_desktopTrigger;
+    bool m_cancelKeyUnbound = false;
     Probe m_accessibilityProbe;
     Probe m_microphoneProbe;
 };

@@ -6,6 +6,7 @@
 
 #include "base/MurmelaLog.h"
 #include "dictation/hotkeys/DeclaredShortcuts.h"
+#include "dictation/hotkeys/HotkeyHealthStore.h"
 #include "dictation/session/DictationActions.h"
 #include "dictation/session/DictationNotify.h"
 #include "foundation/L10n/AppLanguageStore.h"
@@ -89,8 +90,11 @@ void DictationCoordinator::restartActionShortcuts()
     m_tapShortcuts.start(actionShortcutRegistrations());
     // Declared with the others although it acts only during a recording: a desktop that binds
     // shortcuts by name binds them all at once, and binding again in the middle of a hold ends it.
+    // Such a desktop leaves a key like Escape unbound; the HUD's Cancel remains.
+    const DeclaredShortcut cancel = declaredShortcutFor(QStringLiteral("cancel"), cancelBinding());
     if (m_keySource)
-        m_keySource->declareShortcuts(this, {declaredShortcutFor(QStringLiteral("cancel"), cancelBinding())});
+        m_keySource->declareShortcuts(this, {cancel});
+    HotkeyHealthStore::shared().setCancelKeyUnbound(m_keySource && m_keySource->leavesToOtherApplications(cancel));
 }
 
 void DictationCoordinator::pasteLastTranscript()

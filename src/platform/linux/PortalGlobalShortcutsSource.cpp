@@ -46,6 +46,9 @@ QHash<QString, QString> shortcutTriggers(const QDBusArgument &argument)
     return triggers;
 }
 
+// Ctrl (either side or the function bit), Alt, Shift and Super in a key event's flags.
+constexpr quint64 kModifierFlags = 0x40000 | 0x800000 | 0x80000 | 0x20000 | 0x100000;
+
 QStringList descriptions(const QList<DeclaredShortcut> &shortcuts)
 {
     QStringList names;
@@ -107,13 +110,30 @@ HeldKeys PortalGlobalShortcutsSource::heldKeys() const
     return held;
 }
 
+bool PortalGlobalShortcutsSource::leavesToOtherApplications(const DeclaredShortcut &shortcut) const
+{
+    // Modifiers held alone, chords with a modifier and function keys are no key an application
+    // needs by itself.
+    if (shortcut.press.type != KeyEvent::Type::KeyDown || (shortcut.press.flags & kModifierFlags))
+        return false;
+    const QString name = VirtualKeyCodes::keysymName(shortcut.press.keyCode);
+    bool functionKey = false;
+    if (name.startsWith(QLatin1Char('F')))
+        name.mid(1).toInt(&functionKey);
+    return !functionKey;
+}
+
 void PortalGlobalShortcutsSource::declareShortcuts(const void *owner, const QList<DeclaredShortcut> &shortcuts)
 {
     const QList<DeclaredShortcut> before = allDeclared();
-    if (shortcuts.isEmpty())
+    QList<DeclaredShortcut> bindable;
+    for (const DeclaredShortcut &shortcut : shortcuts)
+        if (!leavesToOtherApplications(shortcut))
+            bindable.append(shortcut);
+    if (bindable.isEmpty())
         m_declared.remove(owner);
     else
-        m_declared.insert(owner, shortcuts);
+        m_declared.insert(owner, bindable);
     if (m_listening && wantedBound() != m_sessionShortcuts)
         m_rebind.start();
     if (allDeclared() != before)

@@ -19,7 +19,8 @@ namespace murmela {
 // user has not approved are listed by unapprovedShortcuts(). Nothing else of the keyboard is heard.
 // A shortcut once bound stays bound while the session lives (a withdrawn one is only no longer
 // delivered): binding again means a new session, which releases held keys and may ask the user,
-// so it happens only when a shortcut is new or changed, and never while one is held.
+// so it happens only when a shortcut is new or changed, and never while one is held. A key other
+// applications use on its own (Escape, a letter) is never bound: the grab is desktop-wide.
 class PortalGlobalShortcutsSource final : public KeyEventSource
 {
     Q_OBJECT
@@ -36,6 +37,7 @@ public:
     QList<DeclaredShortcut> unapprovedShortcuts() const override;
     bool offersNoShortcuts() const override { return m_interfaceMissing; }
     QString desktopTrigger(const QString &id) const override { return m_triggers.value(id); }
+    bool leavesToOtherApplications(const DeclaredShortcut &shortcut) const override;
     /// Whether a retry after a failure is waiting its turn.
     bool isRetryPending() const { return m_retry.isActive(); }
 

@@ -259,6 +259,24 @@ private Q_SLOTS:
         QCOMPARE(declaredIds(), declared);
     }
 
+    // Where the source leaves the cancel key to the other applications, the hotkey settings say so.
+    void aCancelKeyLeftToOthersIsShown_data()
+    {
+        QTest::addColumn<bool>("leftToOthers");
+        QTest::newRow("bound") << false;
+        QTest::newRow("left to the other applications") << true;
+    }
+
+    void aCancelKeyLeftToOthersIsShown()
+    {
+        QFETCH(bool, leftToOthers);
+        Rig rig;
+        if (leftToOthers)
+            rig.source.setLeftToOthers({u"cancel"_qs});
+        rig.coordinator->start();
+        QCOMPARE(rig.health.cancelKeyUnbound(), leftToOthers);
+    }
+
     // A shortcut the desktop did not bind is told once, not assumed bound.
     void anUnboundShortcutIsNoticed()
     {

@@ -5,6 +5,7 @@
 #include <QThread>
 #include <QTest>
 
+#include "dictation/hotkeys/DeclaredShortcuts.h"
 #include "dictation/hotkeys/HotkeyHealthStore.h"
 #include "dictation/hotkeys/HotkeyMonitor.h"
 #include "dictation/hotkeys/TapShortcutMonitor.h"
@@ -252,7 +253,7 @@ private Q_SLOTS:
         // the session that would bind it waits for the release, so the hold goes on.
         QSignalSpy keys(&rig.source, &KeyEventSource::keyEvent);
         TapShortcutMonitor cancel(&rig.source);
-        cancel.start({{u"cancel"_s, {HotkeyHoldKind::Chord, 53, 0, HotkeyTrigger::Tap}, [] {}}});
+        cancel.start({{u"cancel"_s, {HotkeyHoldKind::Chord, 53, HotkeyModifier::Control, HotkeyTrigger::Tap}, [] {}}});
         QVERIFY(rig.settle());
         QCOMPARE(keys.count(), 0);
         QCOMPARE(portal.sessionsClosed(), 0);
@@ -262,6 +263,57 @@ private Q_SLOTS:
         QTRY_COMPARE(rig.released.count(), 1);
         QTRY_COMPARE(portal.bound().size(), 3);
         QCOMPARE(portal.sessionsCreated(), 2);
+    }
+
+    // The cancel key is declared at start with the others; bound desktop-wide, a key such as
+    // Escape alone would be taken from every other application while Murmela runs.
+    void theCancelKeyIsBoundOnlyWhenNoApplicationNeedsItAlone_data()
+    {
+        QTest::addColumn<int>("keyCode");
+        QTest::addColumn<qulonglong>("modifiers");
+        QTest::addColumn<bool>("bound");
+        QTest::newRow("Escape") << 53 << qulonglong(0) << false;
+        QTest::newRow("Ctrl+Escape") << 53 << qulonglong(HotkeyModifier::Control) << true;
+        QTest::newRow("F12") << 111 << qulonglong(0) << true;
+    }
+
+    void theCancelKeyIsBoundOnlyWhenNoApplicationNeedsItAlone()
+    {
+        QFETCH(int, keyCode);
+        QFETCH(qulonglong, modifiers);
+        QFETCH(bool, bound);
+        Rig rig;
+        QVERIFY2(rig.portalRegistered, qPrintable(rig.session.errorString()));
+        const HotkeyBinding cancelKey {HotkeyHoldKind::Chord, quint16(keyCode), modifiers, HotkeyTrigger::Tap};
+        const DeclaredShortcut cancelShortcut = declaredShortcutFor(u"cancel"_s, cancelKey);
+        QCOMPARE(rig.source.leavesToOtherApplications(cancelShortcut), !bound);
+        const auto boundIds = [&rig] {
+            QStringList ids;
+            for (const Portal::Bound &shortcut : rig.portal.bound())
+                ids.append(shortcut.id);
+            return ids;
+        };
+        const int atStart = 0;
+        rig.source.declareShortcuts(&atStart, {cancelShortcut});
+        rig.start();
+        QTRY_COMPARE(rig.portal.bound().size(), bound ? 3 : 2);
+        QCOMPARE(boundIds().count(u"cancel"_s), bound ? 1 : 0);
+        const QStringList declared = boundIds();
+        QTRY_VERIFY(rig.source.unapprovedShortcuts().isEmpty());
+
+        // A recording: the hotkey held and the cancel key listened for until its release.
+        rig.portal.activate(u"dictation_hotkey"_s);
+        QTRY_COMPARE(rig.pressed.count(), 1);
+        TapShortcutMonitor cancel(&rig.source);
+        cancel.start({{u"cancel"_s, cancelKey, [] {}}});
+        QVERIFY(rig.settle());
+        rig.portal.deactivate(u"dictation_hotkey"_s);
+        QTRY_COMPARE(rig.released.count(), 1);
+        cancel.stop();
+        QVERIFY(rig.settle());
+        QCOMPARE(rig.portal.sessionsCreated(), 1);
+        QCOMPARE(rig.portal.sessionsClosed(), 0);
+        QCOMPARE(boundIds(), declared);
     }
 
     void anUnchangedSetNeverBindsAgain()

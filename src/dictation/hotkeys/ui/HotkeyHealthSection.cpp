@@ -9,6 +9,7 @@
 
 #include "dictation/hotkeys/HotkeyHealthStore.h"
 #include "foundation/L10n/AppLanguageStore.h"
+#include "foundation/config/AppConfig.h"
 #include "foundation/ui/ScreenStyle.h"
 
 namespace murmela {
@@ -79,7 +80,7 @@ HotkeyHealthSection::HotkeyHealthSection(std::function<void()> onRepair, HotkeyH
              &HotkeyHealthStore::lastHotkeyEventAtChanged, &HotkeyHealthStore::dictationPhaseChanged,
              &HotkeyHealthStore::tapRecoveryCountChanged, &HotkeyHealthStore::bindingDisplayNameChanged,
              &HotkeyHealthStore::unapprovedShortcutsChanged, &HotkeyHealthStore::shortcutsUnavailableChanged,
-             &HotkeyHealthStore::desktopTriggerChanged})
+             &HotkeyHealthStore::desktopTriggerChanged, &HotkeyHealthStore::cancelKeyUnboundChanged})
         connect(&m_store, signal, this, &HotkeyHealthSection::refresh);
     connect(&AppLanguageStore::shared(), &AppLanguageStore::revisionChanged, this, &HotkeyHealthSection::refresh);
     refresh();
@@ -145,14 +146,20 @@ void HotkeyHealthSection::refresh()
     rows->addWidget(
         statusRow(t(u"settings.shortcuts.health.eventTap"), m_store.eventTapActive() || !trusted, !trusted));
     rows->addWidget(statusRow(t(u"settings.shortcuts.health.globalCapture"), m_store.globalCaptureActive(), false));
-    if (m_store.shortcutsUnavailable()) {
-        auto *unavailable = ScreenStyle::label(m_rows, ScreenStyle::TextRole::Body);
-        unavailable->setObjectName(QStringLiteral("shortcutsUnavailable"));
-        unavailable->setWordWrap(true);
-        unavailable->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        unavailable->setText(t(u"shortcuts.unavailable.body"));
-        rows->addWidget(unavailable);
-    }
+    const auto addNote = [this, rows](const QString &name, const QString &text) {
+        auto *note = ScreenStyle::label(m_rows, ScreenStyle::TextRole::Body);
+        note->setObjectName(name);
+        note->setWordWrap(true);
+        note->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        note->setText(text);
+        rows->addWidget(note);
+    };
+    if (m_store.shortcutsUnavailable())
+        addNote(QStringLiteral("shortcutsUnavailable"), t(u"shortcuts.unavailable.body"));
+    else if (m_store.cancelKeyUnbound())
+        addNote(QStringLiteral("cancelKeyUnbound"),
+            AppLanguageStore::fillPlaceholders(t(u"settings.shortcuts.health.cancelKeyAlone"),
+                QStringList {AppConfig::defaultCancelHotkey().displayName()}));
     // What the desktop bound, which may be less than the binding says (a Ctrl without its side).
     if (!m_store.desktopTrigger().isEmpty())
         rows->addWidget(textRow(t(u"settings.shortcuts.health.desktopTrigger"), m_store.desktopTrigger()));

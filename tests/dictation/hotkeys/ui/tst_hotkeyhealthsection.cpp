@@ -114,6 +114,17 @@ private Q_SLOTS:
             [](QLabel *label) { return label->isVisible() && label->text().contains(QStringLiteral("Right Alt")); }));
         store.setShortcutsUnavailable(false);
 
+        // A cancel key the desktop leaves to the other applications: said, with what cancels.
+        QVERIFY(!section.findChild<QLabel *>(QStringLiteral("cancelKeyUnbound")));
+        store.setCancelKeyUnbound(true);
+        auto *cancelKey = section.findChild<QLabel *>(QStringLiteral("cancelKeyUnbound"));
+        QVERIFY(cancelKey);
+        QCOMPARE(cancelKey->text(),
+            AppLanguageStore::fillPlaceholders(
+                t(u"settings.shortcuts.health.cancelKeyAlone"), {QStringLiteral("Esc")}));
+        store.setCancelKeyUnbound(false);
+        QVERIFY(!section.findChild<QLabel *>(QStringLiteral("cancelKeyUnbound")));
+
         QCOMPARE(rowValue(section, u"settings.shortcuts.health.recoveries"), std::nullopt);
         store.incrementTapRecoveryCount();
         QCOMPARE(rowValue(section, u"settings.shortcuts.health.recoveries"), QStringLiteral("1"));
