@@ -29,7 +29,7 @@
 
 #include "RatioReporter.h"
 #include "base/Dates.h"
-#include "notes/NotesDatabase.h"
+#include "notes/database/NotesDatabase.h"
 
 namespace {
 

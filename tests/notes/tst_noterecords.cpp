@@ -1,10 +1,10 @@
 #include <QtTest>
 
-#include "notes/NoteChecklistItem.h"
-#include "notes/NoteFolder.h"
-#include "notes/NoteItem.h"
-#include "notes/NoteTag.h"
-#include "notes/NotesEmptyGuard.h"
+#include "notes/records/NoteChecklistItem.h"
+#include "notes/records/NoteFolder.h"
+#include "notes/records/NoteItem.h"
+#include "notes/records/NoteTag.h"
+#include "notes/records/NotesEmptyGuard.h"
 #include "support/TestMain.h"
 
 using namespace murmela;

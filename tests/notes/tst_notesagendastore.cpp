@@ -3,7 +3,7 @@
 #include <ctime>
 
 #include "foundation/L10n/AppLanguageStore.h"
-#include "notes/NotesAgendaStore.h"
+#include "notes/services/NotesAgendaStore.h"
 #include "support/FakeCalendarEventSource.h"
 #include "support/TestCoro.h"
 #include "support/TestMain.h"

@@ -4,8 +4,8 @@
 
 #include "account/UrlError.h"
 #include "foundation/L10n/AppLanguageStore.h"
-#include "notes/NotesAttachmentsClient.h"
-#include "notes/NotesAttachmentsStore.h"
+#include "notes/services/NotesAttachmentsClient.h"
+#include "notes/services/NotesAttachmentsStore.h"
 #include "support/FakeNotesAttachments.h"
 #include "support/FakeService.h"
 #include "support/LoggedText.h"

@@ -1,7 +1,7 @@
 #include <QtTest>
 
 #include "base/UserDefaults.h"
-#include "notes/NotesAttachmentsStore.h"
+#include "notes/services/NotesAttachmentsStore.h"
 #include "support/TempHome.h"
 #include "support/TestMain.h"
 

@@ -1,7 +1,7 @@
 #include <QtTest>
 
-#include "notes/NoteItem.h"
-#include "notes/NotesBlocksCodec.h"
+#include "notes/records/NoteItem.h"
+#include "notes/records/NotesBlocksCodec.h"
 #include "support/TestMain.h"
 
 using namespace murmela;

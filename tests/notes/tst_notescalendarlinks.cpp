@@ -1,6 +1,6 @@
 #include <QtTest>
 
-#include "notes/NoteCalendarLink.h"
+#include "notes/records/NoteCalendarLink.h"
 #include "NotesTestSupport.h"
 #include "support/TestMain.h"
 

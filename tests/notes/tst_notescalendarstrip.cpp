@@ -1,6 +1,6 @@
 #include <QtTest>
 
-#include "notes/NotesCalendarStrip.h"
+#include "notes/records/NotesCalendarStrip.h"
 #include "support/TestMain.h"
 
 using namespace murmela;

@@ -1,12 +1,12 @@
 #include <QtTest>
 
-#include "notes/NoteTitleHeuristics.h"
-#include "notes/NotesCaptureIngest.h"
-#include "notes/NotesCaptureStructuring.h"
-#include "notes/NotesClassifyService.h"
-#include "notes/NotesSmartCaptureService.h"
-#include "notes/NotesStructureService.h"
-#include "notes/NotesSummaryService.h"
+#include "notes/records/NoteTitleHeuristics.h"
+#include "notes/capture/NotesCaptureIngest.h"
+#include "notes/capture/NotesCaptureStructuring.h"
+#include "notes/services/NotesClassifyService.h"
+#include "notes/capture/NotesSmartCaptureService.h"
+#include "notes/services/NotesStructureService.h"
+#include "notes/services/NotesSummaryService.h"
 #include "support/TestCoro.h"
 #include "support/TestMain.h"
 

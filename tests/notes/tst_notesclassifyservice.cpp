@@ -1,7 +1,7 @@
 #include <QtTest>
 
-#include "notes/NotesClassifyPending.h"
-#include "notes/NotesClassifyService.h"
+#include "notes/services/NotesClassifyPending.h"
+#include "notes/services/NotesClassifyService.h"
 #include "support/LoggedText.h"
 #include "support/TestCoro.h"
 #include "support/TestMain.h"

@@ -1,7 +1,7 @@
 #include <QtTest>
 
-#include "notes/NotesBlocksCodec.h"
-#include "notes/NotesCombine.h"
+#include "notes/records/NotesBlocksCodec.h"
+#include "notes/store/NotesCombine.h"
 #include "support/TestMain.h"
 #include "NotesTestSupport.h"
 

@@ -4,7 +4,7 @@
 #include "base/NotificationCenter.h"
 #include "base/UserDefaults.h"
 #include "foundation/config/ConfigStore.h"
-#include "notes/NotesConflictResolver.h"
+#include "notes/store/NotesConflictResolver.h"
 #include "storage/SyncConflictStore.h"
 #include "support/TestCoro.h"
 #include "support/TestMain.h"

@@ -1,8 +1,8 @@
 #include <QtTest>
 
-#include "notes/NotesDailyNote.h"
-#include "notes/NotesDatabase.h"
-#include "notes/NotesStore.h"
+#include "notes/store/NotesDailyNote.h"
+#include "notes/database/NotesDatabase.h"
+#include "notes/store/NotesStore.h"
 #include "support/TestMain.h"
 #include "NotesTestSupport.h"
 

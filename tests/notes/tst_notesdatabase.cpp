@@ -1,8 +1,8 @@
 #include <QtTest>
 
 #include "foundation/L10n/AppLanguageStore.h"
-#include "notes/NoteTitleHeuristics.h"
-#include "notes/NotesDatabase.h"
+#include "notes/records/NoteTitleHeuristics.h"
+#include "notes/database/NotesDatabase.h"
 #include "storage/LocalDatabase.h"
 #include "support/TestMain.h"
 #include "NotesTestSupport.h"

@@ -1,7 +1,7 @@
 #include <QtTest>
 
 #include "foundation/L10n/AppLanguageStore.h"
-#include "notes/NotesDayGrouper.h"
+#include "notes/records/NotesDayGrouper.h"
 #include "support/TestMain.h"
 
 using namespace murmela;

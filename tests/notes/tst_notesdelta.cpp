@@ -1,6 +1,6 @@
 #include <QtTest>
 
-#include "notes/NotesDatabase.h"
+#include "notes/database/NotesDatabase.h"
 #include "support/TestCoro.h"
 #include "support/TestMain.h"
 #include "NotesTestSupport.h"

@@ -4,7 +4,7 @@
 
 #include "foundation/navigation/NavigationOrchestrator.h"
 #include "foundation/navigation/UiText.h"
-#include "notes/NotesDraftController.h"
+#include "notes/store/NotesDraftController.h"
 #include "NotesTestSupport.h"
 #include "support/TempHome.h"
 #include "support/TestMain.h"

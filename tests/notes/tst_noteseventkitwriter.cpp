@@ -1,7 +1,7 @@
 #include <QtTest>
 
 #include "base/Dates.h"
-#include "notes/NotesEventKitWriter.h"
+#include "notes/services/NotesEventKitWriter.h"
 #include "support/TestCoro.h"
 #include "support/TestMain.h"
 #include "support/ThrownError.h"

@@ -1,8 +1,8 @@
 #include <QtTest>
 
 #include "foundation/L10n/AppLanguageStore.h"
-#include "notes/NotesHybridSearch.h"
-#include "notes/NoteCalendarLink.h"
+#include "notes/services/NotesHybridSearch.h"
+#include "notes/records/NoteCalendarLink.h"
 #include "support/TestMain.h"
 #include "NotesTestSupport.h"
 

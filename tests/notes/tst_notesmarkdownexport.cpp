@@ -5,7 +5,7 @@
 #include <QtTest>
 
 #include "foundation/L10n/AppLanguageStore.h"
-#include "notes/NotesMarkdownExport.h"
+#include "notes/services/NotesMarkdownExport.h"
 #include "support/FakeNotesFileDialogs.h"
 #include "support/TempHome.h"
 #include "support/TestMain.h"

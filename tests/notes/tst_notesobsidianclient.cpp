@@ -4,8 +4,8 @@
 
 #include "account/UrlError.h"
 #include "foundation/L10n/AppLanguageStore.h"
-#include "notes/NotesObsidianClient.h"
-#include "notes/NotesSyncRunner.h"
+#include "notes/services/NotesObsidianClient.h"
+#include "notes/database/NotesSyncRunner.h"
 #include "support/FakeNotesAttachments.h"
 #include "support/FakeService.h"
 #include "support/LoggedText.h"

@@ -1,7 +1,7 @@
 #include <QtTest>
 
-#include "notes/NotesDatabase.h"
-#include "notes/NotesOutbox.h"
+#include "notes/database/NotesDatabase.h"
+#include "notes/capture/NotesOutbox.h"
 #include "support/TestMain.h"
 #include "NotesCaptureTestSupport.h"
 

@@ -1,7 +1,7 @@
 #include <QtTest>
 
 #include "base/NotificationCenter.h"
-#include "notes/NotesDatabase.h"
+#include "notes/database/NotesDatabase.h"
 #include "support/TestMain.h"
 #include "NotesTestSupport.h"
 

@@ -1,7 +1,7 @@
 #include <QtTest>
 
 #include "base/Dates.h"
-#include "notes/NotesReminderSnooze.h"
+#include "notes/reminders/NotesReminderSnooze.h"
 #include "support/TestMain.h"
 
 #include "ReminderTestSupport.h"

@@ -1,7 +1,7 @@
 #include <QtTest>
 
 #include "base/UserDefaults.h"
-#include "notes/NotesSavedSearchStore.h"
+#include "notes/services/NotesSavedSearchStore.h"
 #include "support/TempHome.h"
 #include "support/TestMain.h"
 

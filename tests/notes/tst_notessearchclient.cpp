@@ -1,8 +1,8 @@
 #include <QtTest>
 
 #include "foundation/L10n/AppLanguageStore.h"
-#include "notes/NotesEmptyGuard.h"
-#include "notes/NotesSearchClient.h"
+#include "notes/records/NotesEmptyGuard.h"
+#include "notes/services/NotesSearchClient.h"
 #include "support/FakeService.h"
 #include "support/TestCoro.h"
 #include "support/TestMain.h"

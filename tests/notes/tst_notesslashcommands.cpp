@@ -1,6 +1,6 @@
 #include <QtTest>
 
-#include "notes/NotesSlashCommand.h"
+#include "notes/services/NotesSlashCommand.h"
 #include "support/TestMain.h"
 
 using murmela::NotesSlashCommand;

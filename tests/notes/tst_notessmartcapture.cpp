@@ -1,6 +1,6 @@
 #include <QtTest>
 
-#include "notes/NotesSmartCaptureService.h"
+#include "notes/capture/NotesSmartCaptureService.h"
 #include "support/LoggedText.h"
 #include "support/TestCoro.h"
 #include "support/TestMain.h"

@@ -1,9 +1,9 @@
 #include <QtTest>
 
 #include "base/UserDefaults.h"
-#include "notes/NotesDatabaseStartup.h"
-#include "notes/NotesSmartCollection.h"
-#include "notes/NotesTagSmartFolderStore.h"
+#include "notes/database/NotesDatabaseStartup.h"
+#include "notes/records/NotesSmartCollection.h"
+#include "notes/store/NotesTagSmartFolderStore.h"
 #include "support/TempHome.h"
 #include "support/TestMain.h"
 

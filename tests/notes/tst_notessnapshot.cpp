@@ -4,8 +4,8 @@
 #include <QProcess>
 #include <QtTest>
 
-#include "notes/NotesBlocksCodec.h"
-#include "notes/NotesDatabase.h"
+#include "notes/records/NotesBlocksCodec.h"
+#include "notes/database/NotesDatabase.h"
 #include "support/ChildProcess.h"
 #include "support/TestCoro.h"
 #include "support/TestMain.h"

@@ -1,6 +1,6 @@
 #include <QtTest>
 
-#include "notes/NotesStore.h"
+#include "notes/store/NotesStore.h"
 #include "support/TestMain.h"
 #include "NotesStoreRig.h"
 

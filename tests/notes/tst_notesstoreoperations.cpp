@@ -4,11 +4,11 @@
 
 #include "base/UserDefaults.h"
 #include "foundation/L10n/AppLanguageStore.h"
-#include "notes/NoteVoiceDestination.h"
-#include "notes/NotesMarkdownExport.h"
-#include "notes/NotesObsidianClient.h"
-#include "notes/NotesStore.h"
-#include "notes/NotesTelemetry.h"
+#include "notes/records/NoteVoiceDestination.h"
+#include "notes/services/NotesMarkdownExport.h"
+#include "notes/services/NotesObsidianClient.h"
+#include "notes/store/NotesStore.h"
+#include "notes/services/NotesTelemetry.h"
 
 #include "NotesTestSupport.h"
 #include "support/FakeNotesFileDialogs.h"

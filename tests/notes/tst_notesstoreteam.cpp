@@ -2,7 +2,7 @@
 
 #include "account/UrlError.h"
 #include "foundation/L10n/AppLanguageStore.h"
-#include "notes/NotesStore.h"
+#include "notes/store/NotesStore.h"
 #include "support/TestMain.h"
 #include "NotesStoreRig.h"
 

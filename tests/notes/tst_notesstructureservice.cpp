@@ -1,8 +1,8 @@
 #include <QtTest>
 
 #include "base/Dates.h"
-#include "notes/NoteTitleHeuristics.h"
-#include "notes/NotesStructureService.h"
+#include "notes/records/NoteTitleHeuristics.h"
+#include "notes/services/NotesStructureService.h"
 #include "support/LoggedText.h"
 #include "support/TestCoro.h"
 #include "support/TestMain.h"

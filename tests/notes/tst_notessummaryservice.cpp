@@ -1,6 +1,6 @@
 #include <QtTest>
 
-#include "notes/NotesSummaryService.h"
+#include "notes/services/NotesSummaryService.h"
 #include "support/LoggedText.h"
 #include "support/TestCoro.h"
 #include "support/TestMain.h"

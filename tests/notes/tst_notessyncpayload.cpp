@@ -1,6 +1,6 @@
 #include <QtTest>
 
-#include "notes/NotesSyncPayload.h"
+#include "notes/records/NotesSyncPayload.h"
 #include "support/TestMain.h"
 
 using namespace murmela;

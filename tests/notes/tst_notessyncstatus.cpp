@@ -3,7 +3,7 @@
 #include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/NetworkMonitor.h"
 #include "foundation/config/ConfigStore.h"
-#include "notes/NotesSyncStatus.h"
+#include "notes/services/NotesSyncStatus.h"
 #include "support/TempHome.h"
 #include "support/TestMain.h"
 

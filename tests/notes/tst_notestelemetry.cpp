@@ -2,7 +2,7 @@
 
 #include "account/TelemetryClient.h"
 #include "base/UserDefaults.h"
-#include "notes/NotesTelemetry.h"
+#include "notes/services/NotesTelemetry.h"
 #include "support/FakeService.h"
 #include "support/TempHome.h"
 #include "support/TestMain.h"

@@ -1,8 +1,8 @@
 #include <QtTest>
 
 #include "base/NotificationCenter.h"
-#include "notes/NotesBlocksCodec.h"
-#include "notes/NotesVersionHistory.h"
+#include "notes/records/NotesBlocksCodec.h"
+#include "notes/database/NotesVersionHistory.h"
 #include "support/TestMain.h"
 #include "NotesTestSupport.h"
 

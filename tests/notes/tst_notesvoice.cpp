@@ -2,7 +2,7 @@
 
 #include "base/UserDefaults.h"
 #include "foundation/L10n/AppLanguageStore.h"
-#include "notes/NotesDatabase.h"
+#include "notes/database/NotesDatabase.h"
 #include "support/TestMain.h"
 #include "NotesTestSupport.h"
 

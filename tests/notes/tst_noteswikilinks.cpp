@@ -1,6 +1,6 @@
 #include <QtTest>
 
-#include "notes/NotesKnowledgeIndex.h"
+#include "notes/database/NotesKnowledgeIndex.h"
 #include "NotesTestSupport.h"
 #include "support/TestMain.h"
 

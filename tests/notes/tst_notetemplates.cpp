@@ -1,6 +1,6 @@
 #include <QtTest>
 
-#include "notes/NoteTemplate.h"
+#include "notes/services/NoteTemplate.h"
 #include "support/TestMain.h"
 
 using murmela::NoteChecklistItem;

@@ -1,6 +1,6 @@
 #include <QtTest>
 
-#include "notes/ReminderNLParser.h"
+#include "notes/reminders/ReminderNLParser.h"
 #include "support/TestMain.h"
 
 using namespace murmela;

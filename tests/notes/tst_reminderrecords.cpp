@@ -2,9 +2,9 @@
 
 #include "base/JsonCodec.h"
 #include "base/UserDefaults.h"
-#include "notes/ReminderDraft.h"
-#include "notes/ReminderPreferencesStore.h"
-#include "notes/ReminderTarget.h"
+#include "notes/records/ReminderDraft.h"
+#include "notes/reminders/ReminderPreferencesStore.h"
+#include "notes/reminders/ReminderTarget.h"
 #include "support/TempHome.h"
 #include "support/TestMain.h"
 

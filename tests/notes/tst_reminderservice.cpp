@@ -3,7 +3,7 @@
 #include <QJsonArray>
 
 #include "base/Dates.h"
-#include "notes/ReminderService.h"
+#include "notes/reminders/ReminderService.h"
 #include "support/FakeService.h"
 #include "support/TestMain.h"
 

@@ -1,6 +1,6 @@
 #include <QtTest>
 
-#include "notes/SmartNotesPreferencesStore.h"
+#include "notes/services/SmartNotesPreferencesStore.h"
 #include "support/TempHome.h"
 #include "support/TestMain.h"
 
