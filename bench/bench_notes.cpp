@@ -37,8 +37,8 @@
 
 #include "RatioReporter.h"
 #include "base/Dates.h"
-#include "notes/NotesDatabase.h"
-#include "notes/NotesVersionHistory.h"
+#include "notes/database/NotesDatabase.h"
+#include "notes/database/NotesVersionHistory.h"
 
 namespace {
 

@@ -24,9 +24,9 @@
 
 #include "account/TeamNotesDraftController.h"
 #include "foundation/navigation/DirtyStateRegistry.h"
-#include "notes/NotesDatabase.h"
-#include "notes/NotesDraftController.h"
-#include "notes/NotesHybridSearch.h"
+#include "notes/database/NotesDatabase.h"
+#include "notes/store/NotesDraftController.h"
+#include "notes/services/NotesHybridSearch.h"
 #include "notes/ui/window/NotesCommandPalette.h"
 #include "notes/ui/panels/NotesListColumn.h"
 #include "notes/ui/panels/NotesNoteListView.h"

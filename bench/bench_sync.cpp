@@ -18,7 +18,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 
-#include "notes/NotesDatabase.h"
+#include "notes/database/NotesDatabase.h"
 #include "storage/LocalDatabase.h"
 #include "storage/MurmelaSQLiteGate.h"
 #include "support/FakeNotesCloud.h"

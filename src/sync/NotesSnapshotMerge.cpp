@@ -4,7 +4,7 @@
 #include <QHash>
 #include <QJsonArray>
 
-#include "notes/NotesDatabase.h"
+#include "notes/database/NotesDatabase.h"
 #include "sync/NotesSync.h"
 
 namespace murmela::SyncService::Notes {

@@ -10,7 +10,7 @@
 
 #include <QCoro/QCoroTask>
 
-#include "notes/NotesSyncRunner.h"
+#include "notes/database/NotesSyncRunner.h"
 #include "sync/NotesSyncWire.h"
 
 // The notes sync: the delta and page reads, the snapshot merge, the push with its idempotency key

@@ -8,7 +8,7 @@
 
 #include "base/Error.h"
 #include "base/JsonCodec.h"
-#include "notes/NotesSyncPayload.h"
+#include "notes/records/NotesSyncPayload.h"
 
 // The notes endpoints' answers and the notes sync's own error.
 namespace murmela::SyncService {

@@ -39,7 +39,7 @@
 #include "support/FakeService.h"
 #include "support/FakeSpeechBackend.h"
 #include "startup/ui/StartupMigrationAlert.h"
-#include "notes/NotesDatabase.h"
+#include "notes/database/NotesDatabase.h"
 #include "support/Screenshots.h"
 #include "support/TempHome.h"
 #include "support/TestCoro.h"

@@ -24,7 +24,7 @@
 #include "foundation/navigation/DirtyStateRegistry.h"
 #include "foundation/navigation/NavigationHost.h"
 #include "foundation/navigation/NavigationOrchestrator.h"
-#include "notes/NotesDraftController.h"
+#include "notes/store/NotesDraftController.h"
 #include "notes/ui/window/NotesView.h"
 #include "storage/MurmelaSQLiteGate.h"
 #include "MenuWalk.h"

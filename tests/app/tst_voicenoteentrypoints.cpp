@@ -7,7 +7,7 @@
 #include "app/notes/NotesInstall.h"
 #include "app/runtime/ShellRuntime.h"
 #include "foundation/L10n/AppLanguageStore.h"
-#include "notes/NotesDatabase.h"
+#include "notes/database/NotesDatabase.h"
 #include "support/DBusSession.h"
 #include "support/FakeKeyEventSource.h"
 #include "support/TempHome.h"

@@ -7,8 +7,8 @@
 #include <QByteArray>
 #include <QString>
 
-#include "notes/NotesBlocksCodec.h"
-#include "notes/NotesSyncPayload.h"
+#include "notes/records/NotesBlocksCodec.h"
+#include "notes/records/NotesSyncPayload.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

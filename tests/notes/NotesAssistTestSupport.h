@@ -4,11 +4,11 @@
 
 #include <QtTest>
 
-#include "notes/NotesAssistEnvironment.h"
-#include "notes/NotesClassifyPending.h"
-#include "notes/NotesStructurePending.h"
-#include "notes/NotesSyncRunner.h"
-#include "notes/SmartNotesPreferencesStore.h"
+#include "notes/services/NotesAssistEnvironment.h"
+#include "notes/services/NotesClassifyPending.h"
+#include "notes/services/NotesStructurePending.h"
+#include "notes/database/NotesSyncRunner.h"
+#include "notes/services/SmartNotesPreferencesStore.h"
 #include "support/FakeService.h"
 #include "support/LoggedText.h"
 

@@ -4,7 +4,7 @@
 #include <QStringList>
 
 #include "base/NotificationCenter.h"
-#include "notes/NotesOutbox.h"
+#include "notes/capture/NotesOutbox.h"
 #include "NotesTestSupport.h"
 
 namespace murmela::test {

@@ -5,7 +5,7 @@
 #include <QtTest>
 
 #include "base/Latch.h"
-#include "notes/NotesStore.h"
+#include "notes/store/NotesStore.h"
 #include "storage/MurmelaSQLiteGate.h"
 #include "support/TestCoro.h"
 #include "NotesTestSupport.h"

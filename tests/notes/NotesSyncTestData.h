@@ -2,7 +2,7 @@
 
 #include <QString>
 
-#include "notes/NotesSyncPayload.h"
+#include "notes/records/NotesSyncPayload.h"
 
 namespace murmela::test {
 

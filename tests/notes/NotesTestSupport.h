@@ -5,8 +5,8 @@
 #include <QtTest>
 
 #include "base/NotificationCenter.h"
-#include "notes/NotesDatabase.h"
-#include "notes/NotesSyncPayload.h"
+#include "notes/database/NotesDatabase.h"
+#include "notes/records/NotesSyncPayload.h"
 #include "storage/MurmelaSQLiteBackup.h"
 #include "storage/StorageTestSupport.h"
 #include "support/TempHome.h"

@@ -6,7 +6,7 @@
 #include <QPair>
 #include <QString>
 
-#include "notes/NotesFileDialogs.h"
+#include "notes/services/NotesFileDialogs.h"
 
 namespace murmela::test {
 

@@ -3,7 +3,7 @@
 //   notes_sync_child <base address>
 #include <QCoreApplication>
 
-#include "notes/NotesDatabase.h"
+#include "notes/database/NotesDatabase.h"
 #include "support/TestCoro.h"
 #include "sync/NotesSync.h"
 

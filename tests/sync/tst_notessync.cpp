@@ -2,8 +2,8 @@
 
 #include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/MurmelaNotifier.h"
-#include "notes/NotesDatabase.h"
-#include "notes/NotesSyncStatus.h"
+#include "notes/database/NotesDatabase.h"
+#include "notes/services/NotesSyncStatus.h"
 #include "platform/UserNotificationCenter.h"
 #include "storage/StorageTestSupport.h"
 #include "storage/SyncConflictStore.h"

@@ -4,9 +4,9 @@
 
 #include "foundation/MurmelaNotifier.h"
 #include "foundation/config/ConfigStore.h"
-#include "notes/NotesDatabase.h"
-#include "notes/NotesSyncStatus.h"
-#include "notes/NotesVersionHistory.h"
+#include "notes/database/NotesDatabase.h"
+#include "notes/services/NotesSyncStatus.h"
+#include "notes/database/NotesVersionHistory.h"
 #include "platform/UserNotificationCenter.h"
 #include "storage/LocalDatabase.h"
 #include "storage/SyncConflictStore.h"

@@ -2,13 +2,13 @@
 
 #include "app/AppDelegate.h"
 #include "dictation/audio/PermissionsStore.h"
-#include "notes/NotesSpotlightIndexer.h"
+#include "notes/services/NotesSpotlightIndexer.h"
 #include "platform/SearchIndex.h"
 #include "dictation/engines/LocalEngine.h"
 #include "dictation/engines/ModelManager.h"
 #include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/MurmelaNotifier.h"
-#include "notes/NotesReliabilityBootstrap.h"
+#include "notes/capture/NotesReliabilityBootstrap.h"
 #include "startup/StartupMigration.h"
 
 namespace murmela {

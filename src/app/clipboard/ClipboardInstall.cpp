@@ -23,7 +23,7 @@
 #include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/config/HistoryRetention.h"
 #include "foundation/navigation/ClipboardDraftController.h"
-#include "notes/NotesCaptureIngest.h"
+#include "notes/capture/NotesCaptureIngest.h"
 #include "platform/Pasteboard.h"
 #include "platform/SearchIndex.h"
 #include "settings/SettingsActions.h"

@@ -2,7 +2,7 @@
 
 #include <QString>
 
-#include "notes/NotesCommandChannel.h"
+#include "notes/store/NotesCommandChannel.h"
 
 class QMenu;
 class QMenuBar;

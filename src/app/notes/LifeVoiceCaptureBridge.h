@@ -1,6 +1,6 @@
 #pragma once
 
-#include "notes/NoteItem.h"
+#include "notes/records/NoteItem.h"
 
 // Takes a note dictated with the voice-note hotkey into the assistant's life log. The assistant
 // is not in this version: where the note would go (notes kept in the cloud, signed in), the log

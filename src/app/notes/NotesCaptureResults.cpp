@@ -13,12 +13,12 @@
 #include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/MurmelaNotifier.h"
 #include "foundation/navigation/NavigationOrchestrator.h"
-#include "notes/NoteVoiceDestination.h"
-#include "notes/NotesCaptureStructuring.h"
-#include "notes/NotesDatabase.h"
-#include "notes/ReminderNLParser.h"
-#include "notes/ReminderPreferencesStore.h"
-#include "notes/ReminderService.h"
+#include "notes/records/NoteVoiceDestination.h"
+#include "notes/capture/NotesCaptureStructuring.h"
+#include "notes/database/NotesDatabase.h"
+#include "notes/reminders/ReminderNLParser.h"
+#include "notes/reminders/ReminderPreferencesStore.h"
+#include "notes/reminders/ReminderService.h"
 
 namespace murmela {
 

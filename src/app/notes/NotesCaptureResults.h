@@ -6,9 +6,9 @@
 #include <QDateTime>
 #include <QString>
 
-#include "notes/NoteItem.h"
-#include "notes/NotesCaptureIngest.h"
-#include "notes/ReminderDraft.h"
+#include "notes/records/NoteItem.h"
+#include "notes/capture/NotesCaptureIngest.h"
+#include "notes/records/ReminderDraft.h"
 
 namespace murmela {
 

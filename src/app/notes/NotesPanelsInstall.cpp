@@ -6,9 +6,9 @@
 
 #include "base/NotificationCenter.h"
 #include "foundation/L10n/AppLanguageStore.h"
-#include "notes/NotesCommandChannel.h"
-#include "notes/NotesAgendaStore.h"
-#include "notes/NotesDailyNote.h"
+#include "notes/store/NotesCommandChannel.h"
+#include "notes/services/NotesAgendaStore.h"
+#include "notes/store/NotesDailyNote.h"
 #include "notes/ui/window/NotesCommandPalette.h"
 #include "notes/ui/sheets/NotesConflictSheet.h"
 #include "notes/ui/NotesDialogs.h"

@@ -6,7 +6,7 @@
 #include "app/AppDelegate.h"
 #include "app/runtime/ShellRuntime.h"
 #include "foundation/navigation/NavigationOrchestrator.h"
-#include "notes/NotesDatabase.h"
+#include "notes/database/NotesDatabase.h"
 #include "notes/ui/panels/NotesScratchpadView.h"
 
 namespace murmela {

@@ -23,7 +23,7 @@
 #include "dictation/hotkeys/HotkeyHealthStore.h"
 #include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/MurmelaNotifier.h"
-#include "notes/NotesStore.h"
+#include "notes/store/NotesStore.h"
 
 namespace murmela {
 

@@ -11,7 +11,7 @@
 
 #include "foundation/UnreachableBackoff.h"
 #include "foundation/config/AppConfig.h"
-#include "notes/NoteVoiceDestination.h"
+#include "notes/records/NoteVoiceDestination.h"
 #include "settings/SettingsActions.h"
 
 class QWidget;

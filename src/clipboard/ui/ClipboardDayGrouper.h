@@ -4,7 +4,7 @@
 #include <QString>
 
 #include "clipboard/ClipboardEntry.h"
-#include "notes/NotesDayGrouper.h"
+#include "notes/records/NotesDayGrouper.h"
 
 // Splits clipboard entries into one section per calendar day of their copy time, newest day
 // first, with the notes' day pattern and titles. Pure: any thread.

@@ -16,7 +16,7 @@
 #include "clipboard/ui/ClipboardTexts.h"
 #include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/ui/HelpArticleButton.h"
-#include "notes/NotesDayGrouper.h"
+#include "notes/records/NotesDayGrouper.h"
 
 namespace murmela {
 

@@ -7,7 +7,7 @@
 #include <QList>
 #include <QString>
 
-#include "notes/NotesDragPayload.h"
+#include "notes/store/NotesDragPayload.h"
 
 class QMimeData;
 

@@ -3,7 +3,7 @@
 #include <QPointer>
 #include <QWidget>
 
-#include "notes/NotesFileDialogs.h"
+#include "notes/services/NotesFileDialogs.h"
 
 namespace murmela {
 

@@ -4,7 +4,7 @@
 
 #include <QString>
 
-#include "notes/NotesAssistEnvironment.h"
+#include "notes/services/NotesAssistEnvironment.h"
 
 namespace murmela {
 

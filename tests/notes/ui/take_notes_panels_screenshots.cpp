@@ -8,8 +8,8 @@
 #include <QHBoxLayout>
 
 #include "foundation/L10n/AppLanguageStore.h"
-#include "notes/NotesAgendaStore.h"
-#include "notes/NotesDatabase.h"
+#include "notes/services/NotesAgendaStore.h"
+#include "notes/database/NotesDatabase.h"
 #include "notes/ui/panels/NotesAgendaView.h"
 #include "notes/ui/panels/NotesCalendarSidebar.h"
 #include "notes/ui/window/NotesCommandPalette.h"

@@ -6,9 +6,9 @@
 #include <QMimeData>
 
 #include "foundation/L10n/AppLanguageStore.h"
-#include "notes/NotesAssistEnvironment.h"
-#include "notes/NotesAttachmentsStore.h"
-#include "notes/NotesBlocksCodec.h"
+#include "notes/services/NotesAssistEnvironment.h"
+#include "notes/services/NotesAttachmentsStore.h"
+#include "notes/records/NotesBlocksCodec.h"
 #include "notes/ui/editor/NoteAttachmentsSection.h"
 #include "notes/ui/editor/NotesRetryRow.h"
 #include "support/FakeNotesAttachments.h"

@@ -7,9 +7,9 @@
 
 #include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/navigation/DirtyStateRegistry.h"
-#include "notes/NotesAssistEnvironment.h"
-#include "notes/NotesBlocksCodec.h"
-#include "notes/NotesDraftController.h"
+#include "notes/services/NotesAssistEnvironment.h"
+#include "notes/records/NotesBlocksCodec.h"
+#include "notes/store/NotesDraftController.h"
 #include "notes/ui/editor/MindRouting.h"
 #include "notes/ui/editor/MindRoutingBanner.h"
 #include "notes/ui/editor/NoteAttachmentsSection.h"

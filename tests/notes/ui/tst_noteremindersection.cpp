@@ -7,8 +7,8 @@
 
 #include "base/Dates.h"
 #include "foundation/L10n/AppLanguageStore.h"
-#include "notes/NotesAssistEnvironment.h"
-#include "notes/NotesSyncRunner.h"
+#include "notes/services/NotesAssistEnvironment.h"
+#include "notes/database/NotesSyncRunner.h"
 #include "notes/ui/editor/NoteRemindersSection.h"
 #include "../NotesTestSupport.h"
 #include "support/TestMain.h"

@@ -4,7 +4,7 @@
 #include <QPushButton>
 
 #include "foundation/L10n/AppLanguageStore.h"
-#include "notes/NotesAgendaStore.h"
+#include "notes/services/NotesAgendaStore.h"
 #include "notes/ui/ErrorRetryView.h"
 #include "notes/ui/panels/NotesAgendaView.h"
 #include "notes/ui/panels/NotesCalendarSidebar.h"

@@ -14,7 +14,7 @@
 #include <QCoro/QCoroFuture>
 
 #include "foundation/L10n/AppLanguageStore.h"
-#include "notes/NotesEventKitWriter.h"
+#include "notes/services/NotesEventKitWriter.h"
 #include "notes/ui/sheets/NotesEventCreateSheet.h"
 #include "support/TestMain.h"
 

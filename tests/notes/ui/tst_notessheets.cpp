@@ -7,8 +7,8 @@
 
 #include "base/UserDefaults.h"
 #include "foundation/L10n/AppLanguageStore.h"
-#include "notes/NotesDailyNote.h"
-#include "notes/NotesSavedSearchStore.h"
+#include "notes/store/NotesDailyNote.h"
+#include "notes/services/NotesSavedSearchStore.h"
 #include "notes/ui/sheets/NotesSheets.h"
 #include "notes/NotesStoreRig.h"
 #include "support/TestMain.h"

@@ -6,8 +6,8 @@
 #include <QTreeView>
 
 #include "base/UserDefaults.h"
-#include "notes/NotesSavedSearchStore.h"
-#include "notes/NotesTagSmartFolderStore.h"
+#include "notes/services/NotesSavedSearchStore.h"
+#include "notes/store/NotesTagSmartFolderStore.h"
 #include "notes/ui/NotesDragMime.h"
 #include "notes/ui/sidebar/NotesFolderTreeModel.h"
 #include "notes/ui/sidebar/NotesSidebarCounts.h"

@@ -5,7 +5,7 @@
 
 #include "base/Error.h"
 #include "foundation/L10n/AppLanguageStore.h"
-#include "notes/NotesAssistEnvironment.h"
+#include "notes/services/NotesAssistEnvironment.h"
 #include "notes/ui/editor/MindRouting.h"
 #include "notes/ui/editor/MindRoutingBanner.h"
 #include "notes/ui/editor/NoteClassifyBanner.h"

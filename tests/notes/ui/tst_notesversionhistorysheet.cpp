@@ -5,8 +5,8 @@
 #include <QPushButton>
 
 #include "foundation/L10n/AppLanguageStore.h"
-#include "notes/NotesBlocksCodec.h"
-#include "notes/NotesVersionHistory.h"
+#include "notes/records/NotesBlocksCodec.h"
+#include "notes/database/NotesVersionHistory.h"
 #include "notes/ui/sheets/NotesVersionHistorySheet.h"
 #include "support/TestMain.h"
 #include "../NotesTestSupport.h"

@@ -21,7 +21,7 @@
 #include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/navigation/DirtyStateRegistry.h"
 #include "base/NotificationCenter.h"
-#include "notes/NotesDraftController.h"
+#include "notes/store/NotesDraftController.h"
 #include "notes/ui/editor/NoteRemindersSection.h"
 #include "notes/ui/panels/NoteRowDelegate.h"
 #include "notes/ui/editor/NoteEditorView.h"

@@ -8,7 +8,7 @@
 #include <QSpinBox>
 
 #include "foundation/L10n/AppLanguageStore.h"
-#include "notes/ReminderLocationCapture.h"
+#include "notes/reminders/ReminderLocationCapture.h"
 #include "notes/ui/editor/ReminderRecurrenceView.h"
 #include "support/TempHome.h"
 #include "support/TestMain.h"

@@ -7,8 +7,8 @@
 
 #include <QCoro/QCoroTask>
 
-#include "notes/NoteItem.h"
-#include "notes/NoteTag.h"
+#include "notes/records/NoteItem.h"
+#include "notes/records/NoteTag.h"
 
 namespace murmela {
 

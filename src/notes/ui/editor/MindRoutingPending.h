@@ -2,7 +2,7 @@
 
 #include <QString>
 
-#include "notes/NotesPendingMap.h"
+#include "notes/services/NotesPendingMap.h"
 
 namespace murmela {
 

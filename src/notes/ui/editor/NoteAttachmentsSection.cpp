@@ -24,9 +24,9 @@
 #include "base/MurmelaLog.h"
 #include "foundation/L10n/AppLanguageStore.h"
 #include "notes/ui/NotesUiText.h"
-#include "notes/NotesAttachmentsStore.h"
-#include "notes/NotesBlocksCodec.h"
-#include "notes/NotesCappedFile.h"
+#include "notes/services/NotesAttachmentsStore.h"
+#include "notes/records/NotesBlocksCodec.h"
+#include "notes/services/NotesCappedFile.h"
 #include "notes/ui/editor/NotesRetryRow.h"
 #include "notes/ui/NotesSession.h"
 

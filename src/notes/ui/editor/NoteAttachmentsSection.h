@@ -13,7 +13,7 @@
 
 #include <QCoro/QCoroTask>
 
-#include "notes/NotesAttachmentsClient.h"
+#include "notes/services/NotesAttachmentsClient.h"
 #include "notes/ui/editor/NotesThumbnailCache.h"
 
 class QDialog;

@@ -8,8 +8,8 @@
 #include "base/NotificationCenter.h"
 #include "foundation/L10n/AppLanguageStore.h"
 #include "notes/ui/NotesUiText.h"
-#include "notes/NotesClassifyService.h"
-#include "notes/NotesDatabase.h"
+#include "notes/services/NotesClassifyService.h"
+#include "notes/database/NotesDatabase.h"
 
 namespace murmela {
 

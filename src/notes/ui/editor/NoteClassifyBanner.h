@@ -6,10 +6,10 @@
 #include <QList>
 #include <QWidget>
 
-#include "notes/NoteFolder.h"
-#include "notes/NoteItem.h"
-#include "notes/NoteTag.h"
-#include "notes/NotesClassifyPending.h"
+#include "notes/records/NoteFolder.h"
+#include "notes/records/NoteItem.h"
+#include "notes/records/NoteTag.h"
+#include "notes/services/NotesClassifyPending.h"
 
 class QHBoxLayout;
 class QLabel;

@@ -5,8 +5,8 @@
 #include <QToolButton>
 
 #include "base/NotificationCenter.h"
-#include "notes/NotesCommandChannel.h"
-#include "notes/NotesMarkdownExport.h"
+#include "notes/store/NotesCommandChannel.h"
+#include "notes/services/NotesMarkdownExport.h"
 #include "notes/ui/NotesQtFileDialogs.h"
 #include "notes/ui/NotesSymbols.h"
 #include "notes/ui/NotesUiText.h"

@@ -5,10 +5,10 @@
 #include <QList>
 #include <QObject>
 
-#include "notes/NoteFolder.h"
-#include "notes/NoteItem.h"
-#include "notes/NoteTag.h"
-#include "notes/NotesSlashCommand.h"
+#include "notes/records/NoteFolder.h"
+#include "notes/records/NoteItem.h"
+#include "notes/records/NoteTag.h"
+#include "notes/services/NotesSlashCommand.h"
 
 class QAction;
 class QMenu;

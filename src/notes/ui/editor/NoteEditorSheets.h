@@ -6,7 +6,7 @@
 #include <QObject>
 #include <QPointer>
 
-#include "notes/NoteItem.h"
+#include "notes/records/NoteItem.h"
 #include "notes/ui/sheets/NotesEventCreateSheet.h"
 #include "notes/ui/sheets/NotesVersionHistorySheet.h"
 

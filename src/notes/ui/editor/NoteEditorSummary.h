@@ -7,7 +7,7 @@
 #include <QString>
 
 #include "base/Coro.h"
-#include "notes/NoteItem.h"
+#include "notes/records/NoteItem.h"
 
 namespace murmela {
 

@@ -1,4 +1,4 @@
-#include "notes/NotesCommandChannel.h"
+#include "notes/store/NotesCommandChannel.h"
 #include "notes/ui/editor/NoteEditorView.h"
 
 #include <QButtonGroup>
@@ -11,10 +11,10 @@
 
 #include "base/Coro.h"
 #include "base/NotificationCenter.h"
-#include "notes/NotesCaptureStructuring.h"
-#include "notes/NotesDatabase.h"
-#include "notes/NotesDraftController.h"
-#include "notes/NotesSlashCommand.h"
+#include "notes/capture/NotesCaptureStructuring.h"
+#include "notes/database/NotesDatabase.h"
+#include "notes/store/NotesDraftController.h"
+#include "notes/services/NotesSlashCommand.h"
 #include "notes/ui/editor/MindRouting.h"
 #include "notes/ui/editor/MindRoutingBanner.h"
 #include "notes/ui/editor/NoteBodyTextEdit.h"

@@ -12,11 +12,11 @@
 #include <QWidget>
 
 #include "base/RawValues.h"
-#include "notes/NoteFolder.h"
-#include "notes/NoteItem.h"
-#include "notes/NoteTag.h"
-#include "notes/NotesBlocksCodec.h"
-#include "notes/NotesSlashCommand.h"
+#include "notes/records/NoteFolder.h"
+#include "notes/records/NoteItem.h"
+#include "notes/records/NoteTag.h"
+#include "notes/records/NotesBlocksCodec.h"
+#include "notes/services/NotesSlashCommand.h"
 #include "notes/ui/editor/NoteAttachmentsSection.h"
 #include "notes/ui/editor/NoteEditorCommands.h"
 #include "notes/ui/editor/NoteEditorSheets.h"

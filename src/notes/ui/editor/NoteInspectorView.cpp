@@ -13,8 +13,8 @@
 
 #include "base/NotificationCenter.h"
 #include "foundation/ui/ScreenStyle.h"
-#include "notes/NotesAgendaStore.h"
-#include "notes/NotesDatabase.h"
+#include "notes/services/NotesAgendaStore.h"
+#include "notes/database/NotesDatabase.h"
 #include "notes/ui/panels/NotesAgendaView.h"
 #include "notes/ui/NotesLayouts.h"
 #include "notes/ui/NotesSymbolIcon.h"

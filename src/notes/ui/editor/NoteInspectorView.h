@@ -9,10 +9,10 @@
 #include <QPointer>
 #include <QScrollArea>
 
-#include "notes/NoteCalendarLink.h"
-#include "notes/NoteItem.h"
-#include "notes/NoteTemplate.h"
-#include "notes/NotesKnowledgeIndex.h"
+#include "notes/records/NoteCalendarLink.h"
+#include "notes/records/NoteItem.h"
+#include "notes/services/NoteTemplate.h"
+#include "notes/database/NotesKnowledgeIndex.h"
 
 class QLabel;
 class QMessageBox;

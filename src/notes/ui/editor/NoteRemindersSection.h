@@ -7,9 +7,9 @@
 #include <QString>
 #include <QWidget>
 
-#include "notes/NoteReminderRow.h"
-#include "notes/ReminderDraft.h"
-#include "notes/ReminderNLParser.h"
+#include "notes/records/NoteReminderRow.h"
+#include "notes/records/ReminderDraft.h"
+#include "notes/reminders/ReminderNLParser.h"
 
 class QDateTimeEdit;
 class QLabel;

@@ -10,7 +10,7 @@
 #include <QStringList>
 #include <QWidget>
 
-#include "notes/NotesBlocksCodec.h"
+#include "notes/records/NotesBlocksCodec.h"
 
 class QToolButton;
 

@@ -16,7 +16,7 @@
 
 #include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/ui/ScreenStyle.h"
-#include "notes/ReminderLocationCapture.h"
+#include "notes/reminders/ReminderLocationCapture.h"
 #include "notes/ui/NotesUiText.h"
 
 namespace murmela {

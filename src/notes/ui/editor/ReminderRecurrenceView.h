@@ -3,7 +3,7 @@
 #include <QString>
 #include <QWidget>
 
-#include "notes/ReminderDraft.h"
+#include "notes/records/ReminderDraft.h"
 
 class QCheckBox;
 class QComboBox;

@@ -12,7 +12,7 @@
 #include "base/Coro.h"
 #include "foundation/L10n/AppLanguageStore.h"
 #include "notes/ui/NotesUiText.h"
-#include "notes/NotesStore.h"
+#include "notes/store/NotesStore.h"
 
 namespace murmela {
 

@@ -3,7 +3,7 @@
 #include <QApplication>
 #include <QPainter>
 
-#include "notes/NotesDayGrouper.h"
+#include "notes/records/NotesDayGrouper.h"
 #include "notes/ui/panels/NotesListModel.h"
 #include "notes/ui/NotesUiText.h"
 

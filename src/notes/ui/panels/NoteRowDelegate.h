@@ -4,7 +4,7 @@
 
 #include <QStyledItemDelegate>
 
-#include "notes/NoteItem.h"
+#include "notes/records/NoteItem.h"
 
 namespace murmela {
 

@@ -9,7 +9,7 @@
 
 #include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/ui/ScreenStyle.h"
-#include "notes/NotesAgendaStore.h"
+#include "notes/services/NotesAgendaStore.h"
 #include "notes/ui/ErrorRetryView.h"
 #include "notes/ui/panels/NotesCalendarRows.h"
 #include "notes/ui/NotesLayouts.h"

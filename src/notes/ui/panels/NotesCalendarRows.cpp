@@ -6,7 +6,7 @@
 #include <QRegularExpression>
 
 #include "base/Coro.h"
-#include "notes/NotesAgendaStore.h"
+#include "notes/services/NotesAgendaStore.h"
 #include "notes/ui/NotesUiText.h"
 
 namespace murmela {

@@ -9,7 +9,7 @@
 #include <QTextLayout>
 #include <QVBoxLayout>
 
-#include "notes/NotesDayGrouper.h"
+#include "notes/records/NotesDayGrouper.h"
 #include "notes/ui/panels/NotesListModel.h"
 #include "notes/ui/window/NotesView.h"
 #include "notes/ui/NotesUiText.h"

@@ -9,10 +9,10 @@
 #include <QToolButton>
 
 #include "base/Coro.h"
-#include "notes/NotesCalendarStrip.h"
-#include "notes/NotesDailyNote.h"
-#include "notes/NotesDayGrouper.h"
-#include "notes/NotesTagSmartFolderStore.h"
+#include "notes/records/NotesCalendarStrip.h"
+#include "notes/store/NotesDailyNote.h"
+#include "notes/records/NotesDayGrouper.h"
+#include "notes/store/NotesTagSmartFolderStore.h"
 #include "notes/ui/panels/NotesListModel.h"
 #include "notes/ui/panels/NotesNoteListView.h"
 #include "notes/ui/panels/NotesPlainList.h"

@@ -8,8 +8,8 @@
 #include <QList>
 #include <QWidget>
 
-#include "notes/NoteItem.h"
-#include "notes/NotesDatabase.h"
+#include "notes/records/NoteItem.h"
+#include "notes/database/NotesDatabase.h"
 
 #include <QCoro/QCoroTask>
 

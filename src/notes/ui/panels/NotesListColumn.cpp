@@ -12,9 +12,9 @@
 
 #include "base/Coro.h"
 #include "foundation/L10n/AppLanguageStore.h"
-#include "notes/NotesEmptyGuard.h"
-#include "notes/NotesSyncStatus.h"
-#include "notes/NotesTagSmartFolderStore.h"
+#include "notes/records/NotesEmptyGuard.h"
+#include "notes/services/NotesSyncStatus.h"
+#include "notes/store/NotesTagSmartFolderStore.h"
 #include "notes/ui/panels/NotesGallery.h"
 #include "notes/ui/panels/NotesJournalList.h"
 #include "notes/ui/panels/NotesPlainList.h"

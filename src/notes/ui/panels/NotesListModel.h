@@ -6,7 +6,7 @@
 #include <QList>
 #include <QSet>
 
-#include "notes/NoteItem.h"
+#include "notes/records/NoteItem.h"
 
 namespace murmela {
 

@@ -17,7 +17,7 @@
 #include "base/NotificationCenter.h"
 #include "foundation/L10n/AppLanguageStore.h"
 #include "notes/ui/NotesUiText.h"
-#include "notes/NotesDatabase.h"
+#include "notes/database/NotesDatabase.h"
 #include "notes/ui/editor/NotesMarkdownPreview.h"
 
 namespace murmela {

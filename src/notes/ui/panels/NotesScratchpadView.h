@@ -8,7 +8,7 @@
 #include <QWidget>
 
 #include "base/RawValues.h"
-#include "notes/NoteItem.h"
+#include "notes/records/NoteItem.h"
 
 class QButtonGroup;
 class QLabel;

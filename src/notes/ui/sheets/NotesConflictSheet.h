@@ -7,8 +7,8 @@
 
 #include <QCoro/QCoroTask>
 
-#include "notes/NoteItem.h"
-#include "notes/NotesSyncPayload.h"
+#include "notes/records/NoteItem.h"
+#include "notes/records/NotesSyncPayload.h"
 
 class QVBoxLayout;
 

@@ -10,8 +10,8 @@
 
 #include <QCoro/QCoroTask>
 
-#include "notes/NoteItem.h"
-#include "notes/NotesEventKitWriter.h"
+#include "notes/records/NoteItem.h"
+#include "notes/services/NotesEventKitWriter.h"
 
 class QComboBox;
 class QDateTimeEdit;

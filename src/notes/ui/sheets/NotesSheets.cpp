@@ -10,11 +10,11 @@
 
 #include "base/Coro.h"
 #include "foundation/L10n/UiCountText.h"
-#include "notes/NotesDailyNote.h"
-#include "notes/NotesDatabase.h"
-#include "notes/NotesEmptyGuard.h"
-#include "notes/NotesSavedSearchStore.h"
-#include "notes/NotesStore.h"
+#include "notes/store/NotesDailyNote.h"
+#include "notes/database/NotesDatabase.h"
+#include "notes/records/NotesEmptyGuard.h"
+#include "notes/services/NotesSavedSearchStore.h"
+#include "notes/store/NotesStore.h"
 #include "notes/ui/NotesDialogs.h"
 #include "notes/ui/NotesUiText.h"
 

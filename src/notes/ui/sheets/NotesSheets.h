@@ -9,8 +9,8 @@
 #include <QList>
 #include <QString>
 
-#include "notes/NoteItem.h"
-#include "notes/NotesTagSmartFolderStore.h"
+#include "notes/records/NoteItem.h"
+#include "notes/store/NotesTagSmartFolderStore.h"
 
 class QLabel;
 class QLineEdit;

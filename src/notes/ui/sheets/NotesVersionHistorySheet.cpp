@@ -13,8 +13,8 @@
 
 #include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/L10n/RelativeTimeText.h"
-#include "notes/NotesBlocksCodec.h"
-#include "notes/NotesDatabase.h"
+#include "notes/records/NotesBlocksCodec.h"
+#include "notes/database/NotesDatabase.h"
 #include "notes/ui/editor/NotesCanvasView.h"
 #include "notes/ui/editor/NotesMarkdownPreview.h"
 #include "notes/ui/NotesUiText.h"

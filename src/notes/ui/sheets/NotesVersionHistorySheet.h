@@ -8,8 +8,8 @@
 #include <QString>
 #include <QWidget>
 
-#include "notes/NoteItem.h"
-#include "notes/NotesVersionHistory.h"
+#include "notes/records/NoteItem.h"
+#include "notes/database/NotesVersionHistory.h"
 
 class QLabel;
 class QListWidget;

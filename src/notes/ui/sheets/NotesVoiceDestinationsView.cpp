@@ -12,7 +12,7 @@
 #include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/config/HotkeyBinding.h"
 #include "foundation/ui/ScreenStyle.h"
-#include "notes/NotesDatabase.h"
+#include "notes/database/NotesDatabase.h"
 #include "notes/ui/NotesLayouts.h"
 
 namespace murmela {

@@ -5,8 +5,8 @@
 #include <QList>
 #include <QWidget>
 
-#include "notes/NoteFolder.h"
-#include "notes/NoteVoiceDestination.h"
+#include "notes/records/NoteFolder.h"
+#include "notes/records/NoteVoiceDestination.h"
 
 class QVBoxLayout;
 

@@ -3,8 +3,8 @@
 #include <QIcon>
 #include <QMimeData>
 
-#include "notes/NotesDatabase.h"
-#include "notes/NotesStore.h"
+#include "notes/database/NotesDatabase.h"
+#include "notes/store/NotesStore.h"
 #include "notes/ui/NotesDragMime.h"
 #include "notes/ui/sidebar/NotesSidebarCounts.h"
 #include "notes/ui/NotesSymbolIcon.h"

@@ -5,7 +5,7 @@
 #include <QList>
 #include <QString>
 
-#include "notes/NoteFolder.h"
+#include "notes/records/NoteFolder.h"
 
 namespace murmela {
 

@@ -7,7 +7,7 @@
 #include <QTimer>
 
 #include "base/Coro.h"
-#include "notes/NotesDatabase.h"
+#include "notes/database/NotesDatabase.h"
 #include "storage/MurmelaSQLiteGate.h"
 
 namespace murmela {

@@ -11,9 +11,9 @@
 #include <QString>
 #include <QTimer>
 
-#include "notes/NoteFolder.h"
-#include "notes/NoteTag.h"
-#include "notes/NotesSmartCollection.h"
+#include "notes/records/NoteFolder.h"
+#include "notes/records/NoteTag.h"
+#include "notes/records/NotesSmartCollection.h"
 
 namespace murmela {
 

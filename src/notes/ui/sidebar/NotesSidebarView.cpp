@@ -15,7 +15,7 @@
 #include <QVBoxLayout>
 
 #include "base/NotificationCenter.h"
-#include "notes/NotesStore.h"
+#include "notes/store/NotesStore.h"
 #include "notes/ui/sidebar/NotesFolderTreeModel.h"
 #include "notes/ui/sidebar/NotesSidebarCounts.h"
 #include "notes/ui/sidebar/NotesSidebarRow.h"

@@ -11,9 +11,9 @@
 #include <QString>
 #include <QWidget>
 
-#include "notes/NotesSavedSearchStore.h"
-#include "notes/NotesSmartCollection.h"
-#include "notes/NotesTagSmartFolderStore.h"
+#include "notes/services/NotesSavedSearchStore.h"
+#include "notes/records/NotesSmartCollection.h"
+#include "notes/store/NotesTagSmartFolderStore.h"
 
 class QLabel;
 class QModelIndex;

@@ -15,7 +15,7 @@
 #include "base/Coro.h"
 #include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/ui/ScreenStyle.h"
-#include "notes/NotesDatabase.h"
+#include "notes/database/NotesDatabase.h"
 #include "notes/ui/NotesSymbols.h"
 #include "storage/MurmelaSQLiteGate.h"
 #include "notes/ui/NotesLayouts.h"

@@ -10,7 +10,7 @@
 
 #include <QCoro/QCoroTask>
 
-#include "notes/NotesHybridSearch.h"
+#include "notes/services/NotesHybridSearch.h"
 
 class QLineEdit;
 class QVBoxLayout;

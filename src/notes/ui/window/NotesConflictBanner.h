@@ -6,7 +6,7 @@
 #include <QList>
 
 #include "foundation/ui/HelpArticleButton.h"
-#include "notes/NotesSyncPayload.h"
+#include "notes/records/NotesSyncPayload.h"
 
 class QLabel;
 class QPushButton;

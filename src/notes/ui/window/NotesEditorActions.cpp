@@ -1,8 +1,8 @@
 #include "notes/ui/window/NotesEditorActions.h"
 
-#include "notes/NotesDatabase.h"
-#include "notes/NotesDraftController.h"
-#include "notes/NotesStore.h"
+#include "notes/database/NotesDatabase.h"
+#include "notes/store/NotesDraftController.h"
+#include "notes/store/NotesStore.h"
 #include "notes/ui/window/NotesView.h"
 
 namespace murmela {

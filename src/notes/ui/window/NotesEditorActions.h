@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "notes/NoteItem.h"
+#include "notes/records/NoteItem.h"
 #include "notes/ui/editor/NoteEditorView.h"
 
 namespace murmela {

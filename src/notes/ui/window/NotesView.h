@@ -12,9 +12,9 @@
 
 #include "foundation/navigation/UnsavedInputHolder.h"
 #include "foundation/ui/CaptureOutboxBanner.h"
-#include "notes/NoteItem.h"
-#include "notes/NotesStore.h"
-#include "notes/NotesSyncPayload.h"
+#include "notes/records/NoteItem.h"
+#include "notes/store/NotesStore.h"
+#include "notes/records/NotesSyncPayload.h"
 #include "notes/ui/editor/NoteEditorView.h"
 
 class QLabel;

@@ -1,0 +1,228 @@
+#include "notes/capture/NotesCaptureRecoveryStore.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include "base/MurmelaLog.h"
+#include "base/NotificationCenter.h"
+#include "base/Paths.h"
+#include "base/PrivateFiles.h"
+#include "dictation/audio/AudioError.h"
+#include "dictation/engines/LocalEngine.h"
+#include "foundation/UUIDv7.h"
+#include "notes/capture/NotesCaptureIngest.h"
+#include "notes/database/NotesDatabase.h"
+#include "polish/bridge/PolishBridge.h"
+
+namespace murmela {
+
+namespace {
+
+constexpr const char *kInsert = "INSERT INTO notes_capture_pending_wav (id, wav_path, folder_id, started_at)\n"
+                                "VALUES (?, ?, ?, ?);";
+constexpr const char *kList = "SELECT id, wav_path, folder_id, started_at\n"
+                              "FROM notes_capture_pending_wav ORDER BY started_at ASC;";
+constexpr const char *kDelete = "DELETE FROM notes_capture_pending_wav WHERE id = ?;";
+
+constexpr qint64 kHeaderBytes = 44;
+// 0.1 s of 16 kHz mono 16-bit audio: no words in it.
+constexpr qint64 kShortestPcmBytes = 3200;
+constexpr qint64 kCopyChunk = 1 << 20;
+
+// Copies `source` to a new private file at `target`; the reason when it failed (and nothing is
+// left at `target`), else empty.
+QString copyPrivately(const QString &source, const QString &target)
+{
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly))
+        return in.errorString();
+    if (!PrivateFiles::createFile(target))
+        return QStringLiteral("cannot create ") + target;
+    QFile out(target);
+    QString failure;
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        failure = out.errorString();
+    } else {
+        while (!in.atEnd() && failure.isEmpty()) {
+            const QByteArray chunk = in.read(kCopyChunk);
+            if (chunk.isEmpty() && in.error() != QFileDevice::NoError)
+                failure = in.errorString();
+            else if (out.write(chunk) != chunk.size())
+                failure = out.errorString();
+        }
+        if (failure.isEmpty() && !out.flush())
+            failure = out.errorString();
+        out.close();
+    }
+    if (!failure.isEmpty())
+        QFile::remove(target);
+    return failure;
+}
+
+} // namespace
+
+NotesCaptureRecoveryStore::NotesCaptureRecoveryStore(NotesDatabase *db, QString folder, QString keptFolder)
+    : m_db(db)
+    , m_folder(folder.isEmpty() ? recoveryFolder() : std::move(folder))
+    , m_keptFolder(keptFolder.isEmpty() ? Paths::failedRecordingsDir() : std::move(keptFolder))
+{
+}
+
+NotesDatabase &NotesCaptureRecoveryStore::db() const
+{
+    return m_db ? *m_db : NotesDatabase::shared();
+}
+
+QString NotesCaptureRecoveryStore::recoveryFolder()
+{
+    return Paths::dataDir() + QStringLiteral("/capture-recovery");
+}
+
+std::optional<QString> NotesCaptureRecoveryStore::registerCapture(const QString &sourceWav, const QString &folderId)
+{
+    if (!QFileInfo::exists(sourceWav))
+        return std::nullopt;
+    const QString id = UUIDv7::generate(QDateTime::currentDateTimeUtc());
+    // A failure here shows as the copy's.
+    Paths::ensureDir(m_folder);
+    const QString target = QDir(m_folder).filePath(id + QStringLiteral(".wav"));
+    QString failure;
+    if (QFileInfo::exists(target) && !QFile::remove(target))
+        failure = QStringLiteral("cannot replace ") + target;
+    if (failure.isEmpty())
+        failure = copyPrivately(sourceWav, target);
+    if (!failure.isEmpty()) {
+        MurmelaLog::error(QStringLiteral("Capture recovery copy failed: ") + failure);
+        return std::nullopt;
+    }
+    // Only a recorded copy protects the capture: without its row nothing would find it.
+    if (!db().run(kInsert, {id, target, folderId, NotesDatabase::nowText()}) || !pending(id)) {
+        MurmelaLog::error(QStringLiteral("Capture recovery copy not recorded: the notes database refused it"));
+        QFile::remove(target);
+        return std::nullopt;
+    }
+    m_registered.insert(id);
+    return id;
+}
+
+void NotesCaptureRecoveryStore::clear(const QString &id)
+{
+    if (const std::optional<PendingWAV> row = pending(id))
+        QFile::remove(row->wavPath);
+    db().run(kDelete, {id});
+    m_registered.remove(id);
+}
+
+QList<NotesCaptureRecoveryStore::PendingWAV> NotesCaptureRecoveryStore::listPending()
+{
+    QList<PendingWAV> rows;
+    db().query(kList, {}, [&rows](const SQLiteRow &row) {
+        const QString startedAt = row.text(3);
+        rows.append({row.text(0), row.text(1), row.text(2),
+            NotesDatabase::parseTimestamp(startedAt).value_or(QDateTime::currentDateTimeUtc())});
+    });
+    return rows;
+}
+
+std::optional<NotesCaptureRecoveryStore::PendingWAV> NotesCaptureRecoveryStore::pending(const QString &id)
+{
+    for (const PendingWAV &row : listPending()) {
+        if (row.id == id)
+            return row;
+    }
+    return std::nullopt;
+}
+
+bool NotesCaptureRecoveryStore::keep(const PendingWAV &row)
+{
+    const QString target = QDir(m_keptFolder).filePath(QStringLiteral("voice-note-") + row.id + QStringLiteral(".wav"));
+    if (QFileInfo::exists(target))
+        return false;
+    if (!Paths::ensureDir(m_keptFolder)) {
+        MurmelaLog::error(QStringLiteral("Capture recovery: no folder ") + m_keptFolder);
+        return false;
+    }
+    const QString failure = copyPrivately(row.wavPath, target);
+    if (!failure.isEmpty()) {
+        MurmelaLog::error(
+            QStringLiteral("Capture recovery: recording not kept in ") + m_keptFolder + QStringLiteral(": ") + failure);
+        return false;
+    }
+    return true;
+}
+
+QCoro::Task<int> NotesCaptureRecoveryStore::recoverOrphanWAVs(LocalEngine &engine)
+{
+    if (m_recovering)
+        co_return 0;
+    m_waitingForEngine = !engine.state().isReady();
+    if (m_waitingForEngine)
+        co_return 0;
+    QList<PendingWAV> rows = listPending();
+    rows.removeIf([this](const PendingWAV &row) { return m_registered.contains(row.id); });
+    if (rows.isEmpty())
+        co_return 0;
+    m_recovering = true;
+    int recovered = 0;
+    int newlyKept = 0;
+    for (const PendingWAV &row : rows) {
+        const QFileInfo file(row.wavPath);
+        if (!file.exists()) {
+            clear(row.id);
+            continue;
+        }
+        QString failure;
+        QString polished;
+        if (!QFile(row.wavPath).open(QIODevice::ReadOnly)) {
+            failure = QStringLiteral("cannot read the recording");
+        } else if (file.size() <= kHeaderBytes) {
+            failure = AudioError(AudioError::Kind::tooShort).message();
+        } else if (file.size() - kHeaderBytes <= kShortestPcmBytes) {
+            clear(row.id);
+            continue;
+        } else {
+            try {
+                QCoro::Task<LocalTranscription> transcription
+                    = engine.transcribeWithSegments(row.wavPath, std::nullopt);
+                const LocalTranscription result = co_await std::move(transcription);
+                polished = PolishBridge::polish(result.text, {}, {}, {}, {});
+            } catch (const std::exception &error) {
+                failure = describe(error);
+            }
+        }
+        if (!failure.isEmpty()) {
+            MurmelaLog::error(QStringLiteral("Capture recovery transcribe failed: ") + failure);
+            // A header alone holds nothing the user could listen to.
+            if (file.size() > kHeaderBytes && keep(row))
+                ++newlyKept;
+            continue;
+        }
+        const QString text = polished.trimmed();
+        if (text.isEmpty()) {
+            MurmelaLog::info(QStringLiteral("Capture recovery: no words in a recording, kept for the next launch"));
+            if (keep(row))
+                ++newlyKept;
+            continue;
+        }
+        const NotesCaptureSaveResult saved = NotesCaptureIngest(db()).saveVoiceCapture(text, row.folderID);
+        if (saved.kind != NotesCaptureSaveResult::Kind::saved && saved.kind != NotesCaptureSaveResult::Kind::queued) {
+            // Neither a note nor an outbox entry holds the words: the recording still does.
+            MurmelaLog::error(QStringLiteral("Capture recovery: the note could not be stored, recording kept"));
+            if (keep(row))
+                ++newlyKept;
+            continue;
+        }
+        ++recovered;
+        clear(row.id);
+        MurmelaLog::info(QStringLiteral("Recovered voice note from crash (%1 chars)").arg(polished.size()));
+    }
+    m_recovering = false;
+    if (recovered > 0)
+        NotificationCenter::shared().post(QStringLiteral("murmela.notesDidChange"));
+    if (newlyKept > 0 && onRecordingsKept)
+        onRecordingsKept(newlyKept, m_keptFolder);
+    co_return recovered;
+}
+
+} // namespace murmela

@@ -1,0 +1,445 @@
+#include "notes/database/NotesDatabase.h"
+
+#include <algorithm>
+#include <mutex>
+#include <utility>
+
+#include "base/Dates.h"
+#include "base/MurmelaLog.h"
+#include "base/Paths.h"
+#include "notes/database/NotesDatabaseSchema.h"
+#include "storage/MurmelaSQLiteBackup.h"
+#include "storage/MurmelaSQLiteMigrations.h"
+#include "storage/SyncCursor.h"
+
+namespace murmela {
+
+namespace {
+
+constexpr const char *kFullTextIndex = "notes_fts";
+constexpr const char *kWikiIndex = "note_wiki_refs";
+
+std::mutex g_sharedMutex;
+std::unique_ptr<NotesDatabase> g_shared;
+
+} // namespace
+
+NotesDatabase::NotesDatabase(const QString &dataFolder, Hooks hooks, OpenMode mode)
+    : m_folder(dataFolder.isEmpty() ? Paths::dataDir() : dataFolder)
+    , m_path(MurmelaSQLiteBackup::databasePath(m_folder))
+    , m_hooks(std::move(hooks))
+    , m_mode(mode)
+    , m_db(QStringLiteral("notes database"))
+{
+    MurmelaSQLiteGate::markQueue();
+    Paths::ensureDir(m_folder);
+    onGate([this] {
+        openOnGate();
+        if (m_mode == OpenMode::complete)
+            maintainOnGate();
+    });
+    MurmelaSQLiteGate::registerClient(this);
+}
+
+NotesDatabase::~NotesDatabase()
+{
+    MurmelaSQLiteGate::unregisterClient(this);
+    onGate([this] { m_db.close(); });
+}
+
+NotesDatabase &NotesDatabase::shared()
+{
+    std::lock_guard lock(g_sharedMutex);
+    if (!g_shared)
+        g_shared = std::make_unique<NotesDatabase>();
+    return *g_shared;
+}
+
+bool NotesDatabase::hasShared()
+{
+    std::lock_guard lock(g_sharedMutex);
+    return g_shared != nullptr;
+}
+
+std::unique_ptr<NotesDatabase> NotesDatabase::replaceShared(std::unique_ptr<NotesDatabase> instance)
+{
+    std::lock_guard lock(g_sharedMutex);
+    std::swap(g_shared, instance);
+    return instance;
+}
+
+QString NotesDatabase::timestampText(const QDateTime &date)
+{
+    return Dates::toIso8601(date);
+}
+
+std::optional<QDateTime> NotesDatabase::parseTimestamp(QStringView text)
+{
+    return Dates::fromIso8601(text);
+}
+
+QDateTime NotesDatabase::readTimestamp(const QString &text)
+{
+    if (auto date = parseTimestamp(text))
+        return *date;
+    MurmelaLog::info(
+        QStringLiteral("Notes: a stored time is not a time (%1 characters); read as now").arg(text.size()));
+    return QDateTime::currentDateTimeUtc();
+}
+
+QString NotesDatabase::nowText()
+{
+    return timestampText(QDateTime::currentDateTimeUtc());
+}
+
+void NotesDatabase::openOnGate()
+{
+    m_available = false;
+    m_ftsReady = false;
+    m_db.resetReports();
+    if (!m_db.open(m_path))
+        return;
+    // A newer version's notes layout is read, never altered: no statement of this version's
+    // schema touches it, and no other store of the file writes into it either.
+    const bool versioned
+        = m_db.queryText("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'notes_schema_version'")
+              .has_value();
+    const qint64 layout = versioned
+        ? m_db.queryText("SELECT max(version) FROM notes_schema_version").value_or(QString()).toLongLong()
+        : 0;
+    if (layout > NotesDatabaseSchema::kVersion) {
+        m_db.open(m_path, SQLiteConnection::Mode::ReadOnly);
+        SQLiteConnection::refuse(m_path, SQLiteConnection::Refusal::newerLayout);
+        m_db.reportOnce(QStringLiteral("read-only: its notes layout %1 is newer than this version's %2")
+                            .arg(layout)
+                            .arg(NotesDatabaseSchema::kVersion));
+        return;
+    }
+    // Readers go on while one writer writes; a dictation's write never waits for a full sync.
+    m_db.exec("PRAGMA journal_mode=WAL;");
+    m_db.exec("PRAGMA synchronous=NORMAL;");
+    // 64 MB of page cache: with SQLite's 2 MB a delta of 1,000 notes in a store of 100,000 read
+    // most of its pages from the file again (a third more CPU time in bench_notes).
+    m_db.exec("PRAGMA cache_size=-65536;");
+    m_db.exec("PRAGMA foreign_keys=ON;");
+    const bool migrated = migrate();
+    seedSystemFolders();
+    seedVoiceDestinationsIfNeeded();
+    m_available = migrated && !m_db.isReadOnly()
+        && (m_mode == OpenMode::startup || MurmelaSQLiteMigrations::isHealthy(m_db.handle()));
+}
+
+void NotesDatabase::addColumn(const char *table, const char *column, const char *declaration)
+{
+    if (m_db.columnExists(QLatin1String(table), QLatin1String(column)))
+        return;
+    // Names come from the schema's own table, never from outside.
+    const QByteArray sql
+        = QByteArrayLiteral("ALTER TABLE ") + table + " ADD COLUMN " + column + ' ' + declaration + ';';
+    m_db.exec(sql.constData());
+}
+
+bool NotesDatabase::migrate()
+{
+    using namespace NotesDatabaseSchema;
+    // Each step is idempotent and a failing one leaves the next to run, as every open repeats them.
+    bool ok = m_db.exec(kCreateSchemaVersion);
+    ok = m_db.exec(kCreateTables) && ok;
+    for (const auto &column : kNoteColumns)
+        addColumn(column.table, column.column, column.declaration);
+    for (const auto &column : kReminderColumns)
+        addColumn(column.table, column.column, column.declaration);
+    ok = m_db.exec(kCreateIndexes) && ok;
+    ok = m_db.exec(kCreateSyncTables) && ok;
+    ok = m_db.exec(kCreateLinkTables) && ok;
+    addColumn(kSnoozeColumn.table, kSnoozeColumn.column, kSnoozeColumn.declaration);
+    ok = m_db.exec(kCreateWikiTables) && ok;
+    ok = m_db.exec(kCreateIndexState) && ok;
+    ok = m_db.exec(kCreateReminderTombstones) && ok;
+    addColumn(kJournalSequenceColumn.table, kJournalSequenceColumn.column, kJournalSequenceColumn.declaration);
+    ok = m_db.exec(kCreateJournalSequenceIndex) && ok;
+    // The full-text table is made, or remade in a new layout, by the rebuild; until then it is
+    // not used.
+    const bool versionNew = !m_db.queryText("SELECT 1 FROM notes_schema_version WHERE version = ?", {kVersion});
+    ok = m_db.run(
+             "INSERT OR IGNORE INTO notes_schema_version (version, applied_at) VALUES (?, ?);", {kVersion, nowText()})
+        && ok;
+    // The planner's statistics are taken once a layout is new; later opens refresh them only
+    // where they have gone stale (PRAGMA optimize, in the maintenance).
+    if (versionNew)
+        m_db.exec("ANALYZE;");
+    return ok;
+}
+
+void NotesDatabase::seedSystemFolders()
+{
+    const QString now = nowText();
+    m_db.run(NotesDatabaseSchema::kSeedFolder,
+        {QString::fromLatin1(kInboxID), QStringLiteral("Inbox"), QStringLiteral("tray"), qint64(0), now});
+    m_db.run(NotesDatabaseSchema::kSeedFolder,
+        {QString::fromLatin1(kArchiveID), QStringLiteral("Archive"), QStringLiteral("archivebox"), qint64(99), now});
+}
+
+std::optional<qint64> NotesDatabase::indexStamp(const char *name)
+{
+    const auto text = m_db.queryText("SELECT version FROM notes_index_state WHERE name = ?", {QLatin1String(name)});
+    if (!text)
+        return std::nullopt;
+    return text->toLongLong();
+}
+
+void NotesDatabase::setIndexStamp(const char *name, qint64 version)
+{
+    m_db.run("INSERT INTO notes_index_state (name, version, built_at) VALUES (?, ?, ?) "
+             "ON CONFLICT(name) DO UPDATE SET version = excluded.version, built_at = excluded.built_at;",
+        {QLatin1String(name), version, nowText()});
+}
+
+bool NotesDatabase::fullTextUpToDate()
+{
+    if (indexStamp(kFullTextIndex) != NotesDatabaseSchema::kFullTextVersion)
+        return false;
+    // A writer that bypassed the index (an older build, a crash between two statements of one)
+    // leaves the counts apart.
+    const auto live
+        = m_db.queryText("SELECT count(*) FROM notes INDEXED BY idx_notes_live_order WHERE deleted_at IS NULL");
+    const auto indexed = m_db.queryText("SELECT count(*) FROM notes_fts_docsize");
+    return live && indexed && *live == *indexed;
+}
+
+bool NotesDatabase::indexesUpToDate()
+{
+    return onGate([this] {
+        return fullTextUpToDate()
+            && (!m_hooks.rebuildAllWikiLinks || indexStamp(kWikiIndex) == m_hooks.wikiIndexVersion);
+    });
+}
+
+void NotesDatabase::rebuildFullText()
+{
+    m_ftsReady = false;
+    const bool built = m_db.transaction([this] {
+        return m_db.exec("DROP TABLE IF EXISTS notes_fts;") && m_db.exec(NotesDatabaseSchema::kCreateFullText)
+            && m_db.exec("INSERT INTO notes_fts(rowid, note_id, title, body) "
+                         "SELECT rowid, id, title, body FROM notes WHERE deleted_at IS NULL;")
+            // One segment: a search that checks note by note seeks once a note instead of once a
+            // segment.
+            && m_db.exec("INSERT INTO notes_fts(notes_fts) VALUES('optimize');");
+    });
+    if (!built) {
+        m_db.reportOnce(QStringLiteral("full-text index not rebuilt"));
+        return;
+    }
+    setIndexStamp(kFullTextIndex, NotesDatabaseSchema::kFullTextVersion);
+    m_ftsUnindexed.clear();
+    m_ftsReady = true;
+}
+
+void NotesDatabase::maintainOnGate()
+{
+    if (!m_db.isOpen())
+        return;
+    const bool fullTextStale = !fullTextUpToDate();
+    if (fullTextStale) {
+        rebuildFullText();
+    } else {
+        m_ftsReady = true;
+        // What was written since the open (an edit keeps the counts equal) is indexed now; a note
+        // that is gone or in the trash only loses its row.
+        const QSet<QString> written = std::exchange(m_ftsUnindexed, {});
+        const bool indexed = m_db.transaction([&] {
+            return std::all_of(written.begin(), written.end(), [this](const QString &id) { return indexNoteFTS(id); });
+        });
+        if (!indexed)
+            rebuildFullText();
+    }
+    // The wiki references follow the notes they are read from: whatever left the full-text index
+    // behind left them behind too.
+    if (m_hooks.rebuildAllWikiLinks && (fullTextStale || indexStamp(kWikiIndex) != m_hooks.wikiIndexVersion)) {
+        m_db.transaction([this] {
+            m_hooks.rebuildAllWikiLinks(*this);
+            return true;
+        });
+        setIndexStamp(kWikiIndex, m_hooks.wikiIndexVersion);
+    }
+    purgeExpiredDeletedNotes();
+    purgeSentReminderTombstones();
+    m_db.exec("PRAGMA analysis_limit=400; PRAGMA optimize;");
+}
+
+void NotesDatabase::runOpenMaintenance()
+{
+    onGate([this] { maintainOnGate(); });
+}
+
+void NotesDatabase::closeConnection()
+{
+    m_db.close();
+    m_available = false;
+    m_ftsReady = false;
+}
+
+void NotesDatabase::reopenConnection()
+{
+    openOnGate();
+    maintainOnGate();
+}
+
+bool NotesDatabase::run(const char *sql, const QList<SQLiteBind> &binds)
+{
+    return onGate([&] { return m_db.run(sql, binds); });
+}
+
+void NotesDatabase::query(
+    const char *sql, const QList<SQLiteBind> &binds, const std::function<void(const SQLiteRow &)> &row)
+{
+    onGate([&] { m_db.query(sql, binds, row); });
+}
+
+bool NotesDatabase::exec(const char *sql)
+{
+    return onGate([&] { return m_db.exec(sql); });
+}
+
+bool NotesDatabase::transaction(const std::function<bool()> &body)
+{
+    return onGate([&] { return m_db.transaction(body); });
+}
+
+void NotesDatabase::clearLastFailure()
+{
+    onGate([&] { m_db.clearLastFailure(); });
+}
+
+bool NotesDatabase::lastFailureWasTheStores()
+{
+    return onGate([&] { return !m_available || SQLiteConnection::isStoreFailure(m_db.lastFailureCode()); });
+}
+
+// Sync journal and cursors.
+
+std::optional<QString> NotesDatabase::syncMeta(const QString &key)
+{
+    return onGate([&] { return m_db.queryText("SELECT value FROM sync_meta WHERE key = ? LIMIT 1", {key}); });
+}
+
+bool NotesDatabase::setSyncMeta(const QString &key, const QString &value)
+{
+    return onGate([&] {
+        return m_db.run("INSERT INTO sync_meta (key, value) VALUES (?, ?) ON CONFLICT(key) DO UPDATE SET "
+                        "value=excluded.value;",
+            {key, value});
+    });
+}
+
+bool NotesDatabase::hasSyncDirty()
+{
+    return onGate(
+        [&] { return m_db.queryText("SELECT COUNT(*) FROM notes_sync_dirty;").value_or(QString()).toLongLong() > 0; });
+}
+
+bool NotesDatabase::markSyncDirty(const QString &entityType, const QString &entityID)
+{
+    if (entityID.isEmpty())
+        return false;
+    return onGate([&] {
+        // Marked again, the entry takes a new number: a push in flight carried the old one.
+        return m_db.run("INSERT INTO notes_sync_dirty (entity_type, entity_id, seq)\n"
+                        "VALUES (?, ?, (SELECT coalesce(max(seq), 0) + 1 FROM notes_sync_dirty))\n"
+                        "ON CONFLICT(entity_type, entity_id) DO UPDATE SET seq = excluded.seq;",
+            {entityType, entityID});
+    });
+}
+
+qint64 NotesDatabase::cursor(const char *key)
+{
+    return SyncCursor::parse(syncMeta(QLatin1String(key)));
+}
+
+void NotesDatabase::setCursor(const char *key, qint64 value)
+{
+    setSyncMeta(QLatin1String(key), QString::number(value));
+}
+
+qint64 NotesDatabase::notesCloudVersion()
+{
+    return cursor("notes_cloud_version");
+}
+
+void NotesDatabase::setNotesCloudVersion(qint64 version)
+{
+    setCursor("notes_cloud_version", version);
+}
+
+qint64 NotesDatabase::lastConfirmedSyncVersion()
+{
+    return cursor("notes_confirmed_sync_version");
+}
+
+void NotesDatabase::setLastConfirmedSyncVersion(qint64 version)
+{
+    setCursor("notes_confirmed_sync_version", version);
+}
+
+qint64 NotesDatabase::notesCloudNotesTotal()
+{
+    return cursor("notes_cloud_notes_total");
+}
+
+void NotesDatabase::setNotesCloudNotesTotal(qint64 total)
+{
+    setCursor("notes_cloud_notes_total", total);
+}
+
+void NotesDatabase::setNotesCloudFullyLoaded(bool loaded)
+{
+    setSyncMeta(QStringLiteral("notes_cloud_fully_loaded"), loaded ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+std::optional<QString> NotesDatabase::pendingPutIdempotencyKey()
+{
+    auto key = syncMeta(QStringLiteral("notes_put_idempotency_key"));
+    if (key && key->isEmpty())
+        return std::nullopt;
+    return key;
+}
+
+void NotesDatabase::setPendingPutIdempotencyKey(const std::optional<QString> &key)
+{
+    if (key && !key->isEmpty()) {
+        setSyncMeta(QStringLiteral("notes_put_idempotency_key"), *key);
+        return;
+    }
+    run("DELETE FROM sync_meta WHERE key = ?;", {QStringLiteral("notes_put_idempotency_key")});
+}
+
+// Asynchronous wrappers: the work runs on the gate's queue, the caller's thread stays free. They
+// hand back the gate's own task rather than awaiting it in a coroutine frame of their own, which
+// would hold one more copy of the argument.
+
+QCoro::Task<NotesDatabase::NotesListFetchResult> NotesDatabase::fetchNotesList(NotesListQuery query)
+{
+    return MurmelaSQLiteGate::awaitSync([this, query = std::move(query)] { return fetchOnGate(query); });
+}
+
+QCoro::Task<std::optional<NoteItem>> NotesDatabase::noteAsync(QString id)
+{
+    return MurmelaSQLiteGate::awaitSync([this, id = std::move(id)] { return note(id); });
+}
+
+QCoro::Task<QList<NoteFolder>> NotesDatabase::foldersAsync(bool includeDeleted)
+{
+    return MurmelaSQLiteGate::awaitSync([this, includeDeleted] { return folders(includeDeleted); });
+}
+
+QCoro::Task<QList<NoteTag>> NotesDatabase::tagsAsync(bool includeDeleted)
+{
+    return MurmelaSQLiteGate::awaitSync([this, includeDeleted] { return tags(includeDeleted); });
+}
+
+QCoro::Task<void> NotesDatabase::runOpenMaintenanceAsync()
+{
+    return MurmelaSQLiteGate::awaitSync([this] { maintainOnGate(); });
+}
+
+} // namespace murmela

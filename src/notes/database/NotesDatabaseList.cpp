@@ -1,0 +1,276 @@
+// The paged note list, the smart collections and the full-text search of the notes database.
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QRegularExpression>
+
+#include "notes/database/NotesDatabase.h"
+#include "notes/database/NotesDatabaseQueries.h"
+#include "notes/database/NotesDatabaseSchema.h"
+#include "notes/records/NotesEmptyGuard.h"
+
+namespace murmela {
+
+namespace {
+
+// One "?" per value, comma-separated, each value bound in order.
+QString placeholders(const QStringList &values, QList<SQLiteBind> &binds)
+{
+    QString text;
+    for (const QString &value : values) {
+        text += text.isEmpty() ? QStringLiteral("?") : QStringLiteral(",?");
+        binds.append(value);
+    }
+    return text;
+}
+
+QString likePattern(const QString &search)
+{
+    QString escaped = search;
+    escaped.replace(QLatin1Char('\\'), QLatin1String("\\\\"))
+        .replace(QLatin1Char('%'), QLatin1String("\\%"))
+        .replace(QLatin1Char('_'), QLatin1String("\\_"));
+    return QLatin1Char('%') + escaped + QLatin1Char('%');
+}
+
+bool hasOpenTask(const NoteItem &note)
+{
+    return std::any_of(note.checklist.begin(), note.checklist.end(),
+        [](const NoteChecklistItem &item) { return !item.checked && !NotesEmptyGuard::isBlank(item.text); });
+}
+
+bool createdToday(const NoteItem &note)
+{
+    return note.createdAt.toLocalTime().date() == QDate::currentDate();
+}
+
+} // namespace
+
+QString NotesDatabase::ftsPrefixQuery(const QString &text)
+{
+    static const QRegularExpression whiteSpace(QStringLiteral("\\s+"), QRegularExpression::UseUnicodePropertiesOption);
+    static const QRegularExpression letterOrNumber(
+        QStringLiteral("[\\p{L}\\p{N}]"), QRegularExpression::UseUnicodePropertiesOption);
+    QStringList terms;
+    for (QString piece : text.split(whiteSpace, Qt::SkipEmptyParts)) {
+        // Pure punctuation makes no term. Quoted, a term is only ever text to match: operators
+        // (OR, NOT, AND), hyphens, colons and carets reach the tokenizer, not the query parser.
+        if (!piece.contains(letterOrNumber))
+            continue;
+        piece.replace(QLatin1Char('"'), QLatin1String("\"\""));
+        terms.append(QLatin1Char('"') + piece + QLatin1String("\"*"));
+    }
+    return terms.join(QLatin1Char(' '));
+}
+
+bool NotesDatabase::shortPrefixesOnly(const QString &text)
+{
+    static const QRegularExpression whiteSpace(QStringLiteral("\\s+"), QRegularExpression::UseUnicodePropertiesOption);
+    const QStringList pieces = text.split(whiteSpace, Qt::SkipEmptyParts);
+    return std::all_of(pieces.begin(), pieces.end(),
+        [](const QString &piece) { return piece.size() <= NotesDatabaseSchema::kLongestIndexedPrefix; });
+}
+
+bool NotesDatabase::matchesMany(const char *countSql, const QList<SQLiteBind> &binds, int many)
+{
+    QList<SQLiteBind> bounded = binds;
+    bounded.append(qint64(many));
+    return m_db.queryText(countSql, bounded).value_or(QString()).toLongLong() >= many;
+}
+
+QList<NoteItem> NotesDatabase::notes(
+    const ListFilter &filter, std::optional<int> limit, int offset, const std::optional<PageCursor> &after)
+{
+    return onGate([&]() -> QList<NoteItem> {
+        const bool limited = limit && *limit >= 1;
+        // The conditions; `sorted` when they pick rows out of the list order, which are then sorted.
+        QString sql = QStringLiteral("n.deleted_at IS NULL");
+        QList<SQLiteBind> binds;
+        bool sorted = false;
+        QString cursorClause;
+        QList<SQLiteBind> cursorBinds;
+        if (after) {
+            cursorClause = QStringLiteral(" AND (pinned, updated_at, id) < (?, ?, ?)");
+            cursorBinds = {qint64(after->pinned ? 1 : 0), timestampText(after->updatedAt), after->id};
+        }
+        if (filter.folderID) {
+            const QStringList folderIDs
+                = filter.includeSubfolders ? descendantFolderIDs(*filter.folderID) : QStringList {*filter.folderID};
+            if (folderIDs.size() == 1) {
+                sql += QStringLiteral(" AND n.folder_id = ?");
+                binds.append(folderIDs.first());
+            } else if (!limited) {
+                sql += QStringLiteral(" AND n.folder_id IN (") + placeholders(folderIDs, binds) + QLatin1Char(')');
+            } else {
+                // The page of each folder, read in order from its own index, then merged: the
+                // cost is a page per folder however the notes spread over the subtree.
+                QStringList arms;
+                const qint64 rows = *limit + (after ? 0 : std::max(0, offset));
+                for (const QString &folderID : folderIDs) {
+                    arms.append(QStringLiteral("SELECT rowid FROM (SELECT rowid FROM notes WHERE folder_id = ? AND "
+                                               "deleted_at IS NULL")
+                        + cursorClause + QStringLiteral(" ORDER BY pinned DESC, updated_at DESC, id DESC LIMIT ?)"));
+                    binds.append(folderID);
+                    binds += cursorBinds;
+                    binds.append(rows);
+                }
+                sorted = true;
+                sql += QStringLiteral(" AND n.rowid IN (") + arms.join(QStringLiteral(" UNION ALL "))
+                    + QLatin1Char(')');
+            }
+        }
+        if (filter.tagID) {
+            // A common tag is checked note by note along the list order; a rare one gives its few
+            // notes, which are then sorted.
+            if (matchesMany(
+                    "SELECT count(*) FROM (SELECT 1 FROM note_tag_links WHERE tag_id = ? LIMIT ?)", {*filter.tagID})) {
+                sql += QStringLiteral(
+                    " AND EXISTS (SELECT 1 FROM note_tag_links l WHERE l.note_id = n.id AND l.tag_id = ?)");
+            } else {
+                sorted = true;
+                sql += QStringLiteral(" AND n.rowid IN (SELECT t.rowid FROM note_tag_links l JOIN notes t ON t.id = "
+                                      "l.note_id WHERE l.tag_id = ?)");
+            }
+            binds.append(*filter.tagID);
+        }
+        if (filter.anyTagIDs) {
+            if (filter.anyTagIDs->isEmpty())
+                return {};
+            sql += QStringLiteral(
+                       " AND EXISTS (SELECT 1 FROM note_tag_links l WHERE l.note_id = n.id AND l.tag_id IN (")
+                + placeholders(*filter.anyTagIDs, binds) + QStringLiteral("))");
+        }
+        if (filter.ids) {
+            if (filter.ids->isEmpty())
+                return {};
+            // One bind whatever the number of ids.
+            sorted = true;
+            sql += QStringLiteral(" AND n.id IN (SELECT value FROM json_each(?))");
+            binds.append(QString::fromUtf8(
+                QJsonDocument(QJsonArray::fromStringList(*filter.ids)).toJson(QJsonDocument::Compact)));
+        }
+        if (filter.search && !filter.search->isEmpty()) {
+            if (m_ftsReady) {
+                const QString match = ftsPrefixQuery(*filter.search);
+                if (match.isEmpty())
+                    return {};
+                // A term longer than the prefix indexes makes the index merge every term that
+                // starts with it, again for each note a probe checks: its matches are read once.
+                // Many of them are walked along the list order, a few sorted. A short prefix is
+                // held whole by a prefix index: many matches are probed note by note, as for a tag.
+                // The walk pays for the notes it passes; sorting, for each match: the walk wins
+                // from far fewer matches than the probe does.
+                const bool shortOnly = shortPrefixesOnly(*filter.search);
+                const bool dense = limited
+                    && matchesMany("SELECT count(*) FROM (SELECT rowid FROM notes_fts WHERE notes_fts MATCH ? LIMIT ?)",
+                        {match}, shortOnly ? kDenseMatches : kDenseWalkMatches);
+                if (dense && !shortOnly) {
+                    // The unary plus keeps the planner on the list order's index, the set read once.
+                    sql += QStringLiteral(" AND +n.rowid IN (SELECT rowid FROM notes_fts WHERE notes_fts MATCH ?)");
+                } else if (dense) {
+                    sql += QStringLiteral(
+                        " AND EXISTS (SELECT 1 FROM notes_fts f WHERE notes_fts MATCH ? AND f.rowid = n.rowid)");
+                } else {
+                    sorted = true;
+                    sql += QStringLiteral(" AND n.rowid IN (SELECT rowid FROM notes_fts WHERE notes_fts MATCH ?)");
+                }
+                binds.append(match);
+            } else {
+                sql += QStringLiteral(" AND (n.title LIKE ? ESCAPE '\\' OR n.body LIKE ? ESCAPE '\\')");
+                binds.append(likePattern(*filter.search));
+                binds.append(likePattern(*filter.search));
+            }
+        }
+        if (filter.collection == NotesSmartCollection::pinned) {
+            sql += QStringLiteral(" AND n.pinned <> 0");
+        } else if (filter.collection == NotesSmartCollection::openTasks) {
+            // A wider net than the rule (SQL trims only spaces); the reader applies the rule itself.
+            sql += QStringLiteral(
+                " AND n.checklist_json <> '[]' AND CASE WHEN json_valid(n.checklist_json) THEN EXISTS (SELECT 1 FROM "
+                "json_each(n.checklist_json) j WHERE json_type(j.value, '$.checked') = 'false' AND "
+                "length(trim(json_extract(j.value, '$.text'))) > 0) ELSE 0 END");
+        } else if (filter.collection == NotesSmartCollection::voiceToday) {
+            // A day either side: stored times may carry an offset; the reader keeps today's.
+            const QDateTime start = QDate::currentDate().startOfDay();
+            sorted = true;
+            sql += QStringLiteral(" AND n.created_at >= ? AND n.created_at < ?");
+            binds.append(timestampText(start.addDays(-1)));
+            binds.append(timestampText(start.addDays(2)));
+        }
+        if (filter.updatedWithin) {
+            sql += QStringLiteral(" AND n.updated_at >= ? AND n.updated_at < ?");
+            binds.append(timestampText(filter.updatedWithin->first));
+            binds.append(timestampText(filter.updatedWithin->second));
+        }
+        if (after) {
+            sql += QStringLiteral(" AND (n.pinned, n.updated_at, n.id) < (?, ?, ?)");
+            binds += cursorBinds;
+        }
+        const QString order = QStringLiteral(" ORDER BY n.pinned DESC, n.updated_at DESC, n.id DESC");
+        QString page;
+        if (limited) {
+            page = QStringLiteral(" LIMIT ?");
+            binds.append(qint64(*limit));
+            if (!after && offset >= 1) {
+                page += QStringLiteral(" OFFSET ?");
+                binds.append(qint64(offset));
+            }
+        }
+        // Rows picked out of order are sorted by their keys alone; only the page's own rows are
+        // then read whole.
+        const QString text = limited && sorted
+            ? NotesDatabaseQueries::selectNotes()
+                + QStringLiteral("\nWHERE n.rowid IN (SELECT n.rowid FROM notes n WHERE ") + sql + order + page
+                + QLatin1Char(')') + order
+            : NotesDatabaseQueries::selectNotes() + QStringLiteral("\nWHERE ") + sql + order + page;
+        return noteRows(text, binds);
+    });
+}
+
+NotesDatabase::NotesListFetchResult NotesDatabase::fetchOnGate(const NotesListQuery &query)
+{
+    return onGate([&] {
+        NotesListFetchResult result;
+        const QString trimmed = NotesEmptyGuard::trimmed(query.searchText);
+        const bool serverMode = trimmed.size() >= 2 && query.serverSearchIDs.has_value();
+        const std::optional<QString> search
+            = serverMode || trimmed.isEmpty() ? std::nullopt : std::optional<QString>(trimmed);
+        if (query.smartCollection == NotesSmartCollection::recentlyDeleted) {
+            result.notes = recentlyDeletedNotes();
+            if (serverMode)
+                result.notes.removeIf([&](const NoteItem &note) { return !query.serverSearchIDs->contains(note.id); });
+        } else {
+            ListFilter filter;
+            if (query.tagSmartFolderSlug)
+                filter.anyTagIDs = tagIDsForSlug(*query.tagSmartFolderSlug);
+            else if (query.tagID)
+                filter.tagID = query.tagID;
+            else if (!query.smartCollection)
+                filter.folderID = query.folderID;
+            filter.search = search;
+            filter.collection = query.smartCollection;
+            filter.updatedWithin = query.updatedWithin;
+            // The server's hits are matched in the query, so every one of them pages in, not only
+            // those among the newest notes.
+            if (serverMode) {
+                QStringList ids = query.serverSearchIDs->values();
+                ids.sort();
+                filter.ids = ids;
+            }
+            const int pageSize = std::max(1, query.pageSize);
+            result.notes = notes(filter, pageSize, 0, query.after);
+            result.hasMore = result.notes.size() >= pageSize;
+            if (query.smartCollection == NotesSmartCollection::openTasks)
+                result.notes.removeIf([](const NoteItem &note) { return !hasOpenTask(note); });
+            if (query.smartCollection == NotesSmartCollection::voiceToday)
+                result.notes.removeIf([](const NoteItem &note) { return !createdToday(note); });
+        }
+        return result;
+    });
+}
+
+NotesDatabase::NotesListFetchResult NotesDatabase::fetchNotesListSync(const NotesListQuery &query)
+{
+    return fetchOnGate(query);
+}
+
+} // namespace murmela

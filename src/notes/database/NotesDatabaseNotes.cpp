@@ -1,0 +1,296 @@
+// Note rows, the trash and the full-text index of the notes database.
+#include <algorithm>
+
+#include "foundation/UUIDv7.h"
+#include "notes/records/NotesBlocksCodec.h"
+#include "notes/database/NotesDatabase.h"
+#include "notes/database/NotesDatabaseQueries.h"
+#include "notes/records/NotesEmptyGuard.h"
+
+namespace murmela {
+
+namespace {
+
+// Times are stored to the second: the note handed back equals the one read back.
+QDateTime wholeSeconds(const QDateTime &date)
+{
+    return QDateTime::fromSecsSinceEpoch(date.toSecsSinceEpoch(), Qt::UTC);
+}
+
+QString cutOffText()
+{
+    return NotesDatabase::timestampText(QDateTime::currentDateTime().addDays(-NotesDatabase::kTrashDays));
+}
+
+} // namespace
+
+NoteItem NotesDatabase::noteFrom(const SQLiteRow &row)
+{
+    NoteItem note;
+    note.id = row.text(0);
+    note.folderID = row.text(1);
+    note.title = row.text(2);
+    note.body = row.text(3);
+    note.pinned = row.int64(4) != 0;
+    note.createdAt = readTimestamp(row.text(5));
+    note.updatedAt = readTimestamp(row.text(6));
+    const QString checklist = row.text(7);
+    // Most notes have none: no JSON to parse for them.
+    if (checklist != QLatin1String("[]"))
+        note.checklist = NoteChecklistItem::decodeList(checklist).value_or(NoteChecklist {});
+    note.blocksJSON = row.isNull(8) ? QStringLiteral("[]") : row.text(8);
+    const QString tags = row.text(9);
+    if (!tags.isEmpty()) {
+        note.tagIDs = tags.split(NotesDatabaseQueries::kTagSeparator);
+        std::sort(note.tagIDs.begin(), note.tagIDs.end());
+    }
+    return note;
+}
+
+QList<NoteItem> NotesDatabase::noteRows(const QString &sql, const QList<SQLiteBind> &binds)
+{
+    QList<NoteItem> result;
+    const QByteArray text = sql.toUtf8();
+    m_db.query(text.constData(), binds, [&](const SQLiteRow &row) { result.append(noteFrom(row)); });
+    return result;
+}
+
+std::optional<NoteItem> NotesDatabase::note(const QString &id)
+{
+    return onGate([&]() -> std::optional<NoteItem> {
+        const QList<NoteItem> rows = noteRows(
+            NotesDatabaseQueries::selectNotes() + QStringLiteral(" WHERE n.id = ? AND n.deleted_at IS NULL LIMIT 1"),
+            {id});
+        if (rows.isEmpty())
+            return std::nullopt;
+        return rows.first();
+    });
+}
+
+QStringList NotesDatabase::tagIDs(const QString &noteID)
+{
+    return onGate([&] {
+        QStringList result;
+        m_db.query("SELECT tag_id FROM note_tag_links WHERE note_id = ? ORDER BY tag_id", {noteID},
+            [&](const SQLiteRow &row) { result.append(row.text(0)); });
+        return result;
+    });
+}
+
+bool NotesDatabase::indexNoteFTS(const QString &id)
+{
+    if (!m_ftsReady) {
+        // Written before the open's maintenance: it indexes the note once the index is ready.
+        m_ftsUnindexed.insert(id);
+        return true;
+    }
+    return removeNoteFTS(id)
+        && m_db.run("INSERT INTO notes_fts(rowid, note_id, title, body) "
+                    "SELECT rowid, id, title, body FROM notes WHERE id = ? AND deleted_at IS NULL;",
+            {id});
+}
+
+bool NotesDatabase::removeNoteFTS(const QString &id)
+{
+    if (!m_ftsReady) {
+        m_ftsUnindexed.insert(id);
+        return true;
+    }
+    return m_db.run("DELETE FROM notes_fts WHERE rowid = (SELECT rowid FROM notes WHERE id = ?);", {id});
+}
+
+bool NotesDatabase::writeNote(const NoteItem &note, bool replace, const std::optional<NoteItem> &stored)
+{
+    const QList<SQLiteBind> binds {note.id, note.folderID, note.title, note.body, qint64(note.pinned ? 1 : 0),
+        timestampText(note.createdAt), timestampText(note.updatedAt), NoteChecklistItem::encodeList(note.checklist),
+        NotesBlocksCodec::storedBlocksJSON(note.body, note.checklist, note.blocksJSON)};
+    // The upsert keeps the row's rowid, which keys its full-text row; a saved row is always live.
+    const char *sql = replace
+        ? "INSERT INTO notes (id, folder_id, title, body, pinned, created_at, updated_at, checklist_json, "
+          "blocks_json)\n"
+          "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)\n"
+          "ON CONFLICT(id) DO UPDATE SET folder_id=excluded.folder_id, title=excluded.title, body=excluded.body, "
+          "pinned=excluded.pinned, created_at=excluded.created_at, updated_at=excluded.updated_at, "
+          "checklist_json=excluded.checklist_json, blocks_json=excluded.blocks_json, deleted_at=NULL\n"
+          "RETURNING rowid;"
+        : "INSERT INTO notes (id, folder_id, title, body, pinned, created_at, updated_at, checklist_json, "
+          "blocks_json)\n"
+          "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)\n"
+          "RETURNING rowid;";
+    const std::optional<QString> rowid = m_db.queryText(sql, binds);
+    if (!rowid)
+        return false;
+    // A live note whose text stays keeps its full-text row and its wiki references.
+    if (stored && stored->title == note.title && stored->body == note.body)
+        return true;
+    if (!m_ftsReady) {
+        // Written before the open's maintenance: it indexes the note once the index is ready.
+        m_ftsUnindexed.insert(note.id);
+    } else if (!m_db.run("INSERT OR REPLACE INTO notes_fts(rowid, note_id, title, body) VALUES (?, ?, ?, ?);",
+                   {rowid->toLongLong(), note.id, note.title, note.body})) {
+        return false;
+    }
+    if (m_hooks.reindexWikiLinks && (!stored || stored->body != note.body))
+        m_hooks.reindexWikiLinks(*this, note);
+    return true;
+}
+
+bool NotesDatabase::writeTagLinks(const QString &noteID, const QStringList &tagIDs, bool replace)
+{
+    if (replace && !m_db.run("DELETE FROM note_tag_links WHERE note_id = ?;", {noteID}))
+        return false;
+    for (const QString &tagID : tagIDs) {
+        if (!m_db.run("INSERT OR IGNORE INTO note_tag_links (note_id, tag_id) VALUES (?, ?);", {noteID, tagID}))
+            return false;
+    }
+    return true;
+}
+
+std::optional<NoteItem> NotesDatabase::createNote(
+    const QString &folderID, const QString &title, const QString &body, const QStringList &tagIDs)
+{
+    const QDateTime now = wholeSeconds(QDateTime::currentDateTimeUtc());
+    NoteItem note {UUIDv7::generate(now), folderID, title, body, {}, QStringLiteral("[]"), false, now, now, tagIDs};
+    // Row, index, links and journal land together or not at all.
+    const bool written = onGate([&] {
+        return m_db.transaction([&] {
+            if (!writeNote(note, false) || !writeTagLinks(note.id, tagIDs, false))
+                return false;
+            markSyncDirty(QStringLiteral("note"), note.id);
+            return true;
+        });
+    });
+    if (!written)
+        return std::nullopt;
+    return note;
+}
+
+bool NotesDatabase::updateNote(const NoteItem &note)
+{
+    // An emptied note goes to the trash; a note with an image or a canvas, or whose blocks did not
+    // all decode (what they hold is unknown), never counts as empty.
+    if (!NotesBlocksCodec::holdsMoreThanText(note.blocksJSON)
+        && NotesEmptyGuard::isEmpty(note.title, note.body, note.checklist))
+        return deleteNote(note.id);
+    return onGate([&] {
+        return m_db.transaction([&] {
+            // Read once: the revision is taken from it, and what the save leaves as it was is not
+            // written again.
+            const std::optional<NoteItem> stored = this->note(note.id);
+            if (m_hooks.recordRevision && stored)
+                m_hooks.recordRevision(*this, *stored);
+            NoteItem written = note;
+            written.updatedAt = wholeSeconds(QDateTime::currentDateTimeUtc());
+            const auto sorted = [](QStringList ids) {
+                ids.sort();
+                return ids;
+            };
+            if (!writeNote(written, true, stored)
+                || (!(stored && sorted(stored->tagIDs) == sorted(note.tagIDs))
+                    && !writeTagLinks(note.id, note.tagIDs, true)))
+                return false;
+            markSyncDirty(QStringLiteral("note"), note.id);
+            return true;
+        });
+    });
+}
+
+bool NotesDatabase::trashOnGate(const QString &id)
+{
+    const QString now = nowText();
+    return m_db.transaction([&] {
+        if (!removeNoteFTS(id)
+            || !m_db.run("UPDATE notes SET deleted_at = ?, updated_at = ? WHERE id = ?;", {now, now, id})
+            || !m_db.run("DELETE FROM note_wiki_refs WHERE source_note_id = ?;", {id}))
+            return false;
+        markSyncDirty(QStringLiteral("note"), id);
+        return true;
+    });
+}
+
+bool NotesDatabase::deleteNote(const QString &id)
+{
+    return onGate([&] { return trashOnGate(id); });
+}
+
+bool NotesDatabase::restoreNote(const QString &id)
+{
+    return onGate([&] {
+        return m_db.transaction([&] {
+            if (!m_db.run("UPDATE notes SET deleted_at = NULL, updated_at = ? WHERE id = ?;", {nowText(), id})
+                || !indexNoteFTS(id))
+                return false;
+            // The trash took the note's wiki references; the index is up to date by its stamp,
+            // so no open would bring them back.
+            if (m_hooks.reindexWikiLinks) {
+                if (const auto restored = note(id))
+                    m_hooks.reindexWikiLinks(*this, *restored);
+            }
+            markSyncDirty(QStringLiteral("note"), id);
+            return true;
+        });
+    });
+}
+
+bool NotesDatabase::permanentlyDeleteNote(const QString &id)
+{
+    // Everything that holds the note's text or points at it goes with it, or nothing does.
+    static constexpr const char *kStatements[] = {
+        "DELETE FROM note_tag_links WHERE note_id = ?;",
+        "DELETE FROM note_reminders WHERE note_id = ?;",
+        "DELETE FROM note_revisions WHERE note_id = ?;",
+        "DELETE FROM note_calendar_links WHERE note_id = ?;",
+        "DELETE FROM note_wiki_refs WHERE source_note_id = ?;",
+        "DELETE FROM note_daily_identity WHERE note_id = ?;",
+    };
+    return onGate([&] {
+        const QSet<QString> openReminders = openReminderIDs();
+        const bool deleted = m_db.transaction([&] {
+            if (!removeNoteFTS(id))
+                return false;
+            for (const char *sql : kStatements) {
+                if (!m_db.run(sql, {id}))
+                    return false;
+                if (m_midDeleteForGood && !m_midDeleteForGood())
+                    return false;
+            }
+            return m_db.run("DELETE FROM notes WHERE id = ?;", {id});
+        });
+        // The note's reminders went with it: so do their notifications.
+        if (deleted)
+            removePendingOfClosed(openReminders);
+        return deleted;
+    });
+}
+
+bool NotesDatabase::moveNote(const QString &id, const QString &folderID)
+{
+    return onGate([&] {
+        if (!m_db.run("UPDATE notes SET folder_id = ?, updated_at = ? WHERE id = ?;", {folderID, nowText(), id}))
+            return false;
+        markSyncDirty(QStringLiteral("note"), id);
+        return true;
+    });
+}
+
+QList<NoteItem> NotesDatabase::recentlyDeletedNotes()
+{
+    return onGate([&] {
+        return noteRows(NotesDatabaseQueries::selectNotes()
+                + QStringLiteral(" WHERE n.deleted_at IS NOT NULL AND n.deleted_at >= ? ORDER BY n.deleted_at DESC"),
+            {cutOffText()});
+    });
+}
+
+void NotesDatabase::purgeExpiredDeletedNotes()
+{
+    onGate([&] {
+        QStringList expired;
+        m_db.query("SELECT id FROM notes WHERE deleted_at IS NOT NULL AND deleted_at < ?;", {cutOffText()},
+            [&](const SQLiteRow &row) { expired.append(row.text(0)); });
+        for (const QString &id : expired)
+            permanentlyDeleteNote(id);
+    });
+}
+
+} // namespace murmela

@@ -1,0 +1,78 @@
+#include "notes/database/NotesDatabase.h"
+
+#include <QLocale>
+
+#include "notes/database/NotesKnowledgeIndex.h"
+
+namespace murmela {
+
+NotesDatabase::Hooks NotesDatabase::withWikiLinks(Hooks hooks)
+{
+    hooks.reindexWikiLinks = [](NotesDatabase &db, const NoteItem &note) { db.reindexWikiLinks(note); };
+    hooks.rebuildAllWikiLinks = [](NotesDatabase &db) { db.rebuildAllWikiLinks(); };
+    hooks.wikiIndexVersion = kWikiIndexVersion;
+    return hooks;
+}
+
+QString NotesDatabase::wikiTitleRefKey(const QString &title)
+{
+    const QString key = QLocale().toLower(title.trimmed());
+    return key.isEmpty() ? QString() : QStringLiteral("title:") + key;
+}
+
+void NotesDatabase::reindexWikiLinks(const NoteItem &note)
+{
+    onGate([&] { indexWikiLinksOnGate(note.id, note.body); });
+}
+
+void NotesDatabase::indexWikiLinksOnGate(const QString &noteID, const QString &body)
+{
+    // The index is derived and rebuilt when out of date: a failed statement only leaves it stale.
+    m_db.run("DELETE FROM note_wiki_refs WHERE source_note_id = ?;", {noteID});
+    const auto insert = [&](const QString &refKey) {
+        m_db.run("INSERT OR IGNORE INTO note_wiki_refs (source_note_id, ref_key) VALUES (?, ?);", {noteID, refKey});
+    };
+    for (const NotesKnowledgeIndex::Link &link : NotesKnowledgeIndex::links(body)) {
+        if (link.targetID && !link.targetID->isEmpty())
+            insert(*link.targetID);
+        if (link.targetTitle) {
+            if (const QString key = wikiTitleRefKey(*link.targetTitle); !key.isEmpty())
+                insert(key);
+        }
+    }
+}
+
+void NotesDatabase::rebuildAllWikiLinks()
+{
+    onGate([&] {
+        m_db.run("DELETE FROM note_wiki_refs;");
+        // Each note is indexed while the outer query steps on: no copy of every body at once.
+        m_db.query("SELECT id, body FROM notes WHERE deleted_at IS NULL;", {},
+            [&](const SQLiteRow &row) { indexWikiLinksOnGate(row.text(0), row.text(1)); });
+    });
+}
+
+QStringList NotesDatabase::backlinkNoteIDs(const NoteItem &note)
+{
+    QStringList keys {note.id};
+    if (const QString titleKey = wikiTitleRefKey(note.title); !titleKey.isEmpty())
+        keys.append(titleKey);
+    return onGate([&] {
+        QStringList sources;
+        QSet<QString> seen;
+        for (const QString &key : keys) {
+            m_db.query("SELECT source_note_id FROM note_wiki_refs WHERE ref_key = ? AND source_note_id != ?;",
+                {key, note.id}, [&](const SQLiteRow &row) {
+                    // A note linking both by id and by title counts once.
+                    const QString source = row.text(0);
+                    if (!seen.contains(source)) {
+                        seen.insert(source);
+                        sources.append(source);
+                    }
+                });
+        }
+        return sources;
+    });
+}
+
+} // namespace murmela

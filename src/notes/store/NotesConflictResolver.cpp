@@ -1,0 +1,81 @@
+#include "notes/store/NotesConflictResolver.h"
+
+#include "base/Graphemes.h"
+#include "base/NotificationCenter.h"
+#include "foundation/config/ConfigStore.h"
+#include "notes/records/NotesEmptyGuard.h"
+#include "storage/SyncConflictStore.h"
+
+namespace murmela::NotesConflictResolver {
+
+namespace {
+
+// The fields a save keeps as given; the database sets the time and rebuilds the blocks.
+bool readsBackAsSaved(NotesDatabase &db, const NoteItem &saved)
+{
+    const auto stored = db.note(saved.id);
+    return stored && stored->folderID == saved.folderID && stored->title == saved.title && stored->body == saved.body
+        && stored->checklist == saved.checklist && stored->pinned == saved.pinned && stored->tagIDs == saved.tagIDs;
+}
+
+// The conflict goes, and the windows hear of it, only for a decision that is stored.
+bool saveAndSettle(NotesDatabase &db, NoteItem note)
+{
+    note.updatedAt = QDateTime::currentDateTimeUtc();
+    if (!db.updateNote(note) || !readsBackAsSaved(db, note))
+        return false;
+    SyncConflictStore::removeNoteConflict(note.id);
+    NotificationCenter::shared().post(QStringLiteral("murmela.notesDidChange"), {{QStringLiteral("object"), note.id}});
+    return true;
+}
+
+QCoro::Task<std::optional<StoredAuthTokens>> storedTokens()
+{
+    co_return co_await AuthTokenStorage(AuthTokenStorage::detectBackend()).load();
+}
+
+} // namespace
+
+bool keepLocal(const QString &noteID, NotesDatabase &db)
+{
+    const auto note = db.note(noteID);
+    if (!note)
+        return false;
+    return saveAndSettle(db, *note);
+}
+
+bool merge(const NoteItem &local, const NotesSyncPayload::Note &cloud, NotesDatabase &db)
+{
+    NoteItem merged = local;
+    const QString cloudTitle = NotesEmptyGuard::trimmed(cloud.title);
+    if (!cloudTitle.isEmpty() && graphemeCount(cloudTitle) > graphemeCount(local.title))
+        merged.title = cloudTitle;
+    const QString cloudBody = NotesEmptyGuard::trimmed(cloud.body);
+    if (!cloudBody.isEmpty() && cloudBody != local.body)
+        merged.body = local.body.isEmpty() ? cloudBody : local.body + QLatin1String("\n\n") + cloudBody;
+    return saveAndSettle(db, merged);
+}
+
+QCoro::Task<bool> pushIfCloudSync(std::shared_ptr<NotesSyncRunner> runner, TokenLoader loadTokens)
+{
+    const ConfigStore configStore;
+    const AppConfig &config = configStore.config();
+    if (config.notesStorage != NotesStorage::CloudSync || !runner)
+        co_return false;
+    // Not one co_await on a conditional expression of two tasks: g++ 12 crashes at run time on it.
+    std::optional<StoredAuthTokens> tokens;
+    if (loadTokens)
+        tokens = co_await loadTokens();
+    else
+        tokens = co_await storedTokens();
+    if (!tokens)
+        co_return false;
+    try {
+        co_await runner->syncNotes(config.apiBaseURL, tokens->accessToken);
+    } catch (...) {
+        co_return false;
+    }
+    co_return true;
+}
+
+} // namespace murmela::NotesConflictResolver

@@ -1,0 +1,211 @@
+#include "notes/store/NotesDraftController.h"
+
+#include <exception>
+
+#include "base/MurmelaLog.h"
+#include "foundation/navigation/NavigationOrchestrator.h"
+#include "foundation/navigation/UiText.h"
+#include "notes/store/NotesDraftFile.h"
+
+namespace murmela {
+
+namespace {
+
+// The save stamps updatedAt, so it says nothing about whether the user changed the note.
+bool sameContent(NoteItem edited, const NoteItem &baseline)
+{
+    edited.updatedAt = baseline.updatedAt;
+    return edited == baseline;
+}
+
+} // namespace
+
+NotesDraftController::NotesDraftController(
+    std::chrono::milliseconds autosaveDelay, DirtyStateRegistry &registry, QObject *parent)
+    : DraftController(NavigationSection::Notes, registry, parent)
+{
+    m_autosave.setSingleShot(true);
+    m_autosave.setInterval(autosaveDelay);
+    connect(&m_autosave, &QTimer::timeout, this, &NotesDraftController::onAutosaveTimeout);
+}
+
+NotesDraftController &NotesDraftController::shared()
+{
+    static auto *instance = new NotesDraftController();
+    return *instance;
+}
+
+void NotesDraftController::installQuitFlushStep(NavigationOrchestrator &orchestrator, const QString &draftFile)
+{
+    const QString file = draftFile.isEmpty() ? NotesDraftFile::path() : draftFile;
+    orchestrator.setQuitFlushStep(QuitFlushStep::Notes, [file] {
+        NotesDraftController &controller = shared();
+        if (controller.flush())
+            return NavigationPrepareResult::proceed();
+        // The quit goes on: what the store refused waits on disk for the next start.
+        const QList<NoteItem> left = controller.draftsLeftUnsaved();
+        if (NotesDraftFile::keep(file, left)) {
+            MurmelaLog::info(QStringLiteral("Notes: %1 unsaved draft(s) kept for the next start").arg(left.size()));
+            return NavigationPrepareResult::proceed();
+        }
+        return NavigationPrepareResult::failed(controller.dirtyState().message());
+    });
+}
+
+void NotesDraftController::bind(const NoteItem &note, SaveOperation onSave, const void *owner)
+{
+    m_autosave.stop();
+    m_owner = owner;
+    m_baseline = note;
+    m_draft = note;
+    m_onSave = std::move(onSave);
+    m_lastSaveFailed = false;
+    // The text that could not be saved when this note was left comes back with it.
+    for (qsizetype i = 0; i < m_unsaved.size(); ++i) {
+        if (m_unsaved.at(i).draft.id == note.id) {
+            m_draft = m_unsaved.takeAt(i).draft;
+            m_lastSaveFailed = boundNeedsSave();
+            break;
+        }
+    }
+    settleState();
+}
+
+void NotesDraftController::updateDraft(const NoteItem &note)
+{
+    m_draft = note;
+    if (!m_baseline)
+        return;
+    m_lastSaveFailed = false;
+    settleState();
+    // Each edit restarts the wait, so the save comes once the editor has been quiet.
+    m_autosave.stop();
+    if (boundNeedsSave())
+        m_autosave.start();
+}
+
+bool NotesDraftController::flush()
+{
+    m_autosave.stop();
+    // Asked again from inside a save operation: the save under way answers for itself.
+    if (m_saving)
+        return true;
+    if (m_unsaved.isEmpty() && !boundNeedsSave()) {
+        settleState();
+        return dirtyState().isClean();
+    }
+    m_saving = true;
+    changeState(DirtyState::saving());
+    // The kept drafts first: they are older than the bound one.
+    for (auto it = m_unsaved.begin(); it != m_unsaved.end();) {
+        if (save(it->onSave, it->draft))
+            it = m_unsaved.erase(it);
+        else
+            ++it;
+    }
+    if (boundNeedsSave()) {
+        const NoteItem saving = *m_draft;
+        if (save(m_onSave, saving)) {
+            m_baseline = saving;
+            m_lastSaveFailed = false;
+        } else {
+            m_lastSaveFailed = true;
+        }
+    }
+    m_saving = false;
+    settleState();
+    return dirtyState().isClean();
+}
+
+bool NotesDraftController::unbind()
+{
+    flush();
+    m_autosave.stop();
+    // Leaving the note must not lose what could not be saved: it waits for the next flush.
+    if (boundNeedsSave())
+        m_unsaved.append({*m_draft, m_onSave});
+    m_baseline.reset();
+    m_draft.reset();
+    m_onSave = nullptr;
+    m_owner = nullptr;
+    m_lastSaveFailed = false;
+    settleState();
+    return dirtyState().isClean();
+}
+
+NavigationPrepareResult NotesDraftController::prepareForNavigation()
+{
+    switch (dirtyState().kind()) {
+    case DirtyState::Kind::Clean:
+    case DirtyState::Kind::Saving:
+    case DirtyState::Kind::OfflinePending:
+        return NavigationPrepareResult::proceed();
+    case DirtyState::Kind::Dirty:
+    case DirtyState::Kind::SaveFailed:
+        break;
+    }
+    if (flush())
+        return NavigationPrepareResult::proceed();
+    const DirtyState state = dirtyState();
+    return NavigationPrepareResult::failed(
+        state.kind() == DirtyState::Kind::SaveFailed ? state.message() : saveFailedText());
+}
+
+QList<NoteItem> NotesDraftController::unsavedDrafts() const
+{
+    QList<NoteItem> drafts;
+    drafts.reserve(m_unsaved.size());
+    for (const UnsavedDraft &unsaved : m_unsaved)
+        drafts.append(unsaved.draft);
+    return drafts;
+}
+
+QList<NoteItem> NotesDraftController::draftsLeftUnsaved() const
+{
+    QList<NoteItem> drafts = unsavedDrafts();
+    if (boundNeedsSave())
+        drafts.append(*m_draft);
+    return drafts;
+}
+
+void NotesDraftController::onAutosaveTimeout()
+{
+    flush();
+}
+
+bool NotesDraftController::boundNeedsSave() const
+{
+    return m_baseline && m_draft && !sameContent(*m_draft, *m_baseline);
+}
+
+void NotesDraftController::settleState()
+{
+    if (m_lastSaveFailed || !m_unsaved.isEmpty())
+        changeState(DirtyState::saveFailed(saveFailedText()));
+    else if (boundNeedsSave())
+        changeState(DirtyState::dirty());
+    else
+        changeState(DirtyState::clean());
+}
+
+bool NotesDraftController::save(const SaveOperation &onSave, const NoteItem &note)
+{
+    if (!onSave)
+        return false;
+    try {
+        return onSave(note);
+    } catch (const std::exception &) {
+        // What the operation says may quote the note: only the fact is logged.
+        MurmelaLog::error(QStringLiteral("Note save failed with an exception"));
+    } catch (...) {
+        MurmelaLog::error(QStringLiteral("Note save failed with an exception"));
+    }
+    return false;
+}
+
+QString NotesDraftController::saveFailedText()
+{
+    return uiText(QStringLiteral("notes.saveFailed"));
+}
+
+} // namespace murmela

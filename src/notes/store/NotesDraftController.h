@@ -1,0 +1,99 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <optional>
+
+#include <QList>
+#include <QTimer>
+
+#include "foundation/navigation/DraftController.h"
+#include "notes/records/NoteItem.h"
+
+namespace murmela {
+
+class NavigationOrchestrator;
+
+// The draft of the note open in the note editor: saved 400 ms after the last edit, at once
+// before the editor or the section is left, and at quit. It never writes itself: the editor binds
+// it to a note with the operation that saves (the notes store's), whose answer is the truth.
+// A draft whose save failed is never dropped by unbind(): it waits here, with the failure shown,
+// and every later flush tries it again; what is still unsaved at quit waits in the drafts file
+// (NotesDraftFile) for the next start. Main thread.
+class NotesDraftController final : public DraftController
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(NotesDraftController)
+
+public:
+    // Saves the note; true only when it was saved.
+    using SaveOperation = std::function<bool(const NoteItem &)>;
+
+    static constexpr std::chrono::milliseconds kAutosaveDelay {400};
+
+    explicit NotesDraftController(std::chrono::milliseconds autosaveDelay = kAutosaveDelay,
+        DirtyStateRegistry &registry = DirtyStateRegistry::shared(), QObject *parent = nullptr);
+
+    static NotesDraftController &shared();
+    // Makes the quit flush save the shared controller's drafts; what it cannot save goes to the
+    // drafts file `draftFile` (default NotesDraftFile::path()).
+    static void installQuitFlushStep(NavigationOrchestrator &orchestrator, const QString &draftFile = {});
+
+    // Starts editing `note`. A pending autosave of the note bound before is dropped (the editor
+    // unbinds first). When an earlier save of the same note failed after its editor let go,
+    // draft() is that unsaved text, which the editor shows instead of `note`.
+    // `owner` names the editor that binds, so one that has been replaced cannot unbind or edit
+    // its successor's draft.
+    void bind(const NoteItem &note, SaveOperation onSave, const void *owner = nullptr);
+    bool isBoundTo(const void *owner) const { return m_draft && m_owner == owner; }
+    // The editor reports the whole edited note after each change; arms the autosave when it
+    // differs from the baseline in anything but updatedAt.
+    void updateDraft(const NoteItem &note);
+    // Saves now what needs saving: the drafts kept after a failed save, then the bound draft.
+    // True when nothing is left unsaved.
+    bool flush();
+    // Saves and stops editing. A draft that could not be saved is kept (unsavedDrafts()) and
+    // the state stays saveFailed; false then.
+    bool unbind();
+    // Proceeds when nothing is left unsaved after a flush; failed with the message otherwise.
+    NavigationPrepareResult prepareForNavigation() override;
+
+    // The note as bound or last saved; none when nothing is bound.
+    const std::optional<NoteItem> &baseline() const { return m_baseline; }
+    // The note as last edited.
+    const std::optional<NoteItem> &draft() const { return m_draft; }
+    // Drafts of notes no longer bound whose save failed, oldest first.
+    QList<NoteItem> unsavedDrafts() const;
+    // Everything not saved: the kept drafts, then the bound draft when it differs from its baseline.
+    QList<NoteItem> draftsLeftUnsaved() const;
+    bool isAutosavePending() const { return m_autosave.isActive(); }
+
+private:
+    friend struct NotesDraftControllerTestAccess;
+
+    struct UnsavedDraft
+    {
+        NoteItem draft;
+        SaveOperation onSave;
+    };
+
+    void onAutosaveTimeout();
+    bool boundNeedsSave() const;
+    // Sets the state from the bound draft and the kept drafts.
+    void settleState();
+    static bool save(const SaveOperation &onSave, const NoteItem &note);
+    static QString saveFailedText();
+
+    std::optional<NoteItem> m_baseline;
+    std::optional<NoteItem> m_draft;
+    SaveOperation m_onSave;
+    const void *m_owner = nullptr;
+    // The bound draft's last save failed and it has not been edited since.
+    bool m_lastSaveFailed = false;
+    bool m_saving = false;
+    QList<UnsavedDraft> m_unsaved;
+    // Single-shot, restarted by each edit: the debounce. Owned, so it ends with the controller.
+    QTimer m_autosave;
+};
+
+} // namespace murmela

@@ -1,0 +1,415 @@
+#include <QtTest>
+
+#include "foundation/L10n/AppLanguageStore.h"
+#include "notes/records/NoteTitleHeuristics.h"
+#include "notes/database/NotesDatabase.h"
+#include "storage/LocalDatabase.h"
+#include "support/TestMain.h"
+#include "notes/NotesTestSupport.h"
+
+using namespace murmela;
+using test::NotesFixture;
+
+namespace {
+
+const QString kInbox = QString::fromLatin1(NotesDatabase::kInboxID);
+
+QString daysAgo(int days)
+{
+    return NotesDatabase::timestampText(QDateTime::currentDateTimeUtc().addDays(-days));
+}
+
+// Rows of every table that holds a note's content or points at it, for one note.
+QStringList noteTraces(test::RawDb &raw, const QString &id)
+{
+    QStringList traces;
+    const char *queries[][2] = {
+        {"notes", "SELECT count(*) FROM notes WHERE id = '%1'"},
+        {"links", "SELECT count(*) FROM note_tag_links WHERE note_id = '%1'"},
+        {"reminders", "SELECT count(*) FROM note_reminders WHERE note_id = '%1'"},
+        {"revisions", "SELECT count(*) FROM note_revisions WHERE note_id = '%1'"},
+        {"calendar", "SELECT count(*) FROM note_calendar_links WHERE note_id = '%1'"},
+        {"wiki", "SELECT count(*) FROM note_wiki_refs WHERE source_note_id = '%1'"},
+        {"daily", "SELECT count(*) FROM note_daily_identity WHERE note_id = '%1'"},
+        {"fts", "SELECT count(*) FROM notes_fts WHERE note_id = '%1'"},
+    };
+    for (const auto &query : queries) {
+        if (raw.scalar(QString::fromLatin1(query[1]).arg(id)) > 0)
+            traces.append(QString::fromLatin1(query[0]));
+    }
+    return traces;
+}
+
+// Gives a note everything that hangs off it in the other tables.
+void addTraces(test::RawDb &raw, const QString &id)
+{
+    const QString now = NotesDatabase::nowText();
+    QVERIFY(raw.exec(QStringLiteral(
+        "INSERT INTO note_tag_links VALUES ('%1', 't1');"
+        "INSERT INTO note_reminders (id, note_id, remind_text, remind_at) VALUES ('r-%1', '%1', 'x', '%2');"
+        "INSERT INTO note_revisions (id, note_id, title, body, saved_at) VALUES ('v-%1', '%1', 'old', 'old body', "
+        "'%2');"
+        "INSERT INTO note_calendar_links (id, note_id, provider, provider_item_id, created_at, updated_at) "
+        "VALUES ('c-%1', '%1', 'eds', 'e-%1', '%2', '%2');"
+        "INSERT INTO note_wiki_refs VALUES ('%1', 'title:other');"
+        "INSERT INTO note_daily_identity VALUES ('day-%1', '%1', '%2');")
+                         .arg(id, now)));
+}
+
+} // namespace
+
+class TestNotesDatabase : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void timestampsReadEveryFormOfTime_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("utc"); // empty: not a time
+
+        QTest::newRow("whole seconds, Z") << "2026-03-01T10:20:30Z"
+                                          << "2026-03-01T10:20:30.000Z";
+        QTest::newRow("fraction, Z") << "2026-03-01T10:20:30.250Z"
+                                     << "2026-03-01T10:20:30.250Z";
+        QTest::newRow("offset") << "2026-03-01T12:20:30+02:00"
+                                << "2026-03-01T10:20:30.000Z";
+        QTest::newRow("fraction and negative offset") << "2026-03-01T04:50:30.5-05:30"
+                                                      << "2026-03-01T10:20:30.500Z";
+        QTest::newRow("not a time") << "yesterday"
+                                    << "";
+        QTest::newRow("empty") << ""
+                               << "";
+    }
+
+    void timestampsReadEveryFormOfTime()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, utc);
+        const auto parsed = NotesDatabase::parseTimestamp(text);
+        QCOMPARE(parsed.has_value(), !utc.isEmpty());
+        if (parsed)
+            QCOMPARE(parsed->toUTC().toString(Qt::ISODateWithMs), utc);
+    }
+
+    void storedTimesWithFractionOrOffsetReadAsThemselves()
+    {
+        NotesFixture f;
+        const NoteItem note = f.note(QStringLiteral("Dated"));
+        f.setColumn(note.id, QStringLiteral("updated_at"), QStringLiteral("2026-01-02T05:00:00.750+03:00"));
+        f.setColumn(note.id, QStringLiteral("created_at"), QStringLiteral("2025-12-31T23:00:00.125Z"));
+        const auto read = f.db->note(note.id);
+        QVERIFY(read);
+        QCOMPARE(read->updatedAt.toUTC().toString(Qt::ISODateWithMs), QStringLiteral("2026-01-02T02:00:00.750Z"));
+        QCOMPARE(read->createdAt.toUTC().toString(Qt::ISODateWithMs), QStringLiteral("2025-12-31T23:00:00.125Z"));
+    }
+
+    void titleHeuristics_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("title"); // "<untitled>": the localized untitled text
+
+        const QString sixtyOne = QString(61, QLatin1Char('a'));
+        QTest::newRow("first line after empty lines") << "\n\n  word  \nsecond"
+                                                      << "word";
+        QTest::newRow("sixty-one characters") << sixtyOne << QString(57, QLatin1Char('a')) + QChar(0x2026);
+        QTest::newRow("sixty characters stay") << QString(60, QLatin1Char('b')) << QString(60, QLatin1Char('b'));
+        QTest::newRow("empty") << ""
+                               << "<untitled>";
+        QTest::newRow("line feeds only") << "\n\n\n"
+                                         << "<untitled>";
+        QTest::newRow("blank first line") << "   \nlater text"
+                                          << "<untitled>";
+        // 61 user-perceived characters, each a letter and a combining accent.
+        QString accented;
+        for (int i = 0; i < 61; ++i)
+            accented += QStringLiteral("e\u0301");
+        QString kept;
+        for (int i = 0; i < 57; ++i)
+            kept += QStringLiteral("e\u0301");
+        QTest::newRow("clusters, not code units") << accented << kept + QChar(0x2026);
+    }
+
+    void titleHeuristics()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, title);
+        if (title == QLatin1String("<untitled>"))
+            title = AppLanguageStore::shared().t(u"notes.untitled");
+        QCOMPARE(NoteTitleHeuristics::title(text), title);
+        QVERIFY(title != QLatin1String("notes.untitled"));
+    }
+
+    void createdNoteReadsBackWithItsTags()
+    {
+        NotesFixture f;
+        const NoteItem note = f.note(QStringLiteral("Title"), QStringLiteral("Body"), kInbox,
+            {QStringLiteral("tag-b"), QStringLiteral("tag-a"), QStringLiteral("tag-b")});
+        QCOMPARE(note.id.at(14), QLatin1Char('7')); // the version digit of a UUID version 7
+        QCOMPARE(note.createdAt, note.updatedAt);
+        QCOMPARE(note.blocksJSON, QStringLiteral("[]"));
+        const auto read = f.db->note(note.id);
+        QVERIFY(read);
+        QCOMPARE(read->tagIDs, (QStringList {QStringLiteral("tag-a"), QStringLiteral("tag-b")}));
+        QCOMPARE(read->title, note.title);
+        QCOMPARE(read->createdAt, note.createdAt);
+        auto raw = f.raw();
+        QCOMPARE(
+            raw.scalar(QStringLiteral("SELECT count(*) FROM notes_sync_dirty WHERE entity_id = '%1'").arg(note.id)), 1);
+    }
+
+    // A save of a note with no text trashes it, unless its blocks hold what text does not.
+    void emptySaveTrashesOnlyNotesWithNothingInThem_data()
+    {
+        QTest::addColumn<QString>("blocks");
+        QTest::addColumn<bool>("kept");
+
+        QTest::newRow("no blocks") << "[]" << false;
+        QTest::newRow("image") << R"([{"attachment_id":"a1","type":"image"}])" << true;
+        QTest::newRow("canvas")
+            << R"([{"items_canvas":[{"h":1,"id":"c","kind":"sticky","w":1,"x":0,"y":0}],"type":"canvas"}])" << true;
+        // The canvas element lacks "h": it cannot be read here, so what it holds is unknown.
+        QTest::newRow("canvas element that does not decode")
+            << R"([{"items_canvas":[{"id":"c","kind":"sticky","w":1,"x":0,"y":0}],"type":"canvas"},)"
+               R"({"attachment_id":"a1","type":"image"}])"
+            << true;
+        QTest::newRow("block without a type") << R"([{"text":"?"}])" << true;
+    }
+
+    void emptySaveTrashesOnlyNotesWithNothingInThem()
+    {
+        QFETCH(QString, blocks);
+        QFETCH(bool, kept);
+        NotesFixture f;
+        NoteItem note = f.note(QStringLiteral("Had text"));
+        note.title = QStringLiteral("  ");
+        note.body = QStringLiteral("\n\t");
+        note.blocksJSON = blocks;
+        QVERIFY(f.db->updateNote(note));
+        QCOMPARE(f.db->note(note.id).has_value(), kept);
+        QCOMPARE(f.ids(f.db->recentlyDeletedNotes()).contains(note.id), !kept);
+    }
+
+    void savedImagesSurviveAnElementThatDoesNotDecode()
+    {
+        NotesFixture f;
+        NoteItem note = f.note(QStringLiteral("Pictures"));
+        note.blocksJSON = QStringLiteral(
+            R"([{"attachment_id":"a1","type":"image"},{"items_canvas":[{"id":"bad"}],"type":"canvas"}])");
+        note.body = QStringLiteral("Caption text");
+        QVERIFY(f.db->updateNote(note));
+        const auto read = f.db->note(note.id);
+        QVERIFY(read);
+        QVERIFY2(read->blocksJSON.contains(QLatin1String("a1")), qPrintable(read->blocksJSON));
+    }
+
+    void trashAndRestoreKeepTheFullTextIndexToTheLiveNotes()
+    {
+        NotesFixture f;
+        const NoteItem note = f.note(QStringLiteral("Zeppelin"), QStringLiteral("airship"));
+        const NotesDatabase::ListFilter search = test::searchFor(QStringLiteral("zepp"));
+        QCOMPARE(f.ids(f.db->notes(search)), QStringList {note.id});
+        QVERIFY(f.db->deleteNote(note.id));
+        QVERIFY(!f.db->note(note.id));
+        QVERIFY(f.db->notes(search).isEmpty());
+        QCOMPARE(f.ids(f.db->recentlyDeletedNotes()).value(0), note.id);
+        QVERIFY(f.db->restoreNote(note.id));
+        QCOMPARE(f.ids(f.db->notes(search)), QStringList {note.id});
+        auto raw = f.raw();
+        QCOMPARE(raw.scalar("SELECT count(*) FROM notes_fts"), 1);
+    }
+
+    void deleteForGoodRemovesEveryTraceAndNoJournalEntry()
+    {
+        NotesFixture f;
+        const NoteItem note = f.note(QStringLiteral("Secret"), QStringLiteral("twenty versions"));
+        const NoteItem other = f.note(QStringLiteral("Other"));
+        {
+            auto raw = f.raw();
+            addTraces(raw, note.id);
+            addTraces(raw, other.id);
+            QVERIFY(raw.exec("DELETE FROM notes_sync_dirty"));
+        }
+        QVERIFY(f.db->permanentlyDeleteNote(note.id));
+        auto raw = f.raw();
+        QCOMPARE(noteTraces(raw, note.id), QStringList {});
+        QCOMPARE(noteTraces(raw, other.id).size(), 8);
+        QCOMPARE(raw.scalar("SELECT count(*) FROM notes_sync_dirty"), 0);
+    }
+
+    void deleteForGoodIsAllOrNothing()
+    {
+        NotesFixture f;
+        const NoteItem note = f.note(QStringLiteral("Kept whole"), QStringLiteral("body"));
+        {
+            auto raw = f.raw();
+            addTraces(raw, note.id);
+        }
+        int statements = 0;
+        // Fails after the third of its statements has run.
+        NotesDatabaseTestAccess::midDeleteForGood(*f.db) = [&] { return ++statements < 3; };
+        QVERIFY(!f.db->permanentlyDeleteNote(note.id));
+        auto raw = f.raw();
+        QCOMPARE(noteTraces(raw, note.id).size(), 8);
+    }
+
+    void purgeRemovesTrashOlderThanThirtyDays_data()
+    {
+        QTest::addColumn<int>("trashedDaysAgo");
+        QTest::addColumn<bool>("purged");
+
+        QTest::newRow("31 days") << 31 << true;
+        QTest::newRow("29 days") << 29 << false;
+    }
+
+    void purgeRemovesTrashOlderThanThirtyDays()
+    {
+        QFETCH(int, trashedDaysAgo);
+        QFETCH(bool, purged);
+        NotesFixture f;
+        const NoteItem note = f.note(QStringLiteral("Old"));
+        QVERIFY(f.db->deleteNote(note.id));
+        {
+            auto raw = f.raw();
+            addTraces(raw, note.id);
+        }
+        f.setColumn(note.id, QStringLiteral("deleted_at"), daysAgo(trashedDaysAgo));
+        f.reopen();
+        auto raw = f.raw();
+        QCOMPARE(noteTraces(raw, note.id).isEmpty(), purged);
+        QCOMPARE(f.ids(f.db->recentlyDeletedNotes()).contains(note.id), !purged);
+    }
+
+    void cursorsReadOnlyPlainDecimals_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<qint64>("value");
+
+        QTest::newRow("plus sign") << "+7" << qint64(7);
+        QTest::newRow("negative") << "-2" << qint64(-2);
+        QTest::newRow("empty") << "" << qint64(0);
+        QTest::newRow("letters") << "12a" << qint64(0);
+        QTest::newRow("leading blank") << " 5" << qint64(0);
+        QTest::newRow("beyond 64 bits") << "9223372036854775808" << qint64(0);
+        QTest::newRow("lone sign") << "-" << qint64(0);
+    }
+
+    void cursorsReadOnlyPlainDecimals()
+    {
+        QFETCH(QString, stored);
+        QFETCH(qint64, value);
+        NotesFixture f;
+        QCOMPARE(f.db->notesCloudVersion(), 0);
+        QVERIFY(f.db->run("INSERT INTO sync_meta (key, value) VALUES ('notes_cloud_version', ?)", {stored}));
+        QCOMPARE(f.db->notesCloudVersion(), value);
+        f.db->setNotesCloudVersion(-40);
+        QCOMPARE(f.db->syncMeta(QStringLiteral("notes_cloud_version")), QStringLiteral("-40"));
+    }
+
+    void journalKeepsOneRowPerEntity()
+    {
+        NotesFixture f;
+        QVERIFY(!f.db->hasSyncDirty());
+        const NoteItem note = f.note(QStringLiteral("Journalled"));
+        NoteItem edited = note;
+        edited.body = QStringLiteral("changed");
+        QVERIFY(f.db->updateNote(edited));
+        QVERIFY(f.db->deleteNote(note.id));
+        QVERIFY(f.db->restoreNote(note.id));
+        const auto folder = f.db->createFolder(QStringLiteral("Moved"), std::nullopt);
+        QVERIFY(folder);
+        const auto parent = f.db->createFolder(QStringLiteral("Parent"), std::nullopt);
+        QVERIFY(f.db->reparentFolder(folder->id, parent->id));
+        QVERIFY(f.db->hasSyncDirty());
+        auto raw = f.raw();
+        QCOMPARE(raw.rows(QStringLiteral("SELECT entity_type, count(*) FROM notes_sync_dirty GROUP BY entity_type "
+                                         "ORDER BY entity_type")),
+            (QStringList {QStringLiteral("folder|2"), QStringLiteral("note|1")}));
+    }
+
+    void idempotencyKeyAndFullyLoadedFlag()
+    {
+        NotesFixture f;
+        f.db->setPendingPutIdempotencyKey(QStringLiteral("k-1"));
+        QCOMPARE(f.db->pendingPutIdempotencyKey(), QStringLiteral("k-1"));
+        f.db->setPendingPutIdempotencyKey(QString());
+        QCOMPARE(f.db->pendingPutIdempotencyKey(), std::nullopt);
+        f.db->setNotesCloudFullyLoaded(false);
+        QCOMPARE(f.db->syncMeta(QStringLiteral("notes_cloud_fully_loaded")), QStringLiteral("0"));
+        f.db->setNotesCloudFullyLoaded(true);
+        QCOMPARE(f.db->syncMeta(QStringLiteral("notes_cloud_fully_loaded")), QStringLiteral("1"));
+    }
+
+    // An open with nothing changed leaves the full-text index as it is; one after a writer that
+    // bypassed it rebuilds it.
+    void fullTextIndexIsRebuiltOnlyWhenOutOfDate()
+    {
+        NotesFixture f;
+        const NoteItem note = f.note(QStringLiteral("Original"));
+        const auto search
+            = [&](const char *text) { return f.ids(f.db->notes(test::searchFor(QString::fromUtf8(text)))); };
+        // A title changed behind the index's back, with the count of notes unchanged.
+        f.setColumn(note.id, QStringLiteral("title"), QStringLiteral("Renamed"));
+        f.reopen();
+        QCOMPARE(search("renamed"), QStringList {});
+        QCOMPARE(search("original"), QStringList {note.id});
+        // A note added behind its back changes the count.
+        {
+            auto raw = f.raw();
+            QVERIFY(raw.exec(QStringLiteral("INSERT INTO notes (id, folder_id, title, created_at, updated_at) "
+                                            "VALUES ('raw-note', '%1', 'Bypass', '%2', '%2')")
+                                 .arg(kInbox, NotesDatabase::nowText())));
+        }
+        f.reopen();
+        QCOMPARE(search("bypass"), QStringList {QStringLiteral("raw-note")});
+        QCOMPARE(search("renamed"), QStringList {note.id});
+    }
+
+    void wikiIndexIsRebuiltOnlyForANewVersion()
+    {
+        int rebuilds = 0;
+        NotesDatabase::Hooks hooks;
+        hooks.rebuildAllWikiLinks = [&](NotesDatabase &) { ++rebuilds; };
+        hooks.wikiIndexVersion = 1;
+        NotesFixture f(hooks);
+        QCOMPARE(rebuilds, 1);
+        f.reopen(hooks);
+        QCOMPARE(rebuilds, 1);
+        hooks.wikiIndexVersion = 2;
+        f.reopen(hooks);
+        QCOMPARE(rebuilds, 2);
+    }
+
+    void saveCallsTheRevisionAndWikiHooksWithTheStoredNote()
+    {
+        QStringList revisions;
+        QStringList reindexed;
+        NotesDatabase::Hooks hooks;
+        hooks.recordRevision = [&](NotesDatabase &, const NoteItem &stored) { revisions.append(stored.body); };
+        hooks.reindexWikiLinks = [&](NotesDatabase &, const NoteItem &note) { reindexed.append(note.body); };
+        NotesFixture f(hooks);
+        NoteItem note = f.note(QStringLiteral("Versions"), QStringLiteral("first"));
+        note.body = QStringLiteral("second");
+        QVERIFY(f.db->updateNote(note));
+        QCOMPARE(revisions, QStringList {QStringLiteral("first")});
+        QCOMPARE(reindexed, (QStringList {QStringLiteral("first"), QStringLiteral("second")}));
+    }
+
+    // The notes schema's version has a table of its own: the dictation store reads the shared
+    // schema_migrations table as its own and refuses a file with a version above its own.
+    void dictationStoreStillOpensBesideTheNotes()
+    {
+        NotesFixture f;
+        QVERIFY(f.db->isAvailable());
+        LocalDatabase dictation;
+        QVERIFY(dictation.isAvailable());
+        f.reopen();
+        QVERIFY(f.db->isAvailable());
+        auto raw = f.raw();
+        QCOMPARE(raw.scalar("SELECT max(version) FROM notes_schema_version"), 10);
+        QCOMPARE(raw.scalar("SELECT max(version) FROM schema_migrations"), LocalDatabase::kSchemaVersion);
+    }
+};
+
+MURMELA_TEST_GUILESS_MAIN(TestNotesDatabase)
+#include "tst_notesdatabase.moc"

@@ -1,0 +1,471 @@
+#include <QtTest>
+
+#include "notes/database/NotesDatabase.h"
+#include "support/TestCoro.h"
+#include "support/TestMain.h"
+#include "notes/NotesTestSupport.h"
+
+using namespace murmela;
+using test::NotesFixture;
+
+namespace {
+
+const QString kInbox = QString::fromLatin1(NotesDatabase::kInboxID);
+
+using Query = NotesDatabase::NotesListQuery;
+
+} // namespace
+
+class TestNotesList : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void folderListsItsSubfoldersOnlyWhenAsked()
+    {
+        NotesFixture f;
+        const auto top = f.db->createFolder(QStringLiteral("Top"), std::nullopt);
+        const auto childA = f.db->createFolder(QStringLiteral("A"), top->id);
+        const auto childB = f.db->createFolder(QStringLiteral("B"), top->id);
+        const auto trashedChild = f.db->createFolder(QStringLiteral("Gone"), top->id);
+        const QString inTop = f.note(QStringLiteral("top"), {}, top->id).id;
+        const QString inA = f.note(QStringLiteral("a"), {}, childA->id).id;
+        const QString inB = f.note(QStringLiteral("b"), {}, childB->id).id;
+        f.note(QStringLiteral("gone"), {}, trashedChild->id);
+        f.note(QStringLiteral("inbox"));
+        QVERIFY(f.db->run(
+            "UPDATE note_folders SET deleted_at = ? WHERE id = ?", {NotesDatabase::nowText(), trashedChild->id}));
+
+        QCOMPARE(f.idSet(f.db->notes(test::inFolder(top->id))), (QSet<QString> {inTop, inA, inB}));
+        QCOMPARE(f.ids(f.db->notes(test::inFolder(top->id, false))), QStringList {inTop});
+        // A trashed folder passed itself still lists its notes.
+        QCOMPARE(f.db->notes(test::inFolder(trashedChild->id)).size(), 1);
+        QVERIFY(f.db->notes(test::inFolder(QStringLiteral("no-such-folder"))).isEmpty());
+    }
+
+    void tagFilterSpansFoldersAndOverridesTheFolder()
+    {
+        NotesFixture f;
+        const auto folder = f.db->createFolder(QStringLiteral("Elsewhere"), std::nullopt);
+        const auto tag = f.db->createTag(QStringLiteral("shared"));
+        const QString one = f.note(QStringLiteral("one"), {}, kInbox, {tag->id}).id;
+        const QString two = f.note(QStringLiteral("two"), {}, folder->id, {tag->id}).id;
+        f.note(QStringLiteral("untagged"));
+        Query query;
+        query.folderID = folder->id;
+        query.tagID = tag->id;
+        const auto result = f.db->fetchNotesListSync(query);
+        QCOMPARE(f.idSet(result.notes), (QSet<QString> {one, two}));
+        QVERIFY(!result.hasMore);
+    }
+
+    // Notes saved in the same second page by id, larger first, and the cursor neither skips nor
+    // repeats one; pinned notes come first.
+    void keysetPagingWithTiesOnUpdatedAt()
+    {
+        NotesFixture f;
+        QStringList created;
+        for (int i = 0; i < 7; ++i)
+            created.append(f.note(QStringLiteral("n%1").arg(i)).id);
+        for (const QString &id : created)
+            f.setColumn(id, QStringLiteral("updated_at"), QStringLiteral("2026-05-05T10:00:00Z"));
+        f.setColumn(created[0], QStringLiteral("updated_at"), QStringLiteral("2026-05-05T09:00:00Z"));
+        f.setColumn(created[2], QStringLiteral("pinned"), QStringLiteral("1"));
+
+        QStringList expected {created[2]};
+        for (int i = 6; i >= 1; --i) {
+            if (i != 2)
+                expected.append(created[i]);
+        }
+        expected.append(created[0]);
+
+        QStringList paged;
+        Query query;
+        query.pageSize = 2;
+        while (true) {
+            const auto page = f.db->fetchNotesListSync(query);
+            paged += f.ids(page.notes);
+            if (!page.hasMore)
+                break;
+            QVERIFY(!page.notes.isEmpty());
+            query.after = NotesDatabase::PageCursor::after(page.notes.last());
+            QVERIFY(paged.size() <= created.size());
+        }
+        QCOMPARE(paged, expected);
+        QCOMPARE(f.ids(f.db->notes({})), expected);
+    }
+
+    void exactlyOnePageLeavesAnEmptyNextPage()
+    {
+        NotesFixture f;
+        for (int i = 0; i < 3; ++i)
+            f.note(QStringLiteral("n%1").arg(i));
+        Query query;
+        query.pageSize = 3;
+        const auto first = f.db->fetchNotesListSync(query);
+        QCOMPARE(first.notes.size(), 3);
+        QVERIFY(first.hasMore);
+        query.after = NotesDatabase::PageCursor::after(first.notes.last());
+        const auto next = f.db->fetchNotesListSync(query);
+        QVERIFY(next.notes.isEmpty());
+        QVERIFY(!next.hasMore);
+    }
+
+    void limitAndOffset_data()
+    {
+        QTest::addColumn<int>("limit"); // -1: none
+        QTest::addColumn<int>("offset");
+        QTest::addColumn<bool>("cursor");
+        QTest::addColumn<int>("first"); // index into the full list
+        QTest::addColumn<int>("count");
+
+        QTest::newRow("no limit") << -1 << 0 << false << 0 << 20;
+        QTest::newRow("limit 0 is none") << 0 << 5 << false << 0 << 20;
+        QTest::newRow("offset 5, limit 10") << 10 << 5 << false << 5 << 10;
+        QTest::newRow("offset ignored with a cursor") << 10 << 5 << true << 1 << 10;
+        QTest::newRow("offset ignored without a limit") << -1 << 5 << false << 0 << 20;
+    }
+
+    void limitAndOffset()
+    {
+        QFETCH(int, limit);
+        QFETCH(int, offset);
+        QFETCH(bool, cursor);
+        QFETCH(int, first);
+        QFETCH(int, count);
+        NotesFixture f;
+        for (int i = 0; i < 20; ++i)
+            f.note(QStringLiteral("n%1").arg(i));
+        const QList<NoteItem> all = f.db->notes({});
+        QCOMPARE(all.size(), 20);
+        const auto page = f.db->notes({}, limit < 0 ? std::nullopt : std::optional<int>(limit), offset,
+            cursor ? std::optional(NotesDatabase::PageCursor::after(all.first())) : std::nullopt);
+        QCOMPARE(f.ids(page), f.ids(all.mid(first, count)));
+    }
+
+    void search_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("found"); // titles of the notes found
+
+        const auto titles = [](std::initializer_list<const char *> list) {
+            QStringList result;
+            for (const char *title : list)
+                result.append(QString::fromUtf8(title));
+            return result;
+        };
+        QTest::newRow("prefix, case and diacritics ignored") << "café" << titles({"Lunch"});
+        QTest::newRow("two words need both") << "cat dog" << titles({"Pets"});
+        QTest::newRow("one word") << "cats" << titles({"Pets", "Cats only"});
+        QTest::newRow("OR is a word, not an operator") << "cats OR dogs" << titles({});
+        QTest::newRow("NOT alone") << "NOT" << titles({"Notes on knots"});
+        QTest::newRow("AND alone") << "AND" << titles({"Android", "Pets"});
+        QTest::newRow("hyphenated") << "e-mail" << titles({"Contact"});
+        QTest::newRow("hyphen at the start") << "-mail" << titles({"Contact"});
+        QTest::newRow("quoted phrase") << "\"big house\"" << titles({"Estate"});
+        QTest::newRow("stray quote inside") << "bi\"g" << titles({});
+        QTest::newRow("unbalanced quote") << "\"cats" << titles({"Pets", "Cats only"});
+        QTest::newRow("punctuation around") << "(cats)," << titles({"Pets", "Cats only"});
+        QTest::newRow("column filter syntax") << "title:cats" << titles({});
+        QTest::newRow("caret and star") << "^cat*" << titles({"Pets", "Cats only"});
+        QTest::newRow("punctuation only") << "?!-" << titles({});
+        QTest::newRow("Cyrillic, any case") << "ПРИВ" << titles({"Greeting"});
+        QTest::newRow("German umlaut") << "über" << titles({"Travel"});
+        QTest::newRow("umlaut typed without it") << "uber" << titles({"Travel"});
+    }
+
+    void search()
+    {
+        QFETCH(QString, text);
+        QFETCH(QStringList, found);
+        NotesFixture f;
+        const QList<std::pair<const char *, const char *>> notes {
+            {"Lunch", "Cafeteria at noon"},
+            {"Pets", "cats and dogs"},
+            {"Cats only", "two cats"},
+            {"Notes on knots", "nothing here"},
+            {"Android", "phone"},
+            {"Contact", "send an e-mail"},
+            {"Estate", "a big house by the sea"},
+            {"Greeting", "Привет, мир"},
+            {"Travel", "Über den Wolken"},
+        };
+        for (const auto &[title, body] : notes)
+            f.note(QString::fromUtf8(title), QString::fromUtf8(body));
+        found.sort();
+        QCOMPARE(f.sortedTitles(f.db->notes(test::searchFor(text))), found);
+        // The paged list finds the same.
+        Query query;
+        query.searchText = text;
+        QCOMPARE(f.sortedTitles(f.db->fetchNotesListSync(query).notes), found);
+    }
+
+    // A tag or a short prefix that most notes match is checked note by note along the list order,
+    // a longer term's matches are read once and walked along it, a rare filter's matches are
+    // sorted: each plan reads the same pages as the whole sorted list.
+    void commonAndRareFiltersPageAlike_data()
+    {
+        QTest::addColumn<QString>("filter"); // "tag" or "search"
+        QTest::addColumn<bool>("common");
+        QTest::addColumn<QString>("text"); // searched for
+
+        QTest::newRow("common tag") << "tag" << true << QString();
+        QTest::newRow("rare tag") << "tag" << false << QString();
+        QTest::newRow("common prefix") << "search" << true << "comm";
+        QTest::newRow("rare prefix") << "search" << false << "comm";
+        QTest::newRow("common short prefix") << "search" << true << "co";
+        QTest::newRow("common whole word") << "search" << true << "common";
+        QTest::newRow("rare whole word") << "search" << false << "common";
+        QTest::newRow("common, two words") << "search" << true << "common body";
+        QTest::newRow("common, two short prefixes") << "search" << true << "co b";
+        QTest::newRow("common word and short prefix") << "search" << true << "common b";
+    }
+
+    void commonAndRareFiltersPageAlike()
+    {
+        QFETCH(QString, filter);
+        QFETCH(bool, common);
+        QFETCH(QString, text);
+        NotesFixture f;
+        const int count = common ? NotesDatabase::kDenseMatches + 200 : 250;
+        const auto tag = f.db->createTag(QStringLiteral("many"));
+        {
+            auto raw = f.raw();
+            // Times repeat every 97 notes, so pages end inside runs of equal times.
+            // Built by concatenation: arg() would take printf's %02d for its own markers.
+            QVERIFY(raw.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ")
+                + QString::number(count)
+                + QStringLiteral(") INSERT INTO notes (id, folder_id, title, body, pinned, created_at, updated_at) "
+                                 "SELECT printf('note-%05d', i), '")
+                + QString::fromLatin1(NotesDatabase::kInboxID)
+                + QStringLiteral("', 'common ' || i, 'body', i % 50 = 0, '2026-01-01T00:00:00Z', "
+                                 "printf('2026-01-01T00:%02d:%02dZ', (i % 97) / 60, (i % 97) % 60) FROM n;"
+                                 "INSERT INTO note_tag_links SELECT id, '")
+                + tag->id + QStringLiteral("' FROM notes WHERE id LIKE 'note-%';")));
+            // Other notes, so that neither filter is the whole list.
+            QVERIFY(raw.exec(
+                QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 300) "
+                               "INSERT INTO notes (id, folder_id, title, body, created_at, updated_at) "
+                               "SELECT printf('other-%05d', i), '%1', 'different', 'text', '2026-01-01T00:00:00Z', "
+                               "'2026-01-01T00:00:30Z' FROM n;")
+                    .arg(QString::fromLatin1(NotesDatabase::kInboxID))));
+        }
+        f.reopen(); // rebuilds the full-text index the rows bypassed
+        Query query;
+        query.pageSize = 70;
+        if (filter == QLatin1String("tag"))
+            query.tagID = tag->id;
+        else
+            query.searchText = text;
+        NotesDatabase::ListFilter all;
+        all.tagID = query.tagID;
+        if (!query.searchText.isEmpty())
+            all.search = query.searchText;
+        const QStringList expected = f.ids(f.db->notes(all)).mid(0, 4 * query.pageSize);
+        QCOMPARE(expected.size(), std::min(count, 4 * query.pageSize));
+        QStringList paged;
+        for (int page = 0; page < 4; ++page) {
+            const auto result = f.db->fetchNotesListSync(query);
+            paged += f.ids(result.notes);
+            if (result.notes.isEmpty())
+                break;
+            query.after = NotesDatabase::PageCursor::after(result.notes.last());
+        }
+        QCOMPARE(paged, expected);
+        QVERIFY(paged.first().startsWith(QLatin1String("note-"))); // pinned first
+    }
+
+    void searchBeforeTheIndexIsReadyMatchesByText()
+    {
+        NotesFixture f({}, NotesDatabase::OpenMode::startup);
+        QVERIFY(!f.db->isFullTextReady());
+        const QString hit = f.note(QStringLiteral("100% sure"), QStringLiteral("body")).id;
+        f.note(QStringLiteral("1000 sure"));
+        QCOMPARE(f.ids(f.db->notes(test::searchFor(QStringLiteral("0%")))), QStringList {hit});
+        f.db->runOpenMaintenance();
+        QVERIFY(f.db->isFullTextReady());
+        QCOMPARE(f.db->notes(test::searchFor(QStringLiteral("sure"))).size(), 2);
+    }
+
+    // A note written between the start-up open and its maintenance is found by the words it has
+    // now, not by those the index held before.
+    void writesBeforeTheMaintenanceReachTheIndex_data()
+    {
+        QTest::addColumn<bool>("fromSync");
+        QTest::newRow("an edit") << false;
+        QTest::newRow("a note from the sync") << true;
+    }
+    void writesBeforeTheMaintenanceReachTheIndex()
+    {
+        QFETCH(bool, fromSync);
+        NotesFixture f;
+        NoteItem note = f.note(QStringLiteral("Dentist"), QStringLiteral("call on Monday"));
+        f.reopen({}, NotesDatabase::OpenMode::startup);
+        QVERIFY(!f.db->isFullTextReady());
+        if (fromSync) {
+            NotesSyncPayload::Note synced = *f.db->syncNotePayload(note.id);
+            synced.body = QStringLiteral("ask about the crown");
+            synced.blocks_json = QStringLiteral("[]");
+            QVERIFY(f.db->applySyncNote(synced));
+        } else {
+            note.body = QStringLiteral("ask about the crown");
+            QVERIFY(f.db->updateNote(note));
+        }
+        f.db->runOpenMaintenance();
+        QVERIFY(f.db->isFullTextReady());
+        QCOMPARE(f.ids(f.db->notes(test::searchFor(QStringLiteral("crown")))), QStringList {note.id});
+        QVERIFY(f.db->notes(test::searchFor(QStringLiteral("Monday"))).isEmpty());
+    }
+
+    void serverSearchReplacesTheLocalMatch_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("withIDs");
+        QTest::addColumn<QStringList>("found");
+
+        QTest::newRow("one character is searched here") << "a" << true << QStringList {QStringLiteral("alpha")};
+        QTest::newRow("two characters go by the ids") << "zz" << true << QStringList {QStringLiteral("beta")};
+        QTest::newRow("no ids, local search") << "be" << false << QStringList {QStringLiteral("beta")};
+    }
+
+    void serverSearchReplacesTheLocalMatch()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, withIDs);
+        QFETCH(QStringList, found);
+        NotesFixture f;
+        f.note(QStringLiteral("alpha"));
+        const QString beta = f.note(QStringLiteral("beta")).id;
+        Query query;
+        query.searchText = text;
+        if (withIDs)
+            query.serverSearchIDs = QSet<QString> {beta};
+        QCOMPARE(f.sortedTitles(f.db->fetchNotesListSync(query).notes), found);
+        query.serverSearchIDs = QSet<QString> {};
+        query.searchText = QStringLiteral("beta");
+        QVERIFY(f.db->fetchNotesListSync(query).notes.isEmpty());
+    }
+
+    // The server's hits are matched in the query itself: hits far below the newest page still
+    // show, a page at a time, each once, and an id with SQL in it is only a value.
+    void serverSearchIDsPageThroughEveryHit()
+    {
+        NotesFixture f;
+        QStringList created;
+        for (int i = 0; i < 130; ++i)
+            created.append(f.note(QStringLiteral("n%1").arg(i)).id);
+        // The 105 oldest notes are the hits; none of them is among the 25 newest.
+        QSet<QString> hits(created.begin(), created.begin() + 105);
+        hits.insert(QStringLiteral("x') OR 1=1; --"));
+        Query query;
+        query.searchText = QStringLiteral("  server  ");
+        query.serverSearchIDs = hits;
+        query.pageSize = 100;
+        const auto first = f.db->fetchNotesListSync(query);
+        QCOMPARE(first.notes.size(), 100);
+        QVERIFY(first.hasMore);
+        query.after = NotesDatabase::PageCursor::after(first.notes.last());
+        const auto second = f.db->fetchNotesListSync(query);
+        QCOMPARE(second.notes.size(), 5);
+        QVERIFY(!second.hasMore);
+        const QStringList paged = f.ids(first.notes) + f.ids(second.notes);
+        QStringList expected(created.begin(), created.begin() + 105);
+        std::reverse(expected.begin(), expected.end());
+        QCOMPARE(paged, expected);
+        // The trash lists only its own hits.
+        f.db->deleteNote(created[0]);
+        f.db->deleteNote(created[129]);
+        query.after.reset();
+        query.smartCollection = NotesSmartCollection::recentlyDeleted;
+        QCOMPARE(f.ids(f.db->fetchNotesListSync(query).notes), QStringList {created[0]});
+    }
+
+    void smartCollections_data()
+    {
+        QTest::addColumn<QString>("collection");
+        QTest::addColumn<QString>("search");
+        QTest::addColumn<QStringList>("found");
+
+        QTest::newRow("pinned") << "pinned"
+                                << "" << QStringList {QStringLiteral("pinned")};
+        QTest::newRow("pinned, searched") << "pinned"
+                                          << "nothing" << QStringList {};
+        QTest::newRow("open tasks") << "openTasks"
+                                    << "" << QStringList {QStringLiteral("open task")};
+        QTest::newRow("today") << "voiceToday"
+                               << ""
+                               << QStringList {QStringLiteral("pinned"), QStringLiteral("offset today"),
+                                      QStringLiteral("open task"), QStringLiteral("done task"),
+                                      QStringLiteral("blank task")};
+        QTest::newRow("trash ignores the search") << "recentlyDeleted"
+                                                  << "zzz" << QStringList {QStringLiteral("trashed")};
+    }
+
+    void smartCollections()
+    {
+        QFETCH(QString, collection);
+        QFETCH(QString, search);
+        QFETCH(QStringList, found);
+        NotesFixture f;
+        const auto withChecklist = [&](const char *title, bool checked, const QString &text) {
+            NoteItem note = f.note(QString::fromUtf8(title));
+            note.checklist = {{QStringLiteral("c1"), text, checked, std::nullopt}};
+            QVERIFY(f.db->updateNote(note));
+        };
+        const QString yesterday
+            = NotesDatabase::timestampText(QDate::currentDate().addDays(-1).startOfDay().addSecs(60));
+        f.setColumn(f.note(QStringLiteral("yesterday")).id, QStringLiteral("created_at"), yesterday);
+        // Today in local time, written with an offset and a fraction.
+        const QDateTime noon = QDate::currentDate().startOfDay().addSecs(12 * 3600);
+        f.setColumn(f.note(QStringLiteral("offset today")).id, QStringLiteral("created_at"),
+            noon.toOffsetFromUtc(3600).toString(Qt::ISODateWithMs));
+        withChecklist("blank task", false, QStringLiteral("\t\u00a0"));
+        withChecklist("done task", true, QStringLiteral("done"));
+        withChecklist("open task", false, QStringLiteral("to do"));
+        NoteItem pinned = f.note(QStringLiteral("pinned"));
+        pinned.pinned = true;
+        QVERIFY(f.db->updateNote(pinned));
+        QVERIFY(f.db->deleteNote(f.note(QStringLiteral("trashed")).id));
+
+        Query query;
+        query.smartCollection = fromRaw<NotesSmartCollection>(collection);
+        QVERIFY(query.smartCollection);
+        query.searchText = search;
+        query.folderID = QStringLiteral("ignored");
+        const auto result = test::runTask(f.db->fetchNotesList(query));
+        found.sort();
+        QCOMPARE(f.sortedTitles(result.notes), found);
+        QVERIFY(!result.hasMore);
+    }
+
+    // A folder for a tag lists the tags nested under it, and one for a nested tag its ancestors.
+    void tagSmartFolderMatchesNestedSlugs_data()
+    {
+        QTest::addColumn<QString>("slug");
+        QTest::addColumn<QStringList>("found");
+
+        QTest::newRow("tag and its children")
+            << "work" << QStringList {QStringLiteral("work"), QStringLiteral("work/q1")};
+        QTest::newRow("case and blanks ignored")
+            << "  WORK/Q1 " << QStringList {QStringLiteral("work"), QStringLiteral("work/q1")};
+        QTest::newRow("prefix that is no segment") << "wor" << QStringList {};
+        QTest::newRow("blank") << " " << QStringList {};
+    }
+
+    void tagSmartFolderMatchesNestedSlugs()
+    {
+        QFETCH(QString, slug);
+        QFETCH(QStringList, found);
+        NotesFixture f;
+        for (const char *tagText : {"work", "work/q1", "workshop"}) {
+            const auto tag = f.db->createTag(QString::fromUtf8(tagText));
+            f.note(QString::fromUtf8(tagText), {}, kInbox, {tag->id});
+        }
+        Query query;
+        query.tagSmartFolderSlug = slug;
+        QCOMPARE(f.sortedTitles(f.db->fetchNotesListSync(query).notes), found);
+    }
+};
+
+MURMELA_TEST_GUILESS_MAIN(TestNotesList)
+#include "tst_noteslist.moc"

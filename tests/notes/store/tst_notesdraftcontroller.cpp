@@ -1,0 +1,349 @@
+#include <QtTest>
+
+#include <memory>
+
+#include "foundation/navigation/NavigationOrchestrator.h"
+#include "foundation/navigation/UiText.h"
+#include "notes/store/NotesDraftController.h"
+#include "notes/NotesTestSupport.h"
+#include "support/TempHome.h"
+#include "support/TestMain.h"
+
+using murmela::DirtyState;
+using murmela::DirtyStateRegistry;
+using murmela::NavigationPrepareResult;
+using murmela::NavigationSection;
+using murmela::NoteChecklistItem;
+using murmela::NoteItem;
+using murmela::NotesDraftController;
+using Kind = murmela::DirtyState::Kind;
+
+namespace murmela {
+// Fires the autosave at once, as the timer would once the editor has been quiet.
+struct NotesDraftControllerTestAccess
+{
+    static void fireAutosave(NotesDraftController &controller)
+    {
+        QVERIFY(controller.isAutosavePending());
+        controller.m_autosave.stop();
+        controller.onAutosaveTimeout();
+    }
+};
+} // namespace murmela
+
+namespace {
+
+using murmela::NotesDraftControllerTestAccess;
+
+// Longer than any test runs: the autosave fires only when the test fires it.
+constexpr std::chrono::hours kNeverOnItsOwn {1};
+
+NoteItem note(const QString &id, const QString &body = QStringLiteral("body"))
+{
+    NoteItem item;
+    item.id = id;
+    item.folderID = QStringLiteral("f1");
+    item.title = QStringLiteral("Title ") + id;
+    item.body = body;
+    item.createdAt = QDateTime(QDate(2026, 3, 1), QTime(9, 0), Qt::UTC);
+    item.updatedAt = item.createdAt;
+    return item;
+}
+
+// A save operation standing for the notes store: records what it was given and answers as told.
+struct FakeStore
+{
+    QList<NoteItem> saved;
+    int attempts = 0;
+    bool answer = true;
+
+    NotesDraftController::SaveOperation operation()
+    {
+        return [this](const NoteItem &item) {
+            ++attempts;
+            if (answer)
+                saved.append(item);
+            return answer;
+        };
+    }
+};
+
+QString saveFailedText()
+{
+    return murmela::uiText(QStringLiteral("notes.saveFailed"));
+}
+
+} // namespace
+
+class TestNotesDraftController : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init()
+    {
+        m_home = std::make_unique<murmela::test::TempHome>();
+        m_registry = std::make_unique<DirtyStateRegistry>();
+        m_store = std::make_unique<FakeStore>();
+        m_controller = std::make_unique<NotesDraftController>(kNeverOnItsOwn, *m_registry);
+    }
+
+    void cleanup()
+    {
+        m_controller.reset();
+        m_store.reset();
+        m_registry.reset();
+        m_home.reset();
+    }
+
+    void registersForTheNotesSection()
+    {
+        QCOMPARE(m_registry->coordinator(NavigationSection::Notes), m_controller.get());
+        QCOMPARE(m_controller->sectionId(), NavigationSection::Notes);
+    }
+
+    // Typing saves nothing while it goes on; once it settles, one save takes the last text.
+    void autosaveOnceTheEditsSettle()
+    {
+        NotesDraftController controller(std::chrono::milliseconds(20), *m_registry);
+        controller.bind(note(QStringLiteral("n1")), m_store->operation());
+        NoteItem edited = note(QStringLiteral("n1"));
+        for (const QString &typed : {QStringLiteral("b"), QStringLiteral("bo"), QStringLiteral("bod!")}) {
+            edited.body = typed;
+            controller.updateDraft(edited);
+        }
+        QCOMPARE(controller.dirtyState().kind(), Kind::Dirty);
+        QCOMPARE(m_registry->dirtyState(NavigationSection::Notes).kind(), Kind::Dirty);
+        QVERIFY(controller.isAutosavePending());
+        QCOMPARE(m_store->attempts, 0);
+
+        QTRY_COMPARE(m_store->saved.size(), 1);
+        QCOMPARE(m_store->saved.first(), edited);
+        QVERIFY(controller.dirtyState().isClean());
+        QCOMPARE(m_registry->dirtyState(NavigationSection::Notes).kind(), Kind::Clean);
+        QCOMPARE(controller.baseline(), std::optional(edited));
+        // Nothing else is pending, so no second save can follow.
+        QVERIFY(!controller.isAutosavePending());
+    }
+
+    void typeAndUndoStaysClean()
+    {
+        const NoteItem bound = note(QStringLiteral("n1"));
+        m_controller->bind(bound, m_store->operation());
+        NoteItem edited = bound;
+        edited.body += QStringLiteral("x");
+        m_controller->updateDraft(edited);
+        QVERIFY(m_controller->isAutosavePending());
+        m_controller->updateDraft(bound);
+        QVERIFY(m_controller->dirtyState().isClean());
+        QVERIFY(!m_controller->isAutosavePending());
+        QVERIFY(m_controller->flush());
+        QCOMPARE(m_store->attempts, 0);
+    }
+
+    // Every field the user can change makes the draft dirty and is saved; updatedAt alone,
+    // which the save stamps, does not.
+    void everyFieldOfTheNoteCounts_data()
+    {
+        QTest::addColumn<NoteItem>("edited");
+        QTest::addColumn<bool>("dirty");
+        const NoteItem bound = note(QStringLiteral("n1"));
+        auto with = [&bound](auto change) {
+            NoteItem edited = bound;
+            change(edited);
+            return edited;
+        };
+        QTest::newRow("title") << with([](NoteItem &n) { n.title = QStringLiteral("New"); }) << true;
+        QTest::newRow("body") << with([](NoteItem &n) { n.body = QStringLiteral("new"); }) << true;
+        QTest::newRow("blocks") << with([](NoteItem &n) { n.blocksJSON = QStringLiteral("[{\"type\":\"p\"}]"); })
+                                << true;
+        QTest::newRow("folder") << with([](NoteItem &n) { n.folderID = QStringLiteral("f2"); }) << true;
+        QTest::newRow("pinned") << with([](NoteItem &n) { n.pinned = true; }) << true;
+        QTest::newRow("checklist only") << with([](NoteItem &n) {
+            n.checklist.append(NoteChecklistItem {QStringLiteral("c1"), QStringLiteral("milk"), false, std::nullopt});
+        }) << true;
+        QTest::newRow("tags") << with([](NoteItem &n) { n.tagIDs = {QStringLiteral("t1")}; }) << true;
+        QTest::newRow("updatedAt only") << with([](NoteItem &n) { n.updatedAt = n.updatedAt.addSecs(60); }) << false;
+    }
+
+    void everyFieldOfTheNoteCounts()
+    {
+        QFETCH(NoteItem, edited);
+        QFETCH(bool, dirty);
+        m_controller->bind(note(QStringLiteral("n1")), m_store->operation());
+        m_controller->updateDraft(edited);
+        QCOMPARE(m_controller->dirtyState().kind(), dirty ? Kind::Dirty : Kind::Clean);
+        QCOMPARE(m_controller->isAutosavePending(), dirty);
+        if (!dirty)
+            return;
+        NotesDraftControllerTestAccess::fireAutosave(*m_controller);
+        QCOMPARE(m_store->saved, QList {edited});
+        QVERIFY(m_controller->dirtyState().isClean());
+    }
+
+    void updateDraftBeforeBindChangesNothing()
+    {
+        m_controller->updateDraft(note(QStringLiteral("n1"), QStringLiteral("typed")));
+        QCOMPARE(m_controller->draft(), std::optional(note(QStringLiteral("n1"), QStringLiteral("typed"))));
+        QVERIFY(m_controller->dirtyState().isClean());
+        QVERIFY(!m_controller->isAutosavePending());
+        QVERIFY(m_controller->flush());
+        QCOMPARE(m_store->attempts, 0);
+    }
+
+    // A failed autosave is tried again when the section is left; a second failure refuses with
+    // the message, and once the store answers, leaving proceeds.
+    void failedAutosaveIsRetriedByNavigation()
+    {
+        m_store->answer = false;
+        m_controller->bind(note(QStringLiteral("n1")), m_store->operation());
+        const NoteItem edited = note(QStringLiteral("n1"), QStringLiteral("typed"));
+        m_controller->updateDraft(edited);
+        NotesDraftControllerTestAccess::fireAutosave(*m_controller);
+        QCOMPARE(m_controller->dirtyState(), DirtyState::saveFailed(saveFailedText()));
+        QCOMPARE(m_registry->dirtyState(NavigationSection::Notes), DirtyState::saveFailed(saveFailedText()));
+        QCOMPARE(m_controller->draft(), std::optional(edited));
+        QCOMPARE(m_controller->baseline(), std::optional(note(QStringLiteral("n1"))));
+
+        QCOMPARE(m_registry->prepareForNavigation(NavigationSection::Notes),
+            NavigationPrepareResult::failed(saveFailedText()));
+        QCOMPARE(m_store->attempts, 2);
+
+        m_store->answer = true;
+        QCOMPARE(m_registry->prepareForNavigation(NavigationSection::Notes), NavigationPrepareResult::proceed());
+        QCOMPARE(m_store->saved, QList {edited});
+        QVERIFY(m_controller->dirtyState().isClean());
+    }
+
+    // Binding another note drops the pending edit of the first unless it was saved before.
+    void bindToASecondNote_data()
+    {
+        QTest::addColumn<bool>("unbindFirst");
+        QTest::newRow("bound over") << false;
+        QTest::newRow("unbound first") << true;
+    }
+
+    void bindToASecondNote()
+    {
+        QFETCH(bool, unbindFirst);
+        m_controller->bind(note(QStringLiteral("n1")), m_store->operation());
+        const NoteItem edited = note(QStringLiteral("n1"), QStringLiteral("typed"));
+        m_controller->updateDraft(edited);
+        if (unbindFirst)
+            QVERIFY(m_controller->unbind());
+        m_controller->bind(note(QStringLiteral("n2")), m_store->operation());
+        QVERIFY(m_controller->dirtyState().isClean());
+        QVERIFY(!m_controller->isAutosavePending());
+        QCOMPARE(m_controller->baseline(), std::optional(note(QStringLiteral("n2"))));
+        QVERIFY(m_controller->flush());
+        QCOMPARE(m_store->saved, unbindFirst ? QList {edited} : QList<NoteItem> {});
+    }
+
+    // Leaving a note whose save failed keeps its text: the failure stays shown, every later
+    // flush tries it again, and it comes back when the note is opened again.
+    void unbindAfterAFailedSaveKeepsTheDraft()
+    {
+        const NoteItem edited = leaveAfterAFailedSave();
+        QCOMPARE(m_controller->dirtyState(), DirtyState::saveFailed(saveFailedText()));
+        QCOMPARE(m_registry->dirtyState(NavigationSection::Notes), DirtyState::saveFailed(saveFailedText()));
+        QCOMPARE(m_controller->unsavedDrafts(), QList {edited});
+        QCOMPARE(m_controller->draft(), std::nullopt);
+
+        // Another note opened meanwhile shows the failure too, and its own edits still save.
+        m_store->answer = true;
+        FakeStore second;
+        m_controller->bind(note(QStringLiteral("n2")), second.operation());
+        QCOMPARE(m_controller->dirtyState().kind(), Kind::SaveFailed);
+        m_store->answer = false;
+        QVERIFY(!m_controller->flush());
+        QCOMPARE(second.attempts, 0);
+        QVERIFY(!m_controller->unbind());
+
+        // Opened again, the note shows the unsaved text; the next flush saves it.
+        m_controller->bind(note(QStringLiteral("n1")), m_store->operation());
+        QCOMPARE(m_controller->draft(), std::optional(edited));
+        QVERIFY(m_controller->unsavedDrafts().isEmpty());
+        QCOMPARE(m_controller->dirtyState().kind(), Kind::SaveFailed);
+        m_store->answer = true;
+        QVERIFY(m_controller->flush());
+        QCOMPARE(m_store->saved, QList {edited});
+        QVERIFY(m_controller->dirtyState().isClean());
+    }
+
+    void keptDraftIsSavedByTheNextFlush()
+    {
+        const NoteItem edited = leaveAfterAFailedSave();
+        m_store->answer = true;
+        QVERIFY(m_controller->flush());
+        QCOMPARE(m_store->saved, QList {edited});
+        QVERIFY(m_controller->unsavedDrafts().isEmpty());
+        QCOMPARE(m_registry->dirtyState(NavigationSection::Notes).kind(), Kind::Clean);
+    }
+
+    // An emptied note goes to the trash, so the store cannot read it back and answers false:
+    // that answer stands, the draft is not reported saved.
+    void emptiedNoteTakesTheStoresAnswer()
+    {
+        murmela::test::NotesFixture fixture;
+        const NoteItem stored = fixture.note(QStringLiteral("Groceries"), QStringLiteral("milk"));
+        auto saveNote = [&fixture](const NoteItem &item) {
+            return fixture.db->updateNote(item) && fixture.db->note(item.id).has_value();
+        };
+        m_controller->bind(stored, saveNote);
+        NoteItem emptied = stored;
+        emptied.title.clear();
+        emptied.body.clear();
+        m_controller->updateDraft(emptied);
+        QVERIFY(!m_controller->flush());
+        QCOMPARE(m_controller->dirtyState(), DirtyState::saveFailed(saveFailedText()));
+        QCOMPARE(fixture.db->note(stored.id), std::nullopt);
+    }
+
+    // The quit step saves the shared controller's dirty draft and reports a failed one.
+    void quitFlushSavesTheSharedDraft()
+    {
+        NotesDraftController &shared = NotesDraftController::shared();
+        murmela::NavigationOrchestrator orchestrator(*m_registry);
+        NotesDraftController::installQuitFlushStep(orchestrator);
+        QVERIFY(orchestrator.hasQuitFlushStep(murmela::QuitFlushStep::Notes));
+
+        shared.bind(note(QStringLiteral("n1")), m_store->operation());
+        const NoteItem edited = note(QStringLiteral("n1"), QStringLiteral("typed at quit"));
+        shared.updateDraft(edited);
+        orchestrator.flushAllDraftsOnTerminate();
+        QCOMPARE(m_store->saved, QList {edited});
+        QVERIFY(shared.dirtyState().isClean());
+        QVERIFY(!shared.isAutosavePending());
+
+        m_store->answer = false;
+        const NoteItem later = note(QStringLiteral("n1"), QStringLiteral("not saved"));
+        shared.updateDraft(later);
+        orchestrator.flushAllDraftsOnTerminate();
+        QCOMPARE(shared.dirtyState(), DirtyState::saveFailed(saveFailedText()));
+        QCOMPARE(shared.draft(), std::optional(later));
+        m_store->answer = true;
+        QVERIFY(shared.unbind());
+    }
+
+private:
+    // Edits n1 while the store fails, then leaves it; answers the edited note.
+    NoteItem leaveAfterAFailedSave()
+    {
+        m_store->answer = false;
+        m_controller->bind(note(QStringLiteral("n1")), m_store->operation());
+        const NoteItem edited = note(QStringLiteral("n1"), QStringLiteral("typed"));
+        m_controller->updateDraft(edited);
+        const bool left = m_controller->unbind();
+        if (left)
+            qFatal("unbind answered saved though the store failed");
+        return edited;
+    }
+
+    std::unique_ptr<murmela::test::TempHome> m_home;
+    std::unique_ptr<DirtyStateRegistry> m_registry;
+    std::unique_ptr<FakeStore> m_store;
+    std::unique_ptr<NotesDraftController> m_controller;
+};
+
+MURMELA_TEST_GUILESS_MAIN(TestNotesDraftController)
+#include "tst_notesdraftcontroller.moc"
