@@ -128,6 +128,7 @@ bool ClipboardDatabase::migrate()
         ok = m_db.exec(sql.constData()) && ok;
     }
     ok = m_db.exec(kCreateIndexes) && ok;
+    ok = m_db.exec(kCreateFacetTriggers) && ok;
     // Copies from password managers are not kept; older versions stored their whole text.
     ok = m_db.transaction([this] {
         return m_db.run("DELETE FROM clipboard_fts WHERE rowid IN "
@@ -177,12 +178,37 @@ void ClipboardDatabase::rebuildFTSOnGate()
         stampFullText();
 }
 
+bool ClipboardDatabase::facetCountsKept()
+{
+    return m_db.queryText("SELECT version FROM clipboard_index_state WHERE name = 'clipboard_facets';")
+        == QString::number(ClipboardDatabaseSchema::kFacetLayout);
+}
+
+void ClipboardDatabase::maintainFacetCounts()
+{
+    // The kept total against the entries' b-tree count catches counts a restored or damaged file
+    // left out of step.
+    if (facetCountsKept()
+        && m_db.queryText("SELECT COALESCE(SUM(entries), 0) FROM clipboard_facet_counts WHERE facet = 'kind';")
+            == m_db.queryText("SELECT COUNT(*) FROM clipboard_entries;"))
+        return;
+    const bool built = m_db.transaction([this] {
+        return m_db.exec(ClipboardDatabaseSchema::kRebuildFacetCounts)
+            && m_db.run("INSERT OR REPLACE INTO clipboard_index_state (name, version) VALUES ('clipboard_facets', ?);",
+                {ClipboardDatabaseSchema::kFacetLayout});
+    });
+    if (!built)
+        m_db.reportOnce(QStringLiteral("sidebar counts not rebuilt"));
+}
+
 void ClipboardDatabase::maintainOnGate()
 {
     if (!m_db.isOpen())
         return;
     if (!ftsInStep())
         rebuildFTSOnGate();
+    if (!m_db.isReadOnly())
+        maintainFacetCounts();
 }
 
 void ClipboardDatabase::runOpenMaintenance()

@@ -211,6 +211,8 @@ private:
     bool ftsInStep();
     void stampFullText();
     void rebuildFTSOnGate();
+    bool facetCountsKept();
+    void maintainFacetCounts();
     std::optional<ClipboardEntry> saveOnGate(const QString &text, const std::optional<QString> &sourceAppBundle,
         const std::optional<QString> &sourceAppName, bool isSensitive, double dedupeWithinSeconds);
     std::optional<ClipboardEntry> refreshOnGate(const ClipboardEntry &entry, const std::optional<QString> &bundle,
@@ -225,6 +227,7 @@ private:
     std::optional<ClipboardEntry> fetchOnGate(const QString &id);
     ClipboardStats statsOnGate();
     ClipboardFacets facetsOnGate(int limitApps, int limitLangs);
+    ClipboardFacets countFacetsOnGate(int limitApps, int limitLangs);
     QList<ClipboardCollection> collectionsOnGate();
     std::optional<QString> collectionIDOnGate(const QString &slug);
 
