@@ -84,9 +84,12 @@ void ClipboardDatabase::openForStartup()
     // A launch in another home (a test's) opens that home's file.
     if (!hasShared() || shared().databasePath() != MurmelaSQLiteBackup::databasePath(Paths::dataDir()))
         replaceShared(std::make_unique<ClipboardDatabase>(QString(), OpenMode::startup));
-    ClipboardDatabase &db = shared();
-    if (db.isAvailable())
-        detach(db.runOpenMaintenanceAsync(), QStringLiteral("clipboard database maintenance"));
+}
+
+void ClipboardDatabase::startOpenMaintenance()
+{
+    if (hasShared() && shared().isAvailable())
+        detach(shared().runOpenMaintenanceAsync(), QStringLiteral("clipboard database maintenance"));
 }
 
 void ClipboardDatabase::openOnGate()

@@ -129,9 +129,10 @@ public:
     static bool hasShared();
     static std::unique_ptr<ClipboardDatabase> replaceShared(std::unique_ptr<ClipboardDatabase> instance);
 
-    // The start-up migration's step: installs the process-wide store with its schema, and brings
-    // its index in step on the gate's thread.
+    // The start-up migration's step: installs the process-wide store with its schema.
     static void openForStartup();
+    // Brings the process-wide store's indexes in step on the gate's thread, when it is open.
+    static void startOpenMaintenance();
 
     bool isAvailable() const { return m_available.load(); }
     const QString &databasePath() const { return m_path; }
