@@ -33,6 +33,7 @@
 
 #include "RatioReporter.h"
 #include "base/NotificationCenter.h"
+#include "clipboard/ClipboardContentDetector.h"
 #include "clipboard/ClipboardDatabase.h"
 #include "clipboard/ClipboardStore.h"
 #include "clipboard/ClipboardTimes.h"
@@ -224,18 +225,44 @@ void registerAll(Fixture &f)
         b->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(3)->ReportAggregatesOnly(true);
     };
 
-    benchmark::RegisterBenchmark(("store/capture with retention" + size).c_str(),
+    // The whole capture, and the part of it that holds the gate: the monitor's capture makes the
+    // text's checks on a pool thread before it.
+    for (const bool checksBefore : {false, true}) {
+        benchmark::RegisterBenchmark(
+            ("store/capture with retention" + std::string(checksBefore ? ", on the gate" : "") + size).c_str(),
+            counted(fp,
+                [fp, checksBefore](benchmark::State &s) {
+                    for (auto _ : s) {
+                        s.PauseTiming();
+                        const QString text = sentence(*fp) + QStringLiteral(" gen%1").arg(++fp->generation);
+                        const std::optional<murmela::ClipboardTextChecks> checks
+                            = checksBefore ? std::optional(ClipboardDatabase::checkText(text)) : std::nullopt;
+                        s.ResumeTiming();
+                        const QString bundle = QStringLiteral("org.example.Kate");
+                        const QString name = QStringLiteral("Kate");
+                        const double window = ClipboardDatabase::kDedupeWindowSeconds;
+                        const auto entry = checks ? fp->store->save(text, bundle, name, false, window, *checks)
+                                                  : fp->store->save(text, bundle, name, false, window);
+                        if (entry)
+                            fp->store->applyRetention(fp->entries, 30);
+                        benchmark::DoNotOptimize(entry);
+                    }
+                }))
+            ->Apply(apply)
+            ->Iterations(50);
+    }
+
+    // What a capture derives from the text before it writes: the hash, the kind and the language.
+    benchmark::RegisterBenchmark(("store/capture's text checks" + size).c_str(),
         counted(fp,
             [fp](benchmark::State &s) {
                 for (auto _ : s) {
                     s.PauseTiming();
-                    const QString text = sentence(*fp) + QStringLiteral(" gen%1").arg(++fp->generation);
+                    const QString text = sentence(*fp);
                     s.ResumeTiming();
-                    const auto entry = fp->store->save(text, QStringLiteral("org.example.Kate"), QStringLiteral("Kate"),
-                        false, ClipboardDatabase::kDedupeWindowSeconds);
-                    if (entry)
-                        fp->store->applyRetention(fp->entries, 30);
-                    benchmark::DoNotOptimize(entry);
+                    benchmark::DoNotOptimize(murmela::ClipboardContentDetector::hash(text));
+                    benchmark::DoNotOptimize(murmela::ClipboardContentDetector::detectKind(text));
+                    benchmark::DoNotOptimize(murmela::ClipboardContentDetector::detectLanguage(text));
                 }
             }))
         ->Apply(apply)

@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include <QThreadPool>
+
 #include "base/Coro.h"
 #include "base/Paths.h"
 #include "clipboard/ClipboardContentDetector.h"
@@ -244,20 +246,43 @@ void ClipboardDatabase::reopenConnection()
 
 // Capture.
 
+ClipboardTextChecks ClipboardDatabase::checkText(const QString &text)
+{
+    return {ClipboardContentDetector::hash(text), graphemeCount(text), newlinePieceCount(text),
+        ClipboardContentDetector::detectKind(text), ClipboardContentDetector::detectLanguage(text)};
+}
+
 std::optional<ClipboardEntry> ClipboardDatabase::save(const QString &text,
     const std::optional<QString> &sourceAppBundle, const std::optional<QString> &sourceAppName, bool isSensitive,
     double dedupeWithinSeconds)
 {
-    return onGate([&] { return saveOnGate(text, sourceAppBundle, sourceAppName, isSensitive, dedupeWithinSeconds); });
+    return save(text, sourceAppBundle, sourceAppName, isSensitive, dedupeWithinSeconds, checkText(text));
+}
+
+std::optional<ClipboardEntry> ClipboardDatabase::save(const QString &text,
+    const std::optional<QString> &sourceAppBundle, const std::optional<QString> &sourceAppName, bool isSensitive,
+    double dedupeWithinSeconds, const ClipboardTextChecks &checks)
+{
+    return onGate(
+        [&] { return saveOnGate(text, sourceAppBundle, sourceAppName, isSensitive, dedupeWithinSeconds, checks); });
 }
 
 QCoro::Task<std::optional<ClipboardEntry>> ClipboardDatabase::captureAsync(QString text,
     std::optional<QString> sourceAppBundle, std::optional<QString> sourceAppName, bool isSensitive,
     double dedupeWithinSeconds, int maxItems, int retentionDays)
 {
+    // The checks on a pool thread, so that the gate is held for the writes alone.
+    auto promise = std::make_shared<QPromise<ClipboardTextChecks>>();
+    QFuture<ClipboardTextChecks> checked = promise->future();
+    promise->start();
+    QThreadPool::globalInstance()->start([promise, text] {
+        promise->addResult(checkText(text));
+        promise->finish();
+    });
+    const ClipboardTextChecks checks = co_await checked;
     auto task = MurmelaSQLiteGate::awaitSync([=, this] {
         std::optional<ClipboardEntry> entry
-            = saveOnGate(text, sourceAppBundle, sourceAppName, isSensitive, dedupeWithinSeconds);
+            = saveOnGate(text, sourceAppBundle, sourceAppName, isSensitive, dedupeWithinSeconds, checks);
         if (entry)
             retentionOnGate(maxItems, retentionDays);
         return entry;
@@ -267,21 +292,21 @@ QCoro::Task<std::optional<ClipboardEntry>> ClipboardDatabase::captureAsync(QStri
 
 std::optional<ClipboardEntry> ClipboardDatabase::saveOnGate(const QString &text,
     const std::optional<QString> &sourceAppBundle, const std::optional<QString> &sourceAppName, bool isSensitive,
-    double dedupeWithinSeconds)
+    double dedupeWithinSeconds, const ClipboardTextChecks &checks)
 {
     if (text.trimmed().isEmpty())
         return std::nullopt;
-    const QString hash = ClipboardContentDetector::hash(text);
+    const QString &hash = checks.hash;
     const QDateTime now = QDateTime::currentDateTimeUtc();
     const QString windowStart = ClipboardTimes::write(now.addMSecs(-qint64(dedupeWithinSeconds * 1000)));
     const QByteArray repeatSql = QByteArrayLiteral("SELECT ") + ClipboardDatabaseSchema::kColumns
         + " FROM clipboard_entries e\nWHERE e.text_hash = ? AND e.copied_at >= ?\nORDER BY e.copied_at DESC LIMIT 1;";
     const QList<ClipboardEntry> repeats = entriesOnGate(repeatSql.constData(), {hash, windowStart});
     if (!repeats.isEmpty())
-        return refreshOnGate(repeats.first(), sourceAppBundle, sourceAppName, nullptr);
+        return refreshOnGate(repeats.first(), sourceAppBundle, sourceAppName, nullptr, checks);
     if (const std::optional<ClipboardEntry> similar = findSimilarOnGate(text)) {
         // The newer wording is what the user copied last; a secret's never replaces a text.
-        return refreshOnGate(*similar, sourceAppBundle, sourceAppName, isSensitive ? nullptr : &text);
+        return refreshOnGate(*similar, sourceAppBundle, sourceAppName, isSensitive ? nullptr : &text, checks);
     }
     if (isSensitive)
         return std::nullopt;
@@ -293,10 +318,10 @@ std::optional<ClipboardEntry> ClipboardDatabase::saveOnGate(const QString &text,
     entry.copiedAt = now;
     entry.sourceAppBundle = sourceAppBundle;
     entry.sourceAppName = sourceAppName;
-    entry.charCount = graphemeCount(text);
-    entry.lineCount = newlinePieceCount(text);
-    entry.contentKind = ClipboardContentDetector::detectKind(text);
-    entry.detectedLang = ClipboardContentDetector::detectLanguage(text);
+    entry.charCount = checks.charCount;
+    entry.lineCount = checks.lineCount;
+    entry.contentKind = checks.kind;
+    entry.detectedLang = checks.language;
     const bool stored = m_db.transaction([&] {
         if (!m_db.run("INSERT INTO clipboard_entries (\n"
                       "    id, text, text_hash, copied_at, source_app_bundle, source_app_name,\n"
@@ -318,7 +343,8 @@ std::optional<ClipboardEntry> ClipboardDatabase::saveOnGate(const QString &text,
 }
 
 std::optional<ClipboardEntry> ClipboardDatabase::refreshOnGate(const ClipboardEntry &entry,
-    const std::optional<QString> &bundle, const std::optional<QString> &name, const QString *newerText)
+    const std::optional<QString> &bundle, const std::optional<QString> &name, const QString *newerText,
+    const ClipboardTextChecks &checks)
 {
     const QString now = ClipboardTimes::write(QDateTime::currentDateTimeUtc());
     if (!newerText || *newerText == entry.text) {
@@ -335,9 +361,8 @@ std::optional<ClipboardEntry> ClipboardDatabase::refreshOnGate(const ClipboardEn
                    "    source_app_name = COALESCE(?, source_app_name), text = ?, text_hash = ?, char_count = ?,\n"
                    "    line_count = ?, content_kind = ?, detected_lang = ?\nWHERE id = ?;",
                    {now, ClipboardDatabaseSchema::optionalBind(bundle), ClipboardDatabaseSchema::optionalBind(name),
-                       text, ClipboardContentDetector::hash(text), graphemeCount(text), newlinePieceCount(text),
-                       toRaw(ClipboardContentDetector::detectKind(text)),
-                       ClipboardDatabaseSchema::optionalBind(ClipboardContentDetector::detectLanguage(text)), entry.id})
+                       text, checks.hash, checks.charCount, checks.lineCount, toRaw(checks.kind),
+                       ClipboardDatabaseSchema::optionalBind(checks.language), entry.id})
             && m_db.run("DELETE FROM clipboard_fts WHERE rowid = (SELECT rowid FROM clipboard_entries WHERE id = ?);",
                 {entry.id})
             && m_db.run("INSERT INTO clipboard_fts(rowid, entry_id, text, source_app_name)\n"

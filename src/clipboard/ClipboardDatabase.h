@@ -84,6 +84,17 @@ ClipboardFilterClause clipboardFilterClause(const ClipboardSidebarFilter &filter
 // The order terms of a sort order over `e`; pinned entries always first.
 const char *clipboardOrderTerms(ClipboardSortOrder order);
 
+// What a capture derives from a copied text before it writes it; made off the gate, since the
+// language's recognition takes longer than the writes.
+struct ClipboardTextChecks
+{
+    QString hash;
+    qint64 charCount = 0;
+    qint64 lineCount = 0;
+    ClipboardContentKind kind = ClipboardContentKind::Text;
+    std::optional<QString> language;
+};
+
 // What the library shows after a reload, read under one hold of the gate.
 struct ClipboardSnapshot
 {
@@ -148,6 +159,11 @@ public:
     // new entry. None for a blank text, a failed write, or a sensitive copy that repeats nothing.
     std::optional<ClipboardEntry> save(const QString &text, const std::optional<QString> &sourceAppBundle,
         const std::optional<QString> &sourceAppName, bool isSensitive, double dedupeWithinSeconds);
+    // The same with the text's checks made beforehand (checkText of the same text).
+    std::optional<ClipboardEntry> save(const QString &text, const std::optional<QString> &sourceAppBundle,
+        const std::optional<QString> &sourceAppName, bool isSensitive, double dedupeWithinSeconds,
+        const ClipboardTextChecks &checks);
+    static ClipboardTextChecks checkText(const QString &text);
     // The monitor's step: the capture and, when it stored an entry, retention, in one gate body on
     // the gate's thread.
     QCoro::Task<std::optional<ClipboardEntry>> captureAsync(QString text, std::optional<QString> sourceAppBundle,
@@ -215,9 +231,10 @@ private:
     bool facetCountsKept();
     void maintainFacetCounts();
     std::optional<ClipboardEntry> saveOnGate(const QString &text, const std::optional<QString> &sourceAppBundle,
-        const std::optional<QString> &sourceAppName, bool isSensitive, double dedupeWithinSeconds);
+        const std::optional<QString> &sourceAppName, bool isSensitive, double dedupeWithinSeconds,
+        const ClipboardTextChecks &checks);
     std::optional<ClipboardEntry> refreshOnGate(const ClipboardEntry &entry, const std::optional<QString> &bundle,
-        const std::optional<QString> &name, const QString *newerText);
+        const std::optional<QString> &name, const QString *newerText, const ClipboardTextChecks &checks);
     std::optional<ClipboardEntry> findSimilarOnGate(const QString &text);
     bool retentionOnGate(int maxItems, int retentionDays);
     bool deleteRowsOnGate(const QList<qint64> &rowids);

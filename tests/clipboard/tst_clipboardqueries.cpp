@@ -1,6 +1,7 @@
 #include <QtTest>
 
 #include "ClipboardTestSupport.h"
+#include "clipboard/ClipboardContentDetector.h"
 #include "support/TestCoro.h"
 #include "support/TestMain.h"
 
@@ -376,6 +377,33 @@ private Q_SLOTS:
         QCOMPARE(idsOf(f.db->unclassified(10)), QStringList {id});
         QVERIFY(f.db->incrementUseCount(u"missing"_qs));
         QCOMPARE(f.db->fetch(id)->useCount, 0);
+    }
+
+    // The capture derives the text's fields off the gate and stores each of them, also where a
+    // near-duplicate takes the newer wording.
+    void asyncCaptureStoresTheTextsFields()
+    {
+        ClipboardFixture f;
+        const QString german
+            = u"Der schnelle braune Fuchs springt über den faulen Hund, während die Kinder im Garten spielen."_qs;
+        const auto capture = [&](const QString &text) {
+            return test::runTask(f.db->captureAsync(text, std::nullopt, u"Kate"_qs, false, 60, 100, 30));
+        };
+        const std::optional<ClipboardEntry> entry = capture(german);
+        QVERIFY(entry);
+        const std::optional<ClipboardEntry> stored = f.db->fetch(entry->id);
+        QCOMPARE(stored->detectedLang, std::optional<QString>(u"de"_qs));
+        QCOMPARE(stored->contentKind, ClipboardContentKind::Text);
+        QCOMPARE(stored->charCount, german.size());
+        QCOMPARE(stored->lineCount, 1);
+        QCOMPARE(stored->textHash, ClipboardContentDetector::hash(german));
+        const QString newer = german + u"\nEnde."_qs;
+        const std::optional<ClipboardEntry> merged = capture(newer);
+        QCOMPARE(merged->id, entry->id);
+        QCOMPARE(f.db->fetch(entry->id)->textHash, ClipboardContentDetector::hash(newer));
+        QCOMPARE(f.db->fetch(entry->id)->lineCount, 2);
+        QCOMPARE(f.db->fetch(entry->id)->contentKind, ClipboardContentKind::Multiline);
+        QCOMPARE(capture(u"https://example.org/page"_qs)->contentKind, ClipboardContentKind::Link);
     }
 
     void asyncCaptureAppliesRetention()
