@@ -33,6 +33,7 @@
 
 #include "RatioReporter.h"
 #include "base/NotificationCenter.h"
+#include "clipboard/ClipboardContentDetector.h"
 #include "clipboard/ClipboardDatabase.h"
 #include "clipboard/ClipboardStore.h"
 #include "clipboard/ClipboardTimes.h"
@@ -142,6 +143,13 @@ const std::string kColumns = "SELECT e.id, e.text, e.text_hash, e.copied_at, e.s
                              "e.char_count, e.line_count, e.content_kind, e.detected_lang, e.use_count, e.is_pinned, "
                              "e.is_sensitive, e.summary, e.ai_tags, e.collection_id FROM clipboard_entries e";
 
+// The library's first page of the whole history.
+void runBareListing(sqlite3 *db, std::map<std::string, sqlite3_stmt *> &cache)
+{
+    runBare(db, cache, kColumns + " WHERE e.is_sensitive = 0 ORDER BY e.is_pinned DESC, e.copied_at DESC LIMIT ?",
+        {qint64(kListLimit)});
+}
+
 // The entries the history holds, counted after each figure: a retention that trimmed the
 // generated history would make the figure one of a smaller history than its name says.
 int64_t entriesIn(Fixture &f)
@@ -217,18 +225,44 @@ void registerAll(Fixture &f)
         b->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(3)->ReportAggregatesOnly(true);
     };
 
-    benchmark::RegisterBenchmark(("store/capture with retention" + size).c_str(),
+    // The whole capture, and the part of it that holds the gate: the monitor's capture makes the
+    // text's checks on a pool thread before it.
+    for (const bool checksBefore : {false, true}) {
+        benchmark::RegisterBenchmark(
+            ("store/capture with retention" + std::string(checksBefore ? ", on the gate" : "") + size).c_str(),
+            counted(fp,
+                [fp, checksBefore](benchmark::State &s) {
+                    for (auto _ : s) {
+                        s.PauseTiming();
+                        const QString text = sentence(*fp) + QStringLiteral(" gen%1").arg(++fp->generation);
+                        const std::optional<murmela::ClipboardTextChecks> checks
+                            = checksBefore ? std::optional(ClipboardDatabase::checkText(text)) : std::nullopt;
+                        s.ResumeTiming();
+                        const QString bundle = QStringLiteral("org.example.Kate");
+                        const QString name = QStringLiteral("Kate");
+                        const double window = ClipboardDatabase::kDedupeWindowSeconds;
+                        const auto entry = checks ? fp->store->save(text, bundle, name, false, window, *checks)
+                                                  : fp->store->save(text, bundle, name, false, window);
+                        if (entry)
+                            fp->store->applyRetention(fp->entries, 30);
+                        benchmark::DoNotOptimize(entry);
+                    }
+                }))
+            ->Apply(apply)
+            ->Iterations(50);
+    }
+
+    // What a capture derives from the text before it writes: the hash, the kind and the language.
+    benchmark::RegisterBenchmark(("store/capture's text checks" + size).c_str(),
         counted(fp,
             [fp](benchmark::State &s) {
                 for (auto _ : s) {
                     s.PauseTiming();
-                    const QString text = sentence(*fp) + QStringLiteral(" gen%1").arg(++fp->generation);
+                    const QString text = sentence(*fp);
                     s.ResumeTiming();
-                    const auto entry = fp->store->save(text, QStringLiteral("org.example.Kate"), QStringLiteral("Kate"),
-                        false, ClipboardDatabase::kDedupeWindowSeconds);
-                    if (entry)
-                        fp->store->applyRetention(fp->entries, 30);
-                    benchmark::DoNotOptimize(entry);
+                    benchmark::DoNotOptimize(murmela::ClipboardContentDetector::hash(text));
+                    benchmark::DoNotOptimize(murmela::ClipboardContentDetector::detectKind(text));
+                    benchmark::DoNotOptimize(murmela::ClipboardContentDetector::detectLanguage(text));
                 }
             }))
         ->Apply(apply)
@@ -352,9 +386,7 @@ void registerAll(Fixture &f)
             [fp](benchmark::State &s) {
                 std::map<std::string, sqlite3_stmt *> cache;
                 for (auto _ : s) {
-                    runBare(fp->bare, cache,
-                        kColumns + " WHERE e.is_sensitive = 0 ORDER BY e.is_pinned DESC, e.copied_at DESC LIMIT ?",
-                        {qint64(kListLimit)});
+                    runBareListing(fp->bare, cache);
                     runBare(fp->bare, cache,
                         "SELECT content_kind, COUNT(*), SUM(is_pinned <> 0), SUM(use_count > 0) FROM clipboard_entries "
                         "INDEXED BY idx_clipboard_facets GROUP BY content_kind",
@@ -384,6 +416,64 @@ void registerAll(Fixture &f)
                         "idx_clipboard_facets",
                         {});
                 }
+                for (auto &[sql, statement] : cache)
+                    sqlite3_finalize(statement);
+            }))
+        ->Apply(apply)
+        ->Iterations(20);
+
+    // The same reload with the counts read from the table the store keeps them in, and the
+    // listing alone: the store's rows turned into entries against the bare loop.
+    benchmark::RegisterBenchmark(("bare/reload of 2,000, kept counts" + size).c_str(),
+        counted(fp,
+            [fp](benchmark::State &s) {
+                std::map<std::string, sqlite3_stmt *> cache;
+                for (auto _ : s) {
+                    runBareListing(fp->bare, cache);
+                    runBare(fp->bare, cache,
+                        "SELECT version FROM clipboard_index_state WHERE name = 'clipboard_facets'", {});
+                    runBare(fp->bare, cache,
+                        "SELECT value, entries, pinned, used FROM clipboard_facet_counts WHERE facet = 'kind' AND "
+                        "entries > 0",
+                        {});
+                    runBare(fp->bare, cache,
+                        "SELECT value, detail, entries FROM clipboard_facet_counts WHERE facet = 'app' AND entries > 0 "
+                        "ORDER BY entries DESC, value, detail LIMIT ?",
+                        {qint64(12)});
+                    runBare(fp->bare, cache,
+                        "SELECT value, entries FROM clipboard_facet_counts WHERE facet = 'lang' AND entries > 0 "
+                        "ORDER BY entries DESC, value LIMIT ?",
+                        {qint64(8)});
+                    runBare(fp->bare, cache,
+                        "SELECT c.id, c.slug, c.name, c.kind, c.icon, c.created_at, n.entries FROM "
+                        "clipboard_collections c JOIN clipboard_facet_counts n ON n.facet = 'collection' AND "
+                        "n.value = c.id AND n.entries > 0 ORDER BY c.name COLLATE NOCASE",
+                        {});
+                    runBare(fp->bare, cache,
+                        "SELECT COALESCE(SUM(entries), 0), COALESCE(SUM(characters), 0), (SELECT MIN(copied_at) FROM "
+                        "clipboard_entries) FROM clipboard_facet_counts WHERE facet = 'kind'",
+                        {});
+                }
+                for (auto &[sql, statement] : cache)
+                    sqlite3_finalize(statement);
+            }))
+        ->Apply(apply)
+        ->Iterations(20);
+    benchmark::RegisterBenchmark(("store/listing of 2,000" + size).c_str(),
+        counted(fp,
+            [fp](benchmark::State &s) {
+                for (auto _ : s)
+                    benchmark::DoNotOptimize(
+                        fp->store->fetch(ClipboardSidebarFilter::all(), ClipboardSortOrder::Newest, {}, kListLimit));
+            }))
+        ->Apply(apply)
+        ->Iterations(20);
+    benchmark::RegisterBenchmark(("bare/listing of 2,000" + size).c_str(),
+        counted(fp,
+            [fp](benchmark::State &s) {
+                std::map<std::string, sqlite3_stmt *> cache;
+                for (auto _ : s)
+                    runBareListing(fp->bare, cache);
                 for (auto &[sql, statement] : cache)
                     sqlite3_finalize(statement);
             }))

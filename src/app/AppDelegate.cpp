@@ -253,6 +253,10 @@ void AppDelegate::buildLaunchTables()
             presentMainWindow(false);
         // With a tray and no Mind window yet, nothing opens: the tray is the way in.
     });
+    m_afterLaunch.add(QStringLiteral("store maintenance"), [this] {
+        // After the event loop's first turn: the first window is drawn before the gate is busy.
+        QTimer::singleShot(0, this, [] { StartupMigration::startDeferredMaintenance(); });
+    });
     m_afterLaunch.add(QStringLiteral("background work"), [this] { startBackgroundWork(*this); });
     m_afterLaunch.add(QStringLiteral("sign-in observer"), [this] { installSignInObserver(*this, m_arguments); });
     m_afterLaunch.add(QStringLiteral("service health"), [] {

@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include <QThreadPool>
+
 #include "base/Coro.h"
 #include "base/Paths.h"
 #include "clipboard/ClipboardContentDetector.h"
@@ -84,9 +86,12 @@ void ClipboardDatabase::openForStartup()
     // A launch in another home (a test's) opens that home's file.
     if (!hasShared() || shared().databasePath() != MurmelaSQLiteBackup::databasePath(Paths::dataDir()))
         replaceShared(std::make_unique<ClipboardDatabase>(QString(), OpenMode::startup));
-    ClipboardDatabase &db = shared();
-    if (db.isAvailable())
-        detach(db.runOpenMaintenanceAsync(), QStringLiteral("clipboard database maintenance"));
+}
+
+void ClipboardDatabase::startOpenMaintenance()
+{
+    if (hasShared() && shared().isAvailable())
+        detach(shared().runOpenMaintenanceAsync(), QStringLiteral("clipboard database maintenance"));
 }
 
 void ClipboardDatabase::openOnGate()
@@ -128,6 +133,7 @@ bool ClipboardDatabase::migrate()
         ok = m_db.exec(sql.constData()) && ok;
     }
     ok = m_db.exec(kCreateIndexes) && ok;
+    ok = m_db.exec(kCreateFacetTriggers) && ok;
     // Copies from password managers are not kept; older versions stored their whole text.
     ok = m_db.transaction([this] {
         return m_db.run("DELETE FROM clipboard_fts WHERE rowid IN "
@@ -177,12 +183,37 @@ void ClipboardDatabase::rebuildFTSOnGate()
         stampFullText();
 }
 
+bool ClipboardDatabase::facetCountsKept()
+{
+    return m_db.queryText("SELECT version FROM clipboard_index_state WHERE name = 'clipboard_facets';")
+        == QString::number(ClipboardDatabaseSchema::kFacetLayout);
+}
+
+void ClipboardDatabase::maintainFacetCounts()
+{
+    // The kept total against the entries' b-tree count catches counts a restored or damaged file
+    // left out of step.
+    if (facetCountsKept()
+        && m_db.queryText("SELECT COALESCE(SUM(entries), 0) FROM clipboard_facet_counts WHERE facet = 'kind';")
+            == m_db.queryText("SELECT COUNT(*) FROM clipboard_entries;"))
+        return;
+    const bool built = m_db.transaction([this] {
+        return m_db.exec(ClipboardDatabaseSchema::kRebuildFacetCounts)
+            && m_db.run("INSERT OR REPLACE INTO clipboard_index_state (name, version) VALUES ('clipboard_facets', ?);",
+                {ClipboardDatabaseSchema::kFacetLayout});
+    });
+    if (!built)
+        m_db.reportOnce(QStringLiteral("sidebar counts not rebuilt"));
+}
+
 void ClipboardDatabase::maintainOnGate()
 {
     if (!m_db.isOpen())
         return;
     if (!ftsInStep())
         rebuildFTSOnGate();
+    if (!m_db.isReadOnly())
+        maintainFacetCounts();
 }
 
 void ClipboardDatabase::runOpenMaintenance()
@@ -215,20 +246,43 @@ void ClipboardDatabase::reopenConnection()
 
 // Capture.
 
+ClipboardTextChecks ClipboardDatabase::checkText(const QString &text)
+{
+    return {ClipboardContentDetector::hash(text), graphemeCount(text), newlinePieceCount(text),
+        ClipboardContentDetector::detectKind(text), ClipboardContentDetector::detectLanguage(text)};
+}
+
 std::optional<ClipboardEntry> ClipboardDatabase::save(const QString &text,
     const std::optional<QString> &sourceAppBundle, const std::optional<QString> &sourceAppName, bool isSensitive,
     double dedupeWithinSeconds)
 {
-    return onGate([&] { return saveOnGate(text, sourceAppBundle, sourceAppName, isSensitive, dedupeWithinSeconds); });
+    return save(text, sourceAppBundle, sourceAppName, isSensitive, dedupeWithinSeconds, checkText(text));
+}
+
+std::optional<ClipboardEntry> ClipboardDatabase::save(const QString &text,
+    const std::optional<QString> &sourceAppBundle, const std::optional<QString> &sourceAppName, bool isSensitive,
+    double dedupeWithinSeconds, const ClipboardTextChecks &checks)
+{
+    return onGate(
+        [&] { return saveOnGate(text, sourceAppBundle, sourceAppName, isSensitive, dedupeWithinSeconds, checks); });
 }
 
 QCoro::Task<std::optional<ClipboardEntry>> ClipboardDatabase::captureAsync(QString text,
     std::optional<QString> sourceAppBundle, std::optional<QString> sourceAppName, bool isSensitive,
     double dedupeWithinSeconds, int maxItems, int retentionDays)
 {
+    // The checks on a pool thread, so that the gate is held for the writes alone.
+    auto promise = std::make_shared<QPromise<ClipboardTextChecks>>();
+    QFuture<ClipboardTextChecks> checked = promise->future();
+    promise->start();
+    QThreadPool::globalInstance()->start([promise, text] {
+        promise->addResult(checkText(text));
+        promise->finish();
+    });
+    const ClipboardTextChecks checks = co_await checked;
     auto task = MurmelaSQLiteGate::awaitSync([=, this] {
         std::optional<ClipboardEntry> entry
-            = saveOnGate(text, sourceAppBundle, sourceAppName, isSensitive, dedupeWithinSeconds);
+            = saveOnGate(text, sourceAppBundle, sourceAppName, isSensitive, dedupeWithinSeconds, checks);
         if (entry)
             retentionOnGate(maxItems, retentionDays);
         return entry;
@@ -238,21 +292,21 @@ QCoro::Task<std::optional<ClipboardEntry>> ClipboardDatabase::captureAsync(QStri
 
 std::optional<ClipboardEntry> ClipboardDatabase::saveOnGate(const QString &text,
     const std::optional<QString> &sourceAppBundle, const std::optional<QString> &sourceAppName, bool isSensitive,
-    double dedupeWithinSeconds)
+    double dedupeWithinSeconds, const ClipboardTextChecks &checks)
 {
     if (text.trimmed().isEmpty())
         return std::nullopt;
-    const QString hash = ClipboardContentDetector::hash(text);
+    const QString &hash = checks.hash;
     const QDateTime now = QDateTime::currentDateTimeUtc();
     const QString windowStart = ClipboardTimes::write(now.addMSecs(-qint64(dedupeWithinSeconds * 1000)));
     const QByteArray repeatSql = QByteArrayLiteral("SELECT ") + ClipboardDatabaseSchema::kColumns
         + " FROM clipboard_entries e\nWHERE e.text_hash = ? AND e.copied_at >= ?\nORDER BY e.copied_at DESC LIMIT 1;";
     const QList<ClipboardEntry> repeats = entriesOnGate(repeatSql.constData(), {hash, windowStart});
     if (!repeats.isEmpty())
-        return refreshOnGate(repeats.first(), sourceAppBundle, sourceAppName, nullptr);
+        return refreshOnGate(repeats.first(), sourceAppBundle, sourceAppName, nullptr, checks);
     if (const std::optional<ClipboardEntry> similar = findSimilarOnGate(text)) {
         // The newer wording is what the user copied last; a secret's never replaces a text.
-        return refreshOnGate(*similar, sourceAppBundle, sourceAppName, isSensitive ? nullptr : &text);
+        return refreshOnGate(*similar, sourceAppBundle, sourceAppName, isSensitive ? nullptr : &text, checks);
     }
     if (isSensitive)
         return std::nullopt;
@@ -264,10 +318,10 @@ std::optional<ClipboardEntry> ClipboardDatabase::saveOnGate(const QString &text,
     entry.copiedAt = now;
     entry.sourceAppBundle = sourceAppBundle;
     entry.sourceAppName = sourceAppName;
-    entry.charCount = graphemeCount(text);
-    entry.lineCount = newlinePieceCount(text);
-    entry.contentKind = ClipboardContentDetector::detectKind(text);
-    entry.detectedLang = ClipboardContentDetector::detectLanguage(text);
+    entry.charCount = checks.charCount;
+    entry.lineCount = checks.lineCount;
+    entry.contentKind = checks.kind;
+    entry.detectedLang = checks.language;
     const bool stored = m_db.transaction([&] {
         if (!m_db.run("INSERT INTO clipboard_entries (\n"
                       "    id, text, text_hash, copied_at, source_app_bundle, source_app_name,\n"
@@ -289,7 +343,8 @@ std::optional<ClipboardEntry> ClipboardDatabase::saveOnGate(const QString &text,
 }
 
 std::optional<ClipboardEntry> ClipboardDatabase::refreshOnGate(const ClipboardEntry &entry,
-    const std::optional<QString> &bundle, const std::optional<QString> &name, const QString *newerText)
+    const std::optional<QString> &bundle, const std::optional<QString> &name, const QString *newerText,
+    const ClipboardTextChecks &checks)
 {
     const QString now = ClipboardTimes::write(QDateTime::currentDateTimeUtc());
     if (!newerText || *newerText == entry.text) {
@@ -306,9 +361,8 @@ std::optional<ClipboardEntry> ClipboardDatabase::refreshOnGate(const ClipboardEn
                    "    source_app_name = COALESCE(?, source_app_name), text = ?, text_hash = ?, char_count = ?,\n"
                    "    line_count = ?, content_kind = ?, detected_lang = ?\nWHERE id = ?;",
                    {now, ClipboardDatabaseSchema::optionalBind(bundle), ClipboardDatabaseSchema::optionalBind(name),
-                       text, ClipboardContentDetector::hash(text), graphemeCount(text), newlinePieceCount(text),
-                       toRaw(ClipboardContentDetector::detectKind(text)),
-                       ClipboardDatabaseSchema::optionalBind(ClipboardContentDetector::detectLanguage(text)), entry.id})
+                       text, checks.hash, checks.charCount, checks.lineCount, toRaw(checks.kind),
+                       ClipboardDatabaseSchema::optionalBind(checks.language), entry.id})
             && m_db.run("DELETE FROM clipboard_fts WHERE rowid = (SELECT rowid FROM clipboard_entries WHERE id = ?);",
                 {entry.id})
             && m_db.run("INSERT INTO clipboard_fts(rowid, entry_id, text, source_app_name)\n"

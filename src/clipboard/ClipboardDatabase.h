@@ -84,6 +84,17 @@ ClipboardFilterClause clipboardFilterClause(const ClipboardSidebarFilter &filter
 // The order terms of a sort order over `e`; pinned entries always first.
 const char *clipboardOrderTerms(ClipboardSortOrder order);
 
+// What a capture derives from a copied text before it writes it; made off the gate, since the
+// language's recognition takes longer than the writes.
+struct ClipboardTextChecks
+{
+    QString hash;
+    qint64 charCount = 0;
+    qint64 lineCount = 0;
+    ClipboardContentKind kind = ClipboardContentKind::Text;
+    std::optional<QString> language;
+};
+
 // What the library shows after a reload, read under one hold of the gate.
 struct ClipboardSnapshot
 {
@@ -129,9 +140,10 @@ public:
     static bool hasShared();
     static std::unique_ptr<ClipboardDatabase> replaceShared(std::unique_ptr<ClipboardDatabase> instance);
 
-    // The start-up migration's step: installs the process-wide store with its schema, and brings
-    // its index in step on the gate's thread.
+    // The start-up migration's step: installs the process-wide store with its schema.
     static void openForStartup();
+    // Brings the process-wide store's indexes in step on the gate's thread, when it is open.
+    static void startOpenMaintenance();
 
     bool isAvailable() const { return m_available.load(); }
     const QString &databasePath() const { return m_path; }
@@ -147,6 +159,11 @@ public:
     // new entry. None for a blank text, a failed write, or a sensitive copy that repeats nothing.
     std::optional<ClipboardEntry> save(const QString &text, const std::optional<QString> &sourceAppBundle,
         const std::optional<QString> &sourceAppName, bool isSensitive, double dedupeWithinSeconds);
+    // The same with the text's checks made beforehand (checkText of the same text).
+    std::optional<ClipboardEntry> save(const QString &text, const std::optional<QString> &sourceAppBundle,
+        const std::optional<QString> &sourceAppName, bool isSensitive, double dedupeWithinSeconds,
+        const ClipboardTextChecks &checks);
+    static ClipboardTextChecks checkText(const QString &text);
     // The monitor's step: the capture and, when it stored an entry, retention, in one gate body on
     // the gate's thread.
     QCoro::Task<std::optional<ClipboardEntry>> captureAsync(QString text, std::optional<QString> sourceAppBundle,
@@ -211,10 +228,13 @@ private:
     bool ftsInStep();
     void stampFullText();
     void rebuildFTSOnGate();
+    bool facetCountsKept();
+    void maintainFacetCounts();
     std::optional<ClipboardEntry> saveOnGate(const QString &text, const std::optional<QString> &sourceAppBundle,
-        const std::optional<QString> &sourceAppName, bool isSensitive, double dedupeWithinSeconds);
+        const std::optional<QString> &sourceAppName, bool isSensitive, double dedupeWithinSeconds,
+        const ClipboardTextChecks &checks);
     std::optional<ClipboardEntry> refreshOnGate(const ClipboardEntry &entry, const std::optional<QString> &bundle,
-        const std::optional<QString> &name, const QString *newerText);
+        const std::optional<QString> &name, const QString *newerText, const ClipboardTextChecks &checks);
     std::optional<ClipboardEntry> findSimilarOnGate(const QString &text);
     bool retentionOnGate(int maxItems, int retentionDays);
     bool deleteRowsOnGate(const QList<qint64> &rowids);
@@ -225,6 +245,7 @@ private:
     std::optional<ClipboardEntry> fetchOnGate(const QString &id);
     ClipboardStats statsOnGate();
     ClipboardFacets facetsOnGate(int limitApps, int limitLangs);
+    ClipboardFacets countFacetsOnGate(int limitApps, int limitLangs);
     QList<ClipboardCollection> collectionsOnGate();
     std::optional<QString> collectionIDOnGate(const QString &slug);
 

@@ -201,15 +201,19 @@ qint64 ClipboardDatabase::count()
 
 ClipboardStats ClipboardDatabase::statsOnGate()
 {
+    // The kept counts when they are kept, else every entry's covering index row.
+    const char *sql = facetCountsKept()
+        ? "SELECT COALESCE(SUM(entries), 0), COALESCE(SUM(characters), 0), "
+          "(SELECT MIN(copied_at) FROM clipboard_entries) FROM clipboard_facet_counts WHERE facet = 'kind';"
+        : "SELECT COUNT(*), COALESCE(SUM(char_count), 0), MIN(copied_at) FROM clipboard_entries "
+          "INDEXED BY idx_clipboard_facets;";
     ClipboardStats stats;
-    m_db.query("SELECT COUNT(*), COALESCE(SUM(char_count), 0), MIN(copied_at) FROM clipboard_entries "
-               "INDEXED BY idx_clipboard_facets;",
-        {}, [&](const SQLiteRow &row) {
-            stats.totalItems = row.int64(0);
-            stats.totalCharacters = row.int64(1);
-            if (!row.isNull(2))
-                stats.oldestCopiedAt = ClipboardTimes::parse(row.text(2));
-        });
+    m_db.query(sql, {}, [&](const SQLiteRow &row) {
+        stats.totalItems = row.int64(0);
+        stats.totalCharacters = row.int64(1);
+        if (!row.isNull(2))
+            stats.oldestCopiedAt = ClipboardTimes::parse(row.text(2));
+    });
     return stats;
 }
 
@@ -218,40 +222,80 @@ ClipboardStats ClipboardDatabase::stats()
     return onGate([&] { return statsOnGate(); });
 }
 
-ClipboardFacets ClipboardDatabase::facetsOnGate(int limitApps, int limitLangs)
+namespace {
+
+// The sidebar's four statements: kinds with the totals, applications, languages, collections.
+struct FacetStatements
+{
+    const char *kinds;
+    const char *apps;
+    const char *languages;
+    const char *collections;
+};
+
+// From the kept counts; an application's detail is '=' and the bundle, or '' without one.
+constexpr FacetStatements kKeptFacets {
+    "SELECT value, entries, pinned, used FROM clipboard_facet_counts WHERE facet = 'kind' AND entries > 0;",
+    "SELECT value, CASE WHEN detail = '' THEN NULL ELSE substr(detail, 2) END, entries FROM clipboard_facet_counts\n"
+    "WHERE facet = 'app' AND entries > 0 ORDER BY entries DESC, value, detail LIMIT ?;",
+    "SELECT value, entries FROM clipboard_facet_counts WHERE facet = 'lang' AND entries > 0\n"
+    "ORDER BY entries DESC, value LIMIT ?;",
+    "SELECT c.id, c.slug, c.name, c.kind, c.icon, c.created_at, n.entries FROM clipboard_collections c\n"
+    "JOIN clipboard_facet_counts n ON n.facet = 'collection' AND n.value = c.id AND n.entries > 0\n"
+    "ORDER BY c.name COLLATE NOCASE;",
+};
+
+// From every entry. No row of a sensitive copy is kept, so the counts need no condition on it and
+// read the covering indexes alone; one pass over the covering index gives the totals and the kinds.
+constexpr FacetStatements kCountedFacets {
+    "SELECT content_kind, COUNT(*), SUM(is_pinned <> 0), SUM(use_count > 0)\n"
+    "FROM clipboard_entries INDEXED BY idx_clipboard_facets GROUP BY content_kind;",
+    "SELECT source_app_name, source_app_bundle, COUNT(*) AS c\nFROM clipboard_entries\n"
+    "WHERE source_app_name IS NOT NULL AND source_app_name != ''\n"
+    "GROUP BY source_app_name, source_app_bundle\nORDER BY c DESC, source_app_name, source_app_bundle\nLIMIT ?;",
+    "SELECT detected_lang, COUNT(*) AS c\nFROM clipboard_entries\n"
+    "WHERE detected_lang IS NOT NULL AND detected_lang != ''\nGROUP BY detected_lang\n"
+    "ORDER BY c DESC, detected_lang\nLIMIT ?;",
+    "SELECT c.id, c.slug, c.name, c.kind, c.icon, c.created_at, n.c FROM clipboard_collections c\n"
+    "JOIN (SELECT collection_id, COUNT(*) AS c FROM clipboard_entries\n"
+    "      WHERE collection_id IS NOT NULL GROUP BY collection_id) n ON n.collection_id = c.id\n"
+    "ORDER BY c.name COLLATE NOCASE;",
+};
+
+ClipboardFacets readFacets(SQLiteConnection &db, const FacetStatements &statements, int limitApps, int limitLangs)
 {
     ClipboardFacets facets;
-    // No row of a sensitive copy is kept, so the counts need no condition on it and read the
-    // covering indexes alone. One pass over the covering index gives the totals and the kinds.
-    m_db.query("SELECT content_kind, COUNT(*), SUM(is_pinned <> 0), SUM(use_count > 0)\n"
-               "FROM clipboard_entries INDEXED BY idx_clipboard_facets GROUP BY content_kind;",
-        {}, [&](const SQLiteRow &row) {
-            facets.total += row.int64(1);
-            facets.pinned += row.int64(2);
-            facets.recentlyUsed += row.int64(3);
-            if (const std::optional<ClipboardContentKind> kind = fromRaw<ClipboardContentKind>(row.text(0)))
-                facets.byKind[*kind] += row.int64(1);
-        });
-    m_db.query("SELECT source_app_name, source_app_bundle, COUNT(*) AS c\nFROM clipboard_entries\n"
-               "WHERE source_app_name IS NOT NULL AND source_app_name != ''\n"
-               "GROUP BY source_app_name, source_app_bundle\nORDER BY c DESC\nLIMIT ?;",
-        {qint64(limitApps)}, [&](const SQLiteRow &row) {
-            facets.byApp.append({row.text(0), row.optionalText(1), row.int64(2)});
-        });
-    m_db.query("SELECT detected_lang, COUNT(*) AS c\nFROM clipboard_entries\n"
-               "WHERE detected_lang IS NOT NULL AND detected_lang != ''\nGROUP BY detected_lang\n"
-               "ORDER BY c DESC\nLIMIT ?;",
-        {qint64(limitLangs)}, [&](const SQLiteRow &row) {
-            facets.byLanguage.append({row.text(0), row.int64(1)});
-        });
-    m_db.query("SELECT c.id, c.slug, c.name, c.kind, c.icon, c.created_at, n.c FROM clipboard_collections c\n"
-               "JOIN (SELECT collection_id, COUNT(*) AS c FROM clipboard_entries\n"
-               "      WHERE collection_id IS NOT NULL GROUP BY collection_id) n ON n.collection_id = c.id\n"
-               "ORDER BY c.name COLLATE NOCASE;",
-        {}, [&](const SQLiteRow &row) {
-            facets.collections.append({collectionFrom(row), row.int64(6)});
-        });
+    db.query(statements.kinds, {}, [&](const SQLiteRow &row) {
+        facets.total += row.int64(1);
+        facets.pinned += row.int64(2);
+        facets.recentlyUsed += row.int64(3);
+        if (const std::optional<ClipboardContentKind> kind = fromRaw<ClipboardContentKind>(row.text(0)))
+            facets.byKind[*kind] += row.int64(1);
+    });
+    db.query(statements.apps, {qint64(limitApps)}, [&](const SQLiteRow &row) {
+        facets.byApp.append({row.text(0), row.optionalText(1), row.int64(2)});
+    });
+    db.query(statements.languages, {qint64(limitLangs)}, [&](const SQLiteRow &row) {
+        facets.byLanguage.append({row.text(0), row.int64(1)});
+    });
+    db.query(statements.collections, {}, [&](const SQLiteRow &row) {
+        facets.collections.append({collectionFrom(row), row.int64(6)});
+    });
     return facets;
+}
+
+} // namespace
+
+ClipboardFacets ClipboardDatabase::facetsOnGate(int limitApps, int limitLangs)
+{
+    if (!facetCountsKept())
+        return countFacetsOnGate(limitApps, limitLangs);
+    return readFacets(m_db, kKeptFacets, limitApps, limitLangs);
+}
+
+ClipboardFacets ClipboardDatabase::countFacetsOnGate(int limitApps, int limitLangs)
+{
+    return readFacets(m_db, kCountedFacets, limitApps, limitLangs);
 }
 
 ClipboardFacets ClipboardDatabase::facets(int limitApps, int limitLangs)

@@ -1,5 +1,7 @@
 #include "startup/StartupMigration.h"
 
+#include <utility>
+
 #include "base/MurmelaLog.h"
 #include "foundation/MurmelaResilienceGuard.h"
 #include "foundation/config/ConfigMigration.h"
@@ -32,7 +34,26 @@ QMap<QString, std::function<void()>> &storeOpeners()
     return openers;
 }
 
+QList<std::function<void()>> &deferredMaintenance()
+{
+    static QList<std::function<void()>> starts;
+    return starts;
+}
+
 } // namespace
+
+void StartupMigration::deferMaintenance(std::function<void()> start)
+{
+    if (start)
+        deferredMaintenance().append(std::move(start));
+}
+
+void StartupMigration::startDeferredMaintenance()
+{
+    const QList<std::function<void()>> starts = std::exchange(deferredMaintenance(), {});
+    for (const std::function<void()> &start : starts)
+        start();
+}
 
 void StartupMigration::setStoreOpener(const QString &name, std::function<void()> open)
 {
@@ -55,6 +76,7 @@ std::shared_ptr<NotesStartup> StartupMigration::notesStartup()
 std::optional<StartupMigration::Failure> StartupMigration::run(const ConfigStore &configStore)
 {
     MurmelaSQLiteGate::markQueue();
+    deferredMaintenance().clear();
     MurmelaResilienceGuard::bootstrap();
     // Before any database work, so that a broken configuration never triggers a backup.
     if (ConfigMigration::isCriticallyCorrupt(configStore.configDirectory())) {

@@ -48,6 +48,12 @@ public:
     // their migration), run after the notes on every launch whose file opened; such a store keeps
     // its own failures and start-up goes on. An empty `open` removes it.
     static void setStoreOpener(const QString &name, std::function<void()> open);
+    // Queues a store's open maintenance (index checks and rebuilds, which grow with the store) for
+    // startDeferredMaintenance(); each run() drops what an earlier one left queued.
+    static void deferMaintenance(std::function<void()> start);
+    // Starts what the openers queued, once; the launch calls it after the first window is up, so
+    // that the gate serves the start's own reads first.
+    static void startDeferredMaintenance();
 };
 
 } // namespace murmela

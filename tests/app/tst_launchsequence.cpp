@@ -54,6 +54,7 @@ const QStringList kAfterLaunch {
     QStringLiteral("self-test runners"),
     QStringLiteral("notes hotkeys and indexers"),
     QStringLiteral("first window"),
+    QStringLiteral("store maintenance"),
     QStringLiteral("background work"),
     QStringLiteral("sign-in observer"),
     QStringLiteral("service health"),

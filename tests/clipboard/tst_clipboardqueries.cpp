@@ -1,6 +1,7 @@
 #include <QtTest>
 
 #include "ClipboardTestSupport.h"
+#include "clipboard/ClipboardContentDetector.h"
 #include "support/TestCoro.h"
 #include "support/TestMain.h"
 
@@ -22,6 +23,19 @@ QStringList textsOf(const QList<ClipboardEntry> &entries)
 }
 
 } // namespace
+
+namespace murmela {
+
+// The sidebar counts read from every entry, as the store reads them before its kept counts exist.
+struct ClipboardDatabaseTestAccess
+{
+    static ClipboardFacets countedFacets(ClipboardDatabase &db)
+    {
+        return db.onGate([&] { return db.countFacetsOnGate(50, 50); });
+    }
+};
+
+} // namespace murmela
 
 class TestClipboardQueries : public QObject
 {
@@ -197,6 +211,104 @@ private Q_SLOTS:
         QCOMPARE(f.db->count(), 3);
     }
 
+    void facetCountsFollowChanges_data()
+    {
+        // Steps on five entries e0 (newest) to e4 (oldest, ten days) from three applications.
+        QTest::addColumn<QStringList>("steps");
+        QTest::newRow("pins and uses") << QStringList {
+            u"pin 1"_qs, u"pin 3"_qs, u"use 1"_qs, u"use 2"_qs, u"use 2"_qs, u"unpin 1"_qs};
+        QTest::newRow("classification") << QStringList {u"classify 0 recipes en"_qs, u"classify 1 recipes de"_qs,
+            u"classify 0 travel en"_qs, u"classify 2 - fr"_qs};
+        QTest::newRow("captures and repeats") << QStringList {u"capture https://example.org/a Kate"_qs,
+            u"capture plain words of a copy Firefox"_qs, u"repeat 0 Konsole"_qs, u"repeat 0 -"_qs, u"similar 1"_qs};
+        QTest::newRow("deletes") << QStringList {u"delete 0"_qs, u"delete 3"_qs, u"delete 0"_qs};
+        QTest::newRow("retention and trim") << QStringList {u"pin 4"_qs, u"retention 0 7"_qs, u"retention 2 0"_qs,
+            u"capture one more copy Kate"_qs, u"retention 1 0"_qs};
+        QTest::newRow("clear all") << QStringList {u"pin 2"_qs, u"use 2"_qs, u"clear pinned"_qs,
+            u"capture https://example.org/b -"_qs, u"clear all"_qs, u"capture after the clear Kate"_qs};
+        QTest::newRow("written behind the store") << QStringList {u"raw"_qs, u"pin 0"_qs};
+        QTest::newRow("missing or out of step") << QStringList {
+            u"unstamp"_qs, u"reopen"_qs, u"skew"_qs, u"reopen"_qs, u"drop"_qs, u"reopen"_qs, u"use 0"_qs};
+    }
+    void facetCountsFollowChanges()
+    {
+        QFETCH(QStringList, steps);
+        ClipboardFixture f;
+        const QString folder = QFileInfo(f.db->databasePath()).absolutePath();
+        QStringList ids;
+        const QStringList apps {u"Kate"_qs, u"Firefox"_qs, u"Konsole"_qs, u"Kate"_qs, u"-"_qs};
+        const QStringList texts {u"alpha beta gamma delta epsilon zeta eta theta"_qs, u"https://example.org"_qs,
+            u"int main() { return 0; }"_qs, u"the quick brown fox jumps over the lazy dog"_qs,
+            u"ein kleiner Text auf Deutsch"_qs};
+        const qint64 ages[] = {10, 100, 200, 8 * 86400, 10 * 86400};
+        const auto app
+            = [](const QString &name) { return name == u"-"_qs ? std::nullopt : std::optional<QString>(name); };
+        for (int i = 0; i < 5; ++i) {
+            ids.append(f.capture(texts[i], app(apps[i]))->id);
+            f.age(ids[i], ages[i]);
+        }
+        // Kate under no bundle too: one name under two bundles.
+        f.db->save(u"no bundle for this one"_qs, std::nullopt, u"Kate"_qs, false, 60);
+        const auto counted = [&] {
+            ClipboardStats stats;
+            stats.totalItems = f.raw.value(u"SELECT COUNT(*) FROM clipboard_entries"_qs).toLongLong();
+            stats.totalCharacters
+                = f.raw.value(u"SELECT COALESCE(SUM(char_count), 0) FROM clipboard_entries"_qs).toLongLong();
+            const QString oldest = f.raw.value(u"SELECT MIN(copied_at) FROM clipboard_entries"_qs);
+            if (!oldest.isEmpty())
+                stats.oldestCopiedAt = ClipboardTimes::parse(oldest);
+            return stats;
+        };
+        QCOMPARE(f.db->facets(50, 50), ClipboardDatabaseTestAccess::countedFacets(*f.db));
+        for (const QString &step : steps) {
+            const QStringList words = step.split(u' ');
+            const QString &op = words[0];
+            const auto id = [&](int word) { return ids.value(words.value(word).toInt()); };
+            if (op == u"pin"_qs || op == u"unpin"_qs) {
+                QVERIFY(f.db->setPinned(id(1), op == u"pin"_qs));
+            } else if (op == u"use"_qs) {
+                QVERIFY(f.db->incrementUseCount(id(1)));
+            } else if (op == u"classify"_qs) {
+                const std::optional<QString> collection
+                    = words[2] == u"-"_qs ? std::nullopt : f.db->upsertAutoCollection(words[2]);
+                QVERIFY(f.db->applyClassification(id(1), {}, {}, collection, words[3]));
+            } else if (op == u"capture"_qs) {
+                QVERIFY(f.capture(words.mid(1, words.size() - 2).join(u' '), app(words.last())));
+            } else if (op == u"repeat"_qs) {
+                QVERIFY(f.db->save(texts[words[1].toInt()], std::nullopt, app(words[2]), false, 86400 * 30));
+            } else if (op == u"similar"_qs) {
+                QVERIFY(f.db->save(texts[0] + u" iota"_qs, std::nullopt, u"Zed"_qs, false, 60));
+            } else if (op == u"delete"_qs) {
+                QVERIFY(f.db->deleteEntry(id(1)));
+            } else if (op == u"retention"_qs) {
+                QVERIFY(f.db->applyRetention(words[1].toInt(), words[2].toInt()));
+            } else if (op == u"clear"_qs) {
+                QVERIFY(f.db->deleteAll(words[1] == u"pinned"_qs));
+            } else if (op == u"raw"_qs) {
+                QVERIFY(f.raw.exec(u"UPDATE clipboard_entries SET content_kind = 'code', detected_lang = 'nl', "
+                                   "source_app_bundle = NULL WHERE id = ?"_qs,
+                    {ids[3]}));
+                QVERIFY(f.raw.exec(u"DELETE FROM clipboard_entries WHERE id = ?"_qs, {ids[4]}));
+            } else if (op == u"unstamp"_qs) {
+                QVERIFY(f.raw.exec(u"DELETE FROM clipboard_index_state WHERE name = 'clipboard_facets'"_qs));
+            } else if (op == u"skew"_qs) {
+                QVERIFY(f.raw.exec(u"UPDATE clipboard_facet_counts SET entries = entries + 3 WHERE facet = 'kind'"_qs));
+                QVERIFY(f.raw.exec(u"UPDATE clipboard_facet_counts SET entries = 9 WHERE facet = 'app'"_qs));
+            } else if (op == u"drop"_qs) {
+                QVERIFY(f.raw.exec(u"DROP TABLE clipboard_facet_counts"_qs));
+            } else if (op == u"reopen"_qs) {
+                f.db.reset();
+                f.db = std::make_unique<ClipboardDatabase>(folder);
+            }
+            if (op == u"skew"_qs || op == u"drop"_qs)
+                continue; // read again after the next open
+            QCOMPARE(f.db->facets(50, 50), ClipboardDatabaseTestAccess::countedFacets(*f.db));
+            QCOMPARE(f.db->stats(), counted());
+            QCOMPARE(f.raw.value(u"SELECT version FROM clipboard_index_state WHERE name = 'clipboard_facets'"_qs),
+                op == u"unstamp"_qs ? QString() : u"1"_qs);
+        }
+    }
+
     void retention_data()
     {
         QTest::addColumn<int>("maxItems");
@@ -265,6 +377,33 @@ private Q_SLOTS:
         QCOMPARE(idsOf(f.db->unclassified(10)), QStringList {id});
         QVERIFY(f.db->incrementUseCount(u"missing"_qs));
         QCOMPARE(f.db->fetch(id)->useCount, 0);
+    }
+
+    // The capture derives the text's fields off the gate and stores each of them, also where a
+    // near-duplicate takes the newer wording.
+    void asyncCaptureStoresTheTextsFields()
+    {
+        ClipboardFixture f;
+        const QString german
+            = u"Der schnelle braune Fuchs springt über den faulen Hund, während die Kinder im Garten spielen."_qs;
+        const auto capture = [&](const QString &text) {
+            return test::runTask(f.db->captureAsync(text, std::nullopt, u"Kate"_qs, false, 60, 100, 30));
+        };
+        const std::optional<ClipboardEntry> entry = capture(german);
+        QVERIFY(entry);
+        const std::optional<ClipboardEntry> stored = f.db->fetch(entry->id);
+        QCOMPARE(stored->detectedLang, std::optional<QString>(u"de"_qs));
+        QCOMPARE(stored->contentKind, ClipboardContentKind::Text);
+        QCOMPARE(stored->charCount, german.size());
+        QCOMPARE(stored->lineCount, 1);
+        QCOMPARE(stored->textHash, ClipboardContentDetector::hash(german));
+        const QString newer = german + u"\nEnde."_qs;
+        const std::optional<ClipboardEntry> merged = capture(newer);
+        QCOMPARE(merged->id, entry->id);
+        QCOMPARE(f.db->fetch(entry->id)->textHash, ClipboardContentDetector::hash(newer));
+        QCOMPARE(f.db->fetch(entry->id)->lineCount, 2);
+        QCOMPARE(f.db->fetch(entry->id)->contentKind, ClipboardContentKind::Multiline);
+        QCOMPARE(capture(u"https://example.org/page"_qs)->contentKind, ClipboardContentKind::Link);
     }
 
     void asyncCaptureAppliesRetention()

@@ -107,6 +107,27 @@ private Q_SLOTS:
         QCOMPARE(opened, 1);
     }
 
+    void storeMaintenanceWaitsForTheFirstWindow()
+    {
+        Launch launch;
+        int started = 0;
+        StartupMigration::setStoreOpener(
+            QStringLiteral("test"), [&] { StartupMigration::deferMaintenance([&] { ++started; }); });
+        murmela::ConfigStore config;
+        QCOMPARE(StartupMigration::run(config), std::nullopt);
+        QCOMPARE(started, 0);
+        StartupMigration::startDeferredMaintenance();
+        QCOMPARE(started, 1);
+        StartupMigration::startDeferredMaintenance();
+        QCOMPARE(started, 1);
+        // A launch that never reached its first window leaves nothing for the next one.
+        QCOMPARE(StartupMigration::run(config), std::nullopt);
+        StartupMigration::setStoreOpener(QStringLiteral("test"), {});
+        QCOMPARE(StartupMigration::run(config), std::nullopt);
+        StartupMigration::startDeferredMaintenance();
+        QCOMPARE(started, 1);
+    }
+
     void filesHoldingTheUsersTextArePrivate()
     {
         const mode_t previous = ::umask(022);

@@ -153,7 +153,10 @@ void startClassification(AppDelegate &app)
 
 void installClipboardStore()
 {
-    StartupMigration::setStoreOpener(QStringLiteral("clipboard"), &ClipboardDatabase::openForStartup);
+    StartupMigration::setStoreOpener(QStringLiteral("clipboard"), [] {
+        ClipboardDatabase::openForStartup();
+        StartupMigration::deferMaintenance(&ClipboardDatabase::startOpenMaintenance);
+    });
 }
 
 void startClipboardHistory(AppDelegate &app, const std::function<ClipboardCapturePlatform()> &makePlatform)

@@ -16,8 +16,12 @@ bool NotesDatabaseStartup::openNotesDatabase()
             std::make_unique<NotesDatabase>(QString(), m_hooks, NotesDatabase::OpenMode::startup));
     }
     NotesDatabase &db = NotesDatabase::shared();
-    if (db.isAvailable())
-        detach(db.runOpenMaintenanceAsync(), QStringLiteral("notes database maintenance"));
+    if (db.isAvailable()) {
+        StartupMigration::deferMaintenance([] {
+            if (NotesDatabase::hasShared() && NotesDatabase::shared().isAvailable())
+                detach(NotesDatabase::shared().runOpenMaintenanceAsync(), QStringLiteral("notes database maintenance"));
+        });
+    }
     return db.isAvailable();
 }
 

@@ -7,7 +7,8 @@ namespace murmela {
 
 // The notes side of the start-up migration: opens the process-wide notes database with its
 // schema and seeds on the main thread, and leaves the work that grows with the store (index
-// rebuilds when out of date, the trash purge, statistics) to the gate's own thread.
+// rebuilds when out of date, the trash purge, statistics) to the gate's own thread once the first
+// window is up.
 class NotesDatabaseStartup final : public NotesStartup
 {
 public:

@@ -47,21 +47,26 @@ bool checklistEquals(const NoteChecklist &a, const NoteChecklist &b)
         });
 }
 
-bool sameContent(const Revision &revision, const NoteItem &note)
-{
-    return revision.title == note.title && revision.body == note.body && revision.blocksJSON == note.blocksJSON
-        && checklistEquals(revision.checklist, note.checklist);
-}
-
 void take(NotesDatabase &db, const NoteItem &note, const Clock &clock, bool spaced)
 {
     const QDateTime time = now(clock);
-    const QList<Revision> newest = list(db, note.id, 1);
-    if (!newest.isEmpty()) {
-        if (sameContent(newest.first(), note))
+    // The newest revision's time, and whether it holds the note's content: title, body and blocks
+    // compared in place (a long body is not read), the checklist decoded only when they agree.
+    std::optional<QDateTime> newestAt;
+    bool same = false;
+    db.query("SELECT saved_at, title = ? AND body = ? AND COALESCE(blocks_json, '[]') = ?, checklist_json\n"
+             "FROM note_revisions WHERE note_id = ?\nORDER BY saved_at DESC LIMIT 1;",
+        {note.title, note.body, note.blocksJSON, note.id}, [&](const SQLiteRow &row) {
+            newestAt = NotesDatabase::parseTimestamp(row.text(0)).value_or(QDateTime::currentDateTimeUtc());
+            same = row.int64(1) != 0
+                && checklistEquals(
+                    NoteChecklistItem::decodeList(row.text(2)).value_or(NoteChecklist()), note.checklist);
+        });
+    if (newestAt) {
+        if (same)
             return;
         // A newest revision dated ahead of the clock also holds the next one back.
-        if (spaced && newest.first().savedAt.secsTo(time) < kMinimumSpacingSeconds)
+        if (spaced && newestAt->secsTo(time) < kMinimumSpacingSeconds)
             return;
     }
     const bool inserted

@@ -74,6 +74,9 @@ private Q_SLOTS:
         QTest::newRow("spaced saves each keep what they overwrite")
             << Edits {QStringLiteral("0:v1"), QStringLiteral("300:v2"), QStringLiteral("300:v3")}
             << QStringList {QStringLiteral("v2"), QStringLiteral("v1"), QStringLiteral("v0")};
+        QTest::newRow("a stored content the newest revision holds takes none") << Edits {QStringLiteral("0:v1"),
+            QStringLiteral("300:v1"), QStringLiteral("300:v1"),
+            QStringLiteral("300:v2")} << QStringList {QStringLiteral("v1"), QStringLiteral("v0")};
     }
 
     void spacing()

@@ -112,7 +112,8 @@ private Q_SLOTS:
         QCOMPARE(items.last().id, QStringLiteral("many-m10"));
     }
 
-    // Start-up opens the store at once and leaves the indexes to the gate's thread.
+    // Start-up opens the store at once and leaves the indexes to the gate's thread, started once
+    // the first window is up.
     void startupOpensTheStoreAndMaintainsItOffTheCaller()
     {
         test::TempHome home;
@@ -121,6 +122,8 @@ private Q_SLOTS:
         QVERIFY(startup.openNotesDatabase());
         NotesDatabase &db = NotesDatabase::shared();
         QVERIFY(db.isAvailable());
+        QVERIFY(!db.isFullTextReady());
+        StartupMigration::startDeferredMaintenance();
         QTRY_VERIFY(db.isFullTextReady());
         // The system folders, the preset folders and the voice slots are there before any window.
         QCOMPARE(db.folders().size(), 4);
