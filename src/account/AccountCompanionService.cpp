@@ -2,6 +2,7 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QNetworkInformation>
 #include <QPointer>
 #include <QRandomGenerator>
 #include <QUuid>
@@ -17,6 +18,7 @@
 #include "base/MurmelaLog.h"
 #include "base/UserDefaults.h"
 #include "foundation/L10n/AppLanguageStore.h"
+#include "foundation/NetworkMonitor.h"
 #include "foundation/config/ConfigStore.h"
 
 namespace murmela {
@@ -53,13 +55,16 @@ QByteArray compact(const QJsonObject &object)
 } // namespace
 
 AccountCompanionService::AccountCompanionService(ConfigStore &configStore, AuthStore &authStore, UserDefaults &defaults,
-    CompanionConsent &consent, std::chrono::milliseconds passInterval, QObject *parent)
+    CompanionConsent &consent, std::chrono::milliseconds passInterval, std::chrono::milliseconds longestWait,
+    QObject *parent)
     : QObject(parent)
     , m_configStore(configStore)
     , m_authStore(authStore)
     , m_defaults(defaults)
     , m_consent(consent)
     , m_passInterval(passInterval)
+    , m_longestWait(longestWait)
+    , m_backoff(1, std::max<qint64>(1, longestWait / std::max(passInterval, std::chrono::milliseconds(1))))
     , m_pairingCode(loadOrCreatePairingCode(defaults))
 {
     companionID();
@@ -121,6 +126,10 @@ void AccountCompanionService::startIfNeeded()
     if (m_loopStop)
         return;
     m_loopStop = std::make_unique<std::stop_source>();
+    // The platform's reachability watch is loaded at start; without one, nothing is watched.
+    if (QNetworkInformation *information = QNetworkInformation::instance())
+        connect(information, &QNetworkInformation::reachabilityChanged, this,
+            &AccountCompanionService::onReachabilityChanged, Qt::UniqueConnection);
     detach(loop(m_loopStop->get_token()), QStringLiteral("Companion pairing"));
 }
 
@@ -158,6 +167,31 @@ void AccountCompanionService::syncWithAuthState()
         startIfNeeded();
 }
 
+void AccountCompanionService::askAgainNow()
+{
+    if (m_backoff.answered())
+        m_waitCut.request_stop();
+}
+
+void AccountCompanionService::onReachabilityChanged()
+{
+    const QNetworkInformation *information = QNetworkInformation::instance();
+    if (information && NetworkMonitor::isUsable(information->reachability()))
+        askAgainNow();
+}
+
+std::chrono::milliseconds AccountCompanionService::waitAfterPass()
+{
+    if (m_passAnswered) {
+        if (m_backoff.answered())
+            MurmelaLog::info(QStringLiteral("Companion pairing: the service answers again"));
+        return m_passInterval;
+    }
+    if (m_backoff.failed(QDateTime::currentDateTimeUtc()))
+        MurmelaLog::info(QStringLiteral("Companion pairing: no answer from the service; asking less often"));
+    return std::min<std::chrono::milliseconds>(m_passInterval * m_backoff.waitSeconds(), m_longestWait);
+}
+
 QString AccountCompanionService::apiBase() const
 {
     return m_configStore.config().apiBaseURL;
@@ -172,6 +206,7 @@ QCoro::Task<void> AccountCompanionService::loop(std::stop_token stop)
             co_return;
         }
         const QString base = apiBase();
+        m_passAnswered = false;
         // Awaited on a line of its own: g++ 12 miscompiles co_await inside a condition.
         const bool goOn = co_await announce(base);
         if (!goOn || !self || stop.stop_requested())
@@ -183,7 +218,11 @@ QCoro::Task<void> AccountCompanionService::loop(std::stop_token stop)
             co_await handleOffer(*offer, base);
         if (!self || stop.stop_requested())
             co_return;
-        co_await sleepUnlessStopped(m_passInterval, stop);
+        const std::chrono::milliseconds wait = waitAfterPass();
+        m_waitCut = std::stop_source();
+        const std::stop_callback endsTheWait(stop, [cut = m_waitCut]() mutable { cut.request_stop(); });
+        Q_EMIT passScheduled(wait.count());
+        co_await sleepUnlessStopped(wait, m_waitCut.get_token());
     }
 }
 
@@ -204,6 +243,8 @@ QCoro::Task<bool> AccountCompanionService::announce(QString baseURL)
     try {
         const AccountHttp::Reply reply = co_await AccountHttp::exchange(request);
         status = reply.status;
+        if (self && status > 0)
+            m_passAnswered = true;
     } catch (const std::exception &) {
         // Tried again in the next pass.
     }
@@ -217,6 +258,7 @@ QCoro::Task<bool> AccountCompanionService::announce(QString baseURL)
 QCoro::Task<std::optional<AccountCompanionService::PendingOffer>> AccountCompanionService::fetchPendingOffer(
     QString baseURL)
 {
+    const QPointer<AccountCompanionService> self(this);
     const QUrl base = AccountHttp::joined(baseURL, QStringLiteral("/auth/companion/pending"));
     if (!base.isValid())
         co_return std::nullopt;
@@ -224,6 +266,8 @@ QCoro::Task<std::optional<AccountCompanionService::PendingOffer>> AccountCompani
     request.url = AccountHttp::withQueryItem(base, QStringLiteral("companion_id"), companionID());
     try {
         const AccountHttp::Reply reply = co_await AccountHttp::exchange(request);
+        if (reply.status > 0 && self)
+            m_passAnswered = true;
         if (reply.status != 200)
             co_return std::nullopt;
         const auto offer = AccountHttp::decodeBody<PendingOffer>(reply.body);

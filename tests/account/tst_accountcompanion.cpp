@@ -306,7 +306,84 @@ private Q_SLOTS:
         QVERIFY(!service.isListening());
     }
 
+    // The pace of the passes: the pass interval while the service answers (any HTTP status),
+    // doubling up to the longest wait while it gives no answer at all, and back at once when
+    // it answers again.
+    void passesSpaceOutWhileTheServiceDoesNotAnswer_data()
+    {
+        QTest::addColumn<int>("silentPasses");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<QList<qint64>>("waits");
+        QTest::newRow("answers") << 0 << 200 << QList<qint64> {10, 10, 10, 10};
+        QTest::newRow("answers with an error") << 0 << 500 << QList<qint64> {10, 10, 10};
+        QTest::newRow("never answers") << 1000 << 200 << QList<qint64> {10, 20, 40, 80, 80, 80};
+        QTest::newRow("answers again") << 3 << 200 << QList<qint64> {10, 20, 40, 10, 10};
+    }
+
+    void passesSpaceOutWhileTheServiceDoesNotAnswer()
+    {
+        QFETCH(int, silentPasses);
+        QFETCH(int, answer);
+        QFETCH(QList<qint64>, waits);
+        answerWith(answer);
+        AccountCompanionService service(*m_config, *m_auth, *m_defaults, m_consent, 10ms, 80ms);
+        QSignalSpy scheduled(&service, &AccountCompanionService::passScheduled);
+        // Scheduled at the end of a pass, before the wait: the next pass meets the new state.
+        connect(&service, &AccountCompanionService::passScheduled, this,
+            [&] { *m_silent = scheduled.size() < silentPasses; });
+        *m_silent = silentPasses > 0;
+        service.startIfNeeded();
+        QTRY_VERIFY(scheduled.size() >= waits.size());
+        service.stop();
+        QList<qint64> seen;
+        for (qsizetype i = 0; i < waits.size(); ++i)
+            seen.append(scheduled.at(i).at(0).toLongLong());
+        QCOMPARE(seen, waits);
+    }
+
+    // Asked again (the sign-in window opens, the network returns) after an unanswered pass:
+    // the next pass runs now, not after the long wait, and the usual pace is back whatever it
+    // finds.
+    void askingAgainEndsTheLongWait_data()
+    {
+        QTest::addColumn<bool>("answersThen");
+        QTest::newRow("still silent") << false;
+        QTest::newRow("answers") << true;
+    }
+
+    void askingAgainEndsTheLongWait()
+    {
+        QFETCH(bool, answersThen);
+        answerWith(200);
+        *m_silent = true;
+        AccountCompanionService service(*m_config, *m_auth, *m_defaults, m_consent, 1h, 8h);
+        QSignalSpy scheduled(&service, &AccountCompanionService::passScheduled);
+        service.startIfNeeded();
+        QTRY_COMPARE(scheduled.size(), 1);
+        *m_silent = !answersThen;
+        service.askAgainNow();
+        QTRY_COMPARE(scheduled.size(), 2);
+        const qint64 hour = std::chrono::milliseconds(1h).count();
+        QCOMPARE(scheduled.at(0).at(0).toLongLong(), hour);
+        QCOMPARE(scheduled.at(1).at(0).toLongLong(), hour);
+        QVERIFY(service.isListening());
+    }
+
 private:
+    // While `*m_silent` holds, both requests get no answer at all (the connection closes);
+    // else the service answers `status`.
+    void answerWith(int status)
+    {
+        const std::shared_ptr<bool> silent = m_silent;
+        m_service->setHandler("POST", kAnnounce, [silent, status](const murmela::test::RecordedRequest &) {
+            return *silent ? FakeResponse::hungUp() : FakeResponse::json(status, QJsonObject {});
+        });
+        m_service->setHandler("GET", kPending, [silent, status](const murmela::test::RecordedRequest &) {
+            return *silent ? FakeResponse::hungUp()
+                           : FakeResponse::json(status, QJsonObject {{QStringLiteral("pending"), false}});
+        });
+    }
+
     // Another account offers to sign this computer in, and the service would hand over its tokens.
     void offerAnAccount()
     {
@@ -331,6 +408,7 @@ private:
     std::unique_ptr<UserDefaults> m_defaults;
     std::unique_ptr<AuthStore> m_auth;
     ScriptedConsent m_consent;
+    std::shared_ptr<bool> m_silent = std::make_shared<bool>(false);
 };
 
 MURMELA_TEST_GUILESS_MAIN(TestAccountCompanion)

@@ -4,6 +4,7 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include "account/AccountCompanionService.h"
 #include "account/LoginViewModel.h"
 #include "account/ui/LoginView.h"
 #include "foundation/L10n/AppLanguageStore.h"
@@ -50,6 +51,9 @@ void LoginWindow::showLogin()
     show();
     raise();
     activateWindow();
+    // The user may be about to type the pairing code elsewhere: ask the service now.
+    if (m_companion)
+        m_companion->askAgainNow();
 }
 
 } // namespace murmela
