@@ -3,6 +3,9 @@
 #include <QJsonArray>
 #include <QJsonObject>
 
+#include "base/NotificationCenter.h"
+#include "foundation/L10n/AppLanguageStore.h"
+
 #include "mind/window/MindLocalStores.h"
 #include "mind/window/MindOfflineCache.h"
 #include "mind/window/MindOutbox.h"
@@ -244,6 +247,126 @@ private Q_SLOTS:
         QVERIFY(model.showingOffline());
         QCOMPARE(model.chatMessages().first().content, u"kept"_s);
         QVERIFY(model.offlineCachedAt().has_value());
+    }
+
+    void notificationsChangeTheWindow_data()
+    {
+        QTest::addColumn<QString>("notification");
+        QTest::addColumn<QVariantMap>("userInfo");
+        QTest::addColumn<QString>("open");
+        QTest::addColumn<bool>("signedIn");
+        QTest::addColumn<bool>("createFails");
+        QTest::addColumn<QString>("typedTitle");
+        QTest::addColumn<int>("creates");
+        QTest::addColumn<QString>("sentTitle");
+        QTest::addColumn<QString>("titleAfter");
+        QTest::addColumn<QString>("selected");
+        QTest::addColumn<bool>("sheet");
+        QTest::addColumn<int>("listLoads");
+        QTest::addColumn<QString>("detailOf");
+        QTest::addColumn<int>("outbox");
+
+        const QString untitled = AppLanguageStore::shared().t(u"mind.library.untitled");
+        const QString newNotebook = QLatin1String(MindWindowModel::kNewNotebookCommand);
+        const QString addSources = QLatin1String(MindWindowModel::kAddSourcesCommand);
+        const QString refresh = QLatin1String(MindWindowModel::kMainWindowRefresh);
+        const QString added = QLatin1String(MindWindowModel::kSourceAdded);
+        const QVariantMap none;
+        QTest::newRow("new notebook, blank title") << newNotebook << none << QString() << true << false << u"  "_s << 1
+                                                   << untitled << QString() << u"N"_s << false << 0 << u"N"_s << 0;
+        QTest::newRow("new notebook, typed title") << newNotebook << none << u"A"_s << true << false << u" Trip "_s << 1
+                                                   << u"Trip"_s << QString() << u"N"_s << false << 0 << u"N"_s << 0;
+        QTest::newRow("new notebook fails") << newNotebook << none << QString() << true << true << QString() << 1
+                                            << untitled << untitled << QString() << false << 0 << QString() << 0;
+        QTest::newRow("add sources, none open") << addSources << none << QString() << true << false << QString() << 1
+                                                << untitled << QString() << u"N"_s << true << 0 << u"N"_s << 0;
+        QTest::newRow("add sources, one open") << addSources << none << u"A"_s << true << false << QString() << 0
+                                               << QString() << QString() << u"A"_s << true << 0 << QString() << 0;
+        QTest::newRow("add sources, create fails") << addSources << none << QString() << true << true << QString() << 1
+                                                   << untitled << untitled << QString() << false << 0 << QString() << 0;
+        QTest::newRow("refresh, signed in") << refresh << none << QString() << true << false << QString() << 0
+                                            << QString() << QString() << QString() << false << 1 << QString() << 0;
+        QTest::newRow("refresh, signed out") << refresh << none << QString() << false << false << QString() << 0
+                                             << QString() << QString() << QString() << false << 0 << QString() << 0;
+        QTest::newRow("source added, open notebook")
+            << added << QVariantMap {{u"notebookID"_s, u"A"_s}} << u"A"_s << true << false << QString() << 0
+            << QString() << QString() << u"A"_s << false << 1 << u"A"_s << 0;
+        QTest::newRow("source added, other notebook")
+            << added << QVariantMap {{u"notebookID"_s, u"B"_s}} << u"A"_s << true << false << QString() << 0
+            << QString() << QString() << u"B"_s << false << 1 << u"B"_s << 0;
+        QTest::newRow("source added, no notebook") << added << none << u"A"_s << true << false << QString() << 0
+                                                   << QString() << QString() << u"A"_s << false << 1 << QString() << 0;
+        QTest::newRow("source added, id not text")
+            << added << QVariantMap {{u"notebookID"_s, 7}} << u"A"_s << true << false << QString() << 0 << QString()
+            << QString() << u"A"_s << false << 1 << QString() << 0;
+        QTest::newRow("outbox changed") << QString::fromLatin1(MindWindowModel::kOutboxChanged) << none << QString()
+                                        << true << false << QString() << 0 << QString() << QString() << QString()
+                                        << false << 0 << QString() << 1;
+    }
+
+    void notificationsChangeTheWindow()
+    {
+        QFETCH(QString, notification);
+        QFETCH(QVariantMap, userInfo);
+        QFETCH(QString, open);
+        QFETCH(bool, signedIn);
+        QFETCH(bool, createFails);
+        QFETCH(QString, typedTitle);
+        QFETCH(int, creates);
+        QFETCH(QString, sentTitle);
+        QFETCH(QString, titleAfter);
+        QFETCH(QString, selected);
+        QFETCH(bool, sheet);
+        QFETCH(int, listLoads);
+        QFETCH(QString, detailOf);
+        QFETCH(int, outbox);
+
+        for (const QString &id : {u"A"_s, u"B"_s, u"N"_s})
+            route(id, {sourceJson(id, id + u"1"_s)});
+        m_fake->addRoute("POST", u"/v1/mind/notebooks"_s,
+            createFails ? FakeResponse::json(500, QJsonObject {{u"error"_s, u"down"_s}})
+                        : FakeResponse::json(201, notebookJson(u"N"_s)));
+        MindWindowModel model(stores());
+        model.setSignedInCheck([signedIn] { return signedIn; });
+        runTask(model.reload());
+        if (!open.isEmpty()) {
+            model.selectNotebook(open);
+            QTRY_COMPARE(model.sources().size(), 1);
+        }
+        model.setNewTitle(typedTitle);
+        if (outbox) {
+            // Written behind the store's back: only the notification makes the window count again.
+            QVERIFY(QDir().mkpath(m_home->filePath(u".murmela"_s)));
+            QFile file(m_home->filePath(u".murmela/mind_outbox.json"_s));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(R"([{"id":"e1","text":"words","createdAt":"2026-12-19T10:00:00Z"}])");
+            file.close();
+            QCOMPARE(model.outboxPendingCount(), 0);
+        }
+        const int listsBefore = m_fake->count("GET", u"/v1/mind/notebooks"_s);
+        const int detailsBefore = detailOf.isEmpty() ? 0 : m_fake->count("GET", u"/v1/mind/notebooks/"_s + detailOf);
+
+        NotificationCenter::shared().post(notification, userInfo);
+
+        QTRY_COMPARE(m_fake->count("POST", u"/v1/mind/notebooks"_s), creates);
+        if (creates)
+            QCOMPARE(m_fake->requests("POST", u"/v1/mind/notebooks"_s).first().jsonBody().value(u"title"_s).toString(),
+                sentTitle);
+        QTRY_COMPARE(model.selectedID().value_or(QString()), selected);
+        QTRY_COMPARE(model.showAddSourcesSheet(), sheet);
+        QTRY_VERIFY(!model.busy());
+        if (creates)
+            QCOMPARE(model.newTitle(), titleAfter);
+        if (creates && !createFails)
+            QCOMPARE(model.notebooks().first().id, u"N"_s);
+        if (!detailOf.isEmpty())
+            QTRY_VERIFY(m_fake->count("GET", u"/v1/mind/notebooks/"_s + detailOf) > detailsBefore);
+        QTRY_COMPARE(m_fake->count("GET", u"/v1/mind/notebooks"_s), listsBefore + listLoads);
+        QTRY_VERIFY(!model.loading());
+        // A load of our own after the reaction's: a reaction that should not load had loaded by now.
+        runTask(model.reload());
+        QCOMPARE(m_fake->count("GET", u"/v1/mind/notebooks"_s), listsBefore + listLoads + 1);
+        QCOMPARE(model.outboxPendingCount(), outbox);
     }
 
     void theListShowsFromTheCacheOfItsScope()

@@ -1,5 +1,8 @@
 #include "app/mind/MindInstall.h"
 
+#include <QPointer>
+
+#include "account/AuthStore.h"
 #include "app/AppDelegate.h"
 #include "foundation/navigation/MindChatDraftController.h"
 #include "mind/ui/MindView.h"
@@ -9,9 +12,11 @@ namespace murmela {
 
 void installMindWindow(AppDelegate &app)
 {
-    app.windows().setRootFactory(WindowSlot::Mind, []() -> QWidget * {
+    QPointer<AppDelegate> self(&app);
+    app.windows().setRootFactory(WindowSlot::Mind, [self]() -> QWidget * {
         auto *model = new MindWindowModel(MindWindowStores::shared());
         model->setDraftController(&MindChatDraftController::shared());
+        model->setSignedInCheck([self] { return self && self->authStore().isLoggedIn(); });
         return new MindView(model);
     });
 }

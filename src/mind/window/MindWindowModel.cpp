@@ -74,14 +74,59 @@ MindWindowModel::MindWindowModel(MindWindowStores stores, QObject *parent)
     : QObject(parent)
     , m_stores(stores)
     , m_unlockToken([](const QString &) { return std::optional<QString>(); })
+    , m_signedIn([] { return false; })
 {
     m_poll.setInterval(kPollIntervalMs);
     connect(&m_poll, &QTimer::timeout, this, &MindWindowModel::pollProcessingSourcesIfNeeded);
-    connect(m_stores.outbox, &MindOutbox::changed, this, &MindWindowModel::refreshOutboxCount);
-    NotificationCenter::shared().observe(kNotebookRequested, this, [this](const QVariantMap &) {
+    observeNotifications();
+}
+
+void MindWindowModel::observeNotifications()
+{
+    NotificationCenter &center = NotificationCenter::shared();
+    center.observe(kNotebookRequested, this, [this](const QVariantMap &) {
         if (m_started)
             takeRequestedNotebook();
     });
+    center.observe(QLatin1String(kNewNotebookCommand), this,
+        [this](const QVariantMap &) { detach(createNotebookFromLibrary(), QStringLiteral("Mind new notebook")); });
+    center.observe(QLatin1String(kAddSourcesCommand), this,
+        [this](const QVariantMap &) { detach(addSourcesCommand(), QStringLiteral("Mind add sources")); });
+    // Any writer of the outbox posts this, not only the store this window reads.
+    center.observe(QLatin1String(kOutboxChanged), this, [this](const QVariantMap &) { refreshOutboxCount(); });
+    center.observe(QLatin1String(kMainWindowRefresh), this, [this](const QVariantMap &) {
+        if (m_signedIn())
+            detach(reload(), QStringLiteral("Mind library load"));
+    });
+    center.observe(QLatin1String(kSourceAdded), this, [this](const QVariantMap &userInfo) {
+        const QVariant id = userInfo.value(QStringLiteral("notebookID"));
+        if (id.typeId() != QMetaType::QString) {
+            detach(reload(), QStringLiteral("Mind library load"));
+            return;
+        }
+        selectNotebook(id.toString());
+        detach(sourceAdded(id.toString()), QStringLiteral("Mind source added"));
+    });
+}
+
+QCoro::Task<void> MindWindowModel::addSourcesCommand()
+{
+    QPointer guard(this);
+    if (!m_selectedID) {
+        co_await createNotebookFromLibrary();
+        if (!guard)
+            co_return;
+    }
+    if (m_selectedID)
+        setShowAddSourcesSheet(true);
+}
+
+QCoro::Task<void> MindWindowModel::sourceAdded(QString id)
+{
+    QPointer guard(this);
+    co_await loadDetail(id);
+    if (guard)
+        co_await reload();
 }
 
 void MindWindowModel::takeRequestedNotebook()
@@ -92,6 +137,7 @@ void MindWindowModel::takeRequestedNotebook()
 
 MindWindowModel::~MindWindowModel()
 {
+    NotificationCenter::shared().stopObserving(this);
     if (m_drafts)
         m_drafts->unbind();
 }
@@ -211,6 +257,57 @@ void MindWindowModel::setShowAddSourcesSheet(bool show)
 {
     m_showAddSources = show;
     Q_EMIT changed();
+}
+
+void MindWindowModel::setNewTitle(const QString &title)
+{
+    m_newTitle = title;
+    if (m_drafts)
+        m_drafts->updateNewTitleDraft(title);
+    Q_EMIT changed();
+}
+
+QCoro::Task<void> MindWindowModel::createNotebookFromLibrary()
+{
+    if (m_newTitle.trimmed().isEmpty())
+        setNewTitle(windowText(u"mind.library.untitled"));
+    co_await createNotebook();
+}
+
+QCoro::Task<void> MindWindowModel::createNotebook()
+{
+    const QString title = m_newTitle.trimmed();
+    if (title.isEmpty())
+        co_return;
+    QPointer guard(this);
+    const auto found = co_await session();
+    if (!guard)
+        co_return;
+    if (!found) {
+        m_errorMessage = windowText(u"mind.signInRequired");
+        Q_EMIT changed();
+        co_return;
+    }
+    setBusy(true);
+    std::optional<MindClient::Notebook> created;
+    QString failure;
+    try {
+        created = co_await MindClient::createNotebook(found->baseURL, found->token, title);
+    } catch (const std::exception &e) {
+        failure = describe(e);
+    }
+    if (!guard)
+        co_return;
+    if (!created) {
+        m_errorMessage = failure;
+        setBusy(false);
+        co_return;
+    }
+    setNewTitle(QString());
+    m_notebooks.prepend(*created);
+    m_addSourcesAutoOpenedFor.reset();
+    selectNotebook(created->id);
+    setBusy(false);
 }
 
 QCoro::Task<std::optional<MindWindowModel::Session>> MindWindowModel::session()

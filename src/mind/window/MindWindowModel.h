@@ -50,6 +50,13 @@ public:
     // How long the processing poll waits between looks.
     static constexpr int kPollIntervalMs = 4000;
 
+    // What the window reacts to while it lives.
+    static constexpr const char *kNewNotebookCommand = "murmela.mind.command.newNotebook";
+    static constexpr const char *kAddSourcesCommand = "murmela.mind.command.addSources";
+    static constexpr const char *kOutboxChanged = "murmela.mindOutboxChanged";
+    static constexpr const char *kMainWindowRefresh = "murmela.mainWindow.refresh";
+    static constexpr const char *kSourceAdded = "murmela.mindSourceAdded";
+
     explicit MindWindowModel(MindWindowStores stores, QObject *parent = nullptr);
     ~MindWindowModel() override;
 
@@ -58,6 +65,8 @@ public:
     {
         m_unlockToken = std::move(lookup);
     }
+    // Whether the user is signed in, for the main window's refresh; signed out by default.
+    void setSignedInCheck(std::function<bool()> signedIn) { m_signedIn = std::move(signedIn); }
     // The draft controller the chat input follows; none leaves drafts alone.
     void setDraftController(MindChatDraftController *controller) { m_drafts = controller; }
 
@@ -86,6 +95,7 @@ public:
     int outboxPendingCount() const { return m_outboxCount; }
     bool showAddSourcesSheet() const { return m_showAddSources; }
     QString chatInput() const { return m_chatInput; }
+    QString newTitle() const { return m_newTitle; }
     MindChatLearningPrefs &learningPrefs() { return m_learning; }
 
     // Opens a notebook (or the library for none): scope reset, lock checked, detail loaded.
@@ -97,11 +107,16 @@ public:
     void setChatSourceScope(const MindChatSourceScope &scope);
     void setChatInput(const QString &text);
     void setShowAddSourcesSheet(bool show);
+    void setNewTitle(const QString &title);
 
     QCoro::Task<void> reload();
     QCoro::Task<void> loadDetail(QString id);
     QCoro::Task<void> checkNotebookLock(QString id);
     QCoro::Task<void> refreshSources(QString id);
+    // The New notebook command: a blank title becomes the untitled one, then the notebook is
+    // created, put first in the list and opened.
+    QCoro::Task<void> createNotebookFromLibrary();
+    QCoro::Task<void> createNotebook();
     // One tick of the processing poll: a quiet refresh while a source of the open notebook is
     // pending or processing, nothing is busy or streaming and no refresh is in flight.
     void pollProcessingSourcesIfNeeded();
@@ -126,9 +141,13 @@ private:
     void refreshOutboxCount();
     void syncDraftBinding();
     void takeRequestedNotebook();
+    void observeNotifications();
+    QCoro::Task<void> addSourcesCommand();
+    QCoro::Task<void> sourceAdded(QString id);
 
     MindWindowStores m_stores;
     std::function<std::optional<QString>(const QString &)> m_unlockToken;
+    std::function<bool()> m_signedIn;
     MindChatDraftController *m_drafts = nullptr;
     QTimer m_poll;
     MindChatLearningPrefs m_learning;
@@ -153,6 +172,7 @@ private:
     std::optional<QString> m_addSourcesAutoOpenedFor;
     bool m_showAddSources = false;
     QString m_chatInput;
+    QString m_newTitle;
     bool m_refreshInFlight = false;
     bool m_started = false;
 };
