@@ -247,11 +247,10 @@ void AppDelegate::buildLaunchTables()
         prefetchOfflineModelIfNeeded();
         if (!onboardingCompleted())
             showOnboarding();
-        else if (mindWindowExists())
-            NavigationOrchestrator::shared().navigate(NavigationSection::Mind, std::nullopt);
         else if (!QSystemTrayIcon::isSystemTrayAvailable())
             presentMainWindow(false);
-        // With a tray and no Mind window yet, nothing opens: the tray is the way in.
+        // With a tray nothing opens: the tray is the way in. The Mind window does not open by
+        // itself while its panes are still outlines.
     });
     m_afterLaunch.add(QStringLiteral("store maintenance"), [this] {
         // After the event loop's first turn: the first window is drawn before the gate is busy.
