@@ -105,6 +105,54 @@ std::optional<QByteArray> base64(const QJsonValue &json)
     return decoded ? std::optional(*decoded) : std::nullopt;
 }
 
+// QDataStream reserves a list's stated length before it reads a single element, so four bytes
+// could ask for gigabytes. The variant form is only ever written for values without a JSON form of
+// their own; those of the types below read no more than their bytes hold, the rest are refused.
+bool readsWithinItsBytes(const QByteArray &bytes)
+{
+    QDataStream in(bytes);
+    in.setVersion(QDataStream::Qt_6_0);
+    quint32 typeId = 0;
+    in >> typeId;
+    if (in.status() != QDataStream::Ok)
+        return false;
+    switch (typeId) {
+    case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+    case QMetaType::UChar:
+    case QMetaType::QChar:
+    case QMetaType::QString:
+    case QMetaType::QByteArray:
+    case QMetaType::QDate:
+    case QMetaType::QTime:
+    case QMetaType::QDateTime:
+    case QMetaType::QUrl:
+    case QMetaType::QUuid:
+    case QMetaType::QPoint:
+    case QMetaType::QPointF:
+    case QMetaType::QSize:
+    case QMetaType::QSizeF:
+    case QMetaType::QRect:
+    case QMetaType::QRectF:
+    case QMetaType::QLine:
+    case QMetaType::QLineF:
+    case QMetaType::QColor:
+    case QMetaType::QKeySequence:
+        return true;
+    default:
+        return false;
+    }
+}
+
 std::optional<QVariant> decodeValue(const QJsonValue &json)
 {
     const QJsonObject object = json.toObject();
@@ -161,7 +209,7 @@ std::optional<QVariant> decodeValue(const QJsonValue &json)
         return map;
     }
     if (type == kVariant) {
-        if (const auto bytes = base64(member)) {
+        if (const auto bytes = base64(member); bytes && readsWithinItsBytes(*bytes)) {
             QDataStream in(*bytes);
             in.setVersion(QDataStream::Qt_6_0);
             QVariant value;

@@ -4,6 +4,11 @@
 #include <vector>
 
 #include <QDataStream>
+#include <QDateTime>
+#include <QPoint>
+#include <QSize>
+#include <QTimeZone>
+#include <QUrl>
 #include <QFile>
 #include <QProcess>
 #include <QTest>
@@ -99,6 +104,11 @@ private Q_SLOTS:
         QTest::newRow("text list") << QVariant(QStringList {u"a"_s, u"b, c"_s, u"ü"_s});
         QTest::newRow("bytes") << QVariant(QByteArray("{\"x\":1}\0\xff", 9));
         QTest::newRow("mixed list") << QVariant(QVariantList {u"a"_s, 7, true});
+        QTest::newRow("date and time") << QVariant(QDateTime(QDate(2026, 3, 14), QTime(9, 26, 53), QTimeZone::utc()));
+        QTest::newRow("point") << QVariant(QPoint(40, -30));
+        QTest::newRow("size") << QVariant(QSize(640, 500));
+        QTest::newRow("link") << QVariant(QUrl(u"https://a.example/x?y=1"_s));
+        QTest::newRow("endless double") << QVariant(std::numeric_limits<double>::infinity());
         QTest::newRow("absent") << QVariant();
     }
     void valuesKeepTheirTypeAcrossARestart()
@@ -222,6 +232,40 @@ private Q_SLOTS:
         const QJsonObject written = QJsonDocument::fromJson(in.readAll()).object();
         QCOMPARE(written.value(u"newer"_s).toObject().value(u"colour"_s).toArray().size(), 3);
         QCOMPARE(UserDefaults().stringValue(u"known"_s), u"x"_s);
+    }
+
+    // A QDataStream list reserves the length it states before reading: a few bytes that state
+    // a billion texts would take gigabytes. Such a value is left unread and kept as it was.
+    void aStreamedValueThatStatesAHugeListIsNotRead_data()
+    {
+        QTest::addColumn<QByteArray>("stream");
+        const auto stated = [](quint32 typeId, quint32 count) {
+            QByteArray bytes;
+            QDataStream out(&bytes, QIODevice::WriteOnly);
+            out.setVersion(QDataStream::Qt_6_0);
+            out << typeId << quint8(0) << count;
+            return bytes;
+        };
+        QTest::newRow("text list") << stated(QMetaType::QStringList, 0x34d34d34);
+        QTest::newRow("mixed list") << stated(QMetaType::QVariantList, 0x7fffffff);
+        QTest::newRow("byte list") << stated(QMetaType::QByteArrayList, 0x7fffffff);
+        QByteArray hash;
+        {
+            QDataStream out(&hash, QIODevice::WriteOnly);
+            out.setVersion(QDataStream::Qt_6_0);
+            out << quint32(QMetaType::QVariantHash) << quint8(0) << quint32(1) << u"k"_s;
+        }
+        QTest::newRow("list inside a hash") << hash + stated(QMetaType::QStringList, 0x7fffffff);
+    }
+    void aStreamedValueThatStatesAHugeListIsNotRead()
+    {
+        QFETCH(QByteArray, stream);
+        const QJsonObject file {{u"known"_s, QJsonObject {{u"int"_s, 3}}},
+            {u"huge"_s, QJsonObject {{u"variant"_s, QString::fromLatin1(stream.toBase64())}}}};
+        const UserDefaults::Decoded decoded = UserDefaults::decodeFile(QJsonDocument(file).toJson());
+        QCOMPARE(decoded.values.value(u"known"_s), QVariant(3));
+        QVERIFY(!decoded.values.contains(u"huge"_s));
+        QCOMPARE(decoded.undecoded, QStringList {u"huge"_s});
     }
 
     void writesOfTwoInstancesBothSurvive()
