@@ -24,6 +24,8 @@ public:
     virtual QCoro::Task<void> syncHistory(QString baseURL, QString token) = 0;
     // The notebook the user chose for captures, if any.
     virtual std::optional<QString> defaultCaptureNotebookID() const { return std::nullopt; }
+    // The configured microphone; none means the system's default input.
+    virtual std::optional<QString> microphoneDeviceID() const { return std::nullopt; }
 
     // The installed host, or nullptr.
     static MindHost *installed();

@@ -16,6 +16,7 @@ public:
     QString base;
     std::optional<QString> token = QStringLiteral("tok");
     std::optional<QString> captureNotebook;
+    std::optional<QString> microphone;
     bool failSync = false;
     int syncCalls = 0;
 
@@ -34,6 +35,7 @@ public:
         co_return;
     }
     std::optional<QString> defaultCaptureNotebookID() const override { return captureNotebook; }
+    std::optional<QString> microphoneDeviceID() const override { return microphone; }
 };
 
 } // namespace murmela::test

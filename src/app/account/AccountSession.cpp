@@ -56,6 +56,11 @@ QString AccountSession::apiBaseURL() const
     return m_configStore.config().apiBaseURL;
 }
 
+std::optional<QString> AccountSession::microphoneDeviceID() const
+{
+    return m_configStore.config().microphoneDeviceID;
+}
+
 QCoro::Task<QString> AccountSession::validAccessToken(QString baseURL)
 {
     co_return co_await m_authStore.validAccessToken(baseURL);

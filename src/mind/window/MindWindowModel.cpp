@@ -9,6 +9,7 @@
 #include "foundation/navigation/MindChatDraftController.h"
 #include "mind/MindClient.h"
 #include "mind/MindHost.h"
+#include "mind/chat/MindChatVoiceCapture.h"
 #include "mind/window/MindLocalStores.h"
 #include "mind/window/MindOfflineCache.h"
 #include "mind/window/MindOutbox.h"
@@ -75,7 +76,10 @@ MindWindowModel::MindWindowModel(MindWindowStores stores, QObject *parent)
     , m_stores(stores)
     , m_unlockToken([](const QString &) { return std::optional<QString>(); })
     , m_signedIn([] { return false; })
+    , m_clock(&MindFlowClock::system())
+    , m_voice(&MindChatVoiceCapture::shared())
 {
+    m_chatState.recordingVoice = m_voice->isRecording();
     m_poll.setInterval(kPollIntervalMs);
     connect(&m_poll, &QTimer::timeout, this, &MindWindowModel::pollProcessingSourcesIfNeeded);
     observeNotifications();
@@ -138,6 +142,9 @@ void MindWindowModel::takeRequestedNotebook()
 MindWindowModel::~MindWindowModel()
 {
     NotificationCenter::shared().stopObserving(this);
+    // The microphone never stays on after the window has gone.
+    if (m_voice->isRecording())
+        m_voice->cancel();
     if (m_drafts)
         m_drafts->unbind();
 }
@@ -202,6 +209,7 @@ void MindWindowModel::selectNotebook(const std::optional<QString> &id)
         m_contentNotebookID.reset();
         m_showingOffline = false;
         m_offlineCachedAt.reset();
+        resetChatState();
     }
     m_showAddSources = false;
     // Until the service answers, the last lock state it gave holds: a locked notebook never

@@ -15,11 +15,13 @@
 #include "mind/records/ChatRecords.h"
 #include "mind/records/NotebookRecords.h"
 #include "mind/records/SourceRecords.h"
+#include "mind/window/MindChatState.h"
 
 namespace murmela {
 
 class MindCache;
 class MindChatDraftController;
+class MindChatVoiceCapture;
 class MindOfflineCache;
 class MindOfflinePackStore;
 class MindOutbox;
@@ -122,6 +124,30 @@ public:
     void pollProcessingSourcesIfNeeded();
     bool refreshInFlight() const { return m_refreshInFlight; }
 
+    // The chat's send, voice input and coverage-gap research. A result is written into the view
+    // only while its notebook is the open one; otherwise into that notebook's offline snapshot.
+    const MindChatState &chatState() const { return m_chatState; }
+    bool chatSendInFlight() const { return m_sendInFlight; }
+    void setPendingChatAttachments(QList<QByteArray> images, QList<MindChatPDFAttachment> pdfs);
+    void setResearchSelected(QSet<QString> urls);
+    // The clock of the chat and the research waits; the system one by default. Not owned.
+    void setFlowClock(MindFlowClock *clock) { m_clock = clock; }
+    // The voice capture of the chat; the shared one by default. Not owned.
+    void setVoiceCapture(MindChatVoiceCapture *capture);
+    // Returns at once while another send is in flight (the research flow's own re-ask excepted).
+    QCoro::Task<void> sendChat(
+        QString notebookID, std::optional<QString> messageOverride = {}, bool skipCoverageAutoFlow = false);
+    QCoro::Task<void> toggleVoiceInput();
+    QCoro::Task<void> findSourcesFromChat(QString notebookID, bool autoIngest = false,
+        std::optional<QStringList> marketplaceURLs = {}, std::optional<QString> reAskAfterIngest = {});
+    QCoro::Task<void> ingestResearchHits(QString notebookID);
+    // The created sources' ids; empty on any failure.
+    QCoro::Task<QStringList> ingestResearchUrls(
+        QString notebookID, QStringList urls, QList<MindClient::ResearchHit> hits);
+    QCoro::Task<void> waitForSourcesReady(QString notebookID, QStringList sourceIDs);
+    static QStringList pickAutoIngestUrls(
+        const QList<MindClient::ResearchHit> &hits, const QStringList &marketplaceURLs);
+
 Q_SIGNALS:
     void changed();
     void outboxPendingCountChanged(int count);
@@ -144,6 +170,13 @@ private:
     void observeNotifications();
     QCoro::Task<void> addSourcesCommand();
     QCoro::Task<void> sourceAdded(QString id);
+    QCoro::Task<void> runChatSend(QString id, std::optional<QString> messageOverride, bool skipCoverageAutoFlow);
+    bool showsNotebook(const QString &id) const;
+    QList<MindClient::ChatMessage> chatOf(const QString &id);
+    void setChatOf(const QString &id, const QList<MindClient::ChatMessage> &chat,
+        const QList<MindClient::Source> &fallbackSources);
+    void saveSnapshotOf(const QString &id, const QList<MindClient::Source> &fallbackSources);
+    void resetChatState();
 
     MindWindowStores m_stores;
     std::function<std::optional<QString>(const QString &)> m_unlockToken;
@@ -175,6 +208,10 @@ private:
     QString m_newTitle;
     bool m_refreshInFlight = false;
     bool m_started = false;
+    MindChatState m_chatState;
+    bool m_sendInFlight = false;
+    MindFlowClock *m_clock;
+    MindChatVoiceCapture *m_voice;
 };
 
 } // namespace murmela

@@ -1,0 +1,336 @@
+// The chat send of the Mind window: the question's echo, the streamed answer, the research
+// hand-off, the history merge and the offline snapshot.
+#include <QPointer>
+#include <QUuid>
+
+#include <QCoro/QCoroTimer>
+
+#include "base/Error.h"
+#include "base/UserDefaults.h"
+#include "foundation/L10n/AppLanguageStore.h"
+#include "foundation/navigation/MindChatDraftController.h"
+#include "mind/MindClient.h"
+#include "mind/MindHost.h"
+#include "mind/window/MindOfflineCache.h"
+#include "mind/window/MindWindowModel.h"
+
+namespace murmela {
+
+namespace {
+
+class SystemFlowClock final : public MindFlowClock
+{
+public:
+    QDateTime now() const override { return QDateTime::currentDateTimeUtc(); }
+    QCoro::Task<void> sleep(std::chrono::milliseconds delay) override { co_await QCoro::sleepFor(delay); }
+};
+
+QString timestamp(const QDateTime &time)
+{
+    return time.toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss'Z'"));
+}
+
+QString localID(const char *prefix)
+{
+    return QLatin1String(prefix) + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+}
+
+// Whether the server stored this question at or after `since` (whole seconds, as it stamps them).
+bool holdsQuestion(const QList<MindClient::ChatMessage> &history, const QString &question, const QDateTime &since)
+{
+    const QDateTime from = since.addMSecs(-since.time().msec());
+    for (const MindClient::ChatMessage &message : history) {
+        if (message.role.trimmed().toLower() != QLatin1String("user") || message.content.trimmed() != question)
+            continue;
+        const QDateTime created = QDateTime::fromString(message.created_at, Qt::ISODate);
+        if (created.isValid() && created >= from)
+            return true;
+    }
+    return false;
+}
+
+std::optional<QString> lastAnswerOf(const QList<MindClient::ChatMessage> &chat)
+{
+    for (auto it = chat.crbegin(); it != chat.crend(); ++it) {
+        if (it->role == QLatin1String("assistant"))
+            return it->content;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+MindFlowClock &MindFlowClock::system()
+{
+    static SystemFlowClock clock;
+    return clock;
+}
+
+bool MindWindowModel::showsNotebook(const QString &id) const
+{
+    // While a notebook is open the view holds its chat or none, never another's.
+    return m_selectedID == id;
+}
+
+QList<MindClient::ChatMessage> MindWindowModel::chatOf(const QString &id)
+{
+    if (showsNotebook(id))
+        return m_chat;
+    const auto snapshot = m_stores.offlineCache->load(id);
+    return snapshot ? snapshot->chat : QList<MindClient::ChatMessage>();
+}
+
+void MindWindowModel::setChatOf(
+    const QString &id, const QList<MindClient::ChatMessage> &chat, const QList<MindClient::Source> &fallbackSources)
+{
+    if (showsNotebook(id)) {
+        m_chat = chat;
+        Q_EMIT changed();
+        return;
+    }
+    // Away from the view the notebook's offline snapshot is where its chat lives.
+    const auto snapshot = m_stores.offlineCache->load(id);
+    m_stores.offlineCache->save(id, snapshot ? snapshot->sources : fallbackSources, chat);
+}
+
+void MindWindowModel::saveSnapshotOf(const QString &id, const QList<MindClient::Source> &fallbackSources)
+{
+    if (!showsNotebook(id))
+        return;
+    m_stores.offlineCache->save(id, m_contentNotebookID == id ? m_sources : fallbackSources, m_chat);
+}
+
+void MindWindowModel::resetChatState()
+{
+    MindChatState fresh;
+    fresh.pendingImages = m_chatState.pendingImages;
+    fresh.pendingPDFs = m_chatState.pendingPDFs;
+    fresh.recordingVoice = m_chatState.recordingVoice;
+    m_chatState = std::move(fresh);
+    m_streaming.reset();
+}
+
+void MindWindowModel::setPendingChatAttachments(QList<QByteArray> images, QList<MindChatPDFAttachment> pdfs)
+{
+    m_chatState.pendingImages = std::move(images);
+    m_chatState.pendingPDFs = std::move(pdfs);
+    Q_EMIT changed();
+}
+
+void MindWindowModel::setResearchSelected(QSet<QString> urls)
+{
+    m_chatState.researchSelected = std::move(urls);
+    Q_EMIT changed();
+}
+
+QCoro::Task<void> MindWindowModel::sendChat(QString notebookID, std::optional<QString> messageOverride, bool skip)
+{
+    if (m_sendInFlight)
+        co_return;
+    m_sendInFlight = true;
+    QPointer guard(this);
+    struct EndOfSend
+    {
+        QPointer<MindWindowModel> model;
+        ~EndOfSend()
+        {
+            if (model)
+                model->m_sendInFlight = false;
+        }
+    } end {guard};
+    co_await runChatSend(std::move(notebookID), std::move(messageOverride), skip);
+}
+
+QCoro::Task<void> MindWindowModel::runChatSend(
+    QString id, std::optional<QString> messageOverride, bool skipCoverageAutoFlow)
+{
+    QPointer guard(this);
+    const bool open = showsNotebook(id);
+    if (open && m_showingOffline)
+        co_return;
+    const QString question = messageOverride.value_or(m_chatInput).trimmed();
+    // The composer's attachments belong to the open notebook only.
+    const QList<QByteArray> images = open ? m_chatState.pendingImages : QList<QByteArray>();
+    const QList<MindChatPDFAttachment> pdfs = open ? m_chatState.pendingPDFs : QList<MindChatPDFAttachment>();
+    if (question.isEmpty() && images.isEmpty() && pdfs.isEmpty())
+        co_return;
+    const auto found = co_await session();
+    if (!guard || !found)
+        co_return;
+    const Session s = *found;
+    const QDateTime began = m_clock->now();
+
+    setBusy(true);
+    if (showsNotebook(id)) {
+        if (!messageOverride) {
+            m_chatInput.clear();
+            if (m_drafts)
+                m_drafts->updateChatDraft(QString(), id);
+        }
+        m_chatState.pendingImages.clear();
+        m_chatState.pendingPDFs.clear();
+        m_chatState.followUpQuestions.clear();
+        m_chatState.steps.clear();
+        m_streaming.reset();
+    }
+    const QString message = question.isEmpty() ? AppLanguageStore::shared().t(u"mind.chat.attachmentOnly") : question;
+    const MindClient::ChatMessage echo {
+        localID("local-u-"), QStringLiteral("user"), message, std::nullopt, timestamp(began)};
+    const QList<MindClient::Source> sourcesAtStart = m_contentNotebookID == id
+        ? m_sources
+        : m_stores.offlineCache->load(id).value_or(MindOfflineCache::NotebookSnapshot {}).sources;
+    setChatOf(id, chatOf(id) << echo, sourcesAtStart);
+
+    MindClient::ChatQuestion ask;
+    ask.message = message;
+    MindChatLearningPrefs notebookPrefs;
+    notebookPrefs.bind(id);
+    const MindChatLearningPrefs &prefs = showsNotebook(id) ? m_learning : notebookPrefs;
+    if (const auto persona = prefs.apiPersonaID())
+        ask.personaID = rawValue(*persona);
+    ask.learning = prefs.learningMode();
+    ask.sourceIds = mindChatSourceIDsForSend(sourcesAtStart, showsNotebook(id) ? m_sourceScope : MindChatSourceScope());
+
+    QString streamed;
+    auto onStep = [guard, id](const MindClient::ChatStep &step) {
+        if (!guard || !guard->showsNotebook(id))
+            return;
+        QList<MindClient::ChatStep> &steps = guard->m_chatState.steps;
+        if (step.id != QLatin1String("thinking_step") && step.id != QLatin1String("hint"))
+            steps.removeIf([&step](const MindClient::ChatStep &known) { return known.id == step.id; });
+        steps.append(step);
+        Q_EMIT guard->changed();
+    };
+    auto onDelta = [guard, id, &streamed](const QString &text) {
+        streamed += text;
+        if (!guard || !guard->showsNotebook(id))
+            return;
+        guard->m_streaming = guard->m_streaming.value_or(QString()) + text;
+        Q_EMIT guard->changed();
+    };
+
+    std::optional<MindClient::ChatResponse> answer;
+    QString failure;
+    try {
+        if (images.isEmpty() && pdfs.isEmpty())
+            answer = co_await MindClient::streamChat(s.baseURL, s.token, id, ask, onStep, onDelta);
+        else
+            answer = co_await MindClient::sendChat(s.baseURL, s.token, id, ask, images, pdfs);
+    } catch (const std::exception &e) {
+        failure = describe(e);
+    }
+    if (!guard)
+        co_return;
+
+    // Away from the view the question is kept beside its answer, as the view had it.
+    auto withEcho = [this, &id, &echo](QList<MindClient::ChatMessage> chat) {
+        if (!showsNotebook(id) && std::none_of(chat.cbegin(), chat.cend(), [&](const MindClient::ChatMessage &m) {
+                return m.id == echo.id;
+            }))
+            chat.append(echo);
+        return chat;
+    };
+    auto fetchHistory = [&s, &id]() -> QCoro::Task<std::optional<QList<MindClient::ChatMessage>>> {
+        try {
+            co_return co_await MindClient::chatHistory(s.baseURL, s.token, id);
+        } catch (const std::exception &) {
+            co_return std::nullopt;
+        }
+    };
+
+    if (!answer) {
+        const QString partial = streamed.trimmed();
+        if (showsNotebook(id)) {
+            m_streaming.reset();
+            m_chatState.steps.clear();
+            Q_EMIT changed();
+        }
+        const auto history = co_await fetchHistory();
+        if (!guard)
+            co_return;
+        QList<MindClient::ChatMessage> chat = chatOf(id);
+        if (history && !history->isEmpty())
+            chat = mergeMindChatHistory(chat, *history);
+        if (history && holdsQuestion(*history, message, began)) {
+            // The service took the question after all: its history is the outcome.
+            setChatOf(id, chat, sourcesAtStart);
+            saveSnapshotOf(id, sourcesAtStart);
+            if (showsNotebook(id)) {
+                if (const auto last = lastAnswerOf(chat))
+                    m_lastAssistant = *last;
+                m_errorMessage.reset();
+            }
+        } else if (!partial.isEmpty()) {
+            chat = withEcho(chat);
+            chat.append(
+                {localID("local-a-"), QStringLiteral("assistant"), partial, std::nullopt, timestamp(m_clock->now())});
+            setChatOf(id, chat, sourcesAtStart);
+            saveSnapshotOf(id, sourcesAtStart);
+            if (showsNotebook(id)) {
+                m_lastAssistant = partial;
+                m_errorMessage = failure;
+            }
+        } else {
+            chat.removeIf([&echo](const MindClient::ChatMessage &m) { return m.id == echo.id; });
+            setChatOf(id, chat, sourcesAtStart);
+            if (history && !history->isEmpty())
+                saveSnapshotOf(id, sourcesAtStart);
+            if (showsNotebook(id)) {
+                m_errorMessage = failure;
+                setChatInput(question);
+                m_chatState.pendingImages = images;
+                m_chatState.pendingPDFs = pdfs;
+            } else if (!question.isEmpty() && MindChatDraftController::storedChatDraft(id).isEmpty()) {
+                // Its notebook is not on screen: the question waits there as its draft.
+                UserDefaults::shared().setValue(MindChatDraftController::draftKey(id), question);
+            }
+        }
+        setBusy(false);
+        co_return;
+    }
+
+    const bool gap = answer->coverage_gap.value_or(false);
+    const QString proposed = answer->find_sources_query.value_or(QString()).trimmed();
+    if (showsNotebook(id)) {
+        m_chatState.followUpQuestions = answer->suggested_questions.value_or(QStringList());
+        m_chatState.coverageGap = gap;
+        m_chatState.findSourcesQuery = answer->find_sources_query;
+        m_chatState.marketplaceUrls = answer->marketplace_urls.value_or(QStringList());
+        m_chatState.priceStats = answer->price_stats;
+        m_chatState.marketplaceBlocked = answer->marketplace_blocked.value_or(false);
+        m_chatState.marketplaceBlockReason = answer->marketplace_block_reason;
+        m_chatState.pendingReAsk = gap ? std::optional(message) : std::nullopt;
+        Q_EMIT changed();
+        if (!skipCoverageAutoFlow && gap && !proposed.isEmpty()) {
+            setChatInput(proposed);
+            co_await findSourcesFromChat(id, true, answer->marketplace_urls.value_or(QStringList()), message);
+            if (!guard)
+                co_return;
+        }
+    }
+
+    const QString answerID = answer->message_id.isEmpty() ? localID("local-a-") : answer->message_id;
+    QList<MindClient::ChatMessage> chat = withEcho(chatOf(id));
+    if (std::none_of(chat.cbegin(), chat.cend(), [&](const MindClient::ChatMessage &m) { return m.id == answerID; })) {
+        chat.append(
+            {answerID, QStringLiteral("assistant"), answer->answer, answer->citations, timestamp(m_clock->now())});
+        setChatOf(id, chat, sourcesAtStart);
+    }
+    if (showsNotebook(id)) {
+        m_streaming.reset();
+        m_chatState.steps.clear();
+        m_lastAssistant = answer->answer;
+        Q_EMIT changed();
+    }
+    const auto history = co_await fetchHistory();
+    if (!guard)
+        co_return;
+    if (history && !history->isEmpty())
+        setChatOf(id, mergeMindChatHistory(chatOf(id), *history), sourcesAtStart);
+    saveSnapshotOf(id, sourcesAtStart);
+    if (showsNotebook(id))
+        m_errorMessage.reset();
+    setBusy(false);
+}
+
+} // namespace murmela
