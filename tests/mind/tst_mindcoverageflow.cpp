@@ -26,10 +26,10 @@ QJsonObject hitJson(const QString &url)
     return {{u"url"_s, url}, {u"title"_s, u"Listing"_s}};
 }
 
-QByteArray answerEvent(bool gap)
+QByteArray answerEvent(bool gap, const QString &query = u" used cars "_s)
 {
     QJsonObject answer {{u"answer"_s, u"Not in the sources"_s}, {u"message_id"_s, u""_s}, {u"coverage_gap"_s, gap},
-        {u"find_sources_query"_s, u" used cars "_s}};
+        {u"find_sources_query"_s, query}};
     return "data: " + QJsonDocument(answer).toJson(QJsonDocument::Compact);
 }
 
@@ -91,8 +91,17 @@ private Q_SLOTS:
         QCOMPARE(model->sources().first().id, u"other"_s);
     }
 
+    void aGapIsClosedAndTheQuestionAskedOnce_data()
+    {
+        QTest::addColumn<bool>("ingestFails");
+        QTest::newRow("sources added") << false;
+        // Then the wait covers all of the notebook's sources, and the question is still asked.
+        QTest::newRow("the ingest fails") << true;
+    }
+
     void aGapIsClosedAndTheQuestionAskedOnce()
     {
+        QFETCH(bool, ingestFails);
         MindWindowFixture f;
         f.route(u"A"_s, {}, {});
         // Both answers report a gap: the repeated question must not start a second flow.
@@ -104,9 +113,11 @@ private Q_SLOTS:
                         QJsonArray {hitJson(u"https://news.example/x"_s),
                             hitJson(u"https://www.avito.ru/moskva/avtomobili/bmw_1"_s)}}}));
         f.fake.addRoute("POST", kNotebook + u"/research/ingest"_s,
-            FakeResponse::json(200,
-                QJsonObject {{u"count"_s, 1},
-                    {u"sources"_s, QJsonArray {MindWindowFixture::source(u"A"_s, u"s1"_s, u"processing"_s)}}}));
+            ingestFails
+                ? FakeResponse::json(500, QJsonObject {{u"error"_s, u"down"_s}})
+                : FakeResponse::json(200,
+                    QJsonObject {{u"count"_s, 1},
+                        {u"sources"_s, QJsonArray {MindWindowFixture::source(u"A"_s, u"s1"_s, u"processing"_s)}}}));
         const QString listing = kNotebook + u"/sources"_s;
         f.fake.addRoute(
             "GET", listing, MindWindowFixture::items({MindWindowFixture::source(u"A"_s, u"s1"_s, u"processing"_s)}));
@@ -143,6 +154,64 @@ private Q_SLOTS:
         QVERIFY(model->chatState().researchHits.isEmpty());
         QVERIFY(!model->busy());
         QVERIFY(!model->chatSendInFlight());
+        QVERIFY(!model->errorMessage().has_value());
+    }
+
+    void theManualIngestAsksThePendingQuestionAtOnce_data()
+    {
+        QTest::addColumn<bool>("pending");
+        QTest::newRow("a question pending") << true;
+        QTest::newRow("none pending") << false;
+    }
+
+    void theManualIngestAsksThePendingQuestionAtOnce()
+    {
+        QFETCH(bool, pending);
+        MindWindowFixture f;
+        f.route(u"A"_s, {}, {});
+        const QString chat = kNotebook + u"/chat"_s;
+        // A gap without a proposed query starts no flow.
+        f.fake.addRoute("POST", chat, FakeResponse::events({answerEvent(pending, u"  "_s)}));
+        f.fake.addRoute("POST", chat, FakeResponse::events({answerEvent(false)}));
+        const QString one = u"https://one.example/"_s;
+        const QString two = u"https://two.example/"_s;
+        const QString three = u"https://three.example/"_s;
+        f.fake.addRoute("POST", kNotebook + u"/research"_s,
+            FakeResponse::json(200,
+                QJsonObject {{u"query"_s, u"q"_s},
+                    {u"results"_s,
+                        QJsonArray {QJsonObject {{u"url"_s, one}, {u"title"_s, u"One"_s}},
+                            QJsonObject {{u"url"_s, two}, {u"title"_s, u"Two"_s}},
+                            QJsonObject {{u"url"_s, three}, {u"title"_s, u""_s}}}}}));
+        f.fake.addRoute("POST", kNotebook + u"/research/ingest"_s,
+            FakeResponse::json(200,
+                QJsonObject {{u"count"_s, 1},
+                    {u"sources"_s, QJsonArray {MindWindowFixture::source(u"A"_s, u"s1"_s, u"processing"_s)}}}));
+        auto model = f.openModel(u"A"_s);
+        model->setChatInput(u"Which car?"_s);
+        runTask(model->sendChat(u"A"_s));
+        QCOMPARE(model->chatState().pendingReAsk.has_value(), pending);
+        QCOMPARE(f.fake.count("POST", kNotebook + u"/research"_s), 0);
+
+        // No proposal and an empty composer: the last question is searched.
+        runTask(model->findSourcesFromChat(u"A"_s));
+        QCOMPARE(f.fake.requests("POST", kNotebook + u"/research"_s).first().jsonBody().value(u"query"_s).toString(),
+            u"Which car?"_s);
+        QCOMPARE(model->chatState().researchHits.size(), 3);
+        QCOMPARE(model->chatState().researchSelected, (QSet<QString> {one, two, three}));
+        QVERIFY(!model->chatState().autoFlowStep.has_value());
+        QCOMPARE(f.fake.count("POST", kNotebook + u"/research/ingest"_s), 0);
+
+        model->setResearchSelected({one, three});
+        runTask(model->ingestResearchHits(u"A"_s));
+        const QJsonObject ingest = f.fake.requests("POST", kNotebook + u"/research/ingest"_s).first().jsonBody();
+        QCOMPARE(ingest.value(u"urls"_s).toArray(), (QJsonArray {one, three}));
+        QCOMPARE(ingest.value(u"titles"_s).toObject(), (QJsonObject {{one, u"One"_s}}));
+        QCOMPARE(f.fake.count("POST", chat), pending ? 2 : 1);
+        QCOMPARE(f.fake.count("GET", kNotebook + u"/sources"_s), 0);
+        QVERIFY(!model->chatState().pendingReAsk.has_value());
+        QVERIFY(model->chatState().researchHits.isEmpty());
+        QVERIFY(!model->busy());
     }
 };
 

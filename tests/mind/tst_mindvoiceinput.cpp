@@ -1,5 +1,6 @@
 #include <QtTest>
 
+#include "dictation/audio/RecordingOwnership.h"
 #include "dictation/cloud/RecordingFixture.h"
 #include "dictation/engines/LocalEngine.h"
 #include "mind/chat/MindChatVoiceCapture.h"
@@ -52,15 +53,23 @@ private Q_SLOTS:
         QTest::addColumn<QString>("input");
         QTest::addColumn<QString>("error");
         QTest::addColumn<bool>("recording");
+        QTest::addColumn<bool>("startFails");
 
-        QTest::newRow("start") << -1 << false << u"Draft"_s << u"Draft"_s << QString() << true;
-        QTest::newRow("a quarter second or less") << 8000 << false << u"Draft"_s << u"Draft"_s << QString() << false;
+        QTest::newRow("start") << -1 << false << u"Draft"_s << u"Draft"_s << QString() << true << false;
+        QTest::newRow("a quarter second or less")
+            << 8000 << false << u"Draft"_s << u"Draft"_s << QString() << false << false;
         QTest::newRow("header only") << 0 << false << u"Draft"_s << u"Draft"_s << u"Audio recording too short"_s
-                                     << false;
-        QTest::newRow("the engine fails") << 16000 << true << u"Draft"_s << u"Draft"_s << u"decoder broke"_s << false;
-        QTest::newRow("after a word") << 8002 << false << u"Draft"_s << u"Draft fake words"_s << QString() << false;
-        QTest::newRow("after a space") << 16000 << false << u"Draft "_s << u"Draft fake words"_s << QString() << false;
-        QTest::newRow("into an empty input") << 16000 << false << QString() << u"fake words"_s << QString() << false;
+                                     << false << false;
+        QTest::newRow("the engine fails")
+            << 16000 << true << u"Draft"_s << u"Draft"_s << u"decoder broke"_s << false << false;
+        QTest::newRow("after a word") << 8002 << false << u"Draft"_s << u"Draft fake words"_s << QString() << false
+                                      << false;
+        QTest::newRow("after a space") << 16000 << false << u"Draft "_s << u"Draft fake words"_s << QString() << false
+                                       << false;
+        QTest::newRow("into an empty input")
+            << 16000 << false << QString() << u"fake words"_s << QString() << false << false;
+        QTest::newRow("the microphone cannot start")
+            << -1 << false << u"Draft"_s << u"Draft"_s << u"device busy"_s << false << true;
     }
 
     void toggles()
@@ -71,8 +80,10 @@ private Q_SLOTS:
         QFETCH(QString, input);
         QFETCH(QString, error);
         QFETCH(bool, recording);
+        QFETCH(bool, startFails);
 
         VoiceRig rig;
+        rig.recording.capture->failingStarts = startFails ? 100 : 0;
         rig.window.host.microphone = u"mic"_s;
         if (engineFails)
             rig.backend->addDecode(FakeSpeechBackend::failure(u"decoder broke"_s));
@@ -80,13 +91,15 @@ private Q_SLOTS:
         model->setChatInput(typed);
 
         runTask(model->toggleVoiceInput());
-        QVERIFY(model->chatState().recordingVoice);
-        QCOMPARE(rig.recording.capture->lastStream->selectedDevice(), u"mic"_s);
         const QString path = rig.capture.recordingPath().value_or(QString());
-        QVERIFY(QFile::exists(path));
-        const auto others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
-            | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
-        QCOMPARE(QFile::permissions(path) & others, QFileDevice::Permissions());
+        if (!startFails) {
+            QVERIFY(model->chatState().recordingVoice);
+            QCOMPARE(rig.recording.capture->lastStream->selectedDevice(), u"mic"_s);
+            QVERIFY(QFile::exists(path));
+            const auto others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
+                | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+            QCOMPARE(QFile::permissions(path) & others, QFileDevice::Permissions());
+        }
         if (audioBytes >= 0) {
             if (audioBytes > 0)
                 rig.recording.speak(QByteArray(audioBytes, '\1'));
@@ -99,7 +112,9 @@ private Q_SLOTS:
         QCOMPARE(rig.capture.isRecording(), recording);
         QVERIFY(!model->busy());
         QCOMPARE(rig.backend->decodeCount(), audioBytes > 8000 ? 1 : 0);
-        QCOMPARE(QFile::exists(path), recording);
+        QCOMPARE(!path.isEmpty() && QFile::exists(path), recording);
+        const QStringList left = QDir(RecordingOwnership::folderFor()).entryList({u"*.wav"_s}, QDir::Files);
+        QCOMPARE(left.size(), recording ? 1 : 0);
     }
 
     void closingTheWindowStopsTheMicrophone()

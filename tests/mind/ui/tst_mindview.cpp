@@ -5,8 +5,10 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include "dictation/cloud/RecordingFixture.h"
 #include "foundation/L10n/AppLanguageStore.h"
 #include "mind/MindHost.h"
+#include "mind/chat/MindChatVoiceCapture.h"
 #include "mind/ui/MindView.h"
 #include "mind/window/MindLocalStores.h"
 #include "mind/window/MindOfflineCache.h"
@@ -15,6 +17,7 @@
 #include "mind/window/MindWindowModel.h"
 #include "support/FakeService.h"
 #include "support/TempHome.h"
+#include "support/TestCoro.h"
 #include "support/TestMain.h"
 
 using namespace murmela;
@@ -57,6 +60,28 @@ private Q_SLOTS:
         QCOMPARE(fake.requests().size(), 0);
         QCOMPARE(view.currentPane(), u"library"_s);
         MindHost::install(nullptr);
+    }
+
+    void closingTheWindowStopsTheMicrophone()
+    {
+        RecordingFixture recording;
+        MindStoreWriter writer;
+        MindOfflineCache cache(QDir::home().filePath(u".murmela/mind_offline_cache.json"_s), &writer);
+        MindOutbox outbox(QDir::home().filePath(u".murmela/mind_outbox.json"_s), &writer);
+        MindCache list(QDir::home().filePath(u".murmela/mind_cache.json"_s), &writer);
+        MindOfflinePackStore packs(QDir::home().filePath(u".murmela/mind_offline_packs"_s), &writer);
+        MindChatVoiceCapture capture;
+        auto *model = new MindWindowModel({&cache, &outbox, &list, &packs});
+        model->setVoiceCapture(&capture);
+        QPointer view = new MindView(model);
+        view->setAttribute(Qt::WA_DeleteOnClose);
+        view->show();
+        runTask(model->toggleVoiceInput());
+        QVERIFY(capture.isRecording());
+
+        view->close();
+        QTRY_VERIFY(view.isNull());
+        QVERIFY(!capture.isRecording());
     }
 };
 
