@@ -113,13 +113,22 @@ private Q_SLOTS:
     {
         MindWindowFixture f;
         f.route(u"A"_s, {}, {});
-        FakeResponse paused = FakeResponse::events({"data: {\"delta\":\"Hel\"}", answerEvent(u"Hello"_s, u"s-a1"_s)});
-        paused.eventPauseAfter = 1;
+        FakeResponse paused = FakeResponse::events({"data: {\"step\":{\"id\":\"retrieving\",\"label\":\"1\"}}",
+            "data: {\"step\":{\"id\":\"thinking_step\",\"label\":\"a\"}}",
+            "data: {\"step\":{\"id\":\"retrieving\",\"label\":\"2\"}}",
+            "data: {\"step\":{\"id\":\"thinking_step\",\"label\":\"b\"}}", "data: {\"delta\":\"Hel\"}",
+            answerEvent(u"Hello"_s, u"s-a1"_s)});
+        paused.eventPauseAfter = 5;
         f.fake.addRoute("POST", kChat, paused);
         auto model = f.openModel(u"A"_s);
         model->setChatInput(u"First"_s);
         detach(model->sendChat(u"A"_s), u"test send"_s);
         QTRY_COMPARE(model->streamingContent().value_or(QString()), u"Hel"_s);
+        // A repeated step moves to the end with its newest label; thinking steps add up.
+        QStringList steps;
+        for (const MindClient::ChatStep &step : model->chatState().steps)
+            steps.append(step.id + u':' + step.label.value_or(QString()));
+        QCOMPARE(steps, (QStringList {u"thinking_step:a"_s, u"retrieving:2"_s, u"thinking_step:b"_s}));
 
         model->setChatInput(u"Second"_s);
         runTask(model->sendChat(u"A"_s));
