@@ -90,6 +90,15 @@ QCoro::Task<void> deleteNotebook(QString baseURL, QString token, QString id)
     return request::sendOnly(baseURL, token, {"DELETE", under("/mind/notebooks/", id)});
 }
 
+QCoro::Task<Notebook> renameNotebook(
+    QString baseURL, QString token, QString id, QString title, QString description, std::optional<QString> icon)
+{
+    QJsonObject body {{QStringLiteral("title"), title}, {QStringLiteral("description"), description}};
+    if (icon)
+        body.insert(QStringLiteral("icon"), *icon);
+    return request::fetch<Notebook>(baseURL, token, {"PUT", under("/mind/notebooks/", id), {}, request::compact(body)});
+}
+
 QCoro::Task<Notebook> setNotebookPinned(QString baseURL, QString token, Notebook notebook, bool pinned)
 {
     return request::fetch<Notebook>(baseURL, token,

@@ -70,6 +70,9 @@ QCoro::Task<ListResponse> listNotebooks(QString baseURL, QString token, std::opt
 QCoro::Task<ListResponse> listTeamNotebooks(QString baseURL, QString token);
 QCoro::Task<NotebookDetail> notebookDetail(QString baseURL, QString token, QString id);
 QCoro::Task<void> deleteNotebook(QString baseURL, QString token, QString id);
+// Title and description (empty for none) replaced; the icon only when given, then as it is.
+QCoro::Task<Notebook> renameNotebook(
+    QString baseURL, QString token, QString id, QString title, QString description, std::optional<QString> icon);
 QCoro::Task<Notebook> setNotebookPinned(QString baseURL, QString token, Notebook notebook, bool pinned);
 QCoro::Task<Notebook> setNotebookArchived(QString baseURL, QString token, QString notebookID, bool archived);
 QCoro::Task<Notebook> duplicateNotebook(QString baseURL, QString token, QString notebookID);

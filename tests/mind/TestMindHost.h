@@ -25,7 +25,9 @@ public:
     {
         if (!token)
             throw Error(QStringLiteral("AuthStore"), 401, QStringLiteral("Not signed in"));
-        co_return *token;
+        // A copy: QCoro's co_return moves from an lvalue, which would empty the member.
+        QString current = *token;
+        co_return current;
     }
     QCoro::Task<void> syncHistory(QString, QString) override
     {

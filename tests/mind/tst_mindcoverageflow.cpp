@@ -213,6 +213,36 @@ private Q_SLOTS:
         QVERIFY(model->chatState().researchHits.isEmpty());
         QVERIFY(!model->busy());
     }
+
+    // The panes' record: a plain send of the input with the automatic search allowed, and a search
+    // that neither ingests nor asks again.
+    void thePanesCallbacksSendPlainlyAndSearchWithoutIngesting()
+    {
+        MindWindowFixture f;
+        f.route(u"A"_s, {}, {});
+        const QString chat = kNotebook + u"/chat"_s;
+        const QString research = kNotebook + u"/research"_s;
+        f.fake.addRoute("POST", chat, FakeResponse::events({answerEvent(true)}));
+        f.fake.addRoute("POST", research,
+            FakeResponse::json(200,
+                QJsonObject {
+                    {u"query"_s, u"used cars"_s}, {u"results"_s, QJsonArray {hitJson(u"https://news.example/x"_s)}}}));
+        auto model = f.openModel(u"A"_s);
+        const MindDetailPaneCallbacks callbacks = model->mindDetailCallbacks();
+        model->setChatInput(u"Which car?"_s);
+
+        runTask(callbacks.sendChat(u"A"_s));
+        QCOMPARE(f.fake.count("POST", chat), 1);
+        QCOMPARE(f.fake.requests("POST", chat).first().jsonBody().value(u"message"_s).toString(), u"Which car?"_s);
+        QCOMPARE(f.fake.count("POST", research), 1);
+
+        runTask(callbacks.findSourcesFromChat(u"A"_s));
+        QCOMPARE(f.fake.count("POST", research), 2);
+        QCOMPARE(model->chatState().researchHits.size(), 1);
+        QCOMPARE(f.fake.count("POST", kNotebook + u"/research/ingest"_s), 0);
+        QCOMPARE(f.fake.count("POST", chat), 1);
+        QVERIFY(!model->busy());
+    }
 };
 
 MURMELA_TEST_GUILESS_MAIN(TestMindCoverageFlow)

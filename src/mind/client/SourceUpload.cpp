@@ -4,7 +4,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QSet>
 #include <QTemporaryFile>
 #include <QThread>
 #include <QtConcurrent/QtConcurrentRun>
@@ -17,6 +16,7 @@
 #include "mind/MindClient.h"
 #include "mind/client/MindRequest.h"
 #include "mind/client/MultipartBody.h"
+#include "mind/upload/MindSourceUpload.h"
 
 namespace murmela::MindClient {
 
@@ -55,13 +55,7 @@ struct Spooled
 
 QString uploadType(const QString &filename)
 {
-    static const QSet<QString> speech {QStringLiteral("mp3"), QStringLiteral("wav"), QStringLiteral("m4a"),
-        QStringLiteral("ogg"), QStringLiteral("opus"), QStringLiteral("flac"), QStringLiteral("aac"),
-        QStringLiteral("aiff"), QStringLiteral("aif"), QStringLiteral("wma"), QStringLiteral("caf"),
-        QStringLiteral("amr"), QStringLiteral("mpga")};
-    const qsizetype dot = filename.lastIndexOf(QLatin1Char('.'));
-    const QString extension = dot < 0 ? QString() : filename.mid(dot + 1).toLower();
-    return speech.contains(extension) ? QStringLiteral("audio") : QStringLiteral("file");
+    return MindSourceUpload::uploadType(filename);
 }
 
 std::unique_ptr<QTemporaryFile> writeMultipartUploadToTempFile(

@@ -1,14 +1,17 @@
 #include "mind/ui/MindView.h"
 
+#include <QFileDialog>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
 #include <QLocale>
+#include <QPointer>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include "base/Coro.h"
 #include "foundation/L10n/AppLanguageStore.h"
 #include "mind/window/MindWindowModel.h"
 
@@ -53,6 +56,24 @@ QLabel *banner(const QString &objectName)
     return label;
 }
 
+void openFileDialog(QWidget *parent, std::function<void(QStringList)> done)
+{
+    auto *dialog = new QFileDialog(parent);
+    dialog->setFileMode(QFileDialog::ExistingFiles);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    // Either signal comes once: the choice, or nothing for a cancel.
+    auto finish = std::make_shared<std::function<void(QStringList)>>(std::move(done));
+    QObject::connect(dialog, &QFileDialog::filesSelected, dialog, [finish](const QStringList &files) {
+        if (auto run = std::exchange(*finish, nullptr))
+            run(files);
+    });
+    QObject::connect(dialog, &QDialog::rejected, dialog, [finish] {
+        if (auto run = std::exchange(*finish, nullptr))
+            run({});
+    });
+    dialog->open();
+}
+
 } // namespace
 
 MindView::MindView(MindWindowModel *model, QWidget *parent)
@@ -65,6 +86,8 @@ MindView::MindView(MindWindowModel *model, QWidget *parent)
     , m_library(new QListWidget)
     , m_notebookTitle(new QLabel)
     , m_sourceList(new QListWidget)
+    , m_uploadProgress(new QLabel)
+    , m_chooseFiles(openFileDialog)
 {
     m_model->setParent(this);
     setObjectName(QStringLiteral("mindView"));
@@ -92,6 +115,12 @@ MindView::MindView(MindWindowModel *model, QWidget *parent)
     connect(back, &QPushButton::clicked, this, [this] { m_model->selectNotebook(std::nullopt); });
     header->addWidget(back);
     header->addWidget(m_notebookTitle, 1);
+    m_uploadProgress->setObjectName(QStringLiteral("mindUploadProgress"));
+    header->addWidget(m_uploadProgress);
+    auto *addFiles = new QPushButton(text(u"mind.uploadFiles"));
+    addFiles->setObjectName(QStringLiteral("mindUploadFiles"));
+    connect(addFiles, &QPushButton::clicked, this, [this] { m_model->setShowFileImporter(true); });
+    header->addWidget(addFiles);
     workspace->addLayout(header);
     auto *columns = new QHBoxLayout;
     m_sourceList->setObjectName(QStringLiteral("mindSourceList"));
@@ -137,8 +166,28 @@ QString MindView::currentPane() const
     return QStringLiteral("library");
 }
 
+void MindView::presentFileImporter()
+{
+    if (m_importerOpen || !m_model->showFileImporter())
+        return;
+    m_importerOpen = true;
+    QPointer<MindView> self(this);
+    m_chooseFiles(this, [self](QStringList files) {
+        if (!self)
+            return;
+        self->m_importerOpen = false;
+        MindWindowModel *model = self->m_model;
+        model->setShowFileImporter(false);
+        // The files go to the notebook open when the choice is made; with none open they are dropped.
+        const auto notebook = model->selectedID();
+        if (!files.isEmpty() && notebook)
+            detach(model->uploadFiles({files, std::nullopt}, *notebook), QStringLiteral("Mind file upload"));
+    });
+}
+
 void MindView::refresh()
 {
+    presentFileImporter();
     const int pending = m_model->outboxPendingCount();
     m_outboxBanner->setText(
         AppLanguageStore::fillPlaceholders(text(u"mind.window.outboxPending"), {QString::number(pending)}));
@@ -171,6 +220,9 @@ void MindView::refresh()
         return;
     }
     m_notebookTitle->setText(notebook->title);
+    m_uploadProgress->setVisible(m_model->uploadTotal() > 0);
+    m_uploadProgress->setText(AppLanguageStore::fillPlaceholders(text(u"mind.uploadProgress"),
+        {QString::number(m_model->uploadDone()), QString::number(m_model->uploadTotal())}));
     m_sourceList->clear();
     for (const MindClient::Source &source : m_model->sources())
         new QListWidgetItem(source.title.isEmpty() ? source.id : source.title, m_sourceList);

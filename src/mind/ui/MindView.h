@@ -1,5 +1,8 @@
 #pragma once
 
+#include <functional>
+
+#include <QStringList>
 #include <QWidget>
 
 class QLabel;
@@ -26,11 +29,17 @@ public:
     // The name of the pane on screen: "library", "locked" or "notebook".
     QString currentPane() const;
 
+    // Asks the user for files and hands the choice (empty when cancelled) to `done`; the
+    // default is the system's open dialog, several files at once.
+    using FileChooser = std::function<void(QWidget *parent, std::function<void(QStringList)> done)>;
+    void setFileChooser(FileChooser chooser) { m_chooseFiles = std::move(chooser); }
+
 protected:
     void showEvent(QShowEvent *event) override;
 
 private:
     void refresh();
+    void presentFileImporter();
 
     MindWindowModel *m_model;
     bool m_started = false;
@@ -43,6 +52,9 @@ private:
     QWidget *m_workspace;
     QLabel *m_notebookTitle;
     QListWidget *m_sourceList;
+    QLabel *m_uploadProgress;
+    FileChooser m_chooseFiles;
+    bool m_importerOpen = false;
 };
 
 } // namespace murmela

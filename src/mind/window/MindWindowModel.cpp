@@ -68,7 +68,8 @@ QCoro::Task<MindClient::ListResponse> MindWindowModel::listForScope(QString base
 
 MindWindowStores MindWindowStores::shared()
 {
-    return {&MindOfflineCache::shared(), &MindOutbox::shared(), &MindCache::shared(), &MindOfflinePackStore::shared()};
+    return {&MindOfflineCache::shared(), &MindOutbox::shared(), &MindCache::shared(), &MindOfflinePackStore::shared(),
+        &MindSourceSnapshotStore::shared()};
 }
 
 MindWindowModel::MindWindowModel(MindWindowStores stores, QObject *parent)

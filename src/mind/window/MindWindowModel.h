@@ -16,6 +16,11 @@
 #include "mind/records/NotebookRecords.h"
 #include "mind/records/SourceRecords.h"
 #include "mind/window/MindChatState.h"
+#include "mind/upload/MindUploadReliability.h"
+#include "mind/window/MindDetailPaneCallbacks.h"
+#include "mind/window/MindLocalStores.h"
+#include "mind/window/MindSourceOperations.h"
+#include "mind/window/MindUploads.h"
 
 namespace murmela {
 
@@ -33,6 +38,8 @@ struct MindWindowStores
     MindOutbox *outbox = nullptr;
     MindCache *listCache = nullptr;
     MindOfflinePackStore *packs = nullptr;
+    // None keeps no source texts: a refresh still shows its diff, a later diff has nothing to compare.
+    MindSourceSnapshotStore *snapshots = nullptr;
 
     // The stores under ~/.murmela.
     static MindWindowStores shared();
@@ -147,6 +154,51 @@ public:
     QCoro::Task<void> waitForSourcesReady(QString notebookID, QStringList sourceIDs);
     static QStringList pickAutoIngestUrls(
         const QList<MindClient::ResearchHit> &hits, const QStringList &marketplaceURLs);
+    // Notebook, source and upload operations, and the panes' callbacks record.
+    // How upload waits and network tests are done; the real ones by default.
+    void setUploadEnvironment(MindUploadReliability::RetryEnvironment environment)
+    {
+        m_uploadEnvironment = std::move(environment);
+    }
+    // Where archived copies of web pages come from; none answers that no copy is available.
+    void setWebSnapshotFetcher(MindWebSnapshotFetch fetch) { m_webSnapshot = std::move(fetch); }
+    bool showFileImporter() const { return m_showFileImporter; }
+    void setShowFileImporter(bool show);
+    int uploadDone() const { return m_uploadDone; }
+    int uploadTotal() const { return m_uploadTotal; }
+    QString sourceText() const { return m_sourceText; }
+    void setSourceText(const QString &text);
+    std::optional<MindSourceSnapshot> diffOld() const { return m_diffOld; }
+    std::optional<MindSourceSnapshot> diffNew() const { return m_diffNew; }
+    bool showSourceDiff() const { return m_showSourceDiff; }
+    void setShowSourceDiff(bool show);
+    QStringList chatMarketplaceUrls() const { return m_chatMarketplaceUrls; }
+    void setChatMarketplaceUrls(const QStringList &urls);
+    std::optional<MindAddSourcesChannel> addSourcesInitialChannel() const { return m_addSourcesInitialChannel; }
+    std::optional<QString> addSourcesInitialPaste() const { return m_addSourcesInitialPaste; }
+
+    // In team scope the plain reload; else the personal library filtered and sorted.
+    QCoro::Task<void> reloadLibrary(
+        MindLibraryTab tab, QString query, MindLibrarySort sort, std::optional<QString> folderID);
+    QCoro::Task<void> renameNotebook(MindClient::Notebook notebook);
+    QCoro::Task<void> deleteNotebook(QString id);
+    // The cover fields of a listed notebook, here only; a "stub" status clears the address.
+    void patchNotebookCover(
+        const QString &id, const std::optional<QString> &coverUrl, const std::optional<QString> &coverStatus);
+    QCoro::Task<void> pollNotebookCover(QString id);
+    QCoro::Task<void> regenerateNotebookCover(QString id);
+    QCoro::Task<void> resetNotebookCover(QString id);
+    QCoro::Task<void> uploadNotebookCover(QString id, QString filePath);
+    QCoro::Task<void> addSource(QString notebookID);
+    QCoro::Task<void> refreshSource(MindClient::Source source);
+    QCoro::Task<void> retryFailedSource(MindClient::Source source);
+    QCoro::Task<void> showDiff(MindClient::Source source);
+    QCoro::Task<void> fetchWebSnapshot(MindClient::Source source);
+    void openMarketplacePasteSheet();
+    // Uploads the chosen files into `notebookID` one after another, then reloads it and the list.
+    QCoro::Task<void> uploadFiles(MindFilePick pick, QString notebookID);
+    // A fresh record whose fields run this model's operations while it lives.
+    MindDetailPaneCallbacks mindDetailCallbacks();
 
 Q_SIGNALS:
     void changed();
@@ -159,6 +211,16 @@ private:
         QString token;
     };
     QCoro::Task<std::optional<Session>> session();
+    // The session with the base read again once the token is there; none, silently, without one.
+    QCoro::Task<std::optional<Session>> directSession();
+    // The session, or "mind.signInRequired" shown when no token can be had.
+    QCoro::Task<std::optional<Session>> mindSession();
+    // Shows `message` and ends the operation: busy cleared.
+    void endWithMessage(const QString &message);
+    void showDiffOf(const MindSourceSnapshot &before, const QString &sourceID, const QString &after);
+    // Has the service process a source of the open notebook again, then reloads that notebook;
+    // with the diff, the text before and after is kept and shown.
+    QCoro::Task<void> reprocessInOpenNotebook(MindClient::Source source, bool withDiff);
     static QCoro::Task<MindClient::ListResponse> listForScope(QString baseURL, QString token, Scope scope);
     void applyDetail(const QString &id, const QList<MindClient::Source> &sources);
     void applyLock(const QString &id, bool locked);
@@ -212,6 +274,19 @@ private:
     bool m_sendInFlight = false;
     MindFlowClock *m_clock;
     MindChatVoiceCapture *m_voice;
+
+    MindUploadReliability::RetryEnvironment m_uploadEnvironment;
+    MindWebSnapshotFetch m_webSnapshot;
+    bool m_showFileImporter = false;
+    int m_uploadDone = 0;
+    int m_uploadTotal = 0;
+    QString m_sourceText;
+    std::optional<MindSourceSnapshot> m_diffOld;
+    std::optional<MindSourceSnapshot> m_diffNew;
+    bool m_showSourceDiff = false;
+    QStringList m_chatMarketplaceUrls;
+    std::optional<MindAddSourcesChannel> m_addSourcesInitialChannel;
+    std::optional<QString> m_addSourcesInitialPaste;
 };
 
 } // namespace murmela

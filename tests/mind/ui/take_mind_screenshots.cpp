@@ -2,6 +2,7 @@
 //   QT_QPA_PLATFORM=offscreen murmela_mind_screenshots <folder>
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QTest>
@@ -76,6 +77,19 @@ int main(int argc, char *argv[])
     fake.addRoute("GET", u"/v1/mind/notebooks/n1/lock"_s,
         FakeResponse::json(200, QJsonObject {{u"notebook_id"_s, u"n1"_s}, {u"locked"_s, false}}));
 
+    // The first file of a batch goes through at once, the second takes its time: the count shows.
+    fake.addRoute("POST", u"/v1/mind/notebooks/n1/sources"_s,
+        FakeResponse::json(201, source(u"s4"_s, u"Budget.xlsx"_s, u"processing"_s)));
+    fake.addRoute("POST", u"/v1/mind/notebooks/n1/sources"_s,
+        FakeResponse::json(201, source(u"s5"_s, u"Timeline.pdf"_s, u"processing"_s)).withDelay(4000));
+    QStringList picked;
+    for (const QString &name : {u"Budget.xlsx"_s, u"Timeline.pdf"_s}) {
+        QFile file(home.filePath(name));
+        if (!file.open(QIODevice::WriteOnly) || file.write("sample") != 6)
+            return 1;
+        picked.append(file.fileName());
+    }
+
     MindStoreWriter writer;
     const QString data = home.filePath(u".murmela/"_s);
     MindOfflineCache cache(data + u"mind_offline_cache.json"_s, &writer);
@@ -100,6 +114,12 @@ int main(int argc, char *argv[])
         view.model()->selectNotebook(u"n1"_s);
         ok &= QTest::qWaitFor([&] { return view.model()->sources().size() == 3; }, 5000);
         ok &= saveScreenshot(view, folder, u"mind-notebook"_s);
+        view.model()->setUploadEnvironment({{}, [] { return true; }, {}});
+        view.setFileChooser([&](QWidget *, std::function<void(QStringList)> done) { done(picked); });
+        view.model()->setShowFileImporter(true);
+        ok &= QTest::qWaitFor([&] { return view.model()->uploadDone() == 1; }, 5000);
+        ok &= saveScreenshot(view, folder, u"mind-notebook-upload"_s);
+        ok &= QTest::qWaitFor([&] { return !view.model()->busy(); }, 10000);
     }
     writer.flush();
     MindHost::install(nullptr);

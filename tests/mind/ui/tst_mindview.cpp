@@ -4,6 +4,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPushButton>
 
 #include "dictation/cloud/RecordingFixture.h"
 #include "foundation/L10n/AppLanguageStore.h"
@@ -19,6 +20,7 @@
 #include "support/TempHome.h"
 #include "support/TestCoro.h"
 #include "support/TestMain.h"
+#include "../MindWindowRig.h"
 
 using namespace murmela;
 using namespace murmela::test;
@@ -82,6 +84,42 @@ private Q_SLOTS:
         view->close();
         QTRY_VERIFY(view.isNull());
         QVERIFY(!capture.isRecording());
+    }
+
+    void theAddFilesButtonUploadsTheChoiceIntoTheOpenNotebook()
+    {
+        MindWindowRig rig;
+        QVERIFY(rig.start());
+        rig.library({u"A"_s});
+        const QString upload = u"/v1/mind/notebooks/A/sources"_s;
+        rig.fake.addRoute("POST", upload, FakeResponse::json(201, MindWindowRig::source(u"A"_s, u"up"_s)));
+        const QString file = rig.home.filePath(u"notes.txt"_s);
+        QFile written(file);
+        QVERIFY(written.open(QIODevice::WriteOnly) && written.write("words") == 5);
+        written.close();
+
+        auto *model = new MindWindowModel(rig.stores());
+        model->setUploadEnvironment({{}, [] { return true; }, {}});
+        MindView view(model);
+        int asked = 0;
+        view.setFileChooser([&](QWidget *, std::function<void(QStringList)> done) {
+            ++asked;
+            done({file});
+        });
+        view.show();
+        QTRY_VERIFY(!model->loading());
+        model->selectNotebook(u"A"_s);
+        QTRY_COMPARE(view.currentPane(), u"notebook"_s);
+
+        auto *button = view.findChild<QPushButton *>(u"mindUploadFiles"_s);
+        QVERIFY(button);
+        button->click();
+
+        QTRY_COMPARE(rig.fake.count("POST", upload), 1);
+        QTRY_VERIFY(!model->busy());
+        QCOMPARE(asked, 1);
+        QVERIFY(!model->showFileImporter());
+        QCOMPARE(model->uploadDone(), 1);
     }
 };
 

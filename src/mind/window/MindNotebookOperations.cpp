@@ -1,0 +1,255 @@
+// The window's changes to notebooks: the filtered library list, rename, delete and the covers.
+#include <QFile>
+#include <QFileInfo>
+#include <QPointer>
+
+#include "base/Error.h"
+#include "foundation/L10n/AppLanguageStore.h"
+#include "mind/MindClient.h"
+#include "mind/MindHost.h"
+#include "mind/window/MindCallOutcome.h"
+#include "mind/window/MindWindowModel.h"
+
+namespace murmela {
+
+namespace {
+
+// The largest cover photo the service takes.
+constexpr qint64 kMaxCoverBytes = 4 * 1024 * 1024;
+
+QString coverUploadError()
+{
+    return AppLanguageStore::shared().t(u"mind.cover.uploadError");
+}
+
+std::optional<QString> libraryScope(MindLibraryTab tab)
+{
+    switch (tab) {
+    case MindLibraryTab::All:
+        return QStringLiteral("all");
+    case MindLibraryTab::Mine:
+        return QStringLiteral("mine");
+    case MindLibraryTab::Archived:
+        return QStringLiteral("archived");
+    case MindLibraryTab::Recommended:
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+QCoro::Task<std::optional<MindWindowModel::Session>> MindWindowModel::directSession()
+{
+    QPointer guard(this);
+    auto found = co_await session();
+    MindHost *host = MindHost::installed();
+    if (!guard || !found || !host)
+        co_return std::nullopt;
+    found->baseURL = host->apiBaseURL();
+    co_return found;
+}
+
+QCoro::Task<std::optional<MindWindowModel::Session>> MindWindowModel::mindSession()
+{
+    if (!MindHost::installed())
+        co_return std::nullopt;
+    QPointer guard(this);
+    auto found = co_await session();
+    if (guard && !found) {
+        m_errorMessage = AppLanguageStore::shared().t(u"mind.signInRequired");
+        Q_EMIT changed();
+    }
+    co_return guard ? found : std::nullopt;
+}
+
+void MindWindowModel::endWithMessage(const QString &message)
+{
+    m_errorMessage = message;
+    m_busy = false;
+    Q_EMIT changed();
+}
+
+QCoro::Task<void> MindWindowModel::reloadLibrary(
+    MindLibraryTab tab, QString query, MindLibrarySort sort, std::optional<QString> folderID)
+{
+    if (m_scope == Scope::Team) {
+        co_await reload();
+        co_return;
+    }
+    QPointer guard(this);
+    const auto found = co_await mindSession();
+    if (!guard || !found)
+        co_return;
+    const bool withFolder = tab != MindLibraryTab::Archived && tab != MindLibraryTab::Recommended;
+    const auto list = co_await outcomeOf(MindClient::listNotebooks(found->baseURL, found->token, libraryScope(tab),
+        query.isEmpty() ? std::nullopt : std::optional(query),
+        sort == MindLibrarySort::Title ? QStringLiteral("title") : QStringLiteral("recent"),
+        withFolder ? folderID : std::nullopt));
+    if (!guard)
+        co_return;
+    if (!list) {
+        m_errorMessage = list.failure;
+        Q_EMIT changed();
+        co_return;
+    }
+    m_notebooks = list.value->items;
+    m_stores.listCache->save(QStringLiteral("personal"), m_notebooks);
+    m_errorMessage.reset();
+    Q_EMIT changed();
+}
+
+QCoro::Task<void> MindWindowModel::renameNotebook(MindClient::Notebook notebook)
+{
+    const QString title = notebook.title.trimmed();
+    if (title.isEmpty())
+        co_return;
+    QPointer guard(this);
+    const auto found = co_await directSession();
+    if (!guard || !found)
+        co_return;
+    setBusy(true);
+    const auto renamed = co_await outcomeOf(MindClient::renameNotebook(
+        found->baseURL, found->token, notebook.id, title, notebook.description.value_or(QString()), notebook.icon));
+    if (!guard)
+        co_return;
+    if (!renamed) {
+        endWithMessage(renamed.failure);
+        co_return;
+    }
+    for (MindClient::Notebook &entry : m_notebooks) {
+        if (entry.id == notebook.id) {
+            entry = *renamed.value;
+            break;
+        }
+    }
+    m_errorMessage.reset();
+    setBusy(false);
+}
+
+QCoro::Task<void> MindWindowModel::deleteNotebook(QString id)
+{
+    QPointer guard(this);
+    const auto found = co_await directSession();
+    if (!guard || !found)
+        co_return;
+    setBusy(true);
+    const auto failure = co_await failureOf(MindClient::deleteNotebook(found->baseURL, found->token, id));
+    if (!guard)
+        co_return;
+    if (failure) {
+        endWithMessage(*failure);
+        co_return;
+    }
+    m_notebooks.removeIf([&](const MindClient::Notebook &notebook) { return notebook.id == id; });
+    if (m_selectedID == id)
+        selectNotebook(std::nullopt);
+    m_errorMessage.reset();
+    setBusy(false);
+}
+
+void MindWindowModel::patchNotebookCover(
+    const QString &id, const std::optional<QString> &coverUrl, const std::optional<QString> &coverStatus)
+{
+    for (MindClient::Notebook &notebook : m_notebooks) {
+        if (notebook.id != id)
+            continue;
+        if (coverStatus) {
+            notebook.cover_status = coverStatus;
+            if (coverStatus->toLower() == QLatin1String("stub"))
+                notebook.cover_url.reset();
+            else if (coverUrl)
+                notebook.cover_url = coverUrl;
+        } else {
+            notebook.cover_url = coverUrl;
+        }
+        Q_EMIT changed();
+        return;
+    }
+}
+
+QCoro::Task<void> MindWindowModel::pollNotebookCover(QString id)
+{
+    QPointer guard(this);
+    const auto found = co_await mindSession();
+    if (!guard || !found)
+        co_return;
+    const auto cover = co_await outcomeOf(MindClient::fetchNotebookCover(found->baseURL, found->token, id));
+    // A failed poll changes nothing: the next tick of the workspace polls again.
+    if (guard && cover)
+        patchNotebookCover(id, cover.value->url, cover.value->status);
+}
+
+QCoro::Task<void> MindWindowModel::regenerateNotebookCover(QString id)
+{
+    QPointer guard(this);
+    const auto found = co_await mindSession();
+    if (!guard || !found)
+        co_return;
+    setBusy(true);
+    patchNotebookCover(id, std::nullopt, QStringLiteral("pending"));
+    const auto cover = co_await outcomeOf(MindClient::generateNotebookCover(found->baseURL, found->token, id));
+    if (!guard)
+        co_return;
+    if (!cover) {
+        patchNotebookCover(id, std::nullopt, QStringLiteral("failed"));
+        endWithMessage(cover.failure);
+        co_return;
+    }
+    patchNotebookCover(id, cover.value->url, cover.value->status);
+    setBusy(false);
+}
+
+QCoro::Task<void> MindWindowModel::resetNotebookCover(QString id)
+{
+    QPointer guard(this);
+    const auto found = co_await mindSession();
+    if (!guard || !found)
+        co_return;
+    setBusy(true);
+    const auto cover = co_await outcomeOf(MindClient::deleteNotebookCover(found->baseURL, found->token, id));
+    if (!guard)
+        co_return;
+    if (!cover) {
+        endWithMessage(cover.failure);
+        co_return;
+    }
+    patchNotebookCover(id, std::nullopt, cover.value->status);
+    setBusy(false);
+}
+
+QCoro::Task<void> MindWindowModel::uploadNotebookCover(QString id, QString filePath)
+{
+    QPointer guard(this);
+    const auto found = co_await mindSession();
+    if (!guard || !found)
+        co_return;
+    QFile file(filePath);
+    // Checked before reading, so a huge file is never loaded only to be refused.
+    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxCoverBytes) {
+        m_errorMessage = coverUploadError();
+        Q_EMIT changed();
+        co_return;
+    }
+    const QByteArray bytes = file.read(kMaxCoverBytes + 1);
+    if (bytes.size() > kMaxCoverBytes || file.error() != QFileDevice::NoError) {
+        m_errorMessage = coverUploadError();
+        Q_EMIT changed();
+        co_return;
+    }
+    file.close();
+    setBusy(true);
+    const auto cover = co_await outcomeOf(
+        MindClient::uploadNotebookCover(found->baseURL, found->token, id, bytes, QFileInfo(filePath).fileName()));
+    if (!guard)
+        co_return;
+    if (!cover) {
+        // The service's own words are not for this message.
+        endWithMessage(coverUploadError());
+        co_return;
+    }
+    patchNotebookCover(id, cover.value->url, cover.value->status);
+    setBusy(false);
+}
+
+} // namespace murmela

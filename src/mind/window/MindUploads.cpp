@@ -1,0 +1,139 @@
+// The window's own batch upload of the files the user chose for a notebook.
+#include "mind/window/MindUploads.h"
+
+#include <QFileInfo>
+#include <QPointer>
+#include <QTimer>
+
+#include "base/Error.h"
+#include "base/MurmelaLog.h"
+#include "foundation/L10n/AppLanguageStore.h"
+#include "mind/MindClient.h"
+#include "mind/MindHost.h"
+#include "mind/upload/MindSourceUpload.h"
+#include "mind/upload/MindUploadReliability.h"
+#include "mind/window/MindWindowModel.h"
+
+namespace murmela {
+
+namespace {
+
+// How long the final count of a batch stays on screen.
+constexpr int kCounterResetMs = 3000;
+
+QCoro::Task<QString> accessToken(QString baseURL)
+{
+    MindHost *host = MindHost::installed();
+    if (!host)
+        throw Error(QStringLiteral("AuthStore"), 401, AppLanguageStore::shared().t(u"mind.signInRequired"));
+    QString token = co_await host->validAccessToken(baseURL);
+    co_return token;
+}
+
+bool isUnauthorized(const std::exception &error)
+{
+    const auto *own = dynamic_cast<const Error *>(&error);
+    return own && own->domain() == QLatin1String(MindClient::kErrorDomain) && own->code() == 401;
+}
+
+// One attempt: the token asked for now, so a long batch outlives its expiry; a refusal of a token
+// that has meanwhile been replaced is sent once more with the new one.
+QCoro::Task<MindClient::Source> uploadOnce(QString baseURL, MindClient::FileUpload upload)
+{
+    QString token = co_await accessToken(baseURL);
+    try {
+        co_return co_await MindClient::uploadSourceFileFromDisk(baseURL, token, upload);
+    } catch (const std::exception &error) {
+        if (!isUnauthorized(error))
+            throw;
+    }
+    // Refused: only a token that has changed meanwhile is worth another request.
+    QString fresh = co_await accessToken(baseURL);
+    if (fresh == token)
+        throw Error(QString::fromLatin1(MindClient::kErrorDomain), 401, QStringLiteral("HTTP 401"));
+    co_return co_await MindClient::uploadSourceFileFromDisk(baseURL, fresh, upload);
+}
+
+} // namespace
+
+void MindWindowModel::setShowFileImporter(bool show)
+{
+    m_showFileImporter = show;
+    Q_EMIT changed();
+}
+
+QCoro::Task<void> MindWindowModel::uploadFiles(MindFilePick pick, QString notebookID)
+{
+    // Copied, so a batch that outlives the window keeps its rules.
+    const MindUploadReliability::RetryEnvironment environment = m_uploadEnvironment;
+    const bool online = environment.isOnline ? environment.isOnline() : NetworkMonitor::shared().isOnline();
+    if (m_showingOffline || !online) {
+        m_errorMessage = AppLanguageStore::shared().t(u"mind.offlineReadOnly");
+        Q_EMIT changed();
+        co_return;
+    }
+    if (pick.error) {
+        m_errorMessage = *pick.error;
+        Q_EMIT changed();
+        co_return;
+    }
+    if (pick.files.isEmpty())
+        co_return;
+    QPointer guard(this);
+    const auto found = co_await directSession();
+    if (!guard || !found)
+        co_return;
+    const QString baseURL = found->baseURL;
+    m_uploadTotal = int(pick.files.size());
+    m_uploadDone = 0;
+    setBusy(true);
+
+    std::optional<QString> lastError;
+    for (const QString &path : std::as_const(pick.files)) {
+        MindClient::FileUpload upload;
+        upload.notebookID = notebookID;
+        upload.filePath = path;
+        upload.filename = QFileInfo(path).fileName();
+        upload.mimeType = MindSourceUpload::mimeType(upload.filename);
+        // No duplicate policy: a retry after a lost answer may add the file a second time.
+        std::optional<QString> failure;
+        try {
+            MindUploadReliability::preflight(path, MindUploadReliability::kMaxUploadBytes);
+            // Held in a local: a temporary argument of an awaited call may not outlive its suspension.
+            auto attempt = [baseURL, upload] { return uploadOnce(baseURL, upload); };
+            QCoro::Task<MindClient::Source> uploading = MindUploadReliability::withRetry(
+                MindUploadReliability::kMaxAttempts, std::function<bool()>(), {}, std::move(attempt), environment);
+            co_await std::move(uploading);
+        } catch (const std::exception &e) {
+            failure = describe(e);
+        }
+        if (failure) {
+            lastError = failure;
+            MurmelaLog::error(
+                QStringLiteral("Mind legacy upload failed ") + upload.filename + QStringLiteral(": ") + *failure);
+        } else if (guard) {
+            ++m_uploadDone;
+            Q_EMIT changed();
+        }
+    }
+    if (!guard)
+        co_return;
+    if (lastError) {
+        m_errorMessage = lastError;
+        Q_EMIT changed();
+    }
+    co_await loadDetail(notebookID);
+    if (!guard)
+        co_return;
+    co_await reload();
+    if (!guard)
+        co_return;
+    setBusy(false);
+    QTimer::singleShot(kCounterResetMs, this, [this] {
+        m_uploadDone = 0;
+        m_uploadTotal = 0;
+        Q_EMIT changed();
+    });
+}
+
+} // namespace murmela
