@@ -453,6 +453,34 @@ private Q_SLOTS:
         QCOMPARE(window->notebooks().last().cover_status, std::nullopt);
     }
 
+    // Two reloads typed quickly: the older answer arrives last and is dropped.
+    void aSupersededLibraryReloadIsDropped()
+    {
+        auto window = model();
+        m_rig->fake.setHandler("GET", u"/v1/mind/notebooks"_s, [](const RecordedRequest &request) {
+            const QString q = request.query.queryItemValue(u"q"_s);
+            return FakeResponse::json(200, QJsonObject {{u"items"_s, QJsonArray {MindWindowRig::notebook(q)}}});
+        });
+        m_rig->fake.holdResponses();
+        bool firstDone = false;
+        bool secondDone = false;
+        auto run = [&](QString q, bool &done) -> QCoro::Task<void> {
+            co_await window->reloadLibrary(MindLibraryTab::All, q, MindLibrarySort::Recent, std::nullopt);
+            done = true;
+        };
+        detach(run(u"p"_s, firstDone), u"first"_s);
+        QTRY_COMPARE(m_rig->fake.heldCount(), 1);
+        detach(run(u"pl"_s, secondDone), u"second"_s);
+        QTRY_COMPARE(m_rig->fake.heldCount(), 2);
+        m_rig->fake.releaseHeldFrom(1);
+        QTRY_VERIFY(secondDone);
+        QCOMPARE(window->notebooks().first().id, u"pl"_s);
+        m_rig->fake.releaseHeld();
+        QTRY_VERIFY(firstDone);
+        QCOMPARE(window->notebooks().size(), 1);
+        QCOMPARE(window->notebooks().first().id, u"pl"_s);
+    }
+
     void callbacksRunTheirOperations()
     {
         m_rig->fake.addRoute("POST", u"/v1/mind/notebooks"_s, FakeResponse::json(201, MindWindowRig::notebook(u"N"_s)));

@@ -77,16 +77,18 @@ QCoro::Task<void> MindWindowModel::reloadLibrary(
         co_await reload();
         co_return;
     }
+    // Quick changes of the filter start several reloads; only the newest one's answer is shown.
+    const quint64 generation = ++m_libraryGeneration;
     QPointer guard(this);
     const auto found = co_await mindSession();
-    if (!guard || !found)
+    if (!guard || !found || generation != m_libraryGeneration)
         co_return;
     const bool withFolder = tab != MindLibraryTab::Archived && tab != MindLibraryTab::Recommended;
     const auto list = co_await outcomeOf(MindClient::listNotebooks(found->baseURL, found->token, libraryScope(tab),
         query.isEmpty() ? std::nullopt : std::optional(query),
         sort == MindLibrarySort::Title ? QStringLiteral("title") : QStringLiteral("recent"),
         withFolder ? folderID : std::nullopt));
-    if (!guard)
+    if (!guard || generation != m_libraryGeneration)
         co_return;
     if (!list) {
         m_errorMessage = list.failure;

@@ -140,6 +140,11 @@ void MindWindowModel::takeRequestedNotebook()
         selectNotebook(*id);
 }
 
+bool MindWindowModel::hasOfflinePack(const QString &id) const
+{
+    return m_stores.packs && m_stores.packs->hasPack(id);
+}
+
 MindWindowModel::~MindWindowModel()
 {
     NotificationCenter::shared().stopObserving(this);

@@ -87,6 +87,8 @@ public:
     static void requestNotebook(const QString &id);
 
     QList<MindClient::Notebook> notebooks() const { return m_notebooks; }
+    // Whether a notebook's offline pack is on this machine.
+    bool hasOfflinePack(const QString &id) const;
     Scope notebookScope() const { return m_scope; }
     std::optional<QString> selectedID() const { return m_selectedID; }
     std::optional<MindClient::Notebook> selectedNotebook() const;
@@ -258,6 +260,8 @@ private:
     bool m_showingOffline = false;
     std::optional<QDateTime> m_offlineCachedAt;
     std::optional<QString> m_errorMessage;
+    // Numbers the library reloads; an answer of an older one is dropped.
+    quint64 m_libraryGeneration = 0;
     bool m_loading = true;
     bool m_busy = false;
     bool m_notebookUnlocked = true;
