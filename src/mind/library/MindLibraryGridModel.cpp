@@ -1,0 +1,261 @@
+#include "mind/library/MindLibraryGridModel.h"
+
+#include <QPointer>
+
+#include "base/Coro.h"
+#include "foundation/L10n/AppLanguageStore.h"
+#include "mind/MindClient.h"
+#include "mind/MindHost.h"
+#include "mind/window/MindCallOutcome.h"
+
+namespace murmela {
+
+MindLibraryGridModel::MindLibraryGridModel(MindDetailPaneCallbacks callbacks, QObject *parent)
+    : QObject(parent)
+    , m_callbacks(std::move(callbacks))
+{
+    m_debounce.setSingleShot(true);
+    m_debounce.setInterval(kQueryDebounceMs);
+    connect(&m_debounce, &QTimer::timeout, this, &MindLibraryGridModel::startRefresh);
+}
+
+void MindLibraryGridModel::startRefresh()
+{
+    detach(refresh(), QStringLiteral("Mind library refresh"));
+}
+
+void MindLibraryGridModel::setTab(MindLibraryTab tab)
+{
+    if (tab == m_tab)
+        return;
+    m_tab = tab;
+    Q_EMIT changed();
+    startRefresh();
+}
+
+void MindLibraryGridModel::setSort(MindLibrarySort sort)
+{
+    if (sort == m_sort)
+        return;
+    m_sort = sort;
+    Q_EMIT changed();
+    startRefresh();
+}
+
+void MindLibraryGridModel::setQuery(const QString &query)
+{
+    if (query == m_query)
+        return;
+    m_query = query;
+    Q_EMIT changed();
+    m_debounce.start();
+}
+
+QCoro::Task<std::optional<MindLibraryGridModel::Session>> MindLibraryGridModel::session()
+{
+    MindHost *host = MindHost::installed();
+    if (!host)
+        co_return std::nullopt;
+    try {
+        QString token = co_await host->validAccessToken(host->apiBaseURL());
+        co_return Session {host->apiBaseURL(), std::move(token)};
+    } catch (const std::exception &) {
+        co_return std::nullopt;
+    }
+}
+
+QCoro::Task<void> MindLibraryGridModel::refresh()
+{
+    m_debounce.stop();
+    const int number = ++m_refreshNumber;
+    QPointer guard(this);
+    co_await loadFolders(number);
+    if (!guard || number != m_refreshNumber)
+        co_return;
+    if (m_callbacks.reloadLibrary)
+        co_await m_callbacks.reloadLibrary(m_tab, m_query, m_sort, m_activeFolderID);
+    if (guard && number == m_refreshNumber && m_tab == MindLibraryTab::Recommended)
+        co_await loadRecommendations(number);
+}
+
+QCoro::Task<void> MindLibraryGridModel::loadFolders(int number)
+{
+    QPointer guard(this);
+    QList<MindClient::NotebookFolder> folders;
+    if (const auto found = co_await session()) {
+        if (const auto list = co_await outcomeOf(MindClient::listNotebookFolders(found->baseURL, found->token)))
+            folders = *list.value;
+    }
+    if (!guard || number != m_refreshNumber)
+        co_return;
+    m_folders = folders;
+    Q_EMIT changed();
+}
+
+QCoro::Task<void> MindLibraryGridModel::loadRecommendations(int number)
+{
+    QPointer guard(this);
+    QList<MindClient::NotebookRecommendation> recommended;
+    if (const auto found = co_await session()) {
+        if (const auto list = co_await outcomeOf(MindClient::recommendations(found->baseURL, found->token)))
+            recommended = *list.value;
+    }
+    if (!guard || number != m_refreshNumber)
+        co_return;
+    m_recommendations = recommended;
+    Q_EMIT changed();
+}
+
+void MindLibraryGridModel::selectFolder(const std::optional<QString> &folderID)
+{
+    m_activeFolderID = folderID;
+    Q_EMIT changed();
+    startRefresh();
+}
+
+QCoro::Task<void> MindLibraryGridModel::createFolder(std::optional<QString> parentID)
+{
+    QPointer guard(this);
+    const auto found = co_await session();
+    if (!guard || !found)
+        co_return;
+    if (parentID && parentID->isEmpty())
+        parentID.reset();
+    const auto created = co_await outcomeOf(MindClient::createNotebookFolder(found->baseURL, found->token,
+        AppLanguageStore::shared().t(u"mind.library.folderDefaultName"), std::nullopt, parentID));
+    if (!guard || !created)
+        co_return;
+    m_folders.append(*created.value);
+    Q_EMIT changed();
+}
+
+QCoro::Task<void> MindLibraryGridModel::dropNotebook(
+    QString notebookID, std::optional<QString> folderID, QList<MindClient::Notebook> listed)
+{
+    const auto it = std::find_if(
+        listed.cbegin(), listed.cend(), [&notebookID](const auto &notebook) { return notebook.id == notebookID; });
+    if (it == listed.cend())
+        co_return;
+    co_await moveNotebook(*it, folderID);
+}
+
+QCoro::Task<void> MindLibraryGridModel::moveNotebook(MindClient::Notebook notebook, std::optional<QString> folderID)
+{
+    QPointer guard(this);
+    const auto found = co_await session();
+    if (!guard || !found)
+        co_return;
+    const auto moved
+        = co_await outcomeOf(MindClient::moveNotebookToFolder(found->baseURL, found->token, notebook.id, folderID));
+    if (!guard)
+        co_return;
+    if (moved)
+        m_message.reset();
+    else
+        m_message = AppLanguageStore::fillPlaceholders(
+            AppLanguageStore::shared().t(u"mind.library.moveFailed"), {notebook.title, moved.failure});
+    Q_EMIT changed();
+    co_await refresh();
+}
+
+QCoro::Task<void> MindLibraryGridModel::togglePin(MindClient::Notebook notebook)
+{
+    QPointer guard(this);
+    const auto found = co_await session();
+    if (!guard || !found)
+        co_return;
+    co_await outcomeOf(
+        MindClient::setNotebookPinned(found->baseURL, found->token, notebook, !notebook.pinned.value_or(false)));
+    if (guard)
+        co_await refresh();
+}
+
+QCoro::Task<void> MindLibraryGridModel::duplicateNotebook(MindClient::Notebook notebook)
+{
+    QPointer guard(this);
+    const auto found = co_await session();
+    if (!guard || !found)
+        co_return;
+    co_await outcomeOf(MindClient::duplicateNotebook(found->baseURL, found->token, notebook.id));
+    if (guard)
+        co_await refresh();
+}
+
+QCoro::Task<void> MindLibraryGridModel::archiveNotebook(MindClient::Notebook notebook, bool archived)
+{
+    QPointer guard(this);
+    const auto found = co_await session();
+    if (!guard || !found)
+        co_return;
+    co_await outcomeOf(MindClient::setNotebookArchived(found->baseURL, found->token, notebook.id, archived));
+    if (guard)
+        co_await refresh();
+}
+
+QCoro::Task<std::optional<MindClient::NotebookAnalyze>> MindLibraryGridModel::analyzeNotebook(QString notebookID)
+{
+    const auto found = co_await session();
+    if (!found)
+        co_return std::nullopt;
+    const auto result = co_await outcomeOf(MindClient::analyzeNotebook(found->baseURL, found->token, notebookID));
+    co_return result.value;
+}
+
+QCoro::Task<void> MindLibraryGridModel::loadFolderThemes()
+{
+    QPointer guard(this);
+    QList<MindClient::FolderTheme> themes;
+    if (const auto found = co_await session()) {
+        if (const auto list = co_await outcomeOf(MindClient::listFolderThemes(found->baseURL, found->token)))
+            themes = *list.value;
+    }
+    if (!guard)
+        co_return;
+    m_folderThemes = themes;
+    Q_EMIT changed();
+}
+
+QCoro::Task<void> MindLibraryGridModel::themeCall(
+    QString folderID, std::function<QCoro::Task<MindClient::NotebookFolder>(Session)> call)
+{
+    QPointer guard(this);
+    const auto found = co_await session();
+    if (!guard || !found)
+        co_return;
+    const auto changedFolder = co_await outcomeOf(call(*found));
+    if (!guard)
+        co_return;
+    if (!changedFolder) {
+        m_message = AppLanguageStore::fillPlaceholders(
+            AppLanguageStore::shared().t(u"mind.library.themeFailed"), {changedFolder.failure});
+        Q_EMIT changed();
+        co_return;
+    }
+    m_message.reset();
+    for (MindClient::NotebookFolder &folder : m_folders) {
+        if (folder.id == folderID)
+            folder = *changedFolder.value;
+    }
+    Q_EMIT changed();
+}
+
+QCoro::Task<void> MindLibraryGridModel::applyFolderTheme(QString folderID, std::optional<QString> themeID)
+{
+    co_await themeCall(folderID, [folderID, themeID](Session s) {
+        return MindClient::patchNotebookFolderTheme(s.baseURL, s.token, folderID, themeID);
+    });
+}
+
+QCoro::Task<void> MindLibraryGridModel::autoFolderTheme(QString folderID)
+{
+    co_await themeCall(
+        folderID, [folderID](Session s) { return MindClient::autoNotebookFolderTheme(s.baseURL, s.token, folderID); });
+}
+
+QCoro::Task<void> MindLibraryGridModel::regenerateFolderTheme(QString folderID)
+{
+    co_await themeCall(folderID,
+        [folderID](Session s) { return MindClient::regenerateNotebookFolderTheme(s.baseURL, s.token, folderID); });
+}
+
+} // namespace murmela
