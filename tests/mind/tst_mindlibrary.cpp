@@ -15,6 +15,7 @@
 Q_DECLARE_METATYPE(murmela::MindClient::Notebook)
 Q_DECLARE_METATYPE(murmela::MindLibraryTab)
 Q_DECLARE_METATYPE(murmela::MindLibrarySort)
+Q_DECLARE_METATYPE(std::optional<QString>)
 
 using namespace murmela;
 using namespace murmela::test;
@@ -153,6 +154,37 @@ private Q_SLOTS:
         QCOMPARE(MindLibrary::stubHue(std::numeric_limits<qint64>::min()), 8.0 / 360.0);
         QCOMPARE(MindLibrary::stubHue(-361), 1.0 / 360.0);
         QCOMPARE(MindLibrary::stubHueOfTitle(u"Same"_s), MindLibrary::stubHueOfTitle(u"Same"_s));
+    }
+
+    void coverStates_data()
+    {
+        QTest::addColumn<std::optional<QString>>("url");
+        QTest::addColumn<std::optional<QString>>("status");
+        QTest::addColumn<bool>("loads");
+        QTest::addColumn<bool>("shimmer");
+        QTest::addColumn<bool>("failed");
+        QTest::newRow("https, pending in capitals")
+            << std::optional(u"https://c.example/a.png"_s) << std::optional(u"PENDING"_s) << true << true << false;
+        QTest::newRow("http, Failed") << std::optional(u"http://c.example/a.png"_s) << std::optional(u"Failed"_s)
+                                      << true << false << true;
+        QTest::newRow("file address is no cover")
+            << std::optional(u"file:///etc/passwd"_s) << std::optional(u"ready"_s) << false << false << false;
+        QTest::newRow("empty, no status")
+            << std::optional(u""_s) << std::optional<QString>() << false << false << false;
+        QTest::newRow("unparsable") << std::optional(u"ht tp://x"_s) << std::optional<QString>() << false << false
+                                    << false;
+    }
+
+    void coverStates()
+    {
+        QFETCH(std::optional<QString>, url);
+        QFETCH(std::optional<QString>, status);
+        MindClient::Notebook n = notebook(u"a"_s, u"A"_s);
+        n.cover_url = url;
+        n.cover_status = status;
+        QTEST(MindLibrary::coverURL(n.cover_url).has_value(), "loads");
+        QTEST(MindLibrary::coverPending(n), "shimmer");
+        QTEST(MindLibrary::coverFailed(n), "failed");
     }
 
     void dragPayload_data()

@@ -109,6 +109,27 @@ double stubHueOfTitle(const QString &title)
     return stubHue(qint64(qHash(title)));
 }
 
+std::optional<QUrl> coverURL(const std::optional<QString> &coverUrl)
+{
+    if (!coverUrl || coverUrl->isEmpty())
+        return std::nullopt;
+    const QUrl url(*coverUrl, QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || url.host().isEmpty() || (scheme != u"http" && scheme != u"https"))
+        return std::nullopt;
+    return url;
+}
+
+bool coverPending(const MindClient::Notebook &notebook)
+{
+    return notebook.cover_status && notebook.cover_status->toLower() == u"pending";
+}
+
+bool coverFailed(const MindClient::Notebook &notebook)
+{
+    return notebook.cover_status && notebook.cover_status->toLower() == u"failed";
+}
+
 bool isRootFolder(const MindClient::NotebookFolder &folder)
 {
     return folder.parent_id.value_or(QString()).isEmpty();

@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <QUrl>
 
 #include "mind/records/FolderRecords.h"
 #include "mind/records/NotebookRecords.h"
@@ -34,6 +35,12 @@ QString displayIcon(const MindClient::Notebook &notebook);
 double stubHue(qint64 hash);
 // The stub cover's hue of a title, the same within one run.
 double stubHueOfTitle(const QString &title);
+
+// The cover's address when it is an http or https one; none otherwise.
+std::optional<QUrl> coverURL(const std::optional<QString> &coverUrl);
+// The service is still making the cover, or gave up, in any letter case.
+bool coverPending(const MindClient::Notebook &notebook);
+bool coverFailed(const MindClient::Notebook &notebook);
 
 bool isRootFolder(const MindClient::NotebookFolder &folder);
 QList<MindClient::NotebookFolder> rootFolders(const QList<MindClient::NotebookFolder> &folders);

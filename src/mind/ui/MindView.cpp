@@ -13,6 +13,7 @@
 
 #include "base/Coro.h"
 #include "foundation/L10n/AppLanguageStore.h"
+#include "mind/ui/MindLibraryGridView.h"
 #include "mind/window/MindWindowModel.h"
 
 namespace murmela {
@@ -83,7 +84,7 @@ MindView::MindView(MindWindowModel *model, QWidget *parent)
     , m_offlineBanner(banner(QStringLiteral("mindOfflineBanner")))
     , m_errorBanner(banner(QStringLiteral("mindErrorBanner")))
     , m_panes(new QStackedWidget)
-    , m_library(new QListWidget)
+    , m_library(new MindLibraryGridView(model, model->mindDetailCallbacks()))
     , m_notebookTitle(new QLabel)
     , m_sourceList(new QListWidget)
     , m_uploadProgress(new QLabel)
@@ -93,8 +94,8 @@ MindView::MindView(MindWindowModel *model, QWidget *parent)
     setObjectName(QStringLiteral("mindView"));
     setMinimumSize(880, 560);
 
-    m_library->setObjectName(QStringLiteral("mindLibraryList"));
-    m_panes->addWidget(placeholderPane(text(u"mind.pane.library"), QStringLiteral("mindLibraryPane"), m_library));
+    // The library grid; the library home pane takes it over.
+    m_panes->addWidget(m_library);
 
     auto *lockedLabel = new QLabel(text(u"mind.window.locked"));
     lockedLabel->setAlignment(Qt::AlignCenter);
@@ -136,8 +137,6 @@ MindView::MindView(MindWindowModel *model, QWidget *parent)
     layout->addWidget(m_errorBanner);
     layout->addWidget(m_panes, 1);
 
-    connect(m_library, &QListWidget::itemActivated, this,
-        [this](QListWidgetItem *item) { m_model->selectNotebook(item->data(Qt::UserRole).toString()); });
     connect(m_model, &MindWindowModel::changed, this, &MindView::refresh);
     refresh();
 }
@@ -202,13 +201,6 @@ void MindView::refresh()
     const auto error = m_model->errorMessage();
     m_errorBanner->setVisible(error.has_value());
     m_errorBanner->setText(error.value_or(QString()));
-
-    const QList<MindClient::Notebook> notebooks = m_model->notebooks();
-    m_library->clear();
-    for (const MindClient::Notebook &notebook : notebooks) {
-        auto *item = new QListWidgetItem(notebook.title, m_library);
-        item->setData(Qt::UserRole, notebook.id);
-    }
 
     const auto notebook = m_model->selectedNotebook();
     if (!notebook) {

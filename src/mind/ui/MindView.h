@@ -11,6 +11,7 @@ class QStackedWidget;
 
 namespace murmela {
 
+class MindLibraryGridView;
 class MindWindowModel;
 
 // The Mind window's shell: the outbox and offline banners, the library and the open notebook's
@@ -47,7 +48,7 @@ private:
     QLabel *m_offlineBanner;
     QLabel *m_errorBanner;
     QStackedWidget *m_panes;
-    QListWidget *m_library;
+    MindLibraryGridView *m_library;
     QWidget *m_lockedPane;
     QWidget *m_workspace;
     QLabel *m_notebookTitle;

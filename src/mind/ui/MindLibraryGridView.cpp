@@ -1,0 +1,889 @@
+#include "mind/ui/MindLibraryGridView.h"
+
+#include <QAbstractListModel>
+#include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QDragEnterEvent>
+#include <QElapsedTimer>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QListWidget>
+#include <QMenu>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStyledItemDelegate>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "base/Coro.h"
+#include "foundation/L10n/AppLanguageStore.h"
+#include "mind/library/MindLibrary.h"
+#include "mind/ui/MindCoverLoader.h"
+#include "mind/window/MindWindowModel.h"
+
+namespace murmela {
+
+namespace {
+
+QString text(QStringView key)
+{
+    return AppLanguageStore::shared().t(key);
+}
+
+const QColor kPage(0x1e, 0x1e, 0x21);
+const QColor kInset(0x2a, 0x2a, 0x2e);
+const QColor kCtaYellow(0xf5, 0xc5, 0x42);
+const QColor kPrimary(255, 255, 255, 235);
+const QColor kMuted(255, 255, 255, 140);
+constexpr int kMinCardWidth = 180;
+constexpr int kSpacing = 12;
+constexpr int kTextAreaHeight = 78;
+
+enum Role { NotebookRole = Qt::UserRole + 1, KindRole };
+enum class Kind { Create, Notebook, Recommendation };
+
+} // namespace
+
+// The cells of the grid: the create card, then the shown notebooks or the recommendations.
+class MindNotebookCardModel final : public QAbstractListModel
+{
+public:
+    struct Cell
+    {
+        Kind kind;
+        MindClient::Notebook notebook;
+        QString reason;
+    };
+
+    using QAbstractListModel::QAbstractListModel;
+
+    void setCells(QList<Cell> cells)
+    {
+        beginResetModel();
+        m_cells = std::move(cells);
+        endResetModel();
+    }
+    const Cell &cell(int row) const { return m_cells.at(row); }
+    int rowOf(const QString &id) const
+    {
+        for (int row = 0; row < m_cells.size(); ++row) {
+            if (m_cells.at(row).kind != Kind::Create && m_cells.at(row).notebook.id == id)
+                return row;
+        }
+        return -1;
+    }
+    int rowCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : int(m_cells.size()); }
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (!index.isValid() || index.row() >= m_cells.size())
+            return {};
+        const Cell &c = m_cells.at(index.row());
+        switch (role) {
+        case Qt::DisplayRole:
+            return c.kind == Kind::Create ? text(u"mind.library.create") : c.notebook.title;
+        case Qt::AccessibleTextRole:
+            return c.kind == Kind::Notebook ? QStringLiteral("mind-notebook-card-") + c.notebook.id : QString();
+        case KindRole:
+            return int(c.kind);
+        default:
+            return {};
+        }
+    }
+    Qt::ItemFlags flags(const QModelIndex &index) const override
+    {
+        Qt::ItemFlags flags = QAbstractListModel::flags(index);
+        if (index.isValid() && m_cells.at(index.row()).kind == Kind::Notebook && !busy)
+            flags |= Qt::ItemIsDragEnabled;
+        return flags;
+    }
+    QStringList mimeTypes() const override { return {QString::fromLatin1(MindNotebookDragPayload::kMimeType)}; }
+    QMimeData *mimeData(const QModelIndexList &indexes) const override
+    {
+        // A drag carries one notebook: the first one.
+        for (const QModelIndex &index : indexes) {
+            if (index.isValid() && m_cells.at(index.row()).kind == Kind::Notebook) {
+                auto *mime = new QMimeData;
+                MindNotebookDragPayload {m_cells.at(index.row()).notebook.id}.writeTo(*mime);
+                return mime;
+            }
+        }
+        return nullptr;
+    }
+    Qt::DropActions supportedDragActions() const override { return Qt::MoveAction | Qt::CopyAction; }
+
+    bool busy = false;
+
+private:
+    QList<Cell> m_cells;
+};
+
+namespace {
+
+QRect coverRect(const QRect &card)
+{
+    return QRect(card.left(), card.top(), card.width(), card.width() * 9 / 16);
+}
+
+QRect menuRect(const QRect &card)
+{
+    const QRect cover = coverRect(card);
+    return QRect(card.right() - 12 - 24, cover.bottom() + 10, 24, 22);
+}
+
+// Paints the cards; covers come from the loader, a pending one gets the moving band.
+class CardDelegate final : public QStyledItemDelegate
+{
+public:
+    CardDelegate(MindNotebookCardModel *model, MindWindowModel *window, MindLibraryGridModel *grid,
+        QElapsedTimer *clock, QObject *parent)
+        : QStyledItemDelegate(parent)
+        , m_model(model)
+        , m_window(window)
+        , m_grid(grid)
+        , m_clock(clock)
+    {
+    }
+
+    MindCoverLoader *loader = nullptr;
+    QSize cardSize {kMinCardWidth, 148};
+
+    QSize sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const override { return cardSize; }
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        const auto &cell = m_model->cell(index.row());
+        const QRect card = option.rect.adjusted(0, 0, -kSpacing, -kSpacing);
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(card).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
+        const bool disabled = m_model->busy && cell.kind != Kind::Recommendation;
+        if (disabled)
+            painter->setOpacity(0.5);
+        switch (cell.kind) {
+        case Kind::Create:
+            paintCreate(painter, card, shape);
+            break;
+        case Kind::Recommendation:
+            paintRecommendation(painter, card, shape, cell);
+            break;
+        case Kind::Notebook:
+            paintNotebook(painter, card, shape, cell.notebook);
+            break;
+        }
+        painter->restore();
+    }
+
+private:
+    void paintCreate(QPainter *p, const QRect &card, const QPainterPath &shape) const
+    {
+        p->fillPath(shape, kInset);
+        QPen dashed(QColor(kCtaYellow.red(), kCtaYellow.green(), kCtaYellow.blue(), 190), 1.5);
+        dashed.setDashPattern({4, 2.67});
+        p->setPen(dashed);
+        p->drawPath(shape);
+        QFont font = p->font();
+        font.setPixelSize(32);
+        p->setFont(font);
+        p->setPen(kCtaYellow);
+        const QRect inner = card.adjusted(12, 12, -12, -12);
+        p->drawText(
+            QRect(inner.left(), inner.center().y() - 50, inner.width(), 40), Qt::AlignCenter, QStringLiteral("+"));
+        font.setPixelSize(14);
+        font.setBold(true);
+        p->setFont(font);
+        p->setPen(kPrimary);
+        p->drawText(QRect(inner.left(), inner.center().y() - 6, inner.width(), 20), Qt::AlignCenter,
+            text(u"mind.library.create"));
+        font.setPixelSize(11);
+        font.setBold(false);
+        p->setFont(font);
+        p->setPen(kMuted);
+        p->drawText(QRect(inner.left(), inner.center().y() + 16, inner.width(), 34),
+            Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, text(u"mind.library.createHint"));
+    }
+
+    void paintRecommendation(
+        QPainter *p, const QRect &card, const QPainterPath &shape, const MindNotebookCardModel::Cell &cell) const
+    {
+        p->fillPath(shape, kInset);
+        p->setPen(QPen(QColor(255, 255, 255, 26), 1));
+        p->drawPath(shape);
+        const QRect inner = card.adjusted(12, 12, -12, -12);
+        QFont font = p->font();
+        font.setPixelSize(28);
+        p->setFont(font);
+        p->setPen(kPrimary);
+        p->drawText(QRect(inner.left(), inner.top(), inner.width(), 36), Qt::AlignLeft | Qt::AlignVCenter,
+            MindLibrary::displayIcon(cell.notebook));
+        font.setPixelSize(14);
+        font.setWeight(QFont::Medium);
+        p->setFont(font);
+        p->drawText(QRect(inner.left(), inner.top() + 44, inner.width(), 38), Qt::AlignLeft | Qt::TextWordWrap,
+            cell.notebook.title);
+        if (!cell.reason.isEmpty()) {
+            font.setPixelSize(12);
+            font.setWeight(QFont::Normal);
+            p->setFont(font);
+            p->setPen(kMuted);
+            p->drawText(QRect(inner.left(), inner.top() + 86, inner.width(), 48), Qt::AlignLeft | Qt::TextWordWrap,
+                cell.reason);
+        }
+    }
+
+    void paintStub(QPainter *p, const QRect &cover, const MindClient::Notebook &notebook) const
+    {
+        const double hue = MindLibrary::stubHueOfTitle(notebook.title);
+        const double second = hue + 0.13 - std::floor(hue + 0.13);
+        QLinearGradient gradient(cover.topLeft(), cover.bottomRight());
+        gradient.setColorAt(0, QColor::fromHsvF(float(hue), 0.55f, 0.42f));
+        gradient.setColorAt(1, QColor::fromHsvF(float(second), 0.5f, 0.28f));
+        p->fillRect(cover, gradient);
+    }
+
+    void paintNotebook(QPainter *p, const QRect &card, const QPainterPath &shape, const MindClient::Notebook &n) const
+    {
+        p->fillPath(shape, QColor(kInset.red(), kInset.green(), kInset.blue(), 242));
+        p->save();
+        p->setClipPath(shape);
+        const QRect cover = coverRect(card);
+        QImage image;
+        if (const auto url = MindLibrary::coverURL(n.cover_url); url && loader)
+            image = loader->image(*url);
+        if (image.isNull()) {
+            paintStub(p, cover, n);
+        } else {
+            // Scaled to fill: the overflow is cut off by the clip.
+            const QSize scaled = image.size().scaled(cover.size(), Qt::KeepAspectRatioByExpanding);
+            const QRect target(cover.center().x() - scaled.width() / 2, cover.center().y() - scaled.height() / 2,
+                scaled.width(), scaled.height());
+            p->save();
+            p->setClipRect(cover, Qt::IntersectClip);
+            p->drawImage(target, image);
+            p->restore();
+        }
+        if (MindLibrary::coverPending(n)) {
+            p->fillRect(cover, QColor(0, 0, 0, 31));
+            const double phase = double(m_clock->elapsed() % 1400) / 1400.0;
+            const double band = cover.width() * 0.55;
+            const double x = cover.left() - band + phase * (cover.width() + band);
+            QLinearGradient shimmer(QPointF(x, 0), QPointF(x + band, 0));
+            shimmer.setColorAt(0, QColor(255, 255, 255, 0));
+            shimmer.setColorAt(0.5, QColor(255, 255, 255, 89));
+            shimmer.setColorAt(1, QColor(255, 255, 255, 0));
+            p->fillRect(QRectF(x, cover.top(), band, cover.height()).intersected(cover), shimmer);
+        }
+        // The icon chip at the bottom-left of the cover.
+        QFont font = p->font();
+        font.setPixelSize(22);
+        p->setFont(font);
+        const QString icon = MindLibrary::displayIcon(n);
+        const int chip = 22 + 12;
+        const QRect chipRect(cover.left() + 8, cover.bottom() - 8 - chip,
+            std::max(chip, p->fontMetrics().horizontalAdvance(icon) + 12), chip);
+        QPainterPath chipShape;
+        chipShape.addRoundedRect(chipRect, 8, 8);
+        p->fillPath(chipShape, QColor(0, 0, 0, 89));
+        p->setPen(Qt::white);
+        p->drawText(chipRect, Qt::AlignCenter, icon);
+        if (MindLibrary::coverFailed(n)) {
+            font.setPixelSize(10);
+            font.setBold(true);
+            p->setFont(font);
+            const QString failed = text(u"mind.cover.failed");
+            const QRect badge(cover.left() + 6, cover.top() + 6, p->fontMetrics().horizontalAdvance(failed) + 12, 18);
+            QPainterPath badgeShape;
+            badgeShape.addRoundedRect(badge, 4, 4);
+            p->fillPath(badgeShape, QColor(220, 38, 38, 230));
+            p->drawText(badge, Qt::AlignCenter, failed);
+        }
+        if (m_window->hasOfflinePack(n.id)) {
+            font.setPixelSize(10);
+            font.setBold(true);
+            p->setFont(font);
+            const QString badgeText = QStringLiteral("\u2B07 ") + text(u"mind.offlinePackBadge");
+            const int width = p->fontMetrics().horizontalAdvance(badgeText) + 16;
+            const QRect badge(cover.right() - 8 - width, cover.bottom() - 8 - 20, width, 20);
+            QPainterPath capsule;
+            capsule.addRoundedRect(badge, 10, 10);
+            p->fillPath(capsule, QColor(255, 255, 255, 60));
+            p->setPen(Qt::white);
+            p->drawText(badge, Qt::AlignCenter, badgeText);
+        }
+        p->restore();
+
+        const QRect inner(card.left() + 12, cover.bottom() + 10, card.width() - 24, kTextAreaHeight - 16);
+        font.setPixelSize(14);
+        font.setBold(false);
+        font.setWeight(QFont::Medium);
+        p->setFont(font);
+        p->setPen(kPrimary);
+        const QRect titleRect(inner.left(), inner.top(), inner.width() - 28, 36);
+        const QString title = p->fontMetrics().elidedText(n.title, Qt::ElideRight, titleRect.width() * 2 - 8);
+        p->drawText(titleRect, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, title);
+        p->setPen(kMuted);
+        p->drawText(menuRect(card), Qt::AlignCenter, QStringLiteral("\u2026"));
+        font.setPixelSize(12);
+        font.setWeight(QFont::Normal);
+        p->setFont(font);
+        const QString meta = MindLibrary::cardMeta(n, m_grid->now());
+        p->drawText(QRect(inner.left(), inner.top() + 40, inner.width(), 18), Qt::AlignLeft | Qt::AlignVCenter,
+            p->fontMetrics().elidedText(meta, Qt::ElideRight, inner.width()));
+        p->setPen(QPen(QColor(255, 255, 255, 26), 1));
+        p->setClipping(false);
+        p->drawPath(shape);
+    }
+
+    MindNotebookCardModel *m_model;
+    MindWindowModel *m_window;
+    MindLibraryGridModel *m_grid;
+    QElapsedTimer *m_clock;
+};
+
+// A chip of the folder strip that takes a dropped notebook card.
+class FolderChip final : public QPushButton
+{
+public:
+    FolderChip(const QString &label, std::function<void(QString)> onDrop, QWidget *parent = nullptr)
+        : QPushButton(label, parent)
+        , m_onDrop(std::move(onDrop))
+    {
+        setAcceptDrops(true);
+        setCheckable(true);
+        setCursor(Qt::PointingHandCursor);
+    }
+
+protected:
+    void dragEnterEvent(QDragEnterEvent *event) override
+    {
+        if (MindNotebookDragPayload::readFrom(*event->mimeData())) {
+            setDown(true);
+            event->acceptProposedAction();
+        } else {
+            event->ignore();
+        }
+    }
+    void dragLeaveEvent(QDragLeaveEvent *) override { setDown(false); }
+    void dropEvent(QDropEvent *event) override
+    {
+        setDown(false);
+        const auto payload = MindNotebookDragPayload::readFrom(*event->mimeData());
+        if (!payload) {
+            event->ignore();
+            return;
+        }
+        event->acceptProposedAction();
+        m_onDrop(payload->notebookID);
+    }
+
+private:
+    std::function<void(QString)> m_onDrop;
+};
+
+bool askQuestion(QWidget *parent, const QString &question, const QString &action)
+{
+    QMessageBox box(QMessageBox::Warning, text(u"mind.library.delete"), question, QMessageBox::NoButton, parent);
+    QPushButton *yes = box.addButton(action, QMessageBox::DestructiveRole);
+    box.addButton(text(u"mind.library.cancel"), QMessageBox::RejectRole);
+    box.setDefaultButton(qobject_cast<QPushButton *>(box.buttons().last()));
+    box.exec();
+    return box.clickedButton() == yes;
+}
+
+QString stripStyle()
+{
+    return QStringLiteral("QPushButton{color:rgba(255,255,255,200);background:#2a2a2e;border:1px solid "
+                          "rgba(255,255,255,26);border-radius:12px;padding:4px 12px;}"
+                          "QPushButton:checked{background:#f5c542;color:#1e1e21;font-weight:600;}"
+                          "QPushButton:pressed{border:1px solid #f5c542;}");
+}
+
+} // namespace
+
+MindLibraryGridView::MindLibraryGridView(MindWindowModel *window, MindDetailPaneCallbacks callbacks, QWidget *parent)
+    : QWidget(parent)
+    , m_window(window)
+    , m_grid(new MindLibraryGridModel(std::move(callbacks), this))
+    , m_model(new MindNotebookCardModel(this))
+    , m_filter(new QLineEdit)
+    , m_tabs(new QComboBox)
+    , m_sorts(new QComboBox)
+    , m_strip(new QWidget)
+    , m_stripLayout(new QHBoxLayout(m_strip))
+    , m_message(new QLabel)
+    , m_cards(new QListView)
+    , m_shimmer(new QTimer(this))
+    , m_confirm(askQuestion)
+{
+    setObjectName(QStringLiteral("mindLibraryGrid"));
+    setAutoFillBackground(true);
+    QPalette page = palette();
+    page.setColor(QPalette::Window, kPage);
+    page.setColor(QPalette::Base, kPage);
+    page.setColor(QPalette::WindowText, kPrimary);
+    page.setColor(QPalette::Text, kPrimary);
+    setPalette(page);
+
+    auto *toolbar = new QHBoxLayout;
+    m_filter->setObjectName(QStringLiteral("mindLibraryFilter"));
+    m_filter->setPlaceholderText(text(u"mind.library.search"));
+    m_filter->setClearButtonEnabled(true);
+    m_filter->setMaximumWidth(220);
+    m_tabs->setObjectName(QStringLiteral("mindLibraryTab"));
+    for (QStringView key :
+        {u"mind.library.tabAll", u"mind.library.tabMine", u"mind.library.tabArchived", u"mind.library.tabRecommended"})
+        m_tabs->addItem(text(key));
+    m_sorts->setObjectName(QStringLiteral("mindLibrarySort"));
+    m_sorts->addItem(text(u"mind.library.sortRecent"));
+    m_sorts->addItem(text(u"mind.library.sortTitle"));
+    toolbar->addWidget(m_filter);
+    toolbar->addWidget(m_tabs);
+    toolbar->addWidget(m_sorts);
+    toolbar->addStretch(1);
+
+    m_strip->setObjectName(QStringLiteral("mindFolderStrip"));
+    m_strip->setStyleSheet(stripStyle());
+    m_stripLayout->setContentsMargins(0, 0, 0, 0);
+    m_stripLayout->setSpacing(6);
+
+    m_message->setObjectName(QStringLiteral("mindLibraryMessage"));
+    m_message->setWordWrap(true);
+    m_message->setStyleSheet(QStringLiteral("color:#f87171;"));
+    m_message->hide();
+
+    m_cards->setObjectName(QStringLiteral("mindLibraryCards"));
+    m_cards->setViewMode(QListView::IconMode);
+    m_cards->setMovement(QListView::Static);
+    m_cards->setResizeMode(QListView::Adjust);
+    m_cards->setUniformItemSizes(true);
+    m_cards->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_cards->setDragEnabled(true);
+    m_cards->setDragDropMode(QAbstractItemView::DragOnly);
+    m_cards->setDefaultDropAction(Qt::MoveAction);
+    m_cards->setFrameShape(QFrame::NoFrame);
+    m_cards->setMouseTracking(true);
+    m_cards->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_cards->setStyleSheet(
+        QStringLiteral("QListView{background:#1e1e21;} QListView::item:selected{background:transparent;}"));
+    m_cards->setModel(m_model);
+    auto *elapsed = new QElapsedTimer;
+    elapsed->start();
+    auto *delegate = new CardDelegate(m_model, m_window, m_grid, elapsed, m_cards);
+    connect(delegate, &QObject::destroyed, [elapsed] { delete elapsed; });
+    m_cards->setItemDelegate(delegate);
+    setCoverLoader(&MindCoverLoader::shared());
+    connect(m_cards, &QListView::clicked, this,
+        [this](const QModelIndex &index) { activate(index, m_cards->viewport()->mapFromGlobal(QCursor::pos())); });
+
+    // The band of a pending cover moves while one is shown.
+    m_shimmer->setInterval(50);
+    connect(m_shimmer, &QTimer::timeout, m_cards->viewport(), qOverload<>(&QWidget::update));
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(8, 4, 8, 4);
+    layout->setSpacing(8);
+    layout->addLayout(toolbar);
+    layout->addWidget(m_strip);
+    layout->addWidget(m_message);
+    layout->addWidget(m_cards, 1);
+
+    connect(m_filter, &QLineEdit::textEdited, m_grid, &MindLibraryGridModel::setQuery);
+    connect(m_tabs, &QComboBox::activated, this, [this](int i) { m_grid->setTab(MindLibraryTab(i)); });
+    connect(m_sorts, &QComboBox::activated, this, [this](int i) { m_grid->setSort(MindLibrarySort(i)); });
+    connect(m_grid, &MindLibraryGridModel::changed, this, &MindLibraryGridView::rebuild);
+    connect(m_window, &MindWindowModel::changed, this, &MindLibraryGridView::rebuild);
+    rebuild();
+}
+
+void MindLibraryGridView::setCoverLoader(MindCoverLoader *loader)
+{
+    auto *delegate = static_cast<CardDelegate *>(m_cards->itemDelegate());
+    if (delegate->loader)
+        disconnect(delegate->loader, nullptr, this, nullptr);
+    delegate->loader = loader;
+    connect(loader, &MindCoverLoader::loaded, this, [this] { m_cards->viewport()->update(); });
+}
+
+void MindLibraryGridView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    layoutCards();
+    if (std::exchange(m_started, true))
+        return;
+    detach(m_grid->refresh(), QStringLiteral("Mind library refresh"));
+}
+
+void MindLibraryGridView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    layoutCards();
+}
+
+void MindLibraryGridView::layoutCards()
+{
+    // As many columns of at least the minimum width as fit, sharing the width.
+    const int available = std::max(kMinCardWidth, m_cards->viewport()->width() - 8);
+    const int columns = std::max(1, (available + kSpacing) / (kMinCardWidth + kSpacing));
+    const int width = (available + kSpacing) / columns;
+    const int cardWidth = width - kSpacing;
+    const QSize cell(width, std::max(148, cardWidth * 9 / 16 + kTextAreaHeight) + kSpacing);
+    auto *delegate = static_cast<CardDelegate *>(m_cards->itemDelegate());
+    if (delegate->cardSize == cell)
+        return;
+    delegate->cardSize = cell;
+    m_cards->setGridSize(cell);
+    m_cards->doItemsLayout();
+}
+
+void MindLibraryGridView::rebuild()
+{
+    const MindLibraryTab tab = m_grid->tab();
+    m_tabs->setCurrentIndex(int(tab));
+    m_sorts->setCurrentIndex(int(m_grid->sort()));
+    if (m_filter->text() != m_grid->query())
+        m_filter->setText(m_grid->query());
+    const bool withFolders = tab == MindLibraryTab::All || tab == MindLibraryTab::Mine;
+    m_strip->setVisible(withFolders);
+    if (withFolders)
+        rebuildStrip();
+    m_message->setVisible(m_grid->message().has_value());
+    m_message->setText(m_grid->message().value_or(QString()));
+
+    QList<MindNotebookCardModel::Cell> cells;
+    if (withFolders)
+        cells.append({Kind::Create, {}, {}});
+    bool pending = false;
+    if (tab == MindLibraryTab::Recommended) {
+        for (const auto &r : m_grid->recommendations())
+            cells.append({Kind::Recommendation, r.notebook, r.reason.value_or(QString())});
+    } else {
+        for (const auto &n : MindLibrary::filtered(m_window->notebooks(), tab, m_grid->query(), m_grid->sort())) {
+            pending = pending || MindLibrary::coverPending(n);
+            cells.append({Kind::Notebook, n, {}});
+        }
+    }
+    m_model->busy = m_window->busy();
+    m_model->setCells(std::move(cells));
+    if (pending)
+        m_shimmer->start();
+    else
+        m_shimmer->stop();
+}
+
+QList<QWidget *> MindLibraryGridView::folderChips() const
+{
+    QList<QWidget *> chips;
+    for (int i = 0; i < m_stripLayout->count(); ++i) {
+        if (QWidget *w = m_stripLayout->itemAt(i)->widget())
+            chips.append(w);
+    }
+    return chips;
+}
+
+void MindLibraryGridView::rebuildStrip()
+{
+    while (QLayoutItem *item = m_stripLayout->takeAt(0)) {
+        if (item->widget())
+            item->widget()->deleteLater();
+        delete item;
+    }
+    const bool busy = m_window->busy();
+    const auto active = m_grid->activeFolderID();
+    auto drop = [this](std::optional<QString> folder) {
+        return [this, folder](QString notebookID) {
+            detach(m_grid->dropNotebook(notebookID, folder, m_window->notebooks()), QStringLiteral("Mind folder drop"));
+        };
+    };
+    auto *all = new FolderChip(text(u"mind.library.folderAll"), drop(std::nullopt));
+    all->setObjectName(QStringLiteral("mindFolderAll"));
+    all->setChecked(!active);
+    connect(all, &QPushButton::clicked, this, [this, busy, all] {
+        all->setChecked(!m_grid->activeFolderID());
+        if (!busy)
+            m_grid->selectFolder(std::nullopt);
+    });
+    m_stripLayout->addWidget(all);
+    for (const MindClient::NotebookFolder &folder : MindLibrary::stripFolders(m_grid->folders(), active)) {
+        QString label = folder.icon.value_or(QString()).isEmpty() ? folder.name : *folder.icon + u' ' + folder.name;
+        if (folder.notebook_count)
+            label += QStringLiteral("  ") + QString::number(*folder.notebook_count);
+        auto *chip = new FolderChip(label, drop(folder.id));
+        chip->setObjectName(QStringLiteral("mindFolder-") + folder.id);
+        chip->setChecked(false);
+        chip->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(chip, &QPushButton::clicked, this, [this, busy, chip, id = folder.id] {
+            chip->setChecked(false);
+            if (!busy)
+                m_grid->selectFolder(id);
+        });
+        connect(chip, &QWidget::customContextMenuRequested, this, [this, chip, folder](const QPoint &pos) {
+            QMenu menu;
+            menu.addAction(text(u"mind.library.folderChangeTheme"), this, [this, folder] { openThemePicker(folder); });
+            menu.exec(chip->mapToGlobal(pos));
+        });
+        m_stripLayout->addWidget(chip);
+    }
+    auto *create = new QPushButton(QStringLiteral("+ ") + text(u"mind.library.folderNew"));
+    create->setObjectName(QStringLiteral("mindFolderCreate"));
+    connect(create, &QPushButton::clicked, this, [this, busy, active] {
+        if (!busy)
+            detach(m_grid->createFolder(active), QStringLiteral("Mind folder create"));
+    });
+    m_stripLayout->addWidget(create);
+    m_stripLayout->addStretch(1);
+}
+
+void MindLibraryGridView::activate(const QModelIndex &index, const QPoint &pos)
+{
+    if (!index.isValid())
+        return;
+    const auto &cell = m_model->cell(index.row());
+    if (cell.kind == Kind::Recommendation) {
+        m_window->selectNotebook(cell.notebook.id);
+        return;
+    }
+    if (m_window->busy())
+        return;
+    if (cell.kind == Kind::Create) {
+        if (m_grid->callbacks().createNotebook)
+            detach(m_grid->callbacks().createNotebook(), QStringLiteral("Mind create notebook"));
+        return;
+    }
+    const QRect rect = m_cards->visualRect(index).adjusted(0, 0, -kSpacing, -kSpacing);
+    if (menuRect(rect).adjusted(-4, -4, 4, 4).contains(pos)) {
+        QMenu *menu = cardMenu(cell.notebook, this);
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->popup(m_cards->viewport()->mapToGlobal(menuRect(rect).bottomLeft()));
+        return;
+    }
+    m_window->selectNotebook(cell.notebook.id);
+}
+
+QMenu *MindLibraryGridView::cardMenu(const MindClient::Notebook &notebook, QWidget *parent)
+{
+    auto *menu = new QMenu(parent);
+    menu->setObjectName(QStringLiteral("mindCardMenu"));
+    QPointer<MindLibraryGridView> self(this);
+    auto run = [self](QCoro::Task<void> (MindLibraryGridModel::*op)(MindClient::Notebook), MindClient::Notebook n) {
+        return [self, op, n] {
+            if (self)
+                detach((self->m_grid->*op)(n), QStringLiteral("Mind card action"));
+        };
+    };
+    menu->addAction(text(u"mind.library.open"), this, [this, id = notebook.id] { m_window->selectNotebook(id); });
+    if (m_grid->tab() == MindLibraryTab::Archived) {
+        menu->addAction(text(u"mind.library.unarchive"), this,
+            [this, notebook] { detach(m_grid->archiveNotebook(notebook, false), QStringLiteral("Mind unarchive")); });
+    } else {
+        menu->addAction(text(u"mind.library.rename"), this, [this, notebook] { openRenameSheet(notebook); });
+        menu->addAction(text(notebook.pinned.value_or(false) ? u"mind.library.unpin" : u"mind.library.pin"), this,
+            run(&MindLibraryGridModel::togglePin, notebook));
+        menu->addAction(text(u"mind.library.duplicate"), this, run(&MindLibraryGridModel::duplicateNotebook, notebook));
+        menu->addAction(text(u"mind.library.move"), this, [this, notebook] { openMoveSheet(notebook); });
+        menu->addAction(text(u"mind.library.analyze"), this, [this, notebook] { openAnalyze(notebook); });
+        menu->addAction(text(u"mind.library.archive"), this,
+            [this, notebook] { detach(m_grid->archiveNotebook(notebook, true), QStringLiteral("Mind archive")); });
+    }
+    menu->addSeparator();
+    menu->addAction(text(u"mind.library.delete"), this, [this, notebook] { confirmDelete(notebook); });
+    return menu;
+}
+
+void MindLibraryGridView::confirmDelete(const MindClient::Notebook &notebook)
+{
+    // Deleting takes the notebook's sources with it on the service: the user confirms by name.
+    const QString question = AppLanguageStore::fillPlaceholders(text(u"mind.library.deleteConfirm"), {notebook.title});
+    if (!m_confirm(this, question, text(u"mind.library.deleteConfirmButton")))
+        return;
+    if (m_grid->callbacks().deleteNotebook)
+        detach(m_grid->callbacks().deleteNotebook(notebook.id), QStringLiteral("Mind delete notebook"));
+}
+
+void MindLibraryGridView::openRenameSheet(const MindClient::Notebook &notebook)
+{
+    auto *sheet = new QDialog(this);
+    sheet->setObjectName(QStringLiteral("mindRenameSheet"));
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    sheet->setWindowTitle(text(u"mind.library.renameTitle"));
+    sheet->setMinimumWidth(360);
+    auto *layout = new QVBoxLayout(sheet);
+    layout->setContentsMargins(20, 20, 20, 20);
+    layout->setSpacing(12);
+    auto *heading = new QLabel(text(u"mind.library.renameTitle"));
+    QFont bold = heading->font();
+    bold.setBold(true);
+    heading->setFont(bold);
+    layout->addWidget(heading);
+    auto *field = new QLineEdit(notebook.title);
+    field->setPlaceholderText(text(u"mind.notebookTitlePlaceholder"));
+    layout->addWidget(field);
+    auto *buttons = new QHBoxLayout;
+    auto *cancel = new QPushButton(text(u"mind.library.cancel"));
+    auto *save = new QPushButton(text(u"mind.library.save"));
+    save->setObjectName(QStringLiteral("mindRenameSave"));
+    buttons->addWidget(cancel);
+    buttons->addStretch(1);
+    buttons->addWidget(save);
+    layout->addLayout(buttons);
+    auto update = [this, field, save] { save->setEnabled(!field->text().trimmed().isEmpty() && !m_window->busy()); };
+    update();
+    connect(field, &QLineEdit::textChanged, save, update);
+    connect(m_window, &MindWindowModel::changed, save, update);
+    connect(cancel, &QPushButton::clicked, sheet, &QDialog::reject);
+    QPointer<QDialog> guard(sheet);
+    connect(save, &QPushButton::clicked, sheet, [this, sheet, field, notebook, guard] {
+        MindClient::Notebook copy = notebook;
+        copy.title = field->text().trimmed();
+        auto task = [](MindDetailPaneCallbacks callbacks, MindClient::Notebook copy,
+                        QPointer<QDialog> guard) -> QCoro::Task<void> {
+            if (callbacks.renameNotebook)
+                co_await callbacks.renameNotebook(copy);
+            if (guard)
+                guard->accept();
+        };
+        detach(task(m_grid->callbacks(), copy, guard), QStringLiteral("Mind rename"));
+        Q_UNUSED(sheet);
+    });
+    sheet->open();
+}
+
+void MindLibraryGridView::openMoveSheet(const MindClient::Notebook &notebook)
+{
+    auto *sheet = new QDialog(this);
+    sheet->setObjectName(QStringLiteral("mind-move-notebook-sheet"));
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    sheet->setWindowTitle(text(u"mind.library.moveTitle"));
+    sheet->setFixedWidth(380);
+    auto *layout = new QVBoxLayout(sheet);
+    layout->setContentsMargins(20, 20, 20, 20);
+    layout->setSpacing(14);
+    auto *heading = new QLabel(text(u"mind.library.moveTitle"));
+    QFont bold = heading->font();
+    bold.setBold(true);
+    heading->setFont(bold);
+    layout->addWidget(heading);
+    layout->addWidget(new QLabel(notebook.title));
+    auto *hint = new QLabel(text(u"mind.library.moveHint"));
+    hint->setEnabled(false);
+    layout->addWidget(hint);
+    auto *rows = new QListWidget;
+    rows->setObjectName(QStringLiteral("mindMoveRows"));
+    rows->setMinimumHeight(180);
+    rows->setMaximumHeight(280);
+    const auto targets = MindLibrary::moveRows(m_grid->folders(), text(u"mind.library.folderAll"));
+    for (const auto &row : targets)
+        rows->addItem(row.label);
+    rows->setEnabled(!m_window->busy());
+    layout->addWidget(rows);
+    auto *footer = new QHBoxLayout;
+    footer->addStretch(1);
+    auto *cancel = new QPushButton(text(u"mind.library.cancel"));
+    footer->addWidget(cancel);
+    layout->addLayout(footer);
+    connect(cancel, &QPushButton::clicked, sheet, &QDialog::reject);
+    QPointer<QDialog> guard(sheet);
+    connect(rows, &QListWidget::itemClicked, sheet, [this, rows, targets, notebook, guard](QListWidgetItem *item) {
+        if (m_window->busy())
+            return;
+        rows->setEnabled(false);
+        auto task = [](QPointer<MindLibraryGridModel> grid, MindClient::Notebook n, std::optional<QString> folder,
+                        QPointer<QDialog> guard) -> QCoro::Task<void> {
+            if (grid)
+                co_await grid->moveNotebook(n, folder);
+            if (guard)
+                guard->accept();
+        };
+        detach(task(m_grid, notebook, targets.at(rows->row(item)).folderID, guard), QStringLiteral("Mind move"));
+    });
+    sheet->open();
+}
+
+void MindLibraryGridView::openAnalyze(const MindClient::Notebook &notebook)
+{
+    auto *sheet = new QDialog(this);
+    sheet->setObjectName(QStringLiteral("mindAnalyzeSheet"));
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    sheet->setWindowTitle(notebook.title);
+    sheet->setMinimumWidth(360);
+    auto *layout = new QVBoxLayout(sheet);
+    auto *heading = new QLabel(notebook.title);
+    QFont bold = heading->font();
+    bold.setBold(true);
+    heading->setFont(bold);
+    layout->addWidget(heading);
+    auto *progress = new QProgressBar;
+    progress->setRange(0, 0);
+    layout->addWidget(progress);
+    auto *result = new QLabel;
+    result->setWordWrap(true);
+    result->hide();
+    layout->addWidget(result);
+    auto *close = new QPushButton(text(u"mind.library.close"));
+    layout->addWidget(close, 0, Qt::AlignRight);
+    connect(close, &QPushButton::clicked, sheet, &QDialog::accept);
+    sheet->open();
+    QPointer<QLabel> shown(result);
+    QPointer<QProgressBar> bar(progress);
+    auto task = [](QPointer<MindLibraryGridModel> grid, QString id, QPointer<QLabel> shown,
+                    QPointer<QProgressBar> bar) -> QCoro::Task<void> {
+        if (!grid)
+            co_return;
+        const auto analysis = co_await grid->analyzeNotebook(id);
+        if (!analysis || !shown || !bar)
+            co_return;
+        auto n = [](std::optional<qint64> v) { return QString::number(v.value_or(0)); };
+        QString lines = AppLanguageStore::fillPlaceholders(text(u"mind.library.analyzeTotals"),
+            {n(analysis->source_total), n(analysis->source_ready), n(analysis->source_pending),
+                n(analysis->source_failed)});
+        if (analysis->cover_status)
+            lines += u'\n'
+                + AppLanguageStore::fillPlaceholders(text(u"mind.library.analyzeCover"), {*analysis->cover_status});
+        shown->setText(lines);
+        shown->show();
+        bar->hide();
+    };
+    detach(task(m_grid, notebook.id, shown, bar), QStringLiteral("Mind analyse"));
+}
+
+void MindLibraryGridView::openThemePicker(const MindClient::NotebookFolder &folder)
+{
+    auto *sheet = new QDialog(this);
+    sheet->setObjectName(QStringLiteral("mindFolderThemePicker"));
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    sheet->setWindowTitle(folder.name);
+    auto *layout = new QVBoxLayout(sheet);
+    layout->addWidget(new QLabel(folder.name));
+    auto *themes = new QListWidget;
+    layout->addWidget(themes);
+    auto fill = [this, themes, selected = folder.theme_id] {
+        themes->clear();
+        for (const auto &theme : m_grid->folderThemes()) {
+            auto *item = new QListWidgetItem(theme.label_en.value_or(theme.id), themes);
+            item->setData(Qt::UserRole, theme.id);
+            if (selected && *selected == theme.id)
+                item->setSelected(true);
+        }
+    };
+    connect(m_grid, &MindLibraryGridModel::changed, themes, fill);
+    fill();
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Cancel);
+    layout->addWidget(buttons);
+    connect(buttons, &QDialogButtonBox::rejected, sheet, &QDialog::reject);
+    connect(themes, &QListWidget::itemClicked, sheet, [this, sheet, id = folder.id](QListWidgetItem *item) {
+        detach(m_grid->applyFolderTheme(id, item->data(Qt::UserRole).toString()), QStringLiteral("Mind folder theme"));
+        sheet->accept();
+    });
+    detach(m_grid->loadFolderThemes(), QStringLiteral("Mind folder themes"));
+    sheet->open();
+}
+
+} // namespace murmela

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <functional>
+
+#include <QWidget>
+
+#include "mind/library/MindLibraryGridModel.h"
+
+class QComboBox;
+class QHBoxLayout;
+class QLabel;
+class QLineEdit;
+class QListView;
+class QMenu;
+class QTimer;
+
+namespace murmela {
+
+class MindCoverLoader;
+class MindNotebookCardModel;
+class MindWindowModel;
+
+// The notebook library: toolbar, folder strip and the grid of cards with their menu. Acts on
+// the window through its callbacks record; folders, moves, pins, copies, archiving and analysis
+// go to the service directly.
+class MindLibraryGridView final : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // Asks the user to confirm `text`; true goes on. The default is a question dialog.
+    using Confirm = std::function<bool(QWidget *parent, const QString &text, const QString &action)>;
+
+    MindLibraryGridView(MindWindowModel *window, MindDetailPaneCallbacks callbacks, QWidget *parent = nullptr);
+
+    MindLibraryGridModel *gridModel() const { return m_grid; }
+    QListView *cards() const { return m_cards; }
+    void setConfirm(Confirm confirm) { m_confirm = std::move(confirm); }
+    void setCoverLoader(MindCoverLoader *loader);
+    // The card menu of `notebook` on the current tab.
+    QMenu *cardMenu(const MindClient::Notebook &notebook, QWidget *parent);
+    // The chips of the folder strip, the All chip first.
+    QList<QWidget *> folderChips() const;
+
+    // Opens the move sheet for `notebook`.
+    void openMoveSheet(const MindClient::Notebook &notebook);
+    void openRenameSheet(const MindClient::Notebook &notebook);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void rebuild();
+    void rebuildStrip();
+    void layoutCards();
+    void activate(const QModelIndex &index, const QPoint &pos);
+    void confirmDelete(const MindClient::Notebook &notebook);
+    void openAnalyze(const MindClient::Notebook &notebook);
+    void openThemePicker(const MindClient::NotebookFolder &folder);
+
+    MindWindowModel *m_window;
+    MindLibraryGridModel *m_grid;
+    MindNotebookCardModel *m_model;
+    QLineEdit *m_filter;
+    QComboBox *m_tabs;
+    QComboBox *m_sorts;
+    QWidget *m_strip;
+    QHBoxLayout *m_stripLayout;
+    QLabel *m_message;
+    QListView *m_cards;
+    QTimer *m_shimmer;
+    Confirm m_confirm;
+    bool m_started = false;
+};
+
+} // namespace murmela

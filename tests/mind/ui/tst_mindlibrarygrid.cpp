@@ -1,0 +1,210 @@
+#include <QtTest>
+
+#include <QDialog>
+#include <QFile>
+#include <QPointer>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QListView>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+
+#include "foundation/L10n/AppLanguageStore.h"
+#include "mind/ui/MindLibraryGridView.h"
+#include "mind/window/MindStoreFile.h"
+#include "mind/window/MindWindowModel.h"
+#include "support/TestCoro.h"
+#include "support/TestMain.h"
+#include "../MindWindowRig.h"
+
+using namespace murmela;
+using namespace murmela::test;
+using namespace Qt::StringLiterals;
+
+Q_DECLARE_METATYPE(murmela::MindLibraryTab)
+Q_DECLARE_METATYPE(std::optional<bool>)
+
+namespace {
+
+QString t(QStringView key)
+{
+    return AppLanguageStore::shared().t(key);
+}
+
+QStringList labels(QMenu *menu)
+{
+    QStringList out;
+    for (QAction *action : menu->actions()) {
+        if (!action->isSeparator())
+            out.append(action->text());
+    }
+    return out;
+}
+
+QAction *action(QMenu *menu, const QString &label)
+{
+    for (QAction *a : menu->actions()) {
+        if (a->text() == label)
+            return a;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+class TestMindLibraryGrid : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<MindWindowRig> m_rig;
+    std::unique_ptr<MindWindowModel> m_window;
+
+private Q_SLOTS:
+    void init()
+    {
+        AppLanguageStore::shared().setLanguage(AppLanguage::En, false);
+        m_rig = std::make_unique<MindWindowRig>();
+        QVERIFY(m_rig->start());
+        m_rig->library({u"A"_s, u"B"_s});
+        m_window = std::make_unique<MindWindowModel>(m_rig->stores());
+        runTask(m_window->reload());
+    }
+
+    void cleanup()
+    {
+        m_window.reset();
+        m_rig.reset();
+    }
+
+    // One click on delete used to remove the notebook and its sources at once.
+    void deleteAsksFirstNamingTheNotebook()
+    {
+        m_rig->fake.addRoute("DELETE", u"/v1/mind/notebooks/A"_s, FakeResponse::json(204, QJsonObject {}));
+        MindLibraryGridView view(m_window.get(), m_window->mindDetailCallbacks());
+        QStringList asked;
+        bool answer = false;
+        view.setConfirm([&](QWidget *, const QString &question, const QString &) {
+            asked.append(question);
+            return answer;
+        });
+        const MindClient::Notebook a = m_window->notebooks().first();
+        std::unique_ptr<QMenu> menu(view.cardMenu(a, nullptr));
+        action(menu.get(), t(u"mind.library.delete"))->trigger();
+        QCOMPARE(asked.size(), 1);
+        QVERIFY(asked.first().contains(u"Notebook A"_s));
+        QTest::qWait(0);
+        QCOMPARE(m_rig->fake.count("DELETE", u"/v1/mind/notebooks/A"_s), 0);
+        answer = true;
+        action(menu.get(), t(u"mind.library.delete"))->trigger();
+        QTRY_COMPARE(m_rig->fake.count("DELETE", u"/v1/mind/notebooks/A"_s), 1);
+    }
+
+    void menuPerTabAndPin_data()
+    {
+        QTest::addColumn<MindLibraryTab>("tab");
+        QTest::addColumn<std::optional<bool>>("pinned");
+        QTest::addColumn<int>("items");
+        QTest::addColumn<QString>("pinLabel");
+        QTest::addColumn<bool>("sends");
+        QTest::newRow("all, pin absent") << MindLibraryTab::All << std::optional<bool>() << 8 << t(u"mind.library.pin")
+                                         << true;
+        QTest::newRow("mine, pinned") << MindLibraryTab::Mine << std::optional(true) << 8 << t(u"mind.library.unpin")
+                                      << false;
+        QTest::newRow("archived") << MindLibraryTab::Archived << std::optional<bool>() << 3 << QString() << false;
+    }
+
+    void menuPerTabAndPin()
+    {
+        QFETCH(MindLibraryTab, tab);
+        QFETCH(std::optional<bool>, pinned);
+        QFETCH(QString, pinLabel);
+        m_rig->fake.addRoute(
+            "PUT", u"/v1/mind/notebooks/A"_s, FakeResponse::json(200, MindWindowRig::notebook(u"A"_s)));
+        MindLibraryGridView view(m_window.get(), m_window->mindDetailCallbacks());
+        view.gridModel()->setTab(tab);
+        MindClient::Notebook a = m_window->notebooks().first();
+        a.pinned = pinned;
+        std::unique_ptr<QMenu> menu(view.cardMenu(a, nullptr));
+        const QStringList shown = labels(menu.get());
+        QTEST(int(shown.size()), "items");
+        QCOMPARE(shown.first(), t(u"mind.library.open"));
+        QCOMPARE(shown.last(), t(u"mind.library.delete"));
+        if (pinLabel.isEmpty()) {
+            QCOMPARE(shown.at(1), t(u"mind.library.unarchive"));
+            return;
+        }
+        QCOMPARE(shown.at(2), pinLabel);
+        const int lists = m_rig->fake.count("GET", u"/v1/mind/notebooks"_s);
+        menu->actions().at(2)->trigger();
+        QTRY_COMPARE(m_rig->fake.count("PUT", u"/v1/mind/notebooks/A"_s), 1);
+        QFETCH(bool, sends);
+        QCOMPARE(m_rig->fake.requests("PUT", u"/v1/mind/notebooks/A"_s).first().jsonBody().value(u"pinned"_s).toBool(),
+            sends);
+        // The library is reloaded after the pin.
+        QTRY_VERIFY(m_rig->fake.count("GET", u"/v1/mind/notebooks"_s) > lists);
+    }
+
+    // The two-level move sheet: picking a child moves into the child and closes the sheet.
+    void moveSheetMovesIntoTheRowPicked()
+    {
+        QJsonArray folders;
+        for (const auto &[id, parent] :
+            QList<std::pair<QString, QString>> {{u"1"_s, u""_s}, {u"2"_s, u"1"_s}, {u"3"_s, u"2"_s}}) {
+            QJsonObject f {
+                {u"id"_s, id}, {u"name"_s, u"F"_s + id}, {u"created_at"_s, u"t"_s}, {u"updated_at"_s, u"t"_s}};
+            if (!parent.isEmpty())
+                f.insert(u"parent_id"_s, parent);
+            folders.append(f);
+        }
+        m_rig->fake.addRoute(
+            "GET", u"/v1/mind/notebook-folders"_s, FakeResponse::json(200, QJsonObject {{u"items"_s, folders}}));
+        m_rig->fake.addRoute(
+            "POST", u"/v1/mind/notebooks/A/move"_s, FakeResponse::json(200, MindWindowRig::notebook(u"A"_s)));
+        MindLibraryGridView view(m_window.get(), m_window->mindDetailCallbacks());
+        runTask(view.gridModel()->refresh());
+        QCOMPARE(view.gridModel()->folders().size(), 3);
+        view.openMoveSheet(m_window->notebooks().first());
+        QPointer<QDialog> sheet = view.findChild<QDialog *>(u"mind-move-notebook-sheet"_s);
+        QVERIFY(sheet);
+        auto *rows = sheet->findChild<QListWidget *>(u"mindMoveRows"_s);
+        QCOMPARE(rows->count(), 3); // root, F1, its child F2; the grandchild is not offered
+        QCOMPARE(rows->item(2)->text(), u"  \U0001F4C1 F2"_s);
+        Q_EMIT rows->itemClicked(rows->item(2));
+        QTRY_COMPARE(m_rig->fake.count("POST", u"/v1/mind/notebooks/A/move"_s), 1);
+        QCOMPARE(m_rig->fake.requests("POST", u"/v1/mind/notebooks/A/move"_s)
+                     .first()
+                     .jsonBody()
+                     .value(u"folder_id"_s)
+                     .toString(),
+            u"2"_s);
+        QTRY_VERIFY(!sheet || !sheet->isVisible());
+    }
+
+    void offlineBadgeFollowsThePackFile()
+    {
+        QVERIFY(!m_window->hasOfflinePack(u"A"_s));
+        const QString folder = m_rig->home.filePath(u".murmela/mind_offline_packs"_s);
+        QDir().mkpath(folder);
+        QFile pack(folder + u'/' + *mindStoreFileName(u"A"_s));
+        QVERIFY(pack.open(QIODevice::WriteOnly));
+        pack.write("{}");
+        pack.close();
+        QVERIFY(m_window->hasOfflinePack(u"A"_s));
+        QVERIFY(!m_window->hasOfflinePack(u"B"_s));
+    }
+
+    // The grid lists the create card and every notebook; the archived tab drops the create card.
+    void cellsPerTab()
+    {
+        MindLibraryGridView view(m_window.get(), m_window->mindDetailCallbacks());
+        QCOMPARE(view.cards()->model()->rowCount(), 3);
+        view.gridModel()->setTab(MindLibraryTab::Archived);
+        QCOMPARE(view.cards()->model()->rowCount(), 2);
+        QCOMPARE(view.cards()->model()->index(0, 0).data(Qt::AccessibleTextRole).toString(), u"mind-notebook-card-A"_s);
+    }
+};
+
+MURMELA_TEST_MAIN(TestMindLibraryGrid)
+#include "tst_mindlibrarygrid.moc"
