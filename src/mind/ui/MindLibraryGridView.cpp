@@ -20,6 +20,7 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -403,7 +404,7 @@ QString stripStyle()
 {
     return QStringLiteral("QPushButton{color:rgba(255,255,255,200);background:#2a2a2e;border:1px solid "
                           "rgba(255,255,255,26);border-radius:12px;padding:4px 12px;}"
-                          "QPushButton:checked{background:#f5c542;color:#1e1e21;font-weight:600;}"
+                          "QPushButton:checked{background:#f5c542;color:#1e1e21;}"
                           "QPushButton:pressed{border:1px solid #f5c542;}");
 }
 
@@ -475,6 +476,7 @@ MindLibraryGridView::MindLibraryGridView(MindWindowModel *window, MindDetailPane
     m_cards->setStyleSheet(
         QStringLiteral("QListView{background:#1e1e21;} QListView::item:selected{background:transparent;}"));
     m_cards->setModel(m_model);
+    m_cards->viewport()->installEventFilter(this);
     auto *elapsed = new QElapsedTimer;
     elapsed->start();
     auto *delegate = new CardDelegate(m_model, m_window, m_grid, elapsed, m_cards);
@@ -522,18 +524,21 @@ void MindLibraryGridView::showEvent(QShowEvent *event)
     detach(m_grid->refresh(), QStringLiteral("Mind library refresh"));
 }
 
-void MindLibraryGridView::resizeEvent(QResizeEvent *event)
+bool MindLibraryGridView::eventFilter(QObject *watched, QEvent *event)
 {
-    QWidget::resizeEvent(event);
-    layoutCards();
+    if (watched == m_cards->viewport() && event->type() == QEvent::Resize)
+        layoutCards();
+    return QWidget::eventFilter(watched, event);
 }
 
 void MindLibraryGridView::layoutCards()
 {
     // As many columns of at least the minimum width as fit, sharing the width.
-    const int available = std::max(kMinCardWidth, m_cards->viewport()->width() - 8);
-    const int columns = std::max(1, (available + kSpacing) / (kMinCardWidth + kSpacing));
-    const int width = (available + kSpacing) / columns;
+    // The view wraps a row early when a scroll bar may come, so its room is kept free.
+    const int scrollBar = m_cards->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_cards);
+    const int available = std::max(kMinCardWidth + kSpacing, m_cards->viewport()->width() - scrollBar - 4);
+    const int columns = std::max(1, available / (kMinCardWidth + kSpacing));
+    const int width = available / columns;
     const int cardWidth = width - kSpacing;
     const QSize cell(width, std::max(148, cardWidth * 9 / 16 + kTextAreaHeight) + kSpacing);
     auto *delegate = static_cast<CardDelegate *>(m_cards->itemDelegate());

@@ -1,6 +1,9 @@
 // Renders the Mind window over a local fake service and saves it as PNG:
 //   QT_QPA_PLATFORM=offscreen murmela_mind_screenshots <folder>
 #include <QApplication>
+#include <QBuffer>
+#include <QImage>
+#include <QPainter>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -45,6 +48,28 @@ QJsonObject source(const QString &id, const QString &title, const QString &statu
         {u"status"_s, status}, {u"created_at"_s, u"t"_s}, {u"updated_at"_s, u"t"_s}};
 }
 
+// A cover image: a soft gradient with a few shapes, as a PNG.
+QByteArray coverPng(QColor from, QColor to)
+{
+    QImage image(640, 360, QImage::Format_RGB32);
+    QPainter painter(&image);
+    QLinearGradient gradient(0, 0, 640, 360);
+    gradient.setColorAt(0, from);
+    gradient.setColorAt(1, to);
+    painter.fillRect(image.rect(), gradient);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setBrush(QColor(255, 255, 255, 60));
+    painter.setPen(Qt::NoPen);
+    painter.drawEllipse(QPoint(460, 140), 120, 120);
+    painter.drawRect(60, 220, 220, 80);
+    painter.end();
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return png;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -62,11 +87,41 @@ int main(int argc, char *argv[])
     SampleHost host;
     host.base = fake.baseUrl(u"/v1/"_s).toString();
     MindHost::install(&host);
+    const QString today = QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
+    const QString yesterday = QDateTime::currentDateTimeUtc().addDays(-1).toString(Qt::ISODate);
+    const QString covers = fake.baseUrl(u"/covers/"_s).toString();
+    fake.addRoute("GET", u"/covers/n1.png"_s,
+        FakeResponse::raw(200, coverPng(QColor(0x2b, 0x59, 0xc3), QColor(0x8e, 0x44, 0xad)), "image/png"));
+    fake.addRoute("GET", u"/covers/n3.png"_s,
+        FakeResponse::raw(200, coverPng(QColor(0xd3, 0x54, 0x00), QColor(0xf1, 0xc4, 0x0f)), "image/png"));
+    auto sample = [&](const QString &id, const QString &title, int sources, int studio, const QString &when) {
+        QJsonObject n = notebook(id, title);
+        n.insert(u"source_count"_s, sources);
+        n.insert(u"artifact_count"_s, studio);
+        n.insert(u"updated_at"_s, when);
+        return n;
+    };
+    QJsonObject planning = sample(u"n1"_s, u"Release planning"_s, 3, 2, today);
+    planning.insert(u"cover_url"_s, covers + u"n1.png"_s);
+    QJsonObject kitchen = sample(u"n3"_s, u"Kitchen renovation"_s, 12, 0, yesterday);
+    kitchen.insert(u"cover_url"_s, covers + u"n3.png"_s);
+    kitchen.insert(u"icon"_s, u"\U0001F6E0"_s);
+    QJsonObject reading = sample(u"n2"_s, u"Reading list"_s, 7, 1, u"2026-11-02T09:00:00Z"_s);
+    reading.insert(u"cover_status"_s, u"pending"_s);
+    QJsonObject trip = sample(u"n4"_s, u"Trip to Lisbon"_s, 5, 0, u"2026-10-20T09:00:00Z"_s);
+    trip.insert(u"cover_status"_s, u"failed"_s);
     fake.addRoute("GET", u"/v1/mind/notebooks"_s,
         FakeResponse::json(200,
             QJsonObject {{u"items"_s,
-                QJsonArray {notebook(u"n1"_s, u"Release planning"_s), notebook(u"n2"_s, u"Reading list"_s),
-                    notebook(u"n3"_s, u"Kitchen renovation"_s)}}}));
+                QJsonArray {planning, reading, kitchen, trip,
+                    sample(u"n5"_s, u"Thesis sources"_s, 21, 4, u"2026-09-01T09:00:00Z"_s)}}}));
+    QJsonArray folders;
+    for (const auto &[id, name, icon] :
+        QList<std::tuple<QString, QString, QString>> {{u"f1"_s, u"Work"_s, u"\U0001F4BC"_s},
+            {u"f2"_s, u"Home"_s, u"\U0001F3E0"_s}, {u"f3"_s, u"Study"_s, u"\U0001F4DA"_s}})
+        folders.append(QJsonObject {{u"id"_s, id}, {u"name"_s, name}, {u"icon"_s, icon}, {u"notebook_count"_s, 2},
+            {u"created_at"_s, u"t"_s}, {u"updated_at"_s, u"t"_s}});
+    fake.addRoute("GET", u"/v1/mind/notebook-folders"_s, FakeResponse::json(200, QJsonObject {{u"items"_s, folders}}));
     QJsonObject detail = notebook(u"n1"_s, u"Release planning"_s);
     detail.insert(u"sources"_s,
         QJsonArray {source(u"s1"_s, u"Roadmap 2027"_s, u"ready"_s), source(u"s2"_s, u"Meeting notes"_s, u"ready"_s),
@@ -109,7 +164,9 @@ int main(int argc, char *argv[])
         MindView view(new MindWindowModel({&cache, &outbox, &list, &packs}));
         view.resize(980, 620);
         view.show();
-        ok &= QTest::qWaitFor([&] { return view.model()->notebooks().size() == 3 && !view.model()->loading(); }, 5000);
+        ok &= QTest::qWaitFor([&] { return view.model()->notebooks().size() == 5 && !view.model()->loading(); }, 5000);
+        // The covers arrive through the loader.
+        QTest::qWait(800);
         ok &= saveScreenshot(view, folder, u"mind-library"_s);
         view.model()->selectNotebook(u"n1"_s);
         ok &= QTest::qWaitFor([&] { return view.model()->sources().size() == 3; }, 5000);
