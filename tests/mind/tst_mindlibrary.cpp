@@ -10,6 +10,7 @@
 #include "mind/library/MindLibraryGridModel.h"
 #include "support/TestCoro.h"
 #include "support/TestMain.h"
+#include "FakeSecretBackend.h"
 #include "MindWindowRig.h"
 
 Q_DECLARE_METATYPE(murmela::MindClient::Notebook)
@@ -237,6 +238,31 @@ private Q_SLOTS:
         QCOMPARE(targets, (QList<std::optional<QString>> {std::nullopt, u"1"_s, u"2"_s, u"4"_s, u"6"_s}));
         QCOMPARE(MindLibrary::stripFolders(folders, u"1"_s).size(), 1);
         QCOMPARE(MindLibrary::stripFolders(folders, std::nullopt).size(), 3);
+    }
+
+    void unlockTokens()
+    {
+        FakeSecretBackend backend;
+        MindNotebookKeychain keychain(&backend);
+        const QString service = u"io.murmela.mind.notebook-unlock"_s;
+        runTask(keychain.saveUnlockToken(u"n1"_s, u"first"_s));
+        runTask(keychain.saveUnlockToken(u"n1"_s, u"second"_s));
+        runTask(keychain.saveUnlockToken(u"n2"_s, u"other"_s));
+        QCOMPARE(backend.items.size(), 2);
+        QCOMPARE(backend.items.value({service, u"mind-notebook-n1"_s}), QByteArray("second"));
+        QCOMPARE(keychain.known(u"n1"_s), std::optional(u"second"_s));
+        runTask(keychain.deleteUnlockToken(u"n1"_s));
+        QCOMPARE(runTask(keychain.loadUnlockToken(u"n1"_s)), std::optional<QString>());
+        QCOMPARE(runTask(keychain.loadUnlockToken(u"n2"_s)), std::optional(u"other"_s));
+        runTask(keychain.deleteUnlockToken(u"none"_s));
+        backend.items.insert({service, u"mind-notebook-bad"_s}, QByteArray("\xff\xfe"));
+        QCOMPARE(runTask(keychain.loadUnlockToken(u"bad"_s)), std::optional<QString>());
+        // No Secret Service: the token counts as absent and nothing is kept anywhere else.
+        MindNotebookKeychain fresh(&backend);
+        backend.answering = false;
+        runTask(fresh.saveUnlockToken(u"n3"_s, u"t"_s));
+        QCOMPARE(fresh.known(u"n3"_s), std::optional<QString>());
+        QCOMPARE(runTask(fresh.loadUnlockToken(u"n2"_s)), std::optional<QString>());
     }
 
     // Five letters typed quickly start one reload, with the whole word.

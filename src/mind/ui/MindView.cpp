@@ -13,7 +13,9 @@
 
 #include "base/Coro.h"
 #include "foundation/L10n/AppLanguageStore.h"
+#include "mind/library/MindNotebookKeychain.h"
 #include "mind/ui/MindLibraryGridView.h"
+#include "mind/ui/MindNotebookPasswordView.h"
 #include "mind/window/MindWindowModel.h"
 
 namespace murmela {
@@ -89,6 +91,7 @@ MindView::MindView(MindWindowModel *model, QWidget *parent)
     , m_sourceList(new QListWidget)
     , m_uploadProgress(new QLabel)
     , m_chooseFiles(openFileDialog)
+    , m_keychain(&MindNotebookKeychain::shared())
 {
     m_model->setParent(this);
     setObjectName(QStringLiteral("mindView"));
@@ -97,10 +100,13 @@ MindView::MindView(MindWindowModel *model, QWidget *parent)
     // The library grid; the library home pane takes it over.
     m_panes->addWidget(m_library);
 
+    // The locked notebook's password view; built for each notebook that shows locked.
+    m_lockedPane = new QWidget;
+    m_lockedPane->setObjectName(QStringLiteral("mindPasswordPane"));
+    auto *lockedLayout = new QVBoxLayout(m_lockedPane);
     auto *lockedLabel = new QLabel(text(u"mind.window.locked"));
-    lockedLabel->setAlignment(Qt::AlignCenter);
     lockedLabel->setWordWrap(true);
-    m_lockedPane = placeholderPane(text(u"mind.pane.password"), QStringLiteral("mindPasswordPane"), lockedLabel);
+    lockedLayout->addWidget(lockedLabel);
     m_panes->addWidget(m_lockedPane);
 
     m_workspace = new QWidget;
@@ -184,6 +190,24 @@ void MindView::presentFileImporter()
     });
 }
 
+void MindView::showPasswordView(const MindClient::Notebook &notebook)
+{
+    if (m_passwordView && m_passwordView->property("notebookID").toString() == notebook.id)
+        return;
+    delete m_passwordView;
+    QPointer<MindWindowModel> model(m_model);
+    m_passwordView = new MindNotebookPasswordView(
+        notebook.id, notebook.title,
+        [model, id = notebook.id] {
+            // The token is in the keychain now: the lock gate opens on the next look.
+            if (model)
+                detach(model->checkNotebookLock(id), QStringLiteral("Mind lock check"));
+        },
+        m_keychain);
+    m_passwordView->setProperty("notebookID", notebook.id);
+    m_lockedPane->layout()->addWidget(m_passwordView);
+}
+
 void MindView::refresh()
 {
     presentFileImporter();
@@ -208,6 +232,7 @@ void MindView::refresh()
         return;
     }
     if (!m_model->notebookUnlocked()) {
+        showPasswordView(*notebook);
         m_panes->setCurrentWidget(m_lockedPane);
         return;
     }

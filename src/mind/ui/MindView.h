@@ -2,8 +2,11 @@
 
 #include <functional>
 
+#include <QPointer>
 #include <QStringList>
 #include <QWidget>
+
+#include "mind/records/NotebookRecords.h"
 
 class QLabel;
 class QListWidget;
@@ -12,6 +15,8 @@ class QStackedWidget;
 namespace murmela {
 
 class MindLibraryGridView;
+class MindNotebookKeychain;
+class MindNotebookPasswordView;
 class MindWindowModel;
 
 // The Mind window's shell: the outbox and offline banners, the library and the open notebook's
@@ -34,6 +39,8 @@ public:
     // default is the system's open dialog, several files at once.
     using FileChooser = std::function<void(QWidget *parent, std::function<void(QStringList)> done)>;
     void setFileChooser(FileChooser chooser) { m_chooseFiles = std::move(chooser); }
+    // Where the password view keeps unlock tokens; the shared keychain by default. Not owned.
+    void setKeychain(MindNotebookKeychain *keychain) { m_keychain = keychain; }
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -41,6 +48,7 @@ protected:
 private:
     void refresh();
     void presentFileImporter();
+    void showPasswordView(const MindClient::Notebook &notebook);
 
     MindWindowModel *m_model;
     bool m_started = false;
@@ -56,6 +64,8 @@ private:
     QLabel *m_uploadProgress;
     FileChooser m_chooseFiles;
     bool m_importerOpen = false;
+    MindNotebookKeychain *m_keychain;
+    QPointer<MindNotebookPasswordView> m_passwordView;
 };
 
 } // namespace murmela
