@@ -1,5 +1,6 @@
 #include "mind/ui/MindView.h"
 
+#include <QDialog>
 #include <QFileDialog>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -15,6 +16,7 @@
 #include "foundation/L10n/AppLanguageStore.h"
 #include "mind/library/MindNotebookKeychain.h"
 #include "mind/ui/MindLibraryGridView.h"
+#include "mind/ui/MindNotebookACLView.h"
 #include "mind/ui/MindNotebookPasswordView.h"
 #include "mind/window/MindWindowModel.h"
 
@@ -124,6 +126,10 @@ MindView::MindView(MindWindowModel *model, QWidget *parent)
     header->addWidget(m_notebookTitle, 1);
     m_uploadProgress->setObjectName(QStringLiteral("mindUploadProgress"));
     header->addWidget(m_uploadProgress);
+    auto *access = new QPushButton(text(u"mind.pane.access"));
+    access->setObjectName(QStringLiteral("mindAccessButton"));
+    connect(access, &QPushButton::clicked, this, &MindView::openAccessList);
+    header->addWidget(access);
     auto *addFiles = new QPushButton(text(u"mind.uploadFiles"));
     addFiles->setObjectName(QStringLiteral("mindUploadFiles"));
     connect(addFiles, &QPushButton::clicked, this, [this] { m_model->setShowFileImporter(true); });
@@ -188,6 +194,24 @@ void MindView::presentFileImporter()
         if (!files.isEmpty() && notebook)
             detach(model->uploadFiles({files, std::nullopt}, *notebook), QStringLiteral("Mind file upload"));
     });
+}
+
+void MindView::openAccessList()
+{
+    const auto notebook = m_model->selectedNotebook();
+    if (!notebook)
+        return;
+    auto *sheet = new QDialog(this);
+    sheet->setObjectName(QStringLiteral("mindAccessSheet"));
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    sheet->setWindowTitle(text(u"mind.pane.access"));
+    sheet->setMinimumWidth(420);
+    auto *layout = new QVBoxLayout(sheet);
+    layout->addWidget(new MindNotebookACLView(notebook->id, notebook->my_role));
+    auto *close = new QPushButton(text(u"mind.library.close"));
+    connect(close, &QPushButton::clicked, sheet, &QDialog::accept);
+    layout->addWidget(close, 0, Qt::AlignRight);
+    sheet->open();
 }
 
 void MindView::showPasswordView(const MindClient::Notebook &notebook)

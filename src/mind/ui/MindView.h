@@ -49,6 +49,7 @@ private:
     void refresh();
     void presentFileImporter();
     void showPasswordView(const MindClient::Notebook &notebook);
+    void openAccessList();
 
     MindWindowModel *m_model;
     bool m_started = false;
