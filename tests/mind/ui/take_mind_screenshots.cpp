@@ -12,6 +12,9 @@
 
 #include "foundation/L10n/AppLanguageStore.h"
 #include "mind/MindHost.h"
+#include "mind/library/MindNotebookKeychain.h"
+#include "mind/ui/MindNotebookACLView.h"
+#include "mind/ui/MindNotebookPasswordView.h"
 #include "mind/ui/MindView.h"
 #include "mind/window/MindLocalStores.h"
 #include "mind/window/MindOfflineCache.h"
@@ -21,6 +24,7 @@
 #include "support/FakeService.h"
 #include "support/Screenshots.h"
 #include "support/TempHome.h"
+#include "../FakeSecretBackend.h"
 
 using namespace murmela;
 using namespace murmela::test;
@@ -177,6 +181,43 @@ int main(int argc, char *argv[])
         ok &= QTest::qWaitFor([&] { return view.model()->uploadDone() == 1; }, 5000);
         ok &= saveScreenshot(view, folder, u"mind-notebook-upload"_s);
         ok &= QTest::qWaitFor([&] { return !view.model()->busy(); }, 10000);
+    }
+    // The password view of a locked notebook and the owner's access list of a shared one.
+    fake.addRoute("GET", u"/v1/mind/notebooks/n9/lock"_s,
+        FakeResponse::json(200, QJsonObject {{u"notebook_id"_s, u"n9"_s}, {u"locked"_s, true}}));
+    auto member = [](const QString &id, const QString &name, const QString &email) {
+        return QJsonObject {{u"id"_s, id}, {u"user_id"_s, u"u-"_s + id}, {u"email"_s, email}, {u"name"_s, name},
+            {u"role"_s, u"member"_s}};
+    };
+    fake.addRoute("GET", u"/v1/team"_s,
+        FakeResponse::json(200,
+            QJsonObject {{u"team_id"_s, u"t1"_s}, {u"role"_s, u"owner"_s},
+                {u"members"_s,
+                    QJsonArray {member(u"1"_s, u"Ana Lima"_s, u"ana@example.com"_s),
+                        member(u"2"_s, u"Ben Ode"_s, u"ben@example.com"_s),
+                        member(u"3"_s, u"Chen Wu"_s, u"chen@example.com"_s)}}}));
+    fake.addRoute("GET", u"/v1/mind/notebooks/n1/acl"_s,
+        FakeResponse::json(200,
+            QJsonObject {{u"access_mode"_s, u"restricted"_s}, {u"my_role"_s, u"owner"_s},
+                {u"items"_s,
+                    QJsonArray {
+                        QJsonObject {{u"user_id"_s, u"u-1"_s}, {u"name"_s, u"Ana Lima"_s}, {u"role"_s, u"editor"_s}},
+                        QJsonObject {{u"user_id"_s, u"u-2"_s}, {u"email"_s, u"ben@example.com"_s},
+                            {u"role"_s, u"viewer"_s}}}}}));
+    {
+        FakeSecretBackend secrets;
+        MindNotebookKeychain keychain(&secrets);
+        MindNotebookPasswordView password(
+            u"n9"_s, u"Salary talks"_s, [] {}, &keychain);
+        password.resize(420, 260);
+        password.show();
+        ok &= QTest::qWaitFor([&] { return password.locked(); }, 5000);
+        ok &= saveScreenshot(password, folder, u"mind-password"_s);
+        MindNotebookACLView access(u"n1"_s, std::nullopt);
+        access.resize(460, 330);
+        access.show();
+        ok &= QTest::qWaitFor([&] { return access.myRole() == u"owner"_s && !access.busy(); }, 5000);
+        ok &= saveScreenshot(access, folder, u"mind-access-list"_s);
     }
     writer.flush();
     MindHost::install(nullptr);
