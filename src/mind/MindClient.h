@@ -82,6 +82,10 @@ QCoro::Task<QList<GlobalSearchResult>> globalSearch(QString baseURL, QString tok
 QCoro::Task<QList<NotebookRecommendation>> recommendations(
     QString baseURL, QString token, std::optional<QString> notebookID = {});
 
+// Creates a smart collection of what the user typed (trimmed of spaces and tabs).
+QCoro::Task<SmartCollection> saveSmartCollection(
+    QString baseURL, QString token, QString title, QString filterType, QString filterValue, QString notebookID);
+
 // Folders, themes and covers.
 QCoro::Task<QList<NotebookFolder>> listNotebookFolders(QString baseURL, QString token);
 QCoro::Task<NotebookFolder> createNotebookFolder(QString baseURL, QString token, QString name,

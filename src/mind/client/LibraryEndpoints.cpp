@@ -156,6 +156,14 @@ QCoro::Task<NotebookACLResponse> putNotebookACL(
             request::encoded(PutNotebookACLBody {accessMode, items})});
 }
 
+QCoro::Task<SmartCollection> saveSmartCollection(
+    QString baseURL, QString token, QString title, QString filterType, QString filterValue, QString notebookID)
+{
+    return request::fetch<SmartCollection>(baseURL, token,
+        {"POST", QStringLiteral("/mind/smart-collections"), {},
+            request::encoded(SaveSmartCollectionBody::from(title, filterType, filterValue, notebookID))});
+}
+
 QCoro::Task<TeamSnapshot> fetchTeam(QString baseURL, QString token)
 {
     return request::fetch<TeamSnapshot>(baseURL, token, {"GET", QStringLiteral("/team")});

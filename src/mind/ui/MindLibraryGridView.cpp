@@ -29,6 +29,7 @@
 #include "foundation/L10n/AppLanguageStore.h"
 #include "mind/library/MindLibrary.h"
 #include "mind/ui/MindCoverLoader.h"
+#include "mind/ui/MindSmartCollectionEditor.h"
 #include "mind/window/MindWindowModel.h"
 
 namespace murmela {
@@ -450,6 +451,14 @@ MindLibraryGridView::MindLibraryGridView(MindWindowModel *window, MindDetailPane
     toolbar->addWidget(m_tabs);
     toolbar->addWidget(m_sorts);
     toolbar->addStretch(1);
+    auto *smart = new QPushButton(text(u"mind.smartCollection.edit"));
+    smart->setObjectName(QStringLiteral("mindSmartCollectionButton"));
+    connect(smart, &QPushButton::clicked, this, [this] {
+        auto *editor = new MindSmartCollectionEditor(this);
+        editor->setAttribute(Qt::WA_DeleteOnClose);
+        editor->open();
+    });
+    toolbar->addWidget(smart);
 
     m_strip->setObjectName(QStringLiteral("mindFolderStrip"));
     m_strip->setStyleSheet(stripStyle());
