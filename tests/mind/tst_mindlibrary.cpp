@@ -240,6 +240,54 @@ private Q_SLOTS:
         QCOMPARE(MindLibrary::stripFolders(folders, std::nullopt).size(), 3);
     }
 
+    // Pin, copy and archive reload the library whether the service took them or not.
+    void reloadAfterAFailedCall_data()
+    {
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("operation");
+        QTest::newRow("pin") << QByteArray("PUT") << u"/v1/mind/notebooks/A"_s << 0;
+        QTest::newRow("duplicate") << QByteArray("POST") << u"/v1/mind/notebooks/A/duplicate"_s << 1;
+        QTest::newRow("archive") << QByteArray("POST") << u"/v1/mind/notebooks/A/archive"_s << 2;
+    }
+
+    void reloadAfterAFailedCall()
+    {
+        QFETCH(QByteArray, method);
+        QFETCH(QString, path);
+        QFETCH(int, operation);
+        MindWindowRig rig;
+        QVERIFY(rig.start());
+        rig.library({u"A"_s});
+        rig.fake.addRoute(method, path, FakeResponse::json(500, QJsonObject {{u"error"_s, u"down"_s}}));
+        MindWindowModel window(rig.stores());
+        runTask(window.reload());
+        MindLibraryGridModel grid(window.mindDetailCallbacks());
+        const MindClient::Notebook a = window.notebooks().first();
+        const int lists = rig.fake.count("GET", u"/v1/mind/notebooks"_s);
+        if (operation == 0)
+            runTask(grid.togglePin(a));
+        else if (operation == 1)
+            runTask(grid.duplicateNotebook(a));
+        else
+            runTask(grid.archiveNotebook(a, true));
+        QCOMPARE(rig.fake.count(method, path), 1);
+        QCOMPARE(rig.fake.count("GET", u"/v1/mind/notebooks"_s), lists + 1);
+    }
+
+    void aFailedThemeChangeSaysSo()
+    {
+        MindWindowRig rig;
+        QVERIFY(rig.start());
+        rig.fake.addRoute("PATCH", u"/v1/mind/notebook-folders/f1"_s,
+            FakeResponse::json(500, QJsonObject {{u"error"_s, u"no themes today"_s}}));
+        MindWindowModel window(rig.stores());
+        MindLibraryGridModel grid(window.mindDetailCallbacks());
+        runTask(grid.applyFolderTheme(u"f1"_s, u"forest"_s));
+        QVERIFY(grid.message());
+        QVERIFY(grid.message()->contains(u"no themes today"_s));
+    }
+
     void unlockTokens()
     {
         FakeSecretBackend backend;

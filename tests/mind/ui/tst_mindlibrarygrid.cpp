@@ -8,9 +8,11 @@
 #include <QListView>
 #include <QListWidget>
 #include <QMenu>
+#include <QMimeData>
 #include <QPushButton>
 
 #include "foundation/L10n/AppLanguageStore.h"
+#include "mind/library/MindLibrary.h"
 #include "mind/ui/MindLibraryGridView.h"
 #include "mind/window/MindStoreFile.h"
 #include "mind/window/MindWindowModel.h"
@@ -180,6 +182,30 @@ private Q_SLOTS:
                      .toString(),
             u"2"_s);
         QTRY_VERIFY(!sheet || !sheet->isVisible());
+    }
+
+    // A card dropped on the All chip leaves its folder; JSON of another kind is refused.
+    void dropOnAllGivesNoFolder()
+    {
+        m_rig->fake.addRoute(
+            "POST", u"/v1/mind/notebooks/A/move"_s, FakeResponse::json(200, MindWindowRig::notebook(u"A"_s)));
+        MindLibraryGridView view(m_window.get(), m_window->mindDetailCallbacks());
+        QWidget *all = view.folderChips().first();
+        QCOMPARE(all->objectName(), u"mindFolderAll"_s);
+        auto drop = [all](const QByteArray &json) {
+            QMimeData mime;
+            mime.setData(u"application/json"_s, json);
+            QDragEnterEvent enter(QPoint(2, 2), Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(all, &enter);
+            QDropEvent dropped(QPointF(2, 2), Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(all, &dropped);
+            return dropped.isAccepted() && enter.isAccepted();
+        };
+        QVERIFY(!drop(R"({"id":"A"})"));
+        QVERIFY(drop(MindNotebookDragPayload {u"A"_s}.toJson()));
+        QTRY_COMPARE(m_rig->fake.count("POST", u"/v1/mind/notebooks/A/move"_s), 1);
+        QVERIFY(
+            !m_rig->fake.requests("POST", u"/v1/mind/notebooks/A/move"_s).first().jsonBody().contains(u"folder_id"_s));
     }
 
     void offlineBadgeFollowsThePackFile()
