@@ -887,7 +887,8 @@ void MindLibraryGridView::openThemePicker(const MindClient::NotebookFolder &fold
                 item->setSelected(true);
         }
     };
-    connect(m_grid, &MindLibraryGridModel::changed, themes, fill);
+    // Refilled once the signal that changed the grid is over: a tile being clicked may be behind it.
+    connect(m_grid, &MindLibraryGridModel::changed, themes, fill, Qt::QueuedConnection);
     fill();
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Cancel);
     layout->addWidget(buttons);
