@@ -133,8 +133,12 @@ struct WindowRig
     QList<std::optional<QString>> posted;
 };
 
+// How the user leaves the open note.
+enum class WayOut { close, hide, otherNote };
+
 } // namespace
 
+Q_DECLARE_METATYPE(WayOut)
 Q_DECLARE_METATYPE(murmela::NotesSheet)
 Q_DECLARE_METATYPE(std::optional<murmela::NotesSheet>)
 
@@ -409,8 +413,42 @@ private Q_SLOTS:
         QVERIFY(!m_rig->view->editor() || m_rig->view->editor()->note().id != notes[0].id);
     }
 
-    // The window closes while the last keystrokes still wait for the autosave.
-    void closingTheWindowRightAfterTypingKeepsTheText()
+    // Every way out of the note while the last keystrokes still wait for the autosave stores them
+    // then, once; the window going later saves nothing more.
+    void everyWayOutOfTheNoteStoresWhatWasTyped_data()
+    {
+        QTest::addColumn<WayOut>("way");
+        QTest::newRow("the window closed") << WayOut::close;
+        QTest::newRow("the window hidden") << WayOut::hide;
+        QTest::newRow("another note opened") << WayOut::otherNote;
+    }
+    void everyWayOutOfTheNoteStoresWhatWasTyped()
+    {
+        QFETCH(WayOut, way);
+        const QList<NoteItem> notes = m_rig->make(2);
+        m_rig->show();
+        QVERIFY(m_rig->view->applyNoteSelection(notes[0].id));
+        m_rig->body()->moveCursor(QTextCursor::End);
+        QTest::keyClicks(m_rig->body(), QStringLiteral(" typed"));
+        QVERIFY(m_rig->drafts.isAutosavePending());
+        if (way == WayOut::close)
+            m_rig->view->close();
+        else if (way == WayOut::hide)
+            m_rig->view->hide();
+        else
+            QVERIFY(m_rig->view->applyNoteSelection(notes[1].id));
+        QCOMPARE(m_rig->f.db->note(notes[0].id)->body, QStringLiteral("body typed"));
+        QCOMPARE(m_rig->posted.count(notes[0].id), 1);
+        QCOMPARE(m_rig->drafts.isBoundTo(m_rig->view->editor()), way == WayOut::otherNote);
+        m_rig->view.reset();
+        m_rig->settle();
+        QCOMPARE(m_rig->f.db->note(notes[0].id)->body, QStringLiteral("body typed"));
+        QCOMPARE(m_rig->posted.count(notes[0].id), 1);
+    }
+
+    // A window taken apart without being closed saves nothing and leaves nothing that calls back
+    // into it; the words wait for the note's next editor.
+    void aWindowGoneWithoutClosingSavesNothingAndLosesNothing()
     {
         const QList<NoteItem> notes = m_rig->make(1);
         m_rig->show();
@@ -419,7 +457,45 @@ private Q_SLOTS:
         QTest::keyClicks(m_rig->body(), QStringLiteral(" typed"));
         m_rig->view.reset();
         m_rig->settle();
+        QVERIFY(!m_rig->drafts.flush());
+        QCOMPARE(m_rig->f.db->note(notes[0].id)->body, QStringLiteral("body"));
+        QVERIFY(m_rig->posted.isEmpty());
+
+        m_rig->view = std::make_unique<NotesView>(m_rig->environment);
+        m_rig->show();
+        QVERIFY(m_rig->view->applyNoteSelection(notes[0].id));
+        QCOMPARE(m_rig->body()->toPlainText(), QStringLiteral("body typed"));
+        m_rig->view->close();
         QCOMPARE(m_rig->f.db->note(notes[0].id)->body, QStringLiteral("body typed"));
+        QVERIFY(m_rig->drafts.dirtyState().isClean());
+    }
+
+    // Hidden and shown again, the window binds the open note's draft anew, starting from the note
+    // as stored now.
+    void aWindowShownAgainBindsTheDraftAnew()
+    {
+        const QList<NoteItem> notes = m_rig->make(1);
+        m_rig->show();
+        QVERIFY(m_rig->view->applyNoteSelection(notes[0].id));
+        m_rig->body()->moveCursor(QTextCursor::End);
+        QTest::keyClicks(m_rig->body(), QStringLiteral(" one"));
+        m_rig->view->hide();
+        QVERIFY(!m_rig->drafts.baseline());
+        NoteItem changed = *m_rig->f.db->note(notes[0].id);
+        changed.title = QStringLiteral("renamed meanwhile");
+        QVERIFY(m_rig->f.db->updateNote(changed));
+
+        m_rig->show();
+        QVERIFY(m_rig->view->editor());
+        QVERIFY(m_rig->drafts.isBoundTo(m_rig->view->editor()));
+        QCOMPARE(m_rig->view->editor()->note().title, QStringLiteral("renamed meanwhile"));
+        m_rig->body()->moveCursor(QTextCursor::End);
+        QTest::keyClicks(m_rig->body(), QStringLiteral(" two"));
+        QVERIFY(m_rig->drafts.isAutosavePending());
+        m_rig->view->close();
+        const NoteItem stored = *m_rig->f.db->note(notes[0].id);
+        QCOMPARE(stored.body, QStringLiteral("body one two"));
+        QCOMPARE(stored.title, QStringLiteral("renamed meanwhile"));
     }
 
     // Closed within the autosave's delay: the close itself stores what was typed, while every
@@ -457,8 +533,8 @@ private Q_SLOTS:
         QCOMPARE(m_rig->f.db->note(notes[0].id)->body, QStringLiteral("body typed"));
     }
 
-    // The window opened again makes a new view before the old one goes: the old view's unsaved
-    // words are saved, and the old view's going leaves the new view's draft bound.
+    // The window opened again makes a new view before the old one closes: the old view's unsaved
+    // words are saved, and the old view's close leaves the new view's draft bound.
     void aWindowOpenedAgainKeepsBothDrafts()
     {
         const QList<NoteItem> notes = m_rig->make(2);
@@ -475,10 +551,12 @@ private Q_SLOTS:
         auto *body = reopened->editor()->findChild<QPlainTextEdit *>();
         body->moveCursor(QTextCursor::End);
         QTest::keyClicks(body, QStringLiteral(" later"));
+        m_rig->view->close();
         m_rig->view.reset();
         m_rig->settle();
         QVERIFY(m_rig->drafts.isBoundTo(reopened->editor()));
         QTest::keyClicks(body, QStringLiteral(" still"));
+        reopened->close();
         reopened.reset();
         m_rig->settle();
         QCOMPARE(m_rig->f.db->note(notes[0].id)->body, QStringLiteral("body typed"));
@@ -847,6 +925,7 @@ private Q_SLOTS:
         QTest::keyClicks(
             editor->findChild<QPlainTextEdit *>(QStringLiteral("notes.teamEditor.body")), QStringLiteral("!"));
         service.holdResponses();
+        m_rig->view->close();
         m_rig->view.reset();
         QTRY_COMPARE(service.count("PUT", QStringLiteral("/team/notes/a")), 1);
         QCOMPARE(
