@@ -115,6 +115,17 @@ struct WindowRig
 
     QPlainTextEdit *body() const { return view->editor() ? view->editor()->findChild<QPlainTextEdit *>() : nullptr; }
 
+    // Shows the window, opens the note `id` and types `text` at the end of its body.
+    bool typeInto(const QString &id, const QString &text)
+    {
+        show();
+        if (!view->applyNoteSelection(id) || !body())
+            return false;
+        body()->moveCursor(QTextCursor::End);
+        QTest::keyClicks(body(), text);
+        return true;
+    }
+
     // Notes in `folder`, the first made first (and so listed last).
     QList<NoteItem> make(int count, const QString &folder = kInbox, const QString &prefix = QStringLiteral("N"))
     {
@@ -426,10 +437,7 @@ private Q_SLOTS:
     {
         QFETCH(WayOut, way);
         const QList<NoteItem> notes = m_rig->make(2);
-        m_rig->show();
-        QVERIFY(m_rig->view->applyNoteSelection(notes[0].id));
-        m_rig->body()->moveCursor(QTextCursor::End);
-        QTest::keyClicks(m_rig->body(), QStringLiteral(" typed"));
+        QVERIFY(m_rig->typeInto(notes[0].id, QStringLiteral(" typed")));
         QVERIFY(m_rig->drafts.isAutosavePending());
         if (way == WayOut::close)
             m_rig->view->close();
@@ -451,10 +459,7 @@ private Q_SLOTS:
     void aWindowGoneWithoutClosingSavesNothingAndLosesNothing()
     {
         const QList<NoteItem> notes = m_rig->make(1);
-        m_rig->show();
-        QVERIFY(m_rig->view->applyNoteSelection(notes[0].id));
-        m_rig->body()->moveCursor(QTextCursor::End);
-        QTest::keyClicks(m_rig->body(), QStringLiteral(" typed"));
+        QVERIFY(m_rig->typeInto(notes[0].id, QStringLiteral(" typed")));
         m_rig->view.reset();
         m_rig->settle();
         QVERIFY(!m_rig->drafts.flush());
@@ -475,10 +480,7 @@ private Q_SLOTS:
     void aWindowShownAgainBindsTheDraftAnew()
     {
         const QList<NoteItem> notes = m_rig->make(1);
-        m_rig->show();
-        QVERIFY(m_rig->view->applyNoteSelection(notes[0].id));
-        m_rig->body()->moveCursor(QTextCursor::End);
-        QTest::keyClicks(m_rig->body(), QStringLiteral(" one"));
+        QVERIFY(m_rig->typeInto(notes[0].id, QStringLiteral(" one")));
         m_rig->view->hide();
         QVERIFY(!m_rig->drafts.baseline());
         NoteItem changed = *m_rig->f.db->note(notes[0].id);
@@ -489,8 +491,7 @@ private Q_SLOTS:
         QVERIFY(m_rig->view->editor());
         QVERIFY(m_rig->drafts.isBoundTo(m_rig->view->editor()));
         QCOMPARE(m_rig->view->editor()->note().title, QStringLiteral("renamed meanwhile"));
-        m_rig->body()->moveCursor(QTextCursor::End);
-        QTest::keyClicks(m_rig->body(), QStringLiteral(" two"));
+        QVERIFY(m_rig->typeInto(notes[0].id, QStringLiteral(" two")));
         QVERIFY(m_rig->drafts.isAutosavePending());
         m_rig->view->close();
         const NoteItem stored = *m_rig->f.db->note(notes[0].id);
