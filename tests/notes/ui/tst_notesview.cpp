@@ -113,6 +113,24 @@ struct WindowRig
         return view->findChild<TeamNoteEditorView *>();
     }
 
+    // Serves the one team note "a" ("alpha", saved as "!alpha"), opens it and types "!" before
+    // its body.
+    bool typeIntoTeamNoteA(FakeService &service)
+    {
+        const QJsonObject a = teamNoteJson(QStringLiteral("a"), QStringLiteral("f1"), QStringLiteral("alpha"));
+        service.addRoute("GET", QStringLiteral("/team/notes"),
+            FakeResponse::json(200,
+                QJsonObject {{QStringLiteral("folders"), QJsonArray()}, {QStringLiteral("items"), QJsonArray {a}}}));
+        service.addRoute("PUT", QStringLiteral("/team/notes/a"),
+            FakeResponse::json(200, teamNoteJson(QStringLiteral("a"), QStringLiteral("f1"), QStringLiteral("!alpha"))));
+        TeamNoteEditorView *editor = openTeamNote(QStringLiteral("a"));
+        if (!editor)
+            return false;
+        QTest::keyClicks(
+            editor->findChild<QPlainTextEdit *>(QStringLiteral("notes.teamEditor.body")), QStringLiteral("!"));
+        return true;
+    }
+
     QPlainTextEdit *body() const { return view->editor() ? view->editor()->findChild<QPlainTextEdit *>() : nullptr; }
 
     // Shows the window, opens the note `id` and types `text` at the end of its body.
@@ -915,16 +933,7 @@ private Q_SLOTS:
         FakeService service;
         QVERIFY(service.start());
         m_rig = std::make_unique<WindowRig>(service.baseUrl().toString());
-        const QJsonObject a = teamNoteJson(QStringLiteral("a"), QStringLiteral("f1"), QStringLiteral("alpha"));
-        service.addRoute("GET", QStringLiteral("/team/notes"),
-            FakeResponse::json(200,
-                QJsonObject {{QStringLiteral("folders"), QJsonArray()}, {QStringLiteral("items"), QJsonArray {a}}}));
-        service.addRoute("PUT", QStringLiteral("/team/notes/a"),
-            FakeResponse::json(200, teamNoteJson(QStringLiteral("a"), QStringLiteral("f1"), QStringLiteral("!alpha"))));
-        TeamNoteEditorView *editor = m_rig->openTeamNote(QStringLiteral("a"));
-        QVERIFY(editor);
-        QTest::keyClicks(
-            editor->findChild<QPlainTextEdit *>(QStringLiteral("notes.teamEditor.body")), QStringLiteral("!"));
+        QVERIFY(m_rig->typeIntoTeamNoteA(service));
         service.holdResponses();
         m_rig->view->close();
         m_rig->view.reset();
@@ -934,6 +943,26 @@ private Q_SLOTS:
             QJsonValue(QStringLiteral("!alpha")));
         service.releaseHeld();
         QTRY_VERIFY(!m_rig->teamDrafts.noteID());
+        QVERIFY(m_rig->teamDrafts.dirtyState().isClean());
+    }
+
+    // Hidden, the window lets the team draft save and go; shown again, the team note's editor
+    // binds it anew, with the saved text.
+    void aWindowShownAgainBindsTheTeamDraftAnew()
+    {
+        FakeService service;
+        QVERIFY(service.start());
+        m_rig = std::make_unique<WindowRig>(service.baseUrl().toString());
+        QVERIFY(m_rig->typeIntoTeamNoteA(service));
+        m_rig->view->hide();
+        QTRY_COMPARE(service.count("PUT", QStringLiteral("/team/notes/a")), 1);
+        QTRY_VERIFY(!m_rig->teamDrafts.noteID());
+
+        m_rig->show();
+        QTRY_COMPARE(m_rig->teamDrafts.noteID(), std::optional(QStringLiteral("a")));
+        auto *shown = m_rig->view->findChild<TeamNoteEditorView *>();
+        QVERIFY(shown);
+        QCOMPARE(shown->bodyText(), QStringLiteral("!alpha"));
         QVERIFY(m_rig->teamDrafts.dirtyState().isClean());
     }
 
