@@ -157,6 +157,46 @@ private Q_SLOTS:
         QVERIFY2(reopened.isEmpty(), qPrintable(reopened));
     }
 
+    // The application ends while the last words still wait for the autosave, the notes window
+    // open: the window saves them on the way out.
+    void aNoteTypedRightBeforeTheApplicationEndsIsSaved_data()
+    {
+        QTest::addColumn<bool>("fromTray");
+        QTest::newRow("quit from the tray") << true;
+        QTest::newRow("ended by the session") << false;
+    }
+    void aNoteTypedRightBeforeTheApplicationEndsIsSaved()
+    {
+        QFETCH(bool, fromTray);
+        const QString launched = m_rig.launch(m_service.baseUrl(QStringLiteral("/v1")).toString());
+        QVERIFY2(launched.isEmpty(), qPrintable(launched));
+        const QString title = fromTray ? QStringLiteral("water the plants") : QStringLiteral("book the train");
+        const QString body = QStringLiteral("before friday");
+        const QString opened = openNotesFromTray();
+        QVERIFY2(opened.isEmpty(), qPrintable(opened));
+        QVERIFY(m_rig.tapChord({XK_Control_L, XK_Shift_L, XK_n}));
+        const auto emptyTitle = [](const Element &e) { return isTitleField(e) && e.text.isEmpty(); };
+        QTRY_VERIFY2_WITH_TIMEOUT(find(emptyTitle), qPrintable(describe(elements())), kTreeMs);
+        QVERIFY(clickElement(emptyTitle));
+        QTRY_VERIFY_WITH_TIMEOUT(find([](const Element &e) { return isTitleField(e) && e.focused; }), kTreeMs);
+        QVERIFY(type(title));
+        QVERIFY(clickElement(isBodyField));
+        QTRY_VERIFY_WITH_TIMEOUT(find([](const Element &e) { return isBodyField(e) && e.focused; }), kTreeMs);
+        const std::optional<Element> bodyField = find(isBodyField);
+        QVERIFY(bodyField);
+        QVERIFY(type(body));
+        QVERIFY(QTest::qWaitFor([&] { return m_tree.text(*bodyField) == body; }, kTreeMs));
+
+        if (fromTray) {
+            const QString chosen = chooseInTray(QStringLiteral("Quit Murmela"));
+            QVERIFY2(chosen.isEmpty(), qPrintable(chosen));
+            QTRY_VERIFY2_WITH_TIMEOUT(!m_rig.isRunning(), qPrintable(m_rig.windowTitles().join(u',')), kWindowMs);
+        } else {
+            m_rig.quit();
+        }
+        QVERIFY2(notes().contains(title + u'|' + body), qPrintable(notes().join(QStringLiteral(" / "))));
+    }
+
     // The Notes menu's keys as a person presses them in the open window: a new note, the
     // inspector hidden and shown again, and the command palette over the window.
     void theNotesKeysActInTheOpenWindow()
@@ -221,9 +261,30 @@ private:
         return true;
     }
 
-    // Chooses "Notes" in the tray's menu as the panel does for a person: the menu announced as
-    // opening, its layout read, the item clicked. Then waits for the window in front.
+    // Chooses "Notes" in the tray's menu, then waits for the window in front.
     QString openNotesFromTray()
+    {
+        if (const QString chosen = chooseInTray(QStringLiteral("Notes")); !chosen.isEmpty())
+            return chosen;
+        X11Workspace workspace;
+        const bool inFront = QTest::qWaitFor(
+            [&] {
+                const auto front = workspace.frontmost();
+                return front && front->pid == m_rig.processId();
+            },
+            kWindowMs);
+        if (!inFront)
+            return QStringLiteral("the notes window did not come to the front; murmela's windows: ")
+                + m_rig.windowTitles().join(u',');
+        const bool shown = QTest::qWaitFor(
+            [&] { return bool(find([](const Element &e) { return e.name == QStringLiteral("New Note"); })); }, kTreeMs);
+        return shown ? QString()
+                     : QStringLiteral("the notes window shows no New Note button:\n") + describe(elements());
+    }
+
+    // Chooses the item `label` in the tray's menu as the panel does for a person: the menu
+    // announced as opening, its layout read, the item clicked. Empty, or what went wrong.
+    QString chooseInTray(const QString &label)
     {
         const QString service = trayService();
         if (service.isEmpty())
@@ -243,29 +304,16 @@ private:
         aboutToShow << 0;
         if (bus.call(aboutToShow, QDBus::Block, kCallMs).type() != QDBusMessage::ReplyMessage)
             return QStringLiteral("the tray menu did not answer AboutToShow");
-        const std::optional<int> item = menuItem(service, menuPath, QStringLiteral("Notes"));
+        const std::optional<int> item = menuItem(service, menuPath, label);
         if (!item)
-            return QStringLiteral("the tray menu has no Notes item");
+            return QStringLiteral("the tray menu has no item ") + label;
         QDBusMessage event = QDBusMessage::createMethodCall(
             service, menuPath, QStringLiteral("com.canonical.dbusmenu"), QStringLiteral("Event"));
         event << *item << QStringLiteral("clicked") << QVariant::fromValue(QDBusVariant(0))
               << uint(QDateTime::currentSecsSinceEpoch());
         if (bus.call(event, QDBus::Block, kCallMs).type() != QDBusMessage::ReplyMessage)
             return QStringLiteral("the tray menu did not take the click");
-        X11Workspace workspace;
-        const bool inFront = QTest::qWaitFor(
-            [&] {
-                const auto front = workspace.frontmost();
-                return front && front->pid == m_rig.processId();
-            },
-            kWindowMs);
-        if (!inFront)
-            return QStringLiteral("the notes window did not come to the front; murmela's windows: ")
-                + m_rig.windowTitles().join(u',');
-        const bool shown = QTest::qWaitFor(
-            [&] { return bool(find([](const Element &e) { return e.name == QStringLiteral("New Note"); })); }, kTreeMs);
-        return shown ? QString()
-                     : QStringLiteral("the notes window shows no New Note button:\n") + describe(elements());
+        return {};
     }
 
     QString trayService()
