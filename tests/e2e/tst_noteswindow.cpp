@@ -46,7 +46,12 @@ QStringList notes()
     return rows;
 }
 
+// How the test leaves the note it typed.
+enum class WayOut { closeWindow, quitFromTray, sessionEnds };
+
 } // namespace
+
+Q_DECLARE_METATYPE(WayOut)
 
 // The notes window of the real murmela as a person uses it: opened from the tray's menu, a note
 // made, typed into and the window closed; opened again, the note is there.
@@ -118,13 +123,22 @@ private Q_SLOTS:
         QCOMPARE(notes().count(title + u'|' + body), 1);
     }
 
-    // Closed while the last words still wait for the autosave: the window saves them as it
-    // goes, and the application stays.
-    void aNoteClosedRightAfterTypingIsSavedAndTheApplicationStays()
+    // Left while the last words still wait for the autosave: the window saves them as it goes.
+    // Closed, the application stays; quit from the tray or ended by the session, it ends.
+    void aNoteLeftRightAfterTypingIsSaved_data()
     {
+        QTest::addColumn<WayOut>("way");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("the window closed") << WayOut::closeWindow << QStringLiteral("call the plumber");
+        QTest::newRow("quit from the tray") << WayOut::quitFromTray << QStringLiteral("water the plants");
+        QTest::newRow("ended by the session") << WayOut::sessionEnds << QStringLiteral("book the train");
+    }
+    void aNoteLeftRightAfterTypingIsSaved()
+    {
+        QFETCH(WayOut, way);
+        QFETCH(QString, title);
         const QString launched = m_rig.launch(m_service.baseUrl(QStringLiteral("/v1")).toString());
         QVERIFY2(launched.isEmpty(), qPrintable(launched));
-        const QString title = QStringLiteral("call the plumber");
         const QString body = QStringLiteral("before noon");
         const QStringList others = m_rig.windowTitles();
         const QString opened = openNotesFromTray();
@@ -140,11 +154,22 @@ private Q_SLOTS:
         const std::optional<Element> bodyField = find(isBodyField);
         QVERIFY(bodyField);
 
-        // Closed the moment the field holds the last key, long before the autosave's 400 ms: the
+        // Left the moment the field holds the last key, long before the autosave's 400 ms: the
         // accessibility bridge hands keys on late, so the close waits for them, not for a walk
         // of the whole tree.
         QVERIFY(type(body));
         QVERIFY(QTest::qWaitFor([&] { return m_tree.text(*bodyField) == body; }, kTreeMs));
+        if (way == WayOut::quitFromTray) {
+            const QString chosen = chooseInTray(QStringLiteral("Quit Murmela"));
+            QVERIFY2(chosen.isEmpty(), qPrintable(chosen));
+            QTRY_VERIFY2_WITH_TIMEOUT(!m_rig.isRunning(), qPrintable(m_rig.windowTitles().join(u',')), kWindowMs);
+        } else if (way == WayOut::sessionEnds) {
+            m_rig.quit();
+        }
+        if (way != WayOut::closeWindow) {
+            QVERIFY2(notes().contains(title + u'|' + body), qPrintable(notes().join(QStringLiteral(" / "))));
+            return;
+        }
         QVERIFY(m_rig.tapChord({XK_Alt_L, XK_F4}));
         QTRY_VERIFY2_WITH_TIMEOUT(m_rig.windowTitles() == others || !m_rig.isRunning(),
             qPrintable(m_rig.windowTitles().join(u',')), kWindowMs);
@@ -155,46 +180,6 @@ private Q_SLOTS:
         QVERIFY2(m_rig.isRunning(), qPrintable(m_rig.output()));
         const QString reopened = openNotesFromTray();
         QVERIFY2(reopened.isEmpty(), qPrintable(reopened));
-    }
-
-    // The application ends while the last words still wait for the autosave, the notes window
-    // open: the window saves them on the way out.
-    void aNoteTypedRightBeforeTheApplicationEndsIsSaved_data()
-    {
-        QTest::addColumn<bool>("fromTray");
-        QTest::newRow("quit from the tray") << true;
-        QTest::newRow("ended by the session") << false;
-    }
-    void aNoteTypedRightBeforeTheApplicationEndsIsSaved()
-    {
-        QFETCH(bool, fromTray);
-        const QString launched = m_rig.launch(m_service.baseUrl(QStringLiteral("/v1")).toString());
-        QVERIFY2(launched.isEmpty(), qPrintable(launched));
-        const QString title = fromTray ? QStringLiteral("water the plants") : QStringLiteral("book the train");
-        const QString body = QStringLiteral("before friday");
-        const QString opened = openNotesFromTray();
-        QVERIFY2(opened.isEmpty(), qPrintable(opened));
-        QVERIFY(m_rig.tapChord({XK_Control_L, XK_Shift_L, XK_n}));
-        const auto emptyTitle = [](const Element &e) { return isTitleField(e) && e.text.isEmpty(); };
-        QTRY_VERIFY2_WITH_TIMEOUT(find(emptyTitle), qPrintable(describe(elements())), kTreeMs);
-        QVERIFY(clickElement(emptyTitle));
-        QTRY_VERIFY_WITH_TIMEOUT(find([](const Element &e) { return isTitleField(e) && e.focused; }), kTreeMs);
-        QVERIFY(type(title));
-        QVERIFY(clickElement(isBodyField));
-        QTRY_VERIFY_WITH_TIMEOUT(find([](const Element &e) { return isBodyField(e) && e.focused; }), kTreeMs);
-        const std::optional<Element> bodyField = find(isBodyField);
-        QVERIFY(bodyField);
-        QVERIFY(type(body));
-        QVERIFY(QTest::qWaitFor([&] { return m_tree.text(*bodyField) == body; }, kTreeMs));
-
-        if (fromTray) {
-            const QString chosen = chooseInTray(QStringLiteral("Quit Murmela"));
-            QVERIFY2(chosen.isEmpty(), qPrintable(chosen));
-            QTRY_VERIFY2_WITH_TIMEOUT(!m_rig.isRunning(), qPrintable(m_rig.windowTitles().join(u',')), kWindowMs);
-        } else {
-            m_rig.quit();
-        }
-        QVERIFY2(notes().contains(title + u'|' + body), qPrintable(notes().join(QStringLiteral(" / "))));
     }
 
     // The Notes menu's keys as a person presses them in the open window: a new note, the
