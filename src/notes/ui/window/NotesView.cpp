@@ -397,14 +397,12 @@ void NotesView::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     reloadNotesConflicts();
-    if (m_left) {
-        enter();
-        return;
-    }
-    if (m_appeared)
+    if (m_appeared && !m_left)
         return;
     m_appeared = true;
-    // The first load, with the note left for the window.
+    if (m_left)
+        enter();
+    // The first load, and again after a close or hide: with the note left for the window.
     m_store->reload();
     NotesSyncStatus::shared().refreshFromLocal();
 }
@@ -438,9 +436,7 @@ void NotesView::enter()
     if (m_sidebar)
         m_sidebar->observeNotifications();
     refreshOutboxPendingCount();
-    // What changed while the window was away: the store reads afresh, and the open note's new
-    // editor takes the note as stored now.
-    m_store->reload();
+    // The open note's new editor takes the note as stored now, whatever changed while away.
     refreshDetail();
     if (m_editor)
         m_editor->reloadStored();
