@@ -24,7 +24,8 @@ public:
     {
         if (!token)
             throw Error(QStringLiteral("AuthStore"), 401, QStringLiteral("Not signed in"));
-        co_return *token;
+        // A copy: co_return moves from what it is given, and the token must last for every call.
+        co_return QString(*token);
     }
     QCoro::Task<void> syncHistory(QString, QString) override
     {

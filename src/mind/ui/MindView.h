@@ -1,6 +1,14 @@
 #pragma once
 
+#include <optional>
+
+#include <QList>
 #include <QWidget>
+
+#include "mind/chat/MindChatExport.h"
+#include "mind/records/ChatRecords.h"
+#include "mind/records/NotebookRecords.h"
+#include "mind/records/SourceRecords.h"
 
 class QLabel;
 class QListWidget;
@@ -8,6 +16,7 @@ class QStackedWidget;
 
 namespace murmela {
 
+class MindChatColumn;
 class MindWindowModel;
 
 // The Mind window's shell: the outbox and offline banners, the library and the open notebook's
@@ -25,12 +34,26 @@ public:
     QString outboxBannerText() const;
     // The name of the pane on screen: "library", "locked" or "notebook".
     QString currentPane() const;
+    MindChatColumn *chatColumn() const { return m_chat; }
+
+    // Exports the open notebook's chat in `format` and offers it in the save panel; the export's
+    // private folder is removed afterwards. Answers the error shown, or nothing when the file was
+    // saved or the user cancelled.
+    std::optional<QString> exportChat(MindChatExportFormat format);
+
+Q_SIGNALS:
+    // The composer's send and voice buttons; the window's operations answer them.
+    void sendRequested();
+    void voiceToggleRequested();
+    void deepSearchRequested();
 
 protected:
     void showEvent(QShowEvent *event) override;
 
 private:
     void refresh();
+    void refreshChat();
+    void openCitation(const MindChatCitation &citation);
 
     MindWindowModel *m_model;
     bool m_started = false;
@@ -43,6 +66,12 @@ private:
     QWidget *m_workspace;
     QLabel *m_notebookTitle;
     QListWidget *m_sourceList;
+    MindChatColumn *m_chat;
+    // What the lists show now, to draw them again only when the model's lists changed.
+    QList<MindClient::Notebook> m_shownNotebooks;
+    QList<MindClient::Source> m_shownSources;
+    QList<MindClient::ChatMessage> m_shownChat;
+    bool m_listsShown = false;
 };
 
 } // namespace murmela
