@@ -22,6 +22,14 @@ QColor withAlpha(QColor color, qreal alpha)
     return color;
 }
 
+// `top` laid over the opaque `bottom`: the opaque colour the eye sees.
+QColor over(const QColor &top, const QColor &bottom)
+{
+    const float a = top.alphaF();
+    return QColor::fromRgbF(top.redF() * a + bottom.redF() * (1 - a), top.greenF() * a + bottom.greenF() * (1 - a),
+        top.blueF() * a + bottom.blueF() * (1 - a));
+}
+
 } // namespace
 
 MindChatColors MindChatColors::current()
@@ -35,9 +43,10 @@ MindChatColors MindChatColors::current()
         colors.panel = QColor::fromRgbF(0.16f, 0.16f, 0.17f);
         colors.inset = QColor::fromRgbF(0.14f, 0.14f, 0.15f);
     } else {
-        colors.page = palette.page;
-        colors.panel = palette.panelFill.alpha() < 128 ? palette.cardFill : palette.panelFill;
-        colors.inset = palette.insetFill;
+        // The theme's surfaces may be translucent; the chat draws them opaque over its page.
+        colors.page = over(palette.page, Qt::white);
+        colors.panel = over(palette.cardFill, colors.page);
+        colors.inset = over(palette.insetFill, colors.panel);
     }
     const QList<QColor> surfaces {colors.page, colors.panel, colors.inset};
     const QColor ink = colors.dark ? QColor(Qt::white) : QColor(Qt::black);
