@@ -1,6 +1,6 @@
 #include "mind/chat/MindArtifactParse.h"
 
-#include <QRegularExpression>
+#include <algorithm>
 
 namespace murmela::MindArtifactParse {
 
@@ -27,14 +27,19 @@ QStringList cells(const QString &line)
     return result;
 }
 
+// The cell matches ^:?-+:?$: dashes, with an optional colon at either end.
+bool isDashes(QStringView cell)
+{
+    if (cell.startsWith(u':'))
+        cell = cell.mid(1);
+    if (cell.endsWith(u':'))
+        cell = cell.chopped(1);
+    return !cell.isEmpty() && std::all_of(cell.begin(), cell.end(), [](QChar c) { return c == u'-'; });
+}
+
 bool isSeparator(const QStringList &row)
 {
-    static const QRegularExpression dashes(QStringLiteral("^:?-+:?$"));
-    for (const QString &cell : row) {
-        if (!dashes.match(cell).hasMatch())
-            return false;
-    }
-    return true;
+    return std::all_of(row.begin(), row.end(), [](const QString &cell) { return isDashes(cell); });
 }
 
 } // namespace

@@ -22,6 +22,8 @@ MindChatColumn::MindChatColumn(QWidget *parent)
     , m_scroll(new QScrollArea)
     , m_list(new QWidget)
     , m_listLayout(new QVBoxLayout(m_list))
+    , m_messages(new QWidget)
+    , m_messagesLayout(new QVBoxLayout(m_messages))
     , m_stepper(new MindChatThinkingStepper)
     , m_input(new MindChatInput)
     , m_export(new QToolButton)
@@ -63,6 +65,9 @@ MindChatColumn::MindChatColumn(QWidget *parent)
     m_listLayout->setContentsMargins(0, 0, 4, 0);
     m_listLayout->setSpacing(12);
     m_listLayout->addStretch(1);
+    m_messagesLayout->setContentsMargins(0, 0, 0, 0);
+    m_messagesLayout->setSpacing(12);
+    m_listLayout->addWidget(m_messages);
     m_stepper->hide();
     m_listLayout->addWidget(m_stepper);
     m_list->setAutoFillBackground(false);
@@ -120,8 +125,7 @@ void MindChatColumn::setMessages(const QList<MindChatMessage> &messages)
         delete m_bubbles.takeLast();
     for (qsizetype i = same; i < messages.size(); ++i) {
         MindChatBubbleView *bubble = makeBubble(messages.at(i));
-        // The stretch comes first; bubble i stands right after the i bubbles before it.
-        m_listLayout->insertWidget(int(1 + i), bubble);
+        m_messagesLayout->addWidget(bubble);
         m_bubbles.append(bubble);
     }
     m_export->setVisible(!messages.isEmpty());

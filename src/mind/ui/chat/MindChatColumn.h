@@ -60,6 +60,10 @@ private:
     QScrollArea *m_scroll;
     QWidget *m_list;
     QVBoxLayout *m_listLayout;
+    // The bubbles of the stored messages in a box of their own: a streamed piece grows only the
+    // streaming answer below it, and the box's layout keeps its measures.
+    QWidget *m_messages;
+    QVBoxLayout *m_messagesLayout;
     QList<MindChatBubbleView *> m_bubbles;
     MindChatThinkingStepper *m_stepper;
     MindChatBubbleView *m_streaming = nullptr;

@@ -39,6 +39,13 @@ QString roundButtonSheet(const QColor &fill, const QColor &ink, int side)
         .arg(side - 2);
 }
 
+// Style sheets are parsed again at each set: set one only when it changed.
+void setSheet(QWidget *widget, const QString &sheet)
+{
+    if (widget->styleSheet() != sheet)
+        widget->setStyleSheet(sheet);
+}
+
 QString chipSheet(const QColor &fill, const QColor &ink)
 {
     return QStringLiteral("background: %1; color: %2; border: 1px solid rgba(127,127,127,40); border-radius: 12px;"
@@ -269,13 +276,14 @@ void MindChatInput::refresh()
     chipFill.setAlphaF(0.85f);
     m_voice->setText(m_recording ? QStringLiteral("■") : QStringLiteral("●"));
     m_voice->setToolTip(MindChatStyle::t(m_recording ? u"mind.chat.voiceStop" : u"mind.chat.voice"));
-    m_voice->setStyleSheet(roundButtonSheet(chipFill, m_recording ? QColor(0xff, 0x3b, 0x30) : colors.secondary, 28));
+    setSheet(m_voice, roundButtonSheet(chipFill, m_recording ? QColor(0xff, 0x3b, 0x30) : colors.secondary, 28));
     const bool ready = canSend();
     m_send->setEnabled(!m_busy && ready);
     QColor idle(Qt::white);
     idle.setAlphaF(0.75f);
-    m_send->setStyleSheet(ready ? roundButtonSheet(colors.ctaFill, colors.ctaForeground, 34)
-                                : roundButtonSheet(colors.page, colors.dark ? idle : colors.secondary, 34));
+    setSheet(m_send,
+        ready ? roundButtonSheet(colors.ctaFill, colors.ctaForeground, 34)
+              : roundButtonSheet(colors.page, colors.dark ? idle : colors.secondary, 34));
 }
 
 void MindChatInput::rebuildStrip()
