@@ -20,6 +20,7 @@
 #include "mind/ui/chat/MindChatRichExportBar.h"
 #include "mind/ui/chat/MindChatThinkingStepper.h"
 #include "mind/ui/chat/MindCodeFenceView.h"
+#include "mind/ui/chat/MindSavePanel.h"
 #include "mind/window/MindLocalStores.h"
 #include "mind/window/MindOfflineCache.h"
 #include "mind/window/MindOutbox.h"
@@ -212,6 +213,62 @@ private Q_SLOTS:
             QCOMPARE(view.chatColumn()->streamingBubble(), nullptr);
             QCOMPARE(view.chatColumn()->bubbles(), before);
         }
+        writer.flush();
+        MindHost::install(nullptr);
+    }
+
+    void exportsThroughTheSavePanelAndRemovesItsFolder()
+    {
+        TempHome home;
+        FakeService fake;
+        QVERIFY(fake.start());
+        TestMindHost host;
+        host.base = fake.baseUrl(u"/v1/"_s).toString();
+        MindHost::install(&host);
+        const QJsonObject notebook {
+            {u"id"_s, u"n1"_s}, {u"title"_s, u"Plans"_s}, {u"created_at"_s, u"t"_s}, {u"updated_at"_s, u"t"_s}};
+        fake.addRoute(
+            "GET", u"/v1/mind/notebooks"_s, FakeResponse::json(200, QJsonObject {{u"items"_s, QJsonArray {notebook}}}));
+        fake.addRoute("GET", u"/v1/mind/notebooks/n1"_s, FakeResponse::json(200, notebook));
+        fake.addRoute("GET", u"/v1/mind/notebooks/n1/lock"_s,
+            FakeResponse::json(200, QJsonObject {{u"notebook_id"_s, u"n1"_s}, {u"locked"_s, false}}));
+        fake.addRoute("GET", u"/v1/mind/notebooks/n1/chat"_s,
+            FakeResponse::json(
+                200, QJsonObject {{u"items"_s, QJsonArray {wireMessage(u"m1"_s, u"user"_s, u"Question?"_s)}}}));
+        MindStoreWriter writer;
+        const QString data = home.filePath(u".murmela/"_s);
+        MindOfflineCache cache(data + u"mind_offline_cache.json"_s, &writer);
+        MindOutbox outbox(data + u"mind_outbox.json"_s, &writer);
+        MindCache list(data + u"mind_cache.json"_s, &writer);
+        MindOfflinePackStore packs(data + u"mind_offline_packs"_s, &writer);
+        const QString target = home.filePath(u"saved.md"_s);
+        QString offered;
+        QString exportFolder;
+        MindSavePanel::setChooser([&](QWidget *, const QString &suggested) {
+            offered = suggested;
+            // While the panel is open the export waits in a folder only the user can enter.
+            const QStringList folders = QDir(QDir::tempPath()).entryList({u"*"_s}, QDir::Dirs | QDir::NoDotAndDotDot);
+            for (const QString &name : folders) {
+                if (QFileInfo::exists(QDir::temp().filePath(name + u"/Plans-chat.md"_s)))
+                    exportFolder = QDir::temp().filePath(name);
+            }
+            return target;
+        });
+        {
+            MindView view(new MindWindowModel({&cache, &outbox, &list, &packs}));
+            view.show();
+            view.model()->selectNotebook(u"n1"_s);
+            QTRY_COMPARE(view.chatColumn()->bubbles().size(), 1);
+            QVERIFY(!view.chatColumn()->exportButton()->isHidden());
+            QCOMPARE(view.exportChat(MindChatExportFormat::Markdown), std::nullopt);
+        }
+        MindSavePanel::setChooser({});
+        QCOMPARE(offered, u"Plans-chat.md"_s);
+        QVERIFY(!exportFolder.isEmpty());
+        QVERIFY(!QFileInfo::exists(exportFolder));
+        QFile saved(target);
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        QCOMPARE(saved.readAll(), QByteArray("# Plans\n\n## User \xE2\x80\x94 2026-12-19T10:00:00Z\n\nQuestion?\n"));
         writer.flush();
         MindHost::install(nullptr);
     }
