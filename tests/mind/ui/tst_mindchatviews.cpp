@@ -70,6 +70,50 @@ MindClient::ChatStep step(const QString &id, std::optional<QString> detail = std
     return {id, std::nullopt, std::move(detail)};
 }
 
+// The Mind window open on notebook "Plans" of a fake service whose stored chat is `chat`.
+struct OpenNotebook
+{
+    explicit OpenNotebook(const QJsonArray &chat)
+    {
+        fake.start();
+        host.base = fake.baseUrl(u"/v1/"_s).toString();
+        MindHost::install(&host);
+        const QJsonObject notebook {
+            {u"id"_s, u"n1"_s}, {u"title"_s, u"Plans"_s}, {u"created_at"_s, u"t"_s}, {u"updated_at"_s, u"t"_s}};
+        fake.addRoute(
+            "GET", u"/v1/mind/notebooks"_s, FakeResponse::json(200, QJsonObject {{u"items"_s, QJsonArray {notebook}}}));
+        fake.addRoute("GET", u"/v1/mind/notebooks/n1"_s, FakeResponse::json(200, notebook));
+        fake.addRoute("GET", u"/v1/mind/notebooks/n1/lock"_s,
+            FakeResponse::json(200, QJsonObject {{u"notebook_id"_s, u"n1"_s}, {u"locked"_s, false}}));
+        fake.addRoute(
+            "GET", u"/v1/mind/notebooks/n1/chat"_s, FakeResponse::json(200, QJsonObject {{u"items"_s, chat}}));
+    }
+    ~OpenNotebook()
+    {
+        window.reset();
+        writer.flush();
+        MindHost::install(nullptr);
+    }
+
+    MindView &view()
+    {
+        window = std::make_unique<MindView>(new MindWindowModel({&cache, &outbox, &list, &packs}));
+        window->show();
+        window->model()->selectNotebook(u"n1"_s);
+        return *window;
+    }
+
+    TempHome home;
+    FakeService fake;
+    TestMindHost host;
+    MindStoreWriter writer;
+    MindOfflineCache cache {home.filePath(u".murmela/mind_offline_cache.json"_s), &writer};
+    MindOutbox outbox {home.filePath(u".murmela/mind_outbox.json"_s), &writer};
+    MindCache list {home.filePath(u".murmela/mind_cache.json"_s), &writer};
+    MindOfflinePackStore packs {home.filePath(u".murmela/mind_offline_packs"_s), &writer};
+    std::unique_ptr<MindView> window;
+};
+
 } // namespace
 
 class TestMindChatViews : public QObject
@@ -159,109 +203,55 @@ private Q_SLOTS:
 
     void streamedPieceRedrawsOnlyTheStreamingAnswer()
     {
-        TempHome home;
-        FakeService fake;
-        QVERIFY(fake.start());
-        TestMindHost host;
-        host.base = fake.baseUrl(u"/v1/"_s).toString();
-        MindHost::install(&host);
-        const QJsonObject notebook {
-            {u"id"_s, u"n1"_s}, {u"title"_s, u"Plans"_s}, {u"created_at"_s, u"t"_s}, {u"updated_at"_s, u"t"_s}};
-        fake.addRoute(
-            "GET", u"/v1/mind/notebooks"_s, FakeResponse::json(200, QJsonObject {{u"items"_s, QJsonArray {notebook}}}));
-        fake.addRoute("GET", u"/v1/mind/notebooks/n1"_s, FakeResponse::json(200, notebook));
-        fake.addRoute("GET", u"/v1/mind/notebooks/n1/lock"_s,
-            FakeResponse::json(200, QJsonObject {{u"notebook_id"_s, u"n1"_s}, {u"locked"_s, false}}));
-        fake.addRoute("GET", u"/v1/mind/notebooks/n1/chat"_s,
-            FakeResponse::json(200,
-                QJsonObject {{u"items"_s,
-                    QJsonArray {wireMessage(u"m1"_s, u"user"_s, u"Question?"_s),
-                        wireMessage(u"m2"_s, u"assistant"_s, u"Answer with ```sh\nls\n```"_s),
-                        wireMessage(u"m3"_s, u"user"_s, u"And then?"_s)}}}));
-        MindStoreWriter writer;
-        const QString data = home.filePath(u".murmela/"_s);
-        MindOfflineCache cache(data + u"mind_offline_cache.json"_s, &writer);
-        MindOutbox outbox(data + u"mind_outbox.json"_s, &writer);
-        MindCache list(data + u"mind_cache.json"_s, &writer);
-        MindOfflinePackStore packs(data + u"mind_offline_packs"_s, &writer);
-        {
-            MindView view(new MindWindowModel({&cache, &outbox, &list, &packs}));
-            view.show();
-            view.model()->selectNotebook(u"n1"_s);
-            QTRY_COMPARE(view.chatColumn()->bubbles().size(), 3);
-            const QList<MindChatBubbleView *> before = view.chatColumn()->bubbles();
-            const QList<QWidget *> answerParts = before.at(1)->richContent()->segmentWidgets();
+        OpenNotebook notebook({wireMessage(u"m1"_s, u"user"_s, u"Question?"_s),
+            wireMessage(u"m2"_s, u"assistant"_s, u"Answer with ```sh\nls\n```"_s),
+            wireMessage(u"m3"_s, u"user"_s, u"And then?"_s)});
+        MindView &view = notebook.view();
+        QTRY_COMPARE(view.chatColumn()->bubbles().size(), 3);
+        const QList<MindChatBubbleView *> before = view.chatColumn()->bubbles();
+        const QList<QWidget *> answerParts = before.at(1)->richContent()->segmentWidgets();
 
-            QString streamed;
-            QWidget *prose = nullptr;
-            MindChatBubbleView *streaming = nullptr;
-            for (int i = 0; i < 12; ++i) {
-                streamed += u"fragment"_s;
-                view.model()->setStreamingContent(streamed);
-                if (!streaming) {
-                    streaming = view.chatColumn()->streamingBubble();
-                    QVERIFY(streaming);
-                    prose = streaming->richContent()->segmentWidgets().constFirst();
-                }
-                QCOMPARE(view.chatColumn()->streamingBubble(), streaming);
-                QCOMPARE(streaming->richContent()->segmentWidgets(), QList<QWidget *> {prose});
-                QCOMPARE(view.chatColumn()->bubbles(), before);
-                QCOMPARE(before.at(1)->richContent()->segmentWidgets(), answerParts);
+        QString streamed;
+        QWidget *prose = nullptr;
+        MindChatBubbleView *streaming = nullptr;
+        for (int i = 0; i < 12; ++i) {
+            streamed += u"fragment"_s;
+            view.model()->setStreamingContent(streamed);
+            if (!streaming) {
+                streaming = view.chatColumn()->streamingBubble();
+                QVERIFY(streaming);
+                prose = streaming->richContent()->segmentWidgets().constFirst();
             }
-            QCOMPARE(static_cast<QLabel *>(prose)->text(), streamed);
-            view.model()->setStreamingContent(std::nullopt);
-            QCOMPARE(view.chatColumn()->streamingBubble(), nullptr);
+            QCOMPARE(view.chatColumn()->streamingBubble(), streaming);
+            QCOMPARE(streaming->richContent()->segmentWidgets(), QList<QWidget *> {prose});
             QCOMPARE(view.chatColumn()->bubbles(), before);
+            QCOMPARE(before.at(1)->richContent()->segmentWidgets(), answerParts);
         }
-        writer.flush();
-        MindHost::install(nullptr);
+        QCOMPARE(static_cast<QLabel *>(prose)->text(), streamed);
+        view.model()->setStreamingContent(std::nullopt);
+        QCOMPARE(view.chatColumn()->streamingBubble(), nullptr);
+        QCOMPARE(view.chatColumn()->bubbles(), before);
     }
 
     void exportsThroughTheSavePanelAndRemovesItsFolder()
     {
-        TempHome home;
-        FakeService fake;
-        QVERIFY(fake.start());
-        TestMindHost host;
-        host.base = fake.baseUrl(u"/v1/"_s).toString();
-        MindHost::install(&host);
-        const QJsonObject notebook {
-            {u"id"_s, u"n1"_s}, {u"title"_s, u"Plans"_s}, {u"created_at"_s, u"t"_s}, {u"updated_at"_s, u"t"_s}};
-        fake.addRoute(
-            "GET", u"/v1/mind/notebooks"_s, FakeResponse::json(200, QJsonObject {{u"items"_s, QJsonArray {notebook}}}));
-        fake.addRoute("GET", u"/v1/mind/notebooks/n1"_s, FakeResponse::json(200, notebook));
-        fake.addRoute("GET", u"/v1/mind/notebooks/n1/lock"_s,
-            FakeResponse::json(200, QJsonObject {{u"notebook_id"_s, u"n1"_s}, {u"locked"_s, false}}));
-        fake.addRoute("GET", u"/v1/mind/notebooks/n1/chat"_s,
-            FakeResponse::json(
-                200, QJsonObject {{u"items"_s, QJsonArray {wireMessage(u"m1"_s, u"user"_s, u"Question?"_s)}}}));
-        MindStoreWriter writer;
-        const QString data = home.filePath(u".murmela/"_s);
-        MindOfflineCache cache(data + u"mind_offline_cache.json"_s, &writer);
-        MindOutbox outbox(data + u"mind_outbox.json"_s, &writer);
-        MindCache list(data + u"mind_cache.json"_s, &writer);
-        MindOfflinePackStore packs(data + u"mind_offline_packs"_s, &writer);
-        const QString target = home.filePath(u"saved.md"_s);
+        OpenNotebook notebook({wireMessage(u"m1"_s, u"user"_s, u"Question?"_s)});
+        const QString target = notebook.home.filePath(u"saved.md"_s);
         QString offered;
         QString exportFolder;
         MindSavePanel::setChooser([&](QWidget *, const QString &suggested) {
             offered = suggested;
-            // While the panel is open the export waits in a folder only the user can enter.
-            const QStringList folders = QDir(QDir::tempPath()).entryList({u"*"_s}, QDir::Dirs | QDir::NoDotAndDotDot);
-            for (const QString &name : folders) {
+            // While the panel is open the export waits in a folder of its own.
+            for (const QString &name : QDir::temp().entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
                 if (QFileInfo::exists(QDir::temp().filePath(name + u"/Plans-chat.md"_s)))
                     exportFolder = QDir::temp().filePath(name);
             }
             return target;
         });
-        {
-            MindView view(new MindWindowModel({&cache, &outbox, &list, &packs}));
-            view.show();
-            view.model()->selectNotebook(u"n1"_s);
-            QTRY_COMPARE(view.chatColumn()->bubbles().size(), 1);
-            QVERIFY(!view.chatColumn()->exportButton()->isHidden());
-            QCOMPARE(view.exportChat(MindChatExportFormat::Markdown), std::nullopt);
-        }
+        MindView &view = notebook.view();
+        QTRY_COMPARE(view.chatColumn()->bubbles().size(), 1);
+        QVERIFY(!view.chatColumn()->exportButton()->isHidden());
+        QCOMPARE(view.exportChat(MindChatExportFormat::Markdown), std::nullopt);
         MindSavePanel::setChooser({});
         QCOMPARE(offered, u"Plans-chat.md"_s);
         QVERIFY(!exportFolder.isEmpty());
@@ -269,8 +259,6 @@ private Q_SLOTS:
         QFile saved(target);
         QVERIFY(saved.open(QIODevice::ReadOnly));
         QCOMPARE(saved.readAll(), QByteArray("# Plans\n\n## User \xE2\x80\x94 2026-12-19T10:00:00Z\n\nQuestion?\n"));
-        writer.flush();
-        MindHost::install(nullptr);
     }
 
     void thinkingStepperShowsWhereTheAnswerIs_data()
