@@ -296,6 +296,12 @@ private Q_SLOTS:
         stepper.setActive(false);
         QVERIFY(!stepper.expanded());
         QCOMPARE(stepper.collapsedLine(), collapsed);
+        // The next answer opens it again; the header folds it while the answer streams.
+        stepper.setActive(true);
+        QVERIFY(stepper.expanded());
+        stepper.header()->click();
+        QVERIFY(!stepper.expanded());
+        QCOMPARE(stepper.collapsedLine(), collapsed);
     }
 
     void composerSendsOnlyWhatItHolds()

@@ -52,6 +52,8 @@ MindChatThinkingStepper::MindChatThinkingStepper(QWidget *parent)
     : MindChatCard(parent)
     , m_pipeline(defaultPipeline())
     , m_header(new QToolButton)
+    , m_title(new QLabel)
+    , m_toggle(new QLabel)
     , m_stages(new QWidget)
     , m_stagesRow(new QHBoxLayout(m_stages))
     , m_reasoning(new QWidget)
@@ -64,9 +66,16 @@ MindChatThinkingStepper::MindChatThinkingStepper(QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(8, 8, 8, 8);
     layout->setSpacing(6);
+    // The whole header row is the button: the title on the left, show or hide on the right.
     m_header->setAutoRaise(true);
-    m_header->setToolButtonStyle(Qt::ToolButtonTextOnly);
     m_header->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    auto *header = new QHBoxLayout(m_header);
+    header->setContentsMargins(2, 2, 2, 2);
+    for (QLabel *label : {m_title, m_toggle})
+        label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    header->addWidget(m_title);
+    header->addStretch(1);
+    header->addWidget(m_toggle);
     layout->addWidget(m_header);
     for (QHBoxLayout *row : {m_stagesRow, m_reasoningRow}) {
         row->setContentsMargins(0, 0, 0, 0);
@@ -158,10 +167,14 @@ void MindChatThinkingStepper::rebuild()
         border.setAlphaF(0.25f);
         return border;
     }());
-    MindChatStyle::tint(m_header, colors.secondary);
-    m_header->setFont(MindChatStyle::font(11, QFont::DemiBold));
-    m_header->setText(MindChatStyle::t(u"mind.chat.thinking").toUpper() + QStringLiteral("   ·   ")
-        + MindChatStyle::t(m_expanded ? u"mind.chat.thinkingHide" : u"mind.chat.thinkingShow"));
+    QFont title = MindChatStyle::font(11, QFont::DemiBold);
+    title.setLetterSpacing(QFont::AbsoluteSpacing, 0.8);
+    m_title->setFont(title);
+    m_title->setText(MindChatStyle::t(u"mind.chat.thinking").toUpper());
+    MindChatStyle::tint(m_title, colors.secondary);
+    m_toggle->setFont(MindChatStyle::font(10));
+    m_toggle->setText(MindChatStyle::t(m_expanded ? u"mind.chat.thinkingHide" : u"mind.chat.thinkingShow"));
+    MindChatStyle::tint(m_toggle, colors.secondary);
 
     const std::optional<MindClient::ChatStep> latest
         = m_steps.isEmpty() ? std::nullopt : std::optional<MindClient::ChatStep>(m_steps.last());

@@ -34,6 +34,7 @@ public:
     void setActive(bool active);
 
     bool expanded() const { return m_expanded; }
+    QToolButton *header() const { return m_header; }
     void setExpanded(bool expanded);
     // The texts on screen: each shown stage chip (with its state: "current", "reached" or
     // "pending"), the reasoning chips, the collapsed line.
@@ -49,6 +50,8 @@ private:
     bool m_active = false;
     bool m_expanded = true;
     QToolButton *m_header;
+    QLabel *m_title;
+    QLabel *m_toggle;
     QWidget *m_stages;
     QHBoxLayout *m_stagesRow;
     QWidget *m_reasoning;
