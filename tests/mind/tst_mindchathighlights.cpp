@@ -98,6 +98,32 @@ private Q_SLOTS:
         QVERIFY(quote.endsWith(u"\u0301"_s));
     }
 
+    void buildsTheInsightOfAnAnswer()
+    {
+        MindChatMessage answer;
+        answer.role = MindChatMessage::Role::Assistant;
+        answer.text = u"\n  "_s + QString(4100, u'a') + u" \n"_s;
+        for (int i = 0; i < 10; ++i) {
+            MindChatCitation cited = citation();
+            cited.sourceID = u"s%1"_s.arg(i);
+            cited.chunkID = i == 1 ? QString() : u"k%1"_s.arg(i);
+            answer.citations.append(cited);
+        }
+        const QJsonObject body = bodyJson(mindInsightHighlightBody(answer));
+        QCOMPARE(body.value(u"quote"_s).toString(), QString(4000, u'a'));
+        QCOMPARE(body.value(u"source_id"_s).toString(), u"s0"_s);
+        // The chunks of the first eight citations that have one.
+        QCOMPARE(body.value(u"note"_s).toString(), u"citations: k0,k2,k3,k4,k5,k6,k7"_s);
+        QCOMPARE(body.value(u"color"_s).toString(), u"green"_s);
+        QCOMPARE(body.value(u"created_from"_s).toString(), u"insight"_s);
+        QVERIFY(!body.contains(u"page"_s));
+
+        answer.citations.clear();
+        const QJsonObject bare = bodyJson(mindInsightHighlightBody(answer));
+        QVERIFY(!bare.contains(u"source_id"_s));
+        QVERIFY(!bare.contains(u"note"_s));
+    }
+
     void savesAndShowsItsStates()
     {
         FakeService fake;
