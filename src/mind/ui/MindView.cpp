@@ -1,6 +1,7 @@
 #include "mind/ui/MindView.h"
 
 #include <QFrame>
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
@@ -232,7 +233,18 @@ void MindView::refreshChat()
     composer->setReadySourceCount(ready);
     composer->setBusy(m_model->busy());
     composer->setText(m_model->chatInput());
-    composer->setEnabled(!m_model->showingOffline());
+    // Shown from the offline copy, nothing can be asked: the composer is disabled and dimmed.
+    const bool offline = m_model->showingOffline();
+    composer->setEnabled(!offline);
+    if (offline != bool(composer->graphicsEffect())) {
+        if (offline) {
+            auto *dim = new QGraphicsOpacityEffect(composer);
+            dim->setOpacity(0.55);
+            composer->setGraphicsEffect(dim);
+        } else {
+            composer->setGraphicsEffect(nullptr);
+        }
+    }
 }
 
 void MindView::openCitation(const MindChatCitation &citation)

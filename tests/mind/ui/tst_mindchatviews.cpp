@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QTemporaryDir>
 #include <QToolButton>
 
 #include "foundation/L10n/AppLanguageStore.h"
@@ -320,6 +321,19 @@ private Q_SLOTS:
         input.removePDF(u"p1"_s);
         QCOMPARE(input.pendingPDFs().size(), 1);
         QCOMPARE(input.pendingPDFs().first().id, u"p2"_s);
+        QTemporaryDir folder;
+        const QStringList files {folder.filePath(u"1.png"_s), folder.filePath(u"missing.png"_s),
+            folder.filePath(u"2.png"_s), folder.filePath(u"3.png"_s)};
+        for (const QString &name : {files.at(0), files.at(2), files.at(3)}) {
+            QFile file(name);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(QFileInfo(name).baseName().toUtf8());
+        }
+        // An unreadable file is left out; the others keep their pick order.
+        input.addFiles(files, false);
+        QCOMPARE(input.pendingImages(), (QList<QByteArray> {"1", "2", "3"}));
+        input.removeImage(1);
+        QCOMPARE(input.pendingImages(), (QList<QByteArray> {"1", "3"}));
         input.setBusy(true);
         QVERIFY(!input.sendButton()->isEnabled());
         QVERIFY(!input.voiceButton()->isEnabled());
