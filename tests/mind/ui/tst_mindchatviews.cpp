@@ -23,6 +23,7 @@
 #include "mind/ui/chat/MindCodeFenceView.h"
 #include "mind/ui/chat/MindSavePanel.h"
 #include "mind/window/MindLocalStores.h"
+#include "platform/linux/QtPasteboard.h"
 #include "mind/window/MindOfflineCache.h"
 #include "mind/window/MindOutbox.h"
 #include "mind/window/MindStoreFile.h"
@@ -154,6 +155,19 @@ private Q_SLOTS:
         chartBar.copy();
         const QImage pasted = QImage::fromData(QGuiApplication::clipboard()->mimeData()->data(u"image/png"_s), "PNG");
         QCOMPARE(pasted.size(), QSize(720, 400));
+    }
+
+    void copiesCountAsTheUsersOwn()
+    {
+        // The clipboard history leaves out what the application writes for itself; a copy the
+        // user asked for in the chat must not look like one of those.
+        QtPasteboard pasteboard;
+        MindCodeFenceView code(u"sh"_s, u"ls -la"_s);
+        code.copy();
+        QTRY_COMPARE(pasteboard.text(), u"ls -la"_s);
+        QVERIFY(!pasteboard.isOwnChange(pasteboard.changeCount()));
+        pasteboard.setText(u"own"_s);
+        QVERIFY(pasteboard.isOwnChange(pasteboard.changeCount()));
     }
 
     void rendersChartsAt720By400_data()
