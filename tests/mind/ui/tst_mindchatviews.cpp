@@ -1,5 +1,6 @@
 #include <QtTest>
 
+#include <QBuffer>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QJsonArray>
@@ -367,6 +368,19 @@ private Q_SLOTS:
         MindChatBubbleView unsaved(answer(u"Because."_s), QString());
         QVERIFY(unsaved.copyButton());
         QVERIFY(!unsaved.saveButton());
+
+        QImage picture(4, 4, QImage::Format_RGB32);
+        picture.fill(Qt::red);
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        picture.save(&buffer, "PNG");
+        MindChatMessage withImages = question;
+        withImages.images = {"not an image", png};
+        MindChatBubbleView pictures(withImages, u"n1"_s);
+        const QList<QLabel *> tiles = pictures.findChildren<QLabel *>(u"mindChatImageTile"_s);
+        QCOMPARE(tiles.size(), 1);
+        QCOMPARE(tiles.first()->size(), QSize(72, 72));
 
         MindChatBubbleView::setInsightSaver([](QString, MindChatMessage) -> QCoro::Task<bool> { co_return false; });
         MindChatBubbleView saved(answer(u"   "_s), u"n1"_s);

@@ -151,8 +151,12 @@ void MindChatColumn::setStreamingText(const std::optional<QString> &text)
 
 void MindChatColumn::setThinkingSteps(const QList<MindClient::ChatStep> &steps, bool active)
 {
+    const bool appears = m_stepper->isHidden() && !steps.isEmpty();
     m_stepper->setSteps(steps);
     m_stepper->setActive(active);
+    // A panel that appears opens while an answer is produced and shows its last line otherwise.
+    if (appears)
+        m_stepper->setExpanded(active);
     m_stepper->setVisible(!steps.isEmpty());
 }
 
