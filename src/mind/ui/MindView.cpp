@@ -2,6 +2,7 @@
 
 #include <QFileDialog>
 #include <QFrame>
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
@@ -13,6 +14,11 @@
 
 #include "base/Coro.h"
 #include "foundation/L10n/AppLanguageStore.h"
+#include "mind/chat/MindSaveFile.h"
+#include "mind/ui/chat/MindChatColumn.h"
+#include "mind/ui/chat/MindChatInput.h"
+#include "mind/ui/chat/MindCitationPreviewSheet.h"
+#include "mind/ui/chat/MindSavePanel.h"
 #include "mind/window/MindWindowModel.h"
 
 namespace murmela {
@@ -42,6 +48,21 @@ QWidget *placeholderPane(const QString &name, const QString &objectName, QWidget
     else
         layout->addStretch(1);
     return pane;
+}
+
+// The same list, not merely equal: the model hands out its own list until it replaces it.
+template <typename T> bool sameList(const QList<T> &a, const QList<T> &b)
+{
+    return a.size() == b.size() && a.constData() == b.constData();
+}
+
+QList<MindChatMessage> viewMessages(const QList<MindClient::ChatMessage> &wire)
+{
+    QList<MindChatMessage> messages;
+    messages.reserve(wire.size());
+    for (const MindClient::ChatMessage &message : wire)
+        messages.append(MindChatMessage::fromAPI(message));
+    return messages;
 }
 
 QLabel *banner(const QString &objectName)
@@ -88,6 +109,7 @@ MindView::MindView(MindWindowModel *model, QWidget *parent)
     , m_sourceList(new QListWidget)
     , m_uploadProgress(new QLabel)
     , m_chooseFiles(openFileDialog)
+    , m_chat(new MindChatColumn)
 {
     m_model->setParent(this);
     setObjectName(QStringLiteral("mindView"));
@@ -125,7 +147,8 @@ MindView::MindView(MindWindowModel *model, QWidget *parent)
     auto *columns = new QHBoxLayout;
     m_sourceList->setObjectName(QStringLiteral("mindSourceList"));
     columns->addWidget(placeholderPane(text(u"mind.pane.sources"), QStringLiteral("mindSourcesPane"), m_sourceList), 1);
-    columns->addWidget(placeholderPane(text(u"mind.pane.chat"), QStringLiteral("mindChatPane")), 2);
+    m_chat->setObjectName(QStringLiteral("mindChatPane"));
+    columns->addWidget(m_chat, 2);
     columns->addWidget(placeholderPane(text(u"mind.pane.studio"), QStringLiteral("mindStudioPane")), 1);
     workspace->addLayout(columns, 1);
     m_panes->addWidget(m_workspace);
@@ -139,6 +162,33 @@ MindView::MindView(MindWindowModel *model, QWidget *parent)
     connect(m_library, &QListWidget::itemActivated, this,
         [this](QListWidgetItem *item) { m_model->selectNotebook(item->data(Qt::UserRole).toString()); });
     connect(m_model, &MindWindowModel::changed, this, &MindView::refresh);
+    connect(m_chat, &MindChatColumn::sendRequested, this, &MindView::sendRequested);
+    connect(m_chat, &MindChatColumn::voiceToggleRequested, this, &MindView::voiceToggleRequested);
+    connect(m_chat, &MindChatColumn::deepSearchRequested, this, &MindView::deepSearchRequested);
+    connect(
+        m_chat, &MindChatColumn::exportRequested, this, [this](MindChatExportFormat format) { exportChat(format); });
+    connect(m_chat, &MindChatColumn::citationActivated, this, &MindView::openCitation);
+    connect(m_chat->composer(), &MindChatInput::textEdited, m_model, &MindWindowModel::setChatInput);
+    // The composer's attachments are the model's: the send takes and empties them there.
+    connect(m_chat->composer(), &MindChatInput::attachmentsChanged, this, [this] {
+        m_model->setPendingChatAttachments(m_chat->composer()->pendingImages(), m_chat->composer()->pendingPDFs());
+    });
+    // The composer's actions run the window's operations for the open notebook.
+    const auto forOpenNotebook = [this](auto run, const char *what) {
+        return [this, run, what] {
+            if (const auto id = m_model->selectedID())
+                detach(run(mindDetailCallbacks(), *id), QString::fromLatin1(what));
+        };
+    };
+    connect(this, &MindView::sendRequested, this,
+        forOpenNotebook(
+            [](const MindDetailPaneCallbacks &c, const QString &id) { return c.sendChat(id); }, "Mind chat send"));
+    connect(this, &MindView::deepSearchRequested, this,
+        forOpenNotebook([](const MindDetailPaneCallbacks &c, const QString &id) { return c.findSourcesFromChat(id); },
+            "Mind source search"));
+    connect(this, &MindView::voiceToggleRequested, this,
+        [this] { detach(mindDetailCallbacks().toggleVoiceInput(), QStringLiteral("Mind voice input")); });
+    m_chat->composer()->setDeepSearchAvailable(true);
     refresh();
 }
 
@@ -204,10 +254,13 @@ void MindView::refresh()
     m_errorBanner->setText(error.value_or(QString()));
 
     const QList<MindClient::Notebook> notebooks = m_model->notebooks();
-    m_library->clear();
-    for (const MindClient::Notebook &notebook : notebooks) {
-        auto *item = new QListWidgetItem(notebook.title, m_library);
-        item->setData(Qt::UserRole, notebook.id);
+    if (!m_listsShown || !sameList(notebooks, m_shownNotebooks)) {
+        m_shownNotebooks = notebooks;
+        m_library->clear();
+        for (const MindClient::Notebook &notebook : notebooks) {
+            auto *item = new QListWidgetItem(notebook.title, m_library);
+            item->setData(Qt::UserRole, notebook.id);
+        }
     }
 
     const auto notebook = m_model->selectedNotebook();
@@ -223,10 +276,88 @@ void MindView::refresh()
     m_uploadProgress->setVisible(m_model->uploadTotal() > 0);
     m_uploadProgress->setText(AppLanguageStore::fillPlaceholders(text(u"mind.uploadProgress"),
         {QString::number(m_model->uploadDone()), QString::number(m_model->uploadTotal())}));
-    m_sourceList->clear();
-    for (const MindClient::Source &source : m_model->sources())
-        new QListWidgetItem(source.title.isEmpty() ? source.id : source.title, m_sourceList);
+    const QList<MindClient::Source> sources = m_model->sources();
+    if (!m_listsShown || !sameList(sources, m_shownSources)) {
+        m_shownSources = sources;
+        m_sourceList->clear();
+        for (const MindClient::Source &source : sources)
+            new QListWidgetItem(source.title.isEmpty() ? source.id : source.title, m_sourceList);
+    }
+    m_listsShown = true;
+    refreshChat();
     m_panes->setCurrentWidget(m_workspace);
+}
+
+void MindView::refreshChat()
+{
+    m_chat->setNotebookID(m_model->selectedID().value_or(QString()));
+    const QList<MindClient::ChatMessage> chat = m_model->chatMessages();
+    // A streamed piece leaves the list as it was: only the streaming answer is drawn again.
+    if (!sameList(chat, m_shownChat) || m_chat->bubbles().size() != chat.size()) {
+        m_shownChat = chat;
+        m_chat->setMessages(viewMessages(chat));
+    }
+    m_chat->setStreamingText(m_model->streamingContent());
+    MindChatInput *composer = m_chat->composer();
+    int ready = 0;
+    for (const MindClient::Source &source : m_shownSources)
+        ready += source.status == u"ready" ? 1 : 0;
+    composer->setReadySourceCount(ready);
+    composer->setBusy(m_model->busy());
+    composer->setText(m_model->chatInput());
+    const MindChatState &state = m_model->chatState();
+    if (composer->pendingImages() != state.pendingImages)
+        composer->setPendingImages(state.pendingImages);
+    if (composer->pendingPDFs() != state.pendingPDFs)
+        composer->setPendingPDFs(state.pendingPDFs);
+    composer->setRecording(state.recordingVoice);
+    m_chat->setThinkingSteps(state.steps, m_model->chatSendInFlight());
+    // Shown from the offline copy, nothing can be asked: the composer is disabled and dimmed.
+    const bool offline = m_model->showingOffline();
+    composer->setEnabled(!offline);
+    if (offline != bool(composer->graphicsEffect())) {
+        if (offline) {
+            auto *dim = new QGraphicsOpacityEffect(composer);
+            dim->setOpacity(0.55);
+            composer->setGraphicsEffect(dim);
+        } else {
+            composer->setGraphicsEffect(nullptr);
+        }
+    }
+}
+
+void MindView::openCitation(const MindChatCitation &citation)
+{
+    auto *sheet = new MindCitationPreviewSheet(m_model->selectedID().value_or(QString()), citation, this);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    sheet->open();
+}
+
+MindDetailPaneCallbacks MindView::mindDetailCallbacks()
+{
+    MindDetailPaneCallbacks callbacks = m_model->mindDetailCallbacks();
+    callbacks.exportChat = [view = QPointer(this)](MindChatExportFormat format) {
+        if (view)
+            view->exportChat(format);
+    };
+    return callbacks;
+}
+
+std::optional<QString> MindView::exportChat(MindChatExportFormat format)
+{
+    const auto notebook = m_model->selectedNotebook();
+    const QString title = notebook ? notebook->title : QStringLiteral("Mind");
+    const MindChatExportFile file = MindChatExport::write(format, viewMessages(m_model->chatMessages()), title);
+    std::optional<QString> error = file.error;
+    if (!error) {
+        const QString target = MindSavePanel::ask(this, MindChatExport::fileName(format, title));
+        if (target.isEmpty())
+            return std::nullopt;
+        error = MindSaveFile::copy(file.path, target);
+    }
+    if (error)
+        MindSavePanel::showError(this, *error);
+    return error;
 }
 
 } // namespace murmela

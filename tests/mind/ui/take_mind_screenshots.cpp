@@ -6,10 +6,13 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QTest>
+#include <QToolButton>
 
 #include "foundation/L10n/AppLanguageStore.h"
 #include "mind/MindHost.h"
 #include "mind/ui/MindView.h"
+#include "mind/ui/chat/MindChatBubbleView.h"
+#include "mind/ui/chat/MindChatColumn.h"
 #include "mind/window/MindLocalStores.h"
 #include "mind/window/MindOfflineCache.h"
 #include "mind/window/MindOutbox.h"
@@ -45,6 +48,11 @@ QJsonObject source(const QString &id, const QString &title, const QString &statu
         {u"status"_s, status}, {u"created_at"_s, u"t"_s}, {u"updated_at"_s, u"t"_s}};
 }
 
+QJsonObject chatMessage(const QString &id, const QString &role, const QString &content)
+{
+    return {{u"id"_s, id}, {u"role"_s, role}, {u"content"_s, content}, {u"created_at"_s, u"2026-12-19T10:00:00Z"_s}};
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -72,8 +80,20 @@ int main(int argc, char *argv[])
         QJsonArray {source(u"s1"_s, u"Roadmap 2027"_s, u"ready"_s), source(u"s2"_s, u"Meeting notes"_s, u"ready"_s),
             source(u"s3"_s, u"Design review.pdf"_s, u"ready"_s)});
     fake.addRoute("GET", u"/v1/mind/notebooks/n1"_s, FakeResponse::json(200, detail));
-    fake.addRoute(
-        "GET", u"/v1/mind/notebooks/n1/chat"_s, FakeResponse::json(200, QJsonObject {{u"items"_s, QJsonArray {}}}));
+    const QJsonArray citations {
+        QJsonObject {{u"index"_s, 1}, {u"chunk_id"_s, u"k1"_s}, {u"source_id"_s, u"s1"_s},
+            {u"source_title"_s, u"Roadmap 2027"_s}, {u"excerpt"_s, u"Sync ships in May; search follows in June."_s}},
+        QJsonObject {{u"index"_s, 2}, {u"chunk_id"_s, u"k2"_s}, {u"source_id"_s, u"s2"_s},
+            {u"source_title"_s, u"Meeting notes"_s}, {u"excerpt"_s, u"The team agreed to move search by a month."_s}}};
+    QJsonObject answer = chatMessage(u"m2"_s, u"assistant"_s,
+        u"Two releases are planned [1][2]:\n\n| Release | Month | Owner |\n|---|---|---|\n| Sync | May | Ana |\n"
+        "| Search | June | Lev |\n\nThe move of search was agreed in the last meeting."_s);
+    answer.insert(u"citations"_s, citations);
+    fake.addRoute("GET", u"/v1/mind/notebooks/n1/chat"_s,
+        FakeResponse::json(200,
+            QJsonObject {{u"items"_s,
+                QJsonArray {chatMessage(u"m1"_s, u"user"_s, u"What ships first, and when?"_s), answer,
+                    chatMessage(u"m3"_s, u"user"_s, u"How do I try the sync build?"_s)}}}));
     fake.addRoute("GET", u"/v1/mind/notebooks/n1/lock"_s,
         FakeResponse::json(200, QJsonObject {{u"notebook_id"_s, u"n1"_s}, {u"locked"_s, false}}));
 
@@ -107,7 +127,7 @@ int main(int argc, char *argv[])
     bool ok = true;
     {
         MindView view(new MindWindowModel({&cache, &outbox, &list, &packs}));
-        view.resize(980, 620);
+        view.resize(1180, 900);
         view.show();
         ok &= QTest::qWaitFor([&] { return view.model()->notebooks().size() == 3 && !view.model()->loading(); }, 5000);
         ok &= saveScreenshot(view, folder, u"mind-library"_s);
@@ -120,6 +140,16 @@ int main(int argc, char *argv[])
         ok &= QTest::qWaitFor([&] { return view.model()->uploadDone() == 1; }, 5000);
         ok &= saveScreenshot(view, folder, u"mind-notebook-upload"_s);
         ok &= QTest::qWaitFor([&] { return !view.model()->busy(); }, 10000);
+        // An answer on its way: its steps so far and the text streamed until now.
+        view.model()->setStreamingContent(
+            u"Install the nightly build, then sign in:\n```sh\nmurmela --channel nightly\n```\nSync starts"_s);
+        // The model's changes draw the steps again: these come after the last of them.
+        view.chatColumn()->setThinkingSteps(
+            {{u"retrieving"_s, std::nullopt, std::nullopt}, {u"grounding"_s, std::nullopt, std::nullopt},
+                {u"drafting"_s, std::nullopt, u"2 sources"_s}},
+            true);
+        view.chatColumn()->bubbles().at(1)->sourcesToggle()->click();
+        ok &= saveScreenshot(view, folder, u"mind-chat"_s);
     }
     writer.flush();
     MindHost::install(nullptr);
