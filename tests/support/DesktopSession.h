@@ -6,6 +6,7 @@
 #include <QString>
 
 #include "support/DBusSession.h"
+#include "support/TestMain.h"
 
 namespace murmela::test {
 
@@ -92,6 +93,7 @@ private:
             qCritical("FAIL: the test desktop did not start: %s", qPrintable(desktop.errorString()));                  \
             return 1;                                                                                                  \
         }                                                                                                              \
+        murmela::test::settleTestEnvironment();                                                                        \
         TestObject test;                                                                                               \
         return QTest::qExec(&test, argc, argv);                                                                        \
     }

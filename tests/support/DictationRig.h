@@ -198,6 +198,7 @@ private:
             qCritical("FAIL: the dictation rig did not start: %s", qPrintable(failure));                               \
             return 1;                                                                                                  \
         }                                                                                                              \
+        murmela::test::settleTestEnvironment();                                                                        \
         TestObject test(rig);                                                                                          \
         const int status = QTest::qExec(&test, argc, argv);                                                            \
         rig.shutDown();                                                                                                \
