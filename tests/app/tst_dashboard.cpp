@@ -41,7 +41,7 @@ struct FakePermissions
     int recorded = 0;
     murmela::DashboardPermissions readings()
     {
-        return {[this] { return microphone; }, [this] { return accessibility; }, [this] { ++recorded; }};
+        return {[this] { return microphone; }, [this] { return accessibility; }, [this] { ++recorded; }, {}};
     }
 };
 
@@ -217,6 +217,46 @@ private Q_SLOTS:
                     t(u"main.testMockBackend"), {QStringLiteral("api.example.org")}));
         else
             QCOMPARE(state.testStatus(), status);
+    }
+
+    // Appearing and every check read the grants and the texts again; only a reading or a text
+    // that changed lays the dashboard out again.
+    void aRefreshAnnouncesOnlyNews()
+    {
+        Rig rig;
+        bool retoggle = false;
+        murmela::DashboardPermissions readings = rig.permissions.readings();
+        readings.retoggle = [&retoggle] { return retoggle; };
+        MainWindowState state(rig.config, rig.models, readings);
+        QSignalSpy changed(&state, &MainWindowState::changed);
+        state.resetLocalizedDefaults();
+        QCOMPARE(changed.size(), 1);
+        state.resetLocalizedDefaults();
+        state.refreshPermissions();
+        QCOMPARE(changed.size(), 1);
+        QCOMPARE(rig.permissions.recorded, 1);
+
+        rig.permissions.microphone = true;
+        state.refreshPermissions();
+        QCOMPARE(changed.size(), 2);
+        QVERIFY(state.micOK());
+        // A grant to give again shows in the guide, which is there while a grant is missing.
+        retoggle = true;
+        state.refreshPermissions();
+        QCOMPARE(changed.size(), 3);
+        QVERIFY(state.needsRetoggle());
+        rig.permissions.accessibility = true;
+        state.refreshPermissions();
+        QCOMPARE(changed.size(), 4);
+        QVERIFY(!state.needsRetoggle());
+        state.refreshPermissions();
+        QCOMPARE(changed.size(), 4);
+
+        state.setTestStatus(QStringLiteral("done"));
+        QCOMPARE(changed.size(), 5);
+        state.resetLocalizedDefaults();
+        QCOMPARE(changed.size(), 6);
+        QCOMPARE(state.testStatus(), t(u"main.testDefault"));
     }
 
     // The dashboard shows the permission readings, the service line and the model state, and

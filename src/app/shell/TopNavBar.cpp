@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmapCache>
 #include <QPropertyAnimation>
 #include <QScrollArea>
 
@@ -70,6 +71,23 @@ QPixmap tinted(const QIcon &icon, int size, const QColor &colour, qreal ratio)
     return pixmap;
 }
 
+// The tab's icon as `tinted` draws it, kept across paints and windows: loading the icon renders
+// its drawing anew each time, and every tab of every bar paints on each hover and each frame.
+QPixmap tintedNavigationIcon(const QString &systemImage, int size, const QColor &colour, qreal ratio)
+{
+    const QString key = QStringLiteral("murmela-nav:%1:%2:%3:%4:%5")
+                            .arg(systemImage, QIcon::themeName())
+                            .arg(size)
+                            .arg(colour.rgba())
+                            .arg(ratio);
+    QPixmap pixmap;
+    if (!QPixmapCache::find(key, &pixmap)) {
+        pixmap = tinted(navigationIcon(systemImage), size, colour, ratio);
+        QPixmapCache::insert(key, pixmap);
+    }
+    return pixmap;
+}
+
 } // namespace
 
 QIcon navigationIcon(const QString &systemImage)
@@ -128,7 +146,7 @@ void TopNavTab::paintEvent(QPaintEvent *)
     const QColor foreground = m_active ? text : withAlpha(text, 0.6);
     const int padding = m_collapsed ? kCollapsedPadding : kPadding;
     const QRect iconRect(padding, (kRowHeight - kIconSize) / 2, kIconSize, kIconSize);
-    painter.drawPixmap(iconRect, tinted(navigationIcon(m_systemImage), kIconSize, foreground, devicePixelRatioF()));
+    painter.drawPixmap(iconRect, tintedNavigationIcon(m_systemImage, kIconSize, foreground, devicePixelRatioF()));
     if (m_dot != NavDot::None) {
         painter.setPen(Qt::NoPen);
         painter.setBrush(m_dot == NavDot::SaveFailed ? kDotError : kDotOrange);
