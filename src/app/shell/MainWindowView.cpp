@@ -12,7 +12,6 @@
 #include <QImage>
 #include <QLabel>
 #include <QPixmap>
-#include <QPixmapCache>
 #include <QPainter>
 #include <QIcon>
 #include <QPointer>
@@ -32,6 +31,7 @@
 #include "base/NotificationCenter.h"
 #include "dictation/engines/ModelManager.h"
 #include "foundation/L10n/AppLanguageStore.h"
+#include "foundation/appearance/InkedIcon.h"
 #include "foundation/appearance/MindColorContrast.h"
 #include "foundation/config/ConfigStore.h"
 
@@ -154,24 +154,12 @@ QLabel *symbol(const QString &iconName, const QColor &color, qreal scale = 1.4)
     result->setObjectName(iconName);
     const int side = qRound(result->fontMetrics().height() * scale);
     const qreal ratio = result->devicePixelRatioF();
-    // Every rebuild draws its symbols again; the drawing of one in a colour and size is kept.
-    const QString key = QStringLiteral("murmela-symbol:%1:%2:%3:%4:%5")
-                            .arg(iconName, QIcon::themeName())
-                            .arg(side)
-                            .arg(color.rgba())
-                            .arg(ratio);
-    QPixmap pixmap;
-    if (!QPixmapCache::find(key, &pixmap)) {
-        const QIcon icon = QIcon::fromTheme(iconName, QIcon(QStringLiteral(":/icons/status/%1.svg").arg(iconName)));
-        pixmap = icon.pixmap(QSize(side, side), ratio);
-        // Symbolic icons are drawn in one colour: the symbol's own takes its place.
-        QPainter painter(&pixmap);
-        painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
-        painter.fillRect(pixmap.rect(), color);
-        painter.end();
-        QPixmapCache::insert(key, pixmap);
-    }
-    result->setPixmap(pixmap);
+    result->setPixmap(inkedPixmap(
+        QStringLiteral("status/") + iconName,
+        [&iconName] {
+            return QIcon::fromTheme(iconName, QIcon(QStringLiteral(":/icons/status/%1.svg").arg(iconName)));
+        },
+        side, color, ratio));
     result->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
     result->setMinimumWidth(side + 4);
     return result;
