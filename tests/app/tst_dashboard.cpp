@@ -259,6 +259,27 @@ private Q_SLOTS:
         QCOMPARE(state.testStatus(), t(u"main.testDefault"));
     }
 
+    // The window's first frame draws the shell alone; the rows, laid out already, come with the
+    // next turn of the event loop, and a window shown again shows them at once.
+    void theRowsComeAfterTheFirstFrame()
+    {
+        Rig rig;
+        SignedOut signedOut(rig);
+        MainWindowState state(rig.config, rig.models, rig.permissions.readings());
+        murmela::MainWindowView view(*signedOut.auth, rig.config, rig.models, state, {});
+        view.resize(600, 720);
+        view.show();
+        QWidget *content = view.findChild<QScrollArea *>()->widget();
+        QVERIFY(!content->isVisible());
+        QVERIFY(content->height() > 720);
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QTRY_VERIFY(content->isVisible());
+        QVERIFY(view.findChild<QPushButton *>(QStringLiteral("recordNote"))->isVisible());
+        view.hide();
+        view.show();
+        QVERIFY(content->isVisible());
+    }
+
     // The dashboard shows the permission readings, the service line and the model state, and
     // follows them.
     void viewFollowsTheState()
