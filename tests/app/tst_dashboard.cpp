@@ -265,6 +265,7 @@ private Q_SLOTS:
     {
         Rig rig;
         SignedOut signedOut(rig);
+        rig.config.config().apiBaseURL = QStringLiteral("http://127.0.0.1:1/v1");
         MainWindowState state(rig.config, rig.models, rig.permissions.readings());
         murmela::MainWindowView view(*signedOut.auth, rig.config, rig.models, state, {});
         view.resize(600, 720);
@@ -278,6 +279,25 @@ private Q_SLOTS:
         view.hide();
         view.show();
         QVERIFY(content->isVisible());
+        // The service checks of appearing end before the rig goes.
+        QTRY_VERIFY_WITH_TIMEOUT(state.apiStatus().endsWith(t(u"main.offline")), 15000);
+    }
+
+    // A label's height for a width follows its font: a larger one wraps into more or taller lines.
+    void aLabelsHeightFollowsItsFont()
+    {
+        Rig rig;
+        SignedOut signedOut(rig);
+        MainWindowState state(rig.config, rig.models, rig.permissions.readings());
+        murmela::MainWindowView view(*signedOut.auth, rig.config, rig.models, state, {});
+        QLabel *status = labelNamed(view, QStringLiteral("statusMessage"));
+        QVERIFY(status->wordWrap());
+        const int before = status->heightForWidth(120);
+        QCOMPARE(status->heightForWidth(120), before);
+        QFont larger = status->font();
+        larger.setPointSizeF(larger.pointSizeF() * 2);
+        status->setFont(larger);
+        QVERIFY2(status->heightForWidth(120) > before, qPrintable(QString::number(before)));
     }
 
     // The dashboard shows the permission readings, the service line and the model state, and
