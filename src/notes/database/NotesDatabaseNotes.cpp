@@ -152,11 +152,13 @@ bool NotesDatabase::withFullTextBatch(const std::function<bool()> &work)
     // FTS5 writes what it holds in memory as a new segment each megabyte and merges segments as
     // they pile up. A large batch holds more at a time; one that writes most of the index merges
     // nothing on the way and leaves one segment, as a rebuild does.
-    const bool large = batch.notes.size() >= kLargeFullTextBatch;
+    const bool large = written && batch.notes.size() >= kLargeFullTextBatch;
     const std::optional<QString> indexed
         = large ? m_db.queryText("SELECT count(*) FROM notes_fts_docsize;") : std::nullopt;
     const bool whole = indexed && batch.notes.size() >= indexed->toLongLong();
-    written = written && (!large || m_db.exec(kBatchMemory)) && (!whole || m_db.exec(kNoMerges));
+    const bool memorySet = large && m_db.exec(kBatchMemory);
+    const bool mergesSet = whole && m_db.exec(kNoMerges);
+    written = written && large == memorySet && whole == mergesSet;
     // A note's row is its text now: the old row goes, a live note's row comes, in rowid order so
     // that FTS5 appends to what it holds instead of flushing.
     written = written
@@ -170,9 +172,9 @@ bool NotesDatabase::withFullTextBatch(const std::function<bool()> &work)
                 {rowids(batch.notes)}))
         && (!whole || m_db.exec("INSERT INTO notes_fts(notes_fts) VALUES('optimize');"));
     // Also after a failure: the connection keeps the settings until a rollback reloads them.
-    if (whole && !m_db.exec(kDefaultMerges))
+    if (mergesSet && !m_db.exec(kDefaultMerges))
         written = false;
-    if (large && !m_db.exec(kDefaultMemory))
+    if (memorySet && !m_db.exec(kDefaultMemory))
         written = false;
     return written;
 }
