@@ -251,8 +251,9 @@ bool NotesDatabase::updateNote(const NoteItem &note)
 {
     // An emptied note goes to the trash; a note with an image or a canvas, or whose blocks did not
     // all decode (what they hold is unknown), never counts as empty.
-    if (!NotesBlocksCodec::holdsMoreThanText(note.blocksJSON)
-        && NotesEmptyGuard::isEmpty(note.title, note.body, note.checklist))
+    // The blocks are decoded only for a note whose text is empty.
+    if (NotesEmptyGuard::isEmpty(note.title, note.body, note.checklist)
+        && !NotesBlocksCodec::holdsMoreThanText(note.blocksJSON))
         return deleteNote(note.id);
     return onGate([&] {
         return m_db.transaction([&] {
