@@ -190,6 +190,8 @@ private Q_SLOTS:
         QCOMPARE(connection.scalar("SELECT count(*) FROM notes_fts_docsize WHERE id NOT IN "
                                    "(SELECT rowid FROM notes WHERE deleted_at IS NULL)"),
             0);
+        // FTS5's own check of the index against its rows.
+        QVERIFY(connection.exec("INSERT INTO notes_fts(notes_fts) VALUES('integrity-check');"));
         // The settings of a large batch are not left behind.
         QCOMPARE(connection.scalar("SELECT count(*) FROM notes_fts_config WHERE (k = 'hashsize' AND v <> 1048576) "
                                    "OR (k = 'automerge' AND v <> 4) OR (k = 'crisismerge' AND v <> 16)"),
