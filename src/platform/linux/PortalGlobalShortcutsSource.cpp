@@ -341,6 +341,12 @@ void PortalGlobalShortcutsSource::onBindResponse(uint response, const QVariantMa
         return;
     }
     setApproved(shortcutTriggers(results.value(QStringLiteral("shortcuts")).value<QDBusArgument>()));
+    QStringList bound;
+    for (auto it = m_triggers.cbegin(); it != m_triggers.cend(); ++it)
+        bound.append(QStringLiteral("%1 (%2)").arg(it.key(), it.value()));
+    bound.sort();
+    if (!bound.isEmpty())
+        MurmelaLog::info(QStringLiteral("Global shortcuts bound: ") + bound.join(QStringLiteral(", ")));
     const QList<DeclaredShortcut> unbound = unapprovedShortcuts();
     if (!unbound.isEmpty())
         MurmelaLog::error(QStringLiteral("Global shortcuts the desktop did not bind: ")
