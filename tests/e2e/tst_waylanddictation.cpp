@@ -5,6 +5,9 @@
 #include "support/FakeService.h"
 #include "support/FakeTokens.h"
 
+// X headers last: their macros clash with Qt's names.
+#include <X11/keysym.h>
+
 using namespace murmela;
 using namespace murmela::test;
 
@@ -87,6 +90,35 @@ private Q_SLOTS:
         dictateAndLand();
         m_rig.quit();
         launch();
+        dictateAndLand();
+    }
+
+    // Plasma binds "Right Ctrl" to either Ctrl, so each copy activates it: a copy in the field is
+    // no dictation.
+    void ctrlCInAFieldStartsNoDictation_data()
+    {
+        QTest::addColumn<unsigned long>("control");
+        QTest::newRow("Left Ctrl+C") << static_cast<unsigned long>(XK_Control_L);
+        QTest::newRow("Right Ctrl+C") << static_cast<unsigned long>(XK_Control_R);
+    }
+
+    void ctrlCInAFieldStartsNoDictation()
+    {
+        QFETCH(unsigned long, control);
+        launch();
+        QVERIFY(m_rig.setField(QStringLiteral("copy me"), 0, 7));
+        const qsizetype before = m_rig.log().size();
+        const qsizetype noticesBefore = m_rig.notices().size();
+        QVERIFY(m_rig.tapChord({control, XK_c}));
+        // Either way the press ends in a line of the log: waited for, so that a late start is seen.
+        static const QRegularExpression handled(
+            QStringLiteral("\\] (Global shortcut ignored: |Recording too short|Recording started \\()"));
+        QTRY_VERIFY_WITH_TIMEOUT(m_rig.log().mid(before).contains(handled), 10000);
+        const QString since = m_rig.log().mid(before);
+        QVERIFY2(since.contains(QLatin1String("] Global shortcut ignored: ")), qPrintable(since));
+        QVERIFY2(!since.contains(QLatin1String("] Hotkey down: ")), qPrintable(since));
+        QVERIFY2(m_rig.notices().size() == noticesBefore, qPrintable(m_rig.notices().constLast().summary));
+        // The hold that follows still dictates.
         dictateAndLand();
     }
 
