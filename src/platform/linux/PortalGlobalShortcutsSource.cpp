@@ -346,7 +346,7 @@ void PortalGlobalShortcutsSource::onBindResponse(uint response, const QVariantMa
     setApproved(shortcutTriggers(results.value(QStringLiteral("shortcuts")).value<QDBusArgument>()));
     QStringList bound;
     for (auto it = m_triggers.cbegin(); it != m_triggers.cend(); ++it)
-        bound.append(QStringLiteral("%1 (%2)").arg(it.key(), it.value()));
+        bound.append(QStringLiteral("%1 (%2)").arg(it.key(), desktopTrigger(it.key())));
     bound.sort();
     if (!bound.isEmpty())
         MurmelaLog::info(QStringLiteral("Global shortcuts bound: ") + bound.join(QStringLiteral(", ")));
