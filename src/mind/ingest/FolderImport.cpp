@@ -75,8 +75,8 @@ QStringList FolderScan::scanRecursive(const QString &folder, const ScanProgress 
     const QSet<QString> &supported = MindIngestExtensions::folderSupported();
     QStringList taken;
     // Without FollowSymlinks a linked folder is not entered; NoSymLinks leaves out linked files.
-    QDirIterator it(root.absoluteFilePath(), QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks,
-        QDirIterator::Subdirectories);
+    QDirIterator it(
+        root.absoluteFilePath(), QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         it.next();
         const QFileInfo info = it.fileInfo();
@@ -97,9 +97,13 @@ QStringList FolderScan::scanRecursive(const QString &folder, const ScanProgress 
     std::vector<int> order(taken.size());
     std::iota(order.begin(), order.end(), 0);
     if (collator.locale().language() == QLocale::C) {
-        // The C collator's keys keep case; its plain comparison does not.
-        std::stable_sort(order.begin(), order.end(),
-            [&](int a, int b) { return taken.at(a).compare(taken.at(b), Qt::CaseInsensitive) < 0; });
+        // The C collator's keys keep case. Folded once: folding inside each comparison was most of
+        // the scan's time.
+        QStringList folded;
+        folded.reserve(taken.size());
+        for (const QString &path : std::as_const(taken))
+            folded.append(path.toCaseFolded());
+        std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return folded.at(a) < folded.at(b); });
     } else {
         // Keys made once: comparing through the collator 300,000 times costs more than the scan.
         std::vector<QCollatorSortKey> keys;
