@@ -12,6 +12,7 @@
 #include "support/TempHome.h"
 #include "support/TestCoro.h"
 #include "support/TestMain.h"
+#include "TestMindHost.h"
 
 using namespace murmela;
 using namespace Qt::StringLiterals;
@@ -233,6 +234,52 @@ private Q_SLOTS:
         QCOMPARE(picker.items().constFirst().relativePath, QStringLiteral("new.md"));
         QVERIFY(!picker.previewScanning());
         QCOMPARE(MindFolderSourcePicker::resolvedFolder(CloudProvider::local), std::optional(second.path()));
+    }
+
+    void aSignedInPreviewMarksHeldFilesAndTheIngestSumsUp()
+    {
+        TempHome home;
+        QTemporaryDir folder;
+        writeFile(folder.filePath(QStringLiteral("held.md")), "held");
+        writeFile(folder.filePath(QStringLiteral("sub/new.md")), "new");
+        const QString held = MindFileFingerprint::file(folder.filePath(QStringLiteral("held.md")));
+        QJsonObject source = sourceJson(QStringLiteral("s1"), QStringLiteral("Another title"));
+        source.insert(QStringLiteral("meta"), QJsonObject {{QStringLiteral("content_fingerprint"), held}});
+        m_fake->addRoute("GET", QStringLiteral("/v1/mind/notebooks/n1/sources"),
+            FakeResponse::json(200, QJsonObject {{QStringLiteral("items"), QJsonArray {source}}}));
+        m_fake->addRoute("POST", QStringLiteral("/v1/mind/notebooks/n1/sources"),
+            FakeResponse::json(200,
+                sourceJson(
+                    QStringLiteral("s1"), QStringLiteral("Another title"), QStringLiteral("skipped_duplicate"))));
+        m_fake->addRoute("POST", QStringLiteral("/v1/mind/notebooks/n1/sources"),
+            FakeResponse::json(200, sourceJson(QStringLiteral("s2"), QStringLiteral("new.md"))));
+        TestMindHost host;
+        host.base = m_base;
+        MindHost::install(&host);
+        const auto uninstall = qScopeGuard([] { MindHost::install(nullptr); });
+
+        MindFolderSourcePicker picker(QStringLiteral("n1"));
+        picker.setUploadEnvironment(noWaits());
+        QSignalSpy settled(&picker, &MindFolderSourcePicker::previewSettled);
+        picker.pickFolder(folder.path());
+        QTRY_COMPARE(settled.size(), 1);
+        QCOMPARE(picker.indexedCount(), 1);
+        QCOMPARE(picker.items().constFirst().relativePath, QStringLiteral("held.md"));
+        QVERIFY(picker.items().constFirst().alreadyIndexed);
+        QCOMPARE(picker.selectedUploadCount(), 2);
+
+        QSignalSpy completed(&picker, &MindFolderSourcePicker::completed);
+        runTask(picker.ingestSelectedFiles());
+        QCOMPARE(completed.size(), 1);
+        QVERIFY(!picker.busy());
+        QVERIFY(!picker.errorMessage());
+        QCOMPARE(picker.ingestProgress(), std::optional(CloudIngestProgress {2, 1, 1, 2}));
+        QVERIFY(picker.ingestSummary());
+        QCOMPARE(picker.ingestSummary()->summary(),
+            (IngestBatchSummary {1, 1, 0, 0, {{u"held.md"_s, u"s1"_s, u"Another title"_s}}}));
+        // The reload after the ingest clears the summary once it lands.
+        QTRY_COMPARE(settled.size(), 2);
+        QVERIFY(!picker.ingestSummary());
     }
 
     void aSignedOutIngestAsksForSignIn()
