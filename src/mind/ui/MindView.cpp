@@ -19,6 +19,7 @@
 #include "mind/ui/chat/MindChatInput.h"
 #include "mind/ui/chat/MindCitationPreviewSheet.h"
 #include "mind/ui/chat/MindSavePanel.h"
+#include "mind/ingest/MindIngestFormats.h"
 #include "mind/window/MindWindowModel.h"
 
 namespace murmela {
@@ -81,6 +82,9 @@ void openFileDialog(QWidget *parent, std::function<void(QStringList)> done)
 {
     auto *dialog = new QFileDialog(parent);
     dialog->setFileMode(QFileDialog::ExistingFiles);
+    dialog->setNameFilters(MindFileImportPolicy::nameFilters());
+    // "All files (*)" chosen: any regular file may go, not only the listed kinds.
+    dialog->selectNameFilter(MindFileImportPolicy::nameFilters().constLast());
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     // Either signal comes once: the choice, or nothing for a cancel.
     auto finish = std::make_shared<std::function<void(QStringList)>>(std::move(done));
