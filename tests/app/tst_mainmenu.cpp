@@ -146,13 +146,19 @@ private:
     TempHome m_home;
 
 private Q_SLOTS:
-    void sixMenusInOrder()
+    void sevenMenusInOrder()
     {
         AppDelegate app({});
         const auto bar = MainMenuBuilder::build(app);
         QCOMPARE(titles(*bar),
             (QStringList {QApplication::applicationDisplayName(), t(u"menu.edit"), t(u"menu.navigate.title"),
-                t(u"notes.title"), t(u"menu.window.title"), t(u"menu.help.title")}));
+                t(u"notes.title"), t(u"mind.title"), t(u"menu.window.title"), t(u"menu.help.title")}));
+        // The Mind commands' keys reach them from every window of the application.
+        QMenu *mind = topMenu(*bar, t(u"mind.title"));
+        QCOMPARE(titles(*mind), (QStringList {t(u"mind.newNotebook"), t(u"mind.addSources.button")}));
+        QCOMPARE(mind->actions().at(0)->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_M));
+        QCOMPARE(mind->actions().at(1)->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_U));
+        QCOMPARE(mind->actions().at(1)->shortcutContext(), Qt::ApplicationShortcut);
         QMenu *notes = topMenu(*bar, t(u"notes.title"));
         QCOMPARE(titles(*notes),
             (QStringList {t(u"notes.newNote"), t(u"notes.search"), QStringLiteral("-"), t(u"notes.inspector.title"),

@@ -5,16 +5,17 @@
 #include <QStringList>
 #include <QWidget>
 
+class QDialog;
 class QLabel;
-class QListWidget;
-class QStackedWidget;
 
 namespace murmela {
 
+class MindDetailPaneRouter;
+class MindPaneLayoutPreferences;
 class MindWindowModel;
 
-// The Mind window's shell: the outbox and offline banners, the library and the open notebook's
-// panes. It only shows the model; a pane not built yet shows its name in its place.
+// The Mind window's shell: the outbox banner over the pane router. It only shows the model; a
+// pane or sheet not built yet shows its name in its place.
 class MindView final : public QWidget
 {
     Q_OBJECT
@@ -33,6 +34,11 @@ public:
     // default is the system's open dialog, several files at once.
     using FileChooser = std::function<void(QWidget *parent, std::function<void(QStringList)> done)>;
     void setFileChooser(FileChooser chooser) { m_chooseFiles = std::move(chooser); }
+    // What the library banner's sign-in button does.
+    void setSignInHandler(std::function<void()> signIn);
+    MindDetailPaneRouter *router() const { return m_router; }
+    // The name of the placeholder sheet on screen; empty when none is.
+    QString placeholderSheet() const;
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -40,19 +46,15 @@ protected:
 private:
     void refresh();
     void presentFileImporter();
+    void presentAddSources();
+    void showPlaceholderSheet(const QString &name, std::function<void()> onClose = {});
 
     MindWindowModel *m_model;
     bool m_started = false;
     QLabel *m_outboxBanner;
-    QLabel *m_offlineBanner;
-    QLabel *m_errorBanner;
-    QStackedWidget *m_panes;
-    QListWidget *m_library;
-    QWidget *m_lockedPane;
-    QWidget *m_workspace;
-    QLabel *m_notebookTitle;
-    QListWidget *m_sourceList;
-    QLabel *m_uploadProgress;
+    MindPaneLayoutPreferences *m_layout;
+    MindDetailPaneRouter *m_router;
+    QDialog *m_sheet = nullptr;
     FileChooser m_chooseFiles;
     bool m_importerOpen = false;
 };
