@@ -127,8 +127,10 @@ MindChatColumnPane::MindChatColumnPane(MindWindowModel *model, MindDetailPaneCal
 
 void MindChatColumnPane::setChatBody(QWidget *body)
 {
-    if (m_body)
+    if (m_body) {
+        m_body->hide();
         m_body->deleteLater();
+    }
     m_body = body;
     if (body) {
         body->setParent(this);
@@ -141,8 +143,7 @@ QWidget *MindChatColumnPane::buildHeader()
     auto *header = new QWidget;
     auto *row = new QHBoxLayout(header);
     row->setContentsMargins(0, 0, 0, 0);
-    row->addWidget(
-        mindPaneTitle(mindText(u"mind.chatTitle"), QStringLiteral("user-available"), QStyle::SP_MessageBoxInformation));
+    row->addWidget(mindPaneTitle(mindText(u"mind.chatTitle"), QStringLiteral("user-available"), -1));
     row->addStretch(1);
     m_researchButton = outlinedButton(mindText(u"mind.researchWizard.title"), QStringLiteral("applications-internet"),
         QStyle::SP_DriveNetIcon, QStringLiteral("mind-research-wizard-open"));
@@ -252,8 +253,11 @@ void MindChatColumnPane::refresh(const QString &notebookID, const QString &noteb
 
 void MindChatColumnPane::rebuildHero()
 {
-    if (m_hero)
+    if (m_hero) {
+        // Hidden now, deleted later: a click on the old hero may be what led here.
+        m_hero->hide();
         m_hero->deleteLater();
+    }
     const bool empty = m_model->chatMessages().isEmpty() && !m_model->streamingContent().has_value();
     if (!empty)
         return;
@@ -274,7 +278,7 @@ void MindChatColumnPane::rebuildHero()
     titleFont.setWeight(QFont::DemiBold);
     if (!sources.isEmpty()) {
         hero->setProperty("variant", QStringLiteral("start"));
-        icon->setPixmap(mindIcon(QStringLiteral("mail-reply-all"), QStyle::SP_MessageBoxQuestion).pixmap(40, 40));
+        icon->setPixmap(mindIcon(QStringLiteral("mail-reply-all"), -1).pixmap(40, 40));
         layout->addWidget(icon);
         auto *title = new QLabel(mindText(u"mind.chat.startConversation"));
         title->setFont(titleFont);
@@ -282,9 +286,8 @@ void MindChatColumnPane::rebuildHero()
         layout->addWidget(title);
         auto *hint = caption(mindText(u"mind.chat.startConversationHint"));
         hint->setAlignment(Qt::AlignCenter);
-        hint->setMaximumWidth(360);
         hint->setStyleSheet(QStringLiteral("color: %1;").arg(muted));
-        layout->addWidget(hint, 0, Qt::AlignHCenter);
+        layout->addWidget(hint);
         if (ready >= 1) {
             auto *starters = new QWidget;
             starters->setObjectName(QStringLiteral("mind-chat-empty-starters"));
@@ -331,8 +334,10 @@ void MindChatColumnPane::rebuildHero()
 
 void MindChatColumnPane::rebuildCards()
 {
-    if (m_cards)
+    if (m_cards) {
+        m_cards->hide();
         m_cards->deleteLater();
+    }
     const MindChatState &chat = m_model->chatState();
     const QPalette &colours = palette();
     auto *cards = new QWidget;

@@ -33,6 +33,10 @@ MindGlobalSearch::MindGlobalSearch(bool showsSearchField, QWidget *parent)
     m_list->setObjectName(QStringLiteral("mind-search-results"));
     m_list->setWordWrap(true);
     m_list->setFrameShape(QFrame::NoFrame);
+    // The home's results box scrolls; the list itself grows with its hits.
+    m_list->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
+    m_list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_list->setSpacing(3);
     m_list->hide();
     layout->addWidget(m_list);
     connect(m_list, &QListWidget::itemClicked, this, [this](QListWidgetItem *item) { pick(m_list->row(item)); });

@@ -1,5 +1,7 @@
 #include "mind/ui/MindLibraryHomePane.h"
 
+#include <algorithm>
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -76,6 +78,9 @@ MindLibraryHomePane::MindLibraryHomePane(
     m_results->setBackgroundRole(QPalette::Base);
     m_results->hide();
     layout->addWidget(m_results);
+    // The box takes the height of its hits, up to its limit, then scrolls.
+    connect(m_search, &MindGlobalSearch::resultsChanged, this,
+        [this, resultsBox] { m_results->setFixedHeight(std::min(260, resultsBox->sizeHint().height() + 4)); });
     m_search->setOnSelect([this](const MindClient::GlobalSearchResult &hit) {
         // Opening first: the cleared query then rebuilds the home for a notebook already chosen.
         m_model->selectNotebook(hit.notebook_id);
@@ -110,6 +115,7 @@ MindLibraryHomePane::MindLibraryHomePane(
     m_library->setObjectName(QStringLiteral("mindLibraryList"));
     m_library->setFrameShape(QFrame::NoFrame);
     m_library->setSpacing(2);
+    m_library->setStyleSheet(QStringLiteral("QListWidget { padding: 6px 12px; }"));
     connect(m_library, &QListWidget::itemActivated, this,
         [this](QListWidgetItem *item) { m_model->selectNotebook(item->data(Qt::UserRole).toString()); });
     layout->addWidget(m_library, 1);

@@ -195,7 +195,7 @@ QWidget *MindNotebookWorkspacePane::buildChrome()
     details->addWidget(m_title);
     m_coverMenu = new QToolButton;
     m_coverMenu->setObjectName(QStringLiteral("mind-cover-menu"));
-    m_coverMenu->setIcon(mindIcon(QStringLiteral("view-more-symbolic"), QStyle::SP_ToolBarHorizontalExtensionButton));
+    setMenuGlyph(m_coverMenu);
     m_coverMenu->setToolTip(mindText(u"mind.cover.menuHint"));
     m_coverMenu->setAutoRaise(true);
     m_coverMenu->setPopupMode(QToolButton::InstantPopup);
@@ -272,8 +272,10 @@ void MindNotebookWorkspacePane::refresh(const MindClient::Notebook &notebook)
     m_title->setText(notebook.title);
     m_coverMenu->setVisible(canEditNotebookCover(notebook));
     const bool unlocked = m_model->notebookUnlocked();
-    m_password->setIcon(mindIcon(unlocked ? QStringLiteral("changes-allow") : QStringLiteral("changes-prevent"),
-        unlocked ? QStyle::SP_DialogOpenButton : QStyle::SP_DialogNoButton));
+    const QIcon lock = mindIcon(unlocked ? QStringLiteral("changes-allow") : QStringLiteral("changes-prevent"), -1);
+    m_password->setIcon(lock);
+    // Without the theme's lock icons the button names itself.
+    m_password->setText(lock.isNull() ? mindText(u"mind.password.button") : QString());
     m_password->setProperty("locked", !unlocked);
     m_gate->setCurrentIndex(unlocked ? 1 : 0);
 

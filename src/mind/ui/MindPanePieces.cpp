@@ -9,6 +9,7 @@
 #include <QPalette>
 #include <QStyle>
 #include <QTimeZone>
+#include <QToolButton>
 
 #include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/config/AppLanguage.h"
@@ -22,7 +23,9 @@ QString mindText(QStringView key)
 
 QIcon mindIcon(const QString &name, int fallback)
 {
-    const QIcon bundled = qApp ? qApp->style()->standardIcon(QStyle::StandardPixmap(fallback)) : QIcon();
+    // A negative fallback means none: a missing themed icon then draws nothing rather than a stand-in.
+    const QIcon bundled
+        = qApp && fallback >= 0 ? qApp->style()->standardIcon(QStyle::StandardPixmap(fallback)) : QIcon();
     return QIcon::fromTheme(name, bundled);
 }
 
@@ -245,9 +248,12 @@ QWidget *mindPaneTitle(const QString &text, const QString &iconName, int fallbac
     auto *row = new QHBoxLayout(title);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(6);
-    auto *icon = new QLabel;
-    icon->setPixmap(mindIcon(iconName, fallbackIcon).pixmap(16, 16));
-    row->addWidget(icon);
+    const QIcon themed = mindIcon(iconName, fallbackIcon);
+    if (!themed.isNull()) {
+        auto *icon = new QLabel;
+        icon->setPixmap(themed.pixmap(16, 16));
+        row->addWidget(icon);
+    }
     auto *label = new QLabel(text);
     label->setObjectName(QStringLiteral("paneTitle"));
     label->setTextFormat(Qt::PlainText);
@@ -257,6 +263,16 @@ QWidget *mindPaneTitle(const QString &text, const QString &iconName, int fallbac
     label->setFont(font);
     row->addWidget(label);
     return title;
+}
+
+void setMenuGlyph(QToolButton *button)
+{
+    const QIcon themed = QIcon::fromTheme(QStringLiteral("view-more-symbolic"));
+    if (themed.isNull())
+        button->setText(QStringLiteral("⋯"));
+    else
+        button->setIcon(themed);
+    button->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; }"));
 }
 
 QLabel *mindCapsule(const QString &text, const QColor &foreground, const QColor &fill, const QColor &border)

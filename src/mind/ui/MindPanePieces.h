@@ -12,6 +12,7 @@
 
 class QLabel;
 class QPalette;
+class QToolButton;
 class QWidget;
 
 namespace murmela {
@@ -69,6 +70,8 @@ struct MindPaneColors
 
 // A pane's title: its icon and the text, larger and semibold.
 QWidget *mindPaneTitle(const QString &text, const QString &iconName, int fallbackIcon);
+// The actions-menu glyph: the theme's "more" icon, else an ellipsis.
+void setMenuGlyph(QToolButton *button);
 // A small rounded capsule label.
 QLabel *mindCapsule(const QString &text, const QColor &foreground, const QColor &fill, const QColor &border);
 

@@ -179,7 +179,7 @@ MindSourceRow::MindSourceRow(
 
     auto *menuButton = new QToolButton;
     menuButton->setObjectName(QStringLiteral("mind-source-actions-menu"));
-    menuButton->setIcon(mindIcon(QStringLiteral("view-more-symbolic"), QStyle::SP_ToolBarHorizontalExtensionButton));
+    setMenuGlyph(menuButton);
     menuButton->setAutoRaise(true);
     menuButton->setFixedSize(22, 22);
     menuButton->setPopupMode(QToolButton::InstantPopup);

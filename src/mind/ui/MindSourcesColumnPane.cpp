@@ -172,9 +172,8 @@ QWidget *MindSourcesColumnPane::buildEmpty()
     auto *body = new QLabel(mindText(u"mind.sources.emptyGuideBody"));
     body->setAlignment(Qt::AlignCenter);
     body->setWordWrap(true);
-    body->setMaximumWidth(260);
     body->setStyleSheet(QStringLiteral("color: %1;").arg(MindPaneColors::muted(palette()).name()));
-    guideLayout->addWidget(body, 0, Qt::AlignHCenter);
+    guideLayout->addWidget(body);
     guideLayout->addStretch(1);
     auto *scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
