@@ -4,6 +4,7 @@
 
 #include <QCheckBox>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QMenu>
@@ -93,6 +94,17 @@ struct OpenNotebook
 
     MindNotebookWorkspacePane *workspace() const { return view->router()->workspace(); }
 };
+
+// The children of that name still on screen: a redraw hides the ones it replaces before they go.
+template <typename T> QList<T *> shown(QWidget &parent, const QString &name)
+{
+    QList<T *> found;
+    for (T *child : parent.findChildren<T *>(name)) {
+        if (child->isVisibleTo(&parent))
+            found.append(child);
+    }
+    return found;
+}
 
 QJsonObject sourceJson(const QString &id, const QString &status, const QString &title = {})
 {
@@ -536,6 +548,114 @@ private Q_SLOTS:
             QCOMPARE(hero->property("variant").toString(), variant);
         const bool starters = hero && hero->findChild<QWidget *>(u"mind-chat-empty-starters"_s);
         QTEST(starters, "starters");
+    }
+
+    void theAnswersCardsFollowWhatItBrought_data()
+    {
+        QTest::addColumn<QJsonObject>("extras");
+        QTest::addColumn<QStringList>("items");
+        QTest::addColumn<QString>("marketplaceTitle");
+        const auto price = [](int count) {
+            return QJsonObject {{u"count"_s, count}, {u"min_rub"_s, 1000}, {u"max_rub"_s, 5000}, {u"avg_rub"_s, 3000},
+                {u"median_rub"_s, 2500}};
+        };
+        QTest::newRow("nothing") << QJsonObject {} << QStringList {} << QString();
+        QTest::newRow("follow-ups") << QJsonObject {{u"suggested_questions"_s, QJsonArray {u"Why?"_s}}}
+                                    << QStringList {u"mind-chat-follow-ups"_s} << QString();
+        QTest::newRow("a single listing") << QJsonObject {{u"price_stats"_s, price(1)}} << QStringList {} << QString();
+        QTest::newRow("two listings") << QJsonObject {{u"price_stats"_s, price(2)}}
+                                      << QStringList {u"mind-chat-price-stats"_s} << QString();
+        QTest::newRow("Avito's block") << QJsonObject {{u"marketplace_blocked"_s, true},
+            {u"marketplace_block_reason"_s, u"avito_ip_block"_s}}
+                                       << QStringList {u"mind-chat-marketplace-blocked"_s}
+                                       << u"mind.chat.marketplaceBlockedAvito"_s;
+        QTest::newRow("the code in capitals")
+            << QJsonObject {{u"marketplace_blocked"_s, true}, {u"marketplace_block_reason"_s, u"AVITO_IP_BLOCK"_s}}
+            << QStringList {u"mind-chat-marketplace-blocked"_s} << u"mind.chat.marketplaceBlockedTitle"_s;
+        QTest::newRow("a coverage gap, then follow-ups")
+            << QJsonObject {{u"coverage_gap"_s, true}, {u"suggested_questions"_s, QJsonArray {u"More?"_s}}}
+            << QStringList {u"mind-chat-follow-ups"_s, u"mind-chat-coverage-gap"_s} << QString();
+    }
+
+    void theAnswersCardsFollowWhatItBrought()
+    {
+        QFETCH(QJsonObject, extras);
+        QFETCH(QStringList, items);
+        QFETCH(QString, marketplaceTitle);
+        OpenNotebook open;
+        QVERIFY(open.open({sourceJson(u"s1"_s, u"ready"_s)}));
+        QJsonObject answer = extras;
+        answer.insert(u"answer"_s, u"An answer"_s);
+        answer.insert(u"message_id"_s, u"m2"_s);
+        open.rig.fake.addRoute("POST", u"/v1/mind/notebooks/A/chat"_s,
+            FakeResponse::events({"data: " + QJsonDocument(answer).toJson(QJsonDocument::Compact)}));
+        open.model->setChatInput(u"A question"_s);
+        // Without the automatic research a coverage gap only shows its card.
+        bool done = false;
+        detach(
+            [](MindWindowModel *model, bool *finished) -> QCoro::Task<void> {
+                co_await model->sendChat(u"A"_s, std::nullopt, true);
+                *finished = true;
+            }(open.model, &done),
+            u"test send"_s);
+        QTRY_VERIFY(done);
+        MindChatColumnPane *column = open.workspace()->chatColumn();
+        items.prepend(u"mind-chat-export"_s);
+        QTRY_COMPARE(column->shownItems(), items);
+        if (!marketplaceTitle.isEmpty())
+            QCOMPARE(column->findChild<QLabel *>(u"mind-chat-marketplace-title"_s)->text(),
+                AppLanguageStore::shared().t(marketplaceTitle));
+    }
+
+    void theResearchCardIngestsOnlyWithATickAndDismissesToNothing()
+    {
+        OpenNotebook open;
+        QVERIFY(open.open({sourceJson(u"s1"_s, u"ready"_s)}));
+        const QJsonObject hits {{u"query"_s, u"used cars"_s},
+            {u"results"_s,
+                QJsonArray {QJsonObject {{u"url"_s, u"https://a.example"_s}, {u"title"_s, u""_s}},
+                    QJsonObject {
+                        {u"url"_s, u"https://b.example"_s}, {u"title"_s, u"B"_s}, {u"snippet"_s, u"words"_s}}}}};
+        open.rig.fake.addRoute("POST", u"/v1/mind/notebooks/A/research"_s, FakeResponse::json(200, hits));
+        QStringList ingested;
+        MindDetailPaneCallbacks callbacks;
+        callbacks.ingestResearchHits = [&](QString id) -> QCoro::Task<void> {
+            ingested.append(id);
+            co_return;
+        };
+        open.model->setChatInput(u"used cars"_s);
+        bool done = false;
+        detach(
+            [](MindWindowModel *model, bool *finished) -> QCoro::Task<void> {
+                co_await model->findSourcesFromChat(u"A"_s);
+                *finished = true;
+            }(open.model, &done),
+            u"test research"_s);
+        QTRY_VERIFY(done);
+        QCOMPARE(open.model->chatState().researchHits.size(), 2);
+        MindChatColumnPane column(open.model, callbacks);
+        column.show();
+        column.refresh(u"A"_s, u"Notebook A"_s, QString());
+        QTRY_COMPARE(shown<QCheckBox>(column, u"mind-chat-research-hit"_s).size(), 2);
+        const QList<QCheckBox *> ticks = shown<QCheckBox>(column, u"mind-chat-research-hit"_s);
+        // A hit without a title shows its address in its place.
+        QVERIFY(ticks.at(0)->text().startsWith(u"https://a.example\nhttps://a.example"_s));
+        open.model->setResearchSelected({});
+        column.refresh(u"A"_s, u"Notebook A"_s, QString());
+        QTRY_COMPARE(shown<QPushButton>(column, u"mind-chat-research-ingest"_s).size(), 1);
+        auto *ingest = shown<QPushButton>(column, u"mind-chat-research-ingest"_s).value(0);
+        QVERIFY(!ingest->isEnabled());
+        shown<QCheckBox>(column, u"mind-chat-research-hit"_s).constFirst()->setChecked(true);
+        QCOMPARE(open.model->chatState().researchSelected, (QSet<QString> {u"https://a.example"_s}));
+        column.refresh(u"A"_s, u"Notebook A"_s, QString());
+        QTRY_COMPARE(shown<QPushButton>(column, u"mind-chat-research-ingest"_s).size(), 1);
+        ingest = shown<QPushButton>(column, u"mind-chat-research-ingest"_s).value(0);
+        QVERIFY(ingest->isEnabled());
+        ingest->click();
+        QCOMPARE(ingested, QStringList {u"A"_s});
+        shown<QPushButton>(column, u"mind-chat-research-dismiss"_s).constFirst()->click();
+        QVERIFY(open.model->chatState().researchHits.isEmpty());
+        QVERIFY(open.model->chatState().researchSelected.isEmpty());
     }
 
     void aStarterReplacesTheComposersText()
