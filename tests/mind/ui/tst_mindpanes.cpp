@@ -8,6 +8,7 @@
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QMenu>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSplitter>
 #include <QToolButton>
@@ -63,7 +64,7 @@ struct OpenNotebook
     MindWindowModel *model = nullptr;
     std::unique_ptr<MindView> view;
 
-    bool open(const QJsonArray &sources, const QJsonArray &chat = {})
+    bool open(const QJsonArray &sources, const QJsonArray &chat = {}, bool lockB = false)
     {
         if (!rig.start())
             return false;
@@ -80,7 +81,7 @@ struct OpenNotebook
             rig.fake.addRoute("GET", u"/v1/mind/notebooks/"_s + id + u"/chat"_s,
                 FakeResponse::json(200, QJsonObject {{u"items"_s, id == u"A"_s ? chat : QJsonArray {}}}));
             rig.fake.addRoute("GET", u"/v1/mind/notebooks/"_s + id + u"/lock"_s,
-                FakeResponse::json(200, QJsonObject {{u"notebook_id"_s, id}, {u"locked"_s, false}}));
+                FakeResponse::json(200, QJsonObject {{u"notebook_id"_s, id}, {u"locked"_s, lockB && id == u"B"_s}}));
         }
         model = new MindWindowModel(rig.stores());
         view = std::make_unique<MindView>(model);
@@ -196,6 +197,42 @@ private Q_SLOTS:
         QVERIFY(split->widget(1)->isVisible());
         QTEST(split->widget(2)->isVisible(), "studio");
         QTEST(split->property("mode").toString(), "identifier");
+    }
+
+    void busyDisablesTheSourcesActionsButNotTheModeSwitchOrTheRows()
+    {
+        OpenNotebook open;
+        QVERIFY(open.open({sourceJson(u"s1"_s, u"failed"_s)}));
+        MindSourcesColumnPane *column = open.workspace()->sourcesColumn();
+        open.model->setBusy(true);
+        QVERIFY(!shown<QPushButton>(*column, u"mind-sources-add-cta"_s).constFirst()->isEnabled());
+        QVERIFY(!column->findChild<QPushButton *>(u"mind-sources-research-wizard"_s)->isEnabled());
+        QVERIFY(!column->findChild<QPushButton *>(u"mindUploadFiles"_s)->isEnabled());
+        QVERIFY(column->findChild<QToolButton *>(u"mind-sources-column-mode"_s)->isEnabled());
+        QTRY_COMPARE(column->rows().size(), 1);
+        QVERIFY(column->rows().constFirst()->findChild<QPushButton *>(u"mind-source-retry"_s)->isEnabled());
+        open.model->setBusy(false);
+        QVERIFY(column->findChild<QPushButton *>(u"mindUploadFiles"_s)->isEnabled());
+    }
+
+    void aLockedNotebookKeepsItsChromeAboveThePasswordPlace()
+    {
+        OpenNotebook open;
+        QVERIFY(open.open({sourceJson(u"s1"_s, u"ready"_s)}, {}, true));
+        open.model->selectNotebook(u"B"_s);
+        QTRY_COMPARE(open.view->currentPane(), u"locked"_s);
+        MindNotebookWorkspacePane *workspace = open.workspace();
+        QVERIFY(workspace->findChild<QWidget *>(u"mind-workspace-chrome"_s)->isVisible());
+        QVERIFY(workspace->findChild<QWidget *>(u"mind-workspace-locked"_s)->isVisible());
+        QVERIFY(!workspace->split()->isVisible());
+    }
+
+    void theUploadBarShowsOnlyForABatch()
+    {
+        OpenNotebook open;
+        QVERIFY(open.open({sourceJson(u"s1"_s, u"ready"_s)}));
+        auto *bar = open.workspace()->findChild<QProgressBar *>(u"mindUploadProgress"_s);
+        QVERIFY(!bar->isVisible());
     }
 
     void theCoverIsPolledOnlyWhilePending_data()
