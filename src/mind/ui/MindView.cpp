@@ -4,6 +4,7 @@
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QLabel>
+#include <QPushButton>
 #include <QPointer>
 #include <QVBoxLayout>
 
@@ -108,7 +109,8 @@ QString MindView::placeholderSheet() const
     return m_sheet ? m_sheet->objectName() : QString();
 }
 
-void MindView::showPlaceholderSheet(const QString &name, std::function<void()> onClose)
+void MindView::showPlaceholderSheet(
+    const QString &name, std::function<void()> onClose, std::optional<SheetAction> action)
 {
     if (m_sheet)
         return;
@@ -126,6 +128,15 @@ void MindView::showPlaceholderSheet(const QString &name, std::function<void()> o
     layout->addWidget(title);
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Close);
     connect(buttons, &QDialogButtonBox::rejected, m_sheet, &QDialog::reject);
+    if (action) {
+        QPushButton *button = buttons->addButton(action->title, QDialogButtonBox::AcceptRole);
+        button->setObjectName(QStringLiteral("mind-sheet-action"));
+        QDialog *sheet = m_sheet;
+        connect(button, &QPushButton::clicked, sheet, [sheet, run = action->run] {
+            sheet->reject();
+            run();
+        });
+    }
     layout->addWidget(buttons);
     QPointer<MindView> self(this);
     connect(m_sheet, &QDialog::finished, this, [self, onClose = std::move(onClose)] {
@@ -144,13 +155,19 @@ void MindView::presentAddSources()
         return;
     QPointer<MindWindowModel> model(m_model);
     MindPaneState *state = &m_router->state();
-    showPlaceholderSheet(mindText(u"mind.addSources.button"), [model, state] {
+    const auto dismiss = [model, state] {
         if (!model)
             return;
         state->addSourcesInitialResearchQuery.clear();
         model->clearAddSourcesInitialValues();
         model->setShowAddSourcesSheet(false);
-    });
+    };
+    // Until the sheet's channels arrive, its files channel is the window's file chooser.
+    showPlaceholderSheet(
+        mindText(u"mind.addSources.button"), dismiss, SheetAction {mindText(u"mind.uploadFiles"), [model] {
+                                                                       if (model)
+                                                                           model->setShowFileImporter(true);
+                                                                   }});
 }
 
 void MindView::presentFileImporter()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 
 #include <QStringList>
 #include <QWidget>
@@ -47,7 +48,14 @@ private:
     void refresh();
     void presentFileImporter();
     void presentAddSources();
-    void showPlaceholderSheet(const QString &name, std::function<void()> onClose = {});
+    // `action`, when given, is a button of the sheet that closes it and then runs.
+    struct SheetAction
+    {
+        QString title;
+        std::function<void()> run;
+    };
+    void showPlaceholderSheet(
+        const QString &name, std::function<void()> onClose = {}, std::optional<SheetAction> action = {});
 
     MindWindowModel *m_model;
     bool m_started = false;

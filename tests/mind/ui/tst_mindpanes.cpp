@@ -387,6 +387,26 @@ private Q_SLOTS:
         QCOMPARE(column->findQuery(), u"  solar  panels  "_s);
     }
 
+    void anEmptyNotebooksAddButtonLeadsToTheFileChooser()
+    {
+        OpenNotebook open;
+        QVERIFY(open.open({}));
+        int asked = 0;
+        open.view->setFileChooser([&](QWidget *, std::function<void(QStringList)> done) {
+            ++asked;
+            done({});
+        });
+        MindSourcesColumnPane *column = open.workspace()->sourcesColumn();
+        shown<QPushButton>(*column, u"mind-sources-add-cta"_s).constFirst()->click();
+        QCOMPARE(open.view->placeholderSheet(), AppLanguageStore::shared().t(u"mind.addSources.button"));
+        auto *upload = open.view->findChild<QPushButton *>(u"mind-sheet-action"_s);
+        QVERIFY(upload);
+        upload->click();
+        QTRY_COMPARE(asked, 1);
+        QVERIFY(!open.model->showAddSourcesSheet());
+        QVERIFY(!open.model->showFileImporter());
+    }
+
     void sourceTypesGiveTheirSymbolColourAndLine_data()
     {
         QTest::addColumn<QString>("type");
