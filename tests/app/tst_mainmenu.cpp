@@ -8,6 +8,7 @@
 
 #include "app/AppDelegate.h"
 #include "app/menus/MainMenuBuilder.h"
+#include "app/menus/MindCommands.h"
 #include "app/menus/NotesCommands.h"
 #include "app/menus/SectionShortcutMap.h"
 #include "app/menus/ShortcutOwners.h"
@@ -351,6 +352,41 @@ private Q_SLOTS:
         QCoreApplication::processEvents();
         QCoreApplication::processEvents();
         QTEST(posted, "posts");
+    }
+
+    // A Mind command brings the Mind section forward and posts its command on a later turn,
+    // also when the section left refused: the Mind window open then acts on it.
+    void aMindCommandPostsWhateverTheNavigationDid_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<int>("opened");
+        QTest::addRow("taken") << 0 << 1;
+        QTest::addRow("blocked") << 1 << 0;
+        QTest::addRow("failed") << 2 << 0;
+    }
+
+    void aMindCommandPostsWhateverTheNavigationDid()
+    {
+        QFETCH(int, answer);
+        murmela::DirtyStateRegistry registry;
+        murmela::NavigationOrchestrator orchestrator(registry);
+        OneWindowHost host(orchestrator);
+        orchestrator.setHost(&host);
+        murmela::test::ScriptedCoordinator recording(NavigationSection::Main);
+        const murmela::NavigationPrepareResult answers[] = {murmela::NavigationPrepareResult::proceed(),
+            murmela::NavigationPrepareResult::blocked(murmela::NavigationBlockReason::SaveInProgress),
+            murmela::NavigationPrepareResult::failed(QStringLiteral("no"))};
+        recording.answer = answers[answer];
+        registry.registerCoordinator(&recording);
+        orchestrator.setActiveSection(NavigationSection::Main);
+        int posted = 0;
+        QObject observer;
+        murmela::NotificationCenter::shared().observe(QString::fromLatin1(murmela::MindCommands::kAddSourcesCommand),
+            &observer, [&posted](const QVariantMap &) { ++posted; });
+        murmela::MindCommands::dispatch(murmela::MindCommands::kAddSourcesCommand, orchestrator);
+        QCOMPARE(posted, 0);
+        QTEST(int(host.opened.size()), "opened");
+        QTRY_COMPARE(posted, 1);
     }
 
     // Ctrl+K typed in a text field opens the palette rather than cutting the line.
