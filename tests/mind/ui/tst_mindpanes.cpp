@@ -327,6 +327,36 @@ private Q_SLOTS:
         QTEST(murmela::canEditNotebookCover(notebook(u"A"_s, role)), "editable");
     }
 
+    void theChromeShowsTheCoverMenuToEditorsAndOnlyBackWithoutSources_data()
+    {
+        QTest::addColumn<bool>("withSources");
+        QTest::addColumn<std::optional<QString>>("role");
+        QTest::addColumn<bool>("details");
+        QTest::addColumn<bool>("coverMenu");
+        QTest::newRow("owner") << true << std::optional<QString>(u"owner"_s) << true << true;
+        QTest::newRow("viewer") << true << std::optional<QString>(u"viewer"_s) << true << false;
+        QTest::newRow("no sources") << false << std::optional<QString>(u"owner"_s) << false << false;
+    }
+
+    void theChromeShowsTheCoverMenuToEditorsAndOnlyBackWithoutSources()
+    {
+        QFETCH(bool, withSources);
+        QFETCH(std::optional<QString>, role);
+        OpenNotebook open;
+        QVERIFY(open.open(withSources ? QJsonArray {sourceJson(u"s1"_s, u"ready"_s)} : QJsonArray {}));
+        MindNotebookWorkspacePane *workspace = open.workspace();
+        MindClient::Notebook record = open.model->selectedNotebook().value();
+        record.my_role = role;
+        workspace->refresh(record);
+        QTEST(workspace->findChild<QWidget *>(u"mind-workspace-title"_s)->isVisible(), "details");
+        QTEST(workspace->findChild<QToolButton *>(u"mind-cover-menu"_s)->isVisible(), "coverMenu");
+        QVERIFY(workspace->findChild<QToolButton *>(u"mindBackToLibrary"_s)->isVisible());
+        // The back button only closes the notebook.
+        workspace->findChild<QToolButton *>(u"mindBackToLibrary"_s)->click();
+        QCOMPARE(open.model->selectedID(), std::nullopt);
+        QCOMPARE(open.view->currentPane(), u"library"_s);
+    }
+
     void theSourcesFilterMatchesTitleElseType_data()
     {
         QTest::addColumn<QString>("query");
