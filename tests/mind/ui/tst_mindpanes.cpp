@@ -28,6 +28,7 @@
 #include "mind/ui/MindSourcesColumnPane.h"
 #include "mind/ui/MindView.h"
 #include "mind/window/MindWindowModel.h"
+#include "support/TestCoro.h"
 #include "support/TestMain.h"
 #include "../MindWindowRig.h"
 
@@ -90,7 +91,13 @@ struct OpenNotebook
         if (!QTest::qWaitFor([&] { return !model->loading() && model->notebooks().size() == 2; }, 5000))
             return false;
         model->selectNotebook(u"A"_s);
-        return QTest::qWaitFor([&] { return model->sources().size() == sources.size() && !model->busy(); }, 5000);
+        // An empty notebook looks loaded at once; the chat is asked for once the detail has come.
+        return QTest::qWaitFor(
+            [&] {
+                return model->sources().size() == sources.size() && !model->busy()
+                    && rig.fake.count("GET", u"/v1/mind/notebooks/A/chat"_s) >= 1;
+            },
+            5000);
     }
 
     MindNotebookWorkspacePane *workspace() const { return view->router()->workspace(); }
@@ -213,6 +220,28 @@ private Q_SLOTS:
         QVERIFY(column->rows().constFirst()->findChild<QPushButton *>(u"mind-source-retry"_s)->isEnabled());
         open.model->setBusy(false);
         QVERIFY(column->findChild<QPushButton *>(u"mindUploadFiles"_s)->isEnabled());
+    }
+
+    void theOfflineCopyShowsItsBannerAndRefusesChanges()
+    {
+        OpenNotebook open;
+        QVERIFY(open.open({sourceJson(u"s1"_s, u"ready"_s)}));
+        QTRY_VERIFY(open.rig.fake.count("GET", u"/v1/mind/notebooks/A/chat"_s) >= 1 && !open.model->busy());
+        open.rig.cache->save(u"A"_s, {source(u"k1"_s, u"pdf"_s, u"ready"_s)}, {});
+        open.rig.fake.setHandler(
+            "GET", u"/v1/mind/notebooks/A"_s, [](const RecordedRequest &) { return FakeResponse::hungUp(); });
+        runTask(open.model->loadDetail(u"A"_s));
+        QVERIFY(open.model->showingOffline());
+        MindNotebookWorkspacePane *workspace = open.workspace();
+        QVERIFY(workspace->findChild<QWidget *>(u"mind-offline-banner"_s)->isVisible());
+        MindSourcesColumnPane *column = workspace->sourcesColumn();
+        QVERIFY(!column->findChild<QPushButton *>(u"mindUploadFiles"_s)->isEnabled());
+        QVERIFY(!column->findChild<QPushButton *>(u"mind-sources-research-wizard"_s)->isEnabled());
+        QVERIFY(column->findChild<QToolButton *>(u"mind-sources-column-mode"_s)->isEnabled());
+        // The banner's retry asks for the notebook again.
+        const int asked = open.rig.fake.count("GET", u"/v1/mind/notebooks/A"_s);
+        workspace->findChild<QPushButton *>(u"mind-offline-retry"_s)->click();
+        QTRY_VERIFY(open.rig.fake.count("GET", u"/v1/mind/notebooks/A"_s) > asked);
     }
 
     void aLockedNotebookKeepsItsChromeAboveThePasswordPlace()
