@@ -116,8 +116,15 @@ MindLibraryHomePane::MindLibraryHomePane(
     m_library->setFrameShape(QFrame::NoFrame);
     m_library->setSpacing(2);
     m_library->setStyleSheet(QStringLiteral("QListWidget { padding: 6px 12px; }"));
-    connect(m_library, &QListWidget::itemActivated, this,
-        [this](QListWidgetItem *item) { m_model->selectNotebook(item->data(Qt::UserRole).toString()); });
+    // One click opens a notebook, as a card of the grid does; the keyboard's Enter too. On the
+    // next turn: the redraw that follows rebuilds the list whose signal is still being sent.
+    const auto open = [this](QListWidgetItem *item) {
+        const QString id = item->data(Qt::UserRole).toString();
+        QMetaObject::invokeMethod(
+            this, [this, id] { m_model->selectNotebook(id); }, Qt::QueuedConnection);
+    };
+    connect(m_library, &QListWidget::itemClicked, this, open);
+    connect(m_library, &QListWidget::itemActivated, this, open);
     layout->addWidget(m_library, 1);
     m_empty->setObjectName(QStringLiteral("mind-library-empty"));
     m_empty->setAlignment(Qt::AlignCenter);

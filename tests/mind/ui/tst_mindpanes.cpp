@@ -7,6 +7,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
@@ -955,6 +956,19 @@ private Q_SLOTS:
         home->search()->pick(0);
         QCOMPARE(open.model->selectedID(), std::optional<QString>(u"B"_s));
         QCOMPARE(open.view->router()->state().mindSearchQuery, QString());
+        QTRY_COMPARE(open.view->currentPane(), u"notebook"_s);
+    }
+
+    void aClickOnANotebookOfTheLibraryOpensIt()
+    {
+        OpenNotebook open;
+        QVERIFY(open.open({sourceJson(u"s1"_s, u"ready"_s)}));
+        open.model->selectNotebook(std::nullopt);
+        auto *library = open.view->router()->libraryHome()->findChild<QListWidget *>(u"mindLibraryList"_s);
+        QCOMPARE(library->count(), 2);
+        const QRect second = library->visualItemRect(library->item(1));
+        QTest::mouseClick(library->viewport(), Qt::LeftButton, {}, second.center());
+        QTRY_COMPARE(open.model->selectedID(), std::optional<QString>(u"B"_s));
         QTRY_COMPARE(open.view->currentPane(), u"notebook"_s);
     }
 
