@@ -7,6 +7,7 @@
 #include "base/Coro.h"
 #include "foundation/L10n/AppLanguageStore.h"
 #include "mind/window/MindWindowModel.h"
+#include "support/LoggedText.h"
 #include "support/TestCoro.h"
 #include "support/TestMain.h"
 #include "MindWindowRig.h"
@@ -143,6 +144,52 @@ private Q_SLOTS:
         }
         // The batch ends with the notebook and the list loaded again, failed or not.
         QCOMPARE(m_rig->fake.count("GET", u"/v1/mind/notebooks/A"_s), requests ? loads + 2 : loads);
+    }
+
+    void aBatchGoesOnPastAFailedFile_data()
+    {
+        QTest::addColumn<bool>("networkDrops");
+        QTest::addColumn<int>("requests");
+        QTest::addColumn<int>("done");
+        QTest::newRow("the second file is empty") << false << 2 << 2;
+        QTest::newRow("the network drops after the first") << true << 1 << 1;
+    }
+
+    void aBatchGoesOnPastAFailedFile()
+    {
+        QFETCH(bool, networkDrops);
+        QFETCH(int, requests);
+        QFETCH(int, done);
+        bool online = true;
+        m_rig->fake.setHandler("POST", kUpload, [&](const RecordedRequest &) {
+            online = !networkDrops;
+            return FakeResponse::json(201, MindWindowRig::source(u"A"_s, u"up"_s, u"processing"_s));
+        });
+        const QStringList files {writeFile(m_rig->home, u"one.txt"_s, 3),
+            writeFile(m_rig->home, networkDrops ? u"two.txt"_s : u"blank.txt"_s, networkDrops ? 3 : 0),
+            writeFile(m_rig->home, u"three.txt"_s, 3)};
+        auto window = model(u"A"_s);
+        MindUploadReliability::RetryEnvironment environment;
+        environment.isOnline = [&] { return online; };
+        window->setUploadEnvironment(environment);
+        QStringList shown;
+        connect(window.get(), &MindWindowModel::changed, this, [&] {
+            if (window->errorMessage() && !shown.contains(*window->errorMessage()))
+                shown.append(*window->errorMessage());
+        });
+
+        runTask(window->uploadFiles({files, std::nullopt}, u"A"_s));
+
+        QCOMPARE(m_rig->fake.count("POST", kUpload), requests);
+        QCOMPARE(window->uploadTotal(), 3);
+        QCOMPARE(window->uploadDone(), done);
+        const QString failure = networkDrops
+            ? t(u"mind.offlineReadOnly")
+            : AppLanguageStore::fillPlaceholders(t(u"mind.uploadQueue.fileEmpty"), {u"blank.txt"_s});
+        QCOMPARE(shown, QStringList {failure});
+        QVERIFY(loggedText().contains(
+            u"Mind legacy upload failed "_s + (networkDrops ? u"three.txt: "_s : u"blank.txt: "_s) + failure));
+        QVERIFY(!window->busy());
     }
 
     void aRefusedTokenMidBatchIsRetriedWithTheFreshToken()

@@ -15,6 +15,7 @@
 #include "base/Coro.h"
 #include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/ui/HelpArticleButton.h"
+#include "mind/chat/MindChatExport.h"
 #include "mind/chat/MindChatPieces.h"
 #include "mind/ui/MindPanePieces.h"
 #include "mind/window/MindWindowModel.h"
@@ -165,13 +166,8 @@ QWidget *MindChatColumnPane::buildHeader()
     m_export->setPopupMode(QToolButton::InstantPopup);
     m_export->setAutoRaise(true);
     auto *menu = new QMenu(m_export);
-    // The formats' names are the same in every language.
-    const QList<std::pair<QString, MindChatExportFormat>> formats {
-        {QStringLiteral("Markdown"), MindChatExportFormat::Markdown},
-        {QStringLiteral("PDF"), MindChatExportFormat::Pdf},
-        {QStringLiteral("Notion (.zip)"), MindChatExportFormat::NotionZip}};
-    for (const auto &[label, format] : formats) {
-        connect(menu->addAction(label), &QAction::triggered, this, [this, format] {
+    for (const MindChatExportFormat format : MindChatExport::allFormats()) {
+        connect(menu->addAction(MindChatExport::label(format)), &QAction::triggered, this, [this, format] {
             if (m_callbacks.exportChat)
                 m_callbacks.exportChat(format);
         });

@@ -3,6 +3,7 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QPushButton>
 #include <QPointer>
@@ -10,16 +11,38 @@
 
 #include "base/Coro.h"
 #include "foundation/L10n/AppLanguageStore.h"
+#include "mind/chat/MindSaveFile.h"
+#include "mind/ingest/MindIngestFormats.h"
+#include "mind/ui/MindChatColumnPane.h"
 #include "mind/ui/MindDetailPaneRouter.h"
 #include "mind/ui/MindLibraryHomePane.h"
 #include "mind/ui/MindNotebookWorkspacePane.h"
 #include "mind/ui/MindPaneLayoutPreferences.h"
 #include "mind/ui/MindPanePieces.h"
+#include "mind/ui/chat/MindChatColumn.h"
+#include "mind/ui/chat/MindChatInput.h"
+#include "mind/ui/chat/MindCitationPreviewSheet.h"
+#include "mind/ui/chat/MindSavePanel.h"
 #include "mind/window/MindWindowModel.h"
 
 namespace murmela {
 
 namespace {
+
+// The same list, not merely equal: the model hands out its own list until it replaces it.
+template <typename T> bool sameList(const QList<T> &a, const QList<T> &b)
+{
+    return a.size() == b.size() && a.constData() == b.constData();
+}
+
+QList<MindChatMessage> viewMessages(const QList<MindClient::ChatMessage> &wire)
+{
+    QList<MindChatMessage> messages;
+    messages.reserve(wire.size());
+    for (const MindClient::ChatMessage &message : wire)
+        messages.append(MindChatMessage::fromAPI(message));
+    return messages;
+}
 
 QLabel *banner(const QString &objectName)
 {
@@ -37,6 +60,9 @@ void openFileDialog(QWidget *parent, std::function<void(QStringList)> done)
 {
     auto *dialog = new QFileDialog(parent);
     dialog->setFileMode(QFileDialog::ExistingFiles);
+    dialog->setNameFilters(MindFileImportPolicy::nameFilters());
+    // "All files (*)" chosen: any regular file may go, not only the listed kinds.
+    dialog->selectNameFilter(MindFileImportPolicy::nameFilters().constLast());
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     // Either signal comes once: the choice, or nothing for a cancel.
     auto finish = std::make_shared<std::function<void(QStringList)>>(std::move(done));
@@ -60,9 +86,11 @@ MindView::MindView(MindWindowModel *model, QWidget *parent)
     , m_layout(new MindPaneLayoutPreferences(nullptr, this))
     , m_router(nullptr)
     , m_chooseFiles(openFileDialog)
+    , m_chat(new MindChatColumn)
 {
     m_model->setParent(this);
-    m_router = new MindDetailPaneRouter(m_model, m_model->mindDetailCallbacks(), m_layout);
+    // The panes' export menu offers the file in this view's save panel.
+    m_router = new MindDetailPaneRouter(m_model, mindDetailCallbacks(), m_layout);
     setObjectName(QStringLiteral("mindView"));
     setMinimumSize(880, 560);
     m_router->workspace()->setPlaceholderSheet([this](const QString &name) { showPlaceholderSheet(name); });
@@ -73,7 +101,39 @@ MindView::MindView(MindWindowModel *model, QWidget *parent)
     layout->addWidget(m_outboxBanner);
     layout->addWidget(m_router, 1);
 
+    // The chat column's header has the title and the export menu: the body shows neither again.
+    m_chat->setHeaderShown(false);
+    m_chat->setObjectName(QStringLiteral("mindChatPane"));
+    m_router->workspace()->chatColumn()->setChatBody(m_chat);
+
     connect(m_model, &MindWindowModel::changed, this, &MindView::refresh);
+    connect(m_chat, &MindChatColumn::sendRequested, this, &MindView::sendRequested);
+    connect(m_chat, &MindChatColumn::voiceToggleRequested, this, &MindView::voiceToggleRequested);
+    connect(m_chat, &MindChatColumn::deepSearchRequested, this, &MindView::deepSearchRequested);
+    connect(
+        m_chat, &MindChatColumn::exportRequested, this, [this](MindChatExportFormat format) { exportChat(format); });
+    connect(m_chat, &MindChatColumn::citationActivated, this, &MindView::openCitation);
+    connect(m_chat->composer(), &MindChatInput::textEdited, m_model, &MindWindowModel::setChatInput);
+    // The composer's attachments are the model's: the send takes and empties them there.
+    connect(m_chat->composer(), &MindChatInput::attachmentsChanged, this, [this] {
+        m_model->setPendingChatAttachments(m_chat->composer()->pendingImages(), m_chat->composer()->pendingPDFs());
+    });
+    // The composer's actions run the window's operations for the open notebook.
+    const auto forOpenNotebook = [this](auto run, const char *what) {
+        return [this, run, what] {
+            if (const auto id = m_model->selectedID())
+                detach(run(mindDetailCallbacks(), *id), QString::fromLatin1(what));
+        };
+    };
+    connect(this, &MindView::sendRequested, this,
+        forOpenNotebook(
+            [](const MindDetailPaneCallbacks &c, const QString &id) { return c.sendChat(id); }, "Mind chat send"));
+    connect(this, &MindView::deepSearchRequested, this,
+        forOpenNotebook([](const MindDetailPaneCallbacks &c, const QString &id) { return c.findSourcesFromChat(id); },
+            "Mind source search"));
+    connect(this, &MindView::voiceToggleRequested, this,
+        [this] { detach(mindDetailCallbacks().toggleVoiceInput(), QStringLiteral("Mind voice input")); });
+    m_chat->composer()->setDeepSearchAvailable(true);
     refresh();
 }
 
@@ -197,7 +257,81 @@ void MindView::refresh()
         AppLanguageStore::fillPlaceholders(mindText(u"mind.window.outboxPending"), {QString::number(pending)}));
     m_outboxBanner->setVisible(pending > 0);
     m_router->refresh();
+    if (m_model->selectedNotebook() && m_model->notebookUnlocked())
+        refreshChat();
     presentAddSources();
+}
+
+void MindView::refreshChat()
+{
+    m_chat->setNotebookID(m_model->selectedID().value_or(QString()));
+    const QList<MindClient::ChatMessage> chat = m_model->chatMessages();
+    // A streamed piece leaves the list as it was: only the streaming answer is drawn again.
+    if (!sameList(chat, m_shownChat) || m_chat->bubbles().size() != chat.size()) {
+        m_shownChat = chat;
+        m_chat->setMessages(viewMessages(chat));
+    }
+    m_chat->setStreamingText(m_model->streamingContent());
+    MindChatInput *composer = m_chat->composer();
+    int ready = 0;
+    for (const MindClient::Source &source : m_model->sources())
+        ready += source.status == u"ready" ? 1 : 0;
+    composer->setReadySourceCount(ready);
+    composer->setBusy(m_model->busy());
+    composer->setText(m_model->chatInput());
+    const MindChatState &state = m_model->chatState();
+    if (composer->pendingImages() != state.pendingImages)
+        composer->setPendingImages(state.pendingImages);
+    if (composer->pendingPDFs() != state.pendingPDFs)
+        composer->setPendingPDFs(state.pendingPDFs);
+    composer->setRecording(state.recordingVoice);
+    m_chat->setThinkingSteps(state.steps, m_model->chatSendInFlight());
+    // Shown from the offline copy, nothing can be asked: the composer is disabled and dimmed.
+    const bool offline = m_model->showingOffline();
+    composer->setEnabled(!offline);
+    if (offline != bool(composer->graphicsEffect())) {
+        if (offline) {
+            auto *dim = new QGraphicsOpacityEffect(composer);
+            dim->setOpacity(0.55);
+            composer->setGraphicsEffect(dim);
+        } else {
+            composer->setGraphicsEffect(nullptr);
+        }
+    }
+}
+
+void MindView::openCitation(const MindChatCitation &citation)
+{
+    auto *sheet = new MindCitationPreviewSheet(m_model->selectedID().value_or(QString()), citation, this);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    sheet->open();
+}
+
+MindDetailPaneCallbacks MindView::mindDetailCallbacks()
+{
+    MindDetailPaneCallbacks callbacks = m_model->mindDetailCallbacks();
+    callbacks.exportChat = [view = QPointer(this)](MindChatExportFormat format) {
+        if (view)
+            view->exportChat(format);
+    };
+    return callbacks;
+}
+
+std::optional<QString> MindView::exportChat(MindChatExportFormat format)
+{
+    const auto notebook = m_model->selectedNotebook();
+    const QString title = notebook ? notebook->title : QStringLiteral("Mind");
+    const MindChatExportFile file = MindChatExport::write(format, viewMessages(m_model->chatMessages()), title);
+    std::optional<QString> error = file.error;
+    if (!error) {
+        const QString target = MindSavePanel::ask(this, MindChatExport::fileName(format, title));
+        if (target.isEmpty())
+            return std::nullopt;
+        error = MindSaveFile::copy(file.path, target);
+    }
+    if (error)
+        MindSavePanel::showError(this, *error);
+    return error;
 }
 
 } // namespace murmela

@@ -3,14 +3,20 @@
 #include <functional>
 #include <optional>
 
+#include <QList>
 #include <QStringList>
 #include <QWidget>
+
+#include "mind/chat/MindChatExport.h"
+#include "mind/records/ChatRecords.h"
+#include "mind/window/MindDetailPaneCallbacks.h"
 
 class QDialog;
 class QLabel;
 
 namespace murmela {
 
+class MindChatColumn;
 class MindDetailPaneRouter;
 class MindPaneLayoutPreferences;
 class MindWindowModel;
@@ -30,6 +36,15 @@ public:
     QString outboxBannerText() const;
     // The name of the pane on screen: "library", "locked" or "notebook".
     QString currentPane() const;
+    // The message list and composer, in the body of the workspace's chat column.
+    MindChatColumn *chatColumn() const { return m_chat; }
+
+    // Exports the open notebook's chat in `format` and offers it in the save panel; the export's
+    // private folder is removed afterwards. Answers the error shown, or nothing when the file was
+    // saved or the user cancelled.
+    std::optional<QString> exportChat(MindChatExportFormat format);
+    // The model's record for the panes, with the export that needs this view's save panel.
+    MindDetailPaneCallbacks mindDetailCallbacks();
 
     // Asks the user for files and hands the choice (empty when cancelled) to `done`; the
     // default is the system's open dialog, several files at once.
@@ -40,6 +55,12 @@ public:
     MindDetailPaneRouter *router() const { return m_router; }
     // The name of the placeholder sheet on screen; empty when none is.
     QString placeholderSheet() const;
+
+Q_SIGNALS:
+    // The composer's send and voice buttons; the window's operations answer them.
+    void sendRequested();
+    void voiceToggleRequested();
+    void deepSearchRequested();
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -56,6 +77,8 @@ private:
     };
     void showPlaceholderSheet(
         const QString &name, std::function<void()> onClose = {}, std::optional<SheetAction> action = {});
+    void refreshChat();
+    void openCitation(const MindChatCitation &citation);
 
     MindWindowModel *m_model;
     bool m_started = false;
@@ -65,6 +88,9 @@ private:
     QDialog *m_sheet = nullptr;
     FileChooser m_chooseFiles;
     bool m_importerOpen = false;
+    MindChatColumn *m_chat;
+    // The messages the chat shows now, to draw its bubbles again only when the model's list changed.
+    QList<MindClient::ChatMessage> m_shownChat;
 };
 
 } // namespace murmela

@@ -6,6 +6,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QTest>
+#include <QToolButton>
 
 #include "foundation/L10n/AppLanguageStore.h"
 #include "mind/MindHost.h"
@@ -13,6 +14,8 @@
 #include "mind/ui/MindGlobalSearch.h"
 #include "mind/ui/MindLibraryHomePane.h"
 #include "mind/ui/MindView.h"
+#include "mind/ui/chat/MindChatBubbleView.h"
+#include "mind/ui/chat/MindChatColumn.h"
 #include "mind/window/MindLocalStores.h"
 #include "mind/window/MindOfflineCache.h"
 #include "mind/window/MindOutbox.h"
@@ -47,6 +50,11 @@ QJsonObject source(const QString &id, const QString &title, const QString &statu
 {
     return {{u"id"_s, id}, {u"notebook_id"_s, u"n1"_s}, {u"type"_s, type}, {u"title"_s, title}, {u"status"_s, status},
         {u"created_at"_s, u"t"_s}, {u"updated_at"_s, u"t"_s}};
+}
+
+QJsonObject chatMessage(const QString &id, const QString &role, const QString &content)
+{
+    return {{u"id"_s, id}, {u"role"_s, role}, {u"content"_s, content}, {u"created_at"_s, u"2026-12-19T10:00:00Z"_s}};
 }
 
 void route(FakeService &fake, const QString &id, const QJsonObject &detail, const QJsonArray &chat)
@@ -90,7 +98,18 @@ int main(int argc, char *argv[])
     talk.insert(u"error_message"_s, u"The video has no captions to read."_s);
     detail.insert(u"sources"_s,
         QJsonArray {roadmap, notes, source(u"s3"_s, u"Design review"_s, u"processing"_s, u"url"_s), talk});
-    route(fake, u"n1"_s, detail, {});
+    const QJsonArray citations {
+        QJsonObject {{u"index"_s, 1}, {u"chunk_id"_s, u"k1"_s}, {u"source_id"_s, u"s1"_s},
+            {u"source_title"_s, u"Roadmap 2027"_s}, {u"excerpt"_s, u"Sync ships in May; search follows in June."_s}},
+        QJsonObject {{u"index"_s, 2}, {u"chunk_id"_s, u"k2"_s}, {u"source_id"_s, u"s2"_s},
+            {u"source_title"_s, u"Meeting notes"_s}, {u"excerpt"_s, u"The team agreed to move search by a month."_s}}};
+    QJsonObject answer = chatMessage(u"m2"_s, u"assistant"_s,
+        u"Two releases are planned [1][2]:\n\n| Release | Month | Owner |\n|---|---|---|\n| Sync | May | Ana |\n"
+        "| Search | June | Lev |\n\nThe move of search was agreed in the last meeting."_s);
+    answer.insert(u"citations"_s, citations);
+    route(fake, u"n1"_s, detail,
+        QJsonArray {chatMessage(u"m1"_s, u"user"_s, u"What ships first, and when?"_s), answer,
+            chatMessage(u"m3"_s, u"user"_s, u"How do I try the sync build?"_s)});
     QJsonObject empty = notebook(u"n2"_s, u"Reading list"_s);
     empty.insert(u"sources"_s, QJsonArray {});
     route(fake, u"n2"_s, empty, {});
@@ -138,7 +157,7 @@ int main(int argc, char *argv[])
     bool ok = true;
     {
         MindView view(new MindWindowModel({&cache, &outbox, &list, &packs}));
-        view.resize(1280, 760);
+        view.resize(1280, 900);
         view.show();
         ok &= QTest::qWaitFor([&] { return view.model()->notebooks().size() == 3 && !view.model()->loading(); }, 5000);
         ok &= saveScreenshot(view, folder, u"mind-library"_s);
@@ -173,6 +192,16 @@ int main(int argc, char *argv[])
         ok &= QTest::qWaitFor([&] { return view.model()->uploadDone() == 1; }, 5000);
         ok &= saveScreenshot(view, folder, u"mind-notebook-upload"_s);
         ok &= QTest::qWaitFor([&] { return !view.model()->busy(); }, 10000);
+        // An answer on its way: its steps so far and the text streamed until now.
+        view.model()->setStreamingContent(
+            u"Install the nightly build, then sign in:\n```sh\nmurmela --channel nightly\n```\nSync starts"_s);
+        // The model's changes draw the steps again: these come after the last of them.
+        view.chatColumn()->setThinkingSteps(
+            {{u"retrieving"_s, std::nullopt, std::nullopt}, {u"grounding"_s, std::nullopt, std::nullopt},
+                {u"drafting"_s, std::nullopt, u"2 sources"_s}},
+            true);
+        view.chatColumn()->bubbles().at(1)->sourcesToggle()->click();
+        ok &= saveScreenshot(view, folder, u"mind-chat"_s);
     }
     writer.flush();
     MindHost::install(nullptr);
