@@ -17,7 +17,12 @@ void installMindWindow(AppDelegate &app)
         auto *model = new MindWindowModel(MindWindowStores::shared());
         model->setDraftController(&MindChatDraftController::shared());
         model->setSignedInCheck([self] { return self && self->authStore().isLoggedIn(); });
-        return new MindView(model);
+        auto *view = new MindView(model);
+        view->setSignInHandler([self] {
+            if (self)
+                self->showLogin();
+        });
+        return view;
     });
 }
 

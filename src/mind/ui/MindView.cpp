@@ -1,55 +1,33 @@
 #include "mind/ui/MindView.h"
 
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QFileDialog>
-#include <QFrame>
 #include <QGraphicsOpacityEffect>
-#include <QHBoxLayout>
 #include <QLabel>
-#include <QListWidget>
-#include <QLocale>
-#include <QPointer>
 #include <QPushButton>
-#include <QStackedWidget>
+#include <QPointer>
 #include <QVBoxLayout>
 
 #include "base/Coro.h"
 #include "foundation/L10n/AppLanguageStore.h"
 #include "mind/chat/MindSaveFile.h"
+#include "mind/ingest/MindIngestFormats.h"
+#include "mind/ui/MindChatColumnPane.h"
+#include "mind/ui/MindDetailPaneRouter.h"
+#include "mind/ui/MindLibraryHomePane.h"
+#include "mind/ui/MindNotebookWorkspacePane.h"
+#include "mind/ui/MindPaneLayoutPreferences.h"
+#include "mind/ui/MindPanePieces.h"
 #include "mind/ui/chat/MindChatColumn.h"
 #include "mind/ui/chat/MindChatInput.h"
 #include "mind/ui/chat/MindCitationPreviewSheet.h"
 #include "mind/ui/chat/MindSavePanel.h"
-#include "mind/ingest/MindIngestFormats.h"
 #include "mind/window/MindWindowModel.h"
 
 namespace murmela {
 
 namespace {
-
-QString text(QStringView key)
-{
-    return AppLanguageStore::shared().t(key);
-}
-
-// The place of a pane that a later version fills: its name, centred in a framed box.
-QWidget *placeholderPane(const QString &name, const QString &objectName, QWidget *extra = nullptr)
-{
-    auto *pane = new QFrame;
-    pane->setObjectName(objectName);
-    pane->setFrameShape(QFrame::StyledPanel);
-    auto *layout = new QVBoxLayout(pane);
-    auto *title = new QLabel(name);
-    title->setObjectName(QStringLiteral("paneName"));
-    QFont font = title->font();
-    font.setBold(true);
-    title->setFont(font);
-    layout->addWidget(title, 0, Qt::AlignTop | Qt::AlignHCenter);
-    if (extra)
-        layout->addWidget(extra, 1);
-    else
-        layout->addStretch(1);
-    return pane;
-}
 
 // The same list, not merely equal: the model hands out its own list until it replaces it.
 template <typename T> bool sameList(const QList<T> &a, const QList<T> &b)
@@ -105,66 +83,29 @@ MindView::MindView(MindWindowModel *model, QWidget *parent)
     : QWidget(parent)
     , m_model(model)
     , m_outboxBanner(banner(QStringLiteral("mindOutboxBanner")))
-    , m_offlineBanner(banner(QStringLiteral("mindOfflineBanner")))
-    , m_errorBanner(banner(QStringLiteral("mindErrorBanner")))
-    , m_panes(new QStackedWidget)
-    , m_library(new QListWidget)
-    , m_notebookTitle(new QLabel)
-    , m_sourceList(new QListWidget)
-    , m_uploadProgress(new QLabel)
+    , m_layout(new MindPaneLayoutPreferences(nullptr, this))
+    , m_router(nullptr)
     , m_chooseFiles(openFileDialog)
     , m_chat(new MindChatColumn)
 {
     m_model->setParent(this);
+    // The panes' export menu offers the file in this view's save panel.
+    m_router = new MindDetailPaneRouter(m_model, mindDetailCallbacks(), m_layout);
     setObjectName(QStringLiteral("mindView"));
     setMinimumSize(880, 560);
-
-    m_library->setObjectName(QStringLiteral("mindLibraryList"));
-    m_panes->addWidget(placeholderPane(text(u"mind.pane.library"), QStringLiteral("mindLibraryPane"), m_library));
-
-    auto *lockedLabel = new QLabel(text(u"mind.window.locked"));
-    lockedLabel->setAlignment(Qt::AlignCenter);
-    lockedLabel->setWordWrap(true);
-    m_lockedPane = placeholderPane(text(u"mind.pane.password"), QStringLiteral("mindPasswordPane"), lockedLabel);
-    m_panes->addWidget(m_lockedPane);
-
-    m_workspace = new QWidget;
-    auto *workspace = new QVBoxLayout(m_workspace);
-    workspace->setContentsMargins(0, 0, 0, 0);
-    QFont titleFont = m_notebookTitle->font();
-    titleFont.setPointSizeF(titleFont.pointSizeF() * 1.3);
-    titleFont.setBold(true);
-    m_notebookTitle->setFont(titleFont);
-    auto *header = new QHBoxLayout;
-    auto *back = new QPushButton(text(u"mind.pane.library"));
-    back->setObjectName(QStringLiteral("mindBackToLibrary"));
-    connect(back, &QPushButton::clicked, this, [this] { m_model->selectNotebook(std::nullopt); });
-    header->addWidget(back);
-    header->addWidget(m_notebookTitle, 1);
-    m_uploadProgress->setObjectName(QStringLiteral("mindUploadProgress"));
-    header->addWidget(m_uploadProgress);
-    auto *addFiles = new QPushButton(text(u"mind.uploadFiles"));
-    addFiles->setObjectName(QStringLiteral("mindUploadFiles"));
-    connect(addFiles, &QPushButton::clicked, this, [this] { m_model->setShowFileImporter(true); });
-    header->addWidget(addFiles);
-    workspace->addLayout(header);
-    auto *columns = new QHBoxLayout;
-    m_sourceList->setObjectName(QStringLiteral("mindSourceList"));
-    columns->addWidget(placeholderPane(text(u"mind.pane.sources"), QStringLiteral("mindSourcesPane"), m_sourceList), 1);
-    m_chat->setObjectName(QStringLiteral("mindChatPane"));
-    columns->addWidget(m_chat, 2);
-    columns->addWidget(placeholderPane(text(u"mind.pane.studio"), QStringLiteral("mindStudioPane")), 1);
-    workspace->addLayout(columns, 1);
-    m_panes->addWidget(m_workspace);
+    m_router->workspace()->setPlaceholderSheet([this](const QString &name) { showPlaceholderSheet(name); });
 
     auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
     layout->addWidget(m_outboxBanner);
-    layout->addWidget(m_offlineBanner);
-    layout->addWidget(m_errorBanner);
-    layout->addWidget(m_panes, 1);
+    layout->addWidget(m_router, 1);
 
-    connect(m_library, &QListWidget::itemActivated, this,
-        [this](QListWidgetItem *item) { m_model->selectNotebook(item->data(Qt::UserRole).toString()); });
+    // The chat column's header has the title and the export menu: the body shows neither again.
+    m_chat->setHeaderShown(false);
+    m_chat->setObjectName(QStringLiteral("mindChatPane"));
+    m_router->workspace()->chatColumn()->setChatBody(m_chat);
+
     connect(m_model, &MindWindowModel::changed, this, &MindView::refresh);
     connect(m_chat, &MindChatColumn::sendRequested, this, &MindView::sendRequested);
     connect(m_chat, &MindChatColumn::voiceToggleRequested, this, &MindView::voiceToggleRequested);
@@ -196,6 +137,11 @@ MindView::MindView(MindWindowModel *model, QWidget *parent)
     refresh();
 }
 
+void MindView::setSignInHandler(std::function<void()> signIn)
+{
+    m_router->libraryHome()->setSignInHandler(std::move(signIn));
+}
+
 void MindView::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
@@ -213,11 +159,75 @@ QString MindView::outboxBannerText() const
 
 QString MindView::currentPane() const
 {
-    if (m_panes->currentWidget() == m_lockedPane)
-        return QStringLiteral("locked");
-    if (m_panes->currentWidget() == m_workspace)
-        return QStringLiteral("notebook");
-    return QStringLiteral("library");
+    if (m_router->currentPane() == MindDetailPaneRouter::Pane::LibraryHome)
+        return QStringLiteral("library");
+    return m_model->notebookUnlocked() ? QStringLiteral("notebook") : QStringLiteral("locked");
+}
+
+QString MindView::placeholderSheet() const
+{
+    return m_sheet ? m_sheet->objectName() : QString();
+}
+
+void MindView::showPlaceholderSheet(
+    const QString &name, std::function<void()> onClose, std::optional<SheetAction> action)
+{
+    if (m_sheet)
+        return;
+    m_sheet = new QDialog(this);
+    m_sheet->setObjectName(name);
+    m_sheet->setWindowTitle(name);
+    m_sheet->setAttribute(Qt::WA_DeleteOnClose);
+    auto *layout = new QVBoxLayout(m_sheet);
+    auto *title = new QLabel(name);
+    QFont font = title->font();
+    font.setBold(true);
+    title->setFont(font);
+    title->setAlignment(Qt::AlignCenter);
+    title->setMinimumSize(360, 160);
+    layout->addWidget(title);
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Close);
+    connect(buttons, &QDialogButtonBox::rejected, m_sheet, &QDialog::reject);
+    if (action) {
+        QPushButton *button = buttons->addButton(action->title, QDialogButtonBox::AcceptRole);
+        button->setObjectName(QStringLiteral("mind-sheet-action"));
+        QDialog *sheet = m_sheet;
+        connect(button, &QPushButton::clicked, sheet, [sheet, run = action->run] {
+            sheet->reject();
+            run();
+        });
+    }
+    layout->addWidget(buttons);
+    QPointer<MindView> self(this);
+    connect(m_sheet, &QDialog::finished, this, [self, onClose = std::move(onClose)] {
+        if (!self)
+            return;
+        self->m_sheet = nullptr;
+        if (onClose)
+            onClose();
+    });
+    m_sheet->open();
+}
+
+void MindView::presentAddSources()
+{
+    if (!m_model->showAddSourcesSheet() || m_sheet)
+        return;
+    QPointer<MindWindowModel> model(m_model);
+    MindPaneState *state = &m_router->state();
+    const auto dismiss = [model, state] {
+        if (!model)
+            return;
+        state->addSourcesInitialResearchQuery.clear();
+        model->clearAddSourcesInitialValues();
+        model->setShowAddSourcesSheet(false);
+    };
+    // Until the sheet's channels arrive, its files channel is the window's file chooser.
+    showPlaceholderSheet(
+        mindText(u"mind.addSources.button"), dismiss, SheetAction {mindText(u"mind.uploadFiles"), [model] {
+                                                                       if (model)
+                                                                           model->setShowFileImporter(true);
+                                                                   }});
 }
 
 void MindView::presentFileImporter()
@@ -244,52 +254,12 @@ void MindView::refresh()
     presentFileImporter();
     const int pending = m_model->outboxPendingCount();
     m_outboxBanner->setText(
-        AppLanguageStore::fillPlaceholders(text(u"mind.window.outboxPending"), {QString::number(pending)}));
+        AppLanguageStore::fillPlaceholders(mindText(u"mind.window.outboxPending"), {QString::number(pending)}));
     m_outboxBanner->setVisible(pending > 0);
-
-    const auto cachedAt = m_model->offlineCachedAt();
-    m_offlineBanner->setVisible(m_model->showingOffline());
-    if (cachedAt)
-        m_offlineBanner->setText(AppLanguageStore::fillPlaceholders(
-            text(u"mind.window.offline"), {QLocale().toString(cachedAt->toLocalTime(), QLocale::ShortFormat)}));
-
-    const auto error = m_model->errorMessage();
-    m_errorBanner->setVisible(error.has_value());
-    m_errorBanner->setText(error.value_or(QString()));
-
-    const QList<MindClient::Notebook> notebooks = m_model->notebooks();
-    if (!m_listsShown || !sameList(notebooks, m_shownNotebooks)) {
-        m_shownNotebooks = notebooks;
-        m_library->clear();
-        for (const MindClient::Notebook &notebook : notebooks) {
-            auto *item = new QListWidgetItem(notebook.title, m_library);
-            item->setData(Qt::UserRole, notebook.id);
-        }
-    }
-
-    const auto notebook = m_model->selectedNotebook();
-    if (!notebook) {
-        m_panes->setCurrentIndex(0);
-        return;
-    }
-    if (!m_model->notebookUnlocked()) {
-        m_panes->setCurrentWidget(m_lockedPane);
-        return;
-    }
-    m_notebookTitle->setText(notebook->title);
-    m_uploadProgress->setVisible(m_model->uploadTotal() > 0);
-    m_uploadProgress->setText(AppLanguageStore::fillPlaceholders(text(u"mind.uploadProgress"),
-        {QString::number(m_model->uploadDone()), QString::number(m_model->uploadTotal())}));
-    const QList<MindClient::Source> sources = m_model->sources();
-    if (!m_listsShown || !sameList(sources, m_shownSources)) {
-        m_shownSources = sources;
-        m_sourceList->clear();
-        for (const MindClient::Source &source : sources)
-            new QListWidgetItem(source.title.isEmpty() ? source.id : source.title, m_sourceList);
-    }
-    m_listsShown = true;
-    refreshChat();
-    m_panes->setCurrentWidget(m_workspace);
+    m_router->refresh();
+    if (m_model->selectedNotebook() && m_model->notebookUnlocked())
+        refreshChat();
+    presentAddSources();
 }
 
 void MindView::refreshChat()
@@ -304,7 +274,7 @@ void MindView::refreshChat()
     m_chat->setStreamingText(m_model->streamingContent());
     MindChatInput *composer = m_chat->composer();
     int ready = 0;
-    for (const MindClient::Source &source : m_shownSources)
+    for (const MindClient::Source &source : m_model->sources())
         ready += source.status == u"ready" ? 1 : 0;
     composer->setReadySourceCount(ready);
     composer->setBusy(m_model->busy());

@@ -9,21 +9,20 @@
 
 #include "mind/chat/MindChatExport.h"
 #include "mind/records/ChatRecords.h"
-#include "mind/records/NotebookRecords.h"
-#include "mind/records/SourceRecords.h"
 #include "mind/window/MindDetailPaneCallbacks.h"
 
+class QDialog;
 class QLabel;
-class QListWidget;
-class QStackedWidget;
 
 namespace murmela {
 
 class MindChatColumn;
+class MindDetailPaneRouter;
+class MindPaneLayoutPreferences;
 class MindWindowModel;
 
-// The Mind window's shell: the outbox and offline banners, the library and the open notebook's
-// panes. It only shows the model; a pane not built yet shows its name in its place.
+// The Mind window's shell: the outbox banner over the pane router. It only shows the model; a
+// pane or sheet not built yet shows its name in its place.
 class MindView final : public QWidget
 {
     Q_OBJECT
@@ -37,6 +36,7 @@ public:
     QString outboxBannerText() const;
     // The name of the pane on screen: "library", "locked" or "notebook".
     QString currentPane() const;
+    // The message list and composer, in the body of the workspace's chat column.
     MindChatColumn *chatColumn() const { return m_chat; }
 
     // Exports the open notebook's chat in `format` and offers it in the save panel; the export's
@@ -50,6 +50,11 @@ public:
     // default is the system's open dialog, several files at once.
     using FileChooser = std::function<void(QWidget *parent, std::function<void(QStringList)> done)>;
     void setFileChooser(FileChooser chooser) { m_chooseFiles = std::move(chooser); }
+    // What the library banner's sign-in button does.
+    void setSignInHandler(std::function<void()> signIn);
+    MindDetailPaneRouter *router() const { return m_router; }
+    // The name of the placeholder sheet on screen; empty when none is.
+    QString placeholderSheet() const;
 
 Q_SIGNALS:
     // The composer's send and voice buttons; the window's operations answer them.
@@ -63,29 +68,29 @@ protected:
 private:
     void refresh();
     void presentFileImporter();
+    void presentAddSources();
+    // `action`, when given, is a button of the sheet that closes it and then runs.
+    struct SheetAction
+    {
+        QString title;
+        std::function<void()> run;
+    };
+    void showPlaceholderSheet(
+        const QString &name, std::function<void()> onClose = {}, std::optional<SheetAction> action = {});
     void refreshChat();
     void openCitation(const MindChatCitation &citation);
 
     MindWindowModel *m_model;
     bool m_started = false;
     QLabel *m_outboxBanner;
-    QLabel *m_offlineBanner;
-    QLabel *m_errorBanner;
-    QStackedWidget *m_panes;
-    QListWidget *m_library;
-    QWidget *m_lockedPane;
-    QWidget *m_workspace;
-    QLabel *m_notebookTitle;
-    QListWidget *m_sourceList;
-    QLabel *m_uploadProgress;
+    MindPaneLayoutPreferences *m_layout;
+    MindDetailPaneRouter *m_router;
+    QDialog *m_sheet = nullptr;
     FileChooser m_chooseFiles;
     bool m_importerOpen = false;
     MindChatColumn *m_chat;
-    // What the lists show now, to draw them again only when the model's lists changed.
-    QList<MindClient::Notebook> m_shownNotebooks;
-    QList<MindClient::Source> m_shownSources;
+    // The messages the chat shows now, to draw its bubbles again only when the model's list changed.
     QList<MindClient::ChatMessage> m_shownChat;
-    bool m_listsShown = false;
 };
 
 } // namespace murmela

@@ -268,6 +268,19 @@ void MindWindowModel::setShowAddSourcesSheet(bool show)
     Q_EMIT changed();
 }
 
+void MindWindowModel::setAddSourcesInitialChannel(std::optional<MindAddSourcesChannel> channel)
+{
+    m_addSourcesInitialChannel = channel;
+    Q_EMIT changed();
+}
+
+void MindWindowModel::clearAddSourcesInitialValues()
+{
+    m_addSourcesInitialChannel.reset();
+    m_addSourcesInitialPaste.reset();
+    Q_EMIT changed();
+}
+
 void MindWindowModel::setNewTitle(const QString &title)
 {
     m_newTitle = title;

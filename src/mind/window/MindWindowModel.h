@@ -137,6 +137,8 @@ public:
     bool chatSendInFlight() const { return m_sendInFlight; }
     void setPendingChatAttachments(QList<QByteArray> images, QList<MindChatPDFAttachment> pdfs);
     void setResearchSelected(QSet<QString> urls);
+    // The research card's dismiss: no hits and nothing ticked.
+    void dismissResearchHits();
     // The clock of the chat and the research waits; the system one by default. Not owned.
     void setFlowClock(MindFlowClock *clock) { m_clock = clock; }
     // The voice capture of the chat; the shared one by default. Not owned.
@@ -176,6 +178,9 @@ public:
     void setChatMarketplaceUrls(const QStringList &urls);
     std::optional<MindAddSourcesChannel> addSourcesInitialChannel() const { return m_addSourcesInitialChannel; }
     std::optional<QString> addSourcesInitialPaste() const { return m_addSourcesInitialPaste; }
+    // The channel the add-sources sheet opens on, and its paste text; the sheet's dismissal clears both.
+    void setAddSourcesInitialChannel(std::optional<MindAddSourcesChannel> channel);
+    void clearAddSourcesInitialValues();
 
     // In team scope the plain reload; else the personal library filtered and sorted.
     QCoro::Task<void> reloadLibrary(

@@ -7,6 +7,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QMenu>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
@@ -267,7 +268,11 @@ private Q_SLOTS:
         });
         MindView &view = notebook.view();
         QTRY_COMPARE(view.chatColumn()->bubbles().size(), 1);
-        QVERIFY(!view.chatColumn()->exportButton()->isHidden());
+        // One export menu: the chat column's header has it, the message list's own is not shown.
+        auto *headerExport = view.findChild<QToolButton *>(u"mind-chat-export"_s);
+        QVERIFY(headerExport);
+        QTRY_VERIFY(headerExport->isVisible());
+        QVERIFY(!view.chatColumn()->exportButton()->isVisible());
         QCOMPARE(view.exportChat(MindChatExportFormat::Markdown), std::nullopt);
         MindSavePanel::setChooser({});
         QCOMPARE(offered, u"Plans-chat.md"_s);
@@ -303,6 +308,10 @@ private Q_SLOTS:
         const QString target = notebook.home.filePath(u"record.md"_s);
         MindSavePanel::setChooser([&](QWidget *, const QString &) { return target; });
         view.mindDetailCallbacks().exportChat(MindChatExportFormat::Markdown);
+        QVERIFY(QFileInfo::exists(target));
+        // The header's menu runs the same record: its export reaches the save panel too.
+        QVERIFY(QFile::remove(target));
+        view.findChild<QToolButton *>(u"mind-chat-export"_s)->menu()->actions().first()->trigger();
         MindSavePanel::setChooser({});
         QVERIFY(QFileInfo::exists(target));
     }

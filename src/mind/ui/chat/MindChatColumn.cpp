@@ -26,6 +26,7 @@ MindChatColumn::MindChatColumn(QWidget *parent)
     , m_messagesLayout(new QVBoxLayout(m_messages))
     , m_stepper(new MindChatThinkingStepper)
     , m_input(new MindChatInput)
+    , m_header(new QWidget)
     , m_export(new QToolButton)
 {
     setObjectName(QStringLiteral("mindChatColumn"));
@@ -42,7 +43,8 @@ MindChatColumn::MindChatColumn(QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(12, 8, 12, 12);
     layout->setSpacing(8);
-    auto *header = new QHBoxLayout;
+    auto *header = new QHBoxLayout(m_header);
+    header->setContentsMargins(0, 0, 0, 0);
     auto *title = new QLabel(AppLanguageStore::shared().t(u"mind.pane.chat").toUpper());
     title->setObjectName(QStringLiteral("paneName"));
     title->setFont(MindChatStyle::font(11, QFont::DemiBold));
@@ -60,7 +62,7 @@ MindChatColumn::MindChatColumn(QWidget *parent)
     m_export->setMenu(menu);
     m_export->hide();
     header->addWidget(m_export);
-    layout->addLayout(header);
+    layout->addWidget(m_header);
 
     m_listLayout->setContentsMargins(0, 0, 4, 0);
     m_listLayout->setSpacing(12);
@@ -92,6 +94,11 @@ MindChatColumn::MindChatColumn(QWidget *parent)
     connect(m_input, &MindChatInput::sendRequested, this, &MindChatColumn::sendRequested);
     connect(m_input, &MindChatInput::voiceToggleRequested, this, &MindChatColumn::voiceToggleRequested);
     connect(m_input, &MindChatInput::deepSearchRequested, this, &MindChatColumn::deepSearchRequested);
+}
+
+void MindChatColumn::setHeaderShown(bool shown)
+{
+    m_header->setVisible(shown);
 }
 
 void MindChatColumn::setNotebookID(const QString &id)

@@ -32,6 +32,8 @@ class MindChatColumn final : public QWidget
 public:
     explicit MindChatColumn(QWidget *parent = nullptr);
 
+    // The title and export menu above the list; hidden where the host has its own.
+    void setHeaderShown(bool shown);
     void setNotebookID(const QString &id);
     void setMessages(const QList<MindChatMessage> &messages);
     // The answer being streamed; none once it has ended.
@@ -68,6 +70,7 @@ private:
     MindChatThinkingStepper *m_stepper;
     MindChatBubbleView *m_streaming = nullptr;
     MindChatInput *m_input;
+    QWidget *m_header;
     QToolButton *m_export;
     bool m_followEnd = true;
 };
