@@ -1,0 +1,421 @@
+#include <QtTest>
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonObject>
+
+#include "base/NotificationCenter.h"
+#include "foundation/MurmelaNotifier.h"
+#include "foundation/NetworkMonitor.h"
+#include "foundation/NotifySettingsStore.h"
+#include "mind/capture/MindCaptureIngest.h"
+#include "mind/capture/MindCaptureService.h"
+#include "mind/window/MindOutbox.h"
+#include "mind/window/MindStoreFile.h"
+#include "platform/UserNotificationCenter.h"
+#include "support/FakeService.h"
+#include "support/TempHome.h"
+#include "support/TestCoro.h"
+#include "support/TestMain.h"
+#include "TestMindHost.h"
+
+using namespace murmela;
+using namespace murmela::test;
+using Outcome = MindCaptureIngest::Outcome;
+
+namespace {
+
+QJsonObject notebookJson(const QString &id, const QString &title)
+{
+    return {{QStringLiteral("id"), id}, {QStringLiteral("title"), title},
+        {QStringLiteral("created_at"), QStringLiteral("t")}, {QStringLiteral("updated_at"), QStringLiteral("t")}};
+}
+
+QJsonObject sourceJson(const QString &id)
+{
+    return {{QStringLiteral("id"), id}, {QStringLiteral("notebook_id"), QStringLiteral("n1")},
+        {QStringLiteral("type"), QStringLiteral("text")}, {QStringLiteral("title"), QStringLiteral("T")},
+        {QStringLiteral("status"), QStringLiteral("ready")}, {QStringLiteral("created_at"), QStringLiteral("t")},
+        {QStringLiteral("updated_at"), QStringLiteral("t")}};
+}
+
+QJsonObject listJson(const QJsonArray &items)
+{
+    return {{QStringLiteral("items"), items}};
+}
+
+class RecordingCenter final : public UserNotificationCenter
+{
+public:
+    QList<UserNotificationRequest> requests;
+    void add(const UserNotificationRequest &request) override { requests.append(request); }
+};
+
+MindCaptureRequest saveText(const QString &text)
+{
+    MindCaptureRequest request;
+    request.action = MindCaptureRequest::Action::SaveText;
+    request.text = text;
+    return request;
+}
+
+} // namespace
+
+class TestMindCapture : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TempHome> m_home;
+    std::unique_ptr<FakeService> m_fake;
+    std::unique_ptr<MindStoreWriter> m_writer;
+    std::unique_ptr<MindOutbox> m_outbox;
+    std::shared_ptr<RecordingCenter> m_center;
+    NetworkMonitor m_network;
+    TestMindHost m_host;
+    bool m_signedIn = true;
+    QString m_keptText;
+
+    QString outboxPath() const { return m_home->filePath(QStringLiteral(".murmela/mind_outbox.json")); }
+
+    void routeNotebooks(const QJsonArray &notebooks)
+    {
+        m_fake->addRoute("GET", QStringLiteral("/v1/mind/notebooks"), FakeResponse::json(200, listJson(notebooks)));
+    }
+
+    // The outbox as it is on disk, read by a fresh store.
+    QList<MindOutboxEntry> onDisk()
+    {
+        m_writer->flush();
+        return MindOutbox(outboxPath(), m_writer.get()).load();
+    }
+
+    void queueThree()
+    {
+        for (const char *text : {"one", "two", "three"})
+            QVERIFY(MindCaptureIngest::enqueue(saveText(QString::fromLatin1(text)), QString::fromLatin1(text)));
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_home = std::make_unique<TempHome>();
+        m_fake = std::make_unique<FakeService>();
+        QVERIFY(m_fake->start());
+        m_writer = std::make_unique<MindStoreWriter>();
+        m_outbox = std::make_unique<MindOutbox>(outboxPath(), m_writer.get());
+        m_host = TestMindHost();
+        m_host.base = m_fake->baseUrl(QStringLiteral("/v1/")).toString();
+        m_signedIn = true;
+        m_keptText.clear();
+        m_network.pathUpdated(QNetworkInformation::Reachability::Online);
+        m_center = std::make_shared<RecordingCenter>();
+        MurmelaNotifier::setCenter(m_center);
+        MurmelaNotifier::setPreferencesProvider({});
+        NotifySettingsStore::setPressure(NotifyPressure::Balanced);
+        NotifySettingsStore::setQuietStart(QString());
+        NotifySettingsStore::setQuietEnd(QString());
+        MindCaptureIngest::install({&m_host, [this] { return m_signedIn; }, &m_network, m_outbox.get(),
+            [this](const QString &text) {
+                m_keptText = text;
+                return QStringLiteral("on the clipboard");
+            }});
+    }
+
+    void cleanup()
+    {
+        MindCaptureIngest::install({});
+        MurmelaNotifier::setCenter(nullptr);
+        m_writer->flush();
+    }
+
+    void resolvesTheTargetNotebook_data()
+    {
+        QTest::addColumn<QJsonArray>("notebooks");
+        QTest::addColumn<std::optional<QString>>("title");
+        QTest::addColumn<std::optional<QString>>("explicitID");
+        QTest::addColumn<std::optional<QString>>("fallbackID");
+        QTest::addColumn<QString>("expected");
+        QTest::addColumn<QString>("createdTitle");
+        using O = std::optional<QString>;
+        const QJsonArray two {notebookJson(QStringLiteral("a"), QStringLiteral("Alpha")),
+            notebookJson(QStringLiteral("b"), QStringLiteral("Work"))};
+        QTest::newRow("explicit wins") << two << O(u"Work"_qs) << O(u"a"_qs) << O(u"b"_qs) << u"a"_qs << QString();
+        QTest::newRow("deleted explicit, fallback")
+            << two << O() << O(u"gone"_qs) << O(u"b"_qs) << u"b"_qs << QString();
+        QTest::newRow("title ignoring case") << two << O(u"wORK"_qs) << O(u"gone"_qs) << O() << u"b"_qs << QString();
+        QTest::newRow("title with a space: first") << two << O(u" Work"_qs) << O() << O() << u"a"_qs << QString();
+        QTest::newRow("no title: first") << two << O() << O() << O() << u"a"_qs << QString();
+        QTest::newRow("none: created with title")
+            << QJsonArray() << O(u"Ideas"_qs) << O() << O() << u"new"_qs << u"Ideas"_qs;
+        QTest::newRow("none: inbox") << QJsonArray() << O() << O() << O() << u"new"_qs << u"Inbox"_qs;
+    }
+
+    void resolvesTheTargetNotebook()
+    {
+        QFETCH(QJsonArray, notebooks);
+        QFETCH(std::optional<QString>, title);
+        QFETCH(std::optional<QString>, explicitID);
+        QFETCH(std::optional<QString>, fallbackID);
+        QFETCH(QString, expected);
+        QFETCH(QString, createdTitle);
+        routeNotebooks(notebooks);
+        m_fake->addRoute("POST", QStringLiteral("/v1/mind/notebooks"),
+            FakeResponse::json(200, notebookJson(QStringLiteral("new"), createdTitle)));
+        const QString id = runTask(
+            MindCaptureService::resolveNotebookID(m_host.base, QStringLiteral("tok"), title, explicitID, fallbackID));
+        QCOMPARE(id, expected);
+        const auto created = m_fake->requests("POST", QStringLiteral("/v1/mind/notebooks"));
+        QCOMPARE(created.size(), createdTitle.isEmpty() ? 0 : 1);
+        if (!createdTitle.isEmpty())
+            QCOMPARE(created.first().jsonBody().value(QStringLiteral("title")).toString(), createdTitle);
+    }
+
+    void classifiesTheCapturedText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("text") << u"buy milk"_qs << u"text"_qs << u"Given"_qs;
+        QTest::newRow("address") << u"  https://example.com/a"_qs << u"url"_qs << u"https://example.com/a"_qs;
+        QTest::newRow("video") << u"https://www.youtube.com/watch?v=abc"_qs << u"youtube"_qs
+                               << u"https://www.youtube.com/watch?v=abc"_qs;
+        QTest::newRow("not an address") << u"see http:/x"_qs << u"text"_qs << u"Given"_qs;
+    }
+
+    void classifiesTheCapturedText()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, type);
+        QFETCH(QString, title);
+        routeNotebooks({notebookJson(QStringLiteral("n1"), QStringLiteral("N"))});
+        m_fake->addRoute(
+            "POST", QStringLiteral("/v1/mind/notebooks/n1/sources"), FakeResponse::json(200, sourceJson(u"s1"_qs)));
+        MindCaptureRequest request = saveText(text);
+        request.sourceTitle = QStringLiteral("Given");
+        runTask(MindCaptureService::apply(request, m_host.base, QStringLiteral("tok")));
+        const QJsonObject body
+            = m_fake->requests("POST", QStringLiteral("/v1/mind/notebooks/n1/sources")).first().jsonBody();
+        QCOMPARE(body.value(QStringLiteral("type")).toString(), type);
+        QCOMPARE(body.value(QStringLiteral("title")).toString(), title);
+    }
+
+    void aSaveReachesTheNotebookAndIsAnnounced()
+    {
+        routeNotebooks({notebookJson(QStringLiteral("n1"), QStringLiteral("N"))});
+        m_fake->addRoute(
+            "POST", QStringLiteral("/v1/mind/notebooks/n1/sources"), FakeResponse::json(200, sourceJson(u"s1"_qs)));
+        m_fake->addRoute("POST", QStringLiteral("/v1/self/memory/index/mind-capture"),
+            FakeResponse::json(200, QJsonObject {{QStringLiteral("indexed"), true}}));
+        QSignalSpy added(&NotificationCenter::shared(), &NotificationCenter::posted);
+        const auto result = runTask(MindCaptureIngest::ingest(saveText(u"hello"_qs)));
+        QCOMPARE(result, (MindCaptureIngest::SaveResult {Outcome::Saved, u"n1"_qs}));
+        QTRY_COMPARE(m_fake->count("POST", QStringLiteral("/v1/self/memory/index/mind-capture")), 1);
+        QCOMPARE(m_center->requests.size(), 1);
+        QCOMPARE(onDisk().size(), 0);
+        bool announced = false;
+        for (const auto &signal : added)
+            announced |= signal.at(0).toString() == QLatin1String(MindCaptureIngest::kSourceAdded)
+                && signal.at(1).toMap().value(QStringLiteral("notebook")) == u"n1"_qs;
+        QVERIFY(announced);
+    }
+
+    void failuresQueueTheCapture_data()
+    {
+        QTest::addColumn<bool>("signedIn");
+        QTest::addColumn<int>("status");
+        QTest::newRow("signed out") << false << 200;
+        QTest::newRow("refused") << true << 400;
+        QTest::newRow("service down") << true << 503;
+    }
+
+    void failuresQueueTheCapture()
+    {
+        QFETCH(bool, signedIn);
+        QFETCH(int, status);
+        m_signedIn = signedIn;
+        routeNotebooks({notebookJson(QStringLiteral("n1"), QStringLiteral("N"))});
+        m_fake->addRoute("POST", QStringLiteral("/v1/mind/notebooks/n1/sources"), FakeResponse::raw(status, "{}"));
+        MindCaptureRequest request = saveText(u"  dictated words \n"_qs);
+        request.source = MindCaptureRequest::Source::DictationRoute;
+        request.ruleID = QStringLiteral("  ");
+        const auto result = runTask(MindCaptureIngest::ingest(request));
+        QCOMPARE(result.outcome, Outcome::Queued);
+        if (!signedIn)
+            QCOMPARE(m_fake->requests().size(), 0);
+        const auto entries = onDisk();
+        QCOMPARE(entries.size(), 1);
+        QCOMPARE(entries.first().text, u"dictated words"_qs);
+        QCOMPARE(entries.first().kind, u"mind_capture"_qs);
+        QCOMPARE(entries.first().ruleID, std::optional<QString>(QString()));
+        QCOMPARE(entries.first().attempts, 0);
+    }
+
+    void aDrainSendsEachEntryAndCountsTheRefusedOne()
+    {
+        queueThree();
+        routeNotebooks({notebookJson(QStringLiteral("n1"), QStringLiteral("N"))});
+        int sent = 0;
+        m_fake->setHandler("POST", QStringLiteral("/v1/mind/notebooks/n1/sources"), [&sent](const RecordedRequest &) {
+            return ++sent == 2 ? FakeResponse::raw(422, R"({"error":"too long"})", "application/json")
+                               : FakeResponse::json(200, sourceJson(QStringLiteral("s%1").arg(sent)));
+        });
+        QSignalSpy posted(&NotificationCenter::shared(), &NotificationCenter::posted);
+        QCOMPARE(runTask(MindCaptureIngest::drainOutbox()), 2);
+        const auto entries = onDisk();
+        QCOMPARE(entries.size(), 1);
+        QCOMPARE(entries.first().text, u"two"_qs);
+        QCOMPARE(entries.first().attempts, 1);
+        QCOMPARE(entries.first().lastError, std::optional<QString>(u"too long"_qs));
+        int added = 0;
+        for (const auto &signal : posted)
+            added += signal.at(0).toString() == QLatin1String(MindCaptureIngest::kSourceAdded);
+        QCOMPARE(added, 2);
+        QCOMPARE(m_center->requests.size(), 1);
+    }
+
+    void transientFailuresCostNoAttempt_data()
+    {
+        QTest::addColumn<bool>("online");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<int>("sent");
+        QTest::newRow("offline") << false << 200 << 0;
+        QTest::newRow("500") << true << 500 << 1;
+        QTest::newRow("503") << true << 503 << 1;
+        QTest::newRow("408") << true << 408 << 1;
+        QTest::newRow("429") << true << 429 << 1;
+    }
+
+    void transientFailuresCostNoAttempt()
+    {
+        QFETCH(bool, online);
+        QFETCH(int, status);
+        QFETCH(int, sent);
+        QVERIFY(MindCaptureIngest::enqueue(saveText(u"kept"_qs), u"kept"_qs));
+        m_network.pathUpdated(
+            online ? QNetworkInformation::Reachability::Online : QNetworkInformation::Reachability::Disconnected);
+        routeNotebooks({notebookJson(QStringLiteral("n1"), QStringLiteral("N"))});
+        m_fake->addRoute("POST", QStringLiteral("/v1/mind/notebooks/n1/sources"), FakeResponse::raw(status, "{}"));
+        for (int drain = 0; drain < MindOutbox::kMaxAttempts + 1; ++drain)
+            QCOMPARE(runTask(MindCaptureIngest::drainOutbox()), 0);
+        QCOMPARE(m_fake->count("POST", QStringLiteral("/v1/mind/notebooks/n1/sources")),
+            sent * (MindOutbox::kMaxAttempts + 1));
+        const auto entries = onDisk();
+        QCOMPARE(entries.size(), 1);
+        QCOMPARE(entries.first().attempts, 0);
+    }
+
+    void anEntryRefusedTooOftenStaysAndIsNotSentAgain()
+    {
+        QVERIFY(MindCaptureIngest::enqueue(saveText(u"kept"_qs), u"kept"_qs));
+        routeNotebooks({notebookJson(QStringLiteral("n1"), QStringLiteral("N"))});
+        m_fake->addRoute("POST", QStringLiteral("/v1/mind/notebooks/n1/sources"), FakeResponse::raw(400, "{}"));
+        for (int drain = 0; drain < MindOutbox::kMaxAttempts + 2; ++drain)
+            runTask(MindCaptureIngest::drainOutbox());
+        QCOMPARE(m_fake->count("POST", QStringLiteral("/v1/mind/notebooks/n1/sources")), MindOutbox::kMaxAttempts);
+        const auto entries = onDisk();
+        QCOMPARE(entries.size(), 1);
+        QVERIFY(MindOutbox::hasFailed(entries.first()));
+    }
+
+    void aDamagedFileIsKeptAsideNotWiped()
+    {
+        const QByteArray damaged = R"([{"id":"a","text":"kept words","createdAt":"t"},{"id":)";
+        QDir().mkpath(QFileInfo(outboxPath()).path());
+        QFile file(outboxPath());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(damaged);
+        file.close();
+        m_outbox->forget();
+        m_signedIn = false;
+        QCOMPARE(runTask(MindCaptureIngest::ingest(saveText(u"new"_qs))).outcome, Outcome::Queued);
+        QFile aside(outboxPath() + QStringLiteral(".unreadable"));
+        QVERIFY(aside.open(QIODevice::ReadOnly));
+        QCOMPARE(aside.readAll(), damaged);
+        QCOMPARE(onDisk().size(), 1);
+    }
+
+    void aFailedWriteIsReportedAsFailed()
+    {
+        m_signedIn = false;
+        // A file where the data folder should be: the write cannot succeed.
+        QFile blocker(QFileInfo(outboxPath()).path());
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        m_outbox->forget();
+        const auto result = runTask(MindCaptureIngest::ingest(saveText(u"precious"_qs)));
+        QCOMPARE(result.outcome, Outcome::NotQueued);
+        QCOMPARE(m_keptText, u"precious"_qs);
+        QCOMPARE(m_center->requests.size(), 1);
+        QCOMPARE(m_center->requests.first().body, u"on the clipboard"_qs);
+        QCOMPARE(m_outbox->count(), 0);
+    }
+
+    void concurrentDrainsSendEachEntryOnce()
+    {
+        queueThree();
+        routeNotebooks({notebookJson(QStringLiteral("n1"), QStringLiteral("N"))});
+        m_fake->addRoute(
+            "POST", QStringLiteral("/v1/mind/notebooks/n1/sources"), FakeResponse::json(200, sourceJson(u"s"_qs)));
+        m_fake->holdResponses();
+        auto first = MindCaptureIngest::drainOutbox();
+        QTRY_COMPARE(m_fake->heldCount(), 1);
+        QCOMPARE(runTask(MindCaptureIngest::drainOutbox()), 0);
+        m_fake->releaseHeld();
+        QCOMPARE(runTask(std::move(first)), 3);
+        QCOMPARE(m_fake->count("POST", QStringLiteral("/v1/mind/notebooks/n1/sources")), 3);
+        QCOMPARE(onDisk().size(), 0);
+    }
+
+    void noticesFollowTheNotificationGate_data()
+    {
+        QTest::addColumn<bool>("tips");
+        QTest::addColumn<bool>("quietHours");
+        QTest::addColumn<int>("pressure");
+        QTest::addColumn<int>("notices");
+        QTest::newRow("shown") << true << false << int(NotifyPressure::Active) << 1;
+        QTest::newRow("tips off") << false << false << int(NotifyPressure::Balanced) << 0;
+        QTest::newRow("quiet hours") << true << true << int(NotifyPressure::Balanced) << 0;
+        QTest::newRow("quiet pressure") << true << false << int(NotifyPressure::Quiet) << 0;
+    }
+
+    void noticesFollowTheNotificationGate()
+    {
+        QFETCH(bool, tips);
+        QFETCH(bool, quietHours);
+        QFETCH(int, pressure);
+        QFETCH(int, notices);
+        MurmelaNotifier::setPreferencesProvider([tips] {
+            NotificationPreferences preferences;
+            preferences.tips = tips;
+            return preferences;
+        });
+        NotifySettingsStore::setPressure(NotifyPressure(pressure));
+        if (quietHours) {
+            const QTime now = QTime::currentTime();
+            NotifySettingsStore::setQuietStart(now.addSecs(-3600).toString(u"HH:mm"_qs));
+            NotifySettingsStore::setQuietEnd(now.addSecs(3600).toString(u"HH:mm"_qs));
+        }
+        m_signedIn = false;
+        QCOMPARE(runTask(MindCaptureIngest::ingest(saveText(u"words"_qs))).outcome, Outcome::Queued);
+        QCOMPARE(m_center->requests.size(), notices);
+        QCOMPARE(onDisk().size(), 1);
+    }
+
+    void requestsThatSaveNothing()
+    {
+        MindCaptureRequest open;
+        open.text = QStringLiteral("ignored");
+        QSignalSpy posted(&NotificationCenter::shared(), &NotificationCenter::posted);
+        QCOMPARE(runTask(MindCaptureIngest::ingest(open)).outcome, Outcome::OpenedMind);
+        QCOMPARE(posted.first().at(0).toString(), QLatin1String(MindCaptureIngest::kOpenMind));
+        QCOMPARE(runTask(MindCaptureIngest::ingest(saveText(QString()))).outcome, Outcome::Skipped);
+        QVERIFY(MindCaptureIngest::enqueue(saveText(u" \n "_qs), u" \n "_qs));
+        QCOMPARE(onDisk().size(), 0);
+        QCOMPARE(m_fake->requests().size(), 0);
+        QCOMPARE(m_center->requests.size(), 0);
+    }
+};
+
+MURMELA_TEST_GUILESS_MAIN(TestMindCapture)
+#include "tst_mindcapture.moc"
