@@ -8,6 +8,7 @@
 #include "foundation/MurmelaNotifier.h"
 #include "foundation/NetworkMonitor.h"
 #include "foundation/NotifySettingsStore.h"
+#include "mind/capture/CaptureRouterService.h"
 #include "mind/capture/MindCaptureIngest.h"
 #include "mind/capture/MindCaptureService.h"
 #include "mind/window/MindOutbox.h"
@@ -22,6 +23,8 @@
 using namespace murmela;
 using namespace murmela::test;
 using Outcome = MindCaptureIngest::Outcome;
+
+Q_DECLARE_METATYPE(QList<murmela::CaptureRule>)
 
 namespace {
 
@@ -50,6 +53,20 @@ public:
     QList<UserNotificationRequest> requests;
     void add(const UserNotificationRequest &request) override { requests.append(request); }
 };
+
+CaptureRule rule(const QString &id, qint64 priority, std::optional<QString> app = {},
+    std::optional<QString> keyword = {}, const QString &kind = QStringLiteral("dictation"))
+{
+    CaptureRule r;
+    r.id = id;
+    r.priority = priority;
+    r.enabled = true;
+    r.eventKind = kind;
+    r.appID = std::move(app);
+    r.keyword = std::move(keyword);
+    r.notebookID = QStringLiteral("nb-") + id;
+    return r;
+}
 
 MindCaptureRequest saveText(const QString &text)
 {
@@ -400,6 +417,108 @@ private Q_SLOTS:
         QCOMPARE(runTask(MindCaptureIngest::ingest(saveText(u"words"_qs))).outcome, Outcome::Queued);
         QCOMPARE(m_center->requests.size(), notices);
         QCOMPARE(onDisk().size(), 1);
+    }
+
+    void matchesTheFirstFittingRule_data()
+    {
+        QTest::addColumn<QList<CaptureRule>>("rules");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("app");
+        QTest::addColumn<QString>("expected"); // empty: none
+        CaptureRule disabled = rule(u"off"_qs, 0);
+        disabled.enabled = false;
+        CaptureRule noNotebook = rule(u"nonb"_qs, 0);
+        noNotebook.notebookID.clear();
+        QTest::newRow("priority, then list order") << QList {rule(u"a"_qs, 10), rule(u"b"_qs, 1), rule(u"c"_qs, 1)}
+                                                   << u"x"_qs << u"org.gnome.TextEditor"_qs << u"b"_qs;
+        QTest::newRow("event kind is exact")
+            << QList {rule(u"a"_qs, 0, {}, {}, u"Dictation"_qs), rule(u"b"_qs, 1, {}, {}, u"meeting"_qs)} << u"x"_qs
+            << u"app"_qs << QString();
+        QTest::newRow("disabled and no notebook are skipped")
+            << QList {disabled, noNotebook, rule(u"c"_qs, 5)} << u"x"_qs << u"app"_qs << u"c"_qs;
+        QTest::newRow("app pattern exact, ignoring case")
+            << QList {rule(u"a"_qs, 0, u"org.gnome.texteditor"_qs)} << u"x"_qs << u"org.gnome.TextEditor"_qs << u"a"_qs;
+        QTest::newRow("app pattern is not a prefix") << QList {rule(u"a"_qs, 0, u"org.gnome.texteditor"_qs)} << u"x"_qs
+                                                     << u"org.gnome.TextEditorWidget"_qs << QString();
+        QTest::newRow("app prefix pattern")
+            << QList {rule(u"a"_qs, 0, u"org.gnome.*"_qs)} << u"x"_qs << u"ORG.GNOME.Nautilus"_qs << u"a"_qs;
+        QTest::newRow("star inside has no meaning")
+            << QList {rule(u"a"_qs, 0, u"org.*.x"_qs)} << u"x"_qs << u"org.a.x"_qs << QString();
+        QTest::newRow("keyword substring ignoring case") << QList {rule(u"a"_qs, 0, {}, u" Project X "_qs)}
+                                                         << u"notes for project xylophone"_qs << u""_qs << u"a"_qs;
+        QTest::newRow("keyword missing") << QList {rule(u"a"_qs, 0, {}, u"budget"_qs),
+            rule(u"b"_qs, 9, u"*"_qs, u"  "_qs)}
+                                         << u"hello"_qs << u""_qs << u"b"_qs;
+    }
+
+    void matchesTheFirstFittingRule()
+    {
+        QFETCH(QList<CaptureRule>, rules);
+        QFETCH(QString, text);
+        QFETCH(QString, app);
+        QFETCH(QString, expected);
+        const auto matched = CaptureRouterService::matchRules(rules, text, app);
+        QCOMPARE(matched ? matched->id : QString(), expected);
+    }
+
+    void readsThePreferences_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<bool>("enabled");
+        QTest::addColumn<QString>("defaultNotebook");
+        QTest::addColumn<int>("rules");
+        const QByteArray good = R"({"id":"r1","priority":1,"enabled":true,"event_kind":"dictation","notebook_id":"n"})";
+        const QByteArray bad = R"({"id":"r2","priority":1,"enabled":true,"event_kind":"dictation"})";
+        QTest::newRow("nothing set") << QByteArray("{}") << false << QString() << 0;
+        QTest::newRow("all set") << R"({"mind_capture_enabled":true,"mind_capture_dictation_auto":true,)"
+                                    R"("mind_capture_default_notebook_id":"  nb\n","mind_capture_rules":[)"
+                + good + "," + good + "]}"
+                                 << true << u"nb"_qs << 2;
+        QTest::newRow("one rule without notebook empties all")
+            << R"({"mind_capture_enabled":true,"mind_capture_rules":[)" + good + "," + bad + "," + good + "]}" << true
+            << QString() << 0;
+        QTest::newRow("rules null") << QByteArray(R"({"mind_capture_rules":null})") << false << QString() << 0;
+        QTest::newRow("rules a string") << QByteArray(R"({"mind_capture_rules":"x"})") << false << QString() << 0;
+        QTest::newRow("rules a number") << QByteArray(R"({"mind_capture_rules":3})") << false << QString() << 0;
+    }
+
+    void readsThePreferences()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(bool, enabled);
+        QFETCH(QString, defaultNotebook);
+        QFETCH(int, rules);
+        CaptureRouterService::resetCache();
+        m_fake->addRoute(
+            "GET", QStringLiteral("/v1/sync/preferences"), FakeResponse::raw(200, body, "application/json"));
+        const auto prefs = runTask(CaptureRouterService::loadPrefs(m_host.base, QStringLiteral("tok")));
+        QCOMPARE(prefs.enabled, enabled);
+        QCOMPARE(prefs.defaultNotebookID, defaultNotebook);
+        QCOMPARE(prefs.rules.size(), rules);
+        QCOMPARE(m_fake->requests().first().header("Authorization"), QByteArray("Bearer tok"));
+    }
+
+    void thePreferencesAreKeptFor300Seconds()
+    {
+        CaptureRouterService::resetCache();
+        const QDateTime start = QDateTime::currentDateTimeUtc();
+        const auto load = [&](int afterSeconds) {
+            return runTask(
+                CaptureRouterService::loadPrefs(m_host.base, QStringLiteral("tok"), start.addSecs(afterSeconds)));
+        };
+        // Answered in this order; the last answer stays.
+        m_fake->addRoute("GET", QStringLiteral("/v1/sync/preferences"), FakeResponse::raw(503, "{}"));
+        m_fake->addRoute("GET", QStringLiteral("/v1/sync/preferences"),
+            FakeResponse::raw(200, R"({"mind_capture_enabled":true})", "application/json"));
+        m_fake->addRoute("GET", QStringLiteral("/v1/sync/preferences"), FakeResponse::raw(204, ""));
+        QCOMPARE(load(0), CaptureRouterPrefs::disabled());
+        QVERIFY(load(0).enabled);
+        QVERIFY(load(299).enabled);
+        QCOMPARE(m_fake->count("GET", QStringLiteral("/v1/sync/preferences")), 2);
+        QVERIFY(load(300).enabled);
+        QCOMPARE(m_fake->count("GET", QStringLiteral("/v1/sync/preferences")), 3);
+        QVERIFY(load(5000).enabled);
+        CaptureRouterService::resetCache();
     }
 
     void requestsThatSaveNothing()
