@@ -8,7 +8,7 @@
 #include "foundation/MurmelaNotifier.h"
 #include "foundation/NetworkMonitor.h"
 #include "foundation/NotifySettingsStore.h"
-#include "mind/capture/CaptureRouterService.h"
+#include "mind/capture/CaptureRouting.h"
 #include "mind/capture/MindCaptureIngest.h"
 #include "mind/capture/MindCaptureService.h"
 #include "mind/window/MindOutbox.h"
@@ -457,7 +457,7 @@ private Q_SLOTS:
         QFETCH(QString, text);
         QFETCH(QString, app);
         QFETCH(QString, expected);
-        const auto matched = CaptureRouterService::matchRules(rules, text, app);
+        const auto matched = CaptureRouting::matchRules(rules, text, app);
         QCOMPARE(matched ? matched->id : QString(), expected);
     }
 
@@ -488,10 +488,10 @@ private Q_SLOTS:
         QFETCH(bool, enabled);
         QFETCH(QString, defaultNotebook);
         QFETCH(int, rules);
-        CaptureRouterService::resetCache();
+        CaptureRouting::resetCache();
         m_fake->addRoute(
             "GET", QStringLiteral("/v1/sync/preferences"), FakeResponse::raw(200, body, "application/json"));
-        const auto prefs = runTask(CaptureRouterService::loadPrefs(m_host.base, QStringLiteral("tok")));
+        const auto prefs = runTask(CaptureRouting::loadPrefs(m_host.base, QStringLiteral("tok")));
         QCOMPARE(prefs.enabled, enabled);
         QCOMPARE(prefs.defaultNotebookID, defaultNotebook);
         QCOMPARE(prefs.rules.size(), rules);
@@ -500,11 +500,10 @@ private Q_SLOTS:
 
     void thePreferencesAreKeptFor300Seconds()
     {
-        CaptureRouterService::resetCache();
+        CaptureRouting::resetCache();
         const QDateTime start = QDateTime::currentDateTimeUtc();
         const auto load = [&](int afterSeconds) {
-            return runTask(
-                CaptureRouterService::loadPrefs(m_host.base, QStringLiteral("tok"), start.addSecs(afterSeconds)));
+            return runTask(CaptureRouting::loadPrefs(m_host.base, QStringLiteral("tok"), start.addSecs(afterSeconds)));
         };
         // Answered in this order; the last answer stays.
         m_fake->addRoute("GET", QStringLiteral("/v1/sync/preferences"), FakeResponse::raw(503, "{}"));
@@ -518,7 +517,104 @@ private Q_SLOTS:
         QVERIFY(load(300).enabled);
         QCOMPARE(m_fake->count("GET", QStringLiteral("/v1/sync/preferences")), 3);
         QVERIFY(load(5000).enabled);
-        CaptureRouterService::resetCache();
+        CaptureRouting::resetCache();
+    }
+
+    void suggestsATitle_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("blank") << u" \n "_qs << u"Untitled source"_qs;
+        QTest::newRow("two lines") << u"  first line\r\nsecond"_qs << u"first line"_qs;
+        QTest::newRow("paragraph separator") << u"a\u2029b"_qs << u"a"_qs;
+        QTest::newRow("80") << QString(80, u'x') << QString(80, u'x');
+        QTest::newRow("81") << QString(81, u'x') << QString(80, u'x') + u"…"_qs;
+    }
+
+    void suggestsATitle()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, expected);
+        QCOMPARE(CaptureRouterPreview::suggestedTitle(text), expected);
+    }
+
+    void theSkipFlagBelongsToTheTrimmedRule()
+    {
+        QVERIFY(!CaptureRouterPreview::shouldSkipConfirm(u"r1"_qs));
+        CaptureRouterPreview::rememberDontAsk(u"r1 "_qs);
+        QVERIFY(CaptureRouterPreview::shouldSkipConfirm(u" r1"_qs));
+        CaptureRouterPreview::rememberDontAsk(u"  "_qs);
+        QVERIFY(!CaptureRouterPreview::shouldSkipConfirm(u"  "_qs));
+    }
+
+    // The confirm dialog's answers: cancel saves nothing, confirm saves under the given or the
+    // suggested title, "don't ask" turns the next one into the notice; a cancelled tick is not kept.
+    void routesADictationAfterTheNoticeOrTheDialog_data()
+    {
+        QTest::addColumn<bool>("confirmed");
+        QTest::addColumn<QString>("fieldTitle");
+        QTest::addColumn<bool>("dontAsk");
+        QTest::addColumn<QString>("savedTitle"); // empty: nothing saved
+        QTest::addColumn<bool>("nextAsks");
+        QTest::newRow("cancel") << false << u"x"_qs << false << QString() << true;
+        QTest::newRow("cancel with the tick") << false << u"x"_qs << true << QString() << true;
+        QTest::newRow("confirm with a title") << true << u"Mine"_qs << false << u"Mine"_qs << true;
+        QTest::newRow("confirm, emptied title") << true << QString() << false << u"plan the trip"_qs << true;
+        QTest::newRow("confirm, don't ask") << true << QString() << true << u"plan the trip"_qs << false;
+    }
+
+    void routesADictationAfterTheNoticeOrTheDialog()
+    {
+        QFETCH(bool, confirmed);
+        QFETCH(QString, fieldTitle);
+        QFETCH(bool, dontAsk);
+        QFETCH(QString, savedTitle);
+        QFETCH(bool, nextAsks);
+        CaptureRouting::resetCache();
+        const QString ruleID = QStringLiteral("rule-%1").arg(QString::fromLatin1(QTest::currentDataTag())).remove(u' ');
+        const QJsonObject rule {{u"id"_qs, ruleID}, {u"priority"_qs, 1}, {u"enabled"_qs, true},
+            {u"event_kind"_qs, u"dictation"_qs}, {u"app_id"_qs, u"org.gnome.TextEditor"_qs},
+            {u"notebook_id"_qs, u"n1"_qs}, {u"preview_before_ingest"_qs, true}};
+        const QJsonObject prefs {{u"mind_capture_enabled"_qs, true}, {u"mind_capture_dictation_auto"_qs, true},
+            {u"mind_capture_default_notebook_id"_qs, u"def"_qs}, {u"mind_capture_rules"_qs, QJsonArray {rule}}};
+        m_fake->addRoute("GET", QStringLiteral("/v1/sync/preferences"), FakeResponse::json(200, prefs));
+        routeNotebooks({notebookJson(QStringLiteral("n1"), QStringLiteral("Trips"))});
+        m_fake->addRoute(
+            "POST", QStringLiteral("/v1/mind/notebooks/n1/sources"), FakeResponse::json(200, sourceJson(u"s1"_qs)));
+        int asked = 0;
+        int noticed = 0;
+        CaptureRouting::CaptureRoutingUI ui;
+        ui.notice = [&noticed](QString, QString matchedBy, QString title, double, std::function<void()> done) {
+            ++noticed;
+            QCOMPARE(matchedBy, u"rule"_qs);
+            QCOMPARE(title, u"Trips"_qs);
+            done();
+        };
+        ui.confirm = [&](QString title, QString matchedBy, QString snippet, QString suggested, QString,
+                         bool allowDontAsk, std::function<void(CaptureRouting::CaptureDecision)> answered) {
+            ++asked;
+            QCOMPARE(title, u"Trips"_qs);
+            QCOMPARE(matchedBy, u"rule"_qs);
+            QCOMPARE(snippet, u"plan the trip"_qs);
+            QCOMPARE(suggested, u"plan the trip"_qs);
+            QVERIFY(allowDontAsk);
+            answered({confirmed, fieldTitle, dontAsk});
+        };
+        const bool routed = runTask(CaptureRouting::routeDictation(
+            u" plan the trip\n"_qs, u"org.gnome.TextEditor"_qs, m_host.base, QStringLiteral("tok"), ui));
+        QCOMPARE(routed, !savedTitle.isEmpty());
+        QCOMPARE(asked, 1);
+        const auto posts = m_fake->requests("POST", QStringLiteral("/v1/mind/notebooks/n1/sources"));
+        QCOMPARE(posts.size(), savedTitle.isEmpty() ? 0 : 1);
+        if (!savedTitle.isEmpty()) {
+            QCOMPARE(posts.first().jsonBody().value(QStringLiteral("title")).toString(), savedTitle);
+            QCOMPARE(posts.first().jsonBody().value(QStringLiteral("text")).toString(), u"plan the trip"_qs);
+        }
+        runTask(CaptureRouting::routeDictation(
+            u"plan the trip"_qs, u"org.gnome.TextEditor"_qs, m_host.base, QStringLiteral("tok"), ui));
+        QCOMPARE(asked, nextAsks ? 2 : 1);
+        QCOMPARE(noticed, nextAsks ? 0 : 1);
+        CaptureRouting::resetCache();
     }
 
     void requestsThatSaveNothing()

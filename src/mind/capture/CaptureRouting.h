@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 
 #include <QDateTime>
@@ -58,7 +59,7 @@ struct CaptureRouterPrefs
 
 // The user's capture preferences, read from the service and kept for 300 s, and the rule that
 // files a dictation. Main thread.
-namespace CaptureRouterService {
+namespace CaptureRouting {
 
 inline constexpr qint64 kCacheSeconds = 300;
 
@@ -73,6 +74,50 @@ bool appIDMatches(const QString &pattern, const QString &appID);
 // keyword (a case-insensitive substring; blank matches all) fit.
 std::optional<CaptureRule> matchRules(const QList<CaptureRule> &rules, const QString &text, const QString &appID);
 
-} // namespace CaptureRouterService
+// What the user is shown before a routed dictation is saved: a notice of the given seconds
+// (`done` once it has been shown), or a confirm dialog that answers once.
+struct CaptureDecision
+{
+    bool confirmed = false;
+    QString sourceTitle; // trimmed; may be empty
+    bool dontAskAgain = false;
+
+    bool operator==(const CaptureDecision &) const = default;
+};
+
+struct CaptureRoutingUI
+{
+    std::function<void(
+        QString snippet, QString matchedBy, QString notebookTitle, double seconds, std::function<void()> done)>
+        notice;
+    std::function<void(QString notebookTitle, QString matchedBy, QString snippet, QString suggestedTitle,
+        QString ruleID, bool allowDontAsk, std::function<void(CaptureDecision)> answered)>
+        confirm;
+};
+
+// Files a delivered dictation into the notebook of the first matching rule, else the default
+// notebook, after the notice or the confirm dialog, through the capture ingest. True when the
+// capture was saved or queued.
+QCoro::Task<bool> routeDictation(QString polished, QString appID, QString baseURL, QString token, CaptureRoutingUI ui);
+
+// The notebook's title in the account's list, else the id itself.
+QCoro::Task<QString> resolveNotebookTitle(QString notebookID, QString baseURL, QString token);
+
+inline constexpr int kSnippetLength = 120;
+
+} // namespace CaptureRouting
+
+// The confirm dialog's helpers: the per-rule flag that skips it and the suggested source title.
+namespace CaptureRouterPreview {
+
+inline constexpr const char *kSkipPreviewPrefix = "murmela.capture.skipPreview.";
+
+bool shouldSkipConfirm(const QString &ruleID);
+void rememberDontAsk(const QString &ruleID);
+// The first non-empty line of the trimmed text, cut to 80 characters and "…"; the untitled
+// source's title for a blank text.
+QString suggestedTitle(const QString &text);
+
+} // namespace CaptureRouterPreview
 
 } // namespace murmela
