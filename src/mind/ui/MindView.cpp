@@ -13,6 +13,7 @@
 
 #include "base/Coro.h"
 #include "foundation/L10n/AppLanguageStore.h"
+#include "foundation/ui/CaptureOutboxBanner.h"
 #include "mind/window/MindWindowModel.h"
 
 namespace murmela {
@@ -79,7 +80,7 @@ void openFileDialog(QWidget *parent, std::function<void(QStringList)> done)
 MindView::MindView(MindWindowModel *model, QWidget *parent)
     : QWidget(parent)
     , m_model(model)
-    , m_outboxBanner(banner(QStringLiteral("mindOutboxBanner")))
+    , m_outboxBanner(new CaptureOutboxBanner(CaptureOutboxKind::mind, 0, {}))
     , m_offlineBanner(banner(QStringLiteral("mindOfflineBanner")))
     , m_errorBanner(banner(QStringLiteral("mindErrorBanner")))
     , m_panes(new QStackedWidget)
@@ -139,6 +140,9 @@ MindView::MindView(MindWindowModel *model, QWidget *parent)
     connect(m_library, &QListWidget::itemActivated, this,
         [this](QListWidgetItem *item) { m_model->selectNotebook(item->data(Qt::UserRole).toString()); });
     connect(m_model, &MindWindowModel::changed, this, &MindView::refresh);
+    connect(m_outboxBanner->retryButton(), &QPushButton::clicked, this,
+        [this] { detach(m_model->retryOutbox(), QStringLiteral("Mind outbox retry")); });
+    m_outboxBanner->setOnDiscard([this](const QString &id) { m_model->discardOutboxEntry(id); });
     refresh();
 }
 
@@ -154,7 +158,7 @@ void MindView::showEvent(QShowEvent *event)
 
 QString MindView::outboxBannerText() const
 {
-    return m_outboxBanner->isHidden() ? QString() : m_outboxBanner->text();
+    return m_outboxBanner->isHidden() ? QString() : m_outboxBanner->message();
 }
 
 QString MindView::currentPane() const
@@ -189,8 +193,11 @@ void MindView::refresh()
 {
     presentFileImporter();
     const int pending = m_model->outboxPendingCount();
-    m_outboxBanner->setText(
-        AppLanguageStore::fillPlaceholders(text(u"mind.window.outboxPending"), {QString::number(pending)}));
+    m_outboxBanner->setCount(pending);
+    QList<CaptureOutboxFailedEntry> failed;
+    for (const MindOutboxEntry &entry : m_model->failedOutboxEntries())
+        failed.append({entry.id, entry.text});
+    m_outboxBanner->setFailedEntries(failed);
     m_outboxBanner->setVisible(pending > 0);
 
     const auto cachedAt = m_model->offlineCachedAt();

@@ -6,6 +6,10 @@
 #include <QWidget>
 
 class QLabel;
+
+namespace murmela {
+class CaptureOutboxBanner;
+}
 class QListWidget;
 class QStackedWidget;
 
@@ -43,7 +47,7 @@ private:
 
     MindWindowModel *m_model;
     bool m_started = false;
-    QLabel *m_outboxBanner;
+    CaptureOutboxBanner *m_outboxBanner;
     QLabel *m_offlineBanner;
     QLabel *m_errorBanner;
     QStackedWidget *m_panes;

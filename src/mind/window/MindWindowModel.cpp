@@ -6,6 +6,7 @@
 #include "base/Error.h"
 #include "base/NotificationCenter.h"
 #include "foundation/L10n/AppLanguageStore.h"
+#include "mind/capture/MindCaptureIngest.h"
 #include "foundation/navigation/MindChatDraftController.h"
 #include "mind/MindClient.h"
 #include "mind/MindHost.h"
@@ -169,6 +170,33 @@ std::optional<MindClient::Notebook> MindWindowModel::selectedNotebook() const
             return notebook;
     }
     return std::nullopt;
+}
+
+QList<MindOutboxEntry> MindWindowModel::failedOutboxEntries() const
+{
+    QList<MindOutboxEntry> failed;
+    for (const MindOutboxEntry &entry : m_stores.outbox->load()) {
+        if (MindOutbox::hasFailed(entry))
+            failed.append(entry);
+    }
+    return failed;
+}
+
+void MindWindowModel::discardOutboxEntry(const QString &id)
+{
+    m_stores.outbox->remove(id);
+    refreshOutboxCount();
+}
+
+QCoro::Task<void> MindWindowModel::retryOutbox()
+{
+    QPointer<MindWindowModel> self(this);
+    co_await MindCaptureIngest::drainOutbox();
+    if (!self)
+        co_return;
+    refreshOutboxCount();
+    if (m_signedIn())
+        co_await reload();
 }
 
 void MindWindowModel::refreshOutboxCount()
