@@ -116,6 +116,8 @@ private:
 private Q_SLOTS:
     void init()
     {
+        // The old home first: its end puts back the variables it found.
+        m_home.reset();
         m_home = std::make_unique<TempHome>();
         m_fake = std::make_unique<FakeService>();
         QVERIFY(m_fake->start());
@@ -144,6 +146,7 @@ private Q_SLOTS:
         MindCaptureIngest::install({});
         MurmelaNotifier::setCenter(nullptr);
         m_writer->flush();
+        m_home.reset();
     }
 
     void resolvesTheTargetNotebook_data()

@@ -159,6 +159,11 @@ void MindWindowModel::start()
     m_started = true;
     detach(reload(), QStringLiteral("Mind library load"));
     takeRequestedNotebook();
+    // Captures waiting since the window was last open go now; each saved one reloads as it lands.
+    if (m_outboxCount > 0) {
+        detach([]() -> QCoro::Task<void> { co_await MindCaptureIngest::drainOutbox(); }(),
+            QStringLiteral("Mind outbox drain"));
+    }
 }
 
 std::optional<MindClient::Notebook> MindWindowModel::selectedNotebook() const
