@@ -351,6 +351,7 @@ bool AppDelegate::runStartupMigration()
         installNotesWriter();
         installNotesWindowStore(*m_runtime, *this);
         installMindWindow(*this);
+        installMindCapture(*this);
         installNoteCaptures(shellHooks());
         installNotesAssist(*this);
         installScratchpad(shellHooks(), *this);

@@ -11,6 +11,7 @@
 
 #include "base/Coro.h"
 #include "foundation/L10n/AppLanguageStore.h"
+#include "foundation/ui/CaptureOutboxBanner.h"
 #include "mind/chat/MindSaveFile.h"
 #include "mind/ingest/MindIngestFormats.h"
 #include "mind/ui/MindChatColumnPane.h"
@@ -44,18 +45,6 @@ QList<MindChatMessage> viewMessages(const QList<MindClient::ChatMessage> &wire)
     return messages;
 }
 
-QLabel *banner(const QString &objectName)
-{
-    auto *label = new QLabel;
-    label->setObjectName(objectName);
-    label->setWordWrap(true);
-    label->setMargin(8);
-    label->setAutoFillBackground(true);
-    label->setBackgroundRole(QPalette::AlternateBase);
-    label->hide();
-    return label;
-}
-
 void openFileDialog(QWidget *parent, std::function<void(QStringList)> done)
 {
     auto *dialog = new QFileDialog(parent);
@@ -82,7 +71,7 @@ void openFileDialog(QWidget *parent, std::function<void(QStringList)> done)
 MindView::MindView(MindWindowModel *model, QWidget *parent)
     : QWidget(parent)
     , m_model(model)
-    , m_outboxBanner(banner(QStringLiteral("mindOutboxBanner")))
+    , m_outboxBanner(new CaptureOutboxBanner(CaptureOutboxKind::mind, 0, {}))
     , m_layout(new MindPaneLayoutPreferences(nullptr, this))
     , m_router(nullptr)
     , m_chooseFiles(openFileDialog)
@@ -134,6 +123,9 @@ MindView::MindView(MindWindowModel *model, QWidget *parent)
     connect(this, &MindView::voiceToggleRequested, this,
         [this] { detach(mindDetailCallbacks().toggleVoiceInput(), QStringLiteral("Mind voice input")); });
     m_chat->composer()->setDeepSearchAvailable(true);
+    connect(m_outboxBanner->retryButton(), &QPushButton::clicked, this,
+        [this] { detach(m_model->retryOutbox(), QStringLiteral("Mind outbox retry")); });
+    m_outboxBanner->setOnDiscard([this](const QString &id) { m_model->discardOutboxEntry(id); });
     refresh();
 }
 
@@ -154,7 +146,7 @@ void MindView::showEvent(QShowEvent *event)
 
 QString MindView::outboxBannerText() const
 {
-    return m_outboxBanner->isHidden() ? QString() : m_outboxBanner->text();
+    return m_outboxBanner->isHidden() ? QString() : m_outboxBanner->message();
 }
 
 QString MindView::currentPane() const
@@ -253,8 +245,11 @@ void MindView::refresh()
 {
     presentFileImporter();
     const int pending = m_model->outboxPendingCount();
-    m_outboxBanner->setText(
-        AppLanguageStore::fillPlaceholders(mindText(u"mind.window.outboxPending"), {QString::number(pending)}));
+    m_outboxBanner->setCount(pending);
+    QList<CaptureOutboxFailedEntry> failed;
+    for (const MindOutboxEntry &entry : m_model->failedOutboxEntries())
+        failed.append({entry.id, entry.text});
+    m_outboxBanner->setFailedEntries(failed);
     m_outboxBanner->setVisible(pending > 0);
     m_router->refresh();
     if (m_model->selectedNotebook() && m_model->notebookUnlocked())

@@ -16,6 +16,8 @@ class QLabel;
 
 namespace murmela {
 
+class CaptureOutboxBanner;
+
 class MindChatColumn;
 class MindDetailPaneRouter;
 class MindPaneLayoutPreferences;
@@ -82,7 +84,7 @@ private:
 
     MindWindowModel *m_model;
     bool m_started = false;
-    QLabel *m_outboxBanner;
+    CaptureOutboxBanner *m_outboxBanner;
     MindPaneLayoutPreferences *m_layout;
     MindDetailPaneRouter *m_router;
     QDialog *m_sheet = nullptr;

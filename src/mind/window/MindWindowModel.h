@@ -12,6 +12,7 @@
 #include <QCoro/QCoroTask>
 
 #include "mind/chat/MindChatPieces.h"
+#include "mind/window/MindOutbox.h"
 #include "mind/records/ChatRecords.h"
 #include "mind/records/NotebookRecords.h"
 #include "mind/records/SourceRecords.h"
@@ -102,6 +103,11 @@ public:
     QString lastAssistantMessage() const { return m_lastAssistant; }
     std::optional<QString> streamingContent() const { return m_streaming; }
     int outboxPendingCount() const { return m_outboxCount; }
+    // The entries refused too often to be sent again, kept for the user to copy or discard.
+    QList<MindOutboxEntry> failedOutboxEntries() const;
+    void discardOutboxEntry(const QString &id);
+    // The banner's retry: drains the outbox, counts it again and reloads.
+    QCoro::Task<void> retryOutbox();
     bool showAddSourcesSheet() const { return m_showAddSources; }
     QString chatInput() const { return m_chatInput; }
     QString newTitle() const { return m_newTitle; }
