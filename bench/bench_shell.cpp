@@ -4,7 +4,8 @@
 // thread holds the event loop in its first 10 s, then its resident memory, CPU and wake-ups while
 // idle over a minute, with the wake-ups of each kind of thread. Run it under the suite's X server:
 // xvfb-run -a build/bench/bench_shell
-// MURMELA_BENCH_EXECUTABLE names another build of murmela to compare with.
+// MURMELA_BENCH_EXECUTABLE names another build of murmela to compare with; the stretches are the
+// median (and the longest) over the starts, so `--benchmark_repetitions=N` gives more starts.
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include <map>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 
@@ -30,7 +32,23 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 murmela::test::DBusSession *g_bus = nullptr;
-constexpr auto kIdleWindow = std::chrono::seconds(60);
+
+// The minute at rest; MURMELA_BENCH_IDLE_SECONDS shortens it for runs that look at the start alone.
+std::chrono::seconds idleWindow()
+{
+    bool ok = false;
+    const int seconds = qEnvironmentVariableIntValue("MURMELA_BENCH_IDLE_SECONDS", &ok);
+    return std::chrono::seconds(ok && seconds > 0 ? seconds : 60);
+}
+
+double median(std::vector<double> values)
+{
+    if (values.empty())
+        return -1;
+    std::sort(values.begin(), values.end());
+    const std::size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
 
 // Resident memory in kB, from /proc.
 double residentKb(qint64 pid)
@@ -137,6 +155,9 @@ void StartAndIdle(benchmark::State &state)
     double idleCpuPercent = 0;
     std::map<std::string, double> wakeups;
     std::map<std::string, double> stretches;
+    std::vector<double> longest;
+    std::vector<double> over16;
+    const std::chrono::seconds rest = idleWindow();
     for (auto _ : state) {
         murmela::test::TempHome home;
         murmela::test::FakeStatusNotifierWatcher watcher;
@@ -171,12 +192,14 @@ void StartAndIdle(benchmark::State &state)
         stretches = mainThreadReport(reportPath);
         if (stretches.empty())
             stretches = {{"launch_ms", -1}, {"longest_ms", -1}, {"longest_at_ms", -1}, {"over_16ms", -1}};
+        longest.push_back(stretches["longest_ms"]);
+        over16.push_back(stretches["over_16ms"]);
         const double ticksBefore = cpuTicks(pid);
         const std::map<QString, ThreadSwitches> switchesBefore = contextSwitches(pid);
-        murmela.waitForFinished(int(std::chrono::milliseconds(kIdleWindow).count()));
+        murmela.waitForFinished(int(std::chrono::milliseconds(rest).count()));
         const double ticks = cpuTicks(pid) - ticksBefore;
-        idleCpuPercent = 100.0 * ticks / double(sysconf(_SC_CLK_TCK)) / double(kIdleWindow.count());
-        wakeups = wakeupRates(switchesBefore, contextSwitches(pid), double(kIdleWindow.count()));
+        idleCpuPercent = 100.0 * ticks / double(sysconf(_SC_CLK_TCK)) / double(rest.count());
+        wakeups = wakeupRates(switchesBefore, contextSwitches(pid), double(rest.count()));
         rssKb = residentKb(pid);
         murmela.terminate();
         murmela.waitForFinished(10000);
@@ -193,9 +216,11 @@ void StartAndIdle(benchmark::State &state)
             state.counters["wakeups_" + name] = perSecond;
     }
     state.counters["launch_ms"] = stretches["launch_ms"];
-    state.counters["longest_stretch_ms"] = stretches["longest_ms"];
+    // The stretches of every start, not of the last alone: they move from start to start.
+    state.counters["longest_stretch_ms"] = median(longest);
+    state.counters["longest_stretch_max_ms"] = longest.empty() ? -1 : *std::max_element(longest.begin(), longest.end());
     state.counters["longest_at_ms"] = stretches["longest_at_ms"];
-    state.counters["stretches_over_16ms"] = stretches["over_16ms"];
+    state.counters["stretches_over_16ms"] = median(over16);
 }
 
 BENCHMARK(StartAndIdle)->ArgName("tray")->Arg(1)->Arg(0)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);

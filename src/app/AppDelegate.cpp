@@ -351,6 +351,7 @@ bool AppDelegate::runStartupMigration()
         installNotesWriter();
         installNotesWindowStore(*m_runtime, *this);
         installMindWindow(*this);
+        installMindCapture(*this);
         installNoteCaptures(shellHooks());
         installNotesAssist(*this);
         installScratchpad(shellHooks(), *this);
@@ -482,6 +483,8 @@ void AppDelegate::applicationWillTerminate()
     if (m_terminated)
         return;
     m_terminated = true;
+    // The windows' views take their close step first; the flush then finds what is left.
+    m_windows.hideAll();
     NavigationOrchestrator::shared().flushAllDraftsOnTerminate();
     // Cancels a check of the database under way; the next start knows this run ended cleanly.
     if (m_launched)

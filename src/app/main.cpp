@@ -153,6 +153,12 @@ int main(int argc, char *argv[])
     // Files the programs we start write for us (desktop databases, a runtime's caches) are never
     // writable by others, whatever the session's mask.
     murmela::ProcessLimits::restrictFileModes();
+    // The speech runtime points TMPDIR elsewhere for a moment while it loads, beside threads that
+    // read the environment without Qt's lock (Xlib's display name). Adding a variable can move the
+    // environment's array under such a reader; a variable that exists is only given a new value.
+    // /tmp is what every reader takes when it is unset.
+    if (!qEnvironmentVariableIsSet("TMPDIR"))
+        qputenv("TMPDIR", "/tmp");
 
     // In a Wayland session our windows go through XWayland, where the recording panel can place
     // itself, stay above other windows and never take the focus; a choice of the user's stands.

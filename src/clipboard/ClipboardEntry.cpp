@@ -16,8 +16,9 @@ constexpr qsizetype kPreviewLength = 120;
 
 std::optional<QString> presentText(const SQLiteRow &row, int column)
 {
-    std::optional<QString> text = row.optionalText(column);
-    if (text && text->isEmpty())
+    // NULL reads as empty text: one read of the column, not a look at its type first.
+    QString text = row.text(column);
+    if (text.isEmpty())
         return std::nullopt;
     return text;
 }

@@ -22,7 +22,9 @@ std::optional<QDateTime> parse(QStringView text)
 
 QDateTime read(QStringView text)
 {
-    return parse(text).value_or(QDateTime::currentDateTimeUtc());
+    // The clock is read only for a text that does not parse: a listing reads one a row.
+    std::optional<QDateTime> parsed = parse(text);
+    return parsed ? *std::move(parsed) : QDateTime::currentDateTimeUtc();
 }
 
 } // namespace murmela::ClipboardTimes

@@ -44,6 +44,8 @@ struct MindChatPDFAttachment
     QString id;
     QString filename;
     QByteArray data;
+
+    bool operator==(const MindChatPDFAttachment &) const = default;
 };
 
 } // namespace murmela

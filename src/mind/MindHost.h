@@ -22,6 +22,8 @@ public:
     virtual QCoro::Task<QString> validAccessToken(QString baseURL) = 0;
     // Uploads the history rows not yet in the cloud, so that they have cloud ids; throws on failure.
     virtual QCoro::Task<void> syncHistory(QString baseURL, QString token) = 0;
+    // Whether the user lets dictation history go to the cloud; off, a hand-over pushes no rows.
+    virtual bool historySyncEnabled() const { return true; }
     // The notebook the user chose for captures, if any.
     virtual std::optional<QString> defaultCaptureNotebookID() const { return std::nullopt; }
     // The configured microphone; none means the system's default input.

@@ -26,7 +26,10 @@ QCoro::Task<Result> sendHistoryToMind(MindHost *host, QString historyID, QString
     // One reading of the base serves the token, the upload and the request.
     const QString base = host->apiBaseURL();
     const QString token = co_await host->validAccessToken(base);
-    co_await host->syncHistory(base, token);
+    // With history sync off no rows are pushed: the entry goes under its id and the service's
+    // answer decides, as for an old row the push leaves out.
+    if (host->historySyncEnabled())
+        co_await host->syncHistory(base, token);
 
     const QUrl url = MindHttp::address(MindHttp::joined(base, QStringLiteral("/mind/pipeline/history")));
     if (!url.isValid())

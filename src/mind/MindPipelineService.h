@@ -34,7 +34,8 @@ struct Result
     }
 };
 
-// Uploads pending history first, then POSTs {"history_id", "notebook_id", "create_note"} to
+// Uploads pending history first (only while history sync is on), then POSTs {"history_id", "notebook_id",
+// "create_note"} to
 // "/mind/pipeline/history". Throws domain "MindPipeline": code 0 "App unavailable" without a
 // host, code 0 "Invalid API URL", code 1 with the service's "error" text or "HTTP <status>";
 // token, upload, transport and decoding errors come through unchanged.

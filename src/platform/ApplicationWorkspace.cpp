@@ -9,4 +9,9 @@ std::optional<QRect> ApplicationWorkspace::windowFrame(const RunningApplication 
     return std::nullopt;
 }
 
+QString ApplicationWorkspace::desktopFileId(const RunningApplication &)
+{
+    return {};
+}
+
 } // namespace murmela

@@ -46,6 +46,9 @@ public:
     /// The outer frame of `app`'s window in the desktop's global coordinates (y downwards, as
     /// Qt's screens); none where it cannot be read.
     virtual std::optional<QRect> windowFrame(const RunningApplication &app);
+    /// The desktop-file id that `app`'s window names for itself (without ".desktop"); empty
+    /// where it names none or it cannot be read.
+    virtual QString desktopFileId(const RunningApplication &app);
 
 Q_SIGNALS:
     /// Another application became frontmost.

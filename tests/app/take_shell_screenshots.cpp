@@ -213,7 +213,7 @@ int main(int argc, char *argv[])
     // Everything granted, the model ready, a test transcript in.
     {
         murmela::MainWindowState state(
-            delegate.configStore(), models, {[] { return true; }, [] { return true; }, [] {}});
+            delegate.configStore(), models, {[] { return true; }, [] { return true; }, [] {}, {}});
         murmela::test::runTask(models.downloadOfflineModel());
         murmela::MainWindowCallbacks callbacks = delegate.mainWindowCallbacks();
         murmela::MainWindowView view(delegate.authStore(), delegate.configStore(), models, state, callbacks);

@@ -41,7 +41,7 @@ struct FakePermissions
     int recorded = 0;
     murmela::DashboardPermissions readings()
     {
-        return {[this] { return microphone; }, [this] { return accessibility; }, [this] { ++recorded; }};
+        return {[this] { return microphone; }, [this] { return accessibility; }, [this] { ++recorded; }, {}};
     }
 };
 
@@ -217,6 +217,87 @@ private Q_SLOTS:
                     t(u"main.testMockBackend"), {QStringLiteral("api.example.org")}));
         else
             QCOMPARE(state.testStatus(), status);
+    }
+
+    // Appearing and every check read the grants and the texts again; only a reading or a text
+    // that changed lays the dashboard out again.
+    void aRefreshAnnouncesOnlyNews()
+    {
+        Rig rig;
+        bool retoggle = false;
+        murmela::DashboardPermissions readings = rig.permissions.readings();
+        readings.retoggle = [&retoggle] { return retoggle; };
+        MainWindowState state(rig.config, rig.models, readings);
+        QSignalSpy changed(&state, &MainWindowState::changed);
+        state.resetLocalizedDefaults();
+        QCOMPARE(changed.size(), 1);
+        state.resetLocalizedDefaults();
+        state.refreshPermissions();
+        QCOMPARE(changed.size(), 1);
+        QCOMPARE(rig.permissions.recorded, 1);
+
+        rig.permissions.microphone = true;
+        state.refreshPermissions();
+        QCOMPARE(changed.size(), 2);
+        QVERIFY(state.micOK());
+        // A grant to give again shows in the guide, which is there while a grant is missing.
+        retoggle = true;
+        state.refreshPermissions();
+        QCOMPARE(changed.size(), 3);
+        QVERIFY(state.needsRetoggle());
+        rig.permissions.accessibility = true;
+        state.refreshPermissions();
+        QCOMPARE(changed.size(), 4);
+        QVERIFY(!state.needsRetoggle());
+        state.refreshPermissions();
+        QCOMPARE(changed.size(), 4);
+
+        state.setTestStatus(QStringLiteral("done"));
+        QCOMPARE(changed.size(), 5);
+        state.resetLocalizedDefaults();
+        QCOMPARE(changed.size(), 6);
+        QCOMPARE(state.testStatus(), t(u"main.testDefault"));
+    }
+
+    // The window's first frame draws the shell alone; the rows, laid out already, come with the
+    // next turn of the event loop, and a window shown again shows them at once.
+    void theRowsComeAfterTheFirstFrame()
+    {
+        Rig rig;
+        SignedOut signedOut(rig);
+        rig.config.config().apiBaseURL = QStringLiteral("http://127.0.0.1:1/v1");
+        MainWindowState state(rig.config, rig.models, rig.permissions.readings());
+        murmela::MainWindowView view(*signedOut.auth, rig.config, rig.models, state, {});
+        view.resize(600, 720);
+        view.show();
+        QWidget *content = view.findChild<QScrollArea *>()->widget();
+        QVERIFY(!content->isVisible());
+        QVERIFY(content->height() > 720);
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QTRY_VERIFY(content->isVisible());
+        QVERIFY(view.findChild<QPushButton *>(QStringLiteral("recordNote"))->isVisible());
+        view.hide();
+        view.show();
+        QVERIFY(content->isVisible());
+        // The service checks of appearing end before the rig goes.
+        QTRY_VERIFY_WITH_TIMEOUT(state.apiStatus().endsWith(t(u"main.offline")), 15000);
+    }
+
+    // A label's height for a width follows its font: a larger one wraps into more or taller lines.
+    void aLabelsHeightFollowsItsFont()
+    {
+        Rig rig;
+        SignedOut signedOut(rig);
+        MainWindowState state(rig.config, rig.models, rig.permissions.readings());
+        murmela::MainWindowView view(*signedOut.auth, rig.config, rig.models, state, {});
+        QLabel *status = labelNamed(view, QStringLiteral("statusMessage"));
+        QVERIFY(status->wordWrap());
+        const int before = status->heightForWidth(120);
+        QCOMPARE(status->heightForWidth(120), before);
+        QFont larger = status->font();
+        larger.setPointSizeF(larger.pointSizeF() * 2);
+        status->setFont(larger);
+        QVERIFY2(status->heightForWidth(120) > before, qPrintable(QString::number(before)));
     }
 
     // The dashboard shows the permission readings, the service line and the model state, and

@@ -3,6 +3,10 @@
 #include <QPushButton>
 #include <QtTest>
 
+#include "app/mind/MindInstall.h"
+#include "mind/capture/MindCaptureIngest.h"
+#include "mind/window/MindOutbox.h"
+
 #include "app/AppDelegate.h"
 #include "app/links/DeepLinkConfirmation.h"
 #include "app/links/DeepLinkRouter.h"
@@ -365,6 +369,30 @@ private Q_SLOTS:
                 language.t(u"deeplink.unavailable.saveToMind.title"), language.t(u"deeplink.unavailable.compose.title"),
                 language.t(u"deeplink.unavailable.saveToMind.title")}));
         QCOMPARE(center->requests.last().body, language.t(u"deeplink.unavailable.saveToMind.body"));
+    }
+
+    // Once the application has its Mind capture, the service entry and the link save into Mind
+    // (queued while signed out) and the notice that they cannot goes away.
+    void theApplicationSavesIntoMind()
+    {
+        murmela::test::TempHome home;
+        auto center = std::make_shared<RecordingCenter>();
+        murmela::MurmelaNotifier::setCenter(center);
+        murmela::AppDelegate delegate({});
+        murmela::installMindCapture(delegate);
+        murmela::ServiceEntries::saveToMindFromServices(
+            QStringLiteral("selected words"), delegate.links().serviceTargets());
+        delegate.links().router().open({QUrl(QStringLiteral("murmela://mind/save?text=idea"))}, LinkOrigin::OwnWindow);
+        QTRY_COMPARE(center->requests.size(), 2);
+        murmela::MurmelaNotifier::setCenter(nullptr);
+        murmela::MindCaptureIngest::install({});
+        const QString queued = murmela::AppLanguageStore::shared().t(u"mind.saveToMindQueued");
+        QCOMPARE(center->requests.at(0).title, queued);
+        QCOMPARE(center->requests.at(1).title, queued);
+        QList<QString> texts;
+        for (const auto &entry : murmela::MindOutbox(murmela::MindOutbox::defaultPath()).load())
+            texts.append(entry.text);
+        QCOMPARE(texts, (QList<QString> {QStringLiteral("selected words"), QStringLiteral("idea")}));
     }
 
     // The handler's Exec lines point at the running executable, quoted only where they must be.

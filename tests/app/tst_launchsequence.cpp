@@ -1,5 +1,7 @@
 #include <QtTest>
 
+#include <QPlainTextEdit>
+
 #include "account/AuthStore.h"
 #include "app/AppDelegate.h"
 #include "app/runtime/ShellRuntime.h"
@@ -12,14 +14,18 @@
 #include "notes/database/NotesDatabase.h"
 #include "notes/store/NotesDraftController.h"
 #include "notes/services/SmartNotesPreferencesStore.h"
+#include "notes/ui/window/NotesView.h"
+#include "storage/MurmelaSQLiteGate.h"
 #include "storage/LocalDatabase.h"
 #include "LaunchSteps.h"
 #include "support/TempHome.h"
 #include "support/TestCoro.h"
 #include "support/TestMain.h"
+#include "../notes/NotesTestSupport.h"
 
 using murmela::AppDelegate;
 using murmela::StartupMigration;
+using murmela::WindowSlot;
 
 namespace {
 
@@ -320,6 +326,43 @@ private Q_SLOTS:
         QCOMPARE(saved, QList {note});
         QVERIFY(controller.dirtyState().isClean());
         controller.unbind();
+    }
+
+    // Quit with the notes window open: the window's close step saves the words typed a moment ago
+    // and lets the draft go before anything is deleted.
+    void quitLetsTheNotesWindowSaveBeforeAnythingGoes()
+    {
+        murmela::test::TempHome home;
+        murmela::test::NotesFixture notes;
+        std::vector<StartupMigration::Failure> alerts;
+        AppDelegate delegate(firstCopyServices(alerts));
+        QVERIFY(murmela::test::launchOnly(delegate, {QStringLiteral("shared delegate")}));
+        const murmela::NoteItem note = notes.note(QStringLiteral("Groceries"), QStringLiteral("milk"));
+        murmela::NotesView::Environment env;
+        env.db = notes.db.get();
+        env.storeServices.baseURL = [] { return std::optional<QString>(); };
+        env.storeServices.tagSmartFolders = [] { return QList<murmela::NotesTagSmartFolder>(); };
+        env.storeServices.refreshSyncStatus = [] {};
+        env.storeServices.postNotesChanged = [](const std::optional<QString> &) {};
+        delegate.windows().setRootFactory(WindowSlot::Notes, [env] { return new murmela::NotesView(env); });
+        QWidget *window = delegate.windows().open(WindowSlot::Notes);
+        auto *view = window->findChild<murmela::NotesView *>();
+        QVERIFY(view);
+        for (int round = 0; round < 8; ++round) {
+            murmela::test::runTask(murmela::MurmelaSQLiteGate::awaitSync([] {}));
+            QCoreApplication::processEvents();
+        }
+        QVERIFY(view->applyNoteSelection(note.id));
+        auto *body = view->editor()->findChild<QPlainTextEdit *>();
+        body->moveCursor(QTextCursor::End);
+        QTest::keyClicks(body, QStringLiteral(" and pears"));
+
+        delegate.applicationWillTerminate();
+        QCOMPARE(notes.db->note(note.id)->body, QStringLiteral("milk and pears"));
+        murmela::NotesDraftController &drafts = murmela::NotesDraftController::shared();
+        QVERIFY(drafts.dirtyState().isClean());
+        QVERIFY(!drafts.baseline());
+        QCOMPARE(delegate.windows().window(WindowSlot::Notes), window);
     }
 };
 

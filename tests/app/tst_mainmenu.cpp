@@ -8,6 +8,7 @@
 
 #include "app/AppDelegate.h"
 #include "app/menus/MainMenuBuilder.h"
+#include "app/menus/MindCommands.h"
 #include "app/menus/NotesCommands.h"
 #include "app/menus/SectionShortcutMap.h"
 #include "app/menus/ShortcutOwners.h"
@@ -146,13 +147,19 @@ private:
     TempHome m_home;
 
 private Q_SLOTS:
-    void sixMenusInOrder()
+    void sevenMenusInOrder()
     {
         AppDelegate app({});
         const auto bar = MainMenuBuilder::build(app);
         QCOMPARE(titles(*bar),
             (QStringList {QApplication::applicationDisplayName(), t(u"menu.edit"), t(u"menu.navigate.title"),
-                t(u"notes.title"), t(u"menu.window.title"), t(u"menu.help.title")}));
+                t(u"notes.title"), t(u"mind.title"), t(u"menu.window.title"), t(u"menu.help.title")}));
+        // The Mind commands' keys reach them from every window of the application.
+        QMenu *mind = topMenu(*bar, t(u"mind.title"));
+        QCOMPARE(titles(*mind), (QStringList {t(u"mind.newNotebook"), t(u"mind.addSources.button")}));
+        QCOMPARE(mind->actions().at(0)->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_M));
+        QCOMPARE(mind->actions().at(1)->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_U));
+        QCOMPARE(mind->actions().at(1)->shortcutContext(), Qt::ApplicationShortcut);
         QMenu *notes = topMenu(*bar, t(u"notes.title"));
         QCOMPARE(titles(*notes),
             (QStringList {t(u"notes.newNote"), t(u"notes.search"), QStringLiteral("-"), t(u"notes.inspector.title"),
@@ -345,6 +352,41 @@ private Q_SLOTS:
         QCoreApplication::processEvents();
         QCoreApplication::processEvents();
         QTEST(posted, "posts");
+    }
+
+    // A Mind command brings the Mind section forward and posts its command on a later turn,
+    // also when the section left refused: the Mind window open then acts on it.
+    void aMindCommandPostsWhateverTheNavigationDid_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<int>("opened");
+        QTest::addRow("taken") << 0 << 1;
+        QTest::addRow("blocked") << 1 << 0;
+        QTest::addRow("failed") << 2 << 0;
+    }
+
+    void aMindCommandPostsWhateverTheNavigationDid()
+    {
+        QFETCH(int, answer);
+        murmela::DirtyStateRegistry registry;
+        murmela::NavigationOrchestrator orchestrator(registry);
+        OneWindowHost host(orchestrator);
+        orchestrator.setHost(&host);
+        murmela::test::ScriptedCoordinator recording(NavigationSection::Main);
+        const murmela::NavigationPrepareResult answers[] = {murmela::NavigationPrepareResult::proceed(),
+            murmela::NavigationPrepareResult::blocked(murmela::NavigationBlockReason::SaveInProgress),
+            murmela::NavigationPrepareResult::failed(QStringLiteral("no"))};
+        recording.answer = answers[answer];
+        registry.registerCoordinator(&recording);
+        orchestrator.setActiveSection(NavigationSection::Main);
+        int posted = 0;
+        QObject observer;
+        murmela::NotificationCenter::shared().observe(QString::fromLatin1(murmela::MindCommands::kAddSourcesCommand),
+            &observer, [&posted](const QVariantMap &) { ++posted; });
+        murmela::MindCommands::dispatch(murmela::MindCommands::kAddSourcesCommand, orchestrator);
+        QCOMPARE(posted, 0);
+        QTEST(int(host.opened.size()), "opened");
+        QTRY_COMPARE(posted, 1);
     }
 
     // Ctrl+K typed in a text field opens the palette rather than cutting the line.

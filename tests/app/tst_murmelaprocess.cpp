@@ -10,6 +10,7 @@
 #include "base/MurmelaLog.h"
 #include "base/Paths.h"
 #include "foundation/SingleInstance.h"
+#include "support/DBusSession.h"
 #include "support/TempHome.h"
 #include "support/TestMain.h"
 
@@ -17,11 +18,20 @@ using murmela::CrashReportScanner;
 
 namespace {
 
+// The test's own session bus. Without one the program would start a bus of its own, and the
+// desktop services it calls up there would outlive the test.
+QString &sessionBusAddress()
+{
+    static QString address;
+    return address;
+}
+
 // The executable, run as a user would, in the test's temporary home.
 void prepare(QProcess &process)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), sessionBusAddress());
     process.setProcessEnvironment(environment);
     process.setChildProcessModifier([] {
         const rlimit none {0, 0};
@@ -84,6 +94,12 @@ class TestMurmelaProcess : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY2(m_bus.isValid(), qPrintable(m_bus.errorString()));
+        sessionBusAddress() = m_bus.address();
+    }
+
     // The permission line needs no display: on a terminal without one it is printed, and the
     // status says what it says.
     void permissionLineWithoutADisplay()
@@ -182,6 +198,9 @@ private Q_SLOTS:
         QCOMPARE(runUntilStarted(), 0);
         QCOMPARE(readLog().count(QStringLiteral("Murmela already running")), 1);
     }
+
+private:
+    murmela::test::DBusSession m_bus;
 };
 
 MURMELA_TEST_GUILESS_MAIN(TestMurmelaProcess)

@@ -1,5 +1,6 @@
 #include <QAbstractScrollArea>
 #include <QDesktopServices>
+#include <QHideEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -46,6 +47,28 @@ public:
     bool holdsUnsavedInput() const override { return !field->text().isEmpty(); }
 
     QLineEdit *field;
+};
+
+// A root view that notes when it leaves the screen (where the notes window saves) and when it goes.
+class LeavingView final : public QWidget
+{
+public:
+    explicit LeavingView(QStringList &log)
+        : m_log(log)
+    {
+    }
+    ~LeavingView() override { m_log.append(QStringLiteral("gone")); }
+
+protected:
+    void hideEvent(QHideEvent *event) override
+    {
+        if (!event->spontaneous())
+            m_log.append(QStringLiteral("left"));
+        QWidget::hideEvent(event);
+    }
+
+private:
+    QStringList &m_log;
 };
 
 // Takes the addresses the desktop would open in the browser.
@@ -160,6 +183,32 @@ private Q_SLOTS:
         delegate.showSettings();
         QVERIFY(delegate.windows().rootView(WindowSlot::Settings) != root);
         delegate.windows().window(WindowSlot::Settings)->close();
+    }
+
+    // A root view leaves the screen before it is deleted: replaced by the window opened again,
+    // and at quit, when every window hides before anything goes.
+    void aRootViewLeavesTheScreenBeforeItGoes_data()
+    {
+        QTest::addColumn<bool>("quit");
+        QTest::newRow("opened again") << false;
+        QTest::newRow("quit") << true;
+    }
+    void aRootViewLeavesTheScreenBeforeItGoes()
+    {
+        QFETCH(bool, quit);
+        QStringList log;
+        WindowSlots windows;
+        windows.setRootFactory(WindowSlot::Compose, [&log]() -> QWidget * { return new LeavingView(log); });
+        windows.open(WindowSlot::Compose);
+        QVERIFY(QTest::qWaitForWindowExposed(windows.window(WindowSlot::Compose)));
+        log.clear();
+        if (quit)
+            windows.hideAll();
+        else
+            windows.open(WindowSlot::Compose);
+        QCOMPARE(log, QStringList {QStringLiteral("left")});
+        if (!quit)
+            QTRY_COMPARE(log, (QStringList {QStringLiteral("left"), QStringLiteral("gone")}));
     }
 
     void refreshLeavesClosedWindowsClosed()

@@ -1,5 +1,6 @@
 #include <QApplication>
 #include <QClipboard>
+#include <QJsonArray>
 #include <QMimeData>
 #include <QtEndian>
 #include <QtTest>
@@ -122,6 +123,53 @@ private Q_SLOTS:
         QTest::newRow("signed in, the service transcribes") << true << 200 << kCloudText << QString();
         QTest::newRow("signed in, the service fails, the device takes over")
             << true << 500 << QString() << QStringLiteral("Cloud failed, trying local fallback: ");
+    }
+
+    // A capture rule for the field's application files the delivered dictation into its notebook
+    // at the service.
+    void aDictationReachesTheNotebookOfItsCaptureRule()
+    {
+        const QString freshToken = jwt(3600);
+        startService(freshToken, 200);
+        const QJsonObject rule {{QStringLiteral("id"), QStringLiteral("r1")}, {QStringLiteral("priority"), 1},
+            {QStringLiteral("enabled"), true}, {QStringLiteral("event_kind"), QStringLiteral("dictation")},
+            {QStringLiteral("app_id"), QStringLiteral("murmelatestfield")},
+            {QStringLiteral("notebook_id"), QStringLiteral("nb1")}};
+        m_service->addRoute("GET", QStringLiteral("/v1/sync/preferences"),
+            FakeResponse::json(200,
+                QJsonObject {{QStringLiteral("mind_capture_enabled"), true},
+                    {QStringLiteral("mind_capture_dictation_auto"), true},
+                    {QStringLiteral("mind_capture_rules"), QJsonArray {rule}}}));
+        m_service->addRoute("GET", QStringLiteral("/v1/mind/notebooks"),
+            FakeResponse::json(200,
+                QJsonObject {{QStringLiteral("items"),
+                    QJsonArray {QJsonObject {{QStringLiteral("id"), QStringLiteral("nb1")},
+                        {QStringLiteral("title"), QStringLiteral("Field notes")},
+                        {QStringLiteral("created_at"), QStringLiteral("t")},
+                        {QStringLiteral("updated_at"), QStringLiteral("t")}}}}}));
+        m_service->addRoute("POST", QStringLiteral("/v1/mind/notebooks/nb1/sources"),
+            FakeResponse::json(200,
+                QJsonObject {{QStringLiteral("id"), QStringLiteral("s1")},
+                    {QStringLiteral("notebook_id"), QStringLiteral("nb1")},
+                    {QStringLiteral("type"), QStringLiteral("text")}, {QStringLiteral("title"), QStringLiteral("t")},
+                    {QStringLiteral("status"), QStringLiteral("ready")},
+                    {QStringLiteral("created_at"), QStringLiteral("t")},
+                    {QStringLiteral("updated_at"), QStringLiteral("t")}}));
+        const QJsonObject config {{QStringLiteral("engine_mode"), QStringLiteral("cloud")}};
+        const StoredAuthTokens tokens {jwt(-60), kRefreshToken, QStringLiteral("e2e@example.org")};
+        const QString launched = m_rig.launch(m_service->baseUrl(QStringLiteral("/v1")).toString(), config, tokens);
+        QVERIFY2(launched.isEmpty(), qPrintable(launched));
+        QTRY_COMPARE_WITH_TIMEOUT(
+            AuthTokenStorage::readFile().value_or(StoredAuthTokens {}).accessToken, freshToken, 30000);
+        const QString dictated = m_rig.dictate(m_samples);
+        QVERIFY2(dictated.isEmpty(), qPrintable(dictated));
+        const QString outcome = m_rig.waitForOutcome();
+        QVERIFY2(outcome.startsWith(QLatin1String("Text delivered to ")), qPrintable(outcome));
+        QTRY_COMPARE_WITH_TIMEOUT(m_service->count("POST", QStringLiteral("/v1/mind/notebooks/nb1/sources")), 1, 30000);
+        const QJsonObject source
+            = m_service->requests("POST", QStringLiteral("/v1/mind/notebooks/nb1/sources")).first().jsonBody();
+        QCOMPARE(source.value(QStringLiteral("text")).toString(), kCloudText);
+        QCOMPARE(m_rig.fieldText(), kCloudText);
     }
 
     void dictationReachesTheField()

@@ -46,7 +46,12 @@ QStringList notes()
     return rows;
 }
 
+// How the test leaves the note it typed.
+enum class WayOut { closeWindow, quitFromTray, sessionEnds };
+
 } // namespace
+
+Q_DECLARE_METATYPE(WayOut)
 
 // The notes window of the real murmela as a person uses it: opened from the tray's menu, a note
 // made, typed into and the window closed; opened again, the note is there.
@@ -118,13 +123,22 @@ private Q_SLOTS:
         QCOMPARE(notes().count(title + u'|' + body), 1);
     }
 
-    // Closed while the last words still wait for the autosave: the window saves them as it
-    // goes, and the application stays.
-    void aNoteClosedRightAfterTypingIsSavedAndTheApplicationStays()
+    // Left while the last words still wait for the autosave: the window saves them as it goes.
+    // Closed, the application stays; quit from the tray or ended by the session, it ends.
+    void aNoteLeftRightAfterTypingIsSaved_data()
     {
+        QTest::addColumn<WayOut>("way");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("the window closed") << WayOut::closeWindow << QStringLiteral("call the plumber");
+        QTest::newRow("quit from the tray") << WayOut::quitFromTray << QStringLiteral("water the plants");
+        QTest::newRow("ended by the session") << WayOut::sessionEnds << QStringLiteral("book the train");
+    }
+    void aNoteLeftRightAfterTypingIsSaved()
+    {
+        QFETCH(WayOut, way);
+        QFETCH(QString, title);
         const QString launched = m_rig.launch(m_service.baseUrl(QStringLiteral("/v1")).toString());
         QVERIFY2(launched.isEmpty(), qPrintable(launched));
-        const QString title = QStringLiteral("call the plumber");
         const QString body = QStringLiteral("before noon");
         const QStringList others = m_rig.windowTitles();
         const QString opened = openNotesFromTray();
@@ -140,11 +154,22 @@ private Q_SLOTS:
         const std::optional<Element> bodyField = find(isBodyField);
         QVERIFY(bodyField);
 
-        // Closed the moment the field holds the last key, long before the autosave's 400 ms: the
+        // Left the moment the field holds the last key, long before the autosave's 400 ms: the
         // accessibility bridge hands keys on late, so the close waits for them, not for a walk
         // of the whole tree.
         QVERIFY(type(body));
         QVERIFY(QTest::qWaitFor([&] { return m_tree.text(*bodyField) == body; }, kTreeMs));
+        if (way == WayOut::quitFromTray) {
+            const QString chosen = chooseInTray(QStringLiteral("Quit Murmela"));
+            QVERIFY2(chosen.isEmpty(), qPrintable(chosen));
+            QTRY_VERIFY2_WITH_TIMEOUT(!m_rig.isRunning(), qPrintable(m_rig.windowTitles().join(u',')), kWindowMs);
+        } else if (way == WayOut::sessionEnds) {
+            m_rig.quit();
+        }
+        if (way != WayOut::closeWindow) {
+            QVERIFY2(notes().contains(title + u'|' + body), qPrintable(notes().join(QStringLiteral(" / "))));
+            return;
+        }
         QVERIFY(m_rig.tapChord({XK_Alt_L, XK_F4}));
         QTRY_VERIFY2_WITH_TIMEOUT(m_rig.windowTitles() == others || !m_rig.isRunning(),
             qPrintable(m_rig.windowTitles().join(u',')), kWindowMs);
@@ -221,9 +246,30 @@ private:
         return true;
     }
 
-    // Chooses "Notes" in the tray's menu as the panel does for a person: the menu announced as
-    // opening, its layout read, the item clicked. Then waits for the window in front.
+    // Chooses "Notes" in the tray's menu, then waits for the window in front.
     QString openNotesFromTray()
+    {
+        if (const QString chosen = chooseInTray(QStringLiteral("Notes")); !chosen.isEmpty())
+            return chosen;
+        X11Workspace workspace;
+        const bool inFront = QTest::qWaitFor(
+            [&] {
+                const auto front = workspace.frontmost();
+                return front && front->pid == m_rig.processId();
+            },
+            kWindowMs);
+        if (!inFront)
+            return QStringLiteral("the notes window did not come to the front; murmela's windows: ")
+                + m_rig.windowTitles().join(u',');
+        const bool shown = QTest::qWaitFor(
+            [&] { return bool(find([](const Element &e) { return e.name == QStringLiteral("New Note"); })); }, kTreeMs);
+        return shown ? QString()
+                     : QStringLiteral("the notes window shows no New Note button:\n") + describe(elements());
+    }
+
+    // Chooses the item `label` in the tray's menu as the panel does for a person: the menu
+    // announced as opening, its layout read, the item clicked. Empty, or what went wrong.
+    QString chooseInTray(const QString &label)
     {
         const QString service = trayService();
         if (service.isEmpty())
@@ -243,29 +289,16 @@ private:
         aboutToShow << 0;
         if (bus.call(aboutToShow, QDBus::Block, kCallMs).type() != QDBusMessage::ReplyMessage)
             return QStringLiteral("the tray menu did not answer AboutToShow");
-        const std::optional<int> item = menuItem(service, menuPath, QStringLiteral("Notes"));
+        const std::optional<int> item = menuItem(service, menuPath, label);
         if (!item)
-            return QStringLiteral("the tray menu has no Notes item");
+            return QStringLiteral("the tray menu has no item ") + label;
         QDBusMessage event = QDBusMessage::createMethodCall(
             service, menuPath, QStringLiteral("com.canonical.dbusmenu"), QStringLiteral("Event"));
         event << *item << QStringLiteral("clicked") << QVariant::fromValue(QDBusVariant(0))
               << uint(QDateTime::currentSecsSinceEpoch());
         if (bus.call(event, QDBus::Block, kCallMs).type() != QDBusMessage::ReplyMessage)
             return QStringLiteral("the tray menu did not take the click");
-        X11Workspace workspace;
-        const bool inFront = QTest::qWaitFor(
-            [&] {
-                const auto front = workspace.frontmost();
-                return front && front->pid == m_rig.processId();
-            },
-            kWindowMs);
-        if (!inFront)
-            return QStringLiteral("the notes window did not come to the front; murmela's windows: ")
-                + m_rig.windowTitles().join(u',');
-        const bool shown = QTest::qWaitFor(
-            [&] { return bool(find([](const Element &e) { return e.name == QStringLiteral("New Note"); })); }, kTreeMs);
-        return shown ? QString()
-                     : QStringLiteral("the notes window shows no New Note button:\n") + describe(elements());
+        return {};
     }
 
     QString trayService()

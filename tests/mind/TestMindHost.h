@@ -18,6 +18,7 @@ public:
     std::optional<QString> captureNotebook;
     std::optional<QString> microphone;
     bool failSync = false;
+    bool historySync = true;
     int syncCalls = 0;
 
     QString apiBaseURL() const override { return base; }
@@ -36,6 +37,7 @@ public:
             throw Error(QStringLiteral("SyncService"), 500, QStringLiteral("history upload failed"));
         co_return;
     }
+    bool historySyncEnabled() const override { return historySync; }
     std::optional<QString> defaultCaptureNotebookID() const override { return captureNotebook; }
     std::optional<QString> microphoneDeviceID() const override { return microphone; }
 };

@@ -80,6 +80,21 @@ private Q_SLOTS:
                 {QStringLiteral("notebook_id"), QStringLiteral("n1")}, {QStringLiteral("create_note"), true}}));
     }
 
+    void pipelinePushesNoHistoryWhileHistorySyncIsOff()
+    {
+        m_fake->addRoute("POST", QStringLiteral("/v1/mind/pipeline/history"),
+            FakeResponse::json(200,
+                QJsonObject {{QStringLiteral("source_id"), QStringLiteral("s1")},
+                    {QStringLiteral("notebook_id"), QStringLiteral("n1")},
+                    {QStringLiteral("history_id"), QStringLiteral("hist_mac_7")}}));
+        m_host.historySync = false;
+        const auto result = runTask(
+            MindPipelineService::sendHistoryToMind(&m_host, QStringLiteral("hist_mac_7"), QStringLiteral("n1"), true));
+        QCOMPARE(result.historyID, QStringLiteral("hist_mac_7"));
+        QCOMPARE(m_host.syncCalls, 0);
+        QCOMPARE(m_fake->requests().size(), 1);
+    }
+
     void pipelineFailures_data()
     {
         QTest::addColumn<int>("status");

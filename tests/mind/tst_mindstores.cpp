@@ -173,7 +173,7 @@ private Q_SLOTS:
         QVERIFY(written.first().toObject().contains(u"attempts"_s));
     }
 
-    void outboxDropsAnEntryAtItsEighthFailure()
+    void outboxKeepsAnEntryFailedAtItsEighthRefusal()
     {
         MindOutbox outbox(path(u"mind_outbox.json"_s), m_writer.get());
         QSignalSpy changes(&outbox, &MindOutbox::changed);
@@ -181,12 +181,18 @@ private Q_SLOTS:
         first.attempts = 6;
         outbox.append(first);
         outbox.append(entry(u"b"_s));
-        outbox.recordFailure(u"a"_s, u"HTTP 500"_s);
+        outbox.recordFailure(u"a"_s, u"HTTP 400"_s);
         QCOMPARE(outbox.load().first().attempts, 7);
-        QCOMPARE(outbox.load().first().lastError, std::optional(u"HTTP 500"_s));
-        outbox.recordFailure(u"a"_s, u"HTTP 500"_s);
-        QCOMPARE(outbox.count(), 1);
-        QCOMPARE(outbox.load().first().id, u"b"_s);
+        QCOMPARE(outbox.load().first().lastError, std::optional(u"HTTP 400"_s));
+        QVERIFY(!MindOutbox::hasFailed(outbox.load().first()));
+        outbox.recordFailure(u"a"_s, u"HTTP 400"_s);
+        outbox.recordFailure(u"a"_s, u"HTTP 400"_s);
+        QCOMPARE(outbox.count(), 2);
+        QCOMPARE(outbox.load().first().attempts, MindOutbox::kMaxAttempts);
+        QVERIFY(MindOutbox::hasFailed(outbox.load().first()));
+        outbox.recordFailure(u"b"_s, u"HTTP 503"_s, false);
+        QCOMPARE(outbox.load().last().attempts, 0);
+        QCOMPARE(outbox.load().last().lastError, std::optional(u"HTTP 503"_s));
         const int before = int(changes.size());
         outbox.recordFailure(u"gone"_s, u"x"_s);
         QCOMPARE(changes.size(), before);

@@ -8,6 +8,7 @@
 #include <QThread>
 
 #include "support/ChildProcess.h"
+#include "support/DesktopStartup.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -15,20 +16,6 @@
 namespace murmela::test {
 
 namespace {
-
-// Services take a moment to come up; each start waits for its sign of life, never longer than this.
-constexpr int startLimitMs = 15000;
-
-template <typename Ready> bool waitUntil(Ready ready)
-{
-    const QDeadlineTimer deadline(startLimitMs);
-    while (!deadline.hasExpired()) {
-        if (ready())
-            return true;
-        QThread::msleep(20);
-    }
-    return ready();
-}
 
 bool hasWindowManager()
 {
@@ -91,6 +78,15 @@ bool windowManagerServesWindows()
 
 DesktopSession::DesktopSession(Parts parts)
 {
+    if (parts == Parts::kwinWayland) {
+        // The compositor's own start needs the bus: its global shortcuts service lives there.
+        m_bus = std::make_unique<DBusSession>();
+        if (!m_bus->isValid())
+            m_error = QStringLiteral("dbus-daemon: ") + m_bus->errorString();
+        else if (startKWin() && startAccessibilityBus())
+            startPortalBackends();
+        return;
+    }
     if (!startDisplay() || parts == Parts::displayOnly)
         return;
     m_bus = std::make_unique<DBusSession>();
@@ -111,12 +107,12 @@ bool DesktopSession::waitForAccessibilityBus()
         m_error = QStringLiteral("at-spi-bus-launcher did not take org.a11y.Bus on the session bus");
         return false;
     }
-    return true;
+    return m_kwin.state() == QProcess::NotRunning || waitForPortal(bus);
 }
 
 DesktopSession::~DesktopSession()
 {
-    for (QProcess *process : {&m_openbox, &m_atspi, &m_xvfb}) {
+    for (QProcess *process : {&m_portal, &m_portalKde, &m_permissionStore, &m_openbox, &m_atspi, &m_kwin, &m_xvfb}) {
         if (process->state() == QProcess::NotRunning)
             continue;
         process->terminate();
@@ -214,12 +210,12 @@ TestField::TestField(const QString &windowClass, const QString &terminalClass)
 {
 }
 
-TestField::TestField(const QString &program, const QStringList &arguments)
+TestField::TestField(const QString &program, const QStringList &arguments, bool wayland)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    environment.insert(QStringLiteral("GDK_BACKEND"), QStringLiteral("x11"));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), wayland ? QStringLiteral("wayland") : QStringLiteral("xcb"));
+    environment.insert(QStringLiteral("GDK_BACKEND"), wayland ? QStringLiteral("wayland") : QStringLiteral("x11"));
     environment.remove(QStringLiteral("NO_AT_BRIDGE"));
     m_process.setProcessEnvironment(environment);
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -231,6 +227,12 @@ TestField::TestField(const QString &program, const QStringList &arguments)
 std::unique_ptr<TestField> TestField::gtk()
 {
     return std::unique_ptr<TestField>(new TestField(QStringLiteral(MURMELA_GTKFIELD_PATH), QStringList()));
+}
+
+std::unique_ptr<TestField> TestField::onWayland(bool gtk)
+{
+    return std::unique_ptr<TestField>(gtk ? new TestField(QStringLiteral(MURMELA_GTKFIELD_PATH), QStringList(), true)
+                                          : new TestField(QStringLiteral(MURMELA_TESTFIELD_PATH), QStringList(), true));
 }
 
 TestField::~TestField()

@@ -4,8 +4,10 @@
 
 #include <QProcess>
 #include <QString>
+#include <QTemporaryDir>
 
 #include "support/DBusSession.h"
+#include "support/TestMain.h"
 
 namespace murmela::test {
 
@@ -14,10 +16,15 @@ namespace murmela::test {
 // openbox window manager so that _NET_ACTIVE_WINDOW exists. Start it in main() before the
 // application object, which connects to DISPLAY and to the session bus once
 // (MURMELA_DESKTOP_TEST_MAIN does).
+//
+// Parts::kwinWayland is a Wayland desktop instead: KWin on its virtual output with Xwayland
+// (WAYLAND_DISPLAY and DISPLAY point at it, XDG_RUNTIME_DIR at a folder of its own), the bus and
+// AT-SPI as above, and the desktop portal with Plasma's backend, answering GlobalShortcuts once
+// waitForAccessibilityBus() is through. The test program may press keys through KWin's fake input.
 class DesktopSession final
 {
 public:
-    enum class Parts { everything, displayOnly };
+    enum class Parts { everything, displayOnly, kwinWayland };
 
     explicit DesktopSession(Parts parts = Parts::everything);
     ~DesktopSession();
@@ -26,7 +33,8 @@ public:
     DesktopSession &operator=(const DesktopSession &) = delete;
 
     bool isValid() const { return m_error.isEmpty(); }
-    // Once the application object exists: waits until the AT-SPI launcher answers on the bus.
+    // Once the application object exists: waits until the AT-SPI launcher answers on the bus (and
+    // on Wayland the desktop portal).
     bool waitForAccessibilityBus();
     // Which service could not start, when !isValid().
     QString errorString() const { return m_error; }
@@ -35,7 +43,15 @@ private:
     bool startDisplay();
     bool startAccessibilityBus();
     bool startWindowManager();
+    bool startKWin();
+    bool startPortalBackends();
+    bool waitForPortal(QDBusConnection &bus);
 
+    QTemporaryDir m_runtime;
+    QProcess m_kwin;
+    QProcess m_permissionStore;
+    QProcess m_portalKde;
+    QProcess m_portal;
     QProcess m_xvfb;
     std::unique_ptr<DBusSession> m_bus;
     QProcess m_atspi;
@@ -53,6 +69,8 @@ public:
         const QString &terminalClass = QStringLiteral("XTerm"));
     // The GTK 3 application of GtkFieldApp.cpp instead, with its fields "entry" and "view".
     static std::unique_ptr<TestField> gtk();
+    // Either one as a native Wayland client of the Wayland desktop.
+    static std::unique_ptr<TestField> onWayland(bool gtk);
     ~TestField();
 
     bool isRunning() const { return m_process.state() == QProcess::Running; }
@@ -70,7 +88,7 @@ public:
     bool copy(const QString &text, bool secret);
 
 private:
-    TestField(const QString &program, const QStringList &arguments);
+    TestField(const QString &program, const QStringList &arguments, bool wayland = false);
     QString command(const QString &line);
 
     QProcess m_process;
@@ -92,6 +110,7 @@ private:
             qCritical("FAIL: the test desktop did not start: %s", qPrintable(desktop.errorString()));                  \
             return 1;                                                                                                  \
         }                                                                                                              \
+        murmela::test::settleTestEnvironment();                                                                        \
         TestObject test;                                                                                               \
         return QTest::qExec(&test, argc, argv);                                                                        \
     }

@@ -18,6 +18,8 @@
 #include "platform/linux/X11Workspace.h"
 #include "storage/SQLiteConnection.h"
 #include "support/ChildProcess.h"
+#include "support/FakeInputKeyboard.h"
+#include "support/XTestKeyboard.h"
 
 // X headers last: their macros clash with Qt's names.
 #include <X11/keysym.h>
@@ -82,14 +84,16 @@ QByteArray Speech::samples() const
     return path.endsWith(QLatin1String(".wav")) ? wavData(bytes) : bytes;
 }
 
-DictationRig::DictationRig()
+DictationRig::DictationRig(Desktop desktop)
+    : m_wayland(desktop == Desktop::kwinWayland)
 {
     // The sound server first: it sets the bus variable to "disabled:", which the desktop's bus replaces.
     if (const QString failure = m_pulse.start(); !failure.isEmpty()) {
         m_error = failure;
         return;
     }
-    m_desktop = std::make_unique<DesktopSession>();
+    m_desktop = std::make_unique<DesktopSession>(
+        m_wayland ? DesktopSession::Parts::kwinWayland : DesktopSession::Parts::everything);
     if (!m_desktop->isValid())
         m_error = m_desktop->errorString();
 }
@@ -126,7 +130,10 @@ QString DictationRig::prepare()
     m_notices = std::make_unique<FakeNotificationService>();
     if (!m_notices->registerOn(QDBusConnection::sessionBus()))
         return m_error = QStringLiteral("the stand-in notification server could not take its name");
-    m_keyboard = std::make_unique<XTestKeyboard>();
+    if (m_wayland)
+        m_keyboard = std::make_unique<FakeInputKeyboard>();
+    else
+        m_keyboard = std::make_unique<XTestKeyboard>();
     if (!m_keyboard->error().isEmpty())
         return m_error = m_keyboard->error() + QStringLiteral(" on the rig's display");
     // A microphone gives samples all the time, silence while nobody speaks.
@@ -174,10 +181,17 @@ QString DictationRig::prepareHome(
     return {};
 }
 
+void DictationRig::startField()
+{
+    if (m_field)
+        return;
+    m_field = m_wayland ? TestField::onWayland(false)
+                        : std::make_unique<TestField>(m_fieldClass.isEmpty() ? kFieldClass : m_fieldClass);
+}
+
 QString DictationRig::showField()
 {
-    if (!m_field)
-        m_field = std::make_unique<TestField>(m_fieldClass.isEmpty() ? kFieldClass : m_fieldClass);
+    startField();
     if (!m_field->isRunning())
         return QStringLiteral("the test field application did not start");
     return focus(Target::Field);
@@ -195,12 +209,20 @@ QString DictationRig::focus(Target target)
     case Target::GtkEntry:
     case Target::GtkTextView:
         if (!m_gtkField)
-            m_gtkField = TestField::gtk();
+            m_gtkField = m_wayland ? TestField::onWayland(true) : TestField::gtk();
         if (!m_gtkField->isRunning())
             return QStringLiteral("the GTK test field did not start");
         if (!m_gtkField->show(target == Target::GtkEntry ? QStringLiteral("entry") : QStringLiteral("view")))
             return QStringLiteral("the GTK test field did not show");
         return waitForFront(m_targetPid = m_gtkField->pid(), QString(), true);
+    case Target::XwaylandGtkEntry:
+        if (!m_xwaylandGtkField)
+            m_xwaylandGtkField = TestField::gtk();
+        if (!m_xwaylandGtkField->isRunning())
+            return QStringLiteral("the GTK test field did not start on Xwayland");
+        if (!m_xwaylandGtkField->show(QStringLiteral("entry")))
+            return QStringLiteral("the GTK test field did not show on Xwayland");
+        return waitForFront(m_targetPid = m_xwaylandGtkField->pid(), QString(), true, true);
     case Target::Terminal: {
         // The program in the terminal keeps every byte it reads, unbuffered, where the rig reads it.
         const QString input = m_home->filePath(QStringLiteral("tmp/terminal-input"));
@@ -237,7 +259,7 @@ QString DictationRig::startWindow(
 
 // The window manager may make the window active later than the toolkit gives its field the
 // focus; a press before that finds no application in front.
-QString DictationRig::waitForFront(qint64 pid, const QString &appId, bool accessible)
+QString DictationRig::waitForFront(qint64 pid, const QString &appId, bool accessible, bool onX)
 {
     if (accessible
         && !QTest::qWaitFor(
@@ -247,6 +269,9 @@ QString DictationRig::waitForFront(qint64 pid, const QString &appId, bool access
             },
             kFocusMs))
         return QStringLiteral("the target never had the accessible focus");
+    // A native Wayland window is no X window: the accessible focus is all there is to see.
+    if (m_wayland && !onX)
+        return {};
     X11Workspace workspace;
     if (!QTest::qWaitFor(
             [&] {
@@ -268,8 +293,7 @@ QString DictationRig::launch(
     // The panel outlives each murmela: a new item is this launch's.
     const qsizetype itemsBefore = m_panel->registeredItems().size();
     // The field's program starts first, so that its window comes forward soon after murmela is ready.
-    if (!m_field)
-        m_field = std::make_unique<TestField>(m_fieldClass.isEmpty() ? kFieldClass : m_fieldClass);
+    startField();
     m_murmela.start(QStringLiteral(MURMELA_EXECUTABLE), QStringList());
     if (!m_murmela.waitForStarted(kLaunchMs))
         return QStringLiteral("murmela did not start: ") + m_murmela.errorString();
@@ -278,7 +302,8 @@ QString DictationRig::launch(
     const auto hotkeyListens = [&] {
         const QString text = log();
         const qsizetype started = text.indexOf(QLatin1String("] Hotkey started: "));
-        return started >= 0 && text.indexOf(QLatin1String("] Hotkey restarted: "), started) >= 0;
+        return started >= 0 && text.indexOf(QLatin1String("] Hotkey restarted: "), started) >= 0
+            && (!m_wayland || text.contains(QLatin1String("] Global shortcuts bound: ")));
     };
     const bool ready = QTest::qWaitFor(
         [&] {
@@ -363,6 +388,7 @@ void DictationRig::quit()
     output();
     m_field.reset();
     m_gtkField.reset();
+    m_xwaylandGtkField.reset();
     for (QProcess *window : {&m_terminal, &m_noText}) {
         if (window->state() == QProcess::NotRunning)
             continue;
@@ -467,6 +493,8 @@ TestField *DictationRig::targetField()
     case Target::GtkEntry:
     case Target::GtkTextView:
         return m_gtkField.get();
+    case Target::XwaylandGtkEntry:
+        return m_xwaylandGtkField.get();
     case Target::Terminal:
     case Target::NoText:
         break;

@@ -17,7 +17,7 @@
 #include "support/FakeStatusNotifierWatcher.h"
 #include "support/PulseAudioServer.h"
 #include "support/TempHome.h"
-#include "support/XTestKeyboard.h"
+#include "support/TestKeyboard.h"
 
 namespace murmela {
 class AtspiAccessibility;
@@ -48,11 +48,15 @@ public:
     static constexpr int kRate = 16000;
 
     // Where a dictation goes: the Qt test field (shown at each launch), its field amid 3,000
-    // accessible labels, the GTK 3 entry and text view, xterm, and xlogo (a window without text).
-    // The others start on first use and end with the launch.
-    enum class Target { Field, CrowdedField, GtkEntry, GtkTextView, Terminal, NoText };
+    // accessible labels, the GTK 3 entry and text view, xterm, and xlogo (a window without text);
+    // on Wayland the Qt field and the GTK ones are native Wayland clients, and XwaylandGtkEntry is
+    // the GTK entry on Xwayland. The others start on first use and end with the launch.
+    enum class Target { Field, CrowdedField, GtkEntry, GtkTextView, Terminal, NoText, XwaylandGtkEntry };
+    // X11: Xvfb and openbox, keys through XTEST. KWin: KWin on Wayland with Xwayland and the desktop
+    // portal (murmela binds its keys there), keys through KWin's fake input.
+    enum class Desktop { x11, kwinWayland };
 
-    DictationRig();
+    explicit DictationRig(Desktop desktop = Desktop::x11);
     ~DictationRig();
 
     DictationRig(const DictationRig &) = delete;
@@ -150,9 +154,10 @@ public:
 private:
     QString prepareHome(const QString &apiBase, const QJsonObject &config,
         const std::optional<StoredAuthTokens> &tokens, bool firstRun = false);
+    void startField();
     QString showField();
     TestField *targetField();
-    QString waitForFront(qint64 pid, const QString &appId, bool accessible);
+    QString waitForFront(qint64 pid, const QString &appId, bool accessible, bool onX = false);
     QString startWindow(QProcess &process, const QString &program, const QStringList &arguments, const QString &appId);
     qint64 logSize() const;
     bool pressKey(bool down);
@@ -165,7 +170,9 @@ private:
     std::unique_ptr<AtspiAccessibility> m_accessibility;
     std::unique_ptr<FakeStatusNotifierWatcher> m_panel;
     std::unique_ptr<FakeNotificationService> m_notices;
-    std::unique_ptr<XTestKeyboard> m_keyboard;
+    std::unique_ptr<TestKeyboard> m_keyboard;
+    const bool m_wayland;
+    std::unique_ptr<TestField> m_xwaylandGtkField;
     std::unique_ptr<TempHome> m_home;
     std::unique_ptr<TestField> m_field;
     QString m_fieldClass;
@@ -185,10 +192,11 @@ private:
 } // namespace murmela::test
 
 // main() of a program on the rig: a service that cannot start fails it with the reason.
-#define MURMELA_DICTATION_RIG_MAIN(TestObject)                                                                         \
+#define MURMELA_DICTATION_RIG_MAIN(TestObject) MURMELA_DICTATION_RIG_MAIN_ON(TestObject, x11)
+#define MURMELA_DICTATION_RIG_MAIN_ON(TestObject, desktopKind)                                                         \
     int main(int argc, char **argv)                                                                                    \
     {                                                                                                                  \
-        murmela::test::DictationRig rig;                                                                               \
+        murmela::test::DictationRig rig(murmela::test::DictationRig::Desktop::desktopKind);                            \
         if (!rig.errorString().isEmpty()) {                                                                            \
             qCritical("FAIL: the dictation rig did not start: %s", qPrintable(rig.errorString()));                     \
             return 1;                                                                                                  \
@@ -198,6 +206,7 @@ private:
             qCritical("FAIL: the dictation rig did not start: %s", qPrintable(failure));                               \
             return 1;                                                                                                  \
         }                                                                                                              \
+        murmela::test::settleTestEnvironment();                                                                        \
         TestObject test(rig);                                                                                          \
         const int status = QTest::qExec(&test, argc, argv);                                                            \
         rig.shutDown();                                                                                                \

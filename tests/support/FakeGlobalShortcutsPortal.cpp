@@ -132,7 +132,7 @@ void FakeGlobalShortcutsPortal::bindShortcuts(const QDBusMessage &message)
     for (const Bound &bound : std::as_const(m_bound))
         approved.append({bound.id,
             {{QStringLiteral("description"), bound.description},
-                {QStringLiteral("trigger_description"), bound.preferredTrigger}}});
+                {QStringLiteral("trigger_description"), m_descriptions.value(bound.id, bound.preferredTrigger)}}});
     m_connection.send(message.createReply(QVariant::fromValue(QDBusObjectPath(request))));
     if (m_choice == UserChoice::Decline)
         respond(request, 1, {});

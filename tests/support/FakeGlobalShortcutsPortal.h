@@ -3,6 +3,7 @@
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusVirtualObject>
+#include <QHash>
 #include <QStringList>
 #include <QVariantMap>
 
@@ -40,6 +41,8 @@ public:
     void setOffersGlobalShortcuts(bool offers) { m_offers = offers; }
     // CreateSession answers with an error.
     void setCreateSessionFails(bool fails) { m_createFails = fails; }
+    // How the desktop describes the trigger it bound for `id` (default: the preferred trigger).
+    void setTriggerDescription(const QString &id, const QString &text) { m_descriptions.insert(id, text); }
     int versionQueries() const { return m_versionQueries; }
     int createCalls() const { return m_createCalls; }
     // The session_handle_token of every CreateSession, in order.
@@ -79,6 +82,7 @@ private:
     int m_sessionsCreated = 0;
     int m_sessionsClosed = 0;
     QList<Bound> m_bound;
+    QHash<QString, QString> m_descriptions;
 };
 
 } // namespace murmela::test

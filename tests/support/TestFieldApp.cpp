@@ -205,6 +205,9 @@ namespace {
 
 void setWindowClass(QWidget *window, const QByteArray &instance, const QByteArray &className)
 {
+    // A native Wayland window has no X class.
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        return;
     Display *display = XOpenDisplay(nullptr);
     if (!display)
         return;

@@ -4,6 +4,19 @@
 
 #include "support/TestClassRegistry.h"
 
+namespace murmela::test {
+
+// QTest::qExec adds QT_QTESTLIB_RUNNING to the environment. Adding a variable may move the
+// environment's array, and a thread the test object already started (an accessibility worker
+// opening its X display reads DISPLAY) can read the freed one: set before any test object exists,
+// qExec only replaces its value.
+inline void settleTestEnvironment()
+{
+    qputenv("QT_QTESTLIB_RUNNING", "1");
+}
+
+} // namespace murmela::test
+
 // A module's test classes share one program, which runs the class named by its first argument
 // (CTest passes it). Each class keeps the start QTEST_MAIN or QTEST_GUILESS_MAIN would give it:
 // the same application object, the same source path; Qt's own set-up macros make both.
@@ -15,6 +28,7 @@
     {                                                                                                                  \
         QT_PREPEND_NAMESPACE(QTest::Internal::callInitMain)<TestObject>();                                             \
         __VA_ARGS__                                                                                                    \
+        murmela::test::settleTestEnvironment();                                                                        \
         TestObject tc;                                                                                                 \
         QTEST_SET_MAIN_SOURCE_PATH                                                                                     \
         return QTest::qExec(&tc, argc, argv);                                                                          \

@@ -34,14 +34,4 @@ bool XTestKeyboard::key(unsigned long keysym, bool down)
     return true;
 }
 
-bool XTestKeyboard::tapChord(const QList<unsigned long> &keysyms)
-{
-    bool ok = true;
-    for (unsigned long keysym : keysyms)
-        ok = key(keysym, true) && ok;
-    for (auto it = keysyms.rbegin(); it != keysyms.rend(); ++it)
-        ok = key(*it, false) && ok;
-    return ok;
-}
-
 } // namespace murmela::test

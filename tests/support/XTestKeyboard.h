@@ -1,13 +1,11 @@
 #pragma once
 
-#include <QList>
-#include <QString>
+#include "support/TestKeyboard.h"
 
 namespace murmela::test {
 
-// The keyboard of the test's X display, pressed through XTEST as a person would. Keys are X
-// keysyms (XK_… of X11/keysym.h).
-class XTestKeyboard final
+// The keyboard of the test's X display, pressed through XTEST.
+class XTestKeyboard final : public TestKeyboard
 {
 public:
     XTestKeyboard(); // opens the display of $DISPLAY
@@ -16,12 +14,8 @@ public:
     XTestKeyboard &operator=(const XTestKeyboard &) = delete;
 
     // Empty when the display opened and has XTEST, else what is missing.
-    QString error() const { return m_error; }
-    // Presses or releases the key of `keysym` and waits until the server has it; false when the
-    // display's keyboard has no such key.
-    bool key(unsigned long keysym, bool down);
-    // Presses `keysyms` in order, then releases them in reverse (modifiers first: a chord).
-    bool tapChord(const QList<unsigned long> &keysyms);
+    QString error() const override { return m_error; }
+    bool key(unsigned long keysym, bool down) override;
 
 private:
     void *m_display = nullptr;

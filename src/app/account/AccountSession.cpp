@@ -56,6 +56,11 @@ QString AccountSession::apiBaseURL() const
     return m_configStore.config().apiBaseURL;
 }
 
+bool AccountSession::historySyncEnabled() const
+{
+    return m_configStore.config().cloudHistorySync;
+}
+
 std::optional<QString> AccountSession::microphoneDeviceID() const
 {
     return m_configStore.config().microphoneDeviceID;

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include "base/RawValues.h"
+#include "mind/capture/MindCaptureRequest.h"
 
 namespace murmela {
 
@@ -32,7 +33,7 @@ struct NotesCaptureRequest
     bool operator==(const NotesCaptureRequest &) const = default;
 };
 
-// What a link or a desktop shortcut hands to the Self and Mind capture pipelines.
+// What a link or a desktop shortcut hands to the Self capture pipeline; Mind's request is its own.
 struct SelfCaptureRequest
 {
     enum class Source { MenuBar, DeepLink, Services, InApp };
@@ -44,23 +45,6 @@ struct SelfCaptureRequest
     std::optional<QString> mode;
 
     bool operator==(const SelfCaptureRequest &) const = default;
-};
-
-struct MindCaptureRequest
-{
-    enum class Source { MenuBar, DeepLink, Services, InApp, DictationRoute };
-    enum class Action { OpenMind, SaveText };
-
-    Source source = Source::InApp;
-    Action action = Action::OpenMind;
-    std::optional<QString> text;
-    std::optional<QString> notebookTitle;
-    std::optional<QString> notebookID;
-    std::optional<QString> sourceTitle;
-    std::optional<QString> ruleID;
-    std::optional<QString> fallbackNotebookID;
-
-    bool operator==(const MindCaptureRequest &) const = default;
 };
 
 } // namespace murmela

@@ -72,6 +72,12 @@ void AppLinks::setPipelines(Pipelines pipelines)
     rebuild();
 }
 
+void AppLinks::setDispatchMind(std::function<void(const MindCaptureRequest &)> dispatch)
+{
+    m_pipelines.dispatchMind = std::move(dispatch);
+    rebuild();
+}
+
 void AppLinks::rebuild()
 {
     QPointer<AppDelegate> app(&m_app);

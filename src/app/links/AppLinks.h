@@ -34,6 +34,8 @@ public:
     ~AppLinks() override;
 
     void setPipelines(Pipelines pipelines);
+    // Mind's pipeline alone, leaving the others as they are.
+    void setDispatchMind(std::function<void(const MindCaptureRequest &)> dispatch);
     DeepLinkRouter &router() { return *m_router; }
     const ServiceTargets &serviceTargets() const { return m_serviceTargets; }
 

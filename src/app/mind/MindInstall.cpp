@@ -1,15 +1,56 @@
 #include "app/mind/MindInstall.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QPointer>
 
 #include "account/AuthStore.h"
 #include "app/AppDelegate.h"
+#include "app/account/AccountSession.h"
+#include "app/links/AppLinks.h"
+#include "app/runtime/ShellRuntime.h"
+#include "base/Coro.h"
+#include "dictation/session/CaptureRouterService.h"
+#include "dictation/session/RecordingHUD.h"
+#include "foundation/L10n/AppLanguageStore.h"
+#include "foundation/NetworkMonitor.h"
 #include "foundation/navigation/MindChatDraftController.h"
 #include "mind/library/MindNotebookKeychain.h"
+#include "mind/capture/CaptureRouting.h"
+#include "mind/capture/MindCaptureIngest.h"
+#include "mind/ui/CaptureConfirmDialog.h"
 #include "mind/ui/MindView.h"
 #include "mind/window/MindWindowModel.h"
 
 namespace murmela {
+
+namespace {
+
+// Files delivered dictations into Mind by the user's capture rules, with the HUD's notice or the
+// confirm dialog.
+class MindDictationRouter final : public CaptureRouterService
+{
+public:
+    QCoro::Task<void> maybeRouteDictation(
+        QString polished, QString appBundleID, QString baseURL, QString token, RecordingHUD *hud) override
+    {
+        CaptureRouting::CaptureRoutingUI ui;
+        ui.notice
+            = [hud](QString snippet, QString matchedBy, QString title, double seconds, std::function<void()> done) {
+                  if (hud)
+                      hud->showMindCapturePreview(snippet, matchedBy, title, seconds, std::move(done));
+                  else
+                      done();
+              };
+        ui.confirm = [](QString title, QString matchedBy, QString snippet, QString suggested, QString,
+                         bool allowDontAsk, std::function<void(CaptureRouting::CaptureDecision)> answered) {
+            CaptureConfirmDialog::present(title, matchedBy, snippet, suggested, allowDontAsk, std::move(answered));
+        };
+        co_await CaptureRouting::routeDictation(polished, appBundleID, baseURL, token, std::move(ui));
+    }
+};
+
+} // namespace
 
 void installMindWindow(AppDelegate &app)
 {
@@ -21,8 +62,40 @@ void installMindWindow(AppDelegate &app)
         // Tokens verified or read in this run open the lock gate at once; others are read
         // by the password view, which then opens it.
         model->setUnlockTokenLookup([](const QString &id) { return MindNotebookKeychain::shared().known(id); });
-        return new MindView(model);
+        auto *view = new MindView(model);
+        view->setSignInHandler([self] {
+            if (self)
+                self->showLogin();
+        });
+        return view;
     });
+}
+
+void installMindCapture(AppDelegate &app)
+{
+    QPointer<AppDelegate> self(&app);
+    MindCaptureIngest::Environment environment;
+    environment.host = &app.accountSession();
+    environment.signedIn = [self] { return self && self->authStore().isLoggedIn(); };
+    environment.network = &NetworkMonitor::shared();
+    environment.keepUnqueued = [](const QString &text) {
+        QGuiApplication::clipboard()->setText(text);
+        return AppLanguageStore::shared().t(u"mind.saveToMindOnClipboard");
+    };
+    MindCaptureIngest::install(std::move(environment));
+    app.links().setDispatchMind([](const MindCaptureRequest &request) { MindCapturePipeline::dispatch(request); });
+
+    static MindDictationRouter router;
+    CaptureRouterService::setShared(&router);
+
+    ShellHooks &hooks = app.shellHooks();
+    std::function<void()> previous = hooks.drainCaptureOutboxes;
+    hooks.drainCaptureOutboxes = [previous] {
+        if (previous)
+            previous();
+        detach([]() -> QCoro::Task<void> { co_await MindCaptureIngest::drainOutbox(); }(),
+            QStringLiteral("Mind outbox drain"));
+    };
 }
 
 } // namespace murmela

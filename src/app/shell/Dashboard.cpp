@@ -36,7 +36,8 @@ DashboardPermissions DashboardPermissions::system()
                 return MicrophonePermission::systemStatus() == MicrophonePermission::SystemStatus::granted
                     || MicrophonePermission::cachedFunctionalAccess().value_or(false);
             },
-        [] { return PermissionsStore::isAccessibilityTrusted(); }, [] { PermissionsStore::recordCurrentState(); }};
+        [] { return PermissionsStore::isAccessibilityTrusted(); }, [] { PermissionsStore::recordCurrentState(); },
+        [] { return PermissionsStore::needsAccessibilityRetoggle() || PermissionsStore::needsMicRetoggle(); }};
 }
 
 MainWindowState::MainWindowState(
@@ -47,8 +48,7 @@ MainWindowState::MainWindowState(
     , m_readings(std::move(readings))
     , m_apiStatus(kPlaceholder)
 {
-    m_micOK = m_readings.microphone && m_readings.microphone();
-    m_axOK = m_readings.accessibility && m_readings.accessibility();
+    readPermissions();
 }
 
 MainWindowState::~MainWindowState() = default;
@@ -73,20 +73,37 @@ const char16_t *MainWindowState::statusMessageKey(Status status)
     return u"main.permissions";
 }
 
+bool MainWindowState::readPermissions()
+{
+    const bool micOK = m_readings.microphone && m_readings.microphone();
+    const bool axOK = m_readings.accessibility && m_readings.accessibility();
+    // Asked only while a grant is missing: that is when the guide shows it.
+    const bool retoggle = !(micOK && axOK) && m_readings.retoggle && m_readings.retoggle();
+    const bool same = micOK == m_micOK && axOK == m_axOK && retoggle == m_retoggle;
+    m_micOK = micOK;
+    m_axOK = axOK;
+    m_retoggle = retoggle;
+    return !same;
+}
+
 void MainWindowState::refreshPermissions()
 {
-    m_micOK = m_readings.microphone && m_readings.microphone();
-    m_axOK = m_readings.accessibility && m_readings.accessibility();
+    const bool moved = readPermissions();
     if (m_readings.record)
         m_readings.record();
-    Q_EMIT changed();
+    // Every appearance and every check asks again; the dashboard is laid out again only for news.
+    if (moved)
+        Q_EMIT changed();
 }
 
 void MainWindowState::resetLocalizedDefaults()
 {
-    m_testStatus = t(u"main.testDefault");
-    if (m_apiStatus == kPlaceholder)
-        m_apiStatus = t(u"main.checking");
+    const QString testStatus = t(u"main.testDefault");
+    const QString apiStatus = m_apiStatus == kPlaceholder ? t(u"main.checking") : m_apiStatus;
+    if (testStatus == m_testStatus && apiStatus == m_apiStatus)
+        return;
+    m_testStatus = testStatus;
+    m_apiStatus = apiStatus;
     Q_EMIT changed();
 }
 

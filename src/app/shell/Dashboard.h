@@ -22,6 +22,8 @@ struct DashboardPermissions
     std::function<bool()> accessibility;
     // Remembers the grants of the moment (called after every reading).
     std::function<void()> record;
+    // A grant given before must be given again (the guide then says so); none when empty.
+    std::function<bool()> retoggle;
 
     static DashboardPermissions system();
 };
@@ -43,6 +45,7 @@ public:
 
     bool micOK() const { return m_micOK; }
     bool axOK() const { return m_axOK; }
+    bool needsRetoggle() const { return m_retoggle; }
     const QString &apiStatus() const { return m_apiStatus; }
     bool isTestRecording() const { return m_isTestRecording; }
     bool isNoteRecording() const { return m_isNoteRecording; }
@@ -52,9 +55,10 @@ public:
     // The localisation key of the header's status message.
     static const char16_t *statusMessageKey(Status status);
 
-    // Re-reads the microphone and accessibility.
+    // Re-reads the microphone and accessibility; announces a change only when a reading changed.
     void refreshPermissions();
-    // The texts shown before any result: the test status, and "checking" in place of the placeholder.
+    // The texts shown before any result: the test status, and "checking" in place of the
+    // placeholder; announces a change only when a text changed.
     void resetLocalizedDefaults();
     // Probes the service and sets apiStatus; never throws.
     QCoro::Task<void> checkAPI();
@@ -82,6 +86,8 @@ Q_SIGNALS:
     void changed();
 
 private:
+    // Reads the grants; true when a reading differs from the one held.
+    bool readPermissions();
     void setApiStatus(const QString &status);
     void persistFallback(const QString &alternateBase);
 
@@ -90,6 +96,7 @@ private:
     DashboardPermissions m_readings;
     bool m_micOK = false;
     bool m_axOK = false;
+    bool m_retoggle = false;
     QString m_apiStatus;
     bool m_isTestRecording = false;
     bool m_isNoteRecording = false;

@@ -1,5 +1,8 @@
 #include "app/shell/MainWindowView.h"
 
+#include <algorithm>
+#include <array>
+
 #include <QApplication>
 #include <QClipboard>
 #include <QFrame>
@@ -26,9 +29,9 @@
 #include "app/capture/NotesHotkeyMonitor.h"
 #include "base/Coro.h"
 #include "base/NotificationCenter.h"
-#include "dictation/audio/PermissionsStore.h"
 #include "dictation/engines/ModelManager.h"
 #include "foundation/L10n/AppLanguageStore.h"
+#include "foundation/appearance/InkedIcon.h"
 #include "foundation/appearance/MindColorContrast.h"
 #include "foundation/config/ConfigStore.h"
 
@@ -40,6 +43,7 @@ const QColor kGreen(0x2e, 0x9d, 0x4f);
 const QColor kOrange(0xd9, 0x82, 0x2b);
 const QColor kPurple(0x8e, 0x44, 0xad);
 constexpr int kQuickOpenColumns = 4;
+constexpr int kContentAfterFrameMs = 100;
 
 QString t(QStringView key)
 {
@@ -69,9 +73,53 @@ QColor readableOn(const QPalette &palette, const QColor &tone)
     return MindColorContrast::readable({palette.color(QPalette::Window), palette.color(QPalette::Button)}, tone, 4.5);
 }
 
+// A label that remembers its heights for the last few widths asked. Every layout pass of the column
+// asks each label again, at the scroll area's width with and without its bar, and a selectable
+// label answers by laying its text out as a document twice. The dashboard's labels keep their text
+// and format once built, so only what changes the text's metrics forgets the heights.
+class WrappedLabel final : public QLabel
+{
+public:
+    using QLabel::QLabel;
+
+    int heightForWidth(int width) const override
+    {
+        for (const auto &[known, height] : m_heights) {
+            if (known == width)
+                return height;
+        }
+        const int height = QLabel::heightForWidth(width);
+        std::rotate(m_heights.rbegin(), m_heights.rbegin() + 1, m_heights.rend());
+        m_heights.front() = {width, height};
+        return height;
+    }
+
+protected:
+    bool event(QEvent *event) override
+    {
+        switch (event->type()) {
+        case QEvent::FontChange:
+        case QEvent::StyleChange:
+        case QEvent::ApplicationFontChange:
+        case QEvent::Polish:
+        case QEvent::ScreenChangeInternal:
+        case QEvent::ContentsRectChange:
+        case QEvent::LayoutDirectionChange:
+            m_heights.fill({-1, 0});
+            break;
+        default:
+            break;
+        }
+        return QLabel::event(event);
+    }
+
+private:
+    mutable std::array<std::pair<int, int>, 4> m_heights {{{-1, 0}, {-1, 0}, {-1, 0}, {-1, 0}}};
+};
+
 QLabel *label(const QString &text, int style = Plain, std::optional<QColor> color = std::nullopt)
 {
-    auto *result = new QLabel(text);
+    auto *result = new WrappedLabel(text);
     result->setWordWrap(true);
     result->setTextInteractionFlags(Qt::TextSelectableByMouse);
     QFont font = result->font();
@@ -105,15 +153,13 @@ QLabel *symbol(const QString &iconName, const QColor &color, qreal scale = 1.4)
     auto *result = new QLabel;
     result->setObjectName(iconName);
     const int side = qRound(result->fontMetrics().height() * scale);
-    const QIcon icon = QIcon::fromTheme(iconName, QIcon(QStringLiteral(":/icons/status/%1.svg").arg(iconName)));
     const qreal ratio = result->devicePixelRatioF();
-    QPixmap pixmap = icon.pixmap(QSize(side, side), ratio);
-    // Symbolic icons are drawn in one colour: the symbol's own takes its place.
-    QPainter painter(&pixmap);
-    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
-    painter.fillRect(pixmap.rect(), color);
-    painter.end();
-    result->setPixmap(pixmap);
+    result->setPixmap(inkedPixmap(
+        QStringLiteral("status/") + iconName,
+        [&iconName] {
+            return QIcon::fromTheme(iconName, QIcon(QStringLiteral(":/icons/status/%1.svg").arg(iconName)));
+        },
+        side, color, ratio));
     result->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
     result->setMinimumWidth(side + 4);
     return result;
@@ -172,6 +218,7 @@ QWidget *permissionRow(const QString &title, bool ok, std::function<void()> acti
 }
 
 const char *const kRowKey = "dashboardRow";
+const char *const kDescriptionKey = "dashboardRowDescription";
 
 // Adds a row of the dashboard under a name of its own, by which a rebuild finds it again.
 void addRow(QVBoxLayout &column, QWidget *row, const char *key)
@@ -300,6 +347,8 @@ MainWindowView::MainWindowView(AuthStore &authStore, ConfigStore &configStore, M
     m_scroll->setMinimumSize(560, 640);
     outer->addWidget(m_scroll);
 
+    // The first content already holds the texts of appearing, so appearing changes none of them.
+    m_state.resetLocalizedDefaults();
     connect(&m_state, &MainWindowState::changed, this, &MainWindowView::scheduleRebuild);
     connect(&m_authStore, &AuthStore::isLoggedInChanged, this, &MainWindowView::scheduleRebuild);
     connect(&m_authStore, &AuthStore::emailChanged, this, &MainWindowView::scheduleRebuild);
@@ -323,8 +372,44 @@ MainWindowView::~MainWindowView() = default;
 void MainWindowView::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    if (!event->spontaneous())
-        refreshAll();
+    if (event->spontaneous())
+        return;
+    if (!m_appeared) {
+        m_appeared = true;
+        showContentAfterFirstFrame();
+    }
+    refreshAll();
+}
+
+void MainWindowView::showContentAfterFirstFrame()
+{
+    // The window's first frame draws the shell around an empty dashboard, and the rows come in
+    // the frame after, once the event loop has turned: drawing both at once held the main
+    // thread (and a key pressed meanwhile) for longer than a frame. Laid out already, the rows
+    // only wait to be drawn.
+    m_scroll->widget()->hide();
+    m_contentWaitsForFrame = true;
+    m_scroll->viewport()->installEventFilter(this);
+    // A window that is never drawn (no compositor answer, a hidden desktop) shows them all the same.
+    QTimer::singleShot(kContentAfterFrameMs, this, &MainWindowView::showContent);
+}
+
+bool MainWindowView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (m_contentWaitsForFrame && watched == m_scroll->viewport() && event->type() == QEvent::Paint) {
+        m_scroll->viewport()->removeEventFilter(this);
+        QTimer::singleShot(0, this, &MainWindowView::showContent);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void MainWindowView::showContent()
+{
+    if (!m_contentWaitsForFrame)
+        return;
+    m_contentWaitsForFrame = false;
+    m_scroll->viewport()->removeEventFilter(this);
+    m_scroll->widget()->show();
 }
 
 void MainWindowView::refreshAll()
@@ -366,6 +451,9 @@ void MainWindowView::rebuildNow()
     column->setSpacing(16);
     build(*column);
     column->addStretch();
+    // Described before they are shown, and kept with them: a shown row is described only once.
+    for (QWidget *row : rowsOf(*column))
+        row->setProperty(kDescriptionKey, describe(*row));
     if (keepUnchangedRows(*content)) {
         delete content;
         return;
@@ -398,7 +486,7 @@ bool MainWindowView::keepUnchangedRows(QWidget &fresh)
         QWidget *after = freshRows.at(i);
         QWidget *before = i < shownColumn->count() ? shownColumn->itemAt(i)->widget() : nullptr;
         const bool paired = before && rowKey(*before) == freshKeys.at(i);
-        if (paired && describe(*before) == describe(*after))
+        if (paired && before->property(kDescriptionKey) == after->property(kDescriptionKey))
             continue;
         freshColumn->removeWidget(after);
         if (paired) {
@@ -538,7 +626,7 @@ void MainWindowView::build(QVBoxLayout &column)
 
     // 4. Accessibility guide.
     if (!ready) {
-        const bool retoggle = PermissionsStore::needsAccessibilityRetoggle() || PermissionsStore::needsMicRetoggle();
+        const bool retoggle = m_state.needsRetoggle();
         QVBoxLayout *guide = nullptr;
         QGroupBox *group = box(retoggle ? u"ax.retoggleTitle" : u"ax.title", guide);
         group->setObjectName(QStringLiteral("accessibilityGuide"));

@@ -76,8 +76,11 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void showContentAfterFirstFrame();
+    void showContent();
     void scheduleRebuild();
     QCoro::Task<void> refreshOnNotification();
     void build(QVBoxLayout &column);
@@ -95,6 +98,7 @@ private:
     QScrollArea *m_scroll = nullptr;
     bool m_rebuildPending = false;
     bool m_appeared = false;
+    bool m_contentWaitsForFrame = false;
 };
 
 } // namespace murmela

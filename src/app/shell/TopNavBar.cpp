@@ -12,6 +12,7 @@
 
 #include "app/shell/SelfCaptureOutboxBadgeStore.h"
 #include "foundation/L10n/AppLanguageStore.h"
+#include "foundation/appearance/InkedIcon.h"
 #include "foundation/navigation/DirtyStateRegistry.h"
 #include "foundation/navigation/NavRailPreferences.h"
 #include "foundation/navigation/NavigationOrchestrator.h"
@@ -58,16 +59,6 @@ QFont faceFont(bool active)
     font.setPixelSize(12);
     font.setWeight(active ? QFont::DemiBold : QFont::Medium);
     return font;
-}
-
-// The icon drawn as a silhouette in `colour`, so theme icons of any colour match the bar.
-QPixmap tinted(const QIcon &icon, int size, const QColor &colour, qreal ratio)
-{
-    QPixmap pixmap = icon.pixmap(QSize(size, size), ratio);
-    QPainter painter(&pixmap);
-    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
-    painter.fillRect(pixmap.rect(), colour);
-    return pixmap;
 }
 
 } // namespace
@@ -128,7 +119,10 @@ void TopNavTab::paintEvent(QPaintEvent *)
     const QColor foreground = m_active ? text : withAlpha(text, 0.6);
     const int padding = m_collapsed ? kCollapsedPadding : kPadding;
     const QRect iconRect(padding, (kRowHeight - kIconSize) / 2, kIconSize, kIconSize);
-    painter.drawPixmap(iconRect, tinted(navigationIcon(m_systemImage), kIconSize, foreground, devicePixelRatioF()));
+    painter.drawPixmap(iconRect,
+        inkedPixmap(
+            QStringLiteral("nav/") + m_systemImage, [this] { return navigationIcon(m_systemImage); }, kIconSize,
+            foreground, devicePixelRatioF()));
     if (m_dot != NavDot::None) {
         painter.setPen(Qt::NoPen);
         painter.setBrush(m_dot == NavDot::SaveFailed ? kDotError : kDotOrange);
@@ -166,8 +160,9 @@ TopNavBar::TopNavBar(NavigationSection activeSection, DirtyStateRegistry &dirtyR
         brand->setContentsMargins(12, 0, 0, 0);
         brand->setSpacing(8);
         auto *bolt = new QLabel(m_brand);
-        bolt->setPixmap(
-            tinted(QIcon(QStringLiteral(":/icons/nav/bolt.fill.svg")), 11, kCtaYellow, devicePixelRatioF()));
+        bolt->setPixmap(inkedPixmap(
+            QStringLiteral("nav/bolt.fill"), [] { return QIcon(QStringLiteral(":/icons/nav/bolt.fill.svg")); }, 11,
+            kCtaYellow, devicePixelRatioF()));
         auto *name = new QLabel(QStringLiteral("Murmela Mind"), m_brand);
         QFont nameFont = name->font();
         nameFont.setPixelSize(12);

@@ -66,6 +66,8 @@ public:
             return;
         if (m_root) {
             layout()->removeWidget(m_root);
+            // Hidden first, as a closed window's view: its close step saves what it holds.
+            m_root->hide();
             m_root->deleteLater();
         }
         m_root = root;
@@ -224,6 +226,14 @@ void WindowSlots::release(QWidget *window)
             held = nullptr;
             Q_EMIT windowReleased(slot);
         }
+    }
+}
+
+void WindowSlots::hideAll()
+{
+    for (const auto &[slot, window] : m_windows) {
+        if (window)
+            window->hide();
     }
 }
 

@@ -80,6 +80,9 @@ public:
     void raise(WindowSlot slot);
     // Empties every slot holding `window`.
     void release(QWidget *window);
+    // Hides every held window, and so lets each view take its close step (the notes window saves
+    // the open draft): at quit, before anything is deleted.
+    void hideAll();
     // Opens again every visible window whose title and content follow the UI language.
     void refreshVisible();
     // Titles every held window in the current language; the voice library keeps its title.

@@ -4,6 +4,7 @@
 #include "app/AppDelegate.h"
 #include "app/account/AccountSession.h"
 #include "app/account/SignInShell.h"
+#include "app/runtime/ShellRuntime.h"
 
 namespace murmela {
 
@@ -11,8 +12,10 @@ void startBackgroundWork(AppDelegate &app)
 {
     app.syncNow();
     app.startPeriodicSync();
-    // The notes outbox drains with the notes' start-up; Self and Mind queue no captures here.
-    AppDelegate::standIn(QStringLiteral("the capture outbox of Self and Mind"));
+    // The notes outbox drains with the notes' start-up; Self queues no captures here.
+    AppDelegate::standIn(QStringLiteral("the capture outbox of Self"));
+    if (app.shellHooks().drainCaptureOutboxes)
+        app.shellHooks().drainCaptureOutboxes();
     // Session validation, then the service health probe (once the event loop runs).
     app.accountSession().startAfterLaunch([&app] {
         if (app.authStore().isLoggedIn()) {

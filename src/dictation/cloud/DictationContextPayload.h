@@ -55,6 +55,8 @@ struct DictationContextPayload
     QString punctEngine = QStringLiteral("rules_pause");
     bool whisperMode = false;
     QStringList nameHints;
+    // What capture rules match on: the window's desktop-file id, else `app.bundleId`. Not sent.
+    QString captureAppId;
 
     static auto jsonFields()
     {

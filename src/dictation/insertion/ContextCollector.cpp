@@ -50,7 +50,10 @@ DictationContextPayload ContextCollector::buildPayload(
             payload.app.bundleId = app->appId;
         if (!app->name.isEmpty())
             payload.app.name = app->name;
+        payload.captureAppId = m_workspace.desktopFileId(*app);
     }
+    if (payload.captureAppId.isEmpty())
+        payload.captureAppId = payload.app.bundleId;
     payload.app.category = categorize(payload.app.bundleId, payload.app.name);
     const TextboxReadResult field = readTextboxContext();
     payload.textbox = {field.before, field.selected, field.after};

@@ -35,6 +35,7 @@ void DictationTargetTracker::captureDictationContext(
     if (!m_tracker.isExternal(payload.app.bundleId) && dictationTargetBundleId) {
         // This application came forward meanwhile: the target of the press stands.
         payload.app.bundleId = *dictationTargetBundleId;
+        payload.captureAppId = *dictationTargetBundleId;
         MurmelaLog::info(QStringLiteral("Dictation target kept from the press: ") + *dictationTargetBundleId);
     }
     capturedContext = payload;

@@ -307,7 +307,8 @@ QCoro::Task<void> DictationDelivery::insertResult(
         const QString displayName = payload.app.name.isEmpty() ? payload.app.bundleId : payload.app.name;
         const QString eventID = QStringLiteral("dictation:%1").arg(sessionID);
         const bool privateMode = config.privacyMode == PrivacyMode::Private;
-        const QString bundleId = payload.app.bundleId;
+        // Capture rules match the desktop-file id where the window gives one.
+        const QString bundleId = payload.captureAppId.isEmpty() ? payload.app.bundleId : payload.captureAppId;
         QCoro::Task<void> route
             = routeCaptureTask(self, config.apiBaseURL, polished, bundleId, displayName, eventID, privateMode);
         detach(std::move(route), QStringLiteral("capture routing"));

@@ -23,21 +23,27 @@ struct OutboxTexts
     const char16_t *retry;
     const char *helpCategory;
     const char *helpSlug;
+    const char16_t *failedHeading;
+    const char *themeIcon;
 };
 
 OutboxTexts textsOf(CaptureOutboxKind kind)
 {
     switch (kind) {
+    case CaptureOutboxKind::mind:
+        return {u"mindOutboxBanner", u"mind.outboxBanner", u"mind.outboxRetry", "troubleshooting", "sync-outbox",
+            u"mind.outboxFailed", "applications-science"};
     case CaptureOutboxKind::notes:
         break;
     }
-    return {u"notes.outboxBanner", u"notes.outboxBanner", u"notes.outboxRetry", "troubleshooting", "sync-outbox"};
+    return {u"notes.outboxBanner", u"notes.outboxBanner", u"notes.outboxRetry", "troubleshooting", "sync-outbox",
+        u"notes.outboxFailed", "mail-folder-inbox"};
 }
 
-// The tray symbol: the theme's inbox, else the bundled outline in the text colour.
-QPixmap traySymbol(const QWidget &widget)
+// The kind's symbol from the theme, else the bundled tray outline in the text colour.
+QPixmap traySymbol(const QWidget &widget, CaptureOutboxKind kind)
 {
-    const QIcon themed = QIcon::fromTheme(QStringLiteral("mail-folder-inbox"));
+    const QIcon themed = QIcon::fromTheme(QLatin1String(textsOf(kind).themeIcon));
     const qreal ratio = widget.devicePixelRatioF();
     if (!themed.isNull())
         return themed.pixmap(QSize(16, 16), ratio);
@@ -70,7 +76,7 @@ CaptureOutboxBanner::CaptureOutboxBanner(
     row->setSpacing(8);
     column->addLayout(row);
     m_symbol = new QLabel(this);
-    m_symbol->setPixmap(traySymbol(*this));
+    m_symbol->setPixmap(traySymbol(*this, m_kind));
     m_symbol->setAccessibleName(QStringLiteral("tray"));
     row->addWidget(m_symbol);
     m_message = new QLabel(this);
@@ -105,7 +111,7 @@ void CaptureOutboxBanner::changeEvent(QEvent *event)
     QFrame::changeEvent(event);
     // The drawn symbol takes the new scheme's text colour.
     if (event->type() == QEvent::PaletteChange)
-        m_symbol->setPixmap(traySymbol(*this));
+        m_symbol->setPixmap(traySymbol(*this, m_kind));
 }
 
 void CaptureOutboxBanner::setCount(int count)
@@ -151,7 +157,7 @@ void CaptureOutboxBanner::rebuildFailedRows()
     if (m_failed.isEmpty())
         return;
     AppLanguageStore &language = AppLanguageStore::shared();
-    auto *heading = new QLabel(language.t(u"notes.outboxFailed"), m_failedBox);
+    auto *heading = new QLabel(language.t(textsOf(m_kind).failedHeading), m_failedBox);
     heading->setObjectName(objectName() + QStringLiteral(".failedHeading"));
     heading->setWordWrap(true);
     m_failedRows->addWidget(heading);

@@ -15,7 +15,7 @@ class QVBoxLayout;
 namespace murmela {
 
 // Whose outbox a banner speaks for.
-enum class CaptureOutboxKind { notes };
+enum class CaptureOutboxKind { notes, mind };
 
 // A capture its outbox failed to write again and again: the banner keeps its words reachable.
 struct CaptureOutboxFailedEntry

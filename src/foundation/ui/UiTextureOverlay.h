@@ -17,6 +17,9 @@ public:
     UiTexture texture() const { return m_texture; }
     void setTexture(UiTexture texture);
 
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
 private:
     UiTexture m_texture = UiTexture::None;
 };

@@ -43,6 +43,8 @@ struct MindChatMessage
     QList<MindChatCitation> citations;
     std::optional<QDateTime> createdAt;
 
+    bool operator==(const MindChatMessage &) const = default;
+
     // "user" and "system" exactly give their roles; every other role reads as an answer.
     static MindChatMessage fromAPI(const MindClient::ChatMessage &message);
     static std::optional<Role> roleFromRaw(const QString &raw);

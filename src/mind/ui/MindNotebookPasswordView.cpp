@@ -195,11 +195,14 @@ void MindNotebookPasswordView::update()
 QCoro::Task<void> MindNotebookPasswordView::refreshLockState()
 {
     QPointer guard(this);
+    // A verify that answers while this look is under way has the last word.
+    const int answers = m_lockAnswers;
+    const auto stale = [&] { return !guard || m_lockAnswers != answers; };
     const auto found = co_await credentials();
-    if (!guard || !found)
+    if (stale() || !found)
         co_return;
     const auto state = co_await outcomeOf(MindClient::notebookLockState(found->baseURL, found->token, m_notebookID));
-    if (!guard)
+    if (stale())
         co_return;
     if (!state) {
         m_error = state.failure;
@@ -212,7 +215,7 @@ QCoro::Task<void> MindNotebookPasswordView::refreshLockState()
         co_return;
     }
     const auto token = co_await m_keychain->loadUnlockToken(m_notebookID);
-    if (!guard)
+    if (stale())
         co_return;
     if (token) {
         update();
@@ -236,6 +239,7 @@ QCoro::Task<void> MindNotebookPasswordView::verify()
         MindClient::verifyNotebookPassword(found->baseURL, found->token, m_notebookID, m_verifyField->text()));
     if (!guard)
         co_return;
+    ++m_lockAnswers;
     if (!answer) {
         m_error = answer.failure;
     } else if (answer.value->ok && answer.value->unlock_token) {

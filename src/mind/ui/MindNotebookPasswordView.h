@@ -59,6 +59,8 @@ private:
     bool m_busy = false;
     bool m_verified = false;
     bool m_shownOnce = false;
+    // Bumped by each answer of the service that settles the lock, so an older look at it gives way.
+    int m_lockAnswers = 0;
     std::optional<QString> m_error;
 
     QStackedWidget *m_screens;

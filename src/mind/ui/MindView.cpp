@@ -1,70 +1,57 @@
 #include "mind/ui/MindView.h"
 
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QFileDialog>
-#include <QFrame>
-#include <QHBoxLayout>
+#include <QGraphicsOpacityEffect>
 #include <QLabel>
-#include <QListWidget>
-#include <QLocale>
-#include <QPointer>
 #include <QPushButton>
-#include <QStackedWidget>
+#include <QPointer>
 #include <QVBoxLayout>
 
 #include "base/Coro.h"
 #include "foundation/L10n/AppLanguageStore.h"
-#include "mind/library/MindNotebookKeychain.h"
-#include "mind/ui/MindLibraryGridView.h"
-#include "mind/ui/MindNotebookACLView.h"
-#include "mind/ui/MindNotebookPasswordView.h"
+#include "foundation/ui/CaptureOutboxBanner.h"
+#include "mind/chat/MindSaveFile.h"
+#include "mind/ingest/MindIngestFormats.h"
+#include "mind/ui/MindChatColumnPane.h"
+#include "mind/ui/MindDetailPaneRouter.h"
+#include "mind/ui/MindLibraryHomePane.h"
+#include "mind/ui/MindNotebookWorkspacePane.h"
+#include "mind/ui/MindPaneLayoutPreferences.h"
+#include "mind/ui/MindPanePieces.h"
+#include "mind/ui/chat/MindChatColumn.h"
+#include "mind/ui/chat/MindChatInput.h"
+#include "mind/ui/chat/MindCitationPreviewSheet.h"
+#include "mind/ui/chat/MindSavePanel.h"
 #include "mind/window/MindWindowModel.h"
 
 namespace murmela {
 
 namespace {
 
-QString text(QStringView key)
+// The same list, not merely equal: the model hands out its own list until it replaces it.
+template <typename T> bool sameList(const QList<T> &a, const QList<T> &b)
 {
-    return AppLanguageStore::shared().t(key);
+    return a.size() == b.size() && a.constData() == b.constData();
 }
 
-// The place of a pane that a later version fills: its name, centred in a framed box.
-QWidget *placeholderPane(const QString &name, const QString &objectName, QWidget *extra = nullptr)
+QList<MindChatMessage> viewMessages(const QList<MindClient::ChatMessage> &wire)
 {
-    auto *pane = new QFrame;
-    pane->setObjectName(objectName);
-    pane->setFrameShape(QFrame::StyledPanel);
-    auto *layout = new QVBoxLayout(pane);
-    auto *title = new QLabel(name);
-    title->setObjectName(QStringLiteral("paneName"));
-    QFont font = title->font();
-    font.setBold(true);
-    title->setFont(font);
-    layout->addWidget(title, 0, Qt::AlignTop | Qt::AlignHCenter);
-    if (extra)
-        layout->addWidget(extra, 1);
-    else
-        layout->addStretch(1);
-    return pane;
-}
-
-QLabel *banner(const QString &objectName)
-{
-    auto *label = new QLabel;
-    label->setObjectName(objectName);
-    label->setWordWrap(true);
-    label->setMargin(8);
-    label->setAutoFillBackground(true);
-    label->setBackgroundRole(QPalette::AlternateBase);
-    label->hide();
-    return label;
+    QList<MindChatMessage> messages;
+    messages.reserve(wire.size());
+    for (const MindClient::ChatMessage &message : wire)
+        messages.append(MindChatMessage::fromAPI(message));
+    return messages;
 }
 
 void openFileDialog(QWidget *parent, std::function<void(QStringList)> done)
 {
     auto *dialog = new QFileDialog(parent);
     dialog->setFileMode(QFileDialog::ExistingFiles);
+    dialog->setNameFilters(MindFileImportPolicy::nameFilters());
+    // "All files (*)" chosen: any regular file may go, not only the listed kinds.
+    dialog->selectNameFilter(MindFileImportPolicy::nameFilters().constLast());
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     // Either signal comes once: the choice, or nothing for a cancel.
     auto finish = std::make_shared<std::function<void(QStringList)>>(std::move(done));
@@ -84,73 +71,67 @@ void openFileDialog(QWidget *parent, std::function<void(QStringList)> done)
 MindView::MindView(MindWindowModel *model, QWidget *parent)
     : QWidget(parent)
     , m_model(model)
-    , m_outboxBanner(banner(QStringLiteral("mindOutboxBanner")))
-    , m_offlineBanner(banner(QStringLiteral("mindOfflineBanner")))
-    , m_errorBanner(banner(QStringLiteral("mindErrorBanner")))
-    , m_panes(new QStackedWidget)
-    , m_library(new MindLibraryGridView(model, model->mindDetailCallbacks()))
-    , m_notebookTitle(new QLabel)
-    , m_sourceList(new QListWidget)
-    , m_uploadProgress(new QLabel)
+    , m_outboxBanner(new CaptureOutboxBanner(CaptureOutboxKind::mind, 0, {}))
+    , m_layout(new MindPaneLayoutPreferences(nullptr, this))
+    , m_router(nullptr)
     , m_chooseFiles(openFileDialog)
-    , m_keychain(&MindNotebookKeychain::shared())
+    , m_chat(new MindChatColumn)
 {
     m_model->setParent(this);
+    // The panes' export menu offers the file in this view's save panel.
+    m_router = new MindDetailPaneRouter(m_model, mindDetailCallbacks(), m_layout);
     setObjectName(QStringLiteral("mindView"));
     setMinimumSize(880, 560);
-
-    // The library grid; the library home pane takes it over.
-    m_panes->addWidget(m_library);
-
-    // The locked notebook's password view; built for each notebook that shows locked.
-    m_lockedPane = new QWidget;
-    m_lockedPane->setObjectName(QStringLiteral("mindPasswordPane"));
-    auto *lockedLayout = new QVBoxLayout(m_lockedPane);
-    auto *lockedLabel = new QLabel(text(u"mind.window.locked"));
-    lockedLabel->setWordWrap(true);
-    lockedLayout->addWidget(lockedLabel);
-    m_panes->addWidget(m_lockedPane);
-
-    m_workspace = new QWidget;
-    auto *workspace = new QVBoxLayout(m_workspace);
-    workspace->setContentsMargins(0, 0, 0, 0);
-    QFont titleFont = m_notebookTitle->font();
-    titleFont.setPointSizeF(titleFont.pointSizeF() * 1.3);
-    titleFont.setBold(true);
-    m_notebookTitle->setFont(titleFont);
-    auto *header = new QHBoxLayout;
-    auto *back = new QPushButton(text(u"mind.pane.library"));
-    back->setObjectName(QStringLiteral("mindBackToLibrary"));
-    connect(back, &QPushButton::clicked, this, [this] { m_model->selectNotebook(std::nullopt); });
-    header->addWidget(back);
-    header->addWidget(m_notebookTitle, 1);
-    m_uploadProgress->setObjectName(QStringLiteral("mindUploadProgress"));
-    header->addWidget(m_uploadProgress);
-    auto *access = new QPushButton(text(u"mind.pane.access"));
-    access->setObjectName(QStringLiteral("mindAccessButton"));
-    connect(access, &QPushButton::clicked, this, &MindView::openAccessList);
-    header->addWidget(access);
-    auto *addFiles = new QPushButton(text(u"mind.uploadFiles"));
-    addFiles->setObjectName(QStringLiteral("mindUploadFiles"));
-    connect(addFiles, &QPushButton::clicked, this, [this] { m_model->setShowFileImporter(true); });
-    header->addWidget(addFiles);
-    workspace->addLayout(header);
-    auto *columns = new QHBoxLayout;
-    m_sourceList->setObjectName(QStringLiteral("mindSourceList"));
-    columns->addWidget(placeholderPane(text(u"mind.pane.sources"), QStringLiteral("mindSourcesPane"), m_sourceList), 1);
-    columns->addWidget(placeholderPane(text(u"mind.pane.chat"), QStringLiteral("mindChatPane")), 2);
-    columns->addWidget(placeholderPane(text(u"mind.pane.studio"), QStringLiteral("mindStudioPane")), 1);
-    workspace->addLayout(columns, 1);
-    m_panes->addWidget(m_workspace);
+    m_router->workspace()->setPlaceholderSheet([this](const QString &name) { showPlaceholderSheet(name); });
 
     auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
     layout->addWidget(m_outboxBanner);
-    layout->addWidget(m_offlineBanner);
-    layout->addWidget(m_errorBanner);
-    layout->addWidget(m_panes, 1);
+    layout->addWidget(m_router, 1);
+
+    // The chat column's header has the title and the export menu: the body shows neither again.
+    m_chat->setHeaderShown(false);
+    m_chat->setObjectName(QStringLiteral("mindChatPane"));
+    m_router->workspace()->chatColumn()->setChatBody(m_chat);
 
     connect(m_model, &MindWindowModel::changed, this, &MindView::refresh);
+    connect(m_chat, &MindChatColumn::sendRequested, this, &MindView::sendRequested);
+    connect(m_chat, &MindChatColumn::voiceToggleRequested, this, &MindView::voiceToggleRequested);
+    connect(m_chat, &MindChatColumn::deepSearchRequested, this, &MindView::deepSearchRequested);
+    connect(
+        m_chat, &MindChatColumn::exportRequested, this, [this](MindChatExportFormat format) { exportChat(format); });
+    connect(m_chat, &MindChatColumn::citationActivated, this, &MindView::openCitation);
+    connect(m_chat->composer(), &MindChatInput::textEdited, m_model, &MindWindowModel::setChatInput);
+    // The composer's attachments are the model's: the send takes and empties them there.
+    connect(m_chat->composer(), &MindChatInput::attachmentsChanged, this, [this] {
+        m_model->setPendingChatAttachments(m_chat->composer()->pendingImages(), m_chat->composer()->pendingPDFs());
+    });
+    // The composer's actions run the window's operations for the open notebook.
+    const auto forOpenNotebook = [this](auto run, const char *what) {
+        return [this, run, what] {
+            if (const auto id = m_model->selectedID())
+                detach(run(mindDetailCallbacks(), *id), QString::fromLatin1(what));
+        };
+    };
+    connect(this, &MindView::sendRequested, this,
+        forOpenNotebook(
+            [](const MindDetailPaneCallbacks &c, const QString &id) { return c.sendChat(id); }, "Mind chat send"));
+    connect(this, &MindView::deepSearchRequested, this,
+        forOpenNotebook([](const MindDetailPaneCallbacks &c, const QString &id) { return c.findSourcesFromChat(id); },
+            "Mind source search"));
+    connect(this, &MindView::voiceToggleRequested, this,
+        [this] { detach(mindDetailCallbacks().toggleVoiceInput(), QStringLiteral("Mind voice input")); });
+    m_chat->composer()->setDeepSearchAvailable(true);
+    connect(m_outboxBanner->retryButton(), &QPushButton::clicked, this,
+        [this] { detach(m_model->retryOutbox(), QStringLiteral("Mind outbox retry")); });
+    m_outboxBanner->setOnDiscard([this](const QString &id) { m_model->discardOutboxEntry(id); });
     refresh();
+}
+
+void MindView::setSignInHandler(std::function<void()> signIn)
+{
+    m_router->libraryHome()->setSignInHandler(std::move(signIn));
 }
 
 void MindView::showEvent(QShowEvent *event)
@@ -165,16 +146,80 @@ void MindView::showEvent(QShowEvent *event)
 
 QString MindView::outboxBannerText() const
 {
-    return m_outboxBanner->isHidden() ? QString() : m_outboxBanner->text();
+    return m_outboxBanner->isHidden() ? QString() : m_outboxBanner->message();
 }
 
 QString MindView::currentPane() const
 {
-    if (m_panes->currentWidget() == m_lockedPane)
-        return QStringLiteral("locked");
-    if (m_panes->currentWidget() == m_workspace)
-        return QStringLiteral("notebook");
-    return QStringLiteral("library");
+    if (m_router->currentPane() == MindDetailPaneRouter::Pane::LibraryHome)
+        return QStringLiteral("library");
+    return m_model->notebookUnlocked() ? QStringLiteral("notebook") : QStringLiteral("locked");
+}
+
+QString MindView::placeholderSheet() const
+{
+    return m_sheet ? m_sheet->objectName() : QString();
+}
+
+void MindView::showPlaceholderSheet(
+    const QString &name, std::function<void()> onClose, std::optional<SheetAction> action)
+{
+    if (m_sheet)
+        return;
+    m_sheet = new QDialog(this);
+    m_sheet->setObjectName(name);
+    m_sheet->setWindowTitle(name);
+    m_sheet->setAttribute(Qt::WA_DeleteOnClose);
+    auto *layout = new QVBoxLayout(m_sheet);
+    auto *title = new QLabel(name);
+    QFont font = title->font();
+    font.setBold(true);
+    title->setFont(font);
+    title->setAlignment(Qt::AlignCenter);
+    title->setMinimumSize(360, 160);
+    layout->addWidget(title);
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Close);
+    connect(buttons, &QDialogButtonBox::rejected, m_sheet, &QDialog::reject);
+    if (action) {
+        QPushButton *button = buttons->addButton(action->title, QDialogButtonBox::AcceptRole);
+        button->setObjectName(QStringLiteral("mind-sheet-action"));
+        QDialog *sheet = m_sheet;
+        connect(button, &QPushButton::clicked, sheet, [sheet, run = action->run] {
+            sheet->reject();
+            run();
+        });
+    }
+    layout->addWidget(buttons);
+    QPointer<MindView> self(this);
+    connect(m_sheet, &QDialog::finished, this, [self, onClose = std::move(onClose)] {
+        if (!self)
+            return;
+        self->m_sheet = nullptr;
+        if (onClose)
+            onClose();
+    });
+    m_sheet->open();
+}
+
+void MindView::presentAddSources()
+{
+    if (!m_model->showAddSourcesSheet() || m_sheet)
+        return;
+    QPointer<MindWindowModel> model(m_model);
+    MindPaneState *state = &m_router->state();
+    const auto dismiss = [model, state] {
+        if (!model)
+            return;
+        state->addSourcesInitialResearchQuery.clear();
+        model->clearAddSourcesInitialValues();
+        model->setShowAddSourcesSheet(false);
+    };
+    // Until the sheet's channels arrive, its files channel is the window's file chooser.
+    showPlaceholderSheet(
+        mindText(u"mind.addSources.button"), dismiss, SheetAction {mindText(u"mind.uploadFiles"), [model] {
+                                                                       if (model)
+                                                                           model->setShowFileImporter(true);
+                                                                   }});
 }
 
 void MindView::presentFileImporter()
@@ -196,78 +241,92 @@ void MindView::presentFileImporter()
     });
 }
 
-void MindView::openAccessList()
-{
-    const auto notebook = m_model->selectedNotebook();
-    if (!notebook)
-        return;
-    auto *sheet = new QDialog(this);
-    sheet->setObjectName(QStringLiteral("mindAccessSheet"));
-    sheet->setAttribute(Qt::WA_DeleteOnClose);
-    sheet->setWindowTitle(text(u"mind.pane.access"));
-    sheet->setMinimumWidth(420);
-    auto *layout = new QVBoxLayout(sheet);
-    layout->addWidget(new MindNotebookACLView(notebook->id, notebook->my_role));
-    auto *close = new QPushButton(text(u"mind.library.close"));
-    connect(close, &QPushButton::clicked, sheet, &QDialog::accept);
-    layout->addWidget(close, 0, Qt::AlignRight);
-    sheet->open();
-}
-
-void MindView::showPasswordView(const MindClient::Notebook &notebook)
-{
-    if (m_passwordView && m_passwordView->property("notebookID").toString() == notebook.id)
-        return;
-    delete m_passwordView;
-    QPointer<MindWindowModel> model(m_model);
-    m_passwordView = new MindNotebookPasswordView(
-        notebook.id, notebook.title,
-        [model, id = notebook.id] {
-            // The token is in the keychain now: the lock gate opens on the next look.
-            if (model)
-                detach(model->checkNotebookLock(id), QStringLiteral("Mind lock check"));
-        },
-        m_keychain);
-    m_passwordView->setProperty("notebookID", notebook.id);
-    m_lockedPane->layout()->addWidget(m_passwordView);
-}
-
 void MindView::refresh()
 {
     presentFileImporter();
     const int pending = m_model->outboxPendingCount();
-    m_outboxBanner->setText(
-        AppLanguageStore::fillPlaceholders(text(u"mind.window.outboxPending"), {QString::number(pending)}));
+    m_outboxBanner->setCount(pending);
+    QList<CaptureOutboxFailedEntry> failed;
+    for (const MindOutboxEntry &entry : m_model->failedOutboxEntries())
+        failed.append({entry.id, entry.text});
+    m_outboxBanner->setFailedEntries(failed);
     m_outboxBanner->setVisible(pending > 0);
+    m_router->refresh();
+    if (m_model->selectedNotebook() && m_model->notebookUnlocked())
+        refreshChat();
+    presentAddSources();
+}
 
-    const auto cachedAt = m_model->offlineCachedAt();
-    m_offlineBanner->setVisible(m_model->showingOffline());
-    if (cachedAt)
-        m_offlineBanner->setText(AppLanguageStore::fillPlaceholders(
-            text(u"mind.window.offline"), {QLocale().toString(cachedAt->toLocalTime(), QLocale::ShortFormat)}));
-
-    const auto error = m_model->errorMessage();
-    m_errorBanner->setVisible(error.has_value());
-    m_errorBanner->setText(error.value_or(QString()));
-
-    const auto notebook = m_model->selectedNotebook();
-    if (!notebook) {
-        m_panes->setCurrentIndex(0);
-        return;
+void MindView::refreshChat()
+{
+    m_chat->setNotebookID(m_model->selectedID().value_or(QString()));
+    const QList<MindClient::ChatMessage> chat = m_model->chatMessages();
+    // A streamed piece leaves the list as it was: only the streaming answer is drawn again.
+    if (!sameList(chat, m_shownChat) || m_chat->bubbles().size() != chat.size()) {
+        m_shownChat = chat;
+        m_chat->setMessages(viewMessages(chat));
     }
-    if (!m_model->notebookUnlocked()) {
-        showPasswordView(*notebook);
-        m_panes->setCurrentWidget(m_lockedPane);
-        return;
-    }
-    m_notebookTitle->setText(notebook->title);
-    m_uploadProgress->setVisible(m_model->uploadTotal() > 0);
-    m_uploadProgress->setText(AppLanguageStore::fillPlaceholders(text(u"mind.uploadProgress"),
-        {QString::number(m_model->uploadDone()), QString::number(m_model->uploadTotal())}));
-    m_sourceList->clear();
+    m_chat->setStreamingText(m_model->streamingContent());
+    MindChatInput *composer = m_chat->composer();
+    int ready = 0;
     for (const MindClient::Source &source : m_model->sources())
-        new QListWidgetItem(source.title.isEmpty() ? source.id : source.title, m_sourceList);
-    m_panes->setCurrentWidget(m_workspace);
+        ready += source.status == u"ready" ? 1 : 0;
+    composer->setReadySourceCount(ready);
+    composer->setBusy(m_model->busy());
+    composer->setText(m_model->chatInput());
+    const MindChatState &state = m_model->chatState();
+    if (composer->pendingImages() != state.pendingImages)
+        composer->setPendingImages(state.pendingImages);
+    if (composer->pendingPDFs() != state.pendingPDFs)
+        composer->setPendingPDFs(state.pendingPDFs);
+    composer->setRecording(state.recordingVoice);
+    m_chat->setThinkingSteps(state.steps, m_model->chatSendInFlight());
+    // Shown from the offline copy, nothing can be asked: the composer is disabled and dimmed.
+    const bool offline = m_model->showingOffline();
+    composer->setEnabled(!offline);
+    if (offline != bool(composer->graphicsEffect())) {
+        if (offline) {
+            auto *dim = new QGraphicsOpacityEffect(composer);
+            dim->setOpacity(0.55);
+            composer->setGraphicsEffect(dim);
+        } else {
+            composer->setGraphicsEffect(nullptr);
+        }
+    }
+}
+
+void MindView::openCitation(const MindChatCitation &citation)
+{
+    auto *sheet = new MindCitationPreviewSheet(m_model->selectedID().value_or(QString()), citation, this);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    sheet->open();
+}
+
+MindDetailPaneCallbacks MindView::mindDetailCallbacks()
+{
+    MindDetailPaneCallbacks callbacks = m_model->mindDetailCallbacks();
+    callbacks.exportChat = [view = QPointer(this)](MindChatExportFormat format) {
+        if (view)
+            view->exportChat(format);
+    };
+    return callbacks;
+}
+
+std::optional<QString> MindView::exportChat(MindChatExportFormat format)
+{
+    const auto notebook = m_model->selectedNotebook();
+    const QString title = notebook ? notebook->title : QStringLiteral("Mind");
+    const MindChatExportFile file = MindChatExport::write(format, viewMessages(m_model->chatMessages()), title);
+    std::optional<QString> error = file.error;
+    if (!error) {
+        const QString target = MindSavePanel::ask(this, MindChatExport::fileName(format, title));
+        if (target.isEmpty())
+            return std::nullopt;
+        error = MindSaveFile::copy(file.path, target);
+    }
+    if (error)
+        MindSavePanel::showError(this, *error);
+    return error;
 }
 
 } // namespace murmela

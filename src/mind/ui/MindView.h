@@ -1,26 +1,30 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 
-#include <QPointer>
+#include <QList>
 #include <QStringList>
 #include <QWidget>
 
-#include "mind/records/NotebookRecords.h"
+#include "mind/chat/MindChatExport.h"
+#include "mind/records/ChatRecords.h"
+#include "mind/window/MindDetailPaneCallbacks.h"
 
+class QDialog;
 class QLabel;
-class QListWidget;
-class QStackedWidget;
 
 namespace murmela {
 
-class MindLibraryGridView;
-class MindNotebookKeychain;
-class MindNotebookPasswordView;
+class CaptureOutboxBanner;
+
+class MindChatColumn;
+class MindDetailPaneRouter;
+class MindPaneLayoutPreferences;
 class MindWindowModel;
 
-// The Mind window's shell: the outbox and offline banners, the library and the open notebook's
-// panes. It only shows the model; a pane not built yet shows its name in its place.
+// The Mind window's shell: the outbox banner over the pane router. It only shows the model; a
+// pane or sheet not built yet shows its name in its place.
 class MindView final : public QWidget
 {
     Q_OBJECT
@@ -34,13 +38,31 @@ public:
     QString outboxBannerText() const;
     // The name of the pane on screen: "library", "locked" or "notebook".
     QString currentPane() const;
+    // The message list and composer, in the body of the workspace's chat column.
+    MindChatColumn *chatColumn() const { return m_chat; }
+
+    // Exports the open notebook's chat in `format` and offers it in the save panel; the export's
+    // private folder is removed afterwards. Answers the error shown, or nothing when the file was
+    // saved or the user cancelled.
+    std::optional<QString> exportChat(MindChatExportFormat format);
+    // The model's record for the panes, with the export that needs this view's save panel.
+    MindDetailPaneCallbacks mindDetailCallbacks();
 
     // Asks the user for files and hands the choice (empty when cancelled) to `done`; the
     // default is the system's open dialog, several files at once.
     using FileChooser = std::function<void(QWidget *parent, std::function<void(QStringList)> done)>;
     void setFileChooser(FileChooser chooser) { m_chooseFiles = std::move(chooser); }
-    // Where the password view keeps unlock tokens; the shared keychain by default. Not owned.
-    void setKeychain(MindNotebookKeychain *keychain) { m_keychain = keychain; }
+    // What the library banner's sign-in button does.
+    void setSignInHandler(std::function<void()> signIn);
+    MindDetailPaneRouter *router() const { return m_router; }
+    // The name of the placeholder sheet on screen; empty when none is.
+    QString placeholderSheet() const;
+
+Q_SIGNALS:
+    // The composer's send and voice buttons; the window's operations answer them.
+    void sendRequested();
+    void voiceToggleRequested();
+    void deepSearchRequested();
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -48,25 +70,29 @@ protected:
 private:
     void refresh();
     void presentFileImporter();
-    void showPasswordView(const MindClient::Notebook &notebook);
-    void openAccessList();
+    void presentAddSources();
+    // `action`, when given, is a button of the sheet that closes it and then runs.
+    struct SheetAction
+    {
+        QString title;
+        std::function<void()> run;
+    };
+    void showPlaceholderSheet(
+        const QString &name, std::function<void()> onClose = {}, std::optional<SheetAction> action = {});
+    void refreshChat();
+    void openCitation(const MindChatCitation &citation);
 
     MindWindowModel *m_model;
     bool m_started = false;
-    QLabel *m_outboxBanner;
-    QLabel *m_offlineBanner;
-    QLabel *m_errorBanner;
-    QStackedWidget *m_panes;
-    MindLibraryGridView *m_library;
-    QWidget *m_lockedPane;
-    QWidget *m_workspace;
-    QLabel *m_notebookTitle;
-    QListWidget *m_sourceList;
-    QLabel *m_uploadProgress;
+    CaptureOutboxBanner *m_outboxBanner;
+    MindPaneLayoutPreferences *m_layout;
+    MindDetailPaneRouter *m_router;
+    QDialog *m_sheet = nullptr;
     FileChooser m_chooseFiles;
     bool m_importerOpen = false;
-    MindNotebookKeychain *m_keychain;
-    QPointer<MindNotebookPasswordView> m_passwordView;
+    MindChatColumn *m_chat;
+    // The messages the chat shows now, to draw its bubbles again only when the model's list changed.
+    QList<MindClient::ChatMessage> m_shownChat;
 };
 
 } // namespace murmela

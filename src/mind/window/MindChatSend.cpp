@@ -123,6 +123,13 @@ void MindWindowModel::setResearchSelected(QSet<QString> urls)
     Q_EMIT changed();
 }
 
+void MindWindowModel::dismissResearchHits()
+{
+    m_chatState.researchHits.clear();
+    m_chatState.researchSelected.clear();
+    Q_EMIT changed();
+}
+
 QCoro::Task<void> MindWindowModel::sendChat(QString notebookID, std::optional<QString> messageOverride, bool skip)
 {
     if (m_sendInFlight)

@@ -44,7 +44,7 @@ MindDetailPaneCallbacks MindWindowModel::mindDetailCallbacks()
     callbacks.showDiff = [model](MindClient::Source source) { return runOn(model, &M::showDiff, std::move(source)); };
     callbacks.fetchWebSnapshot
         = [model](MindClient::Source source) { return runOn(model, &M::fetchWebSnapshot, std::move(source)); };
-    // exportChat: bound by the chat export.
+    // exportChat: bound by the view, whose save panel offers the file (MindView::mindDetailCallbacks).
     // A pane's search never ingests by itself, passes no marketplace addresses and asks nothing again.
     callbacks.findSourcesFromChat = [model](QString id) {
         return runOn(model, &M::findSourcesFromChat, std::move(id), false, std::optional<QStringList>(),

@@ -7,6 +7,7 @@
 
 #include <QCoro/QCoroTask>
 
+#include "mind/chat/MindChatExport.h"
 #include "mind/records/NotebookRecords.h"
 #include "mind/records/SourceRecords.h"
 
@@ -15,8 +16,6 @@ namespace murmela {
 // The library's tabs and orders, as the library grid passes them.
 enum class MindLibraryTab { All, Mine, Archived, Recommended };
 enum class MindLibrarySort { Recent, Title };
-// The file kinds a chat can be exported to.
-enum class MindChatExportFormat { Markdown, Pdf, NotionZip };
 
 // Everything the panes may ask the Mind window to do besides writing their bound fields. Each
 // field runs one window operation on the live window state; the asynchronous ones finish when

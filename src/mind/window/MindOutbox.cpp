@@ -36,8 +36,11 @@ void MindOutbox::ensureLoaded()
     m_entries.clear();
     m_keepAside = false;
     QFile file(m_path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly)) {
+        // A file that is there but cannot be read is not an empty outbox.
+        m_keepAside = file.exists();
         return;
+    }
     const QByteArray bytes = file.readAll();
     const QJsonDocument document = QJsonDocument::fromJson(bytes);
     if (!document.isArray()) {
@@ -59,22 +62,40 @@ QList<MindOutboxEntry> MindOutbox::load()
     return m_entries;
 }
 
-void MindOutbox::saveAndNotify()
+namespace {
+
+QByteArray encodeEntries(const QList<MindOutboxEntry> &entries)
+{
+    QJsonArray array;
+    for (const MindOutboxEntry &entry : entries)
+        array.append(json::encode(entry));
+    return QJsonDocument(array).toJson(QJsonDocument::Compact);
+}
+
+} // namespace
+
+void MindOutbox::keepUnreadableAside()
 {
     if (m_keepAside) {
         // What did not decode stays readable for the user before the file is rewritten.
         const QString aside = m_path + QStringLiteral(".unreadable");
         QFile::remove(aside);
-        QFile::copy(m_path, aside);
+        if (!QFile::copy(m_path, aside))
+            QFile::rename(m_path, aside);
         QFile::setPermissions(aside, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         m_keepAside = false;
     }
-    m_writer->schedule(m_path, [entries = m_entries] {
-        QJsonArray array;
-        for (const MindOutboxEntry &entry : entries)
-            array.append(json::encode(entry));
-        return QJsonDocument(array).toJson(QJsonDocument::Compact);
-    });
+}
+
+void MindOutbox::saveAndNotify()
+{
+    keepUnreadableAside();
+    m_writer->schedule(m_path, [entries = m_entries] { return encodeEntries(entries); });
+    notify();
+}
+
+void MindOutbox::notify()
+{
     Q_EMIT changed();
     NotificationCenter::shared().post(QStringLiteral("murmela.mindOutboxChanged"));
 }
@@ -86,6 +107,21 @@ void MindOutbox::append(const MindOutboxEntry &entry)
     saveAndNotify();
 }
 
+bool MindOutbox::appendNow(const MindOutboxEntry &entry)
+{
+    ensureLoaded();
+    keepUnreadableAside();
+    // A write still queued would land after this one and undo it.
+    m_writer->flush();
+    QList<MindOutboxEntry> entries = m_entries;
+    entries.append(entry);
+    if (!MindStoreWriter::writePrivately(m_path, encodeEntries(entries)))
+        return false;
+    m_entries = std::move(entries);
+    notify();
+    return true;
+}
+
 void MindOutbox::remove(const QString &id)
 {
     ensureLoaded();
@@ -93,17 +129,16 @@ void MindOutbox::remove(const QString &id)
     saveAndNotify();
 }
 
-void MindOutbox::recordFailure(const QString &id, const QString &error)
+void MindOutbox::recordFailure(const QString &id, const QString &error, bool counted)
 {
     ensureLoaded();
     for (qsizetype i = 0; i < m_entries.size(); ++i) {
         if (m_entries[i].id != id)
             continue;
         MindOutboxEntry &entry = m_entries[i];
-        ++entry.attempts;
+        if (counted)
+            entry.attempts = std::min<qint64>(entry.attempts + 1, kMaxAttempts);
         entry.lastError = error;
-        if (entry.attempts >= kMaxAttempts)
-            m_entries.removeAt(i);
         saveAndNotify();
         return;
     }

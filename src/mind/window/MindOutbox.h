@@ -50,7 +50,8 @@ class MindOutbox final : public QObject
     Q_OBJECT
 
 public:
-    // An entry is dropped at this many failed deliveries.
+    // At this many refusals an entry is no longer sent; it stays, shown as failed, until the
+    // user copies or discards it.
     static constexpr int kMaxAttempts = 8;
 
     explicit MindOutbox(QString path, MindStoreWriter *writer = nullptr, QObject *parent = nullptr);
@@ -61,8 +62,14 @@ public:
     QList<MindOutboxEntry> load();
     int count() { return int(load().size()); }
     void append(const MindOutboxEntry &entry);
+    // Appends `entry` and writes the file before it returns; false, and nothing appended, when
+    // the file could not be written.
+    bool appendNow(const MindOutboxEntry &entry);
     void remove(const QString &id);
-    void recordFailure(const QString &id, const QString &error);
+    // Notes `error` on the entry; a refusal (`counted`) also adds one attempt, while a service
+    // that could not be reached or was busy costs nothing.
+    void recordFailure(const QString &id, const QString &error, bool counted = true);
+    static bool hasFailed(const MindOutboxEntry &entry) { return entry.attempts >= kMaxAttempts; }
 
     // Drops every remembered entry so the next use reads the file again.
     void forget() { m_loaded = false; }
@@ -73,7 +80,9 @@ Q_SIGNALS:
 
 private:
     void ensureLoaded();
+    void keepUnreadableAside();
     void saveAndNotify();
+    void notify();
 
     QString m_path;
     MindStoreWriter *m_writer;

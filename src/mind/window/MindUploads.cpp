@@ -9,7 +9,7 @@
 #include "base/MurmelaLog.h"
 #include "foundation/L10n/AppLanguageStore.h"
 #include "mind/MindClient.h"
-#include "mind/MindHost.h"
+#include "mind/ingest/CloudSourceIngestor.h"
 #include "mind/upload/MindSourceUpload.h"
 #include "mind/upload/MindUploadReliability.h"
 #include "mind/window/MindWindowModel.h"
@@ -20,39 +20,6 @@ namespace {
 
 // How long the final count of a batch stays on screen.
 constexpr int kCounterResetMs = 3000;
-
-QCoro::Task<QString> accessToken(QString baseURL)
-{
-    MindHost *host = MindHost::installed();
-    if (!host)
-        throw Error(QStringLiteral("AuthStore"), 401, AppLanguageStore::shared().t(u"mind.signInRequired"));
-    QString token = co_await host->validAccessToken(baseURL);
-    co_return token;
-}
-
-bool isUnauthorized(const std::exception &error)
-{
-    const auto *own = dynamic_cast<const Error *>(&error);
-    return own && own->domain() == QLatin1String(MindClient::kErrorDomain) && own->code() == 401;
-}
-
-// One attempt: the token asked for now, so a long batch outlives its expiry; a refusal of a token
-// that has meanwhile been replaced is sent once more with the new one.
-QCoro::Task<MindClient::Source> uploadOnce(QString baseURL, MindClient::FileUpload upload)
-{
-    QString token = co_await accessToken(baseURL);
-    try {
-        co_return co_await MindClient::uploadSourceFileFromDisk(baseURL, token, upload);
-    } catch (const std::exception &error) {
-        if (!isUnauthorized(error))
-            throw;
-    }
-    // Refused: only a token that has changed meanwhile is worth another request.
-    QString fresh = co_await accessToken(baseURL);
-    if (fresh == token)
-        throw Error(QString::fromLatin1(MindClient::kErrorDomain), 401, QStringLiteral("HTTP 401"));
-    co_return co_await MindClient::uploadSourceFileFromDisk(baseURL, fresh, upload);
-}
 
 } // namespace
 
@@ -100,7 +67,9 @@ QCoro::Task<void> MindWindowModel::uploadFiles(MindFilePick pick, QString notebo
         try {
             MindUploadReliability::preflight(path, MindUploadReliability::kMaxUploadBytes);
             // Held in a local: a temporary argument of an awaited call may not outlive its suspension.
-            auto attempt = [baseURL, upload] { return uploadOnce(baseURL, upload); };
+            auto attempt = [baseURL, upload] {
+                return MindUploadTokens::uploadOnce(baseURL, MindUploadTokens::fromHost(baseURL), upload);
+            };
             QCoro::Task<MindClient::Source> uploading = MindUploadReliability::withRetry(
                 MindUploadReliability::kMaxAttempts, std::function<bool()>(), {}, std::move(attempt), environment);
             co_await std::move(uploading);

@@ -6,6 +6,7 @@
 #include "base/Error.h"
 #include "base/NotificationCenter.h"
 #include "foundation/L10n/AppLanguageStore.h"
+#include "mind/capture/MindCaptureIngest.h"
 #include "foundation/navigation/MindChatDraftController.h"
 #include "mind/MindClient.h"
 #include "mind/MindHost.h"
@@ -163,6 +164,11 @@ void MindWindowModel::start()
     m_started = true;
     detach(reload(), QStringLiteral("Mind library load"));
     takeRequestedNotebook();
+    // Captures waiting since the window was last open go now; each saved one reloads as it lands.
+    if (m_outboxCount > 0) {
+        detach([]() -> QCoro::Task<void> { co_await MindCaptureIngest::drainOutbox(); }(),
+            QStringLiteral("Mind outbox drain"));
+    }
 }
 
 std::optional<MindClient::Notebook> MindWindowModel::selectedNotebook() const
@@ -174,6 +180,33 @@ std::optional<MindClient::Notebook> MindWindowModel::selectedNotebook() const
             return notebook;
     }
     return std::nullopt;
+}
+
+QList<MindOutboxEntry> MindWindowModel::failedOutboxEntries() const
+{
+    QList<MindOutboxEntry> failed;
+    for (const MindOutboxEntry &entry : m_stores.outbox->load()) {
+        if (MindOutbox::hasFailed(entry))
+            failed.append(entry);
+    }
+    return failed;
+}
+
+void MindWindowModel::discardOutboxEntry(const QString &id)
+{
+    m_stores.outbox->remove(id);
+    refreshOutboxCount();
+}
+
+QCoro::Task<void> MindWindowModel::retryOutbox()
+{
+    QPointer<MindWindowModel> self(this);
+    co_await MindCaptureIngest::drainOutbox();
+    if (!self)
+        co_return;
+    refreshOutboxCount();
+    if (m_signedIn())
+        co_await reload();
 }
 
 void MindWindowModel::refreshOutboxCount()
@@ -270,6 +303,19 @@ void MindWindowModel::setChatInput(const QString &text)
 void MindWindowModel::setShowAddSourcesSheet(bool show)
 {
     m_showAddSources = show;
+    Q_EMIT changed();
+}
+
+void MindWindowModel::setAddSourcesInitialChannel(std::optional<MindAddSourcesChannel> channel)
+{
+    m_addSourcesInitialChannel = channel;
+    Q_EMIT changed();
+}
+
+void MindWindowModel::clearAddSourcesInitialValues()
+{
+    m_addSourcesInitialChannel.reset();
+    m_addSourcesInitialPaste.reset();
     Q_EMIT changed();
 }
 

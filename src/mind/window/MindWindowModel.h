@@ -12,6 +12,7 @@
 #include <QCoro/QCoroTask>
 
 #include "mind/chat/MindChatPieces.h"
+#include "mind/window/MindOutbox.h"
 #include "mind/records/ChatRecords.h"
 #include "mind/records/NotebookRecords.h"
 #include "mind/records/SourceRecords.h"
@@ -104,6 +105,11 @@ public:
     QString lastAssistantMessage() const { return m_lastAssistant; }
     std::optional<QString> streamingContent() const { return m_streaming; }
     int outboxPendingCount() const { return m_outboxCount; }
+    // The entries refused too often to be sent again, kept for the user to copy or discard.
+    QList<MindOutboxEntry> failedOutboxEntries() const;
+    void discardOutboxEntry(const QString &id);
+    // The banner's retry: drains the outbox, counts it again and reloads.
+    QCoro::Task<void> retryOutbox();
     bool showAddSourcesSheet() const { return m_showAddSources; }
     QString chatInput() const { return m_chatInput; }
     QString newTitle() const { return m_newTitle; }
@@ -139,6 +145,8 @@ public:
     bool chatSendInFlight() const { return m_sendInFlight; }
     void setPendingChatAttachments(QList<QByteArray> images, QList<MindChatPDFAttachment> pdfs);
     void setResearchSelected(QSet<QString> urls);
+    // The research card's dismiss: no hits and nothing ticked.
+    void dismissResearchHits();
     // The clock of the chat and the research waits; the system one by default. Not owned.
     void setFlowClock(MindFlowClock *clock) { m_clock = clock; }
     // The voice capture of the chat; the shared one by default. Not owned.
@@ -178,6 +186,9 @@ public:
     void setChatMarketplaceUrls(const QStringList &urls);
     std::optional<MindAddSourcesChannel> addSourcesInitialChannel() const { return m_addSourcesInitialChannel; }
     std::optional<QString> addSourcesInitialPaste() const { return m_addSourcesInitialPaste; }
+    // The channel the add-sources sheet opens on, and its paste text; the sheet's dismissal clears both.
+    void setAddSourcesInitialChannel(std::optional<MindAddSourcesChannel> channel);
+    void clearAddSourcesInitialValues();
 
     // In team scope the plain reload; else the personal library filtered and sorted.
     QCoro::Task<void> reloadLibrary(

@@ -314,6 +314,11 @@ private:
     bool writeTagLinks(const QString &noteID, const QStringList &tagIDs, bool replace);
     bool indexNoteFTS(const QString &id);
     bool removeNoteFTS(const QString &id);
+    // Runs `work` (inside a transaction) with the full-text rows it changes written at its end,
+    // in two statements; false undoes nothing by itself: the caller's transaction does.
+    bool withFullTextBatch(const std::function<bool()> &work);
+    // Marks a note's full-text row for the batch's end; `stale`: the row may exist now.
+    void batchFullText(qint64 rowid, bool stale);
     bool trashOnGate(const QString &id);
     void indexWikiLinksOnGate(const QString &noteID, const QString &body);
     static NoteCalendarLink calendarLinkFrom(const SQLiteRow &row);
@@ -333,6 +338,15 @@ private:
     // Notes written while the full-text index was not ready, for the maintenance to index. On the
     // gate only.
     QSet<QString> m_ftsUnindexed;
+    // Every write statement in a transaction makes FTS5 flush the rows it holds in memory, so an
+    // import writing a full-text row between its other statements left one segment a note for the
+    // merges to fold. In a batch the rows are written together at its end. On the gate only.
+    struct FullTextBatch
+    {
+        QSet<qint64> stale; // rows that may hold an older text
+        QSet<qint64> notes; // rowids of every note whose row follows it
+    };
+    std::optional<FullTextBatch> m_ftsBatch;
     // Tests only: called on the gate inside a permanent deletion after each of its statements;
     // false fails the deletion there.
     std::function<bool()> m_midDeleteForGood;

@@ -42,86 +42,90 @@ std::optional<NotesDatabase::DeltaTombstones> NotesDatabase::deltaOnGate(const Q
     };
     DeltaTombstones applied;
     const bool committed = m_db.transaction([&] {
-        for (const NotesSyncPayload::Folder &folder : folders) {
-            if (storedWins("note_folders", folder.id, folder.updated_at, dirtyFolders.contains(folder.id)))
-                continue;
-            const QString updatedAt = notLaterThanNow(folder.updated_at);
-            if (isTombstone(folder.deleted_at)) {
-                if (!m_db.run("UPDATE note_folders SET deleted_at = ?, updated_at = ?\nWHERE id = ? AND is_system = 0;",
-                        {notLaterThanNow(*folder.deleted_at), updatedAt, folder.id}))
+        return withFullTextBatch([&] {
+            for (const NotesSyncPayload::Folder &folder : folders) {
+                if (storedWins("note_folders", folder.id, folder.updated_at, dirtyFolders.contains(folder.id)))
+                    continue;
+                const QString updatedAt = notLaterThanNow(folder.updated_at);
+                if (isTombstone(folder.deleted_at)) {
+                    if (!m_db.run(
+                            "UPDATE note_folders SET deleted_at = ?, updated_at = ?\nWHERE id = ? AND is_system = 0;",
+                            {notLaterThanNow(*folder.deleted_at), updatedAt, folder.id}))
+                        return false;
+                    ++applied.folders;
+                    continue;
+                }
+                if (!m_db.run("INSERT INTO note_folders (id, parent_id, name, icon, sort_order, is_system, updated_at, "
+                              "deleted_at)\n"
+                              "VALUES (?, ?, ?, ?, ?, ?, ?, NULL)\n"
+                              "ON CONFLICT(id) DO UPDATE SET\n"
+                              "    parent_id=excluded.parent_id, name=excluded.name, icon=excluded.icon,\n"
+                              "    sort_order=excluded.sort_order, is_system=excluded.is_system,\n"
+                              "    updated_at=excluded.updated_at, deleted_at=NULL;",
+                        {folder.id, bindOrNull(folder.parent_id), folder.name, folder.icon, folder.sort_order,
+                            qint64(folder.is_system ? 1 : 0), updatedAt}))
                     return false;
-                ++applied.folders;
-                continue;
             }
-            if (!m_db.run("INSERT INTO note_folders (id, parent_id, name, icon, sort_order, is_system, updated_at, "
-                          "deleted_at)\n"
-                          "VALUES (?, ?, ?, ?, ?, ?, ?, NULL)\n"
-                          "ON CONFLICT(id) DO UPDATE SET\n"
-                          "    parent_id=excluded.parent_id, name=excluded.name, icon=excluded.icon,\n"
-                          "    sort_order=excluded.sort_order, is_system=excluded.is_system,\n"
-                          "    updated_at=excluded.updated_at, deleted_at=NULL;",
-                    {folder.id, bindOrNull(folder.parent_id), folder.name, folder.icon, folder.sort_order,
-                        qint64(folder.is_system ? 1 : 0), updatedAt}))
-                return false;
-        }
 
-        for (const NotesSyncPayload::Tag &tag : tags) {
-            if (storedWins("note_tags", tag.id, tag.updated_at, dirtyTags.contains(tag.id)))
-                continue;
-            const QString updatedAt = notLaterThanNow(tag.updated_at);
-            if (isTombstone(tag.deleted_at)) {
-                if (!m_db.run("UPDATE note_tags SET deleted_at = ?, updated_at = ? WHERE id = ?;",
-                        {notLaterThanNow(*tag.deleted_at), updatedAt, tag.id}))
+            for (const NotesSyncPayload::Tag &tag : tags) {
+                if (storedWins("note_tags", tag.id, tag.updated_at, dirtyTags.contains(tag.id)))
+                    continue;
+                const QString updatedAt = notLaterThanNow(tag.updated_at);
+                if (isTombstone(tag.deleted_at)) {
+                    if (!m_db.run("UPDATE note_tags SET deleted_at = ?, updated_at = ? WHERE id = ?;",
+                            {notLaterThanNow(*tag.deleted_at), updatedAt, tag.id}))
+                        return false;
+                    ++applied.tags;
+                    continue;
+                }
+                // A slug another tag holds is left to that tag, as the unique slug demands; the
+                // check keeps that case from reading as a failed write.
+                if (m_db.queryText("SELECT id FROM note_tags WHERE slug = ? AND id <> ? LIMIT 1;", {tag.slug, tag.id}))
+                    continue;
+                if (!m_db.run(
+                        "INSERT INTO note_tags (id, slug, display_name, anchor_folder_id, updated_at, deleted_at)\n"
+                        "VALUES (?, ?, ?, ?, ?, NULL)\n"
+                        "ON CONFLICT(id) DO UPDATE SET slug=excluded.slug, display_name=excluded.display_name,\n"
+                        "    anchor_folder_id=excluded.anchor_folder_id, updated_at=excluded.updated_at, "
+                        "deleted_at=NULL;",
+                        {tag.id, tag.slug, tag.display_name, bindOrNull(tag.anchor_folder_id), updatedAt}))
                     return false;
-                ++applied.tags;
-                continue;
             }
-            // A slug another tag holds is left to that tag, as the unique slug demands; the
-            // check keeps that case from reading as a failed write.
-            if (m_db.queryText("SELECT id FROM note_tags WHERE slug = ? AND id <> ? LIMIT 1;", {tag.slug, tag.id}))
-                continue;
-            if (!m_db.run("INSERT INTO note_tags (id, slug, display_name, anchor_folder_id, updated_at, deleted_at)\n"
-                          "VALUES (?, ?, ?, ?, ?, NULL)\n"
-                          "ON CONFLICT(id) DO UPDATE SET slug=excluded.slug, display_name=excluded.display_name,\n"
-                          "    anchor_folder_id=excluded.anchor_folder_id, updated_at=excluded.updated_at, "
-                          "deleted_at=NULL;",
-                    {tag.id, tag.slug, tag.display_name, bindOrNull(tag.anchor_folder_id), updatedAt}))
-                return false;
-        }
 
-        for (const NotesSyncPayload::Note &note : notes) {
-            const bool journalled = dirtyNotes.contains(note.id);
-            // Only a journalled note and a deletion need the stored row to decide.
-            const SyncNoteLanding landing = journalled || isTombstone(note.deleted_at)
-                ? syncNoteLanding(note, storedSyncTimes("notes", note.id), journalled)
-                : SyncNoteLanding::write;
-            if (landing == SyncNoteLanding::keepStored) {
-                // The service's copy of what this store sent is no conflict.
-                if (journalled && syncNotePayload(note.id) != note)
-                    applied.keptLocalNotes.append(note.id);
-                continue;
-            }
-            // The record replaces the note whole, links included; a deletion puts it in the trash.
-            if (!landSyncNote(note, landing, true))
-                return false;
-            if (isTombstone(note.deleted_at))
-                ++applied.notes;
-        }
-
-        for (const NotesSyncPayload::Reminder &reminder : reminders) {
-            if (isTombstone(reminder.deleted_at)) {
-                if (!m_db.run("DELETE FROM note_reminders WHERE id = ?;", {reminder.id}))
+            for (const NotesSyncPayload::Note &note : notes) {
+                const bool journalled = dirtyNotes.contains(note.id);
+                // Only a journalled note and a deletion need the stored row to decide.
+                const SyncNoteLanding landing = journalled || isTombstone(note.deleted_at)
+                    ? syncNoteLanding(note, storedSyncTimes("notes", note.id), journalled)
+                    : SyncNoteLanding::write;
+                if (landing == SyncNoteLanding::keepStored) {
+                    // The service's copy of what this store sent is no conflict.
+                    if (journalled && syncNotePayload(note.id) != note)
+                        applied.keptLocalNotes.append(note.id);
+                    continue;
+                }
+                // The record replaces the note whole, links included; a deletion puts it in the trash.
+                if (!landSyncNote(note, landing, true))
                     return false;
-                ++applied.reminders;
-                continue;
+                if (isTombstone(note.deleted_at))
+                    ++applied.notes;
             }
-            // Deleted here and not yet pushed: the server's copy must not bring it back.
-            if (deletedHere.contains(reminder.id))
-                continue;
-            if (!insertReminderFromSync(reminder))
-                return false;
-        }
-        return true;
+
+            for (const NotesSyncPayload::Reminder &reminder : reminders) {
+                if (isTombstone(reminder.deleted_at)) {
+                    if (!m_db.run("DELETE FROM note_reminders WHERE id = ?;", {reminder.id}))
+                        return false;
+                    ++applied.reminders;
+                    continue;
+                }
+                // Deleted here and not yet pushed: the server's copy must not bring it back.
+                if (deletedHere.contains(reminder.id))
+                    continue;
+                if (!insertReminderFromSync(reminder))
+                    return false;
+            }
+            return true;
+        });
     });
     if (!committed)
         return std::nullopt;

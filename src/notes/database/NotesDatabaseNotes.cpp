@@ -84,6 +84,9 @@ bool NotesDatabase::indexNoteFTS(const QString &id)
         m_ftsUnindexed.insert(id);
         return true;
     }
+    // A batch takes the note's row from the note at its end.
+    if (m_ftsBatch)
+        return removeNoteFTS(id);
     return removeNoteFTS(id)
         && m_db.run("INSERT INTO notes_fts(rowid, note_id, title, body) "
                     "SELECT rowid, id, title, body FROM notes WHERE id = ? AND deleted_at IS NULL;",
@@ -96,7 +99,84 @@ bool NotesDatabase::removeNoteFTS(const QString &id)
         m_ftsUnindexed.insert(id);
         return true;
     }
+    // By rowid: the note's row may be gone by the batch's end.
+    if (m_ftsBatch) {
+        if (const std::optional<QString> rowid = m_db.queryText("SELECT rowid FROM notes WHERE id = ?;", {id}))
+            batchFullText(rowid->toLongLong(), true);
+        return true;
+    }
     return m_db.run("DELETE FROM notes_fts WHERE rowid = (SELECT rowid FROM notes WHERE id = ?);", {id});
+}
+
+void NotesDatabase::batchFullText(qint64 rowid, bool stale)
+{
+    if (stale)
+        m_ftsBatch->stale.insert(rowid);
+    m_ftsBatch->notes.insert(rowid);
+}
+
+namespace {
+
+// From this many notes a batch lets FTS5 hold 32 MB in memory before it writes a segment.
+constexpr qsizetype kLargeFullTextBatch = 1000;
+// FTS5's settings for a large batch and its defaults, put back in the same transaction: the file
+// keeps SQLite's own values.
+constexpr const char *kBatchMemory = "INSERT INTO notes_fts(notes_fts, rank) VALUES('hashsize', 33554432);";
+constexpr const char *kDefaultMemory = "INSERT INTO notes_fts(notes_fts, rank) VALUES('hashsize', 1048576);";
+constexpr const char *kNoMerges = "INSERT INTO notes_fts(notes_fts, rank) VALUES('automerge', 0);"
+                                  "INSERT INTO notes_fts(notes_fts, rank) VALUES('crisismerge', 1000);";
+constexpr const char *kDefaultMerges = "INSERT INTO notes_fts(notes_fts, rank) VALUES('automerge', 4);"
+                                       "INSERT INTO notes_fts(notes_fts, rank) VALUES('crisismerge', 16);";
+
+} // namespace
+
+bool NotesDatabase::withFullTextBatch(const std::function<bool()> &work)
+{
+    if (m_ftsBatch || !m_ftsReady)
+        return work();
+    m_ftsBatch.emplace();
+    const auto rowids = [](const QSet<qint64> &set) {
+        QList<qint64> sorted(set.begin(), set.end());
+        std::sort(sorted.begin(), sorted.end());
+        QString json = QStringLiteral("[");
+        json.reserve(sorted.size() * 8 + 2);
+        for (const qint64 rowid : sorted) {
+            if (json.size() > 1)
+                json += QLatin1Char(',');
+            json += QString::number(rowid);
+        }
+        return json + QLatin1Char(']');
+    };
+    bool written = work();
+    const FullTextBatch batch = *std::exchange(m_ftsBatch, std::nullopt);
+    // FTS5 writes what it holds in memory as a new segment each megabyte and merges segments as
+    // they pile up. A large batch holds more at a time; one that writes most of the index merges
+    // nothing on the way and leaves one segment, as a rebuild does.
+    const bool large = written && batch.notes.size() >= kLargeFullTextBatch;
+    const std::optional<QString> indexed
+        = large ? m_db.queryText("SELECT count(*) FROM notes_fts_docsize;") : std::nullopt;
+    const bool whole = indexed && batch.notes.size() >= indexed->toLongLong();
+    const bool memorySet = large && m_db.exec(kBatchMemory);
+    const bool mergesSet = whole && m_db.exec(kNoMerges);
+    written = written && large == memorySet && whole == mergesSet;
+    // A note's row is its text now: the old row goes, a live note's row comes, in rowid order so
+    // that FTS5 appends to what it holds instead of flushing.
+    written = written
+        && (batch.stale.isEmpty()
+            || m_db.run(
+                "DELETE FROM notes_fts WHERE rowid IN (SELECT value FROM json_each(?));", {rowids(batch.stale)}))
+        && (batch.notes.isEmpty()
+            || m_db.run("INSERT INTO notes_fts(rowid, note_id, title, body)\n"
+                        "SELECT rowid, id, title, body FROM notes\n"
+                        "WHERE rowid IN (SELECT value FROM json_each(?)) AND deleted_at IS NULL ORDER BY rowid;",
+                {rowids(batch.notes)}))
+        && (!whole || m_db.exec("INSERT INTO notes_fts(notes_fts) VALUES('optimize');"));
+    // Also after a failure: the connection keeps the settings until a rollback reloads them.
+    if (mergesSet && !m_db.exec(kDefaultMerges))
+        written = false;
+    if (memorySet && !m_db.exec(kDefaultMemory))
+        written = false;
+    return written;
 }
 
 bool NotesDatabase::writeNote(const NoteItem &note, bool replace, const std::optional<NoteItem> &stored)
@@ -126,6 +206,8 @@ bool NotesDatabase::writeNote(const NoteItem &note, bool replace, const std::opt
     if (!m_ftsReady) {
         // Written before the open's maintenance: it indexes the note once the index is ready.
         m_ftsUnindexed.insert(note.id);
+    } else if (m_ftsBatch) {
+        batchFullText(rowid->toLongLong(), replace);
     } else if (!m_db.run("INSERT OR REPLACE INTO notes_fts(rowid, note_id, title, body) VALUES (?, ?, ?, ?);",
                    {rowid->toLongLong(), note.id, note.title, note.body})) {
         return false;
@@ -169,8 +251,9 @@ bool NotesDatabase::updateNote(const NoteItem &note)
 {
     // An emptied note goes to the trash; a note with an image or a canvas, or whose blocks did not
     // all decode (what they hold is unknown), never counts as empty.
-    if (!NotesBlocksCodec::holdsMoreThanText(note.blocksJSON)
-        && NotesEmptyGuard::isEmpty(note.title, note.body, note.checklist))
+    // The blocks are decoded only for a note whose text is empty.
+    if (NotesEmptyGuard::isEmpty(note.title, note.body, note.checklist)
+        && !NotesBlocksCodec::holdsMoreThanText(note.blocksJSON))
         return deleteNote(note.id);
     return onGate([&] {
         return m_db.transaction([&] {

@@ -403,6 +403,9 @@ bool NotesDatabase::writeSyncNote(
             if (!m_ftsReady) {
                 // Indexed by the open's maintenance.
                 m_ftsUnindexed.insert(note.id);
+            } else if (m_ftsBatch) {
+                if (!(wasLive && sameText && !deletedAt))
+                    batchFullText(rowid->toLongLong(), wasLive);
             } else if (!(wasLive && sameText && !deletedAt)) {
                 if (deletedAt ? (wasLive && !m_db.run("DELETE FROM notes_fts WHERE rowid = ?;", {rowid->toLongLong()}))
                               : !m_db.run("INSERT OR REPLACE INTO notes_fts(rowid, note_id, title, body) VALUES (?, ?, "
@@ -525,61 +528,63 @@ bool NotesDatabase::importOnGate(const NotesSyncPayload &payload, QList<NotesSyn
     const QSet<QString> deletedHere = pendingReminderTombstones();
 
     return m_db.transaction([&] {
-        if (!m_db.exec("DELETE FROM note_tag_links;") || !m_db.exec("DELETE FROM note_tags;")
-            || !m_db.exec("DELETE FROM note_folders WHERE is_system = 0;"))
-            return false;
-        seedSystemFolders();
+        return withFullTextBatch([&] {
+            if (!m_db.exec("DELETE FROM note_tag_links;") || !m_db.exec("DELETE FROM note_tags;")
+                || !m_db.exec("DELETE FROM note_folders WHERE is_system = 0;"))
+                return false;
+            seedSystemFolders();
 
-        for (const NotesSyncPayload::Folder &folder : folders) {
-            if (!m_db.run(kInsertFolder,
-                    {folder.id, bindOrNull(folder.parent_id), folder.name, folder.icon, folder.sort_order,
-                        qint64(folder.is_system ? 1 : 0), folder.updated_at,
-                        bindOrNull(folder.is_system ? std::nullopt : deletion(folder.deleted_at))}))
-                return false;
-        }
-        QHash<QString, QString> slugOwners;
-        for (const NotesSyncPayload::Tag &tag : tags) {
-            const auto owner = slugOwners.constFind(tag.slug);
-            if (owner != slugOwners.cend() && *owner != tag.id)
-                continue;
-            slugOwners.insert(tag.slug, tag.id);
-            if (!m_db.run(kInsertTag,
-                    {tag.id, tag.slug, tag.display_name, bindOrNull(tag.anchor_folder_id), tag.updated_at,
-                        bindOrNull(deletion(tag.deleted_at))}))
-                return false;
-        }
+            for (const NotesSyncPayload::Folder &folder : folders) {
+                if (!m_db.run(kInsertFolder,
+                        {folder.id, bindOrNull(folder.parent_id), folder.name, folder.icon, folder.sort_order,
+                            qint64(folder.is_system ? 1 : 0), folder.updated_at,
+                            bindOrNull(folder.is_system ? std::nullopt : deletion(folder.deleted_at))}))
+                    return false;
+            }
+            QHash<QString, QString> slugOwners;
+            for (const NotesSyncPayload::Tag &tag : tags) {
+                const auto owner = slugOwners.constFind(tag.slug);
+                if (owner != slugOwners.cend() && *owner != tag.id)
+                    continue;
+                slugOwners.insert(tag.slug, tag.id);
+                if (!m_db.run(kInsertTag,
+                        {tag.id, tag.slug, tag.display_name, bindOrNull(tag.anchor_folder_id), tag.updated_at,
+                            bindOrNull(deletion(tag.deleted_at))}))
+                    return false;
+            }
 
-        int written = 0;
-        for (qsizetype i = 0; i < incoming.size(); ++i) {
-            const NotesSyncPayload::Note &note = *incoming.at(i);
-            if (landings.at(i) != SyncNoteLanding::keepStored && !landSyncNote(note, landings.at(i), false))
-                return false;
-            const auto stays = staying.constFind(note.id);
-            if (stays != staying.cend() && !writeTagLinks(note.id, *stays, false))
-                return false;
-            ++written;
-            if (m_afterImportedNote && !m_afterImportedNote(written))
-                return false;
-        }
+            int written = 0;
+            for (qsizetype i = 0; i < incoming.size(); ++i) {
+                const NotesSyncPayload::Note &note = *incoming.at(i);
+                if (landings.at(i) != SyncNoteLanding::keepStored && !landSyncNote(note, landings.at(i), false))
+                    return false;
+                const auto stays = staying.constFind(note.id);
+                if (stays != staying.cend() && !writeTagLinks(note.id, *stays, false))
+                    return false;
+                ++written;
+                if (m_afterImportedNote && !m_afterImportedNote(written))
+                    return false;
+            }
 
-        // The local trash of the last 30 days stays; a note the payload carries takes its version.
-        for (const TrashRow &row : trash) {
-            if (!incomingIDs.contains(row.note.id) && !writeTagLinks(row.note.id, row.note.tagIDs, false))
-                return false;
-        }
-        // Live notes the server does not know go to the trash, not away.
-        const QString importTime = nowText();
-        for (const auto &[id, tags] : localOnly) {
-            if (!removeNoteFTS(id) || !m_db.run("UPDATE notes SET deleted_at = ? WHERE id = ?;", {importTime, id})
-                || !writeTagLinks(id, tags, false))
-                return false;
-        }
+            // The local trash of the last 30 days stays; a note the payload carries takes its version.
+            for (const TrashRow &row : trash) {
+                if (!incomingIDs.contains(row.note.id) && !writeTagLinks(row.note.id, row.note.tagIDs, false))
+                    return false;
+            }
+            // Live notes the server does not know go to the trash, not away.
+            const QString importTime = nowText();
+            for (const auto &[id, tags] : localOnly) {
+                if (!removeNoteFTS(id) || !m_db.run("UPDATE notes SET deleted_at = ? WHERE id = ?;", {importTime, id})
+                    || !writeTagLinks(id, tags, false))
+                    return false;
+            }
 
-        if (!restoreRemindersFromPayload(
-                payload.reminders.value_or(QList<NotesSyncPayload::Reminder> {}), savedReminders, deletedHere))
-            return false;
-        purgeExpiredDeletedNotes();
-        return true;
+            if (!restoreRemindersFromPayload(
+                    payload.reminders.value_or(QList<NotesSyncPayload::Reminder> {}), savedReminders, deletedHere))
+                return false;
+            purgeExpiredDeletedNotes();
+            return true;
+        });
     });
 }
 

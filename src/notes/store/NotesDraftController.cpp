@@ -1,5 +1,6 @@
 #include "notes/store/NotesDraftController.h"
 
+#include <algorithm>
 #include <exception>
 
 #include "base/MurmelaLog.h"
@@ -120,17 +121,36 @@ bool NotesDraftController::flush()
 bool NotesDraftController::unbind()
 {
     flush();
-    m_autosave.stop();
     // Leaving the note must not lose what could not be saved: it waits for the next flush.
+    forgetBound(m_onSave, m_owner);
+    return dirtyState().isClean();
+}
+
+void NotesDraftController::release(const void *owner)
+{
+    if (!owner)
+        return;
+    for (UnsavedDraft &unsaved : m_unsaved) {
+        if (unsaved.owner == owner) {
+            unsaved.onSave = nullptr;
+            unsaved.owner = nullptr;
+        }
+    }
+    if (isBoundTo(owner))
+        forgetBound(nullptr, nullptr);
+}
+
+void NotesDraftController::forgetBound(SaveOperation keptSave, const void *keptOwner)
+{
+    m_autosave.stop();
     if (boundNeedsSave())
-        m_unsaved.append({*m_draft, m_onSave});
+        m_unsaved.append({*m_draft, std::move(keptSave), keptOwner});
     m_baseline.reset();
     m_draft.reset();
     m_onSave = nullptr;
     m_owner = nullptr;
     m_lastSaveFailed = false;
     settleState();
-    return dirtyState().isClean();
 }
 
 NavigationPrepareResult NotesDraftController::prepareForNavigation()
@@ -144,7 +164,9 @@ NavigationPrepareResult NotesDraftController::prepareForNavigation()
     case DirtyState::Kind::SaveFailed:
         break;
     }
-    if (flush())
+    // Drafts whose editor went without leaving wait for their note's next editor, which this
+    // navigation may well open.
+    if (flush() || leftOnlyWithoutSave())
         return NavigationPrepareResult::proceed();
     const DirtyState state = dirtyState();
     return NavigationPrepareResult::failed(
@@ -171,6 +193,14 @@ QList<NoteItem> NotesDraftController::draftsLeftUnsaved() const
 void NotesDraftController::onAutosaveTimeout()
 {
     flush();
+}
+
+bool NotesDraftController::leftOnlyWithoutSave() const
+{
+    if (boundNeedsSave())
+        return false;
+    return std::none_of(
+        m_unsaved.cbegin(), m_unsaved.cend(), [](const UnsavedDraft &kept) { return bool(kept.onSave); });
 }
 
 bool NotesDraftController::boundNeedsSave() const

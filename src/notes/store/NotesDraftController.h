@@ -18,8 +18,9 @@ class NavigationOrchestrator;
 // before the editor or the section is left, and at quit. It never writes itself: the editor binds
 // it to a note with the operation that saves (the notes store's), whose answer is the truth.
 // A draft whose save failed is never dropped by unbind(): it waits here, with the failure shown,
-// and every later flush tries it again; what is still unsaved at quit waits in the drafts file
-// (NotesDraftFile) for the next start. Main thread.
+// and every later flush tries it again while its editor lives (after that, it waits for its
+// note's next editor); what is still unsaved at quit waits in the drafts file (NotesDraftFile)
+// for the next start. Main thread.
 class NotesDraftController final : public DraftController
 {
     Q_OBJECT
@@ -55,6 +56,10 @@ public:
     // Saves and stops editing. A draft that could not be saved is kept (unsavedDrafts()) and
     // the state stays saveFailed; false then.
     bool unbind();
+    // The editor `owner` is going without having left: nothing is saved, for its save operation
+    // would run into it. What it had not saved is kept like a failed save, for its note's next
+    // editor or the drafts file at quit.
+    void release(const void *owner);
     // Proceeds when nothing is left unsaved after a flush; failed with the message otherwise.
     NavigationPrepareResult prepareForNavigation() override;
 
@@ -75,10 +80,15 @@ private:
     {
         NoteItem draft;
         SaveOperation onSave;
+        const void *owner = nullptr;
     };
 
     void onAutosaveTimeout();
+    // Stops editing the bound note; what it has unsaved is kept, saved later by `keptSave`.
+    void forgetBound(SaveOperation keptSave, const void *keptOwner);
     bool boundNeedsSave() const;
+    // Nothing unsaved but drafts whose editor went without leaving (release()).
+    bool leftOnlyWithoutSave() const;
     // Sets the state from the bound draft and the kept drafts.
     void settleState();
     static bool save(const SaveOperation &onSave, const NoteItem &note);

@@ -138,8 +138,13 @@ public:
     {
         m_workspace.reset();
         m_search.reset();
-        if (m_connected)
+        if (m_connected) {
+            // No event may be left for this worker once the connection that queued it is gone:
+            // freeing it later answers through that connection (a crash at quit).
+            unfollowFocus(QDBusConnection(m_connectionName));
+            QCoreApplication::removePostedEvents(this);
             QDBusConnection::disconnectFromBus(m_connectionName);
+        }
         m_connected = false;
     }
 
@@ -372,6 +377,20 @@ private:
         app.appId = app.name;
         app.pid = processId(service);
         return app;
+    }
+
+    void unfollowFocus(QDBusConnection connection)
+    {
+        const QString objectEvents = QStringLiteral("org.a11y.atspi.Event.Object");
+        const QString windowEvents = QStringLiteral("org.a11y.atspi.Event.Window");
+        connection.disconnect(QString(), QString(), QStringLiteral("org.a11y.atspi.Event.Focus"),
+            QStringLiteral("Focus"), this, SLOT(onFocus(QDBusMessage)));
+        connection.disconnect(QString(), QString(), objectEvents, QStringLiteral("StateChanged"), this,
+            SLOT(onStateChanged(QDBusMessage)));
+        connection.disconnect(QString(), QString(), windowEvents, QStringLiteral("Activate"), this,
+            SLOT(onWindowActivated(QDBusMessage)));
+        connection.disconnect(QString(), QString(), windowEvents, QStringLiteral("Deactivate"), this,
+            SLOT(onWindowDeactivated(QDBusMessage)));
     }
 
     // Applications send the events only while someone has registered for them.

@@ -69,6 +69,9 @@ PortalGlobalShortcutsSource::PortalGlobalShortcutsSource(QDBusConnection connect
     m_rebind.setSingleShot(true);
     m_rebind.setInterval(0);
     connect(&m_rebind, &QTimer::timeout, this, &PortalGlobalShortcutsSource::rebind);
+    m_chordWindow.setSingleShot(true);
+    m_chordWindow.setInterval(chordWindowMs);
+    connect(&m_chordWindow, &QTimer::timeout, this, &PortalGlobalShortcutsSource::pressPending);
     m_retry.setSingleShot(true);
     m_retry.setTimerType(Qt::CoarseTimer);
     connect(&m_retry, &QTimer::timeout, this, [this] { reopen(); });
@@ -341,6 +344,12 @@ void PortalGlobalShortcutsSource::onBindResponse(uint response, const QVariantMa
         return;
     }
     setApproved(shortcutTriggers(results.value(QStringLiteral("shortcuts")).value<QDBusArgument>()));
+    QStringList bound;
+    for (auto it = m_triggers.cbegin(); it != m_triggers.cend(); ++it)
+        bound.append(QStringLiteral("%1 (%2)").arg(it.key(), desktopTrigger(it.key())));
+    bound.sort();
+    if (!bound.isEmpty())
+        MurmelaLog::info(QStringLiteral("Global shortcuts bound: ") + bound.join(QStringLiteral(", ")));
     const QList<DeclaredShortcut> unbound = unapprovedShortcuts();
     if (!unbound.isEmpty())
         MurmelaLog::error(QStringLiteral("Global shortcuts the desktop did not bind: ")
@@ -353,7 +362,7 @@ void PortalGlobalShortcutsSource::rebind()
     if (!m_listening || m_creating || wantedBound() == m_sessionShortcuts)
         return;
     // A new session would end the held keys (and with them a recording): it waits for their release.
-    if (!m_active.isEmpty()) {
+    if (!m_active.isEmpty() || m_chordWindow.isActive()) {
         m_rebindAfterRelease = true;
         return;
     }
@@ -373,16 +382,62 @@ void PortalGlobalShortcutsSource::onActivated(
         MurmelaLog::info(QStringLiteral("Global shortcut ignored: it came with our own synthetic keys"));
         return;
     }
-    if (const auto shortcut = declared(id)) {
+    const auto shortcut = declared(id);
+    if (!shortcut || id == m_pending)
+        return;
+    if (shortcut->press.type == KeyEvent::Type::FlagsChanged) {
+        m_pending = id;
+        m_chordWindow.start();
+        return;
+    }
+    m_active.insert(id);
+    Q_EMIT keyEvent(shortcut->press);
+}
+
+void PortalGlobalShortcutsSource::pressPending()
+{
+    const QString id = std::exchange(m_pending, {});
+    if (const auto shortcut = declared(id); shortcut && !id.isEmpty()) {
         m_active.insert(id);
         Q_EMIT keyEvent(shortcut->press);
     }
 }
 
+QString PortalGlobalShortcutsSource::desktopTrigger(const QString &id) const
+{
+    const QString described = m_triggers.value(id);
+    const auto shortcut = declared(id);
+    if (described.isEmpty() || !shortcut || shortcut->press.type != KeyEvent::Type::FlagsChanged)
+        return described;
+    // Plasma binds a modifier alone without its side and describes it with a stray character:
+    // named here as the desktop holds it.
+    static const QList<std::pair<QLatin1String, QString>> names {{QLatin1String("Control"), QStringLiteral("Ctrl")},
+        {QLatin1String("Alt"), QStringLiteral("Alt")}, {QLatin1String("Shift"), QStringLiteral("Shift")},
+        {QLatin1String("Super"), QStringLiteral("Super")}, {QLatin1String("Meta"), QStringLiteral("Super")}};
+    const QString keysym = shortcut->press.keyCode == VirtualKeyCodes::Function
+        ? QStringLiteral("Control_R")
+        : VirtualKeyCodes::keysymName(shortcut->press.keyCode);
+    for (const auto &[prefix, name] : names)
+        if (keysym.startsWith(prefix))
+            return described.contains(name, Qt::CaseInsensitive) || described.contains(prefix) ? described : name;
+    return described;
+}
+
 void PortalGlobalShortcutsSource::onDeactivated(
     const QDBusObjectPath &session, const QString &id, qulonglong, const QVariantMap &)
 {
-    if (session.path() != m_session || !m_active.remove(id))
+    if (session.path() != m_session)
+        return;
+    if (id == m_pending && m_chordWindow.isActive()) {
+        m_chordWindow.stop();
+        m_pending.clear();
+        MurmelaLog::info(QStringLiteral("Global shortcut ignored: let go within %1 ms, as in a chord with another key")
+                             .arg(m_chordWindow.interval()));
+        if (m_active.isEmpty() && std::exchange(m_rebindAfterRelease, false))
+            m_rebind.start();
+        return;
+    }
+    if (!m_active.remove(id))
         return;
     if (const auto shortcut = declared(id))
         Q_EMIT keyEvent(shortcut->release);
@@ -419,6 +474,8 @@ void PortalGlobalShortcutsSource::closeSession()
 
 void PortalGlobalShortcutsSource::releaseActive()
 {
+    m_chordWindow.stop();
+    m_pending.clear();
     // Held shortcuts end with their session.
     const QSet<QString> active = std::exchange(m_active, {});
     for (const QString &id : active)

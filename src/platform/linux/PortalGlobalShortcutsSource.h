@@ -21,6 +21,9 @@ namespace murmela {
 // delivered): binding again means a new session, which releases held keys and may ask the user,
 // so it happens only when a shortcut is new or changed, and never while one is held. A key other
 // applications use on its own (Escape, a letter) is never bound: the grab is desktop-wide.
+// A modifier bound alone is bound without its side and comes with every chord of that modifier
+// (Ctrl+C): its press is delivered once it has been held for chordWindowMs (the portal says
+// nothing of the other key), and one let go sooner is dropped as a chord's.
 class PortalGlobalShortcutsSource final : public KeyEventSource
 {
     Q_OBJECT
@@ -36,13 +39,16 @@ public:
     void declareShortcuts(const void *owner, const QList<DeclaredShortcut> &shortcuts) override;
     QList<DeclaredShortcut> unapprovedShortcuts() const override;
     bool offersNoShortcuts() const override { return m_interfaceMissing; }
-    QString desktopTrigger(const QString &id) const override { return m_triggers.value(id); }
+    QString desktopTrigger(const QString &id) const override;
     bool leavesToOtherApplications(const DeclaredShortcut &shortcut) const override;
     /// Whether a retry after a failure is waiting its turn.
     bool isRetryPending() const { return m_retry.isActive(); }
 
     /// The trigger proposed to the desktop for a shortcut, in the XDG shortcuts notation.
     static QString preferredTrigger(const KeyEvent &press);
+    /// How long a modifier bound alone must be held before its press counts.
+    static constexpr int chordWindowMs = 250;
+    void setChordWindowMs(int ms) { m_chordWindow.setInterval(ms); }
 
 protected:
     bool open() override;
@@ -72,12 +78,16 @@ private:
     void lose(const QString &reason);
     void setApproved(const QHash<QString, QString> &triggers);
     void releaseActive();
+    void pressPending();
 
     QDBusConnection m_connection;
     QHash<const void *, QList<DeclaredShortcut>> m_declared;
     // The shortcuts the desktop bound, with its description of each one's trigger.
     QHash<QString, QString> m_triggers;
     QSet<QString> m_active;
+    // A modifier bound alone that is down but not yet delivered, and its wait.
+    QString m_pending;
+    QTimer m_chordWindow;
     // What the session has been asked to bind, by id.
     QList<DeclaredShortcut> m_sessionShortcuts;
     QString m_session;

@@ -213,6 +213,23 @@ std::optional<QRect> X11Workspace::windowFrame(const RunningApplication &app)
     return frame;
 }
 
+QString X11Workspace::desktopFileId(const RunningApplication &app)
+{
+    std::lock_guard lock(d->mutex);
+    if (!d->query || !app.windowId)
+        return {};
+    Display *display = d->query.get();
+    const Window window = Window(*app.windowId);
+    for (const char *name : {"_GTK_APPLICATION_ID", "_KDE_NET_WM_DESKTOP_FILE"}) {
+        QString id = utf8Property(display, window, XInternAtom(display, name, False), d->utf8String).trimmed();
+        if (id.endsWith(QLatin1String(".desktop")))
+            id.chop(8);
+        if (!id.isEmpty())
+            return id;
+    }
+    return {};
+}
+
 void X11Workspace::onDisplayEvents()
 {
     bool activeChanged = false;

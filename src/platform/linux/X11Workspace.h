@@ -31,6 +31,8 @@ public:
     /// The window's geometry on the root window, widened by the decoration the window manager
     /// reports in _NET_FRAME_EXTENTS.
     std::optional<QRect> windowFrame(const RunningApplication &app) override;
+    // _GTK_APPLICATION_ID (GTK, which names the desktop file so), else _KDE_NET_WM_DESKTOP_FILE.
+    QString desktopFileId(const RunningApplication &app) override;
 
 private:
     struct Private;

@@ -10,6 +10,7 @@
 #include "dictation/insertion/TextInsertionService.h"
 #include "platform/linux/AtspiAccessibility.h"
 #include "platform/linux/QtPasteboard.h"
+#include "platform/linux/X11Display.h"
 #include "platform/linux/X11Workspace.h"
 #include "platform/linux/XTestKeyboard.h"
 #include "support/DesktopSession.h"
@@ -204,6 +205,28 @@ private Q_SLOTS:
         QVERIFY(service().activateTarget(QStringLiteral("XTerm"), front->windowId));
         QTRY_COMPARE(m_workspace.frontmost()->appId, QStringLiteral("XTerm"));
         QVERIFY(!service().activateTarget(QStringLiteral("NotRunning"), std::nullopt));
+    }
+
+    // Capture rules match the desktop-file id the window names, where it names one.
+    void desktopFileIdOfTheWindow()
+    {
+        startField(QStringLiteral("field"));
+        const auto front = m_workspace.frontmost();
+        QVERIFY(front && front->windowId);
+        QCOMPARE(m_workspace.desktopFileId(*front), QString());
+        X11Display::Pointer display(X11Display::open());
+        QVERIFY(display);
+        const auto name = [&](const char *atom) { return XInternAtom(display.get(), atom, False); };
+        const QByteArray kde = "org.example.Writer.desktop";
+        XChangeProperty(display.get(), Window(*front->windowId), name("_KDE_NET_WM_DESKTOP_FILE"), name("UTF8_STRING"),
+            8, PropModeReplace, reinterpret_cast<const unsigned char *>(kde.constData()), int(kde.size()));
+        XSync(display.get(), False);
+        QCOMPARE(m_workspace.desktopFileId(*front), QStringLiteral("org.example.Writer"));
+        const QByteArray gtk = "org.gnome.TextEditor";
+        XChangeProperty(display.get(), Window(*front->windowId), name("_GTK_APPLICATION_ID"), name("UTF8_STRING"), 8,
+            PropModeReplace, reinterpret_cast<const unsigned char *>(gtk.constData()), int(gtk.size()));
+        XSync(display.get(), False);
+        QCOMPARE(m_workspace.desktopFileId(*front), QStringLiteral("org.gnome.TextEditor"));
     }
 
 private:

@@ -96,6 +96,44 @@ private Q_SLOTS:
         QCOMPARE(layer.drawnOpacity(), 0.0);
     }
 
+    // Over the shell's one-colour base the overlay copies a tile it blended once: the window looks
+    // exactly as when the layer blends the texture over the whole of it.
+    void theShellTextureDrawsAsTheLayerBlendsIt_data()
+    {
+        QTest::addColumn<UiTexture>("texture");
+        QTest::addColumn<QColor>("base");
+        QTest::newRow("subtle on the light window") << UiTexture::Subtle << QColor(0xef, 0xf0, 0xf1);
+        QTest::newRow("paper on a warm page") << UiTexture::Paper << QColor(0xf6, 0xf1, 0xe7);
+    }
+    void theShellTextureDrawsAsTheLayerBlendsIt()
+    {
+        QFETCH(UiTexture, texture);
+        QFETCH(QColor, base);
+        QWidget canvas;
+        canvas.resize(213, 171);
+        canvas.setAutoFillBackground(true);
+        QPalette palette = canvas.palette();
+        palette.setColor(QPalette::Window, base);
+        canvas.setPalette(palette);
+        auto *overlay = new UiTextureOverlay(texture, &canvas);
+        overlay->setGeometry(canvas.rect());
+        const QImage copied = canvas.grab().toImage();
+        const std::optional<MindTextureId> id = overlay->textureId();
+        const double intensity = overlay->intensity();
+        delete overlay;
+        auto *layer = new MindTextureLayer(&canvas);
+        layer->setTextureId(id);
+        layer->setIntensity(intensity);
+        layer->setGeometry(canvas.rect());
+        const QImage blended = canvas.grab().toImage();
+        int textured = 0;
+        for (int y = 0; y < blended.height(); ++y)
+            for (int x = 0; x < blended.width(); ++x)
+                textured += blended.pixel(x, y) != base.rgb();
+        QVERIFY(textured > 0);
+        QCOMPARE(copied, blended);
+    }
+
     void swatchFollowsTheDesktopMode()
     {
         test::FakeSystemAppearance desktop(false);

@@ -9,13 +9,19 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QTest>
+#include <QToolButton>
 
 #include "foundation/L10n/AppLanguageStore.h"
 #include "mind/MindHost.h"
 #include "mind/library/MindNotebookKeychain.h"
 #include "mind/ui/MindNotebookACLView.h"
 #include "mind/ui/MindNotebookPasswordView.h"
+#include "mind/ui/MindDetailPaneRouter.h"
+#include "mind/ui/MindGlobalSearch.h"
+#include "mind/ui/MindLibraryHomePane.h"
 #include "mind/ui/MindView.h"
+#include "mind/ui/chat/MindChatBubbleView.h"
+#include "mind/ui/chat/MindChatColumn.h"
 #include "mind/window/MindLocalStores.h"
 #include "mind/window/MindOfflineCache.h"
 #include "mind/window/MindOutbox.h"
@@ -43,13 +49,28 @@ public:
 
 QJsonObject notebook(const QString &id, const QString &title)
 {
-    return {{u"id"_s, id}, {u"title"_s, title}, {u"created_at"_s, u"t"_s}, {u"updated_at"_s, u"t"_s}};
+    return {{u"id"_s, id}, {u"title"_s, title}, {u"created_at"_s, u"2026-11-02T09:30:00Z"_s},
+        {u"updated_at"_s, u"2026-12-18T16:00:00Z"_s}};
 }
 
-QJsonObject source(const QString &id, const QString &title, const QString &status)
+QJsonObject source(const QString &id, const QString &title, const QString &status, const QString &type = u"text"_s)
 {
-    return {{u"id"_s, id}, {u"notebook_id"_s, u"n1"_s}, {u"type"_s, u"text"_s}, {u"title"_s, title},
-        {u"status"_s, status}, {u"created_at"_s, u"t"_s}, {u"updated_at"_s, u"t"_s}};
+    return {{u"id"_s, id}, {u"notebook_id"_s, u"n1"_s}, {u"type"_s, type}, {u"title"_s, title}, {u"status"_s, status},
+        {u"created_at"_s, u"t"_s}, {u"updated_at"_s, u"t"_s}};
+}
+
+QJsonObject chatMessage(const QString &id, const QString &role, const QString &content)
+{
+    return {{u"id"_s, id}, {u"role"_s, role}, {u"content"_s, content}, {u"created_at"_s, u"2026-12-19T10:00:00Z"_s}};
+}
+
+void route(FakeService &fake, const QString &id, const QJsonObject &detail, const QJsonArray &chat)
+{
+    const QString path = u"/v1/mind/notebooks/"_s + id;
+    fake.addRoute("GET", path, FakeResponse::json(200, detail));
+    fake.addRoute("GET", path + u"/chat"_s, FakeResponse::json(200, QJsonObject {{u"items"_s, chat}}));
+    fake.addRoute(
+        "GET", path + u"/lock"_s, FakeResponse::json(200, QJsonObject {{u"notebook_id"_s, id}, {u"locked"_s, false}}));
 }
 
 // A cover image: a soft gradient with a few shapes, as a PNG.
@@ -127,14 +148,43 @@ int main(int argc, char *argv[])
             {u"created_at"_s, u"t"_s}, {u"updated_at"_s, u"t"_s}});
     fake.addRoute("GET", u"/v1/mind/notebook-folders"_s, FakeResponse::json(200, QJsonObject {{u"items"_s, folders}}));
     QJsonObject detail = notebook(u"n1"_s, u"Release planning"_s);
+    QJsonObject roadmap = source(u"s1"_s, u"Roadmap 2027"_s, u"ready"_s, u"pdf"_s);
+    roadmap.insert(u"chunk_count"_s, 42);
+    roadmap.insert(u"meta"_s, QJsonObject {{u"quality_score"_s, 87.9}});
+    QJsonObject notes = source(u"s2"_s, u"Meeting notes"_s, u"ready"_s);
+    notes.insert(u"meta"_s, QJsonObject {{u"duplicate_of_source_id"_s, u"s1"_s}});
+    QJsonObject talk = source(u"s4"_s, u"Conference talk"_s, u"failed"_s, u"youtube"_s);
+    talk.insert(u"error_message"_s, u"The video has no captions to read."_s);
     detail.insert(u"sources"_s,
-        QJsonArray {source(u"s1"_s, u"Roadmap 2027"_s, u"ready"_s), source(u"s2"_s, u"Meeting notes"_s, u"ready"_s),
-            source(u"s3"_s, u"Design review.pdf"_s, u"ready"_s)});
-    fake.addRoute("GET", u"/v1/mind/notebooks/n1"_s, FakeResponse::json(200, detail));
-    fake.addRoute(
-        "GET", u"/v1/mind/notebooks/n1/chat"_s, FakeResponse::json(200, QJsonObject {{u"items"_s, QJsonArray {}}}));
-    fake.addRoute("GET", u"/v1/mind/notebooks/n1/lock"_s,
-        FakeResponse::json(200, QJsonObject {{u"notebook_id"_s, u"n1"_s}, {u"locked"_s, false}}));
+        QJsonArray {roadmap, notes, source(u"s3"_s, u"Design review"_s, u"processing"_s, u"url"_s), talk});
+    const QJsonArray citations {
+        QJsonObject {{u"index"_s, 1}, {u"chunk_id"_s, u"k1"_s}, {u"source_id"_s, u"s1"_s},
+            {u"source_title"_s, u"Roadmap 2027"_s}, {u"excerpt"_s, u"Sync ships in May; search follows in June."_s}},
+        QJsonObject {{u"index"_s, 2}, {u"chunk_id"_s, u"k2"_s}, {u"source_id"_s, u"s2"_s},
+            {u"source_title"_s, u"Meeting notes"_s}, {u"excerpt"_s, u"The team agreed to move search by a month."_s}}};
+    QJsonObject answer = chatMessage(u"m2"_s, u"assistant"_s,
+        u"Two releases are planned [1][2]:\n\n| Release | Month | Owner |\n|---|---|---|\n| Sync | May | Ana |\n"
+        "| Search | June | Lev |\n\nThe move of search was agreed in the last meeting."_s);
+    answer.insert(u"citations"_s, citations);
+    route(fake, u"n1"_s, detail,
+        QJsonArray {chatMessage(u"m1"_s, u"user"_s, u"What ships first, and when?"_s), answer,
+            chatMessage(u"m3"_s, u"user"_s, u"How do I try the sync build?"_s)});
+    QJsonObject empty = notebook(u"n2"_s, u"Reading list"_s);
+    empty.insert(u"sources"_s, QJsonArray {});
+    route(fake, u"n2"_s, empty, {});
+    QJsonObject talked = notebook(u"n3"_s, u"Kitchen renovation"_s);
+    talked.insert(u"sources"_s, QJsonArray {source(u"k1"_s, u"Quotes from builders"_s, u"ready"_s, u"pdf"_s)});
+    route(fake, u"n3"_s, talked,
+        QJsonArray {QJsonObject {{u"id"_s, u"m1"_s}, {u"role"_s, u"user"_s},
+                        {u"content"_s, u"Which quote is cheapest?"_s}, {u"created_at"_s, u"2026-12-19T10:00:00Z"_s}},
+            QJsonObject {{u"id"_s, u"m2"_s}, {u"role"_s, u"assistant"_s},
+                {u"content"_s, u"The second builder's quote is the lowest."_s},
+                {u"created_at"_s, u"2026-12-19T10:00:05Z"_s}}});
+    const QJsonObject hit {{u"id"_s, u"h1"_s}, {u"notebook_id"_s, u"n1"_s},
+        {u"notebook_title"_s, u"Release planning"_s}, {u"source_id"_s, u"s1"_s}, {u"source_title"_s, u"Roadmap 2027"_s},
+        {u"snippet"_s, u"The release train leaves every six weeks; the roadmap names three trains for 2027."_s},
+        {u"relevance"_s, 0.8}};
+    fake.addRoute("GET", u"/v1/mind/search"_s, FakeResponse::json(200, QJsonObject {{u"items"_s, QJsonArray {hit}}}));
 
     // The first file of a batch goes through at once, the second takes its time: the count shows.
     fake.addRoute("POST", u"/v1/mind/notebooks/n1/sources"_s,
@@ -166,21 +216,53 @@ int main(int argc, char *argv[])
     bool ok = true;
     {
         MindView view(new MindWindowModel({&cache, &outbox, &list, &packs}));
-        view.resize(980, 620);
+        view.resize(1280, 900);
         view.show();
         ok &= QTest::qWaitFor([&] { return view.model()->notebooks().size() == 5 && !view.model()->loading(); }, 5000);
         // The covers arrive through the loader.
         QTest::qWait(800);
         ok &= saveScreenshot(view, folder, u"mind-library"_s);
+        MindLibraryHomePane *home = view.router()->libraryHome();
+        home->setSearchQuery(u"release train"_s);
+        ok &= QTest::qWaitFor([&] { return home->search()->results().size() == 1; }, 5000);
+        ok &= saveScreenshot(view, folder, u"mind-library-search"_s);
+        home->setSearchQuery(QString());
+        view.model()->selectNotebook(u"n2"_s);
+        ok &= QTest::qWaitFor([&] { return view.model()->selectedID() == u"n2"_s && !view.model()->busy(); }, 5000);
+        ok &= saveScreenshot(view, folder, u"mind-notebook-empty"_s);
+        view.model()->selectNotebook(u"n3"_s);
+        ok &= QTest::qWaitFor([&] { return view.model()->chatMessages().size() == 2; }, 5000);
+        ok &= saveScreenshot(view, folder, u"mind-notebook-conversation"_s);
         view.model()->selectNotebook(u"n1"_s);
-        ok &= QTest::qWaitFor([&] { return view.model()->sources().size() == 3; }, 5000);
+        ok &= QTest::qWaitFor([&] { return view.model()->sources().size() == 4; }, 5000);
+        view.router()->state().selectedSourceID = u"s1"_s;
+        view.router()->refresh();
         ok &= saveScreenshot(view, folder, u"mind-notebook"_s);
+        MindPaneState &state = view.router()->state();
+        state.focusMode = true;
+        view.router()->refresh();
+        ok &= saveScreenshot(view, folder, u"mind-notebook-focus"_s);
+        state.presentationMode = true;
+        view.router()->refresh();
+        ok &= saveScreenshot(view, folder, u"mind-notebook-presentation"_s);
+        state.focusMode = state.presentationMode = false;
+        view.router()->refresh();
         view.model()->setUploadEnvironment({{}, [] { return true; }, {}});
         view.setFileChooser([&](QWidget *, std::function<void(QStringList)> done) { done(picked); });
         view.model()->setShowFileImporter(true);
         ok &= QTest::qWaitFor([&] { return view.model()->uploadDone() == 1; }, 5000);
         ok &= saveScreenshot(view, folder, u"mind-notebook-upload"_s);
         ok &= QTest::qWaitFor([&] { return !view.model()->busy(); }, 10000);
+        // An answer on its way: its steps so far and the text streamed until now.
+        view.model()->setStreamingContent(
+            u"Install the nightly build, then sign in:\n```sh\nmurmela --channel nightly\n```\nSync starts"_s);
+        // The model's changes draw the steps again: these come after the last of them.
+        view.chatColumn()->setThinkingSteps(
+            {{u"retrieving"_s, std::nullopt, std::nullopt}, {u"grounding"_s, std::nullopt, std::nullopt},
+                {u"drafting"_s, std::nullopt, u"2 sources"_s}},
+            true);
+        view.chatColumn()->bubbles().at(1)->sourcesToggle()->click();
+        ok &= saveScreenshot(view, folder, u"mind-chat"_s);
     }
     // The password view of a locked notebook and the owner's access list of a shared one.
     fake.addRoute("GET", u"/v1/mind/notebooks/n9/lock"_s,

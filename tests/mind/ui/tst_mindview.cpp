@@ -8,6 +8,7 @@
 
 #include "dictation/cloud/RecordingFixture.h"
 #include "foundation/L10n/AppLanguageStore.h"
+#include "foundation/ui/CaptureOutboxBanner.h"
 #include "mind/MindHost.h"
 #include "mind/chat/MindChatVoiceCapture.h"
 #include "mind/ui/MindView.h"
@@ -43,8 +44,8 @@ private Q_SLOTS:
         const QString outboxPath = home.filePath(u".murmela/mind_outbox.json"_s);
         QJsonArray entries;
         for (const QString &id : {u"a"_s, u"b"_s, u"c"_s})
-            entries.append(
-                QJsonObject {{u"id"_s, id}, {u"text"_s, u"words"_s}, {u"createdAt"_s, u"2026-12-19T10:00:00Z"_s}});
+            entries.append(QJsonObject {{u"id"_s, id}, {u"text"_s, u"words "_s + id},
+                {u"createdAt"_s, u"2026-12-19T10:00:00Z"_s}, {u"attempts"_s, id == u"b"_s ? 8 : 0}});
         QFile file(outboxPath);
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(QJsonDocument(entries).toJson());
@@ -58,7 +59,11 @@ private Q_SLOTS:
         MindView view(new MindWindowModel({&cache, &outbox, &list, &packs}));
         view.show();
         QCOMPARE(view.model()->outboxPendingCount(), 3);
-        QVERIFY(view.outboxBannerText().contains(u"3"_s));
+        QCOMPARE(view.outboxBannerText(), u"Captures waiting to reach Mind: 3"_s);
+        // The one refused too often stays in sight with its words.
+        auto *banner = view.findChild<CaptureOutboxBanner *>();
+        QVERIFY(banner);
+        QCOMPARE(banner->failedEntries(), (QList<CaptureOutboxFailedEntry> {{u"b"_s, u"words b"_s}}));
         QCOMPARE(fake.requests().size(), 0);
         QCOMPARE(view.currentPane(), u"library"_s);
         MindHost::install(nullptr);

@@ -154,6 +154,50 @@ private Q_SLOTS:
         QCOMPARE(fixture.db->notes(test::searchFor(u"srv"_s)).size(), 3);
     }
 
+    // The full-text rows an import writes at its end match the notes it leaves: a changed text
+    // is found by its new words only, a note moved to the trash has no row left.
+    void importKeepsTheFullTextInStep_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::newRow("a few notes") << 3;
+        QTest::newRow("a large batch") << 1500;
+    }
+    void importKeepsTheFullTextInStep()
+    {
+        QFETCH(int, count);
+        NotesFixture fixture;
+        NotesSyncPayload payload = test::generatedSnapshot(count, u"srv"_s);
+        payload.notes[0].body = u"walrus"_s;
+        payload.notes[1].body = u"narwhal"_s;
+        QVERIFY(fixture.db->importSyncSnapshot(payload));
+        fixture.note(u"only here"_s, u"zebra"_s);
+        QCOMPARE(fixture.db->notes(test::searchFor(u"walrus"_s)).size(), 1);
+
+        payload.notes[0].body = u"quokka"_s;
+        payload.notes[0].updated_at = u"2026-02-01T00:00:00Z"_s;
+        payload.notes[1].deleted_at = daysAgo(1);
+        payload.notes[1].updated_at = u"2026-02-01T00:00:00Z"_s;
+        QVERIFY(fixture.db->importSyncSnapshot(payload));
+
+        QVERIFY(fixture.db->notes(test::searchFor(u"walrus"_s)).isEmpty());
+        QCOMPARE(fixture.db->notes(test::searchFor(u"quokka"_s)).size(), 1);
+        QVERIFY(fixture.db->notes(test::searchFor(u"narwhal"_s)).isEmpty());
+        QVERIFY(fixture.db->notes(test::searchFor(u"zebra"_s)).isEmpty());
+        auto connection = fixture.raw();
+        const qint64 live = connection.scalar("SELECT count(*) FROM notes WHERE deleted_at IS NULL");
+        QCOMPARE(live, count - 1);
+        QCOMPARE(connection.scalar("SELECT count(*) FROM notes_fts_docsize"), live);
+        QCOMPARE(connection.scalar("SELECT count(*) FROM notes_fts_docsize WHERE id NOT IN "
+                                   "(SELECT rowid FROM notes WHERE deleted_at IS NULL)"),
+            0);
+        // FTS5's own check of the index against its rows.
+        QVERIFY(connection.exec("INSERT INTO notes_fts(notes_fts) VALUES('integrity-check');"));
+        // The settings of a large batch are not left behind.
+        QCOMPARE(connection.scalar("SELECT count(*) FROM notes_fts_config WHERE (k = 'hashsize' AND v <> 1048576) "
+                                   "OR (k = 'automerge' AND v <> 4) OR (k = 'crisismerge' AND v <> 16)"),
+            0);
+    }
+
     // What the payload carries as deleted stays deleted; an empty deletion text reads as live.
     void importKeepsTombstones_data()
     {

@@ -270,6 +270,39 @@ private Q_SLOTS:
         QVERIFY(m_controller->dirtyState().isClean());
     }
 
+    // An editor gone without leaving: nothing is saved, nothing of its save operation runs any
+    // more, and navigation is not held up; the text comes back with its note's next editor.
+    void aReleasedEditorsDraftWaitsForItsNote_data()
+    {
+        QTest::addColumn<bool>("failedFirst");
+        QTest::newRow("typed, not yet saved") << false;
+        QTest::newRow("left after a failed save") << true;
+    }
+    void aReleasedEditorsDraftWaitsForItsNote()
+    {
+        QFETCH(bool, failedFirst);
+        const int owner = 0;
+        const NoteItem edited = note(QStringLiteral("n1"), QStringLiteral("typed"));
+        m_store->answer = !failedFirst;
+        m_controller->bind(note(QStringLiteral("n1")), m_store->operation(), &owner);
+        m_controller->updateDraft(edited);
+        if (failedFirst)
+            QVERIFY(!m_controller->unbind());
+        const int attempts = m_store->attempts;
+        m_controller->release(&owner);
+        QVERIFY(!m_controller->isAutosavePending());
+        QVERIFY(!m_controller->flush());
+        QCOMPARE(m_store->attempts, attempts);
+        QVERIFY(m_controller->prepareForNavigation().isProceed());
+        QCOMPARE(m_controller->unsavedDrafts(), QList {edited});
+
+        m_store->answer = true;
+        m_controller->bind(note(QStringLiteral("n1")), m_store->operation());
+        QCOMPARE(m_controller->draft(), std::optional(edited));
+        QVERIFY(m_controller->flush());
+        QCOMPARE(m_store->saved, QList {edited});
+    }
+
     void keptDraftIsSavedByTheNextFlush()
     {
         const NoteItem edited = leaveAfterAFailedSave();

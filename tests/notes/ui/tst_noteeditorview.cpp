@@ -116,6 +116,12 @@ struct Rig
         QTest::keyClicks(body(), text);
     }
     NoteItem stored() const { return store.live.value(kNoteID, store.trash.value(kNoteID)); }
+    // The window lets the editor go, as on its close or a switch of notes: its step, then it goes.
+    void close()
+    {
+        editor->leave();
+        editor.reset();
+    }
 
     DirtyStateRegistry registry;
     NotesDraftController drafts;
@@ -269,9 +275,27 @@ private Q_SLOTS:
         rig.typeAtEnd(u"!"_qs);
         QVERIFY(rig.drafts.isAutosavePending());
         QCOMPARE(rig.store.saves.size(), 0);
-        rig.editor.reset();
+        rig.close();
         QCOMPARE(rig.stored().body, u"Body!"_qs);
         QVERIFY(!rig.drafts.baseline());
+    }
+
+    // Taken apart without its window's step, the editor saves nothing and leaves nothing that
+    // calls back into it; the words wait for the note's next editor.
+    void anEditorGoneWithoutLeavingSavesNothingAndLosesNothing()
+    {
+        Rig rig;
+        rig.typeAtEnd(u"!"_qs);
+        rig.editor.reset();
+        QCOMPARE(rig.store.saves.size(), 0);
+        QVERIFY(!rig.drafts.isAutosavePending());
+        QVERIFY(!rig.drafts.flush());
+        QCOMPARE(rig.store.saves.size(), 0);
+        rig.open(note());
+        QCOMPARE(rig.body()->toPlainText(), u"Body!"_qs);
+        rig.close();
+        QCOMPARE(rig.stored().body, u"Body!"_qs);
+        QVERIFY(rig.drafts.dirtyState().isClean());
     }
 
     void autosavesAfterTheDelay()
@@ -299,7 +323,7 @@ private Q_SLOTS:
         NoteItem other = note();
         other.id = u"n2"_qs;
         rig.store.live.insert(other.id, other);
-        rig.editor.reset();
+        rig.close();
         rig.open(other);
         QCOMPARE(NotesBlocksCodec::canvasItems(rig.store.live.value(kNoteID).blocksJSON).first().text, u"Call Ann"_qs);
     }
@@ -316,7 +340,7 @@ private Q_SLOTS:
         rig.editor->persistCanvasItems();
         rig.editor->save();
         QTest::mouseClick(rig.child<QPushButton>(u"notes.editor.restore"_qs), Qt::LeftButton);
-        rig.editor.reset();
+        rig.close();
         QCOMPARE(rig.store.restores, 1);
         QCOMPARE(rig.store.saves.size(), 0);
         QVERIFY(rig.store.trash.contains(kNoteID));
@@ -330,7 +354,7 @@ private Q_SLOTS:
         rig.store.moveToTrash(kNoteID);
         QVERIFY(!rig.editor->isEditable());
         rig.editor->save();
-        rig.editor.reset();
+        rig.close();
         QCOMPARE(rig.store.saves.size(), 0);
         QVERIFY(!rig.store.live.contains(kNoteID));
         QVERIFY(rig.drafts.unsavedDrafts().isEmpty());

@@ -351,8 +351,8 @@ private Q_SLOTS:
         QCOMPARE(symbols, (QStringList {u"calendar.badge.exclamationmark"_qs, u"calendar"_qs}));
     }
 
-    // The editor going saves the last keystrokes; the store's news of that save reaches no part of
-    // the editor, which is being taken apart.
+    // The editor leaving with its window saves the last keystrokes; the store's news of that save
+    // reaches no part of the editor, which is about to go.
     void theEditorsLastSaveReachesNoneOfItsParts()
     {
         Rig rig;
@@ -369,9 +369,10 @@ private Q_SLOTS:
         for (QWidget *widget : box->findChildren<QWidget *>())
             widget->installEventFilter(&counter);
         box->installEventFilter(&counter);
-        rig.editor.reset();
+        rig.editor->leave();
         QCOMPARE(rig.f.db->note(item.id)->body, u"agenda more"_qs);
         QCOMPARE(rebuilt, 0);
+        rig.editor.reset();
     }
 
     // An event made from the note shows at once in its calendar section and in the agenda, the

@@ -113,7 +113,36 @@ struct WindowRig
         return view->findChild<TeamNoteEditorView *>();
     }
 
+    // Serves the one team note "a" ("alpha", saved as "!alpha"), opens it and types "!" before
+    // its body.
+    bool typeIntoTeamNoteA(FakeService &service)
+    {
+        const QJsonObject a = teamNoteJson(QStringLiteral("a"), QStringLiteral("f1"), QStringLiteral("alpha"));
+        service.addRoute("GET", QStringLiteral("/team/notes"),
+            FakeResponse::json(200,
+                QJsonObject {{QStringLiteral("folders"), QJsonArray()}, {QStringLiteral("items"), QJsonArray {a}}}));
+        service.addRoute("PUT", QStringLiteral("/team/notes/a"),
+            FakeResponse::json(200, teamNoteJson(QStringLiteral("a"), QStringLiteral("f1"), QStringLiteral("!alpha"))));
+        TeamNoteEditorView *editor = openTeamNote(QStringLiteral("a"));
+        if (!editor)
+            return false;
+        QTest::keyClicks(
+            editor->findChild<QPlainTextEdit *>(QStringLiteral("notes.teamEditor.body")), QStringLiteral("!"));
+        return true;
+    }
+
     QPlainTextEdit *body() const { return view->editor() ? view->editor()->findChild<QPlainTextEdit *>() : nullptr; }
+
+    // Shows the window, opens the note `id` and types `text` at the end of its body.
+    bool typeInto(const QString &id, const QString &text)
+    {
+        show();
+        if (!view->applyNoteSelection(id) || !body())
+            return false;
+        body()->moveCursor(QTextCursor::End);
+        QTest::keyClicks(body(), text);
+        return true;
+    }
 
     // Notes in `folder`, the first made first (and so listed last).
     QList<NoteItem> make(int count, const QString &folder = kInbox, const QString &prefix = QStringLiteral("N"))
@@ -133,8 +162,12 @@ struct WindowRig
     QList<std::optional<QString>> posted;
 };
 
+// How the user leaves the open note.
+enum class WayOut { close, hide, otherNote };
+
 } // namespace
 
+Q_DECLARE_METATYPE(WayOut)
 Q_DECLARE_METATYPE(murmela::NotesSheet)
 Q_DECLARE_METATYPE(std::optional<murmela::NotesSheet>)
 
@@ -409,17 +442,79 @@ private Q_SLOTS:
         QVERIFY(!m_rig->view->editor() || m_rig->view->editor()->note().id != notes[0].id);
     }
 
-    // The window closes while the last keystrokes still wait for the autosave.
-    void closingTheWindowRightAfterTypingKeepsTheText()
+    // Every way out of the note while the last keystrokes still wait for the autosave stores them
+    // then, once; the window going later saves nothing more.
+    void everyWayOutOfTheNoteStoresWhatWasTyped_data()
     {
-        const QList<NoteItem> notes = m_rig->make(1);
-        m_rig->show();
-        QVERIFY(m_rig->view->applyNoteSelection(notes[0].id));
-        m_rig->body()->moveCursor(QTextCursor::End);
-        QTest::keyClicks(m_rig->body(), QStringLiteral(" typed"));
+        QTest::addColumn<WayOut>("way");
+        QTest::newRow("the window closed") << WayOut::close;
+        QTest::newRow("the window hidden") << WayOut::hide;
+        QTest::newRow("another note opened") << WayOut::otherNote;
+    }
+    void everyWayOutOfTheNoteStoresWhatWasTyped()
+    {
+        QFETCH(WayOut, way);
+        const QList<NoteItem> notes = m_rig->make(2);
+        QVERIFY(m_rig->typeInto(notes[0].id, QStringLiteral(" typed")));
+        QVERIFY(m_rig->drafts.isAutosavePending());
+        if (way == WayOut::close)
+            m_rig->view->close();
+        else if (way == WayOut::hide)
+            m_rig->view->hide();
+        else
+            QVERIFY(m_rig->view->applyNoteSelection(notes[1].id));
+        QCOMPARE(m_rig->f.db->note(notes[0].id)->body, QStringLiteral("body typed"));
+        QCOMPARE(m_rig->posted.count(notes[0].id), 1);
+        QCOMPARE(m_rig->drafts.isBoundTo(m_rig->view->editor()), way == WayOut::otherNote);
         m_rig->view.reset();
         m_rig->settle();
         QCOMPARE(m_rig->f.db->note(notes[0].id)->body, QStringLiteral("body typed"));
+        QCOMPARE(m_rig->posted.count(notes[0].id), 1);
+    }
+
+    // A window taken apart without being closed saves nothing and leaves nothing that calls back
+    // into it; the words wait for the note's next editor.
+    void aWindowGoneWithoutClosingSavesNothingAndLosesNothing()
+    {
+        const QList<NoteItem> notes = m_rig->make(1);
+        QVERIFY(m_rig->typeInto(notes[0].id, QStringLiteral(" typed")));
+        m_rig->view.reset();
+        m_rig->settle();
+        QVERIFY(!m_rig->drafts.flush());
+        QCOMPARE(m_rig->f.db->note(notes[0].id)->body, QStringLiteral("body"));
+        QVERIFY(m_rig->posted.isEmpty());
+
+        m_rig->view = std::make_unique<NotesView>(m_rig->environment);
+        m_rig->show();
+        QVERIFY(m_rig->view->applyNoteSelection(notes[0].id));
+        QCOMPARE(m_rig->body()->toPlainText(), QStringLiteral("body typed"));
+        m_rig->view->close();
+        QCOMPARE(m_rig->f.db->note(notes[0].id)->body, QStringLiteral("body typed"));
+        QVERIFY(m_rig->drafts.dirtyState().isClean());
+    }
+
+    // Hidden and shown again, the window binds the open note's draft anew, starting from the note
+    // as stored now.
+    void aWindowShownAgainBindsTheDraftAnew()
+    {
+        const QList<NoteItem> notes = m_rig->make(1);
+        QVERIFY(m_rig->typeInto(notes[0].id, QStringLiteral(" one")));
+        m_rig->view->hide();
+        QVERIFY(!m_rig->drafts.baseline());
+        NoteItem changed = *m_rig->f.db->note(notes[0].id);
+        changed.title = QStringLiteral("renamed meanwhile");
+        QVERIFY(m_rig->f.db->updateNote(changed));
+
+        m_rig->show();
+        QVERIFY(m_rig->view->editor());
+        QVERIFY(m_rig->drafts.isBoundTo(m_rig->view->editor()));
+        QCOMPARE(m_rig->view->editor()->note().title, QStringLiteral("renamed meanwhile"));
+        QVERIFY(m_rig->typeInto(notes[0].id, QStringLiteral(" two")));
+        QVERIFY(m_rig->drafts.isAutosavePending());
+        m_rig->view->close();
+        const NoteItem stored = *m_rig->f.db->note(notes[0].id);
+        QCOMPARE(stored.body, QStringLiteral("body one two"));
+        QCOMPARE(stored.title, QStringLiteral("renamed meanwhile"));
     }
 
     // Closed within the autosave's delay: the close itself stores what was typed, while every
@@ -457,8 +552,8 @@ private Q_SLOTS:
         QCOMPARE(m_rig->f.db->note(notes[0].id)->body, QStringLiteral("body typed"));
     }
 
-    // The window opened again makes a new view before the old one goes: the old view's unsaved
-    // words are saved, and the old view's going leaves the new view's draft bound.
+    // The window opened again makes a new view before the old one closes: the old view's unsaved
+    // words are saved, and the old view's close leaves the new view's draft bound.
     void aWindowOpenedAgainKeepsBothDrafts()
     {
         const QList<NoteItem> notes = m_rig->make(2);
@@ -475,10 +570,12 @@ private Q_SLOTS:
         auto *body = reopened->editor()->findChild<QPlainTextEdit *>();
         body->moveCursor(QTextCursor::End);
         QTest::keyClicks(body, QStringLiteral(" later"));
+        m_rig->view->close();
         m_rig->view.reset();
         m_rig->settle();
         QVERIFY(m_rig->drafts.isBoundTo(reopened->editor()));
         QTest::keyClicks(body, QStringLiteral(" still"));
+        reopened->close();
         reopened.reset();
         m_rig->settle();
         QCOMPARE(m_rig->f.db->note(notes[0].id)->body, QStringLiteral("body typed"));
@@ -836,17 +933,9 @@ private Q_SLOTS:
         FakeService service;
         QVERIFY(service.start());
         m_rig = std::make_unique<WindowRig>(service.baseUrl().toString());
-        const QJsonObject a = teamNoteJson(QStringLiteral("a"), QStringLiteral("f1"), QStringLiteral("alpha"));
-        service.addRoute("GET", QStringLiteral("/team/notes"),
-            FakeResponse::json(200,
-                QJsonObject {{QStringLiteral("folders"), QJsonArray()}, {QStringLiteral("items"), QJsonArray {a}}}));
-        service.addRoute("PUT", QStringLiteral("/team/notes/a"),
-            FakeResponse::json(200, teamNoteJson(QStringLiteral("a"), QStringLiteral("f1"), QStringLiteral("!alpha"))));
-        TeamNoteEditorView *editor = m_rig->openTeamNote(QStringLiteral("a"));
-        QVERIFY(editor);
-        QTest::keyClicks(
-            editor->findChild<QPlainTextEdit *>(QStringLiteral("notes.teamEditor.body")), QStringLiteral("!"));
+        QVERIFY(m_rig->typeIntoTeamNoteA(service));
         service.holdResponses();
+        m_rig->view->close();
         m_rig->view.reset();
         QTRY_COMPARE(service.count("PUT", QStringLiteral("/team/notes/a")), 1);
         QCOMPARE(
@@ -854,6 +943,26 @@ private Q_SLOTS:
             QJsonValue(QStringLiteral("!alpha")));
         service.releaseHeld();
         QTRY_VERIFY(!m_rig->teamDrafts.noteID());
+        QVERIFY(m_rig->teamDrafts.dirtyState().isClean());
+    }
+
+    // Hidden, the window lets the team draft save and go; shown again, the team note's editor
+    // binds it anew, with the saved text.
+    void aWindowShownAgainBindsTheTeamDraftAnew()
+    {
+        FakeService service;
+        QVERIFY(service.start());
+        m_rig = std::make_unique<WindowRig>(service.baseUrl().toString());
+        QVERIFY(m_rig->typeIntoTeamNoteA(service));
+        m_rig->view->hide();
+        QTRY_COMPARE(service.count("PUT", QStringLiteral("/team/notes/a")), 1);
+        QTRY_VERIFY(!m_rig->teamDrafts.noteID());
+
+        m_rig->show();
+        QTRY_COMPARE(m_rig->teamDrafts.noteID(), std::optional(QStringLiteral("a")));
+        auto *shown = m_rig->view->findChild<TeamNoteEditorView *>();
+        QVERIFY(shown);
+        QCOMPARE(shown->bodyText(), QStringLiteral("!alpha"));
         QVERIFY(m_rig->teamDrafts.dirtyState().isClean());
     }
 

@@ -387,6 +387,51 @@ private Q_SLOTS:
     }
 
     // The paste chord we send ourselves is Ctrl, which the portal's "Right Ctrl" also matches.
+    // The desktop binds a modifier alone without its side, so Ctrl+C activates "Right Ctrl": a
+    // modifier let go within the chord window is no press; one held past it is, and how the
+    // desktop bound it is named readably.
+    void aModifierLetGoSoonIsAChordNotAPress()
+    {
+        Rig rig;
+        QVERIFY2(rig.startBound(), qPrintable(rig.session.errorString()));
+        QSignalSpy keys(&rig.source, &KeyEventSource::keyEvent);
+        // A window no loaded machine outlasts between the two signals.
+        rig.source.setChordWindowMs(600000);
+        rig.portal.activate(u"dictation_hotkey"_s);
+        rig.portal.deactivate(u"dictation_hotkey"_s);
+        QVERIFY(rig.settle());
+        QCOMPARE(keys.count(), 0);
+        QVERIFY(rig.source.heldKeys().flags == 0);
+
+        rig.source.setChordWindowMs(0);
+        rig.portal.activate(u"dictation_hotkey"_s);
+        QTRY_COMPARE(rig.pressed.count(), 1);
+        rig.portal.deactivate(u"dictation_hotkey"_s);
+        QTRY_COMPARE(rig.released.count(), 1);
+        // A chord's key is delivered at once.
+        rig.portal.activate(u"paste_last_hotkey"_s);
+        QVERIFY(rig.settle());
+        QCOMPARE(keys.count(), 3);
+    }
+
+    void aModifierBoundAloneIsNamedAsTheDesktopHoldsIt_data()
+    {
+        QTest::addColumn<QString>("described");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("Plasma's stray character") << u"\u17C0?"_s << u"Ctrl"_s;
+        QTest::newRow("a keysym") << u"Control_R"_s << u"Control_R"_s;
+        QTest::newRow("a readable name") << u"Right Ctrl"_s << u"Right Ctrl"_s;
+    }
+    void aModifierBoundAloneIsNamedAsTheDesktopHoldsIt()
+    {
+        QFETCH(QString, described);
+        QFETCH(QString, shown);
+        Rig rig;
+        rig.portal.setTriggerDescription(u"dictation_hotkey"_s, described);
+        QVERIFY2(rig.startBound(), qPrintable(rig.session.errorString()));
+        QTRY_COMPARE(rig.store.desktopTrigger(), shown);
+    }
+
     void ourOwnSyntheticKeysAreNoPress()
     {
         Rig rig;

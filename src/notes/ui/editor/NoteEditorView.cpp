@@ -102,9 +102,18 @@ NoteEditorView::NoteEditorView(const NoteItem &note, Inputs inputs, Callbacks ca
 
 NoteEditorView::~NoteEditorView()
 {
-    // The store's answer to the last save needs no reload, and the sections under this editor,
-    // on their way out, build nothing more for it.
-    m_closing = true;
+    // Left or not, nothing of the draft may call into this editor any more.
+    m_drafts.release(this);
+    // The children go after the working copy: they must not call back into it on their way out,
+    // and the canvas edits the list held here.
+    for (QObject *child : findChildren<QObject *>())
+        QObject::disconnect(child, nullptr, this, nullptr);
+    delete m_canvas;
+}
+
+void NoteEditorView::leave()
+{
+    // The store's answer to the last save needs no reload here, nor in the sections.
     NotificationCenter::shared().stopObserving(this);
     // A window opened again has saved this draft already and bound its own editor.
     if (m_bound && m_drafts.isBoundTo(this)) {
@@ -116,11 +125,7 @@ NoteEditorView::~NoteEditorView()
         }
         m_drafts.unbind();
     }
-    // The children go after the working copy: they must not call back into it on their way out,
-    // and the canvas edits the list held here.
-    for (QObject *child : findChildren<QObject *>())
-        QObject::disconnect(child, nullptr, this, nullptr);
-    delete m_canvas;
+    m_bound = false;
 }
 
 void NoteEditorView::setInputs(Inputs inputs)
@@ -467,7 +472,13 @@ void NoteEditorView::onAddTagPressed()
 void NoteEditorView::onNotesDidChange(const QVariantMap &userInfo)
 {
     const QVariant object = userInfo.value(QStringLiteral("object"));
-    if (m_closing || object.typeId() != QMetaType::QString || object.toString() != m_note.id || m_deleted)
+    if (object.typeId() == QMetaType::QString && object.toString() == m_note.id)
+        reloadStored();
+}
+
+void NoteEditorView::reloadStored()
+{
+    if (m_deleted)
         return;
     std::optional<NoteItem> stored = m_services.loadNote(m_note.id);
     if (!stored) {

@@ -75,7 +75,7 @@ struct NoteEditorServices
 };
 
 // The editor of one note of the notes store. It edits a working copy: typed changes go to the
-// draft controller (saved 400 ms after the last one and when the editor goes), a few discrete
+// draft controller (saved 400 ms after the last one and when the editor leaves), a few discrete
 // actions save at once, and moves, tags and pins go through the window's callbacks. A note in the
 // trash is shown read-only with Restore; a note deleted under the editor takes no more saves.
 // Created by the window for each selected note. Main thread.
@@ -112,8 +112,15 @@ public:
 
     NoteEditorView(const NoteItem &note, Inputs inputs, Callbacks callbacks, NotesDraftController &drafts,
         Services services = Services(), QWidget *parent = nullptr);
-    // Unbinds the draft, which saves what is still pending.
+    // Only frees: the window lets the editor leave() before it goes.
     ~NoteEditorView() override;
+
+    // The window closes, hides or drops the editor: what was typed is saved (the canvas's
+    // structure too), the draft is let go, and the editor and its sections hear no more news.
+    void leave();
+    // Takes the note as stored now, what was typed and not saved kept on top (as on the store's
+    // news of it).
+    void reloadStored();
 
     void setInputs(Inputs inputs);
     // The note's loaded pictures by attachment id, and the ids the canvas offers.
@@ -246,7 +253,6 @@ private:
     bool m_showInspector = true;
     bool m_bound = false;
     bool m_deleted = false;
-    bool m_closing = false;
     // A change made by the editor itself, not by the user.
     bool m_updating = false;
 

@@ -113,8 +113,12 @@ TeamNoteEditorView::TeamNoteEditorView(
 
 TeamNoteEditorView::~TeamNoteEditorView()
 {
+    // The controller's state may change while the fields are being taken apart.
     disconnect(&m_drafts, nullptr, this, nullptr);
-    // The pending draft is saved by the controller, which outlives the view.
+}
+
+void TeamNoteEditorView::leave()
+{
     detach(unbindDraft(&m_drafts), QStringLiteral("team note editor closing"));
 }
 

@@ -23,7 +23,7 @@ class TeamNotesDraftController;
 
 // The editor of one shared team note: its author, title and body, the save state of its draft
 // and Delete. Every edit goes to the team notes' draft controller, which saves it 400 ms after the
-// last one and when the editor goes. Hosted by the notes window for the selected team note; a
+// last one and when the editor leaves. Hosted by the notes window for the selected team note; a
 // new selection is handed in with setNote. Main thread.
 class TeamNoteEditorView final : public QWidget
 {
@@ -45,8 +45,12 @@ public:
 
     TeamNoteEditorView(
         const TeamNoteItem &note, TeamNotesDraftController &drafts, Services services, QWidget *parent = nullptr);
-    // Unbinds the draft, which saves what is still pending.
+    // Only frees: the window lets the editor leave() before it goes.
     ~TeamNoteEditorView() override;
+
+    // The window closes, hides or drops the editor: the draft saves what is pending and lets the
+    // note go; the save goes on in the controller, which outlives the view.
+    void leave();
 
     // The window's newest copy of the selected note: another id binds afresh, the same id keeps
     // the text being edited.

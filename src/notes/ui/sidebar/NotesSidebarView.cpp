@@ -217,7 +217,7 @@ NotesSidebarView::NotesSidebarView(NotesStore &store, NotesSavedSearchStore &sav
     connect(&m_savedSearches, &NotesSavedSearchStore::itemsChanged, this, rebuild);
     connect(&m_tagSmartFolders, &NotesTagSmartFolderStore::itemsChanged, this, rebuild);
     connect(m_counts, &NotesSidebarCounts::countsChanged, this, rebuild);
-    NotificationCenter::shared().observe(kNotesDidChange, this, [this](const QVariantMap &) { recount(); });
+    observeNotifications();
 
     treeReset();
     recount();
@@ -225,6 +225,11 @@ NotesSidebarView::NotesSidebarView(NotesStore &store, NotesSavedSearchStore &sav
 }
 
 NotesSidebarView::~NotesSidebarView() = default;
+
+void NotesSidebarView::observeNotifications()
+{
+    NotificationCenter::shared().observe(kNotesDidChange, this, [this](const QVariantMap &) { recount(); });
+}
 
 QWidget *NotesSidebarView::buildToolbar()
 {

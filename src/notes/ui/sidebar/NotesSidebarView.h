@@ -96,6 +96,10 @@ public:
     // The folder tree (for the window's keyboard focus and tests).
     QTreeView *folderTree() const { return m_folderTree; }
 
+    // Recounts on the notes' news. Called once when built, and again by the window shown again
+    // after it hid (which ended every observation under it).
+    void observeNotifications();
+
 Q_SIGNALS:
     // After the store took the choice.
     void selectionActivated(const NotesSidebarSelection &selection);

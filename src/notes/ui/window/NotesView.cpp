@@ -131,17 +131,12 @@ NotesView::NotesView(Environment environment, QWidget *parent)
 
 NotesView::~NotesView()
 {
-    // Nothing posted by the last saves may reach a view or column on its way out.
-    NotificationCenter::shared().stopObserving(this);
-    // The editor goes first: its going unbinds the draft, which saves what is pending. A view
-    // that took over the shared draft (the window opened again) keeps its own.
-    delete m_editor.data();
-    // The team editor's last save may answer after the window has gone; the store stays with
-    // that save, so nothing of it may lead back here.
+    // The store and the draft controllers may outlive the window (a team note's last save holds
+    // the store): nothing of them may lead back here while the columns are taken apart.
     m_store->setTeamSelectionGuard({});
     disconnect(m_store.get(), nullptr, this, nullptr);
+    disconnect(m_env.drafts, nullptr, this, nullptr);
     disconnect(m_env.teamDrafts, nullptr, this, nullptr);
-    delete m_teamEditor.data();
 }
 
 void NotesView::build()
@@ -402,20 +397,69 @@ void NotesView::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     reloadNotesConflicts();
-    if (m_appeared)
+    if (m_appeared && !m_left)
         return;
     m_appeared = true;
-    // The first load, with the note left for the window.
+    if (m_left)
+        enter();
+    // The first load, and again after a close or hide: with the note left for the window.
     m_store->reload();
     NotesSyncStatus::shared().refreshFromLocal();
 }
 
 void NotesView::hideEvent(QHideEvent *event)
 {
-    // Closed or hidden: what was typed is stored now, while every column can still take the
-    // store's news, not later from the editor's destructor.
-    m_env.drafts->flush();
     QWidget::hideEvent(event);
+    // Minimised, the window stays as it is; what was typed is stored all the same.
+    if (event->spontaneous())
+        m_env.drafts->flush();
+    else
+        leave();
+}
+
+void NotesView::leave()
+{
+    if (m_left)
+        return;
+    m_left = true;
+    if (m_sheetDialog)
+        m_sheetDialog->close();
+    dropEditor();
+    dropTeamEditor();
+    NotificationCenter::shared().stopObserving(this);
+}
+
+void NotesView::enter()
+{
+    m_left = false;
+    observeNotifications();
+    if (m_sidebar)
+        m_sidebar->observeNotifications();
+    refreshOutboxPendingCount();
+    // The open note's new editor takes the note as stored now, whatever changed while away.
+    refreshDetail();
+    if (m_editor)
+        m_editor->reloadStored();
+    refreshTeamDetail();
+}
+
+void NotesView::dropEditor()
+{
+    if (!m_editor)
+        return;
+    m_editor->leave();
+    delete m_editor.data();
+    m_emptyDetail->show();
+}
+
+void NotesView::dropTeamEditor()
+{
+    if (!m_teamEditor)
+        return;
+    if (auto *editor = qobject_cast<TeamNoteEditorView *>(m_teamEditor.data()))
+        editor->leave();
+    delete m_teamEditor.data();
+    m_teamEmpty->show();
 }
 
 bool NotesView::event(QEvent *event)
@@ -477,10 +521,8 @@ bool NotesView::deleteNote(const NoteItem &note)
     if (m_editor && m_editor->note().id == note.id && !m_env.drafts->prepareForNavigation().isProceed())
         return false;
     // The editor lets go before the note goes, so nothing is saved into the trashed note.
-    if (m_editor && m_editor->note().id == note.id) {
-        delete m_editor.data();
-        m_emptyDetail->show();
-    }
+    if (m_editor && m_editor->note().id == note.id)
+        dropEditor();
     m_store->deleteNote(note);
     return true;
 }
@@ -490,8 +532,7 @@ bool NotesView::bulkDeleteSelected()
     if (m_editor && m_store->combineSelection().contains(m_editor->note().id)) {
         if (!m_env.drafts->prepareForNavigation().isProceed())
             return false;
-        delete m_editor.data();
-        m_emptyDetail->show();
+        dropEditor();
     }
     m_store->bulkDeleteSelected();
     return true;
@@ -712,6 +753,8 @@ std::optional<NoteItem> NotesView::selectedNote() const
 
 void NotesView::refreshDetail()
 {
+    if (m_left)
+        return;
     const std::optional<QString> &selected = m_store->selectedNoteID();
     const bool trash = m_store->selectedSmartCollection() == NotesSmartCollection::recentlyDeleted;
     if (m_editor && selected == m_editor->note().id && m_editor->property("trash").toBool() == trash)
@@ -719,7 +762,7 @@ void NotesView::refreshDetail()
     const std::optional<NoteItem> note = selectedNote();
     if (!note && !m_editor && !selected)
         return;
-    delete m_editor.data();
+    dropEditor();
     if (!note) {
         m_emptyDetail->show();
         return;
@@ -753,6 +796,8 @@ void NotesView::refreshEditorInputs()
 
 void NotesView::refreshTeamDetail()
 {
+    if (m_left)
+        return;
     const std::optional<QString> &selected = m_store->selectedTeamNoteID();
     const TeamNoteItem *found = nullptr;
     for (const TeamNoteItem &note : m_store->teamNotes()) {
@@ -769,7 +814,7 @@ void NotesView::refreshTeamDetail()
     }
     if (m_teamEditor && found && m_teamEditor->property("teamNoteID").toString() == found->id)
         return;
-    delete m_teamEditor.data();
+    dropTeamEditor();
     if (!found) {
         m_teamEmpty->show();
         return;

@@ -90,7 +90,7 @@ public:
     };
 
     explicit NotesView(Environment environment, QWidget *parent = nullptr);
-    // Lets the open note's draft save and detaches it.
+    // Only frees: the window's close or hide has saved and let go (see hideEvent).
     ~NotesView() override;
 
     NotesStore &store() { return *m_store; }
@@ -180,7 +180,10 @@ Q_SIGNALS:
     void draftStatusChanged();
 
 protected:
+    // Shown again after a hide: the window listens again, reads the store afresh and binds the
+    // drafts anew through fresh editors.
     void showEvent(QShowEvent *event) override;
+    // Closed or hidden (not minimised): leave().
     void hideEvent(QHideEvent *event) override;
     bool event(QEvent *event) override;
 
@@ -190,6 +193,14 @@ private:
     void refreshBannerBar();
     void refreshOutboxPendingCount();
     void observeNotifications();
+    // The window's close step, in this order: an open sheet closes; the open note's editor saves
+    // and lets its draft go while the columns still take the store's news; the team editor lets
+    // its draft go (its save goes on without the window); nothing under the window hears more.
+    void leave();
+    void enter();
+    // The editor lets its draft go (saving what is pending), then goes.
+    void dropEditor();
+    void dropTeamEditor();
     void onSearchTextChanged();
     // The editor for the selected note, or the empty state.
     void refreshDetail();
@@ -214,6 +225,8 @@ private:
     int m_outboxPendingCount = 0;
     QList<NotesSyncPayload::Note> m_notesConflicts;
     bool m_appeared = false;
+    // Closed or hidden since it was last shown: no editor, no notifications.
+    bool m_left = false;
 
     QVBoxLayout *m_banners = nullptr;
     CaptureOutboxBanner *m_outboxBanner = nullptr;

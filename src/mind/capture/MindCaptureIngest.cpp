@@ -1,0 +1,262 @@
+#include "mind/capture/MindCaptureIngest.h"
+
+#include <QDateTime>
+#include <QSet>
+#include <QTimer>
+#include <QUuid>
+
+#include "base/Coro.h"
+#include "base/MurmelaLog.h"
+#include "base/NotificationCenter.h"
+#include "foundation/L10n/AppLanguageStore.h"
+#include "foundation/MurmelaNotifier.h"
+#include "foundation/NetworkMonitor.h"
+#include "mind/MindClient.h"
+#include "mind/MindHost.h"
+#include "mind/capture/MindCaptureService.h"
+#include "mind/window/MindOutbox.h"
+
+namespace murmela::MindCaptureIngest {
+
+namespace {
+
+Environment &environment()
+{
+    static Environment current;
+    return current;
+}
+
+MindOutbox &outbox()
+{
+    return environment().outbox ? *environment().outbox : MindOutbox::shared();
+}
+
+bool signedIn()
+{
+    return !environment().signedIn || environment().signedIn();
+}
+
+QString t(QStringView key)
+{
+    return AppLanguageStore::shared().t(key);
+}
+
+// The capture notices belong to the tips; quiet hours and quiet pressure hold them back.
+void notifySaved()
+{
+    MurmelaNotifier::post(MurmelaNotificationCategory::Tips, t(u"mind.savedToMind"), QString());
+}
+
+void notifyQueued()
+{
+    MurmelaNotifier::post(MurmelaNotificationCategory::Tips, t(u"mind.saveToMindQueued"), QString());
+}
+
+// Text the user dictated or picked is about to be lost: this one is not held back.
+void notifyNotQueued(const QString &where)
+{
+    MurmelaNotifier::post(MurmelaNotificationCategory::Critical, t(u"mind.saveToMindNotQueued"),
+        where.isEmpty() ? t(u"mind.saveToMindNotQueuedBody") : where);
+}
+
+std::optional<QString> trimmed(const std::optional<QString> &value)
+{
+    return value ? std::optional<QString>(value->trimmed()) : std::nullopt;
+}
+
+void postSourceAdded(const QString &notebookID)
+{
+    NotificationCenter::shared().post(QLatin1String(kSourceAdded),
+        {{QStringLiteral("notebook"), notebookID}, {QStringLiteral("notebookID"), notebookID}});
+}
+
+SaveResult queue(const MindCaptureRequest &request)
+{
+    if (!enqueue(request, *request.text)) {
+        const QString where = environment().keepUnqueued ? environment().keepUnqueued(*request.text) : QString();
+        MurmelaLog::error(QStringLiteral("Mind capture could not be written to the outbox"));
+        notifyNotQueued(where);
+        return {Outcome::NotQueued, {}};
+    }
+    notifyQueued();
+    return {Outcome::Queued, {}};
+}
+
+MindCaptureRequest requestOf(const MindOutboxEntry &entry)
+{
+    MindCaptureRequest request;
+    request.source = entry.kind == QLatin1String("mind_capture") ? MindCaptureRequest::Source::DictationRoute
+                                                                 : MindCaptureRequest::Source::InApp;
+    request.action = MindCaptureRequest::Action::SaveText;
+    request.text = entry.text.trimmed();
+    request.notebookTitle = trimmed(entry.notebookTitle);
+    request.notebookID = trimmed(entry.notebookID);
+    request.sourceTitle = trimmed(entry.sourceTitle);
+    request.ruleID = trimmed(entry.ruleID);
+    request.fallbackNotebookID = trimmed(entry.fallbackNotebookID);
+    return request;
+}
+
+struct DrainState
+{
+    bool running = false;
+    bool again = false;
+};
+
+DrainState &drainState()
+{
+    static DrainState state;
+    return state;
+}
+
+// One pass over the outbox; entries in `tried` were sent earlier in this drain and wait.
+QCoro::Task<int> drainOnce(QSet<QString> &tried)
+{
+    MindHost *host = environment().host;
+    if (!host || !signedIn())
+        co_return 0;
+    if (environment().network && !environment().network->isOnline())
+        co_return 0;
+    const QString baseURL = host->apiBaseURL();
+    QString token;
+    try {
+        token = co_await host->validAccessToken(baseURL);
+    } catch (const std::exception &) {
+        co_return 0;
+    }
+    int saved = 0;
+    const QList<MindOutboxEntry> snapshot = outbox().load();
+    for (const MindOutboxEntry &entry : snapshot) {
+        if (MindOutbox::hasFailed(entry) || tried.contains(entry.id))
+            continue;
+        tried.insert(entry.id);
+        MindCaptureService::ApplyResult result;
+        try {
+            result = co_await MindCaptureService::apply(requestOf(entry), baseURL, token);
+        } catch (const std::exception &error) {
+            outbox().recordFailure(entry.id, describe(error), isRefusal(error));
+            continue;
+        }
+        outbox().remove(entry.id);
+        ++saved;
+        postSourceAdded(result.notebookID);
+        co_await MindCaptureMemoryIndex::indexAfterSuccess(
+            baseURL, token, result.source.id, result.notebookID, result.text, result.source.title);
+    }
+    co_return saved;
+}
+
+} // namespace
+
+void install(Environment next)
+{
+    environment() = std::move(next);
+}
+
+const Environment &installed()
+{
+    return environment();
+}
+
+bool isRefusal(const std::exception &error)
+{
+    if (dynamic_cast<const MindCaptureService::EmptyTextError *>(&error))
+        return true;
+    const auto *own = dynamic_cast<const Error *>(&error);
+    if (!own || own->domain() != QLatin1String(MindClient::kErrorDomain))
+        return false;
+    const int status = own->code();
+    return status >= 400 && status <= 499 && status != 408 && status != 429;
+}
+
+bool enqueue(const MindCaptureRequest &request, const QString &text)
+{
+    const QString body = text.trimmed();
+    if (body.isEmpty())
+        return true;
+    MindOutboxEntry entry;
+    entry.id = QUuid::createUuid().toString(QUuid::WithoutBraces).toLower();
+    entry.text = body;
+    entry.notebookTitle = trimmed(request.notebookTitle);
+    entry.notebookID = trimmed(request.notebookID);
+    entry.ruleID = trimmed(request.ruleID);
+    entry.sourceTitle = trimmed(request.sourceTitle);
+    entry.fallbackNotebookID = trimmed(request.fallbackNotebookID);
+    entry.kind = request.source == MindCaptureRequest::Source::DictationRoute ? QStringLiteral("mind_capture")
+                                                                              : QStringLiteral("save_to_mind");
+    entry.createdAt = QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
+    return outbox().appendNow(entry);
+}
+
+QCoro::Task<SaveResult> ingest(MindCaptureRequest request)
+{
+    if (request.action == MindCaptureRequest::Action::OpenMind) {
+        NotificationCenter::shared().post(QLatin1String(kOpenMind));
+        co_return SaveResult {Outcome::OpenedMind, {}};
+    }
+    MindHost *host = environment().host;
+    if (!request.text || request.text->isEmpty() || !host)
+        co_return SaveResult {};
+    const QString baseURL = host->apiBaseURL();
+    if (!signedIn())
+        co_return queue(request);
+    QString token;
+    try {
+        token = co_await host->validAccessToken(baseURL);
+    } catch (const std::exception &) {
+        co_return queue(request);
+    }
+    MindCaptureService::ApplyResult result;
+    try {
+        result = co_await MindCaptureService::apply(request, baseURL, token);
+    } catch (const std::exception &) {
+        co_return queue(request);
+    }
+    postSourceAdded(result.notebookID);
+    detach(MindCaptureMemoryIndex::indexAfterSuccess(
+               baseURL, token, result.source.id, result.notebookID, result.text, result.source.title),
+        QStringLiteral("Mind capture memory index"));
+    notifySaved();
+    co_return SaveResult {Outcome::Saved, result.notebookID};
+}
+
+QCoro::Task<int> drainOutbox()
+{
+    DrainState &state = drainState();
+    if (state.running) {
+        state.again = true;
+        co_return 0;
+    }
+    state.running = true;
+    int saved = 0;
+    QSet<QString> tried;
+    try {
+        do {
+            state.again = false;
+            saved += co_await drainOnce(tried);
+        } while (state.again);
+    } catch (...) {
+        state.running = false;
+        throw;
+    }
+    state.running = false;
+    if (saved > 0)
+        notifySaved();
+    co_return saved;
+}
+
+} // namespace murmela::MindCaptureIngest
+
+namespace murmela::MindCapturePipeline {
+
+void dispatch(MindCaptureRequest request)
+{
+    // The caller goes on before anything is sent.
+    QTimer::singleShot(0, [request = std::move(request)]() mutable {
+        detach([](MindCaptureRequest r) -> QCoro::Task<void> { co_await MindCaptureIngest::ingest(std::move(r)); }(
+                                            std::move(request)),
+            QStringLiteral("Mind capture"));
+    });
+}
+
+} // namespace murmela::MindCapturePipeline

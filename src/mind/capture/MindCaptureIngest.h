@@ -1,0 +1,84 @@
+#pragma once
+
+#include <functional>
+
+#include <QString>
+
+#include <QCoro/QCoroTask>
+
+#include "mind/capture/MindCaptureRequest.h"
+
+namespace murmela {
+
+class MindHost;
+class MindOutbox;
+class NetworkMonitor;
+
+// The save-to-Mind road: a capture is saved through the capture service at once, or kept in the
+// Mind outbox and sent by a later drain. Main thread.
+namespace MindCaptureIngest {
+
+enum class Outcome {
+    Saved, // the text became a source of `notebookID`
+    Queued, // written to the outbox, to be sent later
+    OpenedMind, // the request only asked for the Mind section
+    Skipped, // nothing to do: no text, or no application
+    NotQueued, // neither saved nor written to the outbox; the user was told where the text is
+};
+
+struct SaveResult
+{
+    Outcome outcome = Outcome::Skipped;
+    QString notebookID;
+
+    bool operator==(const SaveResult &) const = default;
+};
+
+// What the capture needs of the running application. Without a host, captures are skipped and
+// drains do nothing.
+struct Environment
+{
+    MindHost *host = nullptr;
+    // Whether an account is signed in; empty counts as signed in.
+    std::function<bool()> signedIn;
+    // Consulted before a drain; none counts as online.
+    NetworkMonitor *network = nullptr;
+    // None means MindOutbox::shared().
+    MindOutbox *outbox = nullptr;
+    // Keeps the words of a capture the outbox could not take (the clipboard) and says where, for
+    // the notice; empty when it keeps them nowhere.
+    std::function<QString(const QString &text)> keepUnqueued;
+};
+
+void install(Environment environment);
+const Environment &installed();
+
+inline constexpr const char *kOpenMind = "murmela.openMind";
+inline constexpr const char *kSourceAdded = "murmela.mindSourceAdded";
+
+QCoro::Task<SaveResult> ingest(MindCaptureRequest request);
+
+// Writes the capture to the outbox with its text trimmed; a blank text writes nothing and counts
+// as taken. False when the file could not be written.
+bool enqueue(const MindCaptureRequest &request, const QString &text);
+
+// Sends the waiting entries one after another, oldest first, and returns how many were saved.
+// Nothing is sent while signed out, offline or without a token. Only refusals count against an
+// entry; an entry refused too often stays in the outbox, shown as failed, and is not sent again.
+// A drain asked for while one runs makes that one go over the outbox once more and returns 0.
+QCoro::Task<int> drainOutbox();
+
+// Whether a failed save is the service refusing it (a 4xx other than 408 and 429, or no text),
+// rather than a transport failure or a service that is busy or broken for now.
+bool isRefusal(const std::exception &error);
+
+} // namespace MindCaptureIngest
+
+namespace MindCapturePipeline {
+
+// Starts the ingest of `request` on the main thread's event loop and returns at once.
+void dispatch(MindCaptureRequest request);
+
+} // namespace MindCapturePipeline
+
+} // namespace murmela

@@ -1,0 +1,72 @@
+#include "mind/chat/MindArtifactParse.h"
+
+#include <algorithm>
+
+namespace murmela::MindArtifactParse {
+
+namespace {
+
+QString stripBlanks(const QString &text)
+{
+    qsizetype start = 0;
+    qsizetype end = text.size();
+    auto blank = [](QChar c) { return c == u' ' || c == u'\t'; };
+    while (start < end && blank(text.at(start)))
+        ++start;
+    while (end > start && blank(text.at(end - 1)))
+        --end;
+    return text.mid(start, end - start);
+}
+
+QStringList cells(const QString &line)
+{
+    const QString inner = line.size() >= 2 ? line.mid(1, line.size() - 2) : QString();
+    QStringList result = inner.split(u'|');
+    for (QString &cell : result)
+        cell = stripBlanks(cell);
+    return result;
+}
+
+// The cell matches ^:?-+:?$: dashes, with an optional colon at either end.
+bool isDashes(QStringView cell)
+{
+    if (cell.startsWith(u':'))
+        cell = cell.mid(1);
+    if (cell.endsWith(u':'))
+        cell = cell.chopped(1);
+    return !cell.isEmpty() && std::all_of(cell.begin(), cell.end(), [](QChar c) { return c == u'-'; });
+}
+
+bool isSeparator(const QStringList &row)
+{
+    return std::all_of(row.begin(), row.end(), [](const QString &cell) { return isDashes(cell); });
+}
+
+} // namespace
+
+std::optional<TableSpec> markdownTable(const QString &text)
+{
+    QStringList lines;
+    for (const QString &raw : text.split(u'\n')) {
+        const QString line = stripBlanks(raw);
+        if (line.startsWith(u'|') && line.endsWith(u'|'))
+            lines.append(line);
+    }
+    if (lines.size() < 2)
+        return std::nullopt;
+    TableSpec table;
+    table.columns = cells(lines.first());
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const QStringList row = cells(lines.at(i));
+        if (isSeparator(row))
+            continue;
+        const bool filled = std::any_of(row.begin(), row.end(), [](const QString &cell) { return !cell.isEmpty(); });
+        if (row.size() == table.columns.size() && filled)
+            table.rows.append(row);
+    }
+    if (table.rows.isEmpty())
+        return std::nullopt;
+    return table;
+}
+
+} // namespace murmela::MindArtifactParse

@@ -1,0 +1,84 @@
+#pragma once
+
+#include <optional>
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// The records the artifact renderers draw, shared by the chat's rich answers and the studio.
+namespace murmela::MindArtifactParse {
+
+struct TableSpec
+{
+    std::optional<QString> title;
+    QStringList columns;
+    // A row's length need not match the number of columns.
+    QList<QStringList> rows;
+
+    bool operator==(const TableSpec &) const = default;
+};
+
+struct ChartPoint
+{
+    QString label;
+    double value = 0;
+
+    bool operator==(const ChartPoint &) const = default;
+};
+
+struct ChartSpec
+{
+    std::optional<QString> title;
+    // "pie" and "line" draw those charts; any other kind draws bars.
+    QString kind;
+    QList<ChartPoint> points;
+    std::optional<QString> caption;
+
+    bool operator==(const ChartSpec &) const = default;
+};
+
+struct KpiItem
+{
+    QString label;
+    // Already formatted.
+    QString value;
+    std::optional<QString> delta;
+    // "up", "down" or "flat".
+    std::optional<QString> trend;
+
+    bool operator==(const KpiItem &) const = default;
+};
+
+struct KpiSpec
+{
+    std::optional<QString> title;
+    QList<KpiItem> items;
+
+    bool operator==(const KpiSpec &) const = default;
+};
+
+struct CompareItem
+{
+    QString name;
+    std::optional<QString> subtitle;
+    QStringList bullets;
+    std::optional<QString> highlight;
+
+    bool operator==(const CompareItem &) const = default;
+};
+
+struct CompareSpec
+{
+    std::optional<QString> title;
+    QList<CompareItem> items;
+
+    bool operator==(const CompareSpec &) const = default;
+};
+
+// The pipe table in `text`: its lines that begin and end with "|" (blanks and tabs stripped),
+// the first naming the columns, separator lines skipped, data rows of exactly as many cells with
+// one cell not empty. Nothing when fewer than two such lines or no data row remain.
+std::optional<TableSpec> markdownTable(const QString &text);
+
+} // namespace murmela::MindArtifactParse

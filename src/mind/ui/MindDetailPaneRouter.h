@@ -1,0 +1,49 @@
+#pragma once
+
+#include <optional>
+
+#include <QList>
+#include <QStackedWidget>
+
+#include "mind/records/NotebookRecords.h"
+#include "mind/ui/MindPaneState.h"
+#include "mind/window/MindDetailPaneCallbacks.h"
+
+namespace murmela {
+
+class MindLibraryHomePane;
+class MindNotebookWorkspacePane;
+class MindPaneLayoutPreferences;
+class MindWindowModel;
+
+// The detail side of the Mind window: the library home, or the workspace of the open notebook
+// when the selected id is in the notebook list. Redrawn on every change of the model.
+class MindDetailPaneRouter final : public QStackedWidget
+{
+    Q_OBJECT
+
+public:
+    enum class Pane { LibraryHome, Workspace };
+
+    MindDetailPaneRouter(MindWindowModel *model, MindDetailPaneCallbacks callbacks, MindPaneLayoutPreferences *layout,
+        QWidget *parent = nullptr);
+
+    // The index of the first notebook whose id equals `selectedID` exactly; none shows the home.
+    // Loading, busy, lock and offline play no part.
+    static std::optional<qsizetype> matchingNotebook(
+        const std::optional<QString> &selectedID, const QList<MindClient::Notebook> &notebooks);
+
+    Pane currentPane() const;
+    MindLibraryHomePane *libraryHome() const { return m_home; }
+    MindNotebookWorkspacePane *workspace() const { return m_workspace; }
+    MindPaneState &state() { return m_state; }
+    void refresh();
+
+private:
+    MindWindowModel *m_model;
+    MindPaneState m_state;
+    MindLibraryHomePane *m_home;
+    MindNotebookWorkspacePane *m_workspace;
+};
+
+} // namespace murmela

@@ -1,0 +1,146 @@
+#include "mind/ui/MindLibraryHomePane.h"
+
+#include <algorithm>
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStyle>
+#include <QVBoxLayout>
+
+#include "base/Coro.h"
+#include "foundation/ui/HelpArticleButton.h"
+#include "mind/ui/MindGlobalSearch.h"
+#include "mind/ui/MindLibraryGridView.h"
+#include "mind/ui/MindPanePieces.h"
+#include "mind/window/MindWindowModel.h"
+
+namespace murmela {
+
+MindLibraryHomePane::MindLibraryHomePane(
+    MindWindowModel *model, MindDetailPaneCallbacks callbacks, MindPaneState *state, QWidget *parent)
+    : QWidget(parent)
+    , m_model(model)
+    , m_callbacks(std::move(callbacks))
+    , m_state(state)
+    , m_searchField(new QLineEdit)
+    , m_newNotebook(new QPushButton)
+    , m_results(new QScrollArea)
+    , m_search(new MindGlobalSearch(false))
+    , m_banner(new QWidget)
+    , m_bannerText(new QLabel)
+    , m_signInButton(new QPushButton)
+    , m_library(new MindLibraryGridView(model, m_callbacks))
+    , m_empty(new QLabel)
+{
+    setObjectName(QStringLiteral("mind-library-home"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    auto *toolbar = new QWidget;
+    toolbar->setObjectName(QStringLiteral("mind-library-toolbar"));
+    auto *bar = new QHBoxLayout(toolbar);
+    bar->setContentsMargins(16, 12, 16, 12);
+    bar->setSpacing(10);
+    bar->addWidget(
+        mindPaneTitle(mindText(u"mind.pane.library"), QStringLiteral("accessories-dictionary"), QStyle::SP_DirIcon));
+    bar->addStretch(1);
+    m_searchField->setObjectName(QStringLiteral("mind-library-search"));
+    m_searchField->setPlaceholderText(mindText(u"mind.search.placeholder"));
+    m_searchField->setClearButtonEnabled(true);
+    m_searchField->addAction(
+        mindIcon(QStringLiteral("edit-find"), QStyle::SP_FileDialogContentsView), QLineEdit::LeadingPosition);
+    m_searchField->setMinimumWidth(260);
+    connect(m_searchField, &QLineEdit::textEdited, this, &MindLibraryHomePane::setSearchQuery);
+    bar->addWidget(m_searchField);
+    m_newNotebook->setObjectName(QStringLiteral("mind-library-new-notebook"));
+    m_newNotebook->setText(mindText(u"mind.newNotebook"));
+    m_newNotebook->setIcon(mindIcon(QStringLiteral("document-new"), QStyle::SP_FileDialogNewFolder));
+    connect(m_newNotebook, &QPushButton::clicked, this, [this] {
+        if (m_callbacks.createNotebook)
+            detach(m_callbacks.createNotebook(), QStringLiteral("Mind new notebook"));
+    });
+    bar->addWidget(m_newNotebook);
+    layout->addWidget(toolbar);
+
+    auto *resultsBox = new QWidget;
+    auto *resultsLayout = new QVBoxLayout(resultsBox);
+    resultsLayout->setContentsMargins(12, 12, 12, 12);
+    resultsLayout->addWidget(m_search);
+    m_results->setObjectName(QStringLiteral("mind-library-search-results"));
+    m_results->setWidget(resultsBox);
+    m_results->setWidgetResizable(true);
+    m_results->setMaximumHeight(260);
+    m_results->setFrameShape(QFrame::NoFrame);
+    m_results->setBackgroundRole(QPalette::Base);
+    m_results->hide();
+    layout->addWidget(m_results);
+    // The box takes the height of its hits, up to its limit, then scrolls.
+    connect(m_search, &MindGlobalSearch::resultsChanged, this,
+        [this, resultsBox] { m_results->setFixedHeight(std::min(260, resultsBox->sizeHint().height() + 4)); });
+    m_search->setOnSelect([this](const MindClient::GlobalSearchResult &hit) {
+        // Opening first: the cleared query then rebuilds the home for a notebook already chosen.
+        m_model->selectNotebook(hit.notebook_id);
+        setSearchQuery(QString());
+    });
+
+    m_banner->setObjectName(QStringLiteral("mind-library-banner"));
+    auto *banner = new QHBoxLayout(m_banner);
+    banner->setContentsMargins(16, 8, 16, 8);
+    banner->setSpacing(8);
+    m_bannerText->setWordWrap(true);
+    m_bannerText->setTextFormat(Qt::PlainText);
+    m_bannerText->setStyleSheet(
+        QStringLiteral("color: %1;").arg(MindPaneColors::readable(QColor(255, 69, 58), palette()).name()));
+    banner->addWidget(m_bannerText, 1, Qt::AlignTop);
+    m_signInButton->setObjectName(QStringLiteral("mind-library-sign-in"));
+    m_signInButton->setText(mindText(u"menu.signIn"));
+    connect(m_signInButton, &QPushButton::clicked, this, [this] {
+        if (m_signIn)
+            m_signIn();
+    });
+    banner->addWidget(m_signInButton, 0, Qt::AlignTop);
+    banner->addWidget(new HelpArticleButton(QStringLiteral("mind"), QStringLiteral("first-notebook")), 0, Qt::AlignTop);
+    QColor wash(Qt::red);
+    wash.setAlphaF(0.06f);
+    m_banner->setStyleSheet(QStringLiteral("#mind-library-banner { background: %1; }").arg(wash.name(QColor::HexArgb)));
+    m_banner->setAttribute(Qt::WA_StyledBackground);
+    m_banner->hide();
+    layout->addWidget(m_banner);
+
+    // Without notebooks the line says so above the grid, whose tabs and new card stay at hand.
+    m_empty->setObjectName(QStringLiteral("mind-library-empty"));
+    m_empty->setAlignment(Qt::AlignCenter);
+    m_empty->setText(mindText(u"mind.emptyNotebooks"));
+    m_empty->setContentsMargins(0, 12, 0, 0);
+    m_empty->hide();
+    layout->addWidget(m_empty);
+    layout->addWidget(m_library, 1);
+}
+
+void MindLibraryHomePane::setSearchQuery(const QString &query)
+{
+    m_state->mindSearchQuery = query;
+    if (m_searchField->text() != query)
+        m_searchField->setText(query);
+    m_search->setQuery(query);
+    refresh();
+}
+
+void MindLibraryHomePane::refresh()
+{
+    m_results->setVisible(!m_state->mindSearchQuery.trimmed().isEmpty());
+    m_newNotebook->setEnabled(!m_model->busy());
+
+    const auto error = m_model->errorMessage();
+    m_banner->setVisible(error.has_value());
+    m_bannerText->setText(error.value_or(QString()));
+    m_signInButton->setVisible(error && *error == mindText(u"mind.signInRequired"));
+
+    m_empty->setVisible(m_model->notebooks().isEmpty() && !m_model->loading());
+}
+
+} // namespace murmela

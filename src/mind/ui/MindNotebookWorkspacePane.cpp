@@ -1,0 +1,389 @@
+#include "mind/ui/MindNotebookWorkspacePane.h"
+
+#include <QDialog>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLocale>
+#include <QMenu>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QStyle>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "base/Coro.h"
+#include "foundation/L10n/AppLanguageStore.h"
+#include "foundation/ui/HelpArticleButton.h"
+#include "mind/library/MindNotebookKeychain.h"
+#include "mind/ui/MindChatColumnPane.h"
+#include "mind/ui/MindNotebookACLView.h"
+#include "mind/ui/MindNotebookPasswordView.h"
+#include "mind/ui/MindPaneLayoutPreferences.h"
+#include "mind/ui/MindPanePieces.h"
+#include "mind/ui/MindSourcesColumnPane.h"
+#include "mind/window/MindWindowModel.h"
+
+namespace murmela {
+
+namespace {
+
+void openImageDialog(QWidget *parent, std::function<void(QString)> done)
+{
+    auto *dialog = new QFileDialog(parent);
+    dialog->setFileMode(QFileDialog::ExistingFile);
+    dialog->setNameFilter(QStringLiteral("Images (*.jpg *.jpeg *.png *.gif *.webp)"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(dialog, &QFileDialog::fileSelected, dialog, [done](const QString &file) { done(file); });
+    dialog->open();
+}
+
+QFrame *panel(QWidget *content, const QString &objectName)
+{
+    auto *frame = new QFrame;
+    frame->setObjectName(objectName);
+    frame->setFrameShape(QFrame::StyledPanel);
+    auto *layout = new QVBoxLayout(frame);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(content);
+    return frame;
+}
+
+QWidget *bannerRow(QLabel *&text, const QString &objectName, const QColor &colour)
+{
+    auto *row = new QWidget;
+    row->setObjectName(objectName);
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(8, 4, 8, 4);
+    text = new QLabel;
+    text->setWordWrap(true);
+    text->setTextFormat(Qt::PlainText);
+    text->setStyleSheet(QStringLiteral("color: %1;").arg(colour.name()));
+    layout->addWidget(text, 1, Qt::AlignTop);
+    return row;
+}
+
+} // namespace
+
+MindNotebookWorkspacePane::MindNotebookWorkspacePane(MindWindowModel *model, MindDetailPaneCallbacks callbacks,
+    MindPaneState *state, MindPaneLayoutPreferences *layout, QWidget *parent)
+    : QWidget(parent)
+    , m_model(model)
+    , m_callbacks(callbacks)
+    , m_state(state)
+    , m_layout(layout)
+    , m_gate(new QStackedWidget)
+    , m_upload(new QProgressBar)
+    , m_split(new QSplitter(Qt::Horizontal))
+    , m_sources(new MindSourcesColumnPane(model, callbacks, state))
+    , m_chat(new MindChatColumnPane(model, callbacks))
+    , m_chooseImage(openImageDialog)
+    , m_keychain(&MindNotebookKeychain::shared())
+{
+    setObjectName(QStringLiteral("mind-workspace"));
+    auto *root = new QVBoxLayout(this);
+    root->setContentsMargins(14, 14, 14, 14);
+    root->setSpacing(8);
+    m_chrome = buildChrome();
+    root->addWidget(m_chrome);
+
+    auto *lockedText = new QLabel(mindText(u"mind.window.locked"));
+    lockedText->setAlignment(Qt::AlignCenter);
+    lockedText->setWordWrap(true);
+    // The password view comes in below the text, built for each notebook that shows locked.
+    m_locked = new QWidget;
+    m_locked->setObjectName(QStringLiteral("mind-workspace-locked"));
+    auto *lockedLayout = new QVBoxLayout(m_locked);
+    lockedLayout->addStretch(1);
+    lockedLayout->addWidget(lockedText);
+    lockedLayout->addStretch(2);
+    m_gate->addWidget(m_locked);
+
+    auto *content = new QWidget;
+    auto *contentLayout = new QVBoxLayout(content);
+    contentLayout->setContentsMargins(0, 0, 0, 0);
+    contentLayout->setSpacing(8);
+    m_offline = bannerRow(m_offlineText, QStringLiteral("mind-offline-banner"), palette().color(QPalette::WindowText));
+    m_offline->setAutoFillBackground(true);
+    m_offline->setBackgroundRole(QPalette::AlternateBase);
+    auto *retry = new QPushButton(mindText(u"mind.offlineRetry"));
+    retry->setObjectName(QStringLiteral("mind-offline-retry"));
+    connect(retry, &QPushButton::clicked, this, [this] {
+        if (m_callbacks.loadDetail)
+            detach(m_callbacks.loadDetail(m_notebook.id), QStringLiteral("Mind offline retry"));
+    });
+    m_offline->layout()->addWidget(retry);
+    contentLayout->addWidget(m_offline);
+    m_errorRow = bannerRow(
+        m_errorText, QStringLiteral("mind-workspace-error"), MindPaneColors::readable(QColor(255, 69, 58), palette()));
+    m_errorRow->layout()->addWidget(new HelpArticleButton(QStringLiteral("mind"), QStringLiteral("source-ingest")));
+    contentLayout->addWidget(m_errorRow);
+    m_upload->setObjectName(QStringLiteral("mindUploadProgress"));
+    m_upload->setTextVisible(true);
+    contentLayout->addWidget(m_upload);
+
+    m_split->setObjectName(QStringLiteral("mind-workspace-split"));
+    m_split->setChildrenCollapsible(false);
+    QFrame *sources = panel(m_sources, QStringLiteral("mind-workspace-sources"));
+    sources->setMinimumWidth(int(MindPaneLayoutPreferences::kSourcesMin));
+    sources->setMaximumWidth(int(MindPaneLayoutPreferences::kSourcesMax));
+    QFrame *chat = panel(m_chat, QStringLiteral("mind-workspace-chat"));
+    chat->setMinimumWidth(320);
+    auto *studioName = new QLabel(mindText(u"mind.pane.studio"));
+    studioName->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    studioName->setMargin(14);
+    QFont studioFont = studioName->font();
+    studioFont.setWeight(QFont::DemiBold);
+    studioName->setFont(studioFont);
+    m_studio = panel(studioName, QStringLiteral("mind-workspace-studio"));
+    m_studio->setMinimumWidth(int(MindPaneLayoutPreferences::kStudioMin));
+    m_studio->setMaximumWidth(int(MindPaneLayoutPreferences::kStudioMax));
+    m_split->addWidget(sources);
+    m_split->addWidget(chat);
+    m_split->addWidget(m_studio);
+    m_split->setStretchFactor(0, 0);
+    m_split->setStretchFactor(1, 1);
+    m_split->setStretchFactor(2, 0);
+    connect(m_split, &QSplitter::splitterMoved, this, &MindNotebookWorkspacePane::recordWidths);
+    contentLayout->addWidget(m_split, 1);
+    m_gate->addWidget(content);
+    root->addWidget(m_gate, 1);
+
+    const auto placeholder = [this](const QString &name) {
+        if (m_placeholder)
+            m_placeholder(name);
+    };
+    connect(m_sources, &MindSourcesColumnPane::placeholderSheetRequested, this, placeholder);
+    connect(m_chat, &MindChatColumnPane::placeholderSheetRequested, this, placeholder);
+
+    m_coverPoll.setInterval(kCoverPollMs);
+    m_coverPoll.setTimerType(Qt::PreciseTimer);
+    connect(&m_coverPoll, &QTimer::timeout, this, &MindNotebookWorkspacePane::pollCover);
+}
+
+QWidget *MindNotebookWorkspacePane::buildChrome()
+{
+    auto *chrome = new QWidget;
+    chrome->setObjectName(QStringLiteral("mind-workspace-chrome"));
+    auto *row = new QHBoxLayout(chrome);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(10);
+    auto *back = new QToolButton;
+    back->setObjectName(QStringLiteral("mindBackToLibrary"));
+    back->setIcon(mindIcon(QStringLiteral("go-previous"), QStyle::SP_ArrowBack));
+    back->setToolTip(mindText(u"mind.library.homeHint"));
+    back->setAccessibleName(mindText(u"mind.library.home"));
+    back->setFixedSize(28, 28);
+    connect(back, &QToolButton::clicked, this, [this] { m_model->selectNotebook(std::nullopt); });
+    row->addWidget(back);
+
+    m_chromeDetails = new QWidget;
+    auto *details = new QHBoxLayout(m_chromeDetails);
+    details->setContentsMargins(0, 0, 0, 0);
+    details->setSpacing(10);
+    m_title = new QLabel;
+    m_title->setObjectName(QStringLiteral("mind-workspace-title"));
+    m_title->setTextFormat(Qt::PlainText);
+    QFont titleFont = m_title->font();
+    titleFont.setPointSizeF(titleFont.pointSizeF() * 1.3);
+    titleFont.setWeight(QFont::DemiBold);
+    m_title->setFont(titleFont);
+    details->addWidget(m_title);
+    m_coverMenu = new QToolButton;
+    m_coverMenu->setObjectName(QStringLiteral("mind-cover-menu"));
+    setMenuGlyph(m_coverMenu);
+    m_coverMenu->setToolTip(mindText(u"mind.cover.menuHint"));
+    m_coverMenu->setAutoRaise(true);
+    m_coverMenu->setPopupMode(QToolButton::InstantPopup);
+    auto *menu = new QMenu(m_coverMenu);
+    QAction *photo = menu->addAction(
+        mindIcon(QStringLiteral("image-x-generic"), QStyle::SP_FileIcon), mindText(u"mind.cover.uploadPhoto"));
+    photo->setObjectName(QStringLiteral("mind-cover-upload-photo"));
+    connect(photo, &QAction::triggered, this, [this] {
+        QPointer<MindNotebookWorkspacePane> self(this);
+        const QString id = m_notebook.id;
+        m_chooseImage(this, [self, id](const QString &file) {
+            if (self && !file.isEmpty() && self->m_callbacks.uploadNotebookCover)
+                detach(self->m_callbacks.uploadNotebookCover(id, file), QStringLiteral("Mind cover upload"));
+        });
+    });
+    QAction *regenerate = menu->addAction(
+        mindIcon(QStringLiteral("view-refresh"), QStyle::SP_BrowserReload), mindText(u"mind.cover.regenerate"));
+    regenerate->setObjectName(QStringLiteral("mind-cover-regenerate"));
+    connect(regenerate, &QAction::triggered, this, [this] {
+        if (m_callbacks.regenerateNotebookCover)
+            detach(m_callbacks.regenerateNotebookCover(m_notebook.id), QStringLiteral("Mind cover regenerate"));
+    });
+    QAction *reset = menu->addAction(
+        mindIcon(QStringLiteral("face-smile"), QStyle::SP_DialogResetButton), mindText(u"mind.cover.resetEmoji"));
+    reset->setObjectName(QStringLiteral("mind-cover-reset-emoji"));
+    connect(reset, &QAction::triggered, this, [this] {
+        if (m_callbacks.resetNotebookCover)
+            detach(m_callbacks.resetNotebookCover(m_notebook.id), QStringLiteral("Mind cover reset"));
+    });
+    m_coverMenu->setMenu(menu);
+    details->addWidget(m_coverMenu);
+    details->addStretch(1);
+    m_password = new QPushButton;
+    m_password->setObjectName(QStringLiteral("mind-workspace-password"));
+    m_password->setFlat(true);
+    m_password->setToolTip(mindText(u"mind.password.button"));
+    connect(m_password, &QPushButton::clicked, this, [this] {
+        if (m_placeholder)
+            m_placeholder(mindText(u"mind.pane.password"));
+    });
+    details->addWidget(m_password);
+    m_access = new QPushButton(mindText(u"mind.pane.access"));
+    m_access->setObjectName(QStringLiteral("mind-workspace-access"));
+    m_access->setFlat(true);
+    connect(m_access, &QPushButton::clicked, this, &MindNotebookWorkspacePane::openAccessList);
+    details->addWidget(m_access);
+    row->addWidget(m_chromeDetails, 1);
+    row->addStretch(0);
+    return chrome;
+}
+
+MindNotebookWorkspacePane::LayoutMode MindNotebookWorkspacePane::layoutMode(const MindPaneState &state)
+{
+    if (state.presentationMode)
+        return LayoutMode::Presentation;
+    return state.focusMode ? LayoutMode::Focus : LayoutMode::Grid;
+}
+
+QString MindNotebookWorkspacePane::splitIdentifier(LayoutMode mode)
+{
+    switch (mode) {
+    case LayoutMode::Grid:
+        return QStringLiteral("mind-workspace-grid");
+    case LayoutMode::Focus:
+        return QStringLiteral("mind-workspace-focus");
+    case LayoutMode::Presentation:
+        break;
+    }
+    return QStringLiteral("mind-workspace-presentation");
+}
+
+MindNotebookPasswordView *MindNotebookWorkspacePane::passwordView() const
+{
+    return m_passwordView;
+}
+
+void MindNotebookWorkspacePane::showPasswordView(const MindClient::Notebook &notebook)
+{
+    if (m_passwordView && m_passwordView->property("notebookID").toString() == notebook.id)
+        return;
+    delete m_passwordView;
+    QPointer<MindWindowModel> model(m_model);
+    m_passwordView = new MindNotebookPasswordView(
+        notebook.id, notebook.title,
+        [model, id = notebook.id] {
+            // The token is in the keychain now: the lock gate opens on the next look.
+            if (model)
+                detach(model->checkNotebookLock(id), QStringLiteral("Mind lock check"));
+        },
+        m_keychain);
+    m_passwordView->setProperty("notebookID", notebook.id);
+    auto *layout = static_cast<QVBoxLayout *>(m_locked->layout());
+    layout->insertWidget(layout->count() - 1, m_passwordView, 0, Qt::AlignHCenter);
+}
+
+void MindNotebookWorkspacePane::openAccessList()
+{
+    if (m_notebook.id.isEmpty())
+        return;
+    auto *sheet = new QDialog(this);
+    sheet->setObjectName(QStringLiteral("mindAccessSheet"));
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    sheet->setWindowTitle(mindText(u"mind.pane.access"));
+    sheet->setMinimumWidth(420);
+    auto *layout = new QVBoxLayout(sheet);
+    layout->addWidget(new MindNotebookACLView(m_notebook.id, m_notebook.my_role));
+    auto *close = new QPushButton(mindText(u"mind.library.close"));
+    connect(close, &QPushButton::clicked, sheet, &QDialog::accept);
+    layout->addWidget(close, 0, Qt::AlignRight);
+    sheet->open();
+}
+
+void MindNotebookWorkspacePane::refresh(const MindClient::Notebook &notebook)
+{
+    m_notebook = notebook;
+    const LayoutMode mode = layoutMode(*m_state);
+    const bool hasSources = !m_model->sources().isEmpty();
+    m_chrome->setVisible(mode != LayoutMode::Presentation);
+    m_chromeDetails->setVisible(hasSources);
+    m_title->setText(notebook.title);
+    m_coverMenu->setVisible(canEditNotebookCover(notebook));
+    const bool unlocked = m_model->notebookUnlocked();
+    const QIcon lock = mindIcon(unlocked ? QStringLiteral("changes-allow") : QStringLiteral("changes-prevent"), -1);
+    m_password->setIcon(lock);
+    // Without the theme's lock icons the button names itself.
+    m_password->setText(lock.isNull() ? mindText(u"mind.password.button") : QString());
+    m_password->setProperty("locked", !unlocked);
+    if (!unlocked)
+        showPasswordView(notebook);
+    m_gate->setCurrentIndex(unlocked ? 1 : 0);
+
+    m_offline->setVisible(m_model->showingOffline());
+    if (const auto cachedAt = m_model->offlineCachedAt())
+        m_offlineText->setText(AppLanguageStore::fillPlaceholders(
+            mindText(u"mind.window.offline"), {QLocale().toString(cachedAt->toLocalTime(), QLocale::ShortFormat)}));
+    else
+        m_offlineText->setText(mindText(u"mind.offlineReadOnly"));
+    const auto error = m_model->errorMessage();
+    m_errorRow->setVisible(error.has_value());
+    m_errorText->setText(error.value_or(QString()));
+    const int total = m_model->uploadTotal();
+    m_upload->setVisible(total >= 1);
+    m_upload->setRange(0, std::max(total, 1));
+    m_upload->setValue(std::min(m_model->uploadDone(), std::max(total, 1)));
+    m_upload->setFormat(AppLanguageStore::fillPlaceholders(
+        mindText(u"mind.uploadProgress"), {QString::number(m_model->uploadDone()), QString::number(total)}));
+
+    m_split->setProperty("mode", splitIdentifier(mode));
+    m_split->widget(0)->setVisible(mode == LayoutMode::Grid);
+    m_split->widget(2)->setVisible(mode != LayoutMode::Presentation);
+    if (!m_split->property("sized").toBool() && width() > 0) {
+        m_applyingWidths = true;
+        m_split->setSizes({int(m_layout->sourcesWidth()), mode == LayoutMode::Presentation ? 720 : 480,
+            int(m_layout->studioWidth())});
+        m_applyingWidths = false;
+        m_split->setProperty("sized", true);
+    }
+    m_sources->refresh(notebook.id);
+    m_chat->refresh(notebook.id, notebook.title, notebook.created_at);
+
+    const bool pending = notebook.cover_status && notebook.cover_status->toLower() == u"pending";
+    if (pending && !m_coverPoll.isActive())
+        m_coverPoll.start();
+    else if (!pending)
+        m_coverPoll.stop();
+}
+
+void MindNotebookWorkspacePane::hideEvent(QHideEvent *event)
+{
+    m_coverPoll.stop();
+    QWidget::hideEvent(event);
+}
+
+void MindNotebookWorkspacePane::pollCover()
+{
+    const bool pending = m_notebook.cover_status && m_notebook.cover_status->toLower() == u"pending";
+    if (pending && m_callbacks.pollNotebookCover)
+        detach(m_callbacks.pollNotebookCover(m_notebook.id), QStringLiteral("Mind cover poll"));
+}
+
+void MindNotebookWorkspacePane::recordWidths()
+{
+    if (m_applyingWidths)
+        return;
+    const QList<int> sizes = m_split->sizes();
+    if (m_split->widget(0)->isVisible())
+        m_layout->recordSourcesWidth(sizes.value(0));
+    if (m_split->widget(2)->isVisible())
+        m_layout->recordStudioWidth(sizes.value(2));
+}
+
+} // namespace murmela

@@ -1,0 +1,105 @@
+#pragma once
+
+#include <functional>
+
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+#include "mind/records/NotebookRecords.h"
+#include "mind/ui/MindPaneState.h"
+#include "mind/window/MindDetailPaneCallbacks.h"
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QSplitter;
+class QStackedWidget;
+class QToolButton;
+
+namespace murmela {
+
+class MindChatColumnPane;
+class MindNotebookKeychain;
+class MindNotebookPasswordView;
+class MindPaneLayoutPreferences;
+class MindSourcesColumnPane;
+class MindWindowModel;
+
+// The workspace of one open notebook: the chrome row, the lock gate, the offline banner, the
+// error row, the upload progress and the split of sources, chat and studio in the grid, focus
+// or presentation layout. While the notebook's cover is pending it polls it every 5 seconds.
+class MindNotebookWorkspacePane final : public QWidget
+{
+    Q_OBJECT
+
+public:
+    static constexpr int kCoverPollMs = 5000;
+    enum class LayoutMode { Grid, Focus, Presentation };
+
+    MindNotebookWorkspacePane(MindWindowModel *model, MindDetailPaneCallbacks callbacks, MindPaneState *state,
+        MindPaneLayoutPreferences *layout, QWidget *parent = nullptr);
+
+    static LayoutMode layoutMode(const MindPaneState &state);
+    // "mind-workspace-grid", "-focus" or "-presentation".
+    static QString splitIdentifier(LayoutMode mode);
+
+    void refresh(const MindClient::Notebook &notebook);
+    // Asks for a cover image and hands the file to the upload; the system dialog by default.
+    using ImageChooser = std::function<void(QWidget *parent, std::function<void(QString)> done)>;
+    void setImageChooser(ImageChooser chooser) { m_chooseImage = std::move(chooser); }
+    // Shows a pane that a later version fills, by its name.
+    void setPlaceholderSheet(std::function<void(const QString &)> show) { m_placeholder = std::move(show); }
+    // Where the lock gate's password view keeps unlock tokens; the shared keychain by default. Not owned.
+    void setKeychain(MindNotebookKeychain *keychain) { m_keychain = keychain; }
+    // The lock gate's password view while a locked notebook is open; null otherwise.
+    MindNotebookPasswordView *passwordView() const;
+    // Opens the notebook's access list in a sheet, as the chrome's Access button does.
+    void openAccessList();
+
+    MindSourcesColumnPane *sourcesColumn() const { return m_sources; }
+    MindChatColumnPane *chatColumn() const { return m_chat; }
+    QSplitter *split() const { return m_split; }
+    bool coverPollRunning() const { return m_coverPoll.isActive(); }
+    // One tick of the cover poll: asks for the cover's state while it is pending.
+    void pollCover();
+
+protected:
+    void hideEvent(QHideEvent *event) override;
+
+private:
+    QWidget *buildChrome();
+    void recordWidths();
+    void showPasswordView(const MindClient::Notebook &notebook);
+
+    MindWindowModel *m_model;
+    MindDetailPaneCallbacks m_callbacks;
+    MindPaneState *m_state;
+    MindPaneLayoutPreferences *m_layout;
+    MindClient::Notebook m_notebook;
+    QWidget *m_chrome;
+    QWidget *m_chromeDetails;
+    QLabel *m_title;
+    QToolButton *m_coverMenu;
+    QPushButton *m_password;
+    QPushButton *m_access;
+    QStackedWidget *m_gate;
+    QWidget *m_locked;
+    QWidget *m_offline;
+    QLabel *m_offlineText;
+    QWidget *m_errorRow;
+    QLabel *m_errorText;
+    QProgressBar *m_upload;
+    QSplitter *m_split;
+    MindSourcesColumnPane *m_sources;
+    MindChatColumnPane *m_chat;
+    QWidget *m_studio;
+    QTimer m_coverPoll;
+    ImageChooser m_chooseImage;
+    std::function<void(const QString &)> m_placeholder;
+    bool m_applyingWidths = false;
+    MindNotebookKeychain *m_keychain;
+    QPointer<MindNotebookPasswordView> m_passwordView;
+};
+
+} // namespace murmela

@@ -1,0 +1,293 @@
+#include "mind/ui/MindPanePieces.h"
+
+#include <cmath>
+
+#include <QApplication>
+#include <QDateTime>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPalette>
+#include <QStyle>
+#include <QTimeZone>
+#include <QToolButton>
+
+#include "foundation/L10n/AppLanguageStore.h"
+#include "foundation/config/AppLanguage.h"
+
+namespace murmela {
+
+QString mindText(QStringView key)
+{
+    return AppLanguageStore::shared().t(key);
+}
+
+QIcon mindIcon(const QString &name, int fallback)
+{
+    // A negative fallback means none: a missing themed icon then draws nothing rather than a stand-in.
+    const QIcon bundled
+        = qApp && fallback >= 0 ? qApp->style()->standardIcon(QStyle::StandardPixmap(fallback)) : QIcon();
+    return QIcon::fromTheme(name, bundled);
+}
+
+MindSourceHealth mindSourceHealth(const QString &status)
+{
+    const QString lower = status.toLower();
+    if (lower == u"ready")
+        return MindSourceHealth::Ready;
+    if (lower == u"processing")
+        return MindSourceHealth::Processing;
+    if (lower == u"failed")
+        return MindSourceHealth::Failed;
+    if (lower == u"pending")
+        return MindSourceHealth::Pending;
+    return MindSourceHealth::Other;
+}
+
+namespace {
+
+enum class TypeGroup { Pdf, Web, Video, Audio, Image, Drive, Text, Presentation, Sheet, Other };
+
+TypeGroup typeGroup(const QString &type)
+{
+    const QString t = type.toLower();
+    const auto in = [&t](std::initializer_list<const char16_t *> names) {
+        for (const char16_t *name : names) {
+            if (t == QStringView(name))
+                return true;
+        }
+        return false;
+    };
+    if (in({u"pdf", u"file"}))
+        return TypeGroup::Pdf;
+    if (in({u"url", u"web", u"website"}))
+        return TypeGroup::Web;
+    if (in({u"youtube", u"video"}))
+        return TypeGroup::Video;
+    if (in({u"audio"}))
+        return TypeGroup::Audio;
+    if (in({u"image"}))
+        return TypeGroup::Image;
+    if (in({u"drive", u"gdrive", u"onedrive"}))
+        return TypeGroup::Drive;
+    if (in({u"text", u"note", u"paste"}))
+        return TypeGroup::Text;
+    if (in({u"pptx", u"presentation"}))
+        return TypeGroup::Presentation;
+    if (in({u"xlsx", u"sheet", u"csv"}))
+        return TypeGroup::Sheet;
+    return TypeGroup::Other;
+}
+
+} // namespace
+
+QString sourceTypeIcon(const QString &type)
+{
+    switch (typeGroup(type)) {
+    case TypeGroup::Pdf:
+        return QStringLiteral("application-pdf");
+    case TypeGroup::Web:
+        return QStringLiteral("text-html");
+    case TypeGroup::Video:
+        return QStringLiteral("video-x-generic");
+    case TypeGroup::Audio:
+        return QStringLiteral("audio-x-generic");
+    case TypeGroup::Image:
+        return QStringLiteral("image-x-generic");
+    case TypeGroup::Drive:
+        return QStringLiteral("drive-harddisk");
+    case TypeGroup::Text:
+        return QStringLiteral("text-x-generic");
+    case TypeGroup::Presentation:
+        return QStringLiteral("x-office-presentation");
+    case TypeGroup::Sheet:
+        return QStringLiteral("x-office-spreadsheet");
+    case TypeGroup::Other:
+        break;
+    }
+    return QStringLiteral("x-office-document");
+}
+
+std::optional<QColor> sourceTypeColor(const QString &type)
+{
+    switch (typeGroup(type)) {
+    case TypeGroup::Pdf:
+        return QColor::fromRgbF(0.9f, 0.3f, 0.28f);
+    case TypeGroup::Web:
+        return QColor::fromRgbF(0.3f, 0.7f, 0.45f);
+    case TypeGroup::Video:
+        return QColor::fromRgbF(0.95f, 0.25f, 0.25f);
+    case TypeGroup::Audio:
+        return QColor::fromRgbF(0.55f, 0.45f, 0.95f);
+    case TypeGroup::Image:
+        return QColor::fromRgbF(0.3f, 0.6f, 0.95f);
+    case TypeGroup::Sheet:
+        return QColor::fromRgbF(0.25f, 0.65f, 0.4f);
+    default:
+        return std::nullopt;
+    }
+}
+
+QString sourceTypeLabel(const MindClient::Source &source)
+{
+    if (source.chunk_count && *source.chunk_count >= 1)
+        return source.type + QStringLiteral(" · ") + QString::number(*source.chunk_count) + QStringLiteral(" chunks");
+    return source.type;
+}
+
+MindSourceMetaBadges sourceMetaBadges(const MindClient::Source &source)
+{
+    MindSourceMetaBadges badges;
+    if (!source.meta || source.meta->isEmpty())
+        return badges;
+    const QMap<QString, MindClient::JSONValue> &meta = *source.meta;
+    std::optional<double> quality;
+    if (auto it = meta.find(QStringLiteral("quality_score")); it != meta.end()) {
+        if (auto number = it->number()) {
+            quality = number;
+        } else if (auto text = it->string()) {
+            bool ok = false;
+            // Whole-text reading: surrounding spaces or anything else make it unreadable.
+            const double value = text->trimmed() == *text ? text->toDouble(&ok) : 0;
+            if (ok)
+                quality = value;
+        }
+    }
+    // Truncating a value outside the 64-bit range is undefined behaviour: such a value is no quality.
+    if (quality && std::isfinite(*quality) && std::trunc(*quality) >= -9.2e18 && std::trunc(*quality) <= 9.2e18)
+        badges.quality = qint64(std::trunc(*quality));
+    const auto duplicateOf = meta.value(QStringLiteral("duplicate_of_source_id"));
+    const auto dismissed = meta.value(QStringLiteral("duplicate_dismissed")).boolean();
+    badges.duplicate = duplicateOf.string().has_value() && dismissed != std::optional<bool>(true);
+    return badges;
+}
+
+bool canEditNotebookCover(const MindClient::Notebook &notebook)
+{
+    const QString role = notebook.my_role.value_or(QString()).trimmed().toLower();
+    return role.isEmpty() || role == u"owner" || role == u"editor";
+}
+
+QString formatRub(qint64 amount, const QLocale &locale)
+{
+    QString digits = locale.toString(amount);
+    if (digits.isEmpty())
+        digits = QString::number(amount);
+    const QString group = locale.groupSeparator();
+    if (!group.isEmpty())
+        digits.replace(group, QStringLiteral(" "));
+    return digits + QStringLiteral(" ₽");
+}
+
+QString formatNotebookDate(const QString &timestamp, AppLanguage language)
+{
+    QDateTime when = QDateTime::fromString(timestamp, Qt::ISODateWithMs);
+    if (!when.isValid())
+        when = QDateTime::fromString(timestamp, Qt::ISODate);
+    // A timestamp without a zone is not an internet date-time.
+    if (!when.isValid() || when.timeSpec() == Qt::LocalTime)
+        when = QDateTime::currentDateTime();
+    const QLocale locale(toRaw(language));
+    // The medium style: the long date without its weekday, the month abbreviated.
+    QString format = locale.dateFormat(QLocale::LongFormat);
+    format.remove(QStringLiteral("dddd, "));
+    format.remove(QStringLiteral("dddd "));
+    format.remove(QStringLiteral("dddd"));
+    format.replace(QStringLiteral("MMMM"), QStringLiteral("MMM"));
+    return locale.toString(when.toLocalTime().date(), format.trimmed());
+}
+
+QString formatNotebookDate(const QString &timestamp)
+{
+    return formatNotebookDate(timestamp, AppLanguageStore::shared().current());
+}
+
+bool MindPaneColors::isDark(const QPalette &palette)
+{
+    return palette.color(QPalette::Window).lightnessF() < 0.5;
+}
+
+QColor MindPaneColors::muted(const QPalette &palette)
+{
+    return palette.color(QPalette::PlaceholderText);
+}
+
+QColor MindPaneColors::inset(const QPalette &palette)
+{
+    return palette.color(QPalette::AlternateBase);
+}
+
+QColor MindPaneColors::border(const QPalette &palette)
+{
+    QColor color = palette.color(QPalette::WindowText);
+    color.setAlphaF(0.12f);
+    return color;
+}
+
+QColor MindPaneColors::readable(const QColor &color, const QPalette &palette)
+{
+    return isDark(palette) ? color : color.darker(170);
+}
+
+QColor MindPaneColors::healthForeground(MindSourceHealth health, const QPalette &palette)
+{
+    switch (health) {
+    case MindSourceHealth::Ready:
+        return readable(QColor::fromRgbF(0.55f, 0.9f, 0.65f), palette);
+    case MindSourceHealth::Processing:
+        return readable(cta(), palette);
+    case MindSourceHealth::Failed:
+        return readable(QColor::fromRgbF(0.95f, 0.45f, 0.42f), palette);
+    default:
+        return muted(palette);
+    }
+}
+
+QWidget *mindPaneTitle(const QString &text, const QString &iconName, int fallbackIcon)
+{
+    auto *title = new QWidget;
+    auto *row = new QHBoxLayout(title);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(6);
+    const QIcon themed = mindIcon(iconName, fallbackIcon);
+    if (!themed.isNull()) {
+        auto *icon = new QLabel;
+        icon->setPixmap(themed.pixmap(16, 16));
+        row->addWidget(icon);
+    }
+    auto *label = new QLabel(text);
+    label->setObjectName(QStringLiteral("paneTitle"));
+    label->setTextFormat(Qt::PlainText);
+    QFont font = label->font();
+    font.setPointSizeF(font.pointSizeF() * 1.2);
+    font.setWeight(QFont::DemiBold);
+    label->setFont(font);
+    row->addWidget(label);
+    return title;
+}
+
+void setMenuGlyph(QToolButton *button)
+{
+    const QIcon themed = QIcon::fromTheme(QStringLiteral("view-more-symbolic"));
+    if (themed.isNull())
+        button->setText(QStringLiteral("⋯"));
+    else
+        button->setIcon(themed);
+    button->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; }"));
+}
+
+QLabel *mindCapsule(const QString &text, const QColor &foreground, const QColor &fill, const QColor &border)
+{
+    auto *label = new QLabel(text);
+    label->setTextFormat(Qt::PlainText);
+    QFont font = label->font();
+    font.setPointSizeF(font.pointSizeF() * 0.85);
+    font.setWeight(QFont::DemiBold);
+    label->setFont(font);
+    label->setStyleSheet(
+        QStringLiteral("QLabel { color: %1; background: %2; border: 1px solid %3;"
+                       " border-radius: 8px; padding: 1px 6px; }")
+            .arg(foreground.name(QColor::HexArgb), fill.name(QColor::HexArgb), border.name(QColor::HexArgb)));
+    return label;
+}
+
+} // namespace murmela

@@ -1,0 +1,78 @@
+#pragma once
+
+#include <optional>
+
+#include <QColor>
+#include <QIcon>
+#include <QLocale>
+#include <QString>
+
+#include "mind/records/NotebookRecords.h"
+#include "mind/records/SourceRecords.h"
+
+class QLabel;
+class QPalette;
+class QToolButton;
+class QWidget;
+
+namespace murmela {
+
+enum class AppLanguage;
+
+// The text of `key` in the UI language.
+QString mindText(QStringView key);
+// The icon `name` of the desktop's theme, else the style's `fallback`.
+QIcon mindIcon(const QString &name, int fallback);
+
+// The processing state of a source, from its status compared whole after lower-casing.
+enum class MindSourceHealth { Ready, Processing, Failed, Pending, Other };
+MindSourceHealth mindSourceHealth(const QString &status);
+
+// The icon name (desktop theme) and tile colour of a source type; no colour means the muted one.
+QString sourceTypeIcon(const QString &type);
+std::optional<QColor> sourceTypeColor(const QString &type);
+// The type as received, with " · <n> chunks" for a positive chunk count.
+QString sourceTypeLabel(const MindClient::Source &source);
+
+// The quality and duplicate marks a source's details give; a quality that is not finite or does
+// not fit in 64 bits is none.
+struct MindSourceMetaBadges
+{
+    std::optional<qint64> quality;
+    bool duplicate = false;
+    bool any() const { return quality.has_value() || duplicate; }
+};
+MindSourceMetaBadges sourceMetaBadges(const MindClient::Source &source);
+
+// Whether the user may change the notebook's cover: no role, a blank one, owner or editor.
+bool canEditNotebookCover(const MindClient::Notebook &notebook);
+
+// "1 234 567 ₽": the amount grouped by spaces in `locale`'s digits.
+QString formatRub(qint64 amount, const QLocale &locale = QLocale::system());
+// The stored timestamp (with or without fractions) as a medium date of `language`; an unreadable
+// one gives today.
+QString formatNotebookDate(const QString &timestamp, AppLanguage language);
+QString formatNotebookDate(const QString &timestamp);
+
+// The colours the panes draw with, taken from the palette so both schemes stay readable.
+struct MindPaneColors
+{
+    static bool isDark(const QPalette &palette);
+    static QColor muted(const QPalette &palette);
+    static QColor inset(const QPalette &palette);
+    static QColor border(const QPalette &palette);
+    static QColor cta() { return QColor::fromRgbF(0.95f, 0.78f, 0.18f); }
+    static QColor ctaForeground() { return QColor::fromRgbF(0.12f, 0.12f, 0.12f); }
+    // A fixed hue made readable on the palette's background.
+    static QColor readable(const QColor &color, const QPalette &palette);
+    static QColor healthForeground(MindSourceHealth health, const QPalette &palette);
+};
+
+// A pane's title: its icon and the text, larger and semibold.
+QWidget *mindPaneTitle(const QString &text, const QString &iconName, int fallbackIcon);
+// The actions-menu glyph: the theme's "more" icon, else an ellipsis.
+void setMenuGlyph(QToolButton *button);
+// A small rounded capsule label.
+QLabel *mindCapsule(const QString &text, const QColor &foreground, const QColor &fill, const QColor &border);
+
+} // namespace murmela

@@ -1,0 +1,241 @@
+#include "mind/ui/MindSourceRow.h"
+
+#include <QContextMenuEvent>
+#include <QHBoxLayout>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QStyle>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "base/Coro.h"
+#include "foundation/L10n/AppLanguageStore.h"
+#include "mind/ui/MindPanePieces.h"
+
+namespace murmela {
+
+namespace {
+
+QColor withAlpha(QColor color, float alpha)
+{
+    color.setAlphaF(alpha);
+    return color;
+}
+
+QLabel *smallLabel(const QString &text, const QString &objectName, double scale = 0.85)
+{
+    auto *label = new QLabel(text);
+    label->setObjectName(objectName);
+    label->setTextFormat(Qt::PlainText);
+    QFont font = label->font();
+    font.setPointSizeF(font.pointSizeF() * scale);
+    label->setFont(font);
+    return label;
+}
+
+} // namespace
+
+QString MindSourceStatusBadge::label(const QString &status)
+{
+    switch (mindSourceHealth(status)) {
+    case MindSourceHealth::Ready:
+        return mindText(u"mind.statusReady");
+    case MindSourceHealth::Processing:
+        return mindText(u"mind.statusProcessing");
+    case MindSourceHealth::Failed:
+        return mindText(u"mind.statusFailed");
+    case MindSourceHealth::Pending:
+        return mindText(u"mind.statusPending");
+    case MindSourceHealth::Other:
+        break;
+    }
+    return status;
+}
+
+MindSourceStatusBadge::MindSourceStatusBadge(const QString &status, QWidget *parent)
+    : QLabel(label(status), parent)
+{
+    setObjectName(QStringLiteral("mind-source-status"));
+    setTextFormat(Qt::PlainText);
+    const MindSourceHealth health = mindSourceHealth(status);
+    const QPalette &colours = palette();
+    const QColor foreground = MindPaneColors::healthForeground(health, colours);
+    QColor fill;
+    switch (health) {
+    case MindSourceHealth::Ready:
+        fill = withAlpha(QColor::fromRgbF(0.2f, 0.45f, 0.28f), 0.35f);
+        break;
+    case MindSourceHealth::Processing:
+        fill = withAlpha(MindPaneColors::cta(), 0.18f);
+        break;
+    case MindSourceHealth::Failed:
+        fill = withAlpha(QColor(Qt::red), 0.22f);
+        break;
+    default:
+        fill = MindPaneColors::inset(colours);
+    }
+    setProperty("health", int(health));
+    QFont small = font();
+    small.setPointSizeF(small.pointSizeF() * 0.8);
+    small.setWeight(QFont::DemiBold);
+    setFont(small);
+    setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border: 1px solid %3; border-radius: 7px;"
+                                 " padding: 1px 6px; }")
+                      .arg(foreground.name(QColor::HexArgb), fill.name(QColor::HexArgb),
+                          withAlpha(foreground, 0.25f).name(QColor::HexArgb)));
+}
+
+MindSourceRow::MindSourceRow(
+    MindClient::Source source, QString notebookID, MindDetailPaneCallbacks callbacks, bool selected, QWidget *parent)
+    : QFrame(parent)
+    , m_source(std::move(source))
+    , m_notebookID(std::move(notebookID))
+    , m_callbacks(std::move(callbacks))
+    , m_selected(selected)
+    , m_menu(new QMenu(this))
+{
+    setObjectName(QStringLiteral("mind-source-row"));
+    const QPalette &colours = palette();
+    const QColor muted = MindPaneColors::muted(colours);
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(8, 8, 8, 8);
+    row->setSpacing(10);
+
+    const QColor tileColour = MindPaneColors::readable(sourceTypeColor(m_source.type).value_or(muted), colours);
+    auto *tile = new QLabel;
+    tile->setObjectName(QStringLiteral("mind-source-tile"));
+    tile->setProperty("iconName", sourceTypeIcon(m_source.type));
+    tile->setProperty("tileColor", tileColour);
+    tile->setFixedSize(28, 28);
+    tile->setAlignment(Qt::AlignCenter);
+    tile->setPixmap(mindIcon(sourceTypeIcon(m_source.type), QStyle::SP_FileIcon).pixmap(16, 16));
+    tile->setStyleSheet(QStringLiteral("QLabel { background: %1; border-radius: 7px; }")
+                            .arg(withAlpha(tileColour, 0.18f).name(QColor::HexArgb)));
+    row->addWidget(tile, 0, Qt::AlignTop);
+
+    auto *text = new QVBoxLayout;
+    text->setSpacing(3);
+    auto *titleLine = new QHBoxLayout;
+    titleLine->setSpacing(6);
+    auto *title = new QLabel(m_source.title);
+    title->setObjectName(QStringLiteral("mind-source-title"));
+    title->setTextFormat(Qt::PlainText);
+    title->setWordWrap(true);
+    QFont titleFont = title->font();
+    titleFont.setWeight(QFont::DemiBold);
+    title->setFont(titleFont);
+    titleLine->addWidget(title, 1);
+    titleLine->addWidget(new MindSourceStatusBadge(m_source.status), 0, Qt::AlignTop);
+    text->addLayout(titleLine);
+
+    auto *type = smallLabel(sourceTypeLabel(m_source), QStringLiteral("mind-source-type"), 0.8);
+    type->setStyleSheet(QStringLiteral("color: %1;").arg(muted.name()));
+    text->addWidget(type);
+
+    const MindSourceMetaBadges badges = sourceMetaBadges(m_source);
+    if (badges.any()) {
+        auto *marks = new QHBoxLayout;
+        marks->setSpacing(6);
+        if (badges.quality) {
+            auto *quality = mindCapsule(
+                AppLanguageStore::fillPlaceholders(mindText(u"mind.sourceQuality"), {QString::number(*badges.quality)}),
+                colours.color(QPalette::WindowText), withAlpha(colours.color(QPalette::Mid), 0.3f), Qt::transparent);
+            quality->setObjectName(QStringLiteral("mind-source-quality"));
+            marks->addWidget(quality);
+        }
+        if (badges.duplicate) {
+            const QColor orange = MindPaneColors::readable(QColor(255, 149, 0), colours);
+            auto *duplicate
+                = mindCapsule(mindText(u"mind.sourceDuplicate"), orange, withAlpha(orange, 0.18f), Qt::transparent);
+            duplicate->setObjectName(QStringLiteral("mind-source-duplicate"));
+            marks->addWidget(duplicate);
+        }
+        marks->addStretch(1);
+        text->addLayout(marks);
+    }
+
+    if (mindSourceHealth(m_source.status) == MindSourceHealth::Failed) {
+        const QString error = m_source.error_message.value_or(QString()).trimmed();
+        if (!error.isEmpty()) {
+            auto *message = smallLabel(error, QStringLiteral("mind-source-error"), 0.8);
+            message->setWordWrap(true);
+            message->setStyleSheet(
+                QStringLiteral("color: %1;")
+                    .arg(MindPaneColors::readable(QColor::fromRgbF(0.95f, 0.3f, 0.3f), colours).name()));
+            text->addWidget(message);
+        }
+        auto *retry = new QPushButton(mindText(u"mind.source.retryTranscription"));
+        retry->setObjectName(QStringLiteral("mind-source-retry"));
+        retry->setFlat(true);
+        retry->setCursor(Qt::PointingHandCursor);
+        retry->setStyleSheet(QStringLiteral("QPushButton { color: %1; font-weight: 600; text-align: left;"
+                                            " padding: 0; border: none; }")
+                                 .arg(MindPaneColors::readable(MindPaneColors::cta(), colours).name()));
+        connect(retry, &QPushButton::clicked, this, [this] { run(m_callbacks.retrySource, "Mind source retry"); });
+        text->addWidget(retry, 0, Qt::AlignLeft);
+    }
+    row->addLayout(text, 1);
+
+    auto *menuButton = new QToolButton;
+    menuButton->setObjectName(QStringLiteral("mind-source-actions-menu"));
+    setMenuGlyph(menuButton);
+    menuButton->setAutoRaise(true);
+    menuButton->setFixedSize(22, 22);
+    menuButton->setPopupMode(QToolButton::InstantPopup);
+    menuButton->setMenu(m_menu);
+    row->addWidget(menuButton, 0, Qt::AlignTop);
+    fillMenu();
+
+    setAutoFillBackground(false);
+    if (m_selected) {
+        setStyleSheet(QStringLiteral("#mind-source-row { background: %1; border: 1px solid %2; border-radius: 10px; }")
+                          .arg(MindPaneColors::inset(colours).name(),
+                              withAlpha(MindPaneColors::cta(), 0.55f).name(QColor::HexArgb)));
+    } else {
+        setStyleSheet(QStringLiteral("#mind-source-row { border: 1px solid transparent; border-radius: 10px; }"));
+    }
+}
+
+void MindSourceRow::fillMenu()
+{
+    const auto add = [this](QStringView key, const char *name, std::function<void()> action) {
+        QAction *item = m_menu->addAction(mindText(key));
+        item->setObjectName(QString::fromLatin1(name));
+        connect(item, &QAction::triggered, this, std::move(action));
+    };
+    if (mindSourceHealth(m_source.status) == MindSourceHealth::Failed)
+        add(u"mind.source.retryTranscription", "mind-source-action-retry",
+            [this] { run(m_callbacks.retrySource, "Mind source retry"); });
+    add(u"mind.source.refresh", "mind-source-action-refresh",
+        [this] { run(m_callbacks.refreshSource, "Mind source refresh"); });
+    add(u"mind.source.showDiff", "mind-source-action-diff", [this] { run(m_callbacks.showDiff, "Mind source diff"); });
+    // These test the raw texts: "Ready" is drawn ready, yet it offers no analysis.
+    if (m_source.status == u"ready") {
+        add(u"mind.articleAnalysis.run", "mind-source-action-analysis", [this] { Q_EMIT analysisRequested(m_source); });
+        m_menu->addSeparator();
+    }
+    if (m_source.type == u"url")
+        add(u"mind.source.webSnapshot", "mind-source-action-snapshot",
+            [this] { run(m_callbacks.fetchWebSnapshot, "Mind web snapshot"); });
+}
+
+void MindSourceRow::run(const MindDetailPaneCallbacks::WithSource &callback, const char *what)
+{
+    if (callback)
+        detach(callback(m_source), QString::fromLatin1(what));
+}
+
+void MindSourceRow::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton)
+        Q_EMIT clicked(m_source.id);
+    QFrame::mousePressEvent(event);
+}
+
+void MindSourceRow::contextMenuEvent(QContextMenuEvent *event)
+{
+    m_menu->popup(event->globalPos());
+}
+
+} // namespace murmela

@@ -1,0 +1,384 @@
+#include "mind/ui/MindSourcesColumnPane.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QStyle>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "base/Coro.h"
+#include "mind/ui/MindPanePieces.h"
+#include "mind/ui/MindSourceRow.h"
+#include "mind/window/MindWindowModel.h"
+
+namespace murmela {
+
+namespace {
+
+QToolButton *squareButton(const QString &iconName, int fallback, const QString &objectName)
+{
+    auto *button = new QToolButton;
+    button->setObjectName(objectName);
+    button->setIcon(mindIcon(iconName, fallback));
+    button->setAutoRaise(true);
+    button->setFixedSize(28, 28);
+    return button;
+}
+
+QString ctaStyle(int radius)
+{
+    return QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: %3px;"
+                          " padding: 5px 10px; font-weight: 600; }"
+                          " QPushButton:disabled { background: %4; }")
+        .arg(MindPaneColors::cta().name(), MindPaneColors::ctaForeground().name(), QString::number(radius),
+            MindPaneColors::cta().darker(130).name());
+}
+
+} // namespace
+
+MindSourcesColumnPane::MindSourcesColumnPane(
+    MindWindowModel *model, MindDetailPaneCallbacks callbacks, MindPaneState *state, QWidget *parent)
+    : QWidget(parent)
+    , m_model(model)
+    , m_callbacks(std::move(callbacks))
+    , m_state(state)
+    , m_content(new QStackedWidget)
+{
+    setObjectName(QStringLiteral("mind-sources-column"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(14, 14, 14, 14);
+    layout->setSpacing(10);
+    layout->addWidget(buildHeader());
+
+    auto *graph = new QLabel(mindText(u"mind.pane.graph"));
+    graph->setObjectName(QStringLiteral("mind-sources-graph"));
+    graph->setAlignment(Qt::AlignCenter);
+    m_graph = graph;
+    m_empty = buildEmpty();
+    m_filled = buildFilled();
+    m_content->addWidget(m_graph);
+    m_content->addWidget(m_empty);
+    m_content->addWidget(m_filled);
+    layout->addWidget(m_content, 1);
+}
+
+QWidget *MindSourcesColumnPane::buildHeader()
+{
+    auto *header = new QWidget;
+    auto *row = new QHBoxLayout(header);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(8);
+    row->addWidget(
+        mindPaneTitle(mindText(u"mind.sources"), QStringLiteral("accessories-dictionary"), QStyle::SP_DirIcon));
+    row->addStretch(1);
+    m_headerActions = new QWidget;
+    auto *actions = new QHBoxLayout(m_headerActions);
+    actions->setContentsMargins(0, 0, 0, 0);
+    actions->setSpacing(8);
+    m_researchButton = new QPushButton;
+    m_researchButton->setObjectName(QStringLiteral("mind-sources-research-wizard"));
+    m_researchButton->setIcon(mindIcon(QStringLiteral("applications-internet"), QStyle::SP_DriveNetIcon));
+    m_researchButton->setToolTip(mindText(u"mind.researchWizard.title"));
+    m_researchButton->setFlat(true);
+    m_researchButton->setFixedSize(28, 28);
+    connect(m_researchButton, &QPushButton::clicked, this,
+        [this] { Q_EMIT placeholderSheetRequested(mindText(u"mind.researchWizard.title")); });
+    actions->addWidget(m_researchButton);
+    m_addCompact = new QPushButton(mindText(u"mind.addSources.compact"));
+    m_addCompact->setObjectName(QStringLiteral("mind-sources-add-cta"));
+    m_addCompact->setStyleSheet(ctaStyle(11));
+    connect(m_addCompact, &QPushButton::clicked, this, &MindSourcesColumnPane::openAddSources);
+    actions->addWidget(m_addCompact);
+    m_modeButton = squareButton(
+        QStringLiteral("view-list-tree"), QStyle::SP_FileDialogListView, QStringLiteral("mind-sources-column-mode"));
+    connect(m_modeButton, &QToolButton::clicked, this, [this] {
+        m_state->sourcesColumnMode = m_state->sourcesColumnMode == MindSourcesColumnMode::List
+            ? MindSourcesColumnMode::Graph
+            : MindSourcesColumnMode::List;
+        refresh(m_notebookID);
+        Q_EMIT stateChanged();
+    });
+    actions->addWidget(m_modeButton);
+    row->addWidget(m_headerActions);
+    return header;
+}
+
+QWidget *MindSourcesColumnPane::findBar(QLineEdit *&field, const QString &placeholder, bool chevron)
+{
+    auto *bar = new QFrame;
+    bar->setObjectName(QStringLiteral("mind-sources-find-bar"));
+    bar->setStyleSheet(
+        QStringLiteral("#mind-sources-find-bar { background: %1; border: 1px solid %2;"
+                       " border-radius: 12px; }")
+            .arg(MindPaneColors::inset(palette()).name(), MindPaneColors::border(palette()).name(QColor::HexArgb)));
+    auto *row = new QHBoxLayout(bar);
+    row->setContentsMargins(12, 6, 12, 6);
+    row->setSpacing(8);
+    auto *glass = new QLabel;
+    glass->setPixmap(mindIcon(QStringLiteral("edit-find"), QStyle::SP_FileDialogContentsView).pixmap(14, 14));
+    row->addWidget(glass);
+    field = new QLineEdit;
+    field->setObjectName(QStringLiteral("mind-sources-find"));
+    field->setPlaceholderText(placeholder);
+    field->setFrame(false);
+    field->setStyleSheet(QStringLiteral("background: transparent;"));
+    row->addWidget(field, 1);
+    connect(field, &QLineEdit::textEdited, this, &MindSourcesColumnPane::setFindQuery);
+    if (chevron) {
+        m_chevron
+            = squareButton(QStringLiteral("go-down"), QStyle::SP_ArrowDown, QStringLiteral("mind-sources-discover"));
+        connect(m_chevron, &QToolButton::clicked, this, &MindSourcesColumnPane::openFindDiscover);
+        connect(field, &QLineEdit::returnPressed, this, &MindSourcesColumnPane::openFindDiscover);
+        row->addWidget(m_chevron);
+    }
+    return bar;
+}
+
+QWidget *MindSourcesColumnPane::buildEmpty()
+{
+    auto *empty = new QWidget;
+    auto *layout = new QVBoxLayout(empty);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(10);
+    m_emptyAdd = new QPushButton(
+        mindIcon(QStringLiteral("list-add"), QStyle::SP_FileDialogNewFolder), mindText(u"mind.addSources.button"));
+    m_emptyAdd->setObjectName(QStringLiteral("mind-sources-add-cta"));
+    m_emptyAdd->setStyleSheet(ctaStyle(14) + QStringLiteral(" QPushButton { padding: 11px; }"));
+    connect(m_emptyAdd, &QPushButton::clicked, this, &MindSourcesColumnPane::openAddSources);
+    layout->addWidget(m_emptyAdd);
+    layout->addWidget(findBar(m_emptyFind, mindText(u"mind.sources.findPlaceholder"), true));
+
+    auto *guide = new QWidget;
+    guide->setObjectName(QStringLiteral("mind-sources-empty"));
+    auto *guideLayout = new QVBoxLayout(guide);
+    guideLayout->setSpacing(12);
+    guideLayout->addSpacing(24);
+    auto *icon = new QLabel;
+    icon->setPixmap(mindIcon(QStringLiteral("text-x-generic"), QStyle::SP_FileIcon).pixmap(44, 44));
+    icon->setAlignment(Qt::AlignCenter);
+    guideLayout->addWidget(icon);
+    auto *title = new QLabel(mindText(u"mind.sources.emptyGuideTitle"));
+    title->setAlignment(Qt::AlignCenter);
+    title->setWordWrap(true);
+    QFont titleFont = title->font();
+    titleFont.setWeight(QFont::DemiBold);
+    title->setFont(titleFont);
+    guideLayout->addWidget(title);
+    auto *body = new QLabel(mindText(u"mind.sources.emptyGuideBody"));
+    body->setAlignment(Qt::AlignCenter);
+    body->setWordWrap(true);
+    body->setStyleSheet(QStringLiteral("color: %1;").arg(MindPaneColors::muted(palette()).name()));
+    guideLayout->addWidget(body);
+    guideLayout->addStretch(1);
+    auto *scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidget(guide);
+    layout->addWidget(scroll, 1);
+    return empty;
+}
+
+QWidget *MindSourcesColumnPane::buildFilled()
+{
+    auto *filled = new QWidget;
+    auto *layout = new QVBoxLayout(filled);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(10);
+    layout->addWidget(findBar(m_listFind, mindText(u"mind.sources.searchPlaceholder"), false));
+
+    auto *disclosure = new QToolButton;
+    disclosure->setObjectName(QStringLiteral("mind-sources-quick-add"));
+    disclosure->setText(mindText(u"mind.sources.quickAdd"));
+    disclosure->setCheckable(true);
+    disclosure->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    disclosure->setArrowType(Qt::RightArrow);
+    disclosure->setAutoRaise(true);
+    layout->addWidget(disclosure);
+    auto *quick = new QWidget;
+    auto *quickLayout = new QVBoxLayout(quick);
+    quickLayout->setContentsMargins(0, 0, 0, 0);
+    m_sourceText = new QPlainTextEdit;
+    m_sourceText->setObjectName(QStringLiteral("mind-sources-quick-text"));
+    m_sourceText->setFixedHeight(64);
+    connect(m_sourceText, &QPlainTextEdit::textChanged, this, [this] {
+        if (m_sourceText->toPlainText() != m_model->sourceText())
+            m_model->setSourceText(m_sourceText->toPlainText());
+    });
+    quickLayout->addWidget(m_sourceText);
+    auto *buttons = new QHBoxLayout;
+    m_addText = new QPushButton(mindText(u"mind.addTextSource"));
+    m_addText->setObjectName(QStringLiteral("mind-sources-add-text"));
+    connect(m_addText, &QPushButton::clicked, this, [this] {
+        if (m_callbacks.addSource)
+            detach(m_callbacks.addSource(m_notebookID), QStringLiteral("Mind add source"));
+    });
+    buttons->addWidget(m_addText);
+    m_upload = new QPushButton(mindText(u"mind.uploadSources"));
+    m_upload->setObjectName(QStringLiteral("mindUploadFiles"));
+    connect(m_upload, &QPushButton::clicked, this, [this] { m_model->setShowFileImporter(true); });
+    buttons->addWidget(m_upload);
+    m_watch = new QPushButton(
+        mindIcon(QStringLiteral("view-refresh"), QStyle::SP_BrowserReload), mindText(u"mind.watchFolder.button"));
+    m_watch->setObjectName(QStringLiteral("mind-sources-watch-folder"));
+    connect(m_watch, &QPushButton::clicked, this,
+        [this] { Q_EMIT placeholderSheetRequested(mindText(u"mind.watchFolder.button")); });
+    buttons->addWidget(m_watch);
+    buttons->addStretch(1);
+    quickLayout->addLayout(buttons);
+    quick->hide();
+    layout->addWidget(quick);
+    connect(disclosure, &QToolButton::toggled, this, [quick, disclosure](bool open) {
+        quick->setVisible(open);
+        disclosure->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
+    });
+
+    auto *list = new QWidget;
+    auto *listLayout = new QVBoxLayout(list);
+    listLayout->setContentsMargins(0, 0, 0, 0);
+    listLayout->setSpacing(4);
+    auto *header = new QWidget;
+    header->setObjectName(QStringLiteral("mind-sources-all-header"));
+    auto *headerRow = new QHBoxLayout(header);
+    headerRow->setContentsMargins(2, 0, 2, 0);
+    auto *all = new QLabel(mindText(u"mind.sources.allSources"));
+    all->setStyleSheet(QStringLiteral("color: %1; font-weight: 600;").arg(MindPaneColors::muted(palette()).name()));
+    headerRow->addWidget(all);
+    headerRow->addStretch(1);
+    m_count = mindCapsule(QString(), palette().color(QPalette::WindowText), MindPaneColors::inset(palette()),
+        MindPaneColors::border(palette()));
+    m_count->setObjectName(QStringLiteral("mind-sources-count"));
+    headerRow->addWidget(m_count);
+    listLayout->addWidget(header);
+    m_rows = new QVBoxLayout;
+    m_rows->setSpacing(4);
+    listLayout->addLayout(m_rows);
+    listLayout->addStretch(1);
+    auto *scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("mind-sources-list"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidget(list);
+    layout->addWidget(scroll, 1);
+    return filled;
+}
+
+QList<MindClient::Source> MindSourcesColumnPane::filterSources(
+    const QList<MindClient::Source> &sources, const QString &query)
+{
+    const QString q = query.trimmed();
+    if (q.isEmpty())
+        return sources;
+    QList<MindClient::Source> found;
+    for (const MindClient::Source &source : sources) {
+        if (source.title.contains(q, Qt::CaseInsensitive) || source.type.contains(q, Qt::CaseInsensitive))
+            found.append(source);
+    }
+    return found;
+}
+
+QList<MindSourceRow *> MindSourcesColumnPane::rows() const
+{
+    QList<MindSourceRow *> rows;
+    for (int i = 0; i < m_rows->count(); ++i) {
+        if (auto *row = qobject_cast<MindSourceRow *>(m_rows->itemAt(i)->widget()))
+            rows.append(row);
+    }
+    return rows;
+}
+
+void MindSourcesColumnPane::setFindQuery(const QString &query)
+{
+    m_findQuery = query;
+    refresh(m_notebookID);
+}
+
+void MindSourcesColumnPane::openAddSources()
+{
+    m_model->setShowAddSourcesSheet(true);
+}
+
+void MindSourcesColumnPane::openFindDiscover()
+{
+    if (m_model->showingOffline())
+        return;
+    const QString q = m_findQuery.trimmed();
+    if (q.isEmpty())
+        return;
+    m_state->addSourcesInitialResearchQuery = q;
+    m_model->setAddSourcesInitialChannel(MindAddSourcesChannel::Discover);
+    m_model->setShowAddSourcesSheet(true);
+}
+
+void MindSourcesColumnPane::refresh(const QString &notebookID)
+{
+    if (m_seenNotebook && notebookID != m_notebookID) {
+        m_state->selectedSourceID.reset();
+        m_state->sourcesColumnMode = MindSourcesColumnMode::List;
+        m_findQuery.clear();
+    }
+    m_seenNotebook = true;
+    m_notebookID = notebookID;
+    const QList<MindClient::Source> sources = m_model->sources();
+    const bool busy = m_model->busy();
+    const bool offline = m_model->showingOffline();
+    const bool graph = m_state->sourcesColumnMode == MindSourcesColumnMode::Graph;
+
+    m_headerActions->setVisible(!sources.isEmpty());
+    m_researchButton->setEnabled(!busy && !offline);
+    m_addCompact->setEnabled(!busy && !offline);
+    m_modeButton->setIcon(graph ? mindIcon(QStringLiteral("view-list-details"), QStyle::SP_FileDialogDetailedView)
+                                : mindIcon(QStringLiteral("view-list-tree"), QStyle::SP_FileDialogListView));
+    for (QLineEdit *field : {m_emptyFind, m_listFind}) {
+        if (field->text() != m_findQuery)
+            field->setText(m_findQuery);
+    }
+    if (graph) {
+        m_content->setCurrentWidget(m_graph);
+        return;
+    }
+    if (sources.isEmpty()) {
+        m_emptyAdd->setEnabled(!busy && !offline);
+        m_chevron->setEnabled(!busy && !offline && !m_findQuery.trimmed().isEmpty());
+        m_content->setCurrentWidget(m_empty);
+        return;
+    }
+    if (m_sourceText->toPlainText() != m_model->sourceText())
+        m_sourceText->setPlainText(m_model->sourceText());
+    m_addText->setEnabled(!busy && !offline && !m_model->sourceText().trimmed().isEmpty());
+    m_upload->setEnabled(!busy && !offline);
+    m_watch->setEnabled(!busy && !offline);
+    m_content->setCurrentWidget(m_filled);
+    rebuildRows();
+}
+
+void MindSourcesColumnPane::rebuildRows()
+{
+    const QList<MindClient::Source> listed = filterSources(m_model->sources(), m_findQuery);
+    m_count->setText(QString::number(listed.size()));
+    // A row may be the sender of the click that led here: it goes once the event is done.
+    while (QLayoutItem *item = m_rows->takeAt(0)) {
+        if (QWidget *widget = item->widget()) {
+            widget->hide();
+            widget->deleteLater();
+        }
+        delete item;
+    }
+    for (const MindClient::Source &source : listed) {
+        auto *row = new MindSourceRow(source, m_notebookID, m_callbacks, m_state->selectedSourceID == source.id);
+        connect(row, &MindSourceRow::clicked, this, [this](const QString &id) {
+            m_state->selectedSourceID = id;
+            refresh(m_notebookID);
+            Q_EMIT stateChanged();
+        });
+        connect(row, &MindSourceRow::analysisRequested, this,
+            [this] { Q_EMIT placeholderSheetRequested(mindText(u"mind.articleAnalysis.run")); });
+        m_rows->addWidget(row);
+    }
+}
+
+} // namespace murmela

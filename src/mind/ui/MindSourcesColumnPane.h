@@ -1,0 +1,87 @@
+#pragma once
+
+#include <functional>
+
+#include <QList>
+#include <QWidget>
+
+#include "mind/records/SourceRecords.h"
+#include "mind/ui/MindPaneState.h"
+#include "mind/window/MindDetailPaneCallbacks.h"
+
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QStackedWidget;
+class QToolButton;
+class QVBoxLayout;
+
+namespace murmela {
+
+class MindWindowModel;
+class MindSourceRow;
+
+// The sources column of an open notebook: its header, and in list mode the filled list (find
+// field, quick add, rows) or the empty state; in graph mode the graph's place. It reads the
+// window model, writes the model's setters and the shared pane state, and acts through the
+// callbacks record.
+class MindSourcesColumnPane final : public QWidget
+{
+    Q_OBJECT
+
+public:
+    MindSourcesColumnPane(
+        MindWindowModel *model, MindDetailPaneCallbacks callbacks, MindPaneState *state, QWidget *parent = nullptr);
+
+    // Redraws from the model and the state; a notebook other than the last one resets the
+    // selection, the mode and the find query first.
+    void refresh(const QString &notebookID);
+    // The sources whose title, else type, holds the trimmed query, without regard to case.
+    static QList<MindClient::Source> filterSources(const QList<MindClient::Source> &sources, const QString &query);
+    QList<MindSourceRow *> rows() const;
+    QString findQuery() const { return m_findQuery; }
+    void setFindQuery(const QString &query);
+    // The empty state's discover: the trimmed query opens the add-sources sheet on discovery.
+    void openFindDiscover();
+
+Q_SIGNALS:
+    // Asks the workspace to redraw after a change of the shared state.
+    void stateChanged();
+    void placeholderSheetRequested(const QString &name);
+
+private:
+    QWidget *buildHeader();
+    QWidget *buildEmpty();
+    QWidget *buildFilled();
+    QWidget *findBar(QLineEdit *&field, const QString &placeholder, bool chevron);
+    void rebuildRows();
+    void openAddSources();
+
+    MindWindowModel *m_model;
+    MindDetailPaneCallbacks m_callbacks;
+    MindPaneState *m_state;
+    QString m_notebookID;
+    bool m_seenNotebook = false;
+    QString m_findQuery;
+    QWidget *m_headerActions;
+    QPushButton *m_researchButton;
+    QPushButton *m_addCompact;
+    QToolButton *m_modeButton;
+    QStackedWidget *m_content;
+    QWidget *m_graph;
+    QWidget *m_empty;
+    QPushButton *m_emptyAdd;
+    QLineEdit *m_emptyFind = nullptr;
+    QToolButton *m_chevron = nullptr;
+    QWidget *m_filled;
+    QLineEdit *m_listFind = nullptr;
+    QPlainTextEdit *m_sourceText;
+    QPushButton *m_addText;
+    QPushButton *m_upload;
+    QPushButton *m_watch;
+    QLabel *m_count;
+    QVBoxLayout *m_rows;
+};
+
+} // namespace murmela

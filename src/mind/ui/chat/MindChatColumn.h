@@ -1,0 +1,78 @@
+#pragma once
+
+#include <optional>
+
+#include <QHash>
+#include <QList>
+#include <QWidget>
+
+#include "mind/chat/MindChatExport.h"
+#include "mind/chat/MindChatPieces.h"
+#include "mind/records/ChatRecords.h"
+
+class QLabel;
+class QScrollArea;
+class QToolButton;
+class QVBoxLayout;
+
+namespace murmela {
+
+class MindChatBubbleView;
+class MindChatInput;
+class MindChatThinkingStepper;
+
+// The chat column of an open notebook: the export menu, one bubble per message, the thinking
+// stepper while steps arrive, the answer still streaming, and the composer. A change of the
+// messages replaces only the bubbles that changed; a streamed piece redraws only the streaming
+// answer.
+class MindChatColumn final : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit MindChatColumn(QWidget *parent = nullptr);
+
+    // The title and export menu above the list; hidden where the host has its own.
+    void setHeaderShown(bool shown);
+    void setNotebookID(const QString &id);
+    void setMessages(const QList<MindChatMessage> &messages);
+    // The answer being streamed; none once it has ended.
+    void setStreamingText(const std::optional<QString> &text);
+    void setThinkingSteps(const QList<MindClient::ChatStep> &steps, bool active);
+
+    MindChatInput *composer() const { return m_input; }
+    QList<MindChatBubbleView *> bubbles() const { return m_bubbles; }
+    // The bubble of the streaming answer; nullptr while none streams.
+    MindChatBubbleView *streamingBubble() const { return m_streaming; }
+    MindChatThinkingStepper *thinkingStepper() const { return m_stepper; }
+    QToolButton *exportButton() const { return m_export; }
+
+Q_SIGNALS:
+    void sendRequested();
+    void voiceToggleRequested();
+    void deepSearchRequested();
+    void exportRequested(murmela::MindChatExportFormat format);
+    void citationActivated(const murmela::MindChatCitation &citation);
+
+private:
+    MindChatBubbleView *makeBubble(const MindChatMessage &message);
+    void scrollToEndSoon();
+
+    QString m_notebookID;
+    QScrollArea *m_scroll;
+    QWidget *m_list;
+    QVBoxLayout *m_listLayout;
+    // The bubbles of the stored messages in a box of their own: a streamed piece grows only the
+    // streaming answer below it, and the box's layout keeps its measures.
+    QWidget *m_messages;
+    QVBoxLayout *m_messagesLayout;
+    QList<MindChatBubbleView *> m_bubbles;
+    MindChatThinkingStepper *m_stepper;
+    MindChatBubbleView *m_streaming = nullptr;
+    MindChatInput *m_input;
+    QWidget *m_header;
+    QToolButton *m_export;
+    bool m_followEnd = true;
+};
+
+} // namespace murmela

@@ -1,0 +1,96 @@
+#pragma once
+
+#include <functional>
+
+#include <QByteArray>
+#include <QList>
+#include <QStringList>
+
+#include "mind/chat/MindChatPieces.h"
+#include "mind/ui/chat/MindChatStyle.h"
+
+class QHBoxLayout;
+class QLabel;
+class QPlainTextEdit;
+class QScrollArea;
+class QToolButton;
+
+namespace murmela {
+
+// The input at the foot of a notebook's chat: the question field, the pending images and PDFs,
+// the source badge, the attach menu, deep search, the voice button and the send button. It sends,
+// searches and records nothing itself: it asks its host through its signals.
+class MindChatInput final : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // The files a picker returned, in pick order; empty when it was cancelled.
+    using FilePicker = std::function<QStringList(QWidget *parent, bool pdf)>;
+
+    explicit MindChatInput(QWidget *parent = nullptr);
+
+    QString text() const;
+    // Leaves the caret where it was when the text is the same.
+    void setText(const QString &text);
+    QList<QByteArray> pendingImages() const { return m_images; }
+    QList<MindChatPDFAttachment> pendingPDFs() const { return m_pdfs; }
+    void setPendingImages(const QList<QByteArray> &images);
+    void setPendingPDFs(const QList<MindChatPDFAttachment> &pdfs);
+    void setBusy(bool busy);
+    void setRecording(bool recording);
+    void setReadySourceCount(int count);
+    void setDeepSearchAvailable(bool available);
+    // The file panel by default.
+    void setFilePicker(FilePicker picker) { m_picker = std::move(picker); }
+
+    // Something to send: a non-blank text or an attachment.
+    bool canSend() const;
+    // Reads the files in order into the pending lists, leaving out those that cannot be read.
+    void addFiles(const QStringList &paths, bool pdf);
+    void removeImage(qsizetype position);
+    void removePDF(const QString &id);
+
+    QPlainTextEdit *field() const { return m_field; }
+    QToolButton *sendButton() const { return m_send; }
+    QToolButton *voiceButton() const { return m_voice; }
+    QToolButton *attachButton() const { return m_attach; }
+    QToolButton *deepSearchButton() const { return m_deepSearch; }
+    QLabel *sourceBadge() const { return m_badge; }
+
+Q_SIGNALS:
+    // Return in the field or the send button: the host sends what the composer holds.
+    void sendRequested();
+    void voiceToggleRequested();
+    void deepSearchRequested();
+    void textEdited(const QString &text);
+    void attachmentsChanged();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void refresh();
+    void rebuildStrip();
+    void pick(bool pdf);
+    void fitField();
+
+    QList<QByteArray> m_images;
+    QList<MindChatPDFAttachment> m_pdfs;
+    bool m_busy = false;
+    bool m_recording = false;
+    int m_readySources = 0;
+    bool m_deepSearchAvailable = false;
+    FilePicker m_picker;
+    QScrollArea *m_strip;
+    QHBoxLayout *m_stripRow;
+    MindChatCard *m_card;
+    QPlainTextEdit *m_field;
+    QLabel *m_badge;
+    QToolButton *m_attach;
+    QToolButton *m_deepSearch;
+    QToolButton *m_voice;
+    QToolButton *m_send;
+};
+
+} // namespace murmela

@@ -1,0 +1,99 @@
+#include "mind/ui/chat/MindChatRichContentView.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include "mind/ui/chat/MindChatRichExportBar.h"
+#include "mind/ui/chat/MindChatStyle.h"
+#include "mind/ui/chat/MindCodeFenceView.h"
+
+namespace murmela {
+
+namespace {
+
+using Kind = MindChatRichSegment::Kind;
+
+QLabel *prose(const QString &text)
+{
+    auto *label = MindChatStyle::selectableText(text);
+    label->setObjectName(QStringLiteral("mindRichText"));
+    return label;
+}
+
+// A rich block framed as a preview card: its export bar, then the text it was written as.
+QWidget *previewShell(const MindChatRichSegment &segment)
+{
+    const MindChatColors colors = MindChatColors::current();
+    auto *shell = new MindChatCard;
+    shell->setObjectName(QStringLiteral("mindRichBlock"));
+    shell->setColors(colors.panel, colors.hairline);
+    auto *layout = new QVBoxLayout(shell);
+    layout->setContentsMargins(12, 12, 12, 12);
+    layout->setSpacing(6);
+    if (segment.kind == Kind::Table)
+        layout->addWidget(new MindChatRichExportBar(*segment.table));
+    else if (segment.kind == Kind::Chart)
+        layout->addWidget(new MindChatRichExportBar(*segment.chart));
+    auto *source = MindChatStyle::selectableText(segment.source);
+    source->setObjectName(QStringLiteral("mindRichSource"));
+    source->setFont(MindChatStyle::monospace(11));
+    source->setWordWrap(false);
+    layout->addWidget(source);
+    return shell;
+}
+
+} // namespace
+
+MindChatRichContentView::MindChatRichContentView(QWidget *parent)
+    : QWidget(parent)
+    , m_layout(new QVBoxLayout(this))
+{
+    m_layout->setContentsMargins(0, 0, 0, 0);
+    m_layout->setSpacing(10);
+}
+
+QWidget *MindChatRichContentView::widgetFor(const MindChatRichSegment &segment)
+{
+    switch (segment.kind) {
+    case Kind::Text:
+        return prose(segment.text);
+    case Kind::Code:
+        return new MindCodeFenceView(segment.language, segment.text);
+    case Kind::Mermaid:
+        return new MindCodeFenceView(QStringLiteral("mermaid"), segment.text);
+    default:
+        return previewShell(segment);
+    }
+}
+
+void MindChatRichContentView::setText(const QString &text)
+{
+    if (text == m_text && !m_widgets.isEmpty())
+        return;
+    m_text = text;
+    const QList<MindChatRichSegment> segments = MindChatRichContent::parse(text);
+    for (qsizetype i = 0; i < segments.size(); ++i) {
+        const MindChatRichSegment &segment = segments.at(i);
+        if (i < m_segments.size()) {
+            if (m_segments.at(i) == segment)
+                continue;
+            if (m_segments.at(i).kind == Kind::Text && segment.kind == Kind::Text) {
+                static_cast<QLabel *>(m_widgets.at(i))->setText(segment.text);
+                continue;
+            }
+            QWidget *fresh = widgetFor(segment);
+            m_layout->replaceWidget(m_widgets.at(i), fresh);
+            delete m_widgets.at(i);
+            m_widgets[i] = fresh;
+            continue;
+        }
+        QWidget *fresh = widgetFor(segment);
+        m_layout->addWidget(fresh);
+        m_widgets.append(fresh);
+    }
+    while (m_widgets.size() > segments.size())
+        delete m_widgets.takeLast();
+    m_segments = segments;
+}
+
+} // namespace murmela

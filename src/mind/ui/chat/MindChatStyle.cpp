@@ -1,0 +1,146 @@
+#include "mind/ui/chat/MindChatStyle.h"
+
+#include <QApplication>
+#include <QFontDatabase>
+#include <QIcon>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QToolButton>
+
+#include "foundation/L10n/AppLanguageStore.h"
+#include "foundation/appearance/AppearanceStore.h"
+#include "foundation/appearance/MindColorContrast.h"
+
+namespace murmela {
+
+namespace {
+
+QColor withAlpha(QColor color, qreal alpha)
+{
+    color.setAlphaF(float(alpha));
+    return color;
+}
+
+// `top` laid over the opaque `bottom`: the opaque colour the eye sees.
+QColor over(const QColor &top, const QColor &bottom)
+{
+    const float a = top.alphaF();
+    return QColor::fromRgbF(top.redF() * a + bottom.redF() * (1 - a), top.greenF() * a + bottom.greenF() * (1 - a),
+        top.blueF() * a + bottom.blueF() * (1 - a));
+}
+
+} // namespace
+
+MindChatColors MindChatColors::current()
+{
+    const AppearanceStore &store = AppearanceStore::shared();
+    const AppearancePalette palette = store.palette();
+    MindChatColors colors;
+    colors.dark = store.isDark();
+    if (colors.dark) {
+        colors.page = QColor::fromRgbF(0.10f, 0.10f, 0.11f);
+        colors.panel = QColor::fromRgbF(0.16f, 0.16f, 0.17f);
+        colors.inset = QColor::fromRgbF(0.14f, 0.14f, 0.15f);
+    } else {
+        // The theme's surfaces may be translucent; the chat draws them opaque over its page.
+        colors.page = over(palette.page, Qt::white);
+        colors.panel = over(palette.cardFill, colors.page);
+        colors.inset = over(palette.insetFill, colors.panel);
+    }
+    const QList<QColor> surfaces {colors.page, colors.panel, colors.inset};
+    const QColor ink = colors.dark ? QColor(Qt::white) : QColor(Qt::black);
+    colors.text = MindColorContrast::readable(surfaces, withAlpha(ink, colors.dark ? 0.92 : 0.87), 4.5);
+    colors.secondary = MindColorContrast::readable(surfaces, withAlpha(ink, 0.55), 3);
+    colors.accent = palette.accent;
+    colors.accentSoft = palette.accentSoft;
+    colors.ctaFill = QColor::fromRgbF(0.95f, 0.78f, 0.18f);
+    colors.ctaForeground = QColor::fromRgbF(0.12f, 0.12f, 0.12f);
+    colors.hairline = withAlpha(ink, 0.10);
+    return colors;
+}
+
+MindChatCard::MindChatCard(QWidget *parent)
+    : QWidget(parent)
+{
+    setAttribute(Qt::WA_OpaquePaintEvent, false);
+}
+
+void MindChatCard::setColors(const QColor &fill, const QColor &border)
+{
+    m_fill = fill;
+    m_border = border;
+    update();
+}
+
+void MindChatCard::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    painter.setPen(m_border.isValid() ? QPen(m_border, 1) : Qt::NoPen);
+    painter.setBrush(m_fill.isValid() ? QBrush(m_fill) : Qt::NoBrush);
+    painter.drawRoundedRect(box, m_radius, m_radius);
+}
+
+namespace MindChatStyle {
+
+QString t(QStringView key)
+{
+    return AppLanguageStore::shared().t(key);
+}
+
+QLabel *selectableText(const QString &text, QWidget *parent)
+{
+    auto *label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setText(text);
+    label->setWordWrap(true);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    label->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    return label;
+}
+
+QFont font(qreal points, QFont::Weight weight)
+{
+    QFont result = QApplication::font();
+    const qreal base = result.pointSizeF() > 0 ? result.pointSizeF() : 10;
+    // The chat's sizes are given for a 13-point body text.
+    result.setPointSizeF(base * points / 13.0);
+    result.setWeight(weight);
+    return result;
+}
+
+QFont monospace(qreal points)
+{
+    QFont result = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    result.setPointSizeF(font(points).pointSizeF());
+    return result;
+}
+
+QToolButton *iconButton(const QString &icon, const QString &glyph, const QString &tooltip, QWidget *parent)
+{
+    auto *button = new QToolButton(parent);
+    button->setAutoRaise(true);
+    button->setCursor(Qt::PointingHandCursor);
+    const QIcon themed = QIcon::fromTheme(icon);
+    if (themed.isNull())
+        button->setText(glyph);
+    else
+        button->setIcon(themed);
+    button->setToolTip(tooltip);
+    return button;
+}
+
+void tint(QWidget *widget, const QColor &color)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, color);
+    palette.setColor(QPalette::Text, color);
+    palette.setColor(QPalette::ButtonText, color);
+    widget->setPalette(palette);
+}
+
+} // namespace MindChatStyle
+
+} // namespace murmela

@@ -1,0 +1,439 @@
+#include <QtTest>
+
+#include <QBuffer>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QMenu>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+#include <QToolButton>
+
+#include "foundation/L10n/AppLanguageStore.h"
+#include "mind/MindHost.h"
+#include "mind/ui/MindView.h"
+#include "mind/ui/chat/MindChatBubbleView.h"
+#include "mind/ui/chat/MindChatChartImage.h"
+#include "mind/ui/chat/MindChatColumn.h"
+#include "mind/ui/chat/MindChatInput.h"
+#include "mind/ui/chat/MindChatRichContentView.h"
+#include "mind/ui/chat/MindChatRichExportBar.h"
+#include "mind/ui/chat/MindChatThinkingStepper.h"
+#include "mind/ui/chat/MindCodeFenceView.h"
+#include "mind/ui/chat/MindSavePanel.h"
+#include "mind/window/MindLocalStores.h"
+#include "platform/linux/QtPasteboard.h"
+#include "mind/window/MindOfflineCache.h"
+#include "mind/window/MindOutbox.h"
+#include "mind/window/MindStoreFile.h"
+#include "mind/window/MindWindowModel.h"
+#include "support/FakeService.h"
+#include "support/TempHome.h"
+#include "support/TestMain.h"
+#include "../TestMindHost.h"
+
+using namespace murmela;
+using namespace murmela::test;
+using namespace Qt::StringLiterals;
+
+Q_DECLARE_METATYPE(QList<murmela::MindClient::ChatStep>)
+
+namespace {
+
+QJsonObject wireMessage(const QString &id, const QString &role, const QString &content)
+{
+    return {{u"id"_s, id}, {u"role"_s, role}, {u"content"_s, content}, {u"created_at"_s, u"2026-12-19T10:00:00Z"_s}};
+}
+
+MindChatMessage answer(const QString &text)
+{
+    MindChatMessage message;
+    message.id = u"a1"_s;
+    message.role = MindChatMessage::Role::Assistant;
+    message.text = text;
+    return message;
+}
+
+QList<std::pair<QString, QByteArray>> clipboardFormats()
+{
+    QList<std::pair<QString, QByteArray>> formats;
+    const QMimeData *data = QGuiApplication::clipboard()->mimeData();
+    for (const QString &format : data->formats()) {
+        if (format.startsWith(u"text/"_s) || format.startsWith(u"image/"_s))
+            formats.append({format, data->data(format)});
+    }
+    std::sort(formats.begin(), formats.end());
+    return formats;
+}
+
+MindClient::ChatStep step(const QString &id, std::optional<QString> detail = std::nullopt)
+{
+    return {id, std::nullopt, std::move(detail)};
+}
+
+// The Mind window open on notebook "Plans" of a fake service whose stored chat is `chat`.
+struct OpenNotebook
+{
+    explicit OpenNotebook(const QJsonArray &chat)
+    {
+        fake.start();
+        host.base = fake.baseUrl(u"/v1/"_s).toString();
+        MindHost::install(&host);
+        const QJsonObject notebook {
+            {u"id"_s, u"n1"_s}, {u"title"_s, u"Plans"_s}, {u"created_at"_s, u"t"_s}, {u"updated_at"_s, u"t"_s}};
+        fake.addRoute(
+            "GET", u"/v1/mind/notebooks"_s, FakeResponse::json(200, QJsonObject {{u"items"_s, QJsonArray {notebook}}}));
+        fake.addRoute("GET", u"/v1/mind/notebooks/n1"_s, FakeResponse::json(200, notebook));
+        fake.addRoute("GET", u"/v1/mind/notebooks/n1/lock"_s,
+            FakeResponse::json(200, QJsonObject {{u"notebook_id"_s, u"n1"_s}, {u"locked"_s, false}}));
+        fake.addRoute(
+            "GET", u"/v1/mind/notebooks/n1/chat"_s, FakeResponse::json(200, QJsonObject {{u"items"_s, chat}}));
+    }
+    ~OpenNotebook()
+    {
+        window.reset();
+        writer.flush();
+        MindHost::install(nullptr);
+    }
+
+    MindView &view()
+    {
+        window = std::make_unique<MindView>(new MindWindowModel({&cache, &outbox, &list, &packs}));
+        window->show();
+        window->model()->selectNotebook(u"n1"_s);
+        return *window;
+    }
+
+    TempHome home;
+    FakeService fake;
+    TestMindHost host;
+    MindStoreWriter writer;
+    MindOfflineCache cache {home.filePath(u".murmela/mind_offline_cache.json"_s), &writer};
+    MindOutbox outbox {home.filePath(u".murmela/mind_outbox.json"_s), &writer};
+    MindCache list {home.filePath(u".murmela/mind_cache.json"_s), &writer};
+    MindOfflinePackStore packs {home.filePath(u".murmela/mind_offline_packs"_s), &writer};
+    std::unique_ptr<MindView> window;
+};
+
+} // namespace
+
+class TestMindChatViews : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { AppLanguageStore::shared().setLanguage(AppLanguage::En, false); }
+
+    void copiesExactlyWhatTheUserSees()
+    {
+        // An answer with blanks around it is copied as it stands.
+        MindChatBubbleView bubble(answer(u"  Hello\n"_s), u"n1"_s);
+        bubble.copyButton()->click();
+        QCOMPARE(QGuiApplication::clipboard()->text(), u"  Hello\n"_s);
+
+        MindCodeFenceView code(u"python"_s, u"print(1)"_s);
+        code.copyButton()->click();
+        QCOMPARE(clipboardFormats(), (QList<std::pair<QString, QByteArray>> {{u"text/plain"_s, "print(1)"}}));
+        QVERIFY(code.copied());
+        QCOMPARE(code.copyButton()->text(), AppLanguageStore::shared().t(u"mind.codeCopied"));
+        QTRY_VERIFY_WITH_TIMEOUT(!code.copied(), MindCodeFenceView::kCopiedMs * 3);
+
+        MindArtifactParse::TableSpec table;
+        table.columns = {u"a"_s, u"b"_s};
+        table.rows = {{u"1"_s, u"say \"x\""_s}};
+        MindChatRichExportBar tableBar(table);
+        tableBar.copy();
+        const QByteArray csv = "\"a\",\"b\"\n\"1\",\"say \"\"x\"\"\"";
+        QCOMPARE(
+            clipboardFormats(), (QList<std::pair<QString, QByteArray>> {{u"text/csv"_s, csv}, {u"text/plain"_s, csv}}));
+
+        MindArtifactParse::ChartSpec chart;
+        chart.kind = u"bar"_s;
+        chart.points = {{u"A"_s, 3}, {u"B"_s, 5}};
+        MindChatRichExportBar chartBar(chart);
+        chartBar.copy();
+        const QImage pasted = QImage::fromData(QGuiApplication::clipboard()->mimeData()->data(u"image/png"_s), "PNG");
+        QCOMPARE(pasted.size(), QSize(720, 400));
+    }
+
+    void copiesCountAsTheUsersOwn()
+    {
+        // The clipboard history leaves out what the application writes for itself; a copy the
+        // user asked for in the chat must not look like one of those.
+        QtPasteboard pasteboard;
+        MindCodeFenceView code(u"sh"_s, u"ls -la"_s);
+        code.copy();
+        QTRY_COMPARE(pasteboard.text(), u"ls -la"_s);
+        QVERIFY(!pasteboard.isOwnChange(pasteboard.changeCount()));
+        pasteboard.setText(u"own"_s);
+        QVERIFY(pasteboard.isOwnChange(pasteboard.changeCount()));
+    }
+
+    void rendersChartsAt720By400_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("points");
+        QTest::newRow("bar, one point") << u"bar"_s << 1;
+        QTest::newRow("pie, nine points") << u"pie"_s << 9;
+        QTest::newRow("line, forty points") << u"line"_s << 40;
+        QTest::newRow("unknown kind draws bars") << u"radar"_s << 3;
+    }
+
+    void rendersChartsAt720By400()
+    {
+        QFETCH(QString, kind);
+        QFETCH(int, points);
+        MindArtifactParse::ChartSpec chart;
+        chart.kind = kind;
+        chart.title = u"Title"_s;
+        for (int i = 0; i < points; ++i)
+            chart.points.append({u"P%1"_s.arg(i), double(i + 1)});
+        const QImage image = QImage::fromData(MindChatChartImage::png(chart), "PNG");
+        QCOMPARE(image.size(), QSize(720, 400));
+    }
+
+    void richBlocksWithoutRenderersShowTheirText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("pipe table") << u"| a | b |\n|---|---|\n| 1 | 2 |"_s << u"| a | b |\n|---|---|\n| 1 | 2 |"_s;
+        QTest::newRow("kpi") << u"```kpi\n{\"items\":[{\"label\":\"A\",\"value\":\"1\"}]}\n```"_s
+                             << u"{\"items\":[{\"label\":\"A\",\"value\":\"1\"}]}"_s;
+        QTest::newRow("mermaid as code") << u"```mermaid\ngraph TD\n```"_s << u"graph TD"_s;
+    }
+
+    void richBlocksWithoutRenderersShowTheirText()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, shown);
+        MindChatRichContentView view;
+        view.setText(text);
+        QCOMPARE(view.segmentWidgets().size(), 1);
+        QStringList texts;
+        for (const QLabel *label : view.segmentWidgets().first()->findChildren<QLabel *>())
+            texts.append(label->text());
+        QVERIFY2(texts.contains(shown), qPrintable(texts.join(u" | "_s)));
+    }
+
+    void streamedPieceRedrawsOnlyTheStreamingAnswer()
+    {
+        OpenNotebook notebook({wireMessage(u"m1"_s, u"user"_s, u"Question?"_s),
+            wireMessage(u"m2"_s, u"assistant"_s, u"Answer with ```sh\nls\n```"_s),
+            wireMessage(u"m3"_s, u"user"_s, u"And then?"_s)});
+        MindView &view = notebook.view();
+        QTRY_COMPARE(view.chatColumn()->bubbles().size(), 3);
+        const QList<MindChatBubbleView *> before = view.chatColumn()->bubbles();
+        const QList<QWidget *> answerParts = before.at(1)->richContent()->segmentWidgets();
+
+        QString streamed;
+        QWidget *prose = nullptr;
+        MindChatBubbleView *streaming = nullptr;
+        for (int i = 0; i < 12; ++i) {
+            streamed += u"fragment"_s;
+            view.model()->setStreamingContent(streamed);
+            if (!streaming) {
+                streaming = view.chatColumn()->streamingBubble();
+                QVERIFY(streaming);
+                prose = streaming->richContent()->segmentWidgets().constFirst();
+            }
+            QCOMPARE(view.chatColumn()->streamingBubble(), streaming);
+            QCOMPARE(streaming->richContent()->segmentWidgets(), QList<QWidget *> {prose});
+            QCOMPARE(view.chatColumn()->bubbles(), before);
+            QCOMPARE(before.at(1)->richContent()->segmentWidgets(), answerParts);
+        }
+        QCOMPARE(static_cast<QLabel *>(prose)->text(), streamed);
+        view.model()->setStreamingContent(std::nullopt);
+        QCOMPARE(view.chatColumn()->streamingBubble(), nullptr);
+        QCOMPARE(view.chatColumn()->bubbles(), before);
+    }
+
+    void exportsThroughTheSavePanelAndRemovesItsFolder()
+    {
+        OpenNotebook notebook({wireMessage(u"m1"_s, u"user"_s, u"Question?"_s)});
+        const QString target = notebook.home.filePath(u"saved.md"_s);
+        QString offered;
+        QString exportFolder;
+        MindSavePanel::setChooser([&](QWidget *, const QString &suggested) {
+            offered = suggested;
+            // While the panel is open the export waits in a folder of its own.
+            for (const QString &name : QDir::temp().entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+                if (QFileInfo::exists(QDir::temp().filePath(name + u"/Plans-chat.md"_s)))
+                    exportFolder = QDir::temp().filePath(name);
+            }
+            return target;
+        });
+        MindView &view = notebook.view();
+        QTRY_COMPARE(view.chatColumn()->bubbles().size(), 1);
+        // One export menu: the chat column's header has it, the message list's own is not shown.
+        auto *headerExport = view.findChild<QToolButton *>(u"mind-chat-export"_s);
+        QVERIFY(headerExport);
+        QTRY_VERIFY(headerExport->isVisible());
+        QVERIFY(!view.chatColumn()->exportButton()->isVisible());
+        QCOMPARE(view.exportChat(MindChatExportFormat::Markdown), std::nullopt);
+        MindSavePanel::setChooser({});
+        QCOMPARE(offered, u"Plans-chat.md"_s);
+        QVERIFY(!exportFolder.isEmpty());
+        QVERIFY(!QFileInfo::exists(exportFolder));
+        QFile saved(target);
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        QCOMPARE(saved.readAll(), QByteArray("# Plans\n\n## User \xE2\x80\x94 2026-12-19T10:00:00Z\n\nQuestion?\n"));
+    }
+
+    // The composer's buttons and the panes' record run the window's operations on the open notebook.
+    void theComposerAndTheRecordAskTheOpenNotebook()
+    {
+        OpenNotebook notebook({wireMessage(u"m1"_s, u"user"_s, u"Question?"_s)});
+        const QString chat = u"/v1/mind/notebooks/n1/chat"_s;
+        const QJsonObject answer {{u"answer"_s, u"Blue."_s}, {u"message_id"_s, u"m3"_s}};
+        notebook.fake.addRoute(
+            "POST", chat, FakeResponse::events({"data: " + QJsonDocument(answer).toJson(QJsonDocument::Compact)}));
+        MindView &view = notebook.view();
+        QTRY_COMPARE(view.chatColumn()->bubbles().size(), 1);
+        MindChatInput *composer = view.chatColumn()->composer();
+        composer->field()->setPlainText(u"Which colour?"_s);
+        QCOMPARE(view.model()->chatInput(), u"Which colour?"_s);
+
+        composer->sendButton()->click();
+        QTRY_COMPARE(notebook.fake.count("POST", chat), 1);
+        QCOMPARE(
+            notebook.fake.requests("POST", chat).first().jsonBody().value(u"message"_s).toString(), u"Which colour?"_s);
+        QTRY_VERIFY(!view.model()->chatSendInFlight());
+        QCOMPARE(composer->text(), QString());
+        QVERIFY(composer->pendingImages().isEmpty());
+
+        const QString target = notebook.home.filePath(u"record.md"_s);
+        MindSavePanel::setChooser([&](QWidget *, const QString &) { return target; });
+        view.mindDetailCallbacks().exportChat(MindChatExportFormat::Markdown);
+        QVERIFY(QFileInfo::exists(target));
+        // The header's menu runs the same record: its export reaches the save panel too.
+        QVERIFY(QFile::remove(target));
+        view.findChild<QToolButton *>(u"mind-chat-export"_s)->menu()->actions().first()->trigger();
+        MindSavePanel::setChooser({});
+        QVERIFY(QFileInfo::exists(target));
+    }
+
+    void thinkingStepperShowsWhereTheAnswerIs_data()
+    {
+        QTest::addColumn<QList<MindClient::ChatStep>>("steps");
+        QTest::addColumn<QStringList>("chips");
+        QTest::addColumn<QString>("collapsed");
+        QTest::newRow("grounding after retrieving")
+            << QList<MindClient::ChatStep> {step(u"retrieving"_s), step(u"grounding"_s, u"3 sources"_s)}
+            << QStringList {u"Retrieving:reached"_s, u"Grounding · 3 sources:current"_s, u"Drafting:pending"_s}
+            << u"Grounding · 3 sources"_s;
+        QTest::newRow("a reasoning note reaches the first stage")
+            << QList<MindClient::ChatStep> {step(u"thinking_step"_s, u"weighing"_s)}
+            << QStringList {u"Retrieving:reached"_s, u"Grounding:pending"_s, u"Drafting:pending"_s}
+            << u"Thinking · weighing"_s;
+        QTest::newRow("done shows last") << QList<MindClient::ChatStep> {step(u"drafting"_s, u"old"_s), step(u"done"_s)}
+                                         << QStringList {u"Retrieving:reached"_s, u"Grounding:reached"_s,
+                                                u"Drafting:reached"_s, u"Done:current"_s}
+                                         << u"Done"_s;
+        QTest::newRow("unknown id without a label")
+            << QList<MindClient::ChatStep> {step(u"ranking"_s)}
+            << QStringList {u"Retrieving:reached"_s, u"Grounding:pending"_s, u"Drafting:pending"_s} << u"ranking"_s;
+    }
+
+    void thinkingStepperShowsWhereTheAnswerIs()
+    {
+        QFETCH(QList<MindClient::ChatStep>, steps);
+        QFETCH(QStringList, chips);
+        QFETCH(QString, collapsed);
+        MindChatThinkingStepper stepper;
+        stepper.setSteps(steps);
+        stepper.setActive(true);
+        QVERIFY(stepper.expanded());
+        QCOMPARE(stepper.stageChips(), chips);
+        stepper.setActive(false);
+        QVERIFY(!stepper.expanded());
+        QCOMPARE(stepper.collapsedLine(), collapsed);
+        // The next answer opens it again; the header folds it while the answer streams.
+        stepper.setActive(true);
+        QVERIFY(stepper.expanded());
+        stepper.header()->click();
+        QVERIFY(!stepper.expanded());
+        QCOMPARE(stepper.collapsedLine(), collapsed);
+    }
+
+    void composerSendsOnlyWhatItHolds()
+    {
+        MindChatInput input;
+        input.setReadySourceCount(2);
+        QSignalSpy sends(&input, &MindChatInput::sendRequested);
+        input.setText(u"  \n "_s);
+        QVERIFY(!input.sendButton()->isEnabled());
+        // Return asks the host anyway; the host sends nothing.
+        input.field()->setFocus();
+        QTest::keyClick(input.field(), Qt::Key_Return);
+        QCOMPARE(sends.size(), 1);
+        input.setPendingPDFs({{u"p1"_s, u"a.pdf"_s, "%PDF"}, {u"p2"_s, u"a.pdf"_s, "%PDF"}});
+        QVERIFY(input.sendButton()->isEnabled());
+        input.removePDF(u"p1"_s);
+        QCOMPARE(input.pendingPDFs().size(), 1);
+        QCOMPARE(input.pendingPDFs().first().id, u"p2"_s);
+        QTemporaryDir folder;
+        const QStringList files {folder.filePath(u"1.png"_s), folder.filePath(u"missing.png"_s),
+            folder.filePath(u"2.png"_s), folder.filePath(u"3.png"_s)};
+        for (const QString &name : {files.at(0), files.at(2), files.at(3)}) {
+            QFile file(name);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(QFileInfo(name).baseName().toUtf8());
+        }
+        // An unreadable file is left out; the others keep their pick order.
+        input.addFiles(files, false);
+        QCOMPARE(input.pendingImages(), (QList<QByteArray> {"1", "2", "3"}));
+        input.removeImage(1);
+        QCOMPARE(input.pendingImages(), (QList<QByteArray> {"1", "3"}));
+        input.setBusy(true);
+        QVERIFY(!input.sendButton()->isEnabled());
+        QVERIFY(!input.voiceButton()->isEnabled());
+        QVERIFY(input.field()->isEnabled());
+        input.setReadySourceCount(0);
+        QVERIFY(input.voiceButton()->isHidden());
+        QCOMPARE(input.field()->placeholderText(), AppLanguageStore::shared().t(u"mind.chatPlaceholderEmpty"));
+    }
+
+    void bubbleShowsTheActionsOfAnAnswerOnly()
+    {
+        MindChatMessage question = answer(u"Why?"_s);
+        question.role = MindChatMessage::Role::User;
+        MindChatBubbleView user(question, u"n1"_s);
+        QVERIFY(user.plainText());
+        QVERIFY(!user.copyButton());
+        MindChatBubbleView unsaved(answer(u"Because."_s), QString());
+        QVERIFY(unsaved.copyButton());
+        QVERIFY(!unsaved.saveButton());
+
+        QImage picture(4, 4, QImage::Format_RGB32);
+        picture.fill(Qt::red);
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        picture.save(&buffer, "PNG");
+        MindChatMessage withImages = question;
+        withImages.images = {"not an image", png};
+        MindChatBubbleView pictures(withImages, u"n1"_s);
+        const QList<QLabel *> tiles = pictures.findChildren<QLabel *>(u"mindChatImageTile"_s);
+        QCOMPARE(tiles.size(), 1);
+        QCOMPARE(tiles.first()->size(), QSize(72, 72));
+
+        MindChatBubbleView::setInsightSaver([](QString, MindChatMessage) -> QCoro::Task<bool> { co_return false; });
+        MindChatBubbleView saved(answer(u"   "_s), u"n1"_s);
+        saved.saveButton()->click();
+        QTRY_VERIFY(!saved.insightBusy());
+        QVERIFY(!saved.insightErrorLine()->isHidden());
+        MindChatBubbleView::setInsightSaver([](QString, MindChatMessage) -> QCoro::Task<bool> { co_return true; });
+        saved.saveButton()->click();
+        QTRY_VERIFY(saved.insightSaved());
+        QVERIFY(saved.insightErrorLine()->isHidden());
+        QVERIFY(!saved.saveButton()->isEnabled());
+        MindChatBubbleView::setInsightSaver({});
+    }
+};
+
+MURMELA_TEST_MAIN(TestMindChatViews)
+#include "tst_mindchatviews.moc"

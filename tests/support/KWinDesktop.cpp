@@ -1,0 +1,179 @@
+// The Wayland parts of DesktopSession: KWin with Xwayland and the desktop portal on Plasma's backend.
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSettings>
+#include <QStandardPaths>
+
+#include "support/ChildProcess.h"
+#include "support/DesktopSession.h"
+#include "support/DesktopStartup.h"
+
+namespace murmela::test {
+
+namespace {
+
+const QString kSocket = QStringLiteral("wayland-murmela");
+const QString kPortal = QStringLiteral("org.freedesktop.portal.Desktop");
+const QString kPortalKde = QStringLiteral("org.freedesktop.impl.portal.desktop.kde");
+const QString kPermissionStore = QStringLiteral("org.freedesktop.impl.portal.PermissionStore");
+const QString kGlobalAccel = QStringLiteral("org.kde.kglobalaccel");
+
+// The program a D-Bus service file starts for `name` (the bus starts none by itself).
+QString serviceProgram(const QString &name)
+{
+    const QString file = QStandardPaths::locate(
+        QStandardPaths::GenericDataLocation, QStringLiteral("dbus-1/services/%1.service").arg(name));
+    if (file.isEmpty())
+        return {};
+    QSettings service(file, QSettings::IniFormat);
+    return service.value(QStringLiteral("D-BUS Service/Exec")).toString().section(QLatin1Char(' '), 0, 0);
+}
+
+bool writeFile(const QString &path, const QByteArray &content)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
+}
+
+} // namespace
+
+bool DesktopSession::startKWin()
+{
+    const QString installed = QStandardPaths::findExecutable(QStringLiteral("kwin_wayland"));
+    if (installed.isEmpty()) {
+        m_error = QStringLiteral("kwin_wayland is not installed (Debian: kwin-wayland)");
+        return false;
+    }
+    if (!m_runtime.isValid()) {
+        m_error = QStringLiteral("no temporary folder for the Wayland desktop");
+        return false;
+    }
+    const QDir root(m_runtime.path());
+    const QString runtime = root.filePath(QStringLiteral("run"));
+    for (const QString &folder :
+        {QStringLiteral("run"), QStringLiteral("config"), QStringLiteral("cache"), QStringLiteral("data/applications")})
+        root.mkpath(folder);
+    QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+
+    // Installed, kwin_wayland carries a file capability (CAP_SYS_RESOURCE) that a container's bounding
+    // set may lack, and the kernel then refuses to run it at all; a copy carries none.
+    const QString kwin = root.filePath(QStringLiteral("kwin_wayland"));
+    if (!QFile::copy(installed, kwin)) {
+        m_error = QStringLiteral("kwin_wayland could not be copied to ") + kwin;
+        return false;
+    }
+    // KWin hands its fake input only to a program a desktop file asks it for.
+    const QString self = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+    const QByteArray entry = "[Desktop Entry]\nType=Application\nName=Murmela test program\nNoDisplay=true\nExec="
+        + QFile::encodeName(self) + "\nX-KDE-Wayland-Interfaces=org_kde_kwin_fake_input\n";
+    if (!writeFile(root.filePath(QStringLiteral("data/applications/murmela-test-program.desktop")), entry)) {
+        m_error = QStringLiteral("the desktop file for KWin's fake input could not be written");
+        return false;
+    }
+
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), root.filePath(QStringLiteral("config")));
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), root.filePath(QStringLiteral("data")));
+    environment.insert(QStringLiteral("XDG_CACHE_HOME"), root.filePath(QStringLiteral("cache")));
+    environment.insert(QStringLiteral("XDG_CURRENT_DESKTOP"), QStringLiteral("KDE"));
+    for (const QString &name :
+        {QStringLiteral("DISPLAY"), QStringLiteral("WAYLAND_DISPLAY"), QStringLiteral("QT_QPA_PLATFORM")})
+        environment.remove(name);
+    m_kwin.setProcessEnvironment(environment);
+    m_kwin.setProcessChannelMode(QProcess::ForwardedChannels);
+    endWithTest(m_kwin);
+    // KWin starts its session's programs once Wayland and Xwayland both serve: this one says so, and
+    // on which X display.
+    const QString displayFile = QDir(runtime).filePath(QStringLiteral("xwayland-display"));
+    m_kwin.start(kwin,
+        {QStringLiteral("--virtual"), QStringLiteral("--xwayland"), QStringLiteral("--no-lockscreen"),
+            QStringLiteral("--socket"), kSocket, QStringLiteral("--width"), QStringLiteral("1280"),
+            QStringLiteral("--height"), QStringLiteral("800"),
+            QStringLiteral("sh -c 'echo \"$DISPLAY\" > \"%1.new\" && mv \"%1.new\" \"%1\"'").arg(displayFile)});
+    if (!m_kwin.waitForStarted(startLimitMs)) {
+        m_error = QStringLiteral("kwin_wayland did not start: ") + m_kwin.errorString();
+        return false;
+    }
+    // Software rendering on a loaded machine: its start takes longer than the other services'.
+    const bool ready = waitUntil(
+        [&] { return QFileInfo::exists(displayFile) || m_kwin.state() == QProcess::NotRunning; }, 4 * startLimitMs);
+    QFile file(displayFile);
+    const QByteArray display = ready && file.open(QIODevice::ReadOnly) ? file.readAll().trimmed() : QByteArray();
+    if (display.isEmpty()) {
+        m_error = m_kwin.state() == QProcess::NotRunning
+            ? QStringLiteral("kwin_wayland ended with status %1 during its start").arg(m_kwin.exitCode())
+            : QStringLiteral("kwin_wayland started no session program (no Xwayland display)");
+        return false;
+    }
+    qputenv("WAYLAND_DISPLAY", kSocket.toUtf8());
+    qputenv("DISPLAY", display);
+    qputenv("XDG_SESSION_TYPE", "wayland");
+    qputenv("XDG_CURRENT_DESKTOP", "KDE");
+    return true;
+}
+
+bool DesktopSession::startPortalBackends()
+{
+    const QString store = serviceProgram(kPermissionStore);
+    const QString kde = serviceProgram(kPortalKde);
+    if (store.isEmpty() || kde.isEmpty()) {
+        m_error = QStringLiteral("the desktop portal's services are not installed (Debian: xdg-desktop-portal, "
+                                 "xdg-desktop-portal-kde)");
+        return false;
+    }
+    for (auto [process, program] : {std::pair {&m_permissionStore, store}, std::pair {&m_portalKde, kde}}) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland"));
+        process->setProcessEnvironment(environment);
+        process->setProcessChannelMode(QProcess::ForwardedChannels);
+        endWithTest(*process);
+        process->start(program, QStringList());
+        if (!process->waitForStarted(startLimitMs)) {
+            m_error = program + QStringLiteral(" did not start: ") + process->errorString();
+            return false;
+        }
+    }
+    return true;
+}
+
+bool DesktopSession::waitForPortal(QDBusConnection &bus)
+{
+    // The portal finds its backends by name, and without service activation they must be there first.
+    for (const QString &name : {kPermissionStore, kPortalKde, kGlobalAccel}) {
+        if (!waitUntil([&] { return bus.interface()->isServiceRegistered(name).value(); })) {
+            m_error = name + QStringLiteral(" did not appear on the session bus");
+            return false;
+        }
+    }
+    const QString portal = serviceProgram(kPortal);
+    if (portal.isEmpty()) {
+        m_error = QStringLiteral("xdg-desktop-portal is not installed");
+        return false;
+    }
+    m_portal.setProcessChannelMode(QProcess::ForwardedChannels);
+    endWithTest(m_portal);
+    m_portal.start(portal, QStringList());
+    if (!m_portal.waitForStarted(startLimitMs)) {
+        m_error = QStringLiteral("xdg-desktop-portal did not start: ") + m_portal.errorString();
+        return false;
+    }
+    // The portal takes its name before it exports every interface: ready once GlobalShortcuts answers.
+    const bool answers = waitUntil([&] {
+        QDBusMessage get = QDBusMessage::createMethodCall(kPortal, QStringLiteral("/org/freedesktop/portal/desktop"),
+            QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+        get << QStringLiteral("org.freedesktop.portal.GlobalShortcuts") << QStringLiteral("version");
+        return bus.call(get, QDBus::Block, 1000).type() == QDBusMessage::ReplyMessage;
+    });
+    if (!answers) {
+        m_error = QStringLiteral("the desktop portal offers no GlobalShortcuts");
+        return false;
+    }
+    return true;
+}
+
+} // namespace murmela::test
