@@ -1,0 +1,256 @@
+#include "mind/ui/graph/MindGraphCanvas.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <QEvent>
+#include <QFontMetricsF>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+#include "mind/ui/chat/MindChatStyle.h"
+
+namespace murmela {
+
+namespace MindGraphKinds {
+
+QString raw(int index)
+{
+    switch (index) {
+    case 0:
+        return QStringLiteral("related");
+    case 1:
+        return QStringLiteral("cites");
+    case 2:
+        return QStringLiteral("duplicate");
+    case 3:
+        return QStringLiteral("derived");
+    default:
+        return {};
+    }
+}
+
+std::optional<int> indexOf(const QString &kind)
+{
+    for (int i = 0; i < kCount; ++i) {
+        if (raw(i) == kind)
+            return i;
+    }
+    return std::nullopt;
+}
+
+} // namespace MindGraphKinds
+
+namespace {
+
+struct GraphNodeBox
+{
+    QPointF circleCentre;
+    qreal diameter;
+    QRectF label;
+    QRectF bounds;
+};
+
+// The node's stack of circle and label, centred on its scaled point.
+GraphNodeBox graphNodeBox(const MindGraphScene::Node &node, bool selected, qreal sx, qreal sy, qreal labelHeight)
+{
+    const qreal d = selected ? MindGraphCanvas::kSelectedDiameter : MindGraphCanvas::kNodeDiameter;
+    const QPointF at(node.centre.x() * sx, node.centre.y() * sy);
+    const qreal width = std::max(d, node.titleWidth);
+    const qreal height = d + MindGraphCanvas::kLabelGap + labelHeight;
+    const qreal top = at.y() - height / 2;
+    GraphNodeBox box;
+    box.diameter = d;
+    box.circleCentre = QPointF(at.x(), top + d / 2);
+    box.label
+        = QRectF(at.x() - node.titleWidth / 2, top + d + MindGraphCanvas::kLabelGap, node.titleWidth, labelHeight);
+    box.bounds = QRectF(at.x() - width / 2, top, width, height);
+    return box;
+}
+
+} // namespace
+
+MindGraphColors MindGraphColors::current()
+{
+    const MindChatColors theme = MindChatColors::current();
+    MindGraphColors colors;
+    // The desktop's secondary ink, teal, orange and purple, each in its variant for the scheme.
+    colors.kinds = {theme.secondary, theme.dark ? QColor(64, 200, 224) : QColor(48, 176, 199),
+        theme.dark ? QColor(255, 159, 10) : QColor(255, 149, 0),
+        theme.dark ? QColor(191, 90, 242) : QColor(175, 82, 222)};
+    colors.ready = theme.accent;
+    colors.other = theme.secondary;
+    colors.label = theme.text;
+    return colors;
+}
+
+MindGraphCanvas::MindGraphCanvas(QWidget *parent)
+    : QWidget(parent)
+    , m_font(labelFont())
+{
+    setObjectName(QStringLiteral("mind-source-graph"));
+    setAttribute(Qt::WA_OpaquePaintEvent, false);
+}
+
+QFont MindGraphCanvas::labelFont()
+{
+    return MindChatStyle::font(9);
+}
+
+void MindGraphCanvas::setGraph(const QList<MindClient::Source> &sources, const QHash<QString, QPointF> &positions,
+    const QList<MindClient::SourceEdge> &edges)
+{
+    m_sources = sources;
+    m_positions = positions;
+    rebuildNodes();
+    m_scene.lines.clear();
+    m_scene.lines.reserve(edges.size());
+    for (const MindClient::SourceEdge &edge : edges) {
+        const auto kind = MindGraphKinds::indexOf(edge.edge_kind);
+        const auto from = positions.constFind(edge.from_source_id);
+        const auto to = positions.constFind(edge.to_source_id);
+        // A line from a node to itself has no length: nothing to draw.
+        if (!kind || from == positions.cend() || to == positions.cend() || edge.from_source_id == edge.to_source_id)
+            continue;
+        // A weight below zero (or not a number) draws as the thinnest line, not a negative pen.
+        const qreal weight = std::isfinite(edge.weight) ? std::max(edge.weight, 0.0) : 0.0;
+        m_scene.lines.append({*from, *to, *kind, weight + 1});
+    }
+    update();
+}
+
+void MindGraphCanvas::rebuildNodes()
+{
+    const QFontMetricsF metrics(m_font);
+    m_scene.nodes.clear();
+    m_scene.nodes.reserve(m_sources.size());
+    for (const MindClient::Source &source : m_sources) {
+        const auto at = m_positions.constFind(source.id);
+        if (at == m_positions.cend())
+            continue;
+        QString title = source.title;
+        title.replace(QLatin1Char('\n'), QLatin1Char(' '));
+        title = metrics.elidedText(title, Qt::ElideRight, kLabelWidth);
+        const qreal width = std::min(metrics.horizontalAdvance(title), kLabelWidth);
+        m_scene.nodes.append({source.id, *at, title, width, source.status == u"ready"});
+    }
+}
+
+void MindGraphCanvas::setSelectedSourceID(const std::optional<QString> &id)
+{
+    if (id == m_scene.selectedID)
+        return;
+    m_scene.selectedID = id;
+    update();
+}
+
+void MindGraphCanvas::paintScene(QPainter &painter, const MindGraphScene &scene, const QSizeF &size,
+    const MindGraphColors &colors, const QFont &font, const QRectF &exposed)
+{
+    const qreal sx = size.width() / kFrameWidth;
+    const qreal sy = size.height() / kFrameHeight;
+    const bool cull = exposed.isValid();
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+
+    // Lines first, one pen change per run of the same kind and width.
+    int penKind = -1;
+    qreal penWidth = -1;
+    for (const MindGraphScene::Line &line : scene.lines) {
+        const QLineF scaled(line.from.x() * sx, line.from.y() * sy, line.to.x() * sx, line.to.y() * sy);
+        if (cull
+            && !QRectF(scaled.p1(), scaled.p2())
+                    .normalized()
+                    .adjusted(-line.width, -line.width, line.width, line.width)
+                    .intersects(exposed))
+            continue;
+        if (line.kind != penKind || line.width != penWidth) {
+            QColor colour = colors.kinds.at(std::size_t(line.kind));
+            colour.setAlphaF(0.65f);
+            // Flat ends: a line is exactly as long as the distance between its two centres.
+            painter.setPen(QPen(colour, line.width, Qt::SolidLine, Qt::FlatCap));
+            penKind = line.kind;
+            penWidth = line.width;
+        }
+        painter.drawLine(scaled);
+    }
+
+    painter.setFont(font);
+    const qreal labelHeight = QFontMetricsF(font).height();
+    const QPen ring(colors.label, 2);
+    const QPen ink(colors.label);
+    for (const MindGraphScene::Node &node : scene.nodes) {
+        const bool selected = scene.selectedID == node.id;
+        const GraphNodeBox box = graphNodeBox(node, selected, sx, sy, labelHeight);
+        if (cull && !box.bounds.intersects(exposed))
+            continue;
+        painter.setBrush(node.ready ? colors.ready : colors.other);
+        painter.setPen(Qt::NoPen);
+        const qreal r = box.diameter / 2;
+        painter.drawEllipse(box.circleCentre, r, r);
+        if (selected) {
+            // The ring lies inside the circle's edge.
+            painter.setBrush(Qt::NoBrush);
+            painter.setPen(ring);
+            painter.drawEllipse(box.circleCentre, r - 1, r - 1);
+        }
+        painter.setPen(ink);
+        painter.drawText(box.label, Qt::AlignCenter | Qt::TextSingleLine, node.title);
+    }
+    painter.restore();
+}
+
+std::optional<QString> MindGraphCanvas::nodeAt(
+    const MindGraphScene &scene, const QSizeF &size, const QFont &font, const QPointF &point)
+{
+    const qreal sx = size.width() / kFrameWidth;
+    const qreal sy = size.height() / kFrameHeight;
+    const qreal labelHeight = QFontMetricsF(font).height();
+    for (auto it = scene.nodes.crbegin(); it != scene.nodes.crend(); ++it) {
+        const GraphNodeBox box = graphNodeBox(*it, scene.selectedID == it->id, sx, sy, labelHeight);
+        if (box.bounds.contains(point))
+            return it->id;
+    }
+    return std::nullopt;
+}
+
+void MindGraphCanvas::paintEvent(QPaintEvent *event)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const MindChatColors theme = MindChatColors::current();
+    QPainterPath frame;
+    frame.addRoundedRect(QRectF(rect()), 12, 12);
+    painter.fillPath(frame, theme.inset);
+    painter.setClipPath(frame);
+    paintScene(painter, m_scene, size(), MindGraphColors::current(), m_font, event->rect());
+    painter.setClipping(false);
+    painter.setPen(QPen(QColor(255, 255, 255, 26), 1));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 11.5, 11.5);
+}
+
+void MindGraphCanvas::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton) {
+        QWidget::mousePressEvent(event);
+        return;
+    }
+    if (const auto id = nodeAt(m_scene, size(), m_font, event->position()))
+        Q_EMIT nodePressed(*id);
+}
+
+void MindGraphCanvas::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    // The labels were cut to the old font's widths.
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
+        m_font = labelFont();
+        rebuildNodes();
+        update();
+    }
+}
+
+} // namespace murmela
