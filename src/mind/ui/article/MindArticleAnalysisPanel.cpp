@@ -1,5 +1,7 @@
 #include "mind/ui/article/MindArticleAnalysisPanel.h"
 
+#include <algorithm>
+
 #include <QHBoxLayout>
 #include <QKeySequence>
 #include <QLabel>
@@ -8,6 +10,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QShortcut>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include "base/Coro.h"
@@ -86,7 +89,6 @@ MindArticleAnalysisPanel::MindArticleAnalysisPanel(
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setMaximumHeight(420);
     scroll->setWidget(m_content);
     scroll->viewport()->setAutoFillBackground(false);
     m_content->setAutoFillBackground(false);
@@ -206,6 +208,9 @@ void MindArticleAnalysisPanel::refreshView()
                 lines.append(QStringLiteral("\u2022 ") + section.heading);
         }
         m_outline->setText(lines.join(QLatin1Char('\n')));
+        // As tall as the analysis, up to a limit past which it scrolls.
+        const int width = kWidth - 40 - m_analysisArea->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+        m_analysisArea->setFixedHeight(std::min(m_content->heightForWidth(width), kMaximumAnalysisHeight));
     }
     m_run->setEnabled(!m_busy && m_source.status == u"ready");
 }

@@ -27,6 +27,8 @@ class MindArticleAnalysisPanel final : public QWidget
 public:
     static constexpr int kWidth = 420;
     static constexpr int kMinimumHeight = 280;
+    // The analysis scrolls beyond this height.
+    static constexpr int kMaximumAnalysisHeight = 420;
 
     // What the panel's content shows.
     enum class Content { Empty, Progress, Analysis };

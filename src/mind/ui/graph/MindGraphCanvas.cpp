@@ -53,20 +53,22 @@ struct GraphNodeBox
     QRectF bounds;
 };
 
-// The node's stack of circle and label, centred on its scaled point.
-GraphNodeBox graphNodeBox(const MindGraphScene::Node &node, bool selected, qreal sx, qreal sy, qreal labelHeight)
+// The node's stack of circle and label, centred on its scaled point; a label that would stand
+// past the left or right edge of a surface `surfaceWidth` wide is moved inside it.
+GraphNodeBox graphNodeBox(
+    const MindGraphScene::Node &node, bool selected, qreal sx, qreal sy, qreal labelHeight, qreal surfaceWidth)
 {
     const qreal d = selected ? MindGraphCanvas::kSelectedDiameter : MindGraphCanvas::kNodeDiameter;
     const QPointF at(node.centre.x() * sx, node.centre.y() * sy);
-    const qreal width = std::max(d, node.titleWidth);
     const qreal height = d + MindGraphCanvas::kLabelGap + labelHeight;
     const qreal top = at.y() - height / 2;
     GraphNodeBox box;
     box.diameter = d;
     box.circleCentre = QPointF(at.x(), top + d / 2);
-    box.label
-        = QRectF(at.x() - node.titleWidth / 2, top + d + MindGraphCanvas::kLabelGap, node.titleWidth, labelHeight);
-    box.bounds = QRectF(at.x() - width / 2, top, width, height);
+    const qreal labelLeft
+        = std::clamp(at.x() - node.titleWidth / 2, 0.0, std::max(surfaceWidth - node.titleWidth, 0.0));
+    box.label = QRectF(labelLeft, top + d + MindGraphCanvas::kLabelGap, node.titleWidth, labelHeight);
+    box.bounds = QRectF(at.x() - d / 2, top, d, height).united(box.label);
     return box;
 }
 
@@ -183,7 +185,7 @@ void MindGraphCanvas::paintScene(QPainter &painter, const MindGraphScene &scene,
     const QPen ink(colors.label);
     for (const MindGraphScene::Node &node : scene.nodes) {
         const bool selected = scene.selectedID == node.id;
-        const GraphNodeBox box = graphNodeBox(node, selected, sx, sy, labelHeight);
+        const GraphNodeBox box = graphNodeBox(node, selected, sx, sy, labelHeight, size.width());
         if (cull && !box.bounds.intersects(exposed))
             continue;
         painter.setBrush(node.ready ? colors.ready : colors.other);
@@ -209,7 +211,7 @@ std::optional<QString> MindGraphCanvas::nodeAt(
     const qreal sy = size.height() / kFrameHeight;
     const qreal labelHeight = QFontMetricsF(font).height();
     for (auto it = scene.nodes.crbegin(); it != scene.nodes.crend(); ++it) {
-        const GraphNodeBox box = graphNodeBox(*it, scene.selectedID == it->id, sx, sy, labelHeight);
+        const GraphNodeBox box = graphNodeBox(*it, scene.selectedID == it->id, sx, sy, labelHeight, size.width());
         if (box.bounds.contains(point))
             return it->id;
     }

@@ -5,6 +5,7 @@
 
 #include <QCheckBox>
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -113,7 +114,7 @@ MindGraphPane::MindGraphPane(
         setSelectedSourceID(id);
         Q_EMIT sourceSelected(id);
     });
-    layout->addWidget(m_canvas);
+    layout->addWidget(m_canvas, 1);
 
     m_empty = new QLabel(mindText(u"mind.sourcesEmpty"));
     m_empty->setObjectName(QStringLiteral("mind-source-graph-empty"));
@@ -155,12 +156,13 @@ QWidget *MindGraphPane::buildHeader()
 
 QWidget *MindGraphPane::buildFilterRow()
 {
-    auto *filter = new QWidget;
-    filter->setObjectName(QStringLiteral("mind-source-graph-filter"));
-    auto *row = new QHBoxLayout(filter);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(6);
-    row->addWidget(graphCaption(mindText(u"mind.graph.filter"), MindChatColors::current().secondary));
+    m_filterRow = new QWidget;
+    m_filterRow->setObjectName(QStringLiteral("mind-source-graph-filter"));
+    auto *grid = new QGridLayout(m_filterRow);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setHorizontalSpacing(6);
+    grid->setVerticalSpacing(2);
+    m_filterLabel = graphCaption(mindText(u"mind.graph.filter"), MindChatColors::current().secondary);
     for (int i = 0; i < MindGraphKinds::kCount; ++i) {
         const QString kind = MindGraphKinds::raw(i);
         auto *box = new QCheckBox(kindLabel(kind));
@@ -169,10 +171,37 @@ QWidget *MindGraphPane::buildFilterRow()
         box->setChecked(true);
         connect(box, &QCheckBox::toggled, this, [this, kind](bool on) { setKindShown(kind, on); });
         m_kindBoxes.append(box);
-        row->addWidget(box);
     }
-    row->addStretch(1);
-    return filter;
+    reflowFilterRow(true);
+    return m_filterRow;
+}
+
+void MindGraphPane::reflowFilterRow(bool oneRow)
+{
+    auto *grid = static_cast<QGridLayout *>(m_filterRow->layout());
+    grid->removeWidget(m_filterLabel);
+    for (QCheckBox *box : std::as_const(m_kindBoxes))
+        grid->removeWidget(box);
+    for (int column = 0; column < grid->columnCount(); ++column)
+        grid->setColumnStretch(column, 0);
+    grid->addWidget(m_filterLabel, 0, 0);
+    // In a narrow column the four kinds stand in two rows of two.
+    const int perRow = oneRow ? MindGraphKinds::kCount : 2;
+    for (int i = 0; i < m_kindBoxes.size(); ++i)
+        grid->addWidget(m_kindBoxes.at(i), i / perRow, 1 + i % perRow);
+    grid->setColumnStretch(1 + perRow, 1);
+    m_filterOneRow = oneRow;
+}
+
+void MindGraphPane::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    int needed = m_filterLabel->sizeHint().width();
+    for (QCheckBox *box : std::as_const(m_kindBoxes))
+        needed += 6 + box->sizeHint().width();
+    const bool oneRow = needed <= width();
+    if (oneRow != m_filterOneRow)
+        reflowFilterRow(oneRow);
 }
 
 QWidget *MindGraphPane::buildSelectionCard()

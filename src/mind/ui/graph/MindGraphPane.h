@@ -93,10 +93,12 @@ Q_SIGNALS:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     QWidget *buildHeader();
     QWidget *buildFilterRow();
+    void reflowFilterRow(bool oneRow);
     QWidget *buildSelectionCard();
     void updateGraph();
     void updateView();
@@ -116,7 +118,10 @@ private:
     SaveChooser m_chooseSave;
 
     QToolButton *m_export;
+    QWidget *m_filterRow;
+    QLabel *m_filterLabel;
     QList<QCheckBox *> m_kindBoxes;
+    bool m_filterOneRow = true;
     QWidget *m_progress;
     QLabel *m_error;
     MindGraphCanvas *m_canvas;
