@@ -351,6 +351,8 @@ int main(int argc, char *argv[])
         ok &= QTest::qWaitFor([&] { return !graph.loading(); }, 5000);
         graph.setKindShown(u"related"_s, false);
         ok &= saveScreenshot(graph, folder, u"mind-source-graph"_s);
+        // The picture its export saves, as it is written.
+        ok &= graph.renderExportImage().save(screenshotPath(folder, u"mind-source-graph-export"_s), "PNG");
 
         MindClient::Source article;
         article.id = u"a1"_s;

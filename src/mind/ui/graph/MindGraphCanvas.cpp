@@ -9,6 +9,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QStaticText>
 
 #include "mind/ui/chat/MindChatStyle.h"
 
@@ -72,6 +73,14 @@ GraphNodeBox graphNodeBox(
     return box;
 }
 
+// `top` laid over the opaque `bottom`.
+QColor graphOver(const QColor &top, const QColor &bottom)
+{
+    const float a = top.alphaF();
+    return QColor::fromRgbF(top.redF() * a + bottom.redF() * (1 - a), top.greenF() * a + bottom.greenF() * (1 - a),
+        top.blueF() * a + bottom.blueF() * (1 - a));
+}
+
 } // namespace
 
 MindGraphColors MindGraphColors::current()
@@ -85,6 +94,12 @@ MindGraphColors MindGraphColors::current()
     colors.ready = theme.accent;
     colors.other = theme.secondary;
     colors.label = theme.text;
+    // Opaque, as they look on the graph's inset: translucent ink is slow to draw thousands of times.
+    for (QColor &colour : colors.kinds)
+        colour = graphOver(colour, theme.inset);
+    colors.ready = graphOver(colors.ready, theme.inset);
+    colors.other = graphOver(colors.other, theme.inset);
+    colors.label = graphOver(colors.label, theme.inset);
     return colors;
 }
 
@@ -104,9 +119,17 @@ QFont MindGraphCanvas::labelFont()
 void MindGraphCanvas::setGraph(const QList<MindClient::Source> &sources, const QHash<QString, QPointF> &positions,
     const QList<MindClient::SourceEdge> &edges)
 {
-    m_sources = sources;
-    m_positions = positions;
-    rebuildNodes();
+    // A change of the filter alone keeps the nodes: cutting and laying out a thousand labels again
+    // is the dearest part.
+    const bool sameNodes = positions == m_positions
+        && std::equal(sources.cbegin(), sources.cend(), m_sources.cbegin(), m_sources.cend(),
+            [](const auto &a, const auto &b) { return a.id == b.id && a.title == b.title && a.status == b.status; });
+    if (!sameNodes) {
+        m_sources = sources;
+        m_positions = positions;
+        rebuildNodes();
+    }
+    m_lineLayerValid = false;
     m_scene.lines.clear();
     m_scene.lines.reserve(edges.size());
     for (const MindClient::SourceEdge &edge : edges) {
@@ -136,7 +159,10 @@ void MindGraphCanvas::rebuildNodes()
         title.replace(QLatin1Char('\n'), QLatin1Char(' '));
         title = metrics.elidedText(title, Qt::ElideRight, kLabelWidth);
         const qreal width = std::min(metrics.horizontalAdvance(title), kLabelWidth);
-        m_scene.nodes.append({source.id, *at, title, width, source.status == u"ready"});
+        QStaticText label(title);
+        label.setTextFormat(Qt::PlainText);
+        label.prepare(QTransform(), m_font);
+        m_scene.nodes.append({source.id, *at, title, label, width, source.status == u"ready"});
     }
 }
 
@@ -148,8 +174,34 @@ void MindGraphCanvas::setSelectedSourceID(const std::optional<QString> &id)
     update();
 }
 
+QImage MindGraphCanvas::paintLines(
+    const MindGraphScene &scene, const QSizeF &size, qreal scale, const MindGraphColors &colors)
+{
+    QImage layer((size * scale).toSize(), QImage::Format_ARGB32_Premultiplied);
+    if (layer.isNull())
+        return layer;
+    layer.setDevicePixelRatio(scale);
+    layer.fill(Qt::transparent);
+    const qreal sx = size.width() / kFrameWidth;
+    const qreal sy = size.height() / kFrameHeight;
+    QPainter painter(&layer);
+    painter.setRenderHint(QPainter::Antialiasing);
+    int penKind = -1;
+    qreal penWidth = -1;
+    for (const MindGraphScene::Line &line : scene.lines) {
+        if (line.kind != penKind || line.width != penWidth) {
+            // Flat ends: a line is exactly as long as the distance between its two centres.
+            painter.setPen(QPen(colors.kinds.at(std::size_t(line.kind)), line.width, Qt::SolidLine, Qt::FlatCap));
+            penKind = line.kind;
+            penWidth = line.width;
+        }
+        painter.drawLine(QLineF(line.from.x() * sx, line.from.y() * sy, line.to.x() * sx, line.to.y() * sy));
+    }
+    return layer;
+}
+
 void MindGraphCanvas::paintScene(QPainter &painter, const MindGraphScene &scene, const QSizeF &size,
-    const MindGraphColors &colors, const QFont &font, const QRectF &exposed)
+    const MindGraphColors &colors, const QFont &font, const QRectF &exposed, const QImage *lineLayer)
 {
     const qreal sx = size.width() / kFrameWidth;
     const qreal sy = size.height() / kFrameHeight;
@@ -157,32 +209,19 @@ void MindGraphCanvas::paintScene(QPainter &painter, const MindGraphScene &scene,
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
 
-    // Lines first, one pen change per run of the same kind and width.
-    int penKind = -1;
-    qreal penWidth = -1;
-    for (const MindGraphScene::Line &line : scene.lines) {
-        const QLineF scaled(line.from.x() * sx, line.from.y() * sy, line.to.x() * sx, line.to.y() * sy);
-        if (cull
-            && !QRectF(scaled.p1(), scaled.p2())
-                    .normalized()
-                    .adjusted(-line.width, -line.width, line.width, line.width)
-                    .intersects(exposed))
-            continue;
-        if (line.kind != penKind || line.width != penWidth) {
-            QColor colour = colors.kinds.at(std::size_t(line.kind));
-            colour.setAlphaF(0.65f);
-            // Flat ends: a line is exactly as long as the distance between its two centres.
-            painter.setPen(QPen(colour, line.width, Qt::SolidLine, Qt::FlatCap));
-            penKind = line.kind;
-            penWidth = line.width;
-        }
-        painter.drawLine(scaled);
+    // The lines are drawn opaque on a layer of their own, laid down at once at 0.65: blending
+    // thousands of translucent strokes one by one is many times slower.
+    if (!scene.lines.isEmpty()) {
+        const QImage drawn
+            = lineLayer ? QImage() : paintLines(scene, size, painter.device()->devicePixelRatioF(), colors);
+        painter.setOpacity(kLineOpacity);
+        painter.drawImage(QRectF(QPointF(0, 0), size), lineLayer ? *lineLayer : drawn);
+        painter.setOpacity(1);
     }
 
-    painter.setFont(font);
     const qreal labelHeight = QFontMetricsF(font).height();
     const QPen ring(colors.label, 2);
-    const QPen ink(colors.label);
+    painter.setFont(font);
     for (const MindGraphScene::Node &node : scene.nodes) {
         const bool selected = scene.selectedID == node.id;
         const GraphNodeBox box = graphNodeBox(node, selected, sx, sy, labelHeight, size.width());
@@ -198,8 +237,8 @@ void MindGraphCanvas::paintScene(QPainter &painter, const MindGraphScene &scene,
             painter.setPen(ring);
             painter.drawEllipse(box.circleCentre, r - 1, r - 1);
         }
-        painter.setPen(ink);
-        painter.drawText(box.label, Qt::AlignCenter | Qt::TextSingleLine, node.title);
+        painter.setPen(colors.label);
+        painter.drawStaticText(box.label.topLeft(), node.label);
     }
     painter.restore();
 }
@@ -226,9 +265,17 @@ void MindGraphCanvas::paintEvent(QPaintEvent *event)
     QPainterPath frame;
     frame.addRoundedRect(QRectF(rect()), 12, 12);
     painter.fillPath(frame, theme.inset);
-    painter.setClipPath(frame);
-    paintScene(painter, m_scene, size(), MindGraphColors::current(), m_font, event->rect());
-    painter.setClipping(false);
+    // No clip to the rounded frame: the ring keeps every node and line well inside it, labels are
+    // kept inside its width, and a path clip would make each of thousands of lines far slower.
+    const MindGraphColors colors = MindGraphColors::current();
+    const qreal scale = devicePixelRatioF();
+    if (m_lineLayer.size() != (QSizeF(size()) * scale).toSize() || m_lineLayer.devicePixelRatio() != scale
+        || !(m_lineColors == colors) || !m_lineLayerValid) {
+        m_lineLayer = paintLines(m_scene, size(), scale, colors);
+        m_lineColors = colors;
+        m_lineLayerValid = true;
+    }
+    paintScene(painter, m_scene, size(), colors, m_font, event->rect(), &m_lineLayer);
     painter.setPen(QPen(QColor(255, 255, 255, 26), 1));
     painter.setBrush(Qt::NoBrush);
     painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 11.5, 11.5);

@@ -6,9 +6,11 @@
 #include <QColor>
 #include <QFont>
 #include <QHash>
+#include <QImage>
 #include <QList>
 #include <QPointF>
 #include <QSizeF>
+#include <QStaticText>
 #include <QWidget>
 
 #include "mind/records/GraphRecords.h"
@@ -35,6 +37,7 @@ struct MindGraphScene
         QString id;
         QPointF centre;
         QString title; // already cut to the label's width
+        QStaticText label; // the title laid out once in the label font
         qreal titleWidth = 0;
         bool ready = false;
     };
@@ -59,8 +62,9 @@ struct MindGraphColors
     QColor other;
     QColor label;
 
-    // The colours of the theme in force now.
+    // The colours of the theme in force now, opaque as they look on the graph's background.
     static MindGraphColors current();
+    friend bool operator==(const MindGraphColors &, const MindGraphColors &) = default;
 };
 
 // The sources graph's drawing surface: every line and every node painted by one widget, so that a
@@ -78,6 +82,7 @@ public:
     static constexpr qreal kSelectedDiameter = 16;
     static constexpr qreal kLabelWidth = 72;
     static constexpr qreal kLabelGap = 2;
+    static constexpr qreal kLineOpacity = 0.65;
 
     explicit MindGraphCanvas(QWidget *parent = nullptr);
 
@@ -90,10 +95,15 @@ public:
     // The label font: the system font at 9 points of the Mind views.
     static QFont labelFont();
 
-    // Paints `scene` scaled from the reference frame to `size`, lines beneath nodes, at the
-    // painter's origin; nodes and lines outside `exposed` (in painter coordinates) are skipped.
+    // The lines of `scene` scaled to `size`, opaque on a transparent picture at `scale`.
+    static QImage paintLines(
+        const MindGraphScene &scene, const QSizeF &size, qreal scale, const MindGraphColors &colors);
+    // Paints `scene` scaled from the reference frame to `size` at the painter's origin: the lines
+    // (`lineLayer` when given, else drawn now) at 0.65 opacity beneath the nodes; nodes outside
+    // `exposed` (in painter coordinates) are skipped.
     static void paintScene(QPainter &painter, const MindGraphScene &scene, const QSizeF &size,
-        const MindGraphColors &colors, const QFont &font, const QRectF &exposed = {});
+        const MindGraphColors &colors, const QFont &font, const QRectF &exposed = {},
+        const QImage *lineLayer = nullptr);
     // The node under `point` of a surface of `size`; the one drawn last when nodes overlap.
     static std::optional<QString> nodeAt(
         const MindGraphScene &scene, const QSizeF &size, const QFont &font, const QPointF &point);
@@ -113,6 +123,10 @@ private:
     QHash<QString, QPointF> m_positions;
     MindGraphScene m_scene;
     QFont m_font;
+    // The lines as last drawn, kept until the lines, the size or the colours change.
+    QImage m_lineLayer;
+    MindGraphColors m_lineColors;
+    bool m_lineLayerValid = false;
 };
 
 } // namespace murmela
