@@ -185,6 +185,32 @@ private Q_SLOTS:
         QCOMPARE(m_rig->fake.count("GET", u"/v1/mind/notebooks/n1/edges"_s), 1);
     }
 
+    void aLinesWidthIsItsWeightPlusOne_data()
+    {
+        QTest::addColumn<double>("weight");
+        QTest::addColumn<double>("width");
+        QTest::newRow("0") << 0.0 << 1.0;
+        QTest::newRow("2.5") << 2.5 << 3.5;
+        // A weight below zero would be a negative pen: the thinnest line instead.
+        QTest::newRow("below zero") << -3.0 << 1.0;
+    }
+
+    void aLinesWidthIsItsWeightPlusOne()
+    {
+        QFETCH(double, weight);
+        QFETCH(double, width);
+        const QList<MindClient::Source> sources = graphSources(2);
+        MindClient::SourceEdge edge;
+        edge.from_source_id = u"s1"_s;
+        edge.to_source_id = u"s2"_s;
+        edge.edge_kind = u"derived"_s;
+        edge.weight = weight;
+        MindGraphCanvas canvas;
+        canvas.setGraph(sources, MindGraphPane::ringPositions(sources), {edge});
+        QCOMPARE(canvas.scene().lines.size(), 1);
+        QCOMPARE(canvas.scene().lines.constFirst().width, width);
+    }
+
     void aFailedLoadShowsItsTextInPlaceOfTheGraph_data()
     {
         QTest::addColumn<int>("how");

@@ -107,6 +107,7 @@ MindGraphPane::MindGraphPane(
     m_error->setWordWrap(true);
     layout->addWidget(m_error);
 
+    m_canvas->setAccessibleName(mindText(u"mind.graph.title"));
     m_canvas->setMinimumHeight(220);
     m_canvas->setMaximumHeight(320);
     m_canvas->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
