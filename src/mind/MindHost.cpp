@@ -20,6 +20,22 @@ void MindHost::install(MindHost *host)
     g_host.store(host);
 }
 
+QCoro::Task<std::optional<MindHostSession>> mindHostSession()
+{
+    MindHost *host = MindHost::installed();
+    if (!host)
+        co_return std::nullopt;
+    const QString base = host->apiBaseURL();
+    try {
+        QString token = co_await host->validAccessToken(base);
+        if (token.isEmpty())
+            co_return std::nullopt;
+        co_return MindHostSession {base, std::move(token)};
+    } catch (const std::exception &) {
+        co_return std::nullopt;
+    }
+}
+
 QCoro::Task<QString> SignedOutMindHost::validAccessToken(QString)
 {
     throw Error(QStringLiteral("AuthStore"), 401, QStringLiteral("Not signed in"));

@@ -35,6 +35,17 @@ public:
     static void install(MindHost *host);
 };
 
+// The API base and an access token for one service call.
+struct MindHostSession
+{
+    QString baseURL;
+    QString token;
+};
+
+// The installed host's API base and a valid token for it; none without a host, when signed out
+// or when the token is empty.
+QCoro::Task<std::optional<MindHostSession>> mindHostSession();
+
 // The host while no account exists: the API base given to it, never a token.
 class SignedOutMindHost final : public MindHost
 {

@@ -1,5 +1,6 @@
 #include "mind/ui/MindSourcesColumnPane.h"
 
+#include <QDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -14,6 +15,8 @@
 #include "base/Coro.h"
 #include "mind/ui/MindPanePieces.h"
 #include "mind/ui/MindSourceRow.h"
+#include "mind/ui/article/MindArticleAnalysisPanel.h"
+#include "mind/ui/graph/MindGraphPane.h"
 #include "mind/window/MindWindowModel.h"
 
 namespace murmela {
@@ -55,10 +58,11 @@ MindSourcesColumnPane::MindSourcesColumnPane(
     layout->setSpacing(10);
     layout->addWidget(buildHeader());
 
-    auto *graph = new QLabel(mindText(u"mind.pane.graph"));
-    graph->setObjectName(QStringLiteral("mind-sources-graph"));
-    graph->setAlignment(Qt::AlignCenter);
-    m_graph = graph;
+    // The graph pane lives while the column is in graph mode: each visit loads the edges afresh.
+    m_graph = new QWidget;
+    m_graph->setObjectName(QStringLiteral("mind-sources-graph"));
+    auto *graphLayout = new QVBoxLayout(m_graph);
+    graphLayout->setContentsMargins(0, 0, 0, 0);
     m_empty = buildEmpty();
     m_filled = buildFilled();
     m_content->addWidget(m_graph);
@@ -338,8 +342,13 @@ void MindSourcesColumnPane::refresh(const QString &notebookID)
             field->setText(m_findQuery);
     }
     if (graph) {
-        m_content->setCurrentWidget(m_graph);
+        showGraph(sources);
         return;
+    }
+    if (m_graphPane) {
+        m_graphPane->hide();
+        m_graphPane->deleteLater();
+        m_graphPane = nullptr;
     }
     if (sources.isEmpty()) {
         m_emptyAdd->setEnabled(!busy && !offline);
@@ -375,10 +384,51 @@ void MindSourcesColumnPane::rebuildRows()
             refresh(m_notebookID);
             Q_EMIT stateChanged();
         });
-        connect(row, &MindSourceRow::analysisRequested, this,
-            [this] { Q_EMIT placeholderSheetRequested(mindText(u"mind.articleAnalysis.run")); });
+        connect(row, &MindSourceRow::analysisRequested, this, &MindSourcesColumnPane::openArticleAnalysis);
         m_rows->addWidget(row);
     }
+}
+
+void MindSourcesColumnPane::showGraph(const QList<MindClient::Source> &sources)
+{
+    if (!m_graphPane) {
+        m_graphPane = new MindGraphPane(m_notebookID, sources, m_state->selectedSourceID);
+        connect(m_graphPane, &MindGraphPane::sourceSelected, this, [this](const QString &id) {
+            m_state->selectedSourceID = id;
+            Q_EMIT stateChanged();
+        });
+        m_graph->layout()->addWidget(m_graphPane);
+    } else {
+        m_graphPane->setNotebookID(m_notebookID);
+        m_graphPane->setSources(sources);
+        m_graphPane->setSelectedSourceID(m_state->selectedSourceID);
+    }
+    m_content->setCurrentWidget(m_graph);
+}
+
+void MindSourcesColumnPane::openArticleAnalysis(const MindClient::Source &source)
+{
+    if (m_analysisSheet)
+        return;
+    auto *sheet = new QDialog(this);
+    sheet->setObjectName(QStringLiteral("mindArticleAnalysisSheet"));
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    sheet->setWindowTitle(mindText(u"mind.articleAnalysis.title"));
+    auto *layout = new QVBoxLayout(sheet);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    QPointer<QDialog> guard(sheet);
+    layout->addWidget(new MindArticleAnalysisPanel(source, [guard] {
+        if (guard)
+            guard->reject();
+    }));
+    m_analysisSheet = sheet;
+    sheet->open();
+}
+
+MindArticleAnalysisPanel *MindSourcesColumnPane::articleAnalysisPanel() const
+{
+    return m_analysisSheet ? m_analysisSheet->findChild<MindArticleAnalysisPanel *>() : nullptr;
 }
 
 } // namespace murmela

@@ -3,12 +3,14 @@
 #include <functional>
 
 #include <QList>
+#include <QPointer>
 #include <QWidget>
 
 #include "mind/records/SourceRecords.h"
 #include "mind/ui/MindPaneState.h"
 #include "mind/window/MindDetailPaneCallbacks.h"
 
+class QDialog;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -21,6 +23,8 @@ namespace murmela {
 
 class MindWindowModel;
 class MindSourceRow;
+class MindGraphPane;
+class MindArticleAnalysisPanel;
 
 // The sources column of an open notebook: its header, and in list mode the filled list (find
 // field, quick add, rows) or the empty state; in graph mode the graph's place. It reads the
@@ -44,6 +48,12 @@ public:
     void setFindQuery(const QString &query);
     // The empty state's discover: the trimmed query opens the add-sources sheet on discovery.
     void openFindDiscover();
+    // The graph while the column is in graph mode; null in list mode.
+    MindGraphPane *graphPane() const { return m_graphPane; }
+    // Presents the analysis of `source` as a sheet; its cancel closes it. One at a time.
+    void openArticleAnalysis(const MindClient::Source &source);
+    // The panel of the analysis sheet on screen; null when none is.
+    MindArticleAnalysisPanel *articleAnalysisPanel() const;
 
 Q_SIGNALS:
     // Asks the workspace to redraw after a change of the shared state.
@@ -57,6 +67,7 @@ private:
     QWidget *findBar(QLineEdit *&field, const QString &placeholder, bool chevron);
     void rebuildRows();
     void openAddSources();
+    void showGraph(const QList<MindClient::Source> &sources);
 
     MindWindowModel *m_model;
     MindDetailPaneCallbacks m_callbacks;
@@ -70,6 +81,8 @@ private:
     QToolButton *m_modeButton;
     QStackedWidget *m_content;
     QWidget *m_graph;
+    MindGraphPane *m_graphPane = nullptr;
+    QPointer<QDialog> m_analysisSheet;
     QWidget *m_empty;
     QPushButton *m_emptyAdd;
     QLineEdit *m_emptyFind = nullptr;

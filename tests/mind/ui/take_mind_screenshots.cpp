@@ -9,6 +9,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QTest>
+#include <QPushButton>
 #include <QToolButton>
 
 #include "foundation/L10n/AppLanguageStore.h"
@@ -19,7 +20,11 @@
 #include "mind/ui/MindDetailPaneRouter.h"
 #include "mind/ui/MindGlobalSearch.h"
 #include "mind/ui/MindLibraryHomePane.h"
+#include "mind/ui/MindNotebookWorkspacePane.h"
+#include "mind/ui/MindSourcesColumnPane.h"
 #include "mind/ui/MindView.h"
+#include "mind/ui/article/MindArticleAnalysisPanel.h"
+#include "mind/ui/graph/MindGraphPane.h"
 #include "mind/ui/chat/MindChatBubbleView.h"
 #include "mind/ui/chat/MindChatColumn.h"
 #include "mind/window/MindLocalStores.h"
@@ -184,6 +189,16 @@ int main(int argc, char *argv[])
         {u"notebook_title"_s, u"Release planning"_s}, {u"source_id"_s, u"s1"_s}, {u"source_title"_s, u"Roadmap 2027"_s},
         {u"snippet"_s, u"The release train leaves every six weeks; the roadmap names three trains for 2027."_s},
         {u"relevance"_s, 0.8}};
+    auto edge = [](const QString &from, const QString &to, const QString &kind, double weight) {
+        return QJsonObject {{u"id"_s, from + to}, {u"notebook_id"_s, u"n1"_s}, {u"from_source_id"_s, from},
+            {u"to_source_id"_s, to}, {u"edge_kind"_s, kind}, {u"weight"_s, weight}, {u"created_at"_s, u"t"_s},
+            {u"updated_at"_s, u"t"_s}};
+    };
+    fake.addRoute("GET", u"/v1/mind/notebooks/n1/edges"_s,
+        FakeResponse::json(200,
+            QJsonObject {{u"items"_s,
+                QJsonArray {edge(u"s2"_s, u"s1"_s, u"duplicate"_s, 1.5), edge(u"s3"_s, u"s1"_s, u"cites"_s, 1),
+                    edge(u"s2"_s, u"s3"_s, u"related"_s, 0.5), edge(u"s4"_s, u"s2"_s, u"derived"_s, 0.8)}}}));
     fake.addRoute("GET", u"/v1/mind/search"_s, FakeResponse::json(200, QJsonObject {{u"items"_s, QJsonArray {hit}}}));
 
     // The first file of a batch goes through at once, the second takes its time: the count shows.
@@ -239,6 +254,14 @@ int main(int argc, char *argv[])
         view.router()->refresh();
         ok &= saveScreenshot(view, folder, u"mind-notebook"_s);
         MindPaneState &state = view.router()->state();
+        // The sources column in graph mode, the roadmap selected.
+        state.sourcesColumnMode = MindSourcesColumnMode::Graph;
+        view.router()->refresh();
+        MindSourcesColumnPane *column = view.router()->workspace()->sourcesColumn();
+        ok &= QTest::qWaitFor([&] { return column->graphPane() && !column->graphPane()->loading(); }, 5000);
+        ok &= saveScreenshot(view, folder, u"mind-notebook-graph"_s);
+        state.sourcesColumnMode = MindSourcesColumnMode::List;
+        view.router()->refresh();
         state.focusMode = true;
         view.router()->refresh();
         ok &= saveScreenshot(view, folder, u"mind-notebook-focus"_s);
@@ -300,6 +323,74 @@ int main(int argc, char *argv[])
         access.show();
         ok &= QTest::qWaitFor([&] { return access.myRole() == u"owner"_s && !access.busy(); }, 5000);
         ok &= saveScreenshot(access, folder, u"mind-access-list"_s);
+    }
+    // The graph of a larger notebook, one kind filtered out, and the article analysis in each state.
+    {
+        QList<MindClient::Source> sources;
+        QJsonArray edges;
+        const QStringList titles {u"Roadmap 2027"_s, u"Meeting notes"_s, u"Design review"_s, u"Customer interviews"_s,
+            u"Pricing study"_s, u"Competitor teardown"_s, u"Launch checklist"_s, u"Support tickets Q3"_s,
+            u"Architecture memo"_s, u"Hiring plan"_s, u"Budget 2027"_s, u"Press kit"_s, u"Beta feedback"_s,
+            u"Risk register"_s};
+        const QStringList kinds {u"related"_s, u"cites"_s, u"duplicate"_s, u"derived"_s};
+        for (int i = 0; i < titles.size(); ++i) {
+            MindClient::Source record;
+            record.id = u"g"_s + QString::number(i);
+            record.title = titles.at(i);
+            record.type = i % 3 ? u"pdf"_s : u"url"_s;
+            record.status = i % 5 == 4 ? u"processing"_s : u"ready"_s;
+            sources.append(record);
+            edges.append(
+                edge(record.id, u"g"_s + QString::number((i * 5 + 3) % titles.size()), kinds.at(i % 4), (i % 3) * 0.8));
+        }
+        fake.addRoute(
+            "GET", u"/v1/mind/notebooks/n7/edges"_s, FakeResponse::json(200, QJsonObject {{u"items"_s, edges}}));
+        MindGraphPane graph(u"n7"_s, sources, u"g3"_s);
+        graph.resize(340, 560);
+        graph.show();
+        ok &= QTest::qWaitFor([&] { return !graph.loading(); }, 5000);
+        graph.setKindShown(u"related"_s, false);
+        ok &= saveScreenshot(graph, folder, u"mind-source-graph"_s);
+        // The picture its export saves, as it is written.
+        ok &= graph.renderExportImage().save(screenshotPath(folder, u"mind-source-graph-export"_s), "PNG");
+
+        MindClient::Source article;
+        article.id = u"a1"_s;
+        article.title = u"How rivers shape valleys"_s;
+        article.type = u"url"_s;
+        article.status = u"ready"_s;
+        const QString path = u"/v1/mind/sources/a1/article-analysis"_s;
+        fake.addRoute("GET", path, FakeResponse::json(404, QJsonObject {{u"error"_s, u"not analysed"_s}}));
+        const QJsonObject analysed {{u"summary"_s,
+                                        u"Rivers carve valleys over millennia: fast water erodes the bed and banks, "
+                                        "while slower stretches deposit sediment that builds floodplains."_s},
+            {u"engine"_s, u"deep-reader"_s}, {u"confidence"_s, 0.876},
+            {u"outline"_s,
+                QJsonArray {QJsonObject {{u"heading"_s, u"Erosion in the upper course"_s}},
+                    QJsonObject {{u"heading"_s, u"Meanders and oxbow lakes"_s}},
+                    QJsonObject {{u"heading"_s, u"Deposition and floodplains"_s}}}}};
+        fake.addRoute("POST", path, FakeResponse::json(200, analysed));
+        fake.addRoute(
+            "POST", path, FakeResponse::json(502, QJsonObject {{u"error"_s, u"The reader is busy; try again."_s}}));
+        MindArticleAnalysisPanel panel(article, [] {});
+        panel.show();
+        ok &= QTest::qWaitFor([&] { return fake.count("GET", path) == 1; }, 5000);
+        QTest::qWait(200);
+        panel.adjustSize();
+        ok &= saveScreenshot(panel, folder, u"mind-article-analysis-empty"_s);
+        fake.holdResponses();
+        panel.runButton()->click();
+        ok &= QTest::qWaitFor([&] { return fake.heldCount() == 1; }, 5000);
+        panel.adjustSize();
+        ok &= saveScreenshot(panel, folder, u"mind-article-analysis-running"_s);
+        fake.releaseHeld();
+        ok &= QTest::qWaitFor([&] { return panel.analysis().has_value() && !panel.busy(); }, 5000);
+        panel.adjustSize();
+        ok &= saveScreenshot(panel, folder, u"mind-article-analysis"_s);
+        panel.runButton()->click();
+        ok &= QTest::qWaitFor([&] { return panel.errorMessage().has_value(); }, 5000);
+        panel.adjustSize();
+        ok &= saveScreenshot(panel, folder, u"mind-article-analysis-failed"_s);
     }
     writer.flush();
     MindHost::install(nullptr);
