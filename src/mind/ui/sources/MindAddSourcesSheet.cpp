@@ -379,6 +379,7 @@ QWidget *MindAddSourcesSheet::filesPane()
     list->setFrameShape(QFrame::NoFrame);
     list->setMaximumHeight(120);
     m_stagedList = new QWidget;
+    m_stagedList->setObjectName(QStringLiteral("mind-sheet-scroll-content"));
     m_stagedRows = new QVBoxLayout(m_stagedList);
     m_stagedRows->setContentsMargins(0, 0, 0, 0);
     m_stagedRows->setSpacing(4);

@@ -37,11 +37,20 @@ void applyDarkAppearance(QWidget *sheet)
     }
     sheet->setPalette(palette);
     sheet->setAutoFillBackground(true);
-    sheet->setStyleSheet(
-        QStringLiteral("QLineEdit, QPlainTextEdit { background: %1; color: %2;"
-                       " border: 1px solid rgba(255, 255, 255, 26); border-radius: 6px; padding: 4px; }"
-                       " QScrollArea { background: transparent; }")
-            .arg(insetChrome().name(), text.name()));
+    // The application's theme styles widgets of its own; the sheet states its dark look outright.
+    sheet->setStyleSheet(QStringLiteral(
+        "#mind-add-sources, #mind-add-sources-content { background: %1; }"
+        " QLabel, QCheckBox, QToolButton { color: %2; }"
+        " QLineEdit, QPlainTextEdit { background: %3; color: %2;"
+        " border: 1px solid rgba(255, 255, 255, 26); border-radius: 6px; padding: 4px; }"
+        " QPushButton { background: %3; color: %2; border: 1px solid rgba(255, 255, 255, 26);"
+        " border-radius: 7px; padding: 5px 12px; }"
+        " QPushButton:disabled { color: %4; }"
+        " QProgressBar { background: %3; border: none; border-radius: 2px; }"
+        " QProgressBar::chunk { background: %5; border-radius: 2px; }"
+        " QScrollArea, QWidget#qt_scrollarea_viewport, QWidget#mind-sheet-scroll-content { background: transparent; }")
+                             .arg(page().name(), text.name(), insetChrome().name(), readableWhite(0.4, 2).name(),
+                                 accent().name()));
 }
 
 void makeProminent(QPushButton *button, const QColor &fill, const QColor &text)

@@ -18,6 +18,7 @@ MindSourceChecklist::MindSourceChecklist(int maxHeight, QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     auto *content = new QWidget;
+    content->setObjectName(QStringLiteral("mind-sheet-scroll-content"));
     m_rows->setContentsMargins(0, 0, 0, 0);
     m_rows->setSpacing(6);
     auto *column = new QVBoxLayout(content);
