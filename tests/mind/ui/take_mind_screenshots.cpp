@@ -9,6 +9,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QTest>
+#include <QPushButton>
 #include <QToolButton>
 
 #include "base/Coro.h"
@@ -310,23 +311,35 @@ int main(int argc, char *argv[])
         sheet.show();
         sheet.openFileChooser();
         ok &= QTest::qWaitFor([&] { return sheet.model()->stagedFilesIndexedCount() == 1; }, 5000);
+        // The scroll area sizes its content in more than one turn of the event loop.
+        QTest::qWait(100);
         ok &= saveScreenshot(sheet, folder, u"mind-add-sources-files"_s);
+        // The two files on their way: the strip shows each one's state.
+        sheet.findChild<QPushButton *>(u"mind-add-sources-upload-staged"_s)->click();
+        ok &= QTest::qWaitFor([&] { return sheet.model()->uploadQueueItems().size() == 2; }, 5000);
+        QTest::qWait(300);
+        ok &= saveScreenshot(sheet, folder, u"mind-add-sources-upload"_s);
+        ok &= QTest::qWaitFor([&] { return !busy; }, 10000);
         sheet.model()->setChannel(MindAddSourcesChannel::Websites);
         sheet.model()->setWebsiteURL(u"https://docs.example.com"_s);
         detach(sheet.model()->analyzeWebsite(), u"screenshot"_s);
         ok &= QTest::qWaitFor([&] { return sheet.model()->siteAnalysis().has_value() && !busy; }, 5000);
+        QTest::qWait(100);
         ok &= saveScreenshot(sheet, folder, u"mind-add-sources-websites"_s);
         sheet.model()->setChannel(MindAddSourcesChannel::Paste);
         sheet.model()->setPasteText(u"Notes from Tuesday's call: the sync beta moves to May, search to June."_s);
+        QTest::qWait(100);
         ok &= saveScreenshot(sheet, folder, u"mind-add-sources-paste"_s);
         sheet.model()->setResearchQuery(u"release trains"_s);
         sheet.model()->setChannel(MindAddSourcesChannel::Discover);
         detach(sheet.model()->runResearch(), u"screenshot"_s);
         ok &= QTest::qWaitFor([&] { return sheet.model()->researchHits().size() == 4 && !busy; }, 5000);
+        QTest::qWait(100);
         ok &= saveScreenshot(sheet, folder, u"mind-add-sources-discover"_s);
         sheet.findChild<QToolButton *>(u"mind-add-sources-integrations-toggle"_s)->setChecked(true);
         error = u"2 uploaded, 1 failed. — Timeline.pdf is larger than 200 MB."_s;
         sheet.model()->setChannel(MindAddSourcesChannel::Drive);
+        QTest::qWait(100);
         ok &= saveScreenshot(sheet, folder, u"mind-add-sources-drive"_s);
         error.reset();
         MindAddSourcesSheet offline({u"n1"_s, u"Release planning"_s, {}, {}, {}, {}, true}, bindings);

@@ -255,6 +255,12 @@ private Q_SLOTS:
             AppLanguageStore::fillPlaceholders(t(u"mind.dedup.preflightIndexed"), {u"1"_s}));
         auto *hint = sheet.findChild<QLabel *>(u"mind-dedup-preflight-hint"_s);
         QVERIFY(hint->isVisible());
+        // The policy follows the picker at once, and so does its hint.
+        sheet.findChild<QPushButton *>(u"mind-dedup-policy-replace"_s)->click();
+        QCOMPARE(sheet.model()->fileDedupPolicy(), MindDedupPolicy::replace);
+        const auto labels = sheet.findChild<QWidget *>(u"mind-dedup-options-view"_s)->findChildren<QLabel *>();
+        QVERIFY(std::any_of(labels.cbegin(), labels.cend(),
+            [](const QLabel *label) { return label->text() == t(u"mind.dedup.replaceHint"); }));
         QCOMPARE(sheet.findChild<QPushButton *>(u"mind-add-sources-upload-staged"_s)->text(),
             AppLanguageStore::fillPlaceholders(t(u"mind.folderPreview.uploadSelected"), {u"2"_s}));
         // A later refresh that fails keeps the titles it had.
@@ -562,7 +568,7 @@ private Q_SLOTS:
     {
         MindWindowRig rig;
         QVERIFY(rig.start());
-        rig.library({u"A"_s});
+        rig.library({u"A"_s, u"B"_s});
         rig.fake.addRoute("GET", kSources, FakeResponse::json(200, QJsonObject {}));
         MindView view(new MindWindowModel(rig.stores()));
         view.show();
@@ -580,6 +586,12 @@ private Q_SLOTS:
         QPointer<MindAddSourcesSheet> alive(sheet);
         sheet->findChild<QToolButton *>(u"mind-add-sources-close"_s)->click();
         QVERIFY(!view.model()->showAddSourcesSheet());
+        QTRY_VERIFY(!alive);
+        // The sheet belongs to its notebook: opening another one closes it.
+        add->click();
+        QTRY_VERIFY(view.addSourcesSheet());
+        alive = view.addSourcesSheet();
+        view.model()->selectNotebook(u"B"_s);
         QTRY_VERIFY(!alive);
     }
 };

@@ -57,7 +57,11 @@ QWidget *MindAddSourcesSheet::websitesPane()
     hint->setWordWrap(true);
     hint->setStyleSheet(MindSheetStyle::mutedStyle(12));
     column->addWidget(hint);
-    column->addWidget(new HelpArticleButton(QStringLiteral("mind"), QStringLiteral("site-analyze")), 0, Qt::AlignLeft);
+    auto *help = new HelpArticleButton(QStringLiteral("mind"), QStringLiteral("site-analyze"));
+    help->setStyleSheet(QStringLiteral("QPushButton { background: transparent; border: none; padding: 0;"
+                                       " color: %1; font-size: 10px; font-weight: 600; }")
+                            .arg(MindSheetStyle::accent().name()));
+    column->addWidget(help, 0, Qt::AlignLeft);
     m_websiteURL = new QLineEdit;
     m_websiteURL->setObjectName(QStringLiteral("mind-add-sources-website-url"));
     m_websiteURL->setPlaceholderText(mindText(u"mind.addSources.websitePlaceholder"));
@@ -179,9 +183,9 @@ QWidget *MindAddSourcesSheet::researchSection()
     m_hubLink->setObjectName(QStringLiteral("mind-add-sources-hub-link"));
     m_hubLink->setFlat(true);
     m_hubLink->setCursor(Qt::PointingHandCursor);
-    m_hubLink->setStyleSheet(
-        QStringLiteral("QPushButton { color: %1; font-size: 11px; text-align: left; border: none; }")
-            .arg(MindSheetStyle::accent().name()));
+    m_hubLink->setStyleSheet(QStringLiteral(
+        "QPushButton { color: %1; font-size: 11px; text-align: left; border: none; background: transparent; }")
+                                 .arg(MindSheetStyle::accent().name()));
     connect(m_hubLink, &QPushButton::clicked, this, [this] {
         if (const auto link = hubDiscoverLink(m_model->setup().notebookID, m_model->researchQuery()))
             QDesktopServices::openUrl(*link);

@@ -10,7 +10,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QStackedWidget>
 #include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -126,17 +125,22 @@ MindAddSourcesSheet::MindAddSourcesSheet(MindAddSourcesSetup setup, MindAddSourc
 
     column->addWidget(buildDiscoverField());
 
-    m_panes = new QStackedWidget;
-    m_panes->addWidget(filesPane());
-    m_panes->addWidget(websitesPane());
     m_drivePlace = new QWidget;
     m_drivePlace->setObjectName(QStringLiteral("mind-add-sources-drive"));
     auto *drive = new QVBoxLayout(m_drivePlace);
     drive->setContentsMargins(0, 0, 0, 0);
-    m_panes->addWidget(m_drivePlace);
-    m_panes->addWidget(pastePane());
-    m_panes->addWidget(researchSection());
-    column->addWidget(m_panes);
+    // Until the folder picker is put here, its place shows its name, as the window's other places do.
+    auto *driveName = new QLabel(mindText(u"mind.addSources.drive"));
+    driveName->setObjectName(QStringLiteral("mind-add-sources-drive-placeholder"));
+    driveName->setAlignment(Qt::AlignCenter);
+    driveName->setMinimumHeight(80);
+    driveName->setStyleSheet(MindSheetStyle::mutedStyle(12));
+    drive->addWidget(driveName);
+    m_panes = {filesPane(), websitesPane(), m_drivePlace, pastePane(), researchSection()};
+    for (QWidget *pane : std::as_const(m_panes)) {
+        pane->hide();
+        column->addWidget(pane);
+    }
 
     column->addWidget(buildGrid());
     column->addWidget(buildIntegrations());
@@ -190,6 +194,8 @@ void MindAddSourcesSheet::setIntegrationsSection(QWidget *section)
 
 void MindAddSourcesSheet::setDrivePane(QWidget *pane)
 {
+    if (auto *placeholder = m_drivePlace->findChild<QLabel *>(QStringLiteral("mind-add-sources-drive-placeholder")))
+        delete placeholder;
     m_drivePlace->layout()->addWidget(pane);
 }
 
@@ -314,7 +320,8 @@ QWidget *MindAddSourcesSheet::buildIntegrations()
     m_integrationsToggle->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_integrationsToggle->setArrowType(Qt::RightArrow);
     m_integrationsToggle->setAutoRaise(true);
-    m_integrationsToggle->setStyleSheet(QStringLiteral("QToolButton { font-weight: 600; }"));
+    m_integrationsToggle->setStyleSheet(
+        QStringLiteral("QToolButton { font-weight: 600; border: none; background: transparent; }"));
     layout->addWidget(m_integrationsToggle);
     m_integrationsBody = new QWidget;
     m_integrationsPlace = new QVBoxLayout(m_integrationsBody);
@@ -437,7 +444,8 @@ void MindAddSourcesSheet::refresh()
         : channel == Channel::Drive            ? 2
         : channel == Channel::Paste            ? 3
                                                : 4;
-    m_panes->setCurrentIndex(page);
+    for (int i = 0; i < m_panes.size(); ++i)
+        m_panes.at(i)->setVisible(i == page);
     for (auto it = m_tiles.cbegin(); it != m_tiles.cend(); ++it) {
         const bool selected = it.key() == int(channel);
         const QColor text = selected ? MindSheetStyle::ctaForeground() : MindSheetStyle::readableWhite(0.92, 4.5);

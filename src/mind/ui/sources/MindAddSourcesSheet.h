@@ -13,7 +13,6 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
-class QStackedWidget;
 class QToolButton;
 class QVBoxLayout;
 
@@ -91,7 +90,8 @@ private:
     QWidget *m_discover = nullptr;
     QLineEdit *m_discoverField = nullptr;
     QPushButton *m_discoverSearch = nullptr;
-    QStackedWidget *m_panes = nullptr;
+    // The channels' panes in channel order; only the selected one is shown, so the sheet takes its height.
+    QList<QWidget *> m_panes;
     QWidget *m_grid = nullptr;
     QHash<int, QPushButton *> m_tiles;
     QWidget *m_integrations = nullptr;

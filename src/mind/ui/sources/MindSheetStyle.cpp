@@ -45,7 +45,7 @@ void applyDarkAppearance(QWidget *sheet)
         " border: 1px solid rgba(255, 255, 255, 26); border-radius: 6px; padding: 4px; }"
         " QPushButton { background: %3; color: %2; border: 1px solid rgba(255, 255, 255, 26);"
         " border-radius: 7px; padding: 5px 12px; }"
-        " QPushButton:disabled { color: %4; }"
+        " QPushButton:disabled, QLabel:disabled, QCheckBox:disabled, QToolButton:disabled { color: %4; }"
         " QProgressBar { background: %3; border: none; border-radius: 2px; }"
         " QProgressBar::chunk { background: %5; border-radius: 2px; }"
         " QScrollArea, QWidget#qt_scrollarea_viewport, QWidget#mind-sheet-scroll-content { background: transparent; }")

@@ -12,6 +12,7 @@ namespace murmela {
 
 MindSourceChecklist::MindSourceChecklist(int maxHeight, QWidget *parent)
     : QWidget(parent)
+    , m_maxHeight(maxHeight)
     , m_scroll(new QScrollArea)
     , m_rows(new QVBoxLayout)
 {
@@ -29,7 +30,6 @@ MindSourceChecklist::MindSourceChecklist(int maxHeight, QWidget *parent)
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    m_scroll->setMaximumHeight(maxHeight);
     layout->addWidget(m_scroll);
 }
 
@@ -64,6 +64,9 @@ void MindSourceChecklist::setEntries(const QList<Entry> &entries, const QSet<QSt
             connect(box, &QCheckBox::toggled, this, [this, url = entry.url](bool on) { Q_EMIT toggled(url, on); });
             m_rows->addWidget(row);
         }
+        // As tall as the rows, up to the limit; beyond it the rows scroll.
+        const int rowHeight = 2 * fontMetrics().height() + 10;
+        m_scroll->setFixedHeight(std::min(m_maxHeight, int(entries.size()) * rowHeight));
     }
     for (QCheckBox *box : findChildren<QCheckBox *>(QStringLiteral("mind-source-check"))) {
         const bool on = selected.contains(box->property("url").toString());

@@ -34,6 +34,7 @@ Q_SIGNALS:
 
 private:
     QList<Entry> m_entries;
+    int m_maxHeight;
     QScrollArea *m_scroll;
     QVBoxLayout *m_rows;
 };
