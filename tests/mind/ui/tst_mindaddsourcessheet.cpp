@@ -564,6 +564,28 @@ private Q_SLOTS:
         QCOMPARE(s.presenter.completed, 2);
     }
 
+    void aNewLanguageRedrawsTheSheetAndKeepsWhatWasTyped()
+    {
+        MindWindowRig rig;
+        QVERIFY(rig.start());
+        Presenter presenter;
+        MindAddSourcesSheet sheet(
+            {u"A"_s, u"Notebook A"_s, {}, std::optional(Channel::Paste), {}, {}, false}, presenter.bindings());
+        auto *section = new QLabel(u"integrations"_s);
+        sheet.setIntegrationsSection(section);
+        sheet.show();
+        sheet.model()->setPasteText(u"typed before"_s);
+        const QString english = sheet.findChild<QLabel *>(u"mind-add-sources-title"_s)->text();
+        AppLanguageStore::shared().setLanguage(AppLanguage::De, false);
+        const QString german = t(u"mind.addSources.title");
+        QCOMPARE(sheet.findChild<QLabel *>(u"mind-add-sources-title"_s)->text(), german);
+        QVERIFY(german != english);
+        QCOMPARE(sheet.findChild<QPlainTextEdit *>(u"mind-add-sources-paste-text"_s)->toPlainText(), u"typed before"_s);
+        QCOMPARE(sheet.integrationsSection(), section);
+        QVERIFY(sheet.findChild<QWidget *>(u"mind-add-sources-integrations"_s)->isAncestorOf(section));
+        AppLanguageStore::shared().setLanguage(AppLanguage::En, false);
+    }
+
     void theSourcesColumnOpensTheSheetAndItClosesOnDismiss()
     {
         MindWindowRig rig;

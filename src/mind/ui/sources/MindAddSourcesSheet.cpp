@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include "base/Coro.h"
+#include "foundation/L10n/AppLanguageStore.h"
 #include "mind/ingest/MindIngestFormats.h"
 #include "mind/ui/MindPanePieces.h"
 #include "mind/ui/sources/DedupOptionsView.h"
@@ -87,16 +88,25 @@ MindAddSourcesSheet::MindAddSourcesSheet(MindAddSourcesSetup setup, MindAddSourc
 
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto *scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    outer->addWidget(scroll);
+    m_scroll = new QScrollArea;
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    outer->addWidget(m_scroll);
+    m_scroll->setWidget(buildContent());
+    // A new UI language draws the sheet again; everything it shows lives in the model.
+    connect(&AppLanguageStore::shared(), &AppLanguageStore::revisionChanged, this, &MindAddSourcesSheet::rebuild);
+
+    connect(m_model, &MindAddSourcesSheetModel::changed, this, &MindAddSourcesSheet::refresh);
+    refresh();
+}
+
+QWidget *MindAddSourcesSheet::buildContent()
+{
     auto *content = new QWidget;
     content->setObjectName(QStringLiteral("mind-add-sources-content"));
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(20, 20, 20, 20);
     column->setSpacing(16);
-    scroll->setWidget(content);
 
     column->addWidget(buildHeader());
     m_offline = sheetBanner(QStringLiteral("mind-add-sources-offline"), QColor(0xff, 0x9f, 0x0a));
@@ -146,7 +156,27 @@ MindAddSourcesSheet::MindAddSourcesSheet(MindAddSourcesSetup setup, MindAddSourc
     column->addWidget(buildIntegrations());
     column->addStretch(1);
 
-    connect(m_model, &MindAddSourcesSheetModel::changed, this, &MindAddSourcesSheet::refresh);
+    return content;
+}
+
+void MindAddSourcesSheet::rebuild()
+{
+    setWindowTitle(mindText(u"mind.addSources.title"));
+    const bool open = m_integrationsToggle->isChecked();
+    // The hosted panes keep their own state: they move into the new content.
+    for (QWidget *kept : {m_integrationsSection.data(), m_drivePane.data()}) {
+        if (kept)
+            kept->setParent(nullptr);
+    }
+    m_tiles.clear();
+    m_shownStaged.clear();
+    m_shownIndexed.clear();
+    m_scroll->setWidget(buildContent());
+    if (m_integrationsSection)
+        m_integrationsPlace->addWidget(m_integrationsSection);
+    if (m_drivePane)
+        setDrivePane(m_drivePane);
+    m_integrationsToggle->setChecked(open);
     refresh();
 }
 
@@ -194,6 +224,7 @@ void MindAddSourcesSheet::setIntegrationsSection(QWidget *section)
 
 void MindAddSourcesSheet::setDrivePane(QWidget *pane)
 {
+    m_drivePane = pane;
     if (auto *placeholder = m_drivePlace->findChild<QLabel *>(QStringLiteral("mind-add-sources-drive-placeholder")))
         delete placeholder;
     m_drivePlace->layout()->addWidget(pane);

@@ -13,6 +13,7 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
+class QScrollArea;
 class QToolButton;
 class QVBoxLayout;
 
@@ -62,6 +63,8 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    QWidget *buildContent();
+    void rebuild();
     QWidget *buildHeader();
     QWidget *buildDiscoverField();
     QWidget *buildGrid();
@@ -100,6 +103,8 @@ private:
     QVBoxLayout *m_integrationsPlace = nullptr;
     QPointer<QWidget> m_integrationsSection;
     QWidget *m_drivePlace = nullptr;
+    QPointer<QWidget> m_drivePane;
+    QScrollArea *m_scroll = nullptr;
 
     // Files.
     QPushButton *m_dropZone = nullptr;
