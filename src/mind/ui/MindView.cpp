@@ -202,6 +202,10 @@ void MindView::presentAddSources()
     if (m_addSources && (!m_model->showAddSourcesSheet() || notebook != m_addSources->model()->setup().notebookID)) {
         m_addSources->finishPresentation();
         m_addSources = nullptr;
+        // Closed without its own dismissal: the next opening starts afresh all the same.
+        m_router->state().addSourcesInitialResearchQuery.clear();
+        if (m_model->addSourcesInitialChannel() || m_model->addSourcesInitialPaste())
+            m_model->clearAddSourcesInitialValues();
     }
     if (!m_model->showAddSourcesSheet() || m_addSources || m_sheet || !notebook)
         return;
