@@ -245,6 +245,9 @@ QCoro::Task<YouTubeTranscriptResponse> fetchYouTubeTranscript(QString baseURL, Q
 QCoro::Task<QList<Source>> importAppleNotes(
     QString baseURL, QString token, QString notebookID, QList<AppleNotesItem> items);
 QCoro::Task<SiteAnalyzeResult> analyzeSite(QString baseURL, QString token, QString notebookID, QString siteBaseURL);
+// The chosen pages of an analysed site, in one request.
+QCoro::Task<SiteIngestResponse> ingestSite(
+    QString baseURL, QString token, QString notebookID, QString siteBaseURL, QStringList urls, bool skipAnalyze);
 QCoro::Task<WatchesResponse> listWatches(QString baseURL, QString token);
 QCoro::Task<QList<SourceWatch>> listNotebookWatches(QString baseURL, QString token, QString notebookID);
 QCoro::Task<FolderWatchRunResult> uploadFolderManifest(

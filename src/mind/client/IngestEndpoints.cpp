@@ -102,6 +102,14 @@ QCoro::Task<SiteAnalyzeResult> analyzeSite(QString baseURL, QString token, QStri
             request::encoded(AnalyzeSiteBody {siteBaseURL})});
 }
 
+QCoro::Task<SiteIngestResponse> ingestSite(
+    QString baseURL, QString token, QString notebookID, QString siteBaseURL, QStringList urls, bool skipAnalyze)
+{
+    return request::fetch<SiteIngestResponse>(baseURL, token,
+        {"POST", under("/mind/notebooks/", notebookID, "/sources/site-ingest"), {},
+            request::encoded(IngestSiteBody {siteBaseURL, urls, skipAnalyze})});
+}
+
 QCoro::Task<WatchesResponse> listWatches(QString baseURL, QString token)
 {
     return request::fetch<WatchesResponse>(baseURL, token, {"GET", QStringLiteral("/mind/watches")});

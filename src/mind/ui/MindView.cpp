@@ -2,7 +2,6 @@
 
 #include <QDialog>
 #include <QDialogButtonBox>
-#include <QFileDialog>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QPushButton>
@@ -13,7 +12,6 @@
 #include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/ui/CaptureOutboxBanner.h"
 #include "mind/chat/MindSaveFile.h"
-#include "mind/ingest/MindIngestFormats.h"
 #include "mind/ui/MindChatColumnPane.h"
 #include "mind/ui/MindDetailPaneRouter.h"
 #include "mind/ui/MindLibraryHomePane.h"
@@ -24,6 +22,7 @@
 #include "mind/ui/chat/MindChatInput.h"
 #include "mind/ui/chat/MindCitationPreviewSheet.h"
 #include "mind/ui/chat/MindSavePanel.h"
+#include "mind/ui/sources/MindAddSourcesSheet.h"
 #include "mind/window/MindWindowModel.h"
 
 namespace murmela {
@@ -45,25 +44,14 @@ QList<MindChatMessage> viewMessages(const QList<MindClient::ChatMessage> &wire)
     return messages;
 }
 
-void openFileDialog(QWidget *parent, std::function<void(QStringList)> done)
+// The open notebook's detail, then the notebook list, after sources were added.
+QCoro::Task<void> reloadAfterAdding(QPointer<MindWindowModel> model, QString notebookID)
 {
-    auto *dialog = new QFileDialog(parent);
-    dialog->setFileMode(QFileDialog::ExistingFiles);
-    dialog->setNameFilters(MindFileImportPolicy::nameFilters());
-    // "All files (*)" chosen: any regular file may go, not only the listed kinds.
-    dialog->selectNameFilter(MindFileImportPolicy::nameFilters().constLast());
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    // Either signal comes once: the choice, or nothing for a cancel.
-    auto finish = std::make_shared<std::function<void(QStringList)>>(std::move(done));
-    QObject::connect(dialog, &QFileDialog::filesSelected, dialog, [finish](const QStringList &files) {
-        if (auto run = std::exchange(*finish, nullptr))
-            run(files);
-    });
-    QObject::connect(dialog, &QDialog::rejected, dialog, [finish] {
-        if (auto run = std::exchange(*finish, nullptr))
-            run({});
-    });
-    dialog->open();
+    if (!model)
+        co_return;
+    co_await model->loadDetail(notebookID);
+    if (model)
+        co_await model->reload();
 }
 
 } // namespace
@@ -74,7 +62,7 @@ MindView::MindView(MindWindowModel *model, QWidget *parent)
     , m_outboxBanner(new CaptureOutboxBanner(CaptureOutboxKind::mind, 0, {}))
     , m_layout(new MindPaneLayoutPreferences(nullptr, this))
     , m_router(nullptr)
-    , m_chooseFiles(openFileDialog)
+    , m_chooseFiles(MindAddSourcesSheet::systemFileChooser)
     , m_chat(new MindChatColumn)
 {
     m_model->setParent(this);
@@ -201,25 +189,74 @@ void MindView::showPlaceholderSheet(
     m_sheet->open();
 }
 
+MindAddSourcesSheet *MindView::addSourcesSheet() const
+{
+    return m_addSources;
+}
+
 void MindView::presentAddSources()
 {
-    if (!m_model->showAddSourcesSheet() || m_sheet)
+    const auto notebook = m_model->selectedID();
+    // The sheet belongs to one notebook: it closes when the model no longer asks for it or
+    // another notebook is open.
+    if (m_addSources && (!m_model->showAddSourcesSheet() || notebook != m_addSources->model()->setup().notebookID)) {
+        m_addSources->finishPresentation();
+        m_addSources = nullptr;
+        // Closed without its own dismissal: the next opening starts afresh all the same.
+        m_router->state().addSourcesInitialResearchQuery.clear();
+        if (m_model->addSourcesInitialChannel() || m_model->addSourcesInitialPaste())
+            m_model->clearAddSourcesInitialValues();
+    }
+    if (!m_model->showAddSourcesSheet() || m_addSources || m_sheet || !notebook)
         return;
-    QPointer<MindWindowModel> model(m_model);
+    MindAddSourcesSetup setup;
+    setup.notebookID = *notebook;
+    for (const MindClient::Notebook &entry : m_model->notebooks()) {
+        if (entry.id == *notebook) {
+            setup.notebookTitle = entry.title;
+            setup.initialNotebookRole = entry.my_role;
+        }
+    }
+    setup.initialChannel = m_model->addSourcesInitialChannel();
+    setup.initialPasteText = m_model->addSourcesInitialPaste();
     MindPaneState *state = &m_router->state();
-    const auto dismiss = [model, state] {
-        if (!model)
-            return;
-        state->addSourcesInitialResearchQuery.clear();
-        model->clearAddSourcesInitialValues();
-        model->setShowAddSourcesSheet(false);
+    if (!state->addSourcesInitialResearchQuery.isEmpty())
+        setup.initialResearchQuery = state->addSourcesInitialResearchQuery;
+    setup.readOnlyOffline = m_model->showingOffline();
+
+    QPointer<MindWindowModel> model(m_model);
+    auto presented = std::make_shared<QPointer<MindAddSourcesSheet>>();
+    MindAddSourcesBindings bindings;
+    bindings.busy = [model] { return model && model->busy(); };
+    bindings.setBusy = [model](bool busy) {
+        if (model)
+            model->setBusy(busy);
     };
-    // Until the sheet's channels arrive, its files channel is the window's file chooser.
-    showPlaceholderSheet(
-        mindText(u"mind.addSources.button"), dismiss, SheetAction {mindText(u"mind.uploadFiles"), [model] {
-                                                                       if (model)
-                                                                           model->setShowFileImporter(true);
-                                                                   }});
+    bindings.errorMessage = [model] { return model ? model->errorMessage() : std::nullopt; };
+    bindings.setErrorMessage = [model](std::optional<QString> message) {
+        if (model)
+            model->setErrorMessage(message);
+    };
+    bindings.onComplete = [model, id = *notebook] { return reloadAfterAdding(model, id); };
+    // Only the presentation that made these bindings is dismissed by them: a batch that ends after
+    // its sheet closed leaves a newer sheet alone.
+    bindings.onDismiss = [model, state, presented] {
+        if (!*presented)
+            return;
+        if (model) {
+            state->addSourcesInitialResearchQuery.clear();
+            model->clearAddSourcesInitialValues();
+            model->setShowAddSourcesSheet(false);
+        }
+        if (*presented)
+            (*presented)->finishPresentation();
+    };
+    auto *sheet = new MindAddSourcesSheet(std::move(setup), std::move(bindings), this);
+    *presented = sheet;
+    m_addSources = sheet;
+    sheet->setFileChooser(m_chooseFiles);
+    connect(sheet, &QDialog::finished, sheet, &QObject::deleteLater);
+    sheet->open();
 }
 
 void MindView::presentFileImporter()

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include <QList>
+#include <QPointer>
 #include <QStringList>
 #include <QWidget>
 
@@ -18,6 +19,7 @@ namespace murmela {
 
 class CaptureOutboxBanner;
 
+class MindAddSourcesSheet;
 class MindChatColumn;
 class MindDetailPaneRouter;
 class MindPaneLayoutPreferences;
@@ -57,6 +59,8 @@ public:
     MindDetailPaneRouter *router() const { return m_router; }
     // The name of the placeholder sheet on screen; empty when none is.
     QString placeholderSheet() const;
+    // The add-sources sheet on screen, made by presentAddSources(); null when none is.
+    MindAddSourcesSheet *addSourcesSheet() const;
 
 Q_SIGNALS:
     // The composer's send and voice buttons; the window's operations answer them.
@@ -88,6 +92,7 @@ private:
     MindPaneLayoutPreferences *m_layout;
     MindDetailPaneRouter *m_router;
     QDialog *m_sheet = nullptr;
+    QPointer<MindAddSourcesSheet> m_addSources;
     FileChooser m_chooseFiles;
     bool m_importerOpen = false;
     MindChatColumn *m_chat;

@@ -280,6 +280,12 @@ void MindWindowModel::setBusy(bool busy)
     Q_EMIT changed();
 }
 
+void MindWindowModel::setErrorMessage(const std::optional<QString> &message)
+{
+    m_errorMessage = message;
+    Q_EMIT changed();
+}
+
 void MindWindowModel::setStreamingContent(const std::optional<QString> &content)
 {
     m_streaming = content;

@@ -120,6 +120,8 @@ public:
     // The library scope; a change closes the open notebook and reloads the list.
     void setNotebookScope(Scope scope);
     void setBusy(bool busy);
+    // The error row's text; none hides it.
+    void setErrorMessage(const std::optional<QString> &message);
     void setStreamingContent(const std::optional<QString> &content);
     void setChatSourceScope(const MindChatSourceScope &scope);
     void setChatInput(const QString &text);

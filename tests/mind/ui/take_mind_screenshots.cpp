@@ -12,6 +12,8 @@
 #include <QPushButton>
 #include <QToolButton>
 
+#include "base/Coro.h"
+
 #include "foundation/L10n/AppLanguageStore.h"
 #include "mind/MindHost.h"
 #include "mind/library/MindNotebookKeychain.h"
@@ -27,6 +29,7 @@
 #include "mind/ui/graph/MindGraphPane.h"
 #include "mind/ui/chat/MindChatBubbleView.h"
 #include "mind/ui/chat/MindChatColumn.h"
+#include "mind/ui/sources/MindAddSourcesSheet.h"
 #include "mind/window/MindLocalStores.h"
 #include "mind/window/MindOfflineCache.h"
 #include "mind/window/MindOutbox.h"
@@ -286,6 +289,84 @@ int main(int argc, char *argv[])
             true);
         view.chatColumn()->bubbles().at(1)->sourcesToggle()->click();
         ok &= saveScreenshot(view, folder, u"mind-chat"_s);
+    }
+    // The add-sources sheet on each of its channels, and read-only offline.
+    {
+        QJsonObject budget = source(u"s6"_s, u"Budget.xlsx"_s, u"ready"_s, u"xlsx"_s);
+        fake.addRoute("GET", u"/v1/mind/notebooks/n1/sources"_s,
+            FakeResponse::json(200, QJsonObject {{u"items"_s, QJsonArray {budget}}}));
+        auto page = [](const QString &url, const QString &title, bool selected) {
+            return QJsonObject {{u"url"_s, url}, {u"title"_s, title}, {u"source"_s, u"sitemap"_s},
+                {u"page_type"_s, u"article"_s}, {u"quality_hint"_s, 0.8}, {u"selected"_s, selected}};
+        };
+        fake.addRoute("POST", u"/v1/mind/notebooks/n1/sources/site-analyze"_s,
+            FakeResponse::json(200,
+                QJsonObject {{u"base"_s, u"https://docs.example.com"_s}, {u"host"_s, u"docs.example.com"_s},
+                    {u"phase"_s, u"done"_s}, {u"sitemap_found"_s, true},
+                    {u"pages"_s,
+                        QJsonArray {page(u"https://docs.example.com/release-notes"_s, u"Release notes"_s, true),
+                            page(u"https://docs.example.com/sync"_s, u"How sync works"_s, true),
+                            page(u"https://docs.example.com/faq"_s, u"FAQ"_s, false)}},
+                    {u"discovered"_s, 48}, {u"max_ingest"_s, 25}}));
+        auto hit = [](const QString &url, const QString &title) {
+            return QJsonObject {{u"url"_s, url}, {u"title"_s, title}};
+        };
+        fake.addRoute("POST", u"/v1/mind/notebooks/n1/research"_s,
+            FakeResponse::json(200,
+                QJsonObject {{u"query"_s, u"release trains"_s},
+                    {u"results"_s,
+                        QJsonArray {hit(u"https://blog.example.org/release-trains"_s, u"Why release trains work"_s),
+                            hit(u"https://eng.example.net/cadence"_s, u"Shipping on a six-week cadence"_s),
+                            hit(u"https://wiki.example.com/Release_management"_s, u"Release management"_s),
+                            hit(u"https://talks.example.com/trains"_s, u"Trains, not features"_s)}}}));
+        bool busy = false;
+        std::optional<QString> error;
+        MindAddSourcesBindings bindings;
+        bindings.busy = [&] { return busy; };
+        bindings.setBusy = [&](bool value) { busy = value; };
+        bindings.errorMessage = [&] { return error; };
+        bindings.setErrorMessage = [&](std::optional<QString> text) { error = std::move(text); };
+        MindAddSourcesSheet sheet({u"n1"_s, u"Release planning"_s, {}, {}, {}, {}, false}, bindings);
+        sheet.model()->setNetworkCheck([] { return true; });
+        sheet.setFileChooser([&](QWidget *, std::function<void(QStringList)> done) { done(picked); });
+        sheet.resize(620, 860);
+        sheet.show();
+        sheet.openFileChooser();
+        ok &= QTest::qWaitFor([&] { return sheet.model()->stagedFilesIndexedCount() == 1; }, 5000);
+        // The scroll area sizes its content in more than one turn of the event loop.
+        QTest::qWait(100);
+        ok &= saveScreenshot(sheet, folder, u"mind-add-sources-files"_s);
+        // The two files on their way: the strip shows each one's state.
+        sheet.findChild<QPushButton *>(u"mind-add-sources-upload-staged"_s)->click();
+        ok &= QTest::qWaitFor([&] { return sheet.model()->uploadQueueItems().size() == 2; }, 5000);
+        QTest::qWait(300);
+        ok &= saveScreenshot(sheet, folder, u"mind-add-sources-upload"_s);
+        ok &= QTest::qWaitFor([&] { return !busy; }, 10000);
+        sheet.model()->setChannel(MindAddSourcesChannel::Websites);
+        sheet.model()->setWebsiteURL(u"https://docs.example.com"_s);
+        detach(sheet.model()->analyzeWebsite(), u"screenshot"_s);
+        ok &= QTest::qWaitFor([&] { return sheet.model()->siteAnalysis().has_value() && !busy; }, 5000);
+        QTest::qWait(100);
+        ok &= saveScreenshot(sheet, folder, u"mind-add-sources-websites"_s);
+        sheet.model()->setChannel(MindAddSourcesChannel::Paste);
+        sheet.model()->setPasteText(u"Notes from Tuesday's call: the sync beta moves to May, search to June."_s);
+        QTest::qWait(100);
+        ok &= saveScreenshot(sheet, folder, u"mind-add-sources-paste"_s);
+        sheet.model()->setResearchQuery(u"release trains"_s);
+        sheet.model()->setChannel(MindAddSourcesChannel::Discover);
+        detach(sheet.model()->runResearch(), u"screenshot"_s);
+        ok &= QTest::qWaitFor([&] { return sheet.model()->researchHits().size() == 4 && !busy; }, 5000);
+        QTest::qWait(100);
+        ok &= saveScreenshot(sheet, folder, u"mind-add-sources-discover"_s);
+        sheet.findChild<QToolButton *>(u"mind-add-sources-integrations-toggle"_s)->setChecked(true);
+        error = u"2 uploaded, 1 failed. — Timeline.pdf is larger than 200 MB."_s;
+        sheet.model()->setChannel(MindAddSourcesChannel::Drive);
+        QTest::qWait(100);
+        ok &= saveScreenshot(sheet, folder, u"mind-add-sources-drive"_s);
+        error.reset();
+        MindAddSourcesSheet offline({u"n1"_s, u"Release planning"_s, {}, {}, {}, {}, true}, bindings);
+        offline.resize(620, 700);
+        ok &= saveScreenshot(offline, folder, u"mind-add-sources-offline"_s);
     }
     // The password view of a locked notebook and the owner's access list of a shared one.
     fake.addRoute("GET", u"/v1/mind/notebooks/n9/lock"_s,

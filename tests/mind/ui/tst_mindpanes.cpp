@@ -33,6 +33,7 @@
 #include "mind/ui/MindSourceRow.h"
 #include "mind/ui/MindSourcesColumnPane.h"
 #include "mind/ui/MindView.h"
+#include "mind/ui/sources/MindAddSourcesSheet.h"
 #include "mind/window/MindWindowModel.h"
 #include "support/TestCoro.h"
 #include "support/TestMain.h"
@@ -479,14 +480,18 @@ private Q_SLOTS:
             ++asked;
             done({});
         });
+        // The empty notebook opened the sheet by itself; closed, the add button opens it again.
+        if (open.view->addSourcesSheet())
+            open.view->addSourcesSheet()->reject();
+        QVERIFY(!open.model->showAddSourcesSheet());
         MindSourcesColumnPane *column = open.workspace()->sourcesColumn();
         shown<QPushButton>(*column, u"mind-sources-add-cta"_s).constFirst()->click();
-        QCOMPARE(open.view->placeholderSheet(), AppLanguageStore::shared().t(u"mind.addSources.button"));
-        auto *upload = open.view->findChild<QPushButton *>(u"mind-sheet-action"_s);
-        QVERIFY(upload);
-        upload->click();
+        QTRY_VERIFY(open.view->addSourcesSheet());
+        auto *drop = open.view->addSourcesSheet()->findChild<QPushButton *>(u"mind-add-sources-dropzone"_s);
+        QVERIFY(drop);
+        drop->click();
         QTRY_COMPARE(asked, 1);
-        QVERIFY(!open.model->showAddSourcesSheet());
+        QVERIFY(open.model->showAddSourcesSheet());
         QVERIFY(!open.model->showFileImporter());
     }
 
