@@ -97,6 +97,9 @@ QByteArray coverPng(QColor from, QColor to)
 
 } // namespace
 
+bool takeIntegrationsScreenshots(
+    FakeService &fake, MindWindowStores stores, const QString &home, const QString &folder);
+
 int main(int argc, char *argv[])
 {
     QApplication application(argc, argv);
@@ -301,6 +304,8 @@ int main(int argc, char *argv[])
         ok &= QTest::qWaitFor([&] { return access.myRole() == u"owner"_s && !access.busy(); }, 5000);
         ok &= saveScreenshot(access, folder, u"mind-access-list"_s);
     }
+    ok &= takeIntegrationsScreenshots(
+        fake, {&cache, &outbox, &list, &packs}, QDir::cleanPath(home.filePath(u"."_s)), folder);
     writer.flush();
     MindHost::install(nullptr);
     return ok ? 0 : 1;

@@ -14,6 +14,7 @@
 
 #include "base/Error.h"
 #include "foundation/L10n/AppLanguageStore.h"
+#include "foundation/L10n/UiCountText.h"
 #include "mind/ingest/MindAppleNotesExporter.h"
 #include "mind/ui/MindNotebookACLView.h"
 #include "mind/ui/integrations/FolderImportPreviewView.h"
@@ -21,6 +22,7 @@
 #include "mind/ui/integrations/MindFolderIngestPieces.h"
 #include "mind/ui/integrations/MindIntegrationsSection.h"
 #include "mind/ui/integrations/MindNotionImportView.h"
+#include "mind/ui/integrations/MindObsidianExportView.h"
 #include "mind/ui/integrations/MindObsidianImportView.h"
 #include "mind/ui/integrations/MindPodcastSubscribeView.h"
 #include "mind/ui/integrations/MindSourcePickerView.h"
@@ -329,6 +331,39 @@ private Q_SLOTS:
         QCOMPARE(m_rig->fake.requests().size(), 0);
     }
 
+    void vaultExportSaysWhereAndWhatFailed()
+    {
+        // An archive without entries: the export writes only its sync state.
+        const QByteArray emptyZip = QByteArray("PK\x05\x06", 4) + QByteArray(18, '\0');
+        m_rig->fake.addRoute(
+            "GET", u"/v1/mind/notebooks/n1/obsidian/export.zip"_s, FakeResponse::raw(200, emptyZip, "application/zip"));
+        m_rig->fake.addRoute("GET", u"/v1/mind/notebooks/n1/obsidian/export.zip"_s,
+            FakeResponse::json(500, QJsonObject {{u"error"_s, u"export down"_s}}));
+        QTemporaryDir vault;
+        MindIntegrationBindings bindings(countingHooks());
+        MindObsidianExportView pane(u"n1"_s, bindings);
+        pane.setFolderChooser([&](QWidget *, const QString &, const QString &, std::function<void(QString)> done) {
+            done(vault.path());
+        });
+        bindings.setErrorMessage(u"earlier"_s);
+        pane.findChild<QPushButton *>(u"mindObsidianExport"_s)->click();
+        QTRY_VERIFY(pane.exportSummary().has_value());
+        QTRY_VERIFY(!bindings.busy());
+        QVERIFY(pane.exportSummary()->contains(QDir::toNativeSeparators(vault.filePath(u"Murmela Mind"_s))));
+        QCOMPARE(bindings.errorMessage(), std::nullopt);
+        QCOMPARE(m_rig->fake.requests("GET", u"/v1/mind/notebooks/n1/obsidian/export.zip"_s)
+                     .first()
+                     .query.queryItemValue(u"attachments"_s),
+            u"1"_s);
+        runTask(pane.exportToVault(vault.path()));
+        QCOMPARE(bindings.errorMessage(), std::optional(u"export down"_s));
+        QVERIFY(!pane.exportSummary());
+        QCOMPARE(m_completions, 0);
+        m_rig->host.token.reset();
+        runTask(pane.exportToVault(vault.path()));
+        QCOMPARE(bindings.errorMessage(), std::optional(t(u"mind.signInRequired")));
+    }
+
     void podcastsListSubscribeAndPoll()
     {
         // The list on show and after the subscription, then a failure.
@@ -421,8 +456,7 @@ private Q_SLOTS:
         QVERIFY(!preview->findChild<QLabel *>(u"mindFolderPreviewDupeHint"_s)->isHidden());
         preview->findChild<QPushButton *>(u"mindFolderPreviewDeselectDupes"_s)->click();
         QVERIFY(rows.at(2).isSelected && !rows.at(3).isSelected);
-        QCOMPARE(pane.uploadButtonTitle(),
-            AppLanguageStore::fillPlaceholders(t(u"mind.folderPreview.uploadSelected"), {u"2"_s}));
+        QCOMPARE(pane.uploadButtonTitle(), uiCountText(u"mind.folderPreview.uploadSelected", 2));
         preview->findChild<QPushButton *>(u"mindFolderPreviewSelectNone"_s)->click();
         QCOMPARE(pane.uploadButtonTitle(), t(u"mind.cloud.ingestFolder"));
         QVERIFY(!pane.findChild<QPushButton *>(u"mindCloudUpload"_s)->isEnabled());
@@ -570,6 +604,15 @@ private Q_SLOTS:
         runTask(section.bindings().complete());
         QVERIFY(m_rig->fake.count("GET", u"/v1/mind/notebooks/n1"_s) > details);
         QVERIFY(m_rig->fake.count("GET", u"/v1/mind/notebooks"_s) > lists);
+
+        // Shown from the offline copy: the group shuts and cannot be opened.
+        m_rig->fake.setHandler(
+            "GET", u"/v1/mind/notebooks/n1"_s, [](const RecordedRequest &) { return FakeResponse::hungUp(); });
+        runTask(model.loadDetail(u"n1"_s));
+        QVERIFY(model.showingOffline());
+        auto *header = section.findChild<QToolButton *>(u"mindIntegrationsHeader"_s);
+        QVERIFY(!header->isEnabled());
+        QVERIFY(!section.notesPane()->isVisible());
     }
 };
 

@@ -10,6 +10,7 @@
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
+#include "foundation/L10n/UiCountText.h"
 #include "mind/ui/MindPanePieces.h"
 #include "mind/ui/integrations/MindIntegrationPieces.h"
 
@@ -285,9 +286,9 @@ void FolderImportPreviewView::update()
         u"mind.folderPreview.summary", {integrationNumber(counts.selected), integrationNumber(m_items.size())}));
     m_deselectDupes->setVisible(counts.duplicates >= 1);
     m_dupeHint->setVisible(counts.duplicates >= 1);
-    m_dupeHint->setText(integrationText(u"mind.folderPreview.dupeHint", {integrationNumber(counts.duplicates)}));
+    m_dupeHint->setText(uiCountText(u"mind.folderPreview.dupeHint", counts.duplicates));
     m_indexedHint->setVisible(counts.indexed >= 1);
-    m_indexedHint->setText(integrationText(u"mind.dedup.preflightIndexed", {integrationNumber(counts.indexed)}));
+    m_indexedHint->setText(uiCountText(u"mind.dedup.preflightIndexed", counts.indexed));
     const int rowHeight = m_list->sizeHintForRow(0) > 0 ? m_list->sizeHintForRow(0) + 4 : 24;
     const int wanted = int(std::min<qsizetype>(m_items.size(), 1000)) * rowHeight + 16;
     m_list->setFixedHeight(std::clamp(wanted, 40, m_maxHeight));

@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "foundation/L10n/UiCountText.h"
 #include "mind/ui/MindPanePieces.h"
 #include "mind/ui/integrations/MindIntegrationPieces.h"
 
@@ -101,7 +102,7 @@ void DedupOptionsView::update()
             m_hint->setText(integrationText(entry.hint));
     }
     m_indexedHint->setVisible(m_indexed >= 1);
-    m_indexedHint->setText(integrationText(u"mind.dedup.preflightIndexed", {integrationNumber(m_indexed)}));
+    m_indexedHint->setText(uiCountText(u"mind.dedup.preflightIndexed", m_indexed));
 }
 
 IngestSummaryToast::IngestSummaryToast(IngestBatchSummary summary, QWidget *parent)

@@ -4,9 +4,11 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "foundation/L10n/AppLanguageStore.h"
 #include "mind/ui/MindNotebookACLView.h"
 #include "mind/ui/integrations/MindAppleNotesImportView.h"
 #include "mind/ui/integrations/MindNotionImportView.h"
+#include "mind/ui/integrations/MindObsidianExportView.h"
 #include "mind/ui/integrations/MindObsidianImportView.h"
 #include "mind/ui/integrations/MindPodcastSubscribeView.h"
 #include "mind/ui/integrations/MindSourcePickerView.h"
@@ -62,6 +64,11 @@ MindIntegrationsSection::MindIntegrationsSection(MindWindowModel &model, QWidget
     layout->addStretch(1);
 
     connect(m_header, &QToolButton::toggled, this, &MindIntegrationsSection::update);
+    // Another language: the panes are made again with its texts.
+    connect(&AppLanguageStore::shared(), &AppLanguageStore::revisionChanged, this, [this] {
+        m_header->setText(integrationText(u"mind.addSources.integrations"));
+        rebuild();
+    });
     connect(&m_bindings, &MindIntegrationBindings::changed, this, &MindIntegrationsSection::update);
     connect(&m_model, &MindWindowModel::changed, this, [this] {
         if (m_model.selectedID() != m_notebookID)
@@ -84,6 +91,41 @@ void MindIntegrationsSection::setExpanded(bool expanded)
     m_header->setChecked(expanded);
 }
 
+MindSourcePickerView *MindIntegrationsSection::folderPane() const
+{
+    return m_folder;
+}
+
+MindNotionImportView *MindIntegrationsSection::notionPane() const
+{
+    return m_notion;
+}
+
+MindObsidianImportView *MindIntegrationsSection::vaultPane() const
+{
+    return m_vault;
+}
+
+MindObsidianExportView *MindIntegrationsSection::exportPane() const
+{
+    return m_export;
+}
+
+MindAppleNotesImportView *MindIntegrationsSection::notesPane() const
+{
+    return m_notes;
+}
+
+MindPodcastSubscribeView *MindIntegrationsSection::podcastPane() const
+{
+    return m_podcasts;
+}
+
+MindNotebookACLView *MindIntegrationsSection::accessPane() const
+{
+    return m_access;
+}
+
 void MindIntegrationsSection::rebuild()
 {
     while (QLayoutItem *item = m_panes->takeAt(0)) {
@@ -100,11 +142,12 @@ void MindIntegrationsSection::rebuild()
         m_folder = new MindSourcePickerView(*m_notebookID, m_bindings);
         m_notion = new MindNotionImportView(*m_notebookID, m_bindings);
         m_vault = new MindObsidianImportView(*m_notebookID, title, m_bindings);
+        m_export = new MindObsidianExportView(*m_notebookID, m_bindings);
         m_notes = new MindAppleNotesImportView(*m_notebookID, m_bindings);
         m_podcasts = new MindPodcastSubscribeView(*m_notebookID, m_bindings);
         m_access = new MindNotebookACLView(*m_notebookID, role);
         for (QWidget *pane :
-            std::initializer_list<QWidget *> {m_folder, m_notion, m_vault, m_notes, m_podcasts, m_access})
+            std::initializer_list<QWidget *> {m_folder, m_notion, m_vault, m_export, m_notes, m_podcasts, m_access})
             m_panes->addWidget(pane);
     }
     update();
@@ -122,7 +165,7 @@ void MindIntegrationsSection::update()
     m_error->setText(error.value_or(QString()));
     // The access list keeps its own flag; every other pane waits while anything of the sheet runs.
     const bool busy = m_bindings.busy();
-    for (QWidget *pane : std::initializer_list<QWidget *> {m_notion, m_vault, m_notes, m_podcasts}) {
+    for (QWidget *pane : std::initializer_list<QWidget *> {m_notion, m_vault, m_export, m_notes, m_podcasts}) {
         if (pane)
             pane->setEnabled(!busy);
     }

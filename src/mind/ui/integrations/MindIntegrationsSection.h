@@ -16,6 +16,7 @@ namespace murmela {
 class MindAppleNotesImportView;
 class MindNotebookACLView;
 class MindNotionImportView;
+class MindObsidianExportView;
 class MindObsidianImportView;
 class MindPodcastSubscribeView;
 class MindSourcePickerView;
@@ -39,12 +40,13 @@ public:
     // The notebook the panes were made for; none while no notebook is open.
     std::optional<QString> notebookID() const { return m_notebookID; }
 
-    MindSourcePickerView *folderPane() const { return m_folder; }
-    MindNotionImportView *notionPane() const { return m_notion; }
-    MindObsidianImportView *vaultPane() const { return m_vault; }
-    MindAppleNotesImportView *notesPane() const { return m_notes; }
-    MindPodcastSubscribeView *podcastPane() const { return m_podcasts; }
-    MindNotebookACLView *accessPane() const { return m_access; }
+    MindSourcePickerView *folderPane() const;
+    MindNotionImportView *notionPane() const;
+    MindObsidianImportView *vaultPane() const;
+    MindObsidianExportView *exportPane() const;
+    MindAppleNotesImportView *notesPane() const;
+    MindPodcastSubscribeView *podcastPane() const;
+    MindNotebookACLView *accessPane() const;
 
 private:
     void rebuild();
@@ -60,6 +62,7 @@ private:
     QPointer<MindSourcePickerView> m_folder;
     QPointer<MindNotionImportView> m_notion;
     QPointer<MindObsidianImportView> m_vault;
+    QPointer<MindObsidianExportView> m_export;
     QPointer<MindAppleNotesImportView> m_notes;
     QPointer<MindPodcastSubscribeView> m_podcasts;
     QPointer<MindNotebookACLView> m_access;

@@ -11,6 +11,7 @@
 
 #include "base/Coro.h"
 #include "mind/MindHost.h"
+#include "foundation/L10n/UiCountText.h"
 #include "mind/ui/MindPanePieces.h"
 #include "mind/ui/integrations/FolderImportPreviewView.h"
 #include "mind/ui/integrations/MindFolderIngestPieces.h"
@@ -82,6 +83,7 @@ MindSourcePickerView::MindSourcePickerView(QString notebookID, MindIntegrationBi
     auto *folderRow = new QHBoxLayout;
     folderRow->setSpacing(8);
     m_chooseButton->setObjectName(QStringLiteral("mindCloudChooseFolder"));
+    m_chooseButton->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     folderRow->addWidget(m_chooseButton);
     m_folderPath->setObjectName(QStringLiteral("mindCloudFolderPath"));
     m_folderPath->setWordWrap(false);
@@ -179,7 +181,7 @@ QString MindSourcePickerView::uploadButtonTitle() const
     const int selected = m_picker.selectedUploadCount();
     if (selected < 1)
         return integrationText(u"mind.cloud.ingestFolder");
-    return integrationText(u"mind.folderPreview.uploadSelected", {integrationNumber(selected)});
+    return uiCountText(u"mind.folderPreview.uploadSelected", selected);
 }
 
 void MindSourcePickerView::pushStatus()
@@ -207,14 +209,12 @@ void MindSourcePickerView::update()
                                .arg(link->toString(QUrl::FullyEncoded).toHtmlEscaped(),
                                    integrationText(u"mind.cloud.openHubPicker").toHtmlEscaped()));
     const std::optional<QString> folder = m_picker.folder();
-    m_folderPath->setVisible(folder.has_value());
-    if (folder) {
-        m_folderPath->setToolTip(*folder);
-        m_folderPath->setText(m_folderPath->fontMetrics().elidedText(*folder, Qt::ElideMiddle, 360));
-    }
+    // Empty rather than hidden: the row keeps the button at its leading edge.
+    m_folderPath->setToolTip(folder.value_or(QString()));
+    m_folderPath->setText(m_folderPath->fontMetrics().elidedText(folder.value_or(QString()), Qt::ElideMiddle, 360));
     const bool scanning = m_picker.previewScanning();
     m_scanning->setVisible(scanning);
-    m_scanText->setText(integrationText(u"mind.folderImport.scanning", {integrationNumber(m_picker.scanFound())}));
+    m_scanText->setText(uiCountText(u"mind.folderImport.scanning", m_picker.scanFound()));
     if (scanning && !m_scanTicker.isActive())
         m_scanTicker.start();
     else if (!scanning)
