@@ -540,8 +540,8 @@ private Q_SLOTS:
 
     void dedupAndToastPieces()
     {
-        DedupOptionsView dedup;
-        QSignalSpy picked(&dedup, &DedupOptionsView::policyChanged);
+        FolderDedupOptionsView dedup;
+        QSignalSpy picked(&dedup, &FolderDedupOptionsView::policyChanged);
         auto *hint = dedup.findChild<QLabel *>(u"mind-dedup-preflight-hint"_s);
         dedup.setIndexedCount(0);
         QVERIFY(hint->isHidden());
@@ -604,6 +604,14 @@ private Q_SLOTS:
         runTask(section.bindings().complete());
         QVERIFY(m_rig->fake.count("GET", u"/v1/mind/notebooks/n1"_s) > details);
         QVERIFY(m_rig->fake.count("GET", u"/v1/mind/notebooks"_s) > lists);
+
+        // Inside the sheet its group opens and closes the panes, and its error line speaks.
+        section.setExpanded(false);
+        section.setEmbedded(true);
+        QVERIFY(section.notesPane()->isVisible());
+        QVERIFY(!section.findChild<QToolButton *>(u"mindIntegrationsHeader"_s)->isVisible());
+        QVERIFY(!error->isVisible());
+        section.setEmbedded(false);
 
         // Shown from the offline copy: the group shuts and cannot be opened.
         m_rig->fake.setHandler(

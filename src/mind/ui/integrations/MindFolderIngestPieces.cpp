@@ -35,7 +35,7 @@ QColor accentOf(const QPalette &palette)
 
 } // namespace
 
-DedupOptionsView::DedupOptionsView(MindDedupPolicy policy, QWidget *parent)
+FolderDedupOptionsView::FolderDedupOptionsView(MindDedupPolicy policy, QWidget *parent)
     : QWidget(parent)
     , m_policy(policy)
     , m_choice(new QButtonGroup(this))
@@ -82,19 +82,19 @@ DedupOptionsView::DedupOptionsView(MindDedupPolicy policy, QWidget *parent)
     update();
 }
 
-void DedupOptionsView::setPolicy(MindDedupPolicy policy)
+void FolderDedupOptionsView::setPolicy(MindDedupPolicy policy)
 {
     m_policy = policy;
     update();
 }
 
-void DedupOptionsView::setIndexedCount(int count)
+void FolderDedupOptionsView::setIndexedCount(int count)
 {
     m_indexed = count;
     update();
 }
 
-void DedupOptionsView::update()
+void FolderDedupOptionsView::update()
 {
     m_choice->button(int(m_policy))->setChecked(true);
     for (const PolicyTexts &entry : kPolicies) {

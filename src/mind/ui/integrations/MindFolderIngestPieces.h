@@ -12,14 +12,14 @@ class QVBoxLayout;
 
 namespace murmela {
 
-// The choice of what the service does with content the notebook already holds, and how many of
-// the files about to go it already holds.
-class DedupOptionsView final : public QWidget
+// The choice of what the service does with a folder's files the notebook already holds, and how
+// many of them it holds.
+class FolderDedupOptionsView final : public QWidget
 {
     Q_OBJECT
 
 public:
-    explicit DedupOptionsView(MindDedupPolicy policy = MindDedupPolicy::skip, QWidget *parent = nullptr);
+    explicit FolderDedupOptionsView(MindDedupPolicy policy = MindDedupPolicy::skip, QWidget *parent = nullptr);
 
     MindDedupPolicy policy() const { return m_policy; }
     void setPolicy(MindDedupPolicy policy);

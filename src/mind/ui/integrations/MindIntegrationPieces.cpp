@@ -48,11 +48,20 @@ void MindIntegrationBindings::setBusy(bool busy)
     Q_EMIT changed();
 }
 
+std::optional<QString> MindIntegrationBindings::errorMessage() const
+{
+    return m_hooks.errorMessage ? m_hooks.errorMessage() : m_error;
+}
+
 void MindIntegrationBindings::setErrorMessage(const std::optional<QString> &message)
 {
-    if (m_error == message)
-        return;
-    m_error = message;
+    if (m_hooks.setErrorMessage) {
+        m_hooks.setErrorMessage(message);
+    } else {
+        if (m_error == message)
+            return;
+        m_error = message;
+    }
     Q_EMIT changed();
 }
 

@@ -29,7 +29,7 @@ struct MindIntegrationContext
 QCoro::Task<std::optional<MindIntegrationContext>> mindIntegrationContext();
 
 // The host's busy flag, error line and completion, which every pane of the integrations section
-// shares with the sheet's channels. Without hooks the flag is kept here.
+// shares with the sheet's channels. Without hooks the flag and the text are kept here.
 class MindIntegrationBindings final : public QObject
 {
     Q_OBJECT
@@ -41,13 +41,16 @@ public:
         std::function<void(bool)> setBusy;
         // Awaited after every successful import.
         std::function<QCoro::Task<void>()> complete;
+        // The host's error line; without these the text is kept here.
+        std::function<std::optional<QString>()> errorMessage;
+        std::function<void(std::optional<QString>)> setErrorMessage;
     };
 
     explicit MindIntegrationBindings(Hooks hooks = {}, QObject *parent = nullptr);
 
     bool busy() const;
     void setBusy(bool busy);
-    std::optional<QString> errorMessage() const { return m_error; }
+    std::optional<QString> errorMessage() const;
     void setErrorMessage(const std::optional<QString> &message);
     QCoro::Task<void> complete();
     // The host's busy flag changed elsewhere.

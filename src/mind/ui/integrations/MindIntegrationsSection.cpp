@@ -126,6 +126,12 @@ MindNotebookACLView *MindIntegrationsSection::accessPane() const
     return m_access;
 }
 
+void MindIntegrationsSection::setEmbedded(bool embedded)
+{
+    m_embedded = embedded;
+    update();
+}
+
 void MindIntegrationsSection::rebuild()
 {
     while (QLayoutItem *item = m_panes->takeAt(0)) {
@@ -156,12 +162,13 @@ void MindIntegrationsSection::rebuild()
 void MindIntegrationsSection::update()
 {
     const bool offline = m_model.showingOffline();
+    m_header->setVisible(!m_embedded);
     m_header->setEnabled(!offline);
-    const bool open = m_header->isChecked() && !offline;
+    const bool open = (m_embedded || m_header->isChecked()) && !offline;
     m_header->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
     m_content->setVisible(open);
     const std::optional<QString> error = m_bindings.errorMessage();
-    m_error->setVisible(error.has_value());
+    m_error->setVisible(error.has_value() && !m_embedded);
     m_error->setText(error.value_or(QString()));
     // The access list keeps its own flag; every other pane waits while anything of the sheet runs.
     const bool busy = m_bindings.busy();

@@ -37,6 +37,9 @@ public:
     MindIntegrationBindings &bindings() { return m_bindings; }
     bool expanded() const;
     void setExpanded(bool expanded);
+    // Inside the add-sources sheet, whose own group and error line stand for the section's header
+    // and error line: both are left out and the panes always shown.
+    void setEmbedded(bool embedded);
     // The notebook the panes were made for; none while no notebook is open.
     std::optional<QString> notebookID() const { return m_notebookID; }
 
@@ -55,6 +58,7 @@ private:
     MindWindowModel &m_model;
     MindIntegrationBindings m_bindings;
     std::optional<QString> m_notebookID;
+    bool m_embedded = false;
     QToolButton *m_header;
     QWidget *m_content;
     QLabel *m_error;

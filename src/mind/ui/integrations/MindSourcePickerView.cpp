@@ -49,7 +49,7 @@ MindSourcePickerView::MindSourcePickerView(QString notebookID, MindIntegrationBi
     , m_folderPath(integrationCaption())
     , m_scanning(new QWidget)
     , m_scanText(integrationCaption())
-    , m_dedup(new DedupOptionsView)
+    , m_dedup(new FolderDedupOptionsView)
     , m_preview(new FolderImportPreviewView(m_picker.items(), kPreviewHeight))
     , m_progress(new QWidget)
     , m_progressBar(new QProgressBar)
@@ -125,7 +125,7 @@ MindSourcePickerView::MindSourcePickerView(QString notebookID, MindIntegrationBi
             m_picker.setProvider(CloudProvider(id));
     });
     connect(m_chooseButton, &QPushButton::clicked, this, &MindSourcePickerView::chooseFolder);
-    connect(m_dedup, &DedupOptionsView::policyChanged, this,
+    connect(m_dedup, &FolderDedupOptionsView::policyChanged, this,
         [this](MindDedupPolicy policy) { m_picker.setDedupPolicy(policy); });
     connect(m_preview, &FolderImportPreviewView::edited, this, &MindSourcePickerView::update);
     connect(m_upload, &QPushButton::clicked, this,

@@ -14,7 +14,7 @@ class QPushButton;
 
 namespace murmela {
 
-class DedupOptionsView;
+class FolderDedupOptionsView;
 class FolderImportPreviewView;
 class IngestSummaryToast;
 
@@ -62,7 +62,7 @@ private:
     QLabel *m_folderPath;
     QWidget *m_scanning;
     QLabel *m_scanText;
-    DedupOptionsView *m_dedup;
+    FolderDedupOptionsView *m_dedup;
     FolderImportPreviewView *m_preview;
     QWidget *m_progress;
     QProgressBar *m_progressBar;
