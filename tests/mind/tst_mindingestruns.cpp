@@ -271,6 +271,9 @@ private Q_SLOTS:
         // The reload after the ingest leaves the summary to be read; another folder clears it.
         QTRY_COMPARE(settled.size(), 2);
         QVERIFY(picker.ingestSummary());
+        // Both files went through: another press would send nothing again.
+        QCOMPARE(picker.items().size(), 2);
+        QCOMPARE(picker.selectedUploadCount(), 0);
         QTemporaryDir other;
         picker.pickFolder(other.path());
         QVERIFY(!picker.ingestSummary());

@@ -98,8 +98,10 @@ void MindFolderSourcePicker::pickFolder(const QString &folder)
 
 void MindFolderSourcePicker::setFolder(std::optional<QString> folder)
 {
-    if (folder != m_folder)
+    if (folder != m_folder) {
         m_ingestSummary.reset();
+        m_acceptedFiles.clear();
+    }
     m_folder = std::move(folder);
     reloadPreview();
 }
@@ -173,6 +175,10 @@ QCoro::Task<void> MindFolderSourcePicker::runPreview(quint64 generation, QString
             // The summary of an ingest stays for its time: the rescan after it is often done at
             // once, and would take the counts, failures included, away before they are read.
             m_items = std::move(rows);
+            for (FolderImportItem &item : m_items) {
+                if (!item.isDisabled && m_acceptedFiles.contains(item.path))
+                    item.isSelected = false;
+            }
             m_errorMessage = m_items.isEmpty() ? std::optional(text(u"mind.cloud.error.empty")) : std::nullopt;
             MurmelaLog::info(QStringLiteral("Mind folder [ui] preview ready items=%1").arg(m_items.size()));
         }
@@ -234,6 +240,8 @@ QCoro::Task<void> MindFolderSourcePicker::ingestSelectedFiles()
     if (!guard)
         co_return;
     if (result) {
+        for (const QString &file : std::as_const(result->acceptedFiles))
+            m_acceptedFiles.insert(file);
         m_ingestSummary = result;
         m_errorMessage.reset();
         Q_EMIT completed();

@@ -523,6 +523,16 @@ private Q_SLOTS:
         QCOMPARE(pane.picker().items().size(), 2);
         auto *bar = pane.findChild<QProgressBar *>(u"mindCloudIngestProgress"_s);
         QCOMPARE(bar->maximum(), 2);
+        // Another press sends only the file that failed.
+        QCOMPARE(pane.picker().selectedUploadCount(), 1);
+        QTRY_VERIFY(upload->isEnabled());
+        upload->click();
+        QTRY_COMPARE(m_rig->fake.count("POST", u"/v1/mind/notebooks/n1/sources"_s), 3);
+        QTRY_VERIFY(!bindings.busy());
+        int goodSent = 0;
+        for (const RecordedRequest &request : m_rig->fake.requests("POST", u"/v1/mind/notebooks/n1/sources"_s))
+            goodSent += request.body.contains("filename=\"good.md\"") ? 1 : 0;
+        QCOMPARE(goodSent, 1);
     }
 
     void folderProviderHubLink()

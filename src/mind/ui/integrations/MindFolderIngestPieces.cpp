@@ -97,6 +97,7 @@ void FolderDedupOptionsView::setIndexedCount(int count)
 void FolderDedupOptionsView::update()
 {
     m_choice->button(int(m_policy))->setChecked(true);
+    markCheckedSegment(m_choice->buttons());
     for (const PolicyTexts &entry : kPolicies) {
         if (entry.policy == m_policy)
             m_hint->setText(integrationText(entry.hint));

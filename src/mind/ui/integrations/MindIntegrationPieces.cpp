@@ -1,5 +1,6 @@
 #include "mind/ui/integrations/MindIntegrationPieces.h"
 
+#include <QAbstractButton>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLocale>
@@ -109,6 +110,15 @@ void mindChooseFolder(QWidget *parent, const QString &title, const QString &star
             done(path);
     });
     dialog->open();
+}
+
+void markCheckedSegment(const QList<QAbstractButton *> &segments)
+{
+    for (QAbstractButton *segment : segments) {
+        QFont font = segment->font();
+        font.setWeight(segment->isChecked() ? QFont::Bold : QFont::Normal);
+        segment->setFont(font);
+    }
 }
 
 QString integrationText(QStringView key, const QStringList &arguments)

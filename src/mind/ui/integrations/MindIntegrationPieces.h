@@ -12,6 +12,7 @@
 
 #include "base/Error.h"
 
+class QAbstractButton;
 class QLabel;
 class QVBoxLayout;
 
@@ -125,6 +126,9 @@ using MindFolderChooser = std::function<void(
     QWidget *parent, const QString &title, const QString &start, std::function<void(QString)> done)>;
 // The desktop's folder dialog, opened without a modal loop.
 void mindChooseFolder(QWidget *parent, const QString &title, const QString &start, std::function<void(QString)> done);
+
+// The checked button of a segmented choice in bold, so it shows in either scheme.
+void markCheckedSegment(const QList<QAbstractButton *> &segments);
 
 // Texts of the integration panes: `key` in the UI language, its "%@" filled in turn.
 QString integrationText(QStringView key, const QStringList &arguments = {});

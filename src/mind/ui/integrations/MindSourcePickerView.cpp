@@ -131,7 +131,13 @@ MindSourcePickerView::MindSourcePickerView(QString notebookID, MindIntegrationBi
     connect(m_upload, &QPushButton::clicked, this,
         [this] { detach(m_picker.ingestSelectedFiles(), QStringLiteral("Mind folder ingest")); });
     connect(&m_picker, &MindFolderSourcePicker::changed, this, [this] {
-        m_preview->reload();
+        // Only a new list is laid out again: progress reports keep the list where the user scrolled.
+        const QList<FolderImportItem> &items = m_picker.items();
+        if (items.constData() != m_shownRows || items.size() != m_shownRowCount) {
+            m_shownRows = items.constData();
+            m_shownRowCount = items.size();
+            m_preview->reload();
+        }
         pushStatus();
         update();
     });
@@ -200,6 +206,7 @@ void MindSourcePickerView::pushStatus()
 void MindSourcePickerView::update()
 {
     m_providers->button(int(m_picker.provider()))->setChecked(true);
+    markCheckedSegment(m_providers->buttons());
     const bool cloud = m_picker.provider() != CloudProvider::local;
     m_connectHint->setVisible(cloud);
     const std::optional<QUrl> link = hubLink();

@@ -54,6 +54,8 @@ private:
     bool m_pushedBusy = false;
     std::optional<QString> m_pushedError;
     std::optional<CloudIngestResult> m_toastOf;
+    const FolderImportItem *m_shownRows = nullptr;
+    qsizetype m_shownRowCount = 0;
     QTimer m_scanTicker;
     QButtonGroup *m_providers;
     QLabel *m_connectHint;
