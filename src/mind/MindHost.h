@@ -26,6 +26,8 @@ public:
     virtual bool historySyncEnabled() const { return true; }
     // The notebook the user chose for captures, if any.
     virtual std::optional<QString> defaultCaptureNotebookID() const { return std::nullopt; }
+    // The configured address of the web hub, if any.
+    virtual std::optional<QString> hubURL() const { return std::nullopt; }
     // The configured microphone; none means the system's default input.
     virtual std::optional<QString> microphoneDeviceID() const { return std::nullopt; }
 

@@ -6,6 +6,7 @@
 
 #include "base/Error.h"
 #include "mind/MindHost.h"
+#include "mind/upload/MindUploadReliability.h"
 
 namespace murmela::test {
 
@@ -41,5 +42,15 @@ public:
     std::optional<QString> defaultCaptureNotebookID() const override { return captureNotebook; }
     std::optional<QString> microphoneDeviceID() const override { return microphone; }
 };
+
+// Uploads that retry at once, online, without jitter.
+inline MindUploadReliability::RetryEnvironment noUploadWaits()
+{
+    MindUploadReliability::RetryEnvironment environment;
+    environment.sleep = [](std::chrono::nanoseconds) -> QCoro::Task<void> { co_return; };
+    environment.isOnline = [] { return true; };
+    environment.jitter = [] { return 0.0; };
+    return environment;
+}
 
 } // namespace murmela::test

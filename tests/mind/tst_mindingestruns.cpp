@@ -49,15 +49,6 @@ MindTokenSource tokenSequence(std::shared_ptr<QStringList> tokens, std::shared_p
     };
 }
 
-MindUploadReliability::RetryEnvironment noWaits()
-{
-    MindUploadReliability::RetryEnvironment environment;
-    environment.sleep = [](std::chrono::nanoseconds) -> QCoro::Task<void> { co_return; };
-    environment.isOnline = [] { return true; };
-    environment.jitter = [] { return 0.0; };
-    return environment;
-}
-
 } // namespace
 
 class TestMindIngestRuns : public QObject
@@ -99,7 +90,7 @@ private Q_SLOTS:
         run.baseURL = m_base;
         run.tokens = tokenSequence(std::make_shared<QStringList>(QStringList {u"tok"_s}), std::make_shared<int>(0));
         run.dedup = MindDedupPolicy::replace;
-        run.environment = noWaits();
+        run.environment = noUploadWaits();
         QList<CloudIngestProgress> progress;
         run.onProgress = [&progress](const CloudIngestProgress &report) { progress.append(report); };
         const CloudIngestResult result = runTask(CloudSourceIngestor::ingestFiles(std::move(run)));
@@ -145,7 +136,7 @@ private Q_SLOTS:
         run.notebookID = QStringLiteral("n1");
         run.baseURL = m_base;
         run.tokens = tokenSequence(std::make_shared<QStringList>(QStringList {u"old"_s, u"old"_s, u"new"_s}), asked);
-        run.environment = noWaits();
+        run.environment = noUploadWaits();
         const CloudIngestResult result = runTask(CloudSourceIngestor::ingestFiles(std::move(run)));
         QCOMPARE(result.created, 3);
         QCOMPARE(result.failed, 0);
@@ -259,7 +250,7 @@ private Q_SLOTS:
         const auto uninstall = qScopeGuard([] { MindHost::install(nullptr); });
 
         MindFolderSourcePicker picker(QStringLiteral("n1"));
-        picker.setUploadEnvironment(noWaits());
+        picker.setUploadEnvironment(noUploadWaits());
         QSignalSpy settled(&picker, &MindFolderSourcePicker::previewSettled);
         picker.pickFolder(folder.path());
         QTRY_COMPARE(settled.size(), 1);
@@ -277,8 +268,14 @@ private Q_SLOTS:
         QVERIFY(picker.ingestSummary());
         QCOMPARE(picker.ingestSummary()->summary(),
             (IngestBatchSummary {1, 1, 0, 0, {{u"held.md"_s, u"s1"_s, u"Another title"_s}}}));
-        // The reload after the ingest clears the summary once it lands.
+        // The reload after the ingest leaves the summary to be read; another folder clears it.
         QTRY_COMPARE(settled.size(), 2);
+        QVERIFY(picker.ingestSummary());
+        // Both files went through: another press would send nothing again.
+        QCOMPARE(picker.items().size(), 2);
+        QCOMPARE(picker.selectedUploadCount(), 0);
+        QTemporaryDir other;
+        picker.pickFolder(other.path());
         QVERIFY(!picker.ingestSummary());
     }
 

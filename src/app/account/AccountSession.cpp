@@ -56,6 +56,11 @@ QString AccountSession::apiBaseURL() const
     return m_configStore.config().apiBaseURL;
 }
 
+std::optional<QString> AccountSession::hubURL() const
+{
+    return m_configStore.config().hubURL;
+}
+
 bool AccountSession::historySyncEnabled() const
 {
     return m_configStore.config().cloudHistorySync;

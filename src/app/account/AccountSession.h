@@ -31,6 +31,7 @@ public:
 
     // MindHost
     QString apiBaseURL() const override;
+    std::optional<QString> hubURL() const override;
     QCoro::Task<QString> validAccessToken(QString baseURL) override;
     QCoro::Task<void> syncHistory(QString baseURL, QString token) override;
     bool historySyncEnabled() const override;

@@ -104,6 +104,7 @@ QCoro::Task<CloudIngestResult> CloudSourceIngestor::ingestFiles(Run run)
                 MindUploadReliability::kMaxAttempts, std::function<bool()>(), {}, std::move(attempt), run.environment);
             const MindClient::Source source = co_await std::move(uploading);
             result.sources.append(source);
+            result.acceptedFiles.append(path);
             const QString action = ingestAction(source);
             if (action == QLatin1String("skipped_duplicate")) {
                 ++result.skipped;

@@ -86,6 +86,8 @@ struct CloudIngestResult
     int failed = 0;
     QList<MindClient::Source> sources;
     QList<IngestDuplicatePair> duplicatePairs;
+    // The files the service took (created, replaced or skipped), as the run was given them.
+    QStringList acceptedFiles;
 
     IngestBatchSummary summary() const { return {created, skipped, replaced, failed, duplicatePairs}; }
 };

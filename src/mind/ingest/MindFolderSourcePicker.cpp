@@ -1,5 +1,7 @@
 #include "mind/ingest/MindFolderSourcePicker.h"
 
+#include <exception>
+
 #include <QPointer>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
@@ -40,6 +42,12 @@ QString text(QStringView key)
 {
     return AppLanguageStore::shared().t(key);
 }
+
+struct Built
+{
+    QList<FolderImportItem> rows;
+    std::exception_ptr failure;
+};
 
 } // namespace
 
@@ -90,6 +98,10 @@ void MindFolderSourcePicker::pickFolder(const QString &folder)
 
 void MindFolderSourcePicker::setFolder(std::optional<QString> folder)
 {
+    if (folder != m_folder) {
+        m_ingestSummary.reset();
+        m_acceptedFiles.clear();
+    }
     m_folder = std::move(folder);
     reloadPreview();
 }
@@ -121,12 +133,23 @@ QCoro::Task<void> MindFolderSourcePicker::runPreview(quint64 generation, QString
         // The scan and the hashing stay off the main thread: cloud and FUSE mounts are slow.
         auto found = m_scanFound;
         Builder builder = m_builder;
-        // The future is held in a local: g++ 12 mishandles temporaries inside co_await.
-        QFuture<QList<FolderImportItem>> building = QtConcurrent::run(
-            [builder, folder, found] { return builder(folder, [found](int taken) { found->store(taken); }); });
-        rows = co_await building;
+        // The future is held in a local: g++ 12 mishandles temporaries inside co_await. What the
+        // scan throws is carried back whole: the future would turn it into a bare std::exception.
+        QFuture<Built> building = QtConcurrent::run([builder, folder, found] {
+            Built built;
+            try {
+                built.rows = builder(folder, [found](int taken) { found->store(taken); });
+            } catch (...) {
+                built.failure = std::current_exception();
+            }
+            return built;
+        });
+        Built built = co_await building;
         if (!guard)
             co_return;
+        if (built.failure)
+            std::rethrow_exception(built.failure);
+        rows = std::move(built.rows);
         if (auto context = co_await mindContext()) {
             const QList<MindClient::Source> sources
                 = co_await MindClient::listNotebookSources(context->base, context->token, m_notebookID);
@@ -149,8 +172,13 @@ QCoro::Task<void> MindFolderSourcePicker::runPreview(quint64 generation, QString
             m_errorMessage = failure;
             MurmelaLog::error(QStringLiteral("Mind folder [ui] preview failed: ") + *failure);
         } else {
+            // The summary of an ingest stays for its time: the rescan after it is often done at
+            // once, and would take the counts, failures included, away before they are read.
             m_items = std::move(rows);
-            m_ingestSummary.reset();
+            for (FolderImportItem &item : m_items) {
+                if (!item.isDisabled && m_acceptedFiles.contains(item.path))
+                    item.isSelected = false;
+            }
             m_errorMessage = m_items.isEmpty() ? std::optional(text(u"mind.cloud.error.empty")) : std::nullopt;
             MurmelaLog::info(QStringLiteral("Mind folder [ui] preview ready items=%1").arg(m_items.size()));
         }
@@ -212,6 +240,8 @@ QCoro::Task<void> MindFolderSourcePicker::ingestSelectedFiles()
     if (!guard)
         co_return;
     if (result) {
+        for (const QString &file : std::as_const(result->acceptedFiles))
+            m_acceptedFiles.insert(file);
         m_ingestSummary = result;
         m_errorMessage.reset();
         Q_EMIT completed();

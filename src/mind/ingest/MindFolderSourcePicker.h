@@ -47,7 +47,8 @@ public:
 
     // The stored folder of `provider`, else its synced folder, else none.
     static std::optional<QString> resolvedFolder(CloudProvider provider);
-    // Shown: the selected provider's folder unless one is set, then a preview.
+    // Shown: the selected provider's folder unless one is set, then a preview. After an ingest the
+    // files it got through start unselected, until another folder is chosen.
     void show();
     // The provider's resolved folder replaces the current one, then a preview.
     void setProvider(CloudProvider provider);
@@ -83,6 +84,9 @@ private:
     bool m_previewScanning = false;
     bool m_busy = false;
     std::optional<QString> m_errorMessage;
+    // The files of the folder the last ingest got through: the rescan after it leaves them
+    // unselected, so that another press sends only what failed.
+    QSet<QString> m_acceptedFiles;
     quint64 m_generation = 0;
     quint64 m_summaryGeneration = 0;
     std::shared_ptr<std::atomic<int>> m_scanFound = std::make_shared<std::atomic<int>>(0);

@@ -22,6 +22,8 @@
 #include "mind/ui/chat/MindChatInput.h"
 #include "mind/ui/chat/MindCitationPreviewSheet.h"
 #include "mind/ui/chat/MindSavePanel.h"
+#include "mind/ui/integrations/MindIntegrationsSection.h"
+#include "mind/ui/integrations/MindSourcePickerView.h"
 #include "mind/ui/sources/MindAddSourcesSheet.h"
 #include "mind/window/MindWindowModel.h"
 
@@ -255,6 +257,10 @@ void MindView::presentAddSources()
     *presented = sheet;
     m_addSources = sheet;
     sheet->setFileChooser(m_chooseFiles);
+    auto *integrations = new MindIntegrationsSection(*m_model, sheet);
+    integrations->setEmbedded(true);
+    sheet->setIntegrationsSection(integrations);
+    sheet->setDrivePane(new MindSourcePickerView(*notebook, integrations->bindings(), sheet));
     connect(sheet, &QDialog::finished, sheet, &QObject::deleteLater);
     sheet->open();
 }

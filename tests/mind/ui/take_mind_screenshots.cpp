@@ -105,6 +105,9 @@ QByteArray coverPng(QColor from, QColor to)
 
 } // namespace
 
+bool takeIntegrationsScreenshots(
+    FakeService &fake, MindWindowStores stores, const QString &home, const QString &folder);
+
 int main(int argc, char *argv[])
 {
     QApplication application(argc, argv);
@@ -473,6 +476,8 @@ int main(int argc, char *argv[])
         panel.adjustSize();
         ok &= saveScreenshot(panel, folder, u"mind-article-analysis-failed"_s);
     }
+    ok &= takeIntegrationsScreenshots(
+        fake, {&cache, &outbox, &list, &packs}, QDir::cleanPath(home.filePath(u"."_s)), folder);
     writer.flush();
     MindHost::install(nullptr);
     return ok ? 0 : 1;

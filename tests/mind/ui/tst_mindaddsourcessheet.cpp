@@ -14,9 +14,12 @@
 
 #include "base/Coro.h"
 #include "foundation/L10n/AppLanguageStore.h"
+#include "foundation/L10n/UiCountText.h"
 #include "mind/ingest/MindAddSourcesSheetModel.h"
 #include "mind/ui/MindSourcesColumnPane.h"
 #include "mind/ui/MindView.h"
+#include "mind/ui/integrations/MindIntegrationsSection.h"
+#include "mind/ui/integrations/MindSourcePickerView.h"
 #include "mind/ui/sources/MindAddSourcesSheet.h"
 #include "support/TestCoro.h"
 #include "support/TestMain.h"
@@ -251,8 +254,7 @@ private Q_SLOTS:
         const auto badges = sheet.findChildren<QLabel *>(u"mind-add-sources-indexed-badge"_s);
         QCOMPARE(badges.size(), 1);
         QCOMPARE(badges.constFirst()->parentWidget()->property("path").toString(), chosen.at(0));
-        QCOMPARE(badges.constFirst()->text(),
-            AppLanguageStore::fillPlaceholders(t(u"mind.dedup.preflightIndexed"), {u"1"_s}));
+        QCOMPARE(badges.constFirst()->text(), uiCountText(u"mind.dedup.preflightIndexed", 1));
         auto *hint = sheet.findChild<QLabel *>(u"mind-dedup-preflight-hint"_s);
         QVERIFY(hint->isVisible());
         // The policy follows the picker at once, and so does its hint.
@@ -605,6 +607,18 @@ private Q_SLOTS:
         QCOMPARE(sheet->model()->setup().notebookID, u"A"_s);
         QCOMPARE(sheet->model()->setup().notebookTitle, u"Notebook A"_s);
         QVERIFY(sheet->isVisible());
+        // The sheet holds the integrations of its notebook, and the drive channel the folder picker,
+        // which is not repeated among the integrations.
+        auto *integrations = sheet->findChild<MindIntegrationsSection *>();
+        QVERIFY(integrations);
+        QCOMPARE(integrations->notebookID(), std::optional<QString>(u"A"_s));
+        QVERIFY(integrations->notionPane() && integrations->accessPane());
+        QVERIFY(integrations->folderPane() && integrations->folderPane()->isHidden());
+        const auto pickers = sheet->findChildren<MindSourcePickerView *>();
+        QCOMPARE(pickers.size(), 2);
+        QVERIFY(std::any_of(pickers.begin(), pickers.end(), [&](MindSourcePickerView *picker) {
+            return picker != integrations->folderPane() && !integrations->isAncestorOf(picker);
+        }));
         QPointer<MindAddSourcesSheet> alive(sheet);
         sheet->findChild<QToolButton *>(u"mind-add-sources-close"_s)->click();
         QVERIFY(!view.model()->showAddSourcesSheet());

@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "foundation/L10n/UiCountText.h"
 #include "mind/ui/MindPanePieces.h"
 #include "mind/ui/sources/MindSheetStyle.h"
 
@@ -92,7 +93,7 @@ void DedupOptionsView::setIndexedCount(int count)
 {
     m_indexed->setVisible(count >= 1);
     if (count >= 1)
-        m_indexed->setText(MindSheetStyle::formatCounts(u"mind.dedup.preflightIndexed", {count}));
+        m_indexed->setText(uiCountText(u"mind.dedup.preflightIndexed", count));
 }
 
 QString DedupOptionsView::hintText() const

@@ -16,6 +16,7 @@
 
 #include "base/Coro.h"
 #include "foundation/L10n/AppLanguageStore.h"
+#include "foundation/L10n/UiCountText.h"
 #include "mind/ingest/MindIngestFormats.h"
 #include "mind/ui/MindPanePieces.h"
 #include "mind/ui/sources/DedupOptionsView.h"
@@ -537,7 +538,7 @@ void MindAddSourcesSheet::refreshFiles()
         name->setMinimumWidth(1);
         line->addWidget(name, 1);
         if (indexed.contains(path)) {
-            auto *badge = new QLabel(MindSheetStyle::formatCounts(u"mind.dedup.preflightIndexed", {1}));
+            auto *badge = new QLabel(uiCountText(u"mind.dedup.preflightIndexed", 1));
             badge->setObjectName(QStringLiteral("mind-add-sources-indexed-badge"));
             badge->setStyleSheet(QStringLiteral("color: #ff9f0a; font-size: 11px;"));
             line->addWidget(badge);

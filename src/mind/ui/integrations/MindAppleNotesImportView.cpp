@@ -1,0 +1,65 @@
+#include "mind/ui/integrations/MindAppleNotesImportView.h"
+
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "base/Coro.h"
+#include "base/Error.h"
+#include "mind/MindClient.h"
+#include "mind/ingest/MindAppleNotesExporter.h"
+
+namespace murmela {
+
+MindAppleNotesImportView::MindAppleNotesImportView(
+    QString notebookID, MindIntegrationBindings &bindings, MindAppleNotesExporter *exporter, QWidget *parent)
+    : MindIntegrationCard(parent)
+    , m_notebookID(std::move(notebookID))
+    , m_bindings(bindings)
+    , m_exporter(exporter ? *exporter : MindAppleNotesExporter::platform())
+    , m_import(new QPushButton(integrationText(u"mind.appleNotes.import")))
+{
+    setObjectName(QStringLiteral("mindAppleNotesImportView"));
+    title()->setText(integrationText(u"mind.appleNotes.sectionTitle"));
+    body()->addWidget(integrationCaption(integrationText(u"mind.appleNotes.hint")));
+    m_import->setObjectName(QStringLiteral("mindAppleNotesImport"));
+    body()->addWidget(m_import, 0, Qt::AlignLeft);
+    connect(m_import, &QPushButton::clicked, this,
+        [this] { detach(importNotes(), QStringLiteral("Mind notes application import")); });
+    connect(&m_bindings, &MindIntegrationBindings::changed, this, &MindAppleNotesImportView::update);
+    update();
+}
+
+void MindAppleNotesImportView::update()
+{
+    m_import->setEnabled(!m_bindings.busy());
+}
+
+QCoro::Task<void> MindAppleNotesImportView::importNotes()
+{
+    QPointer guard(this);
+    const auto context = co_await mindIntegrationContext();
+    if (!guard || !context)
+        co_return;
+    const MindBusyScope busy(m_bindings);
+    QList<MindClient::AppleNotesItem> items;
+    try {
+        items = m_exporter.exportRecent(kNoteLimit);
+    } catch (const std::exception &error) {
+        m_bindings.setErrorMessage(describe(error));
+        co_return;
+    }
+    if (items.isEmpty()) {
+        m_bindings.setErrorMessage(integrationText(u"mind.appleNotes.empty"));
+        co_return;
+    }
+    QCoro::Task<QList<MindClient::Source>> importing
+        = MindClient::importAppleNotes(context->base, context->token, m_notebookID, items);
+    if (!(co_await mindAttempt(QPointer(&m_bindings), std::move(importing))) || !guard)
+        co_return;
+    m_bindings.setErrorMessage(std::nullopt);
+    co_await m_bindings.complete();
+}
+
+} // namespace murmela
