@@ -18,6 +18,7 @@
 #include "mind/ui/MindDetailPaneRouter.h"
 #include "mind/ui/MindLibraryHomePane.h"
 #include "mind/ui/MindNotebookWorkspacePane.h"
+#include "mind/ui/MindObsidianExportView.h"
 #include "mind/ui/MindPaneLayoutPreferences.h"
 #include "mind/ui/MindPanePieces.h"
 #include "mind/ui/chat/MindChatColumn.h"
@@ -220,6 +221,43 @@ void MindView::presentAddSources()
                                                                        if (model)
                                                                            model->setShowFileImporter(true);
                                                                    }});
+    if (m_sheet && m_model->selectedID())
+        addVaultExport(*m_model->selectedID());
+}
+
+void MindView::addVaultExport(const QString &notebookID)
+{
+    // The integrations place of the sheet: the vault export, with its message below it.
+    auto *group = new QWidget;
+    group->setObjectName(QStringLiteral("mind-add-sources-integrations"));
+    auto *column = new QVBoxLayout(group);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto *control = new MindObsidianExportView(notebookID);
+    if (m_vaultFolderChooser)
+        control->setFolderChooser(m_vaultFolderChooser);
+    auto *message = new QLabel;
+    message->setObjectName(QStringLiteral("mind-obsidian-export-error"));
+    message->setTextFormat(Qt::PlainText);
+    message->setWordWrap(true);
+    message->setStyleSheet(
+        QStringLiteral("color:%1;").arg(MindPaneColors::readable(QColor(0xf8, 0x71, 0x71), palette()).name()));
+    message->hide();
+    column->addWidget(control);
+    column->addWidget(message);
+    connect(
+        control, &MindObsidianExportView::errorMessageChanged, message, [message](const std::optional<QString> &text) {
+            message->setText(text.value_or(QString()));
+            message->setVisible(text.has_value());
+        });
+    // Read-only without a connection, and the window's own work holds it too.
+    auto enable = [control, model = QPointer<MindWindowModel>(m_model)] {
+        if (model)
+            control->setEnabled(!model->showingOffline() && !model->busy());
+    };
+    enable();
+    connect(m_model, &MindWindowModel::changed, control, enable);
+    auto *layout = static_cast<QVBoxLayout *>(m_sheet->layout());
+    layout->insertWidget(layout->count() - 1, group);
 }
 
 void MindView::presentFileImporter()

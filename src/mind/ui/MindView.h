@@ -52,6 +52,13 @@ public:
     // default is the system's open dialog, several files at once.
     using FileChooser = std::function<void(QWidget *parent, std::function<void(QStringList)> done)>;
     void setFileChooser(FileChooser chooser) { m_chooseFiles = std::move(chooser); }
+    // Asks for the vault folder of the add-sources sheet's export; none: the system's chooser.
+    void setVaultFolderChooser(std::function<std::optional<QString>(QWidget *parent)> chooser)
+    {
+        m_vaultFolderChooser = std::move(chooser);
+    }
+    // The sheet on screen, if any.
+    QDialog *sheet() const { return m_sheet; }
     // What the library banner's sign-in button does.
     void setSignInHandler(std::function<void()> signIn);
     MindDetailPaneRouter *router() const { return m_router; }
@@ -71,6 +78,7 @@ private:
     void refresh();
     void presentFileImporter();
     void presentAddSources();
+    void addVaultExport(const QString &notebookID);
     // `action`, when given, is a button of the sheet that closes it and then runs.
     struct SheetAction
     {
@@ -89,6 +97,7 @@ private:
     MindDetailPaneRouter *m_router;
     QDialog *m_sheet = nullptr;
     FileChooser m_chooseFiles;
+    std::function<std::optional<QString>(QWidget *parent)> m_vaultFolderChooser;
     bool m_importerOpen = false;
     MindChatColumn *m_chat;
     // The messages the chat shows now, to draw its bubbles again only when the model's list changed.

@@ -8,13 +8,16 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QPushButton>
 #include <QTest>
 #include <QToolButton>
 
 #include "foundation/L10n/AppLanguageStore.h"
 #include "mind/MindHost.h"
 #include "mind/library/MindNotebookKeychain.h"
+#include "mind/ui/MindFolderThemePickerSheet.h"
 #include "mind/ui/MindNotebookACLView.h"
+#include "mind/ui/MindObsidianExportView.h"
 #include "mind/ui/MindNotebookPasswordView.h"
 #include "mind/ui/MindDetailPaneRouter.h"
 #include "mind/ui/MindGlobalSearch.h"
@@ -31,6 +34,7 @@
 #include "support/Screenshots.h"
 #include "support/TempHome.h"
 #include "../FakeSecretBackend.h"
+#include "../MindZipFixture.h"
 
 using namespace murmela;
 using namespace murmela::test;
@@ -104,6 +108,7 @@ int main(int argc, char *argv[])
     const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : u"docs/screens"_s;
     QDir().mkpath(folder);
     TempHome home;
+    const QString vault = home.filePath(u"Vault"_s);
     AppLanguageStore::shared().setLanguage(AppLanguage::En, false);
 
     FakeService fake;
@@ -263,6 +268,27 @@ int main(int argc, char *argv[])
             true);
         view.chatColumn()->bubbles().at(1)->sourcesToggle()->click();
         ok &= saveScreenshot(view, folder, u"mind-chat"_s);
+        view.model()->setStreamingContent(QString());
+
+        // The add-sources sheet's vault export after a finished export.
+        fake.addRoute("GET", u"/v1/mind/notebooks/n1/obsidian/export.zip"_s,
+            FakeResponse::raw(200,
+                makeZip({{u"Roadmap 2027.md"_s, "---\nmurmela_id: s1\n---\nSee [[Meeting notes]]."},
+                    {u"Meeting notes.md"_s, "---\nmurmela_id: s2\n---\nSearch moves to June."}}),
+                "application/zip"));
+        QDir().mkpath(vault);
+        view.setVaultFolderChooser([&](QWidget *) { return std::optional<QString>(vault); });
+        view.model()->setShowAddSourcesSheet(true);
+        ok &= QTest::qWaitFor([&] { return view.sheet() != nullptr; }, 5000);
+        if (auto *control = view.sheet() ? view.sheet()->findChild<MindObsidianExportView *>() : nullptr) {
+            control->button()->click();
+            ok &= QTest::qWaitFor([&] { return control->exportSummary().has_value(); }, 5000);
+            ok &= saveScreenshot(*view.sheet(), folder, u"mind-add-sources-vault-export"_s);
+        } else {
+            ok = false;
+        }
+        if (view.sheet())
+            view.sheet()->reject();
     }
     // The password view of a locked notebook and the owner's access list of a shared one.
     fake.addRoute("GET", u"/v1/mind/notebooks/n9/lock"_s,
@@ -300,6 +326,26 @@ int main(int argc, char *argv[])
         access.show();
         ok &= QTest::qWaitFor([&] { return access.myRole() == u"owner"_s && !access.busy(); }, 5000);
         ok &= saveScreenshot(access, folder, u"mind-access-list"_s);
+    }
+    {
+        // A folder's theme picker: pictures from the catalogue, a theme without one, the
+        // folder's current theme ringed.
+        auto theme = [&](const QString &id, std::optional<QString> label, std::optional<QString> asset) {
+            MindClient::FolderTheme t;
+            t.id = id;
+            t.label_en = std::move(label);
+            t.asset_url = std::move(asset);
+            return t;
+        };
+        MindFolderThemePickerSheet picker(u"Work"_s,
+            {theme(u"dusk"_s, u"Dusk"_s, covers + u"n1.png"_s), theme(u"ember"_s, u"Ember"_s, covers + u"n3.png"_s),
+                theme(u"paper"_s, std::nullopt, std::nullopt),
+                theme(u"long"_s, u"A theme with a rather long name"_s, std::nullopt),
+                theme(u"sea"_s, u"Sea"_s, std::nullopt)},
+            u"ember"_s, false, {});
+        picker.show();
+        QTest::qWait(800);
+        ok &= saveScreenshot(picker, folder, u"mind-folder-theme-picker"_s);
     }
     writer.flush();
     MindHost::install(nullptr);
