@@ -45,7 +45,7 @@ QJsonObject notebookJson(const QString &id, const QString &title)
 class QuietCenter final : public UserNotificationCenter
 {
 public:
-    void add(const UserNotificationRequest &) override {}
+    void add(const UserNotificationRequest &) override { }
 };
 
 } // namespace
@@ -152,8 +152,7 @@ private Q_SLOTS:
         QVERIFY(notebooks.isAvailable());
         QVERIFY(notebooks.isSignedIn());
         const auto listed = runTask(notebooks.listNotebooks());
-        QCOMPARE(listed,
-            (QList<ClipboardMindNotebooks::Notebook> {{u"n1"_qs, u"Inbox"_qs}, {u"n2"_qs, u"Work"_qs}}));
+        QCOMPARE(listed, (QList<ClipboardMindNotebooks::Notebook> {{u"n1"_qs, u"Inbox"_qs}, {u"n2"_qs, u"Work"_qs}}));
         MindCaptureIngest::install({});
         QVERIFY(!notebooks.isAvailable());
     }
