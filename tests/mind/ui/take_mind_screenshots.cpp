@@ -291,6 +291,8 @@ int main(int argc, char *argv[])
             view.sheet()->reject();
     }
     // The password view of a locked notebook and the owner's access list of a shared one.
+    fake.addRoute("GET", u"/v1/mind/notebooks/n8/lock"_s,
+        FakeResponse::json(200, QJsonObject {{u"notebook_id"_s, u"n8"_s}, {u"locked"_s, false}}));
     fake.addRoute("GET", u"/v1/mind/notebooks/n9/lock"_s,
         FakeResponse::json(200, QJsonObject {{u"notebook_id"_s, u"n9"_s}, {u"locked"_s, true}}));
     auto member = [](const QString &id, const QString &name, const QString &email) {
@@ -321,6 +323,12 @@ int main(int argc, char *argv[])
         password.show();
         ok &= QTest::qWaitFor([&] { return password.locked(); }, 5000);
         ok &= saveScreenshot(password, folder, u"mind-password"_s);
+        // The sheet of the chrome's password control on a notebook without a password.
+        MindNotebookPasswordView first(u"n8"_s, u"Team budget"_s, [] {}, &keychain);
+        first.resize(420, 300);
+        first.show();
+        ok &= QTest::qWaitFor([&] { return first.mode() == MindNotebookPasswordView::Mode::Set; }, 5000);
+        ok &= saveScreenshot(first, folder, u"mind-password-set"_s);
         MindNotebookACLView access(u"n1"_s, std::nullopt);
         access.resize(460, 330);
         access.show();
