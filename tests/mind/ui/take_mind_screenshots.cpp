@@ -324,7 +324,8 @@ int main(int argc, char *argv[])
         ok &= QTest::qWaitFor([&] { return password.locked(); }, 5000);
         ok &= saveScreenshot(password, folder, u"mind-password"_s);
         // The sheet of the chrome's password control on a notebook without a password.
-        MindNotebookPasswordView first(u"n8"_s, u"Team budget"_s, [] {}, &keychain);
+        MindNotebookPasswordView first(
+            u"n8"_s, u"Team budget"_s, [] {}, &keychain);
         first.resize(420, 300);
         first.show();
         ok &= QTest::qWaitFor([&] { return first.mode() == MindNotebookPasswordView::Mode::Set; }, 5000);
