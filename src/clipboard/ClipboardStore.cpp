@@ -312,7 +312,7 @@ QCoro::Task<void> ClipboardStore::sendToMind(ClipboardEntry entry, QString noteb
 {
     if (!m_cloud.isLoggedIn || !m_cloud.accessToken)
         co_return;
-    if (!m_cloud.addSource) {
+    if (!m_cloud.saveToMind) {
         // No knowledge-base client yet: say that nothing was sent rather than stay silent.
         m_actionMessage.reset();
         m_actionError = AppLanguageStore::shared().t(u"clipboard.mindUnavailable");
@@ -330,22 +330,22 @@ QCoro::Task<void> ClipboardStore::sendToMind(ClipboardEntry entry, QString noteb
         Q_EMIT changed();
         co_return;
     }
-    const QString baseURL = m_cloud.baseURL ? m_cloud.baseURL() : QString();
-    std::optional<QString> error;
-    try {
-        auto tokenTask = m_cloud.accessToken(baseURL);
-        const QString token = co_await std::move(tokenTask);
-        auto send = m_cloud.addSource(baseURL, token, notebookID, entry.text);
-        co_await std::move(send);
-    } catch (const std::exception &failure) {
-        error = describe(failure);
-    }
+    auto send = m_cloud.saveToMind(notebookID, entry.text.trimmed());
+    const ClipboardMindOutcome outcome = co_await std::move(send);
     if (!self)
         co_return;
-    if (error)
-        m_actionError = error;
-    else
+    // Only what the capture road answered is said: saved, queued, or kept nowhere.
+    switch (outcome) {
+    case ClipboardMindOutcome::Saved:
         m_actionMessage = AppLanguageStore::shared().t(u"clipboard.sentToMind");
+        break;
+    case ClipboardMindOutcome::Queued:
+        m_actionMessage = AppLanguageStore::shared().t(u"mind.saveToMindQueued");
+        break;
+    case ClipboardMindOutcome::NotQueued:
+        m_actionError = AppLanguageStore::shared().t(u"mind.saveToMindNotQueuedBody");
+        break;
+    }
     m_isSendingToMind = false;
     Q_EMIT changed();
 }

@@ -25,15 +25,22 @@ class Pasteboard;
 using ClipboardNoteSaver = std::function<std::optional<QString>(const QString &text)>;
 
 // What the cloud actions need of the account.
+// What became of an entry handed to the knowledge base.
+enum class ClipboardMindOutcome {
+    Saved, // the service took it as a source
+    Queued, // kept in the outbox, sent once the service can be reached
+    NotQueued, // neither: nothing was kept
+};
+
 struct ClipboardCloudAccess
 {
     std::function<bool()> isLoggedIn;
     std::function<QString()> baseURL;
     // Throws when no valid token can be had.
     std::function<QCoro::Task<QString>(QString baseURL)> accessToken;
-    // Adds a text as a source of a knowledge-base notebook; throws when the service refuses.
-    // Empty while the application has no knowledge-base client: nothing is sent.
-    std::function<QCoro::Task<void>(QString baseURL, QString token, QString notebookID, QString text)> addSource;
+    // Hands a text to the knowledge base's capture road for `notebookID` and answers what became of
+    // it. Empty while the application has no knowledge-base client: nothing is sent.
+    std::function<QCoro::Task<ClipboardMindOutcome>(QString notebookID, QString text)> saveToMind;
 };
 
 // The clipboard state that the library window and the popover share: what is listed, its counts,

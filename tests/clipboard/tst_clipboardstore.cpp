@@ -13,18 +13,6 @@
 using namespace murmela;
 using test::ClipboardFixture;
 
-namespace {
-
-QCoro::Task<void> addSource(const bool *refuse, QStringList *sent, QString notebook, QString text)
-{
-    sent->append(notebook + u':' + text);
-    if (*refuse)
-        throw Error(u"MindClient"_qs, 409, u"notebook is full"_qs);
-    co_return;
-}
-
-} // namespace
-
 // The shared clipboard state's actions on a store of its own.
 class TestClipboardStore : public QObject
 {
@@ -208,29 +196,43 @@ private Q_SLOTS:
         QCOMPARE(service.count("POST", u"/v1/clipboard/translate"_qs), 1);
     }
 
-    // "Sent" only after the service took the source; its refusal is the message instead.
-    void sendToMindReportsTheServicesAnswer()
+    // The store says only what the capture road answered: sent, queued, or kept nowhere.
+    void sendToMindReportsTheCaptureOutcome_data()
     {
-        const QString id = add(u"a source text"_qs, 10);
+        QTest::addColumn<int>("outcome");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("saved") << int(ClipboardMindOutcome::Saved)
+                               << AppLanguageStore::shared().t(u"clipboard.sentToMind") << QString();
+        QTest::newRow("queued") << int(ClipboardMindOutcome::Queued)
+                                << AppLanguageStore::shared().t(u"mind.saveToMindQueued") << QString();
+        QTest::newRow("not queued") << int(ClipboardMindOutcome::NotQueued) << QString()
+                                    << AppLanguageStore::shared().t(u"mind.saveToMindNotQueuedBody");
+    }
+
+    void sendToMindReportsTheCaptureOutcome()
+    {
+        QFETCH(int, outcome);
+        QFETCH(QString, message);
+        QFETCH(QString, error);
+        add(u"  a source text \n"_qs, 10);
         m_store->reload();
         const ClipboardEntry entry = m_store->entries().first();
-        bool refuse = true;
         QStringList sent;
+        bool sendingWhileAsked = false;
         m_store->setCloudAccess({[] { return true; }, [] { return u"http://127.0.0.1:9/v1"_qs; },
             [](QString) -> QCoro::Task<QString> { co_return QStringLiteral("tok"); },
-            [&](QString, QString, QString notebook, QString text) {
-                return addSource(&refuse, &sent, notebook, text);
+            [&](QString notebook, QString text) -> QCoro::Task<ClipboardMindOutcome> {
+                sent.append(notebook + u':' + text);
+                sendingWhileAsked = m_store->isSendingToMind();
+                co_return ClipboardMindOutcome(outcome);
             }});
         test::runTask(m_store->sendToMind(entry, u"nb1"_qs));
-        QCOMPARE(m_store->actionError(), std::optional<QString>(u"notebook is full"_qs));
-        QVERIFY(!m_store->actionMessage());
+        QCOMPARE(sent, QStringList {u"nb1:a source text"_qs});
+        QVERIFY(sendingWhileAsked);
+        QCOMPARE(m_store->actionMessage().value_or(QString()), message);
+        QCOMPARE(m_store->actionError().value_or(QString()), error);
         QVERIFY(!m_store->isSendingToMind());
-        refuse = false;
-        test::runTask(m_store->sendToMind(entry, u"nb1"_qs));
-        QVERIFY(!m_store->actionError());
-        QCOMPARE(m_store->actionMessage(), AppLanguageStore::shared().t(u"clipboard.sentToMind"));
-        QCOMPARE(sent, QStringList({u"nb1:a source text"_qs, u"nb1:a source text"_qs}));
-        Q_UNUSED(id);
     }
 
     // Without a knowledge-base client nothing is sent, and the store says so.

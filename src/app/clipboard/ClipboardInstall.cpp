@@ -4,6 +4,7 @@
 
 #include "app/AppDelegate.h"
 #include "app/dictation/DictationService.h"
+#include "app/mind/MindCaptureBridges.h"
 #include "app/shell/WindowSlots.h"
 #include "account/AuthStore.h"
 #include "base/Error.h"
@@ -98,6 +99,7 @@ ClipboardCloudAccess cloudAccess(AppDelegate &app)
     access.isLoggedIn = [self] { return self && self->authStore().isLoggedIn(); };
     access.baseURL = [self] { return self ? self->configStore().config().apiBaseURL : QString(); };
     access.accessToken = [self](QString baseURL) { return accessToken(self, std::move(baseURL)); };
+    access.saveToMind = &MindCaptureBridges::saveClipboardText;
     return access;
 }
 
@@ -112,6 +114,7 @@ void installLibraryWindow(AppDelegate &app)
             if (self)
                 self->coordinator().insertClipboardText(text, entryID);
         };
+        environment.notebooks = &MindCaptureBridges::clipboardNotebooks();
         return new ClipboardLibraryView(*ClipboardStore::shared(), std::move(environment));
     });
 }
@@ -119,7 +122,6 @@ void installLibraryWindow(AppDelegate &app)
 ClipboardStore *makeStore(AppDelegate &app, Pasteboard *pasteboard, QObject *parent)
 {
     auto *store = new ClipboardStore(ClipboardDatabase::shared(), pasteboard, &saveAsNote, parent);
-    // No knowledge-base client adds sources yet: the store says that nothing was sent.
     store->setCloudAccess(cloudAccess(app));
     ClipboardStore::setShared(store);
     ClipboardDraftController::shared().setLibrary(store);

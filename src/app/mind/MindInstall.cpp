@@ -8,6 +8,7 @@
 #include "app/AppDelegate.h"
 #include "app/account/AccountSession.h"
 #include "app/links/AppLinks.h"
+#include "app/mind/MindCaptureBridges.h"
 #include "app/runtime/ShellRuntime.h"
 #include "base/Coro.h"
 #include "dictation/session/CaptureRouterService.h"
@@ -21,6 +22,8 @@
 #include "mind/ui/CaptureConfirmDialog.h"
 #include "mind/ui/MindView.h"
 #include "mind/window/MindWindowModel.h"
+#include "notes/database/NotesDatabase.h"
+#include "notes/ui/editor/MindRouting.h"
 
 namespace murmela {
 
@@ -87,6 +90,9 @@ void installMindCapture(AppDelegate &app)
 
     static MindDictationRouter router;
     CaptureRouterService::setShared(&router);
+    // A note sent from the notes window's proposal goes the same road.
+    MindRouting::install(MindCaptureBridges::notesRouting(
+        [] { return NotesDatabase::hasShared() ? &NotesDatabase::shared() : nullptr; }));
 
     ShellHooks &hooks = app.shellHooks();
     std::function<void()> previous = hooks.drainCaptureOutboxes;

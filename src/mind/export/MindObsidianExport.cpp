@@ -13,6 +13,9 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <QCoro/QCoroFuture>
 
 #include "base/Error.h"
 #include "base/SettingsFiles.h"
@@ -290,9 +293,29 @@ Result exportArchive(const QByteArray &archive, const QString &baseURL, const QS
 QCoro::Task<Result> exportNotebookToVault(
     QString baseURL, QString token, QString notebookID, QString vaultFolder, QString subfolder, bool includeAttachments)
 {
-    const QByteArray archive
-        = co_await MindClient::downloadObsidianVaultZip(baseURL, token, notebookID, includeAttachments);
-    co_return exportArchive(archive, baseURL, notebookID, vaultFolder, subfolder);
+    QCoro::Task<QByteArray> download
+        = MindClient::downloadObsidianVaultZip(baseURL, token, notebookID, includeAttachments);
+    const QByteArray archive = co_await std::move(download);
+    // Unpacking and copying block on the disk: they run off the main thread, and their error is
+    // carried back to be thrown here.
+    struct Outcome
+    {
+        std::optional<Result> result;
+        std::optional<Error> error;
+    };
+    QFuture<Outcome> copying = QtConcurrent::run([=]() -> Outcome {
+        try {
+            return {exportArchive(archive, baseURL, notebookID, vaultFolder, subfolder), std::nullopt};
+        } catch (const Error &error) {
+            return {std::nullopt, error};
+        } catch (const std::exception &error) {
+            return {std::nullopt, exportError(2, QString::fromUtf8(error.what()))};
+        }
+    });
+    const Outcome outcome = co_await copying;
+    if (outcome.error)
+        throw *outcome.error;
+    co_return *outcome.result;
 }
 
 } // namespace murmela::MindObsidianExport

@@ -51,7 +51,7 @@ std::optional<SyncNoteEntry> syncEntry(const QString &markdown, const QDateTime 
 Result exportArchive(const QByteArray &archive, const QString &baseURL, const QString &notebookID,
     const QString &vaultFolder, const QString &subfolder, const QDateTime &now = QDateTime::currentDateTimeUtc());
 
-// Downloads the notebook's vault archive and exports it as above.
+// Downloads the notebook's vault archive and exports it as above, the copying off the main thread.
 QCoro::Task<Result> exportNotebookToVault(QString baseURL, QString token, QString notebookID, QString vaultFolder,
     QString subfolder, bool includeAttachments);
 

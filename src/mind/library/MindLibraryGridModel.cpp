@@ -222,7 +222,8 @@ QCoro::Task<void> MindLibraryGridModel::themeCall(
     const auto found = co_await session();
     if (!guard || !found)
         co_return;
-    const auto changedFolder = co_await outcomeOf(call(*found));
+    auto calling = outcomeOf(call(*found));
+    const auto changedFolder = co_await std::move(calling);
     if (!guard)
         co_return;
     if (!changedFolder) {
@@ -239,23 +240,27 @@ QCoro::Task<void> MindLibraryGridModel::themeCall(
     Q_EMIT changed();
 }
 
+// The calls are held in locals: g++ 12 destroys temporaries inside co_await twice.
 QCoro::Task<void> MindLibraryGridModel::applyFolderTheme(QString folderID, std::optional<QString> themeID)
 {
-    co_await themeCall(folderID, [folderID, themeID](Session s) {
+    QCoro::Task<void> change = themeCall(folderID, [folderID, themeID](Session s) {
         return MindClient::patchNotebookFolderTheme(s.baseURL, s.token, folderID, themeID);
     });
+    co_await std::move(change);
 }
 
 QCoro::Task<void> MindLibraryGridModel::autoFolderTheme(QString folderID)
 {
-    co_await themeCall(
+    QCoro::Task<void> change = themeCall(
         folderID, [folderID](Session s) { return MindClient::autoNotebookFolderTheme(s.baseURL, s.token, folderID); });
+    co_await std::move(change);
 }
 
 QCoro::Task<void> MindLibraryGridModel::regenerateFolderTheme(QString folderID)
 {
-    co_await themeCall(folderID,
+    QCoro::Task<void> change = themeCall(folderID,
         [folderID](Session s) { return MindClient::regenerateNotebookFolderTheme(s.baseURL, s.token, folderID); });
+    co_await std::move(change);
 }
 
 } // namespace murmela

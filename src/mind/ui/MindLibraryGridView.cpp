@@ -29,6 +29,8 @@
 #include "foundation/L10n/AppLanguageStore.h"
 #include "mind/library/MindLibrary.h"
 #include "mind/ui/MindCoverLoader.h"
+#include "mind/ui/MindFolderThemePickerSheet.h"
+#include "mind/ui/MindPanePieces.h"
 #include "mind/ui/MindSmartCollectionEditor.h"
 #include "mind/window/MindWindowModel.h"
 
@@ -41,11 +43,27 @@ QString text(QStringView key)
     return AppLanguageStore::shared().t(key);
 }
 
-const QColor kPage(0x1e, 0x1e, 0x21);
-const QColor kInset(0x2a, 0x2a, 0x2e);
 const QColor kCtaYellow(0xf5, 0xc5, 0x42);
-const QColor kPrimary(255, 255, 255, 235);
-const QColor kMuted(255, 255, 255, 140);
+
+// The cards' surfaces and ink follow the application's light or dark palette; only what lies on
+// a cover stays light on dark.
+struct CardColors
+{
+    QColor inset;
+    QColor primary;
+    QColor muted;
+    QColor border;
+    QColor cta;
+
+    explicit CardColors(const QPalette &palette)
+        : inset(MindPaneColors::inset(palette))
+        , primary(palette.color(QPalette::Text))
+        , muted(MindPaneColors::muted(palette))
+        , border(MindPaneColors::border(palette))
+        , cta(MindPaneColors::readable(kCtaYellow, palette))
+    {
+    }
+};
 constexpr int kMinCardWidth = 180;
 constexpr int kSpacing = 12;
 constexpr int kTextAreaHeight = 78;
@@ -171,60 +189,61 @@ public:
         const bool disabled = m_model->busy && cell.kind != Kind::Recommendation;
         if (disabled)
             painter->setOpacity(0.5);
+        const CardColors colors(option.palette);
         switch (cell.kind) {
         case Kind::Create:
-            paintCreate(painter, card, shape);
+            paintCreate(painter, card, shape, colors);
             break;
         case Kind::Recommendation:
-            paintRecommendation(painter, card, shape, cell);
+            paintRecommendation(painter, card, shape, cell, colors);
             break;
         case Kind::Notebook:
-            paintNotebook(painter, card, shape, cell.notebook);
+            paintNotebook(painter, card, shape, cell.notebook, colors);
             break;
         }
         painter->restore();
     }
 
 private:
-    void paintCreate(QPainter *p, const QRect &card, const QPainterPath &shape) const
+    void paintCreate(QPainter *p, const QRect &card, const QPainterPath &shape, const CardColors &c) const
     {
-        p->fillPath(shape, kInset);
-        QPen dashed(QColor(kCtaYellow.red(), kCtaYellow.green(), kCtaYellow.blue(), 190), 1.5);
+        p->fillPath(shape, c.inset);
+        QPen dashed(QColor(c.cta.red(), c.cta.green(), c.cta.blue(), 190), 1.5);
         dashed.setDashPattern({4, 2.67});
         p->setPen(dashed);
         p->drawPath(shape);
         QFont font = p->font();
         font.setPixelSize(32);
         p->setFont(font);
-        p->setPen(kCtaYellow);
+        p->setPen(c.cta);
         const QRect inner = card.adjusted(12, 12, -12, -12);
         p->drawText(
             QRect(inner.left(), inner.center().y() - 50, inner.width(), 40), Qt::AlignCenter, QStringLiteral("+"));
         font.setPixelSize(14);
         font.setBold(true);
         p->setFont(font);
-        p->setPen(kPrimary);
+        p->setPen(c.primary);
         p->drawText(QRect(inner.left(), inner.center().y() - 6, inner.width(), 20), Qt::AlignCenter,
             text(u"mind.library.create"));
         font.setPixelSize(11);
         font.setBold(false);
         p->setFont(font);
-        p->setPen(kMuted);
+        p->setPen(c.muted);
         p->drawText(QRect(inner.left(), inner.center().y() + 16, inner.width(), 34),
             Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, text(u"mind.library.createHint"));
     }
 
-    void paintRecommendation(
-        QPainter *p, const QRect &card, const QPainterPath &shape, const MindNotebookCardModel::Cell &cell) const
+    void paintRecommendation(QPainter *p, const QRect &card, const QPainterPath &shape,
+        const MindNotebookCardModel::Cell &cell, const CardColors &c) const
     {
-        p->fillPath(shape, kInset);
-        p->setPen(QPen(QColor(255, 255, 255, 26), 1));
+        p->fillPath(shape, c.inset);
+        p->setPen(QPen(c.border, 1));
         p->drawPath(shape);
         const QRect inner = card.adjusted(12, 12, -12, -12);
         QFont font = p->font();
         font.setPixelSize(28);
         p->setFont(font);
-        p->setPen(kPrimary);
+        p->setPen(c.primary);
         p->drawText(QRect(inner.left(), inner.top(), inner.width(), 36), Qt::AlignLeft | Qt::AlignVCenter,
             MindLibrary::displayIcon(cell.notebook));
         font.setPixelSize(14);
@@ -236,7 +255,7 @@ private:
             font.setPixelSize(12);
             font.setWeight(QFont::Normal);
             p->setFont(font);
-            p->setPen(kMuted);
+            p->setPen(c.muted);
             p->drawText(QRect(inner.left(), inner.top() + 86, inner.width(), 48), Qt::AlignLeft | Qt::TextWordWrap,
                 cell.reason);
         }
@@ -252,9 +271,10 @@ private:
         p->fillRect(cover, gradient);
     }
 
-    void paintNotebook(QPainter *p, const QRect &card, const QPainterPath &shape, const MindClient::Notebook &n) const
+    void paintNotebook(QPainter *p, const QRect &card, const QPainterPath &shape, const MindClient::Notebook &n,
+        const CardColors &c) const
     {
-        p->fillPath(shape, QColor(kInset.red(), kInset.green(), kInset.blue(), 242));
+        p->fillPath(shape, c.inset);
         p->save();
         p->setClipPath(shape);
         const QRect cover = coverRect(card);
@@ -328,11 +348,11 @@ private:
         font.setBold(false);
         font.setWeight(QFont::Medium);
         p->setFont(font);
-        p->setPen(kPrimary);
+        p->setPen(c.primary);
         const QRect titleRect(inner.left(), inner.top(), inner.width() - 28, 36);
         const QString title = p->fontMetrics().elidedText(n.title, Qt::ElideRight, titleRect.width() * 2 - 8);
         p->drawText(titleRect, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, title);
-        p->setPen(kMuted);
+        p->setPen(c.muted);
         p->drawText(menuRect(card), Qt::AlignCenter, QStringLiteral("\u2026"));
         font.setPixelSize(12);
         font.setWeight(QFont::Normal);
@@ -340,7 +360,7 @@ private:
         const QString meta = MindLibrary::cardMeta(n, m_grid->now());
         p->drawText(QRect(inner.left(), inner.top() + 40, inner.width(), 18), Qt::AlignLeft | Qt::AlignVCenter,
             p->fontMetrics().elidedText(meta, Qt::ElideRight, inner.width()));
-        p->setPen(QPen(QColor(255, 255, 255, 26), 1));
+        p->setPen(QPen(c.border, 1));
         p->setClipping(false);
         p->drawPath(shape);
     }
@@ -401,12 +421,13 @@ bool askQuestion(QWidget *parent, const QString &question, const QString &action
     return box.clickedButton() == yes;
 }
 
-QString stripStyle()
+QString stripStyle(const QPalette &palette)
 {
-    return QStringLiteral("QPushButton{color:rgba(255,255,255,200);background:#2a2a2e;border:1px solid "
-                          "rgba(255,255,255,26);border-radius:12px;padding:4px 12px;}"
+    return QStringLiteral("QPushButton{color:palette(text);background:%1;border:1px solid %2;border-radius:12px;"
+                          "padding:4px 12px;}"
                           "QPushButton:checked{background:#f5c542;color:#1e1e21;}"
-                          "QPushButton:pressed{border:1px solid #f5c542;}");
+                          "QPushButton:pressed{border:1px solid #f5c542;}")
+        .arg(MindPaneColors::inset(palette).name(), MindPaneColors::border(palette).name(QColor::HexArgb));
 }
 
 } // namespace
@@ -427,13 +448,6 @@ MindLibraryGridView::MindLibraryGridView(MindWindowModel *window, MindDetailPane
     , m_confirm(askQuestion)
 {
     setObjectName(QStringLiteral("mindLibraryGrid"));
-    setAutoFillBackground(true);
-    QPalette page = palette();
-    page.setColor(QPalette::Window, kPage);
-    page.setColor(QPalette::Base, kPage);
-    page.setColor(QPalette::WindowText, kPrimary);
-    page.setColor(QPalette::Text, kPrimary);
-    setPalette(page);
 
     auto *toolbar = new QHBoxLayout;
     m_filter->setObjectName(QStringLiteral("mindLibraryFilter"));
@@ -461,13 +475,12 @@ MindLibraryGridView::MindLibraryGridView(MindWindowModel *window, MindDetailPane
     toolbar->addWidget(smart);
 
     m_strip->setObjectName(QStringLiteral("mindFolderStrip"));
-    m_strip->setStyleSheet(stripStyle());
     m_stripLayout->setContentsMargins(0, 0, 0, 0);
     m_stripLayout->setSpacing(6);
 
     m_message->setObjectName(QStringLiteral("mindLibraryMessage"));
     m_message->setWordWrap(true);
-    m_message->setStyleSheet(QStringLiteral("color:#f87171;"));
+    applyColors();
     m_message->hide();
 
     m_cards->setObjectName(QStringLiteral("mindLibraryCards"));
@@ -482,8 +495,8 @@ MindLibraryGridView::MindLibraryGridView(MindWindowModel *window, MindDetailPane
     m_cards->setFrameShape(QFrame::NoFrame);
     m_cards->setMouseTracking(true);
     m_cards->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    m_cards->setStyleSheet(
-        QStringLiteral("QListView{background:#1e1e21;} QListView::item:selected{background:transparent;}"));
+    m_cards->setStyleSheet(QStringLiteral("QListView{background:palette(window);}"
+                                          " QListView::item:selected{background:transparent;}"));
     m_cards->setModel(m_model);
     m_cards->viewport()->installEventFilter(this);
     auto *elapsed = new QElapsedTimer;
@@ -513,6 +526,21 @@ MindLibraryGridView::MindLibraryGridView(MindWindowModel *window, MindDetailPane
     connect(m_grid, &MindLibraryGridModel::changed, this, &MindLibraryGridView::rebuild);
     connect(m_window, &MindWindowModel::changed, this, &MindLibraryGridView::rebuild);
     rebuild();
+}
+
+void MindLibraryGridView::applyColors()
+{
+    m_strip->setStyleSheet(stripStyle(palette()));
+    m_message->setStyleSheet(
+        QStringLiteral("color:%1;").arg(MindPaneColors::readable(QColor(0xf8, 0x71, 0x71), palette()).name()));
+}
+
+void MindLibraryGridView::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    // The light and dark schemes swap the application's palette while the window is open.
+    if (event->type() == QEvent::PaletteChange)
+        applyColors();
 }
 
 void MindLibraryGridView::setCoverLoader(MindCoverLoader *loader)
@@ -870,32 +898,52 @@ void MindLibraryGridView::openAnalyze(const MindClient::Notebook &notebook)
 
 void MindLibraryGridView::openThemePicker(const MindClient::NotebookFolder &folder)
 {
-    auto *sheet = new QDialog(this);
-    sheet->setObjectName(QStringLiteral("mindFolderThemePicker"));
-    sheet->setAttribute(Qt::WA_DeleteOnClose);
-    sheet->setWindowTitle(folder.name);
-    auto *layout = new QVBoxLayout(sheet);
-    layout->addWidget(new QLabel(folder.name));
-    auto *themes = new QListWidget;
-    layout->addWidget(themes);
-    auto fill = [this, themes, selected = folder.theme_id] {
-        themes->clear();
-        for (const auto &theme : m_grid->folderThemes()) {
-            auto *item = new QListWidgetItem(theme.label_en.value_or(theme.id), themes);
-            item->setData(Qt::UserRole, theme.id);
-            if (selected && *selected == theme.id)
-                item->setSelected(true);
-        }
+    QPointer<MindLibraryGridView> self(this);
+    auto running = std::make_shared<bool>(false);
+    // Each action runs on the folder the sheet opened for; the sheet stays open, busy, until the
+    // service answered, whatever the answer.
+    auto run = [self, running](QPointer<MindFolderThemePickerSheet> *sheet,
+                   std::function<QCoro::Task<void>(MindLibraryGridModel *)> call) {
+        if (!self || *running)
+            return;
+        *running = true;
+        if (*sheet)
+            (*sheet)->setBusy(true);
+        auto task = [](QPointer<MindLibraryGridModel> grid, QPointer<MindFolderThemePickerSheet> shown,
+                        std::function<QCoro::Task<void>(MindLibraryGridModel *)> call) -> QCoro::Task<void> {
+            if (grid) {
+                // Held in a local: g++ 12 destroys temporaries inside co_await twice.
+                QCoro::Task<void> change = call(grid.data());
+                co_await std::move(change);
+            }
+            if (shown)
+                shown->accept();
+        };
+        detach(task(self->m_grid, *sheet, std::move(call)), QStringLiteral("Mind folder theme"));
     };
-    // Refilled once the signal that changed the grid is over: a tile being clicked may be behind it.
-    connect(m_grid, &MindLibraryGridModel::changed, themes, fill, Qt::QueuedConnection);
-    fill();
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Cancel);
-    layout->addWidget(buttons);
-    connect(buttons, &QDialogButtonBox::rejected, sheet, &QDialog::reject);
-    connect(themes, &QListWidget::itemClicked, sheet, [this, sheet, id = folder.id](QListWidgetItem *item) {
-        detach(m_grid->applyFolderTheme(id, item->data(Qt::UserRole).toString()), QStringLiteral("Mind folder theme"));
-        sheet->accept();
+    auto holder = std::make_shared<QPointer<MindFolderThemePickerSheet>>();
+    const QString id = folder.id;
+    MindFolderThemePickerSheet::Actions actions;
+    actions.onPick = [run, holder, id](QString themeID) {
+        run(holder.get(), [id, themeID](MindLibraryGridModel *grid) { return grid->applyFolderTheme(id, themeID); });
+    };
+    actions.onAuto = [run, holder, id] {
+        run(holder.get(), [id](MindLibraryGridModel *grid) { return grid->autoFolderTheme(id); });
+    };
+    actions.onRegenerate = [run, holder, id] {
+        run(holder.get(), [id](MindLibraryGridModel *grid) { return grid->regenerateFolderTheme(id); });
+    };
+    auto *sheet = new MindFolderThemePickerSheet(
+        folder.name, m_grid->folderThemes(), folder.theme_id, m_window->busy(), std::move(actions), this);
+    *holder = sheet;
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    // Refilled once the signal that changed the grid is over: a tile being pressed may be behind it.
+    connect(
+        m_grid, &MindLibraryGridModel::changed, sheet, [this, sheet] { sheet->setThemes(m_grid->folderThemes()); },
+        Qt::QueuedConnection);
+    connect(m_window, &MindWindowModel::changed, sheet, [this, sheet, running] {
+        if (!*running)
+            sheet->setBusy(m_window->busy());
     });
     detach(m_grid->loadFolderThemes(), QStringLiteral("Mind folder themes"));
     sheet->open();

@@ -45,19 +45,22 @@ public:
     // Opens the move sheet for `notebook`.
     void openMoveSheet(const MindClient::Notebook &notebook);
     void openRenameSheet(const MindClient::Notebook &notebook);
+    // Opens the theme picker of `folder`; its tiles, Auto and Regenerate change the folder's theme.
+    void openThemePicker(const MindClient::NotebookFolder &folder);
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void changeEvent(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void rebuild();
+    void applyColors();
     void rebuildStrip();
     void layoutCards();
     void activate(const QModelIndex &index, const QPoint &pos);
     void confirmDelete(const MindClient::Notebook &notebook);
     void openAnalyze(const MindClient::Notebook &notebook);
-    void openThemePicker(const MindClient::NotebookFolder &folder);
 
     MindWindowModel *m_window;
     MindLibraryGridModel *m_grid;

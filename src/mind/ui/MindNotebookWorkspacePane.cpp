@@ -231,10 +231,7 @@ QWidget *MindNotebookWorkspacePane::buildChrome()
     m_password->setObjectName(QStringLiteral("mind-workspace-password"));
     m_password->setFlat(true);
     m_password->setToolTip(mindText(u"mind.password.button"));
-    connect(m_password, &QPushButton::clicked, this, [this] {
-        if (m_placeholder)
-            m_placeholder(mindText(u"mind.pane.password"));
-    });
+    connect(m_password, &QPushButton::clicked, this, &MindNotebookWorkspacePane::openPasswordSheet);
     details->addWidget(m_password);
     m_access = new QPushButton(mindText(u"mind.pane.access"));
     m_access->setObjectName(QStringLiteral("mind-workspace-access"));
@@ -304,6 +301,32 @@ void MindNotebookWorkspacePane::openAccessList()
     auto *close = new QPushButton(mindText(u"mind.library.close"));
     connect(close, &QPushButton::clicked, sheet, &QDialog::accept);
     layout->addWidget(close, 0, Qt::AlignRight);
+    sheet->open();
+}
+
+void MindNotebookWorkspacePane::openPasswordSheet()
+{
+    if (m_notebook.id.isEmpty())
+        return;
+    // Gives the notebook its first password, or changes or removes it after a verify here.
+    auto *sheet = new QDialog(this);
+    sheet->setObjectName(QStringLiteral("mindPasswordSheet"));
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    sheet->setWindowTitle(mindText(u"mind.pane.password"));
+    auto *layout = new QVBoxLayout(sheet);
+    QPointer<MindWindowModel> model(m_model);
+    const QString id = m_notebook.id;
+    auto lookAgain = [model, id] {
+        if (model)
+            detach(model->checkNotebookLock(id), QStringLiteral("Mind lock check"));
+    };
+    layout->addWidget(new MindNotebookPasswordView(id, m_notebook.title, lookAgain, m_keychain));
+    auto *close = new QPushButton(mindText(u"mind.library.close"));
+    close->setObjectName(QStringLiteral("mindPasswordSheetClose"));
+    connect(close, &QPushButton::clicked, sheet, &QDialog::accept);
+    layout->addWidget(close, 0, Qt::AlignRight);
+    // A password set or removed here changes whether the window shows the notebook locked.
+    connect(sheet, &QDialog::finished, this, lookAgain);
     sheet->open();
 }
 

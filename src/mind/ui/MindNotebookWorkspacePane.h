@@ -56,6 +56,8 @@ public:
     MindNotebookPasswordView *passwordView() const;
     // Opens the notebook's access list in a sheet, as the chrome's Access button does.
     void openAccessList();
+    // The notebook's password sheet: set a first password, or change or remove it.
+    void openPasswordSheet();
 
     MindSourcesColumnPane *sourcesColumn() const { return m_sources; }
     MindChatColumnPane *chatColumn() const { return m_chat; }

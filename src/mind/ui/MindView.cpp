@@ -259,8 +259,12 @@ void MindView::presentAddSources()
     sheet->setFileChooser(m_chooseFiles);
     auto *integrations = new MindIntegrationsSection(*m_model, sheet);
     integrations->setEmbedded(true);
+    if (m_vaultFolderChooser)
+        integrations->setVaultFolderChooser(m_vaultFolderChooser);
     sheet->setIntegrationsSection(integrations);
     sheet->setDrivePane(new MindSourcePickerView(*notebook, integrations->bindings(), sheet));
+    // The panes write the window's busy flag and error line, which the sheet's channels show too.
+    connect(m_model, &MindWindowModel::changed, sheet->model(), &MindAddSourcesSheetModel::changed);
     connect(sheet, &QDialog::finished, sheet, &QObject::deleteLater);
     sheet->open();
 }

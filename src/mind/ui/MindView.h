@@ -54,6 +54,11 @@ public:
     // default is the system's open dialog, several files at once.
     using FileChooser = std::function<void(QWidget *parent, std::function<void(QStringList)> done)>;
     void setFileChooser(FileChooser chooser) { m_chooseFiles = std::move(chooser); }
+    // Asks for the vault folder of the add-sources sheet's export; none: the desktop's chooser.
+    void setVaultFolderChooser(std::function<std::optional<QString>(QWidget *parent)> chooser)
+    {
+        m_vaultFolderChooser = std::move(chooser);
+    }
     // What the library banner's sign-in button does.
     void setSignInHandler(std::function<void()> signIn);
     MindDetailPaneRouter *router() const { return m_router; }
@@ -94,6 +99,7 @@ private:
     QDialog *m_sheet = nullptr;
     QPointer<MindAddSourcesSheet> m_addSources;
     FileChooser m_chooseFiles;
+    std::function<std::optional<QString>(QWidget *parent)> m_vaultFolderChooser;
     bool m_importerOpen = false;
     MindChatColumn *m_chat;
     // The messages the chat shows now, to draw its bubbles again only when the model's list changed.

@@ -73,12 +73,10 @@ public:
     }
 };
 
-QCoro::Task<void> addSource(QStringList *sent, bool refuse, QString notebook, QString text)
+QCoro::Task<ClipboardMindOutcome> saveToMind(QStringList *sent, bool refuse, QString notebook, QString text)
 {
     sent->append(notebook + u':' + text);
-    if (refuse)
-        throw Error(u"MindClient"_qs, 409, u"notebook is full"_qs);
-    co_return;
+    co_return refuse ? ClipboardMindOutcome::NotQueued : ClipboardMindOutcome::Queued;
 }
 
 } // namespace
@@ -313,9 +311,7 @@ private Q_SLOTS:
         bool refuse = true;
         store.setCloudAccess({[] { return true; }, [] { return u"http://127.0.0.1:9"_qs; },
             [](QString) -> QCoro::Task<QString> { co_return QStringLiteral("tok"); },
-            [&](QString, QString, QString notebook, QString text) {
-                return addSource(&sent, refuse, notebook, text);
-            }});
+            [&](QString notebook, QString text) { return saveToMind(&sent, refuse, notebook, text); }});
 
         FakeNotebooks notebooks;
         notebooks.signedIn = false;
@@ -351,7 +347,7 @@ private Q_SLOTS:
         QCOMPARE(sent.first(), u"n1:a text"_qs);
         QTRY_VERIFY(sheet.sendButton()->isEnabled());
         QCOMPARE(finished.size(), 0);
-        QCOMPARE(store.actionError(), std::optional<QString>(u"notebook is full"_qs));
+        QCOMPARE(store.actionError(), std::optional<QString>(t(u"mind.saveToMindNotQueuedBody")));
         refuse = false;
         sheet.sendButton()->click();
         QTRY_COMPARE(finished.size(), 1);

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QPushButton>
 #include <QTest>
 #include <QPushButton>
 #include <QToolButton>
@@ -17,7 +18,9 @@
 #include "foundation/L10n/AppLanguageStore.h"
 #include "mind/MindHost.h"
 #include "mind/library/MindNotebookKeychain.h"
+#include "mind/ui/MindFolderThemePickerSheet.h"
 #include "mind/ui/MindNotebookACLView.h"
+#include "mind/ui/MindObsidianExportView.h"
 #include "mind/ui/MindNotebookPasswordView.h"
 #include "mind/ui/MindDetailPaneRouter.h"
 #include "mind/ui/MindGlobalSearch.h"
@@ -39,6 +42,7 @@
 #include "support/Screenshots.h"
 #include "support/TempHome.h"
 #include "../FakeSecretBackend.h"
+#include "../MindZipFixture.h"
 
 using namespace murmela;
 using namespace murmela::test;
@@ -115,6 +119,7 @@ int main(int argc, char *argv[])
     const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : u"docs/screens"_s;
     QDir().mkpath(folder);
     TempHome home;
+    const QString vault = home.filePath(u"Vault"_s);
     AppLanguageStore::shared().setLanguage(AppLanguage::En, false);
 
     FakeService fake;
@@ -292,6 +297,33 @@ int main(int argc, char *argv[])
             true);
         view.chatColumn()->bubbles().at(1)->sourcesToggle()->click();
         ok &= saveScreenshot(view, folder, u"mind-chat"_s);
+        view.model()->setStreamingContent(QString());
+
+        // The add-sources sheet's vault export after a finished export.
+        fake.addRoute("GET", u"/v1/mind/notebooks/n1/obsidian/export.zip"_s,
+            FakeResponse::raw(200,
+                makeZip({{u"Roadmap 2027.md"_s, "---\nmurmela_id: s1\n---\nSee [[Meeting notes]]."},
+                    {u"Meeting notes.md"_s, "---\nmurmela_id: s2\n---\nSearch moves to June."}}),
+                "application/zip"));
+        QDir().mkpath(vault);
+        view.setVaultFolderChooser([&](QWidget *) { return std::optional<QString>(vault); });
+        view.model()->setShowAddSourcesSheet(true);
+        ok &= QTest::qWaitFor([&] { return view.addSourcesSheet() != nullptr; }, 5000);
+        MindAddSourcesSheet *sheet = view.addSourcesSheet();
+        auto *control = sheet ? sheet->findChild<MindObsidianExportView *>() : nullptr;
+        if (control) {
+            if (auto *open = sheet->findChild<QToolButton *>(u"mind-add-sources-integrations-toggle"_s))
+                open->click();
+            control->button()->click();
+            ok &= QTest::qWaitFor([&] { return control->exportSummary().has_value(); }, 5000);
+            sheet->resize(sheet->width(), 900);
+            ok &= saveScreenshot(*sheet, folder, u"mind-add-sources-vault-export"_s);
+        } else {
+            ok = false;
+        }
+        if (sheet)
+            sheet->reject();
+        QTest::qWait(50);
     }
     // The add-sources sheet on each of its channels, and read-only offline.
     {
@@ -372,6 +404,8 @@ int main(int argc, char *argv[])
         ok &= saveScreenshot(offline, folder, u"mind-add-sources-offline"_s);
     }
     // The password view of a locked notebook and the owner's access list of a shared one.
+    fake.addRoute("GET", u"/v1/mind/notebooks/n8/lock"_s,
+        FakeResponse::json(200, QJsonObject {{u"notebook_id"_s, u"n8"_s}, {u"locked"_s, false}}));
     fake.addRoute("GET", u"/v1/mind/notebooks/n9/lock"_s,
         FakeResponse::json(200, QJsonObject {{u"notebook_id"_s, u"n9"_s}, {u"locked"_s, true}}));
     auto member = [](const QString &id, const QString &name, const QString &email) {
@@ -402,6 +436,13 @@ int main(int argc, char *argv[])
         password.show();
         ok &= QTest::qWaitFor([&] { return password.locked(); }, 5000);
         ok &= saveScreenshot(password, folder, u"mind-password"_s);
+        // The sheet of the chrome's password control on a notebook without a password.
+        MindNotebookPasswordView first(
+            u"n8"_s, u"Team budget"_s, [] {}, &keychain);
+        first.resize(420, 300);
+        first.show();
+        ok &= QTest::qWaitFor([&] { return first.mode() == MindNotebookPasswordView::Mode::Set; }, 5000);
+        ok &= saveScreenshot(first, folder, u"mind-password-set"_s);
         MindNotebookACLView access(u"n1"_s, std::nullopt);
         access.resize(460, 330);
         access.show();
@@ -478,6 +519,26 @@ int main(int argc, char *argv[])
     }
     ok &= takeIntegrationsScreenshots(
         fake, {&cache, &outbox, &list, &packs}, QDir::cleanPath(home.filePath(u"."_s)), folder);
+    {
+        // A folder's theme picker: pictures from the catalogue, a theme without one, the
+        // folder's current theme ringed.
+        auto theme = [&](const QString &id, std::optional<QString> label, std::optional<QString> asset) {
+            MindClient::FolderTheme t;
+            t.id = id;
+            t.label_en = std::move(label);
+            t.asset_url = std::move(asset);
+            return t;
+        };
+        MindFolderThemePickerSheet picker(u"Work"_s,
+            {theme(u"dusk"_s, u"Dusk"_s, covers + u"n1.png"_s), theme(u"ember"_s, u"Ember"_s, covers + u"n3.png"_s),
+                theme(u"paper"_s, std::nullopt, std::nullopt),
+                theme(u"long"_s, u"A theme with a rather long name"_s, std::nullopt),
+                theme(u"sea"_s, u"Sea"_s, std::nullopt)},
+            u"ember"_s, false, {});
+        picker.show();
+        QTest::qWait(800);
+        ok &= saveScreenshot(picker, folder, u"mind-folder-theme-picker"_s);
+    }
     writer.flush();
     MindHost::install(nullptr);
     return ok ? 0 : 1;

@@ -22,7 +22,6 @@
 #include "mind/ui/integrations/MindFolderIngestPieces.h"
 #include "mind/ui/integrations/MindIntegrationsSection.h"
 #include "mind/ui/integrations/MindNotionImportView.h"
-#include "mind/ui/integrations/MindObsidianExportView.h"
 #include "mind/ui/integrations/MindObsidianImportView.h"
 #include "mind/ui/integrations/MindPodcastSubscribeView.h"
 #include "mind/ui/integrations/MindSourcePickerView.h"
@@ -329,39 +328,6 @@ private Q_SLOTS:
         runTask(pane.syncVault());
         QVERIFY(bindings.busy());
         QCOMPARE(m_rig->fake.requests().size(), 0);
-    }
-
-    void vaultExportSaysWhereAndWhatFailed()
-    {
-        // An archive without entries: the export writes only its sync state.
-        const QByteArray emptyZip = QByteArray("PK\x05\x06", 4) + QByteArray(18, '\0');
-        m_rig->fake.addRoute(
-            "GET", u"/v1/mind/notebooks/n1/obsidian/export.zip"_s, FakeResponse::raw(200, emptyZip, "application/zip"));
-        m_rig->fake.addRoute("GET", u"/v1/mind/notebooks/n1/obsidian/export.zip"_s,
-            FakeResponse::json(500, QJsonObject {{u"error"_s, u"export down"_s}}));
-        QTemporaryDir vault;
-        MindIntegrationBindings bindings(countingHooks());
-        MindObsidianExportView pane(u"n1"_s, bindings);
-        pane.setFolderChooser([&](QWidget *, const QString &, const QString &, std::function<void(QString)> done) {
-            done(vault.path());
-        });
-        bindings.setErrorMessage(u"earlier"_s);
-        pane.findChild<QPushButton *>(u"mindObsidianExport"_s)->click();
-        QTRY_VERIFY(pane.exportSummary().has_value());
-        QTRY_VERIFY(!bindings.busy());
-        QVERIFY(pane.exportSummary()->contains(QDir::toNativeSeparators(vault.filePath(u"Murmela Mind"_s))));
-        QCOMPARE(bindings.errorMessage(), std::nullopt);
-        QCOMPARE(m_rig->fake.requests("GET", u"/v1/mind/notebooks/n1/obsidian/export.zip"_s)
-                     .first()
-                     .query.queryItemValue(u"attachments"_s),
-            u"1"_s);
-        runTask(pane.exportToVault(vault.path()));
-        QCOMPARE(bindings.errorMessage(), std::optional(u"export down"_s));
-        QVERIFY(!pane.exportSummary());
-        QCOMPARE(m_completions, 0);
-        m_rig->host.token.reset();
-        runTask(pane.exportToVault(vault.path()));
-        QCOMPARE(bindings.errorMessage(), std::optional(t(u"mind.signInRequired")));
     }
 
     void podcastsListSubscribeAndPoll()

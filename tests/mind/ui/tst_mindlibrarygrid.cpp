@@ -13,6 +13,7 @@
 
 #include "foundation/L10n/AppLanguageStore.h"
 #include "mind/library/MindLibrary.h"
+#include "mind/ui/MindFolderThemePickerSheet.h"
 #include "mind/ui/MindLibraryGridView.h"
 #include "mind/window/MindStoreFile.h"
 #include "mind/window/MindWindowModel.h"
@@ -42,6 +43,23 @@ QStringList labels(QMenu *menu)
             out.append(action->text());
     }
     return out;
+}
+
+QList<MindClient::FolderTheme> twoThemes()
+{
+    MindClient::FolderTheme forest;
+    forest.id = u"forest"_s;
+    forest.label_en = u"Forest"_s;
+    forest.asset_url = u"notaurl"_s;
+    MindClient::FolderTheme plain;
+    plain.id = u"plain"_s;
+    return {forest, plain};
+}
+
+QJsonObject folderJson(const QString &id, const QString &theme)
+{
+    return {{u"id"_s, id}, {u"name"_s, u"Folder "_s + id}, {u"theme_id"_s, theme}, {u"created_at"_s, u"t"_s},
+        {u"updated_at"_s, u"t"_s}};
 }
 
 QAction *action(QMenu *menu, const QString &label)
@@ -229,6 +247,108 @@ private Q_SLOTS:
         view.gridModel()->setTab(MindLibraryTab::Archived);
         QCOMPARE(view.cards()->model()->rowCount(), 2);
         QCOMPARE(view.cards()->model()->index(0, 0).data(Qt::AccessibleTextRole).toString(), u"mind-notebook-card-A"_s);
+    }
+
+    // The picker only reports: Auto, Regenerate and a tile call their actions unless busy, and
+    // Cancel works always, also with an empty catalogue.
+    void themePickerReportsAndHoldsWhileBusy()
+    {
+        QStringList calls;
+        MindFolderThemePickerSheet::Actions actions;
+        actions.onPick = [&](QString id) { calls.append(u"pick "_s + id); };
+        actions.onAuto = [&] { calls.append(u"auto"_s); };
+        actions.onRegenerate = [&] { calls.append(u"regenerate"_s); };
+        actions.onCancel = [&] { calls.append(u"cancel"_s); };
+        MindFolderThemePickerSheet sheet(u"Work"_s, twoThemes(), std::nullopt, false, actions);
+        QCOMPARE(sheet.size(), QSize(440, 440));
+        QCOMPARE(sheet.accessibleName(), u"mind-folder-theme-picker"_s);
+        QCOMPARE(sheet.regenerateButton()->accessibleName(), u"mind-folder-theme-regenerate"_s);
+        QCOMPARE(sheet.autoButton()->text(), t(u"mind.library.folderThemeAuto"));
+        QCOMPARE(sheet.regenerateButton()->text(), t(u"mind.library.folderThemeRegenerate"));
+        QAbstractItemModel *tiles = sheet.tiles()->model();
+        QCOMPARE(tiles->rowCount(), 2);
+        QCOMPARE(tiles->index(0, 0).data().toString(), u"Forest"_s);
+        // Without a label the tile is named by its id.
+        QCOMPARE(tiles->index(1, 0).data().toString(), u"plain"_s);
+        sheet.autoButton()->click();
+        sheet.regenerateButton()->click();
+        sheet.pickTile(u"plain"_s);
+        sheet.pickTile(u"unknown"_s);
+        QCOMPARE(calls, (QStringList {u"auto"_s, u"regenerate"_s, u"pick plain"_s}));
+
+        calls.clear();
+        sheet.setBusy(true);
+        QVERIFY(!sheet.autoButton()->isEnabled());
+        QVERIFY(!sheet.regenerateButton()->isEnabled());
+        QVERIFY(sheet.cancelButton()->isEnabled());
+        QVERIFY(!(tiles->flags(tiles->index(0, 0)) & Qt::ItemIsEnabled));
+        sheet.autoButton()->click();
+        sheet.pickTile(u"forest"_s);
+        QVERIFY(calls.isEmpty());
+        sheet.cancelButton()->click();
+        QCOMPARE(calls, QStringList {u"cancel"_s});
+
+        calls.clear();
+        MindFolderThemePickerSheet empty(u"Empty"_s, {}, u"forest"_s, false, actions);
+        QCOMPARE(empty.tiles()->model()->rowCount(), 0);
+        empty.autoButton()->click();
+        empty.regenerateButton()->click();
+        empty.cancelButton()->click();
+        QCOMPARE(calls, (QStringList {u"auto"_s, u"regenerate"_s, u"cancel"_s}));
+    }
+
+    // Each of the picker's three actions reaches the service for the folder it opened on; the
+    // picker is busy until the answer and then closes, and the folder takes the answered theme.
+    void themePickerActionsReachTheService_data()
+    {
+        QTest::addColumn<QString>("press");
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QString>("path");
+        QTest::newRow("auto") << u"auto"_s << QByteArray("POST") << u"/v1/mind/notebook-folders/F1/theme/auto"_s;
+        QTest::newRow("regenerate") << u"regenerate"_s << QByteArray("POST")
+                                    << u"/v1/mind/notebook-folders/F1/theme/regenerate"_s;
+        QTest::newRow("tile") << u"tile"_s << QByteArray("PATCH") << u"/v1/mind/notebook-folders/F1"_s;
+    }
+
+    void themePickerActionsReachTheService()
+    {
+        QFETCH(QString, press);
+        QFETCH(QByteArray, method);
+        QFETCH(QString, path);
+        m_rig->fake.addRoute("GET", u"/v1/mind/notebook-folders"_s,
+            FakeResponse::json(200, QJsonObject {{u"items"_s, QJsonArray {folderJson(u"F1"_s, u"forest"_s)}}}));
+        m_rig->fake.addRoute("GET", u"/v1/mind/folder-themes"_s,
+            FakeResponse::json(200,
+                QJsonObject {{u"items"_s,
+                    QJsonArray {QJsonObject {{u"id"_s, u"forest"_s}, {u"label_en"_s, u"Forest"_s}},
+                        QJsonObject {{u"id"_s, u"sea"_s}}}}}));
+        m_rig->fake.addRoute(method, path, FakeResponse::json(200, folderJson(u"F1"_s, u"sea"_s)));
+        MindLibraryGridView view(m_window.get(), m_window->mindDetailCallbacks());
+        runTask(view.gridModel()->refresh());
+        QCOMPARE(view.gridModel()->folders().size(), 1);
+        view.openThemePicker(view.gridModel()->folders().first());
+        QPointer<MindFolderThemePickerSheet> sheet = view.findChild<MindFolderThemePickerSheet *>();
+        QVERIFY(sheet);
+        QTRY_COMPARE(sheet->tiles()->model()->rowCount(), 2);
+        m_rig->fake.holdResponses();
+        if (press == u"auto")
+            sheet->autoButton()->click();
+        else if (press == u"regenerate")
+            sheet->regenerateButton()->click();
+        else
+            sheet->pickTile(u"sea"_s);
+        QTRY_COMPARE(m_rig->fake.heldCount(), 1);
+        QVERIFY(!sheet->autoButton()->isEnabled());
+        QVERIFY(!sheet->regenerateButton()->isEnabled());
+        // A second press while the first runs sends nothing.
+        sheet->pickTile(u"forest"_s);
+        m_rig->fake.releaseHeld();
+        QTRY_VERIFY(!sheet || !sheet->isVisible());
+        QCOMPARE(m_rig->fake.count(method, path), 1);
+        if (method == "PATCH")
+            QCOMPARE(m_rig->fake.requests(method, path).first().jsonBody().value(u"theme_id"_s).toString(), u"sea"_s);
+        QCOMPARE(view.gridModel()->folders().first().theme_id, std::optional<QString>(u"sea"_s));
+        QVERIFY(!view.gridModel()->message());
     }
 };
 

@@ -20,6 +20,7 @@
 #include "base/UserDefaults.h"
 #include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/config/AppLanguage.h"
+#include "mind/library/MindNotebookKeychain.h"
 #include "mind/ui/MindChatColumnPane.h"
 #include "mind/ui/MindDetailPaneRouter.h"
 #include "mind/ui/MindGlobalSearch.h"
@@ -37,6 +38,7 @@
 #include "mind/window/MindWindowModel.h"
 #include "support/TestCoro.h"
 #include "support/TestMain.h"
+#include "../FakeSecretBackend.h"
 #include "../MindWindowRig.h"
 
 using namespace murmela;
@@ -265,6 +267,41 @@ private Q_SLOTS:
         QVERIFY(workspace->passwordView());
         QVERIFY(workspace->passwordView()->isVisible());
         QCOMPARE(workspace->passwordView()->property("notebookID").toString(), u"B"_s);
+    }
+
+    // The chrome's password control opens the password sheet, where an open notebook gets its
+    // first password; closing it has the window look at the lock again.
+    void theChromesPasswordControlSetsAPassword()
+    {
+        OpenNotebook open;
+        QVERIFY(open.open({sourceJson(u"s1"_s, u"ready"_s)}));
+        open.rig.fake.addRoute("PUT", u"/v1/mind/notebooks/A/password"_s,
+            FakeResponse::json(200, QJsonObject {{u"notebook_id"_s, u"A"_s}, {u"locked"_s, true}}));
+        FakeSecretBackend secrets;
+        MindNotebookKeychain keychain(&secrets);
+        MindNotebookWorkspacePane *workspace = open.workspace();
+        workspace->setKeychain(&keychain);
+        const int looks = open.rig.fake.count("GET", u"/v1/mind/notebooks/A/lock"_s);
+        workspace->findChild<QPushButton *>(u"mind-workspace-password"_s)->click();
+        QPointer<QDialog> sheet = workspace->findChild<QDialog *>(u"mindPasswordSheet"_s);
+        QVERIFY(sheet);
+        QVERIFY(open.view->placeholderSheet().isEmpty());
+        auto *newField = sheet->findChild<QLineEdit *>(u"mindPasswordNewField"_s);
+        QTRY_VERIFY(newField->isVisible());
+        newField->setText(u"correct horse"_s);
+        sheet->findChild<QLineEdit *>(u"mindPasswordConfirmField"_s)->setText(u"correct horse"_s);
+        sheet->findChild<QPushButton *>(u"mindPasswordSave"_s)->click();
+        QTRY_COMPARE(open.rig.fake.count("PUT", u"/v1/mind/notebooks/A/password"_s), 1);
+        QCOMPARE(open.rig.fake.requests("PUT", u"/v1/mind/notebooks/A/password"_s)
+                     .first()
+                     .jsonBody()
+                     .value(u"password"_s)
+                     .toString(),
+            u"correct horse"_s);
+        QTRY_VERIFY(newField->text().isEmpty());
+        sheet->findChild<QPushButton *>(u"mindPasswordSheetClose"_s)->click();
+        QTRY_VERIFY(!sheet);
+        QTRY_VERIFY(open.rig.fake.count("GET", u"/v1/mind/notebooks/A/lock"_s) > looks);
     }
 
     void theChromesAccessButtonOpensTheAccessList()

@@ -68,10 +68,10 @@ class RefusingRouting final : public MindRouting
 {
 public:
     QCoro::Task<void> maybeOffer(NoteItem, QList<NoteTag>, QString, QString) override { co_return; }
-    QCoro::Task<void> apply(QString, QString, QString, QString) override
+    QCoro::Task<QString> apply(QString, QString, QString, QString) override
     {
         throw Error(QStringLiteral("Mind"), 503, QStringLiteral("The knowledge base is busy. Try again in a minute."));
-        co_return;
+        co_return QString();
     }
 };
 

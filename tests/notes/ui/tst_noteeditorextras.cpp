@@ -36,7 +36,7 @@ public:
             {QStringLiteral("nb-1"), QStringLiteral("Research"), note.id, 0.5, QStringLiteral("ai"), false, false});
         co_return;
     }
-    QCoro::Task<void> apply(QString, QString, QString, QString) override { co_return; }
+    QCoro::Task<QString> apply(QString, QString, QString, QString) override { co_return QString(); }
     QStringList offers;
 };
 

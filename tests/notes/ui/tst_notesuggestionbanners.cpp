@@ -34,14 +34,15 @@ class ScriptedRouting final : public MindRouting
 {
 public:
     QCoro::Task<void> maybeOffer(NoteItem, QList<NoteTag>, QString, QString) override { co_return; }
-    QCoro::Task<void> apply(QString noteID, QString notebookID, QString, QString token) override
+    QCoro::Task<QString> apply(QString noteID, QString notebookID, QString, QString token) override
     {
         sent.append({noteID, notebookID, token});
         if (refuses)
             throw Error(QStringLiteral("Mind"), 503, QStringLiteral("The service is busy."));
-        co_return;
+        co_return done;
     }
     bool refuses = false;
+    QString done;
     QList<QStringList> sent;
 };
 
@@ -274,6 +275,32 @@ private Q_SLOTS:
         QTRY_VERIFY(!banner.suggestion());
         QCOMPARE(routing.sent.size(), 2);
         QVERIFY(!MindRoutingPending::shared().peek(noteID));
+        QVERIFY(!banner.isVisible());
+    }
+
+    // A note the routing took stays told: the proposal goes and the banner keeps the routing's
+    // word (saved, or waiting to be sent) until another note's proposal replaces it.
+    void routingSaysWhatBecameOfTheNote()
+    {
+        signIn(true);
+        const QString noteID = QStringLiteral("n-queued");
+        MindRoutingPending::shared().store(noteID, route(noteID));
+        ScriptedRouting routing;
+        routing.done = QStringLiteral("Queued for Mind");
+        MindRoutingBanner::Host host;
+        host.noteID = noteID;
+        host.routing = &routing;
+        MindRoutingBanner banner(host);
+        banner.show();
+        runTask(banner.apply());
+        QVERIFY(!banner.suggestion());
+        QVERIFY(!MindRoutingPending::shared().peek(noteID));
+        QVERIFY(banner.isVisible());
+        auto *done = banner.findChild<QLabel *>(QStringLiteral("notes.mindRoute.done"));
+        QVERIFY(done && done->isVisible());
+        QCOMPARE(done->text(), QStringLiteral("Queued for Mind"));
+        QVERIFY(!banner.findChild<QWidget *>(QStringLiteral("notes.mindRoute.card"))->isVisible());
+        banner.reloadPending();
         QVERIFY(!banner.isVisible());
     }
 

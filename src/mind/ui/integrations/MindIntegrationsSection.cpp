@@ -6,9 +6,9 @@
 
 #include "foundation/L10n/AppLanguageStore.h"
 #include "mind/ui/MindNotebookACLView.h"
+#include "mind/ui/MindObsidianExportView.h"
 #include "mind/ui/integrations/MindAppleNotesImportView.h"
 #include "mind/ui/integrations/MindNotionImportView.h"
-#include "mind/ui/integrations/MindObsidianExportView.h"
 #include "mind/ui/integrations/MindObsidianImportView.h"
 #include "mind/ui/integrations/MindPodcastSubscribeView.h"
 #include "mind/ui/integrations/MindSourcePickerView.h"
@@ -129,6 +129,13 @@ MindNotebookACLView *MindIntegrationsSection::accessPane() const
     return m_access;
 }
 
+void MindIntegrationsSection::setVaultFolderChooser(std::function<std::optional<QString>(QWidget *parent)> chooser)
+{
+    m_vaultChooser = std::move(chooser);
+    if (m_export && m_vaultChooser)
+        m_export->setFolderChooser(m_vaultChooser);
+}
+
 void MindIntegrationsSection::setEmbedded(bool embedded)
 {
     m_embedded = embedded;
@@ -151,7 +158,13 @@ void MindIntegrationsSection::rebuild()
         m_folder = new MindSourcePickerView(*m_notebookID, m_bindings);
         m_notion = new MindNotionImportView(*m_notebookID, m_bindings);
         m_vault = new MindObsidianImportView(*m_notebookID, title, m_bindings);
-        m_export = new MindObsidianExportView(*m_notebookID, m_bindings);
+        m_export = new MindObsidianExportView(*m_notebookID);
+        if (m_vaultChooser)
+            m_export->setFolderChooser(m_vaultChooser);
+        // The export keeps its own state; the sheet's flag and error line show it like the others.
+        connect(m_export, &MindObsidianExportView::busyChanged, this, [this](bool busy) { m_bindings.setBusy(busy); });
+        connect(m_export, &MindObsidianExportView::errorMessageChanged, this,
+            [this](const std::optional<QString> &message) { m_bindings.setErrorMessage(message); });
         m_notes = new MindAppleNotesImportView(*m_notebookID, m_bindings);
         m_podcasts = new MindPodcastSubscribeView(*m_notebookID, m_bindings);
         m_access = new MindNotebookACLView(*m_notebookID, role);

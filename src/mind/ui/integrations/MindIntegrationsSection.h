@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 
 #include <QPointer>
@@ -40,6 +41,8 @@ public:
     // Inside the add-sources sheet, whose own group and error line stand for the section's header
     // and error line: both are left out and the panes always shown.
     void setEmbedded(bool embedded);
+    // Asks for the vault folder of the export; none: the desktop's chooser.
+    void setVaultFolderChooser(std::function<std::optional<QString>(QWidget *parent)> chooser);
     // The notebook the panes were made for; none while no notebook is open.
     std::optional<QString> notebookID() const { return m_notebookID; }
 
@@ -59,6 +62,7 @@ private:
     MindIntegrationBindings m_bindings;
     std::optional<QString> m_notebookID;
     bool m_embedded = false;
+    std::function<std::optional<QString>(QWidget *parent)> m_vaultChooser;
     QToolButton *m_header;
     QWidget *m_content;
     QLabel *m_error;

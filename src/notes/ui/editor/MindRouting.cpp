@@ -43,14 +43,14 @@ QCoro::Task<void> MindRoutingUnavailable::maybeOffer(NoteItem note, QList<NoteTa
     co_return;
 }
 
-QCoro::Task<void> MindRoutingUnavailable::apply(QString noteID, QString notebookID, QString baseURL, QString token)
+QCoro::Task<QString> MindRoutingUnavailable::apply(QString noteID, QString notebookID, QString baseURL, QString token)
 {
     Q_UNUSED(noteID)
     Q_UNUSED(notebookID)
     Q_UNUSED(baseURL)
     Q_UNUSED(token)
     throw Error(QLatin1String(kDomain), int(Code::unavailable), notesUiText(u"notes.mindRouteUnavailable"));
-    co_return;
+    co_return QString();
 }
 
 } // namespace murmela

@@ -21,8 +21,9 @@ public:
 
     // Asks for a proposal for the note; returns once it is in the pending table or none came.
     virtual QCoro::Task<void> maybeOffer(NoteItem note, QList<NoteTag> tags, QString baseURL, QString token) = 0;
-    // Sends the note into the notebook; returns once the service took it, throws otherwise.
-    virtual QCoro::Task<void> apply(QString noteID, QString notebookID, QString baseURL, QString token) = 0;
+    // Sends the note into the notebook; returns once it was taken (saved, or kept to be sent
+    // later) with what to tell the user about it, empty for nothing; throws otherwise.
+    virtual QCoro::Task<QString> apply(QString noteID, QString notebookID, QString baseURL, QString token) = 0;
 
     // The routing in use: the stand-in until the application installs the knowledge base's.
     static MindRouting &shared();
@@ -40,7 +41,7 @@ public:
     enum class Code { unavailable = 1 };
 
     QCoro::Task<void> maybeOffer(NoteItem note, QList<NoteTag> tags, QString baseURL, QString token) override;
-    QCoro::Task<void> apply(QString noteID, QString notebookID, QString baseURL, QString token) override;
+    QCoro::Task<QString> apply(QString noteID, QString notebookID, QString baseURL, QString token) override;
 };
 
 } // namespace murmela

@@ -57,6 +57,12 @@ MindRoutingBanner::MindRoutingBanner(Host host, QWidget *parent)
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(card);
+    m_card = card;
+    // What became of a sent note (saved, or waiting to be sent), once the proposal is gone.
+    m_done = caption(QString(), this);
+    m_done->setObjectName(QStringLiteral("notes.mindRoute.done"));
+    m_done->setWordWrap(true);
+    outer->addWidget(m_done);
     auto *layout = new QVBoxLayout(card);
     layout->setContentsMargins(12, 12, 12, 12);
     layout->setSpacing(10);
@@ -176,6 +182,7 @@ void MindRoutingBanner::reloadPending()
 {
     m_suggestion = MindRoutingPending::shared().peek(m_host.noteID);
     m_error.reset();
+    m_doneText.clear();
     refresh();
 }
 
@@ -191,9 +198,10 @@ QCoro::Task<void> MindRoutingBanner::apply()
     MindRouting &routing = m_host.routing ? *m_host.routing : MindRouting::shared();
     QPointer<MindRoutingBanner> self(this);
     std::optional<QString> failure;
+    QString done;
     try {
-        QCoro::Task<void> request = routing.apply(s.noteID, s.notebookID, baseURL, *token);
-        co_await std::move(request);
+        QCoro::Task<QString> request = routing.apply(s.noteID, s.notebookID, baseURL, *token);
+        done = co_await std::move(request);
     } catch (const std::exception &error) {
         failure = describe(error);
     }
@@ -208,6 +216,7 @@ QCoro::Task<void> MindRoutingBanner::apply()
     MindRoutingPending::shared().remove(s.noteID);
     m_suggestion.reset();
     m_error.reset();
+    m_doneText = done;
     refresh();
 }
 
@@ -217,6 +226,7 @@ void MindRoutingBanner::dismiss()
         MindRoutingPending::shared().remove(m_suggestion->noteID);
     m_suggestion.reset();
     m_error.reset();
+    m_doneText.clear();
     refresh();
 }
 
@@ -235,7 +245,10 @@ void MindRoutingBanner::refreshPreview()
 
 void MindRoutingBanner::refresh()
 {
-    setVisible(m_suggestion.has_value());
+    setVisible(m_suggestion.has_value() || !m_doneText.isEmpty());
+    m_card->setVisible(m_suggestion.has_value());
+    m_done->setText(m_doneText);
+    m_done->setVisible(!m_suggestion && !m_doneText.isEmpty());
     if (!m_suggestion)
         return;
     const Suggestion &s = *m_suggestion;

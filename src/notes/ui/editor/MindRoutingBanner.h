@@ -48,6 +48,8 @@ public:
     void refreshPreview();
     const std::optional<Suggestion> &suggestion() const { return m_suggestion; }
     const std::optional<QString> &applyError() const { return m_error; }
+    // What the routing said of the last note it took; empty while a proposal shows.
+    const QString &doneText() const { return m_doneText; }
 
     // Sends the note into the proposed notebook; closes only when the routing took it.
     QCoro::Task<void> apply();
@@ -67,6 +69,7 @@ private:
     Host m_host;
     std::optional<Suggestion> m_suggestion;
     std::optional<QString> m_error;
+    QString m_doneText;
 
     QLabel *m_title = nullptr;
     QLabel *m_selfLife = nullptr;
@@ -78,6 +81,8 @@ private:
     QLabel *m_alreadyIngested = nullptr;
     NotesRetryRow *m_errorRow = nullptr;
     QPushButton *m_apply = nullptr;
+    QWidget *m_card = nullptr;
+    QLabel *m_done = nullptr;
 };
 
 } // namespace murmela
