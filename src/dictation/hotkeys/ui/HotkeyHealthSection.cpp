@@ -117,6 +117,9 @@ void HotkeyHealthSection::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     m_timer->start();
+    // Opened, the screen says what the microphone answers now, as the permission check does,
+    // not only what the last dictation found.
+    m_store.refreshPermissionsAskingMicrophone();
     tick();
 }
 
