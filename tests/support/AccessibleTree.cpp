@@ -76,6 +76,14 @@ QString AccessibleTree::text(const Element &element)
         : QString();
 }
 
+bool AccessibleTree::press(const Element &element)
+{
+    const QDBusMessage reply
+        = call(element.service, element.path, QStringLiteral("org.a11y.atspi.Action"), QStringLiteral("DoAction"), {0});
+    return reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()
+        && reply.arguments().first().toBool();
+}
+
 QDBusMessage AccessibleTree::call(const QString &service, const QString &path, const QString &interface,
     const QString &method, const QVariantList &arguments)
 {

@@ -42,6 +42,8 @@ public:
     std::optional<Element> find(qint64 pid, const std::function<bool(const Element &)> &matches);
     // The text of one element, read afresh with a single call.
     QString text(const Element &element);
+    // Does the element's first action (a button's press), as a screen reader or a switch does.
+    bool press(const Element &element);
 
 private:
     QDBusMessage call(const QString &service, const QString &path, const QString &interface, const QString &method,

@@ -8,6 +8,7 @@
 
 #include "foundation/appearance/AppearanceStore.h"
 #include "foundation/ui/ApplicationTheme.h"
+#include "foundation/ui/TextContrast.h"
 #include "support/FakeSystemAppearance.h"
 
 namespace murmela::test {
@@ -25,8 +26,9 @@ inline QString &screenshotSuffix()
 class ScreenshotScheme final
 {
 public:
-    ScreenshotScheme()
-        : m_desktop(qgetenv("MURMELA_COLOR_SCHEME") == "dark")
+    // `dark`: the scheme a test asks for in place of the environment's.
+    explicit ScreenshotScheme(std::optional<bool> dark = std::nullopt)
+        : m_desktop(dark.value_or(qgetenv("MURMELA_COLOR_SCHEME") == "dark"))
     {
         AppearanceStore::shared().setSystemAppearance(&m_desktop);
         // The windows take the chosen theme: the system one follows this desktop.
@@ -42,6 +44,8 @@ public:
     Q_DISABLE_COPY_MOVE(ScreenshotScheme)
 
     bool isDark() const { return m_desktop.prefersDark(); }
+    // The desktop turns to the other scheme, as its switch does while the windows are open.
+    void setDark(bool dark) { m_desktop.setDark(dark); }
 
 private:
     FakeSystemAppearance m_desktop;
@@ -54,6 +58,18 @@ inline QString screenshotPath(const QString &folder, const QString &name)
     return QDir(folder).filePath(name + screenshotSuffix() + QStringLiteral(".png"));
 }
 
+// Whether every text `widget` shows reads at 4.5:1 at least over its background; each one that
+// does not is named on the standard error ("LOW CONTRAST"). Such a text fails the screenshot
+// with MURMELA_CONTRAST=strict; otherwise it is reported only, while older screens still have them.
+inline bool textsReadWell(const QWidget &widget, const QString &name)
+{
+    const QList<TextContrast::Finding> low = TextContrast::below(widget);
+    for (const TextContrast::Finding &finding : low)
+        qWarning("LOW CONTRAST %s%s: %s", qPrintable(name), qPrintable(screenshotSuffix()),
+            qPrintable(TextContrast::describe(finding)));
+    return low.isEmpty() || qgetenv("MURMELA_CONTRAST") != "strict";
+}
+
 // Shows the widget, lets it lay out, and saves what it draws as <folder>/<name><suffix>.png.
 inline bool saveScreenshot(QWidget &widget, const QString &folder, const QString &name)
 {
@@ -64,7 +80,7 @@ inline bool saveScreenshot(QWidget &widget, const QString &folder, const QString
     const QString path = screenshotPath(folder, name);
     const bool saved = widget.grab().save(path);
     qInfo("%s %dx%d %s", qPrintable(path), widget.width(), widget.height(), saved ? "saved" : "FAILED");
-    return saved;
+    return textsReadWell(widget, name) && saved;
 }
 
 } // namespace murmela::test

@@ -52,6 +52,9 @@ CoordinatorDictation::CoordinatorDictation(ConfigStore &configStore, AuthStore &
     // The health screen reads the grants the dashboard and the permission check read, not its defaults.
     HotkeyHealthStore::shared().setPermissionProbes(
         [] { return PermissionsStore::isAccessibilityTrusted(); }, [] { return MicrophonePermission::isAuthorized(); });
+    HotkeyHealthStore::shared().setMicrophoneAsk([](std::function<void()> answered) {
+        MicrophonePermission::ensureAccess([answered = std::move(answered)](bool) { answered(); });
+    });
 
     RecordingSessionSteps::Options options;
     DictationTargetTracker *targets = m_targets.get();
@@ -89,6 +92,7 @@ CoordinatorDictation::~CoordinatorDictation()
     m_runtimeGuard.reset();
     m_coordinator.reset();
     PermissionsStore::setAccessibilityTrustedCheck({});
+    HotkeyHealthStore::shared().setMicrophoneAsk({});
     AudioFeedback::shared().setOutputs(nullptr, nullptr);
 }
 

@@ -134,7 +134,7 @@ QLabel *label(const QString &text, int style = Plain, std::optional<QColor> colo
     if (color)
         palette.setColor(QPalette::WindowText, readableOn(palette, *color));
     else if (style & Secondary)
-        palette.setColor(QPalette::WindowText, secondaryColor(palette));
+        palette.setColor(QPalette::WindowText, readableOn(palette, secondaryColor(palette)));
     result->setPalette(palette);
     return result;
 }

@@ -14,6 +14,7 @@
 #include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/config/DictationLanguagePreferences.h"
 #include "foundation/navigation/ClipboardLibraryState.h"
+#include "foundation/ui/ScreenStyle.h"
 
 namespace murmela {
 
@@ -155,7 +156,7 @@ ClipboardDetailPanel::ClipboardDetailPanel(Actions actions, QWidget *parent)
     m_copy = button(barHost, m_actions.onCopy);
     m_pin = button(barHost, m_actions.onPin);
     m_delete = button(barHost, m_actions.onDelete);
-    m_delete->setStyleSheet(QStringLiteral("QPushButton { color: #d70015; }"));
+    ScreenStyle::applyTone(m_delete, ScreenStyle::Tone::Danger);
     for (QPushButton *action : {m_insert, m_translate, m_saveToNote, m_sendToMind, m_copy, m_pin, m_delete})
         bar->addWidget(action);
     layout->addWidget(barHost);

@@ -17,6 +17,7 @@
 #include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/ui/HelpArticleButton.h"
 #include "notes/records/NotesDayGrouper.h"
+#include "foundation/ui/ScreenStyle.h"
 
 namespace murmela {
 
@@ -84,7 +85,7 @@ QWidget *ClipboardLibraryView::buildToolbar()
     layout->addWidget(m_sort);
 
     m_deleteSelected = new QPushButton(bar);
-    m_deleteSelected->setStyleSheet(QStringLiteral("QPushButton { color: #d70015; }"));
+    ScreenStyle::applyTone(m_deleteSelected, ScreenStyle::Tone::Danger);
     connect(m_deleteSelected, &QPushButton::clicked, this, &ClipboardLibraryView::deleteSelected);
     layout->addWidget(m_deleteSelected);
 

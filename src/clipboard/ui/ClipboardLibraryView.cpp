@@ -24,6 +24,7 @@
 #include "clipboard/ui/ClipboardTranslateSheet.h"
 #include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/navigation/ClipboardDraftController.h"
+#include "foundation/ui/ScreenStyle.h"
 
 namespace murmela {
 
@@ -284,7 +285,8 @@ QWidget *ClipboardLibraryView::buildDetail()
     m_message = new QLabel(m_detailPage);
     m_message->setStyleSheet(QStringLiteral("QLabel { color: #248a3d; padding: 0 16px; }"));
     m_error = new QLabel(m_detailPage);
-    m_error->setStyleSheet(QStringLiteral("QLabel { color: #d70015; padding: 0 16px; }"));
+    m_error->setContentsMargins(16, 0, 16, 0);
+    ScreenStyle::applyTone(m_error, ScreenStyle::Tone::Danger);
     m_error->setWordWrap(true);
     layout->addWidget(m_message);
     layout->addWidget(m_error);

@@ -14,6 +14,7 @@
 #include "clipboard/ClipboardStore.h"
 #include "clipboard/ui/ClipboardTexts.h"
 #include "foundation/L10n/AppLanguageStore.h"
+#include "foundation/ui/ScreenStyle.h"
 
 namespace murmela {
 
@@ -158,14 +159,14 @@ void ClipboardNotebookPickerSheet::refresh()
         break;
     case State::Empty:
         m_content->setCurrentIndex(kMessagePage);
-        m_messageLabel->setStyleSheet({});
         m_messageLabel->setForegroundRole(QPalette::PlaceholderText);
         m_messageLabel->setText(t(u"mind.selectNotebook"));
         break;
     case State::Failed:
     case State::Unavailable:
         m_content->setCurrentIndex(kMessagePage);
-        m_messageLabel->setStyleSheet(QStringLiteral("QLabel { color: #d70015; }"));
+        m_messageLabel->setForegroundRole(QPalette::WindowText);
+        ScreenStyle::applyTone(m_messageLabel, ScreenStyle::Tone::Danger);
         m_messageLabel->setText(m_message);
         break;
     }

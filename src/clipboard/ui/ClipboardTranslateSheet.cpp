@@ -15,6 +15,7 @@
 #include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/config/DictationLanguagePreferences.h"
 #include "platform/Pasteboard.h"
+#include "foundation/ui/ScreenStyle.h"
 
 namespace murmela {
 
@@ -63,7 +64,7 @@ ClipboardTranslateSheet::ClipboardTranslateSheet(ClipboardEntry entry, Clipboard
     connect(m_translate, &QPushButton::clicked, this, &ClipboardTranslateSheet::startTranslation);
     m_error = new QLabel(idle);
     m_error->setWordWrap(true);
-    m_error->setStyleSheet(QStringLiteral("QLabel { color: #d70015; }"));
+    ScreenStyle::applyTone(m_error, ScreenStyle::Tone::Danger);
     idleLayout->addWidget(m_translate, 0, Qt::AlignLeft);
     idleLayout->addWidget(m_error);
     idleLayout->addStretch(1);

@@ -1,5 +1,7 @@
 #include "dictation/hotkeys/HotkeyHealthStore.h"
 
+#include <QPointer>
+
 namespace murmela {
 
 namespace {
@@ -124,6 +126,26 @@ void HotkeyHealthStore::refreshPermissions()
 {
     setAccessibilityTrusted(m_accessibilityProbe());
     setMicAuthorized(m_microphoneProbe());
+}
+
+void HotkeyHealthStore::setMicrophoneAsk(Ask ask)
+{
+    m_microphoneAsk = std::move(ask);
+}
+
+void HotkeyHealthStore::refreshPermissionsAskingMicrophone()
+{
+    refreshPermissions();
+    if (m_micAuthorized || !m_microphoneAsk || m_askingMicrophone)
+        return;
+    m_askingMicrophone = true;
+    QPointer<HotkeyHealthStore> self(this);
+    m_microphoneAsk([self] {
+        if (!self)
+            return;
+        self->m_askingMicrophone = false;
+        self->refreshPermissions();
+    });
 }
 
 void HotkeyHealthStore::refreshCapture(const QString &bindingDisplayName, bool eventTapActive, bool globalCaptureActive)

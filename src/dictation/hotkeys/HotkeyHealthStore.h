@@ -27,6 +27,8 @@ class HotkeyHealthStore final : public QObject
 
 public:
     using Probe = std::function<bool()>;
+    // Asks the system for a reading afresh and calls its argument on the main thread once it answered.
+    using Ask = std::function<void(std::function<void()> answered)>;
 
     /// The process-wide store, created on first use.
     static HotkeyHealthStore &shared();
@@ -40,6 +42,9 @@ public:
     /// accessibility reads true until the accessibility service installs its check; the
     /// microphone reads false until the audio subsystem installs its own.
     void setPermissionProbes(Probe accessibility, Probe microphone);
+    /// How a microphone reading that says missing is asked afresh (the audio subsystem opens the
+    /// input, as the permission check does); none: it is not.
+    void setMicrophoneAsk(Ask ask);
 
     QString bindingDisplayName() const { return m_bindingDisplayName; }
     bool accessibilityTrusted() const { return m_accessibilityTrusted; }
@@ -79,6 +84,9 @@ public:
 
     /// Re-reads both permissions.
     void refreshPermissions();
+    /// Re-reads both permissions and, when the microphone reads missing, asks for it afresh and
+    /// re-reads on the answer; an ask still running is not repeated.
+    void refreshPermissionsAskingMicrophone();
     /// Stores the three capture values, then re-reads both permissions.
     void refreshCapture(const QString &bindingDisplayName, bool eventTapActive, bool globalCaptureActive);
 
@@ -115,6 +123,8 @@ private:
     bool m_cancelKeyUnbound = false;
     Probe m_accessibilityProbe;
     Probe m_microphoneProbe;
+    Ask m_microphoneAsk;
+    bool m_askingMicrophone = false;
 };
 
 } // namespace murmela

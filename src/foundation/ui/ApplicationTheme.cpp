@@ -10,6 +10,7 @@
 
 #include "foundation/appearance/AppearancePalette.h"
 #include "foundation/appearance/AppearanceStore.h"
+#include "foundation/appearance/MindColorContrast.h"
 
 namespace murmela {
 
@@ -140,7 +141,9 @@ QPalette ApplicationTheme::palette(
     result.setColor(QPalette::Button, button);
     result.setColor(QPalette::ButtonText, text);
     result.setColor(QPalette::BrightText, dark ? QColor(Qt::white) : QColor(Qt::black));
-    result.setColor(QPalette::PlaceholderText, chrome.mutedText);
+    // Muted texts stand on the window, fields and buttons alike: as dark or light as 4.5:1 needs there.
+    result.setColor(
+        QPalette::PlaceholderText, MindColorContrast::readable({window, base, button}, chrome.mutedText, 4.5));
     result.setColor(QPalette::ToolTipBase, dark ? chrome.cardFill : base);
     result.setColor(QPalette::ToolTipText, text);
     result.setColor(QPalette::Highlight, accent);

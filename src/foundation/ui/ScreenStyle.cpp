@@ -1,11 +1,13 @@
 #include "foundation/ui/ScreenStyle.h"
 
+#include <QAbstractButton>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPalette>
 
 #include "foundation/appearance/MindColorContrast.h"
+#include "foundation/ui/TextContrast.h"
 
 namespace murmela::ScreenStyle {
 
@@ -61,51 +63,61 @@ QColor toneOf(const QColor &text, Tone tone)
         return QColor(0xd7, 0x30, 0x27);
     case Tone::Warning:
         return QColor(0xe0, 0x7b, 0x00);
+    case Tone::Success:
+        return QColor(52, 199, 89);
     }
     return text;
 }
 
-// A toned label sets its own text colour, so it no longer inherits the window's: it takes the
-// colour again from the widget it sits in whenever it is shown, moved or the palettes change
-// (a label made before it was put into a dark window would otherwise stay dark on dark).
+// A toned label or button sets its own text colour, so it no longer inherits the window's: it
+// takes the colour again from the widget it sits in whenever it is shown, moved or the palettes
+// change (a label made before it was put into a dark window would otherwise stay dark on dark).
 class ToneFollower final : public QObject
 {
 public:
-    ToneFollower(QLabel *label, Tone tone)
-        : QObject(label)
-        , m_label(label)
+    ToneFollower(QWidget *widget, Tone tone)
+        : QObject(widget)
+        , m_widget(widget)
         , m_tone(tone)
+        , m_button(qobject_cast<QAbstractButton *>(widget) != nullptr)
     {
-        label->installEventFilter(this);
+        widget->installEventFilter(this);
     }
 
     void setTone(Tone tone)
     {
         m_tone = tone;
-        m_lastApplied = QColor();
+        m_applied.clear();
         apply();
     }
 
     void apply()
     {
-        const QColor current = m_label->palette().color(QPalette::WindowText);
-        // A colour of the caller's own, set over the tone, stays.
-        if (m_lastApplied.isValid() && current != m_lastApplied)
+        const QPalette::ColorRole role = m_button ? QPalette::ButtonText : QPalette::WindowText;
+        const QColor current = m_widget->palette().color(role);
+        // A colour of the caller's own, set over the tone, stays. A style sheet over the text may
+        // put back one this follower applied earlier: that one is still the tone's.
+        if (!m_applied.isEmpty() && !m_applied.contains(current))
             return;
-        const QWidget *host = m_label->parentWidget();
+        const QWidget *host = m_widget->parentWidget();
         const QPalette inherited = host ? host->palette() : QGuiApplication::palette();
-        // Every tone reads at 4.5:1 at least over the window it stands on, in either scheme.
-        const QColor text = inherited.color(QPalette::WindowText);
-        const QColor color = m_tone == Tone::Primary
-            ? text
-            : MindColorContrast::readable({inherited.color(QPalette::Window)}, toneOf(text, m_tone), 4.5);
-        m_lastApplied = color;
-        if (current == color && m_label->palette().isBrushSet(QPalette::Active, QPalette::WindowText))
+        // Every tone reads at 4.5:1 at least over what it stands on, in either scheme: a label
+        // over the window, a button's text over its face and, flat, over the window.
+        const QColor text = inherited.color(role);
+        // The window, and what the text is drawn on where that is another colour (a banner, a card).
+        QList<QColor> grounds {inherited.color(QPalette::Window), TextContrast::groundOf(*m_widget)};
+        if (m_button)
+            grounds.append(inherited.color(QPalette::Button));
+        const QColor color
+            = m_tone == Tone::Primary ? text : MindColorContrast::readable(grounds, toneOf(text, m_tone), 4.5);
+        if (!m_applied.contains(color))
+            m_applied.append(color);
+        if (current == color && m_widget->palette().isBrushSet(QPalette::Active, role))
             return;
         m_applying = true;
-        QPalette palette = m_label->palette();
-        palette.setColor(QPalette::WindowText, color);
-        m_label->setPalette(palette);
+        QPalette palette = m_widget->palette();
+        palette.setColor(role, color);
+        m_widget->setPalette(palette);
         m_applying = false;
     }
 
@@ -129,11 +141,21 @@ protected:
     }
 
 private:
-    QLabel *m_label;
+    QWidget *m_widget;
     Tone m_tone;
-    QColor m_lastApplied;
+    bool m_button;
+    QList<QColor> m_applied; // every colour this follower set, in either scheme
     bool m_applying = false;
 };
+
+void follow(QWidget *widget, Tone tone)
+{
+    if (auto *follower = widget->findChild<ToneFollower *>(QString(), Qt::FindDirectChildrenOnly)) {
+        follower->setTone(tone);
+        return;
+    }
+    (new ToneFollower(widget, tone))->apply();
+}
 
 } // namespace
 
@@ -144,11 +166,12 @@ QColor toneColor(const QWidget *widget, Tone tone)
 
 void applyTone(QLabel *label, Tone tone)
 {
-    if (auto *follower = label->findChild<ToneFollower *>(QString(), Qt::FindDirectChildrenOnly)) {
-        follower->setTone(tone);
-        return;
-    }
-    (new ToneFollower(label, tone))->apply();
+    follow(label, tone);
+}
+
+void applyTone(QAbstractButton *button, Tone tone)
+{
+    follow(button, tone);
 }
 
 QLabel *label(QWidget *parent, TextRole role, Tone tone, bool bold)

@@ -2,6 +2,7 @@
 
 #include <QColor>
 
+class QAbstractButton;
 class QLabel;
 class QWidget;
 
@@ -9,12 +10,14 @@ class QWidget;
 namespace murmela::ScreenStyle {
 
 enum class TextRole { Title2, Title3, Headline, Body, Caption, Caption2 };
-enum class Tone { Primary, Secondary, Tertiary, Danger, Warning };
+enum class Tone { Primary, Secondary, Tertiary, Danger, Warning, Success };
 
 // Sets the label's font size and weight for `role` relative to the application font.
 void applyText(QLabel *label, TextRole role, bool bold = false, bool medium = false);
 // Colours the label's text for `tone`.
 void applyTone(QLabel *label, Tone tone);
+// Colours the button's text for `tone`, readable on its face and, flat, on the window.
+void applyTone(QAbstractButton *button, Tone tone);
 // A label with both applied, showing its text as plain text.
 QLabel *label(QWidget *parent, TextRole role, Tone tone = Tone::Primary, bool bold = false);
 

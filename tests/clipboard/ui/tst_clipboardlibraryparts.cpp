@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QSpacerItem>
+#include <QVBoxLayout>
 
 #include "../ClipboardTestSupport.h"
 #include "base/Error.h"
@@ -17,8 +18,11 @@
 #include "clipboard/ui/ClipboardTranslateSheet.h"
 #include "clipboard/ui/FlowLayout.h"
 #include "foundation/L10n/AppLanguageStore.h"
+#include "foundation/appearance/MindColorContrast.h"
+#include "foundation/ui/TextContrast.h"
 #include "support/FakeDesktop.h"
 #include "support/FakeService.h"
+#include "support/Screenshots.h"
 #include "support/TestCoro.h"
 #include "support/TestMain.h"
 
@@ -77,6 +81,19 @@ QCoro::Task<ClipboardMindOutcome> saveToMind(QStringList *sent, bool refuse, QSt
 {
     sent->append(notebook + u':' + text);
     co_return refuse ? ClipboardMindOutcome::NotQueued : ClipboardMindOutcome::Queued;
+}
+
+// How a text reads on what it is drawn on; 0 when it shows none.
+double readingOf(const QWidget &widget)
+{
+    const std::optional<QColor> ink = TextContrast::inkOf(widget);
+    return ink ? MindColorContrast::contrastRatio(*ink, TextContrast::groundOf(widget)) : 0;
+}
+
+bool isRed(const QWidget &widget)
+{
+    const QColor ink = TextContrast::inkOf(widget).value_or(QColor()).toRgb();
+    return ink.red() > ink.green() + 40 && ink.red() > ink.blue() + 40;
 }
 
 } // namespace
@@ -301,6 +318,61 @@ private Q_SLOTS:
         QCOMPARE(inserted, QStringList {u"Hallo\nWelt"_qs});
         sheet.cancelButton()->click();
         QVERIFY(!store.translateResult());
+    }
+
+    // Delete and the error lines stay red, and read at 4.5:1 in either scheme, also when the
+    // desktop changes its scheme while they are shown.
+    void theRedTextsReadInBothSchemes()
+    {
+        test::ScreenshotScheme scheme(false);
+        ClipboardFixture f;
+        test::FakePasteboard pasteboard;
+        ClipboardStore store(*f.db, &pasteboard, {});
+        store.setCloudAccess({[] { return false; }, [] { return u"http://127.0.0.1:9"_qs; },
+            [](QString) -> QCoro::Task<QString> { co_return QStringLiteral("tok"); }, {}});
+        store.clearTranslateState();
+
+        QWidget window;
+        auto *layout = new QVBoxLayout(&window);
+        auto *panel = new ClipboardDetailPanel({});
+        panel->setEntry(entry(u"a text"_qs), {}, std::nullopt);
+        layout->addWidget(panel);
+        QString language = u"de"_qs;
+        auto *translate = new ClipboardTranslateSheet(entry(u"Hello"_qs), store, language, {});
+        layout->addWidget(translate);
+        FakeNotebooks notebooks;
+        notebooks.signedIn = false;
+        auto *picker = new ClipboardNotebookPickerSheet(entry(u"a text"_qs), store, notebooks);
+        layout->addWidget(picker);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        translate->translateButton()->click();
+        QTRY_VERIFY(!translate->errorText().isEmpty());
+
+        const auto labelShowing = [](QWidget *root, const QString &text) -> QWidget * {
+            for (QLabel *label : root->findChildren<QLabel *>())
+                if (label->isVisible() && label->text() == text)
+                    return label;
+            return nullptr;
+        };
+        QPushButton *deleteButton = nullptr;
+        for (QPushButton *button : panel->findChildren<QPushButton *>())
+            if (button->text() == t(u"clipboard.delete"))
+                deleteButton = button;
+        QWidget *translateError = labelShowing(translate, translate->errorText());
+        QWidget *pickerMessage = labelShowing(picker, picker->messageText());
+        QVERIFY(deleteButton && translateError && pickerMessage);
+        for (const bool dark : {false, true, false}) {
+            scheme.setDark(dark);
+            QTRY_COMPARE(window.palette().color(QPalette::Window).lightness() < 128, dark);
+            for (QWidget *red : {static_cast<QWidget *>(deleteButton), translateError, pickerMessage}) {
+                QTRY_VERIFY2(readingOf(*red) >= TextContrast::kMinimum,
+                    qPrintable(QStringLiteral("%1 reads %2:1")
+                                   .arg(QLatin1String(red->metaObject()->className()))
+                                   .arg(readingOf(*red))));
+                QVERIFY(isRed(*red));
+            }
+        }
     }
 
     void notebookPickerStates()

@@ -2,22 +2,27 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QStyle>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include "foundation/appearance/AppearancePalette.h"
 #include "foundation/appearance/AppearanceStore.h"
 #include "foundation/appearance/MindColorContrast.h"
 #include "foundation/ui/ApplicationTheme.h"
 #include "foundation/ui/ScreenStyle.h"
+#include "foundation/ui/TextContrast.h"
 #include "support/FakeSystemAppearance.h"
 #include "support/TestMain.h"
 
 using namespace murmela;
+using namespace Qt::StringLiterals;
 
 Q_DECLARE_METATYPE(murmela::ColorScheme)
 Q_DECLARE_METATYPE(murmela::UiTheme)
+Q_DECLARE_METATYPE(murmela::ScreenStyle::Tone)
 
 namespace {
 
@@ -186,6 +191,67 @@ private Q_SLOTS:
         QTRY_COMPARE(caption->palette().color(QPalette::WindowText), secondary(ColorScheme::Dark));
         desktop.setDark(false);
         QTRY_COMPARE(caption->palette().color(QPalette::WindowText), secondary(ColorScheme::Light));
+    }
+
+    // Muted texts (the placeholder role) read at 4.5:1 on the window, in fields and on buttons.
+    void mutedTextReadsWhereverItStands()
+    {
+        for (const ColorScheme scheme : {ColorScheme::Light, ColorScheme::Dark}) {
+            const QPalette palette = ApplicationTheme::palette(scheme);
+            for (const QPalette::ColorRole ground : {QPalette::Window, QPalette::Base, QPalette::Button})
+                QVERIFY2(
+                    MindColorContrast::contrastRatio(palette.color(QPalette::PlaceholderText), palette.color(ground))
+                        >= TextContrast::kMinimum,
+                    qPrintable(QString::number(ground)));
+        }
+    }
+
+    // A toned text on a banner of its own colour reads on the banner, not only on the window, in
+    // either scheme; the red, orange and green tones stay red, orange and green.
+    void tonedTextsReadOnTheGroundTheyStandOn_data()
+    {
+        QTest::addColumn<ScreenStyle::Tone>("tone");
+        QTest::addColumn<bool>("dark");
+        for (const bool dark : {false, true}) {
+            const char *scheme = dark ? "dark" : "light";
+            QTest::addRow("secondary, %s", scheme) << ScreenStyle::Tone::Secondary << dark;
+            QTest::addRow("danger, %s", scheme) << ScreenStyle::Tone::Danger << dark;
+            QTest::addRow("warning, %s", scheme) << ScreenStyle::Tone::Warning << dark;
+            QTest::addRow("success, %s", scheme) << ScreenStyle::Tone::Success << dark;
+        }
+    }
+    void tonedTextsReadOnTheGroundTheyStandOn()
+    {
+        QFETCH(ScreenStyle::Tone, tone);
+        QFETCH(bool, dark);
+        ThemedDesktop themed(dark);
+        QWidget window;
+        auto *banner = new QWidget(&window);
+        banner->setObjectName(QStringLiteral("banner"));
+        banner->setStyleSheet(QStringLiteral("QWidget#banner { background: rgba(255, 149, 0, 60); }"));
+        auto *layout = new QVBoxLayout(banner);
+        QLabel *label = ScreenStyle::label(banner, ScreenStyle::TextRole::Caption, tone);
+        label->setText(QStringLiteral("The cloud holds other versions of these notes."));
+        layout->addWidget(label);
+        auto *button = new QPushButton(QStringLiteral("Delete"), &window);
+        ScreenStyle::applyTone(button, tone);
+        auto *column = new QVBoxLayout(&window);
+        column->addWidget(banner);
+        column->addWidget(button);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCOMPARE(window.palette().color(QPalette::Window).lightness() < 128, dark);
+        for (QWidget *text : {static_cast<QWidget *>(label), static_cast<QWidget *>(button)}) {
+            const QColor ink = TextContrast::inkOf(*text).value_or(QColor());
+            const double reading = MindColorContrast::contrastRatio(ink, TextContrast::groundOf(*text));
+            QVERIFY2(reading >= TextContrast::kMinimum,
+                qPrintable(QStringLiteral("%1: %2 on %3, %4:1")
+                               .arg(QLatin1String(text->metaObject()->className()), ink.name(),
+                                   TextContrast::groundOf(*text).name())
+                               .arg(reading)));
+            if (tone != ScreenStyle::Tone::Secondary)
+                QCOMPARE(ink.toHsl().hslHue() / 30, ScreenStyle::toneColor(text, tone).toHsl().hslHue() / 30);
+        }
     }
 
     void theAccentIsTheDesktopsWhenItHasOne()

@@ -82,7 +82,7 @@ bool saveWithMoreMenu(NoteEditorView &editor, const QString &folder, const QStri
     const QString path = test::screenshotPath(folder, name);
     const bool saved = shot.save(path);
     qInfo("%s %s", qPrintable(path), saved ? "saved" : "FAILED");
-    return saved;
+    return test::textsReadWell(editor, name) && saved;
 }
 
 // The editor in each of its body modes, and with its more-menu open.

@@ -14,8 +14,11 @@
 #include <QCoro/QCoroFuture>
 
 #include "foundation/L10n/AppLanguageStore.h"
+#include "foundation/appearance/MindColorContrast.h"
+#include "foundation/ui/TextContrast.h"
 #include "notes/services/NotesEventKitWriter.h"
 #include "notes/ui/sheets/NotesEventCreateSheet.h"
+#include "support/Screenshots.h"
 #include "support/TestMain.h"
 
 using namespace murmela;
@@ -214,6 +217,28 @@ private Q_SLOTS:
         rig.gate->finish();
         QTRY_COMPARE(rig.calls, (QStringList {u"created:E1"_qs, u"dismiss"_qs}));
         QVERIFY(!rig.sheet->isBusy());
+    }
+
+    // The error line is red and reads at 4.5:1 in either scheme, also after the desktop changes
+    // its scheme while the sheet is open.
+    void theErrorLineReadsInBothSchemes()
+    {
+        test::ScreenshotScheme scheme(false);
+        SheetRig rig(note(u"Plan"_qs));
+        rig.failures = {NotesEventKitError::Code::accessDenied};
+        QTest::mouseClick(rig.confirm(), Qt::LeftButton);
+        QTRY_VERIFY(rig.error()->isVisible());
+        const auto reading = [&rig] {
+            const QColor ink = TextContrast::inkOf(*rig.error()).value_or(QColor());
+            return MindColorContrast::contrastRatio(ink, TextContrast::groundOf(*rig.error()));
+        };
+        for (const bool dark : {false, true, false}) {
+            scheme.setDark(dark);
+            QTRY_COMPARE(rig.sheet->palette().color(QPalette::Window).lightness() < 128, dark);
+            QTRY_VERIFY2(reading() >= TextContrast::kMinimum, qPrintable(QString::number(reading())));
+            const QColor ink = TextContrast::inkOf(*rig.error()).value_or(QColor()).toRgb();
+            QVERIFY(ink.red() > ink.green() + 40 && ink.red() > ink.blue() + 40);
+        }
     }
 
     void aSheetClosedMeanwhileStillReports()

@@ -26,13 +26,9 @@ QString t(QStringView key)
 // The level above which the section says it hears the user.
 constexpr float kHearingLevel = 0.12f;
 
-QLabel *colouredLabel(QWidget *parent, const QColor &colour)
+QLabel *colouredLabel(QWidget *parent, ScreenStyle::Tone tone)
 {
-    auto *label = ScreenStyle::label(parent, ScreenStyle::TextRole::Caption);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    label->setPalette(palette);
-    return label;
+    return ScreenStyle::label(parent, ScreenStyle::TextRole::Caption, tone);
 }
 
 } // namespace
@@ -48,13 +44,13 @@ MicrophoneSettingsSection::MicrophoneSettingsSection(
     , m_deviceLabel(new QLabel(this))
     , m_picker(new QComboBox(this))
     , m_permissionRow(new QWidget(this))
-    , m_permissionText(colouredLabel(m_permissionRow, QColor(255, 149, 0)))
+    , m_permissionText(colouredLabel(m_permissionRow, ScreenStyle::Tone::Warning))
     , m_openSettings(new QPushButton(m_permissionRow))
     , m_noMic(ScreenStyle::label(this, ScreenStyle::TextRole::Caption, ScreenStyle::Tone::Secondary))
     , m_meterRow(new QWidget(this))
     , m_visualizer(new MicLevelVisualizerView(m_meterRow))
-    , m_hearing(colouredLabel(m_meterRow, QColor(52, 199, 89)))
-    , m_meterError(colouredLabel(this, QColor(255, 149, 0)))
+    , m_hearing(colouredLabel(m_meterRow, ScreenStyle::Tone::Success))
+    , m_meterError(colouredLabel(this, ScreenStyle::Tone::Warning))
     , m_footer(ScreenStyle::label(this, ScreenStyle::TextRole::Caption, ScreenStyle::Tone::Secondary))
 {
     auto *layout = new QVBoxLayout(this);

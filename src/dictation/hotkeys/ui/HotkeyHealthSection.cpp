@@ -36,13 +36,6 @@ QString phaseKey(DictationPhase phase)
     return QStringLiteral("settings.shortcuts.health.phase.") + toRaw(phase);
 }
 
-void colour(QLabel *label, const QColor &colour)
-{
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    label->setPalette(palette);
-}
-
 } // namespace
 
 HotkeyHealthSection::HotkeyHealthSection(std::function<void()> onRepair, HotkeyHealthStore *store, QWidget *parent)
@@ -117,6 +110,9 @@ void HotkeyHealthSection::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     m_timer->start();
+    // Opened, the screen says what the microphone answers now, as the permission check does,
+    // not only what the last dictation found.
+    m_store.refreshPermissionsAskingMicrophone();
     tick();
 }
 
@@ -216,11 +212,11 @@ QWidget *HotkeyHealthSection::statusRow(const QString &title, bool ok, bool opti
         break;
     case Status::ok:
         label->setText(QStringLiteral("✓ ") + t(u"settings.shortcuts.health.ok"));
-        colour(label, QColor(52, 199, 89));
+        ScreenStyle::applyTone(label, ScreenStyle::Tone::Success);
         break;
     case Status::missing:
         label->setText(QStringLiteral("✕ ") + t(u"settings.shortcuts.health.missing"));
-        colour(label, QColor(255, 149, 0));
+        ScreenStyle::applyTone(label, ScreenStyle::Tone::Warning);
         break;
     }
     layout->addWidget(label, 0, Qt::AlignVCenter);

@@ -17,6 +17,7 @@
 #include "base/Error.h"
 #include "foundation/L10n/AppLanguageStore.h"
 #include "notes/ui/NotesUiText.h"
+#include "foundation/ui/ScreenStyle.h"
 
 namespace murmela {
 
@@ -136,7 +137,7 @@ void NotesEventCreateSheet::build()
     m_error->setObjectName(QStringLiteral("notes.eventCreate.error"));
     m_error->setWordWrap(true);
     m_error->setFont(eventSheetFont(m_error->font(), 0.85));
-    m_error->setStyleSheet(QStringLiteral("QLabel { color: #d70015; }"));
+    ScreenStyle::applyTone(m_error, ScreenStyle::Tone::Danger);
     layout->addWidget(m_error);
 
     auto *buttons = new QHBoxLayout;

@@ -162,7 +162,7 @@ bool saveSettingsScreen(const QString &folder)
         const QString path = test::screenshotPath(folder, QString::fromLatin1(name));
         const bool saved = image.save(path);
         qInfo("%s %s", qPrintable(path), saved ? "saved" : "FAILED");
-        ok &= saved;
+        ok &= test::textsReadWell(*content, QString::fromLatin1(name)) && saved;
     }
     return ok;
 }
