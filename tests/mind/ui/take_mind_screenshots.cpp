@@ -318,6 +318,10 @@ int main(int argc, char *argv[])
             ok &= QTest::qWaitFor([&] { return control->exportSummary().has_value(); }, 5000);
             sheet->resize(sheet->width(), 900);
             ok &= saveScreenshot(*sheet, folder, u"mind-add-sources-vault-export"_s);
+            // The drive channel holds the folder picker of the same notebook.
+            sheet->model()->setChannel(MindAddSourcesChannel::Drive);
+            QTest::qWait(100);
+            ok &= saveScreenshot(*sheet, folder, u"mind-add-sources-drive"_s);
         } else {
             ok = false;
         }
@@ -393,12 +397,6 @@ int main(int argc, char *argv[])
         ok &= QTest::qWaitFor([&] { return sheet.model()->researchHits().size() == 4 && !busy; }, 5000);
         QTest::qWait(100);
         ok &= saveScreenshot(sheet, folder, u"mind-add-sources-discover"_s);
-        sheet.findChild<QToolButton *>(u"mind-add-sources-integrations-toggle"_s)->setChecked(true);
-        error = u"2 uploaded, 1 failed. — Timeline.pdf is larger than 200 MB."_s;
-        sheet.model()->setChannel(MindAddSourcesChannel::Drive);
-        QTest::qWait(100);
-        ok &= saveScreenshot(sheet, folder, u"mind-add-sources-drive"_s);
-        error.reset();
         MindAddSourcesSheet offline({u"n1"_s, u"Release planning"_s, {}, {}, {}, {}, true}, bindings);
         offline.resize(620, 700);
         ok &= saveScreenshot(offline, folder, u"mind-add-sources-offline"_s);
