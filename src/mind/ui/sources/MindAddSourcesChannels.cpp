@@ -44,7 +44,7 @@ std::optional<QUrl> hubDiscoverLink(const QString &notebookID, const QString &qu
         return std::nullopt;
     const QString trimmed = query.trimmed();
     return MindCloudImport::hubDiscoverURL(
-        std::nullopt, host->apiBaseURL(), notebookID, trimmed.isEmpty() ? std::nullopt : std::optional(trimmed));
+        host->hubURL(), host->apiBaseURL(), notebookID, trimmed.isEmpty() ? std::nullopt : std::optional(trimmed));
 }
 
 } // namespace
