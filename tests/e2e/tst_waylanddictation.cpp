@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QtTest>
 
+#include "support/AccessibleTree.h"
 #include "support/DictationRig.h"
 #include "support/FakeService.h"
 #include "support/FakeTokens.h"
@@ -17,6 +18,10 @@ namespace {
 
 const QString kCloudText = QStringLiteral("Polished by the service, word for word.");
 const QString kRefreshToken = QStringLiteral("refresh-wayland");
+const QString kTranscribe = QStringLiteral("/v1/dictation/transcribe");
+
+// Bound of the waits on murmela's accessible elements; reached only when something broke.
+constexpr int kTreeMs = 15000;
 
 } // namespace
 
@@ -39,6 +44,7 @@ private Q_SLOTS:
     {
         m_samples = Speech::goForward().samples();
         QVERIFY2(!m_samples.isEmpty(), "no speech file: install pocketsphinx-testdata");
+        QVERIFY2(m_tree.isConnected(), "no accessibility bus");
     }
 
     void init()
@@ -52,7 +58,7 @@ private Q_SLOTS:
                     {QStringLiteral("refresh_token"), kRefreshToken}}));
         m_service->addRoute("GET", QStringLiteral("/v1/auth/me"),
             FakeResponse::json(200, QJsonObject {{QStringLiteral("email"), QStringLiteral("e2e@example.org")}}));
-        m_service->addRoute("POST", QStringLiteral("/v1/dictation/transcribe"),
+        m_service->addRoute("POST", kTranscribe,
             FakeResponse::json(200,
                 QJsonObject {{QStringLiteral("polished_text"), kCloudText},
                     {QStringLiteral("raw_text"), QStringLiteral("polished by the service word for word")}}));
@@ -81,6 +87,22 @@ private Q_SLOTS:
             QVERIFY2(focused.isEmpty(), qPrintable(focused));
         }
         dictateAndLand();
+    }
+
+    // A terminal on Wayland itself that no table of murmela's names: its accessible role makes the
+    // paste Ctrl+Shift+V (a terminal takes Ctrl+V as a character), and the program in it reads
+    // the text.
+    void holdToTalkLandsInATerminal()
+    {
+        launch();
+        const QString focused = m_rig.focus(DictationRig::Target::Terminal);
+        QVERIFY2(focused.isEmpty(), qPrintable(focused));
+        const QString dictated = m_rig.dictate(m_samples);
+        QVERIFY2(dictated.isEmpty(), qPrintable(dictated));
+        const QString outcome = m_rig.waitForOutcome();
+        QVERIFY2(outcome.startsWith(QLatin1String("Text pasted to ")), qPrintable(m_rig.logSinceLastPress()));
+        // A Ctrl+V would have reached the program as the character ^V.
+        QTRY_COMPARE_WITH_TIMEOUT(m_rig.fieldText().trimmed(), kCloudText, 10000);
     }
 
     // The desktop keeps the key of the session murmela opened before; a new start gets it again.
@@ -122,14 +144,98 @@ private Q_SLOTS:
         dictateAndLand();
     }
 
+    // On Wayland the default cancel key, Escape, is left to the other applications (a shortcut the
+    // portal binds is taken from all of them): during a hold the HUD's Cancel is the way, clicked
+    // through the compositor while the field's application is the active one. A cancel key the
+    // desktop binds (a function key) cancels by itself; KWin matches a key pressed while Ctrl is
+    // held as Ctrl+key, so it is pressed in a hands-free dictation, which the command for the
+    // desktop's own shortcut starts. A cancelled dictation sends and inserts nothing, and the hold
+    // after it dictates.
+    void aCancelledDictationInsertsNothing_data()
+    {
+        QTest::addColumn<QJsonObject>("config");
+        QTest::addColumn<bool>("handsFree");
+        QTest::newRow("a hold, the HUD's Cancel") << QJsonObject() << false;
+        const QJsonObject f9 {{QStringLiteral("kind"), QStringLiteral("chord")}, {QStringLiteral("keyCode"), 101},
+            {QStringLiteral("modifiers"), 0}, {QStringLiteral("trigger"), QStringLiteral("tap")}};
+        QTest::newRow("--toggle-dictation, F9 bound by the desktop")
+            << QJsonObject {{QStringLiteral("cancel_hotkey"), f9}} << true;
+    }
+
+    void aCancelledDictationInsertsNothing()
+    {
+        QFETCH(QJsonObject, config);
+        QFETCH(bool, handsFree);
+        launch(config);
+        QVERIFY(m_rig.clearField());
+        const qsizetype before = m_rig.log().size();
+        if (handsFree) {
+            QProcess toggle;
+            toggle.setProcessChannelMode(QProcess::ForwardedChannels);
+            toggle.start(QStringLiteral(MURMELA_EXECUTABLE), {QStringLiteral("--toggle-dictation")});
+            QVERIFY2(toggle.waitForFinished(30000) && toggle.exitCode() == 0, "murmela --toggle-dictation failed");
+            QTRY_VERIFY2_WITH_TIMEOUT(
+                m_rig.log().mid(before).contains(QLatin1String("] Recording started (hands_free")),
+                qPrintable(m_rig.log().mid(before)), 15000);
+            QVERIFY(m_rig.tapChord({XK_F9}));
+        } else {
+            const QString held = m_rig.holdWhile(m_samples, [&] { return clickInTheHud(QStringLiteral("Cancel")); });
+            QVERIFY2(held.isEmpty(), qPrintable(held));
+        }
+        QTRY_VERIFY2_WITH_TIMEOUT(m_rig.log().mid(before).contains(QLatin1String("] Recording cancelled by the user")),
+            qPrintable(m_rig.log().mid(before).right(3000)), 10000);
+        QCOMPARE(m_rig.fieldTextByApplication(), QString());
+
+        // Once the next hold has landed, the cancelled dictation would have been sent before it.
+        const QString dictated = m_rig.dictate(m_samples);
+        QVERIFY2(dictated.isEmpty(), qPrintable(dictated));
+        QVERIFY2(!m_rig.waitForOutcome().isEmpty(), qPrintable(m_rig.logSinceLastPress()));
+        QTRY_COMPARE_WITH_TIMEOUT(m_rig.fieldTextByApplication(), kCloudText, 10000);
+        QCOMPARE(m_service->count("POST", kTranscribe), 1);
+        static const QRegularExpression landed(
+            QStringLiteral("\\] (Text delivered to |Text pasted to |Text typed into )"));
+        QCOMPARE(m_rig.log().mid(before).count(landed), 1);
+    }
+
 private:
-    void launch()
+    // Right-clicks the recording HUD (its pill names nothing to AT-SPI: its window is the HUD's)
+    // and, in the quick menu that opens, clicks `action`. The reason when either is not there,
+    // else empty.
+    QString clickInTheHud(const QString &action)
+    {
+        const auto named = [](const QString &name) { return [name](const Element &e) { return e.name == name; }; };
+        const auto shown = [&] {
+            return describe(m_tree.elements(m_rig.processId())) + QStringLiteral("\nlog:\n")
+                + m_rig.logSinceLastPress();
+        };
+        std::optional<Element> hud;
+        if (!QTest::qWaitFor(
+                [&] { return bool(hud = m_tree.find(m_rig.processId(), named(QStringLiteral("Murmela HUD")))); },
+                kTreeMs))
+            return QStringLiteral("no HUD on the accessibility bus:\n") + shown();
+        if (!m_rig.click(hud->frame, 3))
+            return QStringLiteral("the pointer could not right-click the HUD");
+        std::optional<Element> button;
+        if (!QTest::qWaitFor([&] { return bool(button = m_tree.find(m_rig.processId(), named(action))); }, kTreeMs))
+            return QStringLiteral("the HUD's quick menu shows no %1:\n").arg(action) + shown();
+        if (!m_rig.click(button->frame))
+            return QStringLiteral("the pointer could not click %1").arg(action);
+        return {};
+    }
+
+    void launch(const QJsonObject &config = {})
     {
         const StoredAuthTokens tokens {fakeAccessToken(-60), kRefreshToken, QStringLiteral("e2e@example.org")};
-        const QString launched = m_rig.launch(m_service->baseUrl(QStringLiteral("/v1")).toString(),
-            QJsonObject {{QStringLiteral("engine_mode"), QStringLiteral("cloud")}}, tokens);
+        const QString launched
+            = m_rig.launch(m_service->baseUrl(QStringLiteral("/v1")).toString(), withEngine(config), tokens);
         QVERIFY2(launched.isEmpty(), qPrintable(launched));
         QTRY_VERIFY_WITH_TIMEOUT(m_rig.log().contains(QLatin1String("] API health ok: ")), 30000);
+    }
+
+    static QJsonObject withEngine(QJsonObject config)
+    {
+        config.insert(QStringLiteral("engine_mode"), QStringLiteral("cloud"));
+        return config;
     }
 
     void dictateAndLand()
@@ -144,6 +250,7 @@ private:
     }
 
     DictationRig &m_rig;
+    AccessibleTree m_tree;
     std::unique_ptr<FakeService> m_service;
     QByteArray m_samples;
 };
