@@ -106,13 +106,18 @@ private Q_SLOTS:
     }
 
     // The desktop keeps the key of the session murmela opened before; a new start gets it again.
+    // Neither start tells of a shortcut left unbound: the desktop binds them all, and a shortcut
+    // not yet answered for is not one it left.
     void aSecondStartStillBinds()
     {
+        const qsizetype noticesBefore = m_rig.notices().size();
         launch();
         dictateAndLand();
         m_rig.quit();
         launch();
         dictateAndLand();
+        for (const auto &notice : m_rig.notices().mid(noticesBefore))
+            QVERIFY2(notice.summary != QLatin1String("Shortcuts not bound"), qPrintable(notice.body));
     }
 
     // Plasma binds "Right Ctrl" to either Ctrl, so each copy activates it: a copy in the field is
