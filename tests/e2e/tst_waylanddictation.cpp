@@ -5,6 +5,9 @@
 #include "support/DictationRig.h"
 #include "support/FakeService.h"
 #include "support/FakeTokens.h"
+#include "support/GnomeDesktop.h"
+
+#include <unistd.h>
 
 // X headers last: their macros clash with Qt's names.
 #include <X11/keysym.h>
@@ -22,6 +25,20 @@ const QString kTranscribe = QStringLiteral("/v1/dictation/transcribe");
 
 // Bound of the waits on murmela's accessible elements; reached only when something broke.
 constexpr int kTreeMs = 15000;
+
+// The CPU time process `pid` has used, user and system, as the kernel counts it; -1 when unread.
+double cpuSeconds(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return -1;
+    // After the command's name in parentheses (which may hold spaces): fields 3 on, utime the 14th.
+    const QByteArray line = stat.readAll();
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13)
+        return -1;
+    return double(fields[11].toLongLong() + fields[12].toLongLong()) / double(::sysconf(_SC_CLK_TCK));
+}
 
 } // namespace
 
@@ -200,6 +217,44 @@ private Q_SLOTS:
         static const QRegularExpression landed(
             QStringLiteral("\\] (Text delivered to |Text pasted to |Text typed into )"));
         QCOMPARE(m_rig.log().mid(before).count(landed), 1);
+    }
+
+    // GNOME 43's headless shell, whose portal has no GlobalShortcuts: murmela says so once, with
+    // the command that works there (and tells of no shortcut left unbound one by one), and then
+    // costs nothing while it waits. It once spun there at 85 % of a core, 1,400 lines of log in
+    // 10 s; over 10 s it now takes a small part of a second.
+    void gnomeWithoutShortcutsSaysSoAndDoesNotSpin()
+    {
+        GnomeDesktop gnome;
+        QVERIFY2(gnome.errorString().isEmpty(), qPrintable(gnome.errorString()));
+        const QString started
+            = m_rig.startOn(gnome.environment(), m_service->baseUrl(QStringLiteral("/v1")).toString(), withEngine({}));
+        QVERIFY2(started.isEmpty(), qPrintable(started));
+        const auto told = [&] {
+            return std::count_if(gnome.notices().cbegin(), gnome.notices().cend(), [](const auto &notice) {
+                return notice.summary == QLatin1String("No global shortcuts on this desktop");
+            });
+        };
+        // Its start is over once the key capture has restarted after the permission check.
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            !m_rig.isRunning() || (told() > 0 && m_rig.log().contains(QLatin1String("] Hotkey restarted: "))),
+            qPrintable(m_rig.log() + m_rig.output()), 30000);
+        QVERIFY2(m_rig.isRunning(), qPrintable(m_rig.output()));
+
+        const qint64 pid = m_rig.processId();
+        const double cpuBefore = cpuSeconds(pid);
+        const qsizetype logBefore = m_rig.log().size();
+        QTest::qWait(10000);
+        const double spent = cpuSeconds(pid) - cpuBefore;
+        const QString written = m_rig.log().mid(logBefore);
+        QVERIFY2(cpuBefore >= 0 && m_rig.isRunning(), qPrintable(m_rig.output()));
+        QVERIFY2(spent < 2.0, qPrintable(QStringLiteral("%1 s of CPU in 10 s; log:\n%2").arg(spent).arg(written)));
+        QVERIFY2(written.count(u'\n') < 50, qPrintable(written));
+        QCOMPARE(told(), 1);
+        for (const auto &notice : gnome.notices())
+            QVERIFY2(notice.summary != QLatin1String("Shortcuts not bound"), qPrintable(notice.body));
+        // Before its desktop goes.
+        m_rig.quit();
     }
 
 private:

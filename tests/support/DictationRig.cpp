@@ -348,6 +348,20 @@ QString DictationRig::launch(
     return showField();
 }
 
+QString DictationRig::startOn(
+    const QMap<QString, QString> &environment, const QString &apiBase, const QJsonObject &config)
+{
+    if (const QString failure = prepareHome(apiBase, config, std::nullopt); !failure.isEmpty())
+        return failure;
+    QProcessEnvironment changed = m_murmela.processEnvironment();
+    for (auto it = environment.begin(); it != environment.end(); ++it)
+        changed.insert(it.key(), it.value());
+    m_murmela.setProcessEnvironment(changed);
+    m_murmela.start(QStringLiteral(MURMELA_EXECUTABLE), QStringList());
+    return m_murmela.waitForStarted(kLaunchMs) ? QString()
+                                               : QStringLiteral("murmela did not start: ") + m_murmela.errorString();
+}
+
 std::optional<QDateTime> DictationRig::keyCaptureReadyAt() const
 {
     // "2026-12-19T07:36:44.898Z [INFO] Hotkey restarted: …": the line's own time.
