@@ -64,14 +64,8 @@ GnomeDesktop::GnomeDesktop()
 
 GnomeDesktop::~GnomeDesktop()
 {
-    for (QProcess *process : {&m_portal, &m_portalGnome, &m_permissionStore, &m_shell}) {
-        if (process->state() == QProcess::NotRunning)
-            continue;
-        process->terminate();
-        if (!process->waitForFinished(5000))
-            process->kill();
-        process->waitForFinished(5000);
-    }
+    for (QProcess *process : {&m_portal, &m_portalGnome, &m_permissionStore, &m_shell})
+        endChild(*process, 5000);
 }
 
 QProcessEnvironment GnomeDesktop::processEnvironment() const
