@@ -15,4 +15,15 @@ inline void endWithTest(QProcess &process)
     process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
 }
 
+// Ends `process` if it runs: SIGTERM, then SIGKILL after `limitMs`.
+inline void endChild(QProcess &process, int limitMs)
+{
+    if (process.state() == QProcess::NotRunning)
+        return;
+    process.terminate();
+    if (!process.waitForFinished(limitMs))
+        process.kill();
+    process.waitForFinished(limitMs);
+}
+
 } // namespace murmela::test

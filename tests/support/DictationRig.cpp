@@ -17,6 +17,7 @@
 #include "platform/linux/AtspiAccessibility.h"
 #include "platform/linux/X11Workspace.h"
 #include "storage/SQLiteConnection.h"
+#include "support/AccessibleTree.h"
 #include "support/ChildProcess.h"
 #include "support/FakeInputKeyboard.h"
 #include "support/XTestKeyboard.h"
@@ -227,6 +228,8 @@ QString DictationRig::focus(Target target)
         // The program in the terminal keeps every byte it reads, unbuffered, where the rig reads it.
         const QString input = m_home->filePath(QStringLiteral("tmp/terminal-input"));
         const QString shell = QStringLiteral("stty -icanon -echo min 1; exec cat > '%1'").arg(input);
+        if (m_wayland)
+            return startWaylandTerminal(shell);
         return startWindow(m_terminal, QStringLiteral("xterm"),
             {QStringLiteral("-geometry"), QStringLiteral("80x24+0+0"), QStringLiteral("-e"), QStringLiteral("sh"),
                 QStringLiteral("-c"), shell},
@@ -237,6 +240,31 @@ QString DictationRig::focus(Target target)
             {QStringLiteral("-geometry"), QStringLiteral("300x300+0+0")}, QStringLiteral("XLogo"));
     }
     return {};
+}
+
+// Sakura, a VTE terminal on Wayland itself: its accessible role is terminal, and no table of
+// murmela's names it.
+QString DictationRig::startWaylandTerminal(const QString &shell)
+{
+    if (m_terminal.state() == QProcess::NotRunning) {
+        // A script of its own: the terminal splits a command line by its own rules.
+        const QString script = m_home->filePath(QStringLiteral("tmp/terminal-program"));
+        QFile file(script);
+        if (!file.open(QIODevice::WriteOnly) || file.write("#!/bin/sh\n" + shell.toUtf8() + '\n') < 0)
+            return QStringLiteral("the terminal's program could not be written");
+        file.close();
+        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("GDK_BACKEND"), QStringLiteral("wayland"));
+        environment.remove(QStringLiteral("NO_AT_BRIDGE"));
+        m_terminal.setProcessEnvironment(environment);
+        endWithTest(m_terminal);
+        m_terminal.start(QStringLiteral("sakura"), {QStringLiteral("-x"), script});
+        if (!m_terminal.waitForStarted(kFocusMs))
+            return QStringLiteral("sakura did not start (Debian: sakura): ") + m_terminal.errorString();
+    }
+    m_targetPid = m_terminal.processId();
+    return waitForFront(m_targetPid, QString(), true);
 }
 
 QString DictationRig::startWindow(
@@ -318,6 +346,20 @@ QString DictationRig::launch(
                    "murmela did not start its hotkey, restart it once and show its tray icon in time; log:\n")
             + log();
     return showField();
+}
+
+QString DictationRig::startOn(
+    const QMap<QString, QString> &environment, const QString &apiBase, const QJsonObject &config)
+{
+    if (const QString failure = prepareHome(apiBase, config, std::nullopt); !failure.isEmpty())
+        return failure;
+    QProcessEnvironment changed = m_murmela.processEnvironment();
+    for (auto it = environment.begin(); it != environment.end(); ++it)
+        changed.insert(it.key(), it.value());
+    m_murmela.setProcessEnvironment(changed);
+    m_murmela.start(QStringLiteral(MURMELA_EXECUTABLE), QStringList());
+    return m_murmela.waitForStarted(kLaunchMs) ? QString()
+                                               : QStringLiteral("murmela did not start: ") + m_murmela.errorString();
 }
 
 std::optional<QDateTime> DictationRig::keyCaptureReadyAt() const
@@ -429,6 +471,27 @@ QString DictationRig::dictate(const QByteArray &pcm, bool fromThePress)
     if (!pressKey(false))
         return QStringLiteral("XTest could not release Right Ctrl");
     return played;
+}
+
+QString DictationRig::holdWhile(const QByteArray &pcm, const std::function<QString()> &whileHeld)
+{
+    m_pressOffset = logSize();
+    if (!pressKey(true))
+        return QStringLiteral("the keyboard could not press Right Ctrl");
+    QString failure = waitForRecordingThenPlay(pcm);
+    if (failure.isEmpty())
+        failure = whileHeld();
+    if (!pressKey(false))
+        return QStringLiteral("the keyboard could not release Right Ctrl");
+    return failure;
+}
+
+bool DictationRig::click(const QRect &frame, unsigned int button)
+{
+    if (!m_wayland)
+        return murmela::test::click(frame, button);
+    auto *keyboard = static_cast<FakeInputKeyboard *>(m_keyboard.get());
+    return keyboard && !frame.isEmpty() && keyboard->click(frame.center(), button);
 }
 
 QString DictationRig::dictateHandsFree(const QByteArray &pcm, const QList<unsigned long> &chord)

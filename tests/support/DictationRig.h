@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -8,6 +9,7 @@
 #include <QList>
 #include <QMap>
 #include <QProcess>
+#include <QRect>
 #include <QString>
 
 #include "account/AuthTokenStorage.h"
@@ -49,8 +51,9 @@ public:
 
     // Where a dictation goes: the Qt test field (shown at each launch), its field amid 3,000
     // accessible labels, the GTK 3 entry and text view, xterm, and xlogo (a window without text);
-    // on Wayland the Qt field and the GTK ones are native Wayland clients, and XwaylandGtkEntry is
-    // the GTK entry on Xwayland. The others start on first use and end with the launch.
+    // on Wayland the Qt field and the GTK ones are native Wayland clients, XwaylandGtkEntry is
+    // the GTK entry on Xwayland, and the terminal is sakura, a native Wayland one. The others
+    // start on first use and end with the launch.
     enum class Target { Field, CrowdedField, GtkEntry, GtkTextView, Terminal, NoText, XwaylandGtkEntry };
     // X11: Xvfb and openbox, keys through XTEST. KWin: KWin on Wayland with Xwayland and the desktop
     // portal (murmela binds its keys there), keys through KWin's fake input.
@@ -72,6 +75,10 @@ public:
     // use the microphone before, unless `firstRun`. The reason when any of it fails, else empty.
     QString launch(const QString &apiBase, const QJsonObject &config = {},
         const std::optional<StoredAuthTokens> &tokens = std::nullopt, bool firstRun = false);
+    // murmela started as launch() starts it, but on another desktop's session: `environment` set
+    // over the rig's, and waited for only until it runs. The reason when it did not start, else
+    // empty.
+    QString startOn(const QMap<QString, QString> &environment, const QString &apiBase, const QJsonObject &config = {});
     // When the log says the key capture is ready (its restart after the launch's permission check).
     std::optional<QDateTime> keyCaptureReadyAt() const;
     // murmela started with `arguments` in a fresh home (after the field is shown and focused, with
@@ -101,6 +108,13 @@ public:
     // lets the keys go in the same order, modifiers first, as a person lets go of a chord. The
     // reason when a step did not happen in time, else empty.
     QString recordHeld(const QByteArray &pcm, const QList<unsigned long> &chord);
+    // Holds Right Ctrl, plays `pcm` once the recording has started, then does `whileHeld` (its
+    // reason when it failed, else empty) and releases the key. The reason when a step did not
+    // happen in time, else empty.
+    QString holdWhile(const QByteArray &pcm, const std::function<QString()> &whileHeld);
+    // A click of the desktop's pointer in the middle of `frame` (on Wayland through the
+    // compositor's fake input), with the left button unless another (3: the right one) is asked for.
+    bool click(const QRect &frame, unsigned int button = 1);
     // Taps Right Ctrl+Space's like chord: `keysyms` (X keysyms, modifiers first) down, then up.
     bool tapChord(const QList<unsigned long> &keysyms);
     // A hands-free dictation: taps `chord`, plays `pcm` once the recording has started and taps
@@ -158,6 +172,7 @@ private:
     QString showField();
     TestField *targetField();
     QString waitForFront(qint64 pid, const QString &appId, bool accessible, bool onX = false);
+    QString startWaylandTerminal(const QString &shell);
     QString startWindow(QProcess &process, const QString &program, const QStringList &arguments, const QString &appId);
     qint64 logSize() const;
     bool pressKey(bool down);

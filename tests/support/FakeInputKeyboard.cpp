@@ -23,6 +23,10 @@ struct KeyCode
 constexpr KeyCode kKeyCodes[] = {{XK_Escape, 1}, {XK_Control_L, 29}, {XK_Shift_L, 42}, {XK_Alt_L, 56}, {XK_space, 57},
     {XK_Control_R, 97}, {XK_Alt_R, 100}, {XK_Super_L, 125}, {XK_c, 46}, {XK_v, 47}, {XK_F9, 67}};
 
+// The kernel's codes of the left and right buttons (BTN_LEFT, BTN_RIGHT).
+constexpr unsigned int kLeftButton = 0x110;
+constexpr unsigned int kRightButton = 0x111;
+
 // The keyboard_key request came with version 4.
 constexpr unsigned int kKeyboardVersion = 4;
 
@@ -92,6 +96,20 @@ bool FakeInputKeyboard::key(unsigned long keysym, bool down)
     org_kde_kwin_fake_input_keyboard_key(
         m_input, found->code, down ? WL_KEYBOARD_KEY_STATE_PRESSED : WL_KEYBOARD_KEY_STATE_RELEASED);
     // Once the round trip is back, KWin has handled the key, its shortcuts included.
+    return wl_display_roundtrip(m_display) >= 0;
+}
+
+bool FakeInputKeyboard::click(const QPoint &at, unsigned int button)
+{
+    if (!m_input)
+        return false;
+    const unsigned int code = button == 3 ? kRightButton : kLeftButton;
+    org_kde_kwin_fake_input_pointer_motion_absolute(m_input, wl_fixed_from_int(at.x()), wl_fixed_from_int(at.y()));
+    // The window under the pointer has it before the press, as after a person's move.
+    if (wl_display_roundtrip(m_display) < 0)
+        return false;
+    org_kde_kwin_fake_input_button(m_input, code, WL_POINTER_BUTTON_STATE_PRESSED);
+    org_kde_kwin_fake_input_button(m_input, code, WL_POINTER_BUTTON_STATE_RELEASED);
     return wl_display_roundtrip(m_display) >= 0;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QPoint>
+
 #include "support/TestKeyboard.h"
 
 struct wl_display;
@@ -22,6 +24,9 @@ public:
 
     QString error() const override { return m_error; }
     bool key(unsigned long keysym, bool down) override;
+    // A click of KWin's pointer at `at` (the desktop's coordinates) with the left button, or the
+    // right one for 3; true once KWin has handled it.
+    bool click(const QPoint &at, unsigned int button = 1);
 
     // Called by the registry listener.
     void announced(wl_registry *registry, unsigned int name, const char *interface, unsigned int version);

@@ -147,7 +147,7 @@ QList<DeclaredShortcut> PortalGlobalShortcutsSource::unapprovedShortcuts() const
 {
     QList<DeclaredShortcut> unapproved;
     for (const DeclaredShortcut &shortcut : allDeclared())
-        if (!m_triggers.contains(shortcut.id))
+        if (m_answered.contains(shortcut.id) && !m_triggers.contains(shortcut.id))
             unapproved.append(shortcut);
     return unapproved;
 }
@@ -504,9 +504,16 @@ void PortalGlobalShortcutsSource::lose(const QString &reason)
 
 void PortalGlobalShortcutsSource::setApproved(const QHash<QString, QString> &triggers)
 {
-    if (triggers == m_triggers)
+    // Every answer is for what the session was asked to bind.
+    QSet<QString> answered;
+    for (const DeclaredShortcut &shortcut : std::as_const(m_sessionShortcuts))
+        answered.insert(shortcut.id);
+    for (auto it = triggers.cbegin(); it != triggers.cend(); ++it)
+        answered.insert(it.key());
+    if (triggers == m_triggers && answered == m_answered)
         return;
     m_triggers = triggers;
+    m_answered = answered;
     Q_EMIT approvalChanged();
 }
 

@@ -84,6 +84,8 @@ private:
     QHash<const void *, QList<DeclaredShortcut>> m_declared;
     // The shortcuts the desktop bound, with its description of each one's trigger.
     QHash<QString, QString> m_triggers;
+    // The shortcuts the desktop has answered for, bound or not: one still on its way is not unbound.
+    QSet<QString> m_answered;
     QSet<QString> m_active;
     // A modifier bound alone that is down but not yet delivered, and its wait.
     QString m_pending;

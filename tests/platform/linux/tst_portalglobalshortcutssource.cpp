@@ -207,9 +207,13 @@ private Q_SLOTS:
         Rig rig;
         rig.portal.setUnbound({u"paste_last_hotkey"_s});
         QVERIFY2(rig.portalRegistered, qPrintable(rig.session.errorString()));
+        QSignalSpy noticed(&rig.monitor, &HotkeyMonitor::shortcutsUnbound);
         rig.start();
+        // Declared but not yet answered for: no shortcut is unbound before the desktop says so.
+        QCOMPARE(rig.store.unapprovedShortcuts(), QStringList());
         QTRY_COMPARE(rig.store.unapprovedShortcuts(), QStringList {u"Ctrl+Super+V"_s});
         QVERIFY(rig.store.globalCaptureActive());
+        QCOMPARE(noticed.count(), 1);
     }
 
     void aClosedSessionIsOpenedAgain()

@@ -1,0 +1,185 @@
+#include "support/GnomeDesktop.h"
+
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QStandardPaths>
+
+#include "support/ChildProcess.h"
+#include "support/DesktopStartup.h"
+
+namespace murmela::test {
+
+namespace {
+
+const QString kSocket = QStringLiteral("wayland-murmela-gnome");
+const QString kBusName = QStringLiteral("murmela-test-gnome");
+const QString kPortal = QStringLiteral("org.freedesktop.portal.Desktop");
+const QString kLibexec = QStringLiteral("/usr/libexec/");
+
+// As waitUntil(), answering the calls made to this process meanwhile (the stand-in notification
+// server's) so that no caller waits on it.
+template <typename Ready> bool waitAnswering(Ready ready)
+{
+    const QDeadlineTimer deadline(startLimitMs);
+    while (!deadline.hasExpired()) {
+        if (ready())
+            return true;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(10);
+    }
+    return ready();
+}
+
+} // namespace
+
+GnomeDesktop::GnomeDesktop()
+{
+    if (!m_root.isValid() || !m_systemBus.isValid() || !m_sessionBus.isValid()) {
+        m_error = QStringLiteral("no temporary folder or bus for the GNOME desktop: ") + m_systemBus.errorString()
+            + m_sessionBus.errorString();
+        return;
+    }
+    const QDir root(m_root.path());
+    root.mkpath(QStringLiteral("run"));
+    QFile::setPermissions(
+        root.filePath(QStringLiteral("run")), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    m_environment = {{QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_sessionBus.address()},
+        {QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), m_systemBus.address()},
+        {QStringLiteral("XDG_RUNTIME_DIR"), root.filePath(QStringLiteral("run"))},
+        {QStringLiteral("XDG_CURRENT_DESKTOP"), QStringLiteral("GNOME")},
+        {QStringLiteral("XDG_SESSION_TYPE"), QStringLiteral("wayland")}};
+    // Before the shell, which would take the name if it showed notices.
+    if (!m_notices.registerOn(m_sessionBus.connect(kBusName))) {
+        m_error = QStringLiteral("the stand-in notification server could not take its name on GNOME's bus");
+        return;
+    }
+    if (startShell())
+        startPortal();
+}
+
+GnomeDesktop::~GnomeDesktop()
+{
+    for (QProcess *process : {&m_portal, &m_portalGnome, &m_permissionStore, &m_shell})
+        endChild(*process, 5000);
+}
+
+QProcessEnvironment GnomeDesktop::processEnvironment() const
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const QString &name : {QStringLiteral("DISPLAY"), QStringLiteral("WAYLAND_DISPLAY"),
+             QStringLiteral("XAUTHORITY"), QStringLiteral("QT_QPA_PLATFORM")})
+        environment.remove(name);
+    for (auto it = m_environment.cbegin(); it != m_environment.cend(); ++it)
+        environment.insert(it.key(), it.value());
+    // The desktop's own programs stay off any accessibility bus: only murmela is looked at there.
+    environment.remove(QStringLiteral("AT_SPI_BUS_ADDRESS"));
+    environment.insert(QStringLiteral("NO_AT_BRIDGE"), QStringLiteral("1"));
+    return environment;
+}
+
+bool GnomeDesktop::waitForName(const QString &name, const QProcess &process)
+{
+    QDBusConnection bus = m_sessionBus.connect(kBusName);
+    if (waitAnswering([&] {
+            return bus.interface()->isServiceRegistered(name).value() || process.state() == QProcess::NotRunning;
+        })
+        && process.state() != QProcess::NotRunning)
+        return true;
+    m_error = name + QStringLiteral(" did not appear on GNOME's bus");
+    return false;
+}
+
+bool GnomeDesktop::startShell()
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("gnome-shell")).isEmpty()) {
+        m_error = QStringLiteral("gnome-shell is not installed (Debian: gnome-shell)");
+        return false;
+    }
+    m_shell.setProcessEnvironment(processEnvironment());
+    m_shell.setProcessChannelMode(QProcess::MergedChannels);
+    endWithTest(m_shell);
+    m_shell.start(QStringLiteral("gnome-shell"),
+        {QStringLiteral("--headless"), QStringLiteral("--virtual-monitor"), QStringLiteral("1280x800"),
+            QStringLiteral("--wayland-display"), kSocket});
+    if (!m_shell.waitForStarted(startLimitMs)) {
+        m_error = QStringLiteral("gnome-shell did not start: ") + m_shell.errorString();
+        return false;
+    }
+    // Mutter names the X display of its Xwayland as it starts, and the key to it is in the runtime
+    // folder.
+    static const QRegularExpression named(QStringLiteral("Using public X11 display (:\\d+)"));
+    QRegularExpressionMatch display;
+    waitAnswering([&] {
+        m_shell.waitForReadyRead(50);
+        m_shellOutput += m_shell.readAll();
+        display = named.match(QString::fromLocal8Bit(m_shellOutput));
+        return display.hasMatch() || m_shell.state() == QProcess::NotRunning;
+    });
+    const QDir runtime(m_environment.value(QStringLiteral("XDG_RUNTIME_DIR")));
+    const QStringList keys = runtime.entryList({QStringLiteral(".mutter-Xwaylandauth.*")}, QDir::Files | QDir::Hidden);
+    if (!display.hasMatch() || keys.isEmpty()) {
+        m_error = QStringLiteral("gnome-shell --headless started no Xwayland; it said:\n")
+            + QString::fromLocal8Bit(m_shellOutput);
+        return false;
+    }
+    m_environment.insert(QStringLiteral("DISPLAY"), display.captured(1));
+    m_environment.insert(QStringLiteral("XAUTHORITY"), runtime.filePath(keys.first()));
+    m_environment.insert(QStringLiteral("WAYLAND_DISPLAY"), kSocket);
+    if (!waitForName(QStringLiteral("org.gnome.Shell"), m_shell)) {
+        m_error += QStringLiteral("; it said:\n") + QString::fromLocal8Bit(m_shellOutput + m_shell.readAll());
+        return false;
+    }
+    return true;
+}
+
+bool GnomeDesktop::startPortal()
+{
+    const QString store = kLibexec + QStringLiteral("xdg-permission-store");
+    const QString gnome = kLibexec + QStringLiteral("xdg-desktop-portal-gnome");
+    const QString portal = kLibexec + QStringLiteral("xdg-desktop-portal");
+    const QString description = QStringLiteral("/usr/share/xdg-desktop-portal/portals/gnome.portal");
+    if (!QFile::exists(gnome) || !QFile::exists(description)) {
+        m_error = QStringLiteral("GNOME's portal backend is not installed (Debian: xdg-desktop-portal-gnome)");
+        return false;
+    }
+    // GNOME's backend alone, as on a GNOME desktop: the portal would otherwise take Plasma's, where
+    // installed, for the GlobalShortcuts GNOME 43 lacks.
+    const QDir root(m_root.path());
+    root.mkpath(QStringLiteral("portals"));
+    QFile::copy(description, root.filePath(QStringLiteral("portals/gnome.portal")));
+    QProcessEnvironment environment = processEnvironment();
+    environment.insert(QStringLiteral("XDG_DESKTOP_PORTAL_DIR"), root.filePath(QStringLiteral("portals")));
+    const std::pair<QProcess *, QString> parts[]
+        = {{&m_permissionStore, QStringLiteral("org.freedesktop.impl.portal.PermissionStore")},
+            {&m_portalGnome, QStringLiteral("org.freedesktop.impl.portal.desktop.gnome")}, {&m_portal, kPortal}};
+    const QString programs[] = {store, gnome, portal};
+    for (int i = 0; i < 3; ++i) {
+        QProcess &process = *parts[i].first;
+        process.setProcessEnvironment(environment);
+        process.setProcessChannelMode(QProcess::ForwardedChannels);
+        endWithTest(process);
+        process.start(programs[i], QStringList());
+        // Without service activation the portal finds its backends only when they are there first.
+        if (!process.waitForStarted(startLimitMs) || !waitForName(parts[i].second, process))
+            return false;
+    }
+    // The portal takes its name before it exports its interfaces: ready once it answers for
+    // GNOME's backend.
+    QDBusConnection bus = m_sessionBus.connect(kBusName);
+    const bool answers = waitAnswering([&] {
+        QDBusMessage get = QDBusMessage::createMethodCall(kPortal, QStringLiteral("/org/freedesktop/portal/desktop"),
+            QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+        get << QStringLiteral("org.freedesktop.portal.RemoteDesktop") << QStringLiteral("version");
+        return bus.call(get, QDBus::Block, 1000).type() == QDBusMessage::ReplyMessage;
+    });
+    if (!answers)
+        m_error = QStringLiteral("the desktop portal on GNOME's bus does not answer");
+    return answers;
+}
+
+} // namespace murmela::test

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <memory>
+
+#include <QMap>
+#include <QProcess>
+#include <QString>
+#include <QTemporaryDir>
+
+#include "support/DBusSession.h"
+#include "support/FakeNotificationService.h"
+
+namespace murmela::test {
+
+// GNOME 43 as a test desktop beside the one the test program runs on: `gnome-shell --headless`
+// on a virtual monitor with its Xwayland, the desktop portal with GNOME's backend (which has no
+// GlobalShortcuts), and a session and a system bus of their own (the shell asks the system bus for
+// logind and finds none there). The shell's headless form shows no notices, so a stand-in takes
+// them. While it lives, DBUS_SESSION_BUS_ADDRESS points at its bus; what was started before keeps
+// its own.
+class GnomeDesktop final
+{
+public:
+    GnomeDesktop(); // starts it all
+    ~GnomeDesktop();
+
+    GnomeDesktop(const GnomeDesktop &) = delete;
+    GnomeDesktop &operator=(const GnomeDesktop &) = delete;
+
+    // Empty once everything answers, else which part did not.
+    QString errorString() const { return m_error; }
+    // The variables a program of this desktop's session runs with.
+    QMap<QString, QString> environment() const { return m_environment; }
+    // The notices sent to the desktop.
+    QList<FakeNotificationService::Notification> notices() const { return m_notices.received(); }
+
+private:
+    bool startShell();
+    bool startPortal();
+    bool waitForName(const QString &name, const QProcess &process);
+    QProcessEnvironment processEnvironment() const;
+
+    QTemporaryDir m_root;
+    DBusSession m_systemBus;
+    DBusSession m_sessionBus;
+    FakeNotificationService m_notices;
+    QMap<QString, QString> m_environment;
+    QProcess m_shell;
+    QByteArray m_shellOutput;
+    QProcess m_permissionStore;
+    QProcess m_portalGnome;
+    QProcess m_portal;
+    QString m_error;
+};
+
+} // namespace murmela::test
