@@ -337,8 +337,8 @@ void TopNavBar::applyColours()
         QStringLiteral("background: %1; border-radius: 1px;").arg(rgba(palette().color(QPalette::Highlight))));
     // The badge's yellow, deepened where the bar is light so that it still reads.
     if (auto *badge = findChild<QLabel *>(QStringLiteral("mind-topnav-badge"))) {
-        const QColor ink
-            = MindColorContrast::readable({palette().color(QPalette::Window)}, kCtaYellow, TextContrast::kMinimum);
+        const QColor ink = MindColorContrast::readable(
+            {palette().color(QPalette::Window), TextContrast::groundOf(*badge)}, kCtaYellow, TextContrast::kMinimum);
         QColor border = ink;
         border.setAlphaF(0.85f);
         badge->setStyleSheet(QStringLiteral("color: %1; font-size: 9px; font-weight: bold;"
@@ -368,6 +368,8 @@ void TopNavBar::paintEvent(QPaintEvent *)
 void TopNavBar::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    // The badge's ground is known once the bar sits in its window.
+    applyColours();
     // The faces have their final places only once the row is laid out.
     m_row->adjustSize();
     m_row->layout()->activate();

@@ -44,9 +44,11 @@ QLabel *caption(const QString &text, QWidget *parent, bool semibold = false)
 QString routingChipStyle(const QPalette &colours)
 {
     const QColor tint(127, 127, 255, 46);
-    const QColor window = colours.color(QPalette::Window);
-    const QColor ink = MindColorContrast::readable(
-        {window, TextContrast::over(tint, window)}, colours.color(QPalette::Highlight), TextContrast::kMinimum);
+    // The card may stand on the window, a field or an inset colour.
+    QList<QColor> grounds;
+    for (const QPalette::ColorRole role : {QPalette::Window, QPalette::Base, QPalette::AlternateBase, QPalette::Button})
+        grounds << colours.color(role) << TextContrast::over(tint, colours.color(role));
+    const QColor ink = MindColorContrast::readable(grounds, colours.color(QPalette::Highlight), TextContrast::kMinimum);
     return QStringLiteral(
         "QLabel { color: %1; background: rgba(127, 127, 255, 46); border-radius: 6px; padding: 3px 8px; }")
         .arg(ink.name());
