@@ -59,15 +59,15 @@ inline QString screenshotPath(const QString &folder, const QString &name)
 }
 
 // Whether every text `widget` shows reads at 4.5:1 at least over its background; each one that
-// does not is named on the standard error ("LOW CONTRAST"). Such a text fails the screenshot
-// with MURMELA_CONTRAST=strict; otherwise it is reported only, while older screens still have them.
+// does not is named on the standard error ("LOW CONTRAST") and fails the screenshot;
+// MURMELA_CONTRAST=report only names them (while a screen is being mended).
 inline bool textsReadWell(const QWidget &widget, const QString &name)
 {
     const QList<TextContrast::Finding> low = TextContrast::below(widget);
     for (const TextContrast::Finding &finding : low)
         qWarning("LOW CONTRAST %s%s: %s", qPrintable(name), qPrintable(screenshotSuffix()),
             qPrintable(TextContrast::describe(finding)));
-    return low.isEmpty() || qgetenv("MURMELA_CONTRAST") != "strict";
+    return low.isEmpty() || qgetenv("MURMELA_CONTRAST") == "report";
 }
 
 // Shows the widget, lets it lay out, and saves what it draws as <folder>/<name><suffix>.png.

@@ -13,10 +13,12 @@
 #include "app/shell/SelfCaptureOutboxBadgeStore.h"
 #include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/appearance/InkedIcon.h"
+#include "foundation/appearance/MindColorContrast.h"
 #include "foundation/navigation/DirtyStateRegistry.h"
 #include "foundation/navigation/NavRailPreferences.h"
 #include "foundation/navigation/NavigationOrchestrator.h"
 #include "foundation/ui/ApplicationTheme.h"
+#include "foundation/ui/TextContrast.h"
 
 namespace murmela {
 
@@ -170,9 +172,6 @@ TopNavBar::TopNavBar(NavigationSection activeSection, DirtyStateRegistry &dirtyR
         name->setFont(nameFont);
         auto *badge = new QLabel(m_brand);
         badge->setObjectName(QStringLiteral("mind-topnav-badge"));
-        badge->setStyleSheet(QStringLiteral("color: rgb(242,199,46); font-size: 9px; font-weight: bold;"
-                                            "border: 1px solid rgba(242,199,46,0.85); border-radius: 7px;"
-                                            "padding: 2px 6px;"));
         badge->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         brand->addWidget(bolt, 0, Qt::AlignVCenter);
         brand->addWidget(name, 0, Qt::AlignVCenter);
@@ -336,6 +335,16 @@ void TopNavBar::applyColours()
     // The active section's mark in the accent; the Mind divider in the border colour.
     m_underline->setStyleSheet(
         QStringLiteral("background: %1; border-radius: 1px;").arg(rgba(palette().color(QPalette::Highlight))));
+    // The badge's yellow, deepened where the bar is light so that it still reads.
+    if (auto *badge = findChild<QLabel *>(QStringLiteral("mind-topnav-badge"))) {
+        const QColor ink = MindColorContrast::readable(
+            {palette().color(QPalette::Window), TextContrast::groundOf(*badge)}, kCtaYellow, TextContrast::kMinimum);
+        QColor border = ink;
+        border.setAlphaF(0.85f);
+        badge->setStyleSheet(QStringLiteral("color: %1; font-size: 9px; font-weight: bold;"
+                                            "border: 1px solid %2; border-radius: 7px; padding: 2px 6px;")
+                                 .arg(ink.name(), rgba(border)));
+    }
     if (m_divider)
         m_divider->setStyleSheet(QStringLiteral("background: transparent; border-left: 1px solid %1; margin-left: 6px;")
                                      .arg(rgba(palette().color(QPalette::Mid))));
@@ -359,6 +368,8 @@ void TopNavBar::paintEvent(QPaintEvent *)
 void TopNavBar::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    // The badge's ground is known once the bar sits in its window.
+    applyColours();
     // The faces have their final places only once the row is laid out.
     m_row->adjustSize();
     m_row->layout()->activate();

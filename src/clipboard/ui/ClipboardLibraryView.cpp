@@ -283,7 +283,9 @@ QWidget *ClipboardLibraryView::buildDetail()
     layout->setContentsMargins(0, 0, 0, 8);
     layout->setSpacing(8);
     m_message = new QLabel(m_detailPage);
-    m_message->setStyleSheet(QStringLiteral("QLabel { color: #248a3d; padding: 0 16px; }"));
+    m_message->setStyleSheet(QStringLiteral("QLabel { padding: 0 16px; }"));
+    // The themed green reads at 4.5:1 in either scheme.
+    ScreenStyle::applyTone(m_message, ScreenStyle::Tone::Success);
     m_error = new QLabel(m_detailPage);
     m_error->setContentsMargins(16, 0, 16, 0);
     ScreenStyle::applyTone(m_error, ScreenStyle::Tone::Danger);

@@ -4,7 +4,9 @@
 
 #include "foundation/HubLinks.h"
 #include "foundation/L10n/AppLanguageStore.h"
+#include "foundation/appearance/MindColorContrast.h"
 #include "foundation/config/AppConfig.h"
+#include "foundation/ui/TextContrast.h"
 
 namespace murmela {
 
@@ -44,10 +46,14 @@ HelpArticleButton::HelpArticleButton(QString category, QString slug, Opener open
 
 void HelpArticleButton::takeLinkColour()
 {
+    // The link's hue, made readable on the window and on what the button stands on (a banner).
     QPalette linkPalette = palette();
-    if (linkPalette.color(QPalette::ButtonText) == linkPalette.color(QPalette::Link))
+    const QColor link
+        = MindColorContrast::readable({linkPalette.color(QPalette::Window), TextContrast::groundOf(*this)},
+            linkPalette.color(QPalette::Link), TextContrast::kMinimum);
+    if (linkPalette.color(QPalette::ButtonText) == link)
         return;
-    linkPalette.setColor(QPalette::ButtonText, linkPalette.color(QPalette::Link));
+    linkPalette.setColor(QPalette::ButtonText, link);
     setPalette(linkPalette);
 }
 
@@ -55,8 +61,15 @@ void HelpArticleButton::changeEvent(QEvent *event)
 {
     QPushButton::changeEvent(event);
     // A new scheme brings a new link colour.
-    if (event->type() == QEvent::PaletteChange)
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ParentChange)
         takeLinkColour();
+}
+
+void HelpArticleButton::showEvent(QShowEvent *event)
+{
+    // The ground is known once the button sits in its banner.
+    takeLinkColour();
+    QPushButton::showEvent(event);
 }
 
 void HelpArticleButton::setOpener(Opener opener)

@@ -159,6 +159,12 @@ void follow(QWidget *widget, Tone tone)
 
 } // namespace
 
+QColor readableFill(const QColor &fill, const QColor &text)
+{
+    // Contrast is symmetric: the fill is the colour moved, the text the ground it must stand apart from.
+    return MindColorContrast::readable({text}, fill, TextContrast::kMinimum);
+}
+
 QColor toneColor(const QWidget *widget, Tone tone)
 {
     return toneOf(widget->palette().color(QPalette::WindowText), tone);

@@ -22,5 +22,8 @@ void applyTone(QAbstractButton *button, Tone tone);
 QLabel *label(QWidget *parent, TextRole role, Tone tone = Tone::Primary, bool bold = false);
 
 QColor toneColor(const QWidget *widget, Tone tone);
+// `fill` darkened or lightened just enough that `text` on it reads at 4.5:1 (a chip, a
+// prominent button); `fill` itself when it already does.
+QColor readableFill(const QColor &fill, const QColor &text);
 
 } // namespace murmela::ScreenStyle

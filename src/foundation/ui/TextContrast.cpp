@@ -43,8 +43,14 @@ QColor filledGround(const QWidget *start)
 // The role of the panel `widget` draws under its own text, when it draws one.
 std::optional<QPalette::ColorRole> ownPanel(const QWidget &widget)
 {
+    // Text in the selection's colour stands on the selection its row paints.
+    if (widget.foregroundRole() == QPalette::HighlightedText)
+        return QPalette::Highlight;
+    // A flat button whose own style sheet gives it a background still draws that face.
     if (const auto *button = qobject_cast<const QPushButton *>(&widget))
-        return button->isFlat() ? std::nullopt : std::optional(QPalette::Button);
+        return button->isFlat() && !button->styleSheet().contains(QLatin1String("background"))
+            ? std::nullopt
+            : std::optional(QPalette::Button);
     if (const auto *tool = qobject_cast<const QToolButton *>(&widget))
         return tool->autoRaise() ? std::nullopt : std::optional(QPalette::Button);
     if (qobject_cast<const QComboBox *>(&widget))

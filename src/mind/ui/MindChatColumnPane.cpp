@@ -15,6 +15,7 @@
 #include "base/Coro.h"
 #include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/ui/HelpArticleButton.h"
+#include "foundation/ui/ScreenStyle.h"
 #include "mind/chat/MindChatExport.h"
 #include "mind/chat/MindChatPieces.h"
 #include "mind/ui/MindPanePieces.h"
@@ -121,8 +122,7 @@ MindChatColumnPane::MindChatColumnPane(MindWindowModel *model, MindDetailPaneCal
     auto *disclaimer = caption(mindText(u"mind.chat.disclaimer"), 0.8);
     disclaimer->setObjectName(QStringLiteral("mind-chat-disclaimer"));
     disclaimer->setAlignment(Qt::AlignCenter);
-    QColor muted = MindPaneColors::muted(palette());
-    disclaimer->setStyleSheet(QStringLiteral("color: %1;").arg(tint(muted, 0.75f).name(QColor::HexArgb)));
+    ScreenStyle::applyTone(disclaimer, ScreenStyle::Tone::Secondary);
     layout->addWidget(disclaimer);
 }
 

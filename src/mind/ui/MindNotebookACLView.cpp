@@ -9,6 +9,7 @@
 
 #include "base/Coro.h"
 #include "foundation/L10n/AppLanguageStore.h"
+#include "foundation/ui/ScreenStyle.h"
 #include "mind/MindClient.h"
 #include "mind/MindHost.h"
 #include "mind/window/MindCallOutcome.h"
@@ -108,7 +109,7 @@ MindNotebookACLView::MindNotebookACLView(QString notebookID, std::optional<QStri
     legend->setEnabled(false);
     layout->addWidget(legend);
     m_errorLabel->setObjectName(QStringLiteral("mindACLError"));
-    m_errorLabel->setStyleSheet(QStringLiteral("color:#dc2626;"));
+    ScreenStyle::applyTone(m_errorLabel, ScreenStyle::Tone::Danger);
     m_errorLabel->setWordWrap(true);
     layout->addWidget(m_errorLabel);
 

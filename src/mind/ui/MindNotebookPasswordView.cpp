@@ -11,6 +11,7 @@
 
 #include "base/Coro.h"
 #include "foundation/L10n/AppLanguageStore.h"
+#include "foundation/ui/ScreenStyle.h"
 #include "mind/MindClient.h"
 #include "mind/MindHost.h"
 #include "mind/library/MindNotebookKeychain.h"
@@ -124,7 +125,7 @@ MindNotebookPasswordView::MindNotebookPasswordView(QString notebookID, QString n
     layout->addWidget(m_screens);
     m_errorLabel->setObjectName(QStringLiteral("mindPasswordError"));
     m_errorLabel->setWordWrap(true);
-    m_errorLabel->setStyleSheet(QStringLiteral("color:#dc2626;"));
+    ScreenStyle::applyTone(m_errorLabel, ScreenStyle::Tone::Danger);
     layout->addWidget(m_errorLabel);
     layout->addStretch(1);
 

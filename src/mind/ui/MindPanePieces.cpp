@@ -12,7 +12,9 @@
 #include <QToolButton>
 
 #include "foundation/L10n/AppLanguageStore.h"
+#include "foundation/appearance/MindColorContrast.h"
 #include "foundation/config/AppLanguage.h"
+#include "foundation/ui/TextContrast.h"
 
 namespace murmela {
 
@@ -225,7 +227,16 @@ QColor MindPaneColors::border(const QPalette &palette)
 
 QColor MindPaneColors::readable(const QColor &color, const QPalette &palette)
 {
-    return isDark(palette) ? color : color.darker(170);
+    return readableOn(color, palette, Qt::transparent);
+}
+
+QColor MindPaneColors::readableOn(const QColor &color, const QPalette &palette, const QColor &fill)
+{
+    // The panes draw on the window, on fields and on insets; a capsule's fill lies over the window.
+    const QColor window = palette.color(QPalette::Window);
+    return MindColorContrast::readable(
+        {window, palette.color(QPalette::Base), inset(palette), TextContrast::over(fill, window)}, color,
+        TextContrast::kMinimum);
 }
 
 QColor MindPaneColors::healthForeground(MindSourceHealth health, const QPalette &palette)

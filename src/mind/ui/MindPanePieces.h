@@ -65,6 +65,8 @@ struct MindPaneColors
     static QColor ctaForeground() { return QColor::fromRgbF(0.12f, 0.12f, 0.12f); }
     // A fixed hue made readable on the palette's background.
     static QColor readable(const QColor &color, const QPalette &palette);
+    // The same, also readable on the (translucent) `fill` laid over the window.
+    static QColor readableOn(const QColor &color, const QPalette &palette, const QColor &fill);
     static QColor healthForeground(MindSourceHealth health, const QPalette &palette);
 };
 

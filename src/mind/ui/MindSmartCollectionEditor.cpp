@@ -9,6 +9,7 @@
 
 #include "base/Coro.h"
 #include "foundation/L10n/AppLanguageStore.h"
+#include "foundation/ui/ScreenStyle.h"
 #include "mind/MindClient.h"
 #include "mind/MindHost.h"
 #include "mind/window/MindCallOutcome.h"
@@ -53,7 +54,7 @@ MindSmartCollectionEditor::MindSmartCollectionEditor(QWidget *parent)
     form->addRow(editorText(u"mind.smartCollection.value"), m_value);
     form->addRow(editorText(u"mind.smartCollection.notebookOptional"), m_notebook);
     m_errorLabel->setObjectName(QStringLiteral("mindSmartCollectionError"));
-    m_errorLabel->setStyleSheet(QStringLiteral("color:#dc2626;"));
+    ScreenStyle::applyTone(m_errorLabel, ScreenStyle::Tone::Danger);
     m_errorLabel->setWordWrap(true);
     form->addRow(m_errorLabel);
     m_save->setObjectName(QStringLiteral("mindSmartCollectionSave"));

@@ -60,7 +60,6 @@ MindSourceStatusBadge::MindSourceStatusBadge(const QString &status, QWidget *par
     setTextFormat(Qt::PlainText);
     const MindSourceHealth health = mindSourceHealth(status);
     const QPalette &colours = palette();
-    const QColor foreground = MindPaneColors::healthForeground(health, colours);
     QColor fill;
     switch (health) {
     case MindSourceHealth::Ready:
@@ -75,6 +74,8 @@ MindSourceStatusBadge::MindSourceStatusBadge(const QString &status, QWidget *par
     default:
         fill = MindPaneColors::inset(colours);
     }
+    const QColor foreground
+        = MindPaneColors::readableOn(MindPaneColors::healthForeground(health, colours), colours, fill);
     setProperty("health", int(health));
     QFont small = font();
     small.setPointSizeF(small.pointSizeF() * 0.8);
@@ -145,9 +146,9 @@ MindSourceRow::MindSourceRow(
             marks->addWidget(quality);
         }
         if (badges.duplicate) {
-            const QColor orange = MindPaneColors::readable(QColor(255, 149, 0), colours);
-            auto *duplicate
-                = mindCapsule(mindText(u"mind.sourceDuplicate"), orange, withAlpha(orange, 0.18f), Qt::transparent);
+            const QColor tone = withAlpha(QColor(255, 149, 0), 0.18f);
+            const QColor orange = MindPaneColors::readableOn(QColor(255, 149, 0), colours, tone);
+            auto *duplicate = mindCapsule(mindText(u"mind.sourceDuplicate"), orange, tone, Qt::transparent);
             duplicate->setObjectName(QStringLiteral("mind-source-duplicate"));
             marks->addWidget(duplicate);
         }

@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "foundation/appearance/MindColorContrast.h"
+#include "foundation/ui/ScreenStyle.h"
 #include "foundation/ui/TextContrast.h"
 #include "support/TestMain.h"
 
@@ -30,6 +31,8 @@ struct Window
             palette.setColor(group, QPalette::ButtonText, Qt::white);
             palette.setColor(group, QPalette::Base, Qt::white);
             palette.setColor(group, QPalette::Text, Qt::black);
+            palette.setColor(group, QPalette::Highlight, QColor(0x33, 0x73, 0xff));
+            palette.setColor(group, QPalette::HighlightedText, Qt::white);
         }
         window.setPalette(palette);
         host->setObjectName(QStringLiteral("host"));
@@ -49,6 +52,9 @@ struct Window
             auto *button = new QPushButton(QStringLiteral("Delete"));
             button->setFlat(true);
             widget = button;
+        } else if (kind == u"selected label") {
+            widget = new QLabel(QStringLiteral("Launch checklist"));
+            widget->setForegroundRole(QPalette::HighlightedText);
         } else if (kind == u"check box")
             widget = new QCheckBox(QStringLiteral("Keep"));
         else
@@ -119,6 +125,11 @@ private Q_SLOTS:
             << QColor(0xd7, 0x00, 0x15) << darkButton << true;
         QTest::newRow("a flat button on the window")
             << u"flat button"_s << QString() << QString() << white << white << true;
+        QTest::newRow("a flat button with a face of its own")
+            << u"flat button"_s << u"QPushButton { color: #ffffff; background: #303030; }"_s << QString() << white
+            << darkButton << false;
+        QTest::newRow("selected text on the selection")
+            << u"selected label"_s << QString() << QString() << white << QColor(0x33, 0x73, 0xff) << true;
         QTest::newRow("check box") << u"check box"_s << u"QCheckBox { color: #aaaaaa; }"_s << QString()
                                    << QColor(0xaa, 0xaa, 0xaa) << white << true;
         QTest::newRow("field text on its base") << u"field"_s << QString() << darkHost << black << white << false;
@@ -184,6 +195,34 @@ private Q_SLOTS:
         window.window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window.window));
         QCOMPARE(TextContrast::groundOf(*label).name(), TextContrast::over(QColor(0, 0, 0, 128), Qt::white).name());
+    }
+
+    // A chip's or a prominent button's fill is deepened (or lifted) just until its text reads.
+    void aFillIsMovedUntilItsTextReads_data()
+    {
+        QTest::addColumn<QColor>("fill");
+        QTest::addColumn<QColor>("text");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("white on a light blue") << QColor(0x33, 0x73, 0xff) << QColor(Qt::white) << false;
+        QTest::newRow("white on a green") << QColor(0x30, 0xb0, 0x50) << QColor(Qt::white) << false;
+        QTest::newRow("white on a deep blue") << QColor(0x1a, 0x4f, 0xc0) << QColor(Qt::white) << true;
+        QTest::newRow("black on a dark grey") << QColor(0x40, 0x40, 0x40) << QColor(Qt::black) << false;
+        QTest::newRow("dark ink on yellow") << QColor(0xf2, 0xc7, 0x2e) << QColor(0x1f, 0x1f, 0x1f) << true;
+    }
+    void aFillIsMovedUntilItsTextReads()
+    {
+        QFETCH(QColor, fill);
+        QFETCH(QColor, text);
+        QFETCH(bool, kept);
+        const QColor moved = ScreenStyle::readableFill(fill, text);
+        QVERIFY2(MindColorContrast::contrastRatio(moved, text) >= TextContrast::kMinimum, qPrintable(moved.name()));
+        QCOMPARE(moved.name() == fill.name(), kept);
+        // Moved towards the side away from the text, keeping its hue.
+        if (!kept) {
+            const bool lightText = MindColorContrast::relativeLuminance(text) > 0.5;
+            QVERIFY(lightText ? moved.lightnessF() < fill.lightnessF() : moved.lightnessF() > fill.lightnessF());
+            QVERIFY(qAbs(moved.hslHueF() - fill.hslHueF()) < 0.05);
+        }
     }
 };
 

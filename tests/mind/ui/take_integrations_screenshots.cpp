@@ -11,6 +11,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "foundation/ui/ScreenStyle.h"
 #include "mind/ingest/FolderImport.h"
 #include "mind/ui/integrations/MindAppleNotesImportView.h"
 #include "mind/ui/integrations/MindIntegrationsSection.h"
@@ -40,7 +41,7 @@ public:
         auto *layout = new QVBoxLayout(this);
         layout->setContentsMargins(16, 16, 16, 16);
         error->setWordWrap(true);
-        error->setStyleSheet(u"color:#dc2626;"_s);
+        ScreenStyle::applyTone(error, ScreenStyle::Tone::Danger);
         layout->addWidget(error);
         QObject::connect(&bindings, &MindIntegrationBindings::changed, this, [this] {
             error->setVisible(bindings.errorMessage().has_value());

@@ -41,7 +41,7 @@ MindChatRichExportBar::MindChatRichExportBar(Kind kind, QWidget *parent)
     m_button->setFont(MindChatStyle::font(11));
     m_button->setPopupMode(QToolButton::InstantPopup);
     m_button->setMenu(m_menu);
-    MindChatStyle::tint(m_button, MindChatColors::current().accent);
+    MindChatStyle::tint(m_button, MindChatColors::current().accentInk);
     m_menu->addAction(AppLanguageStore::shared().t(u"mind.chat.share.copy"), this, &MindChatRichExportBar::copy);
     m_menu->addAction(AppLanguageStore::shared().t(u"mind.chat.share.saveAs"), this, &MindChatRichExportBar::saveAs);
     layout->addWidget(m_button);

@@ -54,6 +54,8 @@ MindChatColors MindChatColors::current()
     colors.secondary = MindColorContrast::readable(surfaces, withAlpha(ink, 0.55), 3);
     colors.accent = palette.accent;
     colors.accentSoft = palette.accentSoft;
+    colors.accentInk = MindColorContrast::readable(
+        {colors.page, colors.panel, colors.inset, over(colors.accentSoft, colors.page)}, colors.accent, 4.5);
     colors.ctaFill = QColor::fromRgbF(0.95f, 0.78f, 0.18f);
     colors.ctaForeground = QColor::fromRgbF(0.12f, 0.12f, 0.12f);
     colors.hairline = withAlpha(ink, 0.10);

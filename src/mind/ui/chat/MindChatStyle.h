@@ -21,6 +21,7 @@ struct MindChatColors
     QColor secondary;
     QColor accent;
     QColor accentSoft;
+    QColor accentInk; // the accent as text: readable on the surfaces and on the soft accent
     QColor ctaFill;
     QColor ctaForeground;
     QColor hairline;

@@ -215,7 +215,7 @@ void MindChatThinkingStepper::rebuild()
         if (current)
             m_stagesRow->addWidget(chip(label, colors.accent, onAccent));
         else if (reached)
-            m_stagesRow->addWidget(chip(label, soft, colors.accent));
+            m_stagesRow->addWidget(chip(label, soft, colors.accentInk));
         else
             m_stagesRow->addWidget(chip(label, pendingFill, colors.secondary));
         m_stageTexts.append(label
@@ -231,7 +231,7 @@ void MindChatThinkingStepper::rebuild()
         if (step.id != u"thinking_step" && step.id != u"hint")
             continue;
         const QString label = stepLabel(step.id, step, m_steps);
-        m_reasoningRow->addWidget(chip(label, soft, colors.accent));
+        m_reasoningRow->addWidget(chip(label, soft, colors.accentInk));
         m_reasoningTexts.append(label);
     }
     m_reasoningRow->addStretch(1);

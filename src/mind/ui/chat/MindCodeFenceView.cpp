@@ -35,7 +35,7 @@ MindCodeFenceView::MindCodeFenceView(const QString &language, const QString &cod
     m_copy->setAutoRaise(true);
     m_copy->setCursor(Qt::PointingHandCursor);
     m_copy->setFont(MindChatStyle::font(10, QFont::DemiBold));
-    MindChatStyle::tint(m_copy, colors.accent);
+    MindChatStyle::tint(m_copy, colors.accentInk);
     header->addWidget(tag);
     header->addStretch(1);
     header->addWidget(hint);

@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 
 #include "foundation/L10n/AppLanguageStore.h"
+#include "foundation/ui/ScreenStyle.h"
 #include "mind/ui/MindNotebookACLView.h"
 #include "mind/ui/MindObsidianExportView.h"
 #include "mind/ui/integrations/MindAppleNotesImportView.h"
@@ -58,7 +59,7 @@ MindIntegrationsSection::MindIntegrationsSection(MindWindowModel &model, QWidget
     content->setSpacing(12);
     m_error->setObjectName(QStringLiteral("mindIntegrationsError"));
     m_error->setWordWrap(true);
-    m_error->setStyleSheet(QStringLiteral("color:#dc2626;"));
+    ScreenStyle::applyTone(m_error, ScreenStyle::Tone::Danger);
     content->addWidget(m_error);
     m_panes->setContentsMargins(0, 0, 0, 0);
     m_panes->setSpacing(12);

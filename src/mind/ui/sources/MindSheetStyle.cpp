@@ -7,6 +7,7 @@
 
 #include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/appearance/MindColorContrast.h"
+#include "foundation/ui/ScreenStyle.h"
 
 namespace murmela::MindSheetStyle {
 
@@ -53,8 +54,9 @@ void applyDarkAppearance(QWidget *sheet)
                                  accent().name()));
 }
 
-void makeProminent(QPushButton *button, const QColor &fill, const QColor &text)
+void makeProminent(QPushButton *button, const QColor &requestedFill, const QColor &text)
 {
+    const QColor fill = ScreenStyle::readableFill(requestedFill, text);
     button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 7px;"
                                          " padding: 6px 14px; font-weight: 600; }"
                                          " QPushButton:disabled { background: %3; color: %4; }")

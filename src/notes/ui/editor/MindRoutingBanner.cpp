@@ -13,6 +13,8 @@
 #include "base/Error.h"
 #include "base/Graphemes.h"
 #include "foundation/L10n/AppLanguageStore.h"
+#include "foundation/appearance/MindColorContrast.h"
+#include "foundation/ui/TextContrast.h"
 #include "notes/ui/NotesUiText.h"
 #include "foundation/navigation/NavigationOrchestrator.h"
 #include "notes/ui/editor/MindRouting.h"
@@ -38,8 +40,19 @@ QLabel *caption(const QString &text, QWidget *parent, bool semibold = false)
     return label;
 }
 
-const QString kRoutingChipStyle = QStringLiteral(
-    "QLabel { color: palette(highlight); background: rgba(127, 127, 255, 46); border-radius: 6px; padding: 3px 8px; }");
+// The accent as the chip's text, readable on the chip's tint over the window.
+QString routingChipStyle(const QPalette &colours)
+{
+    const QColor tint(127, 127, 255, 46);
+    // The card may stand on the window, a field or an inset colour.
+    QList<QColor> grounds;
+    for (const QPalette::ColorRole role : {QPalette::Window, QPalette::Base, QPalette::AlternateBase, QPalette::Button})
+        grounds << colours.color(role) << TextContrast::over(tint, colours.color(role));
+    const QColor ink = MindColorContrast::readable(grounds, colours.color(QPalette::Highlight), TextContrast::kMinimum);
+    return QStringLiteral(
+        "QLabel { color: %1; background: rgba(127, 127, 255, 46); border-radius: 6px; padding: 3px 8px; }")
+        .arg(ink.name());
+}
 
 } // namespace
 
@@ -85,13 +98,13 @@ MindRoutingBanner::MindRoutingBanner(Host host, QWidget *parent)
     m_title->setFont(semibold);
     m_selfLife = caption(notesUiText(u"notes.mindRouteBelongsInSelfLife"), card, true);
     m_selfLife->setObjectName(QStringLiteral("notes.mindRoute.selfLifeBanner"));
-    m_selfLife->setStyleSheet(kRoutingChipStyle);
+    m_selfLife->setStyleSheet(routingChipStyle(card->palette()));
     titles->addWidget(section);
     titles->addWidget(m_title);
     titles->addWidget(m_selfLife, 0, Qt::AlignLeft);
     m_matched = caption(QString(), card, true);
     m_matched->setObjectName(QStringLiteral("notes.mindRoute.matched"));
-    m_matched->setStyleSheet(kRoutingChipStyle);
+    m_matched->setStyleSheet(routingChipStyle(card->palette()));
     header->addLayout(titles);
     header->addSpacing(8);
     header->addStretch(1);

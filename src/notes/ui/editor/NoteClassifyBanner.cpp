@@ -7,6 +7,7 @@
 
 #include "base/NotificationCenter.h"
 #include "foundation/L10n/AppLanguageStore.h"
+#include "foundation/ui/ScreenStyle.h"
 #include "notes/ui/NotesUiText.h"
 #include "notes/services/NotesClassifyService.h"
 #include "notes/database/NotesDatabase.h"
@@ -22,8 +23,11 @@ QLabel *chip(const QString &slug, QWidget *parent)
     label->setText(QStringLiteral("#") + slug);
     label->setObjectName(QStringLiteral("notes.classify.chip"));
     label->setContentsMargins(6, 2, 6, 2);
-    label->setStyleSheet(QStringLiteral("QLabel { background: palette(highlight); color: palette(highlighted-text);"
-                                        " border-radius: 8px; }"));
+    const QPalette colours = parent ? parent->palette() : label->palette();
+    const QColor text = colours.color(QPalette::HighlightedText);
+    label->setStyleSheet(
+        QStringLiteral("QLabel { background: %1; color: %2; border-radius: 8px; }")
+            .arg(ScreenStyle::readableFill(colours.color(QPalette::Highlight), text).name(), text.name()));
     return label;
 }
 

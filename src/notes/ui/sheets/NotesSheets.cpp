@@ -10,6 +10,7 @@
 
 #include "base/Coro.h"
 #include "foundation/L10n/UiCountText.h"
+#include "foundation/ui/ScreenStyle.h"
 #include "notes/store/NotesDailyNote.h"
 #include "notes/database/NotesDatabase.h"
 #include "notes/records/NotesEmptyGuard.h"
@@ -81,9 +82,7 @@ NotesSheetFrame::NotesSheetFrame(const QString &titleKey, int width, QWidget *pa
     stack->addLayout(m_content);
     m_error = captionLabel(QString(), this);
     m_error->setObjectName(QStringLiteral("notes.sheet.error"));
-    QPalette warning = m_error->palette();
-    warning.setColor(QPalette::WindowText, QColor(0xd9, 0x3f, 0x3f));
-    m_error->setPalette(warning);
+    ScreenStyle::applyTone(m_error, ScreenStyle::Tone::Danger);
     m_error->hide();
     stack->addWidget(m_error);
 }

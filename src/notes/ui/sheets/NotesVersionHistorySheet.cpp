@@ -13,6 +13,7 @@
 
 #include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/L10n/RelativeTimeText.h"
+#include "foundation/ui/ScreenStyle.h"
 #include "notes/records/NotesBlocksCodec.h"
 #include "notes/database/NotesDatabase.h"
 #include "notes/ui/editor/NotesCanvasView.h"
@@ -100,6 +101,11 @@ void NotesVersionHistorySheet::build()
     m_list = new QListWidget(split);
     m_list->setObjectName(QStringLiteral("notes.versionHistory.list"));
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
+    // The chosen row's lines are in the selection's text colour: the selection is deep enough for it.
+    QPalette selection = m_list->palette();
+    selection.setColor(QPalette::Highlight,
+        ScreenStyle::readableFill(selection.color(QPalette::Highlight), selection.color(QPalette::HighlightedText)));
+    m_list->setPalette(selection);
     m_list->setMinimumWidth(220);
     m_list->setMaximumWidth(280);
     connect(m_list, &QListWidget::itemSelectionChanged, this, [this] {
