@@ -23,27 +23,6 @@ QString aclText(QStringView key)
     return AppLanguageStore::shared().t(key);
 }
 
-struct AclSession
-{
-    QString baseURL;
-    QString token;
-};
-
-QCoro::Task<std::optional<AclSession>> aclSession()
-{
-    MindHost *host = MindHost::installed();
-    if (!host)
-        co_return std::nullopt;
-    try {
-        QString token = co_await host->validAccessToken(host->apiBaseURL());
-        if (token.isEmpty())
-            co_return std::nullopt;
-        co_return AclSession {host->apiBaseURL(), std::move(token)};
-    } catch (const std::exception &) {
-        co_return std::nullopt;
-    }
-}
-
 QString normalisedMode(const QString &mode)
 {
     return mode == u"restricted" ? QStringLiteral("restricted") : QStringLiteral("team");
@@ -192,7 +171,7 @@ QCoro::Task<void> MindNotebookACLView::load()
     QPointer guard(this);
     const int number = ++m_loadNumber;
     const QString id = m_notebookID;
-    const auto session = co_await aclSession();
+    const auto session = co_await mindHostSession();
     if (!guard || !session || number != m_loadNumber)
         co_return;
     m_busy = true;
@@ -229,7 +208,7 @@ QCoro::Task<void> MindNotebookACLView::save(QString mode, QList<MindClient::Note
         co_return;
     QPointer guard(this);
     const QString id = m_notebookID;
-    const auto session = co_await aclSession();
+    const auto session = co_await mindHostSession();
     if (!guard || !session)
         co_return;
     m_busy = true;

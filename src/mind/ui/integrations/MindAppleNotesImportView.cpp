@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "mind/MindHost.h"
 #include "base/Coro.h"
 #include "base/Error.h"
 #include "mind/MindClient.h"
@@ -39,7 +40,7 @@ void MindAppleNotesImportView::update()
 QCoro::Task<void> MindAppleNotesImportView::importNotes()
 {
     QPointer guard(this);
-    const auto context = co_await mindIntegrationContext();
+    const auto context = co_await mindHostSession();
     if (!guard || !context)
         co_return;
     const MindBusyScope busy(m_bindings);
@@ -55,7 +56,7 @@ QCoro::Task<void> MindAppleNotesImportView::importNotes()
         co_return;
     }
     QCoro::Task<QList<MindClient::Source>> importing
-        = MindClient::importAppleNotes(context->base, context->token, m_notebookID, items);
+        = MindClient::importAppleNotes(context->baseURL, context->token, m_notebookID, items);
     if (!(co_await mindAttempt(QPointer(&m_bindings), std::move(importing))) || !guard)
         co_return;
     m_bindings.setErrorMessage(std::nullopt);

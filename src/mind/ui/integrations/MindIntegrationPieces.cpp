@@ -13,22 +13,6 @@
 
 namespace murmela {
 
-QCoro::Task<std::optional<MindIntegrationContext>> mindIntegrationContext()
-{
-    MindHost *host = MindHost::installed();
-    if (!host)
-        co_return std::nullopt;
-    std::optional<MindIntegrationContext> context;
-    try {
-        QString token = co_await host->validAccessToken(host->apiBaseURL());
-        if (!token.isEmpty())
-            context = MindIntegrationContext {host->apiBaseURL(), token};
-    } catch (const std::exception &) {
-        // Signed out, or the sign-in cannot be refreshed: the pane does nothing.
-    }
-    co_return context;
-}
-
 MindIntegrationBindings::MindIntegrationBindings(Hooks hooks, QObject *parent)
     : QObject(parent)
     , m_hooks(std::move(hooks))

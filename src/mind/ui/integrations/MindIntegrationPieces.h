@@ -18,17 +18,6 @@ class QVBoxLayout;
 
 namespace murmela {
 
-// The base address and a valid token for a pane's requests.
-struct MindIntegrationContext
-{
-    QString base;
-    QString token;
-};
-
-// The installed host's base and token, the base read again once the token is there; none, and
-// nothing said, without a host or when no token can be had.
-QCoro::Task<std::optional<MindIntegrationContext>> mindIntegrationContext();
-
 // The host's busy flag, error line and completion, which every pane of the integrations section
 // shares with the sheet's channels. Without hooks the flag and the text are kept here.
 class MindIntegrationBindings final : public QObject

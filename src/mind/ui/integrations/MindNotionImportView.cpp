@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "mind/MindHost.h"
 #include "base/Coro.h"
 #include "base/Error.h"
 #include "mind/MindClient.h"
@@ -79,12 +80,12 @@ void MindNotionImportView::update()
 QCoro::Task<void> MindNotionImportView::loadPages()
 {
     QPointer guard(this);
-    const auto context = co_await mindIntegrationContext();
+    const auto context = co_await mindHostSession();
     if (!guard || !context)
         co_return;
     const MindBusyScope busy(m_bindings);
     QCoro::Task<QList<MindClient::NotionPage>> listing
-        = MindClient::listNotionPages(context->base, context->token, m_token->text());
+        = MindClient::listNotionPages(context->baseURL, context->token, m_token->text());
     std::optional<QList<MindClient::NotionPage>> pages
         = co_await mindAttempt(QPointer(&m_bindings), std::move(listing));
     // A failed listing keeps the pages and the choice shown before.
@@ -99,12 +100,12 @@ QCoro::Task<void> MindNotionImportView::loadPages()
 QCoro::Task<void> MindNotionImportView::importPage(QString pageID)
 {
     QPointer guard(this);
-    const auto context = co_await mindIntegrationContext();
+    const auto context = co_await mindHostSession();
     if (!guard || !context)
         co_return;
     const MindBusyScope busy(m_bindings);
     QCoro::Task<MindClient::Source> importing
-        = MindClient::importNotionPage(context->base, context->token, m_notebookID, m_token->text(), pageID);
+        = MindClient::importNotionPage(context->baseURL, context->token, m_notebookID, m_token->text(), pageID);
     if (!(co_await mindAttempt(QPointer(&m_bindings), std::move(importing))) || !guard)
         co_return;
     m_bindings.setErrorMessage(std::nullopt);

@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "mind/MindHost.h"
 #include "base/Coro.h"
 #include "foundation/L10n/AppLanguageStore.h"
 
@@ -109,14 +110,14 @@ QCoro::Task<void> MindObsidianImportView::syncVault()
     if (!m_vault || m_bindings.busy())
         co_return;
     QPointer guard(this);
-    const auto context = co_await mindIntegrationContext();
+    const auto context = co_await mindHostSession();
     if (!guard || !context || m_bindings.busy())
         co_return;
     if (!m_watch.isRunning())
         startWatch();
     const MindBusyScope busy(m_bindings);
     const MindObsidianVaultWatch::SyncOutcome outcome
-        = co_await m_watch.sync(context->base, MindUploadTokens::fromHost(context->base));
+        = co_await m_watch.sync(context->baseURL, MindUploadTokens::fromHost(context->baseURL));
     if (!guard)
         co_return;
     if (outcome.error) {

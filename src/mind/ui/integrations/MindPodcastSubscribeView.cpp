@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "mind/MindHost.h"
 #include "base/Coro.h"
 #include "base/Error.h"
 #include "mind/MindClient.h"
@@ -97,12 +98,12 @@ void MindPodcastSubscribeView::rebuildRows()
 QCoro::Task<void> MindPodcastSubscribeView::reload()
 {
     QPointer guard(this);
-    const auto context = co_await mindIntegrationContext();
+    const auto context = co_await mindHostSession();
     if (!guard || !context)
         co_return;
     QList<MindClient::RSSFeed> feeds;
     try {
-        feeds = co_await MindClient::listRSSFeeds(context->base, context->token);
+        feeds = co_await MindClient::listRSSFeeds(context->baseURL, context->token);
     } catch (const std::exception &) {
         // A list that cannot be had is shown empty; the next subscription lists again.
     }
@@ -115,13 +116,13 @@ QCoro::Task<void> MindPodcastSubscribeView::reload()
 QCoro::Task<void> MindPodcastSubscribeView::subscribe()
 {
     QPointer guard(this);
-    const auto context = co_await mindIntegrationContext();
+    const auto context = co_await mindHostSession();
     if (!guard || !context)
         co_return;
     const MindBusyScope busy(m_bindings);
     const QString address = m_address->text().trimmed();
     QCoro::Task<MindClient::RSSFeed> subscribing
-        = MindClient::subscribePodcast(context->base, context->token, m_notebookID, address);
+        = MindClient::subscribePodcast(context->baseURL, context->token, m_notebookID, address);
     // A refusal keeps the typed address for another try.
     if (!(co_await mindAttempt(QPointer(&m_bindings), std::move(subscribing))) || !guard)
         co_return;
@@ -134,11 +135,11 @@ QCoro::Task<void> MindPodcastSubscribeView::subscribe()
 QCoro::Task<void> MindPodcastSubscribeView::poll(QString feedID)
 {
     QPointer guard(this);
-    const auto context = co_await mindIntegrationContext();
+    const auto context = co_await mindHostSession();
     if (!guard || !context)
         co_return;
     const MindBusyScope busy(m_bindings);
-    QCoro::Task<qint64> polling = MindClient::pollPodcast(context->base, context->token, feedID);
+    QCoro::Task<qint64> polling = MindClient::pollPodcast(context->baseURL, context->token, feedID);
     if ((co_await mindAttempt(QPointer(&m_bindings), std::move(polling))) && guard)
         m_bindings.setErrorMessage(std::nullopt);
 }
