@@ -53,15 +53,7 @@ void MindLibraryGridModel::setQuery(const QString &query)
 
 QCoro::Task<std::optional<MindLibraryGridModel::Session>> MindLibraryGridModel::session()
 {
-    MindHost *host = MindHost::installed();
-    if (!host)
-        co_return std::nullopt;
-    try {
-        QString token = co_await host->validAccessToken(host->apiBaseURL());
-        co_return Session {host->apiBaseURL(), std::move(token)};
-    } catch (const std::exception &) {
-        co_return std::nullopt;
-    }
+    co_return co_await mindHostSession();
 }
 
 QCoro::Task<void> MindLibraryGridModel::refresh()

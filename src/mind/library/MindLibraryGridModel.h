@@ -11,6 +11,7 @@
 
 #include <QCoro/QCoroTask>
 
+#include "mind/MindHost.h"
 #include "mind/records/FolderRecords.h"
 #include "mind/records/NotebookRecords.h"
 #include "mind/window/MindDetailPaneCallbacks.h"
@@ -75,11 +76,7 @@ Q_SIGNALS:
     void changed();
 
 private:
-    struct Session
-    {
-        QString baseURL;
-        QString token;
-    };
+    using Session = MindHostSession;
     static QCoro::Task<std::optional<Session>> session();
     QCoro::Task<void> loadFolders(int number);
     QCoro::Task<void> loadRecommendations(int number);

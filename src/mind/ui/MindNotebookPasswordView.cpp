@@ -26,25 +26,6 @@ QString label(QStringView key)
     return AppLanguageStore::shared().t(key);
 }
 
-struct Credentials
-{
-    QString baseURL;
-    QString token;
-};
-
-QCoro::Task<std::optional<Credentials>> credentials()
-{
-    MindHost *host = MindHost::installed();
-    if (!host)
-        co_return std::nullopt;
-    try {
-        QString token = co_await host->validAccessToken(host->apiBaseURL());
-        co_return Credentials {host->apiBaseURL(), std::move(token)};
-    } catch (const std::exception &) {
-        co_return std::nullopt;
-    }
-}
-
 QLineEdit *secureField(const QString &placeholder, const QString &name)
 {
     auto *field = new QLineEdit;
@@ -199,7 +180,7 @@ QCoro::Task<void> MindNotebookPasswordView::refreshLockState()
     // A verify that answers while this look is under way has the last word.
     const int answers = m_lockAnswers;
     const auto stale = [&] { return !guard || m_lockAnswers != answers; };
-    const auto found = co_await credentials();
+    const auto found = co_await mindHostSession();
     if (stale() || !found)
         co_return;
     const auto state = co_await outcomeOf(MindClient::notebookLockState(found->baseURL, found->token, m_notebookID));
@@ -230,7 +211,7 @@ QCoro::Task<void> MindNotebookPasswordView::refreshLockState()
 QCoro::Task<void> MindNotebookPasswordView::verify()
 {
     QPointer guard(this);
-    const auto found = co_await credentials();
+    const auto found = co_await mindHostSession();
     if (!guard || !found)
         co_return;
     m_busy = true;
@@ -266,13 +247,13 @@ QCoro::Task<void> MindNotebookPasswordView::setPassword()
     if (m_locked && !m_verified)
         co_return;
     QPointer guard(this);
-    const auto found = co_await credentials();
+    const auto found = co_await mindHostSession();
     if (!guard || !found)
         co_return;
     m_busy = true;
     m_error.reset();
     update();
-    const auto failure = co_await failureOf([](Credentials c, QString id, QString password) -> QCoro::Task<void> {
+    const auto failure = co_await failureOf([](MindHostSession c, QString id, QString password) -> QCoro::Task<void> {
         co_await MindClient::setNotebookPassword(c.baseURL, c.token, id, password);
     }(*found, m_notebookID, m_newField->text()));
     if (!guard)
@@ -298,13 +279,13 @@ QCoro::Task<void> MindNotebookPasswordView::removePassword()
     if (!m_verified)
         co_return;
     QPointer guard(this);
-    const auto found = co_await credentials();
+    const auto found = co_await mindHostSession();
     if (!guard || !found)
         co_return;
     m_busy = true;
     m_error.reset();
     update();
-    const auto failure = co_await failureOf([](Credentials c, QString id, QString password) -> QCoro::Task<void> {
+    const auto failure = co_await failureOf([](MindHostSession c, QString id, QString password) -> QCoro::Task<void> {
         co_await MindClient::clearNotebookPassword(c.baseURL, c.token, id, password);
     }(*found, m_notebookID, m_removeField->text()));
     if (!guard)
