@@ -3,6 +3,8 @@
 #include <QDBusMessage>
 #include <QDBusVariant>
 #include <QtTest>
+#include <memory>
+#include <vector>
 
 #include "platform/linux/AtspiAccessibility.h"
 #include "platform/linux/InsertionPlatform.h"
@@ -135,8 +137,11 @@ private Q_SLOTS:
     {
         const InsertionPlatform platform = createInsertionPlatform(QStringLiteral("wayland"));
         QSignalSpy activated(platform.workspace.get(), &ApplicationWorkspace::applicationActivated);
+        // Each application stays open to the end: one that quits hands the focus back to an
+        // older window, and that late activation would race the next one.
+        std::vector<std::unique_ptr<TestField>> fields;
         for (const QString &windowClass : {QStringLiteral("MurmelaSecondField"), QStringLiteral("MurmelaThirdField")}) {
-            TestField next(windowClass);
+            TestField &next = *fields.emplace_back(std::make_unique<TestField>(windowClass));
             QVERIFY(next.isRunning());
             QVERIFY(next.show(QStringLiteral("field")));
             QTRY_COMPARE_WITH_TIMEOUT(pidOf(activated), next.pid(), 10000);
