@@ -156,7 +156,9 @@ void ClipboardTranslateSheetBase::build(
     m_error = new QLabel(idle);
     m_error->setObjectName(u"error"_qs);
     m_error->setWordWrap(true);
-    m_error->setStyleSheet(u"color: #FF3B30;"_qs);
+    // The system red is too light for small text on a light page; a deeper red reads there.
+    const bool darkPage = palette().color(QPalette::Window).lightness() < 128;
+    m_error->setStyleSheet(darkPage ? u"color: #FF6961;"_qs : u"color: #C4000F;"_qs);
     QFont caption = m_error->font();
     caption.setPointSizeF(caption.pointSizeF() * 0.92);
     m_error->setFont(caption);
