@@ -1,12 +1,5 @@
 #include <functional>
 
-#include <QDBusArgument>
-#include <QDBusConnection>
-#include <QDBusConnectionInterface>
-#include <QDBusMessage>
-#include <QDBusObjectPath>
-#include <QDBusVariant>
-#include <QDateTime>
 #include <QRect>
 #include <QtTest>
 
@@ -14,9 +7,9 @@
 #include "platform/linux/X11Workspace.h"
 #include "storage/SQLiteConnection.h"
 #include "support/AccessibleTree.h"
-#include "support/DBusMenuLayout.h"
 #include "support/DictationRig.h"
 #include "support/FakeService.h"
+#include "support/TrayMenu.h"
 
 // X headers last: their macros clash with Qt's names.
 #include <X11/Xlib.h>
@@ -32,7 +25,6 @@ namespace {
 // something broke.
 constexpr int kWindowMs = 30000;
 constexpr int kTreeMs = 30000;
-constexpr int kCallMs = 5000;
 
 // The live notes as "title|body", read without writing to the file.
 QStringList notes()
@@ -267,61 +259,13 @@ private:
                      : QStringLiteral("the notes window shows no New Note button:\n") + describe(elements());
     }
 
-    // Chooses the item `label` in the tray's menu as the panel does for a person: the menu
-    // announced as opening, its layout read, the item clicked. Empty, or what went wrong.
-    QString chooseInTray(const QString &label)
-    {
-        const QString service = trayService();
-        if (service.isEmpty())
-            return QStringLiteral("murmela has no tray item on the panel");
-        QDBusConnection bus = QDBusConnection::sessionBus();
-        QDBusMessage getMenu = QDBusMessage::createMethodCall(service, QStringLiteral("/StatusNotifierItem"),
-            QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
-        getMenu << QStringLiteral("org.kde.StatusNotifierItem") << QStringLiteral("Menu");
-        const QDBusMessage menu = bus.call(getMenu, QDBus::Block, kCallMs);
-        const QString menuPath = menu.arguments().isEmpty()
-            ? QString()
-            : menu.arguments().first().value<QDBusVariant>().variant().value<QDBusObjectPath>().path();
-        if (menuPath.isEmpty())
-            return QStringLiteral("murmela's tray item has no menu");
-        QDBusMessage aboutToShow = QDBusMessage::createMethodCall(
-            service, menuPath, QStringLiteral("com.canonical.dbusmenu"), QStringLiteral("AboutToShow"));
-        aboutToShow << 0;
-        if (bus.call(aboutToShow, QDBus::Block, kCallMs).type() != QDBusMessage::ReplyMessage)
-            return QStringLiteral("the tray menu did not answer AboutToShow");
-        const std::optional<int> item = menuItem(service, menuPath, label);
-        if (!item)
-            return QStringLiteral("the tray menu has no item ") + label;
-        QDBusMessage event = QDBusMessage::createMethodCall(
-            service, menuPath, QStringLiteral("com.canonical.dbusmenu"), QStringLiteral("Event"));
-        event << *item << QStringLiteral("clicked") << QVariant::fromValue(QDBusVariant(0))
-              << uint(QDateTime::currentSecsSinceEpoch());
-        if (bus.call(event, QDBus::Block, kCallMs).type() != QDBusMessage::ReplyMessage)
-            return QStringLiteral("the tray menu did not take the click");
-        return {};
-    }
+    QString chooseInTray(const QString &label) { return chooseInTrayMenu(trayService(), label); }
 
     QString trayService()
     {
         // The panel outlives each launch: this launch's item registered last.
         const QStringList items = m_rig.trayItems();
         return items.isEmpty() ? QString() : items.last();
-    }
-
-    // The id of the menu item whose label, without its mnemonic mark, is `label`.
-    std::optional<int> menuItem(const QString &service, const QString &path, const QString &label)
-    {
-        QDBusMessage getLayout = QDBusMessage::createMethodCall(
-            service, path, QStringLiteral("com.canonical.dbusmenu"), QStringLiteral("GetLayout"));
-        getLayout << 0 << -1 << QStringList {QStringLiteral("label")};
-        const QDBusMessage reply = QDBusConnection::sessionBus().call(getLayout, QDBus::Block, kCallMs);
-        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().size() < 2)
-            return std::nullopt;
-        for (const DBusMenuEntry &entry : dbusMenuEntries(reply.arguments().at(1).value<QDBusArgument>())) {
-            if (QString(entry.label).remove(u'_') == label)
-                return entry.id;
-        }
-        return std::nullopt;
     }
 
     DictationRig &m_rig;

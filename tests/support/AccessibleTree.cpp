@@ -84,6 +84,14 @@ bool AccessibleTree::press(const Element &element)
         && reply.arguments().first().toBool();
 }
 
+bool AccessibleTree::focus(const Element &element)
+{
+    const QDBusMessage reply
+        = call(element.service, element.path, QStringLiteral("org.a11y.atspi.Component"), QStringLiteral("GrabFocus"));
+    return reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()
+        && reply.arguments().first().toBool();
+}
+
 QDBusMessage AccessibleTree::call(const QString &service, const QString &path, const QString &interface,
     const QString &method, const QVariantList &arguments)
 {

@@ -44,6 +44,8 @@ public:
     QString text(const Element &element);
     // Does the element's first action (a button's press), as a screen reader or a switch does.
     bool press(const Element &element);
+    // Moves the keyboard focus to the element, as a screen reader's focus command does.
+    bool focus(const Element &element);
 
 private:
     QDBusMessage call(const QString &service, const QString &path, const QString &interface, const QString &method,

@@ -318,6 +318,19 @@ QString DictationRig::launch(
 {
     if (const QString failure = prepareHome(apiBase, config, tokens, firstRun); !failure.isEmpty())
         return failure;
+    return startInHome();
+}
+
+QString DictationRig::relaunch()
+{
+    if (!m_home)
+        return QStringLiteral("no home to start murmela in again");
+    quit();
+    return startInHome();
+}
+
+QString DictationRig::startInHome()
+{
     // The panel outlives each murmela: a new item is this launch's.
     const qsizetype itemsBefore = m_panel->registeredItems().size();
     // The field's program starts first, so that its window comes forward soon after murmela is ready.

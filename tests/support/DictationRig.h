@@ -75,6 +75,9 @@ public:
     // use the microphone before, unless `firstRun`. The reason when any of it fails, else empty.
     QString launch(const QString &apiBase, const QJsonObject &config = {},
         const std::optional<StoredAuthTokens> &tokens = std::nullopt, bool firstRun = false);
+    // murmela ended and started again in the home of the last launch, with what it left there,
+    // as launch() starts it. The reason when it fails, else empty.
+    QString relaunch();
     // murmela started as launch() starts it, but on another desktop's session: `environment` set
     // over the rig's, and waited for only until it runs. The reason when it did not start, else
     // empty.
@@ -168,6 +171,7 @@ public:
 private:
     QString prepareHome(const QString &apiBase, const QJsonObject &config,
         const std::optional<StoredAuthTokens> &tokens, bool firstRun = false);
+    QString startInHome();
     void startField();
     QString showField();
     TestField *targetField();

@@ -84,6 +84,8 @@ public:
     // Listens on `port`, or on a free one when 0.
     bool start(quint16 port = 0);
     QString errorString() const { return m_server.errorString(); }
+    // Stops listening: the service is down until start() again (the same port: start(port())).
+    void stop() { m_server.close(); }
     quint16 port() const;
     // "http://127.0.0.1:<port>" followed by `prefix` (e.g. "/v1").
     QUrl baseUrl(const QString &prefix = {}) const;

@@ -69,6 +69,7 @@ constexpr int kSpacing = 12;
 constexpr int kTextAreaHeight = 78;
 
 enum Role { NotebookRole = Qt::UserRole + 1, KindRole };
+static_assert(NotebookRole == MindLibraryGridView::CardIdentifierRole);
 enum class Kind { Create, Notebook, Recommendation };
 
 } // namespace
@@ -110,7 +111,10 @@ public:
         switch (role) {
         case Qt::DisplayRole:
             return c.kind == Kind::Create ? text(u"mind.library.create") : c.notebook.title;
+        // A screen reader says the card's title; the identifier is for finding the card, not for hearing.
         case Qt::AccessibleTextRole:
+            return c.kind == Kind::Create ? text(u"mind.library.create") : c.notebook.title;
+        case NotebookRole:
             return c.kind == Kind::Notebook ? QStringLiteral("mind-notebook-card-") + c.notebook.id : QString();
         case KindRole:
             return int(c.kind);

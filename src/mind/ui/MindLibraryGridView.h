@@ -28,6 +28,8 @@ class MindLibraryGridView final : public QWidget
     Q_OBJECT
 
 public:
+    // The cards' model role holding "mind-notebook-card-<id>", by which tests and tools find a card.
+    static constexpr int CardIdentifierRole = Qt::UserRole + 1;
     // Asks the user to confirm `text`; true goes on. The default is a question dialog.
     using Confirm = std::function<bool(QWidget *parent, const QString &text, const QString &action)>;
 

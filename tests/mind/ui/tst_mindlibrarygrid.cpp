@@ -246,7 +246,10 @@ private Q_SLOTS:
         QCOMPARE(view.cards()->model()->rowCount(), 3);
         view.gridModel()->setTab(MindLibraryTab::Archived);
         QCOMPARE(view.cards()->model()->rowCount(), 2);
-        QCOMPARE(view.cards()->model()->index(0, 0).data(Qt::AccessibleTextRole).toString(), u"mind-notebook-card-A"_s);
+        QCOMPARE(view.cards()->model()->index(0, 0).data(MindLibraryGridView::CardIdentifierRole).toString(),
+            u"mind-notebook-card-A"_s);
+        QCOMPARE(view.cards()->model()->index(0, 0).data(Qt::AccessibleTextRole),
+            view.cards()->model()->index(0, 0).data(Qt::DisplayRole));
     }
 
     // The picker only reports: Auto, Regenerate and a tile call their actions unless busy, and

@@ -1031,11 +1031,11 @@ private Q_SLOTS:
         open.model->selectNotebook(std::nullopt);
         QListView *cards = open.view->router()->libraryHome()->grid()->cards();
         QTRY_VERIFY(!cards->model()
-                         ->match(cards->model()->index(0, 0), Qt::AccessibleTextRole, u"mind-notebook-card-B"_s, 1,
-                             Qt::MatchExactly)
+                         ->match(cards->model()->index(0, 0), MindLibraryGridView::CardIdentifierRole,
+                             u"mind-notebook-card-B"_s, 1, Qt::MatchExactly)
                          .isEmpty());
-        const QModelIndex second = cards->model()->match(
-            cards->model()->index(0, 0), Qt::AccessibleTextRole, u"mind-notebook-card-B"_s, 1, Qt::MatchExactly)[0];
+        const QModelIndex second = cards->model()->match(cards->model()->index(0, 0),
+            MindLibraryGridView::CardIdentifierRole, u"mind-notebook-card-B"_s, 1, Qt::MatchExactly)[0];
         QTest::mouseClick(cards->viewport(), Qt::LeftButton, {}, cards->visualRect(second).center());
         QTRY_COMPARE(open.model->selectedID(), std::optional<QString>(u"B"_s));
         QTRY_COMPARE(open.view->currentPane(), u"notebook"_s);

@@ -511,7 +511,7 @@ void MindAddSourcesSheet::refreshFiles()
     m_stagedSummary->setText(MindSheetStyle::formatCounts(u"mind.folderPreview.summary", {count, count}));
     m_dedup->setPolicy(m_model->fileDedupPolicy());
     m_dedup->setIndexedCount(m_model->stagedFilesIndexedCount());
-    m_uploadStaged->setText(MindSheetStyle::formatCounts(u"mind.folderPreview.uploadSelected", {count}));
+    m_uploadStaged->setText(uiCountText(u"mind.folderPreview.uploadSelected", count));
     m_uploadStaged->setEnabled(!busy && !readOnly);
 
     QSet<QString> indexed;

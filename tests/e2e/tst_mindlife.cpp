@@ -1,0 +1,421 @@
+#include <functional>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QDir>
+#include <QFile>
+#include <QtTest>
+
+#include "platform/linux/X11Workspace.h"
+#include "support/AccessibleTree.h"
+#include "support/DictationRig.h"
+#include "support/FakeService.h"
+#include "support/FakeTokens.h"
+#include "support/TrayMenu.h"
+
+// X headers last: their macros clash with Qt's names.
+#include <X11/keysym.h>
+
+using namespace murmela;
+using namespace murmela::test;
+
+namespace {
+
+// Bounds of the waits on the window manager, the tree and the service; reached only when
+// something broke.
+constexpr int kWindowMs = 30000;
+constexpr int kTreeMs = 30000;
+
+const QString kFolder = QStringLiteral("/tmp/murmela-mindlife");
+// The add-sources sheet's line under its title: shown while the sheet is.
+const QString kSheetHint = QStringLiteral("Bring files, web pages, pasted text and search results into this notebook.");
+const QString kQuestion = QStringLiteral("when does the spring tide peak");
+const QString kAnswer = QStringLiteral("The spring tide peaks on the 21st [1].");
+const QString kLockedID = QStringLiteral("vault");
+const QString kLockedTitle = QStringLiteral("Harbour accounts");
+const QString kLockedLine = QStringLiteral("This notebook is locked with a password.");
+const QString kRefreshToken = QStringLiteral("refresh-e2e");
+
+// The knowledge base as the account service keeps it, for one account: notebooks, their
+// sources and chats, answered over the fake's routes as the real service answers.
+class FakeMind
+{
+public:
+    explicit FakeMind(FakeService &service)
+        : m_service(service)
+    {
+        // A notebook the account locked with a password on another device.
+        m_notebooks.append(QJsonObject {{QStringLiteral("id"), kLockedID}, {QStringLiteral("title"), kLockedTitle},
+            {QStringLiteral("created_at"), QStringLiteral("2026-12-01T10:00:00Z")},
+            {QStringLiteral("updated_at"), QStringLiteral("2026-12-01T10:00:00Z")}});
+        m_service.setHandler("GET", QStringLiteral("/v1/mind/notebooks"), [this](const RecordedRequest &) {
+            QJsonArray items;
+            for (const QJsonObject &notebook : std::as_const(m_notebooks))
+                items.append(notebook);
+            return FakeResponse::json(200, QJsonObject {{QStringLiteral("items"), items}});
+        });
+        m_service.setHandler("POST", QStringLiteral("/v1/mind/notebooks"), [this](const RecordedRequest &request) {
+            const QString id = QStringLiteral("nb%1").arg(++m_created);
+            QJsonObject notebook {{QStringLiteral("id"), id},
+                {QStringLiteral("title"), request.jsonBody().value(QStringLiteral("title")).toString()},
+                {QStringLiteral("created_at"), QStringLiteral("2026-12-19T10:00:00Z")},
+                {QStringLiteral("updated_at"), QStringLiteral("2026-12-19T10:00:00Z")}};
+            m_notebooks.append(notebook);
+            return FakeResponse::json(200, notebook);
+        });
+        m_service.setHandler("GET", QStringLiteral("/v1/mind/notebooks/*"),
+            [this](const RecordedRequest &request) { return get(request); });
+        m_service.setHandler("POST", QStringLiteral("/v1/mind/notebooks/*"),
+            [this](const RecordedRequest &request) { return post(request); });
+    }
+
+private:
+    FakeResponse get(const RecordedRequest &request)
+    {
+        const QStringList parts = request.path.mid(QStringLiteral("/v1/mind/notebooks/").size()).split(u'/');
+        const QString id = parts.value(0);
+        const QString what = parts.mid(1).join(u'/');
+        const auto notebook = std::find_if(m_notebooks.begin(), m_notebooks.end(),
+            [&](const QJsonObject &n) { return n.value(QStringLiteral("id")).toString() == id; });
+        if (notebook == m_notebooks.end())
+            return FakeResponse::json(404, QJsonObject {{QStringLiteral("error"), QStringLiteral("not found")}});
+        if (id == kLockedID && what != QLatin1String("lock"))
+            return FakeResponse::json(403, QJsonObject {{QStringLiteral("error"), QStringLiteral("notebook locked")}});
+        if (what.isEmpty()) {
+            QJsonObject detail = *notebook;
+            detail.insert(QStringLiteral("sources"), m_sources.value(id));
+            return FakeResponse::json(200, detail);
+        }
+        if (what == QLatin1String("sources"))
+            return FakeResponse::json(200, QJsonObject {{QStringLiteral("items"), m_sources.value(id)}});
+        if (what == QLatin1String("chat"))
+            return FakeResponse::json(200, QJsonObject {{QStringLiteral("items"), m_chats.value(id)}});
+        if (what == QLatin1String("lock"))
+            return FakeResponse::json(
+                200, QJsonObject {{QStringLiteral("notebook_id"), id}, {QStringLiteral("locked"), id == kLockedID}});
+        return FakeResponse::json(404, QJsonObject {{QStringLiteral("error"), QStringLiteral("no route")}});
+    }
+
+    FakeResponse post(const RecordedRequest &request)
+    {
+        const QStringList parts = request.path.mid(QStringLiteral("/v1/mind/notebooks/").size()).split(u'/');
+        const QString id = parts.value(0);
+        const QString what = parts.mid(1).join(u'/');
+        if (what == QLatin1String("sources"))
+            return addSource(id, request);
+        if (what == QLatin1String("chat"))
+            return answer(id, request.jsonBody().value(QStringLiteral("message")).toString());
+        return FakeResponse::json(404, QJsonObject {{QStringLiteral("error"), QStringLiteral("no route")}});
+    }
+
+    // The answer streams in two pieces, then comes whole with its citation of the first source;
+    // both turns are kept for the chat's history.
+    FakeResponse answer(const QString &notebookID, const QString &question)
+    {
+        const QJsonArray sources = m_sources.value(notebookID);
+        const QJsonObject cited = sources.isEmpty() ? QJsonObject() : sources.first().toObject();
+        const QJsonObject citation {{QStringLiteral("index"), 1}, {QStringLiteral("chunk_id"), QStringLiteral("c1")},
+            {QStringLiteral("source_id"), cited.value(QStringLiteral("id"))},
+            {QStringLiteral("source_title"), cited.value(QStringLiteral("title"))},
+            {QStringLiteral("excerpt"), QStringLiteral("the spring tide peaks on the 21st")}};
+        QJsonArray &chat = m_chats[notebookID];
+        chat.append(QJsonObject {{QStringLiteral("id"), QStringLiteral("m%1").arg(chat.size() + 1)},
+            {QStringLiteral("role"), QStringLiteral("user")}, {QStringLiteral("content"), question},
+            {QStringLiteral("created_at"), QStringLiteral("2026-12-19T10:01:00Z")}});
+        const QString id = QStringLiteral("m%1").arg(chat.size() + 1);
+        chat.append(QJsonObject {{QStringLiteral("id"), id}, {QStringLiteral("role"), QStringLiteral("assistant")},
+            {QStringLiteral("content"), kAnswer}, {QStringLiteral("citations"), QJsonArray {citation}},
+            {QStringLiteral("created_at"), QStringLiteral("2026-12-19T10:01:05Z")}});
+        const QJsonObject whole {{QStringLiteral("answer"), kAnswer}, {QStringLiteral("message_id"), id},
+            {QStringLiteral("citations"), QJsonArray {citation}}};
+        const auto line = [](const QJsonObject &event) {
+            return "data: " + QJsonDocument(event).toJson(QJsonDocument::Compact) + "\n";
+        };
+        return FakeResponse::events({line({{QStringLiteral("delta"), kAnswer.left(16)}}),
+                                        line({{QStringLiteral("delta"), kAnswer.mid(16)}}), line(whole)},
+            50);
+    }
+
+    // A file arrives as a multipart upload, a website or a text as JSON.
+    FakeResponse addSource(const QString &notebookID, const RecordedRequest &request)
+    {
+        QString type = QStringLiteral("text");
+        QString title;
+        if (request.header("content-type").startsWith("multipart/")) {
+            static const QRegularExpression filename(QStringLiteral("filename=\"([^\"]*)\""));
+            title = filename.match(QString::fromUtf8(request.body)).captured(1);
+            type = QStringLiteral("file");
+        } else {
+            const QJsonObject body = request.jsonBody();
+            title = body.value(QStringLiteral("url")).toString();
+            if (!title.isEmpty())
+                type = QStringLiteral("website");
+            else
+                title = body.value(QStringLiteral("title")).toString();
+        }
+        QJsonArray &sources = m_sources[notebookID];
+        const QJsonObject source {
+            {QStringLiteral("id"), QStringLiteral("%1-s%2").arg(notebookID).arg(sources.size() + 1)},
+            {QStringLiteral("notebook_id"), notebookID}, {QStringLiteral("type"), type},
+            {QStringLiteral("title"), title}, {QStringLiteral("status"), QStringLiteral("ready")},
+            {QStringLiteral("created_at"), QStringLiteral("2026-12-19T10:00:00Z")},
+            {QStringLiteral("updated_at"), QStringLiteral("2026-12-19T10:00:00Z")}};
+        sources.append(source);
+        return FakeResponse::json(200, source);
+    }
+
+    FakeService &m_service;
+    QList<QJsonObject> m_notebooks;
+    int m_created = 0;
+    QHash<QString, QJsonArray> m_sources;
+    QHash<QString, QJsonArray> m_chats;
+};
+
+} // namespace
+
+// Mind in the real murmela as a person meets it: opened from the tray, a notebook made, sources
+// added, a question asked; started again without the service, the offline copy shows.
+class TestMindLife : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit TestMindLife(DictationRig &rig)
+        : m_rig(rig)
+    {
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY2(m_service.start(), qPrintable(m_service.errorString()));
+        m_service.addRoute("GET", QStringLiteral("/v1/health"), FakeResponse::raw(200, "ok"));
+        m_service.addRoute("GET", QStringLiteral("/v1/auth/me"),
+            FakeResponse::json(200,
+                QJsonObject {{QStringLiteral("email"), QStringLiteral("e2e@example.org")},
+                    {QStringLiteral("name"), QStringLiteral("E2E")}}));
+        m_mind = std::make_unique<FakeMind>(m_service);
+        QVERIFY2(m_tree.isConnected(), "no accessibility bus");
+    }
+
+    void cleanup() { m_rig.quit(); }
+    void cleanupTestCase() { QDir(kFolder).removeRecursively(); }
+
+    void aNotebooksWholeLife()
+    {
+        const StoredAuthTokens tokens {fakeAccessToken(3600), kRefreshToken, QStringLiteral("e2e@example.org")};
+        const QString launched = m_rig.launch(m_service.baseUrl(QStringLiteral("/v1")).toString(), {}, tokens);
+        QVERIFY2(launched.isEmpty(), qPrintable(launched));
+        const QString opened = openMindFromTray();
+        QVERIFY2(opened.isEmpty(), qPrintable(opened));
+        // A notebook locked on another device asks for its password.
+        QVERIFY(clickNamed(kLockedTitle));
+        QVERIFY(waitForNamed(kLockedLine));
+        QVERIFY(waitForNamed(QStringLiteral("Unlock")));
+        QVERIFY(pressNamed(QStringLiteral("Library")));
+        QVERIFY(pressNamed(QStringLiteral("New Notebook")));
+        QVERIFY(pressNamed(QStringLiteral("Add Sources")));
+        QVERIFY(pressNamed(QStringLiteral("Upload Files…")));
+        // A path typed into the file dialog as a person types it.
+        QVERIFY(QDir().mkpath(kFolder));
+        const QString file = kFolder + QStringLiteral("/tide-tables.txt");
+        QVERIFY(writeFile(file, "High water at 06:12 and 18:40; the spring tide peaks on the 21st."));
+        QVERIFY(enterPath(file));
+        QVERIFY(pressNamed(QStringLiteral("Upload 1 file")));
+        QTRY_COMPARE_WITH_TIMEOUT(
+            m_service.count("POST", QStringLiteral("/v1/mind/notebooks/nb1/sources")), 1, kTreeMs);
+
+        // Uploaded, the sheet closes by itself and the sources list the file.
+        QVERIFY(waitForNamed(QStringLiteral("tide-tables.txt")));
+        QVERIFY(waitUntilGone(kSheetHint));
+
+        // A web page by its address, on the sheet's second channel.
+        QVERIFY(pressNamed(QStringLiteral("Add")));
+        QVERIFY(pressNamed(QStringLiteral("Websites")));
+        const auto addressField = [](const Element &e) { return e.editable && !e.multiLine && e.text.isEmpty(); };
+        QTest::qWait(500);
+        QVERIFY(focusLast(addressField));
+        QVERIFY(type(QStringLiteral("https://tides.example.org/harbour")));
+        QVERIFY(pressNamed(QStringLiteral("Add page")));
+        QTRY_COMPARE_WITH_TIMEOUT(
+            m_service.count("POST", QStringLiteral("/v1/mind/notebooks/nb1/sources")), 2, kTreeMs);
+        QCOMPARE(m_service.requests("POST", QStringLiteral("/v1/mind/notebooks/nb1/sources"))
+                     .last()
+                     .jsonBody()
+                     .value(QStringLiteral("url"))
+                     .toString(),
+            QStringLiteral("https://tides.example.org/harbour"));
+        // The sheet stays for more; Escape closes it, and both sources are listed.
+        QVERIFY(waitForNamed(QStringLiteral("https://tides.example.org/harbour")));
+        QVERIFY(m_rig.tapChord({XK_Escape}));
+        QVERIFY(waitUntilGone(kSheetHint));
+        QVERIFY(waitForNamed(QStringLiteral("tide-tables.txt")));
+
+        // A question typed into the composer; the answer streams in with its citation.
+        // The composer is the chat column's one field, before the sources column's.
+        const auto composer = [](const Element &e) { return e.editable && e.text.isEmpty(); };
+        QVERIFY(focusFirst(composer));
+        QVERIFY(type(kQuestion));
+        QVERIFY(m_rig.tapChord({XK_Return}));
+        QTRY_COMPARE_WITH_TIMEOUT(m_service.count("POST", QStringLiteral("/v1/mind/notebooks/nb1/chat")), 1, kTreeMs);
+        QCOMPARE(m_service.requests("POST", QStringLiteral("/v1/mind/notebooks/nb1/chat"))
+                     .first()
+                     .jsonBody()
+                     .value(QStringLiteral("message"))
+                     .toString(),
+            kQuestion);
+        QVERIFY(waitForNamed(kAnswer));
+        QVERIFY(waitForNamed(QStringLiteral("Sources")));
+
+        // Started again with the service down: the offline copy shows the notebook, its sources
+        // and its chat, and the locked one stays locked.
+        m_service.stop();
+        const QString relaunched = m_rig.relaunch();
+        QVERIFY2(relaunched.isEmpty(), qPrintable(relaunched));
+        const QString reopened = openMindFromTray();
+        QVERIFY2(reopened.isEmpty(), qPrintable(reopened));
+        QVERIFY(clickNamed(kLockedTitle));
+        QVERIFY(waitForNamed(kLockedLine));
+        QVERIFY(!find([](const Element &e) { return e.name == QStringLiteral("tide-tables.txt"); }));
+        QVERIFY(pressNamed(QStringLiteral("Library")));
+        QVERIFY(clickNamed(QStringLiteral("Untitled notebook")));
+        for (const QString &shown : {QStringLiteral("tide-tables.txt"),
+                 QStringLiteral("https://tides.example.org/harbour"), kQuestion, kAnswer})
+            QVERIFY2(waitForNamed(shown), qPrintable(shown));
+    }
+
+private:
+    QList<Element> elements() { return m_tree.elements(m_rig.processId()); }
+
+    std::optional<Element> find(const std::function<bool(const Element &)> &matches)
+    {
+        return m_tree.find(m_rig.processId(), matches);
+    }
+
+    // Presses the first shown element named `name`, once it shows.
+    bool pressNamed(const QString &name)
+    {
+        if (!waitForNamed(name))
+            return false;
+        const std::optional<Element> element = find([&](const Element &e) { return e.name == name; });
+        return element && (m_tree.press(*element) || m_rig.click(element->frame));
+    }
+
+    // Waits until no element named `name` shows.
+    bool waitUntilGone(const QString &name)
+    {
+        return QTest::qWaitFor([&] { return !find([&](const Element &e) { return e.name == name; }); }, kTreeMs);
+    }
+
+    // Clicks the first shown element named `name` with the pointer, once it shows.
+    bool clickNamed(const QString &name)
+    {
+        if (!waitForNamed(name))
+            return false;
+        const std::optional<Element> element = find([&](const Element &e) { return e.name == name; });
+        return element && m_rig.click(element->frame);
+    }
+
+    // Waits until an element named `name` shows; says what shows instead when none does.
+    bool waitForNamed(const QString &name)
+    {
+        const auto named = [&](const Element &e) { return e.name == name; };
+        if (!QTest::qWaitFor([&] { return bool(find(named)); }, kTreeMs)) {
+            QStringList shown;
+            for (const Element &e : elements()) {
+                if (!e.name.isEmpty())
+                    shown << e.name;
+            }
+            qWarning().noquote() << "nothing named" << name << "among:" << shown.join(QStringLiteral(" | "));
+            return false;
+        }
+        return true;
+    }
+
+    // Keys for ASCII text, one at a time as a person types it (shifted where a US keyboard shifts).
+    bool type(const QString &text)
+    {
+        static const QString shifted = QStringLiteral("~!@#$%^&*()_+{}|:\"<>?");
+        for (const QChar c : text) {
+            const unsigned long keysym = c.unicode();
+            const bool shift = c.isUpper() || shifted.contains(c);
+            if (!m_rig.tapChord(shift ? QList<unsigned long> {XK_Shift_L, keysym} : QList<unsigned long> {keysym}))
+                return false;
+        }
+        return true;
+    }
+
+    // Focuses the last shown element that `matches` (the newest sheet's, when several do).
+    bool focusLast(const std::function<bool(const Element &)> &matches)
+    {
+        std::optional<Element> last;
+        for (const Element &e : elements()) {
+            if (matches(e))
+                last = e;
+        }
+        return last && focus(*last);
+    }
+
+    bool focusFirst(const std::function<bool(const Element &)> &matches)
+    {
+        const std::optional<Element> first = find(matches);
+        return first && focus(*first);
+    }
+
+    // Moves the keyboard focus to `element` and waits until it has it.
+    bool focus(const Element &element)
+    {
+        return m_tree.focus(element)
+            && QTest::qWaitFor(
+                [&] { return bool(find([&](const Element &e) { return e.path == element.path && e.focused; })); },
+                kTreeMs);
+    }
+
+    static bool writeFile(const QString &path, const QByteArray &bytes)
+    {
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+    }
+
+    // Types `path` into the open file dialog's name field and takes it.
+    bool enterPath(const QString &path)
+    {
+        const auto nameField = [](const Element &e) { return e.editable && e.name == QStringLiteral("File name:"); };
+        if (!QTest::qWaitFor([&] { return bool(find(nameField)); }, kTreeMs))
+            return false;
+        const std::optional<Element> field = find(nameField);
+        if (!field || !type(path))
+            return false;
+        if (!QTest::qWaitFor([&] { return m_tree.text(*field) == path; }, kTreeMs))
+            return false;
+        return m_rig.tapChord({XK_Return}) && QTest::qWaitFor([&] { return !find(nameField); }, kTreeMs);
+    }
+
+    QString openMindFromTray()
+    {
+        const QStringList items = m_rig.trayItems();
+        if (const QString chosen = chooseInTrayMenu(items.isEmpty() ? QString() : items.last(), QStringLiteral("Mind"));
+            !chosen.isEmpty())
+            return chosen;
+        X11Workspace workspace;
+        const bool inFront = QTest::qWaitFor(
+            [&] {
+                const auto front = workspace.frontmost();
+                return front && front->pid == m_rig.processId();
+            },
+            kWindowMs);
+        return inFront ? QString()
+                       : QStringLiteral("the Mind window did not come to the front; murmela's windows: ")
+                + m_rig.windowTitles().join(u',');
+    }
+
+    DictationRig &m_rig;
+    FakeService m_service;
+    std::unique_ptr<FakeMind> m_mind;
+    AccessibleTree m_tree;
+};
+
+MURMELA_DICTATION_RIG_MAIN(TestMindLife)
+#include "tst_mindlife.moc"
