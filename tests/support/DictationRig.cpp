@@ -466,10 +466,10 @@ QString DictationRig::dictate(const QByteArray &pcm, bool fromThePress)
 {
     m_pressOffset = logSize();
     if (!pressKey(true))
-        return QStringLiteral("XTest could not press Right Ctrl");
+        return QStringLiteral("the keyboard could not press the dictation key");
     const QString played = fromThePress ? play(pcm) : waitForRecordingThenPlay(pcm);
     if (!pressKey(false))
-        return QStringLiteral("XTest could not release Right Ctrl");
+        return QStringLiteral("the keyboard could not release the dictation key");
     return played;
 }
 
@@ -477,12 +477,12 @@ QString DictationRig::holdWhile(const QByteArray &pcm, const std::function<QStri
 {
     m_pressOffset = logSize();
     if (!pressKey(true))
-        return QStringLiteral("the keyboard could not press Right Ctrl");
+        return QStringLiteral("the keyboard could not press the dictation key");
     QString failure = waitForRecordingThenPlay(pcm);
     if (failure.isEmpty())
         failure = whileHeld();
     if (!pressKey(false))
-        return QStringLiteral("the keyboard could not release Right Ctrl");
+        return QStringLiteral("the keyboard could not release the dictation key");
     return failure;
 }
 
@@ -701,7 +701,14 @@ QString DictationRig::output()
 
 bool DictationRig::pressKey(bool down)
 {
-    return m_keyboard && m_keyboard->key(XK_Control_R, down);
+    // The default dictation key: Right Ctrl, or on Wayland Ctrl+Alt+Space, let go of as pressed.
+    static const QList<unsigned long> x11 {XK_Control_R};
+    static const QList<unsigned long> wayland {XK_Control_L, XK_Alt_L, XK_space};
+    const QList<unsigned long> &keys = m_wayland ? wayland : x11;
+    bool ok = m_keyboard != nullptr;
+    for (const unsigned long keysym : keys)
+        ok = ok && m_keyboard->key(keysym, down);
+    return ok;
 }
 
 } // namespace murmela::test

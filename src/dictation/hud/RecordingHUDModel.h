@@ -100,6 +100,7 @@ public:
     HUDPublished<QString> microphoneDeviceName {this, QString()};
     HUDPublished<DictationLanguagePreferences> dictationLanguagePrefs {this, DictationLanguagePreferences {}};
     // The cancel key as the quick menu's hint names it.
+    // Empty where no key cancels (the desktop leaves it unbound, or ends a hold at any key).
     HUDPublished<QString> cancelKeyName {this, QStringLiteral("Esc")};
 
     // Not published: why whoever closes the quick menu is closing it.
