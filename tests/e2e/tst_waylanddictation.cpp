@@ -66,6 +66,8 @@ private Q_SLOTS:
 
     void init()
     {
+        // Each case binds the keys it proposes (KWin keeps the keys of a launch before).
+        QVERIFY(m_rig.forgetDesktopShortcuts());
         m_service = std::make_unique<FakeService>();
         QVERIFY2(m_service->start(), qPrintable(m_service->errorString()));
         m_service->addRoute("GET", QStringLiteral("/v1/health"), FakeResponse::raw(200, "ok"));

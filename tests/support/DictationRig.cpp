@@ -1,6 +1,8 @@
 #include "support/DictationRig.h"
 
+#include <QDBusArgument>
 #include <QDBusConnection>
+#include <QDBusMessage>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
@@ -697,6 +699,26 @@ QString DictationRig::output()
     if (m_murmela.isOpen())
         m_output += m_murmela.readAll();
     return QString::fromLocal8Bit(m_output);
+}
+
+bool DictationRig::forgetDesktopShortcuts()
+{
+    if (!m_wayland)
+        return true;
+    // Plasma's portal names the component after the session's token.
+    const auto call = [](const QString &method, const QStringList &actionId) {
+        QDBusMessage message = QDBusMessage::createMethodCall(QStringLiteral("org.kde.kglobalaccel"),
+            QStringLiteral("/kglobalaccel"), QStringLiteral("org.kde.KGlobalAccel"), method);
+        message << actionId;
+        return QDBusConnection::sessionBus().call(message, QDBus::Block, 10000);
+    };
+    const QDBusMessage actions = call(QStringLiteral("allActionsForComponent"), {QStringLiteral("murmela_shortcuts")});
+    if (actions.type() != QDBusMessage::ReplyMessage)
+        return false;
+    bool forgotten = true;
+    for (const QStringList &actionId : qdbus_cast<QList<QStringList>>(actions.arguments().value(0)))
+        forgotten = call(QStringLiteral("unRegister"), actionId).type() == QDBusMessage::ReplyMessage && forgotten;
+    return forgotten;
 }
 
 bool DictationRig::pressKey(bool down)

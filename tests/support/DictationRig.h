@@ -94,6 +94,10 @@ public:
     bool setTrayHost(bool present);
     // The home of the last launch, with its temporary folder "tmp".
     QString homePath(const QString &relative = {}) const { return m_home ? m_home->filePath(relative) : QString(); }
+    // On Wayland, clears the keys KWin keeps for murmela's shortcuts from the launches before, as a
+    // person may in the desktop's shortcut settings: the next launch binds the keys it proposes.
+    // False when KWin would not.
+    bool forgetDesktopShortcuts();
     // Ends murmela as a session would and keeps its log readable until the next launch.
     void quit();
     // Ends murmela and lets go of what needs the application object; call before it goes.
