@@ -194,7 +194,8 @@ QImage DesktopSession::captureScreen(QString *error) const
     if (m_kwin.state() != QProcess::Running)
         return fail(QStringLiteral("no KWin runs on this desktop"));
     int ends[2];
-    if (::pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0)
+    // Only our end waits for nothing: KWin's writes to its end block while the pipe is full.
+    if (::pipe2(ends, O_CLOEXEC) != 0 || ::fcntl(ends[0], F_SETFL, O_NONBLOCK) != 0)
         return fail(QStringLiteral("no pipe for the screenshot"));
     const QDBusUnixFileDescriptor writing(ends[1]);
     ::close(ends[1]);
