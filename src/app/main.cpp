@@ -21,6 +21,7 @@
 #include "foundation/CrashReportScanner.h"
 #include "foundation/MurmelaNotifier.h"
 #include "foundation/appearance/AppearanceStore.h"
+#include "foundation/config/AppConfig.h"
 #include "foundation/ui/ApplicationTheme.h"
 #include "foundation/ui/ScrollWheelGuard.h"
 #include "foundation/ui/MessageBoxNavigationAlerts.h"
@@ -160,10 +161,14 @@ int main(int argc, char *argv[])
     if (!qEnvironmentVariableIsSet("TMPDIR"))
         qputenv("TMPDIR", "/tmp");
 
+    // Before any configuration is read: a file that names no dictation key takes the desktop's.
+    const bool waylandSession
+        = qgetenv("XDG_SESSION_TYPE") == "wayland" || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+    murmela::AppConfig::useWaylandDefaults(waylandSession);
+
     // In a Wayland session our windows go through XWayland, where the recording panel can place
     // itself, stay above other windows and never take the focus; a choice of the user's stands.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")
-        && (qgetenv("XDG_SESSION_TYPE") == "wayland" || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")))
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && waylandSession)
         qputenv("QT_QPA_PLATFORM", "xcb");
 
     // File choosers are the desktop's own, through its portal; where no portal answers, the theme

@@ -88,6 +88,9 @@ public:
         Q_UNUSED(shortcut);
         return false;
     }
+    /// Whether the desktop ends a held shortcut at the press of any other key, so that no key,
+    /// the cancel key included, acts during a hold: only the pointer cancels one there.
+    virtual bool endsHoldAtOtherKeys() const { return false; }
 
 Q_SIGNALS:
     /// A key event of any application.

@@ -248,6 +248,22 @@ private Q_SLOTS:
         }
         QCOMPARE(items.last()->text(), t(u"menu.customHotkey"));
     }
+    // On Wayland the default, none of the older three, is offered first and checked.
+    void onWaylandTheDefaultIsOfferedFirst()
+    {
+        AppConfig::useWaylandDefaults(true);
+        TempHome home;
+        AppDelegate app({});
+        const auto menu = murmela::StatusMenuBuilder::build(app);
+        AppConfig::useWaylandDefaults(false);
+        QMenu *hotkey = submenuOf(*submenuOf(*menu, u"menu.settings.title"), u"menu.hotkey");
+        const QList<QAction *> items = hotkey->actions();
+        QCOMPARE(items.first()->text(), QStringLiteral("Ctrl+Alt+Space"));
+        QVERIFY(items.first()->isEnabled() && items.first()->isChecked());
+        QCOMPARE(items.at(1)->text(), QStringLiteral("Right Ctrl"));
+        QVERIFY(!items.at(1)->isChecked());
+    }
+
     // A left click on the tray icon opens the primary window; the menu is the right click's.
     void aLeftClickOnTheIconActivates()
     {

@@ -20,6 +20,7 @@
 #include "dictation/audio/ui/MicLevelVisualizerView.h"
 #include "dictation/audio/ui/MicrophoneSettingsSection.h"
 #include "dictation/engines/LocalEngine.h"
+#include "foundation/config/AppConfig.h"
 #include "foundation/config/HotkeyBinding.h"
 #include "dictation/engines/ModelManager.h"
 #include "dictation/engines/ui/OfflineModelView.h"
@@ -138,14 +139,15 @@ int main(int argc, char **argv)
     }
 
     {
-        // Under Wayland: what the desktop bound, a shortcut it left unbound, and Escape left to
-        // the other applications.
+        // Under Wayland: the default key as the desktop bound it, a shortcut it left unbound, and
+        // Escape left to the other applications on a desktop that ends a hold at any other key.
         HotkeyHealthStore store;
         store.setPermissionProbes([] { return true; }, [] { return true; });
-        store.refreshCapture(HotkeyBinding::fromLegacy(HotkeyMode::Fn).displayName(), true, true);
-        store.setDesktopTrigger(QStringLiteral("Ctrl"));
+        store.refreshCapture(AppConfig::waylandDictationHotkey().displayName(), true, true);
+        store.setDesktopTrigger(QStringLiteral("Ctrl+Alt+Space"));
         store.setUnapprovedShortcuts({QStringLiteral("Ctrl+Super+V")});
         store.setCancelKeyUnbound(true);
+        store.setHoldEndsAtOtherKeys(true);
         HotkeyHealthSection section({}, &store);
         ok &= shoot(section, folder, QStringLiteral("capture-hotkey-health-wayland"), {440, 440});
     }

@@ -66,6 +66,8 @@ private Q_SLOTS:
 
     void init()
     {
+        // Each case binds the keys it proposes (KWin keeps the keys of a launch before).
+        QVERIFY(m_rig.forgetDesktopShortcuts());
         m_service = std::make_unique<FakeService>();
         QVERIFY2(m_service->start(), qPrintable(m_service->errorString()));
         m_service->addRoute("GET", QStringLiteral("/v1/health"), FakeResponse::raw(200, "ok"));
@@ -137,8 +139,73 @@ private Q_SLOTS:
             QVERIFY2(notice.summary != QLatin1String("Shortcuts not bound"), qPrintable(notice.body));
     }
 
+    // The default key there, Ctrl+Alt+Space held, is bound as it is: neither Ctrl held alone nor a
+    // copy in the field activates it (Plasma binds "Right Ctrl" to either Ctrl), and its hold lands.
+    void theDefaultKeyIsNeitherCtrl()
+    {
+        launch();
+        QTRY_VERIFY_WITH_TIMEOUT(m_rig.log().contains(QLatin1String("] Global shortcuts bound: ")), 30000);
+        QVERIFY2(m_rig.log().contains(QLatin1String("dictation_hotkey (Ctrl+Alt+Space)")), qPrintable(m_rig.log()));
+        QVERIFY(m_rig.setField(QStringLiteral("copy me"), 0, 7));
+        const qsizetype before = m_rig.log().size();
+        for (const unsigned long control : {XK_Control_L, XK_Control_R}) {
+            // Held well past the quarter second a Ctrl bound alone waits for.
+            QVERIFY(m_rig.key(control, true));
+            QTest::qWait(1000);
+            QVERIFY(m_rig.key(control, false));
+        }
+        QVERIFY(m_rig.tapChord({XK_Control_L, XK_c}));
+        // The desktop hands its shortcuts over in order: whatever the keys above set off comes
+        // before the hold's own press.
+        dictateAndLand();
+        const QString since = m_rig.log().mid(before);
+        QCOMPARE(since.count(QLatin1String("] Hotkey down: ")), 1);
+        QVERIFY2(since.contains(QLatin1String("] Hotkey down: Ctrl+Alt+Space")), qPrintable(since));
+        QCOMPARE(since.count(QLatin1String("] Recording started (")), 1);
+        QVERIFY2(!since.contains(QLatin1String("] Global shortcut ignored")), qPrintable(since));
+    }
+
+    // KWin shows the HUD above the field's application during a hold, whole and drawn, in what it
+    // composes (once it hid it while another application was active).
+    void theHudShowsDuringAHold()
+    {
+        launch();
+        QVERIFY(m_rig.clearField());
+        QImage shot;
+        QRect frame;
+        const QString held = m_rig.holdWhile(m_samples, [&] {
+            const auto hud = findInTheHud(QStringLiteral("Murmela HUD"));
+            if (!hud)
+                return QStringLiteral("no HUD on the accessibility bus");
+            frame = hud->frame;
+            QString error;
+            shot = m_rig.screenshot(&error);
+            return error;
+        });
+        QVERIFY2(held.isEmpty(), qPrintable(held));
+        keepScreen(QStringLiteral("hud-wayland-recording"), shot, frame);
+        QVERIFY2(!frame.isEmpty() && shot.rect().contains(frame),
+            qPrintable(QStringLiteral("the HUD at %1,%2 %3x%4 on a screen of %5x%6")
+                           .arg(frame.x())
+                           .arg(frame.y())
+                           .arg(frame.width())
+                           .arg(frame.height())
+                           .arg(shot.width())
+                           .arg(shot.height())));
+        // The desktop is bare (one colour) where no window is; the HUD's pill and bars differ from it.
+        const QRgb desktop = shot.pixel(0, 0);
+        qsizetype drawn = 0;
+        for (int y = frame.top(); y <= frame.bottom(); ++y)
+            for (int x = frame.left(); x <= frame.right(); ++x)
+                drawn += shot.pixel(x, y) != desktop;
+        QVERIFY2(drawn * 10 > qsizetype(frame.width()) * frame.height(),
+            qPrintable(
+                QStringLiteral("%1 of %2 pixels of the HUD drawn").arg(drawn).arg(frame.width() * frame.height())));
+        QVERIFY2(!m_rig.waitForOutcome().isEmpty(), qPrintable(m_rig.logSinceLastPress()));
+    }
+
     // Plasma binds "Right Ctrl" to either Ctrl, so each copy activates it: a copy in the field is
-    // no dictation.
+    // no dictation for someone who keeps Right Ctrl.
     void ctrlCInAFieldStartsNoDictation_data()
     {
         QTest::addColumn<unsigned long>("control");
@@ -149,7 +216,9 @@ private Q_SLOTS:
     void ctrlCInAFieldStartsNoDictation()
     {
         QFETCH(unsigned long, control);
-        launch();
+        launch(QJsonObject {{QStringLiteral("dictation_hotkey"),
+            QJsonObject {{QStringLiteral("kind"), QStringLiteral("functionKey")}, {QStringLiteral("keyCode"), 0},
+                {QStringLiteral("modifiers"), 0}, {QStringLiteral("trigger"), QStringLiteral("hold")}}}});
         QVERIFY(m_rig.setField(QStringLiteral("copy me"), 0, 7));
         const qsizetype before = m_rig.log().size();
         const qsizetype noticesBefore = m_rig.notices().size();
@@ -163,7 +232,7 @@ private Q_SLOTS:
         QVERIFY2(!since.contains(QLatin1String("] Hotkey down: ")), qPrintable(since));
         QVERIFY2(m_rig.notices().size() == noticesBefore, qPrintable(m_rig.notices().constLast().summary));
         // The hold that follows still dictates.
-        dictateAndLand();
+        dictateAndLand({XK_Control_R});
     }
 
     // On Wayland the default cancel key, Escape, is left to the other applications (a shortcut the
@@ -258,26 +327,49 @@ private Q_SLOTS:
     }
 
 private:
+    // With MURMELA_SCREENS_DIR naming a folder, `shot` is kept there as `name`.png, and the part
+    // around `frame` as `name`-detail.png.
+    static void keepScreen(const QString &name, const QImage &shot, const QRect &frame)
+    {
+        const QString folder = qEnvironmentVariable("MURMELA_SCREENS_DIR");
+        if (folder.isEmpty() || shot.isNull())
+            return;
+        QVERIFY(shot.save(QDir(folder).filePath(name + QStringLiteral(".png"))));
+        const QRect detail = frame.adjusted(-240, -160, 240, 40).intersected(shot.rect());
+        QVERIFY(shot.copy(detail).save(QDir(folder).filePath(name + QStringLiteral("-detail.png"))));
+    }
+
+    // murmela's accessible element named `name`, waited for; none when it did not come.
+    std::optional<Element> findInTheHud(const QString &name)
+    {
+        std::optional<Element> found;
+        QTest::qWaitFor(
+            [&] {
+                return bool(found = m_tree.find(m_rig.processId(), [&](const Element &e) { return e.name == name; }));
+            },
+            kTreeMs);
+        return found;
+    }
+
     // Right-clicks the recording HUD (its pill names nothing to AT-SPI: its window is the HUD's)
     // and, in the quick menu that opens, clicks `action`. The reason when either is not there,
     // else empty.
     QString clickInTheHud(const QString &action)
     {
-        const auto named = [](const QString &name) { return [name](const Element &e) { return e.name == name; }; };
         const auto shown = [&] {
             return describe(m_tree.elements(m_rig.processId())) + QStringLiteral("\nlog:\n")
                 + m_rig.logSinceLastPress();
         };
-        std::optional<Element> hud;
-        if (!QTest::qWaitFor(
-                [&] { return bool(hud = m_tree.find(m_rig.processId(), named(QStringLiteral("Murmela HUD")))); },
-                kTreeMs))
+        const std::optional<Element> hud = findInTheHud(QStringLiteral("Murmela HUD"));
+        if (!hud)
             return QStringLiteral("no HUD on the accessibility bus:\n") + shown();
         if (!m_rig.click(hud->frame, 3))
             return QStringLiteral("the pointer could not right-click the HUD");
-        std::optional<Element> button;
-        if (!QTest::qWaitFor([&] { return bool(button = m_tree.find(m_rig.processId(), named(action))); }, kTreeMs))
+        const std::optional<Element> button = findInTheHud(action);
+        if (!button)
             return QStringLiteral("the HUD's quick menu shows no %1:\n").arg(action) + shown();
+        QString error;
+        keepScreen(QStringLiteral("hud-wayland-quick-menu"), m_rig.screenshot(&error), button->frame);
         if (!m_rig.click(button->frame))
             return QStringLiteral("the pointer could not click %1").arg(action);
         return {};
@@ -298,10 +390,11 @@ private:
         return config;
     }
 
-    void dictateAndLand()
+    // Holds the default key, or `keys` where given, and waits for the text in the field.
+    void dictateAndLand(const QList<unsigned long> &keys = {})
     {
         QVERIFY(m_rig.clearField());
-        const QString dictated = m_rig.dictate(m_samples);
+        const QString dictated = keys.isEmpty() ? m_rig.dictate(m_samples) : m_rig.recordHeld(m_samples, keys);
         QVERIFY2(dictated.isEmpty(), qPrintable(dictated));
         const QString outcome = m_rig.waitForOutcome();
         QVERIFY2(!outcome.isEmpty(), qPrintable(m_rig.logSinceLastPress()));

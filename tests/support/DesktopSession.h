@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include <QImage>
 #include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
@@ -38,6 +39,10 @@ public:
     bool waitForAccessibilityBus();
     // Which service could not start, when !isValid().
     QString errorString() const { return m_error; }
+    // The whole Wayland desktop as KWin composes it (its ScreenShot2 interface, which it grants
+    // the test program by its desktop file): what a person sees, windows KWin hides left out. A
+    // null image, with the reason in `error`, when KWin gave none (or on an X desktop).
+    QImage captureScreen(QString *error) const;
 
 private:
     bool startDisplay();

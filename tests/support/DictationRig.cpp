@@ -1,6 +1,8 @@
 #include "support/DictationRig.h"
 
+#include <QDBusArgument>
 #include <QDBusConnection>
+#include <QDBusMessage>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
@@ -479,10 +481,10 @@ QString DictationRig::dictate(const QByteArray &pcm, bool fromThePress)
 {
     m_pressOffset = logSize();
     if (!pressKey(true))
-        return QStringLiteral("XTest could not press Right Ctrl");
+        return QStringLiteral("the keyboard could not press the dictation key");
     const QString played = fromThePress ? play(pcm) : waitForRecordingThenPlay(pcm);
     if (!pressKey(false))
-        return QStringLiteral("XTest could not release Right Ctrl");
+        return QStringLiteral("the keyboard could not release the dictation key");
     return played;
 }
 
@@ -490,12 +492,12 @@ QString DictationRig::holdWhile(const QByteArray &pcm, const std::function<QStri
 {
     m_pressOffset = logSize();
     if (!pressKey(true))
-        return QStringLiteral("the keyboard could not press Right Ctrl");
+        return QStringLiteral("the keyboard could not press the dictation key");
     QString failure = waitForRecordingThenPlay(pcm);
     if (failure.isEmpty())
         failure = whileHeld();
     if (!pressKey(false))
-        return QStringLiteral("the keyboard could not release Right Ctrl");
+        return QStringLiteral("the keyboard could not release the dictation key");
     return failure;
 }
 
@@ -712,9 +714,36 @@ QString DictationRig::output()
     return QString::fromLocal8Bit(m_output);
 }
 
+bool DictationRig::forgetDesktopShortcuts()
+{
+    if (!m_wayland)
+        return true;
+    // Plasma's portal names the component after the session's token.
+    const auto call = [](const QString &method, const QStringList &actionId) {
+        QDBusMessage message = QDBusMessage::createMethodCall(QStringLiteral("org.kde.kglobalaccel"),
+            QStringLiteral("/kglobalaccel"), QStringLiteral("org.kde.KGlobalAccel"), method);
+        message << actionId;
+        return QDBusConnection::sessionBus().call(message, QDBus::Block, 10000);
+    };
+    const QDBusMessage actions = call(QStringLiteral("allActionsForComponent"), {QStringLiteral("murmela_shortcuts")});
+    if (actions.type() != QDBusMessage::ReplyMessage)
+        return false;
+    bool forgotten = true;
+    for (const QStringList &actionId : qdbus_cast<QList<QStringList>>(actions.arguments().value(0)))
+        forgotten = call(QStringLiteral("unRegister"), actionId).type() == QDBusMessage::ReplyMessage && forgotten;
+    return forgotten;
+}
+
 bool DictationRig::pressKey(bool down)
 {
-    return m_keyboard && m_keyboard->key(XK_Control_R, down);
+    // The default dictation key: Right Ctrl, or on Wayland Ctrl+Alt+Space, let go of as pressed.
+    static const QList<unsigned long> x11 {XK_Control_R};
+    static const QList<unsigned long> wayland {XK_Control_L, XK_Alt_L, XK_space};
+    const QList<unsigned long> &keys = m_wayland ? wayland : x11;
+    bool ok = m_keyboard != nullptr;
+    for (const unsigned long keysym : keys)
+        ok = ok && m_keyboard->key(keysym, down);
+    return ok;
 }
 
 } // namespace murmela::test

@@ -97,27 +97,33 @@ public:
     bool setTrayHost(bool present);
     // The home of the last launch, with its temporary folder "tmp".
     QString homePath(const QString &relative = {}) const { return m_home ? m_home->filePath(relative) : QString(); }
+    // On Wayland, clears the keys KWin keeps for murmela's shortcuts from the launches before, as a
+    // person may in the desktop's shortcut settings: the next launch binds the keys it proposes.
+    // False when KWin would not.
+    bool forgetDesktopShortcuts();
     // Ends murmela as a session would and keeps its log readable until the next launch.
     void quit();
     // Ends murmela and lets go of what needs the application object; call before it goes.
     void shutDown();
 
-    // Holds Right Ctrl, plays `pcm` into the microphone once the recording has started (with
-    // `fromThePress` at once: speech from the instant of the press; with silence around it) and
-    // releases the key after the last sample. The reason when a step did not happen in time, else
-    // empty.
+    // Holds the default dictation key (Right Ctrl; on Wayland Ctrl+Alt+Space), plays `pcm` into the
+    // microphone once the recording has started (with `fromThePress` at once: speech from the
+    // instant of the press; with silence around it) and releases the key after the last sample.
+    // The reason when a step did not happen in time, else empty.
     QString dictate(const QByteArray &pcm, bool fromThePress = false);
     // Holds `chord` (X keysyms, pressed in order), plays `pcm` once the recording has started and
     // lets the keys go in the same order, modifiers first, as a person lets go of a chord. The
     // reason when a step did not happen in time, else empty.
     QString recordHeld(const QByteArray &pcm, const QList<unsigned long> &chord);
-    // Holds Right Ctrl, plays `pcm` once the recording has started, then does `whileHeld` (its
-    // reason when it failed, else empty) and releases the key. The reason when a step did not
-    // happen in time, else empty.
+    // Holds the default dictation key, plays `pcm` once the recording has started, then does
+    // `whileHeld` (its reason when it failed, else empty) and releases the key. The reason when a
+    // step did not happen in time, else empty.
     QString holdWhile(const QByteArray &pcm, const std::function<QString()> &whileHeld);
     // A click of the desktop's pointer in the middle of `frame` (on Wayland through the
     // compositor's fake input), with the left button unless another (3: the right one) is asked for.
     bool click(const QRect &frame, unsigned int button = 1);
+    // Presses or releases one key (an X keysym) on the desktop's keyboard.
+    bool key(unsigned long keysym, bool down) { return m_keyboard && m_keyboard->key(keysym, down); }
     // Taps Right Ctrl+Space's like chord: `keysyms` (X keysyms, modifiers first) down, then up.
     bool tapChord(const QList<unsigned long> &keysyms);
     // A hands-free dictation: taps `chord`, plays `pcm` once the recording has started and taps
@@ -140,6 +146,8 @@ public:
     // What the target holds as it tells itself: the focused field's text over AT-SPI once it is
     // the target's (empty when it is not), or what the program in the terminal read.
     QString fieldText();
+    // The desktop as its compositor shows it (KWin only); null with the reason in `error` when not.
+    QImage screenshot(QString *error) const { return m_desktop ? m_desktop->captureScreen(error) : QImage(); }
     // The titles of murmela's top-level windows on the desktop.
     QStringList windowTitles();
     // The notices murmela sent to the desktop.

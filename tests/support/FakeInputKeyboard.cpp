@@ -21,7 +21,9 @@ struct KeyCode
     unsigned int code;
 };
 constexpr KeyCode kKeyCodes[] = {{XK_Escape, 1}, {XK_Control_L, 29}, {XK_Shift_L, 42}, {XK_Alt_L, 56}, {XK_space, 57},
-    {XK_Control_R, 97}, {XK_Alt_R, 100}, {XK_Super_L, 125}, {XK_c, 46}, {XK_v, 47}, {XK_F9, 67}};
+    {XK_Control_R, 97}, {XK_Alt_R, 100}, {XK_Super_L, 125}, {XK_c, 46}, {XK_v, 47}, {XK_F1, 59}, {XK_F2, 60},
+    {XK_F3, 61}, {XK_F4, 62}, {XK_F5, 63}, {XK_F6, 64}, {XK_F7, 65}, {XK_F8, 66}, {XK_F9, 67}, {XK_F10, 68},
+    {XK_F11, 87}, {XK_F12, 88}, {XK_Pause, 119}, {XK_Scroll_Lock, 70}, {XK_Menu, 127}};
 
 // The kernel's codes of the left and right buttons (BTN_LEFT, BTN_RIGHT).
 constexpr unsigned int kLeftButton = 0x110;

@@ -41,6 +41,7 @@ public:
     {
         return m_leftToOthers.contains(shortcut.id);
     }
+    bool endsHoldAtOtherKeys() const override { return m_endsHolds; }
 
     // Whether open() succeeds from now on.
     void setCanOpen(bool canOpen) { m_canOpen = canOpen; }
@@ -51,6 +52,7 @@ public:
     void setHeld(HeldKeys held) { m_held = std::move(held); }
     // The ids of shortcuts this source would not bind.
     void setLeftToOthers(QSet<QString> ids) { m_leftToOthers = std::move(ids); }
+    void setEndsHoldAtOtherKeys(bool ends) { m_endsHolds = ends; }
     void setOffersNoShortcuts(bool none)
     {
         m_offersNone = none;
@@ -114,6 +116,7 @@ private:
     QList<DeclaredShortcut> m_unapproved;
     bool m_offersNone = false;
     QSet<QString> m_leftToOthers;
+    bool m_endsHolds = false;
     QHash<const void *, QList<ConsumedChord>> m_consumed;
     QHash<const void *, QList<DeclaredShortcut>> m_declared;
 };

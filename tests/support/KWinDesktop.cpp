@@ -1,7 +1,10 @@
 // The Wayland parts of DesktopSession: KWin with Xwayland and the desktop portal on Plasma's backend.
+#include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusPendingReply>
+#include <QDBusUnixFileDescriptor>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -11,6 +14,9 @@
 #include "support/ChildProcess.h"
 #include "support/DesktopSession.h"
 #include "support/DesktopStartup.h"
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace murmela::test {
 
@@ -66,10 +72,12 @@ bool DesktopSession::startKWin()
         m_error = QStringLiteral("kwin_wayland could not be copied to ") + kwin;
         return false;
     }
-    // KWin hands its fake input only to a program a desktop file asks it for.
+    // KWin hands its fake input and its screenshots only to a program a desktop file asks it for.
     const QString self = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
     const QByteArray entry = "[Desktop Entry]\nType=Application\nName=Murmela test program\nNoDisplay=true\nExec="
-        + QFile::encodeName(self) + "\nX-KDE-Wayland-Interfaces=org_kde_kwin_fake_input\n";
+        + QFile::encodeName(self)
+        + "\nX-KDE-Wayland-Interfaces=org_kde_kwin_fake_input\n"
+          "X-KDE-DBUS-Restricted-Interfaces=org.kde.KWin.ScreenShot2\n";
     if (!writeFile(root.filePath(QStringLiteral("data/applications/murmela-test-program.desktop")), entry)) {
         m_error = QStringLiteral("the desktop file for KWin's fake input could not be written");
         return false;
@@ -174,6 +182,58 @@ bool DesktopSession::waitForPortal(QDBusConnection &bus)
         return false;
     }
     return true;
+}
+
+QImage DesktopSession::captureScreen(QString *error) const
+{
+    const auto fail = [error](const QString &reason) {
+        if (error)
+            *error = reason;
+        return QImage();
+    };
+    if (m_kwin.state() != QProcess::Running)
+        return fail(QStringLiteral("no KWin runs on this desktop"));
+    int ends[2];
+    // Only our end waits for nothing: KWin's writes to its end block while the pipe is full.
+    if (::pipe2(ends, O_CLOEXEC) != 0 || ::fcntl(ends[0], F_SETFL, O_NONBLOCK) != 0)
+        return fail(QStringLiteral("no pipe for the screenshot"));
+    const QDBusUnixFileDescriptor writing(ends[1]);
+    ::close(ends[1]);
+    QDBusMessage call
+        = QDBusMessage::createMethodCall(QStringLiteral("org.kde.KWin"), QStringLiteral("/org/kde/KWin/ScreenShot2"),
+            QStringLiteral("org.kde.KWin.ScreenShot2"), QStringLiteral("CaptureWorkspace"));
+    call << QVariantMap {{QStringLiteral("include-cursor"), false}} << QVariant::fromValue(writing);
+    const QDBusPendingCall pending = QDBusConnection::sessionBus().asyncCall(call, 30000);
+    // KWin answers with the image's size and writes its pixels into the pipe, from a thread of its
+    // own: read until that much came (the call keeps a copy of the writing end, so no end of file).
+    QByteArray data;
+    qsizetype wanted = -1;
+    QVariantMap results;
+    const bool read = waitUntil([&] {
+        QCoreApplication::processEvents();
+        char chunk[65536];
+        for (ssize_t got = 0; (got = ::read(ends[0], chunk, sizeof chunk)) > 0;)
+            data.append(chunk, got);
+        if (wanted < 0 && pending.isFinished()) {
+            const QDBusPendingReply<QVariantMap> reply = pending;
+            if (reply.isError())
+                return true;
+            results = reply.value();
+            wanted = qsizetype(results.value(QStringLiteral("stride")).toInt())
+                * results.value(QStringLiteral("height")).toInt();
+        }
+        return pending.isFinished() && (QDBusPendingReply<QVariantMap>(pending).isError() || data.size() >= wanted);
+    });
+    ::close(ends[0]);
+    if (const QDBusPendingReply<QVariantMap> reply = pending; reply.isError())
+        return fail(QStringLiteral("KWin took no screenshot: ") + reply.error().message());
+    const int width = results.value(QStringLiteral("width")).toInt();
+    const int height = results.value(QStringLiteral("height")).toInt();
+    const int stride = results.value(QStringLiteral("stride")).toInt();
+    const auto format = QImage::Format(results.value(QStringLiteral("format")).toInt());
+    if (!read || width <= 0 || height <= 0 || data.size() < qsizetype(stride) * height)
+        return fail(QStringLiteral("KWin's screenshot is %1 bytes for %2x%3").arg(data.size()).arg(width).arg(height));
+    return QImage(reinterpret_cast<const uchar *>(data.constData()), width, height, stride, format).copy();
 }
 
 } // namespace murmela::test

@@ -47,10 +47,14 @@ QString engineLabel(EngineMode mode)
     return t(u"engine.auto");
 }
 
-std::array<HotkeyBinding, 3> hotkeyPresets()
+QList<HotkeyBinding> hotkeyPresets()
 {
-    return {HotkeyBinding::fromLegacy(HotkeyMode::Fn), HotkeyBinding::fromLegacy(HotkeyMode::RightOption),
-        HotkeyBinding::fromLegacy(HotkeyMode::ControlSpace)};
+    QList<HotkeyBinding> presets {HotkeyBinding::fromLegacy(HotkeyMode::Fn),
+        HotkeyBinding::fromLegacy(HotkeyMode::RightOption), HotkeyBinding::fromLegacy(HotkeyMode::ControlSpace)};
+    // A Wayland desktop's default is none of the older three: offered first, to go back to.
+    if (!presets.contains(AppConfig::defaultDictationHotkey()))
+        presets.prepend(AppConfig::defaultDictationHotkey());
+    return presets;
 }
 
 namespace MenuBarDynamicMenus {
@@ -92,9 +96,10 @@ void appendEngine(QMenu &menu, AppDelegate &app)
 void appendHotkey(QMenu &menu, AppDelegate &app)
 {
     const HotkeyBinding current = effectiveDictationHotkey(app.configStore().config());
-    if (!current.legacyHotkeyMode())
+    const QList<HotkeyBinding> presets = hotkeyPresets();
+    if (!presets.contains(current))
         MenuBarIA::disabledItem(menu, current.displayName());
-    for (const HotkeyBinding &preset : hotkeyPresets()) {
+    for (const HotkeyBinding &preset : presets) {
         MenuBarIA::radioItem(menu, preset.displayName(), preset == current,
             onApp(app, [preset](AppDelegate &delegate) { applyDictationHotkey(delegate, preset); }));
     }

@@ -1,7 +1,6 @@
 #pragma once
 
-#include <array>
-
+#include <QList>
 #include <QString>
 
 #include "foundation/config/ConfigEnums.h"
@@ -18,8 +17,9 @@ struct AppConfig;
 HotkeyBinding effectiveDictationHotkey(const AppConfig &config);
 // The engine's name in the UI language.
 QString engineLabel(EngineMode mode);
-// The three bindings the hotkey submenu offers: fn, right Option, Control-Space (all hold).
-std::array<HotkeyBinding, 3> hotkeyPresets();
+// The bindings the hotkey submenu offers, all held: fn, right Option, Control-Space, and first
+// the default where it is none of these (a Wayland desktop's).
+QList<HotkeyBinding> hotkeyPresets();
 
 // The submenus that show live data or a setting with its check mark; each call appends the
 // contents to a submenu built by its caller, from the state of that moment. Main thread.

@@ -122,6 +122,11 @@ void HotkeyHealthStore::setCancelKeyUnbound(bool unbound)
     assign(this, m_cancelKeyUnbound, unbound, &HotkeyHealthStore::cancelKeyUnboundChanged);
 }
 
+void HotkeyHealthStore::setHoldEndsAtOtherKeys(bool ends)
+{
+    assign(this, m_holdEndsAtOtherKeys, ends, &HotkeyHealthStore::holdEndsAtOtherKeysChanged);
+}
+
 void HotkeyHealthStore::refreshPermissions()
 {
     setAccessibilityTrusted(m_accessibilityProbe());

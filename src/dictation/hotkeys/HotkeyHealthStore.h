@@ -67,6 +67,9 @@ public:
     /// The desktop binds the cancel key only as a shortcut, and it is a key other applications
     /// need alone (Escape): it is not bound, so it cancels nothing during a hold.
     bool cancelKeyUnbound() const { return m_cancelKeyUnbound; }
+    /// The desktop ends a held shortcut at the press of any other key: during a hold no key
+    /// cancels (the HUD's Cancel does), and a bound cancel key acts only in a hands-free dictation.
+    bool holdEndsAtOtherKeys() const { return m_holdEndsAtOtherKeys; }
 
     void setBindingDisplayName(const QString &name);
     void setAccessibilityTrusted(bool trusted);
@@ -81,6 +84,7 @@ public:
     void setShortcutsUnavailable(bool unavailable);
     void setDesktopTrigger(const QString &trigger);
     void setCancelKeyUnbound(bool unbound);
+    void setHoldEndsAtOtherKeys(bool ends);
 
     /// Re-reads both permissions.
     void refreshPermissions();
@@ -104,6 +108,7 @@ Q_SIGNALS:
     void shortcutsUnavailableChanged();
     void desktopTriggerChanged();
     void cancelKeyUnboundChanged();
+    void holdEndsAtOtherKeysChanged();
 
 private:
     // The default dictation binding's name, the function key.
@@ -121,6 +126,7 @@ private:
     bool m_shortcutsUnavailable = false;
     QString m_desktopTrigger;
     bool m_cancelKeyUnbound = false;
+    bool m_holdEndsAtOtherKeys = false;
     Probe m_accessibilityProbe;
     Probe m_microphoneProbe;
     Ask m_microphoneAsk;

@@ -99,7 +99,8 @@ public:
     HUDPublished<bool> isHandsFree {this, false};
     HUDPublished<QString> microphoneDeviceName {this, QString()};
     HUDPublished<DictationLanguagePreferences> dictationLanguagePrefs {this, DictationLanguagePreferences {}};
-    // The cancel key as the quick menu's hint names it.
+    // The cancel key as the quick menu's hint names it; empty where no key cancels (the desktop
+    // leaves it unbound, or ends a hold at any other key).
     HUDPublished<QString> cancelKeyName {this, QStringLiteral("Esc")};
 
     // Not published: why whoever closes the quick menu is closing it.

@@ -90,11 +90,13 @@ void DictationCoordinator::restartActionShortcuts()
     m_tapShortcuts.start(actionShortcutRegistrations());
     // Declared with the others although it acts only during a recording: a desktop that binds
     // shortcuts by name binds them all at once, and binding again in the middle of a hold ends it.
-    // Such a desktop leaves a key like Escape unbound; the HUD's Cancel remains.
+    // Such a desktop leaves a key like Escape unbound, and Plasma ends a hold at any other key
+    // anyway: during a hold the HUD's Cancel remains.
     const DeclaredShortcut cancel = declaredShortcutFor(QStringLiteral("cancel"), cancelBinding());
     if (m_keySource)
         m_keySource->declareShortcuts(this, {cancel});
     HotkeyHealthStore::shared().setCancelKeyUnbound(m_keySource && m_keySource->leavesToOtherApplications(cancel));
+    HotkeyHealthStore::shared().setHoldEndsAtOtherKeys(m_keySource && m_keySource->endsHoldAtOtherKeys());
 }
 
 void DictationCoordinator::pasteLastTranscript()

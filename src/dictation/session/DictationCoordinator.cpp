@@ -100,8 +100,15 @@ HotkeyBinding DictationCoordinator::cancelBinding() const
 void DictationCoordinator::installEscapeMonitor()
 {
     removeEscapeMonitor();
-    if (m_hud)
-        m_hud->setCancelKeyName(cancelBinding().displayName());
+    if (m_hud) {
+        // No key cancels where the desktop leaves the cancel key unbound, nor during a hold where it
+        // ends the hold at any other key: the HUD then names its own Cancel.
+        const DeclaredShortcut cancel = declaredShortcutFor(QStringLiteral("cancel"), cancelBinding());
+        const bool held = isRecording && !isHandsFreeSession;
+        const bool keyCancels = !m_keySource
+            || (!m_keySource->leavesToOtherApplications(cancel) && !(held && m_keySource->endsHoldAtOtherKeys()));
+        m_hud->setCancelKeyName(keyCancels ? cancelBinding().displayName() : QString());
+    }
     QPointer<DictationCoordinator> self(this);
     m_cancelKey.start({{QStringLiteral("cancel"), cancelBinding(), [self] {
                             if (self)

@@ -1,5 +1,6 @@
 #include "foundation/config/AppConfig.h"
 
+#include <atomic>
 #include <tuple>
 
 #include <QLocale>
@@ -7,6 +8,8 @@
 namespace murmela {
 
 namespace {
+
+std::atomic<bool> g_waylandDefaults {false};
 
 // Reads each of `fields` on its own: one that fails keeps the member's default and its key goes
 // to `failed`, the others are still read.
@@ -92,6 +95,21 @@ const QStringList &knownKeys()
 
 } // namespace
 
+HotkeyBinding AppConfig::defaultDictationHotkey()
+{
+    return g_waylandDefaults.load() ? waylandDictationHotkey() : HotkeyBinding::fromLegacy(HotkeyMode::Fn);
+}
+
+HotkeyBinding AppConfig::waylandDictationHotkey()
+{
+    return {HotkeyHoldKind::Chord, 49, HotkeyModifier::Control | HotkeyModifier::Option, HotkeyTrigger::Hold};
+}
+
+void AppConfig::useWaylandDefaults(bool wayland)
+{
+    g_waylandDefaults.store(wayland);
+}
+
 HotkeyBinding AppConfig::defaultHandsFreeHotkey()
 {
     return {HotkeyHoldKind::Chord, 49, HotkeyModifier::Function, HotkeyTrigger::Tap};
@@ -131,8 +149,16 @@ AppConfig AppConfig::makeDefaults(const QStringList &preferredLanguages)
 
 const AppConfig &AppConfig::defaults()
 {
-    static const AppConfig config = makeDefaults(QLocale::system().uiLanguages());
-    return config;
+    // One for each kind of desktop: the dictation key's default follows it.
+    static const AppConfig common = makeDefaults(QLocale::system().uiLanguages());
+    const auto with = [](HotkeyBinding dictation) {
+        AppConfig config = common;
+        config.dictationHotkey = dictation;
+        return config;
+    };
+    static const AppConfig x11 = with(HotkeyBinding::fromLegacy(HotkeyMode::Fn));
+    static const AppConfig wayland = with(waylandDictationHotkey());
+    return g_waylandDefaults.load() ? wayland : x11;
 }
 
 AppConfig AppConfig::fromJson(const QJsonObject &object, QStringList *unreadable, QStringList *hudMissing)
@@ -145,7 +171,14 @@ AppConfig AppConfig::fromJson(const QJsonObject &object, QStringList *unreadable
     const auto binding = isAbsent(dictation) ? std::nullopt : json::decodeValue<HotkeyBinding>(dictation);
     if (!isAbsent(dictation) && !binding)
         failed.append(kDictationHotkey);
-    config.dictationHotkey = binding ? *binding : HotkeyBinding::fromLegacy(config.hotkey);
+    // Without either key the file predates no choice: the desktop's default; with only the older
+    // key, what it meant.
+    if (binding)
+        config.dictationHotkey = *binding;
+    else if (isAbsent(object.value(QStringLiteral("hotkey"))))
+        config.dictationHotkey = defaultDictationHotkey();
+    else
+        config.dictationHotkey = HotkeyBinding::fromLegacy(config.hotkey);
 
     // A present language is taken unchanged; the language store checks it when applying it.
     const QJsonValue language = object.value(kUiLanguage);

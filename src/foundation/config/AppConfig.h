@@ -34,7 +34,7 @@ struct AppConfig
     static constexpr qint64 kCurrentSchemaVersion = 1;
 
     HotkeyMode hotkey = HotkeyMode::Fn;
-    std::optional<HotkeyBinding> dictationHotkey = HotkeyBinding::fromLegacy(HotkeyMode::Fn);
+    std::optional<HotkeyBinding> dictationHotkey = defaultDictationHotkey();
     EngineMode engineMode = EngineMode::Auto;
     QString apiBaseURL = kProductionApiBase;
     bool showRecordingHUD = true;
@@ -82,6 +82,15 @@ struct AppConfig
     static const AppConfig &defaults();
     // The default record for a given list of the system's preferred languages.
     static AppConfig makeDefaults(const QStringList &preferredLanguages);
+
+    // The dictation binding of a configuration that names none: Right Ctrl (the function key),
+    // or on a Wayland desktop Ctrl+Alt+Space held, since the desktop portal binds a modifier
+    // without its side (Plasma takes "Right Ctrl" for either Ctrl, in every Ctrl+C).
+    static HotkeyBinding defaultDictationHotkey();
+    static HotkeyBinding waylandDictationHotkey();
+    // Whether the defaults from now on are a Wayland desktop's; set once at start, before any
+    // configuration is read.
+    static void useWaylandDefaults(bool wayland);
 
     static HotkeyBinding defaultHandsFreeHotkey();
     static HotkeyBinding defaultPasteLastHotkey();

@@ -41,6 +41,9 @@ public:
     bool offersNoShortcuts() const override { return m_interfaceMissing; }
     QString desktopTrigger(const QString &id) const override;
     bool leavesToOtherApplications(const DeclaredShortcut &shortcut) const override;
+    // Plasma 5.27 sends Deactivated for a held shortcut at the press of any other key (Escape, a
+    // letter, a bound F9 alike) and at the release of any of its keys.
+    bool endsHoldAtOtherKeys() const override { return true; }
     /// Whether a retry after a failure is waiting its turn.
     bool isRetryPending() const { return m_retry.isActive(); }
 

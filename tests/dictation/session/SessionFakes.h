@@ -32,6 +32,8 @@ public:
     QList<HudAnchorPreset> presets;
     std::function<void(const QString &)> languageSelect;
     DictationLanguagePreferences menuLanguages;
+    QString cancelKeyName = QStringLiteral("unset");
+    void setCancelKeyName(const QString &name) override { cancelKeyName = name; }
     void setLanguageMenu(const QString &, const DictationLanguagePreferences &prefs) override { menuLanguages = prefs; }
     void setOnDictationLanguageSelect(std::function<void(const QString &)> handler) override
     {

@@ -277,6 +277,42 @@ private Q_SLOTS:
         QCOMPARE(rig.health.cancelKeyUnbound(), leftToOthers);
     }
 
+    // The HUD names the cancel key only where it cancels: not where the desktop leaves it unbound,
+    // nor during a hold on a desktop that ends a hold at any other key (Plasma's portal), where the
+    // HUD names its own Cancel; a hands-free dictation there keeps its key.
+    void theHudNamesTheCancelKeyOnlyWhereItCancels_data()
+    {
+        QTest::addColumn<bool>("leftToOthers");
+        QTest::addColumn<bool>("endsHolds");
+        QTest::addColumn<bool>("handsFree");
+        QTest::addColumn<QString>("named");
+        QTest::newRow("a hold, every key heard") << false << false << false << u"Esc"_qs;
+        QTest::newRow("a hold, the key left unbound") << true << false << false << QString();
+        QTest::newRow("a hold the desktop ends at any key") << false << true << false << QString();
+        QTest::newRow("hands-free there") << false << true << true << u"Esc"_qs;
+        QTest::newRow("hands-free, the key left unbound") << true << true << true << QString();
+    }
+
+    void theHudNamesTheCancelKeyOnlyWhereItCancels()
+    {
+        QFETCH(bool, leftToOthers);
+        QFETCH(bool, endsHolds);
+        QFETCH(bool, handsFree);
+        QFETCH(QString, named);
+        Rig rig;
+        if (leftToOthers)
+            rig.source.setLeftToOthers({u"cancel"_qs});
+        rig.source.setEndsHoldAtOtherKeys(endsHolds);
+        rig.steps->startAtOnce = true;
+        rig.coordinator->start();
+        QCOMPARE(rig.health.holdEndsAtOtherKeys(), endsHolds);
+        rig.coordinator->hotkeyWantsRecording = !handsFree;
+        rig.coordinator->isHandsFreeSession = handsFree;
+        rig.coordinator->beginRecording();
+        QTRY_COMPARE(rig.coordinator->phase(), DictationPhase::Recording);
+        QCOMPARE(rig.hud->cancelKeyName, named);
+    }
+
     // A shortcut the desktop did not bind is told once, not assumed bound.
     void anUnboundShortcutIsNoticed()
     {

@@ -266,6 +266,47 @@ private Q_SLOTS:
         QCOMPARE(config.toJson().value(u"hotkey"_s).toString(), u"fn"_s);
     }
 
+    // A file that names no dictation key takes the desktop's default: Right Ctrl, or on Wayland
+    // Ctrl+Alt+Space held (the portal binds Ctrl without its side); a key it names, in either
+    // form, stands on both.
+    void aFileWithoutADictationKeyTakesTheDesktopsDefault_data()
+    {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<bool>("wayland");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("none, X11") << "{}"_ba << false << u"Right Ctrl"_s;
+        QTest::newRow("none, Wayland") << "{}"_ba << true << u"Ctrl+Alt+Space"_s;
+        QTest::newRow("null, Wayland") << R"({"dictation_hotkey":null})"_ba << true << u"Ctrl+Alt+Space"_s;
+        QTest::newRow("the older key, Wayland") << R"({"hotkey":"fn"})"_ba << true << u"Right Ctrl"_s;
+        QTest::newRow("a binding, Wayland")
+            << R"({"dictation_hotkey":{"kind":"modifierOnly","keyCode":61,"modifiers":0}})"_ba << true
+            << u"Right Alt"_s;
+    }
+
+    void aFileWithoutADictationKeyTakesTheDesktopsDefault()
+    {
+        QFETCH(QByteArray, json);
+        QFETCH(bool, wayland);
+        QFETCH(QString, expected);
+        AppConfig::useWaylandDefaults(wayland);
+        const AppConfig config = AppConfig::fromJson(parsed(json));
+        const AppConfig fresh;
+        const std::optional<HotkeyBinding> installed = AppConfig::defaults().dictationHotkey;
+        AppConfig::useWaylandDefaults(false);
+        QCOMPARE(config.dictationHotkey->displayName(), expected);
+        QCOMPARE(config.dictationHotkey->trigger, HotkeyTrigger::Hold);
+        // A fresh record and a fresh installation have it too.
+        if (json == "{}") {
+            QCOMPARE(fresh.dictationHotkey, config.dictationHotkey);
+            QCOMPARE(installed, config.dictationHotkey);
+        }
+        // Written out, the key is named, and read back on the other desktop it stays.
+        AppConfig::useWaylandDefaults(!wayland);
+        const AppConfig reread = AppConfig::fromJson(config.toJson());
+        AppConfig::useWaylandDefaults(false);
+        QCOMPARE(reread.dictationHotkey, config.dictationHotkey);
+    }
+
     void defaultsFollowTheSystemLanguage()
     {
         AppConfig russian = AppConfig::makeDefaults({u"ru-RU"_s});

@@ -73,7 +73,8 @@ HotkeyHealthSection::HotkeyHealthSection(std::function<void()> onRepair, HotkeyH
              &HotkeyHealthStore::lastHotkeyEventAtChanged, &HotkeyHealthStore::dictationPhaseChanged,
              &HotkeyHealthStore::tapRecoveryCountChanged, &HotkeyHealthStore::bindingDisplayNameChanged,
              &HotkeyHealthStore::unapprovedShortcutsChanged, &HotkeyHealthStore::shortcutsUnavailableChanged,
-             &HotkeyHealthStore::desktopTriggerChanged, &HotkeyHealthStore::cancelKeyUnboundChanged})
+             &HotkeyHealthStore::desktopTriggerChanged, &HotkeyHealthStore::cancelKeyUnboundChanged,
+             &HotkeyHealthStore::holdEndsAtOtherKeysChanged})
         connect(&m_store, signal, this, &HotkeyHealthSection::refresh);
     connect(&AppLanguageStore::shared(), &AppLanguageStore::revisionChanged, this, &HotkeyHealthSection::refresh);
     refresh();
@@ -156,6 +157,8 @@ void HotkeyHealthSection::refresh()
         addNote(QStringLiteral("cancelKeyUnbound"),
             AppLanguageStore::fillPlaceholders(t(u"settings.shortcuts.health.cancelKeyAlone"),
                 QStringList {AppConfig::defaultCancelHotkey().displayName()}));
+    else if (m_store.holdEndsAtOtherKeys())
+        addNote(QStringLiteral("cancelDuringHold"), t(u"settings.shortcuts.health.cancelDuringHold"));
     // What the desktop bound, which may be less than the binding says (a Ctrl without its side).
     if (!m_store.desktopTrigger().isEmpty())
         rows->addWidget(textRow(t(u"settings.shortcuts.health.desktopTrigger"), m_store.desktopTrigger()));

@@ -5,6 +5,7 @@
 
 #include "dictation/hotkeys/ui/HotkeyHealthSection.h"
 #include "foundation/L10n/AppLanguageStore.h"
+#include "foundation/config/AppConfig.h"
 #include "foundation/ui/ApplicationTheme.h"
 #include "foundation/ui/ScreenStyle.h"
 #include "foundation/ui/ShortcutRecorder.h"
@@ -17,7 +18,7 @@ ShortcutSettingsView::ShortcutSettingsView(HotkeyBinding hotkey,
     : QWidget(parent)
     , m_title(ScreenStyle::label(this, ScreenStyle::TextRole::Headline))
     , m_hint(ScreenStyle::label(this, ScreenStyle::TextRole::Caption, ScreenStyle::Tone::Secondary))
-    , m_recorder(new ShortcutRecorder(hotkey, HotkeyTrigger::Hold, HotkeyBinding::fromLegacy(HotkeyMode::Fn), this))
+    , m_recorder(new ShortcutRecorder(hotkey, HotkeyTrigger::Hold, AppConfig::defaultDictationHotkey(), this))
     , m_health(new HotkeyHealthSection(std::move(onRepair), store, this))
 {
     auto *layout = new QVBoxLayout(this);

@@ -314,9 +314,11 @@ void RecordingHUDHoverMenu::rebuildSections()
     const QList<HUDQuickSection> sections
         = HUDQuickActions::structuredSections(m_model, m_model.showWand, true, query, menuTheme.isDark());
     m_visible = HUDQuickActions::visibleActions(sections);
-    const QString hintText = m_model.phase == Phase::Listening
-        ? formattedText(QStringLiteral("hud.hover.cancelHint"), {m_model.cancelKeyName.get()})
-        : hudText(QStringLiteral("hud.hover.transcribingHint"));
+    // Without a key that cancels (the desktop's doing), its own Cancel is named.
+    const QString hintText = m_model.phase != Phase::Listening ? hudText(QStringLiteral("hud.hover.transcribingHint"))
+        : m_model.cancelKeyName.get().isEmpty()
+        ? hudText(QStringLiteral("hud.hover.cancelButtonHint"))
+        : formattedText(QStringLiteral("hud.hover.cancelHint"), {m_model.cancelKeyName.get()});
     const std::optional<QString> hint = HUDQuickActions::trailingHint(query, m_visible.isEmpty(), hintText);
     m_hint->setVisible(hint.has_value());
     m_hint->setText(hint.value_or(QString()));

@@ -125,6 +125,19 @@ private Q_SLOTS:
         store.setCancelKeyUnbound(false);
         QVERIFY(!section.findChild<QLabel *>(QStringLiteral("cancelKeyUnbound")));
 
+        // A desktop that ends a hold at any other key: no cancel key is offered for a hold, the
+        // HUD's Cancel is; the unbound key's note says the same and suggests no key for a hold.
+        store.setHoldEndsAtOtherKeys(true);
+        auto *duringHold = section.findChild<QLabel *>(QStringLiteral("cancelDuringHold"));
+        QVERIFY(duringHold);
+        QCOMPARE(duringHold->text(), t(u"settings.shortcuts.health.cancelDuringHold"));
+        store.setCancelKeyUnbound(true);
+        QVERIFY(!section.findChild<QLabel *>(QStringLiteral("cancelDuringHold")));
+        QVERIFY(section.findChild<QLabel *>(QStringLiteral("cancelKeyUnbound")));
+        store.setCancelKeyUnbound(false);
+        store.setHoldEndsAtOtherKeys(false);
+        QVERIFY(!section.findChild<QLabel *>(QStringLiteral("cancelDuringHold")));
+
         QCOMPARE(rowValue(section, u"settings.shortcuts.health.recoveries"), std::nullopt);
         store.incrementTapRecoveryCount();
         QCOMPARE(rowValue(section, u"settings.shortcuts.health.recoveries"), QStringLiteral("1"));

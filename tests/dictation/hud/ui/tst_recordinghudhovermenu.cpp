@@ -123,17 +123,28 @@ private Q_SLOTS:
         QTEST(menu.statusLine(), "line");
     }
 
+    // The hint names the cancel key, or where no key cancels (the desktop's doing) the HUD's own Cancel.
+    void theRecordingHintNamesTheCancelKey_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("hint");
+        QTest::newRow("a key") << QStringLiteral("Ctrl+Esc")
+                               << formattedText(QStringLiteral("hud.hover.cancelHint"), {QStringLiteral("Ctrl+Esc")});
+        QTest::newRow("no key") << QString() << hudText(QStringLiteral("hud.hover.cancelButtonHint"));
+    }
+
     void theRecordingHintNamesTheCancelKey()
     {
+        QFETCH(QString, key);
+        QFETCH(QString, hint);
         RecordingHUDModel model;
         model.displayMode = DisplayMode::Active;
         model.phase = Phase::Listening;
-        model.cancelKeyName = QStringLiteral("Ctrl+Esc");
+        model.cancelKeyName = key;
         RecordingHUDHoverMenu menu(model, RecordingHUDHoverMenu::IdleStyle::Tiles);
         menu.show();
         menu.refresh();
-        const QString hint = formattedText(QStringLiteral("hud.hover.cancelHint"), {QStringLiteral("Ctrl+Esc")});
-        QVERIFY(hint.contains(QLatin1String("Ctrl+Esc")));
+        QVERIFY(hint.contains(key));
         const QList<QLabel *> labels = menu.findChildren<QLabel *>();
         QVERIFY(std::any_of(labels.begin(), labels.end(),
             [&hint](const QLabel *label) { return label->isVisible() && label->text() == hint; }));
