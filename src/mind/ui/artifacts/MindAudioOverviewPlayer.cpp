@@ -22,6 +22,7 @@
 #include "mind/ui/artifacts/MindArtifactStyle.h"
 #include "mind/ui/artifacts/MindAudioBytes.h"
 #include "mind/ui/artifacts/MindAudioChapterMarkers.h"
+#include "mind/ui/artifacts/MindLazyAudioClip.h"
 #include "mind/window/MindCallOutcome.h"
 
 namespace murmela {
@@ -172,7 +173,7 @@ MindAudioOverviewPlayer::MindAudioOverviewPlayer(MindAudioBytes *audio, QString 
     QList<MindClient::AudioChapterJSON> chapters, std::optional<QString> script, QString notebookID, QString artifactID,
     QWidget *parent)
     : QWidget(parent)
-    , m_audio(audio)
+    , m_clip(new MindLazyAudioClip(audio, this))
     , m_mime(std::move(mime))
     , m_chapterList(std::move(chapters))
     , m_script(std::move(script))
@@ -181,8 +182,13 @@ MindAudioOverviewPlayer::MindAudioOverviewPlayer(MindAudioBytes *audio, QString 
     , m_timer(new QTimer(this))
 {
     setObjectName(QStringLiteral("mind-audio-player"));
-    if (m_audio && !m_audio->parent())
-        m_audio->setParent(this);
+    if (audio && !audio->parent())
+        audio->setParent(this);
+    connect(m_clip, &MindLazyAudioClip::failed, this, [this](const QString &error) {
+        m_playing = false;
+        showError(error);
+        refresh();
+    });
     m_timer->setInterval(kTickMs);
     connect(m_timer, &QTimer::timeout, this, &MindAudioOverviewPlayer::tick);
 
@@ -246,88 +252,46 @@ MindAudioOverviewPlayer::MindAudioOverviewPlayer(MindAudioBytes *audio, QString 
 
 MindAudioOverviewPlayer::~MindAudioOverviewPlayer() = default;
 
+bool MindAudioOverviewPlayer::hasPlayer() const
+{
+    return m_clip->player() != nullptr;
+}
+
 void MindAudioOverviewPlayer::showError(const QString &error)
 {
     m_error->setText(error);
     m_error->setVisible(!error.isEmpty());
 }
 
-bool MindAudioOverviewPlayer::makePlayer()
+void MindAudioOverviewPlayer::play()
 {
-    if (m_player)
-        return true;
-    if (!m_audio || !m_audio->bytes()) {
-        showError(Style::t(u"mind.audio.cannotPlay"));
-        return false;
-    }
-    std::unique_ptr<AudioClipPlayer> player = AudioClipPlayer::create();
-    if (!player->open(*m_audio->bytes())) {
-        showError(player->errorText());
-        return false;
-    }
-    connect(player.get(), &AudioClipPlayer::failed, this, [this] {
-        if (m_player)
-            showError(m_player->errorText());
-    });
-    m_player = std::move(player);
-    showError({});
-    return true;
-}
-
-void MindAudioOverviewPlayer::withPlayer(std::function<void()> then)
-{
-    if (m_player) {
-        then();
-        return;
-    }
-    if (!m_audio) {
-        showError(Style::t(u"mind.audio.cannotPlay"));
-        return;
-    }
-    if (m_audio->isReady()) {
-        if (makePlayer())
-            then();
-        refresh();
-        return;
-    }
-    // The first use decodes; a second press while it runs is not queued twice.
-    if (m_waiting)
-        return;
-    m_waiting = true;
-    QPointer guard(this);
-    auto connection = std::make_shared<QMetaObject::Connection>();
-    *connection = connect(m_audio, &MindAudioBytes::ready, this, [this, then, connection] {
-        disconnect(*connection);
-        m_waiting = false;
-        if (makePlayer())
-            then();
-        refresh();
-    });
-    m_audio->request();
-}
-
-void MindAudioOverviewPlayer::togglePlayback()
-{
-    if (m_playing) {
-        m_player->pause();
-        m_playing = false;
-        m_timer->stop();
-        refresh();
-        return;
-    }
-    withPlayer([this] {
-        m_player->play();
+    m_clip->use([this](AudioClipPlayer &player) {
+        showError({});
+        player.play();
         m_playing = true;
         startTick();
     });
 }
 
+void MindAudioOverviewPlayer::togglePlayback()
+{
+    if (m_playing) {
+        m_clip->player()->pause();
+        m_playing = false;
+        m_timer->stop();
+        refresh();
+        return;
+    }
+    play();
+}
+
 void MindAudioOverviewPlayer::seek(double seconds)
 {
-    withPlayer([this, seconds] {
-        m_player->setPosition(std::max(seconds, 0.0));
-        m_current = m_player->position();
-        m_player->play();
+    m_clip->use([this, seconds](AudioClipPlayer &player) {
+        showError({});
+        player.setPosition(std::max(seconds, 0.0));
+        m_current = player.position();
+        player.play();
         m_playing = true;
         startTick();
     });
@@ -341,8 +305,9 @@ void MindAudioOverviewPlayer::startTick()
 
 void MindAudioOverviewPlayer::tick()
 {
-    m_current = m_player ? m_player->position() : 0;
-    if (!m_player || !m_player->playing()) {
+    AudioClipPlayer *player = m_clip->player();
+    m_current = player ? player->position() : 0;
+    if (!player || !player->playing()) {
         m_playing = false;
         m_timer->stop();
     }
@@ -352,8 +317,8 @@ void MindAudioOverviewPlayer::tick()
 void MindAudioOverviewPlayer::refresh()
 {
     m_play->setText(Style::t(m_playing ? u"mind.studioPause" : u"mind.studioPlay"));
-    if (m_player) {
-        m_time->setText(Style::formatTime(m_current) + QStringLiteral(" / ") + Style::formatTime(m_player->duration()));
+    if (AudioClipPlayer *player = m_clip->player()) {
+        m_time->setText(Style::formatTime(m_current) + QStringLiteral(" / ") + Style::formatTime(player->duration()));
         m_time->show();
     }
     if (m_chapters) {
@@ -365,8 +330,7 @@ void MindAudioOverviewPlayer::refresh()
 void MindAudioOverviewPlayer::hideEvent(QHideEvent *event)
 {
     m_timer->stop();
-    if (m_player)
-        m_player->stop();
+    m_clip->stop();
     if (m_replyPlayer)
         m_replyPlayer->stop();
     m_playing = false;
@@ -376,8 +340,8 @@ void MindAudioOverviewPlayer::hideEvent(QHideEvent *event)
 
 void MindAudioOverviewPlayer::openInteractive()
 {
-    if (m_player)
-        m_player->pause();
+    if (AudioClipPlayer *player = m_clip->player())
+        player->pause();
     m_playing = false;
     m_timer->stop();
     refresh();
@@ -404,11 +368,7 @@ void MindAudioOverviewPlayer::resumeFromInteractive()
         m_replyPlayer->stop();
     if (m_sheet)
         m_sheet->hide();
-    withPlayer([this] {
-        m_player->play();
-        m_playing = true;
-        startTick();
-    });
+    play();
 }
 
 void MindAudioOverviewPlayer::buildSheet()

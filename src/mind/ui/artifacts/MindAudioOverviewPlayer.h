@@ -24,6 +24,7 @@ class QVBoxLayout;
 namespace murmela {
 
 class MindAudioBytes;
+class MindLazyAudioClip;
 
 // The chapters of an overview, the one under the play head filled teal; a click seeks there.
 class MindAudioChapterList final : public QWidget
@@ -83,7 +84,7 @@ public:
 
     bool playing() const { return m_playing; }
     double current() const { return m_current; }
-    bool hasPlayer() const { return m_player != nullptr; }
+    bool hasPlayer() const;
     QPushButton *playButton() const { return m_play; }
     QLabel *timeLabel() const { return m_time; }
     // Shown when the audio cannot be played here.
@@ -113,9 +114,7 @@ protected:
     void hideEvent(QHideEvent *event) override;
 
 private:
-    // Makes the player once the bytes are decoded, then runs `then`; false when they cannot play.
-    void withPlayer(std::function<void()> then);
-    bool makePlayer();
+    void play();
     void startTick();
     void tick();
     void showError(const QString &error);
@@ -123,20 +122,18 @@ private:
     void buildSheet();
     void refreshSheet();
 
-    QPointer<MindAudioBytes> m_audio;
+    MindLazyAudioClip *m_clip;
     QString m_mime;
     QList<MindClient::AudioChapterJSON> m_chapterList;
     std::optional<QString> m_script;
     QString m_notebookID;
     QString m_artifactID;
 
-    std::unique_ptr<AudioClipPlayer> m_player;
     std::unique_ptr<AudioClipPlayer> m_replyPlayer;
     std::unique_ptr<MindAudioBytes> m_replyAudio;
     bool m_playing = false;
     double m_current = 0;
     QTimer *m_timer = nullptr;
-    bool m_waiting = false;
     bool m_joined = false;
     bool m_askBusy = false;
     std::optional<QString> m_reply;
