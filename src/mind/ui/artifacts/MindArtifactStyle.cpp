@@ -94,6 +94,16 @@ QLabel *label(const QString &text, ScreenStyle::TextRole role, ScreenStyle::Tone
     return result;
 }
 
+QLabel *tinted(const QString &text, ScreenStyle::TextRole role, const QColor &color, bool bold)
+{
+    auto *result = new QLabel;
+    result->setTextFormat(Qt::PlainText);
+    result->setText(text);
+    ScreenStyle::applyText(result, role, bold);
+    tint(result, color);
+    return result;
+}
+
 void tint(QLabel *label, const QColor &color)
 {
     QPalette palette = label->palette();

@@ -40,7 +40,9 @@ QString t(QStringView key);
 // A plain-text label in `role`, `tone` and optionally bold.
 QLabel *label(const QString &text, ScreenStyle::TextRole role, ScreenStyle::Tone tone = ScreenStyle::Tone::Primary,
     bool bold = false, QWidget *parent = nullptr);
-// Colours the label's text; it keeps the colour when the palette changes.
+// A plain-text label in `role` drawn in `color`, which it keeps (no tone follows the palette).
+QLabel *tinted(const QString &text, ScreenStyle::TextRole role, const QColor &color, bool bold = false);
+// Colours a label made by `tinted` anew.
 void tint(QLabel *label, const QColor &color);
 
 // "%d:%02d" of the whole seconds (truncated, negative and not finite as 0); minutes not capped.

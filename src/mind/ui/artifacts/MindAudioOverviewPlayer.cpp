@@ -17,6 +17,7 @@
 #include <QCoro/QCoroSignal>
 
 #include "base/Coro.h"
+#include "foundation/appearance/MindColorContrast.h"
 #include "mind/MindClient.h"
 #include "mind/MindHost.h"
 #include "mind/ui/artifacts/MindArtifactStyle.h"
@@ -44,16 +45,16 @@ public:
         auto *row = new QHBoxLayout(this);
         row->setContentsMargins(10, 6, 10, 6);
         row->setSpacing(8);
-        m_start = Style::label(Style::formatTime(chapter.startResolved()), TextRole::Caption2);
+        m_start = Style::tinted(Style::formatTime(chapter.startResolved()), TextRole::Caption2, QColor());
         m_start->setFixedWidth(36);
         row->addWidget(m_start, 0, Qt::AlignTop);
         auto *texts = new QVBoxLayout;
         texts->setSpacing(2);
-        m_title = Style::label(chapter.title.value_or(QString()), TextRole::Caption);
+        m_title = Style::tinted(chapter.title.value_or(QString()), TextRole::Caption, QColor());
         m_title->setWordWrap(true);
         texts->addWidget(m_title);
         if (chapter.speaker && !chapter.speaker->isEmpty()) {
-            m_speaker = Style::label(*chapter.speaker, TextRole::Caption2);
+            m_speaker = Style::tinted(*chapter.speaker, TextRole::Caption2, QColor());
             texts->addWidget(m_speaker);
         }
         row->addLayout(texts, 1);
@@ -66,13 +67,17 @@ public:
     {
         m_active = active;
         const QColor white(Qt::white);
-        Style::tint(m_start, active ? Style::alpha(white, 0.85) : Style::secondary(this));
-        Style::tint(m_title, active ? white : Style::primary(this));
+        const QList<QColor> fill {active ? activeFill() : palette().color(QPalette::Button)};
+        auto readable = [&](const QColor &color) { return MindColorContrast::readable(fill, color, 4.5); };
+        Style::tint(m_start, readable(active ? Style::alpha(white, 0.85) : Style::secondary(this)));
+        Style::tint(m_title, readable(active ? white : Style::primary(this)));
         if (m_speaker)
-            Style::tint(m_speaker, active ? Style::alpha(white, 0.8) : Style::secondary(this));
+            Style::tint(m_speaker, readable(active ? Style::alpha(white, 0.8) : Style::secondary(this)));
         update();
     }
     bool isActive() const { return m_active; }
+    // A darker teal than the charts' so that white text on it reads at 4.5:1.
+    static QColor activeFill() { return QColor(0, 112, 128); }
 
     QSize sizeHint() const override { return layout()->sizeHint(); }
     QSize minimumSizeHint() const override { return layout()->minimumSize(); }
@@ -84,8 +89,7 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         QPainterPath path;
         path.addRoundedRect(QRectF(rect()), 10, 10);
-        // A darker teal than the charts' so that white text on it reads at 4.5:1.
-        painter.fillPath(path, m_active ? QColor(0, 112, 128) : palette().color(QPalette::Button));
+        painter.fillPath(path, m_active ? activeFill() : palette().color(QPalette::Button));
     }
 
 private:

@@ -140,14 +140,15 @@ MindKpiRowView::MindKpiRowView(MindArtifactParse::KpiSpec spec, QWidget *parent)
         lines->setContentsMargins(10, 10, 10, 10);
         lines->setSpacing(2);
         lines->addWidget(Style::label(item.label.toUpper(), TextRole::Caption2, Tone::Secondary, true));
-        auto *value = wrapped(item.value, TextRole::Title3, true);
-        Style::tint(value, Style::accent(this));
+        auto *value = Style::tinted(item.value, TextRole::Title3, Style::accent(this), true);
+        value->setWordWrap(true);
         lines->addWidget(value);
         QLabel *delta = nullptr;
         if (item.delta && !item.delta->isEmpty()) {
-            delta = wrapped(trendGlyph(item.trend) + u' ' + *item.delta, TextRole::Caption);
+            delta = Style::tinted(trendGlyph(item.trend) + u' ' + *item.delta, TextRole::Caption,
+                trendColor(item.trend, fill, MindColorContrast::readable({fill}, Style::secondary(this), 4.5)));
+            delta->setWordWrap(true);
             delta->setObjectName(QStringLiteral("mindKpiDelta"));
-            Style::tint(delta, trendColor(item.trend, fill, Style::secondary(this)));
             lines->addWidget(delta);
         }
         lines->addStretch(1);
@@ -183,8 +184,8 @@ MindCompareCardView::MindCompareCardView(MindArtifactParse::CompareSpec spec, QW
             parts->addWidget(subtitle);
         }
         if (item.highlight && !item.highlight->isEmpty()) {
-            auto *highlight = wrapped(*item.highlight, TextRole::Caption, true);
-            Style::tint(highlight, Style::accent(this));
+            auto *highlight = Style::tinted(*item.highlight, TextRole::Caption, Style::accent(this), true);
+            highlight->setWordWrap(true);
             parts->addWidget(highlight);
         }
         if (!item.bullets.isEmpty()) {

@@ -38,7 +38,8 @@ public:
         auto *row = new QHBoxLayout(this);
         row->setContentsMargins(8, 4, 8, 4);
         row->setSpacing(8);
-        m_title = Style::label(chapter.title.value_or(chapter.id.value_or(QStringLiteral("ch"))), TextRole::Caption);
+        m_title = Style::tinted(
+            chapter.title.value_or(chapter.id.value_or(QStringLiteral("ch"))), TextRole::Caption, QColor());
         row->addWidget(m_title, 1);
         row->addSpacing(4);
         row->addWidget(Style::label(Style::formatTime(chapter.startResolved()), TextRole::Caption2, Tone::Secondary));
@@ -127,8 +128,9 @@ MindSlideCarouselView::MindSlideCarouselView(Inputs inputs, QWidget *parent)
 
     QVBoxLayout *layout = Style::column(this, 10);
     if (present(m_in.title)) {
-        auto *title = wrapped(*m_in.title, TextRole::Caption, Tone::Primary, true);
-        Style::tint(title, MindColorContrast::readable({palette().color(QPalette::Window)}, Style::teal(), 4.5));
+        auto *title = Style::tinted(*m_in.title, TextRole::Caption,
+            MindColorContrast::readable({palette().color(QPalette::Window)}, Style::teal(), 4.5), true);
+        title->setWordWrap(true);
         layout->addWidget(title);
     }
     if (m_in.slides.isEmpty()) {
@@ -146,8 +148,10 @@ MindSlideCarouselView::MindSlideCarouselView(Inputs inputs, QWidget *parent)
     stageLayout->setAlignment(Qt::AlignTop);
     m_counter = Style::label(QString(), TextRole::Caption2, Tone::Secondary);
     stageLayout->addWidget(m_counter);
-    m_badge = Style::label(QString(), TextRole::Caption2, Tone::Primary, true);
-    Style::tint(m_badge, MindColorContrast::readable({palette().color(QPalette::Window)}, Style::indigo(), 4.5));
+    m_badge = Style::tinted(QString(), TextRole::Caption2,
+        MindColorContrast::readable(
+            {Style::over(Style::primary(this, 0.06), palette().color(QPalette::Window))}, Style::indigo(), 4.5),
+        true);
     stageLayout->addWidget(m_badge);
     m_slideTitle = wrapped(QString(), TextRole::Headline);
     stageLayout->addWidget(m_slideTitle);
