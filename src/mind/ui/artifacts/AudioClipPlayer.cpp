@@ -71,8 +71,7 @@ bool QtAudioClipPlayer::open(const QByteArray &bytes)
     m_buffer->open(QIODevice::ReadOnly);
     connect(m_player.get(), &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus status) {
         if (status == QMediaPlayer::InvalidMedia) {
-            m_wantsPlay = false;
-            fail(MindArtifactStyle::t(u"mind.audio.cannotPlay"));
+            failPlayback();
             return;
         }
         if (m_loaded || (status != QMediaPlayer::LoadedMedia && status != QMediaPlayer::BufferedMedia))
@@ -85,18 +84,26 @@ bool QtAudioClipPlayer::open(const QByteArray &bytes)
             m_player->play();
     });
     connect(m_player.get(), &QMediaPlayer::errorOccurred, this, [this](QMediaPlayer::Error error, const QString &) {
-        if (error == QMediaPlayer::NoError)
-            return;
-        m_wantsPlay = false;
-        fail(MindArtifactStyle::t(u"mind.audio.cannotPlay"));
+        if (error != QMediaPlayer::NoError)
+            failPlayback();
     });
     m_player->setSourceDevice(m_buffer.get());
     return true;
 }
 
+void QtAudioClipPlayer::failPlayback()
+{
+    m_wantsPlay = false;
+    if (m_failed)
+        return;
+    m_failed = true;
+    m_player->stop();
+    fail(MindArtifactStyle::t(u"mind.audio.cannotPlay"));
+}
+
 void QtAudioClipPlayer::play()
 {
-    if (!m_player)
+    if (!m_player || m_failed)
         return;
     m_wantsPlay = true;
     if (m_loaded)
@@ -142,7 +149,7 @@ double QtAudioClipPlayer::duration() const
 
 bool QtAudioClipPlayer::playing() const
 {
-    if (!m_player)
+    if (!m_player || m_failed)
         return false;
     // While the file loads a play asked for counts as playing.
     if (!m_loaded)

@@ -77,12 +77,15 @@ public:
     bool playing() const override;
 
 private:
+    void failPlayback();
+
     std::unique_ptr<QMediaPlayer> m_player;
     std::unique_ptr<QAudioOutput> m_output;
     std::unique_ptr<QBuffer> m_buffer;
     QByteArray m_bytes;
     bool m_loaded = false;
     bool m_wantsPlay = false;
+    bool m_failed = false;
     double m_pendingPosition = -1;
 };
 

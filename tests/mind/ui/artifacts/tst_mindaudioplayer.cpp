@@ -61,6 +61,7 @@ class TestMindAudioPlayer : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
+        AudioClipPlayer::preferMemoryBackend();
         AppLanguageStore::shared().setLanguage(AppLanguage::En, false);
         QVERIFY(fake.start());
         host.base = fake.baseUrl(u"/v1/"_s).toString();
@@ -289,6 +290,44 @@ private Q_SLOTS:
         host.token = u"tok"_s;
         QCOMPARE(*player.askError(), AppLanguageStore::shared().t(u"mind.studio.interactiveAskFailed"));
         QVERIFY(!player.reply());
+    }
+
+    // The system player, from memory: a WAV loads and tells its length; bytes that are no audio
+    // file are reported, not left silent.
+    void systemPlayerReadsFromMemory()
+    {
+        QByteArray wav;
+        const quint32 rate = 8000;
+        const QByteArray samples(rate * 2, '\0');
+        auto le32 = [&](quint32 v) { wav.append(reinterpret_cast<const char *>(&v), 4); };
+        auto le16 = [&](quint16 v) { wav.append(reinterpret_cast<const char *>(&v), 2); };
+        wav.append("RIFF");
+        le32(36 + quint32(samples.size()));
+        wav.append("WAVEfmt ");
+        le32(16);
+        le16(1);
+        le16(1);
+        le32(rate);
+        le32(rate * 2);
+        le16(2);
+        le16(16);
+        wav.append("data");
+        le32(quint32(samples.size()));
+        wav.append(samples);
+
+        QtAudioClipPlayer player;
+        if (!player.open(wav))
+            QSKIP(qPrintable(u"no media backend here: "_s + player.errorText()));
+        QTRY_VERIFY_WITH_TIMEOUT(player.duration() > 0.9, 10000);
+        QVERIFY(player.duration() < 1.1);
+
+        QtAudioClipPlayer noise;
+        QSignalSpy failed(&noise, &AudioClipPlayer::failed);
+        QVERIFY(noise.open(QByteArray(4096, 'x')));
+        noise.play();
+        QTRY_COMPARE_WITH_TIMEOUT(failed.size(), 1, 10000);
+        QVERIFY(!noise.errorText().isEmpty());
+        QVERIFY(!noise.playing());
     }
 
     void pendingPreviewShowsTheFirstChapter()
