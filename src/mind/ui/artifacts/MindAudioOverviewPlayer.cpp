@@ -256,6 +256,18 @@ MindAudioOverviewPlayer::MindAudioOverviewPlayer(MindAudioBytes *audio, QString 
 
 MindAudioOverviewPlayer::~MindAudioOverviewPlayer() = default;
 
+QWidget *MindAudioOverviewPlayer::forArtifact(const MindClient::Artifact &artifact, QWidget *parent)
+{
+    const std::optional<MindClient::ArtifactBodyJSON> &body = artifact.body_json;
+    const QList<MindClient::AudioChapterJSON> chapters
+        = body ? body->chapters.value_or(QList<MindClient::AudioChapterJSON>()) : QList<MindClient::AudioChapterJSON>();
+    const std::optional<QString> script = body && body->script ? body->script : artifact.body_text;
+    if (!body || !body->audio_base64 || body->audio_base64->isEmpty())
+        return new MindAudioChapterPendingPreview(chapters, script, parent);
+    return new MindAudioOverviewPlayer(new MindAudioBytes(*body->audio_base64), body->audioMimeResolved(), chapters,
+        script, artifact.notebook_id, artifact.id, parent);
+}
+
 bool MindAudioOverviewPlayer::hasPlayer() const
 {
     return m_clip->player() != nullptr;

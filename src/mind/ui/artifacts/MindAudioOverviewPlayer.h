@@ -10,6 +10,7 @@
 #include <QCoro/QCoroTask>
 
 #include "mind/records/ArtifactBodyJSON.h"
+#include "mind/records/ArtifactRecords.h"
 #include "mind/ui/artifacts/AudioClipPlayer.h"
 
 class QAbstractButton;
@@ -78,6 +79,10 @@ public:
     MindAudioOverviewPlayer(MindAudioBytes *audio, QString mime, QList<MindClient::AudioChapterJSON> chapters,
         std::optional<QString> script, QString notebookID, QString artifactID, QWidget *parent = nullptr);
     ~MindAudioOverviewPlayer() override;
+
+    // What a preview shows for an audio-overview artifact: the player when its body carries
+    // audio (the script, else the artifact's text), else the pending preview.
+    static QWidget *forArtifact(const MindClient::Artifact &artifact, QWidget *parent = nullptr);
 
     void togglePlayback();
     void seek(double seconds);

@@ -332,6 +332,19 @@ private Q_SLOTS:
 
     void pendingPreviewShowsTheFirstChapter()
     {
+        MindClient::Artifact artifact;
+        artifact.id = u"a1"_s;
+        artifact.notebook_id = u"n1"_s;
+        artifact.body_text = u"From the text"_s;
+        std::unique_ptr<QWidget> none(MindAudioOverviewPlayer::forArtifact(artifact));
+        QVERIFY(qobject_cast<MindAudioChapterPendingPreview *>(none.get()));
+        artifact.body_json = MindClient::ArtifactBodyJSON {};
+        artifact.body_json->audio_base64 = MindClient::Base64Audio("UklGRg==");
+        std::unique_ptr<QWidget> audio(MindAudioOverviewPlayer::forArtifact(artifact));
+        auto *player = qobject_cast<MindAudioOverviewPlayer *>(audio.get());
+        QVERIFY(player);
+        QVERIFY(player->joinButton());
+
         MindAudioChapterPendingPreview preview({chapter("late", 9), chapter("first", 1)}, u"Script"_s);
         QCOMPARE(preview.chapterList()->activeChapterID(), std::optional(u"first"_s));
         QVERIFY(!preview.chapterList()->isEnabled());
