@@ -3,6 +3,7 @@
 #include <QAudioOutput>
 #include <QBuffer>
 #include <QMediaPlayer>
+#include <QTimer>
 
 #include "mind/ui/artifacts/MindArtifactStyle.h"
 
@@ -88,17 +89,23 @@ bool QtAudioClipPlayer::open(const QByteArray &bytes)
             failPlayback();
     });
     m_player->setSourceDevice(m_buffer.get());
+    // A backend that cannot read from memory (GStreamer without its plugins) never loads the
+    // file and never says so; after this long it counts as missing.
+    QTimer::singleShot(kLoadTimeoutMs, this, [this] {
+        if (!m_loaded)
+            failPlayback(u"mind.audio.noBackend");
+    });
     return true;
 }
 
-void QtAudioClipPlayer::failPlayback()
+void QtAudioClipPlayer::failPlayback(QStringView key)
 {
     m_wantsPlay = false;
     if (m_failed)
         return;
     m_failed = true;
     m_player->stop();
-    fail(MindArtifactStyle::t(u"mind.audio.cannotPlay"));
+    fail(MindArtifactStyle::t(key));
 }
 
 void QtAudioClipPlayer::play()

@@ -64,6 +64,9 @@ class QtAudioClipPlayer final : public AudioClipPlayer
     Q_OBJECT
 
 public:
+    // How long a file in memory may take to load before the backend counts as unable to play it.
+    static constexpr int kLoadTimeoutMs = 8000;
+
     QtAudioClipPlayer();
     ~QtAudioClipPlayer() override;
 
@@ -77,7 +80,7 @@ public:
     bool playing() const override;
 
 private:
-    void failPlayback();
+    void failPlayback(QStringView key = u"mind.audio.cannotPlay");
 
     std::unique_ptr<QMediaPlayer> m_player;
     std::unique_ptr<QAudioOutput> m_output;

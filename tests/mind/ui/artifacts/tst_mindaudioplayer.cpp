@@ -318,7 +318,11 @@ private Q_SLOTS:
         QtAudioClipPlayer player;
         if (!player.open(wav))
             QSKIP(qPrintable(u"no media backend here: "_s + player.errorText()));
-        QTRY_VERIFY_WITH_TIMEOUT(player.duration() > 0.9, 10000);
+        QSignalSpy refused(&player, &AudioClipPlayer::failed);
+        // A backend that cannot read from memory says so within the load time-out.
+        QTRY_VERIFY_WITH_TIMEOUT(player.duration() > 0.9 || !refused.isEmpty(), 2 * QtAudioClipPlayer::kLoadTimeoutMs);
+        if (!refused.isEmpty())
+            QSKIP(qPrintable(u"this media backend does not read from memory: "_s + player.errorText()));
         QVERIFY(player.duration() < 1.1);
 
         QtAudioClipPlayer noise;
