@@ -89,7 +89,10 @@ template <typename Element> DecodedItems<Element> decodeItems(QByteArray text)
 {
     DecodedItems<Element> result;
     try {
-        result.items = decodeItemList<Element>(text);
+        const QJsonValue parsed = detail::parsedText(text);
+        // The reply's text goes before the records are built, so the two are never held at once.
+        text = QByteArray();
+        result.items = decodeRecord<MindAPIItemList<Element>>(parsed).itemsOrEmpty();
     } catch (...) {
         result.failure = std::current_exception();
     }
