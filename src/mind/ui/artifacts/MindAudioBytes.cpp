@@ -17,12 +17,14 @@ std::atomic<int> g_decodes {0};
 MindAudioBytes::MindAudioBytes(MindClient::Base64Audio text, QObject *parent)
     : QObject(parent)
     , m_text(std::move(text))
+    , m_empty(m_text.isEmpty())
 {
 }
 
 MindAudioBytes *MindAudioBytes::fromBytes(QByteArray bytes, QObject *parent)
 {
     auto *audio = new MindAudioBytes({}, parent);
+    audio->m_empty = bytes.isEmpty();
     audio->m_bytes = std::move(bytes);
     return audio;
 }

@@ -21,7 +21,8 @@ public:
     // Bytes already at hand (a test, a spoken answer decoded elsewhere).
     static MindAudioBytes *fromBytes(QByteArray bytes, QObject *parent = nullptr);
 
-    bool isEmpty() const { return m_text.isEmpty() && !m_bytes; }
+    // No audio was given (an empty text or no bytes); still so after decoding.
+    bool isEmpty() const { return m_empty; }
     // Starts the one decode; `ready` follows (at once when it is done already).
     void request();
     bool isReady() const { return m_bytes.has_value() || m_invalid; }
@@ -39,6 +40,7 @@ private:
     MindClient::Base64Audio m_text;
     std::optional<QByteArray> m_bytes;
     bool m_invalid = false;
+    bool m_empty = false;
     bool m_decoding = false;
 };
 

@@ -119,8 +119,13 @@ MindSlideCarouselView::MindSlideCarouselView(Inputs inputs, QWidget *parent)
     if (m_in.audio && !m_in.audio->parent())
         m_in.audio->setParent(this);
     m_clip = new MindLazyAudioClip(m_in.audio, this);
-    connect(m_clip, &MindLazyAudioClip::failed, this, [this] {
+    connect(m_clip, &MindLazyAudioClip::failed, this, [this](const QString &error) {
         m_playing = false;
+        m_timer->stop();
+        if (m_playError) {
+            m_playError->setText(error);
+            m_playError->show();
+        }
         refreshAudio();
     });
     m_timer->setInterval(kTickMs);
@@ -188,6 +193,10 @@ MindSlideCarouselView::MindSlideCarouselView(Inputs inputs, QWidget *parent)
         bar->addWidget(m_time);
         bar->addStretch(1);
         layout->addLayout(bar);
+        m_playError = wrapped(QString(), TextRole::Caption2, Tone::Danger);
+        m_playError->setObjectName(QStringLiteral("mind-video-audio-play-error"));
+        m_playError->hide();
+        layout->addWidget(m_playError);
     } else if (present(m_in.audioError)) {
         auto *error = Style::label(Style::t(u"mind.studioVideoAudioError"), TextRole::Caption2, Tone::Warning);
         error->setObjectName(QStringLiteral("mind-video-audio-error"));

@@ -76,6 +76,8 @@ public:
     QPushButton *nextButton() const { return m_next; }
     QPushButton *playButton() const { return m_play; }
     QLabel *timeLabel() const { return m_time; }
+    // Says why the narration cannot be played, once that is known.
+    QLabel *playErrorLabel() const { return m_playError; }
     QPushButton *regenButton() const { return m_regen; }
     // The buttons of the control row, in order.
     QList<QPushButton *> controlButtons() const { return m_controls; }
@@ -116,6 +118,7 @@ private:
     QLabel *m_narration = nullptr;
     QPushButton *m_play = nullptr;
     QLabel *m_time = nullptr;
+    QLabel *m_playError = nullptr;
     QPushButton *m_previous = nullptr;
     QPushButton *m_next = nullptr;
     QPushButton *m_regen = nullptr;

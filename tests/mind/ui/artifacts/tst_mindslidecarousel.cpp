@@ -205,6 +205,25 @@ private Q_SLOTS:
         QCOMPARE(MindSlideCarouselView::inputsFrom(MindClient::ArtifactBodyJSON {}, &owner).qualityScore, std::nullopt);
     }
 
+    // Narration that cannot be played: the jump still moves the slide, and the reason is shown.
+    void unplayableNarrationSaysSo()
+    {
+        MindSlideCarouselView::Inputs in;
+        in.slides = deck(3);
+        in.audio = new MindAudioBytes(MindClient::Base64Audio("not base64!"));
+        in.chapters = {chapter(u"a"_s, 0, 0), chapter(u"b"_s, 20, 2)};
+        MindSlideCarouselView view(in);
+        QVERIFY(view.playErrorLabel()->isHidden());
+        view.togglePlayback();
+        QTRY_VERIFY(!view.playErrorLabel()->isHidden());
+        QVERIFY(!view.playing());
+        view.chapterRows().at(1)->click();
+        QCOMPARE(view.index(), 2);
+        QVERIFY(!view.playing());
+        QCOMPARE(view.current(), 0.0);
+        QCOMPARE(view.timeLabel()->text(), AppLanguageStore::shared().t(u"mind.studioVideoNarration"));
+    }
+
     void emptyDeckShowsOnlyItsTitle()
     {
         MindSlideCarouselView::Inputs in;
