@@ -72,8 +72,8 @@ private Q_SLOTS:
 
     void selectionLineBreaksBecomeNewlines()
     {
-        const QString selected = u"first"_s + QChar(QChar::ParagraphSeparator) + u"second"_s
-            + QChar(QChar::LineSeparator) + u"third"_s;
+        const QString selected
+            = u"first"_s + QChar(QChar::ParagraphSeparator) + u"second"_s + QChar(QChar::LineSeparator) + u"third"_s;
         QCOMPARE(MindHighlights::plainSelection(selected), u"first\nsecond\nthird"_s);
     }
 
@@ -83,8 +83,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("note");
         QTest::addColumn<bool>("withSource");
         QTest::addColumn<QJsonObject>("body");
-        const QJsonObject base {{u"kind"_s, u"text_span"_s}, {u"color"_s, u"green"_s},
-            {u"created_from"_s, u"source_select"_s}};
+        const QJsonObject base {
+            {u"kind"_s, u"text_span"_s}, {u"color"_s, u"green"_s}, {u"created_from"_s, u"source_select"_s}};
         auto with = [&](QJsonObject object, std::initializer_list<std::pair<QString, QJsonValue>> extra) {
             for (const auto &[key, value] : extra)
                 object.insert(key, value);
@@ -94,7 +94,8 @@ private Q_SLOTS:
             << u"  abc \n"_s << u"   "_s << true << with(base, {{u"quote"_s, u"abc"_s}, {u"source_id"_s, u"s1"_s}});
         QTest::newRow("note as typed") << u"abc"_s << u" x "_s << true
                                        << with(base,
-                                              {{u"quote"_s, u"abc"_s}, {u"source_id"_s, u"s1"_s}, {u"note"_s, u" x "_s}});
+                                              {{u"quote"_s, u"abc"_s}, {u"source_id"_s, u"s1"_s},
+                                                  {u"note"_s, u" x "_s}});
         QTest::newRow("no source, no key") << u"abc"_s << QString() << false << with(base, {{u"quote"_s, u"abc"_s}});
         QTest::newRow("cut to 4096") << u" "_s + QString(5000, u'a') << QString() << false
                                      << with(base, {{u"quote"_s, QString(4096, u'a')}});
@@ -157,10 +158,11 @@ private Q_SLOTS:
         QTest::addColumn<QString>("color");
         QTest::addColumn<QString>("typedNote");
         QTest::addColumn<QJsonObject>("body");
-        QTest::newRow("cleared note sent empty") << u"/v1/"_s << u"pink"_s << QString()
-                                                 << QJsonObject {{u"note"_s, u""_s}, {u"color"_s, u"pink"_s}};
+        QTest::newRow("cleared note sent empty")
+            << u"/v1/"_s << u"pink"_s << QString() << QJsonObject {{u"note"_s, u""_s}, {u"color"_s, u"pink"_s}};
         QTest::newRow("colour outside the list sent as yellow")
-            << u"/v1"_s << u"Blue"_s << u" kept "_s << QJsonObject {{u"note"_s, u" kept "_s}, {u"color"_s, u"yellow"_s}};
+            << u"/v1"_s << u"Blue"_s << u" kept "_s
+            << QJsonObject {{u"note"_s, u" kept "_s}, {u"color"_s, u"yellow"_s}};
     }
 
     void editSendsBothKeys()
@@ -226,8 +228,8 @@ private Q_SLOTS:
                                         << QStringList {u"a"_s, u"b"_s, u"c"_s, u"d"_s, u"e"_s};
         QTest::newRow("one source") << std::optional<QString>(u"s1"_s) << QString()
                                     << QStringList {u"a"_s, u"c"_s, u"e"_s};
-        QTest::newRow("empty source id lists all") << std::optional<QString>(u""_s) << QString()
-                                                   << QStringList {u"a"_s, u"b"_s, u"c"_s, u"d"_s, u"e"_s};
+        QTest::newRow("empty source id lists all")
+            << std::optional<QString>(u""_s) << QString() << QStringList {u"a"_s, u"b"_s, u"c"_s, u"d"_s, u"e"_s};
         QTest::newRow("blue exactly") << std::optional<QString>() << u"blue"_s << QStringList {u"b"_s, u"c"_s};
         QTest::newRow("source and colour") << std::optional<QString>(u"s1"_s) << u"blue"_s << QStringList {u"c"_s};
     }

@@ -72,11 +72,9 @@ private Q_SLOTS:
     {
         const QList<QSize> chips(3, QSize(40, 10));
         QCOMPARE(MindFlowFigures::size(chips, 100, 6), QSize(100, 26));
-        QCOMPARE(MindFlowFigures::place(chips, QRect(0, 0, 100, 26), 6),
-            (QList<QPoint> {{0, 0}, {46, 0}, {0, 16}}));
+        QCOMPARE(MindFlowFigures::place(chips, QRect(0, 0, 100, 26), 6), (QList<QPoint> {{0, 0}, {46, 0}, {0, 16}}));
         // Placed at an offset, the rows keep their left edge.
-        QCOMPARE(MindFlowFigures::place(chips, QRect(10, 5, 100, 26), 6),
-            (QList<QPoint> {{10, 5}, {56, 5}, {10, 21}}));
+        QCOMPARE(MindFlowFigures::place(chips, QRect(10, 5, 100, 26), 6), (QList<QPoint> {{10, 5}, {56, 5}, {10, 21}}));
         // An open width: one chip per row, reported width 0.
         QCOMPARE(MindFlowFigures::size(chips, std::nullopt, 6), QSize(0, 42));
         // A chip wider than the row sits alone and is not shrunk.
@@ -117,8 +115,8 @@ private Q_SLOTS:
         const MindFlashcard card = sampleCard();
         const QByteArray json = card.toJson();
         QVERIFY(json.startsWith("{\"id\":\"5D4C3B2A-1F0E-4D3C-9B8A-7F6E5D4C3B2A\",\"front\":"));
-        const QList<QByteArray> keyOrder {"\"id\"", "\"front\"", "\"back\"", "\"interval\"", "\"easeFactor\"",
-            "\"repetitions\"", "\"dueAt\""};
+        const QList<QByteArray> keyOrder {
+            "\"id\"", "\"front\"", "\"back\"", "\"interval\"", "\"easeFactor\"", "\"repetitions\"", "\"dueAt\""};
         qsizetype at = 0;
         for (const QByteArray &key : keyOrder) {
             const qsizetype found = json.indexOf(key, at);

@@ -29,8 +29,8 @@ bool isBlank(const QString &text)
     return text.trimmed().isEmpty();
 }
 
-QList<MindClient::Highlight> filtered(const QList<MindClient::Highlight> &highlights,
-    const std::optional<QString> &sourceID, const QString &colorFilter)
+QList<MindClient::Highlight> filtered(
+    const QList<MindClient::Highlight> &highlights, const std::optional<QString> &sourceID, const QString &colorFilter)
 {
     QList<MindClient::Highlight> shown;
     const bool bySource = sourceID && !sourceID->isEmpty();

@@ -30,8 +30,8 @@ bool isBlank(const QString &text);
 
 // The highlights a section lists: those of `sourceID` when it is given and not empty, then those
 // of exactly `colorFilter` when it is not empty; the order is kept.
-QList<MindClient::Highlight> filtered(const QList<MindClient::Highlight> &highlights,
-    const std::optional<QString> &sourceID, const QString &colorFilter);
+QList<MindClient::Highlight> filtered(
+    const QList<MindClient::Highlight> &highlights, const std::optional<QString> &sourceID, const QString &colorFilter);
 // `name` when it is one of the offered colours, else "yellow".
 QString knownColor(const QString &name);
 

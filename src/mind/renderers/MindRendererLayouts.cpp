@@ -15,8 +15,8 @@ QList<MindClient::TimelineEvent> mindTimelineOrder(const QList<MindClient::Timel
     collator.setNumericMode(true);
     collator.setCaseSensitivity(Qt::CaseInsensitive);
     QList<MindClient::TimelineEvent> sorted = events;
-    std::stable_sort(sorted.begin(), sorted.end(),
-        [&](const MindClient::TimelineEvent &a, const MindClient::TimelineEvent &b) {
+    std::stable_sort(
+        sorted.begin(), sorted.end(), [&](const MindClient::TimelineEvent &a, const MindClient::TimelineEvent &b) {
             return collator.compare(a.date, b.date) < 0;
         });
     return sorted;

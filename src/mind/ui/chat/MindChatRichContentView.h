@@ -10,8 +10,8 @@ class QVBoxLayout;
 namespace murmela {
 
 // An assistant answer as its segments, stacked: prose, code blocks, and the rich blocks. A rich
-// block whose renderer is not here yet shows the text it was written as (a Mermaid diagram its
-// source, as a code block), with the export bar over tables and charts.
+// block whose renderer is not here yet shows the text it was written as, with the export bar over
+// tables and charts; a Mermaid diagram shows its source as wrapped monospaced text.
 class MindChatRichContentView final : public QWidget
 {
     Q_OBJECT
