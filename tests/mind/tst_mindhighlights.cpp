@@ -9,6 +9,7 @@
 #include "support/FakeService.h"
 #include "support/TestCoro.h"
 #include "support/TestMain.h"
+#include "HighlightJson.h"
 #include "TestMindHost.h"
 
 using namespace murmela;
@@ -16,19 +17,6 @@ using namespace murmela::test;
 using namespace Qt::StringLiterals;
 
 namespace {
-
-QJsonObject highlightJson(const QString &id, const std::optional<QString> &sourceID, const QString &color,
-    const std::optional<QString> &note = {})
-{
-    QJsonObject object {{u"id"_s, id}, {u"notebook_id"_s, u"n1"_s}, {u"kind"_s, u"text_span"_s},
-        {u"quote"_s, u"quote "_s + id}, {u"color"_s, color}, {u"created_from"_s, u"source_select"_s},
-        {u"created_at"_s, u"t"_s}, {u"updated_at"_s, u"t"_s}};
-    if (sourceID)
-        object.insert(u"source_id"_s, *sourceID);
-    if (note)
-        object.insert(u"note"_s, *note);
-    return object;
-}
 
 MindClient::Highlight highlight(const QString &id, const std::optional<QString> &sourceID, const QString &color)
 {

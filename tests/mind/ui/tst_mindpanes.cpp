@@ -32,7 +32,9 @@
 #include "mind/ui/MindPaneLayoutPreferences.h"
 #include "mind/ui/MindPanePieces.h"
 #include "mind/ui/MindSourceRow.h"
+#include "mind/highlights/MindHighlights.h"
 #include "mind/ui/MindSourcesColumnPane.h"
+#include "mind/ui/highlights/MindHighlightsSection.h"
 #include "mind/ui/MindView.h"
 #include "mind/ui/sources/MindAddSourcesSheet.h"
 #include "mind/window/MindWindowModel.h"
@@ -485,6 +487,10 @@ private Q_SLOTS:
         QTRY_VERIFY(!column->rows().isEmpty() && column->rows().constFirst()->isSelected());
         MindPaneState &state = open.view->router()->state();
         QCOMPARE(state.selectedSourceID, std::optional<QString>(u"s1"_s));
+        // The selected source's highlights show under the rows.
+        QTRY_VERIFY(column->highlightsSection());
+        QCOMPARE(column->highlightsSection()->model()->sourceID(), std::optional<QString>(u"s1"_s));
+        QCOMPARE(column->highlightsSection()->model()->sourceTitle(), std::optional<QString>(u"Roadmap"_s));
         state.sourcesColumnMode = MindSourcesColumnMode::Graph;
 
         open.model->selectNotebook(u"B"_s);
@@ -492,6 +498,7 @@ private Q_SLOTS:
         QCOMPARE(state.selectedSourceID, std::nullopt);
         QCOMPARE(state.sourcesColumnMode, MindSourcesColumnMode::List);
         QCOMPARE(column->findQuery(), QString());
+        QTRY_VERIFY(!column->highlightsSection());
         QVERIFY(column->findChild<QWidget *>(u"mind-sources-empty"_s)->isVisible());
     }
 

@@ -88,8 +88,8 @@ protected:
     }
 };
 
-GradientCard *buildCard(const QString &title, const QList<MindClient::InfographicSection> &sections, int margin,
-    int radius)
+GradientCard *buildCard(
+    const QString &title, const QList<MindClient::InfographicSection> &sections, int margin, int radius)
 {
     auto *card = new GradientCard(margin, radius);
     card->setObjectName(QStringLiteral("mind-infographic-card"));
@@ -118,8 +118,7 @@ GradientCard *buildCard(const QString &title, const QList<MindClient::Infographi
 
 } // namespace
 
-MindInfographicView::MindInfographicView(
-    QString title, QList<MindClient::InfographicSection> sections, QWidget *parent)
+MindInfographicView::MindInfographicView(QString title, QList<MindClient::InfographicSection> sections, QWidget *parent)
     : QWidget(parent)
     , m_title(std::move(title))
     , m_sections(std::move(sections))

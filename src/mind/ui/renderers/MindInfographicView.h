@@ -24,8 +24,7 @@ public:
     // Width of the exported card in points; it is drawn at twice that many pixels.
     static constexpr int kExportWidth = 480;
 
-    MindInfographicView(
-        QString title, QList<MindClient::InfographicSection> sections, QWidget *parent = nullptr);
+    MindInfographicView(QString title, QList<MindClient::InfographicSection> sections, QWidget *parent = nullptr);
 
     // The card with square corners and a 16-point margin, 480 points wide at scale 2.
     QImage renderExportImage() const;

@@ -55,8 +55,7 @@ MindTimelineView::MindTimelineView(QList<MindClient::TimelineEvent> events, QWid
     setWidgetResizable(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    const QColor purple
-        = MindColorContrast::readable({palette().color(QPalette::Window)}, kPurple, 4.5);
+    const QColor purple = MindColorContrast::readable({palette().color(QPalette::Window)}, kPurple, 4.5);
     auto *column = new QWidget;
     column->setObjectName(QStringLiteral("mind-timeline-rows"));
     auto *layout = new QVBoxLayout(column);
