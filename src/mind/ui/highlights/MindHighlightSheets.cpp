@@ -222,7 +222,8 @@ MindHighlightCreateSheet::MindHighlightCreateSheet(QString notebookID, std::opti
     layout->setSpacing(12);
     QLabel *title = nullptr;
     QPushButton *cancel = nullptr;
-    layout->addWidget(headerRow(title, mindHighlightText(u"mind.highlights.createTitle"), QStringLiteral("mind-highlight-create-sheet"), cancel));
+    layout->addWidget(headerRow(title, mindHighlightText(u"mind.highlights.createTitle"),
+        QStringLiteral("mind-highlight-create-sheet"), cancel));
     // Escape rejects the dialog, which is Cancel here.
     connect(cancel, &QPushButton::clicked, this, &MindHighlightCreateSheet::closed);
     connect(this, &QDialog::rejected, this, &MindHighlightCreateSheet::closed);
@@ -275,7 +276,8 @@ MindHighlightEditSheet::MindHighlightEditSheet(MindClient::Highlight highlight, 
     layout->setSpacing(12);
     QLabel *title = nullptr;
     QPushButton *cancel = nullptr;
-    layout->addWidget(headerRow(title, mindHighlightText(u"mind.highlights.editTitle"), QStringLiteral("mind-highlight-edit-sheet"), cancel));
+    layout->addWidget(headerRow(
+        title, mindHighlightText(u"mind.highlights.editTitle"), QStringLiteral("mind-highlight-edit-sheet"), cancel));
     connect(cancel, &QPushButton::clicked, this, &MindHighlightEditSheet::closed);
     auto *quote = ScreenStyle::label(this, ScreenStyle::TextRole::Body, ScreenStyle::Tone::Secondary);
     quote->setObjectName(QStringLiteral("mind-highlight-edit-quote"));

@@ -94,8 +94,8 @@ MindHighlightsSection::MindHighlightsSection(
     title->setText(mindHighlightText(u"mind.highlights.title"));
     header->addWidget(title);
     header->addStretch(1);
-    m_reader = iconButton(QStringLiteral("document-preview"), QStringLiteral("¶"),
-        QStringLiteral("mind-highlights-open-reader"));
+    m_reader = iconButton(
+        QStringLiteral("document-preview"), QStringLiteral("¶"), QStringLiteral("mind-highlights-open-reader"));
     m_reader->setToolTip(mindHighlightText(u"mind.highlights.openReader"));
     m_reader->setAccessibleName(mindHighlightText(u"mind.highlights.openReader"));
     m_reader->setVisible(m_model->sourceID().has_value());
@@ -211,21 +211,23 @@ void MindHighlightsSection::rebuildBody()
         small.setWeight(QFont::DemiBold);
         edit->setFont(small);
         const QColor cta = MindColorContrast::readable({window}, QColor::fromRgbF(0.95f, 0.78f, 0.18f), 4.5);
-        edit->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; padding: 0 0 0 14px; text-align: left; }")
-                                .arg(cta.name()));
+        edit->setStyleSheet(
+            QStringLiteral("QPushButton { color: %1; border: none; padding: 0 0 0 14px; text-align: left; }")
+                .arg(cta.name()));
         connect(edit, &QPushButton::clicked, this, [this, highlight] { m_model->startEdit(highlight); });
         cardLayout->addWidget(edit, 0, Qt::AlignLeft);
 
         card->setContextMenuPolicy(Qt::ActionsContextMenu);
         const QString notebookID = m_model->notebookID();
-        for (const auto &[key, action] : QList<std::pair<const char16_t *, QString>> {
-                 {u"mind.sourceActions.summarize", QStringLiteral("summarize")},
-                 {u"mind.sourceActions.translate", QStringLiteral("translate")},
-                 {u"mind.sourceActions.eli5", QStringLiteral("eli5")}}) {
+        for (const auto &[key, action] :
+            QList<std::pair<const char16_t *, QString>> {{u"mind.sourceActions.summarize", QStringLiteral("summarize")},
+                {u"mind.sourceActions.translate", QStringLiteral("translate")},
+                {u"mind.sourceActions.eli5", QStringLiteral("eli5")}}) {
             auto *item = new QAction(mindHighlightText(key), card);
             item->setObjectName(QStringLiteral("mind-action-") + action);
             const QString id = highlight.id;
-            connect(item, &QAction::triggered, card, [notebookID, id, action] { runQuickAction(notebookID, id, action); });
+            connect(
+                item, &QAction::triggered, card, [notebookID, id, action] { runQuickAction(notebookID, id, action); });
             card->addAction(item);
         }
         auto *divider = new QAction(card);
@@ -267,8 +269,8 @@ void MindHighlightsSection::syncSheets()
     if (m_model->showReader() && !m_readerSheet) {
         const QString title = m_model->sourceTitle().value_or(mindHighlightText(u"mind.highlights.readerTitle"));
         m_readerSheet = new MindSourceHighlightReaderSheet(title, m_model->readerBody(), this);
-        connect(m_readerSheet, &MindSourceHighlightReaderSheet::closed, m_model,
-            &MindHighlightsSectionModel::closeReader);
+        connect(
+            m_readerSheet, &MindSourceHighlightReaderSheet::closed, m_model, &MindHighlightsSectionModel::closeReader);
         connect(m_readerSheet, &MindSourceHighlightReaderSheet::createFromSelection, m_model,
             &MindHighlightsSectionModel::createFromReader);
         m_readerSheet->open();

@@ -44,6 +44,11 @@ public:
     GradientCard(int margin, int radius)
         : m_radius(radius)
     {
+        // The gradient's lighter end stands for the card wherever a text's background is asked.
+        setAttribute(Qt::WA_StyledBackground);
+        QPalette ground = palette();
+        ground.setColor(QPalette::Window, kGradientTop);
+        setPalette(ground);
         auto *layout = new QVBoxLayout(this);
         layout->setContentsMargins(margin, margin, margin, margin);
         layout->setSpacing(10);
