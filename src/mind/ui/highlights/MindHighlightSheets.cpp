@@ -279,6 +279,8 @@ MindHighlightEditSheet::MindHighlightEditSheet(MindClient::Highlight highlight, 
     layout->addWidget(headerRow(
         title, mindHighlightText(u"mind.highlights.editTitle"), QStringLiteral("mind-highlight-edit-sheet"), cancel));
     connect(cancel, &QPushButton::clicked, this, &MindHighlightEditSheet::closed);
+    // Closing the window is Cancel too; Escape is kept from closing it (keyPressEvent).
+    connect(this, &QDialog::rejected, this, &MindHighlightEditSheet::closed);
     auto *quote = ScreenStyle::label(this, ScreenStyle::TextRole::Body, ScreenStyle::Tone::Secondary);
     quote->setObjectName(QStringLiteral("mind-highlight-edit-quote"));
     quote->setWordWrap(true);
