@@ -55,9 +55,10 @@ bool takeHighlightsScreenshots(FakeService &fake, const QString &folder)
     fake.addRoute("GET", u"/v1/mind/notebooks/nh/highlights"_s,
         FakeResponse::json(200,
             QJsonObject {{u"highlights"_s,
-                QJsonArray {quoted(u"h1"_s, u"yellow"_s,
-                                u"The beta opens to the first hundred teams in March; feedback decides the April scope."_s,
-                                u"Check with sales"_s),
+                QJsonArray {
+                    quoted(u"h1"_s, u"yellow"_s,
+                        u"The beta opens to the first hundred teams in March; feedback decides the April scope."_s,
+                        u"Check with sales"_s),
                     quoted(u"h2"_s, u"green"_s, u"Offline mode is the most asked-for feature."_s, std::nullopt),
                     quoted(u"h3"_s, u"purple"_s,
                         u"Every release gets a written rollback plan before it is announced, reviewed by the on-call lead."_s,
@@ -136,9 +137,10 @@ bool takeHighlightsScreenshots(FakeService &fake, const QString &folder)
         // The frame takes the view and deletes it.
         ok &= shoot(infographic, 420, folder, u"mind-infographic"_s);
     }
-    ok &= shoot(new MindTimelineView({{u"2027-03"_s, u"Beta opens"_s, u"The first hundred teams"_s},
-                    {u"2026-11"_s, u"Pilot"_s, u"Three teams, six weeks"_s}, {u"2027-04"_s, u"Scope fixed"_s, QString()},
-                    {u"2027-06"_s, u"Release"_s, u"With rollback plans"_s}}),
+    ok &= shoot(
+        new MindTimelineView({{u"2027-03"_s, u"Beta opens"_s, u"The first hundred teams"_s},
+            {u"2026-11"_s, u"Pilot"_s, u"Three teams, six weeks"_s}, {u"2027-04"_s, u"Scope fixed"_s, QString()},
+            {u"2027-06"_s, u"Release"_s, u"With rollback plans"_s}}),
         380, folder, u"mind-timeline"_s);
     ok &= shoot(new MindMermaidView(u"graph TD\n  Idea[Idea] --> Pilot{Pilot < 6 weeks?}\n  Pilot -->|yes| Beta\n"
                                     "  Pilot -->|no| Rethink\n  Beta --> Release[\"Release <2027>\"]"_s),
