@@ -133,6 +133,20 @@ QJsonObject sourceJson(const QString &id, const QString &status, const QString &
     return record;
 }
 
+// Sends the composer's text to notebook "A" without the automatic research; true once answered.
+bool sendAndWait(MindWindowModel *model)
+{
+    // Shared: a send that outlives a timed-out wait still has its flag.
+    auto done = std::make_shared<bool>(false);
+    detach(
+        [](MindWindowModel *model, std::shared_ptr<bool> finished) -> QCoro::Task<void> {
+            co_await model->sendChat(u"A"_s, std::nullopt, true);
+            *finished = true;
+        }(model, done),
+        u"test send"_s);
+    return QTest::qWaitFor([&] { return *done; }, 5000);
+}
+
 } // namespace
 
 class TestMindPanes : public QObject
@@ -780,20 +794,45 @@ private Q_SLOTS:
             FakeResponse::events({"data: " + QJsonDocument(answer).toJson(QJsonDocument::Compact)}));
         open.model->setChatInput(u"A question"_s);
         // Without the automatic research a coverage gap only shows its card.
-        bool done = false;
-        detach(
-            [](MindWindowModel *model, bool *finished) -> QCoro::Task<void> {
-                co_await model->sendChat(u"A"_s, std::nullopt, true);
-                *finished = true;
-            }(open.model, &done),
-            u"test send"_s);
-        QTRY_VERIFY(done);
+        QVERIFY(sendAndWait(open.model));
         MindChatColumnPane *column = open.workspace()->chatColumn();
         items.prepend(u"mind-chat-export"_s);
         QTRY_COMPARE(column->shownItems(), items);
         if (!marketplaceTitle.isEmpty())
             QCOMPARE(column->findChild<QLabel *>(u"mind-chat-marketplace-title"_s)->text(),
                 AppLanguageStore::shared().t(marketplaceTitle));
+    }
+
+    void theLatestAnswersActionItemsFillTheComposer()
+    {
+        OpenNotebook open;
+        QVERIFY(open.open({sourceJson(u"s1"_s, u"ready"_s)}));
+        open.rig.fake.addRoute("POST", u"/v1/mind/notebooks/A/chat"_s,
+            FakeResponse::events({"data: "
+                + QJsonDocument(QJsonObject {{u"answer"_s, u"  Book the venue and send the agenda. "_s},
+                                    {u"message_id"_s, u"m2"_s}})
+                      .toJson(QJsonDocument::Compact)}));
+        open.rig.fake.addRoute("POST", u"/v1/mind/extract-actions"_s,
+            FakeResponse::json(200,
+                QJsonObject {{u"items"_s,
+                    QJsonArray {QJsonObject {{u"text"_s, u"Book the venue"_s}},
+                        QJsonObject {{u"text"_s, u"Send the agenda"_s}}}}}));
+        open.model->setChatInput(u"What next?"_s);
+        QVERIFY(sendAndWait(open.model));
+        MindChatColumnPane *column = open.workspace()->chatColumn();
+        QTRY_VERIFY(column->shownItems().contains(u"mind-chat-action-items"_s));
+        const auto sent = open.rig.fake.requests("POST", u"/v1/mind/extract-actions"_s);
+        QCOMPARE(sent.size(), 1);
+        QCOMPARE(sent.first().jsonBody().value(u"text"_s).toString(), u"Book the venue and send the agenda."_s);
+        QCOMPARE(sent.first().jsonBody().value(u"persist"_s).toBool(), true);
+        open.model->setChatInput(u"half typed"_s);
+        const QList<QPushButton *> chips = column->findChildren<QPushButton *>(u"mind-chat-action-item"_s);
+        QCOMPARE(chips.size(), 2);
+        chips.at(1)->click();
+        QCOMPARE(open.model->chatInput(), u"Send the agenda"_s);
+        // Redrawing the column asks nothing more for the same answer.
+        column->refresh(u"A"_s, u"Notebook"_s, QString());
+        QCOMPARE(open.rig.fake.count("POST", u"/v1/mind/extract-actions"_s), 1);
     }
 
     void theResearchCardIngestsOnlyWithATickAndDismissesToNothing()
