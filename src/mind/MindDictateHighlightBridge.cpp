@@ -2,71 +2,79 @@
 
 #include <exception>
 
-#include "base/MurmelaLog.h"
+#include <QSet>
+
+#include "base/Graphemes.h"
+#include "foundation/L10n/AppLanguageStore.h"
 #include "mind/MindHost.h"
+#include "mind/capture/CaptureRouting.h"
 
 namespace murmela::MindDictateHighlightBridge {
 
 namespace {
 
-std::optional<QString> existing(const QList<MindClient::Notebook> &notebooks, const std::optional<QString> &id)
-{
-    if (!id || id->isEmpty())
-        return std::nullopt;
-    for (const auto &notebook : notebooks) {
-        if (notebook.id == *id)
-            return notebook.id;
-    }
-    return std::nullopt;
-}
-
-// The first kMaxQuoteLength characters, never splitting a surrogate pair.
-QString cutQuote(const QString &text)
-{
-    if (text.size() <= kMaxQuoteLength)
-        return text;
-    const bool splitsPair = text.at(kMaxQuoteLength - 1).isHighSurrogate();
-    return text.left(splitsPair ? kMaxQuoteLength - 1 : kMaxQuoteLength);
-}
-
-QCoro::Task<QString> targetNotebook(
-    MindHost *host, QString base, QString token, std::optional<QString> preferred, QString inboxTitle)
+QCoro::Task<QString> resolveNotebookID(QString base, QString token, std::optional<QString> preferred)
 {
     const MindClient::ListResponse list = co_await MindClient::listNotebooks(base, token);
-    const QList<MindClient::Notebook> notebooks = list.items;
-    if (auto id = existing(notebooks, preferred))
+    QString captureDefault;
+    QSet<QString> listed;
+    for (const MindClient::Notebook &notebook : list.items)
+        listed.insert(notebook.id);
+    const QString wanted = preferred.value_or(QString()).trimmed();
+    // The capture preferences are read only when the caller's choice cannot be used.
+    if (wanted.isEmpty() || !listed.contains(wanted))
+        captureDefault = (co_await CaptureRouting::loadPrefs(base, token)).defaultNotebookID;
+    if (auto id = chooseNotebook(list.items, preferred, captureDefault))
         co_return *id;
-    if (auto id = existing(notebooks, host->defaultCaptureNotebookID()))
-        co_return *id;
-    for (const auto &notebook : notebooks) {
-        if (notebook.title == inboxTitle)
-            co_return notebook.id;
-    }
-    const MindClient::Notebook created = co_await MindClient::createNotebook(base, token, inboxTitle);
-    co_return created.id;
+    const QString title = AppLanguageStore::shared().t(u"mind.inboxNotebook");
+    co_return (co_await MindClient::createNotebook(base, token, title)).id;
 }
 
 } // namespace
 
-QCoro::Task<std::optional<MindClient::Highlight>> saveAsHighlight(
-    MindHost *host, QString quote, std::optional<QString> preferredNotebookID, QString inboxTitle)
+std::optional<QString> chooseNotebook(const QList<MindClient::Notebook> &notebooks,
+    const std::optional<QString> &preferred, const QString &captureDefault)
+{
+    auto listed = [&](const QString &id) -> std::optional<QString> {
+        if (id.isEmpty())
+            return std::nullopt;
+        for (const MindClient::Notebook &notebook : notebooks) {
+            if (notebook.id == id)
+                return id;
+        }
+        return std::nullopt;
+    };
+    if (auto id = listed(preferred.value_or(QString()).trimmed()))
+        return id;
+    if (auto id = listed(captureDefault.trimmed()))
+        return id;
+    if (!notebooks.isEmpty())
+        return notebooks.first().id;
+    return std::nullopt;
+}
+
+QCoro::Task<std::optional<Result>> saveAsHighlight(
+    MindHost *host, QString quote, std::optional<QString> preferredNotebookID)
 {
     const QString trimmed = quote.trimmed();
     if (trimmed.isEmpty() || !host)
         co_return std::nullopt;
+    // Nothing is logged: a failure's text may carry what was said.
     try {
         const QString base = host->apiBaseURL();
         const QString token = co_await host->validAccessToken(base);
-        const QString notebookID = co_await targetNotebook(host, base, token, preferredNotebookID, inboxTitle);
+        if (token.isEmpty())
+            co_return std::nullopt;
+        const QString notebookID = co_await resolveNotebookID(base, token, preferredNotebookID);
         MindClient::HighlightCreateBody body;
         body.kind = QStringLiteral("manual");
-        body.quote = cutQuote(trimmed);
+        body.quote = leadingGraphemes(trimmed, kMaxQuoteLength);
         body.color = QStringLiteral("blue");
         body.note = QStringLiteral("dictate");
         body.created_from = QStringLiteral("dictate");
-        co_return co_await MindClient::createHighlight(base, token, notebookID, body);
-    } catch (const std::exception &e) {
-        MurmelaLog::info(QStringLiteral("Dictate highlight not saved: ") + QString::fromUtf8(e.what()));
+        const MindClient::Highlight made = co_await MindClient::createHighlight(base, token, notebookID, body);
+        co_return Result {notebookID, made.id};
+    } catch (const std::exception &) {
         co_return std::nullopt;
     }
 }

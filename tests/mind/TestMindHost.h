@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 
 #include <QString>
@@ -7,6 +8,7 @@
 #include "base/Error.h"
 #include "mind/MindHost.h"
 #include "mind/upload/MindUploadReliability.h"
+#include "support/FakeService.h"
 
 namespace murmela::test {
 
@@ -42,6 +44,18 @@ public:
     std::optional<QString> defaultCaptureNotebookID() const override { return captureNotebook; }
     std::optional<QString> microphoneDeviceID() const override { return microphone; }
 };
+
+// A fresh fake service in `fake` and a fresh `host` pointed at it under `prefix`.
+inline bool restartFake(
+    std::unique_ptr<FakeService> &fake, TestMindHost &host, const QString &prefix = QStringLiteral("/v1/"))
+{
+    fake = std::make_unique<FakeService>();
+    host = TestMindHost();
+    if (!fake->start())
+        return false;
+    host.base = fake->baseUrl(prefix).toString();
+    return true;
+}
 
 // Uploads that retry at once, online, without jitter.
 inline MindUploadReliability::RetryEnvironment noUploadWaits()

@@ -5,7 +5,9 @@
 
 #include "base/Error.h"
 #include "mind/MindDictateHighlightBridge.h"
+#include "foundation/L10n/AppLanguageStore.h"
 #include "mind/MindPipelineService.h"
+#include "mind/capture/CaptureRouting.h"
 #include "support/FakeService.h"
 #include "support/TestCoro.h"
 #include "support/TestMain.h"
@@ -13,6 +15,7 @@
 
 using namespace murmela;
 using namespace murmela::test;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -53,10 +56,9 @@ private:
 private Q_SLOTS:
     void init()
     {
-        m_fake = std::make_unique<FakeService>();
-        QVERIFY(m_fake->start());
-        m_host = TestMindHost();
-        m_host.base = m_fake->baseUrl(QStringLiteral("/v1/")).toString();
+        QVERIFY(restartFake(m_fake, m_host));
+        CaptureRouting::resetCache();
+        AppLanguageStore::shared().setLanguage(AppLanguage::En, false);
     }
 
     void pipelineUploadsHistoryThenPostsTheRow()
@@ -159,75 +161,115 @@ private Q_SLOTS:
                         notebookJson(QStringLiteral("n2"), QStringLiteral("B"))}}}));
         m_fake->addRoute("POST", QStringLiteral("/v1/mind/notebooks/n2/highlights"),
             FakeResponse::json(200, highlightJson(QStringLiteral("n2"))));
-        const QString quote = QStringLiteral("\n  ") + QString(4100, u'x') + QStringLiteral(" \n");
-        const auto saved = runTask(
-            MindDictateHighlightBridge::saveAsHighlight(&m_host, quote, QStringLiteral("n2"), QStringLiteral("Inbox")));
-        QVERIFY(saved);
+        // 4,100 letters with a combining accent each: 8,200 code units, cut at 4,000 letters.
+        QString accented;
+        for (int i = 0; i < 4100; ++i)
+            accented += QStringLiteral("e\u0301");
+        const QString quote = QStringLiteral("\n  ") + accented + QStringLiteral(" \n");
+        const auto saved
+            = runTask(MindDictateHighlightBridge::saveAsHighlight(&m_host, quote, QStringLiteral("  n2\n")));
+        QCOMPARE(saved, (MindDictateHighlightBridge::Result {QStringLiteral("n2"), QStringLiteral("h1")}));
         const auto posts = m_fake->requests("POST", QStringLiteral("/v1/mind/notebooks/n2/highlights"));
         QCOMPARE(posts.size(), 1);
         QCOMPARE(posts.first().jsonBody(),
             (QJsonObject {{QStringLiteral("kind"), QStringLiteral("manual")},
-                {QStringLiteral("quote"), QString(4000, u'x')}, {QStringLiteral("color"), QStringLiteral("blue")},
+                {QStringLiteral("quote"), accented.left(8000)}, {QStringLiteral("color"), QStringLiteral("blue")},
                 {QStringLiteral("note"), QStringLiteral("dictate")},
                 {QStringLiteral("created_from"), QStringLiteral("dictate")}}));
+        // The caller's notebook was usable: the capture preferences were not read.
+        QCOMPARE(m_fake->count("GET", QStringLiteral("/v1/sync/preferences")), 0);
     }
 
-    void highlightFallsBackToCaptureNotebookThenInbox_data()
+    void highlightNotebookChoice_data()
     {
-        QTest::addColumn<QString>("capture");
-        QTest::addColumn<bool>("inboxListed");
+        QTest::addColumn<QStringList>("listed");
+        QTest::addColumn<QString>("preferred");
+        QTest::addColumn<QString>("captureDefault");
         QTest::addColumn<QString>("target");
-        QTest::addColumn<int>("creates");
-        QTest::newRow("capture notebook") << QStringLiteral("n1") << true << QStringLiteral("n1") << 0;
-        QTest::newRow("inbox listed") << QStringLiteral("gone") << true << QStringLiteral("in") << 0;
-        QTest::newRow("inbox created") << QString() << false << QStringLiteral("new") << 1;
+        QTest::newRow("preferred, trimmed") << QStringList {u"n1"_s, u"n2"_s} << u" n2\n"_s << u"n1"_s << u"n2"_s;
+        QTest::newRow("capture default") << QStringList {u"n1"_s, u"n2"_s} << u"gone"_s << u" n2 "_s << u"n2"_s;
+        QTest::newRow("no preferred, capture default")
+            << QStringList {u"n1"_s, u"n2"_s} << QString() << u"n2"_s << u"n2"_s;
+        QTest::newRow("first listed") << QStringList {u"n3"_s, u"n1"_s} << u"gone"_s << QString() << u"n3"_s;
+        QTest::newRow("capture default not listed") << QStringList {u"n3"_s} << QString() << u"n9"_s << u"n3"_s;
+        // The old bridge looked for a notebook titled like the inbox; a listed one is used now.
+        QTest::newRow("inbox title not looked up")
+            << QStringList {u"n1"_s, u"in"_s} << u"gone"_s << QString() << u"n1"_s;
+        QTest::newRow("inbox only for an empty list") << QStringList {} << u"n1"_s << u"n1"_s << u"new"_s;
     }
 
-    void highlightFallsBackToCaptureNotebookThenInbox()
+    void highlightNotebookChoice()
     {
-        QFETCH(QString, capture);
-        QFETCH(bool, inboxListed);
+        QFETCH(QStringList, listed);
+        QFETCH(QString, preferred);
+        QFETCH(QString, captureDefault);
         QFETCH(QString, target);
-        QFETCH(int, creates);
-        QJsonArray items {notebookJson(QStringLiteral("n1"), QStringLiteral("A"))};
-        if (inboxListed)
-            items.append(notebookJson(QStringLiteral("in"), QStringLiteral("Inbox")));
+        QJsonArray items;
+        for (const QString &id : listed)
+            items.append(notebookJson(id, id == u"in" ? QStringLiteral("Inbox") : id.toUpper()));
         m_fake->addRoute("GET", QStringLiteral("/v1/mind/notebooks"),
             FakeResponse::json(200, QJsonObject {{QStringLiteral("items"), items}}));
+        m_fake->addRoute("GET", QStringLiteral("/v1/sync/preferences"),
+            FakeResponse::json(200,
+                QJsonObject {{QStringLiteral("mind_capture_enabled"), false},
+                    {QStringLiteral("mind_capture_default_notebook_id"), captureDefault}}));
         m_fake->addRoute("POST", QStringLiteral("/v1/mind/notebooks"),
             FakeResponse::json(200, notebookJson(QStringLiteral("new"), QStringLiteral("Inbox"))));
         m_fake->addRoute(
             "POST", QStringLiteral("/v1/mind/notebooks/*"), FakeResponse::json(200, highlightJson(target)));
-        if (!capture.isEmpty())
-            m_host.captureNotebook = capture;
         const auto saved = runTask(MindDictateHighlightBridge::saveAsHighlight(
-            &m_host, QStringLiteral("said"), QStringLiteral("missing"), QStringLiteral("Inbox")));
-        QVERIFY(saved);
-        QCOMPARE(m_fake->count("POST", QStringLiteral("/v1/mind/notebooks")), creates);
+            &m_host, QStringLiteral("said"), preferred.isNull() ? std::nullopt : std::optional<QString>(preferred)));
+        QCOMPARE(saved, (MindDictateHighlightBridge::Result {target, QStringLiteral("h1")}));
+        const auto creates = m_fake->requests("POST", QStringLiteral("/v1/mind/notebooks"));
+        QCOMPARE(creates.size(), listed.isEmpty() ? 1 : 0);
+        if (listed.isEmpty())
+            QCOMPARE(creates.first().jsonBody().value(QStringLiteral("title")).toString(), QStringLiteral("Inbox"));
         QCOMPARE(
             m_fake->count("POST", QStringLiteral("/v1/mind/notebooks/") + target + QStringLiteral("/highlights")), 1);
+
+        QList<MindClient::Notebook> notebooks;
+        for (const QString &id : listed)
+            notebooks.append(MindClient::Notebook {.id = id});
+        const auto chosen = MindDictateHighlightBridge::chooseNotebook(
+            notebooks, preferred.isNull() ? std::nullopt : std::optional<QString>(preferred), captureDefault);
+        QCOMPARE(chosen, listed.isEmpty() ? std::nullopt : std::optional<QString>(target));
     }
 
     void highlightGivesNothingOnEveryFailure()
     {
-        QVERIFY(!runTask(
-            MindDictateHighlightBridge::saveAsHighlight(&m_host, QStringLiteral(" \n"), {}, QStringLiteral("Inbox"))));
-        QVERIFY(!runTask(
-            MindDictateHighlightBridge::saveAsHighlight(nullptr, QStringLiteral("x"), {}, QStringLiteral("Inbox"))));
+        QVERIFY(!runTask(MindDictateHighlightBridge::saveAsHighlight(&m_host, QStringLiteral(" \n"), {})));
+        QVERIFY(!runTask(MindDictateHighlightBridge::saveAsHighlight(nullptr, QStringLiteral("x"), {})));
         m_host.token.reset();
-        QVERIFY(!runTask(
-            MindDictateHighlightBridge::saveAsHighlight(&m_host, QStringLiteral("x"), {}, QStringLiteral("Inbox"))));
+        QVERIFY(!runTask(MindDictateHighlightBridge::saveAsHighlight(&m_host, QStringLiteral("x"), {})));
         QCOMPARE(m_fake->requests().size(), 0);
 
         m_host.token = QStringLiteral("tok");
+        m_fake->addRoute("GET", QStringLiteral("/v1/mind/notebooks"),
+            FakeResponse::json(401, QJsonObject {{QStringLiteral("error"), QStringLiteral("expired")}}));
+        QVERIFY(!runTask(MindDictateHighlightBridge::saveAsHighlight(&m_host, QStringLiteral("x"), {})));
+        QCOMPARE(m_fake->count("POST", QStringLiteral("/v1/mind/notebooks")), 0);
+
+        init();
         m_fake->addRoute("GET", QStringLiteral("/v1/mind/notebooks"),
             FakeResponse::json(200,
                 QJsonObject {
                     {QStringLiteral("items"), QJsonArray {notebookJson(QStringLiteral("n1"), QStringLiteral("A"))}}}));
         m_fake->addRoute("POST", QStringLiteral("/v1/mind/notebooks/n1/highlights"),
             FakeResponse::json(500, QJsonObject {{QStringLiteral("error"), QStringLiteral("down")}}));
-        QVERIFY(!runTask(MindDictateHighlightBridge::saveAsHighlight(
-            &m_host, QStringLiteral("x"), QStringLiteral("n1"), QStringLiteral("Inbox"))));
+        QVERIFY(
+            !runTask(MindDictateHighlightBridge::saveAsHighlight(&m_host, QStringLiteral("x"), QStringLiteral("n1"))));
+
+        // The inbox is made, the highlight then refused: no result, and the new notebook stays.
+        init();
+        m_fake->addRoute("GET", QStringLiteral("/v1/mind/notebooks"),
+            FakeResponse::json(200, QJsonObject {{QStringLiteral("items"), QJsonArray {}}}));
+        m_fake->addRoute("POST", QStringLiteral("/v1/mind/notebooks"),
+            FakeResponse::json(200, notebookJson(QStringLiteral("new"), QStringLiteral("Inbox"))));
+        m_fake->addRoute("POST", QStringLiteral("/v1/mind/notebooks/new/highlights"),
+            FakeResponse::json(500, QJsonObject {{QStringLiteral("error"), QStringLiteral("down")}}));
+        QVERIFY(!runTask(MindDictateHighlightBridge::saveAsHighlight(&m_host, QStringLiteral("x"), {})));
+        QCOMPARE(m_fake->count("POST", QStringLiteral("/v1/mind/notebooks")), 1);
+        QCOMPARE(m_fake->count("DELETE", QStringLiteral("/v1/mind/notebooks/new")), 0);
     }
 };
 

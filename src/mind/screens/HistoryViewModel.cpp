@@ -169,8 +169,7 @@ QCoro::Task<void> HistoryViewModel::sendAsHighlight(QString notebookID)
     const HistoryEntry entry = *m_mindPickerEntry;
     QPointer<HistoryViewModel> self(this);
     setBusy(true);
-    const auto saved = co_await MindDictateHighlightBridge::saveAsHighlight(
-        m_host, handoverText(entry), notebookID, text(u"mind.inboxNotebook"));
+    const auto saved = co_await MindDictateHighlightBridge::saveAsHighlight(m_host, handoverText(entry), notebookID);
     if (!self)
         co_return;
     if (saved) {

@@ -19,6 +19,7 @@
 #include "mind/chat/MindChatExport.h"
 #include "mind/chat/MindChatPieces.h"
 #include "mind/ui/MindPanePieces.h"
+#include "mind/ui/renderers/MindActionItemExtractor.h"
 #include "mind/window/MindWindowModel.h"
 
 namespace murmela {
@@ -119,6 +120,8 @@ MindChatColumnPane::MindChatColumnPane(MindWindowModel *model, MindDetailPaneCal
     setChatBody(placeholder);
     m_cardsSlot = new QVBoxLayout;
     layout->addLayout(m_cardsSlot);
+    m_actionsSlot = new QVBoxLayout;
+    layout->addLayout(m_actionsSlot);
     auto *disclaimer = caption(mindText(u"mind.chat.disclaimer"), 0.8);
     disclaimer->setObjectName(QStringLiteral("mind-chat-disclaimer"));
     disclaimer->setAlignment(Qt::AlignCenter);
@@ -245,6 +248,27 @@ void MindChatColumnPane::refresh(const QString &notebookID, const QString &noteb
         m_personaChips.at(i)->setChecked(personaChips().at(i) == prefs.apiPersonaID());
     rebuildHero();
     rebuildCards();
+    refreshActionItems();
+}
+
+void MindChatColumnPane::refreshActionItems()
+{
+    const QString answer = m_model->lastAssistantMessage();
+    if (m_actions && (answer.isEmpty() || m_actionsNotebookID != m_notebookID)) {
+        m_actions->hide();
+        m_actions->deleteLater();
+        m_actions = nullptr;
+    }
+    if (answer.isEmpty())
+        return;
+    if (!m_actions) {
+        // A chip replaces what the composer holds; the user sends it as usual.
+        m_actions
+            = new MindActionItemExtractor(m_notebookID, [this](const QString &text) { m_model->setChatInput(text); });
+        m_actionsNotebookID = m_notebookID;
+        m_actionsSlot->addWidget(m_actions);
+    }
+    m_actions->setText(answer);
 }
 
 void MindChatColumnPane::rebuildHero()
@@ -510,6 +534,8 @@ QStringList MindChatColumnPane::shownItems() const
                 shown.append(item->objectName());
         }
     }
+    if (m_actions && !m_actions->isHidden())
+        shown.append(m_actions->objectName());
     return shown;
 }
 

@@ -15,11 +15,13 @@ class QVBoxLayout;
 
 namespace murmela {
 
+class MindActionItemExtractor;
 class MindWindowModel;
 
 // The chat column of an open notebook: the header with its research, help, settings and export
 // controls, the learning bar with the answer personas, the empty hero, the place of the message
-// list and composer (`setChatBody`), the cards that follow an answer and the disclaimer.
+// list and composer (`setChatBody`), the cards that follow an answer, the latest answer's action
+// items and the disclaimer.
 class MindChatColumnPane final : public QWidget
 {
     Q_OBJECT
@@ -47,6 +49,8 @@ private:
     QWidget *buildLearningBar();
     void rebuildHero();
     void rebuildCards();
+    // The action items of the latest answer, while there is one.
+    void refreshActionItems();
     void setPersona(std::optional<int> persona);
 
     MindWindowModel *m_model;
@@ -66,6 +70,9 @@ private:
     QPointer<QWidget> m_body;
     QVBoxLayout *m_cardsSlot;
     QPointer<QWidget> m_cards;
+    QVBoxLayout *m_actionsSlot;
+    QPointer<MindActionItemExtractor> m_actions;
+    QString m_actionsNotebookID;
 };
 
 } // namespace murmela

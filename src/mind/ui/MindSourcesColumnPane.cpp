@@ -17,6 +17,7 @@
 #include "mind/ui/MindSourceRow.h"
 #include "mind/ui/article/MindArticleAnalysisPanel.h"
 #include "mind/ui/graph/MindGraphPane.h"
+#include "mind/ui/highlights/MindHighlightsSection.h"
 #include "mind/window/MindWindowModel.h"
 
 namespace murmela {
@@ -261,6 +262,8 @@ QWidget *MindSourcesColumnPane::buildFilled()
     m_rows = new QVBoxLayout;
     m_rows->setSpacing(4);
     listLayout->addLayout(m_rows);
+    m_highlightsSlot = new QVBoxLayout;
+    listLayout->addLayout(m_highlightsSlot);
     listLayout->addStretch(1);
     auto *scroll = new QScrollArea;
     scroll->setObjectName(QStringLiteral("mind-sources-list"));
@@ -341,6 +344,7 @@ void MindSourcesColumnPane::refresh(const QString &notebookID)
         if (field->text() != m_findQuery)
             field->setText(m_findQuery);
     }
+    refreshHighlights();
     if (graph) {
         showGraph(sources);
         return;
@@ -387,6 +391,35 @@ void MindSourcesColumnPane::rebuildRows()
         connect(row, &MindSourceRow::analysisRequested, this, &MindSourcesColumnPane::openArticleAnalysis);
         m_rows->addWidget(row);
     }
+    refreshHighlights();
+}
+
+MindHighlightsSection *MindSourcesColumnPane::highlightsSection() const
+{
+    return m_highlights;
+}
+
+void MindSourcesColumnPane::refreshHighlights()
+{
+    std::optional<MindClient::Source> selected;
+    for (const MindClient::Source &source : m_model->sources()) {
+        if (m_state->selectedSourceID == source.id)
+            selected = source;
+    }
+    const QString key = selected ? m_notebookID + u'-' + selected->id : QString();
+    if (m_highlights && key == m_highlightsKey)
+        return;
+    if (m_highlights) {
+        m_highlights->hide();
+        m_highlights->deleteLater();
+    }
+    m_highlightsKey = key;
+    if (!selected)
+        return;
+    // A new section loads the list of the notebook and source it is made for.
+    m_highlights = new MindHighlightsSection(
+        m_notebookID, selected->id, selected->title.isEmpty() ? std::nullopt : std::optional<QString>(selected->title));
+    m_highlightsSlot->addWidget(m_highlights);
 }
 
 void MindSourcesColumnPane::showGraph(const QList<MindClient::Source> &sources)

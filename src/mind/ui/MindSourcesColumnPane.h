@@ -25,6 +25,7 @@ class MindWindowModel;
 class MindSourceRow;
 class MindGraphPane;
 class MindArticleAnalysisPanel;
+class MindHighlightsSection;
 
 // The sources column of an open notebook: its header, and in list mode the filled list (find
 // field, quick add, rows) or the empty state; in graph mode the graph's place. It reads the
@@ -54,6 +55,8 @@ public:
     void openArticleAnalysis(const MindClient::Source &source);
     // The panel of the analysis sheet on screen; null when none is.
     MindArticleAnalysisPanel *articleAnalysisPanel() const;
+    // The selected source's highlights; null without a selection.
+    MindHighlightsSection *highlightsSection() const;
 
 Q_SIGNALS:
     // Asks the workspace to redraw after a change of the shared state.
@@ -66,6 +69,8 @@ private:
     QWidget *buildFilled();
     QWidget *findBar(QLineEdit *&field, const QString &placeholder, bool chevron);
     void rebuildRows();
+    // The highlights of the selected source under the rows; none without a selection.
+    void refreshHighlights();
     void openAddSources();
     void showGraph(const QList<MindClient::Source> &sources);
 
@@ -95,6 +100,9 @@ private:
     QPushButton *m_watch;
     QLabel *m_count;
     QVBoxLayout *m_rows;
+    QVBoxLayout *m_highlightsSlot;
+    QPointer<MindHighlightsSection> m_highlights;
+    QString m_highlightsKey;
 };
 
 } // namespace murmela

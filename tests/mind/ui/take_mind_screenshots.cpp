@@ -112,6 +112,7 @@ QByteArray coverPng(QColor from, QColor to)
 bool takeIntegrationsScreenshots(
     FakeService &fake, MindWindowStores stores, const QString &home, const QString &folder);
 bool takeArtifactsScreenshots(const QString &folder);
+bool takeHighlightsScreenshots(FakeService &fake, const QString &folder);
 
 int main(int argc, char *argv[])
 {
@@ -517,6 +518,7 @@ int main(int argc, char *argv[])
         ok &= saveScreenshot(panel, folder, u"mind-article-analysis-failed"_s);
     }
     ok &= takeArtifactsScreenshots(folder);
+    ok &= takeHighlightsScreenshots(fake, folder);
     ok &= takeIntegrationsScreenshots(
         fake, {&cache, &outbox, &list, &packs}, QDir::cleanPath(home.filePath(u"."_s)), folder);
     {

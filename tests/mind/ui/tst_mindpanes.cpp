@@ -32,7 +32,9 @@
 #include "mind/ui/MindPaneLayoutPreferences.h"
 #include "mind/ui/MindPanePieces.h"
 #include "mind/ui/MindSourceRow.h"
+#include "mind/highlights/MindHighlights.h"
 #include "mind/ui/MindSourcesColumnPane.h"
+#include "mind/ui/highlights/MindHighlightsSection.h"
 #include "mind/ui/MindView.h"
 #include "mind/ui/sources/MindAddSourcesSheet.h"
 #include "mind/window/MindWindowModel.h"
@@ -129,6 +131,20 @@ QJsonObject sourceJson(const QString &id, const QString &status, const QString &
     if (!title.isEmpty())
         record.insert(u"title"_s, title);
     return record;
+}
+
+// Sends the composer's text to notebook "A" without the automatic research; true once answered.
+bool sendAndWait(MindWindowModel *model)
+{
+    // Shared: a send that outlives a timed-out wait still has its flag.
+    auto done = std::make_shared<bool>(false);
+    detach(
+        [](MindWindowModel *model, std::shared_ptr<bool> finished) -> QCoro::Task<void> {
+            co_await model->sendChat(u"A"_s, std::nullopt, true);
+            *finished = true;
+        }(model, done),
+        u"test send"_s);
+    return QTest::qWaitFor([&] { return *done; }, 5000);
 }
 
 } // namespace
@@ -485,6 +501,10 @@ private Q_SLOTS:
         QTRY_VERIFY(!column->rows().isEmpty() && column->rows().constFirst()->isSelected());
         MindPaneState &state = open.view->router()->state();
         QCOMPARE(state.selectedSourceID, std::optional<QString>(u"s1"_s));
+        // The selected source's highlights show under the rows.
+        QTRY_VERIFY(column->highlightsSection());
+        QCOMPARE(column->highlightsSection()->model()->sourceID(), std::optional<QString>(u"s1"_s));
+        QCOMPARE(column->highlightsSection()->model()->sourceTitle(), std::optional<QString>(u"Roadmap"_s));
         state.sourcesColumnMode = MindSourcesColumnMode::Graph;
 
         open.model->selectNotebook(u"B"_s);
@@ -492,6 +512,7 @@ private Q_SLOTS:
         QCOMPARE(state.selectedSourceID, std::nullopt);
         QCOMPARE(state.sourcesColumnMode, MindSourcesColumnMode::List);
         QCOMPARE(column->findQuery(), QString());
+        QTRY_VERIFY(!column->highlightsSection());
         QVERIFY(column->findChild<QWidget *>(u"mind-sources-empty"_s)->isVisible());
     }
 
@@ -773,20 +794,45 @@ private Q_SLOTS:
             FakeResponse::events({"data: " + QJsonDocument(answer).toJson(QJsonDocument::Compact)}));
         open.model->setChatInput(u"A question"_s);
         // Without the automatic research a coverage gap only shows its card.
-        bool done = false;
-        detach(
-            [](MindWindowModel *model, bool *finished) -> QCoro::Task<void> {
-                co_await model->sendChat(u"A"_s, std::nullopt, true);
-                *finished = true;
-            }(open.model, &done),
-            u"test send"_s);
-        QTRY_VERIFY(done);
+        QVERIFY(sendAndWait(open.model));
         MindChatColumnPane *column = open.workspace()->chatColumn();
         items.prepend(u"mind-chat-export"_s);
         QTRY_COMPARE(column->shownItems(), items);
         if (!marketplaceTitle.isEmpty())
             QCOMPARE(column->findChild<QLabel *>(u"mind-chat-marketplace-title"_s)->text(),
                 AppLanguageStore::shared().t(marketplaceTitle));
+    }
+
+    void theLatestAnswersActionItemsFillTheComposer()
+    {
+        OpenNotebook open;
+        QVERIFY(open.open({sourceJson(u"s1"_s, u"ready"_s)}));
+        open.rig.fake.addRoute("POST", u"/v1/mind/notebooks/A/chat"_s,
+            FakeResponse::events({"data: "
+                + QJsonDocument(QJsonObject {{u"answer"_s, u"  Book the venue and send the agenda. "_s},
+                                    {u"message_id"_s, u"m2"_s}})
+                      .toJson(QJsonDocument::Compact)}));
+        open.rig.fake.addRoute("POST", u"/v1/mind/extract-actions"_s,
+            FakeResponse::json(200,
+                QJsonObject {{u"items"_s,
+                    QJsonArray {QJsonObject {{u"text"_s, u"Book the venue"_s}},
+                        QJsonObject {{u"text"_s, u"Send the agenda"_s}}}}}));
+        open.model->setChatInput(u"What next?"_s);
+        QVERIFY(sendAndWait(open.model));
+        MindChatColumnPane *column = open.workspace()->chatColumn();
+        QTRY_VERIFY(column->shownItems().contains(u"mind-chat-action-items"_s));
+        const auto sent = open.rig.fake.requests("POST", u"/v1/mind/extract-actions"_s);
+        QCOMPARE(sent.size(), 1);
+        QCOMPARE(sent.first().jsonBody().value(u"text"_s).toString(), u"Book the venue and send the agenda."_s);
+        QCOMPARE(sent.first().jsonBody().value(u"persist"_s).toBool(), true);
+        open.model->setChatInput(u"half typed"_s);
+        const QList<QPushButton *> chips = column->findChildren<QPushButton *>(u"mind-chat-action-item"_s);
+        QCOMPARE(chips.size(), 2);
+        chips.at(1)->click();
+        QCOMPARE(open.model->chatInput(), u"Send the agenda"_s);
+        // Redrawing the column asks nothing more for the same answer.
+        column->refresh(u"A"_s, u"Notebook"_s, QString());
+        QCOMPARE(open.rig.fake.count("POST", u"/v1/mind/extract-actions"_s), 1);
     }
 
     void theResearchCardIngestsOnlyWithATickAndDismissesToNothing()

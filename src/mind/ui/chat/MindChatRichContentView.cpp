@@ -9,6 +9,7 @@
 #include "mind/ui/chat/MindChatRichExportBar.h"
 #include "mind/ui/chat/MindChatStyle.h"
 #include "mind/ui/chat/MindCodeFenceView.h"
+#include "mind/ui/renderers/MindMermaidView.h"
 
 namespace murmela {
 
@@ -65,7 +66,7 @@ QWidget *MindChatRichContentView::widgetFor(const MindChatRichSegment &segment)
     case Kind::Code:
         return new MindCodeFenceView(segment.language, segment.text);
     case Kind::Mermaid:
-        return new MindCodeFenceView(QStringLiteral("mermaid"), segment.text);
+        return new MindMermaidView(segment.text);
     default:
         return previewShell(segment);
     }

@@ -11,7 +11,7 @@ namespace murmela {
 
 // An assistant answer as its segments, stacked: prose, code blocks, and the rich blocks drawn by
 // the artifact renderers (tables and charts under their export bar; a Mermaid diagram shows its
-// source, as a code block).
+// source as wrapped monospaced text).
 class MindChatRichContentView final : public QWidget
 {
     Q_OBJECT
