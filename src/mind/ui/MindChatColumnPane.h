@@ -41,6 +41,7 @@ public:
 
 Q_SIGNALS:
     void placeholderSheetRequested(const QString &name);
+    void researchWizardRequested();
 
 private:
     QWidget *buildHeader();

@@ -25,6 +25,7 @@ class MindWindowModel;
 class MindSourceRow;
 class MindGraphPane;
 class MindArticleAnalysisPanel;
+class MindRelatedSourcesStrip;
 
 // The sources column of an open notebook: its header, and in list mode the filled list (find
 // field, quick add, rows) or the empty state; in graph mode the graph's place. It reads the
@@ -54,11 +55,14 @@ public:
     void openArticleAnalysis(const MindClient::Source &source);
     // The panel of the analysis sheet on screen; null when none is.
     MindArticleAnalysisPanel *articleAnalysisPanel() const;
+    // The related sources of the selected source, below the list.
+    MindRelatedSourcesStrip *relatedStrip() const { return m_related; }
 
 Q_SIGNALS:
     // Asks the workspace to redraw after a change of the shared state.
     void stateChanged();
     void placeholderSheetRequested(const QString &name);
+    void researchWizardRequested();
 
 private:
     QWidget *buildHeader();
@@ -68,6 +72,7 @@ private:
     void rebuildRows();
     void openAddSources();
     void showGraph(const QList<MindClient::Source> &sources);
+    void showRelated();
 
     MindWindowModel *m_model;
     MindDetailPaneCallbacks m_callbacks;
@@ -95,6 +100,9 @@ private:
     QPushButton *m_watch;
     QLabel *m_count;
     QVBoxLayout *m_rows;
+    MindRelatedSourcesStrip *m_related = nullptr;
+    // The source whose related sources are shown or asked for; empty for none.
+    QString m_relatedFor;
 };
 
 } // namespace murmela
