@@ -630,6 +630,8 @@ private Q_SLOTS:
         QVERIFY(held.wait());
         model.cancel();
         QVERIFY(!model.loading());
+        // The list shown is not that source's: the strip asks again when it comes back.
+        QVERIFY(model.sourceID().isEmpty());
         m_fake->releaseHeld();
         runTask(std::move(late));
         QCOMPARE(model.items().size(), 2);

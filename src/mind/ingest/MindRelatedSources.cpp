@@ -15,6 +15,8 @@ void MindRelatedSources::cancel()
 {
     ++m_generation;
     if (m_loading) {
+        // The list is not that source's: the next look asks again.
+        m_sourceID.clear();
         m_loading = false;
         Q_EMIT changed();
     }

@@ -23,6 +23,7 @@ public:
 
     const QList<MindClient::RelatedSourceHit> &items() const { return m_items; }
     bool loading() const { return m_loading; }
+    // The source of the list shown or loading; empty after a load was dropped.
     QString sourceID() const { return m_sourceID; }
 
     // Loads the related sources of `sourceID` with the token as given; a failure keeps the last

@@ -380,15 +380,21 @@ void MindSourcesColumnPane::showRelated()
 {
     const QString selected = m_state->selectedSourceID.value_or(QString());
     m_related->setVisible(!selected.isEmpty() && !m_model->showingOffline());
-    if (selected.isEmpty() || selected == m_relatedFor || m_model->showingOffline())
+    // A load dropped when the strip went away is asked again for the same source.
+    const bool current = selected == m_relatedFor && (m_relatedAsking || m_related->sourceID() == selected);
+    if (selected.isEmpty() || current || m_model->showingOffline())
         return;
     m_relatedFor = selected;
+    m_relatedAsking = true;
     QPointer<MindSourcesColumnPane> self(this);
     auto load = [](QPointer<MindSourcesColumnPane> column, QString sourceID) -> QCoro::Task<void> {
         QCoro::Task<std::optional<MindHostSession>> asking = mindHostSession();
         const std::optional<MindHostSession> session = co_await std::move(asking);
+        if (!column)
+            co_return;
+        column->m_relatedAsking = false;
         // The selection may have moved on meanwhile.
-        if (!column || !session || column->m_relatedFor != sourceID)
+        if (!session || column->m_relatedFor != sourceID)
             co_return;
         column->m_related->setSource(session->baseURL, session->token, sourceID);
     };

@@ -103,6 +103,8 @@ private:
     MindRelatedSourcesStrip *m_related = nullptr;
     // The source whose related sources are shown or asked for; empty for none.
     QString m_relatedFor;
+    // The session for that source is being asked for.
+    bool m_relatedAsking = false;
 };
 
 } // namespace murmela
