@@ -163,9 +163,11 @@ MindNotebookWorkspacePane::MindNotebookWorkspacePane(MindWindowModel *model, Min
     };
     connect(m_sources, &MindSourcesColumnPane::placeholderSheetRequested, this, placeholder);
     connect(m_chat, &MindChatColumnPane::placeholderSheetRequested, this, placeholder);
+    // The sources column starts from its find query, the chat from the question being typed.
     connect(m_sources, &MindSourcesColumnPane::researchWizardRequested, this,
-        &MindNotebookWorkspacePane::openResearchWizard);
-    connect(m_chat, &MindChatColumnPane::researchWizardRequested, this, &MindNotebookWorkspacePane::openResearchWizard);
+        [this] { openResearchWizard(m_sources->findQuery()); });
+    connect(m_chat, &MindChatColumnPane::researchWizardRequested, this,
+        [this] { openResearchWizard(m_model->chatInput()); });
 
     m_coverPoll.setInterval(kCoverPollMs);
     m_coverPoll.setTimerType(Qt::PreciseTimer);
@@ -338,7 +340,7 @@ void MindNotebookWorkspacePane::openPasswordSheet()
     sheet->open();
 }
 
-void MindNotebookWorkspacePane::openResearchWizard()
+void MindNotebookWorkspacePane::openResearchWizard(const QString &goal)
 {
     if (m_notebook.id.isEmpty() || m_researchSheet)
         return;
@@ -353,6 +355,7 @@ void MindNotebookWorkspacePane::openResearchWizard()
     const QString notebookID = m_notebook.id;
     MindResearchWizardModel::Host host;
     host.notebookID = notebookID;
+    host.initialGoal = goal.trimmed();
     host.onIngested = [self, notebookID](const QList<MindClient::Source> &) {
         if (self && self->m_callbacks.loadDetail)
             detach(self->m_callbacks.loadDetail(notebookID), QStringLiteral("Mind reload after research"));

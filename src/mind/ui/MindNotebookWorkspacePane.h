@@ -61,8 +61,9 @@ public:
     void openAccessList();
     // The notebook's password sheet: set a first password, or change or remove it.
     void openPasswordSheet();
-    // The research wizard in a sheet; sources it ingests show once the notebook reloads.
-    void openResearchWizard();
+    // The research wizard in a sheet, starting from `goal`; sources it ingests show once the
+    // notebook reloads.
+    void openResearchWizard(const QString &goal = {});
     // The wizard of the sheet on screen; null when none is.
     MindResearchWizard *researchWizard() const;
     MindScriptsLiteBanner *scriptsLiteBanner() const { return m_scriptsLite; }

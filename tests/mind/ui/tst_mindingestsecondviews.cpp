@@ -11,6 +11,7 @@
 #include "foundation/L10n/AppLanguageStore.h"
 #include "mind/ingest/MindRelatedSources.h"
 #include "mind/ingest/MindScriptsLite.h"
+#include "mind/ui/MindChatColumnPane.h"
 #include "mind/ui/MindDetailPaneRouter.h"
 #include "mind/ui/MindNotebookWorkspacePane.h"
 #include "mind/ui/MindSourceRow.h"
@@ -189,10 +190,13 @@ private Q_SLOTS:
     {
         QVERIFY(open({MindWindowRig::source(u"A"_s, u"A1"_s)}));
         m_rig->fake.addRoute("GET", u"/v1/mind/notebooks/A/research/plan"_s, FakeResponse::json(404, QJsonObject {}));
-        workspace()->openResearchWizard();
+        // From the chat, the question being typed is the first goal.
+        m_view->model()->setChatInput(u" Which trains ship in spring? "_s);
+        workspace()->chatColumn()->findChild<QPushButton *>(u"mind-research-wizard-open"_s)->click();
         MindResearchWizard *wizard = workspace()->researchWizard();
         QVERIFY(wizard);
         QTRY_COMPARE(m_rig->fake.count("GET", u"/v1/mind/notebooks/A/research/plan"_s), 1);
+        QCOMPARE(wizard->goalField()->toPlainText(), u"Which trains ship in spring?"_s);
         wizard->goalField()->setPlainText(u"  \n "_s);
         QVERIFY(!wizard->planButton()->isEnabled());
         QVERIFY(!wizard->gapButton()->isEnabled());
