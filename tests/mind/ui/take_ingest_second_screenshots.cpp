@@ -154,7 +154,8 @@ bool takeIngestSecondScreenshots(FakeService &fake, const QString &folder)
         layout->addWidget(&strip);
         sheet.setFixedWidth(520);
         sheet.show();
-        QTest::qWait(50);
+        // The bars slide to their percentages.
+        QTest::qWait(600);
         ok &= saveScreenshot(sheet, folder, u"mind-upload-queue-strip"_s);
         layout->removeWidget(&strip);
         strip.setParent(nullptr);

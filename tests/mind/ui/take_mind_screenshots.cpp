@@ -393,7 +393,8 @@ int main(int argc, char *argv[])
         // The two files on their way: the strip shows each one's state.
         sheet.findChild<QPushButton *>(u"mind-add-sources-upload-staged"_s)->click();
         ok &= QTest::qWaitFor([&] { return sheet.model()->uploadQueueItems().size() == 2; }, 5000);
-        QTest::qWait(300);
+        // The bars slide to their percentages.
+        QTest::qWait(600);
         ok &= saveScreenshot(sheet, folder, u"mind-add-sources-upload"_s);
         ok &= QTest::qWaitFor([&] { return !busy; }, 10000);
         sheet.model()->setChannel(MindAddSourcesChannel::Websites);

@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 #include "mind/ui/MindPanePieces.h"
 #include "mind/ui/sources/MindSheetStyle.h"
@@ -31,7 +32,8 @@ QColor withAlpha(QColor colour, double alpha)
     return colour;
 }
 
-// A rounded track with a leading fill of `percent`, never thinner than `minimumFill` pixels.
+// A rounded track with a leading fill of `percent`, never thinner than `minimumFill` pixels; a
+// change of percentage slides the fill from where it was.
 class QueueBar final : public QWidget
 {
 public:
@@ -40,12 +42,29 @@ public:
         , m_track(track)
         , m_fill(fill)
         , m_percent(percent)
+        , m_shown(percent)
         , m_minimumFill(minimumFill)
     {
         setFixedHeight(height);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     }
-    int fillWidth() const { return std::max(width() * m_percent / 100, m_minimumFill); }
+    int fillWidth() const { return std::max(int(width() * m_shown / 100), m_minimumFill); }
+    void slideFrom(int from, int milliseconds, QEasingCurve curve)
+    {
+        if (from == m_percent)
+            return;
+        auto *slide = new QVariantAnimation(this);
+        slide->setStartValue(double(from));
+        slide->setEndValue(double(m_percent));
+        slide->setDuration(milliseconds);
+        slide->setEasingCurve(curve);
+        connect(slide, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
+            m_shown = value.toDouble();
+            update();
+        });
+        m_shown = from;
+        slide->start(QAbstractAnimation::DeleteWhenStopped);
+    }
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -67,6 +86,7 @@ private:
     QColor m_track;
     QColor m_fill;
     int m_percent;
+    double m_shown;
     int m_minimumFill;
 };
 
@@ -234,6 +254,8 @@ void MindUploadQueueStrip::rebuild()
     setCanCancel(m_canCancel);
     delete m_overallFill;
     auto *bar = new QueueBar(6, MindSheetStyle::insetChrome().lighter(140), MindSheetStyle::cta(), overall, 4);
+    bar->slideFrom(m_lastOverall, 350, QEasingCurve::InOutQuad);
+    m_lastOverall = overall;
     bar->setObjectName(QStringLiteral("mind-upload-queue-overall-bar"));
     bar->setAccessibleName(mindText(u"mind.uploadQueue.label"));
     bar->setAccessibleDescription(MindSheetStyle::formatCounts(u"mind.uploadPercent", {overall}));
@@ -244,6 +266,7 @@ void MindUploadQueueStrip::rebuild()
         delete item->widget();
         delete item;
     }
+    QHash<QString, int> shown;
     for (const MindUploadQueueItem &item : std::as_const(m_items)) {
         const int percent = item.shownPercent();
         auto *row = new QWidget;
@@ -269,6 +292,10 @@ void MindUploadQueueStrip::rebuild()
         auto *rowBar
             = new QueueBar(4, withAlpha(strongText(), 0.08), barColor(item.status), percent, unstarted ? 0 : 4);
         rowBar->setObjectName(QStringLiteral("mind-upload-queue-bar"));
+        // A spring-like settle from the row's last percentage.
+        if (const auto last = m_lastPercents.constFind(item.id); last != m_lastPercents.constEnd())
+            rowBar->slideFrom(*last, 450, QEasingCurve::OutBack);
+        shown.insert(item.id, percent);
         column->addWidget(rowBar);
         if (item.error && !item.error->isEmpty()) {
             auto *error = smallText(*item.error, QColor(0xff, 0x6b, 0x6b), 11, "mind-upload-queue-error");
@@ -278,6 +305,7 @@ void MindUploadQueueStrip::rebuild()
         }
         m_rows->addWidget(row);
     }
+    m_lastPercents = shown;
 }
 
 } // namespace murmela

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QWidget>
 
@@ -42,6 +43,9 @@ private:
     QWidget *m_overallFill;
     QWidget *m_overallTrack;
     QVBoxLayout *m_rows;
+    // What the bars showed last, so that a change slides from there.
+    int m_lastOverall = 0;
+    QHash<QString, int> m_lastPercents;
 };
 
 } // namespace murmela
