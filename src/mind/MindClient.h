@@ -194,6 +194,9 @@ QCoro::Task<CitationPreview> fetchCitationPreview(QString baseURL, QString token
 QCoro::Task<QList<ExtractedActionItem>> extractActions(
     QString baseURL, QString token, QString notebookID, QString text, bool persist);
 QCoro::Task<Highlight> createHighlight(QString baseURL, QString token, QString notebookID, HighlightCreateBody body);
+// Runs a quick action on a source or a highlight; the service keeps what it made in the notebook.
+QCoro::Task<SourceActionResult> runSourceAction(
+    QString baseURL, QString token, QString notebookID, SourceActionRunBody body);
 QCoro::Task<QList<Highlight>> listHighlights(QString baseURL, QString token, QString notebookID);
 QCoro::Task<void> deleteHighlight(QString baseURL, QString token, QString highlightID);
 QCoro::Task<ResearchPlan> researchPlan(QString baseURL, QString token, QString notebookID, QString goal);

@@ -13,7 +13,9 @@
 #include "mind/window/MindOutbox.h"
 #include "mind/window/MindStoreFile.h"
 #include "notes/database/NotesDatabase.h"
+#include "mind/ingest/MindRoutingService.h"
 #include "notes/ui/editor/MindRouting.h"
+#include "notes/ui/editor/MindRoutingPending.h"
 #include "platform/UserNotificationCenter.h"
 #include "support/FakeService.h"
 #include "support/TempHome.h"
@@ -157,43 +159,55 @@ private Q_SLOTS:
         QVERIFY(!notebooks.isAvailable());
     }
 
-    // A note sent from its proposal becomes a text source of the proposed notebook, titled as the
-    // note; offline it waits in the outbox and the answer says so.
-    void aNoteGoesThroughThePipeline()
+    // The notes window's routing: a suggestion for a note is kept for its banner while the mode
+    // is "preview"; Send files the note and says where; a refusal is an error, not a "sent".
+    void aNoteIsSuggestedAndFiled()
     {
-        routeNotebooks();
-        m_fake->addRoute("POST", u"/v1/mind/notebooks/n2/sources"_qs, FakeResponse::json(201, sourceJson(u"n2"_qs)));
-        const auto note = NotesDatabase::shared().createNote(
-            QString::fromLatin1(NotesDatabase::kInboxID), u"Paper"_qs, u"Notes about the paper"_qs);
-        QVERIFY(note);
-        std::unique_ptr<MindRouting> routing
-            = MindCaptureBridges::notesRouting([] { return &NotesDatabase::shared(); });
-        QCOMPARE(runTask(routing->apply(note->id, u"n2"_qs, {}, {})), t(u"mind.savedToMind"));
-        const auto sent = m_fake->requests("POST", u"/v1/mind/notebooks/n2/sources"_qs);
-        QCOMPARE(sent.size(), 1);
-        QCOMPARE(sent.first().jsonBody().value(u"text"_qs).toString(), u"Notes about the paper"_qs);
-        QCOMPARE(sent.first().jsonBody().value(u"title"_qs).toString(), u"Paper"_qs);
-
-        m_host.token.reset();
-        QCOMPARE(runTask(routing->apply(note->id, u"n2"_qs, {}, {})), t(u"mind.saveToMindQueued"));
-        QCOMPARE(queued().size(), 1);
-        QCOMPARE(m_fake->requests("POST", u"/v1/mind/notebooks/n2/sources"_qs).size(), 1);
-    }
-
-    // A note that is gone is refused with its reason; nothing is sent or queued.
-    void aNoteThatIsGoneIsRefused()
-    {
-        std::unique_ptr<MindRouting> routing
-            = MindCaptureBridges::notesRouting([] { return &NotesDatabase::shared(); });
+        MindRoutingService::resetCache();
+        MindRoutingPending::shared().clear();
+        const QString base = m_fake->baseUrl(u"/v1"_qs).toString();
+        m_fake->addRoute("GET", u"/v1/sync/preferences"_qs,
+            FakeResponse::json(200, QJsonObject {{u"mind_auto_routing"_qs, u"preview"_qs}}));
+        m_fake->addRoute("POST", u"/v1/mind/route/preview"_qs,
+            FakeResponse::json(200,
+                QJsonObject {
+                    {u"ingest_preview"_qs, true}, {u"notebook_id"_qs, u"n2"_qs}, {u"notebook_title"_qs, u"Work"_qs}}));
+        m_fake->addRoute("POST", u"/v1/mind/route/apply"_qs, FakeResponse::json(201, QJsonObject {}));
+        m_fake->addRoute("POST", u"/v1/mind/route/apply"_qs, FakeResponse::json(200, QJsonObject {}));
+        NoteItem note;
+        note.id = u"note-7"_qs;
+        note.body = u"Notes about the paper"_qs;
+        std::unique_ptr<MindRouting> routing = MindCaptureBridges::notesRouting();
+        runTask(routing->maybeOffer(note, {}, base, u"tok"_qs));
+        const auto pending = MindRoutingPending::shared().peek(note.id);
+        QVERIFY(pending);
+        QCOMPARE(pending->notebookTitle, u"Work"_qs);
+        QCOMPARE(runTask(routing->apply(note.id, u"n2"_qs, base, u"tok"_qs)),
+            AppLanguageStore::fillPlaceholders(t(u"notes.mindRouteSent"), {u"Work"_qs}));
         QString refusal;
         try {
-            runTask(routing->apply(u"no-such-note"_qs, u"n2"_qs, {}, {}));
+            runTask(routing->apply(note.id, u"n2"_qs, base, u"tok"_qs));
         } catch (const Error &error) {
             refusal = error.message();
         }
-        QCOMPARE(refusal, t(u"notes.mindRouteUnavailable"));
-        QCOMPARE(m_fake->requests().size(), 0);
-        QCOMPARE(queued().size(), 0);
+        QCOMPARE(refusal, t(u"notes.mindRouteNotSent"));
+        QCOMPARE(m_fake->count("POST", u"/v1/mind/route/apply"_qs), 2);
+        MindRoutingPending::shared().clear();
+    }
+
+    // A routing mode that cannot be read counts as off: no suggestion, no body sent.
+    void anUnreadableModeSendsNothing()
+    {
+        MindRoutingService::resetCache();
+        MindRoutingPending::shared().clear();
+        m_fake->addRoute("GET", u"/v1/sync/preferences"_qs, FakeResponse::json(500, QJsonObject {}));
+        NoteItem note;
+        note.id = u"note-8"_qs;
+        note.body = u"private words"_qs;
+        std::unique_ptr<MindRouting> routing = MindCaptureBridges::notesRouting();
+        runTask(routing->maybeOffer(note, {}, m_fake->baseUrl(u"/v1"_qs).toString(), u"tok"_qs));
+        QVERIFY(!MindRoutingPending::shared().peek(note.id));
+        QCOMPARE(m_fake->count("POST", u"/v1/mind/route/preview"_qs), 0);
     }
 };
 

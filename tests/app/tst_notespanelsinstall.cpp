@@ -21,6 +21,7 @@
 #include "support/TestCoro.h"
 #include "support/TestMain.h"
 #include "../notes/NotesTestSupport.h"
+#include "NotesWindowRig.h"
 
 using namespace murmela;
 using namespace murmela::test;
@@ -55,51 +56,25 @@ class TestNotesPanelsInstall : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<NotesFixture> m_notes;
-    std::unique_ptr<DirtyStateRegistry> m_registry;
-    std::unique_ptr<NotesDraftController> m_drafts;
-    std::unique_ptr<TeamNotesDraftController> m_teamDrafts;
-    std::unique_ptr<NotesView> m_view;
+    std::unique_ptr<NotesWindowRig> m_rig;
+    NotesFixture *m_notes = nullptr;
+    NotesView *m_view = nullptr;
 
-    void settle()
-    {
-        for (int round = 0; round < 6; ++round) {
-            runTask(MurmelaSQLiteGate::awaitSync([] {}));
-            QCoreApplication::processEvents();
-        }
-    }
+    static void settle() { NotesWindowRig::settle(); }
 
 private Q_SLOTS:
     void init()
     {
-        m_notes = std::make_unique<NotesFixture>();
-        m_registry = std::make_unique<DirtyStateRegistry>();
-        m_drafts = std::make_unique<NotesDraftController>(std::chrono::hours(1), *m_registry);
-        m_teamDrafts = std::make_unique<TeamNotesDraftController>(std::chrono::hours(1), *m_registry);
-        NotesView::Environment env;
-        env.db = m_notes->db.get();
-        env.drafts = m_drafts.get();
-        env.teamDrafts = m_teamDrafts.get();
-        env.storeServices.baseURL = [] { return std::optional<QString>(); };
-        env.storeServices.tagSmartFolders = [] { return QList<NotesTagSmartFolder>(); };
-        env.storeServices.refreshSyncStatus = [] {};
-        env.storeServices.searchDelay = []() -> QCoro::Task<void> { co_return; };
-        installNotesPanels(env);
-        m_view = std::make_unique<NotesView>(std::move(env));
-        m_view->resize(1200, 700);
-        m_view->show();
-        settle();
+        m_rig = std::make_unique<NotesWindowRig>([](NotesView::Environment &env) { installNotesPanels(env); });
+        m_notes = m_rig->notes.get();
+        m_view = m_rig->view.get();
     }
 
     void cleanup()
     {
-        m_view.reset();
-        // The gate runs its work in order: what the view queued ends before its database goes.
-        settle();
-        m_teamDrafts.reset();
-        m_drafts.reset();
-        m_registry.reset();
-        m_notes.reset();
+        m_view = nullptr;
+        m_notes = nullptr;
+        m_rig.reset();
     }
 
     // Return in the palette runs the first command in the window, and the palette goes.

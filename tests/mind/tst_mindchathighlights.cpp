@@ -112,8 +112,8 @@ private Q_SLOTS:
         const QJsonObject body = bodyJson(mindInsightHighlightBody(answer));
         QCOMPARE(body.value(u"quote"_s).toString(), QString(4000, u'a'));
         QCOMPARE(body.value(u"source_id"_s).toString(), u"s0"_s);
-        // The chunks of the first eight citations that have one.
-        QCOMPARE(body.value(u"note"_s).toString(), u"citations: k0,k2,k3,k4,k5,k6,k7"_s);
+        // The first eight named chunks: the unnamed second citation takes no place.
+        QCOMPARE(body.value(u"note"_s).toString(), u"citations: k0,k2,k3,k4,k5,k6,k7,k8"_s);
         QCOMPARE(body.value(u"color"_s).toString(), u"green"_s);
         QCOMPARE(body.value(u"created_from"_s).toString(), u"insight"_s);
         QVERIFY(!body.contains(u"page"_s));

@@ -6,8 +6,9 @@
 #include "mind/MindClient.h"
 #include "mind/MindHost.h"
 #include "mind/capture/MindCaptureIngest.h"
-#include "notes/database/NotesDatabase.h"
+#include "mind/ingest/MindRoutingService.h"
 #include "notes/ui/editor/MindRouting.h"
+#include "notes/ui/editor/MindRoutingPending.h"
 
 namespace murmela::MindCaptureBridges {
 
@@ -59,46 +60,32 @@ public:
     }
 };
 
-class CaptureNotesRouting final : public MindRouting
+// The notes editor's road into Mind: the service suggests a notebook for a note (only while the
+// user's routing mode is "preview"), and Send asks it to file the note there.
+class ServiceNotesRouting final : public MindRouting
 {
 public:
-    explicit CaptureNotesRouting(std::function<NotesDatabase *()> database)
-        : m_database(std::move(database))
+    QCoro::Task<void> maybeOffer(NoteItem note, QList<NoteTag> tags, QString baseURL, QString token) override
     {
-    }
-
-    QCoro::Task<void> maybeOffer(NoteItem, QList<NoteTag>, QString, QString) override { co_return; }
-
-    QCoro::Task<QString> apply(QString noteID, QString notebookID, QString, QString) override
-    {
-        // The pipeline finds the address and token itself, and keeps the note's text while the
-        // service cannot take it.
-        NotesDatabase *database = m_database ? m_database() : nullptr;
-        const std::optional<NoteItem> note = database ? database->note(noteID) : std::nullopt;
-        if (!note)
-            throw Error(QLatin1String(kDomain), 1, t(u"notes.mindRouteUnavailable"));
-        if (note->body.trimmed().isEmpty())
-            throw Error(QLatin1String(kDomain), 2, t(u"mind.saveToMindEmpty"));
+        const QString noteID = note.id;
         // Held in a local: g++ 12 destroys temporaries inside co_await twice.
-        QCoro::Task<MindCaptureIngest::SaveResult> saving
-            = MindCaptureIngest::ingest(saveRequest(notebookID, note->body, note->title));
-        const MindCaptureIngest::SaveResult result = co_await std::move(saving);
-        switch (result.outcome) {
-        case MindCaptureIngest::Outcome::Saved:
-            co_return t(u"mind.savedToMind");
-        case MindCaptureIngest::Outcome::Queued:
-            co_return t(u"mind.saveToMindQueued");
-        case MindCaptureIngest::Outcome::NotQueued:
-            throw Error(QLatin1String(kDomain), 3, t(u"mind.saveToMindNotQueuedBody"));
-        case MindCaptureIngest::Outcome::OpenedMind:
-        case MindCaptureIngest::Outcome::Skipped:
-            break;
-        }
-        throw Error(QLatin1String(kDomain), 1, t(u"notes.mindRouteUnavailable"));
+        QCoro::Task<std::optional<MindRoutingSuggestion>> offering
+            = MindRoutingService::maybeOffer(std::move(note), std::move(tags), baseURL, token);
+        const std::optional<MindRoutingSuggestion> suggestion = co_await std::move(offering);
+        if (suggestion)
+            MindRoutingPending::shared().store(noteID, *suggestion);
     }
 
-private:
-    std::function<NotesDatabase *()> m_database;
+    QCoro::Task<QString> apply(QString noteID, QString notebookID, QString baseURL, QString token) override
+    {
+        const std::optional<MindRoutingSuggestion> pending = MindRoutingPending::shared().peek(noteID);
+        const QString title = pending && pending->notebookID == notebookID ? pending->notebookTitle : notebookID;
+        QCoro::Task<bool> applying = MindRoutingService::apply(noteID, notebookID, baseURL, token);
+        const bool filed = co_await std::move(applying);
+        if (!filed)
+            throw Error(QLatin1String(kDomain), 4, t(u"notes.mindRouteNotSent"));
+        co_return AppLanguageStore::fillPlaceholders(t(u"notes.mindRouteSent"), {title});
+    }
 };
 
 } // namespace
@@ -124,9 +111,9 @@ ClipboardMindNotebooks &clipboardNotebooks()
     return notebooks;
 }
 
-std::unique_ptr<MindRouting> notesRouting(std::function<NotesDatabase *()> database)
+std::unique_ptr<MindRouting> notesRouting()
 {
-    return std::make_unique<CaptureNotesRouting>(std::move(database));
+    return std::make_unique<ServiceNotesRouting>();
 }
 
 } // namespace murmela::MindCaptureBridges

@@ -13,7 +13,6 @@ namespace murmela {
 
 class ClipboardMindNotebooks;
 class MindRouting;
-class NotesDatabase;
 
 // The clipboard's and the notes window's roads into Mind: both hand their text to the capture
 // pipeline, which saves it at once or keeps it in the Mind outbox, and say what it answered.
@@ -25,10 +24,9 @@ QCoro::Task<ClipboardMindOutcome> saveClipboardText(QString notebookID, QString 
 // The account's notebooks for the clipboard's picker, listed by the service.
 ClipboardMindNotebooks &clipboardNotebooks();
 
-// The notes editor's routing: a note sent into the proposed notebook goes through the capture
-// pipeline as a text source; offers are not asked for here.
-// `database` gives the notes database in use when a note is sent, or none.
-std::unique_ptr<MindRouting> notesRouting(std::function<NotesDatabase *()> database);
+// The notes editor's routing: the service's notebook suggestions for a note, while the user's
+// routing mode allows them, and the note filed into the suggested notebook on Send.
+std::unique_ptr<MindRouting> notesRouting();
 
 } // namespace MindCaptureBridges
 

@@ -22,7 +22,6 @@
 #include "mind/ui/CaptureConfirmDialog.h"
 #include "mind/ui/MindView.h"
 #include "mind/window/MindWindowModel.h"
-#include "notes/database/NotesDatabase.h"
 #include "notes/ui/editor/MindRouting.h"
 
 namespace murmela {
@@ -90,9 +89,8 @@ void installMindCapture(AppDelegate &app)
 
     static MindDictationRouter router;
     CaptureRouterService::setShared(&router);
-    // A note sent from the notes window's proposal goes the same road.
-    MindRouting::install(MindCaptureBridges::notesRouting(
-        [] { return NotesDatabase::hasShared() ? &NotesDatabase::shared() : nullptr; }));
+    // The notes window's notebook suggestions and their Send.
+    MindRouting::install(MindCaptureBridges::notesRouting());
 
     ShellHooks &hooks = app.shellHooks();
     std::function<void()> previous = hooks.drainCaptureOutboxes;

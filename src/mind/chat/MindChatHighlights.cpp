@@ -71,13 +71,14 @@ MindClient::HighlightCreateBody mindInsightHighlightBody(const MindChatMessage &
     body.kind = QStringLiteral("chat_span");
     body.quote = mindFirstGraphemes(message.text.trimmed(), 4000);
     body.color = QStringLiteral("green");
+    // The first eight chunks that are named; a citation without one takes no place.
     QStringList chunks;
-    for (const MindChatCitation &citation : message.citations.mid(0, 8)) {
+    for (const MindChatCitation &citation : message.citations) {
         if (!citation.chunkID.isEmpty())
             chunks.append(citation.chunkID);
     }
     if (!chunks.isEmpty())
-        body.note = QStringLiteral("citations: ") + chunks.join(u',');
+        body.note = QStringLiteral("citations: ") + chunks.mid(0, 8).join(u',');
     body.created_from = QStringLiteral("insight");
     return body;
 }

@@ -21,7 +21,7 @@ QString mindFirstGraphemes(const QString &text, int count);
 MindClient::HighlightCreateBody mindCitationHighlightBody(const MindChatCitation &citation,
     const std::optional<MindClient::CitationPreview> &preview, const QString &excerpt);
 // The highlight that keeps a whole answer as an insight: its trimmed text cut to 4,000
-// characters, the first citation's source and the chunks of the first eight citations.
+// characters, the first citation's source and the first eight named chunks of its citations.
 MindClient::HighlightCreateBody mindInsightHighlightBody(const MindChatMessage &message);
 // Stores `message` as an insight of the notebook; false without a request for a blank text or
 // without an account, false on any error, true when the service answered with the highlight.

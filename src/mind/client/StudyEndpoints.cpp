@@ -27,6 +27,13 @@ QCoro::Task<Highlight> createHighlight(QString baseURL, QString token, QString n
         baseURL, token, {"POST", under("/mind/notebooks/", notebookID, "/highlights"), {}, request::encoded(body)});
 }
 
+QCoro::Task<SourceActionResult> runSourceAction(
+    QString baseURL, QString token, QString notebookID, SourceActionRunBody body)
+{
+    return request::fetch<SourceActionResult>(
+        baseURL, token, {"POST", under("/mind/notebooks/", notebookID, "/actions"), {}, request::encoded(body)});
+}
+
 QCoro::Task<QList<Highlight>> listHighlights(QString baseURL, QString token, QString notebookID)
 {
     return request::fetchMember(

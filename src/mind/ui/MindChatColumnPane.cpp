@@ -152,8 +152,7 @@ QWidget *MindChatColumnPane::buildHeader()
     m_researchButton = outlinedButton(mindText(u"mind.researchWizard.title"), QStringLiteral("applications-internet"),
         QStyle::SP_DriveNetIcon, QStringLiteral("mind-research-wizard-open"));
     m_researchButton->setToolTip(mindText(u"mind.researchWizard.title"));
-    connect(m_researchButton, &QPushButton::clicked, this,
-        [this] { Q_EMIT placeholderSheetRequested(mindText(u"mind.researchWizard.title")); });
+    connect(m_researchButton, &QPushButton::clicked, this, &MindChatColumnPane::researchWizardRequested);
     row->addWidget(m_researchButton);
     row->addWidget(new HelpArticleButton(QStringLiteral("mind"), QStringLiteral("deep-research")));
     auto *configure = outlinedButton(mindText(u"mind.chat.configure"), QStringLiteral("preferences-system"),

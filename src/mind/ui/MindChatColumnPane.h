@@ -43,6 +43,7 @@ public:
 
 Q_SIGNALS:
     void placeholderSheetRequested(const QString &name);
+    void researchWizardRequested();
 
 private:
     QWidget *buildHeader();

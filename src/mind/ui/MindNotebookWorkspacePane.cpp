@@ -25,6 +25,8 @@
 #include "mind/ui/MindPaneLayoutPreferences.h"
 #include "mind/ui/MindPanePieces.h"
 #include "mind/ui/MindSourcesColumnPane.h"
+#include "mind/ui/ingest2/MindResearchWizard.h"
+#include "mind/ui/ingest2/MindScriptsLiteBanner.h"
 #include "mind/window/MindWindowModel.h"
 
 namespace murmela {
@@ -82,6 +84,7 @@ MindNotebookWorkspacePane::MindNotebookWorkspacePane(MindWindowModel *model, Min
     , m_chat(new MindChatColumnPane(model, callbacks))
     , m_chooseImage(openImageDialog)
     , m_keychain(&MindNotebookKeychain::shared())
+    , m_scriptsLite(new MindScriptsLiteBanner)
 {
     setObjectName(QStringLiteral("mind-workspace"));
     auto *root = new QVBoxLayout(this);
@@ -149,6 +152,8 @@ MindNotebookWorkspacePane::MindNotebookWorkspacePane(MindWindowModel *model, Min
     m_split->setStretchFactor(2, 0);
     connect(m_split, &QSplitter::splitterMoved, this, &MindNotebookWorkspacePane::recordWidths);
     contentLayout->addWidget(m_split, 1);
+    // The last automatic recipe run, as an inset along the bottom of the content.
+    contentLayout->addWidget(m_scriptsLite);
     m_gate->addWidget(content);
     root->addWidget(m_gate, 1);
 
@@ -158,6 +163,11 @@ MindNotebookWorkspacePane::MindNotebookWorkspacePane(MindWindowModel *model, Min
     };
     connect(m_sources, &MindSourcesColumnPane::placeholderSheetRequested, this, placeholder);
     connect(m_chat, &MindChatColumnPane::placeholderSheetRequested, this, placeholder);
+    // The sources column starts from its find query, the chat from the question being typed.
+    connect(m_sources, &MindSourcesColumnPane::researchWizardRequested, this,
+        [this] { openResearchWizard(m_sources->findQuery()); });
+    connect(m_chat, &MindChatColumnPane::researchWizardRequested, this,
+        [this] { openResearchWizard(m_model->chatInput()); });
 
     m_coverPoll.setInterval(kCoverPollMs);
     m_coverPoll.setTimerType(Qt::PreciseTimer);
@@ -330,6 +340,40 @@ void MindNotebookWorkspacePane::openPasswordSheet()
     sheet->open();
 }
 
+void MindNotebookWorkspacePane::openResearchWizard(const QString &goal)
+{
+    if (m_notebook.id.isEmpty() || m_researchSheet)
+        return;
+    auto *sheet = new QDialog(this);
+    sheet->setObjectName(QStringLiteral("mindResearchWizardSheet"));
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    sheet->setWindowTitle(mindText(u"mind.researchWizard.title"));
+    auto *layout = new QVBoxLayout(sheet);
+    layout->setContentsMargins(0, 0, 0, 0);
+    QPointer<QDialog> guard(sheet);
+    QPointer<MindNotebookWorkspacePane> self(this);
+    const QString notebookID = m_notebook.id;
+    MindResearchWizardModel::Host host;
+    host.notebookID = notebookID;
+    host.initialGoal = goal.trimmed();
+    host.onIngested = [self, notebookID](const QList<MindClient::Source> &) {
+        if (self && self->m_callbacks.loadDetail)
+            detach(self->m_callbacks.loadDetail(notebookID), QStringLiteral("Mind reload after research"));
+    };
+    host.onClose = [guard] {
+        if (guard)
+            guard->accept();
+    };
+    layout->addWidget(new MindResearchWizard(std::move(host)));
+    m_researchSheet = sheet;
+    sheet->open();
+}
+
+MindResearchWizard *MindNotebookWorkspacePane::researchWizard() const
+{
+    return m_researchSheet ? m_researchSheet->findChild<MindResearchWizard *>() : nullptr;
+}
+
 void MindNotebookWorkspacePane::refresh(const MindClient::Notebook &notebook)
 {
     m_notebook = notebook;
@@ -377,6 +421,7 @@ void MindNotebookWorkspacePane::refresh(const MindClient::Notebook &notebook)
     }
     m_sources->refresh(notebook.id);
     m_chat->refresh(notebook.id, notebook.title, notebook.created_at);
+    m_scriptsLite->setSources(m_model->sources());
 
     const bool pending = notebook.cover_status && notebook.cover_status->toLower() == u"pending";
     if (pending && !m_coverPoll.isActive())

@@ -10,6 +10,7 @@
 #include "mind/ui/MindPaneState.h"
 #include "mind/window/MindDetailPaneCallbacks.h"
 
+class QDialog;
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -23,6 +24,8 @@ class MindChatColumnPane;
 class MindNotebookKeychain;
 class MindNotebookPasswordView;
 class MindPaneLayoutPreferences;
+class MindResearchWizard;
+class MindScriptsLiteBanner;
 class MindSourcesColumnPane;
 class MindWindowModel;
 
@@ -58,6 +61,12 @@ public:
     void openAccessList();
     // The notebook's password sheet: set a first password, or change or remove it.
     void openPasswordSheet();
+    // The research wizard in a sheet, starting from `goal`; sources it ingests show once the
+    // notebook reloads.
+    void openResearchWizard(const QString &goal = {});
+    // The wizard of the sheet on screen; null when none is.
+    MindResearchWizard *researchWizard() const;
+    MindScriptsLiteBanner *scriptsLiteBanner() const { return m_scriptsLite; }
 
     MindSourcesColumnPane *sourcesColumn() const { return m_sources; }
     MindChatColumnPane *chatColumn() const { return m_chat; }
@@ -102,6 +111,8 @@ private:
     bool m_applyingWidths = false;
     MindNotebookKeychain *m_keychain;
     QPointer<MindNotebookPasswordView> m_passwordView;
+    MindScriptsLiteBanner *m_scriptsLite;
+    QPointer<QDialog> m_researchSheet;
 };
 
 } // namespace murmela

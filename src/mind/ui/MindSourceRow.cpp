@@ -12,6 +12,7 @@
 #include "base/Coro.h"
 #include "foundation/L10n/AppLanguageStore.h"
 #include "mind/ui/MindPanePieces.h"
+#include "mind/ui/ingest2/MindSourceActionsButtons.h"
 
 namespace murmela {
 
@@ -219,6 +220,9 @@ void MindSourceRow::fillMenu()
     if (m_source.type == u"url")
         add(u"mind.source.webSnapshot", "mind-source-action-snapshot",
             [this] { run(m_callbacks.fetchWebSnapshot, "Mind web snapshot"); });
+    if (!m_menu->actions().last()->isSeparator())
+        m_menu->addSeparator();
+    MindSourceActionsButtons::addTo(m_menu, m_notebookID, QStringLiteral("source"), m_source.id);
 }
 
 void MindSourceRow::run(const MindDetailPaneCallbacks::WithSource &callback, const char *what)

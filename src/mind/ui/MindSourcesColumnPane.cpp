@@ -13,11 +13,13 @@
 #include <QVBoxLayout>
 
 #include "base/Coro.h"
+#include "mind/MindHost.h"
 #include "mind/ui/MindPanePieces.h"
 #include "mind/ui/MindSourceRow.h"
 #include "mind/ui/article/MindArticleAnalysisPanel.h"
 #include "mind/ui/graph/MindGraphPane.h"
 #include "mind/ui/highlights/MindHighlightsSection.h"
+#include "mind/ui/ingest2/MindRelatedSourcesStrip.h"
 #include "mind/window/MindWindowModel.h"
 
 namespace murmela {
@@ -91,8 +93,7 @@ QWidget *MindSourcesColumnPane::buildHeader()
     m_researchButton->setToolTip(mindText(u"mind.researchWizard.title"));
     m_researchButton->setFlat(true);
     m_researchButton->setFixedSize(28, 28);
-    connect(m_researchButton, &QPushButton::clicked, this,
-        [this] { Q_EMIT placeholderSheetRequested(mindText(u"mind.researchWizard.title")); });
+    connect(m_researchButton, &QPushButton::clicked, this, &MindSourcesColumnPane::researchWizardRequested);
     actions->addWidget(m_researchButton);
     m_addCompact = new QPushButton(mindText(u"mind.addSources.compact"));
     m_addCompact->setObjectName(QStringLiteral("mind-sources-add-cta"));
@@ -271,6 +272,14 @@ QWidget *MindSourcesColumnPane::buildFilled()
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidget(list);
     layout->addWidget(scroll, 1);
+    // Clicking a related source selects it in the list.
+    m_related = new MindRelatedSourcesStrip([this](const QString &id) {
+        m_state->selectedSourceID = id;
+        refresh(m_notebookID);
+        Q_EMIT stateChanged();
+    });
+    m_related->hide();
+    layout->addWidget(m_related);
     return filled;
 }
 
@@ -325,6 +334,7 @@ void MindSourcesColumnPane::refresh(const QString &notebookID)
 {
     if (m_seenNotebook && notebookID != m_notebookID) {
         m_state->selectedSourceID.reset();
+        m_relatedFor.clear();
         m_state->sourcesColumnMode = MindSourcesColumnMode::List;
         m_findQuery.clear();
     }
@@ -367,6 +377,32 @@ void MindSourcesColumnPane::refresh(const QString &notebookID)
     m_watch->setEnabled(!busy && !offline);
     m_content->setCurrentWidget(m_filled);
     rebuildRows();
+    showRelated();
+}
+
+void MindSourcesColumnPane::showRelated()
+{
+    const QString selected = m_state->selectedSourceID.value_or(QString());
+    m_related->setVisible(!selected.isEmpty() && !m_model->showingOffline());
+    // A load dropped when the strip went away is asked again for the same source.
+    const bool current = selected == m_relatedFor && (m_relatedAsking || m_related->sourceID() == selected);
+    if (selected.isEmpty() || current || m_model->showingOffline())
+        return;
+    m_relatedFor = selected;
+    m_relatedAsking = true;
+    QPointer<MindSourcesColumnPane> self(this);
+    auto load = [](QPointer<MindSourcesColumnPane> column, QString sourceID) -> QCoro::Task<void> {
+        QCoro::Task<std::optional<MindHostSession>> asking = mindHostSession();
+        const std::optional<MindHostSession> session = co_await std::move(asking);
+        if (!column)
+            co_return;
+        column->m_relatedAsking = false;
+        // The selection may have moved on meanwhile.
+        if (!session || column->m_relatedFor != sourceID)
+            co_return;
+        column->m_related->setSource(session->baseURL, session->token, sourceID);
+    };
+    detach(load(self, selected), QStringLiteral("Mind related sources"));
 }
 
 void MindSourcesColumnPane::rebuildRows()

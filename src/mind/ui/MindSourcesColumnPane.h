@@ -26,6 +26,7 @@ class MindSourceRow;
 class MindGraphPane;
 class MindArticleAnalysisPanel;
 class MindHighlightsSection;
+class MindRelatedSourcesStrip;
 
 // The sources column of an open notebook: its header, and in list mode the filled list (find
 // field, quick add, rows) or the empty state; in graph mode the graph's place. It reads the
@@ -57,11 +58,14 @@ public:
     MindArticleAnalysisPanel *articleAnalysisPanel() const;
     // The selected source's highlights; null without a selection.
     MindHighlightsSection *highlightsSection() const;
+    // The related sources of the selected source, below the list.
+    MindRelatedSourcesStrip *relatedStrip() const { return m_related; }
 
 Q_SIGNALS:
     // Asks the workspace to redraw after a change of the shared state.
     void stateChanged();
     void placeholderSheetRequested(const QString &name);
+    void researchWizardRequested();
 
 private:
     QWidget *buildHeader();
@@ -73,6 +77,7 @@ private:
     void refreshHighlights();
     void openAddSources();
     void showGraph(const QList<MindClient::Source> &sources);
+    void showRelated();
 
     MindWindowModel *m_model;
     MindDetailPaneCallbacks m_callbacks;
@@ -103,6 +108,11 @@ private:
     QVBoxLayout *m_highlightsSlot;
     QPointer<MindHighlightsSection> m_highlights;
     QString m_highlightsKey;
+    MindRelatedSourcesStrip *m_related = nullptr;
+    // The source whose related sources are shown or asked for; empty for none.
+    QString m_relatedFor;
+    // The session for that source is being asked for.
+    bool m_relatedAsking = false;
 };
 
 } // namespace murmela

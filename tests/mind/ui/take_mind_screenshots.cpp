@@ -29,7 +29,9 @@
 #include "mind/ui/MindSourcesColumnPane.h"
 #include "mind/ui/MindView.h"
 #include "mind/ui/article/MindArticleAnalysisPanel.h"
+#include "mind/ingest/MindRelatedSources.h"
 #include "mind/ui/graph/MindGraphPane.h"
+#include "mind/ui/ingest2/MindRelatedSourcesStrip.h"
 #include "mind/ui/chat/MindChatBubbleView.h"
 #include "mind/ui/chat/MindChatColumn.h"
 #include "mind/ui/sources/MindAddSourcesSheet.h"
@@ -113,6 +115,7 @@ bool takeIntegrationsScreenshots(
     FakeService &fake, MindWindowStores stores, const QString &home, const QString &folder);
 bool takeArtifactsScreenshots(const QString &folder);
 bool takeHighlightsScreenshots(FakeService &fake, const QString &folder);
+bool takeIngestSecondScreenshots(FakeService &fake, const QString &folder);
 
 int main(int argc, char *argv[])
 {
@@ -213,6 +216,14 @@ int main(int argc, char *argv[])
                 QJsonArray {edge(u"s2"_s, u"s1"_s, u"duplicate"_s, 1.5), edge(u"s3"_s, u"s1"_s, u"cites"_s, 1),
                     edge(u"s2"_s, u"s3"_s, u"related"_s, 0.5), edge(u"s4"_s, u"s2"_s, u"derived"_s, 0.8)}}}));
     fake.addRoute("GET", u"/v1/mind/search"_s, FakeResponse::json(200, QJsonObject {{u"items"_s, QJsonArray {hit}}}));
+    fake.addRoute("GET", u"/v1/mind/sources/s1/related"_s,
+        FakeResponse::json(200,
+            QJsonObject {{u"source_id"_s, u"s1"_s},
+                {u"related"_s,
+                    QJsonArray {QJsonObject {{u"source_id"_s, u"s3"_s}, {u"title"_s, u"Design review"_s},
+                                    {u"score"_s, 0.7}, {u"reason"_s, u"shared"_s}},
+                        QJsonObject {{u"source_id"_s, u"s2"_s}, {u"title"_s, u"Meeting notes"_s}, {u"score"_s, 0.5},
+                            {u"reason"_s, u"shared"_s}}}}}));
 
     // The first file of a batch goes through at once, the second takes its time: the count shows.
     fake.addRoute("POST", u"/v1/mind/notebooks/n1/sources"_s,
@@ -265,6 +276,10 @@ int main(int argc, char *argv[])
         ok &= QTest::qWaitFor([&] { return view.model()->sources().size() == 4; }, 5000);
         view.router()->state().selectedSourceID = u"s1"_s;
         view.router()->refresh();
+        // The roadmap's related sources load below the list.
+        MindRelatedSourcesStrip *related = view.router()->workspace()->sourcesColumn()->relatedStrip();
+        ok &= QTest::qWaitFor(
+            [&] { return related->sourceID() == u"s1"_s && !related->model()->items().isEmpty(); }, 5000);
         ok &= saveScreenshot(view, folder, u"mind-notebook"_s);
         MindPaneState &state = view.router()->state();
         // The sources column in graph mode, the roadmap selected.
@@ -380,7 +395,8 @@ int main(int argc, char *argv[])
         // The two files on their way: the strip shows each one's state.
         sheet.findChild<QPushButton *>(u"mind-add-sources-upload-staged"_s)->click();
         ok &= QTest::qWaitFor([&] { return sheet.model()->uploadQueueItems().size() == 2; }, 5000);
-        QTest::qWait(300);
+        // The bars slide to their percentages.
+        QTest::qWait(600);
         ok &= saveScreenshot(sheet, folder, u"mind-add-sources-upload"_s);
         ok &= QTest::qWaitFor([&] { return !busy; }, 10000);
         sheet.model()->setChannel(MindAddSourcesChannel::Websites);
@@ -521,6 +537,7 @@ int main(int argc, char *argv[])
     ok &= takeHighlightsScreenshots(fake, folder);
     ok &= takeIntegrationsScreenshots(
         fake, {&cache, &outbox, &list, &packs}, QDir::cleanPath(home.filePath(u"."_s)), folder);
+    ok &= takeIngestSecondScreenshots(fake, folder);
     {
         // A folder's theme picker: pictures from the catalogue, a theme without one, the
         // folder's current theme ringed.

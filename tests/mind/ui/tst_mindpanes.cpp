@@ -666,10 +666,13 @@ private Q_SLOTS:
         MindSourceRow row(source(u"s"_s, type, status), u"A"_s, {}, false);
         QTEST(row.findChild<MindSourceStatusBadge *>(u"mind-source-status"_s)->text(), "label");
         QTEST(row.findChild<QPushButton *>(u"mind-source-retry"_s) != nullptr, "retry");
-        QStringList actions;
+        QFETCH(QStringList, actions);
+        QStringList listed;
         for (QAction *action : row.actionsMenu()->actions())
-            actions.append(action->isSeparator() ? QString() : action->objectName());
-        QTEST(actions, "actions");
+            listed.append(action->isSeparator() ? QString() : action->objectName());
+        // Every row ends with the quick actions, after one separator.
+        actions << QString() << u"mind-action-summarize"_s << u"mind-action-translate"_s << u"mind-action-eli5"_s;
+        QCOMPARE(listed, actions);
     }
 
     void aFailedRowsErrorIsShownTrimmedAndOnlyWhenNotBlank()
