@@ -227,7 +227,9 @@ private Q_SLOTS:
         QCOMPARE(controls.imageError(), u"Image must be 12 MB or smaller"_s);
         QVERIFY(shown(controls.imageErrorLabel()));
         QVERIFY(!controls.imageSectionShown());
-        QVERIFY(controls.imageErrorLabel()->palette().color(QPalette::WindowText).red() > 200);
+        const QColor red = controls.imageErrorLabel()->palette().color(QPalette::WindowText).toHsl();
+        QVERIFY(red.hslHue() < 15 || red.hslHue() > 345);
+        QVERIFY(red.hslSaturation() > 100);
 
         finished = false;
         prefs.setImageBlur(6);

@@ -19,6 +19,7 @@
 #include "base/Coro.h"
 #include "foundation/appearance/AppearanceStore.h"
 #include "foundation/appearance/MindEnvironmentHexColor.h"
+#include "foundation/appearance/ReadableInk.h"
 #include "mind/ui/MindPanePieces.h"
 #include "mind/ui/look/MindLookStyle.h"
 
@@ -148,7 +149,6 @@ MindEnvironmentCustomizeControls::MindEnvironmentCustomizeControls(
     QFont smallest = m_errorLabel->font();
     smallest.setPointSizeF(MindLookStyle::captionSize() * 0.92);
     m_errorLabel->setFont(smallest);
-    MindLookStyle::setTextColor(m_errorLabel, QColor(0xe5, 0x48, 0x4d));
     layout->addWidget(m_errorLabel);
 
     m_imageSection = new QWidget;
@@ -375,10 +375,9 @@ void MindEnvironmentCustomizeControls::refresh()
 {
     for (const ColorRow row : {ColorRow::canvas, ColorRow::accent, ColorRow::text}) {
         const QColor color = shownColor(row);
-        m_wells[int(row)]->setStyleSheet(
-            QStringLiteral("QPushButton { background: %1; border: 1px solid %2; "
-                           "border-radius: 5px; }")
-                .arg(color.name(), MindLookStyle::readableWhite(0.3, 1.5).name(QColor::HexArgb)));
+        m_wells[int(row)]->setStyleSheet(QStringLiteral("QPushButton { background: %1; border: 1px solid %2; "
+                                                        "border-radius: 5px; }")
+                                             .arg(color.name(), palette().color(QPalette::Mid).name()));
         m_wells[int(row)]->setToolTip(MindEnvironmentHexColor::hex(color));
     }
     m_resetColors->setVisible(
@@ -405,6 +404,10 @@ void MindEnvironmentCustomizeControls::refresh()
     check(m_densityGroup, int(m_prefs.density()));
     check(m_effectsGroup, m_prefs.effectIntensity());
 
+    // Red that still reads on the panel's ground.
+    QList<QColor> grounds = MindLookStyle::textSurfaces();
+    grounds.append(palette().color(QPalette::Window));
+    MindLookStyle::setTextColor(m_errorLabel, ReadableInk::nearest(grounds, QColor(0xe5, 0x48, 0x4d), 4.5));
     m_errorLabel->setText(m_imageError);
     m_errorLabel->setVisible(!m_imageError.isEmpty());
     m_imageSection->setVisible(m_prefs.hasLocalBackgroundImage());
