@@ -109,6 +109,8 @@ private Q_SLOTS:
         QCOMPARE(reader.format(), QByteArray("jpeg"));
         QCOMPARE(reader.size(), QSize(1920, 1440));
         QVERIFY(MindEnvironmentLocalImage::exists());
+        const QFile::Permissions others = QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther;
+        QCOMPARE(QFile::permissions(MindEnvironmentLocalImage::storagePath()) & others, QFile::Permissions());
     }
 
     void importRefusals_data()

@@ -18,6 +18,7 @@
 #include <QCoro/QCoroFuture>
 
 #include "base/Paths.h"
+#include "base/PrivateFiles.h"
 #include "base/UserDefaults.h"
 #include "foundation/L10n/AppLanguageStore.h"
 #include "mind/MindHttp.h"
@@ -80,8 +81,9 @@ int scaledSide(int side, double scale)
 
 bool writeWhole(const QByteArray &bytes, QString *message)
 {
+    // The user's own picture: private, and whole or not at all.
     QSaveFile file(storagePath());
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+    if (!PrivateFiles::openForWriting(file) || file.write(bytes) != bytes.size() || !file.commit()) {
         if (message)
             *message = file.errorString();
         return false;
