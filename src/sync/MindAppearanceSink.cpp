@@ -4,17 +4,70 @@ namespace murmela {
 
 namespace {
 
-// Stands in for the Mind appearance's stores until they exist: keeps nothing, offers nothing.
-class MindAppearanceStandIn final : public MindAppearanceSink
+struct Handlers
+{
+    std::shared_ptr<MindReadingStyleHandler> readingStyle;
+    std::shared_ptr<MindEnvironmentHandler> environment;
+};
+
+Handlers &handlers()
+{
+    static Handlers installed;
+    return installed;
+}
+
+// Hands each call to the handler of its part; without one, keeps nothing and offers nothing.
+class MindAppearanceRegistry final : public MindAppearanceSink
 {
 public:
-    bool keepsAppearance() const override { return false; }
-    std::optional<MindReadingStyleId> readingStyle() const override { return std::nullopt; }
-    bool applyPulledReadingStyle(MindReadingStyleId) override { return false; }
-    bool applyRemotePrefsObject(const QJsonObject &) override { return false; }
-    QCoro::Task<void> downloadBackgroundIfNeeded(QString, QString, QJsonObject) override { co_return; }
-    std::optional<QJsonObject> remoteOverridePatch() const override { return std::nullopt; }
-    std::optional<QJsonValue> remoteLayoutMember(const QString &) const override { return std::nullopt; }
+    bool keepsAppearance() const override { return handlers().readingStyle || handlers().environment; }
+    std::optional<MindReadingStyleId> readingStyle() const override
+    {
+        if (const auto &style = handlers().readingStyle)
+            return style->readingStyle();
+        return std::nullopt;
+    }
+    bool applyPulledReadingStyle(MindReadingStyleId style) override
+    {
+        const std::shared_ptr<MindReadingStyleHandler> handler = handlers().readingStyle;
+        if (!handler)
+            return false;
+        handler->applyPulledReadingStyle(style);
+        return true;
+    }
+    bool applyRemotePrefsObject(const QJsonObject &prefs) override
+    {
+        const std::shared_ptr<MindEnvironmentHandler> handler = handlers().environment;
+        if (!handler)
+            return false;
+        handler->applyRemotePrefsObject(prefs);
+        return true;
+    }
+    QCoro::Task<void> retryBackgroundTransfers(QString baseURL, QString token) override
+    {
+        // Held for the whole call: a handler removed meanwhile stays alive until it returns.
+        const std::shared_ptr<MindEnvironmentHandler> handler = handlers().environment;
+        if (handler)
+            co_await handler->retryBackgroundTransfers(baseURL, token);
+    }
+    QCoro::Task<void> downloadBackgroundIfNeeded(QString baseURL, QString token, QJsonObject ref) override
+    {
+        const std::shared_ptr<MindEnvironmentHandler> handler = handlers().environment;
+        if (handler)
+            co_await handler->downloadBackgroundIfNeeded(baseURL, token, ref);
+    }
+    std::optional<QJsonObject> remoteOverridePatch() const override
+    {
+        if (const auto &environment = handlers().environment)
+            return environment->remoteOverridePatch();
+        return std::nullopt;
+    }
+    std::optional<QJsonValue> remoteLayoutMember(const QString &name) const override
+    {
+        if (const auto &environment = handlers().environment)
+            return environment->remoteLayoutMember(name);
+        return std::nullopt;
+    }
 };
 
 std::shared_ptr<MindAppearanceSink> &installed()
@@ -27,14 +80,28 @@ std::shared_ptr<MindAppearanceSink> &installed()
 
 MindAppearanceSink &MindAppearanceSink::shared()
 {
-    static MindAppearanceStandIn standIn;
+    static MindAppearanceRegistry registry;
     const std::shared_ptr<MindAppearanceSink> &sink = installed();
-    return sink ? *sink : static_cast<MindAppearanceSink &>(standIn);
+    return sink ? *sink : static_cast<MindAppearanceSink &>(registry);
 }
 
 void MindAppearanceSink::install(std::shared_ptr<MindAppearanceSink> sink)
 {
     installed() = std::move(sink);
 }
+
+namespace MindPreferenceHandlers {
+
+void installReadingStyle(std::shared_ptr<MindReadingStyleHandler> handler)
+{
+    handlers().readingStyle = std::move(handler);
+}
+
+void installEnvironment(std::shared_ptr<MindEnvironmentHandler> handler)
+{
+    handlers().environment = std::move(handler);
+}
+
+} // namespace MindPreferenceHandlers
 
 } // namespace murmela

@@ -364,9 +364,15 @@ QCoro::Task<void> syncPreferences(QString baseURL, QString token, ConfigStore &c
     applyNotify(apply, remote, object);
 
     const QJsonValue prefs = object.value(kMindPrefsKey);
-    if (!prefs.isObject())
+    if (prefs.isObject())
+        MindAppearanceSink::shared().applyRemotePrefsObject(withoutHeld(prefs.toObject(), since));
+
+    // Before any download: a picture chosen or removed here goes first.
+    QCoro::Task<void> transfers = MindAppearanceSink::shared().retryBackgroundTransfers(baseURL, token);
+    co_await std::move(transfers);
+
+    if (!prefs.isObject() || !remote.mindEnvironmentPrefs)
         co_return;
-    MindAppearanceSink::shared().applyRemotePrefsObject(withoutHeld(prefs.toObject(), since));
     const auto &overrides = remote.mindEnvironmentPrefs->overrides;
     if (overrides && overrides->backgroundImageRef && overrides->backgroundImageRef->version) {
         const QJsonObject ref {{QStringLiteral("version"), *overrides->backgroundImageRef->version}};

@@ -119,6 +119,17 @@ public:
     QList<QJsonObject> downloads;
 };
 
+// A reading-style part installed in the registry on its own, as the style store does.
+class RecordingReadingStyle final : public MindReadingStyleHandler
+{
+public:
+    MindReadingStyleId readingStyle() const override { return style; }
+    void applyPulledReadingStyle(MindReadingStyleId pulled) override { pulledStyles.append(toRaw(pulled)); }
+
+    MindReadingStyleId style = MindReadingStyleId::linen;
+    QStringList pulledStyles;
+};
+
 QCoro::Task<void> pushTheLocalSettings(QString base, AppConfig config, bool *threw)
 {
     try {
@@ -533,6 +544,27 @@ private Q_SLOTS:
         runTask(std::move(layout));
         QCOMPARE(m_cloud->domains[QStringLiteral("mind")][QStringLiteral("mind_environment_prefs")].toObject(),
             parsed(R"({"overrides":{"glassBlur":9},"scope":"notebook"})"));
+    }
+
+    // Each part of the Mind appearance answers through the registry; a part without a handler
+    // keeps nothing, and the other part still works.
+    void theRegistryHandsEachPartToItsHandler()
+    {
+        auto style = std::make_shared<RecordingReadingStyle>();
+        MindPreferenceHandlers::installReadingStyle(style);
+        QVERIFY(MindAppearanceSink::shared().keepsAppearance());
+        bool threw = false;
+        runTask(pushTheLocalSettings(m_base, config(), &threw));
+        QVERIFY(!threw);
+        QCOMPARE(m_cloud->domains[QStringLiteral("mind")][QStringLiteral("mind_environment_id")].toString(),
+            QStringLiteral("linen"));
+        m_cloud->recordBody = QByteArray(R"({"polish_mode":"email","mind_environment_id":"ink",)"
+                                         R"("mind_environment_prefs":{"favorites":["ink"]}})");
+        pull();
+        QCOMPARE(style->pulledStyles, QStringList {QStringLiteral("ink")});
+        QVERIFY(!MindAppearanceSink::shared().remoteOverridePatch());
+        MindPreferenceHandlers::installReadingStyle(nullptr);
+        QVERIFY(!MindAppearanceSink::shared().keepsAppearance());
     }
 
     void thePullHandsTheEnvironmentToTheMindAppearance()

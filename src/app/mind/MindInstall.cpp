@@ -16,6 +16,7 @@
 #include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/NetworkMonitor.h"
 #include "foundation/navigation/MindChatDraftController.h"
+#include "mind/appearance/MindEnvironmentPreferencesStore.h"
 #include "mind/library/MindNotebookKeychain.h"
 #include "mind/capture/CaptureRouting.h"
 #include "mind/capture/MindCaptureIngest.h"
@@ -56,6 +57,8 @@ public:
 
 void installMindWindow(AppDelegate &app)
 {
+    // The preference sync reaches the environment store through its handler from the first pull on.
+    MindEnvironmentPreferencesStore::installSyncHandler();
     QPointer<AppDelegate> self(&app);
     app.windows().setRootFactory(WindowSlot::Mind, [self]() -> QWidget * {
         auto *model = new MindWindowModel(MindWindowStores::shared());

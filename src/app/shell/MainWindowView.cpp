@@ -32,7 +32,7 @@
 #include "dictation/engines/ModelManager.h"
 #include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/appearance/InkedIcon.h"
-#include "foundation/appearance/MindColorContrast.h"
+#include "foundation/appearance/ReadableInk.h"
 #include "foundation/config/ConfigStore.h"
 
 namespace murmela {
@@ -70,7 +70,7 @@ enum Style { Plain = 0, Secondary = 1, Caption = 2, Mono = 4, Bold = 8, Headline
 // a 4.5:1 contrast needs.
 QColor readableOn(const QPalette &palette, const QColor &tone)
 {
-    return MindColorContrast::readable({palette.color(QPalette::Window), palette.color(QPalette::Button)}, tone, 4.5);
+    return ReadableInk::nearest({palette.color(QPalette::Window), palette.color(QPalette::Button)}, tone, 4.5);
 }
 
 // A label that remembers its heights for the last few widths asked. Every layout pass of the column

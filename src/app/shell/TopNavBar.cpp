@@ -13,7 +13,7 @@
 #include "app/shell/SelfCaptureOutboxBadgeStore.h"
 #include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/appearance/InkedIcon.h"
-#include "foundation/appearance/MindColorContrast.h"
+#include "foundation/appearance/ReadableInk.h"
 #include "foundation/navigation/DirtyStateRegistry.h"
 #include "foundation/navigation/NavRailPreferences.h"
 #include "foundation/navigation/NavigationOrchestrator.h"
@@ -337,7 +337,7 @@ void TopNavBar::applyColours()
         QStringLiteral("background: %1; border-radius: 1px;").arg(rgba(palette().color(QPalette::Highlight))));
     // The badge's yellow, deepened where the bar is light so that it still reads.
     if (auto *badge = findChild<QLabel *>(QStringLiteral("mind-topnav-badge"))) {
-        const QColor ink = MindColorContrast::readable(
+        const QColor ink = ReadableInk::nearest(
             {palette().color(QPalette::Window), TextContrast::groundOf(*badge)}, kCtaYellow, TextContrast::kMinimum);
         QColor border = ink;
         border.setAlphaF(0.85f);

@@ -3,36 +3,39 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 namespace murmela::MindColorContrast {
 
 namespace {
 
+// The WCAG 2.0 figure, not the sRGB standard's 0.04045.
 double linear(double channel)
 {
-    return channel <= 0.04045 ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
+    return channel <= 0.03928 ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
 }
 
-QColor over(const QColor &top, const QColor &bottom)
+// A colour that counts: valid, convertible to sRGB and at least half opaque.
+std::optional<QColor> counted(const QColor &color)
 {
-    const double a = top.alphaF();
-    return QColor::fromRgbF(float(top.redF() * a + bottom.redF() * (1 - a)),
-        float(top.greenF() * a + bottom.greenF() * (1 - a)), float(top.blueF() * a + bottom.blueF() * (1 - a)));
+    if (!color.isValid())
+        return std::nullopt;
+    const QColor rgb = color.toRgb();
+    if (rgb.alphaF() < 0.5)
+        return std::nullopt;
+    return rgb;
 }
 
-double worstRatio(const QList<QColor> &backgrounds, const QColor &text)
+const QColor &lightFallback()
 {
-    double worst = std::numeric_limits<double>::infinity();
-    for (const QColor &background : backgrounds)
-        worst = std::min(worst, contrastRatio(over(text, background), background));
-    return worst;
+    static const QColor color = QColor::fromRgbF(0.973f, 0.980f, 0.988f);
+    return color;
 }
 
-QColor mix(const QColor &from, const QColor &to, double t)
+const QColor &darkFallback()
 {
-    return QColor::fromRgbF(float(from.redF() + (to.redF() - from.redF()) * t),
-        float(from.greenF() + (to.greenF() - from.greenF()) * t), float(from.blueF() + (to.blueF() - from.blueF()) * t),
-        1.0f);
+    static const QColor color = QColor::fromRgbF(0.067f, 0.094f, 0.153f);
+    return color;
 }
 
 } // namespace
@@ -52,29 +55,34 @@ double contrastRatio(const QColor &a, const QColor &b)
 
 QColor readable(const QList<QColor> &backgrounds, const QColor &requested, double minimum)
 {
-    QList<QColor> opaque;
-    for (const QColor &background : backgrounds) {
-        if (background.isValid() && background.alphaF() >= 0.5)
-            opaque.append(background.toRgb());
-    }
-    if (opaque.isEmpty() || !requested.isValid() || worstRatio(opaque, requested) >= minimum)
-        return requested;
-
-    // Keep the hue where possible: the first step towards white or black that reads well enough,
-    // trying first the end that reads better.
-    QColor start = requested.toRgb();
-    start.setAlphaF(1.0f);
-    const QColor white = Qt::white;
-    const QColor black = Qt::black;
-    const bool whiteFirst = worstRatio(opaque, white) >= worstRatio(opaque, black);
-    for (const QColor &end : whiteFirst ? QList<QColor> {white, black} : QList<QColor> {black, white}) {
-        for (int step = 1; step <= 10; ++step) {
-            const QColor candidate = mix(start, end, step / 10.0);
-            if (worstRatio(opaque, candidate) >= minimum)
-                return candidate;
+    const std::optional<QColor> text = counted(requested);
+    QList<QColor> retained;
+    bool allPass = true;
+    if (text) {
+        for (const QColor &background : backgrounds) {
+            if (const std::optional<QColor> ground = counted(background)) {
+                retained.append(*ground);
+                allPass = allPass && contrastRatio(*ground, *text) >= minimum;
+            }
         }
     }
-    return whiteFirst ? white : black;
+    if (retained.isEmpty() || allPass)
+        return requested;
+
+    const auto worstContrast = [&retained](const QColor &candidate) {
+        double worst = std::numeric_limits<double>::infinity();
+        for (const QColor &ground : retained)
+            worst = std::min(worst, contrastRatio(ground, candidate));
+        return worst;
+    };
+    const double light = worstContrast(lightFallback());
+    const double dark = worstContrast(darkFallback());
+    const bool lightWins = light >= dark;
+    if ((lightWins ? light : dark) >= minimum)
+        return lightWins ? lightFallback() : darkFallback();
+    const QColor white = Qt::white;
+    const QColor black = Qt::black;
+    return worstContrast(white) >= worstContrast(black) ? white : black;
 }
 
 } // namespace murmela::MindColorContrast

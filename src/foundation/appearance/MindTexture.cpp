@@ -17,6 +17,15 @@ QString resourceName(MindTextureId id)
     return {};
 }
 
+std::optional<MindTextureId> fromResourceName(const QString &name)
+{
+    for (const MindTextureId id : allCases) {
+        if (resourceName(id) == name)
+            return id;
+    }
+    return std::nullopt;
+}
+
 QString resourcePath(MindTextureId id)
 {
     return QStringLiteral(":/textures/") + resourceName(id) + QStringLiteral(".svg");

@@ -10,7 +10,7 @@
 
 #include "foundation/appearance/AppearancePalette.h"
 #include "foundation/appearance/AppearanceStore.h"
-#include "foundation/appearance/MindColorContrast.h"
+#include "foundation/appearance/ReadableInk.h"
 
 namespace murmela {
 
@@ -142,8 +142,7 @@ QPalette ApplicationTheme::palette(
     result.setColor(QPalette::ButtonText, text);
     result.setColor(QPalette::BrightText, dark ? QColor(Qt::white) : QColor(Qt::black));
     // Muted texts stand on the window, fields and buttons alike: as dark or light as 4.5:1 needs there.
-    result.setColor(
-        QPalette::PlaceholderText, MindColorContrast::readable({window, base, button}, chrome.mutedText, 4.5));
+    result.setColor(QPalette::PlaceholderText, ReadableInk::nearest({window, base, button}, chrome.mutedText, 4.5));
     result.setColor(QPalette::ToolTipBase, dark ? chrome.cardFill : base);
     result.setColor(QPalette::ToolTipText, text);
     result.setColor(QPalette::Highlight, accent);

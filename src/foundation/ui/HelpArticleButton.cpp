@@ -4,7 +4,7 @@
 
 #include "foundation/HubLinks.h"
 #include "foundation/L10n/AppLanguageStore.h"
-#include "foundation/appearance/MindColorContrast.h"
+#include "foundation/appearance/ReadableInk.h"
 #include "foundation/config/AppConfig.h"
 #include "foundation/ui/TextContrast.h"
 
@@ -48,9 +48,8 @@ void HelpArticleButton::takeLinkColour()
 {
     // The link's hue, made readable on the window and on what the button stands on (a banner).
     QPalette linkPalette = palette();
-    const QColor link
-        = MindColorContrast::readable({linkPalette.color(QPalette::Window), TextContrast::groundOf(*this)},
-            linkPalette.color(QPalette::Link), TextContrast::kMinimum);
+    const QColor link = ReadableInk::nearest({linkPalette.color(QPalette::Window), TextContrast::groundOf(*this)},
+        linkPalette.color(QPalette::Link), TextContrast::kMinimum);
     if (linkPalette.color(QPalette::ButtonText) == link)
         return;
     linkPalette.setColor(QPalette::ButtonText, link);

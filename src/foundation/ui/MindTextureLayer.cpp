@@ -41,6 +41,11 @@ double MindTextureLayer::drawnOpacity() const
     return m_intensity * MindTextures::baseOpacity(*m_textureId);
 }
 
+QPainter::CompositionMode MindTextureLayer::blendMode() const
+{
+    return m_darkCanvas ? QPainter::CompositionMode_SoftLight : QPainter::CompositionMode_Multiply;
+}
+
 QImage MindTextureLayer::tile(MindTextureId id)
 {
     // Rendered once per texture for the life of the process.
@@ -67,7 +72,7 @@ void MindTextureLayer::paintEvent(QPaintEvent *)
         return;
     QPainter painter(this);
     painter.setOpacity(opacity);
-    painter.setCompositionMode(m_darkCanvas ? QPainter::CompositionMode_SoftLight : QPainter::CompositionMode_Multiply);
+    painter.setCompositionMode(blendMode());
     painter.drawTiledPixmap(rect(), QPixmap::fromImage(tile(*m_textureId)));
 }
 

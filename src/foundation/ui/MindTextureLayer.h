@@ -3,6 +3,7 @@
 #include <optional>
 
 #include <QImage>
+#include <QPainter>
 #include <QWidget>
 
 #include "foundation/appearance/MindTexture.h"
@@ -29,6 +30,8 @@ public:
     // The opacity the tile is drawn at: intensity times the texture's base opacity; 0 when
     // nothing is drawn.
     double drawnOpacity() const;
+    // Soft light on a dark canvas, multiply otherwise.
+    QPainter::CompositionMode blendMode() const;
 
     // The tile of `id` rendered from the application's resources; null when it cannot be loaded.
     static QImage tile(MindTextureId id);

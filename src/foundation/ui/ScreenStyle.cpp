@@ -6,7 +6,7 @@
 #include <QLabel>
 #include <QPalette>
 
-#include "foundation/appearance/MindColorContrast.h"
+#include "foundation/appearance/ReadableInk.h"
 #include "foundation/ui/TextContrast.h"
 
 namespace murmela::ScreenStyle {
@@ -108,8 +108,7 @@ public:
         QList<QColor> grounds {inherited.color(QPalette::Window), TextContrast::groundOf(*m_widget)};
         if (m_button)
             grounds.append(inherited.color(QPalette::Button));
-        const QColor color
-            = m_tone == Tone::Primary ? text : MindColorContrast::readable(grounds, toneOf(text, m_tone), 4.5);
+        const QColor color = m_tone == Tone::Primary ? text : ReadableInk::nearest(grounds, toneOf(text, m_tone), 4.5);
         if (!m_applied.contains(color))
             m_applied.append(color);
         if (current == color && m_widget->palette().isBrushSet(QPalette::Active, role))
@@ -162,7 +161,7 @@ void follow(QWidget *widget, Tone tone)
 QColor readableFill(const QColor &fill, const QColor &text)
 {
     // Contrast is symmetric: the fill is the colour moved, the text the ground it must stand apart from.
-    return MindColorContrast::readable({text}, fill, TextContrast::kMinimum);
+    return ReadableInk::nearest({text}, fill, TextContrast::kMinimum);
 }
 
 QColor toneColor(const QWidget *widget, Tone tone)

@@ -64,6 +64,7 @@ MindLibraryHomePane::MindLibraryHomePane(
             detach(m_callbacks.createNotebook(), QStringLiteral("Mind new notebook"));
     });
     bar->addWidget(m_newNotebook);
+    m_toolbar = bar;
     layout->addWidget(toolbar);
 
     auto *resultsBox = new QWidget;
@@ -119,6 +120,11 @@ MindLibraryHomePane::MindLibraryHomePane(
     m_empty->hide();
     layout->addWidget(m_empty);
     layout->addWidget(m_library, 1);
+}
+
+void MindLibraryHomePane::addToolbarButton(QWidget *button)
+{
+    m_toolbar->addWidget(button);
 }
 
 void MindLibraryHomePane::setSearchQuery(const QString &query)

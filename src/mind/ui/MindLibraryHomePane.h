@@ -7,6 +7,7 @@
 #include "mind/ui/MindPaneState.h"
 #include "mind/window/MindDetailPaneCallbacks.h"
 
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -36,6 +37,8 @@ public:
     MindLibraryGridView *grid() const { return m_library; }
     // Sets the search query as the toolbar's field does.
     void setSearchQuery(const QString &query);
+    // Puts `button` at the toolbar's trailing end; the pane takes it.
+    void addToolbarButton(QWidget *button);
 
 private:
     MindWindowModel *m_model;
@@ -43,6 +46,7 @@ private:
     MindPaneState *m_state;
     QLineEdit *m_searchField;
     QPushButton *m_newNotebook;
+    QHBoxLayout *m_toolbar = nullptr;
     QScrollArea *m_results;
     MindGlobalSearch *m_search;
     QWidget *m_banner;

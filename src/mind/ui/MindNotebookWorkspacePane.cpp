@@ -253,6 +253,11 @@ QWidget *MindNotebookWorkspacePane::buildChrome()
     return chrome;
 }
 
+void MindNotebookWorkspacePane::addChromeButton(QWidget *button)
+{
+    static_cast<QHBoxLayout *>(m_chrome->layout())->addWidget(button);
+}
+
 MindNotebookWorkspacePane::LayoutMode MindNotebookWorkspacePane::layoutMode(const MindPaneState &state)
 {
     if (state.presentationMode)

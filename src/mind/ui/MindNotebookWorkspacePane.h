@@ -57,6 +57,8 @@ public:
     void setKeychain(MindNotebookKeychain *keychain) { m_keychain = keychain; }
     // The lock gate's password view while a locked notebook is open; null otherwise.
     MindNotebookPasswordView *passwordView() const;
+    // Puts `button` at the chrome row's trailing end; the pane takes it.
+    void addChromeButton(QWidget *button);
     // Opens the notebook's access list in a sheet, as the chrome's Access button does.
     void openAccessList();
     // The notebook's password sheet: set a first password, or change or remove it.

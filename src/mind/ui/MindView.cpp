@@ -6,11 +6,13 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QPointer>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include "base/Coro.h"
 #include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/ui/CaptureOutboxBanner.h"
+#include "mind/appearance/MindEnvironmentPreferencesStore.h"
 #include "mind/chat/MindSaveFile.h"
 #include "mind/ui/MindChatColumnPane.h"
 #include "mind/ui/MindDetailPaneRouter.h"
@@ -24,6 +26,7 @@
 #include "mind/ui/chat/MindSavePanel.h"
 #include "mind/ui/integrations/MindIntegrationsSection.h"
 #include "mind/ui/integrations/MindSourcePickerView.h"
+#include "mind/ui/look/MindEnvironmentPanel.h"
 #include "mind/ui/sources/MindAddSourcesSheet.h"
 #include "mind/window/MindWindowModel.h"
 
@@ -116,7 +119,47 @@ MindView::MindView(MindWindowModel *model, QWidget *parent)
     connect(m_outboxBanner->retryButton(), &QPushButton::clicked, this,
         [this] { detach(m_model->retryOutbox(), QStringLiteral("Mind outbox retry")); });
     m_outboxBanner->setOnDiscard([this](const QString &id) { m_model->discardOutboxEntry(id); });
+
+    // The look panel opens from the library's toolbar and from the notebook's chrome.
+    for (int i = 0; i < 2; ++i) {
+        auto *look = new QPushButton(mindText(u"mind.environment.open"));
+        look->setObjectName(i == 0 ? QStringLiteral("mind-library-look") : QStringLiteral("mind-workspace-look"));
+        look->setIcon(mindIcon(QStringLiteral("preferences-desktop-theme"), QStyle::SP_DesktopIcon));
+        look->setFlat(i == 1);
+        connect(look, &QPushButton::clicked, this, &MindView::openEnvironmentPanel);
+        m_lookButtons.append(look);
+    }
+    m_router->libraryHome()->addToolbarButton(m_lookButtons[0]);
+    m_router->workspace()->addChromeButton(m_lookButtons[1]);
+    connect(&MindEnvironmentPreferencesStore::shared(), &MindEnvironmentPreferencesStore::remotePrefsChanged, this,
+        &MindView::followLayoutModes);
+    followLayoutModes();
     refresh();
+}
+
+MindEnvironmentPanel *MindView::environmentPanel()
+{
+    if (!m_environmentPanel)
+        m_environmentPanel = new MindEnvironmentPanel(MindEnvironmentPreferencesStore::shared(), this);
+    m_environmentPanel->setNotebookId(m_model->selectedID());
+    return m_environmentPanel;
+}
+
+void MindView::openEnvironmentPanel()
+{
+    QWidget *anchor = m_lookButtons[m_model->selectedID() ? 1 : 0];
+    environmentPanel()->popUp(anchor);
+}
+
+void MindView::followLayoutModes()
+{
+    const MindEnvironmentRemotePrefs &prefs = MindEnvironmentPreferencesStore::shared().remotePrefs();
+    MindPaneState &state = m_router->state();
+    if (state.focusMode == prefs.focusMode && state.presentationMode == prefs.presentationMode)
+        return;
+    state.focusMode = prefs.focusMode;
+    state.presentationMode = prefs.presentationMode;
+    m_router->refresh();
 }
 
 void MindView::setSignInHandler(std::function<void()> signIn)

@@ -22,6 +22,7 @@ class CaptureOutboxBanner;
 class MindAddSourcesSheet;
 class MindChatColumn;
 class MindDetailPaneRouter;
+class MindEnvironmentPanel;
 class MindPaneLayoutPreferences;
 class MindWindowModel;
 
@@ -66,6 +67,10 @@ public:
     QString placeholderSheet() const;
     // The add-sources sheet on screen, made by presentAddSources(); null when none is.
     MindAddSourcesSheet *addSourcesSheet() const;
+    // The look panel (style pickers, customise and rules), made on first use.
+    MindEnvironmentPanel *environmentPanel();
+    // Opens the look panel under the toolbar's Look button of the pane on screen.
+    void openEnvironmentPanel();
 
 Q_SIGNALS:
     // The composer's send and voice buttons; the window's operations answer them.
@@ -90,6 +95,8 @@ private:
         const QString &name, std::function<void()> onClose = {}, std::optional<SheetAction> action = {});
     void refreshChat();
     void openCitation(const MindChatCitation &citation);
+    // Focus and presentation mode follow the environment's layout record.
+    void followLayoutModes();
 
     MindWindowModel *m_model;
     bool m_started = false;
@@ -102,6 +109,8 @@ private:
     std::function<std::optional<QString>(QWidget *parent)> m_vaultFolderChooser;
     bool m_importerOpen = false;
     MindChatColumn *m_chat;
+    MindEnvironmentPanel *m_environmentPanel = nullptr;
+    QList<QWidget *> m_lookButtons;
     // The messages the chat shows now, to draw its bubbles again only when the model's list changed.
     QList<MindClient::ChatMessage> m_shownChat;
 };

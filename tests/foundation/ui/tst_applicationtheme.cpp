@@ -11,6 +11,7 @@
 #include "foundation/appearance/AppearancePalette.h"
 #include "foundation/appearance/AppearanceStore.h"
 #include "foundation/appearance/MindColorContrast.h"
+#include "foundation/appearance/ReadableInk.h"
 #include "foundation/ui/ApplicationTheme.h"
 #include "foundation/ui/ScreenStyle.h"
 #include "foundation/ui/TextContrast.h"
@@ -175,7 +176,7 @@ private Q_SLOTS:
             const QPalette palette = ApplicationTheme::palette(scheme);
             QColor colour = palette.color(QPalette::WindowText);
             colour.setAlphaF(0.62f);
-            return MindColorContrast::readable({palette.color(QPalette::Window)}, colour, 4.5);
+            return ReadableInk::nearest({palette.color(QPalette::Window)}, colour, 4.5);
         };
         for (const ColorScheme scheme : {ColorScheme::Light, ColorScheme::Dark}) {
             const QColor tone = secondary(scheme);

@@ -10,6 +10,7 @@
 #include <QJsonObject>
 #include <QPushButton>
 #include <QTest>
+#include <QVBoxLayout>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -28,6 +29,10 @@
 #include "mind/ui/MindNotebookWorkspacePane.h"
 #include "mind/ui/MindSourcesColumnPane.h"
 #include "mind/ui/MindView.h"
+#include "mind/ui/look/MindEnvironmentCustomizeControls.h"
+#include "mind/ui/look/MindEnvironmentPanel.h"
+#include "mind/ui/look/MindEnvironmentRulesControls.h"
+#include "mind/appearance/MindEnvironmentPreferencesStore.h"
 #include "mind/ui/article/MindArticleAnalysisPanel.h"
 #include "mind/ingest/MindRelatedSources.h"
 #include "mind/ui/graph/MindGraphPane.h"
@@ -557,6 +562,76 @@ int main(int argc, char *argv[])
         picker.show();
         QTest::qWait(800);
         ok &= saveScreenshot(picker, folder, u"mind-folder-theme-picker"_s);
+    }
+    {
+        // The look panel: the customise controls over the rules, as the Look button opens it.
+        MindEnvironmentPreferencesStore prefs;
+        prefs.setAccentHex(u"#3A7BD5"_s);
+        prefs.setGlassBlur(12);
+        const auto framed = [](QWidget *content) {
+            auto *frame = new QWidget;
+            frame->setAutoFillBackground(true);
+            auto *layout = new QVBoxLayout(frame);
+            layout->setContentsMargins(14, 12, 14, 14);
+            layout->addWidget(content);
+            frame->setFixedWidth(380);
+            return frame;
+        };
+        MindEnvironmentPanel panel(prefs);
+        panel.setWindowFlags(Qt::Window);
+        panel.show();
+        QTest::qWait(200);
+        ok &= saveScreenshot(panel, folder, u"mind-look-panel"_s);
+
+        auto *customize = new MindEnvironmentCustomizeControls(prefs);
+        std::unique_ptr<QWidget> withError(framed(customize));
+        withError->show();
+        bool imported = false;
+        const QString tooLarge = QDir(folder).absoluteFilePath(u".too-large.png"_s);
+        {
+            QImage tiny(4, 4, QImage::Format_RGB32);
+            tiny.fill(Qt::gray);
+            tiny.save(tooLarge, "PNG");
+            QFile file(tooLarge);
+            file.open(QIODevice::ReadWrite);
+            file.resize(MindEnvironmentLocalImage::kMaxBytes + 1);
+        }
+        customize->importImage(tooLarge, [&] { imported = true; });
+        ok &= QTest::qWaitFor([&] { return imported; }, 5000);
+        QFile::remove(tooLarge);
+        withError->adjustSize();
+        ok &= saveScreenshot(*withError, folder, u"mind-customize"_s);
+
+        const QString photo = QDir(folder).absoluteFilePath(u".photo.png"_s);
+        {
+            QImage picture(2400, 1600, QImage::Format_RGB32);
+            QPainter painter(&picture);
+            QLinearGradient sky(0, 0, 0, 1600);
+            sky.setColorAt(0, QColor(0x2b, 0x4c, 0x7e));
+            sky.setColorAt(1, QColor(0xe0, 0x9f, 0x6a));
+            painter.fillRect(picture.rect(), sky);
+            painter.end();
+            picture.save(photo, "PNG");
+        }
+        imported = false;
+        customize->importImage(photo, [&] { imported = true; });
+        ok &= QTest::qWaitFor([&] { return imported; }, 10000);
+        QFile::remove(photo);
+        prefs.setImagePosition(MindEnvironmentImagePosition::top);
+        prefs.setImageBlur(8);
+        withError->adjustSize();
+        ok &= saveScreenshot(*withError, folder, u"mind-customize-picture"_s);
+        MindEnvironmentLocalImage::remove();
+
+        auto *rules = new MindEnvironmentRulesControls(prefs);
+        std::unique_ptr<QWidget> rulesFrame(framed(rules));
+        prefs.setScope(MindEnvironmentScope::notebook);
+        prefs.setAutomationEnabled(true);
+        prefs.setAutomationFollowSystem(false);
+        rulesFrame->show();
+        rulesFrame->adjustSize();
+        QTest::qWait(100);
+        ok &= saveScreenshot(*rulesFrame, folder, u"mind-rules"_s);
     }
     writer.flush();
     MindHost::install(nullptr);

@@ -13,7 +13,7 @@
 #include "base/Error.h"
 #include "base/Graphemes.h"
 #include "foundation/L10n/AppLanguageStore.h"
-#include "foundation/appearance/MindColorContrast.h"
+#include "foundation/appearance/ReadableInk.h"
 #include "foundation/ui/TextContrast.h"
 #include "notes/ui/NotesUiText.h"
 #include "foundation/navigation/NavigationOrchestrator.h"
@@ -48,7 +48,7 @@ QString routingChipStyle(const QPalette &colours)
     QList<QColor> grounds;
     for (const QPalette::ColorRole role : {QPalette::Window, QPalette::Base, QPalette::AlternateBase, QPalette::Button})
         grounds << colours.color(role) << TextContrast::over(tint, colours.color(role));
-    const QColor ink = MindColorContrast::readable(grounds, colours.color(QPalette::Highlight), TextContrast::kMinimum);
+    const QColor ink = ReadableInk::nearest(grounds, colours.color(QPalette::Highlight), TextContrast::kMinimum);
     return QStringLiteral(
         "QLabel { color: %1; background: rgba(127, 127, 255, 46); border-radius: 6px; padding: 3px 8px; }")
         .arg(ink.name());

@@ -1,0 +1,126 @@
+#include <QTest>
+
+#include "foundation/appearance/MindColorContrast.h"
+#include "foundation/appearance/MindEnvironmentHexColor.h"
+#include "support/TestMain.h"
+
+using namespace murmela;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QColor rgb(double r, double g, double b, double a = 1)
+{
+    return QColor::fromRgbF(float(r), float(g), float(b), float(a));
+}
+
+const QColor kMidGrey = rgb(0.5, 0.5, 0.5);
+const QColor kLightFallback = rgb(0.973, 0.980, 0.988);
+const QColor kDarkFallback = rgb(0.067, 0.094, 0.153);
+
+double rounded(double ratio)
+{
+    return std::round(ratio * 100) / 100;
+}
+
+} // namespace
+
+class TestMindColorContrast : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    // The ratios the readable rule weighs over mid-grey: the requested 55 % white, both fallbacks
+    // and black.
+    void theMidGreyFigures()
+    {
+        QCOMPARE(rounded(MindColorContrast::contrastRatio(rgb(1, 1, 1, 0.55), kMidGrey)), 3.98);
+        QCOMPARE(rounded(MindColorContrast::contrastRatio(kLightFallback, kMidGrey)), 3.80);
+        QCOMPARE(rounded(MindColorContrast::contrastRatio(kDarkFallback, kMidGrey)), 4.46);
+        QCOMPARE(rounded(MindColorContrast::contrastRatio(Qt::black, kMidGrey)), 5.28);
+    }
+
+    void readable_data()
+    {
+        QTest::addColumn<QList<QColor>>("backgrounds");
+        QTest::addColumn<QColor>("requested");
+        QTest::addColumn<double>("minimum");
+        QTest::addColumn<QColor>("expected");
+
+        const QColor white55 = rgb(1, 1, 1, 0.55);
+        QTest::newRow("no backgrounds") << QList<QColor> {} << white55 << 4.5 << white55;
+        const QColor faint = rgb(0.5, 0.5, 0.5, 0.4);
+        QTest::newRow("translucent request") << QList<QColor> {Qt::white} << faint << 21.0 << faint;
+        QTest::newRow("55% white over grey passes 3") << QList<QColor> {kMidGrey} << white55 << 3.0 << white55;
+        // Light 3.80 and dark 4.46 both miss 4.5: black (5.28) beats white (3.98).
+        QTest::newRow("grey at 4.5 falls to black") << QList<QColor> {kMidGrey} << white55 << 4.5 << QColor(Qt::black);
+        // Dark beats light (1.18 to 1.05) but misses; white and black tie at 1, white wins.
+        QTest::newRow("white over white and black")
+            << QList<QColor> {Qt::white, Qt::black} << QColor(Qt::white) << 3.0 << QColor(Qt::white);
+        // Mid-grey reads 3.98 over white and 5.28 over black, so it is kept.
+        QTest::newRow("grey over white and black")
+            << QList<QColor> {Qt::white, Qt::black} << kMidGrey << 3.0 << kMidGrey;
+        QTest::newRow("background alpha 0.49 ignored")
+            << QList<QColor> {rgb(1, 1, 1, 0.49)} << QColor(Qt::white) << 4.5 << QColor(Qt::white);
+        QTest::newRow("background alpha 0.5 counts")
+            << QList<QColor> {rgb(1, 1, 1, 0.5)} << QColor(Qt::white) << 4.5 << kDarkFallback;
+        QTest::newRow("light fallback on black")
+            << QList<QColor> {QColor(Qt::black)} << rgb(0.1, 0.1, 0.1) << 4.5 << kLightFallback;
+    }
+
+    void readable()
+    {
+        QFETCH(QList<QColor>, backgrounds);
+        QFETCH(QColor, requested);
+        QFETCH(double, minimum);
+        QFETCH(QColor, expected);
+        QCOMPARE(MindColorContrast::readable(backgrounds, requested, minimum).rgba(), expected.rgba());
+    }
+
+    // A ratio exactly at the minimum passes.
+    void equalityPasses()
+    {
+        const double ratio = MindColorContrast::contrastRatio(kMidGrey, Qt::black);
+        QCOMPARE(MindColorContrast::readable({Qt::black}, kMidGrey, ratio).rgba(), kMidGrey.rgba());
+    }
+
+    void hexForms_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("canonical");
+        QTest::newRow("short with hash and blanks") << u"  #abc \n"_s << u"#AABBCC"_s;
+        QTest::newRow("six without hash") << u"1a2B3c"_s << u"#1A2B3C"_s;
+        QTest::newRow("six with hash") << u"#FFFFFF"_s << u"#FFFFFF"_s;
+        QTest::newRow("five digits") << u"#12345"_s << QString();
+        QTest::newRow("seven digits") << u"#1234567"_s << QString();
+        QTest::newRow("eight digits") << u"#11223344"_s << QString();
+        QTest::newRow("two hashes") << u"##abcdef"_s << QString();
+        QTest::newRow("blank inside") << u"#ab cd ef"_s << QString();
+        QTest::newRow("letter G") << u"#abcdeg"_s << QString();
+        QTest::newRow("lone hash") << u"#"_s << QString();
+        QTest::newRow("empty") << QString() << QString();
+    }
+
+    void hexForms()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, canonical);
+        const std::optional<QColor> color = MindEnvironmentHexColor::color(text);
+        QCOMPARE(color.has_value(), !canonical.isEmpty());
+        if (color) {
+            QCOMPARE(MindEnvironmentHexColor::hex(*color), canonical);
+            QCOMPARE(color->alphaF(), 1.0f);
+        }
+    }
+
+    void hexRoundsHalvesUpAndDropsAlpha()
+    {
+        QCOMPARE(MindEnvironmentHexColor::hex(rgb(0.5, 0.5, 0.5)), u"#808080"_s);
+        QCOMPARE(MindEnvironmentHexColor::hex(rgb(1, 0, 0, 0.2)), u"#FF0000"_s);
+        QCOMPARE(MindEnvironmentHexColor::hex(QColor()), u"#000000"_s);
+        QVERIFY(!MindEnvironmentHexColor::color(std::nullopt));
+    }
+};
+
+MURMELA_TEST_GUILESS_MAIN(TestMindColorContrast)
+#include "tst_mindcolorcontrast.moc"
