@@ -68,7 +68,7 @@ std::optional<MindTextureId> MindEnvironmentLook::texture(MindReadingStyleId id)
 double MindEnvironmentLook::glowMultiplier(MindReadingStyleId id)
 {
     return id == MindReadingStyleId::Navy || id == MindReadingStyleId::Aurora || id == MindReadingStyleId::Frost ? 0.55
-                                                                                                                : 1.0;
+                                                                                                                 : 1.0;
 }
 
 MindEnvironmentLookNotifier &MindEnvironmentLookNotifier::shared()

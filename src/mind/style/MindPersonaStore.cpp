@@ -49,8 +49,7 @@ MindPersona MindPersona::teacher()
 MindPersona MindPersona::executive()
 {
     static const MindPersona persona = builtIn("Executive",
-        "Be concise and action-oriented. Lead with the answer, then bullet key implications.", 0.35,
-        "briefcase.fill");
+        "Be concise and action-oriented. Lead with the answer, then bullet key implications.", 0.35, "briefcase.fill");
     return persona;
 }
 

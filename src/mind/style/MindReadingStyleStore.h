@@ -25,7 +25,8 @@ public:
     // The environment's layout rule (day and night automation, the notebook's own style) that
     // decides between the global choice and a notebook's style; installed by the environment
     // preferences. Without one the global choice holds.
-    using StyleRule = std::function<MindReadingStyleId(MindReadingStyleId global, const std::optional<QString> &notebook)>;
+    using StyleRule
+        = std::function<MindReadingStyleId(MindReadingStyleId global, const std::optional<QString> &notebook)>;
 
     // Reads the stored choice from `defaults` (the shared ones when none); an unknown value reads as
     // `default` and stays stored until the next choice.

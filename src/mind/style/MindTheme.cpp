@@ -134,8 +134,8 @@ QString panelStyleSheet(const QString &objectName)
         .arg(objectName, css(lm3Panel()), css(QColor::fromRgbF(1, 1, 1, 0.06f)));
 }
 
-QString cardStyleSheet(const QString &objectName, bool active, const MindReadingStyle &style,
-    const MindEnvironmentLook &look)
+QString cardStyleSheet(
+    const QString &objectName, bool active, const MindReadingStyle &style, const MindEnvironmentLook &look)
 {
     // An active card's border keeps the style's own accent, whatever the override.
     const QColor fill = active ? withAlpha(style.accentSoft, 0.72) : cardFill(style, look);
@@ -144,8 +144,8 @@ QString cardStyleSheet(const QString &objectName, bool active, const MindReading
         .arg(objectName, css(fill), css(border));
 }
 
-QString previewShellStyleSheet(const QString &objectName, const MindReadingStyle &style,
-    const MindEnvironmentLook &look)
+QString previewShellStyleSheet(
+    const QString &objectName, const MindReadingStyle &style, const MindEnvironmentLook &look)
 {
     return QStringLiteral("#%1 { background: %2; border: 1px solid %3; border-radius: 16px; padding: 12px; }")
         .arg(objectName, css(panelFill(style, look)), css(style.border));

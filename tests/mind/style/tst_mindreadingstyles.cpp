@@ -119,8 +119,8 @@ private Q_SLOTS:
         AppearanceStore::shared().apply(UiTheme::Dark);
         QVERIFY(changed.count() >= 1);
         QCOMPARE(MindReadingStyles::byId(MindReadingStyleId::Default).page, AppearanceStore::shared().palette().page);
-        QCOMPARE(MindReadingStyles::byId(MindReadingStyleId::Default).text,
-            AppearanceStore::shared().palette().bodyText);
+        QCOMPARE(
+            MindReadingStyles::byId(MindReadingStyleId::Default).text, AppearanceStore::shared().palette().bodyText);
         QCOMPARE(MindReadingStyles::byId(MindReadingStyleId::Paper), paperBefore);
 
         store.select(MindReadingStyleId::Paper);
