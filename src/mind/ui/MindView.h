@@ -21,6 +21,9 @@ class CaptureOutboxBanner;
 
 class MindAddSourcesSheet;
 class MindChatColumn;
+class MindEnvironmentBackdrop;
+class MindPersonaStore;
+class MindWindowDarkAppearance;
 class MindDetailPaneRouter;
 class MindPaneLayoutPreferences;
 class MindWindowModel;
@@ -42,6 +45,10 @@ public:
     QString currentPane() const;
     // The message list and composer, in the body of the workspace's chat column.
     MindChatColumn *chatColumn() const { return m_chat; }
+    // The animated backdrop beneath the panes, the window's chat personas and its dark appearance.
+    MindEnvironmentBackdrop *backdrop() const { return m_backdrop; }
+    MindPersonaStore *personaStore() const { return m_personas; }
+    MindWindowDarkAppearance *darkAppearance() const { return m_dark; }
 
     // Exports the open notebook's chat in `format` and offers it in the save panel; the export's
     // private folder is removed afterwards. Answers the error shown, or nothing when the file was
@@ -75,9 +82,11 @@ Q_SIGNALS:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void refresh();
+    void followScheme();
     void presentFileImporter();
     void presentAddSources();
     // `action`, when given, is a button of the sheet that closes it and then runs.
@@ -102,6 +111,9 @@ private:
     std::function<std::optional<QString>(QWidget *parent)> m_vaultFolderChooser;
     bool m_importerOpen = false;
     MindChatColumn *m_chat;
+    MindEnvironmentBackdrop *m_backdrop;
+    MindPersonaStore *m_personas;
+    MindWindowDarkAppearance *m_dark;
     // The messages the chat shows now, to draw its bubbles again only when the model's list changed.
     QList<MindClient::ChatMessage> m_shownChat;
 };

@@ -111,6 +111,7 @@ QByteArray coverPng(QColor from, QColor to)
 
 bool takeIntegrationsScreenshots(
     FakeService &fake, MindWindowStores stores, const QString &home, const QString &folder);
+bool takeStyleScreenshots(MindWindowStores stores, const QString &folder);
 
 int main(int argc, char *argv[])
 {
@@ -515,6 +516,7 @@ int main(int argc, char *argv[])
         panel.adjustSize();
         ok &= saveScreenshot(panel, folder, u"mind-article-analysis-failed"_s);
     }
+    ok &= takeStyleScreenshots({&cache, &outbox, &list, &packs}, folder);
     ok &= takeIntegrationsScreenshots(
         fake, {&cache, &outbox, &list, &packs}, QDir::cleanPath(home.filePath(u"."_s)), folder);
     {

@@ -68,9 +68,7 @@ MindEnvironmentGalleryTile::MindEnvironmentGalleryTile(
     m_star->setObjectName(QStringLiteral("mind-environment-favorite"));
     m_star->setAutoRaise(true);
     setFavorite(isFavorite);
-    m_star->setStyleSheet(
-        QStringLiteral("QToolButton { color: %1; border: none; background: transparent; padding: 2px; }")
-            .arg(MindTheme::css(style.accent)));
+    m_star->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; padding: 2px; }"));
     connect(m_star, &QToolButton::clicked, this, &MindEnvironmentGalleryTile::favoriteToggled);
 }
 
@@ -85,7 +83,20 @@ void MindEnvironmentGalleryTile::setSelected(bool selected)
 void MindEnvironmentGalleryTile::setFavorite(bool favorite)
 {
     m_favorite = favorite;
-    m_star->setText(favorite ? QStringLiteral("★") : QStringLiteral("☆"));
+    // Drawn as an icon in the style's accent, readable over the swatch it sits on.
+    const MindReadingStyle style = MindReadingStyles::byId(m_id);
+    QPixmap star(28, 28);
+    star.setDevicePixelRatio(2);
+    star.fill(Qt::transparent);
+    {
+        QPainter painter(&star);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(MindColorContrast::readable({style.page}, style.accent, 3));
+        painter.setFont(sized(10, QFont::Normal));
+        painter.drawText(QRectF(0, 0, 14, 14), Qt::AlignCenter, favorite ? QStringLiteral("★") : QStringLiteral("☆"));
+    }
+    m_star->setIcon(QIcon(star));
+    m_star->setIconSize(QSize(14, 14));
     m_star->setAccessibleName(
         AppLanguageStore::shared().t(favorite ? u"mind.environment.favoriteRemove" : u"mind.environment.favoriteAdd"));
     m_star->setToolTip(m_star->accessibleName());

@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "foundation/L10n/AppLanguageStore.h"
+#include "foundation/appearance/MindColorContrast.h"
 
 namespace murmela {
 
@@ -30,6 +31,27 @@ bool blankName(const QString &name)
 }
 
 constexpr int kSliderSteps = 1000;
+
+// The active chip is tinted purple; its text stays readable over the tint on this window.
+QString activeChipStyle(const QPalette &palette)
+{
+    const QColor purple(0x8e, 0x44, 0xad);
+    const QColor window = palette.color(QPalette::Window);
+    const QColor tint = QColor::fromRgbF(float(window.redF() * 0.82 + purple.redF() * 0.18),
+        float(window.greenF() * 0.82 + purple.greenF() * 0.18), float(window.blueF() * 0.82 + purple.blueF() * 0.18));
+    const QColor text = MindColorContrast::readable({window, tint}, QColor(0xb1, 0x5d, 0xd6), 4.5);
+    return QStringLiteral("QPushButton { color: %1; border: 1px solid %2; border-radius: 6px; padding: 3px 8px; "
+                          "background: %3; }")
+        .arg(text.name(), purple.name(), tint.name());
+}
+
+// Red for the destructive button, readable on the sheet.
+QString destructiveStyle(const QPalette &palette)
+{
+    const QColor red = MindColorContrast::readable(
+        {palette.color(QPalette::Window), palette.color(QPalette::Button)}, QColor(0xd9, 0x53, 0x4f), 4.5);
+    return QStringLiteral("color: %1;").arg(red.name());
+}
 
 } // namespace
 
@@ -141,6 +163,7 @@ MindPersonaEditorSheet::MindPersonaEditorSheet(MindPersona persona, bool canDele
         else
             button->setIcon(icon);
         button->setAutoRaise(true);
+        button->setMinimumSize(34, 34);
         connect(button, &QToolButton::clicked, this, [this, symbol] {
             m_persona.avatar = symbol;
             refreshAvatars();
@@ -157,7 +180,7 @@ MindPersonaEditorSheet::MindPersonaEditorSheet(MindPersona persona, bool canDele
     if (canDelete) {
         m_delete = new QPushButton(t(u"clipboard.delete"));
         m_delete->setObjectName(QStringLiteral("mind-persona-delete"));
-        m_delete->setStyleSheet(QStringLiteral("color: #d9534f;"));
+        m_delete->setStyleSheet(destructiveStyle(palette()));
         m_delete->setAutoDefault(false);
         connect(m_delete, &QPushButton::clicked, this, [this] {
             Q_EMIT deleteRequested();
@@ -226,9 +249,7 @@ void MindPersonaPicker::rebuild()
         chip->setFont(caption);
         const bool active = persona.id == m_store.activePersonaID();
         chip->setProperty("active", active);
-        chip->setStyleSheet(active ? QStringLiteral("QPushButton { color: #b15dd6; border: 1px solid #8e44ad; "
-                                                    "border-radius: 6px; padding: 3px 8px; background: rgba(142, 68, "
-                                                    "173, 0.18); }")
+        chip->setStyleSheet(active ? activeChipStyle(palette())
                                    : QStringLiteral("QPushButton { border: 1px solid rgba(128, 128, 128, 0.5); "
                                                     "border-radius: 6px; padding: 3px 8px; }"));
         const QUuid id = persona.id;
@@ -240,6 +261,7 @@ void MindPersonaPicker::rebuild()
     if (personas.size() < MindPersonaStore::kMaxSlots) {
         m_add = new QPushButton(QStringLiteral("+"));
         m_add->setObjectName(QStringLiteral("mind-persona-add"));
+        m_add->setFixedWidth(32);
         m_add->setToolTip(t(u"mind.chat.persona"));
         m_add->setAccessibleName(t(u"mind.chat.persona"));
         connect(m_add, &QPushButton::clicked, this, [this] {
@@ -250,6 +272,7 @@ void MindPersonaPicker::rebuild()
     m_edit = new QPushButton(QStringLiteral("✎"));
     m_edit->setObjectName(QStringLiteral("mind-persona-edit"));
     m_edit->setFlat(true);
+    m_edit->setFixedWidth(32);
     m_edit->setAccessibleName(t(u"mind.chat.persona"));
     connect(m_edit, &QPushButton::clicked, this, [this] { openEditor(m_store.activePersona()); });
     m_row->addWidget(m_edit);

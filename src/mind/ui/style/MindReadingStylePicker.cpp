@@ -94,7 +94,6 @@ void MindReadingStylePicker::refresh()
 {
     const MindReadingStyle style = m_store.effectiveStyle(m_notebookId);
     m_name->setText(MindReadingStyles::label(style.id));
-    m_name->setStyleSheet(QStringLiteral("color: %1;").arg(MindTheme::css(chromeLabelColor().lighter(130))));
     const int padX = m_compact ? 2 : 5, padY = m_compact ? 0 : 2, radius = m_compact ? 3 : 5;
     m_chip->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: %3px; padding: %4px %5px;")
                               .arg(MindTheme::css(style.background), MindTheme::css(style.readableText()))
