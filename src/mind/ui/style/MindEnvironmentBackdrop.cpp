@@ -239,12 +239,12 @@ void MindEnvironmentBackdrop::paintEvent(QPaintEvent *)
     paintFrame(painter, size(), model(), m_drift, m_cache);
 }
 
-QPixmap MindEnvironmentBackdrop::glow(double diameter, double blur, const QColor &color)
+QImage MindEnvironmentBackdrop::glowMask(double diameter, double blur)
 {
     constexpr double scale = 0.25;
     const double margin = 2 * blur;
     const int side = int(std::ceil(diameter + 2 * margin));
-    if (side <= 0 || color.alpha() == 0)
+    if (side <= 0)
         return {};
     QImage small(
         QSize(std::max(1, int(side * scale)), std::max(1, int(side * scale))), QImage::Format_ARGB32_Premultiplied);
@@ -253,11 +253,23 @@ QPixmap MindEnvironmentBackdrop::glow(double diameter, double blur, const QColor
         QPainter painter(&small);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
-        painter.setBrush(color);
+        painter.setBrush(Qt::white);
         painter.drawEllipse(QRectF(margin * scale, margin * scale, diameter * scale, diameter * scale));
     }
     boxBlur(small, int(std::lround(blur * scale / 2)));
-    return QPixmap::fromImage(small.scaled(side, side, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    return small.scaled(side, side, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+QPixmap MindEnvironmentBackdrop::tinted(const QImage &mask, const QColor &color)
+{
+    if (mask.isNull() || color.alpha() == 0)
+        return {};
+    QImage image = mask;
+    QPainter painter(&image);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    painter.fillRect(image.rect(), color);
+    painter.end();
+    return QPixmap::fromImage(std::move(image));
 }
 
 void MindEnvironmentBackdrop::paintFrame(
@@ -265,14 +277,17 @@ void MindEnvironmentBackdrop::paintFrame(
 {
     if (size.isEmpty())
         return;
-    if (cache.size != size || !cache.model || !sameModel(*cache.model, model)) {
+    if (cache.size != size) {
         cache.size = size;
+        cache.model.reset();
+        cache.accentMask = glowMask(MindBackdropModel::accentDiameter(size), MindBackdropModel::kAccentBlur);
+        cache.yellowMask = glowMask(MindBackdropModel::yellowDiameter(size), MindBackdropModel::kYellowBlur);
+    }
+    if (!cache.model || !sameModel(*cache.model, model)) {
         cache.model = model;
         cache.base = baseLayer(size, model, MindEnvironmentLook::current().backgroundImagePath);
-        cache.accentGlow
-            = glow(MindBackdropModel::accentDiameter(size), MindBackdropModel::kAccentBlur, model.accentGlowColor());
-        cache.yellowGlow
-            = glow(MindBackdropModel::yellowDiameter(size), MindBackdropModel::kYellowBlur, model.yellowGlowColor());
+        cache.accentGlow = tinted(cache.accentMask, model.accentGlowColor());
+        cache.yellowGlow = tinted(cache.yellowMask, model.yellowGlowColor());
     }
     painter.drawPixmap(0, 0, cache.base);
     const QPointF centre(size.width() / 2.0, size.height() / 2.0);

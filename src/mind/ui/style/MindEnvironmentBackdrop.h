@@ -24,6 +24,9 @@ struct MindBackdropCache
     QPixmap base;
     QPixmap accentGlow;
     QPixmap yellowGlow;
+    // The blurred discs in white, kept for the size: a new style only tints them.
+    QImage accentMask;
+    QImage yellowMask;
 };
 
 // Beneath the Mind window's panes: the dark page, the own background picture, a gradient tinted
@@ -52,8 +55,9 @@ public:
     // One frame of the backdrop at `size`, using and filling `cache`.
     static void paintFrame(
         QPainter &painter, QSize size, const MindBackdropModel &model, double drift, MindBackdropCache &cache);
-    // The blurred disc of `diameter` in `color`, `blur` wide, as a pixmap of its full size.
-    static QPixmap glow(double diameter, double blur, const QColor &color);
+    // The blurred disc of `diameter`, `blur` wide, in white at full size; and tinted with `color`.
+    static QImage glowMask(double diameter, double blur);
+    static QPixmap tinted(const QImage &mask, const QColor &color);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
