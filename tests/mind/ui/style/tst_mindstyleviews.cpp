@@ -18,6 +18,8 @@
 #include "mind/ui/style/MindEnvironmentGallery.h"
 #include "mind/ui/style/MindPersonaPicker.h"
 #include "mind/ui/style/MindReadingStylePicker.h"
+#include "mind/ui/style/MindReadingTextModifier.h"
+#include "foundation/appearance/MindColorContrast.h"
 #include "mind/ui/style/MindWindowDarkAppearance.h"
 #include "platform/MotionPreference.h"
 #include "support/TempHome.h"
@@ -218,6 +220,26 @@ private Q_SLOTS:
         QVERIFY(chip->styleSheet().contains(MindTheme::css(AppearanceStore::shared().palette().insetFill)));
         m_store->setPreviewStyleId(MindReadingStyleId::Sage);
         QCOMPARE(picker.shownStyleName(), MindReadingStyles::label(MindReadingStyleId::Sage));
+    }
+
+    // Answers take the style's reading font; its text colour only where it reads on the bubble.
+    void readingTextFollowsTheStyleAndStaysReadable()
+    {
+        QLabel label(u"An answer"_s);
+        const QList<QColor> darkBubble {QColor(0x1c, 0x1c, 0x1e), QColor(0x2c, 0x2c, 0x2e)};
+        new MindReadingTextModifier(&label, *m_store, [&darkBubble] { return darkBubble; });
+        m_store->select(MindReadingStyleId::Paper);
+        QCOMPARE(label.font().styleHint(), QFont::Serif);
+        const QColor paperText = MindReadingStyles::byId(MindReadingStyleId::Paper).text;
+        QVERIFY(label.palette().color(QPalette::WindowText) != paperText);
+        for (const QColor &surface : darkBubble)
+            QVERIFY(MindColorContrast::contrastRatio(label.palette().color(QPalette::WindowText), surface) >= 4.5);
+        m_store->setPreviewStyleId(MindReadingStyleId::Mono);
+        QCOMPARE(label.font().styleHint(), QFont::Monospace);
+        // Over the style's own surfaces its text colour stands as asked.
+        MindReadingTextModifier::apply(&label, MindReadingStyles::byId(MindReadingStyleId::Ink),
+            MindReadingStyles::byId(MindReadingStyleId::Ink).textSurfaces());
+        QCOMPARE(label.palette().color(QPalette::WindowText), MindReadingStyles::byId(MindReadingStyleId::Ink).text);
     }
 
     void thePlusButtonShowsBelowFivePersonas()
