@@ -4,6 +4,7 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QFileInfo>
 #include <QImageReader>
 #include <QLinearGradient>
 #include <QPainter>
@@ -93,14 +94,27 @@ bool sameModel(const MindBackdropModel &a, const MindBackdropModel &b)
         && a.imageBlur == b.imageBlur && a.imagePosition == b.imagePosition;
 }
 
-QPixmap baseLayer(QSize size, const MindBackdropModel &model, const QString &imagePath)
+QPixmap baseLayer(QSize size, const MindBackdropModel &model, const QString &imagePath, MindBackdropCache &cache)
 {
     QPixmap pixmap(size);
     pixmap.fill(MindTheme::lm3Page());
     QPainter painter(&pixmap);
     const QRectF area(QPointF(0, 0), size);
     if (model.showImage) {
-        const QImage picture = backgroundPicture(imagePath, size, model.imagePosition, model.imageBlur);
+        // Decoded and blurred once for its file, size, place and blur: a preview only redraws.
+        const QFileInfo file(imagePath);
+        const QString key = QStringLiteral("%1|%2|%3x%4|%5,%6|%7")
+                                .arg(imagePath, file.lastModified().toString(Qt::ISODateWithMs))
+                                .arg(size.width())
+                                .arg(size.height())
+                                .arg(model.imagePosition.x())
+                                .arg(model.imagePosition.y())
+                                .arg(model.imageBlur);
+        if (key != cache.pictureKey) {
+            cache.pictureKey = key;
+            cache.picture = backgroundPicture(imagePath, size, model.imagePosition, model.imageBlur);
+        }
+        const QImage &picture = cache.picture;
         if (!picture.isNull()) {
             painter.setOpacity(0.35);
             painter.drawImage(QPointF(0, 0), picture);
@@ -285,7 +299,7 @@ void MindEnvironmentBackdrop::paintFrame(
     }
     if (!cache.model || !sameModel(*cache.model, model)) {
         cache.model = model;
-        cache.base = baseLayer(size, model, MindEnvironmentLook::current().backgroundImagePath);
+        cache.base = baseLayer(size, model, MindEnvironmentLook::current().backgroundImagePath, cache);
         cache.accentGlow = tinted(cache.accentMask, model.accentGlowColor());
         cache.yellowGlow = tinted(cache.yellowMask, model.yellowGlowColor());
     }

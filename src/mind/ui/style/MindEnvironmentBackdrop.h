@@ -27,6 +27,9 @@ struct MindBackdropCache
     // The blurred discs in white, kept for the size: a new style only tints them.
     QImage accentMask;
     QImage yellowMask;
+    // The own background picture as drawn, and what it was drawn from.
+    QImage picture;
+    QString pictureKey;
 };
 
 // Beneath the Mind window's panes: the dark page, the own background picture, a gradient tinted

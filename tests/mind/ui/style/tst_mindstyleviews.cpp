@@ -133,6 +133,27 @@ private Q_SLOTS:
         QVERIFY(textured != plain);
     }
 
+    // The own picture lies under the gradient, dimmed; without one that layer is simply absent.
+    void theOwnPictureIsDrawnWhenThereIsOne()
+    {
+        const QString path = m_home->filePath(u"picture.png"_s);
+        QImage picture(400, 300, QImage::Format_RGB32);
+        picture.fill(QColor(250, 40, 40));
+        QVERIFY(picture.save(path));
+        MindEnvironmentLook look;
+        look.effectIntensity = 0;
+        look.textureIntensity = 0;
+        const QImage without = frame(MindBackdropModel::of(MindReadingStyleId::Ink, look), 0);
+        look.hasLocalBackgroundImage = true;
+        look.backgroundImagePath = path;
+        MindEnvironmentLook::setProvider([look] { return look; });
+        const QImage with = frame(MindBackdropModel::of(MindReadingStyleId::Ink, look), 0);
+        MindEnvironmentLook::setProvider({});
+        const QColor centre = with.pixelColor(360, 225);
+        QVERIFY(centre.red() > without.pixelColor(360, 225).red() + 5);
+        QVERIFY(centre.red() > centre.green());
+    }
+
     void theBackdropFollowsThePreview()
     {
         FixedMotionPreference motion(true);
