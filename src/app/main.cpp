@@ -26,6 +26,7 @@
 #include "foundation/ui/ScrollWheelGuard.h"
 #include "foundation/ui/MessageBoxNavigationAlerts.h"
 #include "mind/ui/artifacts/AudioClipPlayer.h"
+#include "mind/ui/style/MindWindowDarkAppearance.h"
 #include "platform/linux/AtspiAccessibility.h"
 #include "platform/linux/DesktopSoundSettings.h"
 #include "platform/linux/EdsCalendarEventSource.h"
@@ -34,7 +35,9 @@
 #include "platform/linux/GeoClueLocationSource.h"
 #include "platform/linux/InsertionPlatform.h"
 #include "platform/linux/KeyEventSources.h"
+#include "platform/linux/PortalMotionPreference.h"
 #include "platform/linux/PortalSystemAppearance.h"
+#include "platform/linux/X11WindowThemeVariant.h"
 #include "platform/linux/QtPasteboard.h"
 #include "platform/linux/QtFeedbackOutput.h"
 #include "platform/linux/QtAudioInput.h"
@@ -199,6 +202,11 @@ int main(int argc, char *argv[])
     murmela::AppearanceStore::shared().setSystemAppearance(&startupScheme);
     murmela::ApplicationTheme theme(murmela::AppearanceStore::shared());
     murmela::ScrollWheelGuard::install();
+    // The desktop's wish for less motion, and the title bar of the Mind window's dark appearance.
+    murmela::PortalMotionPreference motion;
+    murmela::MotionPreference::setShared(&motion);
+    murmela::MindWindowDarkAppearance::setDecorationHook(
+        [](QWindow *window, bool dark) { murmela::X11WindowThemeVariant::apply(window, dark); });
 
     // A notice that the text is on the clipboard names Ctrl+V only where every application reads it.
     murmela::setClipboardReach(&murmela::WaylandClipboard::reachesWaylandApplications);

@@ -15,6 +15,8 @@ const QString kInterface = QStringLiteral("org.freedesktop.portal.Settings");
 const QString kGroup = QStringLiteral("org.freedesktop.appearance");
 const QString kKey = QStringLiteral("color-scheme");
 const QString kAccentKey = QStringLiteral("accent-color");
+const QString kInterfaceGroup = QStringLiteral("org.gnome.desktop.interface");
+const QString kAnimationsKey = QStringLiteral("enable-animations");
 
 } // namespace
 
@@ -51,6 +53,14 @@ void FakeAppearancePortal::setAccentColor(double red, double green, double blue)
     m_connection.send(signal);
 }
 
+void FakeAppearancePortal::setAnimationsEnabled(bool enabled)
+{
+    m_animations = enabled;
+    QDBusMessage signal = QDBusMessage::createSignal(kPath, kInterface, QStringLiteral("SettingChanged"));
+    signal << kInterfaceGroup << kAnimationsKey << QVariant::fromValue(QDBusVariant(enabled));
+    m_connection.send(signal);
+}
+
 QDBusVariant FakeAppearancePortal::ReadOne(const QString &group, const QString &key)
 {
     if (!m_hasReadOne) {
@@ -72,6 +82,8 @@ std::optional<QVariant> FakeAppearancePortal::value(const QString &group, const 
 {
     if (group == kGroup && key == kAccentKey && m_accent)
         return m_accent;
+    if (group == kInterfaceGroup && key == kAnimationsKey && m_animations)
+        return QVariant(*m_animations);
     // Until an accent is given only the colour scheme is there; only its reads count.
     if (group != kGroup || key != kKey) {
         sendErrorReply(

@@ -27,6 +27,8 @@ public:
 
     // Gives the desktop an accent colour (r, g, b in 0...1) and announces it.
     void setAccentColor(double red, double green, double blue);
+    // Gives the desktop an "enable-animations" setting (org.gnome.desktop.interface) and announces it.
+    void setAnimationsEnabled(bool enabled);
     // How often the colour scheme was read.
     int reads() const { return m_reads; }
 
@@ -39,6 +41,7 @@ private:
 
     uint m_colorScheme;
     std::optional<QVariant> m_accent;
+    std::optional<bool> m_animations;
     bool m_hasReadOne;
     int m_reads = 0;
     QDBusConnection m_connection {QString()};

@@ -106,6 +106,8 @@ MindChatColumnPane::MindChatColumnPane(MindWindowModel *model, MindDetailPaneCal
     layout->setContentsMargins(14, 14, 14, 14);
     layout->setSpacing(8);
     layout->addWidget(buildHeader());
+    m_personaSlot = new QVBoxLayout;
+    layout->addLayout(m_personaSlot);
     m_learningBar = buildLearningBar();
     m_learningBar->hide();
     layout->addWidget(m_learningBar);
@@ -140,6 +142,12 @@ void MindChatColumnPane::setChatBody(QWidget *body)
         body->setParent(this);
         m_bodySlot->addWidget(body);
     }
+}
+
+void MindChatColumnPane::setPersonaRow(QWidget *row)
+{
+    row->setParent(this);
+    m_personaSlot->addWidget(row);
 }
 
 QWidget *MindChatColumnPane::buildHeader()

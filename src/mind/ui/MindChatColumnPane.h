@@ -35,6 +35,8 @@ public:
     // Puts the message list and composer in their place, taking `body`; the previous one goes.
     void setChatBody(QWidget *body);
     QWidget *chatBody() const { return m_body; }
+    // The row of chat personas under the header, taking `row`.
+    void setPersonaRow(QWidget *row);
 
     void refresh(const QString &notebookID, const QString &notebookTitle, const QString &notebookCreatedAt);
     // The object names of the column's optional items on screen, top to bottom.
@@ -63,6 +65,7 @@ private:
     QPushButton *m_researchButton;
     QToolButton *m_export;
     QWidget *m_learningBar;
+    QVBoxLayout *m_personaSlot;
     QCheckBox *m_learningToggle;
     QList<QPushButton *> m_personaChips;
     QVBoxLayout *m_heroSlot;

@@ -23,6 +23,8 @@
 #include "mind/ui/MindNotebookACLView.h"
 #include "mind/ui/MindNotebookPasswordView.h"
 #include "mind/ui/MindPaneLayoutPreferences.h"
+#include "mind/style/MindReadingStyleStore.h"
+#include "mind/ui/style/MindReadingStylePicker.h"
 #include "mind/ui/MindPanePieces.h"
 #include "mind/ui/MindSourcesColumnPane.h"
 #include "mind/ui/ingest2/MindResearchWizard.h"
@@ -237,6 +239,7 @@ QWidget *MindNotebookWorkspacePane::buildChrome()
     m_coverMenu->setMenu(menu);
     details->addWidget(m_coverMenu);
     details->addStretch(1);
+    details->addWidget(new MindStyleInlinePickers(MindReadingStyleStore::shared()));
     m_password = new QPushButton;
     m_password->setObjectName(QStringLiteral("mind-workspace-password"));
     m_password->setFlat(true);

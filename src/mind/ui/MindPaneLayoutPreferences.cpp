@@ -29,6 +29,28 @@ MindPaneLayoutPreferences::MindPaneLayoutPreferences(UserDefaults *defaults, QOb
 {
 }
 
+void MindPaneLayoutPreferences::setSourcesWidth(double width)
+{
+    assign(m_sources, width, kSourcesDefault, kSourcesMin, kSourcesMax, kSourcesWidthKey);
+}
+
+void MindPaneLayoutPreferences::setStudioWidth(double width)
+{
+    assign(m_studio, width, kStudioDefault, kStudioMin, kStudioMax, kStudioWidthKey);
+}
+
+void MindPaneLayoutPreferences::assign(
+    double &storedWidth, double width, double fallback, double low, double high, const char *key)
+{
+    // A clamp of NaN is NaN again: it takes the default instead of being clamped for ever.
+    const double clamped = std::isnan(width) ? fallback : std::clamp(width, low, high);
+    m_defaults->setValue(QString::fromLatin1(key), clamped);
+    if (clamped == storedWidth)
+        return;
+    storedWidth = clamped;
+    Q_EMIT changed();
+}
+
 void MindPaneLayoutPreferences::recordSourcesWidth(double width)
 {
     if (record(m_sources, width, kSourcesMin, kSourcesMax, kSourcesWidthKey))

@@ -24,6 +24,9 @@ public:
 
     double sourcesWidth() const { return m_sources; }
     double studioWidth() const { return m_studio; }
+    // Clamps the width and stores it; a width that is no number takes the default.
+    void setSourcesWidth(double width);
+    void setStudioWidth(double width);
     // Clamps a measured width and stores it when it moved by 2 points or more.
     void recordSourcesWidth(double width);
     void recordStudioWidth(double width);
@@ -33,6 +36,7 @@ Q_SIGNALS:
 
 private:
     bool record(double &stored, double width, double low, double high, const char *key);
+    void assign(double &stored, double width, double fallback, double low, double high, const char *key);
 
     UserDefaults *m_defaults;
     double m_sources;

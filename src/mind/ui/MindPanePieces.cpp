@@ -33,16 +33,7 @@ QIcon mindIcon(const QString &name, int fallback)
 
 MindSourceHealth mindSourceHealth(const QString &status)
 {
-    const QString lower = status.toLower();
-    if (lower == u"ready")
-        return MindSourceHealth::Ready;
-    if (lower == u"processing")
-        return MindSourceHealth::Processing;
-    if (lower == u"failed")
-        return MindSourceHealth::Failed;
-    if (lower == u"pending")
-        return MindSourceHealth::Pending;
-    return MindSourceHealth::Other;
+    return MindSourceHealths::from(status);
 }
 
 namespace {

@@ -9,6 +9,7 @@
 
 #include "mind/records/NotebookRecords.h"
 #include "mind/records/SourceRecords.h"
+#include "mind/style/MindTheme.h"
 
 class QLabel;
 class QPalette;
@@ -25,7 +26,6 @@ QString mindText(QStringView key);
 QIcon mindIcon(const QString &name, int fallback);
 
 // The processing state of a source, from its status compared whole after lower-casing.
-enum class MindSourceHealth { Ready, Processing, Failed, Pending, Other };
 MindSourceHealth mindSourceHealth(const QString &status);
 
 // The icon name (desktop theme) and tile colour of a source type; no colour means the muted one.

@@ -11,6 +11,7 @@
 
 #include "base/Coro.h"
 #include "foundation/L10n/AppLanguageStore.h"
+#include "foundation/appearance/AppearanceStore.h"
 #include "foundation/ui/CaptureOutboxBanner.h"
 #include "mind/appearance/MindEnvironmentPreferencesStore.h"
 #include "mind/chat/MindSaveFile.h"
@@ -20,6 +21,11 @@
 #include "mind/ui/MindNotebookWorkspacePane.h"
 #include "mind/ui/MindPaneLayoutPreferences.h"
 #include "mind/ui/MindPanePieces.h"
+#include "mind/style/MindPersonaStore.h"
+#include "mind/style/MindReadingStyleStore.h"
+#include "mind/ui/style/MindEnvironmentBackdrop.h"
+#include "mind/ui/style/MindPersonaPicker.h"
+#include "mind/ui/style/MindWindowDarkAppearance.h"
 #include "mind/ui/chat/MindChatColumn.h"
 #include "mind/ui/chat/MindChatInput.h"
 #include "mind/ui/chat/MindCitationPreviewSheet.h"
@@ -69,7 +75,17 @@ MindView::MindView(MindWindowModel *model, QWidget *parent)
     , m_router(nullptr)
     , m_chooseFiles(MindAddSourcesSheet::systemFileChooser)
     , m_chat(new MindChatColumn)
+    , m_backdrop(new MindEnvironmentBackdrop(MindReadingStyleStore::shared(), nullptr, this))
+    , m_personas(new MindPersonaStore(QString(), this))
+    , m_dark(new MindWindowDarkAppearance(this))
 {
+    // Beneath everything else; it takes no clicks.
+    m_backdrop->lower();
+    m_backdrop->hide();
+    connect(&AppearanceStore::shared(), &AppearanceStore::appearanceChanged, this, [this] {
+        if (isVisible())
+            followScheme();
+    });
     m_model->setParent(this);
     // The panes' export menu offers the file in this view's save panel.
     m_router = new MindDetailPaneRouter(m_model, mindDetailCallbacks(), m_layout);
@@ -87,6 +103,10 @@ MindView::MindView(MindWindowModel *model, QWidget *parent)
     m_chat->setHeaderShown(false);
     m_chat->setObjectName(QStringLiteral("mindChatPane"));
     m_router->workspace()->chatColumn()->setChatBody(m_chat);
+    m_router->workspace()->chatColumn()->setPersonaRow(new MindPersonaPicker(*m_personas));
+    // Each message carries the active persona's prompt.
+    m_model->setPersonaPrompt(
+        [personas = QPointer(m_personas)] { return personas ? personas->activePrompt() : QString(); });
 
     connect(m_model, &MindWindowModel::changed, this, &MindView::refresh);
     connect(m_chat, &MindChatColumn::sendRequested, this, &MindView::sendRequested);
@@ -167,9 +187,25 @@ void MindView::setSignInHandler(std::function<void()> signIn)
     m_router->libraryHome()->setSignInHandler(std::move(signIn));
 }
 
+void MindView::followScheme()
+{
+    // The panes take their colours from the application's scheme when they are built, so the
+    // window turns dark (palette, title bar) and shows the backdrop while that scheme is dark.
+    const bool dark = AppearanceStore::shared().isDark();
+    m_dark->setEnabled(dark);
+    m_backdrop->setVisible(dark);
+}
+
+void MindView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    m_backdrop->setGeometry(rect());
+}
+
 void MindView::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    followScheme();
     if (m_started)
         return;
     m_started = true;
@@ -341,6 +377,8 @@ void MindView::refresh()
         failed.append({entry.id, entry.text});
     m_outboxBanner->setFailedEntries(failed);
     m_outboxBanner->setVisible(pending > 0);
+    // The style in force follows the open notebook; none on the library.
+    MindReadingStyleStore::shared().setScopeNotebookId(m_model->selectedID());
     m_router->refresh();
     if (m_model->selectedNotebook() && m_model->notebookUnlocked())
         refreshChat();

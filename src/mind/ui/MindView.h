@@ -21,6 +21,9 @@ class CaptureOutboxBanner;
 
 class MindAddSourcesSheet;
 class MindChatColumn;
+class MindEnvironmentBackdrop;
+class MindPersonaStore;
+class MindWindowDarkAppearance;
 class MindDetailPaneRouter;
 class MindEnvironmentPanel;
 class MindPaneLayoutPreferences;
@@ -43,6 +46,10 @@ public:
     QString currentPane() const;
     // The message list and composer, in the body of the workspace's chat column.
     MindChatColumn *chatColumn() const { return m_chat; }
+    // The animated backdrop beneath the panes, the window's chat personas and its dark appearance.
+    MindEnvironmentBackdrop *backdrop() const { return m_backdrop; }
+    MindPersonaStore *personaStore() const { return m_personas; }
+    MindWindowDarkAppearance *darkAppearance() const { return m_dark; }
 
     // Exports the open notebook's chat in `format` and offers it in the save panel; the export's
     // private folder is removed afterwards. Answers the error shown, or nothing when the file was
@@ -80,9 +87,11 @@ Q_SIGNALS:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void refresh();
+    void followScheme();
     void presentFileImporter();
     void presentAddSources();
     // `action`, when given, is a button of the sheet that closes it and then runs.
@@ -111,6 +120,9 @@ private:
     MindChatColumn *m_chat;
     MindEnvironmentPanel *m_environmentPanel = nullptr;
     QList<QWidget *> m_lookButtons;
+    MindEnvironmentBackdrop *m_backdrop;
+    MindPersonaStore *m_personas;
+    MindWindowDarkAppearance *m_dark;
     // The messages the chat shows now, to draw its bubbles again only when the model's list changed.
     QList<MindClient::ChatMessage> m_shownChat;
 };

@@ -195,6 +195,11 @@ QCoro::Task<void> MindWindowModel::runChatSend(
     const MindChatLearningPrefs &prefs = showsNotebook(id) ? m_learning : notebookPrefs;
     if (const auto persona = prefs.apiPersonaID())
         ask.personaID = rawValue(*persona);
+    if (m_personaPrompt) {
+        const QString prompt = m_personaPrompt();
+        if (!prompt.isEmpty())
+            ask.personaPrompt = prompt;
+    }
     ask.learning = prefs.learningMode();
     ask.sourceIds = mindChatSourceIDsForSend(sourcesAtStart, showsNotebook(id) ? m_sourceScope : MindChatSourceScope());
 

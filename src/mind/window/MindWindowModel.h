@@ -77,6 +77,8 @@ public:
     }
     // Whether the user is signed in, for the main window's refresh; signed out by default.
     void setSignedInCheck(std::function<bool()> signedIn) { m_signedIn = std::move(signedIn); }
+    // The active chat persona's prompt, sent with each message when it is not empty.
+    void setPersonaPrompt(std::function<QString()> prompt) { m_personaPrompt = std::move(prompt); }
     // The draft controller the chat input follows; none leaves drafts alone.
     void setDraftController(MindChatDraftController *controller) { m_drafts = controller; }
 
@@ -258,6 +260,7 @@ private:
     MindWindowStores m_stores;
     std::function<std::optional<QString>(const QString &)> m_unlockToken;
     std::function<bool()> m_signedIn;
+    std::function<QString()> m_personaPrompt;
     MindChatDraftController *m_drafts = nullptr;
     QTimer m_poll;
     MindChatLearningPrefs m_learning;

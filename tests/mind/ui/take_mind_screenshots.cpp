@@ -121,6 +121,7 @@ bool takeIntegrationsScreenshots(
 bool takeArtifactsScreenshots(const QString &folder);
 bool takeHighlightsScreenshots(FakeService &fake, const QString &folder);
 bool takeIngestSecondScreenshots(FakeService &fake, const QString &folder);
+bool takeStyleScreenshots(MindWindowStores stores, const QString &folder);
 
 int main(int argc, char *argv[])
 {
@@ -540,6 +541,7 @@ int main(int argc, char *argv[])
     }
     ok &= takeArtifactsScreenshots(folder);
     ok &= takeHighlightsScreenshots(fake, folder);
+    ok &= takeStyleScreenshots({&cache, &outbox, &list, &packs}, folder);
     ok &= takeIntegrationsScreenshots(
         fake, {&cache, &outbox, &list, &packs}, QDir::cleanPath(home.filePath(u"."_s)), folder);
     ok &= takeIngestSecondScreenshots(fake, folder);

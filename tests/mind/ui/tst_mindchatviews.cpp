@@ -10,12 +10,15 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QToolButton>
 
 #include "foundation/L10n/AppLanguageStore.h"
 #include "mind/MindHost.h"
 #include "mind/ui/MindView.h"
+#include "mind/style/MindPersonaStore.h"
+#include "mind/ui/style/MindPersonaPicker.h"
 #include "mind/ui/chat/MindChatBubbleView.h"
 #include "mind/ui/chat/MindChatChartImage.h"
 #include "mind/ui/chat/MindChatColumn.h"
@@ -328,6 +331,36 @@ private Q_SLOTS:
         view.findChild<QToolButton *>(u"mind-chat-export"_s)->menu()->actions().first()->trigger();
         MindSavePanel::setChooser({});
         QVERIFY(QFileInfo::exists(target));
+    }
+
+    // The chosen persona's prompt goes with each message; a persona without one sends none.
+    void theActivePersonaPromptGoesWithTheMessage()
+    {
+        OpenNotebook notebook({});
+        const QString chat = u"/v1/mind/notebooks/n1/chat"_s;
+        const QJsonObject answer {{u"answer"_s, u"Blue."_s}, {u"message_id"_s, u"m3"_s}};
+        for (int i = 0; i < 2; ++i)
+            notebook.fake.addRoute(
+                "POST", chat, FakeResponse::events({"data: " + QJsonDocument(answer).toJson(QJsonDocument::Compact)}));
+        MindView &view = notebook.view();
+        auto *personas = view.findChild<MindPersonaPicker *>();
+        QVERIFY(personas);
+        personas->chips().at(1)->click();
+        QCOMPARE(view.personaStore()->activePersona().name, u"Teacher"_s);
+        MindChatInput *composer = view.chatColumn()->composer();
+        composer->field()->setPlainText(u"Which colour?"_s);
+        composer->sendButton()->click();
+        QTRY_COMPARE(notebook.fake.count("POST", chat), 1);
+        QCOMPARE(notebook.fake.requests("POST", chat).first().jsonBody().value(u"persona_prompt"_s).toString(),
+            MindPersona::teacher().systemPrompt);
+        QTRY_VERIFY(!view.model()->chatSendInFlight());
+
+        view.personaStore()->upsert({QUuid::createUuid(), u"Plain"_s, QString(), 0.4, u"sparkles"_s});
+        composer->field()->setPlainText(u"And now?"_s);
+        composer->sendButton()->click();
+        QTRY_COMPARE(notebook.fake.count("POST", chat), 2);
+        QVERIFY(!notebook.fake.requests("POST", chat).last().jsonBody().contains(u"persona_prompt"_s));
+        QTRY_VERIFY(!view.model()->chatSendInFlight());
     }
 
     void thinkingStepperShowsWhereTheAnswerIs_data()

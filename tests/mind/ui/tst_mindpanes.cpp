@@ -1,6 +1,7 @@
 #include <QtTest>
 
 #include <cmath>
+#include <limits>
 
 #include <QCheckBox>
 #include <QJsonArray>
@@ -401,6 +402,40 @@ private Q_SLOTS:
         MindPaneLayoutPreferences next(&again);
         QCOMPARE(next.sourcesWidth(), 330.0);
         QCOMPARE(next.studioWidth(), 520.0);
+    }
+
+    // NaN is no width: stored (as text or as a number) or assigned, it takes the default, and an
+    // assignment ends instead of clamping NaN for ever.
+    void aWidthThatIsNoNumberTakesTheDefault_data()
+    {
+        QTest::addColumn<QVariant>("stored");
+        QTest::addColumn<double>("shown");
+        QTest::newRow("nan as text") << QVariant(u"nan"_s) << 260.0;
+        QTest::newRow("nan") << QVariant(std::nan("")) << 260.0;
+        QTest::newRow("infinity") << QVariant(std::numeric_limits<double>::infinity()) << 260.0;
+        QTest::newRow("too wide") << QVariant(600.0) << 480.0;
+        QTest::newRow("in range") << QVariant(333.0) << 333.0;
+    }
+    void aWidthThatIsNoNumberTakesTheDefault()
+    {
+        QFETCH(QVariant, stored);
+        QFETCH(double, shown);
+        TempHome home;
+        UserDefaults defaults;
+        const QString key = QString::fromLatin1(MindPaneLayoutPreferences::kSourcesWidthKey);
+        defaults.setValue(key, stored);
+        MindPaneLayoutPreferences layout(&defaults);
+        QCOMPARE(layout.sourcesWidth(), shown);
+        layout.recordSourcesWidth(std::nan(""));
+        QCOMPARE(layout.sourcesWidth(), shown);
+        layout.setSourcesWidth(std::nan(""));
+        QCOMPARE(layout.sourcesWidth(), 260.0);
+        QCOMPARE(defaults.doubleValue(key), 260.0);
+        layout.setStudioWidth(1000);
+        QCOMPARE(layout.studioWidth(), 520.0);
+        layout.setStudioWidth(100);
+        QCOMPARE(layout.studioWidth(), 240.0);
+        QCOMPARE(MindPaneLayoutPreferences(&defaults).studioWidth(), 240.0);
     }
 
     void aTextWidthInTheDefaultsGivesTheDefault()

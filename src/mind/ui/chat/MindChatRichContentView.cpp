@@ -10,6 +10,8 @@
 #include "mind/ui/chat/MindChatStyle.h"
 #include "mind/ui/chat/MindCodeFenceView.h"
 #include "mind/ui/renderers/MindMermaidView.h"
+#include "mind/style/MindReadingStyleStore.h"
+#include "mind/ui/style/MindReadingTextModifier.h"
 
 namespace murmela {
 
@@ -21,6 +23,11 @@ QLabel *prose(const QString &text)
 {
     auto *label = MindChatStyle::selectableText(text);
     label->setObjectName(QStringLiteral("mindRichText"));
+    // Answers read in the reading style in force.
+    new MindReadingTextModifier(label, MindReadingStyleStore::shared(), [] {
+        const MindChatColors colors = MindChatColors::current();
+        return QList<QColor> {colors.page, colors.panel, colors.inset};
+    });
     return label;
 }
 

@@ -1,0 +1,81 @@
+#pragma once
+
+#include <optional>
+
+#include <QPixmap>
+#include <QPointer>
+#include <QWidget>
+
+#include "mind/style/MindBackdropModel.h"
+
+class QVariantAnimation;
+
+namespace murmela {
+
+class MindReadingStyleStore;
+class MotionPreference;
+
+// The pixmaps of one backdrop: everything below the glows for one size and model, and the two
+// blurred glows, drawn once and then only moved.
+struct MindBackdropCache
+{
+    QSize size;
+    std::optional<MindBackdropModel> model;
+    QPixmap base;
+    QPixmap accentGlow;
+    QPixmap yellowGlow;
+    // The blurred discs in white, kept for the size: a new style only tints them.
+    QImage accentMask;
+    QImage yellowMask;
+    // The own background picture as drawn, and what it was drawn from.
+    QImage picture;
+    QString pictureKey;
+};
+
+// Beneath the Mind window's panes: the dark page, the own background picture, a gradient tinted
+// with the accent, the style's texture and two blurred glows that drift to and fro over 18
+// seconds each way, resting where they start while the desktop asks for reduced motion. It
+// follows the style in force and the environment; it takes no clicks and accessibility tools
+// do not see it.
+class MindEnvironmentBackdrop final : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // `motion` is the desktop's setting (the shared one when none; without any, motion is on).
+    MindEnvironmentBackdrop(
+        MindReadingStyleStore &store, MotionPreference *motion = nullptr, QWidget *parent = nullptr);
+    ~MindEnvironmentBackdrop() override;
+
+    // The notebook whose style it follows; none: the store's scope notebook.
+    void setNotebookId(std::optional<QString> notebookId);
+    MindBackdropModel model() const;
+    bool reduceMotion() const;
+    bool isDrifting() const;
+    // Where the glows are between their two ends: 0 at rest, 1 at the far end.
+    double drift() const { return m_drift; }
+
+    // One frame of the backdrop at `size`, using and filling `cache`.
+    static void paintFrame(
+        QPainter &painter, QSize size, const MindBackdropModel &model, double drift, MindBackdropCache &cache);
+    // The blurred disc of `diameter`, `blur` wide, in white at full size; and tinted with `color`.
+    static QImage glowMask(double diameter, double blur);
+    static QPixmap tinted(const QImage &mask, const QColor &color);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+
+private:
+    void restartMotion();
+
+    MindReadingStyleStore &m_store;
+    QPointer<MotionPreference> m_motion;
+    std::optional<QString> m_notebookId;
+    QVariantAnimation *m_animation;
+    double m_drift = 0;
+    MindBackdropCache m_cache;
+};
+
+} // namespace murmela

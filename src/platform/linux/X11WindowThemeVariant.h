@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+
+class QWindow;
+
+namespace murmela::X11WindowThemeVariant {
+
+// Sets `_GTK_THEME_VARIANT` ("dark") on the X11 window of `window`, or removes it, so that a
+// window manager that reads it draws the title bar to match. False where the window is no X11
+// window (Wayland, offscreen), which keeps the compositor's decoration.
+bool apply(QWindow *window, bool dark);
+
+// The property's text on the window; empty when it has none or is no X11 window.
+QString current(QWindow *window);
+
+} // namespace murmela::X11WindowThemeVariant

@@ -1,0 +1,408 @@
+#include <QtTest>
+
+#include <QEnterEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSlider>
+#include <QToolButton>
+
+#include "base/UserDefaults.h"
+#include "foundation/appearance/AppearanceStore.h"
+#include "mind/style/MindReadingStyleStore.h"
+#include "mind/style/MindStyleFavorites.h"
+#include "mind/style/MindTheme.h"
+#include "mind/ui/style/MindEnvironmentBackdrop.h"
+#include "mind/ui/style/MindEnvironmentGallery.h"
+#include "mind/ui/style/MindPersonaPicker.h"
+#include "mind/ui/style/MindReadingStylePicker.h"
+#include "mind/ui/style/MindReadingTextModifier.h"
+#include "foundation/appearance/MindColorContrast.h"
+#include "mind/ui/style/MindWindowDarkAppearance.h"
+#include "platform/MotionPreference.h"
+#include "support/TempHome.h"
+#include "support/TestMain.h"
+
+using namespace murmela;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+void hover(QWidget *tile, bool enter)
+{
+    if (enter) {
+        QEnterEvent event(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+        QApplication::sendEvent(tile, &event);
+    } else {
+        QEvent event(QEvent::Leave);
+        QApplication::sendEvent(tile, &event);
+    }
+}
+
+QImage frame(const MindBackdropModel &model, double drift, QSize size = {720, 450})
+{
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    MindBackdropCache cache;
+    QPainter painter(&image);
+    MindEnvironmentBackdrop::paintFrame(painter, size, model, drift, cache);
+    return image;
+}
+
+int brightness(const QImage &image, QPointF at)
+{
+    const QColor c = image.pixelColor(at.toPoint());
+    return c.red() + c.green() + c.blue();
+}
+
+} // namespace
+
+class TestMindStyleViews : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init()
+    {
+        m_home.emplace();
+        m_defaults.emplace();
+        m_store = new MindReadingStyleStore(&*m_defaults);
+        MindStyleFavorites::install({});
+        AppearanceStore::shared().apply(UiTheme::Light);
+    }
+    void cleanup()
+    {
+        delete m_store;
+        m_defaults.reset();
+        m_home.reset();
+    }
+
+    void theGlowsRestWhileMotionIsReduced()
+    {
+        FixedMotionPreference motion(true);
+        MindEnvironmentBackdrop backdrop(*m_store, &motion);
+        backdrop.resize(720, 450);
+        backdrop.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&backdrop));
+        QVERIFY(!backdrop.isDrifting());
+        QCOMPARE(backdrop.drift(), 0.0);
+        QVERIFY(backdrop.testAttribute(Qt::WA_TransparentForMouseEvents));
+
+        // Motion allowed: the glows start their journey; reduced again: back to rest at once.
+        motion.setReduceMotion(false);
+        QVERIFY(backdrop.isDrifting());
+        QTRY_VERIFY(backdrop.drift() > 0);
+        motion.setReduceMotion(true);
+        QVERIFY(!backdrop.isDrifting());
+        QCOMPARE(backdrop.drift(), 0.0);
+        backdrop.hide();
+        motion.setReduceMotion(false);
+        QVERIFY(!backdrop.isDrifting());
+    }
+
+    // Drawn offscreen: the accent glow lights its resting place at drift 0 and the far end at 1.
+    void theGlowsAreDrawnWhereTheyAre()
+    {
+        MindEnvironmentLook look;
+        look.effectIntensity = 2;
+        look.accentOverride = QColor(Qt::white);
+        const MindBackdropModel model = MindBackdropModel::of(MindReadingStyleId::Ink, look);
+        const QSize size(720, 450);
+        const QPointF centre(360, 225);
+        const QPointF rest = centre + MindBackdropModel::accentOffset(size, 0) + QPointF(-60, 0);
+        const QPointF far = centre + MindBackdropModel::accentOffset(size, 1) + QPointF(60, 0);
+        const QImage atRest = frame(model, 0, size);
+        const QImage atEnd = frame(model, 1, size);
+        QVERIFY(brightness(atRest, rest) > brightness(atEnd, rest));
+        QVERIFY(brightness(atEnd, far) > brightness(atRest, far));
+
+        // With the effects off, nothing glows: both drifts draw the same picture.
+        look.effectIntensity = 0;
+        const MindBackdropModel off = MindBackdropModel::of(MindReadingStyleId::Ink, look);
+        QCOMPARE(frame(off, 0, size), frame(off, 1, size));
+    }
+
+    void theTextureIsDrawnAtItsIntensity()
+    {
+        MindEnvironmentLook look;
+        look.effectIntensity = 0;
+        const QImage textured = frame(MindBackdropModel::of(MindReadingStyleId::Paper, look), 0);
+        look.textureIntensity = 0;
+        const QImage plain = frame(MindBackdropModel::of(MindReadingStyleId::Paper, look), 0);
+        QVERIFY(textured != plain);
+    }
+
+    // The own picture lies under the gradient, dimmed; without one that layer is simply absent.
+    void theOwnPictureIsDrawnWhenThereIsOne()
+    {
+        const QString path = m_home->filePath(u"picture.png"_s);
+        QImage picture(400, 300, QImage::Format_RGB32);
+        picture.fill(QColor(250, 40, 40));
+        QVERIFY(picture.save(path));
+        MindEnvironmentLook look;
+        look.effectIntensity = 0;
+        look.textureIntensity = 0;
+        const QImage without = frame(MindBackdropModel::of(MindReadingStyleId::Ink, look), 0);
+        look.hasLocalBackgroundImage = true;
+        look.backgroundImagePath = path;
+        MindEnvironmentLook::setProvider([look] { return look; });
+        const QImage with = frame(MindBackdropModel::of(MindReadingStyleId::Ink, look), 0);
+        MindEnvironmentLook::setProvider({});
+        const QColor centre = with.pixelColor(360, 225);
+        QVERIFY(centre.red() > without.pixelColor(360, 225).red() + 5);
+        QVERIFY(centre.red() > centre.green());
+    }
+
+    void theBackdropFollowsThePreview()
+    {
+        FixedMotionPreference motion(true);
+        MindEnvironmentBackdrop backdrop(*m_store, &motion);
+        QCOMPARE(backdrop.model().accent, MindReadingStyles::byId(MindReadingStyleId::Default).accent);
+        m_store->setPreviewStyleId(MindReadingStyleId::Navy);
+        QCOMPARE(backdrop.model().accent, MindReadingStyles::byId(MindReadingStyleId::Navy).accent);
+        QCOMPARE(backdrop.model().texture, std::nullopt);
+    }
+
+    void theLastTileEnteredIsPreviewed()
+    {
+        MindEnvironmentGallery gallery(std::nullopt, *m_store);
+        gallery.show();
+        MindEnvironmentGalleryTile *a = gallery.tile(MindReadingStyleId::Sepia);
+        MindEnvironmentGalleryTile *b = gallery.tile(MindReadingStyleId::Frost);
+        hover(a, true);
+        QCOMPARE(m_store->previewStyleId(), std::optional(MindReadingStyleId::Sepia));
+        // B's entry comes before A's exit.
+        hover(b, true);
+        hover(a, false);
+        QCOMPARE(m_store->previewStyleId(), std::optional(MindReadingStyleId::Frost));
+        QCOMPARE(m_store->effectiveStyleId(u"any"_s), MindReadingStyleId::Frost);
+        QTRY_VERIFY(b->selected());
+        hover(b, false);
+        QCOMPARE(m_store->previewStyleId(), std::nullopt);
+        // Closing the gallery without a choice ends any preview.
+        hover(a, true);
+        gallery.hide();
+        QCOMPARE(m_store->previewStyleId(), std::nullopt);
+        QCOMPARE(m_store->styleId(), MindReadingStyleId::Default);
+    }
+
+    void aChosenTileBecomesTheStyle_data()
+    {
+        QTest::addColumn<bool>("notebookScope");
+        QTest::addColumn<QStringList>("recorded");
+        QTest::newRow("global scope") << false << QStringList();
+        QTest::newRow("notebook scope") << true << QStringList {u"nb-7 linen"_s};
+    }
+    void aChosenTileBecomesTheStyle()
+    {
+        QFETCH(bool, notebookScope);
+        QFETCH(QStringList, recorded);
+        QStringList calls;
+        MindStyleFavorites hooks;
+        hooks.notebookScope = [notebookScope] { return notebookScope; };
+        hooks.setNotebookStyle
+            = [&calls](const QString &notebook, MindReadingStyleId id) { calls.append(notebook + u' ' + toRaw(id)); };
+        MindStyleFavorites::install(hooks);
+        m_store->setScopeNotebookId(u"nb-7"_s);
+        // Opened from the inline pickers: no notebook of its own, so the scope's.
+        MindReadingStylePicker picker(true, std::nullopt, *m_store);
+        picker.show();
+        picker.trigger()->click();
+        QVERIFY(picker.galleryOpen());
+        picker.gallery()->tile(MindReadingStyleId::Linen)->click();
+        QCOMPARE(m_store->styleId(), MindReadingStyleId::Linen);
+        QCOMPARE(calls, recorded);
+        QTRY_VERIFY(!picker.galleryOpen());
+        QCOMPARE(picker.shownStyleName(), MindReadingStyles::label(MindReadingStyleId::Linen));
+    }
+
+    void favouritesComeFirst()
+    {
+        MindEnvironmentGallery gallery(std::nullopt, *m_store);
+        QCOMPARE(gallery.tiles().at(8)->id(), MindReadingStyleId::Ink);
+        gallery.tile(MindReadingStyleId::Ink)->favoriteButton()->click();
+        QTRY_COMPARE(gallery.tiles().first()->id(), MindReadingStyleId::Ink);
+        QVERIFY(gallery.tiles().first()->isFavorite());
+        gallery.tile(MindReadingStyleId::Ink)->favoriteButton()->click();
+        QTRY_COMPARE(gallery.tiles().at(8)->id(), MindReadingStyleId::Ink);
+        QCOMPARE(gallery.tiles().first()->id(), MindReadingStyleId::Default);
+    }
+
+    // Under `default` the picker's chip is the application palette's, also after it changes.
+    void thePickerRedrawsWithANewPalette()
+    {
+        MindReadingStylePicker picker(false, std::nullopt, *m_store);
+        auto *chip = picker.findChild<QLabel *>(u"mind-reading-style-chip"_s);
+        const QString light = chip->styleSheet();
+        QVERIFY(light.contains(MindTheme::css(AppearanceStore::shared().palette().insetFill)));
+        AppearanceStore::shared().apply(UiTheme::Dark);
+        QVERIFY(chip->styleSheet() != light);
+        QVERIFY(chip->styleSheet().contains(MindTheme::css(AppearanceStore::shared().palette().insetFill)));
+        m_store->setPreviewStyleId(MindReadingStyleId::Sage);
+        QCOMPARE(picker.shownStyleName(), MindReadingStyles::label(MindReadingStyleId::Sage));
+    }
+
+    // Answers take the style's reading font; its text colour only where it reads on the bubble.
+    void readingTextFollowsTheStyleAndStaysReadable()
+    {
+        QLabel label(u"An answer"_s);
+        const QList<QColor> darkBubble {QColor(0x1c, 0x1c, 0x1e), QColor(0x2c, 0x2c, 0x2e)};
+        new MindReadingTextModifier(&label, *m_store, [&darkBubble] { return darkBubble; });
+        m_store->select(MindReadingStyleId::Paper);
+        QCOMPARE(label.font().styleHint(), QFont::Serif);
+        const QColor paperText = MindReadingStyles::byId(MindReadingStyleId::Paper).text;
+        QVERIFY(label.palette().color(QPalette::WindowText) != paperText);
+        for (const QColor &surface : darkBubble)
+            QVERIFY(MindColorContrast::contrastRatio(label.palette().color(QPalette::WindowText), surface) >= 4.5);
+        m_store->setPreviewStyleId(MindReadingStyleId::Mono);
+        QCOMPARE(label.font().styleHint(), QFont::Monospace);
+        // Over the style's own surfaces its text colour stands as asked.
+        MindReadingTextModifier::apply(&label, MindReadingStyles::byId(MindReadingStyleId::Ink),
+            MindReadingStyles::byId(MindReadingStyleId::Ink).textSurfaces());
+        QCOMPARE(label.palette().color(QPalette::WindowText), MindReadingStyles::byId(MindReadingStyleId::Ink).text);
+    }
+
+    void thePlusButtonShowsBelowFivePersonas()
+    {
+        MindPersonaStore store;
+        MindPersonaPicker picker(store);
+        QCOMPARE(picker.chips().size(), 3);
+        store.upsert({QUuid::createUuid(), u"Four"_s, QString(), 0.4, u"sparkles"_s});
+        QVERIFY(picker.addButton());
+        store.upsert({QUuid::createUuid(), u"Five"_s, QString(), 0.4, u"sparkles"_s});
+        QVERIFY(!picker.addButton());
+        store.remove(store.activePersonaID());
+        QVERIFY(picker.addButton());
+    }
+
+    void theEditorSavesAndDeletes()
+    {
+        MindPersonaStore store;
+        MindPersonaPicker picker(store);
+        picker.show();
+        // A new persona: its name must hold more than spaces and tabs.
+        picker.addButton()->click();
+        MindPersonaEditorSheet *editor = picker.editor();
+        QVERIFY(editor);
+        QVERIFY(!editor->deleteButton());
+        editor->nameField()->setText(u" \t "_s);
+        QVERIFY(!editor->saveButton()->isEnabled());
+        editor->nameField()->setText(u" Critic"_s);
+        QVERIFY(editor->saveButton()->isEnabled());
+        editor->promptField()->setPlainText(u"Find the weak points."_s);
+        editor->temperatureSlider()->setValue(250);
+        QCOMPARE(editor->temperatureValue()->text(), u"0.25"_s);
+        editor->avatarButtons().at(5)->click();
+        editor->saveButton()->click();
+        QCOMPARE(store.personas().size(), 4);
+        const MindPersona critic = store.personas().last();
+        QCOMPARE(critic.name, u" Critic"_s); // saved untrimmed
+        QCOMPARE(critic.temperature, 0.25);
+        QCOMPARE(critic.avatar, u"brain.head.profile"_s);
+        QCOMPARE(store.activePersonaID(), critic.id);
+        QCOMPARE(picker.chips().last()->property("active").toBool(), true);
+
+        // Editing the active one keeps it active and in place.
+        picker.editButton()->click();
+        QVERIFY(picker.editor()->deleteButton());
+        picker.editor()->promptField()->setPlainText(u"Be fair."_s);
+        picker.editor()->saveButton()->click();
+        QCOMPARE(store.personas().at(3).systemPrompt, u"Be fair."_s);
+        QCOMPARE(store.activePersonaID(), critic.id);
+
+        // Cancel changes nothing; delete makes the first one active.
+        picker.editButton()->click();
+        picker.editor()->nameField()->setText(u"Gone"_s);
+        picker.editor()->cancelButton()->click();
+        QCOMPARE(store.activePersona().name, u" Critic"_s);
+        picker.editButton()->click();
+        picker.editor()->deleteButton()->click();
+        QCOMPARE(store.personas().size(), 3);
+        QCOMPARE(store.activePersonaID(), store.personas().first().id);
+        QCOMPARE(picker.chips().first()->property("active").toBool(), true);
+    }
+
+    void aSinglePersonaCannotBeDeleted()
+    {
+        MindPersonaStore store;
+        const QList<MindPersona> all = store.personas();
+        store.remove(all.at(1).id);
+        store.remove(all.at(2).id);
+        MindPersonaPicker picker(store);
+        picker.editButton()->click();
+        QVERIFY(picker.editor());
+        QVERIFY(!picker.editor()->deleteButton());
+    }
+
+    void theWindowTurnsDarkAndBack_data()
+    {
+        QTest::addColumn<bool>("explicitLight");
+        QTest::newRow("following the application") << false;
+        QTest::newRow("explicitly light") << true;
+    }
+    void theWindowTurnsDarkAndBack()
+    {
+        QFETCH(bool, explicitLight);
+        QList<bool> decorated;
+        MindWindowDarkAppearance::setDecorationHook([&decorated](QWindow *, bool dark) { decorated.append(dark); });
+        QWidget window;
+        QPalette light = window.palette();
+        light.setColor(QPalette::Window, QColor(250, 250, 250));
+        if (explicitLight)
+            window.setPalette(light);
+        auto *host = new QWidget(&window);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto *dark = new MindWindowDarkAppearance(host);
+        dark->setEnabled(true);
+        // One turn later.
+        QVERIFY(!MindWindowDarkAppearance::isDark(&window));
+        QTRY_VERIFY(MindWindowDarkAppearance::isDark(&window));
+        QCOMPARE(window.palette().color(QPalette::Window), MindTheme::lm3Page());
+        QCOMPARE(host->palette().color(QPalette::Window), MindTheme::lm3Page());
+        QCOMPARE(decorated, QList {true});
+
+        dark->setEnabled(false);
+        QTRY_VERIFY(!MindWindowDarkAppearance::isDark(&window));
+        QCOMPARE(window.testAttribute(Qt::WA_SetPalette), explicitLight);
+        QCOMPARE(window.palette().color(QPalette::Window),
+            explicitLight ? QColor(250, 250, 250) : QApplication::palette().color(QPalette::Window));
+        QCOMPARE(decorated, (QList {true, false}));
+
+        // Off again with nothing kept and a light window: nothing happens.
+        dark->setEnabled(false);
+        QTest::qWait(0);
+        QCOMPARE(decorated.size(), 2);
+        // Going away while dark gives the window back.
+        dark->setEnabled(true);
+        QTRY_VERIFY(MindWindowDarkAppearance::isDark(&window));
+        delete dark;
+        QTRY_VERIFY(!MindWindowDarkAppearance::isDark(&window));
+        MindWindowDarkAppearance::setDecorationHook({});
+    }
+
+    void anAlreadyDarkWindowIsLeftAlone()
+    {
+        QWidget window;
+        window.setPalette(MindWindowDarkAppearance::darkPalette());
+        window.setProperty(MindWindowDarkAppearance::kDarkProperty, true);
+        window.show();
+        MindWindowDarkAppearance dark(&window);
+        dark.setEnabled(true);
+        QTest::qWait(0);
+        QVERIFY(!dark.holdsPrevious());
+        // Disabled afterwards, the explicit dark palette goes.
+        dark.setEnabled(false);
+        QTRY_VERIFY(!MindWindowDarkAppearance::isDark(&window));
+        QVERIFY(!window.testAttribute(Qt::WA_SetPalette));
+    }
+
+private:
+    std::optional<test::TempHome> m_home;
+    std::optional<UserDefaults> m_defaults;
+    MindReadingStyleStore *m_store = nullptr;
+};
+
+MURMELA_TEST_MAIN(TestMindStyleViews)
+#include "tst_mindstyleviews.moc"
