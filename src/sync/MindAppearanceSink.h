@@ -9,33 +9,9 @@
 
 #include <QCoro/QCoroTask>
 
-#include "base/RawValues.h"
+#include "base/MindReadingStyleId.h"
 
 namespace murmela {
-
-// The Mind window's reading styles, by their synced identifier texts.
-enum class MindReadingStyleId {
-    default_,
-    paper,
-    sepia,
-    slate,
-    sage,
-    cream,
-    mono,
-    linen,
-    ink,
-    navy,
-    aurora,
-    frost,
-    deepFocus,
-    softPaper
-};
-MURMELA_RAW_VALUES(MindReadingStyleId, {MindReadingStyleId::default_, "default"}, {MindReadingStyleId::paper, "paper"},
-    {MindReadingStyleId::sepia, "sepia"}, {MindReadingStyleId::slate, "slate"}, {MindReadingStyleId::sage, "sage"},
-    {MindReadingStyleId::cream, "cream"}, {MindReadingStyleId::mono, "mono"}, {MindReadingStyleId::linen, "linen"},
-    {MindReadingStyleId::ink, "ink"}, {MindReadingStyleId::navy, "navy"}, {MindReadingStyleId::aurora, "aurora"},
-    {MindReadingStyleId::frost, "frost"}, {MindReadingStyleId::deepFocus, "deep-focus"},
-    {MindReadingStyleId::softPaper, "soft-paper"})
 
 // What the preference syncs read from and write to the Mind appearance's stores (the reading
 // style and the workspace environment). Until the Mind appearance installs its own, a stand-in

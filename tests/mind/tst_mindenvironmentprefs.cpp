@@ -231,10 +231,10 @@ private Q_SLOTS:
         QTest::newRow("array") << u"[[1]]"_s << whole(empty);
         MindEnvironmentRemotePrefs p;
         QTest::newRow("Notebook scope") << u"[{\"scope\":\"Notebook\"}]"_s << whole(p);
-        p.favorites = {S::navy, S::navy};
+        p.favorites = {S::Navy, S::Navy};
         QTest::newRow("favourites") << u"[{\"favorites\":[\"navy\",\"Navy\",3,\"navy\"]}]"_s << whole(p);
         p = {};
-        p.notebookStyles.insert(u"a"_s, S::sepia);
+        p.notebookStyles.insert(u"a"_s, S::Sepia);
         QTest::newRow("notebook styles") << u"[{\"notebookStyles\":{\"a\":\"sepia\",\"b\":\"unknown\"}}]"_s << whole(p);
         p = {};
         p.automation.enabled = true;
@@ -286,38 +286,38 @@ private Q_SLOTS:
         QFETCH(QTime, time);
         QFETCH(bool, night);
         MindEnvironmentRemotePrefs prefs;
-        prefs.automation = {true, false, S::paper, S::ink, darkFrom, lightFrom};
+        prefs.automation = {true, false, S::Paper, S::Ink, darkFrom, lightFrom};
         // The system's appearance plays no part once the hours rule.
         for (const bool dark : {false, true})
-            QCOMPARE(prefs.resolveAutomatedStyle(at(time.hour(), time.minute()), dark), night ? S::ink : S::paper);
+            QCOMPARE(prefs.resolveAutomatedStyle(at(time.hour(), time.minute()), dark), night ? S::Ink : S::Paper);
     }
 
     void precedence()
     {
         MindEnvironmentRemotePrefs prefs;
         prefs.scope = MindEnvironmentScope::notebook;
-        prefs.notebookStyles.insert(u"nb"_s, S::sage);
+        prefs.notebookStyles.insert(u"nb"_s, S::Sage);
         const QDateTime noon = at(12, 0);
-        QCOMPARE(prefs.resolvedStyleId(S::cream, u"nb"_s, noon, false), S::sage);
-        QCOMPARE(prefs.resolvedStyleId(S::cream, u"other"_s, noon, false), S::cream);
-        QCOMPARE(prefs.resolvedStyleId(S::cream, std::nullopt, noon, false), S::cream);
+        QCOMPARE(prefs.resolvedStyleId(S::Cream, u"nb"_s, noon, false), S::Sage);
+        QCOMPARE(prefs.resolvedStyleId(S::Cream, u"other"_s, noon, false), S::Cream);
+        QCOMPARE(prefs.resolvedStyleId(S::Cream, std::nullopt, noon, false), S::Cream);
         prefs.automation.enabled = true;
-        QCOMPARE(prefs.resolvedStyleId(S::cream, u"nb"_s, noon, false), S::default_);
-        QCOMPARE(prefs.resolvedStyleId(S::cream, u"nb"_s, at(22, 0), true), S::navy);
+        QCOMPARE(prefs.resolvedStyleId(S::Cream, u"nb"_s, noon, false), S::Default);
+        QCOMPARE(prefs.resolvedStyleId(S::Cream, u"nb"_s, at(22, 0), true), S::Navy);
         prefs.automation.enabled = false;
         prefs.scope = MindEnvironmentScope::reading;
-        QCOMPARE(prefs.resolvedStyleId(S::cream, u"nb"_s, noon, false), S::cream);
+        QCOMPARE(prefs.resolvedStyleId(S::Cream, u"nb"_s, noon, false), S::Cream);
     }
 
     void layoutSetters()
     {
         MindEnvironmentPreferencesStore store;
-        for (const S style : {S::ink, S::navy, S::sepia})
+        for (const S style : {S::Ink, S::Navy, S::Sepia})
             store.toggleFavorite(style);
-        store.toggleFavorite(S::navy);
-        QCOMPARE(store.remotePrefs().favorites, (QList<S> {S::ink, S::sepia}));
-        store.toggleFavorite(S::navy);
-        QCOMPARE(store.remotePrefs().favorites, (QList<S> {S::ink, S::sepia, S::navy}));
+        store.toggleFavorite(S::Navy);
+        QCOMPARE(store.remotePrefs().favorites, (QList<S> {S::Ink, S::Sepia}));
+        store.toggleFavorite(S::Navy);
+        QCOMPARE(store.remotePrefs().favorites, (QList<S> {S::Ink, S::Sepia, S::Navy}));
 
         store.setPresentationMode(true);
         store.setFocusMode(true);
@@ -328,7 +328,7 @@ private Q_SLOTS:
         QCOMPARE(store.remotePrefs().automation.darkFromHour, 23);
         QCOMPARE(store.remotePrefs().automation.lightFromHour, 0);
         const QStringList before = store.pendingLayoutKeys();
-        store.setNotebookStyle(QString(), S::mono);
+        store.setNotebookStyle(QString(), S::Mono);
         QVERIFY(store.remotePrefs().notebookStyles.isEmpty());
         QCOMPARE(store.pendingLayoutKeys(), before);
         // The record outlives the run.
@@ -339,13 +339,13 @@ private Q_SLOTS:
     void favouritesComeFirst()
     {
         MindEnvironmentPreferencesStore store;
-        store.toggleFavorite(S::navy);
-        store.toggleFavorite(S::default_);
+        store.toggleFavorite(S::Navy);
+        store.toggleFavorite(S::Default);
         const auto all = MindReadingStyleIdRawValues.all();
         const QList<S> ordered = store.orderedStyleIds(QList<S>(all.begin(), all.end()));
-        QList<S> expected {S::navy, S::default_};
+        QList<S> expected {S::Navy, S::Default};
         for (const S style : all) {
-            if (style != S::navy && style != S::default_)
+            if (style != S::Navy && style != S::Default)
                 expected.append(style);
         }
         QCOMPARE(ordered, expected);
@@ -354,16 +354,16 @@ private Q_SLOTS:
     void texturesOfTheStyles()
     {
         using T = MindTextureId;
-        QCOMPARE(MindEnvironmentTextures::texture(S::default_, UiTheme::Paper), T::PaperGrain);
-        QCOMPARE(MindEnvironmentTextures::texture(S::default_, UiTheme::Dark), std::nullopt);
-        QCOMPARE(MindEnvironmentTextures::texture(S::default_, UiTheme::System), T::NoiseFine);
-        QCOMPARE(MindEnvironmentTextures::texture(S::sepia, UiTheme::Dark), T::CanvasWarm);
-        QCOMPARE(MindEnvironmentTextures::texture(S::linen, UiTheme::Light), T::LinenWeave);
-        for (const S dark : {S::ink, S::navy, S::aurora, S::deepFocus})
+        QCOMPARE(MindEnvironmentTextures::texture(S::Default, UiTheme::Paper), T::PaperGrain);
+        QCOMPARE(MindEnvironmentTextures::texture(S::Default, UiTheme::Dark), std::nullopt);
+        QCOMPARE(MindEnvironmentTextures::texture(S::Default, UiTheme::System), T::NoiseFine);
+        QCOMPARE(MindEnvironmentTextures::texture(S::Sepia, UiTheme::Dark), T::CanvasWarm);
+        QCOMPARE(MindEnvironmentTextures::texture(S::Linen, UiTheme::Light), T::LinenWeave);
+        for (const S dark : {S::Ink, S::Navy, S::Aurora, S::DeepFocus})
             QCOMPARE(MindEnvironmentTextures::texture(dark, UiTheme::Light), std::nullopt);
-        QCOMPARE(MindEnvironmentTextures::gelOpacityMultiplier(S::frost), 0.55);
-        QCOMPARE(MindEnvironmentTextures::gelOpacityMultiplier(S::ink), 1.0);
-        QCOMPARE(MindEnvironmentTextures::gelOpacityMultiplier(S::deepFocus), 1.0);
+        QCOMPARE(MindEnvironmentTextures::gelOpacityMultiplier(S::Frost), 0.55);
+        QCOMPARE(MindEnvironmentTextures::gelOpacityMultiplier(S::Ink), 1.0);
+        QCOMPARE(MindEnvironmentTextures::gelOpacityMultiplier(S::DeepFocus), 1.0);
         QCOMPARE(MindTextures::fromResourceName(u"noise-fine"_s), T::NoiseFine);
         QCOMPARE(MindTextures::fromResourceName(u"noise"_s), std::nullopt);
     }
@@ -405,11 +405,11 @@ private Q_SLOTS:
         const QJsonObject account = parsed(R"({"favorites":["navy","sepia"],"scope":"reading"})");
         m_cloud->domains[u"mind"_s] = QJsonObject {{u"mind_environment_prefs"_s, account}};
         MindEnvironmentPreferencesStore store;
-        store.toggleFavorite(S::paper);
+        store.toggleFavorite(S::Paper);
         QTest::qWait(600);
         QCOMPARE(puts(), 0);
         store.applyPulledPrefs(account);
-        QCOMPARE(store.remotePrefs().favorites, (QList<S> {S::navy, S::sepia, S::paper}));
+        QCOMPARE(store.remotePrefs().favorites, (QList<S> {S::Navy, S::Sepia, S::Paper}));
         QTRY_COMPARE(puts(), 1);
         QCOMPARE(accountPrefs().value(u"favorites"_s).toArray(), (QJsonArray {u"navy"_s, u"sepia"_s, u"paper"_s}));
         QCOMPARE(accountPrefs().value(u"scope"_s).toString(), u"reading"_s);
@@ -421,7 +421,7 @@ private Q_SLOTS:
         MindEnvironmentPreferencesStore store;
         store.applyPulledPrefs({});
         store.setFocusMode(true);
-        store.toggleFavorite(S::ink);
+        store.toggleFavorite(S::Ink);
         store.setScope(MindEnvironmentScope::notebook);
         QTRY_COMPARE(puts(), 1);
         const QJsonObject prefs = accountPrefs();
@@ -456,7 +456,7 @@ private Q_SLOTS:
         MindEnvironmentPreferencesStore store;
         store.applyPulledPrefs({});
         store.setGlassBlur(7);
-        store.toggleFavorite(S::frost);
+        store.toggleFavorite(S::Frost);
         QTRY_VERIFY(m_service->heldCount() >= 1);
         // Past both debounces: the overrides push is asked for while the layout one is in flight.
         QTest::qWait(800);
@@ -479,7 +479,7 @@ private Q_SLOTS:
         MindEnvironmentPreferencesStore &shared = MindEnvironmentPreferencesStore::shared();
         QCOMPARE(shared.glassBlur(), 11);
         QCOMPARE(shared.overrideAccentHex(), u"#336699"_s);
-        QCOMPARE(shared.remotePrefs().favorites, QList<S> {S::aurora});
+        QCOMPARE(shared.remotePrefs().favorites, QList<S> {S::Aurora});
         QVERIFY(shared.remotePrefs().focusMode);
         // Pulled values are not sent back.
         QTest::qWait(800);

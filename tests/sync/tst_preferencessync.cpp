@@ -126,7 +126,7 @@ public:
     MindReadingStyleId readingStyle() const override { return style; }
     void applyPulledReadingStyle(MindReadingStyleId pulled) override { pulledStyles.append(toRaw(pulled)); }
 
-    MindReadingStyleId style = MindReadingStyleId::linen;
+    MindReadingStyleId style = MindReadingStyleId::Linen;
     QStringList pulledStyles;
 };
 
@@ -333,7 +333,7 @@ private Q_SLOTS:
 
         // With a reading-style store the mind domain carries its choice.
         auto mind = std::make_shared<RecordingMindAppearance>();
-        mind->style = MindReadingStyleId::deepFocus;
+        mind->style = MindReadingStyleId::DeepFocus;
         MindAppearanceSink::install(mind);
         m_cloud->putStatus.clear();
         threw = false;

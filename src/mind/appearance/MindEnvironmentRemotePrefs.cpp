@@ -47,8 +47,8 @@ MindEnvironmentAutomationRule ruleOf(const QJsonValue &value)
     rule.enabled = enabled.isBool() && enabled.toBool();
     const QJsonValue follow = object.value(QStringLiteral("followSystem"));
     rule.followSystem = follow.isBool() ? follow.toBool() : true;
-    rule.lightStyleId = styleOf(object.value(QStringLiteral("lightStyleId"))).value_or(MindReadingStyleId::default_);
-    rule.darkStyleId = styleOf(object.value(QStringLiteral("darkStyleId"))).value_or(MindReadingStyleId::navy);
+    rule.lightStyleId = styleOf(object.value(QStringLiteral("lightStyleId"))).value_or(MindReadingStyleId::Default);
+    rule.darkStyleId = styleOf(object.value(QStringLiteral("darkStyleId"))).value_or(MindReadingStyleId::Navy);
     rule.darkFromHour = hourOf(object.value(QStringLiteral("darkFromHour")), 20);
     rule.lightFromHour = hourOf(object.value(QStringLiteral("lightFromHour")), 7);
     return rule;

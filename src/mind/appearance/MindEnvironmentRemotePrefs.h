@@ -25,8 +25,8 @@ struct MindEnvironmentAutomationRule
 {
     bool enabled = false;
     bool followSystem = true;
-    MindReadingStyleId lightStyleId = MindReadingStyleId::default_;
-    MindReadingStyleId darkStyleId = MindReadingStyleId::navy;
+    MindReadingStyleId lightStyleId = MindReadingStyleId::Default;
+    MindReadingStyleId darkStyleId = MindReadingStyleId::Navy;
     int darkFromHour = 20;
     int lightFromHour = 7;
 

@@ -8,29 +8,29 @@ std::optional<MindTextureId> texture(MindReadingStyleId style, UiTheme theme)
 {
     using S = MindReadingStyleId;
     switch (style) {
-    case S::default_:
+    case S::Default:
         if (theme == UiTheme::Paper)
             return MindTextureId::PaperGrain;
         if (theme == UiTheme::Dark)
             return std::nullopt;
         return MindTextureId::NoiseFine;
-    case S::paper:
-    case S::softPaper:
+    case S::Paper:
+    case S::SoftPaper:
         return MindTextureId::PaperGrain;
-    case S::sepia:
+    case S::Sepia:
         return MindTextureId::CanvasWarm;
-    case S::linen:
+    case S::Linen:
         return MindTextureId::LinenWeave;
-    case S::slate:
-    case S::sage:
-    case S::cream:
-    case S::mono:
-    case S::frost:
+    case S::Slate:
+    case S::Sage:
+    case S::Cream:
+    case S::Mono:
+    case S::Frost:
         return MindTextureId::NoiseFine;
-    case S::ink:
-    case S::navy:
-    case S::aurora:
-    case S::deepFocus:
+    case S::Ink:
+    case S::Navy:
+    case S::Aurora:
+    case S::DeepFocus:
         return std::nullopt;
     }
     return std::nullopt;
@@ -44,9 +44,9 @@ std::optional<MindTextureId> texture(MindReadingStyleId style)
 double gelOpacityMultiplier(MindReadingStyleId style)
 {
     switch (style) {
-    case MindReadingStyleId::navy:
-    case MindReadingStyleId::aurora:
-    case MindReadingStyleId::frost:
+    case MindReadingStyleId::Navy:
+    case MindReadingStyleId::Aurora:
+    case MindReadingStyleId::Frost:
         return 0.55;
     default:
         return 1.0;
