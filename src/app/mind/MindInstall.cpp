@@ -19,6 +19,8 @@
 #include "mind/library/MindNotebookKeychain.h"
 #include "mind/capture/CaptureRouting.h"
 #include "mind/capture/MindCaptureIngest.h"
+#include "mind/ingest/MindRSSMonitor.h"
+#include "mind/ingest/MindWebSnapshot.h"
 #include "mind/ui/CaptureConfirmDialog.h"
 #include "mind/ui/MindView.h"
 #include "mind/window/MindWindowModel.h"
@@ -65,6 +67,13 @@ void installMindWindow(AppDelegate &app)
         // Tokens verified or read in this run open the lock gate at once; others are read
         // by the password view, which then opens it.
         model->setUnlockTokenLookup([](const QString &id) { return MindNotebookKeychain::shared().known(id); });
+        // Page snapshots ask the archive the settings name, read afresh for each fetch.
+        model->setWebSnapshotFetcher([self](QUrl page) {
+            MindWebSnapshot::Options options;
+            if (self && self->configStore().config().mindWebArchiveURL)
+                options.archiveBase = *self->configStore().config().mindWebArchiveURL;
+            return MindWebSnapshot::fetch(std::move(page), std::move(options));
+        });
         auto *view = new MindView(model);
         view->setSignInHandler([self] {
             if (self)
@@ -76,6 +85,11 @@ void installMindWindow(AppDelegate &app)
 
 void installMindCapture(AppDelegate &app)
 {
+    // The feed pollers belong to the account: none goes on polling after it signs out.
+    QObject::connect(&app.authStore(), &AuthStore::isLoggedInChanged, &MindRSSMonitor::shared(), [](bool loggedIn) {
+        if (!loggedIn)
+            MindRSSMonitor::shared().stopAll();
+    });
     QPointer<AppDelegate> self(&app);
     MindCaptureIngest::Environment environment;
     environment.host = &app.accountSession();

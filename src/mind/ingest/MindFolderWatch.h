@@ -7,13 +7,12 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QTimer>
 
 #include <QCoro/QCoroTask>
 
 #include "mind/MindClient.h"
 #include "mind/MindHost.h"
-
-class QTimer;
 
 namespace murmela {
 

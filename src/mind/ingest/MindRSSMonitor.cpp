@@ -1,5 +1,6 @@
 #include "mind/ingest/MindRSSMonitor.h"
 
+#include <QPointer>
 #include <QTimer>
 
 #include "base/Coro.h"
@@ -61,11 +62,15 @@ QCoro::Task<void> MindRSSMonitor::pollNow(QString feedID)
     if (found == m_pollers.constEnd())
         co_return;
     const quint64 generation = found->generation;
-    const auto current = [this, &feedID, generation] {
+    QPointer guard(this);
+    const auto current = [this, &guard, &feedID, generation] {
+        if (!guard)
+            return false;
         const auto poller = m_pollers.constFind(feedID);
         return poller != m_pollers.constEnd() && poller->generation == generation;
     };
-    const std::optional<MindHostSession> session = co_await m_session();
+    QCoro::Task<std::optional<MindHostSession>> asking = m_session();
+    const std::optional<MindHostSession> session = co_await std::move(asking);
     // Stopped or replaced meanwhile (signed out, feed removed): nothing more is sent for it.
     if (session && current()) {
         try {
@@ -74,7 +79,8 @@ QCoro::Task<void> MindRSSMonitor::pollNow(QString feedID)
             // The next tick tries again.
         }
     }
-    Q_EMIT pollEnded(feedID);
+    if (guard)
+        Q_EMIT pollEnded(feedID);
 }
 
 } // namespace murmela

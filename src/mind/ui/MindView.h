@@ -20,6 +20,7 @@ namespace murmela {
 class CaptureOutboxBanner;
 
 class MindAddSourcesSheet;
+class MindSourceDiffView;
 class MindChatColumn;
 class MindDetailPaneRouter;
 class MindPaneLayoutPreferences;
@@ -66,6 +67,8 @@ public:
     QString placeholderSheet() const;
     // The add-sources sheet on screen, made by presentAddSources(); null when none is.
     MindAddSourcesSheet *addSourcesSheet() const;
+    // The source diff sheet on screen; null when none is.
+    MindSourceDiffView *sourceDiffSheet() const;
 
 Q_SIGNALS:
     // The composer's send and voice buttons; the window's operations answer them.
@@ -80,6 +83,7 @@ private:
     void refresh();
     void presentFileImporter();
     void presentAddSources();
+    void presentSourceDiff();
     // `action`, when given, is a button of the sheet that closes it and then runs.
     struct SheetAction
     {
@@ -98,6 +102,7 @@ private:
     MindDetailPaneRouter *m_router;
     QDialog *m_sheet = nullptr;
     QPointer<MindAddSourcesSheet> m_addSources;
+    QPointer<MindSourceDiffView> m_diff;
     FileChooser m_chooseFiles;
     std::function<std::optional<QString>(QWidget *parent)> m_vaultFolderChooser;
     bool m_importerOpen = false;
