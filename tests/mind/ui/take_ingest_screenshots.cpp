@@ -94,19 +94,20 @@ bool takeIngestScreenshots(FakeService &fake, const QString &home, const QString
     }
     {
         const QString research = QDir(home).filePath(u"Documents/Research"_s);
-        const QString scans = QDir(home).filePath(u"Documents/Scans"_s);
-        fake.setHandler("GET", u"/v1/mind/notebooks/n8/watches"_s, [research, scans](const RecordedRequest &) {
+        // Shown under a stable home; the first watch's folder is the sample one on disk.
+        fake.setHandler("GET", u"/v1/mind/notebooks/n8/watches"_s, [](const RecordedRequest &) {
             return FakeResponse::json(200,
                 QJsonObject {{u"items"_s,
-                    QJsonArray {watchRecord(u"w1"_s, research, u"ok"_s),
-                        watchRecord(u"w2"_s, scans, u"degraded"_s, u"2 files could not be read."_s)}}});
+                    QJsonArray {watchRecord(u"w1"_s, u"/home/ana/Documents/Research"_s, u"ok"_s),
+                        watchRecord(u"w2"_s, u"/home/ana/Documents/Scans"_s, u"degraded"_s,
+                            u"2 files could not be read."_s)}}});
         });
         fake.setHandler("POST", u"/v1/mind/watches/w1/folder-manifest"_s, [](const RecordedRequest &request) {
             return FakeResponse::json(200,
                 QJsonObject {{u"watch_run_id"_s, u"r1"_s}, {u"manifest_hash"_s, u"h"_s}, {u"manifest_changed"_s, false},
                     {u"to_ingest"_s, QJsonArray {}}, {u"skipped_count"_s, 0},
                     {u"unchanged_count"_s, request.jsonBody().value(u"entries"_s).toArray().size()},
-                    {u"watch"_s, QJsonObject {}}});
+                    {u"watch"_s, watchRecord(u"w1"_s, u"/home/ana/Documents/Research"_s, u"ok"_s)}});
         });
         UserDefaults defaults;
         FolderWatchBookmarkStore::store(u"w1"_s, research, &defaults);

@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include "base/Coro.h"
@@ -103,7 +104,7 @@ void MindRSSSubscribeView::rebuildRows()
         layout->addLayout(names, 1);
         auto *remove = new QPushButton;
         remove->setObjectName(QStringLiteral("mindRSSRemove"));
-        remove->setIcon(QIcon::fromTheme(QStringLiteral("user-trash")));
+        remove->setIcon(QIcon::fromTheme(QStringLiteral("user-trash"), style()->standardIcon(QStyle::SP_TrashIcon)));
         remove->setFlat(true);
         remove->setToolTip(integrationText(u"mind.rss.remove"));
         remove->setAccessibleName(integrationText(u"mind.rss.remove"));

@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
+#include <QPainter>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
@@ -14,18 +15,40 @@
 
 #include "base/Coro.h"
 #include "foundation/L10n/AppLanguageStore.h"
+#include "foundation/appearance/MindColorContrast.h"
 #include "foundation/ui/ScreenStyle.h"
 
 namespace murmela {
 
 namespace {
 
-QString colourName(const QColor &colour, double alpha)
+// A label on a capsule of its own fill.
+class CapsuleLabel final : public QLabel
 {
-    QColor faded = colour;
-    faded.setAlphaF(float(alpha));
-    return faded.name(QColor::HexArgb);
-}
+public:
+    CapsuleLabel(const QString &text, QColor fill)
+        : QLabel(text)
+        , m_fill(std::move(fill))
+    {
+        setContentsMargins(6, 2, 6, 2);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(m_fill);
+        const qreal radius = height() / 2.0;
+        painter.drawRoundedRect(QRectF(rect()), radius, radius);
+        painter.end();
+        QLabel::paintEvent(event);
+    }
+
+private:
+    QColor m_fill;
+};
 
 QLabel *statusBadge(const QWidget *host, const MindClient::SourceWatch &watch)
 {
@@ -39,13 +62,19 @@ QLabel *statusBadge(const QWidget *host, const MindClient::SourceWatch &watch)
         : state == State::Degraded                    ? ScreenStyle::Tone::Warning
         : state == State::Failed                      ? ScreenStyle::Tone::Danger
                                                       : ScreenStyle::Tone::Secondary;
-    auto *badge = new QLabel(integrationText(key));
-    badge->setObjectName(QStringLiteral("mindWatchStatus"));
     const QColor colour = ScreenStyle::toneColor(host, tone);
-    badge->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border-radius: 7px; padding: 2px 6px; "
-                                        "font-weight: 600; }")
-                             .arg(colour.name(), colourName(colour, 0.15)));
+    // The capsule is the colour at 15 % over the card; its text is the colour made readable on it.
+    const QColor ground = host->palette().color(QPalette::Window);
+    const QColor capsule = QColor::fromRgbF(ground.redF() * 0.85f + colour.redF() * 0.15f,
+        ground.greenF() * 0.85f + colour.greenF() * 0.15f, ground.blueF() * 0.85f + colour.blueF() * 0.15f);
+    auto *badge = new CapsuleLabel(integrationText(key), capsule);
+    badge->setObjectName(QStringLiteral("mindWatchStatus"));
+    QPalette palette = badge->palette();
+    palette.setColor(QPalette::WindowText, MindColorContrast::readable({capsule}, colour, 4.5));
+    palette.setColor(QPalette::Window, capsule);
+    badge->setPalette(palette);
     QFont font = badge->font();
+    font.setWeight(QFont::DemiBold);
     font.setPointSizeF(font.pointSizeF() * 0.85);
     badge->setFont(font);
     return badge;

@@ -11,6 +11,7 @@
 
 #include "base/Coro.h"
 #include "foundation/L10n/AppLanguageStore.h"
+#include "foundation/appearance/MindColorContrast.h"
 #include "foundation/ui/ScreenStyle.h"
 
 namespace murmela {
@@ -45,15 +46,15 @@ public:
         switch (role) {
         case Qt::DisplayRole:
             return line.text.isEmpty() ? QStringLiteral(" ") : line.text;
-        case Qt::ForegroundRole:
-            return line.kind == Kind::same ? QVariant() : QVariant(ScreenStyle::toneColor(m_colours, tone));
-        case Qt::BackgroundRole: {
+        case Qt::ForegroundRole: {
             if (line.kind == Kind::same)
                 return {};
-            QColor fill = ScreenStyle::toneColor(m_colours, tone);
-            fill.setAlphaF(0.18f);
-            return fill;
+            // The line's colour, made readable on its tinted row.
+            const QColor tint = ScreenStyle::toneColor(m_colours, tone);
+            return MindColorContrast::readable({rowFill(tint)}, tint, 4.5);
         }
+        case Qt::BackgroundRole:
+            return line.kind == Kind::same ? QVariant() : QVariant(rowFill(ScreenStyle::toneColor(m_colours, tone)));
         case Qt::AccessibleDescriptionRole:
             return line.kind == Kind::same
                 ? QString()
@@ -64,6 +65,15 @@ public:
     }
 
 private:
+    // The tint at 18 % over the list's base, opaque.
+    QColor rowFill(const QColor &tint) const
+    {
+        const QColor base = m_colours->palette().color(QPalette::Base);
+        const auto mix = [](float a, float b) { return a * 0.82f + b * 0.18f; };
+        return QColor::fromRgbF(
+            mix(base.redF(), tint.redF()), mix(base.greenF(), tint.greenF()), mix(base.blueF(), tint.blueF()));
+    }
+
     QWidget *m_colours;
     QList<MindSourceDiffLine> m_lines;
 };
