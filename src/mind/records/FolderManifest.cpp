@@ -41,9 +41,6 @@ std::optional<FolderManifestEntry> entryFor(const QString &root, const QString &
     const QString rootPath = standardized(root);
     const QString path = standardized(filePath);
     const QFileInfo info(path);
-    // A link is never listed, even one to a file of the folder: its target is listed as itself.
-    if (info.isSymLink())
-        return std::nullopt;
     if (!isInside(QFileInfo(rootPath).canonicalFilePath(), info.canonicalFilePath()) || !info.isFile())
         return std::nullopt;
     const qint64 size = info.size();

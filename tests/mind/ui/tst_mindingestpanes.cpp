@@ -20,7 +20,7 @@
 #include "mind/ui/sources/MindSourceDiffView.h"
 #include "support/TestCoro.h"
 #include "support/TestMain.h"
-#include "../MindWindowRig.h"
+#include "MindOpenNotebookView.h"
 
 using namespace murmela;
 using namespace murmela::test;
@@ -288,6 +288,26 @@ private Q_SLOTS:
         QVERIFY(!section.rssPane()->isEnabled() && !section.youTubePane()->isEnabled());
         model.setBusy(false);
         QVERIFY(section.watchedFoldersPane()->isEnabled());
+    }
+
+    // The diff of a source opens over the window and, closed, leaves the model's flag down.
+    void windowShowsTheDiffSheet()
+    {
+        auto view = openNotebookView(*m_rig, u"A"_s);
+        QVERIFY(view);
+        QVERIFY(m_rig->snapshots->save(u"A1"_s, u"before\nsame"_s));
+        m_rig->fake.addRoute("GET", u"/v1/mind/sources/A1/body"_s,
+            FakeResponse::json(200,
+                QJsonObject {{u"source_id"_s, u"A1"_s}, {u"body"_s, u"after\nsame"_s}, {u"updated_at"_s, u"t"_s}}));
+        MindWindowModel *model = view->model();
+        runTask(model->showDiff(model->sources().first()));
+        QTRY_VERIFY(view->sourceDiffSheet());
+        // The sheet may have finished before this line: its result says so either way.
+        QTRY_VERIFY(view->sourceDiffSheet()->result().has_value());
+        QCOMPARE(view->sourceDiffSheet()->result()->lines.size(), 3);
+        view->sourceDiffSheet()->reject();
+        QTRY_VERIFY(!model->showSourceDiff());
+        QTRY_VERIFY(!view->sourceDiffSheet());
     }
 
     void diffSheet()
