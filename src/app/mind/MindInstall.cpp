@@ -11,6 +11,7 @@
 #include "app/mind/MindCaptureBridges.h"
 #include "app/runtime/ShellRuntime.h"
 #include "base/Coro.h"
+#include "base/UserDefaults.h"
 #include "dictation/session/CaptureRouterService.h"
 #include "dictation/session/RecordingHUD.h"
 #include "foundation/L10n/AppLanguageStore.h"
@@ -68,10 +69,12 @@ void installMindWindow(AppDelegate &app)
         // by the password view, which then opens it.
         model->setUnlockTokenLookup([](const QString &id) { return MindNotebookKeychain::shared().known(id); });
         // Page snapshots ask the archive the settings name, read afresh for each fetch.
-        model->setWebSnapshotFetcher([self](QUrl page) {
+        model->setWebSnapshotFetcher([](QUrl page) {
             MindWebSnapshot::Options options;
-            if (self && self->configStore().config().mindWebArchiveURL)
-                options.archiveBase = *self->configStore().config().mindWebArchiveURL;
+            const QString archive
+                = UserDefaults::shared().stringValue(QString::fromLatin1(MindWebSnapshot::kArchiveSetting));
+            if (!archive.isEmpty())
+                options.archiveBase = archive;
             return MindWebSnapshot::fetch(std::move(page), std::move(options));
         });
         auto *view = new MindView(model);

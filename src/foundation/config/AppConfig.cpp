@@ -41,7 +41,6 @@ auto plainFields()
         fieldDefault("paste_method", &C::pasteMethod),
         fieldDefault("cloud_history_sync", &C::cloudHistorySync),
         field("hub_url", &C::hubURL),
-        field("mind_web_archive_url", &C::mindWebArchiveURL),
         fieldDefault("polish_mode", &C::polishMode),
         fieldDefault("notes_storage", &C::notesStorage),
         fieldDefault("writing_styles", &C::writingStyles),

@@ -43,8 +43,6 @@ struct AppConfig
     QString uiLanguage;
     UiTheme uiTheme = UiTheme::Light;
     std::optional<QString> hubURL;
-    // The web archive asked for page snapshots ("https://archive.org" when none).
-    std::optional<QString> mindWebArchiveURL;
     PolishMode polishMode = PolishMode::Auto;
     NotesStorage notesStorage = NotesStorage::LocalOnly;
     WritingStylePreferences writingStyles;

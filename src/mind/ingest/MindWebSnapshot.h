@@ -16,8 +16,9 @@ namespace murmela {
 // is answered from the cache folder without a request.
 namespace MindWebSnapshot {
 
-// The archive asked when the settings name none.
+// The archive asked when the setting (a user default) names none.
 inline constexpr const char *kDefaultArchive = "https://archive.org";
+inline constexpr const char *kArchiveSetting = "murmela.mind.webArchiveURL";
 
 struct Options
 {
