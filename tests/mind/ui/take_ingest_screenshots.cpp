@@ -7,7 +7,6 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
-#include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -76,6 +75,14 @@ QJsonObject feedRecord(const QString &id, const QString &url, const QJsonValue &
     return record;
 }
 
+// A wait that ended without its state, named on the standard error.
+bool reached(bool done, const char *what)
+{
+    if (!done)
+        qWarning("SCREENSHOT STATE NOT REACHED: %s", what);
+    return done;
+}
+
 } // namespace
 
 bool takeIngestScreenshots(FakeService &fake, const QString &home, const QString &folder)
@@ -88,7 +95,8 @@ bool takeIngestScreenshots(FakeService &fake, const QString &home, const QString
         host.show();
         fake.addRoute("GET", u"/v1/mind/notebooks/n8/watches"_s,
             FakeResponse::json(200, QJsonObject {{u"items"_s, QJsonArray {}}}));
-        ok &= QTest::qWaitFor([&] { return pane->controller().notebookID().has_value(); }, 5000);
+        ok &= reached(
+            QTest::qWaitFor([&] { return pane->controller().notebookID().has_value(); }, 5000), "watches loading");
         QTest::qWait(200);
         ok &= saveScreenshot(host, folder, u"mind-integrations-watched-folders-empty"_s);
     }
@@ -116,7 +124,8 @@ bool takeIngestScreenshots(FakeService &fake, const QString &home, const QString
         pane->controller().setDefaults(&defaults);
         host.resize(620, 420);
         host.show();
-        ok &= QTest::qWaitFor([&] { return pane->controller().folderWatches().size() == 2; }, 5000);
+        ok &= reached(
+            QTest::qWaitFor([&] { return pane->controller().folderWatches().size() == 2; }, 5000), "two watches");
         QCoro::waitFor(pane->syncNow(pane->controller().folderWatches().first()));
         QApplication::processEvents();
         ok &= saveScreenshot(host, folder, u"mind-integrations-watched-folders"_s);
@@ -134,7 +143,7 @@ bool takeIngestScreenshots(FakeService &fake, const QString &home, const QString
         auto *pane = host.add(new MindRSSSubscribeView(u"n8"_s, host.bindings, nullptr, &monitor));
         host.resize(560, 260);
         host.show();
-        ok &= QTest::qWaitFor([&] { return pane->notebookFeeds().size() == 2; }, 5000);
+        ok &= reached(QTest::qWaitFor([&] { return pane->notebookFeeds().size() == 2; }, 5000), "two feeds");
         QApplication::processEvents();
         ok &= saveScreenshot(host, folder, u"mind-integrations-rss"_s);
         monitor.stopAll();
@@ -164,10 +173,9 @@ bool takeIngestScreenshots(FakeService &fake, const QString &home, const QString
         const QString after = u"Release plan\n\nSync shipped in March.\nSearch follows in June.\nOpen questions:\n"
                               u"- offline packs\n- export to vaults"_s;
         MindSourceDiffView sheet({u"s1"_s, before, now.addDays(-2)}, {u"s1"_s, after, now});
-        QSignalSpy computed(&sheet, &MindSourceDiffView::computed);
         sheet.resize(560, 420);
         sheet.show();
-        ok &= computed.wait(5000) || computed.size() == 1;
+        ok &= reached(QTest::qWaitFor([&] { return sheet.result().has_value(); }, 5000), "diff computed");
         QApplication::processEvents();
         ok &= saveScreenshot(sheet, folder, u"mind-source-diff"_s);
     }

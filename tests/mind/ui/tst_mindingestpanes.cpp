@@ -319,9 +319,9 @@ private Q_SLOTS:
         lines[100] = u"changed"_s;
         const QDateTime now = QDateTime::currentDateTimeUtc();
         MindSourceDiffView sheet({u"s1"_s, before, now.addDays(-1)}, {u"s1"_s, lines.join(u'\n'), now});
-        QSignalSpy computed(&sheet, &MindSourceDiffView::computed);
         sheet.show();
-        QTRY_COMPARE(computed.size(), 1);
+        // The comparison may end before the first turn of the event loop: the result tells.
+        QTRY_VERIFY(sheet.result().has_value());
         auto *list = sheet.findChild<QListView *>(u"mindSourceDiffLines"_s);
         QCOMPARE(list->model()->rowCount(), 50'001);
         QCOMPARE(list->model()->index(100, 0).data().toString(), u"line 100"_s);
@@ -330,9 +330,8 @@ private Q_SLOTS:
 
         MindSourceDiffView huge(
             {u"s1"_s, QString(MindSourceDiffEngine::kMaxLines + 5, u'\n'), now}, {u"s1"_s, u"a"_s, now});
-        QSignalSpy done(&huge, &MindSourceDiffView::computed);
         huge.show();
-        QTRY_COMPARE(done.size(), 1);
+        QTRY_VERIFY(huge.result().has_value());
         QVERIFY(huge.findChild<QListView *>(u"mindSourceDiffLines"_s)->isHidden());
         QVERIFY(huge.findChild<QLabel *>(u"mindSourceDiffStatus"_s)->text().contains(u"200,000"_s));
     }
