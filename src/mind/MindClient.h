@@ -253,6 +253,8 @@ QCoro::Task<SiteIngestResponse> ingestSite(
     QString baseURL, QString token, QString notebookID, QString siteBaseURL, QStringList urls, bool skipAnalyze);
 QCoro::Task<WatchesResponse> listWatches(QString baseURL, QString token);
 QCoro::Task<QList<SourceWatch>> listNotebookWatches(QString baseURL, QString token, QString notebookID);
+QCoro::Task<SourceWatch> createSourceWatch(
+    QString baseURL, QString token, QString notebookID, CreateSourceWatchBody body);
 QCoro::Task<FolderWatchRunResult> uploadFolderManifest(
     QString baseURL, QString token, QString watchID, QList<FolderManifestEntry> entries);
 

@@ -5,8 +5,10 @@
 
 #include "app/mind/MindInstall.h"
 #include "mind/capture/MindCaptureIngest.h"
+#include "mind/ingest/MindRSSMonitor.h"
 #include "mind/window/MindOutbox.h"
 
+#include "account/AuthStore.h"
 #include "app/AppDelegate.h"
 #include "app/links/DeepLinkConfirmation.h"
 #include "app/links/DeepLinkRouter.h"
@@ -393,6 +395,23 @@ private Q_SLOTS:
         for (const auto &entry : murmela::MindOutbox(murmela::MindOutbox::defaultPath()).load())
             texts.append(entry.text);
         QCOMPARE(texts, (QList<QString> {QStringLiteral("selected words"), QStringLiteral("idea")}));
+    }
+
+    // The feed pollers belong to the signed-in account: signing out ends every one of them.
+    void signingOutStopsTheFeedPollers()
+    {
+        murmela::test::TempHome home;
+        murmela::AppDelegate delegate({});
+        murmela::installMindCapture(delegate);
+        murmela::MindRSSMonitor &monitor = murmela::MindRSSMonitor::shared();
+        monitor.subscribe(QStringLiteral("f1"), std::chrono::seconds(3600));
+        monitor.subscribe(QStringLiteral("f2"), std::chrono::seconds(3600));
+        QCOMPARE(monitor.pollerCount(), 2);
+        Q_EMIT delegate.authStore().isLoggedInChanged(true);
+        QCOMPARE(monitor.pollerCount(), 2);
+        Q_EMIT delegate.authStore().isLoggedInChanged(false);
+        QCOMPARE(monitor.pollerCount(), 0);
+        murmela::MindCaptureIngest::install({});
     }
 
     // The handler's Exec lines point at the running executable, quoted only where they must be.

@@ -11,6 +11,7 @@
 #include "app/mind/MindCaptureBridges.h"
 #include "app/runtime/ShellRuntime.h"
 #include "base/Coro.h"
+#include "base/UserDefaults.h"
 #include "dictation/session/CaptureRouterService.h"
 #include "dictation/session/RecordingHUD.h"
 #include "foundation/L10n/AppLanguageStore.h"
@@ -20,6 +21,8 @@
 #include "mind/library/MindNotebookKeychain.h"
 #include "mind/capture/CaptureRouting.h"
 #include "mind/capture/MindCaptureIngest.h"
+#include "mind/ingest/MindRSSMonitor.h"
+#include "mind/ingest/MindWebSnapshot.h"
 #include "mind/ui/CaptureConfirmDialog.h"
 #include "mind/ui/MindView.h"
 #include "mind/window/MindWindowModel.h"
@@ -67,6 +70,15 @@ void installMindWindow(AppDelegate &app)
         // Tokens verified or read in this run open the lock gate at once; others are read
         // by the password view, which then opens it.
         model->setUnlockTokenLookup([](const QString &id) { return MindNotebookKeychain::shared().known(id); });
+        // Page snapshots ask the archive the settings name, read afresh for each fetch.
+        model->setWebSnapshotFetcher([](QUrl page) {
+            MindWebSnapshot::Options options;
+            const QString archive
+                = UserDefaults::shared().stringValue(QString::fromLatin1(MindWebSnapshot::kArchiveSetting));
+            if (!archive.isEmpty())
+                options.archiveBase = archive;
+            return MindWebSnapshot::fetch(std::move(page), std::move(options));
+        });
         auto *view = new MindView(model);
         view->setSignInHandler([self] {
             if (self)
@@ -78,6 +90,11 @@ void installMindWindow(AppDelegate &app)
 
 void installMindCapture(AppDelegate &app)
 {
+    // The feed pollers belong to the account: none goes on polling after it signs out.
+    QObject::connect(&app.authStore(), &AuthStore::isLoggedInChanged, &MindRSSMonitor::shared(), [](bool loggedIn) {
+        if (!loggedIn)
+            MindRSSMonitor::shared().stopAll();
+    });
     QPointer<AppDelegate> self(&app);
     MindCaptureIngest::Environment environment;
     environment.host = &app.accountSession();

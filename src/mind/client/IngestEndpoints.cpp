@@ -121,6 +121,13 @@ QCoro::Task<QList<SourceWatch>> listNotebookWatches(QString baseURL, QString tok
         baseURL, token, {"GET", under("/mind/notebooks/", notebookID, "/watches")}, &NotebookWatchesResponse::items);
 }
 
+QCoro::Task<SourceWatch> createSourceWatch(
+    QString baseURL, QString token, QString notebookID, CreateSourceWatchBody body)
+{
+    return request::fetch<SourceWatch>(
+        baseURL, token, {"POST", under("/mind/notebooks/", notebookID, "/watches"), {}, request::encoded(body)});
+}
+
 QCoro::Task<FolderWatchRunResult> uploadFolderManifest(
     QString baseURL, QString token, QString watchID, QList<FolderManifestEntry> entries)
 {

@@ -34,6 +34,7 @@
 #include "mind/ui/integrations/MindSourcePickerView.h"
 #include "mind/ui/look/MindEnvironmentPanel.h"
 #include "mind/ui/sources/MindAddSourcesSheet.h"
+#include "mind/ui/sources/MindSourceDiffView.h"
 #include "mind/window/MindWindowModel.h"
 
 namespace murmela {
@@ -383,6 +384,35 @@ void MindView::refresh()
     if (m_model->selectedNotebook() && m_model->notebookUnlocked())
         refreshChat();
     presentAddSources();
+    presentSourceDiff();
+}
+
+MindSourceDiffView *MindView::sourceDiffSheet() const
+{
+    return m_diff;
+}
+
+void MindView::presentSourceDiff()
+{
+    if (m_diff || !m_model->showSourceDiff())
+        return;
+    const std::optional<MindSourceSnapshot> before = m_model->diffOld();
+    const std::optional<MindSourceSnapshot> after = m_model->diffNew();
+    // Without both texts there is nothing to show.
+    if (!before || !after) {
+        m_model->setShowSourceDiff(false);
+        return;
+    }
+    m_diff = new MindSourceDiffView(*before, *after, this);
+    QPointer<MindWindowModel> model(m_model);
+    connect(m_diff, &QDialog::finished, this, [this, model] {
+        if (m_diff)
+            m_diff->deleteLater();
+        m_diff = nullptr;
+        if (model)
+            model->setShowSourceDiff(false);
+    });
+    m_diff->open();
 }
 
 void MindView::refreshChat()

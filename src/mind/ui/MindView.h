@@ -20,6 +20,7 @@ namespace murmela {
 class CaptureOutboxBanner;
 
 class MindAddSourcesSheet;
+class MindSourceDiffView;
 class MindChatColumn;
 class MindEnvironmentBackdrop;
 class MindPersonaStore;
@@ -78,6 +79,8 @@ public:
     MindEnvironmentPanel *environmentPanel();
     // Opens the look panel under the toolbar's Look button of the pane on screen.
     void openEnvironmentPanel();
+    // The source diff sheet on screen; null when none is.
+    MindSourceDiffView *sourceDiffSheet() const;
 
 Q_SIGNALS:
     // The composer's send and voice buttons; the window's operations answer them.
@@ -94,6 +97,7 @@ private:
     void followScheme();
     void presentFileImporter();
     void presentAddSources();
+    void presentSourceDiff();
     // `action`, when given, is a button of the sheet that closes it and then runs.
     struct SheetAction
     {
@@ -114,6 +118,7 @@ private:
     MindDetailPaneRouter *m_router;
     QDialog *m_sheet = nullptr;
     QPointer<MindAddSourcesSheet> m_addSources;
+    QPointer<MindSourceDiffView> m_diff;
     FileChooser m_chooseFiles;
     std::function<std::optional<QString>(QWidget *parent)> m_vaultFolderChooser;
     bool m_importerOpen = false;

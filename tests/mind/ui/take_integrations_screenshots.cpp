@@ -112,6 +112,8 @@ bool takeIntegrationsScreenshots(FakeService &fake, MindWindowStores stores, con
             QJsonObject {{u"items"_s,
                 QJsonArray {feed(u"f1"_s, u"The Design Hour (podcast)"_s),
                     feed(u"f2"_s, u"Release Notes Weekly (podcast)"_s), feed(u"f3"_s, u"Team blog"_s)}}}));
+    fake.addRoute(
+        "GET", u"/v1/mind/notebooks/n1/watches"_s, FakeResponse::json(200, QJsonObject {{u"items"_s, QJsonArray {}}}));
     fake.addRoute("POST", u"/v1/mind/notebooks/n7/obsidian/import"_s,
         FakeResponse::json(
             200, QJsonObject {{u"items"_s, QJsonArray {source(u"o1"_s, u"a"_s), source(u"o2"_s, u"b"_s)}}}));

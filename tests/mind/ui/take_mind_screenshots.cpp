@@ -122,6 +122,7 @@ bool takeArtifactsScreenshots(const QString &folder);
 bool takeHighlightsScreenshots(FakeService &fake, const QString &folder);
 bool takeIngestSecondScreenshots(FakeService &fake, const QString &folder);
 bool takeStyleScreenshots(MindWindowStores stores, const QString &folder);
+bool takeIngestScreenshots(FakeService &fake, const QString &home, const QString &folder);
 
 int main(int argc, char *argv[])
 {
@@ -545,6 +546,7 @@ int main(int argc, char *argv[])
     ok &= takeIntegrationsScreenshots(
         fake, {&cache, &outbox, &list, &packs}, QDir::cleanPath(home.filePath(u"."_s)), folder);
     ok &= takeIngestSecondScreenshots(fake, folder);
+    ok &= takeIngestScreenshots(fake, QDir::cleanPath(home.filePath(u"."_s)), folder);
     {
         // A folder's theme picker: pictures from the catalogue, a theme without one, the
         // folder's current theme ringed.

@@ -12,7 +12,10 @@
 #include "mind/ui/integrations/MindNotionImportView.h"
 #include "mind/ui/integrations/MindObsidianImportView.h"
 #include "mind/ui/integrations/MindPodcastSubscribeView.h"
+#include "mind/ui/integrations/MindRSSSubscribeView.h"
 #include "mind/ui/integrations/MindSourcePickerView.h"
+#include "mind/ui/integrations/MindWatchFolderView.h"
+#include "mind/ui/integrations/MindYouTubeTranscriptView.h"
 #include "mind/window/MindWindowModel.h"
 
 namespace murmela {
@@ -130,6 +133,21 @@ MindNotebookACLView *MindIntegrationsSection::accessPane() const
     return m_access;
 }
 
+MindWatchFolderView *MindIntegrationsSection::watchedFoldersPane() const
+{
+    return m_watches;
+}
+
+MindRSSSubscribeView *MindIntegrationsSection::rssPane() const
+{
+    return m_rss;
+}
+
+MindYouTubeTranscriptView *MindIntegrationsSection::youTubePane() const
+{
+    return m_youTube;
+}
+
 void MindIntegrationsSection::setVaultFolderChooser(std::function<std::optional<QString>(QWidget *parent)> chooser)
 {
     m_vaultChooser = std::move(chooser);
@@ -168,9 +186,12 @@ void MindIntegrationsSection::rebuild()
             [this](const std::optional<QString> &message) { m_bindings.setErrorMessage(message); });
         m_notes = new MindAppleNotesImportView(*m_notebookID, m_bindings);
         m_podcasts = new MindPodcastSubscribeView(*m_notebookID, m_bindings);
+        m_watches = new MindWatchFolderView(*m_notebookID, m_bindings);
+        m_rss = new MindRSSSubscribeView(*m_notebookID, m_bindings);
+        m_youTube = new MindYouTubeTranscriptView(*m_notebookID, m_bindings);
         m_access = new MindNotebookACLView(*m_notebookID, role);
-        for (QWidget *pane :
-            std::initializer_list<QWidget *> {m_folder, m_notion, m_vault, m_export, m_notes, m_podcasts, m_access})
+        for (QWidget *pane : std::initializer_list<QWidget *> {
+                 m_folder, m_watches, m_notion, m_vault, m_export, m_notes, m_rss, m_podcasts, m_youTube, m_access})
             m_panes->addWidget(pane);
     }
     update();
@@ -192,7 +213,8 @@ void MindIntegrationsSection::update()
     m_error->setText(error.value_or(QString()));
     // The access list keeps its own flag; every other pane waits while anything of the sheet runs.
     const bool busy = m_bindings.busy();
-    for (QWidget *pane : std::initializer_list<QWidget *> {m_notion, m_vault, m_export, m_notes, m_podcasts}) {
+    for (QWidget *pane : std::initializer_list<QWidget *> {
+             m_watches, m_notion, m_vault, m_export, m_notes, m_rss, m_podcasts, m_youTube}) {
         if (pane)
             pane->setEnabled(!busy);
     }

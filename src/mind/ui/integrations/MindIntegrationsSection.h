@@ -20,6 +20,9 @@ class MindNotionImportView;
 class MindObsidianExportView;
 class MindObsidianImportView;
 class MindPodcastSubscribeView;
+class MindRSSSubscribeView;
+class MindWatchFolderView;
+class MindYouTubeTranscriptView;
 class MindSourcePickerView;
 class MindWindowModel;
 
@@ -53,6 +56,9 @@ public:
     MindAppleNotesImportView *notesPane() const;
     MindPodcastSubscribeView *podcastPane() const;
     MindNotebookACLView *accessPane() const;
+    MindWatchFolderView *watchedFoldersPane() const;
+    MindRSSSubscribeView *rssPane() const;
+    MindYouTubeTranscriptView *youTubePane() const;
 
 private:
     void rebuild();
@@ -74,6 +80,9 @@ private:
     QPointer<MindAppleNotesImportView> m_notes;
     QPointer<MindPodcastSubscribeView> m_podcasts;
     QPointer<MindNotebookACLView> m_access;
+    QPointer<MindWatchFolderView> m_watches;
+    QPointer<MindRSSSubscribeView> m_rss;
+    QPointer<MindYouTubeTranscriptView> m_youTube;
 };
 
 } // namespace murmela

@@ -1,0 +1,181 @@
+#include "mind/ui/integrations/MindRSSSubscribeView.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QStyle>
+#include <QVBoxLayout>
+
+#include "base/Coro.h"
+#include "mind/MindClient.h"
+#include "mind/MindHost.h"
+#include "mind/ingest/MindRSSMonitor.h"
+
+namespace murmela {
+
+MindRSSSubscribeView::MindRSSSubscribeView(
+    QString notebookID, MindIntegrationBindings &bindings, QWidget *parent, MindRSSMonitor *monitor)
+    : MindIntegrationCard(parent, 8)
+    , m_notebookID(std::move(notebookID))
+    , m_bindings(bindings)
+    , m_monitor(monitor ? *monitor : MindRSSMonitor::shared())
+    , m_address(new QLineEdit)
+    , m_subscribe(new QPushButton(integrationText(u"mind.rss.subscribe")))
+    , m_rows(new QVBoxLayout)
+{
+    setObjectName(QStringLiteral("mindRSSSubscribeView"));
+    title()->setText(integrationText(u"mind.rss.sectionTitle"));
+    auto *row = new QHBoxLayout;
+    row->setSpacing(6);
+    m_address->setObjectName(QStringLiteral("mindRSSAddress"));
+    m_address->setPlaceholderText(integrationText(u"mind.rss.feedURLPlaceholder"));
+    m_subscribe->setObjectName(QStringLiteral("mindRSSSubscribe"));
+    row->addWidget(m_address, 1);
+    row->addWidget(m_subscribe);
+    body()->addLayout(row);
+    body()->addWidget(integrationCaption(integrationText(u"mind.rss.hint")));
+    m_rows->setSpacing(4);
+    body()->addLayout(m_rows);
+    connect(m_address, &QLineEdit::textChanged, this, &MindRSSSubscribeView::update);
+    connect(m_subscribe, &QPushButton::clicked, this, [this] { detach(subscribe(), QStringLiteral("Mind RSS")); });
+    connect(&m_bindings, &MindIntegrationBindings::changed, this, &MindRSSSubscribeView::update);
+    update();
+}
+
+QList<MindClient::RSSFeed> MindRSSSubscribeView::notebookFeeds() const
+{
+    QList<MindClient::RSSFeed> own;
+    for (const MindClient::RSSFeed &feed : m_feeds) {
+        if (feed.notebook_id == m_notebookID)
+            own.append(feed);
+    }
+    return own;
+}
+
+void MindRSSSubscribeView::showEvent(QShowEvent *event)
+{
+    MindIntegrationCard::showEvent(event);
+    if (m_shownOnce)
+        return;
+    m_shownOnce = true;
+    detach(reloadFeeds(), QStringLiteral("Mind RSS list"));
+}
+
+void MindRSSSubscribeView::update()
+{
+    const bool busy = m_bindings.busy();
+    m_subscribe->setEnabled(!busy && !m_address->text().trimmed().isEmpty());
+    for (QPushButton *remove : findChildren<QPushButton *>(QStringLiteral("mindRSSRemove")))
+        remove->setEnabled(!busy);
+}
+
+void MindRSSSubscribeView::rebuildRows()
+{
+    while (QLayoutItem *item = m_rows->takeAt(0)) {
+        if (QWidget *widget = item->widget()) {
+            widget->hide();
+            for (QPushButton *button : widget->findChildren<QPushButton *>())
+                button->setObjectName(QString());
+            widget->deleteLater();
+        }
+        delete item;
+    }
+    for (const MindClient::RSSFeed &feed : notebookFeeds()) {
+        auto *line = new QWidget;
+        line->setObjectName(QStringLiteral("mindRSSRow"));
+        auto *layout = new QHBoxLayout(line);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(4);
+        auto *names = new QVBoxLayout;
+        names->setSpacing(2);
+        QLabel *name = integrationCaption(feed.shownTitle());
+        name->setObjectName(QStringLiteral("mindRSSTitle"));
+        name->setWordWrap(false);
+        name->setPalette(palette());
+        QFont medium = name->font();
+        medium.setWeight(QFont::Medium);
+        name->setFont(medium);
+        names->addWidget(name);
+        QLabel *address = integrationCaption(feed.feed_url, true);
+        address->setWordWrap(false);
+        names->addWidget(address);
+        layout->addLayout(names, 1);
+        auto *remove = new QPushButton;
+        remove->setObjectName(QStringLiteral("mindRSSRemove"));
+        remove->setIcon(QIcon::fromTheme(QStringLiteral("user-trash"), style()->standardIcon(QStyle::SP_TrashIcon)));
+        remove->setFlat(true);
+        remove->setToolTip(integrationText(u"mind.rss.remove"));
+        remove->setAccessibleName(integrationText(u"mind.rss.remove"));
+        const QString id = feed.id;
+        connect(remove, &QPushButton::clicked, this,
+            [this, id] { detach(unsubscribe(id), QStringLiteral("Mind RSS remove")); });
+        layout->addWidget(remove);
+        m_rows->addWidget(line);
+    }
+    update();
+}
+
+QCoro::Task<void> MindRSSSubscribeView::reloadFeeds()
+{
+    QPointer guard(this);
+    const auto context = co_await mindHostSession();
+    if (!guard || !context)
+        co_return;
+    QCoro::Task<QList<MindClient::RSSFeed>> listing = MindClient::listRSSFeeds(context->baseURL, context->token);
+    std::optional<QList<MindClient::RSSFeed>> feeds = co_await mindAttempt(QPointer(&m_bindings), std::move(listing));
+    if (!guard || !feeds)
+        co_return;
+    m_feeds = std::move(*feeds);
+    rebuildRows();
+    for (const MindClient::RSSFeed &feed : std::as_const(m_feeds)) {
+        if (feed.notebook_id == m_notebookID && feed.enabled)
+            m_monitor.subscribe(feed.id, kPollInterval);
+    }
+}
+
+QCoro::Task<void> MindRSSSubscribeView::subscribe()
+{
+    QPointer guard(this);
+    const QString address = m_address->text().trimmed();
+    const auto context = co_await mindHostSession();
+    if (!guard)
+        co_return;
+    if (!context) {
+        m_bindings.setErrorMessage(integrationText(u"mind.signInRequired"));
+        co_return;
+    }
+    const MindBusyScope busy(m_bindings);
+    QCoro::Task<MindClient::RSSFeed> subscribing
+        = MindClient::subscribeRSS(context->baseURL, context->token, m_notebookID, address, QString());
+    // A refusal keeps the typed address for another try.
+    const std::optional<MindClient::RSSFeed> feed = co_await mindAttempt(QPointer(&m_bindings), std::move(subscribing));
+    if (!feed || !guard)
+        co_return;
+    m_address->clear();
+    m_bindings.setErrorMessage(std::nullopt);
+    co_await reloadFeeds();
+    if (guard)
+        m_monitor.subscribe(feed->id, kPollInterval);
+}
+
+QCoro::Task<void> MindRSSSubscribeView::unsubscribe(QString feedID)
+{
+    QPointer guard(this);
+    const auto context = co_await mindHostSession();
+    if (!guard || !context)
+        co_return;
+    const MindBusyScope busy(m_bindings);
+    QCoro::Task<bool> deleting = [](QString base, QString token, QString id) -> QCoro::Task<bool> {
+        co_await MindClient::deleteRSSFeed(base, token, id);
+        co_return true;
+    }(context->baseURL, context->token, feedID);
+    // The poller stops only once the service has removed the feed.
+    if (!(co_await mindAttempt(QPointer(&m_bindings), std::move(deleting))) || !guard)
+        co_return;
+    m_monitor.unsubscribe(feedID);
+    co_await reloadFeeds();
+}
+
+} // namespace murmela
