@@ -79,10 +79,8 @@ QCoro::Task<MindClient::Highlight> patch(
 QCoro::Task<void> runSourceAction(
     QString baseURL, QString token, QString notebookID, QString targetType, QString targetID, QString action)
 {
-    const MindClient::SourceActionRunBody body {std::move(targetType), std::move(targetID), std::move(action), {}};
-    co_await MindClient::request::sendOnly(std::move(baseURL), std::move(token),
-        {"POST", MindClient::request::under("/mind/notebooks/", notebookID, "/actions"), {},
-            MindClient::request::encoded(body)});
+    co_await MindClient::runSourceAction(std::move(baseURL), std::move(token), std::move(notebookID),
+        MindClient::SourceActionRunBody {std::move(targetType), std::move(targetID), std::move(action), {}});
 }
 
 } // namespace MindHighlights
