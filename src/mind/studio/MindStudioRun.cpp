@@ -149,9 +149,30 @@ void MindStudioPendingJobs::clear()
 
 namespace MindStudioRun {
 
+namespace {
+
+int g_inFlight = 0;
+
+// Counts a run from its start to its end, whichever way it ends.
+struct InFlight
+{
+    InFlight() { ++g_inFlight; }
+    ~InFlight() { --g_inFlight; }
+    InFlight(const InFlight &) = delete;
+    InFlight &operator=(const InFlight &) = delete;
+};
+
+} // namespace
+
+int inFlight()
+{
+    return g_inFlight;
+}
+
 QCoro::Task<void> generate(MindStudioRunRequest request, MindStudioRunSink sink,
     std::shared_ptr<MindStudioCancel> cancel, MindStudioClock *clock)
 {
+    const InFlight counted;
     if (!cancel)
         cancel = std::make_shared<MindStudioCancel>();
     if (!clock)

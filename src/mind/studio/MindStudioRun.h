@@ -109,6 +109,8 @@ inline constexpr qint64 kDeadlineMs = 120000;
 // MindStudioPendingJobs, as does a job whose pane went away.
 QCoro::Task<void> generate(MindStudioRunRequest request, MindStudioRunSink sink,
     std::shared_ptr<MindStudioCancel> cancel, MindStudioClock *clock = nullptr);
+// How many runs have not ended yet, those whose pane went away included.
+int inFlight();
 
 } // namespace MindStudioRun
 

@@ -111,6 +111,7 @@ QByteArray coverPng(QColor from, QColor to)
 
 bool takeIntegrationsScreenshots(
     FakeService &fake, MindWindowStores stores, const QString &home, const QString &folder);
+bool takeStudioScreenshots(FakeService &fake, const QString &folder);
 
 int main(int argc, char *argv[])
 {
@@ -517,6 +518,7 @@ int main(int argc, char *argv[])
     }
     ok &= takeIntegrationsScreenshots(
         fake, {&cache, &outbox, &list, &packs}, QDir::cleanPath(home.filePath(u"."_s)), folder);
+    ok &= takeStudioScreenshots(fake, folder);
     {
         // A folder's theme picker: pictures from the catalogue, a theme without one, the
         // folder's current theme ringed.
