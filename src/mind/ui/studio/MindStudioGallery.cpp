@@ -285,7 +285,8 @@ MindStudioPreviewSheet::MindStudioPreviewSheet(
     button(u"mind.studioShare", u"mind-studio-preview-share"_s, actions.onShare);
     button(u"mind.studioSaveAsNote", u"mind-studio-preview-save-note"_s, actions.onSaveAsNote);
     QPushButton *remove = button(u"mind.studioDelete", u"mind-studio-preview-delete"_s, actions.onDelete);
-    remove->setStyleSheet(u"color: %1;"_s.arg(MindPaneColors::readable(QColor(255, 69, 58), palette()).name()));
+    remove->setStyleSheet(u"color: %1;"_s.arg(
+        MindPaneColors::readableOn(QColor(255, 69, 58), palette(), palette().color(QPalette::Button)).name()));
     root->addWidget(m_toolbar);
 
     auto *scroll = new QScrollArea;
