@@ -24,6 +24,7 @@
 #include "foundation/ui/ApplicationTheme.h"
 #include "foundation/ui/ScrollWheelGuard.h"
 #include "foundation/ui/MessageBoxNavigationAlerts.h"
+#include "mind/ui/artifacts/AudioClipPlayer.h"
 #include "platform/linux/AtspiAccessibility.h"
 #include "platform/linux/DesktopSoundSettings.h"
 #include "platform/linux/EdsCalendarEventSource.h"
@@ -170,6 +171,9 @@ int main(int argc, char *argv[])
     // falls back to Qt's dialog. A theme the user chose stands.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORMTHEME"))
         qputenv("QT_QPA_PLATFORMTHEME", "xdgdesktopportal");
+
+    // Mind's audio overviews play from memory, which Qt's FFmpeg backend does as it is.
+    murmela::AudioClipPlayer::preferMemoryBackend();
 
     if (murmela::PermissionCheck::requested(argc, argv))
         return murmela::checkPermissions(argc, argv);

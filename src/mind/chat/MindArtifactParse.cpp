@@ -10,7 +10,7 @@ QString stripBlanks(const QString &text)
 {
     qsizetype start = 0;
     qsizetype end = text.size();
-    auto blank = [](QChar c) { return c == u' ' || c == u'\t'; };
+    auto blank = [](QChar c) { return c == u'\t' || c.category() == QChar::Separator_Space; };
     while (start < end && blank(text.at(start)))
         ++start;
     while (end > start && blank(text.at(end - 1)))
@@ -67,6 +67,46 @@ std::optional<TableSpec> markdownTable(const QString &text)
     if (table.rows.isEmpty())
         return std::nullopt;
     return table;
+}
+
+std::optional<TableSpec> table(
+    const std::optional<MindClient::ArtifactBodyJSON> &body, const std::optional<QString> &bodyText)
+{
+    if (body && body->hasTable())
+        return TableSpec {body->title, *body->columns, *body->rows};
+    if (!bodyText)
+        return std::nullopt;
+    return markdownTable(*bodyText);
+}
+
+std::optional<ChartSpec> chart(const std::optional<MindClient::ArtifactBodyJSON> &body)
+{
+    if (!body || !body->points)
+        return std::nullopt;
+    ChartSpec spec;
+    spec.kind = body->kind ? body->kind->toLower() : QStringLiteral("bar");
+    for (const MindClient::ChartPointJSON &point : *body->points) {
+        if (point.isShown())
+            spec.points.append({*point.labelResolved(), *point.valueResolved()});
+    }
+    if (spec.points.isEmpty())
+        return std::nullopt;
+    spec.title = body->title;
+    spec.caption = body->caption;
+    return spec;
+}
+
+SlideDeck slides(const std::optional<MindClient::ArtifactBodyJSON> &body)
+{
+    if (!body)
+        return {};
+    SlideDeck deck {body->title, {}};
+    for (const MindClient::SlideJSON &slide : body->slides.value_or(QList<MindClient::SlideJSON>())) {
+        if (slide.isShown())
+            deck.slides.append({*slide.title, slide.bullets.value_or(QStringList()), slide.narration, slide.layout,
+                slide.role, slide.quote});
+    }
+    return deck;
 }
 
 } // namespace murmela::MindArtifactParse

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "mind/records/ArtifactBodyJSON.h"
+
 // The records the artifact renderers draw, shared by the chat's rich answers and the studio.
 namespace murmela::MindArtifactParse {
 
@@ -76,9 +78,38 @@ struct CompareSpec
     bool operator==(const CompareSpec &) const = default;
 };
 
+// One slide of a deck; its title is never empty.
+struct Slide
+{
+    QString title;
+    QStringList bullets;
+    std::optional<QString> narration;
+    std::optional<QString> layout;
+    std::optional<QString> role;
+    std::optional<QString> quote;
+
+    bool operator==(const Slide &) const = default;
+};
+
+struct SlideDeck
+{
+    std::optional<QString> title;
+    QList<Slide> slides;
+};
+
 // The pipe table in `text`: its lines that begin and end with "|" (blanks and tabs stripped),
 // the first naming the columns, separator lines skipped, data rows of exactly as many cells with
 // one cell not empty. Nothing when fewer than two such lines or no data row remain.
 std::optional<TableSpec> markdownTable(const QString &text);
+
+// The body's own columns and rows when both are there and not empty, else the pipe table of
+// `bodyText` (without a title).
+std::optional<TableSpec> table(
+    const std::optional<MindClient::ArtifactBodyJSON> &body, const std::optional<QString> &bodyText);
+// The body's points that have a label (`label`, else `name`) and a value (`value`, else `y`);
+// nothing when none has. The kind is lowered, "bar" when absent.
+std::optional<ChartSpec> chart(const std::optional<MindClient::ArtifactBodyJSON> &body);
+// The body's titled slides, bullets defaulting to none.
+SlideDeck slides(const std::optional<MindClient::ArtifactBodyJSON> &body);
 
 } // namespace murmela::MindArtifactParse

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <exception>
 #include <optional>
 
 #include <QByteArray>
@@ -8,6 +9,9 @@
 #include <QList>
 #include <QString>
 
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <QCoro/QCoroFuture>
 #include <QCoro/QCoroTask>
 
 #include "mind/MindHttp.h"
@@ -72,6 +76,40 @@ template <typename Element> QCoro::Task<QList<Element>> fetchItems(QString baseU
 {
     const QByteArray body = co_await send(std::move(baseURL), std::move(token), std::move(call));
     co_return decodeItemList<Element>(body);
+}
+
+// A list decoded on a worker thread, or what decoding it threw.
+template <typename Element> struct DecodedItems
+{
+    QList<Element> items;
+    std::exception_ptr failure;
+};
+
+template <typename Element> DecodedItems<Element> decodeItems(QByteArray text)
+{
+    DecodedItems<Element> result;
+    try {
+        const QJsonValue parsed = detail::parsedText(text);
+        // The reply's text goes before the records are built, so the two are never held at once.
+        text = QByteArray();
+        result.items = decodeRecord<MindAPIItemList<Element>>(parsed).itemsOrEmpty();
+    } catch (...) {
+        result.failure = std::current_exception();
+    }
+    return result;
+}
+
+// The same as fetchItems, decoded on a worker thread: for lists of megabytes (artifacts carrying
+// their audio) that would hold the main thread for longer than a frame.
+template <typename Element>
+QCoro::Task<QList<Element>> fetchItemsOffMainThread(QString baseURL, QString token, Call call)
+{
+    QByteArray body = co_await send(std::move(baseURL), std::move(token), std::move(call));
+    QFuture<DecodedItems<Element>> work = QtConcurrent::run(&decodeItems<Element>, std::move(body));
+    DecodedItems<Element> decoded = co_await std::move(work);
+    if (decoded.failure)
+        std::rethrow_exception(decoded.failure);
+    co_return std::move(decoded.items);
 }
 
 // One member of the decoded reply record.

@@ -116,7 +116,8 @@ QCoro::Task<Artifact> getArtifact(QString baseURL, QString token, QString artifa
 
 QCoro::Task<QList<Artifact>> listArtifacts(QString baseURL, QString token, QString notebookID)
 {
-    return request::fetchItems<Artifact>(baseURL, token, {"GET", under("/mind/notebooks/", notebookID, "/artifacts")});
+    return request::fetchItemsOffMainThread<Artifact>(
+        baseURL, token, {"GET", under("/mind/notebooks/", notebookID, "/artifacts")});
 }
 
 QCoro::Task<void> deleteArtifact(QString baseURL, QString token, QString artifactID)

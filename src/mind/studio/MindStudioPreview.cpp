@@ -11,37 +11,19 @@ template <typename L> bool filled(const std::optional<L> &list)
     return list && !list->isEmpty();
 }
 
-bool hasChart(const MindClient::ArtifactBodyJSON *body)
-{
-    if (!body || !filled(body->points))
-        return false;
-    for (const auto &point : *body->points)
-        if (point.labelResolved() && point.valueResolved())
-            return true;
-    return false;
-}
-
-bool hasTable(const MindClient::Artifact &artifact)
-{
-    const MindClient::ArtifactBodyJSON *body = artifact.body_json ? &*artifact.body_json : nullptr;
-    if (body && filled(body->columns))
-        return true;
-    return artifact.body_text && MindArtifactParse::markdownTable(*artifact.body_text).has_value();
-}
-
 } // namespace
 
 MindStudioPreviewKind mindStudioPreviewKind(const MindClient::Artifact &artifact)
 {
     const MindClient::ArtifactBodyJSON *body = artifact.body_json ? &*artifact.body_json : nullptr;
     const QString &type = artifact.type;
-    if (type == u"chart" && hasChart(body))
+    if (type == u"chart" && MindArtifactParse::chart(artifact.body_json))
         return MindStudioPreviewKind::Chart;
-    if (type == u"data_table" && hasTable(artifact))
+    if (type == u"data_table" && MindArtifactParse::table(artifact.body_json, artifact.body_text))
         return MindStudioPreviewKind::DataTable;
     if (type == u"mind_map" && body && filled(body->nodes))
         return MindStudioPreviewKind::MindMap;
-    if (type == u"video_overview" && body && filled(body->slides))
+    if (type == u"video_overview" && !MindArtifactParse::slides(artifact.body_json).slides.isEmpty())
         return MindStudioPreviewKind::Slides;
     if (type == u"timeline" && body && filled(body->events))
         return MindStudioPreviewKind::Timeline;

@@ -112,6 +112,7 @@ QByteArray coverPng(QColor from, QColor to)
 bool takeIntegrationsScreenshots(
     FakeService &fake, MindWindowStores stores, const QString &home, const QString &folder);
 bool takeStudioScreenshots(FakeService &fake, const QString &folder);
+bool takeArtifactsScreenshots(const QString &folder);
 
 int main(int argc, char *argv[])
 {
@@ -516,6 +517,7 @@ int main(int argc, char *argv[])
         panel.adjustSize();
         ok &= saveScreenshot(panel, folder, u"mind-article-analysis-failed"_s);
     }
+    ok &= takeArtifactsScreenshots(folder);
     ok &= takeIntegrationsScreenshots(
         fake, {&cache, &outbox, &list, &packs}, QDir::cleanPath(home.filePath(u"."_s)), folder);
     ok &= takeStudioScreenshots(fake, folder);

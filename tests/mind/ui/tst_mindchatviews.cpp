@@ -196,25 +196,39 @@ private Q_SLOTS:
         QCOMPARE(image.size(), QSize(720, 400));
     }
 
-    void richBlocksWithoutRenderersShowTheirText_data()
+    void richBlocksShowInTheirRenderers_data()
     {
         QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("renderer");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("pipe table") << u"| a | b |\n|---|---|\n| 1 | 2 |"_s << u"| a | b |\n|---|---|\n| 1 | 2 |"_s;
+        QTest::newRow("pipe table") << u"| a | b |\n|---|---|\n| 1 | 2 |"_s << u"murmela::MindDataTableView"_s
+                                    << u"2"_s;
+        QTest::newRow("chart")
+            << u"```chart\n{\"kind\":\"pie\",\"title\":\"Share\",\"points\":[{\"label\":\"A\",\"value\":1}]}\n```"_s
+            << u"murmela::MindChartView"_s << u"Share"_s;
         QTest::newRow("kpi") << u"```kpi\n{\"items\":[{\"label\":\"A\",\"value\":\"1\"}]}\n```"_s
-                             << u"{\"items\":[{\"label\":\"A\",\"value\":\"1\"}]}"_s;
-        QTest::newRow("mermaid as code") << u"```mermaid\ngraph TD\n```"_s << u"graph TD"_s;
+                             << u"murmela::MindKpiRowView"_s << u"1"_s;
+        QTest::newRow("compare") << u"```compare\n{\"items\":[{\"name\":\"Basic\"},{\"name\":\"Pro\"}]}\n```"_s
+                                 << u"murmela::MindCompareCardView"_s << u"Pro"_s;
+        QTest::newRow("mermaid as code") << u"```mermaid\ngraph TD\n```"_s << QString() << u"graph TD"_s;
     }
 
-    void richBlocksWithoutRenderersShowTheirText()
+    void richBlocksShowInTheirRenderers()
     {
         QFETCH(QString, text);
+        QFETCH(QString, renderer);
         QFETCH(QString, shown);
         MindChatRichContentView view;
         view.setText(text);
         QCOMPARE(view.segmentWidgets().size(), 1);
+        QWidget *block = view.segmentWidgets().first();
+        if (!renderer.isEmpty()) {
+            const QList<QWidget *> children = block->findChildren<QWidget *>();
+            QVERIFY(std::any_of(children.begin(), children.end(),
+                [&](const QWidget *w) { return QString::fromLatin1(w->metaObject()->className()) == renderer; }));
+        }
         QStringList texts;
-        for (const QLabel *label : view.segmentWidgets().first()->findChildren<QLabel *>())
+        for (const QLabel *label : block->findChildren<QLabel *>())
             texts.append(label->text());
         QVERIFY2(texts.contains(shown), qPrintable(texts.join(u" | "_s)));
     }

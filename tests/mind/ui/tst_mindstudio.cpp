@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextBrowser>
 #include <QToolButton>
 
 #include "base/Coro.h"
@@ -17,6 +18,8 @@
 #include "mind/studio/MindStudioLinks.h"
 #include "mind/studio/MindStudioPreview.h"
 #include "mind/studio/MindStudioRun.h"
+#include "mind/ui/artifacts/MindChartView.h"
+#include "mind/ui/artifacts/MindDataTableView.h"
 #include "mind/ui/studio/MindStudioDesktop.h"
 #include "mind/ui/studio/MindStudioGallery.h"
 #include "mind/ui/studio/MindStudioNoteSheet.h"
@@ -359,6 +362,23 @@ private Q_SLOTS:
         QFETCH(QJsonObject, json);
         QFETCH(int, kind);
         QCOMPARE(int(mindStudioPreviewKind(artifact(json))), kind);
+    }
+
+    // The preview holds the renderer its route names; a body it cannot draw shows its text.
+    void typedPreviewBuildsTheRenderer()
+    {
+        auto view = pane();
+        const QJsonObject points {{u"points"_s, QJsonArray {QJsonObject {{u"label"_s, u"a"_s}, {u"value"_s, 1}}}}};
+        std::unique_ptr<QWidget> chart(view->artifactPreview(artifact(artifactJson(u"c"_s, u"chart"_s, points))));
+        QVERIFY(qobject_cast<MindChartView *>(chart.get()));
+        std::unique_ptr<QWidget> table(view->artifactPreview(
+            artifact(artifactJson(u"t"_s, u"data_table"_s, {}, u"| a | b |\n|---|---|\n| 1 | 2 |"_s))));
+        QVERIFY(qobject_cast<MindDataTableView *>(table.get()));
+        // A report whose body also holds a chart shows the chart above its text.
+        std::unique_ptr<QWidget> report(
+            view->artifactPreview(artifact(artifactJson(u"r"_s, u"research_report"_s, points, u"Findings"_s))));
+        QVERIFY(report->findChild<MindChartView *>());
+        QCOMPARE(report->findChild<QTextBrowser *>(u"mind-studio-preview-text"_s)->toPlainText(), u"Findings"_s);
     }
 
     // Selecting a note opens the editor, anything else the preview; share copies the address.

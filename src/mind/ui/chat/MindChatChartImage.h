@@ -12,7 +12,8 @@ namespace murmela::MindChatChartImage {
 QImage render(const MindArtifactParse::ChartSpec &chart);
 // The rendered chart as PNG bytes; empty when it cannot be encoded.
 QByteArray png(const MindArtifactParse::ChartSpec &chart);
-// Draws the chart into `frame`: a pie for "pie", a line for "line", bars for every other kind.
+// Draws the chart into `frame` as the chart view does: a pie for "pie", a line for "line", bars
+// for every other kind, under its title and over its caption.
 void paint(QPainter &painter, const QRectF &frame, const MindArtifactParse::ChartSpec &chart);
 
 } // namespace murmela::MindChatChartImage

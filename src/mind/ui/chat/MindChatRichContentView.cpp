@@ -3,6 +3,9 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include "mind/ui/artifacts/MindChartView.h"
+#include "mind/ui/artifacts/MindDataTableView.h"
+#include "mind/ui/artifacts/MindKpiRowView.h"
 #include "mind/ui/chat/MindChatRichExportBar.h"
 #include "mind/ui/chat/MindChatStyle.h"
 #include "mind/ui/chat/MindCodeFenceView.h"
@@ -20,7 +23,7 @@ QLabel *prose(const QString &text)
     return label;
 }
 
-// A rich block framed as a preview card: its export bar, then the text it was written as.
+// A rich block drawn by its renderer on a card, tables and charts under their export bar.
 QWidget *previewShell(const MindChatRichSegment &segment)
 {
     const MindChatColors colors = MindChatColors::current();
@@ -30,15 +33,17 @@ QWidget *previewShell(const MindChatRichSegment &segment)
     auto *layout = new QVBoxLayout(shell);
     layout->setContentsMargins(12, 12, 12, 12);
     layout->setSpacing(6);
-    if (segment.kind == Kind::Table)
+    if (segment.kind == Kind::Table) {
         layout->addWidget(new MindChatRichExportBar(*segment.table));
-    else if (segment.kind == Kind::Chart)
+        layout->addWidget(new MindDataTableView(*segment.table));
+    } else if (segment.kind == Kind::Chart) {
         layout->addWidget(new MindChatRichExportBar(*segment.chart));
-    auto *source = MindChatStyle::selectableText(segment.source);
-    source->setObjectName(QStringLiteral("mindRichSource"));
-    source->setFont(MindChatStyle::monospace(11));
-    source->setWordWrap(false);
-    layout->addWidget(source);
+        layout->addWidget(new MindChartView(*segment.chart));
+    } else if (segment.kind == Kind::Kpi) {
+        layout->addWidget(new MindKpiRowView(*segment.kpi));
+    } else if (segment.kind == Kind::Compare) {
+        layout->addWidget(new MindCompareCardView(*segment.compare));
+    }
     return shell;
 }
 

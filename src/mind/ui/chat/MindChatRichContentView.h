@@ -9,9 +9,9 @@ class QVBoxLayout;
 
 namespace murmela {
 
-// An assistant answer as its segments, stacked: prose, code blocks, and the rich blocks. A rich
-// block whose renderer is not here yet shows the text it was written as (a Mermaid diagram its
-// source, as a code block), with the export bar over tables and charts.
+// An assistant answer as its segments, stacked: prose, code blocks, and the rich blocks drawn by
+// the artifact renderers (tables and charts under their export bar; a Mermaid diagram shows its
+// source, as a code block).
 class MindChatRichContentView final : public QWidget
 {
     Q_OBJECT

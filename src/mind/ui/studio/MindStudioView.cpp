@@ -20,7 +20,13 @@
 #include "mind/studio/MindStudioLinks.h"
 #include "mind/studio/MindStudioPreview.h"
 #include "mind/studio/MindStudioRun.h"
+#include "mind/chat/MindArtifactParse.h"
 #include "mind/ui/MindPanePieces.h"
+#include "mind/ui/artifacts/MindAudioOverviewPlayer.h"
+#include "mind/ui/artifacts/MindChartView.h"
+#include "mind/ui/artifacts/MindDataTableView.h"
+#include "mind/ui/artifacts/MindMapCanvasView.h"
+#include "mind/ui/artifacts/MindSlideCarouselView.h"
 #include "mind/ui/studio/MindStudioDesktop.h"
 #include "mind/ui/studio/MindStudioGallery.h"
 #include "mind/ui/studio/MindStudioNoteSheet.h"
@@ -429,14 +435,63 @@ void MindStudioView::openPreview()
 
 QWidget *MindStudioView::artifactPreview(const MindClient::Artifact &artifact)
 {
-    // The typed renderers come with the artifact views; until then every kind shows its text.
+    const MindClient::ArtifactBodyJSON body = artifact.body_json.value_or(MindClient::ArtifactBodyJSON());
+    switch (mindStudioPreviewKind(artifact)) {
+    case MindStudioPreviewKind::Chart:
+        return new MindChartView(*MindArtifactParse::chart(artifact.body_json));
+    case MindStudioPreviewKind::DataTable:
+        return new MindDataTableView(*MindArtifactParse::table(artifact.body_json, artifact.body_text));
+    case MindStudioPreviewKind::MindMap: {
+        const QList<MindClient::MindMapNode> nodes = *body.nodes;
+        return new MindMapCanvasView(nodes, body.root.value_or(nodes.first().id));
+    }
+    case MindStudioPreviewKind::Slides: {
+        auto *holder = new QWidget;
+        MindSlideCarouselView::Inputs inputs = MindSlideCarouselView::inputsFrom(body, holder);
+        const QString id = artifact.id;
+        QPointer<MindStudioView> self(this);
+        const auto exportAs = [self, id](const QString &format, bool music) {
+            if (self)
+                detach(self->exportSlides(id, format, music), u"Mind studio export"_s);
+        };
+        inputs.onExportPptx = [exportAs] { exportAs(u"pptx"_s, false); };
+        inputs.onExportPdf = [exportAs] { exportAs(u"pdf"_s, false); };
+        inputs.onExportMp4 = [exportAs] { exportAs(u"mp4"_s, false); };
+        inputs.onExportMp4Music = [exportAs] { exportAs(u"mp4"_s, true); };
+        inputs.onRegenAudio = [self, id](int slide) {
+            if (self)
+                detach(self->regenSlideAudio(id, slide), u"Mind studio narration"_s);
+        };
+        auto *layout = new QVBoxLayout(holder);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(new MindSlideCarouselView(std::move(inputs)));
+        return holder;
+    }
+    case MindStudioPreviewKind::AudioPlayer:
+    case MindStudioPreviewKind::AudioPending:
+        return MindAudioOverviewPlayer::forArtifact(artifact);
+    case MindStudioPreviewKind::Timeline:
+    case MindStudioPreviewKind::Infographic:
+    case MindStudioPreviewKind::Text:
+        break;
+    }
+    // The text, with the chart and the table above it that the body (or a Markdown table) gives.
+    auto *fallback = new QWidget;
+    fallback->setObjectName(u"mind-studio-preview-fallback"_s);
+    auto *column = new QVBoxLayout(fallback);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(10);
+    if (const auto chart = MindArtifactParse::chart(artifact.body_json))
+        column->addWidget(new MindChartView(*chart));
+    if (const auto table = MindArtifactParse::table(artifact.body_json, artifact.body_text))
+        column->addWidget(new MindDataTableView(*table));
     auto *text = new QTextBrowser;
     text->setObjectName(u"mind-studio-preview-text"_s);
-    text->setProperty("previewKind", int(mindStudioPreviewKind(artifact)));
     text->setPlainText(artifact.body_text.value_or(QString()));
     text->setMaximumHeight(280);
     text->setFrameShape(QFrame::NoFrame);
-    return text;
+    column->addWidget(text);
+    return fallback;
 }
 
 void MindStudioView::openNote(const MindClient::Artifact &note)

@@ -1,0 +1,100 @@
+#include "mind/ui/artifacts/MindDataTableView.h"
+
+#include <QGridLayout>
+#include <QLabel>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include "mind/ui/artifacts/MindArtifactStyle.h"
+
+namespace murmela {
+
+namespace {
+
+using ScreenStyle::TextRole;
+namespace Style = MindArtifactStyle;
+
+QLabel *gridCell(const QString &text, bool header, const QColor &fill)
+{
+    auto *cell = Style::label(text, TextRole::Caption, ScreenStyle::Tone::Primary, header);
+    cell->setObjectName(header ? QStringLiteral("mindTableHeader") : QStringLiteral("mindTableCell"));
+    cell->setContentsMargins(6, 6, 6, 6);
+    cell->setMinimumWidth(72);
+    cell->setAlignment(Qt::AlignLeading | Qt::AlignVCenter);
+    cell->setTextInteractionFlags(Qt::NoTextInteraction);
+    if (fill.isValid() && fill.alpha() > 0) {
+        cell->setAutoFillBackground(true);
+        QPalette palette = cell->palette();
+        palette.setColor(QPalette::Window, fill);
+        cell->setPalette(palette);
+    }
+    return cell;
+}
+
+} // namespace
+
+QString MindDataTableView::footerText(qsizetype rows)
+{
+    return Style::t(u"mind.studioTableRows").replace(QStringLiteral("{n}"), QString::number(rows));
+}
+
+MindDataTableView::MindDataTableView(MindArtifactParse::TableSpec spec, QWidget *parent)
+    : QWidget(parent)
+    , m_spec(std::move(spec))
+{
+    setObjectName(QStringLiteral("mindDataTable"));
+    QVBoxLayout *layout = Style::column(this, 8);
+    m_title = Style::heading(m_spec.title, layout);
+
+    auto *grid = new MindArtifactPanel(8);
+    grid->setOutline(Style::alpha(Style::secondary(this), 0.25));
+    auto *cells = new QGridLayout(grid);
+    cells->setContentsMargins(1, 1, 1, 1);
+    cells->setSpacing(0);
+    const QColor window = palette().color(QPalette::Window);
+    const QColor headerFill = Style::over(Style::alpha(Style::teal(), 0.12), window);
+    const QColor evenFill = Style::over(Style::primary(this, 0.03), window);
+    QList<QLabel *> header;
+    for (qsizetype c = 0; c < m_spec.columns.size(); ++c) {
+        header.append(gridCell(m_spec.columns.at(c), true, headerFill));
+        cells->addWidget(header.last(), 0, int(c));
+    }
+    m_cells.append(header);
+    for (qsizetype r = 0; r < m_spec.rows.size(); ++r) {
+        const QStringList &row = m_spec.rows.at(r);
+        QList<QLabel *> line;
+        for (qsizetype c = 0; c < m_spec.columns.size(); ++c) {
+            line.append(gridCell(c < row.size() ? row.at(c) : QString(), false, r % 2 == 0 ? evenFill : QColor()));
+            cells->addWidget(line.last(), int(r + 1), int(c));
+        }
+        m_cells.append(line);
+    }
+    m_scroll = new QScrollArea;
+    m_scroll->setObjectName(QStringLiteral("mindDataTableScroll"));
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidget(grid);
+    m_scroll->setWidgetResizable(false);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_scroll->setAlignment(Qt::AlignLeading | Qt::AlignTop);
+    grid->adjustSize();
+    const int frame = 2;
+    m_scroll->setMaximumHeight(200);
+    m_scroll->setMinimumHeight(std::min(200, grid->sizeHint().height() + frame));
+    m_scroll->viewport()->setAutoFillBackground(false);
+    layout->addWidget(m_scroll);
+
+    m_footer = Style::label(footerText(m_spec.rows.size()), TextRole::Caption2, ScreenStyle::Tone::Secondary);
+    m_footer->setObjectName(QStringLiteral("mindDataTableFooter"));
+    layout->addWidget(m_footer);
+}
+
+QLabel *MindDataTableView::cell(int row, int column) const
+{
+    const qsizetype line = qsizetype(row) + 1;
+    if (line < 0 || line >= m_cells.size() || column < 0 || column >= m_cells.at(line).size())
+        return nullptr;
+    return m_cells.at(line).at(column);
+}
+
+} // namespace murmela

@@ -1,0 +1,327 @@
+#include "mind/ui/artifacts/MindMapCanvasView.h"
+
+#include <algorithm>
+
+#include <QHBoxLayout>
+#include <QHash>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QSet>
+#include <QTextBoundaryFinder>
+
+#include "mind/ui/artifacts/MindArtifactStyle.h"
+
+namespace murmela {
+
+namespace {
+
+using ScreenStyle::TextRole;
+using ScreenStyle::Tone;
+namespace Style = MindArtifactStyle;
+using Canvas = MindMapCanvasView;
+
+constexpr qreal kStep = Canvas::nodeW + Canvas::hGap;
+constexpr qreal kLevel = Canvas::nodeH + Canvas::vGap;
+
+} // namespace
+
+// The map: background, edges and chips, scaled and moved as the canvas says; drags pan it and a
+// click focuses the chip under it.
+class MindMapViewport final : public QWidget
+{
+public:
+    explicit MindMapViewport(Canvas *canvas)
+        : m_canvas(canvas)
+    {
+        setObjectName(QStringLiteral("mind-map-viewport"));
+        setMinimumHeight(220);
+        setMaximumHeight(280);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    }
+    QSize sizeHint() const override { return {480, 260}; }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        const QList<Canvas::LaidOut> laidOut = m_canvas->layoutTree();
+        const QSizeF content = Canvas::bounds(laidOut).expandedTo(QSizeF(320, 200));
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.save();
+        painter.setClipRect(rect());
+        const QSizeF shift = m_canvas->m_pan + m_canvas->m_drag;
+        painter.translate(shift.width(), shift.height());
+        painter.scale(m_canvas->m_scale, m_canvas->m_scale);
+        QPainterPath background;
+        background.addRoundedRect(QRectF(QPointF(0, 0), content), 10, 10);
+        painter.fillPath(background, Style::primary(this, 0.04));
+
+        const QColor teal = Style::teal();
+        painter.setPen(QPen(Style::alpha(teal, 0.45), 1.5));
+        painter.setBrush(Qt::NoBrush);
+        for (const Canvas::LaidOut &child : laidOut) {
+            if (!child.parent)
+                continue;
+            const auto parent = std::find_if(
+                laidOut.begin(), laidOut.end(), [&](const Canvas::LaidOut &n) { return n.id == *child.parent; });
+            if (parent == laidOut.end())
+                continue;
+            const qreal mid = (parent->y + Canvas::nodeH + child.y) / 2;
+            QPainterPath edge(QPointF(parent->x + Canvas::nodeW / 2, parent->y + Canvas::nodeH));
+            edge.cubicTo(QPointF(parent->x + Canvas::nodeW / 2, mid), QPointF(child.x + Canvas::nodeW / 2, mid),
+                QPointF(child.x + Canvas::nodeW / 2, child.y));
+            painter.drawPath(edge);
+        }
+
+        QFont chipFont = font();
+        chipFont.setPointSizeF(QFont().pointSizeF() * 11 / 13);
+        for (const Canvas::LaidOut &node : laidOut) {
+            const bool focused = m_canvas->m_focusID == node.id;
+            const bool top = !node.parent.has_value();
+            const QRectF chip(node.x, node.y, Canvas::nodeW, Canvas::nodeH);
+            QPainterPath shape;
+            shape.addRoundedRect(chip, 8, 8);
+            // A deeper teal under white text, so that it reads at 4.5:1.
+            const QColor strong(0, 112, 128);
+            painter.fillPath(shape, focused ? strong : top ? Style::alpha(strong, 0.85) : Style::primary(this, 0.06));
+            painter.strokePath(shape, QPen(Style::alpha(teal, 0.5), focused ? 2 : 1));
+            QFont weight = chipFont;
+            weight.setWeight(focused || top ? QFont::DemiBold : QFont::Normal);
+            painter.setFont(weight);
+            painter.setPen(focused || top ? QColor(Qt::white) : Style::primary(this));
+            painter.drawText(chip.adjusted(4, 0, -4, 0), Qt::AlignCenter, Canvas::chipText(node.label));
+        }
+        painter.restore();
+        QPainterPath border;
+        border.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
+        painter.strokePath(border, QPen(Style::alpha(Style::secondary(this), 0.2), 1));
+    }
+
+    void mousePressEvent(QMouseEvent *event) override
+    {
+        m_pressAt = event->position();
+        m_dragging = false;
+    }
+    void mouseMoveEvent(QMouseEvent *event) override
+    {
+        if (!m_pressAt)
+            return;
+        const QPointF moved = event->position() - *m_pressAt;
+        if (!m_dragging && std::hypot(moved.x(), moved.y()) < 10)
+            return;
+        m_dragging = true;
+        m_canvas->m_drag = QSizeF(moved.x(), moved.y());
+        update();
+    }
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        if (!m_pressAt)
+            return;
+        const QPointF moved = event->position() - *m_pressAt;
+        const bool dragged = m_dragging;
+        m_pressAt.reset();
+        m_dragging = false;
+        m_canvas->m_drag = {};
+        if (dragged) {
+            m_canvas->dragBy(QSizeF(moved.x(), moved.y()));
+            return;
+        }
+        if (const std::optional<Canvas::LaidOut> node = m_canvas->nodeAt(event->position()))
+            m_canvas->focus(*node);
+    }
+
+private:
+    Canvas *m_canvas;
+    std::optional<QPointF> m_pressAt;
+    bool m_dragging = false;
+};
+
+MindMapCanvasView::MindMapCanvasView(QList<MindClient::MindMapNode> nodes, QString rootID, QWidget *parent)
+    : QWidget(parent)
+    , m_nodes(std::move(nodes))
+    , m_rootID(std::move(rootID))
+{
+    setObjectName(QStringLiteral("mind-map-canvas"));
+    QVBoxLayout *layout = Style::column(this, 8);
+    auto *toolbar = new QHBoxLayout;
+    toolbar->setSpacing(8);
+    auto button = [&](const char16_t *key, const char *id, void (MindMapCanvasView::*action)()) {
+        auto *b = new QPushButton(Style::t(key));
+        b->setObjectName(QString::fromLatin1(id));
+        b->setFlat(true);
+        QFont font = b->font();
+        font.setPointSizeF(QFont().pointSizeF() * 0.85);
+        b->setFont(font);
+        connect(b, &QPushButton::clicked, this, action);
+        toolbar->addWidget(b);
+    };
+    button(u"mind.mapZoomIn", "mind-map-zoom-in", &MindMapCanvasView::zoomIn);
+    button(u"mind.mapZoomOut", "mind-map-zoom-out", &MindMapCanvasView::zoomOut);
+    button(u"mind.mapReset", "mind-map-reset", &MindMapCanvasView::reset);
+    toolbar->addWidget(Style::label(Style::t(u"mind.mapHint"), TextRole::Caption2, Tone::Secondary));
+    toolbar->addStretch(1);
+    layout->addLayout(toolbar);
+    m_viewport = new MindMapViewport(this);
+    layout->addWidget(m_viewport);
+    auto *banner = new MindArtifactPanel(8);
+    banner->setObjectName(QStringLiteral("mind-map-focus"));
+    banner->setFill(Style::alpha(Style::teal(), 0.12));
+    auto *bannerLayout = new QVBoxLayout(banner);
+    bannerLayout->setContentsMargins(8, 8, 8, 8);
+    m_banner = Style::label(QString(), TextRole::Caption);
+    m_banner->setWordWrap(true);
+    bannerLayout->addWidget(m_banner);
+    layout->addWidget(banner);
+    refreshBanner();
+}
+
+QList<MindMapCanvasView::LaidOut> MindMapCanvasView::layoutTree(const QList<MindClient::MindMapNode> &nodes)
+{
+    if (nodes.isEmpty())
+        return {};
+    QSet<QString> ids;
+    for (const auto &node : nodes)
+        ids.insert(node.id);
+    const QString none = QStringLiteral("\x01none");
+    QHash<QString, QList<qsizetype>> groups;
+    for (qsizetype i = 0; i < nodes.size(); ++i) {
+        const auto &parent = nodes.at(i).parent;
+        groups[parent && !parent->isEmpty() && ids.contains(*parent) ? *parent : none].append(i);
+    }
+    QList<LaidOut> result;
+    QHash<int, int> counters;
+    QList<bool> visited(nodes.size(), false);
+    // Iterative pre-order walk; a node is placed at its first visit only.
+    auto walk = [&](qsizetype start) {
+        QList<std::pair<qsizetype, int>> stack {{start, 0}};
+        while (!stack.isEmpty()) {
+            const auto [index, depth] = stack.takeLast();
+            if (visited.at(index))
+                continue;
+            visited[index] = true;
+            const MindClient::MindMapNode &node = nodes.at(index);
+            const int k = counters[depth]++;
+            result.append({node.id, node.label, node.parent, depth, k * kStep, depth * kLevel});
+            const QList<qsizetype> children = groups.value(node.id);
+            for (auto child = children.crbegin(); child != children.crend(); ++child) {
+                if (!visited.at(*child))
+                    stack.append({*child, depth + 1});
+            }
+        }
+    };
+    const QList<qsizetype> starts = groups.value(none);
+    if (!starts.isEmpty()) {
+        for (qsizetype start : starts)
+            walk(start);
+    } else {
+        walk(0);
+    }
+    // Nodes only a loop of parent links leads to.
+    for (qsizetype i = 0; i < nodes.size(); ++i) {
+        if (!visited.at(i))
+            walk(i);
+    }
+
+    QHash<int, int> widths;
+    for (const LaidOut &node : result)
+        widths[node.depth]++;
+    qreal widest = 0;
+    for (auto it = widths.cbegin(); it != widths.cend(); ++it)
+        widest = std::max(widest, it.value() * kStep - hGap);
+    QHash<int, int> placed;
+    for (LaidOut &node : result) {
+        const qreal row = widths.value(node.depth) * kStep - hGap;
+        const qreal start = std::max((widest - row) * 0.5, 0.0);
+        node.x = start + placed[node.depth]++ * kStep;
+    }
+    return result;
+}
+
+QSizeF MindMapCanvasView::bounds(const QList<LaidOut> &laidOut)
+{
+    if (laidOut.isEmpty())
+        return {320, 200};
+    qreal right = 0;
+    qreal bottom = 0;
+    for (const LaidOut &node : laidOut) {
+        right = std::max(right, node.x);
+        bottom = std::max(bottom, node.y);
+    }
+    return {right + nodeW + 40, bottom + nodeH + 40};
+}
+
+QString MindMapCanvasView::chipText(const QString &label)
+{
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, label);
+    qsizetype count = 0;
+    qsizetype cut = -1;
+    while (graphemes.toNextBoundary() >= 0) {
+        ++count;
+        if (count == 17)
+            cut = graphemes.position();
+    }
+    if (count <= 18)
+        return label;
+    return label.left(cut) + QStringLiteral("\u2026");
+}
+
+void MindMapCanvasView::zoomIn()
+{
+    m_scale = std::min(m_scale + 0.15, 2.0);
+    m_viewport->update();
+}
+
+void MindMapCanvasView::zoomOut()
+{
+    m_scale = std::max(m_scale - 0.15, 0.45);
+    m_viewport->update();
+}
+
+void MindMapCanvasView::reset()
+{
+    m_scale = 1;
+    m_pan = {};
+    m_focusID.reset();
+    refreshBanner();
+    m_viewport->update();
+}
+
+void MindMapCanvasView::focus(const LaidOut &node)
+{
+    m_focusID = node.id;
+    m_pan = QSizeF(160 - (node.x + nodeW / 2) * m_scale, 100 - (node.y + nodeH / 2) * m_scale);
+    refreshBanner();
+    m_viewport->update();
+}
+
+void MindMapCanvasView::dragBy(const QSizeF &translation)
+{
+    m_pan += translation;
+    m_viewport->update();
+}
+
+std::optional<MindMapCanvasView::LaidOut> MindMapCanvasView::nodeAt(const QPointF &point) const
+{
+    const QPointF map((point.x() - m_pan.width()) / m_scale, (point.y() - m_pan.height()) / m_scale);
+    const QList<LaidOut> laidOut = layoutTree();
+    // The chip drawn last is on top.
+    for (auto node = laidOut.crbegin(); node != laidOut.crend(); ++node) {
+        if (QRectF(node->x, node->y, nodeW, nodeH).contains(map))
+            return *node;
+    }
+    return std::nullopt;
+}
+
+void MindMapCanvasView::refreshBanner()
+{
+    const auto node = std::find_if(
+        m_nodes.begin(), m_nodes.end(), [&](const MindClient::MindMapNode &n) { return m_focusID == n.id; });
+    const bool shown = m_focusID && node != m_nodes.end();
+    m_banner->setText(shown ? node->label : QString());
+    m_banner->parentWidget()->setVisible(shown);
+}
+
+} // namespace murmela

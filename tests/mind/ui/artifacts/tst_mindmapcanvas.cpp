@@ -1,0 +1,147 @@
+#include <QtTest>
+
+#include <QLabel>
+
+#include "foundation/L10n/AppLanguageStore.h"
+#include "mind/ui/artifacts/MindMapCanvasView.h"
+#include "support/TestMain.h"
+
+using namespace murmela;
+using namespace Qt::StringLiterals;
+using MindClient::MindMapNode;
+
+Q_DECLARE_METATYPE(QList<murmela::MindClient::MindMapNode>)
+
+namespace {
+
+MindMapNode node(const QString &id, std::optional<QString> parent = {})
+{
+    return {id, u"Label "_s + id, std::move(parent)};
+}
+
+// "id@x,y" for each placed node, in layout order.
+QString placed(const QList<MindMapCanvasView::LaidOut> &laidOut)
+{
+    QStringList parts;
+    for (const auto &n : laidOut)
+        parts.append(u"%1@%2,%3"_s.arg(n.id).arg(n.x).arg(n.y));
+    return parts.join(u' ');
+}
+
+} // namespace
+
+class TestMindMapCanvas : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { AppLanguageStore::shared().setLanguage(AppLanguage::En, false); }
+
+    void laysOutTrees_data()
+    {
+        QTest::addColumn<QList<MindMapNode>>("nodes");
+        QTest::addColumn<QString>("layout");
+        QTest::addColumn<QSizeF>("bounds");
+        QTest::newRow("none") << QList<MindMapNode>() << QString() << QSizeF(320, 200);
+        QTest::newRow("one node") << QList<MindMapNode> {node(u"r"_s)} << u"r@0,0"_s << QSizeF(160, 72);
+        QTest::newRow("root and three children")
+            << QList<MindMapNode> {node(u"r"_s), node(u"a"_s, u"r"_s), node(u"b"_s, u"r"_s), node(u"c"_s, u"r"_s)}
+            << u"r@144,0 a@0,80 b@144,80 c@288,80"_s << QSizeF(448, 152);
+        QTest::newRow("two tops and a child of the second")
+            << QList<MindMapNode> {node(u"A"_s), node(u"B"_s), node(u"C"_s, u"B"_s)} << u"A@0,0 B@144,0 C@72,80"_s
+            << QSizeF(304, 152);
+        QTest::newRow("pre-order, levels counted across branches")
+            << QList<MindMapNode> {node(u"r"_s), node(u"a"_s, u"r"_s), node(u"b"_s, u"r"_s), node(u"a1"_s, u"a"_s),
+                   node(u"b1"_s, u"b"_s)}
+            << u"r@72,0 a@0,80 a1@0,160 b@144,80 b1@144,160"_s << QSizeF(304, 232);
+        QTest::newRow("missing and empty parents are tops") << QList<MindMapNode> {node(u"x"_s, u"gone"_s),
+            node(u"y"_s, u""_s)} << u"x@0,0 y@144,0"_s << QSizeF(304, 72);
+        QTest::newRow("two nodes each other's parent")
+            << QList<MindMapNode> {node(u"a"_s, u"b"_s), node(u"b"_s, u"a"_s)} << u"a@0,0 b@0,80"_s << QSizeF(160, 152);
+        QTest::newRow("own parent") << QList<MindMapNode> {node(u"s"_s, u"s"_s)} << u"s@0,0"_s << QSizeF(160, 72);
+        QTest::newRow("a loop beside a tree")
+            << QList<MindMapNode> {node(u"t"_s), node(u"p"_s, u"q"_s), node(u"q"_s, u"p"_s)}
+            << u"t@0,0 p@144,0 q@72,80"_s << QSizeF(304, 152);
+    }
+    void laysOutTrees()
+    {
+        QFETCH(QList<MindMapNode>, nodes);
+        QFETCH(QString, layout);
+        QFETCH(QSizeF, bounds);
+        const QList<MindMapCanvasView::LaidOut> laidOut = MindMapCanvasView::layoutTree(nodes);
+        QCOMPARE(placed(laidOut), layout);
+        QCOMPARE(MindMapCanvasView::bounds(laidOut), bounds);
+    }
+
+    void shortensLongLabels()
+    {
+        const QString eighteen = u"abcdefghijklmnopqr"_s;
+        QCOMPARE(MindMapCanvasView::chipText(eighteen), eighteen);
+        QCOMPARE(MindMapCanvasView::chipText(eighteen + u"s"_s), u"abcdefghijklmnopq\u2026"_s);
+        // Characters as the user sees them: a flag is one.
+        const QString flags = u"\U0001F1E9\U0001F1EA"_s.repeated(19);
+        QCOMPARE(MindMapCanvasView::chipText(flags), u"\U0001F1E9\U0001F1EA"_s.repeated(17) + u"\u2026"_s);
+    }
+
+    void zoomsWithinLimits()
+    {
+        MindMapCanvasView view({node(u"r"_s)}, u"r"_s);
+        QCOMPARE(view.rootID(), u"r"_s);
+        for (int i = 0; i < 6; ++i)
+            view.zoomIn();
+        QVERIFY(qFuzzyCompare(view.scale(), 1.9));
+        view.zoomIn();
+        QCOMPARE(view.scale(), 2.0);
+        view.reset();
+        for (int i = 0; i < 3; ++i)
+            view.zoomOut();
+        QVERIFY(qFuzzyCompare(view.scale(), 0.55));
+        view.zoomOut();
+        QCOMPARE(view.scale(), 0.45);
+    }
+
+    void focusesPansAndResets()
+    {
+        MindMapCanvasView view(
+            {node(u"r"_s), node(u"a"_s, u"r"_s), node(u"b"_s, u"r"_s), node(u"c"_s, u"r"_s)}, u"r"_s);
+        view.resize(600, 400);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QVERIFY(!view.focusBanner()->isVisible());
+        const MindMapCanvasView::LaidOut b = view.layoutTree().at(2);
+        view.focus(b);
+        QCOMPARE(view.pan(), QSizeF(-44, 4));
+        QCOMPARE(view.focusBanner()->text(), u"Label b"_s);
+        QVERIFY(view.focusBanner()->isVisible());
+        view.zoomIn();
+        view.zoomIn();
+        view.zoomIn();
+        view.zoomIn();
+        view.zoomIn();
+        view.zoomIn();
+        view.zoomIn();
+        view.focus(b);
+        QCOMPARE(view.pan(), QSizeF(-248, -92));
+
+        // A click on a chip focuses it; a drag of 10 points or more pans by exactly its length.
+        view.reset();
+        QVERIFY(!view.focusBanner()->isVisible());
+        QCOMPARE(view.pan(), QSizeF());
+        QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, QPoint(144 + 60, 16));
+        QCOMPARE(view.focusID(), std::optional(u"r"_s));
+        const QSizeF before = view.pan();
+        QTest::mousePress(view.viewport(), Qt::LeftButton, {}, QPoint(300, 150));
+        QTest::mouseMove(view.viewport(), QPoint(306, 150));
+        QTest::mouseRelease(view.viewport(), Qt::LeftButton, {}, QPoint(306, 150));
+        QCOMPARE(view.pan(), before);
+        view.zoomIn();
+        QTest::mousePress(view.viewport(), Qt::LeftButton, {}, QPoint(300, 150));
+        QTest::mouseMove(view.viewport(), QPoint(315, 140));
+        QTest::mouseMove(view.viewport(), QPoint(330, 130));
+        QTest::mouseRelease(view.viewport(), Qt::LeftButton, {}, QPoint(330, 130));
+        QCOMPARE(view.pan(), before + QSizeF(30, -20));
+    }
+};
+
+MURMELA_TEST_MAIN(TestMindMapCanvas)
+#include "tst_mindmapcanvas.moc"
