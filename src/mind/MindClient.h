@@ -225,6 +225,11 @@ QCoro::Task<ConvertNoteToSourceResult> convertArtifactToSource(QString baseURL, 
 QCoro::Task<ShareLink> shareArtifact(QString baseURL, QString token, QString artifactID);
 QCoro::Task<Artifact> regenVideoAudio(QString baseURL, QString token, QString artifactID,
     std::optional<int> slideIndex = {}, std::optional<QString> chapterID = {});
+// Studio generation: the job started with `body` ("?async=1"), or the artifact made at once.
+QCoro::Task<ArtifactJob> startArtifactJob(QString baseURL, QString token, QString notebookID, QByteArray body);
+QCoro::Task<Artifact> generateArtifact(QString baseURL, QString token, QString notebookID, QByteArray body);
+// The bytes of a slide export in `format`; the music flag is sent only with "mp4".
+QCoro::Task<QByteArray> exportArtifact(QString baseURL, QString token, QString artifactID, QString format, bool music);
 QCoro::Task<InteractiveAudioAskResponse> askInteractiveAudio(
     QString baseURL, QString token, QString notebookID, QString question, std::optional<QString> artifactID = {});
 

@@ -85,6 +85,9 @@ struct MindWindowRig
             fake.addRoute("GET", path + QStringLiteral("/lock"),
                 FakeResponse::json(
                     200, QJsonObject {{QStringLiteral("notebook_id"), id}, {QStringLiteral("locked"), false}}));
+            // The studio column lists the notebook's artifacts.
+            fake.addRoute("GET", path + QStringLiteral("/artifacts"),
+                FakeResponse::json(200, QJsonObject {{QStringLiteral("items"), QJsonArray {}}}));
         }
         fake.addRoute("GET", QStringLiteral("/v1/mind/notebooks"),
             FakeResponse::json(200, QJsonObject {{QStringLiteral("items"), items}}));

@@ -179,6 +179,28 @@ QCoro::Task<Artifact> regenVideoAudio(
         baseURL, token, {"POST", under("/mind/artifacts/", artifactID, "/regen-audio"), {}, request::compact(body)});
 }
 
+QCoro::Task<ArtifactJob> startArtifactJob(QString baseURL, QString token, QString notebookID, QByteArray body)
+{
+    return request::fetch<ArtifactJob>(baseURL, token,
+        {"POST", under("/mind/notebooks/", notebookID, "/artifacts"), {{QStringLiteral("async"), QStringLiteral("1")}},
+            body});
+}
+
+QCoro::Task<Artifact> generateArtifact(QString baseURL, QString token, QString notebookID, QByteArray body)
+{
+    return request::fetch<Artifact>(
+        baseURL, token, {"POST", under("/mind/notebooks/", notebookID, "/artifacts"), {}, body});
+}
+
+QCoro::Task<QByteArray> exportArtifact(QString baseURL, QString token, QString artifactID, QString format, bool music)
+{
+    MindHttp::QueryItems query;
+    if (format == u"mp4" && music)
+        query.append({QStringLiteral("music"), QStringLiteral("1")});
+    return request::send(
+        baseURL, token, {"GET", under("/mind/artifacts/", artifactID, "/export/") + MindHttp::segment(format), query});
+}
+
 QCoro::Task<InteractiveAudioAskResponse> askInteractiveAudio(
     QString baseURL, QString token, QString notebookID, QString question, std::optional<QString> artifactID)
 {

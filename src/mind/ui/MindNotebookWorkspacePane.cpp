@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QProgressBar>
+#include <QScrollArea>
 #include <QPushButton>
 #include <QSplitter>
 #include <QStackedWidget>
@@ -29,6 +30,7 @@
 #include "mind/ui/MindSourcesColumnPane.h"
 #include "mind/ui/ingest2/MindResearchWizard.h"
 #include "mind/ui/ingest2/MindScriptsLiteBanner.h"
+#include "mind/ui/studio/MindStudioView.h"
 #include "mind/window/MindWindowModel.h"
 
 namespace murmela {
@@ -137,13 +139,12 @@ MindNotebookWorkspacePane::MindNotebookWorkspacePane(MindWindowModel *model, Min
     sources->setMaximumWidth(int(MindPaneLayoutPreferences::kSourcesMax));
     QFrame *chat = panel(m_chat, QStringLiteral("mind-workspace-chat"));
     chat->setMinimumWidth(320);
-    auto *studioName = new QLabel(mindText(u"mind.pane.studio"));
-    studioName->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    studioName->setMargin(14);
-    QFont studioFont = studioName->font();
-    studioFont.setWeight(QFont::DemiBold);
-    studioName->setFont(studioFont);
-    m_studio = panel(studioName, QStringLiteral("mind-workspace-studio"));
+    // The studio of the open notebook is made anew for each notebook, in this scroll area.
+    m_studioScroll = new QScrollArea;
+    m_studioScroll->setWidgetResizable(true);
+    m_studioScroll->setFrameShape(QFrame::NoFrame);
+    m_studioScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_studio = panel(m_studioScroll, QStringLiteral("mind-workspace-studio"));
     m_studio->setMinimumWidth(int(MindPaneLayoutPreferences::kStudioMin));
     m_studio->setMaximumWidth(int(MindPaneLayoutPreferences::kStudioMax));
     m_split->addWidget(sources);
@@ -430,12 +431,49 @@ void MindNotebookWorkspacePane::refresh(const MindClient::Notebook &notebook)
     m_sources->refresh(notebook.id);
     m_chat->refresh(notebook.id, notebook.title, notebook.created_at);
     m_scriptsLite->setSources(m_model->sources());
+    refreshStudio(notebook.id);
 
     const bool pending = notebook.cover_status && notebook.cover_status->toLower() == u"pending";
     if (pending && !m_coverPoll.isActive())
         m_coverPoll.start();
     else if (!pending)
         m_coverPoll.stop();
+}
+
+MindStudioView *MindNotebookWorkspacePane::studio() const
+{
+    return m_studioView;
+}
+
+void MindNotebookWorkspacePane::refreshStudio(QString notebookID)
+{
+    if (!m_studioView || m_studioView->notebookID() != notebookID) {
+        // A run of the previous notebook's studio writes nothing into this one.
+        delete m_studioView;
+        QPointer<MindWindowModel> model(m_model);
+        MindStudioBindings bindings;
+        bindings.busy = [model] { return model && model->busy(); };
+        bindings.setBusy = [model](bool busy) {
+            if (model)
+                model->setBusy(busy);
+        };
+        bindings.error = [model] { return model ? model->errorMessage() : std::nullopt; };
+        bindings.setError = [model](const std::optional<QString> &message) {
+            if (model)
+                model->setErrorMessage(message);
+        };
+        const auto loadDetail = m_callbacks.loadDetail;
+        auto converted = [loadDetail, notebookID]() -> QCoro::Task<void> {
+            if (loadDetail)
+                co_await loadDetail(notebookID);
+        };
+        m_studioView = new MindStudioView(notebookID, std::move(bindings), std::move(converted));
+        m_studioScroll->setWidget(m_studioView);
+    }
+    int ready = 0;
+    for (const MindClient::Source &source : m_model->sources())
+        ready += source.status == u"ready" ? 1 : 0;
+    m_studioView->setHostState(ready, m_model->showingOffline());
 }
 
 void MindNotebookWorkspacePane::hideEvent(QHideEvent *event)

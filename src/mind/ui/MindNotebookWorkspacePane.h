@@ -13,6 +13,7 @@
 class QDialog;
 class QLabel;
 class QProgressBar;
+class QScrollArea;
 class QPushButton;
 class QSplitter;
 class QStackedWidget;
@@ -27,6 +28,7 @@ class MindPaneLayoutPreferences;
 class MindResearchWizard;
 class MindScriptsLiteBanner;
 class MindSourcesColumnPane;
+class MindStudioView;
 class MindWindowModel;
 
 // The workspace of one open notebook: the chrome row, the lock gate, the offline banner, the
@@ -72,6 +74,7 @@ public:
 
     MindSourcesColumnPane *sourcesColumn() const { return m_sources; }
     MindChatColumnPane *chatColumn() const { return m_chat; }
+    MindStudioView *studio() const;
     QSplitter *split() const { return m_split; }
     bool coverPollRunning() const { return m_coverPoll.isActive(); }
     // One tick of the cover poll: asks for the cover's state while it is pending.
@@ -84,6 +87,7 @@ private:
     QWidget *buildChrome();
     void recordWidths();
     void showPasswordView(const MindClient::Notebook &notebook);
+    void refreshStudio(QString notebookID);
 
     MindWindowModel *m_model;
     MindDetailPaneCallbacks m_callbacks;
@@ -107,6 +111,8 @@ private:
     MindSourcesColumnPane *m_sources;
     MindChatColumnPane *m_chat;
     QWidget *m_studio;
+    QScrollArea *m_studioScroll;
+    QPointer<MindStudioView> m_studioView;
     QTimer m_coverPoll;
     ImageChooser m_chooseImage;
     std::function<void(const QString &)> m_placeholder;

@@ -118,6 +118,7 @@ QByteArray coverPng(QColor from, QColor to)
 
 bool takeIntegrationsScreenshots(
     FakeService &fake, MindWindowStores stores, const QString &home, const QString &folder);
+bool takeStudioScreenshots(FakeService &fake, const QString &folder);
 bool takeArtifactsScreenshots(const QString &folder);
 bool takeHighlightsScreenshots(FakeService &fake, const QString &folder);
 bool takeIngestSecondScreenshots(FakeService &fake, const QString &folder);
@@ -547,6 +548,7 @@ int main(int argc, char *argv[])
         fake, {&cache, &outbox, &list, &packs}, QDir::cleanPath(home.filePath(u"."_s)), folder);
     ok &= takeIngestSecondScreenshots(fake, folder);
     ok &= takeIngestScreenshots(fake, QDir::cleanPath(home.filePath(u"."_s)), folder);
+    ok &= takeStudioScreenshots(fake, folder);
     {
         // A folder's theme picker: pictures from the catalogue, a theme without one, the
         // folder's current theme ringed.

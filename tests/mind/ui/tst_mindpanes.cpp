@@ -95,6 +95,9 @@ struct OpenNotebook
                 FakeResponse::json(200, QJsonObject {{u"items"_s, id == u"A"_s ? chat : QJsonArray {}}}));
             rig.fake.addRoute("GET", u"/v1/mind/notebooks/"_s + id + u"/lock"_s,
                 FakeResponse::json(200, QJsonObject {{u"notebook_id"_s, id}, {u"locked"_s, lockB && id == u"B"_s}}));
+            // The studio column lists the notebook's artifacts.
+            rig.fake.addRoute("GET", u"/v1/mind/notebooks/"_s + id + u"/artifacts"_s,
+                FakeResponse::json(200, QJsonObject {{u"items"_s, QJsonArray {}}}));
         }
         model = new MindWindowModel(rig.stores());
         view = std::make_unique<MindView>(model);

@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 
 #include "foundation/appearance/MindColorContrast.h"
+#include "foundation/appearance/ReadableInk.h"
 #include "mind/ui/artifacts/MindArtifactStyle.h"
 
 namespace murmela {
@@ -107,10 +108,11 @@ QColor MindKpiRowView::trendColor(
     const std::optional<QString> &trend, const QColor &background, const QColor &secondary)
 {
     switch (trendOf(trend)) {
+    // The trend's hue carries its meaning: darkened or lightened to read, never turned grey.
     case Trend::Up:
-        return MindColorContrast::readable({background}, QColor(52, 199, 89), 4.5);
+        return ReadableInk::nearest({background}, QColor(52, 199, 89), 4.5);
     case Trend::Down:
-        return MindColorContrast::readable({background}, QColor(255, 59, 48), 4.5);
+        return ReadableInk::nearest({background}, QColor(255, 59, 48), 4.5);
     case Trend::None:
         break;
     }

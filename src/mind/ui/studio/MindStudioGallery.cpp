@@ -1,0 +1,332 @@
+#include "mind/ui/studio/MindStudioGallery.h"
+
+#include <QDialogButtonBox>
+#include <QEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStyle>
+#include <QVBoxLayout>
+
+#include "mind/studio/MindStudioKinds.h"
+#include "mind/ui/MindPanePieces.h"
+
+using namespace Qt::StringLiterals;
+
+namespace murmela {
+
+namespace {
+
+QLabel *textLabel(const QString &text, qreal scale, QFont::Weight weight, int lines = 0)
+{
+    auto *label = new QLabel(text);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(lines != 1);
+    QFont font = label->font();
+    font.setPointSizeF(font.pointSizeF() * scale);
+    font.setWeight(weight);
+    label->setFont(font);
+    if (lines > 1)
+        label->setMaximumHeight(QFontMetrics(font).lineSpacing() * lines + 2);
+    return label;
+}
+
+// A card that reports clicks and context-menu requests.
+class ArtifactCard final : public QFrame
+{
+public:
+    std::function<void()> clicked;
+    std::function<void(const QPoint &)> menu;
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && clicked)
+            clicked();
+        QFrame::mouseReleaseEvent(event);
+    }
+    void contextMenuEvent(QContextMenuEvent *event) override
+    {
+        if (menu)
+            menu(event->globalPos());
+    }
+};
+
+} // namespace
+
+MindStudioGeneratingCardView::MindStudioGeneratingCardView(std::function<void()> onCancel, QWidget *parent)
+    : QWidget(parent)
+    , m_label(textLabel(QString(), 1.0, QFont::Medium, 2))
+    , m_bar(new QProgressBar)
+    , m_percent(textLabel(QString(), 0.9, QFont::DemiBold, 1))
+    , m_cancel(new QPushButton(mindText(u"mind.studio.jobCancel")))
+{
+    setObjectName(u"mind-studio-generating-card"_s);
+    setMinimumHeight(72);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(10, 10, 10, 10);
+    column->setSpacing(8);
+    auto *row = new QHBoxLayout;
+    row->setSpacing(10);
+    auto *spinner = new QProgressBar;
+    spinner->setRange(0, 0);
+    spinner->setFixedSize(16, 16);
+    spinner->setTextVisible(false);
+    row->addWidget(spinner);
+    auto *stack = new QVBoxLayout;
+    stack->setSpacing(4);
+    stack->addWidget(m_label);
+    m_bar->setRange(0, 100);
+    m_bar->setTextVisible(false);
+    m_bar->setMaximumHeight(6);
+    stack->addWidget(m_bar);
+    row->addLayout(stack, 1);
+    QFont mono = m_percent->font();
+    mono.setStyleHint(QFont::Monospace);
+    m_percent->setFont(mono);
+    row->addWidget(m_percent);
+    column->addLayout(row);
+    m_cancel->setObjectName(u"mind-studio-generating-cancel"_s);
+    m_cancel->setFlat(true);
+    connect(m_cancel, &QPushButton::clicked, this, [onCancel] {
+        if (onCancel)
+            onCancel();
+    });
+    column->addWidget(m_cancel, 0, Qt::AlignLeft);
+}
+
+void MindStudioGeneratingCardView::setJob(const QString &label, int progressPct)
+{
+    m_label->setText(label);
+    m_bar->setValue(progressPct);
+    m_percent->setText(QString::number(progressPct) + u'%');
+}
+
+void MindStudioGeneratingCardView::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QColor accent = palette().color(QPalette::Highlight);
+    QColor fill = accent;
+    fill.setAlphaF(0.18f);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
+    painter.fillPath(shape, fill);
+    QColor edge = accent;
+    edge.setAlphaF(0.35f);
+    QPen pen(edge, 1);
+    pen.setDashPattern({6, 4});
+    painter.setPen(pen);
+    painter.drawPath(shape);
+}
+
+MindStudioArtifactGalleryView::MindStudioArtifactGalleryView(Callbacks callbacks, QWidget *parent)
+    : QWidget(parent)
+    , m_callbacks(std::move(callbacks))
+    , m_cells(new QWidget)
+    , m_grid(new QGridLayout(m_cells))
+{
+    setObjectName(u"mind-studio-artifact-gallery"_s);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setMaximumHeight(260);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_grid->setContentsMargins(0, 0, 0, 0);
+    m_grid->setSpacing(8);
+    scroll->setWidget(m_cells);
+    layout->addWidget(scroll);
+}
+
+void MindStudioArtifactGalleryView::show(
+    const QList<MindClient::Artifact> &artifacts, const std::optional<QString> &selectedID, QWidget *card)
+{
+    while (QLayoutItem *item = m_grid->takeAt(0)) {
+        if (QWidget *widget = item->widget(); widget && widget != card) {
+            if (widget->property("artifactID").isValid()) {
+                widget->setProperty("gone", true);
+                widget->deleteLater();
+            } else
+                widget->setParent(nullptr);
+        }
+        delete item;
+    }
+    QList<QWidget *> cells;
+    if (card)
+        cells.append(card);
+    for (const MindClient::Artifact &artifact : artifacts)
+        cells.append(artifactCard(artifact, selectedID && *selectedID == artifact.id));
+    // As many columns of at least 140 points as the pane is wide.
+    const int columns = std::max(1, (std::max(width(), 240) + 8) / 148);
+    for (int i = 0; i < cells.size(); ++i)
+        m_grid->addWidget(cells[i], i / columns, i % columns, Qt::AlignTop);
+    for (int c = 0; c < columns; ++c)
+        m_grid->setColumnStretch(c, 1);
+    m_grid->setRowStretch(int(cells.size() + columns - 1) / columns, 1);
+}
+
+QWidget *MindStudioArtifactGalleryView::cardFor(const QString &id) const
+{
+    for (QWidget *child : m_cells->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+        if (child->property("artifactID").toString() == id && !child->property("gone").toBool())
+            return child;
+    return nullptr;
+}
+
+QWidget *MindStudioArtifactGalleryView::artifactCard(const MindClient::Artifact &artifact, bool selected)
+{
+    auto *card = new ArtifactCard;
+    card->setObjectName(u"mind-studio-artifact-card"_s);
+    card->setProperty("artifactID", artifact.id);
+    card->setProperty("selected", selected);
+    card->setMinimumHeight(96);
+    card->setCursor(Qt::PointingHandCursor);
+    const QColor border = selected ? QColor::fromRgbF(0.95f, 0.78f, 0.18f, 0.7f) : MindPaneColors::border(palette());
+    card->setStyleSheet(u"#mind-studio-artifact-card { background: %1; border: %2px solid %3; border-radius: 12px; }"_s
+                            .arg(MindPaneColors::inset(palette()).name(QColor::HexArgb))
+                            .arg(selected ? 2 : 1)
+                            .arg(border.name(QColor::HexArgb)));
+    auto *column = new QVBoxLayout(card);
+    column->setContentsMargins(12, 12, 12, 12);
+    column->setSpacing(8);
+    auto *header = new QHBoxLayout;
+    header->setSpacing(6);
+    auto *icon = new QLabel;
+    icon->setPixmap(mindIcon(MindStudioKinds::icon(artifact.type), QStyle::SP_FileIcon).pixmap(16, 16));
+    header->addWidget(icon);
+    QLabel *kind = textLabel(MindStudioKinds::label(artifact.type), 0.8, QFont::DemiBold, 1);
+    kind->setStyleSheet(u"color: %1;"_s.arg(MindPaneColors::muted(palette()).name()));
+    header->addWidget(kind, 1);
+    column->addLayout(header);
+    column->addWidget(textLabel(artifact.title, 1.0, QFont::DemiBold, 3));
+    const QString excerpt = artifact.body_text.value_or(QString()).trimmed();
+    if (!excerpt.isEmpty() && artifact.type != u"note") {
+        QLabel *text = textLabel(excerpt.left(400), 0.8, QFont::Normal, 3);
+        text->setObjectName(u"mind-studio-artifact-excerpt"_s);
+        text->setStyleSheet(u"color: %1;"_s.arg(MindPaneColors::muted(palette()).name()));
+        column->addWidget(text);
+    }
+    if (artifact.note_id) {
+        QLabel *saved = textLabel(mindText(u"mind.studioSavedAsNote"), 0.8, QFont::Normal, 1);
+        saved->setObjectName(u"mind-studio-artifact-saved"_s);
+        saved->setStyleSheet(u"color: %1;"_s.arg(MindPaneColors::readable(MindPaneColors::cta(), palette()).name()));
+        column->addWidget(saved);
+    }
+    column->addStretch(1);
+    const QString id = artifact.id;
+    card->clicked = [this, id] {
+        if (m_callbacks.onSelect)
+            m_callbacks.onSelect(id);
+    };
+    card->menu = [this, id, card](const QPoint &at) {
+        QMenu menu(card);
+        const auto add = [&](QStringView key, const WithID &action) {
+            QAction *item = menu.addAction(mindText(key));
+            item->setObjectName(key.toString());
+            connect(item, &QAction::triggered, this, [action, id] {
+                if (action)
+                    action(id);
+            });
+        };
+        add(u"mind.studioShare", m_callbacks.onShare);
+        add(u"mind.studioSaveAsNote", m_callbacks.onSaveAsNote);
+        menu.addSeparator();
+        add(u"mind.studioDelete", m_callbacks.onDelete);
+        menu.exec(at);
+    };
+    return card;
+}
+
+MindStudioPreviewSheet::MindStudioPreviewSheet(
+    const MindClient::Artifact &artifact, QWidget *preview, Actions actions, QWidget *parent)
+    : QDialog(parent)
+    , m_artifactID(artifact.id)
+    , m_body(new QWidget)
+    , m_toolbar(new QWidget)
+{
+    setObjectName(u"mind-studio-preview-sheet"_s);
+    setWindowTitle(mindText(u"mind.studioPreviewTitle"));
+    setMinimumSize(520, 420);
+    auto *root = new QVBoxLayout(this);
+    auto *bar = new QHBoxLayout(m_toolbar);
+    bar->setContentsMargins(0, 0, 0, 0);
+    auto *close = new QPushButton(mindText(u"mind.studioClosePreview"));
+    close->setObjectName(u"mind-studio-preview-close"_s);
+    connect(close, &QPushButton::clicked, this, &QDialog::reject);
+    bar->addWidget(close);
+    bar->addStretch(1);
+    const auto button = [&](QStringView key, const QString &name, std::function<void()> action) {
+        auto *b = new QPushButton(mindText(key));
+        b->setObjectName(name);
+        connect(b, &QPushButton::clicked, this, [action] {
+            if (action)
+                action();
+        });
+        bar->addWidget(b);
+        return b;
+    };
+    if (artifact.type == u"video_overview" && actions.onExportSlides) {
+        const auto exportAs = actions.onExportSlides;
+        button(u"mind.studioExportPptx", u"mind-slide-export-pptx"_s, [exportAs] { exportAs(u"pptx"_s, false); });
+        button(u"mind.studioExportPdf", u"mind-slide-export-pdf"_s, [exportAs] { exportAs(u"pdf"_s, false); });
+        button(u"mind.studioExportMp4", u"mind-slide-export-mp4"_s, [exportAs] { exportAs(u"mp4"_s, false); });
+        button(
+            u"mind.studioExportMp4Music", u"mind-slide-export-mp4-music"_s, [exportAs] { exportAs(u"mp4"_s, true); });
+    }
+    button(u"mind.studioShare", u"mind-studio-preview-share"_s, actions.onShare);
+    button(u"mind.studioSaveAsNote", u"mind-studio-preview-save-note"_s, actions.onSaveAsNote);
+    QPushButton *remove = button(u"mind.studioDelete", u"mind-studio-preview-delete"_s, actions.onDelete);
+    remove->setStyleSheet(u"color: %1;"_s.arg(
+        MindPaneColors::readableOn(QColor(255, 69, 58), palette(), palette().color(QPalette::Button)).name()));
+    root->addWidget(m_toolbar);
+
+    auto *scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto *column = new QVBoxLayout(m_body);
+    column->setSpacing(12);
+    auto *header = new QHBoxLayout;
+    header->setSpacing(8);
+    auto *icon = new QLabel;
+    icon->setPixmap(mindIcon(MindStudioKinds::icon(artifact.type), QStyle::SP_FileIcon).pixmap(20, 20));
+    header->addWidget(icon);
+    auto *names = new QVBoxLayout;
+    names->setSpacing(2);
+    QLabel *title = textLabel(artifact.title, 1.15, QFont::DemiBold);
+    title->setObjectName(u"mind-studio-preview-title"_s);
+    names->addWidget(title);
+    QLabel *kind = textLabel(MindStudioKinds::label(artifact.type), 0.9, QFont::Normal);
+    kind->setStyleSheet(u"color: %1;"_s.arg(MindPaneColors::muted(palette()).name()));
+    names->addWidget(kind);
+    header->addLayout(names, 1);
+    column->addLayout(header);
+    if (preview)
+        column->addWidget(preview);
+    column->addStretch(1);
+    scroll->setWidget(m_body);
+    root->addWidget(scroll, 1);
+}
+
+void MindStudioPreviewSheet::reject()
+{
+    // While the pane works nothing in the sheet reacts, Escape included.
+    if (m_toolbar->isEnabled())
+        QDialog::reject();
+}
+
+void MindStudioPreviewSheet::setBusy(bool busy)
+{
+    m_body->setEnabled(!busy);
+    m_toolbar->setEnabled(!busy);
+}
+
+} // namespace murmela
