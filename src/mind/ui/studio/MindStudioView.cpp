@@ -1,3 +1,5 @@
+#include "mind/ui/renderers/MindInfographicView.h"
+#include "mind/ui/renderers/MindTimelineView.h"
 #include "mind/ui/studio/MindStudioView.h"
 
 #include <QDir>
@@ -471,7 +473,9 @@ QWidget *MindStudioView::artifactPreview(const MindClient::Artifact &artifact)
     case MindStudioPreviewKind::AudioPending:
         return MindAudioOverviewPlayer::forArtifact(artifact);
     case MindStudioPreviewKind::Timeline:
+        return new MindTimelineView(*body.events);
     case MindStudioPreviewKind::Infographic:
+        return new MindInfographicView(body.title.value_or(artifact.title), *body.sections);
     case MindStudioPreviewKind::Text:
         break;
     }
