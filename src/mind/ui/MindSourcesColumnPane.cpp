@@ -231,8 +231,8 @@ QWidget *MindSourcesColumnPane::buildFilled()
     m_watch = new QPushButton(
         mindIcon(QStringLiteral("view-refresh"), QStyle::SP_BrowserReload), mindText(u"mind.watchFolder.button"));
     m_watch->setObjectName(QStringLiteral("mind-sources-watch-folder"));
-    connect(m_watch, &QPushButton::clicked, this,
-        [this] { Q_EMIT placeholderSheetRequested(mindText(u"mind.watchFolder.button")); });
+    // Watched folders live in the add-sources sheet's integrations group.
+    connect(m_watch, &QPushButton::clicked, this, &MindSourcesColumnPane::openAddSources);
     buttons->addWidget(m_watch);
     buttons->addStretch(1);
     quickLayout->addLayout(buttons);
