@@ -59,6 +59,7 @@
 #include "foundation/appearance/AppearanceStore.h"
 #include "foundation/navigation/NavigationOrchestrator.h"
 #include "mind/screens/HistoryView.h"
+#include "mind/window/MindStoreFile.h"
 #include "platform/LocationSource.h"
 #include "platform/SystemAppearance.h"
 #include "platform/SystemCalendar.h"
@@ -486,6 +487,9 @@ void AppDelegate::applicationWillTerminate()
     // The windows' views take their close step first; the flush then finds what is left.
     m_windows.hideAll();
     NavigationOrchestrator::shared().flushAllDraftsOnTerminate();
+    // Mind's offline copy and outbox are written on a thread of their own: what was scheduled
+    // reaches the disk before the process goes.
+    MindStoreWriter::shared().flush();
     // Cancels a check of the database under way; the next start knows this run ended cleanly.
     if (m_launched)
         MurmelaResilienceGuard::endRun();

@@ -36,6 +36,7 @@ const QString kAnswer = QStringLiteral("The spring tide peaks on the 21st [1].")
 const QString kLockedID = QStringLiteral("vault");
 const QString kLockedTitle = QStringLiteral("Harbour accounts");
 const QString kLockedLine = QStringLiteral("This notebook is locked with a password.");
+const QString kCaptured = QStringLiteral("ferry leaves at seven from pier four");
 const QString kRefreshToken = QStringLiteral("refresh-e2e");
 
 // The knowledge base as the account service keeps it, for one account: notebooks, their
@@ -191,6 +192,7 @@ private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY2(m_service.start(), qPrintable(m_service.errorString()));
+        m_port = m_service.port();
         m_service.addRoute("GET", QStringLiteral("/v1/health"), FakeResponse::raw(200, "ok"));
         m_service.addRoute("GET", QStringLiteral("/v1/auth/me"),
             FakeResponse::json(200,
@@ -284,6 +286,45 @@ private Q_SLOTS:
         for (const QString &shown : {QStringLiteral("tide-tables.txt"),
                  QStringLiteral("https://tides.example.org/harbour"), kQuestion, kAnswer})
             QVERIFY2(waitForNamed(shown), qPrintable(shown));
+    }
+
+    // Text sent to Mind from the desktop's service entry while the service is down waits in the
+    // outbox; the Mind window's banner shows it, and it arrives once the service is back.
+    void aCaptureMadeOfflineArrivesLater()
+    {
+        m_service.stop();
+        const StoredAuthTokens tokens {fakeAccessToken(3600), kRefreshToken, QStringLiteral("e2e@example.org")};
+        // The address the service answers at again later.
+        const QString launched = m_rig.launch(QStringLiteral("http://127.0.0.1:%1/v1").arg(m_port), {}, tokens);
+        QVERIFY2(launched.isEmpty(), qPrintable(launched));
+        // Copied in another application, as a person copies what they want kept.
+        const QString focused = m_rig.focus(DictationRig::Target::GtkEntry);
+        QVERIFY2(focused.isEmpty(), qPrintable(focused));
+        QVERIFY(m_rig.copyInTarget(kCaptured));
+        QCOMPARE(m_rig.runBeside({QStringLiteral("--service"), QStringLiteral("save-to-mind")}), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(m_rig.log().contains(QLatin1String("Service save-to-mind: ")), kTreeMs);
+
+        const QString opened = openMindFromTray();
+        QVERIFY2(opened.isEmpty(), qPrintable(opened));
+        QVERIFY(waitForNamed(QStringLiteral("Captures waiting to reach Mind: 1")));
+
+        QVERIFY2(m_service.start(m_port), qPrintable(m_service.errorString()));
+        QVERIFY(pressNamed(QStringLiteral("Send now")));
+        const auto arrived = [&] {
+            for (const RecordedRequest &request : m_service.requests()) {
+                if (request.method == "POST" && request.path.endsWith(QLatin1String("/sources"))
+                    && request.jsonBody().value(QStringLiteral("text")).toString() == kCaptured)
+                    return true;
+            }
+            return false;
+        };
+        if (!QTest::qWaitFor(arrived, kTreeMs)) {
+            QStringList asked;
+            for (const RecordedRequest &r : m_service.requests())
+                asked << QString::fromLatin1(r.method) + u' ' + r.path + u' ' + QString::fromUtf8(r.body.left(200));
+            QFAIL(qPrintable(asked.join(u'\n') + u'\n' + m_rig.log().right(2500)));
+        }
+        QVERIFY(waitUntilGone(QStringLiteral("Captures waiting to reach Mind: 1")));
     }
 
 private:
@@ -413,6 +454,7 @@ private:
 
     DictationRig &m_rig;
     FakeService m_service;
+    quint16 m_port = 0;
     std::unique_ptr<FakeMind> m_mind;
     AccessibleTree m_tree;
 };

@@ -434,6 +434,20 @@ std::optional<int> DictationRig::runToExit(const QString &apiBase, const QString
     return m_murmela.exitCode();
 }
 
+std::optional<int> DictationRig::runBeside(const QStringList &arguments)
+{
+    QProcess second;
+    second.setProcessEnvironment(m_murmela.processEnvironment());
+    second.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    second.start(QStringLiteral(MURMELA_EXECUTABLE), arguments);
+    if (!second.waitForStarted(kLaunchMs) || !second.waitForFinished(kLaunchMs)) {
+        second.kill();
+        second.waitForFinished(kQuitMs);
+        return std::nullopt;
+    }
+    return second.exitStatus() == QProcess::NormalExit ? std::optional(second.exitCode()) : std::nullopt;
+}
+
 void DictationRig::quit()
 {
     if (m_murmela.state() != QProcess::NotRunning) {

@@ -78,6 +78,10 @@ public:
     // murmela ended and started again in the home of the last launch, with what it left there,
     // as launch() starts it. The reason when it fails, else empty.
     QString relaunch();
+    // A second murmela run with `arguments` in the running one's home and environment (it hands
+    // them to the running copy), waited for until it ends; its exit code, or none when it did not
+    // end in time.
+    std::optional<int> runBeside(const QStringList &arguments);
     // murmela started as launch() starts it, but on another desktop's session: `environment` set
     // over the rig's, and waited for only until it runs. The reason when it did not start, else
     // empty.

@@ -334,6 +334,8 @@ QCoro::Task<void> MindWindowModel::runChatSend(
         m_lastAssistant = answer->answer;
         Q_EMIT changed();
     }
+    // The answer on screen is in the offline copy at once, not only once the history came back.
+    saveSnapshotOf(id, sourcesAtStart);
     const auto history = co_await fetchHistory();
     if (!guard)
         co_return;
