@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QtTest>
 
+#include "base/Paths.h"
 #include "platform/linux/X11Workspace.h"
 #include "support/AccessibleTree.h"
 #include "support/DictationRig.h"
@@ -273,6 +274,12 @@ private Q_SLOTS:
 
         // Started again with the service down: the offline copy shows the notebook, its sources
         // and its chat, and the locked one stays locked.
+        // Ended once the answer is in the offline copy on disk, as it is soon after it shows.
+        const auto offlineCopy = [] {
+            QFile file(Paths::dataDir() + QStringLiteral("/mind_offline_cache.json"));
+            return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+        };
+        QTRY_VERIFY2_WITH_TIMEOUT(offlineCopy().contains(kAnswer), qPrintable(offlineCopy().left(2000)), kTreeMs);
         m_service.stop();
         const QString relaunched = m_rig.relaunch();
         QVERIFY2(relaunched.isEmpty(), qPrintable(relaunched));
