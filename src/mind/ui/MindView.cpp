@@ -24,6 +24,7 @@
 #include "mind/style/MindPersonaStore.h"
 #include "mind/style/MindReadingStyleStore.h"
 #include "mind/ui/style/MindEnvironmentBackdrop.h"
+#include "mind/ui/style/MindEnvironmentGallery.h"
 #include "mind/ui/style/MindPersonaPicker.h"
 #include "mind/ui/style/MindWindowDarkAppearance.h"
 #include "mind/ui/chat/MindChatColumn.h"
@@ -32,6 +33,7 @@
 #include "mind/ui/chat/MindSavePanel.h"
 #include "mind/ui/integrations/MindIntegrationsSection.h"
 #include "mind/ui/integrations/MindSourcePickerView.h"
+#include "mind/ui/look/MindEnvironmentCustomizeControls.h"
 #include "mind/ui/look/MindEnvironmentPanel.h"
 #include "mind/ui/sources/MindAddSourcesSheet.h"
 #include "mind/ui/sources/MindSourceDiffView.h"
@@ -160,9 +162,24 @@ MindView::MindView(MindWindowModel *model, QWidget *parent)
 
 MindEnvironmentPanel *MindView::environmentPanel()
 {
-    if (!m_environmentPanel)
+    const std::optional<QString> notebook = m_model->selectedID();
+    if (!m_environmentPanel) {
         m_environmentPanel = new MindEnvironmentPanel(MindEnvironmentPreferencesStore::shared(), this);
-    m_environmentPanel->setNotebookId(m_model->selectedID());
+        // Without an override the colour rows show the style in force.
+        m_environmentPanel->customizeControls()->setStyleColorsProvider([this] {
+            const MindReadingStyle style = MindReadingStyleStore::shared().effectiveStyle(m_model->selectedID());
+            return MindEnvironmentCustomizeControls::StyleColors {style.background, style.accent, style.text};
+        });
+    }
+    // The style tiles head the look panel, for the notebook in view.
+    auto *gallery = new MindEnvironmentGallery(notebook, MindReadingStyleStore::shared());
+    gallery->setMinimumWidth(0);
+    gallery->setMaximumWidth(QWIDGETSIZE_MAX);
+    gallery->setMaximumHeight(QWIDGETSIZE_MAX);
+    gallery->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    gallery->setMinimumHeight(gallery->widget()->sizeHint().height());
+    m_environmentPanel->setStylePickers(gallery);
+    m_environmentPanel->setNotebookId(notebook);
     return m_environmentPanel;
 }
 
