@@ -16,8 +16,8 @@ namespace MindEnvironmentLookBridge {
 // Installs `prefs` as the look's provider, favourites and style rule of `styles`, and `styles`
 // as the sync's reading style. `styleChosen` runs when the user chose a style (not when a pull
 // applied one): the caller pushes the preferences then.
-void install(MindEnvironmentPreferencesStore &prefs, MindReadingStyleStore &styles,
-    std::function<void()> styleChosen = {});
+void install(
+    MindEnvironmentPreferencesStore &prefs, MindReadingStyleStore &styles, std::function<void()> styleChosen = {});
 
 } // namespace MindEnvironmentLookBridge
 

@@ -24,7 +24,6 @@
 #include "mind/style/MindPersonaStore.h"
 #include "mind/style/MindReadingStyleStore.h"
 #include "mind/ui/style/MindEnvironmentBackdrop.h"
-#include "mind/ui/style/MindEnvironmentGallery.h"
 #include "mind/ui/style/MindPersonaPicker.h"
 #include "mind/ui/style/MindWindowDarkAppearance.h"
 #include "mind/ui/chat/MindChatColumn.h"
@@ -172,13 +171,7 @@ MindEnvironmentPanel *MindView::environmentPanel()
         });
     }
     // The style tiles head the look panel, for the notebook in view.
-    auto *gallery = new MindEnvironmentGallery(notebook, MindReadingStyleStore::shared());
-    gallery->setMinimumWidth(0);
-    gallery->setMaximumWidth(QWIDGETSIZE_MAX);
-    gallery->setMaximumHeight(QWIDGETSIZE_MAX);
-    gallery->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    gallery->setMinimumHeight(gallery->widget()->sizeHint().height());
-    m_environmentPanel->setStylePickers(gallery);
+    m_environmentPanel->setStylePickers(MindEnvironmentPanel::styleTiles(notebook, MindReadingStyleStore::shared()));
     m_environmentPanel->setNotebookId(notebook);
     return m_environmentPanel;
 }
