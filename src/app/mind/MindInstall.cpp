@@ -17,12 +17,14 @@
 #include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/NetworkMonitor.h"
 #include "foundation/navigation/MindChatDraftController.h"
+#include "mind/appearance/MindEnvironmentLookBridge.h"
 #include "mind/appearance/MindEnvironmentPreferencesStore.h"
 #include "mind/library/MindNotebookKeychain.h"
 #include "mind/capture/CaptureRouting.h"
 #include "mind/capture/MindCaptureIngest.h"
 #include "mind/ingest/MindRSSMonitor.h"
 #include "mind/ingest/MindWebSnapshot.h"
+#include "mind/style/MindReadingStyleStore.h"
 #include "mind/ui/CaptureConfirmDialog.h"
 #include "mind/ui/MindView.h"
 #include "mind/window/MindWindowModel.h"
@@ -63,6 +65,12 @@ void installMindWindow(AppDelegate &app)
     // The preference sync reaches the environment store through its handler from the first pull on.
     MindEnvironmentPreferencesStore::installSyncHandler();
     QPointer<AppDelegate> self(&app);
+    // The environment's look and rule drive the reading style; a style the user chose reaches the account.
+    MindEnvironmentLookBridge::install(
+        MindEnvironmentPreferencesStore::shared(), MindReadingStyleStore::shared(), [self] {
+            if (self)
+                self->pushPreferencesIfLoggedIn();
+        });
     app.windows().setRootFactory(WindowSlot::Mind, [self]() -> QWidget * {
         auto *model = new MindWindowModel(MindWindowStores::shared());
         model->setDraftController(&MindChatDraftController::shared());

@@ -35,19 +35,16 @@ MindEnvironmentLook MindEnvironmentLook::current()
     return provider() ? provider()() : MindEnvironmentLook {};
 }
 
-std::optional<MindTextureId> MindEnvironmentLook::texture(MindReadingStyleId id)
+std::optional<MindTextureId> MindEnvironmentLook::texture(MindReadingStyleId id, UiTheme theme)
 {
     using Id = MindReadingStyleId;
     switch (id) {
     case Id::Default:
-        switch (AppearanceStore::shared().theme()) {
-        case UiTheme::Paper:
+        if (theme == UiTheme::Paper)
             return MindTextureId::PaperGrain;
-        case UiTheme::Dark:
+        if (theme == UiTheme::Dark)
             return std::nullopt;
-        default:
-            return MindTextureId::NoiseFine;
-        }
+        return MindTextureId::NoiseFine;
     case Id::Paper:
     case Id::SoftPaper:
         return MindTextureId::PaperGrain;
@@ -63,6 +60,11 @@ std::optional<MindTextureId> MindEnvironmentLook::texture(MindReadingStyleId id)
     default:
         return MindTextureId::NoiseFine;
     }
+}
+
+std::optional<MindTextureId> MindEnvironmentLook::texture(MindReadingStyleId id)
+{
+    return texture(id, AppearanceStore::shared().theme());
 }
 
 double MindEnvironmentLook::glowMultiplier(MindReadingStyleId id)

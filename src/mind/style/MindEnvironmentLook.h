@@ -10,6 +10,7 @@
 #include <QString>
 
 #include "foundation/appearance/MindTexture.h"
+#include "foundation/config/UiTheme.h"
 #include "mind/style/MindReadingStyle.h"
 
 namespace murmela {
@@ -41,6 +42,8 @@ struct MindEnvironmentLook
     // The texture of a reading style: `default` by the application theme (paper grain for paper,
     // none for dark, fine noise otherwise); none for the dark styles.
     static std::optional<MindTextureId> texture(MindReadingStyleId id);
+    // The same under `theme`; the one table of the styles' textures.
+    static std::optional<MindTextureId> texture(MindReadingStyleId id, UiTheme theme);
     // The styles whose glow is softened: navy, aurora and frost give 0.55, the others 1.
     static double glowMultiplier(MindReadingStyleId id);
 };

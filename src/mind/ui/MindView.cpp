@@ -32,6 +32,7 @@
 #include "mind/ui/chat/MindSavePanel.h"
 #include "mind/ui/integrations/MindIntegrationsSection.h"
 #include "mind/ui/integrations/MindSourcePickerView.h"
+#include "mind/ui/look/MindEnvironmentCustomizeControls.h"
 #include "mind/ui/look/MindEnvironmentPanel.h"
 #include "mind/ui/sources/MindAddSourcesSheet.h"
 #include "mind/ui/sources/MindSourceDiffView.h"
@@ -160,9 +161,18 @@ MindView::MindView(MindWindowModel *model, QWidget *parent)
 
 MindEnvironmentPanel *MindView::environmentPanel()
 {
-    if (!m_environmentPanel)
+    const std::optional<QString> notebook = m_model->selectedID();
+    if (!m_environmentPanel) {
         m_environmentPanel = new MindEnvironmentPanel(MindEnvironmentPreferencesStore::shared(), this);
-    m_environmentPanel->setNotebookId(m_model->selectedID());
+        // Without an override the colour rows show the style in force.
+        m_environmentPanel->customizeControls()->setStyleColorsProvider([this] {
+            const MindReadingStyle style = MindReadingStyleStore::shared().effectiveStyle(m_model->selectedID());
+            return MindEnvironmentCustomizeControls::StyleColors {style.background, style.accent, style.text};
+        });
+    }
+    // The style tiles head the look panel, for the notebook in view.
+    m_environmentPanel->setStylePickers(MindEnvironmentPanel::styleTiles(notebook, MindReadingStyleStore::shared()));
+    m_environmentPanel->setNotebookId(notebook);
     return m_environmentPanel;
 }
 

@@ -31,6 +31,7 @@
 #include "mind/ui/MindView.h"
 #include "mind/ui/look/MindEnvironmentCustomizeControls.h"
 #include "mind/ui/look/MindEnvironmentPanel.h"
+#include "mind/style/MindReadingStyleStore.h"
 #include "mind/ui/look/MindEnvironmentRulesControls.h"
 #include "mind/appearance/MindEnvironmentPreferencesStore.h"
 #include "mind/ui/article/MindArticleAnalysisPanel.h"
@@ -584,6 +585,7 @@ int main(int argc, char *argv[])
             return frame;
         };
         MindEnvironmentPanel panel(prefs);
+        panel.setStylePickers(MindEnvironmentPanel::styleTiles(std::nullopt, MindReadingStyleStore::shared()));
         panel.setWindowFlags(Qt::Window);
         panel.show();
         QTest::qWait(200);

@@ -1,12 +1,14 @@
 #include "mind/ui/look/MindEnvironmentPanel.h"
 
 #include <QApplication>
+#include <QLayout>
 #include <QScreen>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
 #include "mind/ui/look/MindEnvironmentCustomizeControls.h"
 #include "mind/ui/look/MindEnvironmentRulesControls.h"
+#include "mind/ui/style/MindEnvironmentGallery.h"
 
 namespace murmela {
 
@@ -52,6 +54,20 @@ MindEnvironmentPanel::MindEnvironmentPanel(MindEnvironmentPreferencesStore &pref
     setFixedWidth(380);
     setMaximumHeight(560);
     resize(380, 560);
+}
+
+QWidget *MindEnvironmentPanel::styleTiles(std::optional<QString> notebookId, MindReadingStyleStore &store)
+{
+    // The gallery is made for a popover of its own; here the panel scrolls and sets the width.
+    auto *gallery = new MindEnvironmentGallery(std::move(notebookId), store);
+    gallery->setMinimumWidth(0);
+    gallery->setMaximumWidth(QWIDGETSIZE_MAX);
+    gallery->setMaximumHeight(QWIDGETSIZE_MAX);
+    gallery->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The panel's own margins frame the tiles.
+    gallery->widget()->layout()->setContentsMargins(0, 0, 0, 0);
+    gallery->setMinimumHeight(gallery->widget()->sizeHint().height());
+    return gallery;
 }
 
 void MindEnvironmentPanel::setStylePickers(QWidget *pickers)

@@ -12,6 +12,7 @@ namespace murmela {
 
 class MindEnvironmentCustomizeControls;
 class MindEnvironmentPreferencesStore;
+class MindReadingStyleStore;
 class MindEnvironmentRulesControls;
 
 // The Mind window's look panel: a slot for the reading-style pickers on top, then the customise
@@ -28,6 +29,8 @@ public:
     // earlier one; the panel takes it. None empties the slot.
     void setStylePickers(QWidget *pickers);
     QWidget *stylePickers() const { return m_pickers; }
+    // The style gallery's tiles for the notebook `notebookId`, sized to sit in the slot unscrolled.
+    static QWidget *styleTiles(std::optional<QString> notebookId, MindReadingStyleStore &store);
     // The notebook in view, for the rules' scope hint.
     void setNotebookId(std::optional<QString> notebookId);
 

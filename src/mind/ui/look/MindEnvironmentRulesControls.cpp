@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "foundation/appearance/AppearanceStore.h"
+#include "mind/style/MindReadingStyle.h"
 #include "mind/ui/MindPanePieces.h"
 #include "mind/ui/look/MindLookStyle.h"
 
@@ -123,7 +124,7 @@ QComboBox *MindEnvironmentRulesControls::stylePicker(void (MindEnvironmentPrefer
 {
     auto *picker = new QComboBox;
     for (const MindReadingStyleId style : MindReadingStyleIdRawValues.all())
-        picker->addItem(mindText(MindLookStyle::styleLabelKey(toRaw(style))), toRaw(style));
+        picker->addItem(MindReadingStyles::label(style), toRaw(style));
     connect(picker, &QComboBox::activated, this, [this, picker, set](int index) {
         if (const auto style = MindReadingStyleIdRawValues.value(QStringView(picker->itemData(index).toString())))
             (m_prefs.*set)(*style);

@@ -50,20 +50,4 @@ double subheadlineSize()
     return QApplication::font().pointSizeF() * 1.05;
 }
 
-QString styleLabelKey(const QString &rawStyleId)
-{
-    // "deep-focus" becomes "DeepFocus".
-    QString name;
-    bool upper = true;
-    for (const QChar c : rawStyleId) {
-        if (c == u'-') {
-            upper = true;
-            continue;
-        }
-        name += upper ? c.toUpper() : c;
-        upper = false;
-    }
-    return QStringLiteral("mind.previewStyle") + name;
-}
-
 } // namespace murmela::MindLookStyle

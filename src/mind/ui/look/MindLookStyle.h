@@ -22,7 +22,5 @@ QLabel *label(QStringView key, double pointSize, bool strong, QWidget *parent = 
 // The caption and subheadline sizes of the panels, from the application font.
 double captionSize();
 double subheadlineSize();
-// The label key of a reading style ("mind.previewStyleNavy").
-QString styleLabelKey(const QString &rawStyleId);
 
 } // namespace murmela::MindLookStyle
