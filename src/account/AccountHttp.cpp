@@ -1,11 +1,14 @@
 #include "account/AccountHttp.h"
 
 #include <memory>
+#include <utility>
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QCoreApplication>
 #include <QPointer>
+#include <QThread>
 #include <QThreadStorage>
 #include <QTimer>
 
@@ -23,12 +26,68 @@ void DeleteLater::operator()(QObject *object) const
         object->deleteLater();
 }
 
+namespace {
+
+// The main-thread managers still alive; only touched on the main thread.
+QList<QPointer<QNetworkAccessManager>> &mainThreadManagers()
+{
+    static QList<QPointer<QNetworkAccessManager>> managers;
+    return managers;
+}
+
+void deleteMainThreadManagers()
+{
+    const auto managers = std::exchange(mainThreadManagers(), {});
+    for (const QPointer<QNetworkAccessManager> &manager : managers)
+        delete manager.data();
+}
+
+} // namespace
+
+struct ThreadNetworks::Private
+{
+    std::function<void(QNetworkAccessManager &)> setup;
+    QThreadStorage<QNetworkAccessManager *> others;
+    QPointer<QNetworkAccessManager> main;
+
+    QNetworkAccessManager *make() const
+    {
+        auto *manager = new QNetworkAccessManager;
+        if (setup)
+            setup(*manager);
+        return manager;
+    }
+};
+
+ThreadNetworks::ThreadNetworks(std::function<void(QNetworkAccessManager &)> setup)
+    : d(std::make_unique<Private>())
+{
+    d->setup = std::move(setup);
+}
+
+ThreadNetworks::~ThreadNetworks() = default;
+
+QNetworkAccessManager &ThreadNetworks::local()
+{
+    const QCoreApplication *app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() != app->thread()) {
+        if (!d->others.hasLocalData())
+            d->others.setLocalData(d->make());
+        return *d->others.localData();
+    }
+    if (!d->main) {
+        d->main = d->make();
+        if (mainThreadManagers().isEmpty())
+            qAddPostRoutine(deleteMainThreadManagers);
+        mainThreadManagers().append(d->main);
+    }
+    return *d->main;
+}
+
 QNetworkAccessManager &network()
 {
-    static QThreadStorage<QNetworkAccessManager *> managers;
-    if (!managers.hasLocalData())
-        managers.setLocalData(new QNetworkAccessManager);
-    return *managers.localData();
+    static ThreadNetworks networks;
+    return networks.local();
 }
 
 std::optional<QByteArray> Reply::header(const QByteArray &name) const

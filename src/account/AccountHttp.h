@@ -67,6 +67,25 @@ struct Reply
 // This thread's network manager (a manager may only be used on the thread that made it).
 QNetworkAccessManager &network();
 
+// One network manager per thread, made on first use; `setup` configures each new one.
+// The main thread's manager is deleted in the application's post routines, while the application
+// still stands: left to the thread's storage it would go after the application, and its HTTP
+// thread could deliver an event into a half-destroyed application (a crash at exit).
+class ThreadNetworks
+{
+public:
+    explicit ThreadNetworks(std::function<void(QNetworkAccessManager &)> setup = {});
+    ~ThreadNetworks();
+    ThreadNetworks(const ThreadNetworks &) = delete;
+    ThreadNetworks &operator=(const ThreadNetworks &) = delete;
+
+    QNetworkAccessManager &local();
+
+private:
+    struct Private;
+    std::unique_ptr<Private> d;
+};
+
 // A reply is deleted only once control is back in the event loop: the coroutine that owns it may
 // end inside one of the reply's own signals (an abort finishes it at once).
 struct DeleteLater

@@ -11,7 +11,6 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
-#include <QThreadStorage>
 #include <QTimer>
 
 #include <QCoro/QCoroNetworkReply>
@@ -35,13 +34,9 @@ public:
 
 QNetworkAccessManager &uploadNetwork()
 {
-    static QThreadStorage<QNetworkAccessManager *> managers;
-    if (!managers.hasLocalData()) {
-        auto *manager = new QNetworkAccessManager;
-        manager->setCookieJar(new NoCookies);
-        managers.setLocalData(manager);
-    }
-    return *managers.localData();
+    static AccountHttp::ThreadNetworks networks(
+        [](QNetworkAccessManager &manager) { manager.setCookieJar(new NoCookies); });
+    return networks.local();
 }
 
 // Why an exchange ended before its reply finished by itself.

@@ -1,3 +1,5 @@
+#include <cstdio>
+
 #include <QtTest>
 
 #include "account/AccountHttp.h"
@@ -274,6 +276,39 @@ private Q_SLOTS:
         } catch (const UrlError &error) {
             QCOMPARE(error.urlCode(), UrlError::Code::cannotConnectToHost);
         }
+    }
+
+    // The main thread's manager goes while the application still stands; after it, the
+    // manager's HTTP thread could deliver into a half-destroyed application. The check is made
+    // as a child's application is destroyed, so the child is this program, run on the next test.
+    void mainThreadManagerGoesBeforeTheApplication()
+    {
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("MURMELA_NETWORK_EXIT_CHILD"), QStringLiteral("1"));
+        child.setProcessEnvironment(environment);
+        child.start(QCoreApplication::applicationFilePath(),
+            {QStringLiteral("tst_clientfetchretry"), QStringLiteral("usedByTheExitChild")});
+        QVERIFY(child.waitForFinished(30000));
+        QCOMPARE(child.exitCode(), 0);
+        QVERIFY2(child.readAllStandardError().contains("manager deleted, application standing"),
+            "the manager outlived the application");
+    }
+
+    void usedByTheExitChild()
+    {
+        if (!qEnvironmentVariableIsSet("MURMELA_NETWORK_EXIT_CHILD"))
+            QSKIP("runs only in the child of mainThreadManagerGoesBeforeTheApplication");
+        FakeService service;
+        QVERIFY(service.start());
+        const auto reply = runTask(murmela::AccountHttp::exchange(
+            {"GET", service.baseUrl(QStringLiteral("/health")), std::nullopt, std::nullopt}));
+        QVERIFY(reply.status > 0);
+        QObject::connect(&murmela::AccountHttp::network(), &QObject::destroyed, [] {
+            std::fputs(QCoreApplication::instance() ? "manager deleted, application standing\n"
+                                                    : "manager deleted after the application\n",
+                stderr);
+        });
     }
 };
 
