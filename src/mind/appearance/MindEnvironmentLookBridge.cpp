@@ -54,6 +54,8 @@ MindEnvironmentLook lookOf(const MindEnvironmentPreferencesStore &prefs)
 {
     MindEnvironmentLook look;
     look.accentOverride = MindEnvironmentHexColor::color(prefs.overrideAccentHex());
+    look.backgroundOverride = MindEnvironmentHexColor::color(prefs.overrideBackgroundHex());
+    look.bodyOverride = MindEnvironmentHexColor::color(prefs.overrideBodyHex());
     look.effectIntensity = prefs.effectIntensity();
     look.textureIntensity = prefs.textureIntensity();
     look.panelOpacityPercent = prefs.panelOpacityPercent();

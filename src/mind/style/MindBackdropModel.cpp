@@ -20,6 +20,8 @@ MindBackdropModel MindBackdropModel::of(MindReadingStyleId id, const MindEnviron
 {
     const MindReadingStyle style = MindReadingStyles::byId(id);
     MindBackdropModel model;
+    model.page = MindTheme::page(look);
+    model.inset = MindTheme::inset(look);
     model.accent = MindTheme::accent(style, look);
     const double effect = look.effectIntensity == 0 ? 0.0 : (look.effectIntensity == 2 ? 1.0 : 0.72);
     model.glowStrength = MindEnvironmentLook::glowMultiplier(id) * effect * 0.45;

@@ -15,6 +15,8 @@ namespace murmela {
 // glows' strength, sizes and resting places, the texture and the background picture's dim.
 struct MindBackdropModel
 {
+    QColor page; // the canvas: the environment's background colour, else the dark page
+    QColor inset; // the gradient's band over it: the canvas too when the user chose one
     QColor accent;
     double glowStrength = 0; // g: the style's multiplier x effect level x 0.45
     std::optional<MindTextureId> texture;

@@ -22,6 +22,8 @@ namespace murmela {
 struct MindEnvironmentLook
 {
     std::optional<QColor> accentOverride; // a valid colour from the override's hex text
+    std::optional<QColor> backgroundOverride; // the canvas beneath the panes
+    std::optional<QColor> bodyOverride; // the panes' body text, before the contrast rule
     int effectIntensity = 1; // 0 off, 1 calm, 2 expressive
     int textureIntensity = 100; // percent
     int panelOpacityPercent = 82;

@@ -2,6 +2,7 @@
 
 #include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/appearance/AppearanceStore.h"
+#include "mind/style/MindTheme.h"
 #include "foundation/appearance/MindColorContrast.h"
 
 namespace murmela {
@@ -184,7 +185,10 @@ QList<MindReadingStyle> all()
 {
     QList<MindReadingStyle> styles;
     styles.reserve(int(allIds.size()));
-    styles.append(fromPalette(AppearanceStore::shared().palette()));
+    // The Mind window is dark whatever the desktop: there the default style is the theme's dark form.
+    const AppearanceStore &appearance = AppearanceStore::shared();
+    styles.append(fromPalette(
+        MindTheme::windowOpen() ? AppearancePalette::resolve(appearance.theme(), true) : appearance.palette()));
     styles.append(fixedStyles());
     return styles;
 }

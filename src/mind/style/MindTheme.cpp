@@ -69,6 +69,115 @@ QList<QColor> lm3TextSurfaces()
     return {lm3Page(), lm3Panel(), lm3InsetChrome()};
 }
 
+QColor page(const MindEnvironmentLook &look)
+{
+    return look.backgroundOverride && look.backgroundOverride->isValid() ? *look.backgroundOverride : lm3Page();
+}
+
+QColor inset(const MindEnvironmentLook &look)
+{
+    return look.backgroundOverride && look.backgroundOverride->isValid() ? *look.backgroundOverride : lm3InsetChrome();
+}
+
+QList<QColor> textSurfaces(const MindEnvironmentLook &look)
+{
+    return {page(look), lm3Panel(), inset(look)};
+}
+
+namespace {
+
+// The body ink at `opacity`, or as faint below it as still reads over every surface.
+QColor bodyInk(const MindEnvironmentLook &look, double opacity)
+{
+    const QList<QColor> surfaces = textSurfaces(look);
+    const QColor requested = look.bodyOverride && look.bodyOverride->isValid() ? *look.bodyOverride : QColor(Qt::white);
+    QColor ink = MindColorContrast::readable(surfaces, requested, 4.5);
+    // Faded, the ink is laid over each surface: it stays as faint as it may and still reads.
+    for (double alpha = std::min(opacity, 1.0); alpha < 1.0; alpha += 0.05) {
+        bool reads = true;
+        for (const QColor &surface : surfaces) {
+            const auto mix = [alpha](float top, float bottom) { return float(top * alpha + bottom * (1 - alpha)); };
+            const QColor shown = QColor::fromRgbF(mix(ink.redF(), surface.redF()), mix(ink.greenF(), surface.greenF()),
+                mix(ink.blueF(), surface.blueF()));
+            reads = reads && MindColorContrast::contrastRatio(shown, surface) >= 4.5;
+        }
+        if (reads)
+            return withAlpha(ink, alpha);
+    }
+    return withAlpha(ink, 1);
+}
+
+bool hasBodyOverride(const MindEnvironmentLook &look)
+{
+    return look.bodyOverride && look.bodyOverride->isValid();
+}
+
+} // namespace
+
+QColor bodyText(const MindEnvironmentLook &look)
+{
+    // A colour the user picked is shown as picked; the chrome's own ink is white at 92 %.
+    return bodyInk(look, hasBodyOverride(look) ? 1.0 : 0.92);
+}
+
+QColor mutedText(const MindEnvironmentLook &look)
+{
+    return bodyInk(look, hasBodyOverride(look) ? 0.7 : 0.55);
+}
+
+QPalette windowPalette(const MindEnvironmentLook &look)
+{
+    const QColor text = bodyText(look);
+    const QColor muted = mutedText(look);
+    QPalette palette;
+    palette.setColor(QPalette::Window, page(look));
+    palette.setColor(QPalette::WindowText, text);
+    palette.setColor(QPalette::Base, inset(look));
+    palette.setColor(QPalette::AlternateBase, lm3Panel());
+    palette.setColor(QPalette::Text, text);
+    palette.setColor(QPalette::Button, lm3Panel());
+    palette.setColor(QPalette::ButtonText, text);
+    palette.setColor(QPalette::ToolTipBase, lm3Panel());
+    palette.setColor(QPalette::ToolTipText, text);
+    palette.setColor(QPalette::PlaceholderText, muted);
+    palette.setColor(QPalette::BrightText, Qt::white);
+    palette.setColor(QPalette::Highlight, lm3CtaYellow());
+    palette.setColor(QPalette::HighlightedText, lm3CtaForeground());
+    palette.setColor(
+        QPalette::Link, MindColorContrast::readable(textSurfaces(look), QColor::fromRgbF(0.49f, 0.83f, 0.99f), 4.5));
+    palette.setColor(QPalette::Light, lm3Panel().lighter(140));
+    palette.setColor(QPalette::Midlight, lm3Panel().lighter(120));
+    palette.setColor(QPalette::Mid, lm3Panel());
+    palette.setColor(QPalette::Dark, lm3Page().darker(130));
+    palette.setColor(QPalette::Shadow, Qt::black);
+    for (const auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        palette.setColor(QPalette::Disabled, role, muted);
+    return palette;
+}
+
+namespace {
+int &openWindows()
+{
+    static int count = 0;
+    return count;
+}
+} // namespace
+
+void windowOpened()
+{
+    ++openWindows();
+}
+
+void windowClosed()
+{
+    openWindows() = std::max(0, openWindows() - 1);
+}
+
+bool windowOpen()
+{
+    return openWindows() > 0;
+}
+
 QColor accent(const MindReadingStyle &style, const MindEnvironmentLook &look)
 {
     return look.accentOverride && look.accentOverride->isValid() ? *look.accentOverride : style.accent;

@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QFont>
 #include <QList>
+#include <QPalette>
 #include <QString>
 
 #include "mind/style/MindEnvironmentLook.h"
@@ -22,6 +23,21 @@ QColor lm3CtaYellow();
 QColor lm3CtaForeground();
 // The chrome's text surfaces: page, panel, inset.
 QList<QColor> lm3TextSurfaces();
+
+// The canvas beneath the panes: the environment's background colour, else the dark page.
+QColor page(const MindEnvironmentLook &look = MindEnvironmentLook::current());
+// The chrome's inset over that canvas: the canvas itself when the user chose one.
+QColor inset(const MindEnvironmentLook &look = MindEnvironmentLook::current());
+// The surfaces the panes' texts stand on: the canvas, the panel and the inset chrome.
+QList<QColor> textSurfaces(const MindEnvironmentLook &look = MindEnvironmentLook::current());
+// The panes' body text: the environment's body colour, else white at 92 %, made readable over
+// textSurfaces() by the contrast rule (a replacement where it would not read).
+QColor bodyText(const MindEnvironmentLook &look = MindEnvironmentLook::current());
+// The same ink faded for secondary texts, as far as it still reads over those surfaces.
+QColor mutedText(const MindEnvironmentLook &look = MindEnvironmentLook::current());
+// The palette of the Mind window: the chrome's fills, the body text over them and the yellow
+// selection. Every pane below the window draws from it.
+QPalette windowPalette(const MindEnvironmentLook &look = MindEnvironmentLook::current());
 
 // The environment's accent override when it is a colour, else the style's accent.
 QColor accent(const MindReadingStyle &style, const MindEnvironmentLook &look);
@@ -54,6 +70,12 @@ QString cardStyleSheet(const QString &objectName, bool active, const MindReading
     const MindEnvironmentLook &look = MindEnvironmentLook::current());
 QString previewShellStyleSheet(const QString &objectName, const MindReadingStyle &style,
     const MindEnvironmentLook &look = MindEnvironmentLook::current());
+
+// While a Mind window is open its pieces draw on the window's dark chrome, whatever the
+// desktop's scheme; pieces shown on their own follow the scheme. Main thread.
+void windowOpened();
+void windowClosed();
+bool windowOpen();
 
 // An rgba() text for style sheets.
 QString css(const QColor &color);

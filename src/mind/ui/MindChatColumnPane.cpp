@@ -118,7 +118,7 @@ MindChatColumnPane::MindChatColumnPane(MindWindowModel *model, MindDetailPaneCal
     auto *placeholder = new QLabel(mindText(u"mind.pane.chat"));
     placeholder->setObjectName(QStringLiteral("mind-chat-body-placeholder"));
     placeholder->setAlignment(Qt::AlignCenter);
-    placeholder->setStyleSheet(QStringLiteral("color: %1;").arg(MindPaneColors::muted(palette()).name()));
+    placeholder->setStyleSheet(QStringLiteral("color: %1;").arg(MindPaneColors::muted(mindPalette(this)).name()));
     setChatBody(placeholder);
     m_cardsSlot = new QVBoxLayout;
     layout->addLayout(m_cardsSlot);
@@ -192,7 +192,7 @@ QWidget *MindChatColumnPane::buildLearningBar()
     auto *bar = new QFrame;
     bar->setObjectName(QStringLiteral("mind-chat-learning-bar"));
     bar->setStyleSheet(QStringLiteral("#mind-chat-learning-bar { background: %1; border-radius: 12px; }")
-                           .arg(MindPaneColors::inset(palette()).name()));
+                           .arg(MindPaneColors::inset(mindPalette(this)).name()));
     auto *layout = new QVBoxLayout(bar);
     layout->setContentsMargins(8, 8, 8, 8);
     layout->setSpacing(6);
@@ -204,7 +204,7 @@ QWidget *MindChatColumnPane::buildLearningBar()
     });
     layout->addWidget(m_learningToggle);
     auto *hint = caption(mindText(u"mind.chat.learningModeHint"), 0.8);
-    hint->setStyleSheet(QStringLiteral("color: %1;").arg(MindPaneColors::muted(palette()).name()));
+    hint->setStyleSheet(QStringLiteral("color: %1;").arg(MindPaneColors::muted(mindPalette(this)).name()));
     layout->addWidget(hint);
     auto *chips = new QWidget;
     chips->setObjectName(QStringLiteral("mind-chat-api-persona-chips"));
@@ -299,7 +299,7 @@ void MindChatColumnPane::rebuildHero()
     layout->setContentsMargins(0, 20, 0, 20);
     auto *icon = new QLabel;
     icon->setAlignment(Qt::AlignCenter);
-    const QString muted = MindPaneColors::muted(palette()).name();
+    const QString muted = MindPaneColors::muted(mindPalette(this)).name();
     QFont titleFont = font();
     titleFont.setPointSizeF(titleFont.pointSizeF() * 1.25);
     titleFont.setWeight(QFont::DemiBold);
@@ -325,10 +325,12 @@ void MindChatColumnPane::rebuildHero()
                      u"mind.chat.emptyStarter3", u"mind.chat.emptyStarter4"}) {
                 auto *row = new QPushButton(mindText(key));
                 row->setObjectName(QStringLiteral("mind-chat-starter"));
-                row->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 10px 12px; background: %1;"
-                                                  " border: 1px solid %2; border-radius: 10px; }")
-                                       .arg(MindPaneColors::inset(palette()).name(),
-                                           MindPaneColors::border(palette()).name(QColor::HexArgb)));
+                const QPalette colours = mindPalette(this);
+                row->setStyleSheet(QStringLiteral("QPushButton { color: %3; text-align: left; padding: 10px 12px;"
+                                                  " background: %1; border: 1px solid %2; border-radius: 10px; }")
+                                       .arg(MindPaneColors::inset(colours).name(),
+                                           MindPaneColors::border(colours).name(QColor::HexArgb),
+                                           colours.color(QPalette::ButtonText).name(QColor::HexArgb)));
                 const QString textKey = QString::fromUtf16(key);
                 connect(
                     row, &QPushButton::clicked, this, [this, textKey] { m_model->setChatInput(mindText(textKey)); });
@@ -366,7 +368,7 @@ void MindChatColumnPane::rebuildCards()
         m_cards->deleteLater();
     }
     const MindChatState &chat = m_model->chatState();
-    const QPalette &colours = palette();
+    const QPalette &colours = mindPalette(this);
     auto *cards = new QWidget;
     auto *layout = new QVBoxLayout(cards);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -193,7 +193,7 @@ public:
         const bool disabled = m_model->busy && cell.kind != Kind::Recommendation;
         if (disabled)
             painter->setOpacity(0.5);
-        const CardColors colors(option.palette);
+        const CardColors colors(option.widget ? mindPalette(option.widget) : option.palette);
         switch (cell.kind) {
         case Kind::Create:
             paintCreate(painter, card, shape, colors);
@@ -427,11 +427,12 @@ bool askQuestion(QWidget *parent, const QString &question, const QString &action
 
 QString stripStyle(const QPalette &palette)
 {
-    return QStringLiteral("QPushButton{color:palette(text);background:%1;border:1px solid %2;border-radius:12px;"
+    return QStringLiteral("QPushButton{color:%3;background:%1;border:1px solid %2;border-radius:12px;"
                           "padding:4px 12px;}"
                           "QPushButton:checked{background:#f5c542;color:#1e1e21;}"
                           "QPushButton:pressed{border:1px solid #f5c542;}")
-        .arg(MindPaneColors::inset(palette).name(), MindPaneColors::border(palette).name(QColor::HexArgb));
+        .arg(MindPaneColors::inset(palette).name(), MindPaneColors::border(palette).name(QColor::HexArgb),
+            palette.color(QPalette::Text).name(QColor::HexArgb));
 }
 
 } // namespace
@@ -499,8 +500,6 @@ MindLibraryGridView::MindLibraryGridView(MindWindowModel *window, MindDetailPane
     m_cards->setFrameShape(QFrame::NoFrame);
     m_cards->setMouseTracking(true);
     m_cards->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    m_cards->setStyleSheet(QStringLiteral("QListView{background:palette(window);}"
-                                          " QListView::item:selected{background:transparent;}"));
     m_cards->setModel(m_model);
     m_cards->viewport()->installEventFilter(this);
     auto *elapsed = new QElapsedTimer;
@@ -534,9 +533,12 @@ MindLibraryGridView::MindLibraryGridView(MindWindowModel *window, MindDetailPane
 
 void MindLibraryGridView::applyColors()
 {
-    m_strip->setStyleSheet(stripStyle(palette()));
+    // A sheet's palette() would name the list's own palette of the moment it was polished.
+    m_cards->setStyleSheet(QStringLiteral("QListView{background:%1;} QListView::item:selected{background:transparent;}")
+                               .arg(mindPalette(this).color(QPalette::Window).name(QColor::HexArgb)));
+    m_strip->setStyleSheet(stripStyle(mindPalette(this)));
     m_message->setStyleSheet(
-        QStringLiteral("color:%1;").arg(MindPaneColors::readable(QColor(0xf8, 0x71, 0x71), palette()).name()));
+        QStringLiteral("color:%1;").arg(MindPaneColors::readable(QColor(0xf8, 0x71, 0x71), mindPalette(this)).name()));
 }
 
 void MindLibraryGridView::changeEvent(QEvent *event)

@@ -95,7 +95,7 @@ MindLibraryHomePane::MindLibraryHomePane(
     m_bannerText->setWordWrap(true);
     m_bannerText->setTextFormat(Qt::PlainText);
     m_bannerText->setStyleSheet(
-        QStringLiteral("color: %1;").arg(MindPaneColors::readable(QColor(255, 69, 58), palette()).name()));
+        QStringLiteral("color: %1;").arg(MindPaneColors::readable(QColor(255, 69, 58), mindPalette(this)).name()));
     banner->addWidget(m_bannerText, 1, Qt::AlignTop);
     m_signInButton->setObjectName(QStringLiteral("mind-library-sign-in"));
     m_signInButton->setText(mindText(u"menu.signIn"));

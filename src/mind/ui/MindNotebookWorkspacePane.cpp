@@ -113,7 +113,8 @@ MindNotebookWorkspacePane::MindNotebookWorkspacePane(MindWindowModel *model, Min
     auto *contentLayout = new QVBoxLayout(content);
     contentLayout->setContentsMargins(0, 0, 0, 0);
     contentLayout->setSpacing(8);
-    m_offline = bannerRow(m_offlineText, QStringLiteral("mind-offline-banner"), palette().color(QPalette::WindowText));
+    m_offline = bannerRow(
+        m_offlineText, QStringLiteral("mind-offline-banner"), mindPalette(this).color(QPalette::WindowText));
     m_offline->setAutoFillBackground(true);
     m_offline->setBackgroundRole(QPalette::AlternateBase);
     auto *retry = new QPushButton(mindText(u"mind.offlineRetry"));
@@ -124,8 +125,8 @@ MindNotebookWorkspacePane::MindNotebookWorkspacePane(MindWindowModel *model, Min
     });
     m_offline->layout()->addWidget(retry);
     contentLayout->addWidget(m_offline);
-    m_errorRow = bannerRow(
-        m_errorText, QStringLiteral("mind-workspace-error"), MindPaneColors::readable(QColor(255, 69, 58), palette()));
+    m_errorRow = bannerRow(m_errorText, QStringLiteral("mind-workspace-error"),
+        MindPaneColors::readable(QColor(255, 69, 58), mindPalette(this)));
     m_errorRow->layout()->addWidget(new HelpArticleButton(QStringLiteral("mind"), QStringLiteral("source-ingest")));
     contentLayout->addWidget(m_errorRow);
     m_upload->setObjectName(QStringLiteral("mindUploadProgress"));

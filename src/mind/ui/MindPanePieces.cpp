@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QDateTime>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPalette>
@@ -15,6 +16,7 @@
 #include "foundation/appearance/MindColorContrast.h"
 #include "foundation/config/AppLanguage.h"
 #include "foundation/ui/TextContrast.h"
+#include "mind/style/MindReadingStyleStore.h"
 
 namespace murmela {
 
@@ -244,6 +246,139 @@ QColor MindPaneColors::healthForeground(MindSourceHealth health, const QPalette 
     }
 }
 
+constexpr const char *kMindPaletteRoot = "murmelaMindPaletteRoot";
+
+namespace {
+
+bool standsInMindWindow(const QWidget *widget)
+{
+    for (const QWidget *at = widget->parentWidget(); at; at = at->parentWidget()) {
+        if (at->property(kMindPaletteRoot).toBool())
+            return true;
+    }
+    return false;
+}
+
+class ThemeFollower final : public QObject
+{
+public:
+    ThemeFollower(QWidget *widget, std::function<void()> restyle)
+        : QObject(widget)
+        , m_restyle(std::move(restyle))
+    {
+        widget->installEventFilter(this);
+        connect(&MindReadingStyleStore::shared(), &MindReadingStyleStore::changed, this, &ThemeFollower::schedule);
+        connect(&MindEnvironmentLookNotifier::shared(), &MindEnvironmentLookNotifier::changed, this,
+            &ThemeFollower::schedule);
+    }
+
+    // Once, after the event at hand: a palette change may come from inside the widget's own
+    // style sheet, which must not be replaced while it is being applied.
+    void schedule()
+    {
+        if (m_scheduled)
+            return;
+        m_scheduled = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                m_scheduled = false;
+                run();
+            },
+            Qt::QueuedConnection);
+    }
+
+    void run()
+    {
+        // A style sheet set while restyling changes the widget's own palette once more.
+        if (m_running)
+            return;
+        m_running = true;
+        // In the Mind window the widget takes the window's palette, which its style sheet then
+        // overlays: one set before it got there keeps the palette it was made with.
+        auto *widget = static_cast<QWidget *>(parent());
+        if (standsInMindWindow(widget))
+            mindAdoptPalette(widget);
+        m_restyle();
+        m_running = false;
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if ((event->type() == QEvent::PaletteChange || event->type() == QEvent::Show) && watched == parent()
+            && !m_running)
+            schedule();
+        return false;
+    }
+
+private:
+    std::function<void()> m_restyle;
+    bool m_running = false;
+    bool m_scheduled = false;
+};
+
+} // namespace
+
+QPalette mindPalette(const QWidget *widget)
+{
+    for (const QWidget *at = widget; at; at = at->parentWidget()) {
+        if (at->property(kMindPaletteRoot).toBool())
+            return at->palette();
+        // A sheet or popup of its own keeps its palette.
+        if (at->isWindow() && at->parentWidget())
+            return widget->palette();
+    }
+    // Not placed yet: a piece made while the Mind window is open is made for it.
+    return MindTheme::windowOpen() ? MindTheme::windowPalette() : widget->palette();
+}
+
+namespace {
+
+// `widget` takes `colours`, its style sheet (if any) laid over them again.
+void rebase(QWidget *widget, const QPalette &colours)
+{
+    const QString sheet = widget->styleSheet();
+    if (!sheet.isEmpty())
+        widget->setStyleSheet(QString());
+    widget->setPalette(colours);
+    if (!sheet.isEmpty())
+        widget->setStyleSheet(sheet);
+}
+
+} // namespace
+
+void mindAdoptPalette(QWidget *root)
+{
+    rebase(root, mindPalette(root));
+    // A widget styled or polished before it stood here froze the application's palette of then:
+    // it takes its container's. A palette of its own making (another fill, a link ink) stays.
+    const QPalette application = QApplication::palette();
+    const auto frozen = [&application](const QWidget *widget) {
+        if (!widget->styleSheet().isEmpty())
+            return true;
+        if (!widget->testAttribute(Qt::WA_SetPalette))
+            return false;
+        const QPalette &own = widget->palette();
+        return own.color(QPalette::Window) == application.color(QPalette::Window)
+            && own.color(QPalette::WindowText) == application.color(QPalette::WindowText);
+    };
+    for (QWidget *widget : root->findChildren<QWidget *>()) {
+        if (!widget->isWindow() && frozen(widget))
+            rebase(widget, widget->parentWidget()->palette());
+    }
+}
+
+void setMindPaletteRoot(QWidget *root)
+{
+    root->setProperty(kMindPaletteRoot, true);
+}
+
+void mindFollowTheme(QWidget *widget, std::function<void()> restyle)
+{
+    (new ThemeFollower(widget, std::move(restyle)))->run();
+}
+
 QWidget *mindPaneTitle(const QString &text, const QString &iconName, int fallbackIcon)
 {
     auto *title = new QWidget;
@@ -274,7 +409,9 @@ void setMenuGlyph(QToolButton *button)
         button->setText(QStringLiteral("⋯"));
     else
         button->setIcon(themed);
-    button->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; }"));
+    // The glyph's ink is the window's text: a sheet freezes the palette the button has now.
+    button->setStyleSheet(QStringLiteral("QToolButton { color: %1; } QToolButton::menu-indicator { image: none; }")
+                              .arg(mindPalette(button).color(QPalette::ButtonText).name(QColor::HexArgb)));
 }
 
 QLabel *mindCapsule(const QString &text, const QColor &foreground, const QColor &fill, const QColor &border)
@@ -285,11 +422,15 @@ QLabel *mindCapsule(const QString &text, const QColor &foreground, const QColor 
     font.setPointSizeF(font.pointSizeF() * 0.85);
     font.setWeight(QFont::DemiBold);
     label->setFont(font);
-    label->setStyleSheet(
-        QStringLiteral("QLabel { color: %1; background: %2; border: 1px solid %3;"
-                       " border-radius: 8px; padding: 1px 6px; }")
-            .arg(foreground.name(QColor::HexArgb), fill.name(QColor::HexArgb), border.name(QColor::HexArgb)));
+    label->setStyleSheet(mindCapsuleStyle(foreground, fill, border));
     return label;
+}
+
+QString mindCapsuleStyle(const QColor &foreground, const QColor &fill, const QColor &border)
+{
+    return QStringLiteral("QLabel { color: %1; background: %2; border: 1px solid %3;"
+                          " border-radius: 8px; padding: 1px 6px; }")
+        .arg(foreground.name(QColor::HexArgb), fill.name(QColor::HexArgb), border.name(QColor::HexArgb));
 }
 
 } // namespace murmela

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 
 #include <QColor>
@@ -70,11 +71,26 @@ struct MindPaneColors
     static QColor healthForeground(MindSourceHealth health, const QPalette &palette);
 };
 
+// The palette `widget` draws from: the Mind window's when it stands in one, else its own. A
+// widget styled before it reached the window keeps the palette it was made with, so the panes ask
+// here rather than their own palette.
+QPalette mindPalette(const QWidget *widget);
+// `root` and what stands in it take the Mind window's palette again, style sheets laid over it:
+// for widgets made (and styled) before they were placed in the window.
+void mindAdoptPalette(QWidget *root);
+// Marks `root` as the Mind window whose palette mindPalette() answers below it.
+void setMindPaletteRoot(QWidget *root);
+// Runs `restyle` now and again whenever the colours `widget` draws with may have changed: it is
+// shown (in the window it stands in now), its palette changes, the reading style in force or the
+// environment changes. `restyle` reads its colours from mindPalette() and MindTheme.
+void mindFollowTheme(QWidget *widget, std::function<void()> restyle);
+
 // A pane's title: its icon and the text, larger and semibold.
 QWidget *mindPaneTitle(const QString &text, const QString &iconName, int fallbackIcon);
 // The actions-menu glyph: the theme's "more" icon, else an ellipsis.
 void setMenuGlyph(QToolButton *button);
-// A small rounded capsule label.
+// A small rounded capsule label, and its style sheet for new colours.
 QLabel *mindCapsule(const QString &text, const QColor &foreground, const QColor &fill, const QColor &border);
+QString mindCapsuleStyle(const QColor &foreground, const QColor &fill, const QColor &border);
 
 } // namespace murmela

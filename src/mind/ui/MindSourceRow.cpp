@@ -60,32 +60,34 @@ MindSourceStatusBadge::MindSourceStatusBadge(const QString &status, QWidget *par
     setObjectName(QStringLiteral("mind-source-status"));
     setTextFormat(Qt::PlainText);
     const MindSourceHealth health = mindSourceHealth(status);
-    const QPalette &colours = palette();
-    QColor fill;
-    switch (health) {
-    case MindSourceHealth::Ready:
-        fill = withAlpha(QColor::fromRgbF(0.2f, 0.45f, 0.28f), 0.35f);
-        break;
-    case MindSourceHealth::Processing:
-        fill = withAlpha(MindPaneColors::cta(), 0.18f);
-        break;
-    case MindSourceHealth::Failed:
-        fill = withAlpha(QColor(Qt::red), 0.22f);
-        break;
-    default:
-        fill = MindPaneColors::inset(colours);
-    }
-    const QColor foreground
-        = MindPaneColors::readableOn(MindPaneColors::healthForeground(health, colours), colours, fill);
     setProperty("health", int(health));
     QFont small = font();
     small.setPointSizeF(small.pointSizeF() * 0.8);
     small.setWeight(QFont::DemiBold);
     setFont(small);
-    setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border: 1px solid %3; border-radius: 7px;"
-                                 " padding: 1px 6px; }")
-                      .arg(foreground.name(QColor::HexArgb), fill.name(QColor::HexArgb),
-                          withAlpha(foreground, 0.25f).name(QColor::HexArgb)));
+    mindFollowTheme(this, [this, health] {
+        const QPalette colours = mindPalette(this);
+        QColor fill;
+        switch (health) {
+        case MindSourceHealth::Ready:
+            fill = withAlpha(QColor::fromRgbF(0.2f, 0.45f, 0.28f), 0.35f);
+            break;
+        case MindSourceHealth::Processing:
+            fill = withAlpha(MindPaneColors::cta(), 0.18f);
+            break;
+        case MindSourceHealth::Failed:
+            fill = withAlpha(QColor(Qt::red), 0.22f);
+            break;
+        default:
+            fill = MindPaneColors::inset(colours);
+        }
+        const QColor foreground
+            = MindPaneColors::readableOn(MindPaneColors::healthForeground(health, colours), colours, fill);
+        setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border: 1px solid %3; border-radius: 7px;"
+                                     " padding: 1px 6px; }")
+                          .arg(foreground.name(QColor::HexArgb), fill.name(QColor::HexArgb),
+                              withAlpha(foreground, 0.25f).name(QColor::HexArgb)));
+    });
 }
 
 MindSourceRow::MindSourceRow(
@@ -98,22 +100,16 @@ MindSourceRow::MindSourceRow(
     , m_menu(new QMenu(this))
 {
     setObjectName(QStringLiteral("mind-source-row"));
-    const QPalette &colours = palette();
-    const QColor muted = MindPaneColors::muted(colours);
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(8, 8, 8, 8);
     row->setSpacing(10);
 
-    const QColor tileColour = MindPaneColors::readable(sourceTypeColor(m_source.type).value_or(muted), colours);
     auto *tile = new QLabel;
     tile->setObjectName(QStringLiteral("mind-source-tile"));
     tile->setProperty("iconName", sourceTypeIcon(m_source.type));
-    tile->setProperty("tileColor", tileColour);
     tile->setFixedSize(28, 28);
     tile->setAlignment(Qt::AlignCenter);
     tile->setPixmap(mindIcon(sourceTypeIcon(m_source.type), QStyle::SP_FileIcon).pixmap(16, 16));
-    tile->setStyleSheet(QStringLiteral("QLabel { background: %1; border-radius: 7px; }")
-                            .arg(withAlpha(tileColour, 0.18f).name(QColor::HexArgb)));
     row->addWidget(tile, 0, Qt::AlignTop);
 
     auto *text = new QVBoxLayout;
@@ -132,24 +128,25 @@ MindSourceRow::MindSourceRow(
     text->addLayout(titleLine);
 
     auto *type = smallLabel(sourceTypeLabel(m_source), QStringLiteral("mind-source-type"), 0.8);
-    type->setStyleSheet(QStringLiteral("color: %1;").arg(muted.name()));
     text->addWidget(type);
+    QLabel *quality = nullptr;
+    QLabel *duplicate = nullptr;
+    QLabel *message = nullptr;
+    QPushButton *retry = nullptr;
 
     const MindSourceMetaBadges badges = sourceMetaBadges(m_source);
     if (badges.any()) {
         auto *marks = new QHBoxLayout;
         marks->setSpacing(6);
         if (badges.quality) {
-            auto *quality = mindCapsule(
+            quality = mindCapsule(
                 AppLanguageStore::fillPlaceholders(mindText(u"mind.sourceQuality"), {QString::number(*badges.quality)}),
-                colours.color(QPalette::WindowText), withAlpha(colours.color(QPalette::Mid), 0.3f), Qt::transparent);
+                Qt::black, Qt::transparent, Qt::transparent);
             quality->setObjectName(QStringLiteral("mind-source-quality"));
             marks->addWidget(quality);
         }
         if (badges.duplicate) {
-            const QColor tone = withAlpha(QColor(255, 149, 0), 0.18f);
-            const QColor orange = MindPaneColors::readableOn(QColor(255, 149, 0), colours, tone);
-            auto *duplicate = mindCapsule(mindText(u"mind.sourceDuplicate"), orange, tone, Qt::transparent);
+            duplicate = mindCapsule(mindText(u"mind.sourceDuplicate"), Qt::black, Qt::transparent, Qt::transparent);
             duplicate->setObjectName(QStringLiteral("mind-source-duplicate"));
             marks->addWidget(duplicate);
         }
@@ -160,20 +157,14 @@ MindSourceRow::MindSourceRow(
     if (mindSourceHealth(m_source.status) == MindSourceHealth::Failed) {
         const QString error = m_source.error_message.value_or(QString()).trimmed();
         if (!error.isEmpty()) {
-            auto *message = smallLabel(error, QStringLiteral("mind-source-error"), 0.8);
+            message = smallLabel(error, QStringLiteral("mind-source-error"), 0.8);
             message->setWordWrap(true);
-            message->setStyleSheet(
-                QStringLiteral("color: %1;")
-                    .arg(MindPaneColors::readable(QColor::fromRgbF(0.95f, 0.3f, 0.3f), colours).name()));
             text->addWidget(message);
         }
-        auto *retry = new QPushButton(mindText(u"mind.source.retryTranscription"));
+        retry = new QPushButton(mindText(u"mind.source.retryTranscription"));
         retry->setObjectName(QStringLiteral("mind-source-retry"));
         retry->setFlat(true);
         retry->setCursor(Qt::PointingHandCursor);
-        retry->setStyleSheet(QStringLiteral("QPushButton { color: %1; font-weight: 600; text-align: left;"
-                                            " padding: 0; border: none; }")
-                                 .arg(MindPaneColors::readable(MindPaneColors::cta(), colours).name()));
         connect(retry, &QPushButton::clicked, this, [this] { run(m_callbacks.retrySource, "Mind source retry"); });
         text->addWidget(retry, 0, Qt::AlignLeft);
     }
@@ -190,13 +181,41 @@ MindSourceRow::MindSourceRow(
     fillMenu();
 
     setAutoFillBackground(false);
-    if (m_selected) {
-        setStyleSheet(QStringLiteral("#mind-source-row { background: %1; border: 1px solid %2; border-radius: 10px; }")
-                          .arg(MindPaneColors::inset(colours).name(),
-                              withAlpha(MindPaneColors::cta(), 0.55f).name(QColor::HexArgb)));
-    } else {
-        setStyleSheet(QStringLiteral("#mind-source-row { border: 1px solid transparent; border-radius: 10px; }"));
-    }
+    mindFollowTheme(this, [=, this] {
+        const QPalette colours = mindPalette(this);
+        const QColor ink = colours.color(QPalette::WindowText);
+        const QColor muted = MindPaneColors::muted(colours);
+        const QColor tileColour = MindPaneColors::readable(sourceTypeColor(m_source.type).value_or(muted), colours);
+        tile->setProperty("tileColor", tileColour);
+        tile->setStyleSheet(QStringLiteral("QLabel { background: %1; border-radius: 7px; }")
+                                .arg(withAlpha(tileColour, 0.18f).name(QColor::HexArgb)));
+        title->setStyleSheet(QStringLiteral("color: %1;").arg(ink.name(QColor::HexArgb)));
+        type->setStyleSheet(QStringLiteral("color: %1;").arg(muted.name(QColor::HexArgb)));
+        if (quality)
+            quality->setStyleSheet(
+                mindCapsuleStyle(ink, withAlpha(colours.color(QPalette::Mid), 0.3f), Qt::transparent));
+        if (duplicate) {
+            const QColor tone = withAlpha(QColor(255, 149, 0), 0.18f);
+            duplicate->setStyleSheet(mindCapsuleStyle(
+                MindPaneColors::readableOn(QColor(255, 149, 0), colours, tone), tone, Qt::transparent));
+        }
+        if (message)
+            message->setStyleSheet(
+                QStringLiteral("color: %1;")
+                    .arg(MindPaneColors::readable(QColor::fromRgbF(0.95f, 0.3f, 0.3f), colours).name()));
+        if (retry)
+            retry->setStyleSheet(QStringLiteral("QPushButton { color: %1; font-weight: 600; text-align: left;"
+                                                " padding: 0; border: none; }")
+                                     .arg(MindPaneColors::readable(MindPaneColors::cta(), colours).name()));
+        if (m_selected) {
+            setStyleSheet(
+                QStringLiteral("#mind-source-row { background: %1; border: 1px solid %2; border-radius: 10px; }")
+                    .arg(MindPaneColors::inset(colours).name(),
+                        withAlpha(MindPaneColors::cta(), 0.55f).name(QColor::HexArgb)));
+        } else {
+            setStyleSheet(QStringLiteral("#mind-source-row { border: 1px solid transparent; border-radius: 10px; }"));
+        }
+    });
 }
 
 void MindSourceRow::fillMenu()

@@ -72,6 +72,24 @@ MindSourcesColumnPane::MindSourcesColumnPane(
     m_content->addWidget(m_empty);
     m_content->addWidget(m_filled);
     layout->addWidget(m_content, 1);
+    mindFollowTheme(this, [this] { restyle(); });
+}
+
+void MindSourcesColumnPane::restyle()
+{
+    const QPalette colours = mindPalette(this);
+    const QString muted = MindPaneColors::muted(colours).name(QColor::HexArgb);
+    for (QFrame *bar : findChildren<QFrame *>(QStringLiteral("mind-sources-find-bar")))
+        bar->setStyleSheet(
+            QStringLiteral("#mind-sources-find-bar { background: %1; border: 1px solid %2;"
+                           " border-radius: 12px; }")
+                .arg(MindPaneColors::inset(colours).name(), MindPaneColors::border(colours).name(QColor::HexArgb)));
+    if (auto *body = findChild<QLabel *>(QStringLiteral("mind-sources-empty-body")))
+        body->setStyleSheet(QStringLiteral("color: %1;").arg(muted));
+    if (auto *all = findChild<QLabel *>(QStringLiteral("mind-sources-all")))
+        all->setStyleSheet(QStringLiteral("color: %1; font-weight: 600;").arg(muted));
+    m_count->setStyleSheet(mindCapsuleStyle(
+        colours.color(QPalette::WindowText), MindPaneColors::inset(colours), MindPaneColors::border(colours)));
 }
 
 QWidget *MindSourcesColumnPane::buildHeader()
@@ -118,10 +136,6 @@ QWidget *MindSourcesColumnPane::findBar(QLineEdit *&field, const QString &placeh
 {
     auto *bar = new QFrame;
     bar->setObjectName(QStringLiteral("mind-sources-find-bar"));
-    bar->setStyleSheet(
-        QStringLiteral("#mind-sources-find-bar { background: %1; border: 1px solid %2;"
-                       " border-radius: 12px; }")
-            .arg(MindPaneColors::inset(palette()).name(), MindPaneColors::border(palette()).name(QColor::HexArgb)));
     auto *row = new QHBoxLayout(bar);
     row->setContentsMargins(12, 6, 12, 6);
     row->setSpacing(8);
@@ -178,7 +192,7 @@ QWidget *MindSourcesColumnPane::buildEmpty()
     auto *body = new QLabel(mindText(u"mind.sources.emptyGuideBody"));
     body->setAlignment(Qt::AlignCenter);
     body->setWordWrap(true);
-    body->setStyleSheet(QStringLiteral("color: %1;").arg(MindPaneColors::muted(palette()).name()));
+    body->setObjectName(QStringLiteral("mind-sources-empty-body"));
     guideLayout->addWidget(body);
     guideLayout->addStretch(1);
     auto *scroll = new QScrollArea;
@@ -252,11 +266,10 @@ QWidget *MindSourcesColumnPane::buildFilled()
     auto *headerRow = new QHBoxLayout(header);
     headerRow->setContentsMargins(2, 0, 2, 0);
     auto *all = new QLabel(mindText(u"mind.sources.allSources"));
-    all->setStyleSheet(QStringLiteral("color: %1; font-weight: 600;").arg(MindPaneColors::muted(palette()).name()));
+    all->setObjectName(QStringLiteral("mind-sources-all"));
     headerRow->addWidget(all);
     headerRow->addStretch(1);
-    m_count = mindCapsule(QString(), palette().color(QPalette::WindowText), MindPaneColors::inset(palette()),
-        MindPaneColors::border(palette()));
+    m_count = mindCapsule(QString(), Qt::black, Qt::transparent, Qt::transparent);
     m_count->setObjectName(QStringLiteral("mind-sources-count"));
     headerRow->addWidget(m_count);
     listLayout->addWidget(header);
@@ -269,6 +282,8 @@ QWidget *MindSourcesColumnPane::buildFilled()
     auto *scroll = new QScrollArea;
     scroll->setObjectName(QStringLiteral("mind-sources-list"));
     scroll->setWidgetResizable(true);
+    // The rows wrap their texts to the column's width: it never scrolls sideways.
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidget(list);
     layout->addWidget(scroll, 1);

@@ -68,6 +68,8 @@ Q_SIGNALS:
     void researchWizardRequested();
 
 private:
+    // The column's colours from its palette (the Mind window's).
+    void restyle();
     QWidget *buildHeader();
     QWidget *buildEmpty();
     QWidget *buildFilled();

@@ -2,6 +2,7 @@
 
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QHideEvent>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QPushButton>
@@ -76,18 +77,22 @@ MindView::MindView(MindWindowModel *model, QWidget *parent)
     , m_layout(new MindPaneLayoutPreferences(nullptr, this))
     , m_router(nullptr)
     , m_chooseFiles(MindAddSourcesSheet::systemFileChooser)
-    , m_chat(new MindChatColumn)
     , m_backdrop(new MindEnvironmentBackdrop(MindReadingStyleStore::shared(), nullptr, this))
     , m_personas(new MindPersonaStore(QString(), this))
     , m_dark(new MindWindowDarkAppearance(this))
 {
+    // The pieces made from here on draw on the window's dark chrome.
+    MindTheme::windowOpened();
+    m_chat = new MindChatColumn;
     // Beneath everything else; it takes no clicks.
     m_backdrop->lower();
-    m_backdrop->hide();
-    connect(&AppearanceStore::shared(), &AppearanceStore::appearanceChanged, this, [this] {
-        if (isVisible())
-            followScheme();
-    });
+    // The window's own look, whatever the desktop's scheme: the panes inherit its palette.
+    setAutoFillBackground(true);
+    setMindPaletteRoot(this);
+    followLook();
+    connect(&AppearanceStore::shared(), &AppearanceStore::appearanceChanged, this, &MindView::followLook);
+    connect(&MindReadingStyleStore::shared(), &MindReadingStyleStore::changed, this, &MindView::followLook);
+    connect(&MindEnvironmentLookNotifier::shared(), &MindEnvironmentLookNotifier::changed, this, &MindView::followLook);
     m_model->setParent(this);
     // The panes' export menu offers the file in this view's save panel.
     m_router = new MindDetailPaneRouter(m_model, mindDetailCallbacks(), m_layout);
@@ -99,6 +104,7 @@ MindView::MindView(MindWindowModel *model, QWidget *parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(m_outboxBanner);
+
     layout->addWidget(m_router, 1);
 
     // The chat column's header has the title and the export menu: the body shows neither again.
@@ -159,11 +165,19 @@ MindView::MindView(MindWindowModel *model, QWidget *parent)
     refresh();
 }
 
+MindView::~MindView()
+{
+    MindTheme::windowClosed();
+}
+
 MindEnvironmentPanel *MindView::environmentPanel()
 {
     const std::optional<QString> notebook = m_model->selectedID();
     if (!m_environmentPanel) {
         m_environmentPanel = new MindEnvironmentPanel(MindEnvironmentPreferencesStore::shared(), this);
+        // A popup of its own, it wears the window's look rather than the desktop's.
+        m_environmentPanel->setAutoFillBackground(true);
+        m_environmentPanel->setPalette(palette());
         // Without an override the colour rows show the style in force.
         m_environmentPanel->customizeControls()->setStyleColorsProvider([this] {
             const MindReadingStyle style = MindReadingStyleStore::shared().effectiveStyle(m_model->selectedID());
@@ -198,13 +212,50 @@ void MindView::setSignInHandler(std::function<void()> signIn)
     m_router->libraryHome()->setSignInHandler(std::move(signIn));
 }
 
-void MindView::followScheme()
+void MindView::followLook()
 {
-    // The panes take their colours from the application's scheme when they are built, so the
-    // window turns dark (palette, title bar) and shows the backdrop while that scheme is dark.
-    const bool dark = AppearanceStore::shared().isDark();
-    m_dark->setEnabled(dark);
-    m_backdrop->setVisible(dark);
+    const QPalette look = MindTheme::windowPalette();
+    if (testAttribute(Qt::WA_SetPalette) && palette() == look)
+        return;
+    setPalette(look);
+    if (m_environmentPanel)
+        m_environmentPanel->setPalette(look);
+    adoptLook();
+    // The chat's bubbles take their colours when they are made: they are made again.
+    if (m_router && m_model->selectedNotebook() && m_model->notebookUnlocked()) {
+        m_shownChat.clear();
+        refreshChat();
+    }
+}
+
+void MindView::adoptLook()
+{
+    // The panes were made, and partly styled, before they stood in this window: once the event
+    // at hand is done they take its palette.
+    if (m_adoptPending || !m_router)
+        return;
+    m_adoptPending = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_adoptPending = false;
+            mindAdoptPalette(m_outboxBanner);
+            mindAdoptPalette(m_router);
+            // The banner's message keeps the ink it was made with: it is told the window's.
+            if (auto *message
+                = m_outboxBanner->findChild<QLabel *>(m_outboxBanner->objectName() + QStringLiteral(".message")))
+                message->setStyleSheet(
+                    QStringLiteral("color: %1;").arg(palette().color(QPalette::WindowText).name(QColor::HexArgb)));
+        },
+        Qt::QueuedConnection);
+}
+
+void MindView::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    // Another section of the window shows: the window follows the desktop again.
+    if (!event->spontaneous())
+        m_dark->setEnabled(false);
 }
 
 void MindView::resizeEvent(QResizeEvent *event)
@@ -216,7 +267,9 @@ void MindView::resizeEvent(QResizeEvent *event)
 void MindView::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    followScheme();
+    // The hosting window turns dark too: its title bar and whatever it shows beside the panes.
+    m_dark->setEnabled(true);
+    adoptLook();
     if (m_started)
         return;
     m_started = true;

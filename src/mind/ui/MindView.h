@@ -39,6 +39,7 @@ class MindView final : public QWidget
 public:
     // Takes `model` as its child; starts it when shown first.
     explicit MindView(MindWindowModel *model, QWidget *parent = nullptr);
+    ~MindView() override;
 
     MindWindowModel *model() const { return m_model; }
     // The text of the outbox banner; empty while nothing waits.
@@ -90,11 +91,14 @@ Q_SIGNALS:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
     void refresh();
-    void followScheme();
+    // The palette of the style in force and the environment, for the panes to draw from.
+    void followLook();
+    void adoptLook();
     void presentFileImporter();
     void presentAddSources();
     void presentSourceDiff();
@@ -122,7 +126,8 @@ private:
     FileChooser m_chooseFiles;
     std::function<std::optional<QString>(QWidget *parent)> m_vaultFolderChooser;
     bool m_importerOpen = false;
-    MindChatColumn *m_chat;
+    MindChatColumn *m_chat = nullptr;
+    bool m_adoptPending = false;
     MindEnvironmentPanel *m_environmentPanel = nullptr;
     QList<QWidget *> m_lookButtons;
     MindEnvironmentBackdrop *m_backdrop;

@@ -13,6 +13,7 @@
 #include "mind/ui/MindDetailPaneRouter.h"
 #include "mind/ui/MindNotebookWorkspacePane.h"
 #include "mind/ui/MindView.h"
+#include "mind/ui/look/MindEnvironmentPanel.h"
 #include "mind/ui/style/MindEnvironmentGallery.h"
 #include "mind/ui/style/MindPersonaPicker.h"
 #include "mind/ui/style/MindReadingStylePicker.h"
@@ -59,6 +60,13 @@ bool takeStyleScreenshots(MindWindowStores stores, const QString &folder)
         ok &= saveScreenshot(view, folder, u"mind-style-preview"_s);
         picker->closeGallery();
     }
+
+    // The look panel as the window's Look button opens it, in the window's own chrome.
+    styles.select(MindReadingStyleId::Default);
+    view.openEnvironmentPanel();
+    QTest::qWait(200);
+    ok &= saveScreenshot(*view.environmentPanel(), folder, u"mind-look-panel-window"_s);
+    view.environmentPanel()->hide();
 
     // The persona editor of the active persona.
     auto *personas = view.findChild<MindPersonaPicker *>();

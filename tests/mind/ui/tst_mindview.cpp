@@ -8,9 +8,15 @@
 
 #include "dictation/cloud/RecordingFixture.h"
 #include "foundation/L10n/AppLanguageStore.h"
+#include "foundation/appearance/MindColorContrast.h"
 #include "foundation/ui/CaptureOutboxBanner.h"
+#include "foundation/ui/TextContrast.h"
 #include "mind/MindHost.h"
 #include "mind/chat/MindChatVoiceCapture.h"
+#include "mind/style/MindTheme.h"
+#include "mind/ui/MindSourceRow.h"
+#include "mind/ui/style/MindEnvironmentBackdrop.h"
+#include "mind/ui/style/MindWindowDarkAppearance.h"
 #include "mind/ui/MindView.h"
 #include "mind/window/MindLocalStores.h"
 #include "mind/window/MindOfflineCache.h"
@@ -18,6 +24,7 @@
 #include "mind/window/MindStoreFile.h"
 #include "mind/window/MindWindowModel.h"
 #include "support/FakeService.h"
+#include "support/Screenshots.h"
 #include "support/TempHome.h"
 #include "support/TestCoro.h"
 #include "support/TestMain.h"
@@ -125,6 +132,55 @@ private Q_SLOTS:
         QCOMPARE(asked, 1);
         QVERIFY(!model->showFileImporter());
         QCOMPARE(model->uploadDone(), 1);
+    }
+
+    // The window has its own dark look over the light desktop: the backdrop shows, the panes
+    // made before they stood in it take its palette, and every text reads; the environment's
+    // body colour reaches the panes' texts, unless it would not read there.
+    void theWindowKeepsItsLookInTheLightSchemeAndFollowsTheBodyColour()
+    {
+        const ScreenshotScheme light(false);
+        MindWindowRig rig;
+        QVERIFY(rig.start());
+        rig.library({u"A"_s});
+        MindView view(new MindWindowModel(rig.stores()));
+        view.resize(1280, 900);
+        view.show();
+        QTRY_VERIFY(!view.model()->loading());
+        view.model()->selectNotebook(u"A"_s);
+        QTRY_COMPARE(view.currentPane(), u"notebook"_s);
+        QTRY_COMPARE(view.findChildren<MindSourceRow *>().size(), 1);
+        QApplication::processEvents();
+        QApplication::processEvents();
+
+        QVERIFY(!AppearanceStore::shared().isDark());
+        QVERIFY(view.backdrop()->isVisible());
+        QCOMPARE(view.palette().color(QPalette::Window), MindTheme::lm3Page());
+        QTRY_VERIFY(MindWindowDarkAppearance::isDark(&view));
+        const auto title = [&view] { return view.findChild<QLabel *>(u"mind-source-title"_s); };
+        const auto ink = [&title] {
+            title()->ensurePolished();
+            return title()->palette().color(QPalette::WindowText);
+        };
+        QVERIFY(ink().lightnessF() > 0.8);
+        const QList<TextContrast::Finding> low = TextContrast::below(view);
+        for (const TextContrast::Finding &finding : low)
+            qWarning("%s", qPrintable(TextContrast::describe(finding)));
+        QVERIFY(low.isEmpty());
+
+        MindEnvironmentLook look;
+        look.bodyOverride = QColor(0xf5, 0xd0, 0x8a);
+        MindEnvironmentLook::setProvider([&look] { return look; });
+        QTRY_COMPARE(view.palette().color(QPalette::WindowText), QColor(0xf5, 0xd0, 0x8a));
+        QTRY_COMPARE(ink().name(), u"#f5d08a"_s);
+        // Dark grey would vanish on the dark chrome: a readable ink is drawn in its place.
+        look.bodyOverride = QColor(0x30, 0x30, 0x30);
+        MindEnvironmentLookNotifier::shared().announce();
+        QTRY_VERIFY(ink().name() != u"#f5d08a"_s);
+        QVERIFY(MindColorContrast::contrastRatio(ink(), MindTheme::lm3Page()) >= 4.5);
+        QVERIFY(
+            MindColorContrast::contrastRatio(view.palette().color(QPalette::WindowText), MindTheme::lm3Panel()) >= 4.5);
+        MindEnvironmentLook::setProvider({});
     }
 };
 

@@ -56,7 +56,8 @@ MindArticleAnalysisPanel::MindArticleAnalysisPanel(
     title->setObjectName(QStringLiteral("mind-article-analysis-source"));
     title->setMaximumHeight(2 * QFontMetrics(title->font()).lineSpacing());
     layout->addWidget(title);
-    m_error = articleText(QString(), MindChatStyle::font(10), MindPaneColors::readable(QColor(255, 69, 58), palette()));
+    m_error = articleText(
+        QString(), MindChatStyle::font(10), MindPaneColors::readable(QColor(255, 69, 58), mindPalette(this)));
     m_error->setObjectName(QStringLiteral("mind-article-analysis-error"));
     m_error->setTextInteractionFlags(Qt::TextSelectableByMouse);
     layout->addWidget(m_error);

@@ -51,9 +51,10 @@ MindDataTableView::MindDataTableView(MindArtifactParse::TableSpec spec, QWidget 
     auto *cells = new QGridLayout(grid);
     cells->setContentsMargins(1, 1, 1, 1);
     cells->setSpacing(0);
-    const QColor window = palette().color(QPalette::Window);
-    const QColor headerFill = Style::over(Style::alpha(Style::teal(), 0.12), window);
-    const QColor evenFill = Style::over(Style::primary(this, 0.03), window);
+    // Tints laid over whatever the table stands on: a chat bubble on the dark Mind chrome or a
+    // light sheet, whichever window it reaches.
+    const QColor headerFill = Style::alpha(Style::teal(), 0.12);
+    const QColor evenFill = QColor::fromRgbF(0.5f, 0.5f, 0.5f, 0.08f);
     QList<QLabel *> header;
     for (qsizetype c = 0; c < m_spec.columns.size(); ++c) {
         header.append(gridCell(m_spec.columns.at(c), true, headerFill));

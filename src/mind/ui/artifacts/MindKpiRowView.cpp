@@ -148,7 +148,10 @@ MindKpiRowView::MindKpiRowView(MindArtifactParse::KpiSpec spec, QWidget *parent)
         QLabel *delta = nullptr;
         if (item.delta && !item.delta->isEmpty()) {
             delta = Style::tinted(trendGlyph(item.trend) + u' ' + *item.delta, TextRole::Caption,
-                trendColor(item.trend, fill, MindColorContrast::readable({fill}, Style::secondary(this), 4.5)));
+                trendColor(item.trend, fill,
+                    // Laid over the window first: the contrast rule passes a faint ink unchanged.
+                    MindColorContrast::readable({fill, palette().color(QPalette::Window)},
+                        Style::over(Style::secondary(this), palette().color(QPalette::Window)), 4.5)));
             delta->setWordWrap(true);
             delta->setObjectName(QStringLiteral("mindKpiDelta"));
             lines->addWidget(delta);

@@ -11,6 +11,7 @@
 #include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/appearance/AppearanceStore.h"
 #include "foundation/appearance/MindColorContrast.h"
+#include "mind/style/MindTheme.h"
 
 namespace murmela {
 
@@ -35,13 +36,15 @@ QColor over(const QColor &top, const QColor &bottom)
 MindChatColors MindChatColors::current()
 {
     const AppearanceStore &store = AppearanceStore::shared();
-    const AppearancePalette palette = store.palette();
+    // In the Mind window the chat stands on the window's own dark chrome.
+    const bool mindWindow = MindTheme::windowOpen();
+    const AppearancePalette palette = mindWindow ? AppearancePalette::dark() : store.palette();
     MindChatColors colors;
-    colors.dark = store.isDark();
+    colors.dark = mindWindow || store.isDark();
     if (colors.dark) {
-        colors.page = QColor::fromRgbF(0.10f, 0.10f, 0.11f);
-        colors.panel = QColor::fromRgbF(0.16f, 0.16f, 0.17f);
-        colors.inset = QColor::fromRgbF(0.14f, 0.14f, 0.15f);
+        colors.page = mindWindow ? MindTheme::page() : MindTheme::lm3Page();
+        colors.panel = MindTheme::lm3Panel();
+        colors.inset = mindWindow ? MindTheme::inset() : MindTheme::lm3InsetChrome();
     } else {
         // The theme's surfaces may be translucent; the chat draws them opaque over its page.
         colors.page = over(palette.page, Qt::white);
@@ -52,7 +55,12 @@ MindChatColors MindChatColors::current()
     const QColor ink = colors.dark ? QColor(Qt::white) : QColor(Qt::black);
     colors.text = MindColorContrast::readable(surfaces, withAlpha(ink, colors.dark ? 0.92 : 0.87), 4.5);
     colors.secondary = MindColorContrast::readable(surfaces, withAlpha(ink, 0.55), 3);
-    colors.accent = palette.accent;
+    colors.accent = mindWindow ? MindTheme::accent() : palette.accent;
+    if (mindWindow) {
+        // The environment's body colour, as readable as the window's panes show it.
+        colors.text = MindTheme::bodyText();
+        colors.secondary = MindTheme::mutedText();
+    }
     colors.accentSoft = palette.accentSoft;
     colors.accentInk = MindColorContrast::readable(
         {colors.page, colors.panel, colors.inset, over(colors.accentSoft, colors.page)}, colors.accent, 4.5);

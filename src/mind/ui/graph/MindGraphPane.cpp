@@ -101,7 +101,7 @@ MindGraphPane::MindGraphPane(
     progressLayout->addWidget(bar, 0, Qt::AlignCenter);
     layout->addWidget(m_progress);
 
-    m_error = graphCaption(QString(), MindPaneColors::readable(QColor(255, 69, 58), palette()));
+    m_error = graphCaption(QString(), MindPaneColors::readable(QColor(255, 69, 58), mindPalette(this)));
     m_error->setObjectName(QStringLiteral("mind-source-graph-error"));
     m_error->setFont(MindChatStyle::font(10));
     m_error->setWordWrap(true);
@@ -405,7 +405,7 @@ QImage MindGraphPane::renderExportImage() const
     if (image.isNull())
         return image;
     image.setDevicePixelRatio(kExportScale);
-    image.fill(palette().color(QPalette::Window));
+    image.fill(mindPalette(this).color(QPalette::Window));
     QPainter painter(&image);
     painter.translate(kExportMargin, kExportMargin);
     MindGraphCanvas::paintScene(painter, m_canvas->scene(), QSizeF(kExportWidth, kExportHeight),

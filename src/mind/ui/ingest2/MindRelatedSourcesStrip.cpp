@@ -24,7 +24,7 @@ MindRelatedSourcesStrip::MindRelatedSourcesStrip(std::function<void(QString)> on
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(6);
-    const QString muted = MindPaneColors::muted(palette()).name();
+    const QString muted = MindPaneColors::muted(mindPalette(this)).name();
     auto *heading = new QLabel(mindText(u"mind.related.title"));
     heading->setObjectName(QStringLiteral("mind-related-sources-strip"));
     heading->setAccessibleName(mindText(u"mind.related.title"));
@@ -85,7 +85,8 @@ void MindRelatedSourcesStrip::refresh()
         row->setFlat(true);
         row->setCursor(Qt::PointingHandCursor);
         row->setToolTip(hit.title);
-        row->setStyleSheet(QStringLiteral("QPushButton { text-align: left; border: none; font-size: 12px; }"));
+        row->setStyleSheet(QStringLiteral("QPushButton { color: %1; text-align: left; border: none; font-size: 12px; }")
+                               .arg(mindPalette(this).color(QPalette::ButtonText).name(QColor::HexArgb)));
         // One line: a long title is cut with an ellipsis.
         row->setText(row->fontMetrics().elidedText(hit.title, Qt::ElideRight, 260));
         row->setProperty("sourceID", hit.source_id);

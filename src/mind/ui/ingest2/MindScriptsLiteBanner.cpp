@@ -19,7 +19,7 @@ MindScriptsLiteBanner::MindScriptsLiteBanner(QWidget *parent)
     outer->setContentsMargins(12, 0, 12, 8);
     auto *card = new QFrame;
     card->setObjectName(QStringLiteral("mind-scripts-lite-banner"));
-    QColor accent = palette().color(QPalette::Highlight);
+    QColor accent = mindPalette(this).color(QPalette::Highlight);
     accent.setAlphaF(0.35f);
     card->setStyleSheet(QStringLiteral("#mind-scripts-lite-banner { background: palette(button);"
                                        " border: 1px solid %1; border-radius: 10px; }")
@@ -35,8 +35,8 @@ MindScriptsLiteBanner::MindScriptsLiteBanner(QWidget *parent)
     m_dismiss->setFlat(true);
     m_dismiss->setCursor(Qt::PointingHandCursor);
     m_dismiss->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; }")
-                                 .arg(MindPaneColors::readableOn(
-                                     palette().color(QPalette::Highlight), palette(), palette().color(QPalette::Button))
+                                 .arg(MindPaneColors::readableOn(mindPalette(this).color(QPalette::Highlight),
+                                     mindPalette(this), mindPalette(this).color(QPalette::Button))
                                           .name()));
     connect(m_dismiss, &QPushButton::clicked, this, &MindScriptsLiteBanner::dismiss);
     row->addWidget(m_dismiss, 0, Qt::AlignTop);

@@ -12,6 +12,9 @@ namespace murmela::MindLookStyle {
 
 QList<QColor> textSurfaces()
 {
+    // Opened from the Mind window, the panel wears that window's dark chrome.
+    if (MindTheme::windowOpen())
+        return MindTheme::textSurfaces();
     return MindChromeColors::current(AppearanceStore::shared().palette()).textSurfaces;
 }
 

@@ -113,7 +113,7 @@ void MindStudioGeneratingCardView::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QColor accent = palette().color(QPalette::Highlight);
+    const QColor accent = mindPalette(this).color(QPalette::Highlight);
     QColor fill = accent;
     fill.setAlphaF(0.18f);
     QPainterPath shape;
@@ -190,9 +190,10 @@ QWidget *MindStudioArtifactGalleryView::artifactCard(const MindClient::Artifact 
     card->setProperty("selected", selected);
     card->setMinimumHeight(96);
     card->setCursor(Qt::PointingHandCursor);
-    const QColor border = selected ? QColor::fromRgbF(0.95f, 0.78f, 0.18f, 0.7f) : MindPaneColors::border(palette());
+    const QColor border
+        = selected ? QColor::fromRgbF(0.95f, 0.78f, 0.18f, 0.7f) : MindPaneColors::border(mindPalette(this));
     card->setStyleSheet(u"#mind-studio-artifact-card { background: %1; border: %2px solid %3; border-radius: 12px; }"_s
-                            .arg(MindPaneColors::inset(palette()).name(QColor::HexArgb))
+                            .arg(MindPaneColors::inset(mindPalette(this)).name(QColor::HexArgb))
                             .arg(selected ? 2 : 1)
                             .arg(border.name(QColor::HexArgb)));
     auto *column = new QVBoxLayout(card);
@@ -204,7 +205,7 @@ QWidget *MindStudioArtifactGalleryView::artifactCard(const MindClient::Artifact 
     icon->setPixmap(mindIcon(MindStudioKinds::icon(artifact.type), QStyle::SP_FileIcon).pixmap(16, 16));
     header->addWidget(icon);
     QLabel *kind = textLabel(MindStudioKinds::label(artifact.type), 0.8, QFont::DemiBold, 1);
-    kind->setStyleSheet(u"color: %1;"_s.arg(MindPaneColors::muted(palette()).name()));
+    kind->setStyleSheet(u"color: %1;"_s.arg(MindPaneColors::muted(mindPalette(this)).name()));
     header->addWidget(kind, 1);
     column->addLayout(header);
     column->addWidget(textLabel(artifact.title, 1.0, QFont::DemiBold, 3));
@@ -212,13 +213,14 @@ QWidget *MindStudioArtifactGalleryView::artifactCard(const MindClient::Artifact 
     if (!excerpt.isEmpty() && artifact.type != u"note") {
         QLabel *text = textLabel(excerpt.left(400), 0.8, QFont::Normal, 3);
         text->setObjectName(u"mind-studio-artifact-excerpt"_s);
-        text->setStyleSheet(u"color: %1;"_s.arg(MindPaneColors::muted(palette()).name()));
+        text->setStyleSheet(u"color: %1;"_s.arg(MindPaneColors::muted(mindPalette(this)).name()));
         column->addWidget(text);
     }
     if (artifact.note_id) {
         QLabel *saved = textLabel(mindText(u"mind.studioSavedAsNote"), 0.8, QFont::Normal, 1);
         saved->setObjectName(u"mind-studio-artifact-saved"_s);
-        saved->setStyleSheet(u"color: %1;"_s.arg(MindPaneColors::readable(MindPaneColors::cta(), palette()).name()));
+        saved->setStyleSheet(
+            u"color: %1;"_s.arg(MindPaneColors::readable(MindPaneColors::cta(), mindPalette(this)).name()));
         column->addWidget(saved);
     }
     column->addStretch(1);
@@ -286,7 +288,8 @@ MindStudioPreviewSheet::MindStudioPreviewSheet(
     button(u"mind.studioSaveAsNote", u"mind-studio-preview-save-note"_s, actions.onSaveAsNote);
     QPushButton *remove = button(u"mind.studioDelete", u"mind-studio-preview-delete"_s, actions.onDelete);
     remove->setStyleSheet(u"color: %1;"_s.arg(
-        MindPaneColors::readableOn(QColor(255, 69, 58), palette(), palette().color(QPalette::Button)).name()));
+        MindPaneColors::readableOn(QColor(255, 69, 58), mindPalette(this), mindPalette(this).color(QPalette::Button))
+            .name()));
     root->addWidget(m_toolbar);
 
     auto *scroll = new QScrollArea;
@@ -305,7 +308,7 @@ MindStudioPreviewSheet::MindStudioPreviewSheet(
     title->setObjectName(u"mind-studio-preview-title"_s);
     names->addWidget(title);
     QLabel *kind = textLabel(MindStudioKinds::label(artifact.type), 0.9, QFont::Normal);
-    kind->setStyleSheet(u"color: %1;"_s.arg(MindPaneColors::muted(palette()).name()));
+    kind->setStyleSheet(u"color: %1;"_s.arg(MindPaneColors::muted(mindPalette(this)).name()));
     names->addWidget(kind);
     header->addLayout(names, 1);
     column->addLayout(header);

@@ -132,8 +132,13 @@ QToolButton *MindStudioTileGridView::makeTile(const MindStudioTile &tile)
     button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     button->setMinimumHeight(84);
     button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    button->setStyleSheet(u"QToolButton { border: 1px solid rgba(128,128,128,0.35); border-radius: 12px;"
-                          " padding: 10px 6px; font-size: 8pt; font-weight: 600; }"_s);
+    // Its inks are named: the sheet would keep the palette of a tile not yet in its window.
+    const QPalette colours = mindPalette(this);
+    button->setStyleSheet(
+        u"QToolButton { color: %1; border: 1px solid rgba(128,128,128,0.35); border-radius: 12px;"
+        " padding: 10px 6px; font-size: 8pt; font-weight: 600; }"
+        " QToolButton:disabled { color: %2; }"_s.arg(colours.color(QPalette::ButtonText).name(QColor::HexArgb),
+            colours.color(QPalette::Disabled, QPalette::ButtonText).name(QColor::HexArgb)));
     if (tile.kind == Kind::Direct) {
         connect(button, &QToolButton::clicked, this, [this, tile] {
             if (tile.type && m_onGenerate)

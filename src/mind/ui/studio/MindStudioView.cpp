@@ -72,8 +72,8 @@ MindStudioView::MindStudioView(QString notebookID, MindStudioBindings bindings,
     , m_clock(&MindStudioClock::system())
     , m_desktop(&MindStudioDesktop::shared())
     , m_badge(new QWidget)
-    , m_badgeText(chip(palette()))
-    , m_generatingChip(chip(palette()))
+    , m_badgeText(chip(mindPalette(this)))
+    , m_generatingChip(chip(mindPalette(this)))
     , m_pending(new QWidget)
     , m_pendingRows(new QVBoxLayout(m_pending))
     , m_hint(new QLabel(mindText(u"mind.studio.tilesDisabledHint")))
@@ -106,7 +106,7 @@ MindStudioView::MindStudioView(QString notebookID, MindStudioBindings bindings,
     cancel->setObjectName(u"mind-studio-job-cancel"_s);
     cancel->setFlat(true);
     cancel->setStyleSheet(
-        u"color: %1; font-weight: 600;"_s.arg(MindPaneColors::readable(QColor(255, 69, 58), palette()).name()));
+        u"color: %1; font-weight: 600;"_s.arg(MindPaneColors::readable(QColor(255, 69, 58), mindPalette(this)).name()));
     connect(cancel, &QPushButton::clicked, this, [this] { detach(cancelStudioJob(), u"Mind studio cancel"_s); });
     badge->addWidget(cancel);
     column->addWidget(m_badge);
@@ -119,7 +119,7 @@ MindStudioView::MindStudioView(QString notebookID, MindStudioBindings bindings,
 
     m_hint->setObjectName(u"mind-studio-tiles-disabled-hint"_s);
     m_hint->setWordWrap(true);
-    m_hint->setStyleSheet(u"color: %1;"_s.arg(MindPaneColors::readable(QColor(255, 149, 0), palette()).name()));
+    m_hint->setStyleSheet(u"color: %1;"_s.arg(MindPaneColors::readable(QColor(255, 149, 0), mindPalette(this)).name()));
     column->addWidget(m_hint);
     column->addWidget(m_tiles);
     auto *boardHost = new QWidget;
@@ -155,7 +155,7 @@ MindStudioView::MindStudioView(QString notebookID, MindStudioBindings bindings,
         button->setObjectName(name);
         button->setFlat(true);
         button->setCursor(Qt::PointingHandCursor);
-        button->setStyleSheet(u"color: %1;"_s.arg(palette().color(QPalette::Link).name()));
+        button->setStyleSheet(u"color: %1;"_s.arg(mindPalette(this).color(QPalette::Link).name()));
         connect(button, &QPushButton::clicked, this, [this, url] {
             if (const auto address = url(); address && m_desktop->openUrl)
                 m_desktop->openUrl(*address);
@@ -179,7 +179,7 @@ MindStudioView::MindStudioView(QString notebookID, MindStudioBindings bindings,
     auto *emptyText = new QLabel(mindText(u"mind.studio.emptyResultsHint"));
     emptyText->setAlignment(Qt::AlignHCenter);
     emptyText->setWordWrap(true);
-    emptyText->setStyleSheet(u"color: %1;"_s.arg(MindPaneColors::muted(palette()).name()));
+    emptyText->setStyleSheet(u"color: %1;"_s.arg(MindPaneColors::muted(mindPalette(this)).name()));
     emptyColumn->addWidget(emptyText);
     m_results->addWidget(empty);
     m_gallery = new MindStudioArtifactGalleryView({[this](const QString &id) { select(id); },
@@ -273,7 +273,7 @@ void MindStudioView::render()
         row->setObjectName(u"mind-studio-pending-job"_s);
         auto *line = new QHBoxLayout(row);
         line->setContentsMargins(0, 0, 0, 0);
-        QLabel *text = chip(palette());
+        QLabel *text = chip(mindPalette(this));
         text->setText(AppLanguageStore::fillPlaceholders(
             mindText(u"mind.studio.jobStillRunning"), {MindStudioKinds::label(entry.type)}));
         line->addWidget(text, 1);

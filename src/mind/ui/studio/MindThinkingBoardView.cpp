@@ -79,10 +79,10 @@ void MindThinkingBoardCanvas::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath frame;
     frame.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
-    painter.fillPath(frame, palette().color(QPalette::Base));
+    painter.fillPath(frame, mindPalette(this).color(QPalette::Base));
     painter.setClipPath(frame);
-    const QColor text = palette().color(QPalette::Text);
-    const QColor muted = MindPaneColors::muted(palette());
+    const QColor text = mindPalette(this).color(QPalette::Text);
+    const QColor muted = MindPaneColors::muted(mindPalette(this));
     QColor outline = text;
     outline.setAlphaF(0.15f);
     // Later objects lie above earlier ones.
@@ -92,7 +92,7 @@ void MindThinkingBoardCanvas::paintEvent(QPaintEvent *)
             continue;
         QPainterPath shape;
         shape.addRoundedRect(card.adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
-        QColor fill = m_selected == object.id ? palette().color(QPalette::Highlight) : QColor(255, 204, 0);
+        QColor fill = m_selected == object.id ? mindPalette(this).color(QPalette::Highlight) : QColor(255, 204, 0);
         fill.setAlphaF(m_selected == object.id ? 0.2f : 0.35f);
         painter.fillPath(shape, fill);
         painter.setPen(QPen(outline, 1));
@@ -164,7 +164,7 @@ void MindThinkingBoardCanvas::mouseReleaseEvent(QMouseEvent *)
 
 MindThinkingBoardView::MindThinkingBoardView(QString notebookID, MindStudioBindings bindings, QWidget *parent)
     : MindStudioSection(std::move(notebookID), std::move(bindings), parent)
-    , m_boardTitle(mindStudioMutedLine(QString(), palette()))
+    , m_boardTitle(mindStudioMutedLine(QString(), mindPalette(this)))
     , m_count(new QLabel)
     , m_states(new QStackedWidget)
     , m_canvas(new MindThinkingBoardCanvas)
@@ -193,7 +193,7 @@ MindThinkingBoardView::MindThinkingBoardView(QString notebookID, MindStudioBindi
     m_count->setObjectName(u"mind-thinking-board-mac-count"_s);
     m_count->setStyleSheet(
         u"color: %1; background: rgba(128,128,128,0.12); border-radius: 8px; padding: 2px 6px;"_s.arg(
-            MindPaneColors::muted(palette()).name()));
+            MindPaneColors::muted(mindPalette(this)).name()));
     header->addWidget(m_count);
     auto *reloadButton = new QToolButton;
     reloadButton->setObjectName(u"mind-thinking-board-mac-reload"_s);
@@ -219,14 +219,14 @@ MindThinkingBoardView::MindThinkingBoardView(QString notebookID, MindStudioBindi
     loading->setMaximumHeight(6);
     loading->setTextVisible(false);
     m_states->addWidget(loading);
-    QLabel *off = mindStudioMutedLine(mindText(u"mind.thinkingBoard.macFlagOff"), palette());
+    QLabel *off = mindStudioMutedLine(mindText(u"mind.thinkingBoard.macFlagOff"), mindPalette(this));
     off->setObjectName(u"mind-thinking-board-mac-flag-off"_s);
     m_states->addWidget(off);
     auto *content = new QWidget;
     auto *contentColumn = new QVBoxLayout(content);
     contentColumn->setContentsMargins(0, 0, 0, 0);
     contentColumn->setSpacing(8);
-    contentColumn->addWidget(mindStudioMutedLine(mindText(u"mind.thinkingBoard.macPanHint"), palette(), 0.8));
+    contentColumn->addWidget(mindStudioMutedLine(mindText(u"mind.thinkingBoard.macPanHint"), mindPalette(this), 0.8));
     contentColumn->addWidget(m_canvas);
     auto *listScroll = new QScrollArea;
     listScroll->setObjectName(u"mind-thinking-board-mac-list"_s);
@@ -241,8 +241,8 @@ MindThinkingBoardView::MindThinkingBoardView(QString notebookID, MindStudioBindi
     auto *emptyColumn = new QVBoxLayout(m_empty);
     emptyColumn->setContentsMargins(0, 0, 0, 0);
     emptyColumn->setSpacing(4);
-    emptyColumn->addWidget(mindStudioMutedLine(mindText(u"mind.thinkingBoard.macEmpty"), palette()));
-    emptyColumn->addWidget(mindStudioMutedLine(mindText(u"mind.thinkingBoard.macEmptyHint"), palette(), 0.8));
+    emptyColumn->addWidget(mindStudioMutedLine(mindText(u"mind.thinkingBoard.macEmpty"), mindPalette(this)));
+    emptyColumn->addWidget(mindStudioMutedLine(mindText(u"mind.thinkingBoard.macEmptyHint"), mindPalette(this), 0.8));
     contentColumn->addWidget(m_empty);
     m_states->addWidget(content);
     column->addWidget(m_states);
@@ -317,7 +317,7 @@ void MindThinkingBoardView::render()
         auto *rowColumn = new QVBoxLayout(row);
         rowColumn->setContentsMargins(0, 0, 0, 0);
         rowColumn->setSpacing(2);
-        rowColumn->addWidget(mindStudioMutedLine(object.object_type.toUpper(), palette(), 0.75));
+        rowColumn->addWidget(mindStudioMutedLine(object.object_type.toUpper(), mindPalette(this), 0.75));
         auto *name = new QLabel(cardTitle(object));
         name->setTextFormat(Qt::PlainText);
         name->setWordWrap(true);

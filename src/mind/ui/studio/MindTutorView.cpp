@@ -32,7 +32,7 @@ QLabel *line(const QString &text, const QString &name, const QPalette &palette, 
 
 MindTutorView::MindTutorView(QString notebookID, MindStudioBindings bindings, QWidget *parent)
     : MindStudioSection(std::move(notebookID), std::move(bindings), parent)
-    , m_count(line(QString(), u"mind-tutor-mac-count"_s, palette(), 0.8))
+    , m_count(line(QString(), u"mind-tutor-mac-count"_s, mindPalette(this), 0.8))
     , m_states(new QStackedWidget)
     , m_rows(new QVBoxLayout)
 {
@@ -69,15 +69,17 @@ MindTutorView::MindTutorView(QString notebookID, MindStudioBindings bindings, QW
     header->addWidget(hub);
     column->addLayout(header);
 
-    m_states->addWidget(line(mindText(u"mind.tutor.loading"), u"mind-tutor-mac-loading"_s, palette(), 0.85));
-    m_states->addWidget(line(mindText(u"mind.tutor.flagOff"), u"mind-tutor-mac-flag-off"_s, palette(), 0.85));
+    m_states->addWidget(line(mindText(u"mind.tutor.loading"), u"mind-tutor-mac-loading"_s, mindPalette(this), 0.85));
+    m_states->addWidget(line(mindText(u"mind.tutor.flagOff"), u"mind-tutor-mac-flag-off"_s, mindPalette(this), 0.85));
     auto *empty = new QWidget;
     auto *emptyColumn = new QVBoxLayout(empty);
     emptyColumn->setContentsMargins(0, 0, 0, 0);
     emptyColumn->setSpacing(6);
-    emptyColumn->addWidget(line(mindText(u"mind.tutor.empty"), u"mind-tutor-mac-empty"_s, palette(), 0.85));
-    emptyColumn->addWidget(line(mindText(u"mind.tutor.emptyHint"), u"mind-tutor-mac-empty-hint"_s, palette(), 0.8));
-    emptyColumn->addWidget(line(mindText(u"mind.tutor.quotaHint"), u"mind-tutor-mac-quota-hint"_s, palette(), 0.8));
+    emptyColumn->addWidget(line(mindText(u"mind.tutor.empty"), u"mind-tutor-mac-empty"_s, mindPalette(this), 0.85));
+    emptyColumn->addWidget(
+        line(mindText(u"mind.tutor.emptyHint"), u"mind-tutor-mac-empty-hint"_s, mindPalette(this), 0.8));
+    emptyColumn->addWidget(
+        line(mindText(u"mind.tutor.quotaHint"), u"mind-tutor-mac-quota-hint"_s, mindPalette(this), 0.8));
     m_states->addWidget(empty);
     auto *list = new QWidget;
     auto *listColumn = new QVBoxLayout(list);
@@ -88,7 +90,8 @@ MindTutorView::MindTutorView(QString notebookID, MindStudioBindings bindings, QW
     m_rows->setContentsMargins(0, 0, 0, 0);
     m_rows->setSpacing(4);
     listColumn->addWidget(rows);
-    listColumn->addWidget(line(mindText(u"mind.tutor.openHubHint"), u"mind-tutor-mac-hub-hint"_s, palette(), 0.8));
+    listColumn->addWidget(
+        line(mindText(u"mind.tutor.openHubHint"), u"mind-tutor-mac-hub-hint"_s, mindPalette(this), 0.8));
     m_states->addWidget(list);
     column->addWidget(m_states);
     render();
@@ -164,7 +167,7 @@ void MindTutorView::render()
         goal->setTextFormat(Qt::PlainText);
         goal->setWordWrap(true);
         rowColumn->addWidget(goal);
-        rowColumn->addWidget(line(localizedStatus(session.status), u"mind-tutor-mac-status"_s, palette(), 0.8));
+        rowColumn->addWidget(line(localizedStatus(session.status), u"mind-tutor-mac-status"_s, mindPalette(this), 0.8));
         m_rows->addWidget(row);
     }
 }

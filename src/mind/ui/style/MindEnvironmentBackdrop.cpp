@@ -89,15 +89,15 @@ QImage backgroundPicture(const QString &path, QSize size, QPointF position, doub
 
 bool sameModel(const MindBackdropModel &a, const MindBackdropModel &b)
 {
-    return a.accent == b.accent && a.glowStrength == b.glowStrength && a.texture == b.texture
-        && a.textureIntensity == b.textureIntensity && a.showImage == b.showImage && a.imageDim == b.imageDim
-        && a.imageBlur == b.imageBlur && a.imagePosition == b.imagePosition;
+    return a.page == b.page && a.inset == b.inset && a.accent == b.accent && a.glowStrength == b.glowStrength
+        && a.texture == b.texture && a.textureIntensity == b.textureIntensity && a.showImage == b.showImage
+        && a.imageDim == b.imageDim && a.imageBlur == b.imageBlur && a.imagePosition == b.imagePosition;
 }
 
 QPixmap baseLayer(QSize size, const MindBackdropModel &model, const QString &imagePath, MindBackdropCache &cache)
 {
     QPixmap pixmap(size);
-    pixmap.fill(MindTheme::lm3Page());
+    pixmap.fill(model.page);
     QPainter painter(&pixmap);
     const QRectF area(QPointF(0, 0), size);
     if (model.showImage) {
@@ -125,12 +125,12 @@ QPixmap baseLayer(QSize size, const MindBackdropModel &model, const QString &ima
     QLinearGradient gradient(area.topLeft(), area.bottomRight());
     QColor accent = model.accent;
     accent.setAlphaF(0.10f);
-    QColor inset = MindTheme::lm3InsetChrome();
+    QColor inset = model.inset;
     inset.setAlphaF(0.85f);
-    gradient.setColorAt(0, MindTheme::lm3Page());
+    gradient.setColorAt(0, model.page);
     gradient.setColorAt(1.0 / 3, accent);
     gradient.setColorAt(2.0 / 3, inset);
-    gradient.setColorAt(1, MindTheme::lm3Page());
+    gradient.setColorAt(1, model.page);
     painter.fillRect(area, gradient);
     if (model.texture && model.textureIntensity > 0) {
         const QImage tile = MindTextureLayer::tile(*model.texture);

@@ -11,6 +11,7 @@
 
 #include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/appearance/MindColorContrast.h"
+#include "mind/style/MindTheme.h"
 
 namespace murmela {
 
@@ -249,9 +250,14 @@ void MindPersonaPicker::rebuild()
         chip->setFont(caption);
         const bool active = persona.id == m_store.activePersonaID();
         chip->setProperty("active", active);
-        chip->setStyleSheet(active ? activeChipStyle(palette())
-                                   : QStringLiteral("QPushButton { border: 1px solid rgba(128, 128, 128, 0.5); "
-                                                    "border-radius: 6px; padding: 3px 8px; }"));
+        // Made before the row stands in the Mind window: its chrome's colours, whatever the scheme.
+        const QPalette colours = MindTheme::windowOpen() ? MindTheme::windowPalette() : palette();
+        chip->setStyleSheet(active
+                ? activeChipStyle(colours)
+                : QStringLiteral(
+                    "QPushButton { color: %1; background: transparent; border: 1px solid rgba(128, 128, 128, 0.5); "
+                    "border-radius: 6px; padding: 3px 8px; }")
+                      .arg(colours.color(QPalette::ButtonText).name(QColor::HexArgb)));
         const QUuid id = persona.id;
         connect(chip, &QPushButton::clicked, this, [this, id] { m_store.selectPersona(id); });
         m_row->addWidget(chip);

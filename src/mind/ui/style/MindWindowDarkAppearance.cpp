@@ -31,31 +31,7 @@ void MindWindowDarkAppearance::setDecorationHook(DecorationHook hook)
 
 QPalette MindWindowDarkAppearance::darkPalette()
 {
-    const QColor text = QColor::fromRgbF(1, 1, 1, 0.92f);
-    const QColor muted = MindTheme::text(MindTheme::Text::Muted).color;
-    QPalette palette;
-    palette.setColor(QPalette::Window, MindTheme::lm3Page());
-    palette.setColor(QPalette::WindowText, text);
-    palette.setColor(QPalette::Base, MindTheme::lm3InsetChrome());
-    palette.setColor(QPalette::AlternateBase, MindTheme::lm3Panel());
-    palette.setColor(QPalette::Text, text);
-    palette.setColor(QPalette::Button, MindTheme::lm3Panel());
-    palette.setColor(QPalette::ButtonText, text);
-    palette.setColor(QPalette::ToolTipBase, MindTheme::lm3Panel());
-    palette.setColor(QPalette::ToolTipText, text);
-    palette.setColor(QPalette::PlaceholderText, muted);
-    palette.setColor(QPalette::BrightText, Qt::white);
-    palette.setColor(QPalette::Highlight, MindTheme::lm3CtaYellow());
-    palette.setColor(QPalette::HighlightedText, MindTheme::lm3CtaForeground());
-    palette.setColor(QPalette::Link, QColor::fromRgbF(0.49f, 0.83f, 0.99f));
-    palette.setColor(QPalette::Light, MindTheme::lm3Panel().lighter(140));
-    palette.setColor(QPalette::Midlight, MindTheme::lm3Panel().lighter(120));
-    palette.setColor(QPalette::Mid, MindTheme::lm3Panel());
-    palette.setColor(QPalette::Dark, MindTheme::lm3Page().darker(130));
-    palette.setColor(QPalette::Shadow, Qt::black);
-    for (const auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
-        palette.setColor(QPalette::Disabled, role, muted);
-    return palette;
+    return MindTheme::windowPalette();
 }
 
 bool MindWindowDarkAppearance::isDark(const QWidget *window)

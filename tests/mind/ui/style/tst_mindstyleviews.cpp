@@ -50,6 +50,13 @@ QImage frame(const MindBackdropModel &model, double drift, QSize size = {720, 45
     return image;
 }
 
+// Within a step or two of rounding on each channel.
+bool near(const QColor &a, const QColor &b)
+{
+    return std::abs(a.red() - b.red()) <= 2 && std::abs(a.green() - b.green()) <= 2
+        && std::abs(a.blue() - b.blue()) <= 2;
+}
+
 int brightness(const QImage &image, QPointF at)
 {
     const QColor c = image.pixelColor(at.toPoint());
@@ -152,6 +159,28 @@ private Q_SLOTS:
         const QColor centre = with.pixelColor(360, 225);
         QVERIFY(centre.red() > without.pixelColor(360, 225).red() + 5);
         QVERIFY(centre.red() > centre.green());
+    }
+
+    // The environment's canvas colour is what the backdrop lays beneath the panes; an override
+    // that is no colour leaves the dark page.
+    void theBackdropDrawsTheCanvasColour()
+    {
+        MindEnvironmentLook look;
+        look.effectIntensity = 0;
+        look.textureIntensity = 0;
+        const QImage plain = frame(MindBackdropModel::of(MindReadingStyleId::Ink, look), 0);
+        QVERIFY(near(plain.pixelColor(0, 0), MindTheme::lm3Page()));
+        look.backgroundOverride = QColor(0x1e, 0x3a, 0x5f);
+        const MindBackdropModel model = MindBackdropModel::of(MindReadingStyleId::Ink, look);
+        QCOMPARE(model.page, QColor(0x1e, 0x3a, 0x5f));
+        const QImage canvas = frame(model, 0);
+        QVERIFY(near(canvas.pixelColor(0, 0), QColor(0x1e, 0x3a, 0x5f)));
+        QVERIFY(near(canvas.pixelColor(719, 449), QColor(0x1e, 0x3a, 0x5f)));
+        // Across the middle too the canvas shows, not the fixed inset band.
+        const QColor middle = canvas.pixelColor(480, 300);
+        QVERIFY(middle.blue() > middle.red() + 30);
+        look.backgroundOverride.reset();
+        QCOMPARE(frame(MindBackdropModel::of(MindReadingStyleId::Ink, look), 0), plain);
     }
 
     void theBackdropFollowsThePreview()
