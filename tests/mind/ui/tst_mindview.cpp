@@ -180,6 +180,15 @@ private Q_SLOTS:
         QVERIFY(MindColorContrast::contrastRatio(ink(), MindTheme::lm3Page()) >= 4.5);
         QVERIFY(
             MindColorContrast::contrastRatio(view.palette().color(QPalette::WindowText), MindTheme::lm3Panel()) >= 4.5);
+
+        // The canvas colour lies beneath the panes, in the backdrop and in the window's palette.
+        look.bodyOverride.reset();
+        look.backgroundOverride = QColor(0x12, 0x2a, 0x40);
+        MindEnvironmentLookNotifier::shared().announce();
+        QTRY_COMPARE(view.palette().color(QPalette::Window), QColor(0x12, 0x2a, 0x40));
+        QCOMPARE(view.backdrop()->model().page, QColor(0x12, 0x2a, 0x40));
+        QApplication::processEvents();
+        QVERIFY(TextContrast::below(view).isEmpty());
         MindEnvironmentLook::setProvider({});
     }
 };

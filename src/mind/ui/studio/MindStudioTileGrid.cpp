@@ -135,7 +135,8 @@ QToolButton *MindStudioTileGridView::makeTile(const MindStudioTile &tile)
     // Its inks are named: the sheet would keep the palette of a tile not yet in its window.
     const QPalette colours = mindPalette(this);
     button->setStyleSheet(
-        u"QToolButton { color: %1; border: 1px solid rgba(128,128,128,0.35); border-radius: 12px;"
+        u"QToolButton { color: %1; background: transparent; border: 1px solid rgba(128,128,128,0.35);"
+        " border-radius: 12px;"
         " padding: 10px 6px; font-size: 8pt; font-weight: 600; }"
         " QToolButton:disabled { color: %2; }"_s.arg(colours.color(QPalette::ButtonText).name(QColor::HexArgb),
             colours.color(QPalette::Disabled, QPalette::ButtonText).name(QColor::HexArgb)));

@@ -24,8 +24,13 @@ void MindReadingTextModifier::refresh()
 
 void MindReadingTextModifier::apply(QLabel *label, const MindReadingStyle &style, const QList<QColor> &surfaces)
 {
+    // Scaled from the size the label had before any style: each new style starts from it again
+    // rather than from the last one's, which grew the text with every change.
+    static constexpr const char *kBaseSize = "murmelaReadingBaseSize";
+    if (!label->property(kBaseSize).isValid())
+        label->setProperty(kBaseSize, label->font().pointSizeF());
     QFont font = style.font();
-    font.setPointSizeF(style.size * label->font().pointSizeF() / 13.0);
+    font.setPointSizeF(style.size * label->property(kBaseSize).toDouble() / 13.0);
     label->setFont(font);
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, MindColorContrast::readable(surfaces, style.text, 4.5));

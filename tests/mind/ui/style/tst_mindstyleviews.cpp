@@ -280,6 +280,13 @@ private Q_SLOTS:
         new MindReadingTextModifier(&label, *m_store, [&darkBubble] { return darkBubble; });
         m_store->select(MindReadingStyleId::Paper);
         QCOMPARE(label.font().styleHint(), QFont::Serif);
+        // Going through other styles and back gives the same size, not a larger one each time.
+        const qreal paperSize = label.font().pointSizeF();
+        m_store->select(MindReadingStyleId::Sepia);
+        QVERIFY(label.font().pointSizeF() > paperSize);
+        m_store->select(MindReadingStyleId::Frost);
+        m_store->select(MindReadingStyleId::Paper);
+        QCOMPARE(label.font().pointSizeF(), paperSize);
         const QColor paperText = MindReadingStyles::byId(MindReadingStyleId::Paper).text;
         QVERIFY(label.palette().color(QPalette::WindowText) != paperText);
         for (const QColor &surface : darkBubble)
