@@ -498,6 +498,9 @@ void MindSourcesColumnPane::openArticleAnalysis(const MindClient::Source &source
     sheet->setObjectName(QStringLiteral("mindArticleAnalysisSheet"));
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     sheet->setWindowTitle(mindText(u"mind.articleAnalysis.title"));
+    // The sheet of the Mind window wears its chrome: the panel draws in the chat's dark inks.
+    sheet->setPalette(mindPalette(this));
+    sheet->setAutoFillBackground(true);
     auto *layout = new QVBoxLayout(sheet);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSizeConstraint(QLayout::SetFixedSize);

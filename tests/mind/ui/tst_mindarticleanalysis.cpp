@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QPushButton>
 
+#include "foundation/ui/TextContrast.h"
 #include "foundation/L10n/AppLanguageStore.h"
 #include "mind/ui/MindDetailPaneRouter.h"
 #include "mind/ui/MindNotebookWorkspacePane.h"
@@ -299,6 +300,9 @@ private Q_SLOTS:
         QCOMPARE(panel->analysis()->summary, u"From the row."_s);
         QPointer<QDialog> sheet = column->findChild<QDialog *>(u"mindArticleAnalysisSheet"_s);
         QVERIFY(sheet && sheet->isVisible());
+        // The sheet wears the Mind window's chrome, and its texts read on it.
+        QCOMPARE(sheet->palette().color(QPalette::Window), view->palette().color(QPalette::Window));
+        QVERIFY(TextContrast::below(*sheet).isEmpty());
         panel->findChild<QPushButton *>(u"mind-article-analysis-cancel"_s)->click();
         QTRY_VERIFY(!sheet);
         QCOMPARE(column->articleAnalysisPanel(), nullptr);
