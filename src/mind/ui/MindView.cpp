@@ -215,13 +215,21 @@ void MindView::setSignInHandler(std::function<void()> signIn)
 void MindView::followLook()
 {
     const QPalette look = MindTheme::windowPalette();
-    if (testAttribute(Qt::WA_SetPalette) && palette() == look)
+    const QColor accent = MindTheme::accent();
+    const bool samePalette = testAttribute(Qt::WA_SetPalette) && palette() == look;
+    // A style under the pointer in the gallery does not make the whole chat again.
+    const bool previewing = MindReadingStyleStore::shared().previewStyleId().has_value();
+    if (samePalette && (accent == m_lookAccent || previewing))
         return;
-    setPalette(look);
-    if (m_environmentPanel)
-        m_environmentPanel->setPalette(look);
-    adoptLook();
-    // The chat's bubbles take their colours when they are made: they are made again.
+    m_lookAccent = accent;
+    if (!samePalette) {
+        setPalette(look);
+        if (m_environmentPanel)
+            m_environmentPanel->setPalette(look);
+        adoptLook();
+    }
+    // The chat's bubbles take their colours (the accent among them) when they are made: they are
+    // made again.
     if (m_router && m_model->selectedNotebook() && m_model->notebookUnlocked()) {
         m_shownChat.clear();
         refreshChat();

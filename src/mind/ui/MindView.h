@@ -3,6 +3,7 @@
 #include <functional>
 #include <optional>
 
+#include <QColor>
 #include <QList>
 #include <QPointer>
 #include <QStringList>
@@ -128,6 +129,7 @@ private:
     bool m_importerOpen = false;
     MindChatColumn *m_chat = nullptr;
     bool m_adoptPending = false;
+    QColor m_lookAccent; // the accent the chat's bubbles were made with
     MindEnvironmentPanel *m_environmentPanel = nullptr;
     QList<QWidget *> m_lookButtons;
     MindEnvironmentBackdrop *m_backdrop;
