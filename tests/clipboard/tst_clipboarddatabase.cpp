@@ -119,6 +119,39 @@ private Q_SLOTS:
             QVERIFY(!read->sourceAppName);
     }
 
+    // A listing shares the texts that repeat from row to row: each entry still reads its own.
+    void listingKeepsEachRowsOwnTexts()
+    {
+        ClipboardFixture f;
+        const QStringList apps {u"Kate"_qs, u"Kat"_qs, u"Kate"_qs, QString(), u"Kätchen"_qs, u"Kat"_qs};
+        const QStringList texts {u"alpha river"_qs, u"bravo stone"_qs, u"charlie cloud"_qs, u"delta forest"_qs,
+            u"echo market"_qs, u"foxtrot lantern"_qs};
+        for (int i = 0; i < apps.size(); ++i) {
+            const std::optional<ClipboardEntry> entry
+                = f.capture(texts.at(i), apps.at(i).isEmpty() ? std::nullopt : std::optional<QString>(apps.at(i)));
+            QVERIFY(entry);
+            f.age(entry->id, 100 - i);
+            QVERIFY(f.raw.exec(QStringLiteral("UPDATE clipboard_entries SET detected_lang = ?, ai_tags = ?, "
+                                              "collection_id = ? WHERE id = ?"),
+                {i % 2 ? QVariant(u"de"_qs) : QVariant(), i == 2 ? u"[\"x\",\"y\"]"_qs : u"[]"_qs,
+                    i == 4 ? QVariant(u"c1"_qs) : QVariant(), entry->id}));
+        }
+        const QList<ClipboardEntry> listed
+            = f.db->fetch(ClipboardSidebarFilter::all(), ClipboardSortOrder::Newest, {}, 100);
+        QCOMPARE(listed.size(), apps.size());
+        for (int i = 0; i < apps.size(); ++i) {
+            const ClipboardEntry &entry = listed.at(apps.size() - 1 - i);
+            QCOMPARE(entry.text, texts.at(i));
+            QCOMPARE(entry.sourceAppName, apps.at(i).isEmpty() ? std::nullopt : std::optional<QString>(apps.at(i)));
+            QCOMPARE(entry.sourceAppBundle,
+                apps.at(i).isEmpty() ? std::nullopt : std::optional<QString>(u"org.example."_qs + apps.at(i)));
+            QCOMPARE(entry.detectedLang, i % 2 ? std::optional<QString>(u"de"_qs) : std::nullopt);
+            QCOMPARE(entry.aiTags, i == 2 ? (QStringList {u"x"_qs, u"y"_qs}) : QStringList {});
+            QCOMPARE(entry.collectionID, i == 4 ? std::optional<QString>(u"c1"_qs) : std::nullopt);
+            QCOMPARE(entry, *f.db->fetch(entry.id));
+        }
+    }
+
     void keepsTextWithNul()
     {
         ClipboardFixture f;
