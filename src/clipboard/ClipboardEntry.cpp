@@ -103,7 +103,7 @@ ClipboardEntry ClipboardEntry::fromRow(const SQLiteRow &row, ClipboardRowTexts *
     entry.id = row.text(0);
     entry.text = row.text(1);
     entry.textHash = row.text(2);
-    entry.copiedAt = ClipboardTimes::read(row.text(3));
+    entry.copiedAt = ClipboardTimes::read(row.bytes(3));
     entry.sourceAppBundle = presentText(row, 4, shared);
     entry.sourceAppName = presentText(row, 5, shared);
     entry.charCount = row.int64(6);

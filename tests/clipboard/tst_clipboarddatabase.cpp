@@ -152,6 +152,37 @@ private Q_SLOTS:
         }
     }
 
+    // The stored form is read from the row's bytes; every other text takes the general reading.
+    void readsStoredTimes_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QDateTime>("expected"); // invalid: read as now
+        const QDateTime at(QDate(2024, 5, 1), QTime(9, 30, 5), Qt::UTC);
+        QTest::newRow("stored form") << u"2024-05-01T09:30:05Z"_qs << at;
+        QTest::newRow("lower-case zone") << u"2024-05-01T09:30:05z"_qs << at;
+        QTest::newRow("with an offset") << u"2024-05-01T11:30:05+02:00"_qs << at;
+        QTest::newRow("a space for the T") << u"2024-05-01 09:30:05Z"_qs << QDateTime();
+        QTest::newRow("no such day") << u"2024-02-30T09:30:05Z"_qs << QDateTime();
+        QTest::newRow("not ASCII, same length") << u"2024-05-01T09:30:0\u00e9"_qs << QDateTime();
+    }
+    void readsStoredTimes()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QDateTime, expected);
+        ClipboardFixture f;
+        const std::optional<ClipboardEntry> entry = f.capture(u"stored times"_qs);
+        QVERIFY(entry);
+        QVERIFY(f.raw.exec(QStringLiteral("UPDATE clipboard_entries SET copied_at = ?"), {stored}));
+        const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(-1);
+        const QList<ClipboardEntry> listed
+            = f.db->fetch(ClipboardSidebarFilter::all(), ClipboardSortOrder::Newest, {}, 10);
+        QCOMPARE(listed.size(), 1);
+        if (expected.isValid())
+            QCOMPARE(listed.first().copiedAt, expected);
+        else
+            QVERIFY(listed.first().copiedAt >= before);
+    }
+
     void keepsTextWithNul()
     {
         ClipboardFixture f;
