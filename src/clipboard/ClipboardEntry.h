@@ -15,7 +15,6 @@ namespace murmela {
 
 class SQLiteRow;
 
-// One remembered plain-text copy of the clipboard history, as a row of clipboard_entries.
 // The texts that repeat from row to row of a listing (the application, its name, the kind, the
 // language, the collection): the entries share one copy of each instead of converting it anew.
 class ClipboardRowTexts final
@@ -27,6 +26,7 @@ private:
     std::vector<std::pair<QByteArray, QString>> m_seen;
 };
 
+// One remembered plain-text copy of the clipboard history, as a row of clipboard_entries.
 struct ClipboardEntry
 {
     QString id;
