@@ -8,7 +8,9 @@
 // connection to the same file, stepping every row and reading every column. The app runs the
 // capture with its retention and the reload through awaitSync, off the main thread; these figures
 // are their whole time on the gate. The library window is opened and searched on the offscreen
-// platform. MURMELA_BENCH_CLIPBOARD sets the sizes ("1000,10000,100000").
+// platform. MURMELA_BENCH_CLIPBOARD sets the sizes ("1000,10000,100000"); with one size,
+// MURMELA_BENCH_CLIPBOARD_INTO=<folder> writes the history into that folder's murmela.sqlite and
+// keeps it.
 
 #include <benchmark/benchmark.h>
 
@@ -168,7 +170,9 @@ void setUp(Fixture &f)
     f.dir = std::make_unique<QTemporaryDir>(QDir(QStringLiteral("/dev/shm")).exists()
             ? QStringLiteral("/dev/shm/bench-clipboard-XXXXXX")
             : QDir::temp().filePath(QStringLiteral("bench-clipboard-XXXXXX")));
-    f.store = std::make_unique<ClipboardDatabase>(f.dir->path());
+    // A folder of a home to write the history into and keep (the start measured with a large file).
+    const QString into = qEnvironmentVariable("MURMELA_BENCH_CLIPBOARD_INTO");
+    f.store = std::make_unique<ClipboardDatabase>(into.isEmpty() ? f.dir->path() : into);
     sqlite3_open_v2(f.store->databasePath().toUtf8().constData(), &f.bare, SQLITE_OPEN_READWRITE, nullptr);
     sqlite3_busy_timeout(f.bare, 5000);
     exec(f.bare, "BEGIN");
@@ -204,7 +208,7 @@ void setUp(Fixture &f)
     exec(f.bare, "ANALYZE");
     // Opened again as at launch: the index is checked and found in step.
     f.store.reset();
-    f.store = std::make_unique<ClipboardDatabase>(f.dir->path());
+    f.store = std::make_unique<ClipboardDatabase>(into.isEmpty() ? f.dir->path() : into);
     std::printf("history of %lld entries, one copy every %lld s\n", static_cast<long long>(entriesIn(f)),
         static_cast<long long>(spacing));
 }

@@ -103,7 +103,8 @@ QList<ClipboardEntry> ClipboardDatabase::entriesOnGate(const char *sql, const QL
     QList<ClipboardEntry> entries;
     // Grown step by step, a list of 2,000 entries is copied over ten times.
     entries.reserve(qBound(1, expected, 2000));
-    m_db.query(sql, binds, [&](const SQLiteRow &row) { entries.append(ClipboardEntry::fromRow(row)); });
+    ClipboardRowTexts shared;
+    m_db.query(sql, binds, [&](const SQLiteRow &row) { entries.append(ClipboardEntry::fromRow(row, &shared)); });
     return entries;
 }
 

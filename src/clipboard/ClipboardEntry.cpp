@@ -14,10 +14,10 @@ namespace {
 
 constexpr qsizetype kPreviewLength = 120;
 
-std::optional<QString> presentText(const SQLiteRow &row, int column)
+std::optional<QString> presentText(const SQLiteRow &row, int column, ClipboardRowTexts *shared = nullptr)
 {
     // NULL reads as empty text: one read of the column, not a look at its type first.
-    QString text = row.text(column);
+    QString text = shared ? shared->text(row.bytes(column)) : row.text(column);
     if (text.isEmpty())
         return std::nullopt;
     return text;
@@ -84,25 +84,40 @@ QString ClipboardEntry::sourceLabel() const
     return AppLanguageStore::shared().t(u"clipboard.unknownApp");
 }
 
-ClipboardEntry ClipboardEntry::fromRow(const SQLiteRow &row)
+QString ClipboardRowTexts::text(QByteArrayView bytes)
+{
+    for (const auto &[seen, text] : m_seen) {
+        if (seen == bytes)
+            return text;
+    }
+    QString text = QString::fromUtf8(bytes);
+    // A listing meets a few dozen of them; past that each is converted on its own.
+    if (m_seen.size() < 64)
+        m_seen.emplace_back(bytes.toByteArray(), text);
+    return text;
+}
+
+ClipboardEntry ClipboardEntry::fromRow(const SQLiteRow &row, ClipboardRowTexts *shared)
 {
     ClipboardEntry entry;
     entry.id = row.text(0);
     entry.text = row.text(1);
     entry.textHash = row.text(2);
-    entry.copiedAt = ClipboardTimes::read(row.text(3));
-    entry.sourceAppBundle = presentText(row, 4);
-    entry.sourceAppName = presentText(row, 5);
+    entry.copiedAt = ClipboardTimes::read(row.bytes(3));
+    entry.sourceAppBundle = presentText(row, 4, shared);
+    entry.sourceAppName = presentText(row, 5, shared);
     entry.charCount = row.int64(6);
     entry.lineCount = row.int64(7);
-    entry.contentKind = fromRaw<ClipboardContentKind>(row.text(8)).value_or(ClipboardContentKind::Text);
-    entry.detectedLang = presentText(row, 9);
+    entry.contentKind = fromRaw<ClipboardContentKind>(shared ? shared->text(row.bytes(8)) : row.text(8))
+                            .value_or(ClipboardContentKind::Text);
+    entry.detectedLang = presentText(row, 9, shared);
     entry.useCount = row.int64(10);
     entry.isPinned = row.int64(11) != 0;
     entry.isSensitive = row.int64(12) != 0;
     entry.summary = presentText(row, 13);
-    entry.aiTags = decodeTags(row.text(14));
-    entry.collectionID = presentText(row, 15);
+    if (const QByteArrayView tags = row.bytes(14); !tags.isEmpty() && tags != QByteArrayView("[]"))
+        entry.aiTags = decodeTags(QString::fromUtf8(tags));
+    entry.collectionID = presentText(row, 15, shared);
     return entry;
 }
 

@@ -1,16 +1,30 @@
 #pragma once
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QHashFunctions>
 #include <QString>
 #include <QStringList>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "foundation/navigation/ClipboardLibraryState.h"
 
 namespace murmela {
 
 class SQLiteRow;
+
+// The texts that repeat from row to row of a listing (the application, its name, the kind, the
+// language, the collection): the entries share one copy of each instead of converting it anew.
+class ClipboardRowTexts final
+{
+public:
+    QString text(QByteArrayView bytes);
+
+private:
+    std::vector<std::pair<QByteArray, QString>> m_seen;
+};
 
 // One remembered plain-text copy of the clipboard history, as a row of clipboard_entries.
 struct ClipboardEntry
@@ -38,8 +52,9 @@ struct ClipboardEntry
     // The trimmed source application name, or the localised unknown-application text.
     QString sourceLabel() const;
 
-    // A row read with every column in the table's order.
-    static ClipboardEntry fromRow(const SQLiteRow &row);
+    // A row read with every column in the table's order; `shared` is the listing's, for the texts
+    // that repeat from row to row.
+    static ClipboardEntry fromRow(const SQLiteRow &row, ClipboardRowTexts *shared = nullptr);
 
     friend bool operator==(const ClipboardEntry &, const ClipboardEntry &) = default;
 };

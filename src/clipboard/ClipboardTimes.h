@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include <QByteArrayView>
 #include <QDateTime>
 #include <QString>
 
@@ -14,5 +15,7 @@ QString write(const QDateTime &date);
 std::optional<QDateTime> parse(QStringView text);
 // A stored time; text that is no time reads as now.
 QDateTime read(QStringView text);
+// The same from the column's UTF-8 bytes: the stored form is read without a copy into a QString.
+QDateTime read(QByteArrayView utf8);
 
 } // namespace murmela::ClipboardTimes

@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <variant>
 
+#include <QByteArrayView>
 #include <QList>
 #include <QString>
 
@@ -33,6 +34,8 @@ public:
     QString text(int column) const;
     // NULL reads as no value.
     std::optional<QString> optionalText(int column) const;
+    // The column's UTF-8 bytes, valid until the next step; NULL reads as empty.
+    QByteArrayView bytes(int column) const;
     bool isNull(int column) const;
 
 private:

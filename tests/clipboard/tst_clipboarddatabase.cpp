@@ -119,6 +119,70 @@ private Q_SLOTS:
             QVERIFY(!read->sourceAppName);
     }
 
+    // A listing shares the texts that repeat from row to row: each entry still reads its own.
+    void listingKeepsEachRowsOwnTexts()
+    {
+        ClipboardFixture f;
+        const QStringList apps {u"Kate"_qs, u"Kat"_qs, u"Kate"_qs, QString(), u"Kätchen"_qs, u"Kat"_qs};
+        const QStringList texts {u"alpha river"_qs, u"bravo stone"_qs, u"charlie cloud"_qs, u"delta forest"_qs,
+            u"echo market"_qs, u"foxtrot lantern"_qs};
+        for (int i = 0; i < apps.size(); ++i) {
+            const std::optional<ClipboardEntry> entry
+                = f.capture(texts.at(i), apps.at(i).isEmpty() ? std::nullopt : std::optional<QString>(apps.at(i)));
+            QVERIFY(entry);
+            f.age(entry->id, 100 - i);
+            QVERIFY(f.raw.exec(QStringLiteral("UPDATE clipboard_entries SET detected_lang = ?, ai_tags = ?, "
+                                              "collection_id = ? WHERE id = ?"),
+                {i % 2 ? QVariant(u"de"_qs) : QVariant(), i == 2 ? u"[\"x\",\"y\"]"_qs : u"[]"_qs,
+                    i == 4 ? QVariant(u"c1"_qs) : QVariant(), entry->id}));
+        }
+        const QList<ClipboardEntry> listed
+            = f.db->fetch(ClipboardSidebarFilter::all(), ClipboardSortOrder::Newest, {}, 100);
+        QCOMPARE(listed.size(), apps.size());
+        for (int i = 0; i < apps.size(); ++i) {
+            const ClipboardEntry &entry = listed.at(apps.size() - 1 - i);
+            QCOMPARE(entry.text, texts.at(i));
+            QCOMPARE(entry.sourceAppName, apps.at(i).isEmpty() ? std::nullopt : std::optional<QString>(apps.at(i)));
+            QCOMPARE(entry.sourceAppBundle,
+                apps.at(i).isEmpty() ? std::nullopt : std::optional<QString>(u"org.example."_qs + apps.at(i)));
+            QCOMPARE(entry.detectedLang, i % 2 ? std::optional<QString>(u"de"_qs) : std::nullopt);
+            QCOMPARE(entry.aiTags, i == 2 ? (QStringList {u"x"_qs, u"y"_qs}) : QStringList {});
+            QCOMPARE(entry.collectionID, i == 4 ? std::optional<QString>(u"c1"_qs) : std::nullopt);
+            QCOMPARE(entry, *f.db->fetch(entry.id));
+        }
+    }
+
+    // The stored form is read from the row's bytes; every other text takes the general reading.
+    void readsStoredTimes_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QDateTime>("expected"); // invalid: read as now
+        const QDateTime at(QDate(2024, 5, 1), QTime(9, 30, 5), Qt::UTC);
+        QTest::newRow("stored form") << u"2024-05-01T09:30:05Z"_qs << at;
+        QTest::newRow("lower-case zone") << u"2024-05-01T09:30:05z"_qs << at;
+        QTest::newRow("with an offset") << u"2024-05-01T11:30:05+02:00"_qs << at;
+        QTest::newRow("a space for the T") << u"2024-05-01 09:30:05Z"_qs << QDateTime();
+        QTest::newRow("no such day") << u"2024-02-30T09:30:05Z"_qs << QDateTime();
+        QTest::newRow("not ASCII, same length") << u"2024-05-01T09:30:0\u00e9"_qs << QDateTime();
+    }
+    void readsStoredTimes()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QDateTime, expected);
+        ClipboardFixture f;
+        const std::optional<ClipboardEntry> entry = f.capture(u"stored times"_qs);
+        QVERIFY(entry);
+        QVERIFY(f.raw.exec(QStringLiteral("UPDATE clipboard_entries SET copied_at = ?"), {stored}));
+        const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(-1);
+        const QList<ClipboardEntry> listed
+            = f.db->fetch(ClipboardSidebarFilter::all(), ClipboardSortOrder::Newest, {}, 10);
+        QCOMPARE(listed.size(), 1);
+        if (expected.isValid())
+            QCOMPARE(listed.first().copiedAt, expected);
+        else
+            QVERIFY(listed.first().copiedAt >= before);
+    }
+
     void keepsTextWithNul()
     {
         ClipboardFixture f;

@@ -22,8 +22,12 @@ qint64 msSince(Clock::time_point from)
 void MainThreadWatch::installFromEnvironment(QObject *parent)
 {
     const QString path = qEnvironmentVariable("MURMELA_MAIN_THREAD_REPORT");
+    // The first 10 s unless MURMELA_MAIN_THREAD_REPORT_SECONDS asks for a longer watch (the rest
+    // after the start, with its timers).
+    bool ok = false;
+    const int seconds = qEnvironmentVariableIntValue("MURMELA_MAIN_THREAD_REPORT_SECONDS", &ok);
     if (!path.isEmpty())
-        new MainThreadWatch(path, 10000, parent);
+        new MainThreadWatch(path, ok && seconds > 0 ? seconds * 1000 : 10000, parent);
 }
 
 MainThreadWatch::MainThreadWatch(QString reportPath, int windowMs, QObject *parent)

@@ -234,6 +234,8 @@ public:
     // The full-text query for a search text: every term quoted as a prefix ("term"*, inner quotes
     // doubled), all terms required. Empty when the text holds no letter or digit.
     static QString ftsPrefixQuery(const QString &text);
+    // The same terms as whole words ("term"): its matches are some of the prefix query's.
+    static QString ftsWholeWordQuery(const QString &text);
 
     // Voice slots and quick appends. The slots 1 to 8 name the folders captures land in; the
     // seeding writes the Inbox, Personal and Work slots (and the two preset folders) only where

@@ -43,9 +43,7 @@ bool createdToday(const NoteItem &note)
     return note.createdAt.toLocalTime().date() == QDate::currentDate();
 }
 
-} // namespace
-
-QString NotesDatabase::ftsPrefixQuery(const QString &text)
+QString ftsTermsQuery(const QString &text, bool prefix)
 {
     static const QRegularExpression whiteSpace(QStringLiteral("\\s+"), QRegularExpression::UseUnicodePropertiesOption);
     static const QRegularExpression letterOrNumber(
@@ -57,9 +55,21 @@ QString NotesDatabase::ftsPrefixQuery(const QString &text)
         if (!piece.contains(letterOrNumber))
             continue;
         piece.replace(QLatin1Char('"'), QLatin1String("\"\""));
-        terms.append(QLatin1Char('"') + piece + QLatin1String("\"*"));
+        terms.append(QLatin1Char('"') + piece + (prefix ? QLatin1String("\"*") : QLatin1String("\"")));
     }
     return terms.join(QLatin1Char(' '));
+}
+
+} // namespace
+
+QString NotesDatabase::ftsPrefixQuery(const QString &text)
+{
+    return ftsTermsQuery(text, true);
+}
+
+QString NotesDatabase::ftsWholeWordQuery(const QString &text)
+{
+    return ftsTermsQuery(text, false);
 }
 
 bool NotesDatabase::shortPrefixesOnly(const QString &text)
@@ -160,9 +170,14 @@ QList<NoteItem> NotesDatabase::notes(
                 // The walk pays for the notes it passes; sorting, for each match: the walk wins
                 // from far fewer matches than the probe does.
                 const bool shortOnly = shortPrefixesOnly(*filter.search);
+                // Counting a long prefix's matches merges its terms' lists as the statement does
+                // again; the whole words match fewer notes and are read as they stand, so enough
+                // of them settle it at once.
+                constexpr const char *kCount
+                    = "SELECT count(*) FROM (SELECT rowid FROM notes_fts WHERE notes_fts MATCH ? LIMIT ?)";
                 const bool dense = limited
-                    && matchesMany("SELECT count(*) FROM (SELECT rowid FROM notes_fts WHERE notes_fts MATCH ? LIMIT ?)",
-                        {match}, shortOnly ? kDenseMatches : kDenseWalkMatches);
+                    && ((!shortOnly && matchesMany(kCount, {ftsWholeWordQuery(*filter.search)}, kDenseWalkMatches))
+                        || matchesMany(kCount, {match}, shortOnly ? kDenseMatches : kDenseWalkMatches));
                 if (dense && !shortOnly) {
                     // The unary plus keeps the planner on the list order's index, the set read once.
                     sql += QStringLiteral(" AND +n.rowid IN (SELECT rowid FROM notes_fts WHERE notes_fts MATCH ?)");

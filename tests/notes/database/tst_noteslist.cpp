@@ -275,6 +275,34 @@ private Q_SLOTS:
         QVERIFY(paged.first().startsWith(QLatin1String("note-"))); // pinned first
     }
 
+    // Enough notes with the whole word settle the plan for a long prefix; the page still holds the
+    // notes that have only a longer word starting with it.
+    void aWholeWordCountKeepsTheLongerWords()
+    {
+        NotesFixture f;
+        {
+            auto raw = f.raw();
+            QVERIFY(raw.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ")
+                + QString::number(NotesDatabase::kDenseWalkMatches + 100)
+                + QStringLiteral(") INSERT INTO notes (id, folder_id, title, body, created_at, updated_at) "
+                                 "SELECT printf('note-%05d', i), '")
+                + QString::fromLatin1(NotesDatabase::kInboxID)
+                + QStringLiteral(
+                    "', CASE WHEN i % 3 = 0 THEN 'commonplace ' ELSE 'common ' END || i, 'body', "
+                    "'2026-01-01T00:00:00Z', printf('2026-01-01T%02d:%02d:00Z', i / 60, i % 60) FROM n;")));
+        }
+        f.reopen();
+        Query query;
+        query.pageSize = 70;
+        query.searchText = QStringLiteral("common");
+        NotesDatabase::ListFilter all;
+        all.search = query.searchText;
+        const QStringList expected = f.ids(f.db->notes(all)).mid(0, query.pageSize);
+        QCOMPARE(f.ids(f.db->fetchNotesListSync(query).notes), expected);
+        QCOMPARE(f.db->notes(all).size(), NotesDatabase::kDenseWalkMatches + 100);
+        QVERIFY(expected.contains(QStringLiteral("note-00600")));
+    }
+
     void searchBeforeTheIndexIsReadyMatchesByText()
     {
         NotesFixture f({}, NotesDatabase::OpenMode::startup);
