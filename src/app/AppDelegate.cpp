@@ -310,7 +310,12 @@ std::optional<int> AppDelegate::applicationWillFinishLaunching(const QStringList
 
 std::optional<int> AppDelegate::applicationDidFinishLaunching()
 {
-    if (!m_afterLaunch.run())
+    // The windows the launch opens show one after another once it is done, each after the
+    // frames before it: drawn in one batch they would hold the first key press.
+    m_windows.holdShows();
+    const bool launched = m_afterLaunch.run();
+    m_windows.releaseShows();
+    if (!launched)
         return 1;
     m_launched = true;
     connect(qApp, &QCoreApplication::aboutToQuit, this, &AppDelegate::applicationWillTerminate);

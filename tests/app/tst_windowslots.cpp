@@ -1,3 +1,5 @@
+#include <map>
+
 #include <QAbstractScrollArea>
 #include <QDesktopServices>
 #include <QHideEvent>
@@ -6,11 +8,13 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <QMessageBox>
 #include <QtTest>
 
 #include "app/AppDelegate.h"
 #include "app/shell/AppShellView.h"
+#include "app/shell/FirstFramePacer.h"
 #include "app/shell/SettingsHostView.h"
 #include "base/NotificationCenter.h"
 #include "base/UserDefaults.h"
@@ -81,6 +85,34 @@ public:
 
 public Q_SLOTS:
     void open(const QUrl &url) { urls.append(url); }
+};
+
+// Notes the shows of some windows and the exposes of their native windows, in order.
+class EventLog final : public QObject
+{
+public:
+    explicit EventLog(std::map<QWidget *, QString> names)
+        : m_names(std::move(names))
+    {
+    }
+
+    QStringList entries;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        for (const auto &[widget, name] : m_names) {
+            if (event->type() == QEvent::Show && watched == widget)
+                entries.append(QStringLiteral("show ") + name);
+            else if (event->type() == QEvent::Expose && watched == widget->windowHandle()
+                && widget->windowHandle()->isExposed() && !entries.contains(QStringLiteral("expose ") + name))
+                entries.append(QStringLiteral("expose ") + name);
+        }
+        return false;
+    }
+
+private:
+    std::map<QWidget *, QString> m_names;
 };
 
 } // namespace
@@ -209,6 +241,91 @@ private Q_SLOTS:
         QCOMPARE(log, QStringList {QStringLiteral("left")});
         if (!quit)
             QTRY_COMPARE(log, (QStringList {QStringLiteral("left"), QStringLiteral("gone")}));
+    }
+
+    // The launch's windows come one after another: each shows only once the one before it has
+    // been exposed (and so drawn its first frame), never in the same batch.
+    void heldWindowsShowOneAfterAnotherEachAfterTheFrameBefore()
+    {
+        WindowSlots windows;
+        windows.holdShows();
+        QWidget *history = windows.open(WindowSlot::History);
+        QWidget *login = windows.open(WindowSlot::Login);
+        QVERIFY(!history->isVisible() && !login->isVisible());
+        QVERIFY(windows.isWaitingToShow(WindowSlot::History) && windows.isWaitingToShow(WindowSlot::Login));
+
+        EventLog log({{history, QStringLiteral("history")}, {login, QStringLiteral("login")}});
+        qApp->installEventFilter(&log);
+        windows.releaseShows();
+        QTRY_VERIFY(history->isVisible() && login->isVisible());
+        QTRY_VERIFY(log.entries.contains(QStringLiteral("expose login")));
+        qApp->removeEventFilter(&log);
+        const auto at = [&log](const char *entry) { return log.entries.indexOf(QLatin1String(entry)); };
+        QVERIFY2(
+            at("show history") >= 0 && at("show history") < at("expose history"), qPrintable(log.entries.join(u',')));
+        QVERIFY2(at("expose history") < at("show login"), qPrintable(log.entries.join(u',')));
+        QVERIFY(!windows.isWaitingToShow(WindowSlot::Login));
+
+        // With nothing in line a window shows at once again.
+        history->close();
+        QVERIFY(windows.open(WindowSlot::OfflineModel)->isVisible());
+    }
+
+    // Each readying step and the show run on turns of their own, and the next window waits until
+    // the frames before it are drawn (told by an expose), or until the wait runs out.
+    void aShowWaitsForTheFramesBeforeIt()
+    {
+        murmela::FirstFramePacer pacer;
+        bool drawn = true;
+        pacer.setFramesDrawnCheck([&drawn] { return drawn; });
+        pacer.setFirstFrameWaitMs(60 * 60 * 1000);
+        QStringList log;
+        const auto note = [&log](const char *entry) { return [&log, entry] { log.append(QLatin1String(entry)); }; };
+        pacer.hold();
+        pacer.show(1, {note("ready a"), note("draw a")}, [&] {
+            log.append(QStringLiteral("show a"));
+            drawn = false;
+        });
+        pacer.show(2, {note("ready b")}, note("show b"));
+        QVERIFY(log.isEmpty());
+        pacer.release();
+        QVERIFY(log.isEmpty());
+        QTRY_COMPARE(log.size(), 3);
+        for (int turn = 0; turn < 5; ++turn)
+            QCoreApplication::processEvents();
+        QCOMPARE(log, (QStringList {QStringLiteral("ready a"), QStringLiteral("draw a"), QStringLiteral("show a")}));
+        QVERIFY(pacer.isWaiting(2));
+
+        drawn = true;
+        QWindow exposed;
+        QExposeEvent expose {QRegion()};
+        QCoreApplication::sendEvent(&exposed, &expose);
+        QTRY_COMPARE(log.size(), 5);
+        QCOMPARE(log.mid(3), (QStringList {QStringLiteral("ready b"), QStringLiteral("show b")}));
+
+        // A window never exposed holds the next one only for the wait.
+        pacer.setFirstFrameWaitMs(1);
+        drawn = false;
+        pacer.hold();
+        pacer.show(3, {}, note("show c"));
+        pacer.release();
+        QTRY_COMPARE(log.size(), 6);
+        QCOMPARE(log.last(), QStringLiteral("show c"));
+    }
+
+    // A window closed while it waits for its turn is not shown after all; the next one is.
+    void aWindowClosedBeforeItsTurnStaysClosed()
+    {
+        WindowSlots windows;
+        windows.holdShows();
+        QWidget *settings = windows.open(WindowSlot::Settings);
+        QWidget *main = windows.open(WindowSlot::Main);
+        settings->close();
+        QVERIFY(!windows.isWaitingToShow(WindowSlot::Settings));
+        windows.releaseShows();
+        QTRY_VERIFY(main->isVisible());
+        QVERIFY(!settings->isVisible());
+        QVERIFY(!windows.isWaitingToShow(WindowSlot::Main));
     }
 
     void refreshLeavesClosedWindowsClosed()

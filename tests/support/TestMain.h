@@ -21,9 +21,16 @@ inline void settleTestEnvironment()
 // (CTest passes it). Each class keeps the start QTEST_MAIN or QTEST_GUILESS_MAIN would give it:
 // the same application object, the same source path; Qt's own set-up macros make both.
 // Outside a test program (MURMELA_TEST_PROGRAM undefined) they are QtTest's macros.
+// A program may compile several classes' files as one translation unit (a unity batch): each
+// class's runner gets a namespace of its own, numbered by __COUNTER__, so their names never meet.
 #ifdef MURMELA_TEST_PROGRAM
+#define MURMELA_TEST_JOIN_(a, b) a##b
+#define MURMELA_TEST_JOIN(a, b) MURMELA_TEST_JOIN_(a, b)
 #define MURMELA_TEST_CLASS(TestObject, ...)                                                                            \
+    MURMELA_TEST_CLASS_IN(MURMELA_TEST_JOIN(testClass, __COUNTER__), TestObject, __VA_ARGS__)
+#define MURMELA_TEST_CLASS_IN(Space, TestObject, ...)                                                                  \
     namespace {                                                                                                        \
+    namespace Space {                                                                                                  \
     int runTestClass(int argc, char *argv[])                                                                           \
     {                                                                                                                  \
         QT_PREPEND_NAMESPACE(QTest::Internal::callInitMain)<TestObject>();                                             \
@@ -34,6 +41,7 @@ inline void settleTestEnvironment()
         return QTest::qExec(&tc, argc, argv);                                                                          \
     }                                                                                                                  \
     const murmela::test::TestClassRegistration testClassRegistration(__FILE__, &runTestClass);                         \
+    }                                                                                                                  \
     }
 #define MURMELA_TEST_MAIN(TestObject) MURMELA_TEST_CLASS(TestObject, QTEST_MAIN_SETUP())
 #define MURMELA_TEST_GUILESS_MAIN(TestObject) MURMELA_TEST_CLASS(TestObject, QTEST_QAPP_SETUP(QCoreApplication))

@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QImage>
 #include <QLabel>
 #include <QScreen>
 #include <QVBoxLayout>
@@ -77,6 +78,8 @@ public:
 protected:
     void closeEvent(QCloseEvent *event) override
     {
+        // Closed before its turn to show: it stays closed.
+        m_owner.dropWaitingShow(m_slot);
         if (!windowSpec(m_slot).keptWhenClosed)
             m_owner.release(this);
         QWidget::closeEvent(event);
@@ -210,6 +213,33 @@ QWidget *WindowSlots::open(WindowSlot slot)
 
 void WindowSlots::raise(WindowSlot slot)
 {
+    if (!window(slot))
+        return;
+    // Made ready step by step, each light enough for a turn: polished and laid out, its native
+    // window made, then drawn once off screen, which fills the caches its first frame reads (the
+    // inked icons, the texture's tile, the labels' layouts).
+    const auto ready = [this, slot](auto step) {
+        return [this, slot, step] {
+            if (QWidget *current = window(slot))
+                step(current);
+        };
+    };
+    const auto layOut = ready([](QWidget *current) {
+        current->ensurePolished();
+        if (QLayout *layout = current->layout())
+            layout->activate();
+    });
+    const auto makeNative = ready([](QWidget *current) { current->winId(); });
+    const auto drawOffScreen = ready([](QWidget *current) {
+        QImage image(current->size() * current->devicePixelRatioF(), QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(current->devicePixelRatioF());
+        current->render(&image);
+    });
+    m_pacer.show(int(slot), {layOut, makeNative, drawOffScreen}, [this, slot] { showNow(slot); });
+}
+
+void WindowSlots::showNow(WindowSlot slot)
+{
     QWidget *current = window(slot);
     if (!current)
         return;
@@ -231,6 +261,7 @@ void WindowSlots::release(QWidget *window)
 
 void WindowSlots::hideAll()
 {
+    m_pacer.clear();
     for (const auto &[slot, window] : m_windows) {
         if (window)
             window->hide();

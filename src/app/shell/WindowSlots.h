@@ -8,6 +8,8 @@
 #include <QSize>
 #include <QWidget>
 
+#include "app/shell/FirstFramePacer.h"
+
 namespace murmela {
 
 // The application's windows, one slot each.
@@ -76,8 +78,14 @@ public:
     // size, gives it a fresh root view (unless the current one holds unsaved input) and raises it.
     // The dashboard keeps its first root view.
     QWidget *open(WindowSlot slot);
-    // Shows, raises and activates the slot's window if there is one.
+    // Shows, raises and activates the slot's window if there is one; while shows are held, or
+    // another window opened with them has not drawn its first frame, in line after them.
     void raise(WindowSlot slot);
+    // The launch holds the shows of the windows it opens and releases them at its end.
+    void holdShows() { m_pacer.hold(); }
+    void releaseShows() { m_pacer.release(); }
+    bool isWaitingToShow(WindowSlot slot) const { return m_pacer.isWaiting(int(slot)); }
+    void dropWaitingShow(WindowSlot slot) { m_pacer.drop(int(slot)); }
     // Empties every slot holding `window`.
     void release(QWidget *window);
     // Hides every held window, and so lets each view take its close step (the notes window saves
@@ -95,10 +103,12 @@ Q_SIGNALS:
 private:
     QWidget *create(WindowSlot slot);
     void setRoot(WindowSlot slot, QWidget *window);
+    void showNow(WindowSlot slot);
 
     std::map<WindowSlot, QPointer<QWidget>> m_windows;
     std::map<WindowSlot, RootFactory> m_factories;
     RootWrapper m_wrapper;
+    FirstFramePacer m_pacer;
 };
 
 // The root view of a window whose own view comes in a later version.
