@@ -322,7 +322,8 @@ private Q_SLOTS:
         QVERIFY(pressNamed(QStringLiteral("Add")));
         QVERIFY(pressNamed(QStringLiteral("Websites")));
         const auto addressField = [](const Element &e) { return e.editable && !e.multiLine && e.text.isEmpty(); };
-        QTest::qWait(500);
+        // The channel's page shows its field and its button at once.
+        QVERIFY(waitForNamed(QStringLiteral("Add page")));
         QVERIFY(focusLast(addressField));
         QVERIFY(type(QStringLiteral("https://tides.example.org/harbour")));
         QVERIFY(pressNamed(QStringLiteral("Add page")));
