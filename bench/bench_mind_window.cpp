@@ -95,10 +95,11 @@ QJsonArray chat()
             {QStringLiteral("created_at"), kWhen}};
         if (answer)
             message.insert(QStringLiteral("citations"),
-                QJsonArray {QJsonObject {{QStringLiteral("index"), 1}, {QStringLiteral("chunk_id"), QStringLiteral("c1")},
-                    {QStringLiteral("source_id"), QStringLiteral("s0")},
-                    {QStringLiteral("source_title"), QStringLiteral("Tide table 0.pdf")},
-                    {QStringLiteral("excerpt"), QStringLiteral("the spring tide peaks on the 21st")}}});
+                QJsonArray {
+                    QJsonObject {{QStringLiteral("index"), 1}, {QStringLiteral("chunk_id"), QStringLiteral("c1")},
+                        {QStringLiteral("source_id"), QStringLiteral("s0")},
+                        {QStringLiteral("source_title"), QStringLiteral("Tide table 0.pdf")},
+                        {QStringLiteral("excerpt"), QStringLiteral("the spring tide peaks on the 21st")}}});
         list.append(message);
     }
     return list;
@@ -208,12 +209,14 @@ int main(int argc, char **argv)
 
     MindView view(new MindWindowModel({&cache, &outbox, &list, &packs}));
     view.resize(1440, 900);
-    const Opened library = open(view, [&] { view.show(); },
+    const Opened library = open(
+        view, [&] { view.show(); },
         [&] { return view.model()->notebooks().size() == kNotebooks && !view.model()->loading(); });
     if (!library.done)
         return 2;
     const auto [libraryMedian, libraryLongest] = scrollSteps(longestScroll(view.router()->libraryHome()));
-    const Opened notebook = open(view, [&] { view.model()->selectNotebook(QStringLiteral("n0")); },
+    const Opened notebook = open(
+        view, [&] { view.model()->selectNotebook(QStringLiteral("n0")); },
         [&] {
             return view.model()->sources().size() == kSources && view.model()->chatMessages().size() == kMessages
                 && !view.model()->busy();

@@ -366,9 +366,10 @@ private Q_SLOTS:
         };
         QVERIFY(QTest::qWaitFor([&] { return bool(find(answersSources)); }, kTreeMs));
 
-        // The citation opens its passage, which is kept as a highlight.
+        // The citation opens its passage from a screen reader's press, and the passage is kept as
+        // a highlight.
         QVERIFY(m_tree.press(*find(answersSources)));
-        QVERIFY(clickNamed(QStringLiteral("[1] tide-tables.txt")));
+        QVERIFY(pressNamed(QStringLiteral("[1] tide-tables.txt")));
         QVERIFY(waitForNamed(QStringLiteral("Cited passage")));
         QVERIFY(pressNamed(QStringLiteral("Save as highlight")));
         QVERIFY(waitForNamed(QStringLiteral("Saved as highlight")));
