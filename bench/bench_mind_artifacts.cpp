@@ -19,11 +19,13 @@
 #include "mind/ui/artifacts/MindAudioOverviewPlayer.h"
 #include "mind/ui/artifacts/MindLazyAudioClip.h"
 #include "mind/ui/artifacts/MindSlideCarouselView.h"
+#include "StretchWatch.h"
 #include "support/FakeService.h"
 #include "mind/ui/artifacts/FakeAudioClip.h"
 
 using namespace murmela;
 using namespace murmela::test;
+using murmela::bench::StretchWatch;
 
 namespace {
 
@@ -76,37 +78,6 @@ void resetPeak()
     if (clear.open(QIODevice::WriteOnly))
         clear.write("5");
 }
-
-// The longest time between two turns of the main thread's event loop while it runs.
-class StretchWatch
-{
-public:
-    StretchWatch()
-    {
-        m_clock.start();
-        m_timer.setInterval(1);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            const qint64 now = m_clock.nsecsElapsed();
-            m_longest = std::max(m_longest, now - m_last);
-
-            m_last = now;
-        });
-        m_last = m_clock.nsecsElapsed();
-        m_timer.start();
-    }
-    double longestMs() const { return double(m_longest) / 1e6; }
-    void restart()
-    {
-        m_longest = 0;
-        m_last = m_clock.nsecsElapsed();
-    }
-
-private:
-    QElapsedTimer m_clock;
-    QTimer m_timer;
-    qint64 m_last = 0;
-    qint64 m_longest = 0;
-};
 
 template <typename Done> bool waitFor(Done done, int ms)
 {

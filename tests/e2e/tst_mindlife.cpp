@@ -6,6 +6,7 @@
 #include <QRegularExpression>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QtTest>
 
 #include "base/Paths.h"
@@ -39,6 +40,10 @@ const QString kLockedTitle = QStringLiteral("Harbour accounts");
 const QString kLockedLine = QStringLiteral("This notebook is locked with a password.");
 const QString kCaptured = QStringLiteral("ferry leaves at seven from pier four");
 const QString kRefreshToken = QStringLiteral("refresh-e2e");
+const QString kExcerpt = QStringLiteral("the spring tide peaks on the 21st");
+const QString kBriefingTitle = QStringLiteral("Briefing: the harbour's tides");
+const QString kBriefingText = QStringLiteral("Spring tides peak on the 21st; high water at 06:12 and 18:40.");
+const QString kExported = kFolder + QStringLiteral("/tide-chat.md");
 
 // The knowledge base as the account service keeps it, for one account: notebooks, their
 // sources and chats, answered over the fake's routes as the real service answers.
@@ -71,6 +76,8 @@ public:
             [this](const RecordedRequest &request) { return get(request); });
         m_service.setHandler("POST", QStringLiteral("/v1/mind/notebooks/*"),
             [this](const RecordedRequest &request) { return post(request); });
+        m_service.setHandler("GET", QStringLiteral("/v1/mind/artifacts/*"),
+            [this](const RecordedRequest &request) { return artifact(request); });
     }
 
 private:
@@ -97,7 +104,41 @@ private:
         if (what == QLatin1String("lock"))
             return FakeResponse::json(
                 200, QJsonObject {{QStringLiteral("notebook_id"), id}, {QStringLiteral("locked"), id == kLockedID}});
+        if (what == QLatin1String("chunks/c1/preview")) {
+            const QJsonObject cited = m_sources.value(id).first().toObject();
+            return FakeResponse::json(200,
+                QJsonObject {{QStringLiteral("chunk_id"), QStringLiteral("c1")},
+                    {QStringLiteral("source_id"), cited.value(QStringLiteral("id"))},
+                    {QStringLiteral("source_title"), cited.value(QStringLiteral("title"))},
+                    {QStringLiteral("source_type"), cited.value(QStringLiteral("type"))},
+                    {QStringLiteral("excerpt"), kExcerpt}});
+        }
+        if (what == QLatin1String("highlights"))
+            return FakeResponse::json(200, QJsonObject {{QStringLiteral("items"), m_highlights.value(id)}});
+        if (what == QLatin1String("artifacts"))
+            return FakeResponse::json(200, QJsonObject {{QStringLiteral("items"), m_artifacts.value(id)}});
+        // A job is done by the time it is first asked after.
+        if (what.startsWith(QLatin1String("artifacts/jobs/"))) {
+            QJsonObject job = m_jobs.value(what.mid(QStringLiteral("artifacts/jobs/").size()));
+            if (job.isEmpty())
+                return FakeResponse::json(404, QJsonObject {{QStringLiteral("error"), QStringLiteral("no job")}});
+            job.insert(QStringLiteral("status"), QStringLiteral("done"));
+            job.insert(QStringLiteral("progress_pct"), 100);
+            return FakeResponse::json(200, job);
+        }
         return FakeResponse::json(404, QJsonObject {{QStringLiteral("error"), QStringLiteral("no route")}});
+    }
+
+    FakeResponse artifact(const RecordedRequest &request) const
+    {
+        const QString id = request.path.mid(QStringLiteral("/v1/mind/artifacts/").size());
+        for (const QJsonArray &artifacts : m_artifacts) {
+            for (const QJsonValue &made : artifacts) {
+                if (made.toObject().value(QStringLiteral("id")).toString() == id)
+                    return FakeResponse::json(200, made.toObject());
+            }
+        }
+        return FakeResponse::json(404, QJsonObject {{QStringLiteral("error"), QStringLiteral("not found")}});
     }
 
     FakeResponse post(const RecordedRequest &request)
@@ -109,6 +150,10 @@ private:
             return addSource(id, request);
         if (what == QLatin1String("chat"))
             return answer(id, request.jsonBody().value(QStringLiteral("message")).toString());
+        if (what == QLatin1String("highlights"))
+            return highlight(id, request.jsonBody());
+        if (what == QLatin1String("artifacts"))
+            return generate(id, request);
         return FakeResponse::json(404, QJsonObject {{QStringLiteral("error"), QStringLiteral("no route")}});
     }
 
@@ -138,6 +183,42 @@ private:
         return FakeResponse::events({line({{QStringLiteral("delta"), kAnswer.left(16)}}),
                                         line({{QStringLiteral("delta"), kAnswer.mid(16)}}), line(whole)},
             50);
+    }
+
+    FakeResponse highlight(const QString &notebookID, QJsonObject body)
+    {
+        QJsonArray &highlights = m_highlights[notebookID];
+        body.insert(QStringLiteral("id"), QStringLiteral("h%1").arg(highlights.size() + 1));
+        body.insert(QStringLiteral("notebook_id"), notebookID);
+        body.insert(QStringLiteral("created_at"), QStringLiteral("2026-12-19T10:02:00Z"));
+        body.insert(QStringLiteral("updated_at"), QStringLiteral("2026-12-19T10:02:00Z"));
+        highlights.append(body);
+        return FakeResponse::json(200, body);
+    }
+
+    // The studio asks for a job ("?async=1"), polls it and then fetches what it made; the
+    // artifact is written as the job starts.
+    FakeResponse generate(const QString &notebookID, const RecordedRequest &request)
+    {
+        const QString type = request.jsonBody().value(QStringLiteral("type")).toString();
+        QJsonArray &artifacts = m_artifacts[notebookID];
+        const QString artifactID = QStringLiteral("a%1").arg(artifacts.size() + 1);
+        artifacts.append(QJsonObject {{QStringLiteral("id"), artifactID}, {QStringLiteral("notebook_id"), notebookID},
+            {QStringLiteral("type"), type}, {QStringLiteral("title"), kBriefingTitle},
+            {QStringLiteral("body_text"), kBriefingText},
+            {QStringLiteral("created_at"), QStringLiteral("2026-12-19T10:03:00Z")}});
+        const QString jobID = QStringLiteral("j%1").arg(m_jobs.size() + 1);
+        const QJsonObject job {{QStringLiteral("id"), jobID}, {QStringLiteral("user_id"), QStringLiteral("u1")},
+            {QStringLiteral("notebook_id"), notebookID}, {QStringLiteral("artifact_type"), type},
+            {QStringLiteral("plan"), QStringLiteral("free")}, {QStringLiteral("opts"), QJsonObject()},
+            {QStringLiteral("status"), QStringLiteral("queued")}, {QStringLiteral("attempts"), 0},
+            {QStringLiteral("artifact_id"), artifactID},
+            {QStringLiteral("created_at"), QStringLiteral("2026-12-19T10:03:00Z")},
+            {QStringLiteral("updated_at"), QStringLiteral("2026-12-19T10:03:00Z")}};
+        m_jobs.insert(jobID, job);
+        if (request.query.queryItemValue(QStringLiteral("async")) != QLatin1String("1"))
+            return FakeResponse::json(200, artifacts.last().toObject());
+        return FakeResponse::json(200, job);
     }
 
     // A file arrives as a multipart upload, a website or a text as JSON.
@@ -173,6 +254,9 @@ private:
     int m_created = 0;
     QHash<QString, QJsonArray> m_sources;
     QHash<QString, QJsonArray> m_chats;
+    QHash<QString, QJsonArray> m_highlights;
+    QHash<QString, QJsonArray> m_artifacts;
+    QHash<QString, QJsonObject> m_jobs;
 };
 
 } // namespace
@@ -238,7 +322,8 @@ private Q_SLOTS:
         QVERIFY(pressNamed(QStringLiteral("Add")));
         QVERIFY(pressNamed(QStringLiteral("Websites")));
         const auto addressField = [](const Element &e) { return e.editable && !e.multiLine && e.text.isEmpty(); };
-        QTest::qWait(500);
+        // The channel's page shows its field and its button at once.
+        QVERIFY(waitForNamed(QStringLiteral("Add page")));
         QVERIFY(focusLast(addressField));
         QVERIFY(type(QStringLiteral("https://tides.example.org/harbour")));
         QVERIFY(pressNamed(QStringLiteral("Add page")));
@@ -270,7 +355,74 @@ private Q_SLOTS:
                      .toString(),
             kQuestion);
         QVERIFY(waitForNamed(kAnswer));
-        QVERIFY(waitForNamed(QStringLiteral("Sources")));
+        // Streamed, then whole in its bubble with the bubble's actions.
+        QVERIFY(waitForNamed(QStringLiteral("Save insight")));
+        // The answer's own list of sources, under it (the sources column has a "Sources" too).
+        const std::optional<Element> answer = find([](const Element &e) { return e.name == kAnswer; });
+        QVERIFY(answer);
+        const auto answersSources = [&](const Element &e) {
+            return e.name == QStringLiteral("Sources") && e.frame.top() >= answer->frame.bottom()
+                && e.frame.left() >= answer->frame.left();
+        };
+        QVERIFY(QTest::qWaitFor([&] { return bool(find(answersSources)); }, kTreeMs));
+
+        // The citation opens its passage from a screen reader's press, and the passage is kept as
+        // a highlight.
+        QVERIFY(m_tree.press(*find(answersSources)));
+        QVERIFY(pressNamed(QStringLiteral("[1] tide-tables.txt")));
+        QVERIFY(waitForNamed(QStringLiteral("Cited passage")));
+        QVERIFY(pressNamed(QStringLiteral("Save as highlight")));
+        QVERIFY(waitForNamed(QStringLiteral("Saved as highlight")));
+        const QList<RecordedRequest> highlights
+            = m_service.requests("POST", QStringLiteral("/v1/mind/notebooks/nb1/highlights"));
+        QCOMPARE(highlights.size(), 1);
+        QCOMPARE(highlights.first().jsonBody().value(QStringLiteral("quote")).toString(), kExcerpt);
+        QCOMPARE(highlights.first().jsonBody().value(QStringLiteral("source_id")).toString(), QStringLiteral("nb1-s1"));
+        QVERIFY(pressNamed(QStringLiteral("Cancel")));
+        QVERIFY(waitUntilGone(QStringLiteral("Cited passage")));
+        // A menu opened before the window is active again would close as the window becomes it.
+        QVERIFY(waitForActiveWindow(QStringLiteral("Mind")));
+
+        // A briefing from the studio's reports, chosen in the tile's menu as a screen reader's
+        // user does: the press opens it, the keys pick the second entry.
+        QVERIFY(pressNamed(QStringLiteral("Reports")));
+        QVERIFY(m_rig.tapChord({XK_Down}) && m_rig.tapChord({XK_Down}) && m_rig.tapChord({XK_Return}));
+        QVERIFY(waitForNamed(kBriefingTitle));
+        const QList<RecordedRequest> generated
+            = m_service.requests("POST", QStringLiteral("/v1/mind/notebooks/nb1/artifacts"));
+        QCOMPARE(generated.size(), 1);
+        QCOMPARE(generated.first().jsonBody().value(QStringLiteral("type")).toString(), QStringLiteral("briefing"));
+        // It opens to be read and edited, and closes.
+        QVERIFY(QTest::qWaitFor(
+            [&] { return bool(find([](const Element &e) { return e.editable && e.text == kBriefingText; })); },
+            kTreeMs));
+        std::optional<Element> close;
+        for (const Element &e : elements()) {
+            if (e.name == QStringLiteral("Close"))
+                close = e;
+        }
+        QVERIFY(close && m_tree.press(*close));
+        QVERIFY(QTest::qWaitFor(
+            [&] { return !find([](const Element &e) { return e.editable && e.text == kBriefingText; }); }, kTreeMs));
+        QVERIFY(waitForActiveWindow(QStringLiteral("Mind")));
+
+        // The chat as Markdown, saved where the user types; the file holds both turns. The menu
+        // opens under the pointer's click, its first entry taken with the keys.
+        QVERIFY(clickNamed(QStringLiteral("Export")));
+        QVERIFY(m_rig.tapChord({XK_Down}) && m_rig.tapChord({XK_Return}));
+        QVERIFY(enterPath(kExported, true));
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(kExported), kTreeMs);
+        QFile exported(kExported);
+        QVERIFY(exported.open(QIODevice::ReadOnly));
+        const QString markdown = QString::fromUtf8(exported.readAll());
+        QVERIFY2(markdown.contains(kQuestion) && markdown.contains(kAnswer), qPrintable(markdown));
+
+        // Back in the library and into the notebook again with the pointer, as often as wanted.
+        for (int again = 0; again < 2; ++again) {
+            QVERIFY(pressNamed(QStringLiteral("Library")));
+            QVERIFY(clickNamed(QStringLiteral("Untitled notebook")));
+            QVERIFY(waitForNamed(kAnswer));
+        }
 
         // Started again with the service down: the offline copy shows the notebook, its sources
         // and its chat, and the locked one stays locked.
@@ -342,13 +494,24 @@ private:
         return m_tree.find(m_rig.processId(), matches);
     }
 
-    // Presses the first shown element named `name`, once it shows.
+    // Presses the first shown element named `name`, once it shows and takes input (a busy
+    // window greys out what it cannot do yet).
     bool pressNamed(const QString &name)
     {
         if (!waitForNamed(name))
             return false;
-        const std::optional<Element> element = find([&](const Element &e) { return e.name == name; });
+        const auto pressable = [&](const Element &e) { return e.name == name && e.enabled; };
+        if (!QTest::qWaitFor([&] { return bool(find(pressable)); }, kTreeMs))
+            return false;
+        const std::optional<Element> element = find(pressable);
         return element && (m_tree.press(*element) || m_rig.click(element->frame));
+    }
+
+    // Waits until the window titled `title` is the desktop's active one.
+    bool waitForActiveWindow(const QString &title)
+    {
+        return QTest::qWaitFor(
+            [&] { return bool(find([&](const Element &e) { return e.name == title && e.active; })); }, kTreeMs);
     }
 
     // Waits until no element named `name` shows.
@@ -427,17 +590,22 @@ private:
         return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
     }
 
-    // Types `path` into the open file dialog's name field and takes it.
-    bool enterPath(const QString &path)
+    // Types `path` into the open file dialog's name field and takes it; `replacing`: over the
+    // name the dialog offers, selected first as a person does.
+    bool enterPath(const QString &path, bool replacing = false)
     {
         const auto nameField = [](const Element &e) { return e.editable && e.name == QStringLiteral("File name:"); };
-        if (!QTest::qWaitFor([&] { return bool(find(nameField)); }, kTreeMs))
+        if (!QTest::qWaitFor([&] { return bool(find(nameField)); }, kTreeMs)) {
+            qWarning().noquote() << "no file dialog among:" << describe(elements());
             return false;
+        }
         const std::optional<Element> field = find(nameField);
-        if (!field || !type(path))
+        if (!field || (replacing && !(focus(*field) && m_rig.tapChord({XK_Control_L, XK_a}))) || !type(path))
             return false;
-        if (!QTest::qWaitFor([&] { return m_tree.text(*field) == path; }, kTreeMs))
+        if (!QTest::qWaitFor([&] { return m_tree.text(*field) == path; }, kTreeMs)) {
+            qWarning().noquote() << "the file name reads" << m_tree.text(*field);
             return false;
+        }
         return m_rig.tapChord({XK_Return}) && QTest::qWaitFor([&] { return !find(nameField); }, kTreeMs);
     }
 

@@ -18,6 +18,8 @@ namespace {
 constexpr int kCallMs = 5000;
 
 // AT-SPI state bits (the first word of GetState).
+constexpr uint kStateActive = 1;
+constexpr uint kStateEnabled = 8;
 constexpr uint kStateFocused = 12;
 constexpr uint kStateMultiLine = 17;
 constexpr uint kStateShowing = 25;
@@ -137,6 +139,8 @@ void AccessibleTree::walk(const QString &service, const QString &path, QList<Ele
     element.path = path;
     element.multiLine = bits & (1u << kStateMultiLine);
     element.focused = bits & (1u << kStateFocused);
+    element.active = bits & (1u << kStateActive);
+    element.enabled = bits & (1u << kStateEnabled);
     const QDBusMessage name = call(service, path, QStringLiteral("org.freedesktop.DBus.Properties"),
         QStringLiteral("Get"), {kAccessible, QStringLiteral("Name")});
     if (name.type() == QDBusMessage::ReplyMessage && !name.arguments().isEmpty())

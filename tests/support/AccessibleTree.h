@@ -24,6 +24,10 @@ struct Element
     bool editable = false;
     bool multiLine = false;
     bool focused = false;
+    // A window the desktop has made the active one.
+    bool active = false;
+    // Takes input now (a button that is not greyed out).
+    bool enabled = false;
     QRect frame;
 };
 

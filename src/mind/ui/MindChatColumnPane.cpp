@@ -15,6 +15,7 @@
 #include "base/Coro.h"
 #include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/ui/HelpArticleButton.h"
+#include "foundation/ui/InstantMenuButton.h"
 #include "foundation/ui/ScreenStyle.h"
 #include "mind/chat/MindChatExport.h"
 #include "mind/chat/MindChatPieces.h"
@@ -170,10 +171,9 @@ QWidget *MindChatColumnPane::buildHeader()
         m_learningBar->setVisible(m_showLearningChrome);
     });
     row->addWidget(configure);
-    m_export = new QToolButton;
+    m_export = new InstantMenuButton;
     m_export->setObjectName(QStringLiteral("mind-chat-export"));
     m_export->setText(mindText(u"mind.chat.export"));
-    m_export->setPopupMode(QToolButton::InstantPopup);
     m_export->setAutoRaise(true);
     auto *menu = new QMenu(m_export);
     for (const MindChatExportFormat format : MindChatExport::allFormats()) {

@@ -19,6 +19,7 @@
 #include "base/Coro.h"
 #include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/ui/HelpArticleButton.h"
+#include "foundation/ui/InstantMenuButton.h"
 #include "mind/library/MindNotebookKeychain.h"
 #include "mind/ui/MindChatColumnPane.h"
 #include "mind/ui/MindNotebookACLView.h"
@@ -206,12 +207,11 @@ QWidget *MindNotebookWorkspacePane::buildChrome()
     titleFont.setWeight(QFont::DemiBold);
     m_title->setFont(titleFont);
     details->addWidget(m_title);
-    m_coverMenu = new QToolButton;
+    m_coverMenu = new InstantMenuButton;
     m_coverMenu->setObjectName(QStringLiteral("mind-cover-menu"));
     setMenuGlyph(m_coverMenu);
     m_coverMenu->setToolTip(mindText(u"mind.cover.menuHint"));
     m_coverMenu->setAutoRaise(true);
-    m_coverMenu->setPopupMode(QToolButton::InstantPopup);
     auto *menu = new QMenu(m_coverMenu);
     QAction *photo = menu->addAction(
         mindIcon(QStringLiteral("image-x-generic"), QStyle::SP_FileIcon), mindText(u"mind.cover.uploadPhoto"));

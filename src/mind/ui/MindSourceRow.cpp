@@ -11,6 +11,7 @@
 
 #include "base/Coro.h"
 #include "foundation/L10n/AppLanguageStore.h"
+#include "foundation/ui/InstantMenuButton.h"
 #include "mind/ui/MindPanePieces.h"
 #include "mind/ui/ingest2/MindSourceActionsButtons.h"
 
@@ -170,12 +171,11 @@ MindSourceRow::MindSourceRow(
     }
     row->addLayout(text, 1);
 
-    auto *menuButton = new QToolButton;
+    auto *menuButton = new InstantMenuButton;
     menuButton->setObjectName(QStringLiteral("mind-source-actions-menu"));
     setMenuGlyph(menuButton);
     menuButton->setAutoRaise(true);
     menuButton->setFixedSize(22, 22);
-    menuButton->setPopupMode(QToolButton::InstantPopup);
     menuButton->setMenu(m_menu);
     row->addWidget(menuButton, 0, Qt::AlignTop);
     fillMenu();

@@ -1,5 +1,6 @@
 #include <QtTest>
 
+#include <QAccessible>
 #include <QBuffer>
 #include <QClipboard>
 #include <QGuiApplication>
@@ -130,6 +131,31 @@ class TestMindChatViews : public QObject
 
 private Q_SLOTS:
     void initTestCase() { AppLanguageStore::shared().setLanguage(AppLanguage::En, false); }
+
+    // A cited source opens from the pointer, the keyboard and a screen reader's press alike.
+    void aCitationOpensWithoutAPointer()
+    {
+        MindChatMessage message = answer(u"Peaks on the 21st [1]."_s);
+        message.citations.append({u"c"_s, 1, u"k1"_s, u"s1"_s, u"tide-tables.txt"_s, u"the 21st"_s, {}, {}});
+        MindChatBubbleView bubble(message, u"n1"_s);
+        bubble.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&bubble));
+        bubble.sourcesToggle()->click();
+        auto *chip = bubble.findChild<QAbstractButton *>(u"mind-citation-chip-1"_s);
+        QVERIFY(chip && chip->isVisible());
+        QSignalSpy opened(&bubble, &MindChatBubbleView::citationActivated);
+        QTest::mouseClick(chip, Qt::LeftButton, {}, chip->rect().center());
+        QCOMPARE(opened.size(), 1);
+        chip->setFocus();
+        QTest::keyClick(chip, Qt::Key_Space);
+        QCOMPARE(opened.size(), 2);
+        QAccessibleInterface *access = QAccessible::queryAccessibleInterface(chip);
+        QVERIFY(access && access->actionInterface());
+        QCOMPARE(access->text(QAccessible::Name), u"[1] tide-tables.txt"_s);
+        access->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QTRY_COMPARE(opened.size(), 3);
+        QCOMPARE(opened.last().first().value<MindChatCitation>().sourceID, u"s1"_s);
+    }
 
     void copiesExactlyWhatTheUserSees()
     {

@@ -1,12 +1,14 @@
 #include "mind/ui/chat/MindChatBubbleView.h"
 
+#include <QAbstractButton>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
 #include <QScrollArea>
+#include <QStyleOptionFocusRect>
+#include <QStylePainter>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -34,18 +36,23 @@ QColor alpha(QColor color, qreal opacity)
 }
 
 // One cited source under an answer: its number and title, then its snippet in three lines at most.
-class CitationChip final : public QWidget
+// A button, so that the keyboard (Space) and a screen reader's press open it as a click does.
+class CitationChip final : public QAbstractButton
 {
 public:
     CitationChip(const MindChatCitation &citation, const MindChatColors &colors, std::function<void()> activated)
-        : m_activated(std::move(activated))
     {
         setObjectName(QStringLiteral("mind-citation-chip-") + QString::number(citation.index));
         setCursor(Qt::PointingHandCursor);
+        // Laid out as the plain box it was: a button's own policy would fix its height.
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        const QString heading = QStringLiteral("[%1] %2").arg(citation.index).arg(citation.sourceTitle);
+        setAccessibleName(heading);
+        connect(this, &QAbstractButton::clicked, this, std::move(activated));
         auto *layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 2, 0, 2);
         layout->setSpacing(2);
-        auto *title = new QLabel(QStringLiteral("[%1] %2").arg(citation.index).arg(citation.sourceTitle));
+        auto *title = new QLabel(heading);
         title->setTextFormat(Qt::PlainText);
         title->setFont(MindChatStyle::font(10, QFont::DemiBold));
         MindChatStyle::tint(title, colors.text);
@@ -62,14 +69,16 @@ public:
     }
 
 protected:
-    void mouseReleaseEvent(QMouseEvent *event) override
+    // The labels draw the chip; the keyboard's focus shows as the style's focus frame.
+    void paintEvent(QPaintEvent *) override
     {
-        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-            m_activated();
+        if (!hasFocus())
+            return;
+        QStyleOptionFocusRect option;
+        option.initFrom(this);
+        QStylePainter painter(this);
+        painter.drawPrimitive(QStyle::PE_FrameFocusRect, option);
     }
-
-private:
-    std::function<void()> m_activated;
 };
 
 // An attached image cut to a rounded 72 × 72 tile; nothing for bytes that do not decode.

@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "foundation/L10n/AppLanguageStore.h"
+#include "foundation/ui/InstantMenuButton.h"
 #include "mind/ui/chat/MindChatBubbleView.h"
 #include "mind/ui/chat/MindChatInput.h"
 #include "mind/ui/chat/MindChatStyle.h"
@@ -27,7 +28,7 @@ MindChatColumn::MindChatColumn(QWidget *parent)
     , m_stepper(new MindChatThinkingStepper)
     , m_input(new MindChatInput)
     , m_header(new QWidget)
-    , m_export(new QToolButton)
+    , m_export(new InstantMenuButton)
 {
     setObjectName(QStringLiteral("mindChatColumn"));
     const MindChatColors colors = MindChatColors::current();
@@ -54,7 +55,6 @@ MindChatColumn::MindChatColumn(QWidget *parent)
     m_export->setObjectName(QStringLiteral("mindChatExport"));
     m_export->setText(AppLanguageStore::shared().t(u"mind.chat.export"));
     m_export->setAutoRaise(true);
-    m_export->setPopupMode(QToolButton::InstantPopup);
     auto *menu = new QMenu(m_export);
     for (const MindChatExportFormat format : MindChatExport::allFormats()) {
         menu->addAction(MindChatExport::label(format), this, [this, format] { Q_EMIT exportRequested(format); });

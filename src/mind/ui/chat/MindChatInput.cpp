@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include "foundation/L10n/AppLanguageStore.h"
+#include "foundation/ui/InstantMenuButton.h"
 
 namespace murmela {
 
@@ -62,7 +63,7 @@ MindChatInput::MindChatInput(QWidget *parent)
     , m_card(new MindChatCard)
     , m_field(new QPlainTextEdit)
     , m_badge(new QLabel)
-    , m_attach(new QToolButton)
+    , m_attach(new InstantMenuButton)
     , m_deepSearch(new QToolButton)
     , m_voice(new QToolButton)
     , m_send(new QToolButton)
@@ -116,7 +117,6 @@ MindChatInput::MindChatInput(QWidget *parent)
     m_attach->setText(QStringLiteral("+"));
     m_attach->setFont(MindChatStyle::font(13, QFont::Bold));
     m_attach->setMenu(menu);
-    m_attach->setPopupMode(QToolButton::InstantPopup);
     m_attach->setStyleSheet(roundButtonSheet(chipFill, colors.secondary, 28));
     controls->addWidget(m_attach);
 

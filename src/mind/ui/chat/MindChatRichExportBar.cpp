@@ -5,6 +5,7 @@
 #include <QToolButton>
 
 #include "foundation/L10n/AppLanguageStore.h"
+#include "foundation/ui/InstantMenuButton.h"
 #include "mind/chat/MindChatRichExport.h"
 #include "mind/chat/MindSaveFile.h"
 #include "mind/ui/chat/MindChatChartImage.h"
@@ -26,7 +27,7 @@ bool isTable(const MindChatRichExportBar::Kind &kind)
 MindChatRichExportBar::MindChatRichExportBar(Kind kind, QWidget *parent)
     : QWidget(parent)
     , m_kind(std::move(kind))
-    , m_button(new QToolButton)
+    , m_button(new InstantMenuButton)
     , m_menu(new QMenu(this))
 {
     auto *layout = new QHBoxLayout(this);
@@ -39,7 +40,6 @@ MindChatRichExportBar::MindChatRichExportBar(Kind kind, QWidget *parent)
     m_button->setText(table ? QStringLiteral("CSV") : AppLanguageStore::shared().t(u"mind.graph.exportPNG"));
     m_button->setAutoRaise(true);
     m_button->setFont(MindChatStyle::font(11));
-    m_button->setPopupMode(QToolButton::InstantPopup);
     m_button->setMenu(m_menu);
     MindChatStyle::tint(m_button, MindChatColors::current().accentInk);
     m_menu->addAction(AppLanguageStore::shared().t(u"mind.chat.share.copy"), this, &MindChatRichExportBar::copy);

@@ -8,6 +8,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "foundation/ui/InstantMenuButton.h"
 #include "mind/ui/MindPanePieces.h"
 
 using namespace Qt::StringLiterals;
@@ -89,7 +90,7 @@ QList<MindStudioMenuEntry> mindStudioTileMenu(const MindStudioTile &tile)
 MindStudioTileGridView::MindStudioTileGridView(Generate onGenerate, QWidget *parent)
     : QWidget(parent)
     , m_onGenerate(std::move(onGenerate))
-    , m_more(new QToolButton)
+    , m_more(new InstantMenuButton)
 {
     setObjectName(u"mind-studio-tile-grid"_s);
     auto *column = new QVBoxLayout(this);
@@ -109,7 +110,6 @@ MindStudioTileGridView::MindStudioTileGridView(Generate onGenerate, QWidget *par
     m_more->setAccessibleName(mindText(u"mind.studio.tileMore"));
     m_more->setToolTip(mindText(u"mind.studio.tileMore"));
     m_more->setAutoRaise(true);
-    m_more->setPopupMode(QToolButton::InstantPopup);
     QList<MindStudioMenuEntry> more;
     for (const MindStudioTile &tile : mindStudioMoreTiles())
         if (tile.type)
@@ -120,7 +120,7 @@ MindStudioTileGridView::MindStudioTileGridView(Generate onGenerate, QWidget *par
 
 QToolButton *MindStudioTileGridView::makeTile(const MindStudioTile &tile)
 {
-    auto *button = new QToolButton;
+    QToolButton *button = tile.kind == Kind::Direct ? new QToolButton : new InstantMenuButton;
     button->setObjectName(u"mind-studio-tile-"_s + tile.id);
     // Both video tiles answer to the kind they make, as the accessibility tree names them.
     button->setAccessibleDescription(u"mind-studio-tile-"_s
@@ -146,7 +146,6 @@ QToolButton *MindStudioTileGridView::makeTile(const MindStudioTile &tile)
                 m_onGenerate(*tile.type, {});
         });
     } else {
-        button->setPopupMode(QToolButton::InstantPopup);
         fillMenu(button, mindStudioTileMenu(tile));
     }
     m_tiles.append(button);

@@ -1,0 +1,241 @@
+// The Mind window as a user opens it, on the main thread (offscreen by default): a library of 2,000
+// notebooks, then a notebook of 500 sources with a chat of 1,000 messages, both from the loopback
+// fake service. Times to the first paint, the longest main-thread stretch while each loads, and the
+// main-thread time of a scroll step (a wheel notch) in the chat and in the sources list.
+// A plain program: build/bench/bench_mind_window
+#include <algorithm>
+#include <cstdio>
+
+#include <QAbstractScrollArea>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QScrollBar>
+#include <QTest>
+
+#include "StretchWatch.h"
+#include "mind/MindHost.h"
+#include "mind/ui/MindDetailPaneRouter.h"
+#include "mind/ui/MindLibraryHomePane.h"
+#include "mind/ui/MindNotebookWorkspacePane.h"
+#include "mind/ui/MindSourcesColumnPane.h"
+#include "mind/ui/MindView.h"
+#include "mind/ui/chat/MindChatColumn.h"
+#include "mind/window/MindLocalStores.h"
+#include "mind/window/MindOfflineCache.h"
+#include "mind/window/MindOutbox.h"
+#include "mind/window/MindStoreFile.h"
+#include "mind/window/MindWindowModel.h"
+#include "support/FakeService.h"
+#include "support/TempHome.h"
+
+using namespace murmela;
+using namespace murmela::test;
+using murmela::bench::StretchWatch;
+
+namespace {
+
+constexpr int kNotebooks = 2000;
+constexpr int kSources = 500;
+constexpr int kMessages = 1000;
+constexpr int kSteps = 200;
+const QString kWhen = QStringLiteral("2026-12-19T10:00:00Z");
+
+class BenchHost final : public MindHost
+{
+public:
+    QString base;
+    QString apiBaseURL() const override { return base; }
+    QCoro::Task<QString> validAccessToken(QString) override { co_return QStringLiteral("token"); }
+    QCoro::Task<void> syncHistory(QString, QString) override { co_return; }
+};
+
+QByteArray items(const QJsonArray &array)
+{
+    return QJsonDocument(QJsonObject {{QStringLiteral("items"), array}}).toJson(QJsonDocument::Compact);
+}
+
+QJsonArray notebooks()
+{
+    QJsonArray list;
+    for (int i = 0; i < kNotebooks; ++i)
+        list.append(QJsonObject {{QStringLiteral("id"), QStringLiteral("n%1").arg(i)},
+            {QStringLiteral("title"), QStringLiteral("Notebook %1 on the harbour's tides").arg(i)},
+            {QStringLiteral("source_count"), i % 40}, {QStringLiteral("created_at"), kWhen},
+            {QStringLiteral("updated_at"), kWhen}});
+    return list;
+}
+
+QJsonArray sources()
+{
+    QJsonArray list;
+    for (int i = 0; i < kSources; ++i)
+        list.append(QJsonObject {{QStringLiteral("id"), QStringLiteral("s%1").arg(i)},
+            {QStringLiteral("notebook_id"), QStringLiteral("n0")},
+            {QStringLiteral("type"), i % 3 ? QStringLiteral("file") : QStringLiteral("website")},
+            {QStringLiteral("title"), QStringLiteral("Tide table %1.pdf").arg(i)},
+            {QStringLiteral("status"), QStringLiteral("ready")}, {QStringLiteral("created_at"), kWhen},
+            {QStringLiteral("updated_at"), kWhen}});
+    return list;
+}
+
+QJsonArray chat()
+{
+    QJsonArray list;
+    for (int i = 0; i < kMessages; ++i) {
+        const bool answer = i % 2;
+        QJsonObject message {{QStringLiteral("id"), QStringLiteral("m%1").arg(i)},
+            {QStringLiteral("role"), answer ? QStringLiteral("assistant") : QStringLiteral("user")},
+            {QStringLiteral("content"),
+                answer ? QStringLiteral("The spring tide peaks on the 21st [1]; high water at 06:12 and 18:40, "
+                                        "a little later each day.\n\n- morning: 06:12\n- evening: 18:40")
+                       : QStringLiteral("When does the spring tide peak?")},
+            {QStringLiteral("created_at"), kWhen}};
+        if (answer)
+            message.insert(QStringLiteral("citations"),
+                QJsonArray {
+                    QJsonObject {{QStringLiteral("index"), 1}, {QStringLiteral("chunk_id"), QStringLiteral("c1")},
+                        {QStringLiteral("source_id"), QStringLiteral("s0")},
+                        {QStringLiteral("source_title"), QStringLiteral("Tide table 0.pdf")},
+                        {QStringLiteral("excerpt"), QStringLiteral("the spring tide peaks on the 21st")}}});
+        list.append(message);
+    }
+    return list;
+}
+
+// Runs the event loop until `done`; false after a minute.
+bool waitFor(const std::function<bool()> &done)
+{
+    return QTest::qWaitFor(done, 60000);
+}
+
+// The scroll area under `root` with the longest way to scroll.
+QAbstractScrollArea *longestScroll(QWidget *root)
+{
+    QAbstractScrollArea *longest = nullptr;
+    for (QAbstractScrollArea *area : root->findChildren<QAbstractScrollArea *>()) {
+        if (area->isVisibleTo(root)
+            && (!longest || area->verticalScrollBar()->maximum() > longest->verticalScrollBar()->maximum()))
+            longest = area;
+    }
+    return longest;
+}
+
+// Main-thread time of one wheel notch each, drawn before the next: the median and the longest.
+std::pair<double, double> scrollSteps(QAbstractScrollArea *area)
+{
+    QScrollBar *bar = area->verticalScrollBar();
+    bar->setValue(bar->minimum());
+    QApplication::processEvents();
+    QList<double> steps;
+    for (int i = 0; i < kSteps; ++i) {
+        QElapsedTimer clock;
+        clock.start();
+        if (bar->value() >= bar->maximum())
+            bar->setValue(bar->minimum());
+        else
+            bar->setValue(bar->value() + bar->singleStep() * 3);
+        area->viewport()->repaint();
+        QApplication::processEvents();
+        steps.append(double(clock.nsecsElapsed()) / 1e6);
+    }
+    std::sort(steps.begin(), steps.end());
+    return {steps.at(steps.size() / 2), steps.last()};
+}
+
+struct Opened
+{
+    bool done = false;
+    double opened = 0; // from the start to the first paint, ms
+    double stretch = 0; // the longest main-thread stretch meanwhile, ms
+    double paint = 0; // one paint of the window as it then is, ms
+};
+
+// Runs `start`, waits until `loaded`, paints: the times it took.
+Opened open(QWidget &window, const std::function<void()> &start, const std::function<bool()> &loaded)
+{
+    Opened opened;
+    StretchWatch watch;
+    QElapsedTimer clock;
+    clock.start();
+    start();
+    if (!waitFor(loaded))
+        return opened;
+    window.repaint();
+    opened.opened = double(clock.nsecsElapsed()) / 1e6;
+    opened.stretch = watch.longestMs();
+    clock.restart();
+    window.repaint();
+    opened.paint = double(clock.nsecsElapsed()) / 1e6;
+    opened.done = true;
+    return opened;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    TempHome home;
+    FakeService fake;
+    if (!fake.start())
+        return 1;
+    BenchHost host;
+    host.base = fake.baseUrl(QStringLiteral("/v1/")).toString();
+    MindHost::install(&host);
+    const QByteArray sourceList = items(sources());
+    fake.addRoute("GET", QStringLiteral("/v1/mind/notebooks"), FakeResponse::raw(200, items(notebooks())));
+    QJsonObject detail {{QStringLiteral("id"), QStringLiteral("n0")},
+        {QStringLiteral("title"), QStringLiteral("Notebook 0 on the harbour's tides")},
+        {QStringLiteral("created_at"), kWhen}, {QStringLiteral("updated_at"), kWhen},
+        {QStringLiteral("sources"), sources()}};
+    fake.addRoute("GET", QStringLiteral("/v1/mind/notebooks/n0"), FakeResponse::json(200, detail));
+    fake.addRoute("GET", QStringLiteral("/v1/mind/notebooks/n0/sources"), FakeResponse::raw(200, sourceList));
+    fake.addRoute("GET", QStringLiteral("/v1/mind/notebooks/n0/chat"), FakeResponse::raw(200, items(chat())));
+    fake.addRoute("GET", QStringLiteral("/v1/mind/notebooks/n0/lock"),
+        FakeResponse::json(200,
+            QJsonObject {{QStringLiteral("notebook_id"), QStringLiteral("n0")}, {QStringLiteral("locked"), false}}));
+
+    MindStoreWriter writer;
+    const QString data = home.filePath(QStringLiteral(".murmela/"));
+    MindOfflineCache cache(data + QStringLiteral("mind_offline_cache.json"), &writer);
+    MindOutbox outbox(data + QStringLiteral("mind_outbox.json"), &writer);
+    MindCache list(data + QStringLiteral("mind_cache.json"), &writer);
+    MindOfflinePackStore packs(data + QStringLiteral("mind_offline_packs"), &writer);
+
+    MindView view(new MindWindowModel({&cache, &outbox, &list, &packs}));
+    view.resize(1440, 900);
+    const Opened library = open(
+        view, [&] { view.show(); },
+        [&] { return view.model()->notebooks().size() == kNotebooks && !view.model()->loading(); });
+    if (!library.done)
+        return 2;
+    const auto [libraryMedian, libraryLongest] = scrollSteps(longestScroll(view.router()->libraryHome()));
+    const Opened notebook = open(
+        view, [&] { view.model()->selectNotebook(QStringLiteral("n0")); },
+        [&] {
+            return view.model()->sources().size() == kSources && view.model()->chatMessages().size() == kMessages
+                && !view.model()->busy();
+        });
+    if (!notebook.done)
+        return 3;
+    const auto [chatMedian, chatLongest] = scrollSteps(longestScroll(view.chatColumn()));
+    const auto [sourcesMedian, sourcesLongest]
+        = scrollSteps(longestScroll(view.router()->workspace()->sourcesColumn()));
+
+    std::printf("library of %d notebooks: opened and painted %.0f ms (longest main-thread stretch %.1f ms), "
+                "a paint %.1f ms, a scroll step %.2f ms median, %.2f ms longest\n",
+        kNotebooks, library.opened, library.stretch, library.paint, libraryMedian, libraryLongest);
+    std::printf("notebook of %d sources and %d messages: opened and painted %.0f ms (longest main-thread "
+                "stretch %.1f ms), a paint %.1f ms\n",
+        kSources, kMessages, notebook.opened, notebook.stretch, notebook.paint);
+    std::printf("  chat scroll step %.2f ms median, %.2f ms longest; sources scroll step %.2f ms median, "
+                "%.2f ms longest\n",
+        chatMedian, chatLongest, sourcesMedian, sourcesLongest);
+    MindHost::install(nullptr);
+    return 0;
+}
