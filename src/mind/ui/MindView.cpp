@@ -491,7 +491,7 @@ void MindView::refreshChat()
     m_chat->setNotebookID(m_model->selectedID().value_or(QString()));
     const QList<MindClient::ChatMessage> chat = m_model->chatMessages();
     // A streamed piece leaves the list as it was: only the streaming answer is drawn again.
-    if (!sameList(chat, m_shownChat) || m_chat->bubbles().size() != chat.size()) {
+    if (!sameList(chat, m_shownChat) || m_chat->messageCount() != chat.size()) {
         m_shownChat = chat;
         m_chat->setMessages(viewMessages(chat));
     }

@@ -12,6 +12,8 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QToolButton>
 
@@ -292,6 +294,55 @@ private Q_SLOTS:
         view.model()->setStreamingContent(std::nullopt);
         QCOMPARE(view.chatColumn()->streamingBubble(), nullptr);
         QCOMPARE(view.chatColumn()->bubbles(), before);
+    }
+
+    // A long chat opens at its last page; older pages come as the list reaches its top, and what
+    // was in view stays where it was.
+    void aLongChatOpensAtItsEndAndMakesOlderPagesOnTheWay()
+    {
+        QList<MindChatMessage> messages;
+        for (int i = 1; i <= 100; ++i) {
+            MindChatMessage message = answer(u"Answer number %1"_s.arg(i));
+            message.id = u"m%1"_s.arg(i);
+            messages.append(message);
+        }
+        MindChatColumn column;
+        column.resize(480, 600);
+        column.setNotebookID(u"n1"_s);
+        column.setMessages(messages);
+        column.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&column));
+        const qsizetype page = MindChatColumn::kPageSize;
+        QCOMPARE(column.bubbles().size(), page);
+        QCOMPARE(column.bubbles().constLast()->message().id, u"m100"_s);
+        QCOMPARE(column.firstShown(), 100 - page);
+
+        // A new message keeps the bubbles made.
+        const QList<MindChatBubbleView *> before = column.bubbles();
+        MindChatMessage next = answer(u"Answer number 101"_s);
+        next.id = u"m101"_s;
+        messages.append(next);
+        column.setMessages(messages);
+        QCOMPARE(column.bubbles().mid(0, page), before);
+        QCOMPARE(column.firstShown(), 100 - page);
+        QCOMPARE(column.bubbles().size(), page + 1);
+
+        auto *scroll = column.findChild<QScrollArea *>(u"mindChatScroll"_s);
+        QVERIFY(scroll);
+        QScrollBar *bar = scroll->verticalScrollBar();
+        QTRY_VERIFY(bar->maximum() > 0);
+        MindChatBubbleView *top = column.bubbles().constFirst();
+        bar->setValue(bar->minimum());
+        QTRY_COMPARE(column.firstShown(), 100 - 2 * page);
+        QTRY_VERIFY(top->mapTo(scroll->viewport(), QPoint(0, 0)).y() >= 0);
+        QCOMPARE(top->mapTo(scroll->viewport(), QPoint(0, 0)).y() < scroll->viewport()->height(), true);
+        QCOMPARE(column.bubbles().size(), 101 - column.firstShown());
+        QCOMPARE(column.bubbles().constFirst()->message().id, u"m%1"_s.arg(column.firstShown() + 1));
+
+        // Another chat opens at its own last page.
+        column.setMessages(messages.mid(0, 60));
+        QCOMPARE(column.firstShown(), 60 - page);
+        QCOMPARE(column.bubbles().constLast()->message().id, u"m60"_s);
     }
 
     void exportsThroughTheSavePanelAndRemovesItsFolder()

@@ -1,5 +1,8 @@
 #include "mind/ui/chat/MindChatColumn.h"
 
+#include <algorithm>
+#include <utility>
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -84,11 +87,20 @@ MindChatColumn::MindChatColumn(QWidget *parent)
 
     // The list follows its end while the user has not scrolled away from it.
     QScrollBar *bar = m_scroll->verticalScrollBar();
-    connect(
-        bar, &QScrollBar::valueChanged, this, [this, bar](int value) { m_followEnd = value >= bar->maximum() - 8; });
-    connect(bar, &QScrollBar::rangeChanged, this, [this, bar](int, int maximum) {
-        if (m_followEnd)
+    // At its top, the list makes the next page of older messages.
+    connect(bar, &QScrollBar::valueChanged, this, [this, bar](int value) {
+        m_followEnd = value >= bar->maximum() - 8;
+        if (value <= bar->minimum() + 8 && m_first > 0 && !m_keepFromEnd && bar->maximum() > bar->minimum())
+            QTimer::singleShot(0, this, &MindChatColumn::showOlder);
+    });
+    connect(bar, &QScrollBar::rangeChanged, this, [this, bar](int minimum, int maximum) {
+        if (m_keepFromEnd)
+            bar->setValue(maximum - *std::exchange(m_keepFromEnd, std::nullopt));
+        else if (m_followEnd)
             bar->setValue(maximum);
+        // Pages that fit without scrolling leave nothing to scroll to: the older ones come at once.
+        if (maximum == minimum && m_first > 0)
+            QTimer::singleShot(0, this, &MindChatColumn::showOlder);
     });
 
     connect(m_input, &MindChatInput::sendRequested, this, &MindChatColumn::sendRequested);
@@ -109,6 +121,8 @@ void MindChatColumn::setNotebookID(const QString &id)
     // The bubbles' save action belongs to the notebook they were made for.
     qDeleteAll(m_bubbles);
     m_bubbles.clear();
+    m_all.clear();
+    m_first = 0;
 }
 
 MindChatBubbleView *MindChatColumn::makeBubble(const MindChatMessage &message)
@@ -120,22 +134,53 @@ MindChatBubbleView *MindChatColumn::makeBubble(const MindChatMessage &message)
 
 void MindChatColumn::setMessages(const QList<MindChatMessage> &messages)
 {
+    // The first message shown stays while the chat is the same one and the messages before it
+    // are unchanged (a new message keeps the older pages made); otherwise the list opens again
+    // at its last page.
+    qsizetype first = std::max<qsizetype>(0, messages.size() - kPageSize);
+    const bool sameChat = !m_all.isEmpty() && !messages.isEmpty() && m_all.constFirst().id == messages.constFirst().id
+        && m_first <= std::min(m_all.size(), messages.size())
+        && std::equal(m_all.cbegin(), m_all.cbegin() + m_first, messages.cbegin());
+    if (sameChat)
+        first = std::min(m_first, first);
+    if (first != m_first) {
+        qDeleteAll(m_bubbles);
+        m_bubbles.clear();
+        m_first = first;
+    }
+    m_all = messages;
     // Bubbles are kept by position while their message is the same; from the first difference on
     // they are made again, so a state such as a saved insight stays with its message.
+    const qsizetype shown = messages.size() - m_first;
     qsizetype same = 0;
-    while (same < messages.size() && same < m_bubbles.size() && m_bubbles.at(same)->message().id == messages.at(same).id
-        && m_bubbles.at(same)->message() == messages.at(same))
+    while (same < shown && same < m_bubbles.size() && m_bubbles.at(same)->message().id == messages.at(m_first + same).id
+        && m_bubbles.at(same)->message() == messages.at(m_first + same))
         ++same;
-    if (same == messages.size() && same == m_bubbles.size())
+    m_export->setVisible(!messages.isEmpty());
+    if (same == shown && same == m_bubbles.size())
         return;
     while (m_bubbles.size() > same)
         delete m_bubbles.takeLast();
-    for (qsizetype i = same; i < messages.size(); ++i) {
+    for (qsizetype i = m_first + same; i < messages.size(); ++i) {
         MindChatBubbleView *bubble = makeBubble(messages.at(i));
         m_messagesLayout->addWidget(bubble);
         m_bubbles.append(bubble);
     }
-    m_export->setVisible(!messages.isEmpty());
+}
+
+void MindChatColumn::showOlder()
+{
+    if (m_first == 0)
+        return;
+    const qsizetype from = std::max<qsizetype>(0, m_first - kPageSize);
+    QScrollBar *bar = m_scroll->verticalScrollBar();
+    m_keepFromEnd = bar->maximum() - bar->value();
+    for (qsizetype i = m_first - 1; i >= from; --i) {
+        MindChatBubbleView *bubble = makeBubble(m_all.at(i));
+        m_messagesLayout->insertWidget(0, bubble);
+        m_bubbles.prepend(bubble);
+    }
+    m_first = from;
 }
 
 void MindChatColumn::setStreamingText(const std::optional<QString> &text)

@@ -24,12 +24,15 @@ class MindChatThinkingStepper;
 // The chat column of an open notebook: the export menu, one bubble per message, the thinking
 // stepper while steps arrive, the answer still streaming, and the composer. A change of the
 // messages replaces only the bubbles that changed; a streamed piece redraws only the streaming
-// answer.
+// answer. A long chat opens with its last kPageSize messages; older ones are made a page at a
+// time as the list is scrolled to its top.
 class MindChatColumn final : public QWidget
 {
     Q_OBJECT
 
 public:
+    static constexpr qsizetype kPageSize = 40;
+
     explicit MindChatColumn(QWidget *parent = nullptr);
 
     // The title and export menu above the list; hidden where the host has its own.
@@ -41,7 +44,12 @@ public:
     void setThinkingSteps(const QList<MindClient::ChatStep> &steps, bool active);
 
     MindChatInput *composer() const { return m_input; }
+    // The bubbles made so far: the messages from `firstShown()` on.
     QList<MindChatBubbleView *> bubbles() const { return m_bubbles; }
+    qsizetype messageCount() const { return m_all.size(); }
+    qsizetype firstShown() const { return m_first; }
+    // Makes the bubbles of up to kPageSize older messages, keeping what is in view where it is.
+    void showOlder();
     // The bubble of the streaming answer; nullptr while none streams.
     MindChatBubbleView *streamingBubble() const { return m_streaming; }
     MindChatThinkingStepper *thinkingStepper() const { return m_stepper; }
@@ -67,6 +75,10 @@ private:
     QWidget *m_messages;
     QVBoxLayout *m_messagesLayout;
     QList<MindChatBubbleView *> m_bubbles;
+    QList<MindChatMessage> m_all;
+    qsizetype m_first = 0;
+    // Set while older bubbles went in above: the distance from the list's end to keep.
+    std::optional<int> m_keepFromEnd;
     MindChatThinkingStepper *m_stepper;
     MindChatBubbleView *m_streaming = nullptr;
     MindChatInput *m_input;
