@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QLocale>
 #include <QPainter>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 #include "foundation/L10n/AppLanguageStore.h"
@@ -94,6 +95,20 @@ void mindChooseFolder(QWidget *parent, const QString &title, const QString &star
             done(path);
     });
     dialog->open();
+}
+
+void clearRowsLater(QLayout *rows)
+{
+    while (QLayoutItem *item = rows->takeAt(0)) {
+        if (QWidget *widget = item->widget()) {
+            widget->hide();
+            widget->setObjectName(QString());
+            for (QPushButton *button : widget->findChildren<QPushButton *>())
+                button->setObjectName(QString());
+            widget->deleteLater();
+        }
+        delete item;
+    }
 }
 
 void markCheckedSegment(const QList<QAbstractButton *> &segments)

@@ -14,6 +14,7 @@
 
 class QAbstractButton;
 class QLabel;
+class QLayout;
 class QVBoxLayout;
 
 namespace murmela {
@@ -115,6 +116,10 @@ using MindFolderChooser = std::function<void(
     QWidget *parent, const QString &title, const QString &start, std::function<void(QString)> done)>;
 // The desktop's folder dialog, opened without a modal loop.
 void mindChooseFolder(QWidget *parent, const QString &title, const QString &start, std::function<void(QString)> done);
+
+// Empties a list of rows. The rows go later, since a row's button may be the one whose press is
+// being handled; until then they are hidden and nameless, so no lookup by name finds them.
+void clearRowsLater(QLayout *rows);
 
 // The checked button of a segmented choice in bold, so it shows in either scheme.
 void markCheckedSegment(const QList<QAbstractButton *> &segments);

@@ -65,17 +65,7 @@ void MindPodcastSubscribeView::update()
 
 void MindPodcastSubscribeView::rebuildRows()
 {
-    while (QLayoutItem *item = m_rows->takeAt(0)) {
-        // Later: a row's button may be the one whose press is being handled.
-        if (QWidget *widget = item->widget()) {
-            widget->hide();
-            widget->setObjectName(QString());
-            for (QPushButton *button : widget->findChildren<QPushButton *>())
-                button->setObjectName(QString());
-            widget->deleteLater();
-        }
-        delete item;
-    }
+    clearRowsLater(m_rows);
     for (const MindClient::RSSFeed &feed : podcasts()) {
         auto *line = new QWidget;
         auto *layout = new QHBoxLayout(line);

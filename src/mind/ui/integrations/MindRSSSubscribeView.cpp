@@ -73,15 +73,7 @@ void MindRSSSubscribeView::update()
 
 void MindRSSSubscribeView::rebuildRows()
 {
-    while (QLayoutItem *item = m_rows->takeAt(0)) {
-        if (QWidget *widget = item->widget()) {
-            widget->hide();
-            for (QPushButton *button : widget->findChildren<QPushButton *>())
-                button->setObjectName(QString());
-            widget->deleteLater();
-        }
-        delete item;
-    }
+    clearRowsLater(m_rows);
     for (const MindClient::RSSFeed &feed : notebookFeeds()) {
         auto *line = new QWidget;
         line->setObjectName(QStringLiteral("mindRSSRow"));

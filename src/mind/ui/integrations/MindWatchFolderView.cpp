@@ -206,16 +206,7 @@ void MindWatchFolderView::update()
 
 void MindWatchFolderView::rebuildRows()
 {
-    while (QLayoutItem *item = m_rows->takeAt(0)) {
-        // Later: a row's button may be the one whose press is being handled.
-        if (QWidget *widget = item->widget()) {
-            widget->hide();
-            for (QPushButton *button : widget->findChildren<QPushButton *>())
-                button->setObjectName(QString());
-            widget->deleteLater();
-        }
-        delete item;
-    }
+    clearRowsLater(m_rows);
     const QList<MindClient::SourceWatch> watches = m_controller->folderWatches();
     m_empty->setVisible(watches.isEmpty());
     const std::optional<QString> syncing = m_controller->syncingWatchID();
