@@ -36,12 +36,11 @@ set(MURMELA_PCH_PROGRAM murmela_testmain)
 # its classes holding file-local types, which are fine in a source.
 option(MURMELA_UNITY_BUILD "Compile each module library in batches of sources" ON)
 set(MURMELA_UNITY_BATCH 8 CACHE STRING "Sources a batch of a module library")
-# The test programs whose classes compile in batches too: QtTest's and Qt Widgets' headers are then
+set(MURMELA_UNITY_TEST_BATCH 8 CACHE STRING "Test classes a batch of a test program")
+# The test programs compile their classes in batches too: QtTest's and Qt Widgets' headers are then
 # parsed once a batch. Each class keeps its own registration and moc file; a file-local name two
 # classes of a program share fails the build as in the libraries. A class that must stay alone is
-# marked SKIP_UNITY_BUILD_INCLUSION beside its program.
-set(MURMELA_UNITY_TEST_PROGRAMS app foundation foundation_ui account dictation_session dictation_hud
-    dictation_hud_ui dictation_audio dictation_engines dictation_cloud platform_linux polish_core sync base)
+# marked with murmela_tests_alone() beside its program.
 
 # The main() of a module's test program: runs the registered test class its first argument names.
 # It owns the programs' precompiled headers, so it comes before the modules that reuse them, and
@@ -143,8 +142,8 @@ function(murmela_add_tests prefix)
         target_link_libraries(${program} PRIVATE murmela_settings murmela_testmain murmela_testsupport Qt6::Test
             ${ARG_LIBS})
         murmela_use_pch(${program})
-        if(MURMELA_UNITY_BUILD AND prefix IN_LIST MURMELA_UNITY_TEST_PROGRAMS)
-            set_target_properties(${program} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${MURMELA_UNITY_BATCH})
+        if(MURMELA_UNITY_BUILD)
+            set_target_properties(${program} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${MURMELA_UNITY_TEST_BATCH})
             target_compile_options(${program} PRIVATE -Werror=unused-function -Wno-subobject-linkage)
         endif()
     endif()

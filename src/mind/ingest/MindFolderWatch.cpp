@@ -21,7 +21,7 @@ namespace murmela {
 
 namespace {
 
-QString text(QStringView key, const QStringList &arguments = {})
+QString watchText(QStringView key, const QStringList &arguments = {})
 {
     const QString found = AppLanguageStore::shared().t(key);
     return arguments.isEmpty() ? found : AppLanguageStore::fillPlaceholders(found, arguments);
@@ -174,7 +174,7 @@ QCoro::Task<void> MindFolderWatchController::syncWatch(MindClient::SourceWatch w
         co_return;
     const std::optional<QString> folder = FolderWatchBookmarkStore::resolve(watch.id, m_defaults);
     if (!folder) {
-        publish(text(u"mind.watchFolder.bookmarkMissing"));
+        publish(watchText(u"mind.watchFolder.bookmarkMissing"));
         co_return;
     }
     m_syncingWatchID = watch.id;
@@ -185,7 +185,7 @@ QCoro::Task<void> MindFolderWatchController::syncWatch(MindClient::SourceWatch w
         if (!guard)
             co_return;
         if (entries.isEmpty()) {
-            outcome = text(u"mind.watchFolder.emptyFolder");
+            outcome = watchText(u"mind.watchFolder.emptyFolder");
         } else {
             const MindClient::FolderWatchRunResult answer
                 = co_await MindClient::uploadFolderManifest(session->baseURL, session->token, watch.id, entries);
@@ -210,7 +210,7 @@ QCoro::Task<void> MindFolderWatchController::syncWatch(MindClient::SourceWatch w
             co_await load(notebookID);
             if (!guard)
                 co_return;
-            outcome = text(u"mind.watchFolder.syncDone",
+            outcome = watchText(u"mind.watchFolder.syncDone",
                 {number(uploaded), number(answer.skipped_count), number(answer.unchanged_count)});
         }
     } catch (const std::exception &error) {

@@ -13,7 +13,7 @@ namespace murmela {
 
 namespace {
 
-const QString kDomain = QStringLiteral("LaunchAtLogin");
+const QString kLoginItemDomain = QStringLiteral("LaunchAtLogin");
 
 // The program as one quoted Exec argument, then escaped as a desktop-entry string value.
 QString execArgument(const QString &program)
@@ -81,20 +81,20 @@ void XdgAutostartLoginItem::registerApp()
 {
     const QString program = m_executable.isEmpty() ? QCoreApplication::applicationFilePath() : m_executable;
     if (program.isEmpty() || !QFileInfo(program).isAbsolute())
-        throw Error(kDomain, 1, QStringLiteral("The program's location is unknown."));
+        throw Error(kLoginItemDomain, 1, QStringLiteral("The program's location is unknown."));
     for (const QChar c : program) {
         if (c.category() == QChar::Other_Control)
-            throw Error(kDomain, 1, QStringLiteral("The program's location cannot be written to an autostart entry."));
+            throw Error(kLoginItemDomain, 1, QStringLiteral("The program's location cannot be written to an autostart entry."));
     }
 
     const QString path = entryPath();
     const QString folder = QFileInfo(path).absolutePath();
     if (!Paths::ensureDir(folder))
-        throw Error(kDomain, 2, QStringLiteral("Could not create the folder %1.").arg(folder));
+        throw Error(kLoginItemDomain, 2, QStringLiteral("Could not create the folder %1.").arg(folder));
 
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
-        throw Error(kDomain, 3, file.errorString());
+        throw Error(kLoginItemDomain, 3, file.errorString());
     QTextStream out(&file);
     out << "[Desktop Entry]\n"
         << "Type=Application\n"
@@ -105,14 +105,14 @@ void XdgAutostartLoginItem::registerApp()
         << "X-GNOME-Autostart-enabled=true\n";
     out.flush();
     if (!file.commit())
-        throw Error(kDomain, 3, file.errorString());
+        throw Error(kLoginItemDomain, 3, file.errorString());
 }
 
 void XdgAutostartLoginItem::unregisterApp()
 {
     QFile file(entryPath());
     if (file.exists() && !file.remove())
-        throw Error(kDomain, 4, file.errorString());
+        throw Error(kLoginItemDomain, 4, file.errorString());
 }
 
 } // namespace murmela

@@ -75,7 +75,7 @@ private:
     QList<QLayoutItem *> m_items;
 };
 
-QLabel *wrapped(const QString &text, TextRole role, bool bold = false)
+QLabel *kpiLabel(const QString &text, TextRole role, bool bold = false)
 {
     auto *label = Style::label(text, role, Tone::Primary, bold);
     label->setWordWrap(true);
@@ -182,9 +182,9 @@ MindCompareCardView::MindCompareCardView(MindArtifactParse::CompareSpec spec, QW
         auto *parts = new QVBoxLayout(card);
         parts->setContentsMargins(10, 10, 10, 10);
         parts->setSpacing(6);
-        parts->addWidget(wrapped(item.name, TextRole::Body, true));
+        parts->addWidget(kpiLabel(item.name, TextRole::Body, true));
         if (item.subtitle && !item.subtitle->isEmpty()) {
-            auto *subtitle = wrapped(*item.subtitle, TextRole::Caption);
+            auto *subtitle = kpiLabel(*item.subtitle, TextRole::Caption);
             ScreenStyle::applyTone(subtitle, Tone::Secondary);
             parts->addWidget(subtitle);
         }
@@ -197,7 +197,7 @@ MindCompareCardView::MindCompareCardView(MindArtifactParse::CompareSpec spec, QW
             auto *bullets = new QVBoxLayout;
             bullets->setSpacing(2);
             for (const QString &bullet : item.bullets) {
-                auto *line = wrapped(QStringLiteral("\u2022 ") + bullet, TextRole::Caption);
+                auto *line = kpiLabel(QStringLiteral("\u2022 ") + bullet, TextRole::Caption);
                 ScreenStyle::applyTone(line, Tone::Secondary);
                 bullets->addWidget(line);
             }
