@@ -84,7 +84,8 @@ void XdgAutostartLoginItem::registerApp()
         throw Error(kLoginItemDomain, 1, QStringLiteral("The program's location is unknown."));
     for (const QChar c : program) {
         if (c.category() == QChar::Other_Control)
-            throw Error(kLoginItemDomain, 1, QStringLiteral("The program's location cannot be written to an autostart entry."));
+            throw Error(
+                kLoginItemDomain, 1, QStringLiteral("The program's location cannot be written to an autostart entry."));
     }
 
     const QString path = entryPath();
