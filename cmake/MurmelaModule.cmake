@@ -35,7 +35,10 @@ set(MURMELA_PCH_PROGRAM murmela_testmain)
 # function unused, which is an error here. GCC takes a batched source for a header and warns of
 # its classes holding file-local types, which are fine in a source.
 option(MURMELA_UNITY_BUILD "Compile each module library in batches of sources" ON)
-set(MURMELA_UNITY_BATCH 8 CACHE STRING "Sources a batch of a module library")
+# Batches of 24 compile the application about a seventh faster from cold than batches of 8 (the
+# shared headers and the templates they instantiate are compiled once for three times the code);
+# a developer who rebuilds one file often may prefer 8 (-DMURMELA_UNITY_BATCH=8).
+set(MURMELA_UNITY_BATCH 24 CACHE STRING "Sources a batch of a module library")
 set(MURMELA_UNITY_TEST_BATCH 8 CACHE STRING "Test classes a batch of a test program")
 # The test programs compile their classes in batches too: QtTest's and Qt Widgets' headers are then
 # parsed once a batch. Each class keeps its own registration and moc file; a file-local name two
