@@ -20,6 +20,7 @@
 #include "support/TempHome.h"
 #include "support/TestCoro.h"
 #include "support/TestMain.h"
+#include "support/UiText.h"
 
 using murmela::APIHealth;
 using murmela::MainWindowState;
@@ -28,10 +29,7 @@ using murmela::test::runTask;
 
 namespace {
 
-QString t(QStringView key)
-{
-    return murmela::AppLanguageStore::shared().t(key);
-}
+using murmela::test::t;
 
 // Readings the test turns on and off.
 struct FakePermissions

@@ -9,15 +9,13 @@
 #include "foundation/L10n/AppLanguageStore.h"
 #include "support/TempHome.h"
 #include "support/TestMain.h"
+#include "support/UiText.h"
 
 using namespace murmela;
 
 namespace {
 
-QString t(QStringView key)
-{
-    return AppLanguageStore::shared().t(key);
-}
+using murmela::test::t;
 
 // Records which command ran.
 class RecordingTarget final : public HudShortcutTarget

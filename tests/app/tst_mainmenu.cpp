@@ -34,6 +34,7 @@
 #include "../notes/NotesTestSupport.h"
 #include "support/TempHome.h"
 #include "support/TestMain.h"
+#include "support/UiText.h"
 
 using murmela::AppDelegate;
 namespace MainMenuBuilder = murmela::MainMenuBuilder;
@@ -45,10 +46,7 @@ Q_DECLARE_METATYPE(murmela::WindowSlot)
 
 namespace {
 
-QString t(QStringView key)
-{
-    return murmela::AppLanguageStore::shared().t(key);
-}
+using murmela::test::t;
 
 QMenu *topMenu(const QMenuBar &bar, const QString &title)
 {

@@ -21,6 +21,7 @@
 #include "support/TempHome.h"
 #include "support/TestCoro.h"
 #include "support/TestMain.h"
+#include "support/UiText.h"
 #include "../mind/TestMindHost.h"
 
 using namespace murmela;
@@ -28,10 +29,7 @@ using namespace murmela::test;
 
 namespace {
 
-QString t(QStringView key)
-{
-    return AppLanguageStore::shared().t(key);
-}
+using murmela::test::t;
 
 QJsonObject sourceJson(const QString &notebookID)
 {

@@ -20,6 +20,7 @@
 #include "support/TempHome.h"
 #include "support/TestCoro.h"
 #include "support/TestMain.h"
+#include "support/UiText.h"
 
 using murmela::AppConfig;
 using murmela::AppDelegate;
@@ -31,10 +32,7 @@ using namespace murmela::test;
 
 namespace {
 
-QString t(QStringView key)
-{
-    return murmela::AppLanguageStore::shared().t(key);
-}
+using murmela::test::t;
 
 QMenu *submenuOf(const QMenu &menu, QStringView key)
 {

@@ -17,6 +17,7 @@
 #include "support/FakeService.h"
 #include "support/TestCoro.h"
 #include "support/TestMain.h"
+#include "support/UiText.h"
 #include "TestMindHost.h"
 
 using namespace murmela;
@@ -27,10 +28,7 @@ using Status = MindUploadQueueItem::Status;
 
 namespace {
 
-QString t(QStringView key)
-{
-    return AppLanguageStore::shared().t(key);
-}
+using murmela::test::t;
 
 QJsonObject sourceJson(const QString &id, const QJsonObject &meta = {})
 {

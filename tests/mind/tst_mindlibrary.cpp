@@ -10,6 +10,7 @@
 #include "mind/library/MindLibraryGridModel.h"
 #include "support/TestCoro.h"
 #include "support/TestMain.h"
+#include "support/UiText.h"
 #include "FakeSecretBackend.h"
 #include "MindWindowRig.h"
 
@@ -24,10 +25,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QString t(QStringView key)
-{
-    return AppLanguageStore::shared().t(key);
-}
+using murmela::test::t;
 
 MindClient::Notebook notebook(const QString &id, const QString &title, const QString &updated = u"t"_s,
     std::optional<QString> opened = {}, std::optional<QString> team = {})

@@ -10,6 +10,7 @@
 #include "support/LoggedText.h"
 #include "support/TestCoro.h"
 #include "support/TestMain.h"
+#include "support/UiText.h"
 #include "MindWindowRig.h"
 
 using namespace murmela;
@@ -19,10 +20,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-QString t(QStringView key)
-{
-    return AppLanguageStore::shared().t(key);
-}
+using murmela::test::t;
 
 QString writeFile(const TempHome &home, const QString &name, qint64 size)
 {

@@ -8,6 +8,7 @@
 #include "foundation/L10n/AppLanguageStore.h"
 #include "support/FakeDesktop.h"
 #include "support/TestMain.h"
+#include "support/UiText.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -20,10 +21,7 @@ using test::ClipboardFixture;
 
 namespace {
 
-QString t(QStringView key)
-{
-    return AppLanguageStore::shared().t(key);
-}
+using murmela::test::t;
 
 QStringList names(const char *spaced)
 {

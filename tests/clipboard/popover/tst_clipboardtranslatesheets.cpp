@@ -8,6 +8,7 @@
 #include "support/FakeService.h"
 #include "support/TestCoro.h"
 #include "support/TestMain.h"
+#include "support/UiText.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -19,10 +20,7 @@ using State = ClipboardTranslateSheetBase::State;
 
 namespace {
 
-QString t(QStringView key)
-{
-    return AppLanguageStore::shared().t(key);
-}
+using murmela::test::t;
 
 } // namespace
 

@@ -25,16 +25,14 @@
 #include "support/Screenshots.h"
 #include "support/TestCoro.h"
 #include "support/TestMain.h"
+#include "support/UiText.h"
 
 using namespace murmela;
 using test::ClipboardFixture;
 
 namespace {
 
-QString t(QStringView key)
-{
-    return AppLanguageStore::shared().t(key);
-}
+using murmela::test::t;
 
 ClipboardEntry entry(const QString &text)
 {

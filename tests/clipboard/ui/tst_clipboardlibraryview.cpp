@@ -21,16 +21,14 @@
 #include "foundation/L10n/AppLanguageStore.h"
 #include "support/FakeDesktop.h"
 #include "support/TestMain.h"
+#include "support/UiText.h"
 
 using namespace murmela;
 using test::ClipboardFixture;
 
 namespace {
 
-QString t(QStringView key)
-{
-    return AppLanguageStore::shared().t(key);
-}
+using murmela::test::t;
 
 QString counted(QStringView key, qint64 n)
 {

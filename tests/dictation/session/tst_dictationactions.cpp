@@ -14,6 +14,7 @@
 #include "support/FakeTokens.h"
 #include "support/LoggedText.h"
 #include "support/TestMain.h"
+#include "support/UiText.h"
 
 using namespace murmela;
 using namespace std::chrono_literals;
@@ -22,10 +23,7 @@ Q_DECLARE_METATYPE(QList<murmela::CustomTransform>)
 
 namespace {
 
-QString t(QStringView key)
-{
-    return AppLanguageStore::shared().t(key);
-}
+using murmela::test::t;
 
 CustomTransform transform(const QString &id, bool enabled, std::optional<HotkeyBinding> shortcut)
 {

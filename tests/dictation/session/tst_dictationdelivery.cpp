@@ -22,15 +22,13 @@
 #include "support/LoggedText.h"
 #include "support/TestCoro.h"
 #include "support/TestMain.h"
+#include "support/UiText.h"
 
 using namespace murmela;
 
 namespace {
 
-QString t(QStringView key)
-{
-    return AppLanguageStore::shared().t(key);
-}
+using murmela::test::t;
 
 // The notice of text left on the clipboard, with the paste keys in it.
 QString pasteNotice()

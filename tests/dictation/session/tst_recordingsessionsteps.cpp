@@ -27,6 +27,7 @@
 #include "support/LoggedText.h"
 #include "support/TempHome.h"
 #include "support/TestMain.h"
+#include "support/UiText.h"
 #include "base/Paths.h"
 
 using namespace murmela;
@@ -36,10 +37,7 @@ Q_DECLARE_METATYPE(murmela::EngineMode)
 
 namespace {
 
-QString t(QStringView key)
-{
-    return AppLanguageStore::shared().t(key);
-}
+using murmela::test::t;
 
 // A transcription the test finishes by hand.
 class FakeTranscription final : public RecordingTranscription

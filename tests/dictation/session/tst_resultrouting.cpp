@@ -26,16 +26,14 @@
 #include "support/LoggedText.h"
 #include "support/TestCoro.h"
 #include "support/TestMain.h"
+#include "support/UiText.h"
 
 using namespace murmela;
 using test::FakeResponse;
 
 namespace {
 
-QString t(QStringView key)
-{
-    return AppLanguageStore::shared().t(key);
-}
+using murmela::test::t;
 
 // A voice library held in memory that finds notes and reminders by a leading word.
 class MemoryVoiceLibrary final : public VoiceLibraryServices

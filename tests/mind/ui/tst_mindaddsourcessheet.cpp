@@ -23,6 +23,7 @@
 #include "mind/ui/sources/MindAddSourcesSheet.h"
 #include "support/TestCoro.h"
 #include "support/TestMain.h"
+#include "support/UiText.h"
 #include "../MindWindowRig.h"
 
 using namespace murmela;
@@ -34,10 +35,7 @@ namespace {
 using Status = MindUploadQueueItem::Status;
 using Channel = MindAddSourcesChannel;
 
-QString t(QStringView key)
-{
-    return AppLanguageStore::shared().t(key);
-}
+using murmela::test::t;
 
 const QString kSources = u"/v1/mind/notebooks/A/sources"_s;
 

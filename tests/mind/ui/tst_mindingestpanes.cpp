@@ -20,6 +20,7 @@
 #include "mind/ui/sources/MindSourceDiffView.h"
 #include "support/TestCoro.h"
 #include "support/TestMain.h"
+#include "support/UiText.h"
 #include "MindOpenNotebookView.h"
 
 using namespace murmela;
@@ -28,10 +29,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QString t(QStringView key)
-{
-    return AppLanguageStore::shared().t(key);
-}
+using murmela::test::t;
 
 QJsonObject feed(const QString &id, const QString &notebook, const QJsonValue &title, bool enabled = true)
 {

@@ -22,6 +22,7 @@
 #include "mind/ui/ingest2/MindScriptsLiteBanner.h"
 #include "mind/ui/sources/MindUploadQueueStrip.h"
 #include "support/TestMain.h"
+#include "support/UiText.h"
 #include "../MindWindowRig.h"
 
 using namespace murmela;
@@ -32,10 +33,7 @@ namespace {
 
 using Status = MindUploadQueueItem::Status;
 
-QString t(QStringView key)
-{
-    return AppLanguageStore::shared().t(key);
-}
+using murmela::test::t;
 
 QJsonObject withRun(QJsonObject source, const QString &recipe, const QString &at)
 {

@@ -27,6 +27,7 @@
 #include "mind/ui/integrations/MindSourcePickerView.h"
 #include "support/TestCoro.h"
 #include "support/TestMain.h"
+#include "support/UiText.h"
 #include "../MindWindowRig.h"
 
 using namespace murmela;
@@ -35,10 +36,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QString t(QStringView key)
-{
-    return AppLanguageStore::shared().t(key);
-}
+using murmela::test::t;
 
 void writeFile(const QString &path, const QByteArray &bytes)
 {

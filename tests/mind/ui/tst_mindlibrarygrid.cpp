@@ -19,6 +19,7 @@
 #include "mind/window/MindWindowModel.h"
 #include "support/TestCoro.h"
 #include "support/TestMain.h"
+#include "support/UiText.h"
 #include "../MindWindowRig.h"
 
 using namespace murmela;
@@ -30,10 +31,7 @@ Q_DECLARE_METATYPE(std::optional<bool>)
 
 namespace {
 
-QString t(QStringView key)
-{
-    return AppLanguageStore::shared().t(key);
-}
+using murmela::test::t;
 
 QStringList labels(QMenu *menu)
 {

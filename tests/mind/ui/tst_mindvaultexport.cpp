@@ -13,6 +13,7 @@
 #include "mind/window/MindWindowModel.h"
 #include "support/TestCoro.h"
 #include "support/TestMain.h"
+#include "support/UiText.h"
 #include "../MindWindowRig.h"
 #include "../MindZipFixture.h"
 
@@ -22,10 +23,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QString t(QStringView key)
-{
-    return AppLanguageStore::shared().t(key);
-}
+using murmela::test::t;
 
 const QString kExport = u"/v1/mind/notebooks/A/obsidian/export.zip"_s;
 

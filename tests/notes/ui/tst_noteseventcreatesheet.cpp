@@ -20,6 +20,7 @@
 #include "notes/ui/sheets/NotesEventCreateSheet.h"
 #include "support/Screenshots.h"
 #include "support/TestMain.h"
+#include "support/UiText.h"
 
 using namespace murmela;
 
@@ -27,10 +28,7 @@ namespace {
 
 const QDateTime kBuilt(QDate(2026, 3, 1), QTime(9, 17, 23));
 
-QString t(QStringView key)
-{
-    return AppLanguageStore::shared().t(key);
-}
+using murmela::test::t;
 
 QCoro::Task<QList<SystemCalendarInfo>> answerCalendars(QList<SystemCalendarInfo> calendars)
 {

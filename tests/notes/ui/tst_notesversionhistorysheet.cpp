@@ -9,6 +9,7 @@
 #include "notes/database/NotesVersionHistory.h"
 #include "notes/ui/sheets/NotesVersionHistorySheet.h"
 #include "support/TestMain.h"
+#include "support/UiText.h"
 #include "../NotesTestSupport.h"
 
 using namespace murmela;
@@ -18,10 +19,7 @@ namespace {
 
 const QDateTime kNow(QDate(2026, 3, 1), QTime(9, 0), Qt::UTC);
 
-QString t(QStringView key)
-{
-    return AppLanguageStore::shared().t(key);
-}
+using murmela::test::t;
 
 // `count` revisions, newest first, one minute apart.
 QList<Revision> revisions(int count)
