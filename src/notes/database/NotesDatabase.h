@@ -329,6 +329,7 @@ private:
     void batchFullText(qint64 rowid, bool stale);
     bool trashOnGate(const QString &id);
     void indexWikiLinksOnGate(const QString &noteID, const QString &body);
+    void writeWikiRefsOnGate(const QString &noteID, const QStringList &keys);
     static NoteCalendarLink calendarLinkFrom(const SQLiteRow &row);
     QList<NoteItem> noteRows(const QString &sql, const QList<SQLiteBind> &binds);
     NotesListFetchResult fetchOnGate(const NotesListQuery &query);
