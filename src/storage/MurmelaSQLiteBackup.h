@@ -10,7 +10,8 @@ namespace murmela {
 class SQLiteConnection;
 
 // The copy of the shared file from which a damaged file is restored: made when an application
-// version first starts and at any start when the last one is older than a day.
+// version first starts and is about to change the file's layout, and once the last copy is older
+// than a day.
 class MurmelaSQLiteBackup final
 {
 public:
@@ -54,7 +55,7 @@ public:
     // True when `steps` fail or change the schema of `db` (SQLite's schema cookie moves).
     static bool schemaChangedBy(SQLiteConnection &db, const std::function<bool()> &steps);
     // True when this version's stores would change the layout of `database` as they open it, and
-    // when that cannot be told (the file is held by another program, unreadable, or damaged).
+    // when that cannot be told (the file is held by another program, or cannot be opened or written).
     static bool layoutWouldChange(const QString &database);
     // The same for the given checks alone.
     static bool layoutWouldChange(const QString &database, const QList<LayoutCheck> &checks);

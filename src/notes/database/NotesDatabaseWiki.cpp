@@ -22,7 +22,7 @@ QString NotesDatabase::wikiTitleRefKey(const QString &title)
 
 namespace {
 
-// The keys a body's links are found under, each once, in order.
+// The keys a body's links are found under, each once, sorted.
 QStringList wikiRefKeys(const QString &body)
 {
     QStringList keys;
