@@ -119,21 +119,32 @@ void ClipboardDatabase::openOnGate()
     m_available = migrated && !m_db.isReadOnly();
 }
 
-bool ClipboardDatabase::migrate()
+bool ClipboardDatabase::migrateLayout(SQLiteConnection &db)
 {
     using namespace ClipboardDatabaseSchema;
     // A failing step leaves the next ones to run; the next open repeats them all.
-    bool ok = m_db.exec(kCreateTables);
+    bool ok = db.exec(kCreateTables);
     for (const Column &column : kAddedColumns) {
-        if (m_db.columnExists(QStringLiteral("clipboard_entries"), QLatin1String(column.column)))
+        if (db.columnExists(QStringLiteral("clipboard_entries"), QLatin1String(column.column)))
             continue;
         // Names come from the schema's own table, never from outside.
         const QByteArray sql = QByteArrayLiteral("ALTER TABLE clipboard_entries ADD COLUMN ") + column.column + ' '
             + column.declaration + ';';
-        ok = m_db.exec(sql.constData()) && ok;
+        ok = db.exec(sql.constData()) && ok;
     }
-    ok = m_db.exec(kCreateIndexes) && ok;
-    ok = m_db.exec(kCreateFacetTriggers) && ok;
+    ok = db.exec(kCreateIndexes) && ok;
+    ok = db.exec(kCreateFacetTriggers) && ok;
+    return ok;
+}
+
+bool ClipboardDatabase::layoutWouldChange(SQLiteConnection &db)
+{
+    return MurmelaSQLiteBackup::schemaChangedBy(db, [&db] { return migrateLayout(db); });
+}
+
+bool ClipboardDatabase::migrate()
+{
+    bool ok = migrateLayout(m_db);
     // Copies from password managers are not kept; older versions stored their whole text.
     ok = m_db.transaction([this] {
         return m_db.run("DELETE FROM clipboard_fts WHERE rowid IN "

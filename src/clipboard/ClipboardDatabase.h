@@ -141,6 +141,10 @@ public:
     static std::unique_ptr<ClipboardDatabase> replaceShared(std::unique_ptr<ClipboardDatabase> instance);
 
     // The start-up migration's step: installs the process-wide store with its schema.
+    // Whether this version's open would change the clipboard's layout in the file `db` is
+    // connected to: the schema steps run on `db`, inside the caller's transaction, which the
+    // caller rolls back. The start's backup asks it before any store opens the file.
+    static bool layoutWouldChange(SQLiteConnection &db);
     static void openForStartup();
     // Brings the process-wide store's indexes in step on the gate's thread, when it is open.
     static void startOpenMaintenance();
@@ -224,6 +228,7 @@ private:
 
     void openOnGate();
     bool migrate();
+    static bool migrateLayout(SQLiteConnection &db);
     void maintainOnGate();
     bool ftsInStep();
     void stampFullText();

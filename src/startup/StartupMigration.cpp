@@ -83,8 +83,9 @@ std::optional<StartupMigration::Failure> StartupMigration::run(const ConfigStore
         MurmelaLog::info(QStringLiteral("Startup migration: config.json and backup unreadable"));
         return Failure::configUnreadable;
     }
-    // A new version's first copy, before it changes the file; the daily renewal reads the whole
-    // file and runs off the main thread once the windows are up.
+    // A new version's copy, taken only where a store is about to change the file's layout, and
+    // then before it does; the daily renewal reads the whole file and runs off the main thread
+    // once the windows are up.
     MurmelaSQLiteBackup::backupIfNeeded(MurmelaSQLiteBackup::Renewal::newVersionOnly);
     // Both are opened before either answer is looked at.
     const bool dictationAvailable = LocalDatabase::shared().isAvailable();

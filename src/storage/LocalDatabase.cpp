@@ -80,8 +80,8 @@ LocalDatabase::LocalDatabase(const QString &dataFolder, const QString &appVersio
     , m_db(QStringLiteral("dictation database"))
 {
     Paths::ensureDir(m_folder);
-    // A new version's first copy; the daily renewal reads the whole file and runs off the main
-    // thread.
+    // A new version's first copy, taken only before a migration changes the file; the daily
+    // renewal reads the whole file and runs off the main thread.
     MurmelaSQLiteBackup::backupIfNeeded(m_folder,
         appVersion.isEmpty() ? MurmelaSQLiteBackup::applicationVersion() : appVersion,
         MurmelaSQLiteBackup::Renewal::newVersionOnly);
@@ -192,15 +192,27 @@ LocalDatabase::Problem LocalDatabase::openProblem()
     return Problem::none;
 }
 
+bool LocalDatabase::migrateLayout(SQLiteConnection &db)
+{
+    bool ok = db.exec(kCreateSchemaMigrations);
+    ok = db.exec(kCreateTables) && ok;
+    if (!db.columnExists(QStringLiteral("history"), QStringLiteral("cloud_id")))
+        ok = db.exec("ALTER TABLE history ADD COLUMN cloud_id TEXT;") && ok;
+    ok = db.exec(kCreateHistoryCloudIdIndex) && ok;
+    return ok;
+}
+
 bool LocalDatabase::migrate()
 {
-    bool ok = m_db.exec(kCreateSchemaMigrations);
-    ok = m_db.exec(kCreateTables) && ok;
-    if (!m_db.columnExists(QStringLiteral("history"), QStringLiteral("cloud_id")))
-        ok = m_db.exec("ALTER TABLE history ADD COLUMN cloud_id TEXT;") && ok;
-    ok = m_db.exec(kCreateHistoryCloudIdIndex) && ok;
+    bool ok = migrateLayout(m_db);
     ok = m_db.run(kRecordMigration, {kSchemaVersion, nowText()}) && ok;
     return ok;
+}
+
+bool LocalDatabase::layoutWouldChange(SQLiteConnection &db)
+{
+    return MurmelaSQLiteBackup::schemaChangedBy(db, [&db] { return migrateLayout(db); })
+        || !db.queryText("SELECT 1 FROM schema_migrations WHERE version = ?", {kSchemaVersion});
 }
 
 void LocalDatabase::closeConnection()

@@ -55,6 +55,9 @@ public:
 
     // The schema this build creates; a file that records a higher version is never altered.
     static constexpr qint64 kSchemaVersion = 1;
+    // Whether this version's open would change the layout of the file `db` is connected to: its
+    // schema steps run on `db`, inside the caller's transaction, which the caller rolls back.
+    static bool layoutWouldChange(SQLiteConnection &db);
 
     // Why the store is not available.
     enum class Problem {
@@ -166,6 +169,7 @@ private:
     void openOnGate();
     Problem openProblem();
     bool migrate();
+    static bool migrateLayout(SQLiteConnection &db);
     static QString nowText();
     static QDateTime readDate(const QString &text);
     static HistoryEntry readHistory(const SQLiteRow &row);

@@ -1,8 +1,10 @@
 #include "storage/MurmelaSQLiteBackup.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 
 #include <sqlite3.h>
 
@@ -10,11 +12,13 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 
 #include "base/Paths.h"
 #include "base/PrivateFiles.h"
 #include "base/UserDefaults.h"
 #include "base/MurmelaLog.h"
+#include "storage/LocalDatabase.h"
 #include "storage/MurmelaSQLiteMigrations.h"
 #include "storage/SQLiteConnection.h"
 
@@ -31,6 +35,14 @@ void removeWithCompanions(const QString &path)
 {
     for (const char *suffix : {"", "-journal", "-wal", "-shm"})
         QFile::remove(path + QLatin1String(suffix));
+}
+
+std::mutex g_checksMutex;
+
+QMap<QString, MurmelaSQLiteBackup::LayoutCheck> &layoutChecks()
+{
+    static QMap<QString, MurmelaSQLiteBackup::LayoutCheck> checks;
+    return checks;
 }
 
 QString errorOf(sqlite3 *db, int rc)
@@ -109,8 +121,19 @@ void MurmelaSQLiteBackup::backupIfNeeded(const QString &dataFolder, const QStrin
     const bool recent = backedUp.isFile()
         && (renewal == Renewal::newVersionOnly
             || backedUp.lastModified().msecsTo(QDateTime::currentDateTime()) < qint64(kMaxAgeHours) * 3600 * 1000);
-    if (recent && defaults.contains(key) && defaults.stringValue(key) == version)
+    const bool marked = defaults.contains(key) && defaults.stringValue(key) == version;
+    if (recent && marked)
         return;
+    // The start waits for its copy: it copies only before a migration changes the file. Otherwise
+    // the backup kept is of the same layout, and the renewal off the main thread renews it.
+    if (renewal == Renewal::newVersionOnly && !layoutWouldChange(database)) {
+        if (marked)
+            return;
+        defaults.setValue(key, version);
+        defaults.sync();
+        MurmelaLog::info(QStringLiteral("SQLite backup kept: app v%1 leaves the layout as it is").arg(version));
+        return;
+    }
 
     const QString partial = backup + QStringLiteral(".tmp");
     removeWithCompanions(partial);
@@ -132,6 +155,50 @@ void MurmelaSQLiteBackup::backupIfNeeded(const QString &dataFolder, const QStrin
     defaults.setValue(key, version);
     defaults.sync();
     MurmelaLog::info(QStringLiteral("SQLite backup → murmela.sqlite.bak (app v%1)").arg(version));
+}
+
+void MurmelaSQLiteBackup::setLayoutCheck(const QString &store, LayoutCheck check)
+{
+    std::lock_guard lock(g_checksMutex);
+    if (check)
+        layoutChecks().insert(store, std::move(check));
+    else
+        layoutChecks().remove(store);
+}
+
+bool MurmelaSQLiteBackup::schemaChangedBy(SQLiteConnection &db, const std::function<bool()> &steps)
+{
+    const std::optional<QString> before = db.queryText("PRAGMA schema_version;");
+    const bool ran = steps();
+    return !ran || !before || db.queryText("PRAGMA schema_version;") != before;
+}
+
+bool MurmelaSQLiteBackup::layoutWouldChange(const QString &database)
+{
+    QList<LayoutCheck> checks {&LocalDatabase::layoutWouldChange};
+    {
+        std::lock_guard lock(g_checksMutex);
+        checks += layoutChecks().values();
+    }
+    return layoutWouldChange(database, checks);
+}
+
+bool MurmelaSQLiteBackup::layoutWouldChange(const QString &database, const QList<LayoutCheck> &checks)
+{
+    SQLiteConnection db(QStringLiteral("layout check"));
+    if (!db.open(database))
+        return true;
+    // A file another program holds would be skipped by the copy too: no longer wait for it.
+    sqlite3_busy_timeout(db.handle(), kHeldWaitMs);
+    bool checked = false;
+    bool changes = false;
+    db.transaction([&] {
+        checked = true;
+        changes = std::any_of(checks.begin(), checks.end(), [&db](const LayoutCheck &check) { return check(db); });
+        // Nothing of the check stays in the file.
+        return false;
+    });
+    return !checked || changes;
 }
 
 } // namespace murmela

@@ -8,6 +8,7 @@
 #include "ClipboardTestSupport.h"
 #include "clipboard/ClipboardContentDetector.h"
 #include "clipboard/ClipboardExportFile.h"
+#include "storage/MurmelaSQLiteBackup.h"
 #include "support/TestMain.h"
 
 using namespace murmela;
@@ -52,7 +53,12 @@ private Q_SLOTS:
         test::TempHome home;
         const QString folder = home.filePath(QStringLiteral(".murmela"));
         QDir().mkpath(folder);
-        writeOldSchema(folder + QStringLiteral("/murmela.sqlite"));
+        const QString path = folder + QStringLiteral("/murmela.sqlite");
+        writeOldSchema(path);
+        // What the start's backup asks before any store opens the file (and leaves no trace of).
+        const auto layoutWouldChange
+            = [&path] { return MurmelaSQLiteBackup::layoutWouldChange(path, {&ClipboardDatabase::layoutWouldChange}); };
+        QVERIFY(layoutWouldChange());
         for (int open = 0; open < 2; ++open) {
             ClipboardDatabase db(folder);
             QVERIFY(db.isAvailable());
@@ -81,6 +87,7 @@ private Q_SLOTS:
             QCOMPARE(raw.value(QStringLiteral("SELECT version FROM clipboard_index_state")), u"1"_qs);
             QVERIFY(raw.exec(QStringLiteral("DELETE FROM clipboard_fts WHERE entry_id = 'a'")));
         }
+        QVERIFY(!layoutWouldChange());
     }
 
     void readsRows_data()

@@ -12,8 +12,10 @@
 
 #include "base/Dates.h"
 #include "base/NotificationCenter.h"
+#include "base/UserDefaults.h"
 #include "storage/LocalDatabase.h"
 #include "storage/MurmelaSQLiteBackup.h"
+#include "storage/SQLiteConnection.h"
 #include "support/TempHome.h"
 #include "support/TestMain.h"
 #include "StorageTestSupport.h"
@@ -373,6 +375,58 @@ private Q_SLOTS:
         RawDb copy(MurmelaSQLiteBackup::backupPath(), SQLITE_OPEN_READONLY);
         QCOMPARE(
             copy.column(QStringLiteral("SELECT polished_text FROM history")), QStringList {QStringLiteral("kept")});
+    }
+
+    // The start of a new version copies the whole file only when a store is about to change its
+    // layout, and then before the change; otherwise it records the version and copies nothing.
+    void aNewVersionCopiesTheFileOnlyBeforeItsLayoutChanges_data()
+    {
+        QTest::addColumn<QString>("pending");
+        QTest::newRow("no migration") << QString();
+        QTest::newRow("a column of this store") << u"column"_s;
+        QTest::newRow("another store of the file") << u"other store"_s;
+    }
+
+    void aNewVersionCopiesTheFileOnlyBeforeItsLayoutChanges()
+    {
+        QFETCH(QString, pending);
+        test::TempHome home;
+        const QString folder = QFileInfo(dbPath()).path();
+        const auto cloudIdColumns = [](const QString &path) {
+            return RawDb(path, SQLITE_OPEN_READONLY)
+                .scalar("SELECT count(*) FROM pragma_table_info('history') WHERE name = 'cloud_id'");
+        };
+        {
+            LocalDatabase earlier(folder, u"1.0"_s);
+            earlier.insertHistory(u"local"_s, u"App"_s, u"raw"_s, u"kept"_s);
+        }
+        if (pending == u"column"_s) {
+            // The layout of a version before the history took cloud ids.
+            QVERIFY(RawDb(dbPath()).exec("DROP INDEX idx_history_cloud_id; ALTER TABLE history DROP COLUMN cloud_id;"));
+        }
+        const bool otherStoreChanges = pending == u"other store"_s;
+        MurmelaSQLiteBackup::setLayoutCheck(
+            u"test store"_s, [otherStoreChanges](SQLiteConnection &) { return otherStoreChanges; });
+        const QString schemaBefore = RawDb(dbPath()).column(u"PRAGMA schema_version;"_s).value(0);
+        {
+            LocalDatabase db(folder, u"2.0"_s);
+            QVERIFY(db.isAvailable());
+        }
+        MurmelaSQLiteBackup::setLayoutCheck(u"test store"_s, {});
+        QCOMPARE(UserDefaults::shared().stringValue(QLatin1String(MurmelaSQLiteBackup::kVersionKey)), u"2.0"_s);
+        QCOMPARE(cloudIdColumns(dbPath()), 1);
+        QCOMPARE(QFile::exists(MurmelaSQLiteBackup::backupPath()), !pending.isEmpty());
+        if (pending.isEmpty()) {
+            // The check left nothing behind in the file.
+            QCOMPARE(RawDb(dbPath()).column(u"PRAGMA schema_version;"_s).value(0), schemaBefore);
+            QVERIFY(readLog().contains(u"SQLite backup kept: app v2.0 leaves the layout as it is"_s));
+            return;
+        }
+        QCOMPARE(RawDb(MurmelaSQLiteBackup::backupPath(), SQLITE_OPEN_READONLY)
+                     .column(u"SELECT polished_text FROM history"_s),
+            QStringList {u"kept"_s});
+        // Taken before the migration: the copy has the layout the file had.
+        QCOMPARE(cloudIdColumns(MurmelaSQLiteBackup::backupPath()), pending == u"column"_s ? 0 : 1);
     }
 
     void datesAreReadWithOrWithoutFractions_data()

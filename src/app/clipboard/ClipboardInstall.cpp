@@ -29,6 +29,7 @@
 #include "platform/SearchIndex.h"
 #include "settings/SettingsActions.h"
 #include "startup/StartupMigration.h"
+#include "storage/MurmelaSQLiteBackup.h"
 
 namespace murmela {
 
@@ -155,6 +156,7 @@ void startClassification(AppDelegate &app)
 
 void installClipboardStore()
 {
+    MurmelaSQLiteBackup::setLayoutCheck(QStringLiteral("clipboard"), &ClipboardDatabase::layoutWouldChange);
     StartupMigration::setStoreOpener(QStringLiteral("clipboard"), [] {
         ClipboardDatabase::openForStartup();
         StartupMigration::deferMaintenance(&ClipboardDatabase::startOpenMaintenance);

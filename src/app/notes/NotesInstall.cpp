@@ -38,6 +38,7 @@
 #include "platform/NotificationScheduler.h"
 #include "platform/SystemCalendar.h"
 #include "startup/StartupMigration.h"
+#include "storage/MurmelaSQLiteBackup.h"
 #include "sync/NotesSync.h"
 
 namespace murmela {
@@ -114,6 +115,7 @@ void installNotesDraft(NavigationOrchestrator &orchestrator)
 
 void installNotesStore()
 {
+    MurmelaSQLiteBackup::setLayoutCheck(QStringLiteral("notes"), &NotesDatabase::layoutWouldChange);
     NotesDatabase::Hooks hooks = NotesDatabase::withWikiLinks();
     // Every save of a stored note keeps the content it overwrites in the version history.
     NotesVersionHistory::install(hooks);

@@ -129,35 +129,42 @@ void NotesDatabase::openOnGate()
         && (m_mode == OpenMode::startup || MurmelaSQLiteMigrations::isHealthy(m_db.handle()));
 }
 
-void NotesDatabase::addColumn(const char *table, const char *column, const char *declaration)
+void NotesDatabase::addColumn(SQLiteConnection &db, const char *table, const char *column, const char *declaration)
 {
-    if (m_db.columnExists(QLatin1String(table), QLatin1String(column)))
+    if (db.columnExists(QLatin1String(table), QLatin1String(column)))
         return;
     // Names come from the schema's own table, never from outside.
     const QByteArray sql
         = QByteArrayLiteral("ALTER TABLE ") + table + " ADD COLUMN " + column + ' ' + declaration + ';';
-    m_db.exec(sql.constData());
+    db.exec(sql.constData());
+}
+
+bool NotesDatabase::migrateLayout(SQLiteConnection &db)
+{
+    using namespace NotesDatabaseSchema;
+    // Each step is idempotent and a failing one leaves the next to run, as every open repeats them.
+    bool ok = db.exec(kCreateSchemaVersion);
+    ok = db.exec(kCreateTables) && ok;
+    for (const auto &column : kNoteColumns)
+        addColumn(db, column.table, column.column, column.declaration);
+    for (const auto &column : kReminderColumns)
+        addColumn(db, column.table, column.column, column.declaration);
+    ok = db.exec(kCreateIndexes) && ok;
+    ok = db.exec(kCreateSyncTables) && ok;
+    ok = db.exec(kCreateLinkTables) && ok;
+    addColumn(db, kSnoozeColumn.table, kSnoozeColumn.column, kSnoozeColumn.declaration);
+    ok = db.exec(kCreateWikiTables) && ok;
+    ok = db.exec(kCreateIndexState) && ok;
+    ok = db.exec(kCreateReminderTombstones) && ok;
+    addColumn(db, kJournalSequenceColumn.table, kJournalSequenceColumn.column, kJournalSequenceColumn.declaration);
+    ok = db.exec(kCreateJournalSequenceIndex) && ok;
+    return ok;
 }
 
 bool NotesDatabase::migrate()
 {
     using namespace NotesDatabaseSchema;
-    // Each step is idempotent and a failing one leaves the next to run, as every open repeats them.
-    bool ok = m_db.exec(kCreateSchemaVersion);
-    ok = m_db.exec(kCreateTables) && ok;
-    for (const auto &column : kNoteColumns)
-        addColumn(column.table, column.column, column.declaration);
-    for (const auto &column : kReminderColumns)
-        addColumn(column.table, column.column, column.declaration);
-    ok = m_db.exec(kCreateIndexes) && ok;
-    ok = m_db.exec(kCreateSyncTables) && ok;
-    ok = m_db.exec(kCreateLinkTables) && ok;
-    addColumn(kSnoozeColumn.table, kSnoozeColumn.column, kSnoozeColumn.declaration);
-    ok = m_db.exec(kCreateWikiTables) && ok;
-    ok = m_db.exec(kCreateIndexState) && ok;
-    ok = m_db.exec(kCreateReminderTombstones) && ok;
-    addColumn(kJournalSequenceColumn.table, kJournalSequenceColumn.column, kJournalSequenceColumn.declaration);
-    ok = m_db.exec(kCreateJournalSequenceIndex) && ok;
+    bool ok = migrateLayout(m_db);
     // The full-text table is made, or remade in a new layout, by the rebuild; until then it is
     // not used.
     const bool versionNew = !m_db.queryText("SELECT 1 FROM notes_schema_version WHERE version = ?", {kVersion});
@@ -169,6 +176,16 @@ bool NotesDatabase::migrate()
     if (versionNew)
         m_db.exec("ANALYZE;");
     return ok;
+}
+
+bool NotesDatabase::layoutWouldChange(SQLiteConnection &db)
+{
+    using namespace NotesDatabaseSchema;
+    return MurmelaSQLiteBackup::schemaChangedBy(db, [&db] { return migrateLayout(db); })
+        || !db.queryText("SELECT 1 FROM notes_schema_version WHERE version = ?", {kVersion})
+        // The maintenance remakes the full-text table in a new layout after the start.
+        || db.queryText("SELECT version FROM notes_index_state WHERE name = ?", {QLatin1String(kFullTextIndex)})
+        != QString::number(kFullTextVersion);
 }
 
 void NotesDatabase::seedSystemFolders()

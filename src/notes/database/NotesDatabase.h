@@ -80,6 +80,11 @@ public:
     // which then answer it without merging the terms that start with it.
     static bool shortPrefixesOnly(const QString &text);
 
+    // Whether this version's open (and its maintenance) would change the notes' layout in the
+    // file `db` is connected to: the schema steps run on `db`, inside the caller's transaction,
+    // which the caller rolls back. The start's backup asks it before any store opens the file.
+    static bool layoutWouldChange(SQLiteConnection &db);
+
     // Opens "murmela.sqlite" in `dataFolder` (default ~/.murmela, created when missing).
     explicit NotesDatabase(const QString &dataFolder = {}, Hooks hooks = {}, OpenMode mode = OpenMode::complete);
     ~NotesDatabase() override;
@@ -292,7 +297,8 @@ private:
 
     void openOnGate();
     bool migrate();
-    void addColumn(const char *table, const char *column, const char *declaration);
+    static bool migrateLayout(SQLiteConnection &db);
+    static void addColumn(SQLiteConnection &db, const char *table, const char *column, const char *declaration);
     void seedSystemFolders();
     void maintainOnGate();
     bool fullTextUpToDate();
@@ -323,6 +329,7 @@ private:
     void batchFullText(qint64 rowid, bool stale);
     bool trashOnGate(const QString &id);
     void indexWikiLinksOnGate(const QString &noteID, const QString &body);
+    void writeWikiRefsOnGate(const QString &noteID, const QStringList &keys);
     static NoteCalendarLink calendarLinkFrom(const SQLiteRow &row);
     QList<NoteItem> noteRows(const QString &sql, const QList<SQLiteBind> &binds);
     NotesListFetchResult fetchOnGate(const NotesListQuery &query);

@@ -20,26 +20,52 @@ QString NotesDatabase::wikiTitleRefKey(const QString &title)
     return key.isEmpty() ? QString() : QStringLiteral("title:") + key;
 }
 
+namespace {
+
+// The keys a body's links are found under, each once, sorted.
+QStringList wikiRefKeys(const QString &body)
+{
+    QStringList keys;
+    for (const NotesKnowledgeIndex::Link &link : NotesKnowledgeIndex::links(body)) {
+        if (link.targetID && !link.targetID->isEmpty())
+            keys.append(*link.targetID);
+        if (link.targetTitle) {
+            if (const QString key = NotesDatabase::wikiTitleRefKey(*link.targetTitle); !key.isEmpty())
+                keys.append(key);
+        }
+    }
+    keys.sort();
+    keys.removeDuplicates();
+    return keys;
+}
+
+} // namespace
+
 void NotesDatabase::reindexWikiLinks(const NoteItem &note)
 {
-    onGate([&] { indexWikiLinksOnGate(note.id, note.body); });
+    onGate([&] {
+        // A save that keeps the note's links as they were writes none of them again.
+        const QStringList keys = wikiRefKeys(note.body);
+        QStringList stored;
+        m_db.query("SELECT ref_key FROM note_wiki_refs WHERE source_note_id = ?;", {note.id},
+            [&](const SQLiteRow &row) { stored.append(row.text(0)); });
+        stored.sort();
+        if (stored != keys)
+            writeWikiRefsOnGate(note.id, keys);
+    });
 }
 
 void NotesDatabase::indexWikiLinksOnGate(const QString &noteID, const QString &body)
 {
+    writeWikiRefsOnGate(noteID, wikiRefKeys(body));
+}
+
+void NotesDatabase::writeWikiRefsOnGate(const QString &noteID, const QStringList &keys)
+{
     // The index is derived and rebuilt when out of date: a failed statement only leaves it stale.
     m_db.run("DELETE FROM note_wiki_refs WHERE source_note_id = ?;", {noteID});
-    const auto insert = [&](const QString &refKey) {
-        m_db.run("INSERT OR IGNORE INTO note_wiki_refs (source_note_id, ref_key) VALUES (?, ?);", {noteID, refKey});
-    };
-    for (const NotesKnowledgeIndex::Link &link : NotesKnowledgeIndex::links(body)) {
-        if (link.targetID && !link.targetID->isEmpty())
-            insert(*link.targetID);
-        if (link.targetTitle) {
-            if (const QString key = wikiTitleRefKey(*link.targetTitle); !key.isEmpty())
-                insert(key);
-        }
-    }
+    for (const QString &key : keys)
+        m_db.run("INSERT OR IGNORE INTO note_wiki_refs (source_note_id, ref_key) VALUES (?, ?);", {noteID, key});
 }
 
 void NotesDatabase::rebuildAllWikiLinks()

@@ -76,6 +76,12 @@ QStringList fileShape(test::RawDb &raw)
     return shape;
 }
 
+// What the start's backup asks before any store opens the file (and leaves no trace of).
+bool layoutWouldChange()
+{
+    return MurmelaSQLiteBackup::layoutWouldChange(test::NotesFixture::path(), {&NotesDatabase::layoutWouldChange});
+}
+
 } // namespace
 
 class TestNotesMigration : public QObject
@@ -113,6 +119,7 @@ private Q_SLOTS:
             for (const QString &step : layout)
                 QVERIFY(raw.exec(step));
         }
+        QVERIFY(layoutWouldChange());
         auto db = std::make_unique<NotesDatabase>();
         QVERIFY(db->isAvailable());
         test::RawDb raw(test::NotesFixture::path());
@@ -163,11 +170,15 @@ private Q_SLOTS:
             QCOMPARE(db->notes(search).size(), 1);
         }
 
-        // A second open changes nothing.
+        // A second open changes nothing, and the check tells so without changing anything either.
         const QStringList before = fileShape(raw);
         db.reset();
+        QVERIFY(!layoutWouldChange());
         db = std::make_unique<NotesDatabase>();
         QCOMPARE(fileShape(raw), before);
+        // A full-text table of another layout is remade by the maintenance: a change to come.
+        QVERIFY(raw.exec("UPDATE notes_index_state SET version = version - 1 WHERE name = 'notes_fts';"));
+        QVERIFY(layoutWouldChange());
     }
 
     void systemFoldersAreSeededOnlyWhenMissing()

@@ -105,6 +105,24 @@ private Q_SLOTS:
         QCOMPARE(
             fixture.raw().rows(QStringLiteral("SELECT source_note_id, ref_key FROM note_wiki_refs ORDER BY ref_key")),
             (QStringList {source.id + QStringLiteral("|abc"), source.id + QStringLiteral("|title:groceries")}));
+
+        // An edit that keeps the links leaves their rows as they are (rows written again would
+        // take new rowids, after the other note's); one that changes them writes them again.
+        fixture.note(QStringLiteral("Other"), QStringLiteral("[[Elsewhere]]"));
+        const auto rows = [&] {
+            return fixture.raw().rows(
+                QStringLiteral("SELECT rowid, ref_key FROM note_wiki_refs WHERE source_note_id = '%1' ORDER BY ref_key")
+                    .arg(source.id));
+        };
+        const QStringList before = rows();
+        NoteItem edited = *fixture.db->note(source.id);
+        edited.body = QStringLiteral("murmela://notes/abc, then [[Groceries]] and more words");
+        QVERIFY(fixture.db->updateNote(edited));
+        QCOMPARE(rows(), before);
+        edited.body += QStringLiteral(" [[Errands]]");
+        QVERIFY(fixture.db->updateNote(edited));
+        QCOMPARE(rows().size(), 3);
+        QVERIFY(rows().last().endsWith(QStringLiteral("|title:groceries")));
     }
 
     // Backlinks follow every save of the source and the target's current title.
