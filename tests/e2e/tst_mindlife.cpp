@@ -405,6 +405,8 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitFor(
             [&] { return !find([](const Element &e) { return e.editable && e.text == kBriefingText; }); }, kTreeMs));
         QVERIFY(waitForActiveWindow(QStringLiteral("Mind")));
+        // The studio's list now holds it, under its title.
+        QVERIFY(waitForNamed(kBriefingTitle));
 
         // The chat as Markdown, saved where the user types; the file holds both turns. The menu
         // opens under the pointer's click, its first entry taken with the keys.

@@ -1,6 +1,7 @@
 #include "mind/ui/MindLibraryGridView.h"
 
 #include <QAbstractListModel>
+#include <QCache>
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -186,14 +187,49 @@ public:
     {
         const auto &cell = m_model->cell(index.row());
         const QRect card = option.rect.adjusted(0, 0, -kSpacing, -kSpacing);
+        if (card.isEmpty())
+            return;
+        const CardColors colors(option.widget ? mindPalette(option.widget) : option.palette);
+        painter->save();
+        const bool disabled = m_model->busy && cell.kind != Kind::Recommendation;
+        if (disabled)
+            painter->setOpacity(0.5);
+        // A pending cover's band moves with every frame: that card is drawn afresh each time.
+        if (cell.kind == Kind::Notebook && MindLibrary::coverPending(cell.notebook)) {
+            paintCell(painter, card, cell, colors);
+            painter->restore();
+            return;
+        }
+        // The others keep their drawing while what they show stays: a scroll step blits them.
+        const qreal ratio = painter->device()->devicePixelRatioF();
+        const QString key = cacheKey(cell, card.size(), ratio, colors, painter->font());
+        if (const QPixmap *kept = m_drawn.object(key)) {
+            painter->drawPixmap(card.topLeft(), *kept);
+            painter->restore();
+            return;
+        }
+        auto *drawn = new QPixmap(card.size() * ratio);
+        drawn->setDevicePixelRatio(ratio);
+        drawn->fill(Qt::transparent);
+        {
+            QPainter onto(drawn);
+            onto.setFont(painter->font());
+            paintCell(&onto, QRect(QPoint(0, 0), card.size()), cell, colors);
+        }
+        painter->drawPixmap(card.topLeft(), *drawn);
+        painter->restore();
+        const int kilobytes = int(qint64(drawn->width()) * drawn->height() * 4 / 1024);
+        m_drawn.insert(key, drawn, std::max(1, kilobytes));
+    }
+
+private:
+    void paintCell(
+        QPainter *painter, const QRect &card, const MindNotebookCardModel::Cell &cell, const CardColors &colors) const
+    {
         painter->save();
         painter->setRenderHint(QPainter::Antialiasing);
         QPainterPath shape;
         shape.addRoundedRect(QRectF(card).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
-        const bool disabled = m_model->busy && cell.kind != Kind::Recommendation;
-        if (disabled)
-            painter->setOpacity(0.5);
-        const CardColors colors(option.widget ? mindPalette(option.widget) : option.palette);
         switch (cell.kind) {
         case Kind::Create:
             paintCreate(painter, card, shape, colors);
@@ -208,7 +244,36 @@ public:
         painter->restore();
     }
 
-private:
+    // Everything a card's drawing depends on: its texts, its cover, its size and inks.
+    QString cacheKey(const MindNotebookCardModel::Cell &cell, const QSize &size, qreal ratio, const CardColors &c,
+        const QFont &font) const
+    {
+        QStringList parts {QString::number(int(cell.kind)), QString::number(size.width()),
+            QString::number(size.height()), QString::number(ratio), font.key()};
+        for (const QColor &ink : {c.inset, c.primary, c.muted, c.border, c.cta})
+            parts.append(QString::number(ink.rgba(), 16));
+        const MindClient::Notebook &n = cell.notebook;
+        switch (cell.kind) {
+        case Kind::Create:
+            parts << text(u"mind.library.create") << text(u"mind.library.createHint");
+            break;
+        case Kind::Recommendation:
+            parts << MindLibrary::displayIcon(n) << n.title << cell.reason;
+            break;
+        case Kind::Notebook: {
+            QImage image;
+            if (const auto url = MindLibrary::coverURL(n.cover_url); url && loader)
+                image = loader->image(*url);
+            parts << MindLibrary::displayIcon(n) << n.title << MindLibrary::cardMeta(n, m_grid->now())
+                  << QString::number(image.cacheKey())
+                  << (MindLibrary::coverFailed(n) ? text(u"mind.cover.failed") : QString())
+                  << (m_window->hasOfflinePack(n.id) ? text(u"mind.offlinePackBadge") : QString());
+            break;
+        }
+        }
+        return parts.join(QChar(0x1f));
+    }
+
     void paintCreate(QPainter *p, const QRect &card, const QPainterPath &shape, const CardColors &c) const
     {
         p->fillPath(shape, c.inset);
@@ -373,6 +438,8 @@ private:
     MindWindowModel *m_window;
     MindLibraryGridModel *m_grid;
     QElapsedTimer *m_clock;
+    // The drawn cards, by what they show; about 48 MB of them, the least recently drawn go first.
+    mutable QCache<QString, QPixmap> m_drawn {48 * 1024};
 };
 
 // A chip of the folder strip that takes a dropped notebook card.
@@ -594,6 +661,7 @@ void MindLibraryGridView::layoutCards()
 
 void MindLibraryGridView::rebuild()
 {
+
     const MindLibraryTab tab = m_grid->tab();
     m_tabs->setCurrentIndex(int(tab));
     m_sorts->setCurrentIndex(int(m_grid->sort()));

@@ -379,6 +379,40 @@ void mindFollowTheme(QWidget *widget, std::function<void()> restyle)
     (new ThemeFollower(widget, std::move(restyle)))->run();
 }
 
+MindElidingButton::MindElidingButton(const QIcon &icon, const QString &text, QWidget *parent)
+    : QPushButton(icon, text, parent)
+    , m_whole(text)
+{
+    setAccessibleName(text);
+    setToolTip(text);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+}
+
+QSize MindElidingButton::sizeHint() const
+{
+    const QSize shown = QPushButton::sizeHint();
+    return {shown.width() + fontMetrics().horizontalAdvance(m_whole) - fontMetrics().horizontalAdvance(text()),
+        shown.height()};
+}
+
+QSize MindElidingButton::minimumSizeHint() const
+{
+    const int room = icon().isNull() ? fontMetrics().horizontalAdvance(QStringLiteral("W\u2026")) : iconSize().width();
+    return {room + 16, QPushButton::minimumSizeHint().height()};
+}
+
+void MindElidingButton::resizeEvent(QResizeEvent *event)
+{
+    QPushButton::resizeEvent(event);
+    // What the button takes besides its text: margins, frame and icon.
+    const int chrome = style()->pixelMetric(QStyle::PM_ButtonMargin, nullptr, this)
+        + 2 * style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, this)
+        + (icon().isNull() ? 0 : iconSize().width() + 4);
+    const QString shown = fontMetrics().elidedText(m_whole, Qt::ElideRight, std::max(0, width() - chrome));
+    if (shown != text())
+        setText(shown);
+}
+
 QWidget *mindPaneTitle(const QString &text, const QString &iconName, int fallbackIcon)
 {
     auto *title = new QWidget;

@@ -6,6 +6,7 @@
 #include <QColor>
 #include <QIcon>
 #include <QLocale>
+#include <QPushButton>
 #include <QString>
 
 #include "mind/records/NotebookRecords.h"
@@ -87,6 +88,23 @@ void mindFollowTheme(QWidget *widget, std::function<void()> restyle);
 
 // A pane's title: its icon and the text, larger and semibold.
 QWidget *mindPaneTitle(const QString &text, const QString &iconName, int fallbackIcon);
+
+// A button that may get narrower than its text: the text is cut short with an ellipsis to the
+// room it has, and a screen reader still hears it whole. It asks for the whole text's width.
+class MindElidingButton final : public QPushButton
+{
+public:
+    MindElidingButton(const QIcon &icon, const QString &text, QWidget *parent = nullptr);
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    QString m_whole;
+};
 // The actions-menu glyph: the theme's "more" icon, else an ellipsis.
 void setMenuGlyph(QToolButton *button);
 // A small rounded capsule label, and its style sheet for new colours.

@@ -207,15 +207,27 @@ MindSourceRow::MindSourceRow(
             retry->setStyleSheet(QStringLiteral("QPushButton { color: %1; font-weight: 600; text-align: left;"
                                                 " padding: 0; border: none; }")
                                      .arg(MindPaneColors::readable(MindPaneColors::cta(), colours).name()));
-        if (m_selected) {
-            setStyleSheet(
-                QStringLiteral("#mind-source-row { background: %1; border: 1px solid %2; border-radius: 10px; }")
-                    .arg(MindPaneColors::inset(colours).name(),
-                        withAlpha(MindPaneColors::cta(), 0.55f).name(QColor::HexArgb)));
-        } else {
-            setStyleSheet(QStringLiteral("#mind-source-row { border: 1px solid transparent; border-radius: 10px; }"));
-        }
+        styleFrame();
     });
+}
+
+void MindSourceRow::setSelected(bool selected)
+{
+    if (selected == m_selected)
+        return;
+    m_selected = selected;
+    styleFrame();
+}
+
+void MindSourceRow::styleFrame()
+{
+    if (m_selected) {
+        setStyleSheet(QStringLiteral("#mind-source-row { background: %1; border: 1px solid %2; border-radius: 10px; }")
+                          .arg(MindPaneColors::inset(mindPalette(this)).name(),
+                              withAlpha(MindPaneColors::cta(), 0.55f).name(QColor::HexArgb)));
+    } else {
+        setStyleSheet(QStringLiteral("#mind-source-row { border: 1px solid transparent; border-radius: 10px; }"));
+    }
 }
 
 void MindSourceRow::fillMenu()

@@ -36,6 +36,7 @@ public:
 
     const MindClient::Source &source() const { return m_source; }
     bool isSelected() const { return m_selected; }
+    void setSelected(bool selected);
     // The items of the actions menu, in order; a null entry is a separator.
     QMenu *actionsMenu() const { return m_menu; }
 
@@ -49,6 +50,8 @@ protected:
 
 private:
     void fillMenu();
+    // The selected row's inset and accent edge, or none.
+    void styleFrame();
     void run(const MindDetailPaneCallbacks::WithSource &callback, const char *what);
 
     MindClient::Source m_source;

@@ -7,6 +7,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QStyle>
 #include <QToolButton>
@@ -25,6 +26,8 @@
 namespace murmela {
 
 namespace {
+
+constexpr int kRowsPerPage = 20;
 
 QToolButton *squareButton(const QString &iconName, int fallback, const QString &objectName)
 {
@@ -280,6 +283,7 @@ QWidget *MindSourcesColumnPane::buildFilled()
     listLayout->addLayout(m_highlightsSlot);
     listLayout->addStretch(1);
     auto *scroll = new QScrollArea;
+    m_listScroll = scroll;
     scroll->setObjectName(QStringLiteral("mind-sources-list"));
     scroll->setWidgetResizable(true);
     // The rows wrap their texts to the column's width: it never scrolls sideways.
@@ -287,6 +291,10 @@ QWidget *MindSourcesColumnPane::buildFilled()
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidget(list);
     layout->addWidget(scroll, 1);
+    // Rows are made as the list scrolls towards them, or grows.
+    connect(scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, &MindSourcesColumnPane::fillRows);
+    connect(scroll->verticalScrollBar(), &QScrollBar::rangeChanged, this, &MindSourcesColumnPane::fillRows);
+    scroll->viewport()->installEventFilter(this);
     // Clicking a related source selects it in the list.
     m_related = new MindRelatedSourcesStrip([this](const QString &id) {
         m_state->selectedSourceID = id;
@@ -316,8 +324,11 @@ QList<MindSourceRow *> MindSourcesColumnPane::rows() const
 {
     QList<MindSourceRow *> rows;
     for (int i = 0; i < m_rows->count(); ++i) {
-        if (auto *row = qobject_cast<MindSourceRow *>(m_rows->itemAt(i)->widget()))
-            rows.append(row);
+        QWidget *page = m_rows->itemAt(i)->widget();
+        for (int j = 0; page && j < page->layout()->count(); ++j) {
+            if (auto *row = qobject_cast<MindSourceRow *>(page->layout()->itemAt(j)->widget()))
+                rows.append(row);
+        }
     }
     return rows;
 }
@@ -422,8 +433,22 @@ void MindSourcesColumnPane::showRelated()
 
 void MindSourcesColumnPane::rebuildRows()
 {
-    const QList<MindClient::Source> listed = filterSources(m_model->sources(), m_findQuery);
-    m_count->setText(QString::number(listed.size()));
+    const QList<MindClient::Source> sources = m_model->sources();
+    // The model hands out its own list until it replaces it: the same list makes the same rows.
+    const bool same = m_rowsMade && sources.constData() == m_rowsFrom.constData() && sources.size() == m_rowsFrom.size()
+        && m_findQuery == m_rowsQuery && m_notebookID == m_rowsNotebook;
+    if (same) {
+        for (MindSourceRow *row : rows())
+            row->setSelected(m_state->selectedSourceID == row->source().id);
+        refreshHighlights();
+        return;
+    }
+    m_rowsMade = true;
+    m_rowsFrom = sources;
+    m_rowsQuery = m_findQuery;
+    m_rowsNotebook = m_notebookID;
+    m_listed = filterSources(sources, m_findQuery);
+    m_count->setText(QString::number(m_listed.size()));
     // A row may be the sender of the click that led here: it goes once the event is done.
     while (QLayoutItem *item = m_rows->takeAt(0)) {
         if (QWidget *widget = item->widget()) {
@@ -432,17 +457,56 @@ void MindSourcesColumnPane::rebuildRows()
         }
         delete item;
     }
-    for (const MindClient::Source &source : listed) {
-        auto *row = new MindSourceRow(source, m_notebookID, m_callbacks, m_state->selectedSourceID == source.id);
-        connect(row, &MindSourceRow::clicked, this, [this](const QString &id) {
-            m_state->selectedSourceID = id;
-            refresh(m_notebookID);
-            Q_EMIT stateChanged();
-        });
-        connect(row, &MindSourceRow::analysisRequested, this, &MindSourcesColumnPane::openArticleAnalysis);
-        m_rows->addWidget(row);
-    }
+    m_made = 0;
+    m_madeHeight = 0;
+    fillRows();
     refreshHighlights();
+}
+
+MindSourceRow *MindSourcesColumnPane::makeRow(const MindClient::Source &source)
+{
+    auto *row = new MindSourceRow(source, m_notebookID, m_callbacks, m_state->selectedSourceID == source.id);
+    connect(row, &MindSourceRow::clicked, this, [this](const QString &id) {
+        m_state->selectedSourceID = id;
+        refresh(m_notebookID);
+        Q_EMIT stateChanged();
+    });
+    connect(row, &MindSourceRow::analysisRequested, this, &MindSourcesColumnPane::openArticleAnalysis);
+    // The rows go in pages of their own: a row added lays out its page again, not the whole list.
+    QWidget *page = m_rows->count() ? m_rows->itemAt(m_rows->count() - 1)->widget() : nullptr;
+    if (!page || page->layout()->count() >= kRowsPerPage) {
+        page = new QWidget;
+        auto *pageLayout = new QVBoxLayout(page);
+        pageLayout->setContentsMargins(0, 0, 0, 0);
+        pageLayout->setSpacing(m_rows->spacing());
+        m_rows->addWidget(page);
+    }
+    page->layout()->addWidget(row);
+    m_madeHeight += row->sizeHint().height() + m_rows->spacing();
+    ++m_made;
+    return row;
+}
+
+void MindSourcesColumnPane::fillRows()
+{
+    if (m_made >= m_listed.size())
+        return;
+    const QScrollBar *bar = m_listScroll->verticalScrollBar();
+    // Before the column is laid out its height is not known: a tall window's worth then.
+    const int screen = m_listScroll->viewport()->height() > 1 ? m_listScroll->viewport()->height() : 1000;
+    int wanted = bar->value() + screen + screen / 2;
+    // At the end of what is made there is always a screen more, whatever the hints said.
+    if (bar->maximum() > bar->minimum() && bar->value() >= bar->maximum() - 8)
+        wanted = std::max(wanted, m_madeHeight + screen);
+    while (m_made < m_listed.size() && m_madeHeight < wanted)
+        makeRow(m_listed.at(m_made));
+}
+
+bool MindSourcesColumnPane::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_listScroll->viewport() && event->type() == QEvent::Resize)
+        fillRows();
+    return QWidget::eventFilter(watched, event);
 }
 
 MindHighlightsSection *MindSourcesColumnPane::highlightsSection() const

@@ -15,6 +15,7 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
+class QScrollArea;
 class QStackedWidget;
 class QToolButton;
 class QVBoxLayout;
@@ -45,6 +46,7 @@ public:
     void refresh(const QString &notebookID);
     // The sources whose title, else type, holds the trimmed query, without regard to case.
     static QList<MindClient::Source> filterSources(const QList<MindClient::Source> &sources, const QString &query);
+    // The rows made so far, in list order: rows are made as the list scrolls towards them.
     QList<MindSourceRow *> rows() const;
     QString findQuery() const { return m_findQuery; }
     void setFindQuery(const QString &query);
@@ -67,6 +69,9 @@ Q_SIGNALS:
     void placeholderSheetRequested(const QString &name);
     void researchWizardRequested();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     // The column's colours from its palette (the Mind window's).
     void restyle();
@@ -75,6 +80,9 @@ private:
     QWidget *buildFilled();
     QWidget *findBar(QLineEdit *&field, const QString &placeholder, bool chevron);
     void rebuildRows();
+    // Makes the next rows down to half a screen below what is in view.
+    void fillRows();
+    MindSourceRow *makeRow(const MindClient::Source &source);
     // The highlights of the selected source under the rows; none without a selection.
     void refreshHighlights();
     void openAddSources();
@@ -107,6 +115,18 @@ private:
     QPushButton *m_watch;
     QLabel *m_count;
     QVBoxLayout *m_rows;
+    QScrollArea *m_listScroll;
+    // What the rows were made from: the model's list (the same one, not merely equal), the find
+    // query and the notebook. While these stay, a change of selection restyles two rows.
+    QList<MindClient::Source> m_rowsFrom;
+    QString m_rowsQuery;
+    QString m_rowsNotebook;
+    bool m_rowsMade = false;
+    // The listed sources; the first m_made of them have their row.
+    QList<MindClient::Source> m_listed;
+    qsizetype m_made = 0;
+    // The height the made rows take, as their size hints tell.
+    int m_madeHeight = 0;
     QVBoxLayout *m_highlightsSlot;
     QPointer<MindHighlightsSection> m_highlights;
     QString m_highlightsKey;

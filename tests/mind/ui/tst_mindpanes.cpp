@@ -14,6 +14,8 @@
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QToolButton>
 
@@ -552,6 +554,38 @@ private Q_SLOTS:
         QCOMPARE(column->findQuery(), QString());
         QTRY_VERIFY(!column->highlightsSection());
         QVERIFY(column->findChild<QWidget *>(u"mind-sources-empty"_s)->isVisible());
+    }
+
+    // A long list makes its rows as it scrolls towards them: every source comes, in order, and a
+    // click selects its own source without making the rows again.
+    void aLongListMakesItsRowsAsTheyComeIntoView()
+    {
+        constexpr int kCount = 150;
+        QJsonArray sources;
+        for (int i = 0; i < kCount; ++i)
+            sources.append(sourceJson(u"s%1"_s.arg(i), u"ready"_s, u"Source %1"_s.arg(i)));
+        OpenNotebook open;
+        QVERIFY(open.open(sources));
+        MindSourcesColumnPane *column = open.workspace()->sourcesColumn();
+        QCOMPARE(column->findChild<QLabel *>(u"mind-sources-count"_s)->text(), QString::number(kCount));
+        QVERIFY(!column->rows().isEmpty());
+        QVERIFY(column->rows().size() < kCount);
+        auto *scroll = column->findChild<QScrollArea *>(u"mind-sources-list"_s);
+        QScrollBar *bar = scroll->verticalScrollBar();
+        QTRY_VERIFY_WITH_TIMEOUT((bar->setValue(bar->maximum()), column->rows().size() == kCount), 20000);
+        const QList<MindSourceRow *> rows = column->rows();
+        for (int i = 0; i < kCount; ++i)
+            QCOMPARE(rows.at(i)->source().id, u"s%1"_s.arg(i));
+
+        MindSourceRow *picked = rows.at(137);
+        scroll->ensureWidgetVisible(picked);
+        QTest::mouseClick(picked, Qt::LeftButton);
+        QTRY_COMPARE(open.view->router()->state().selectedSourceID, std::optional<QString>(u"s137"_s));
+        QCOMPARE(column->rows(), rows);
+        for (MindSourceRow *row : rows)
+            QCOMPARE(row->isSelected(), row == picked);
+        QTRY_VERIFY(column->highlightsSection());
+        QCOMPARE(column->highlightsSection()->model()->sourceTitle(), std::optional<QString>(u"Source 137"_s));
     }
 
     void theEmptyStatesDiscoverOpensTheSheetOnTheTrimmedQuery()

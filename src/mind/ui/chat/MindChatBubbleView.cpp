@@ -135,14 +135,15 @@ MindChatBubbleView::MindChatBubbleView(MindChatMessage message, QString notebook
         m_rich = new MindChatRichContentView;
         MindChatStyle::tint(m_rich, colors.text);
         m_rich->setText(m_message.text);
-        m_rich->setVisible(!m_message.text.isEmpty());
+        // Shown only once in the card: a parentless widget that is shown becomes a window.
         layout->addWidget(m_rich);
+        m_rich->setVisible(!m_message.text.isEmpty());
     } else {
         m_plain = MindChatStyle::selectableText(m_message.text);
         m_plain->setObjectName(QStringLiteral("mindChatPlainText"));
         MindChatStyle::tint(m_plain, colors.text);
-        m_plain->setVisible(!m_message.text.isEmpty());
         layout->addWidget(m_plain);
+        m_plain->setVisible(!m_message.text.isEmpty());
     }
     addAttachments(layout);
     addSources(layout);

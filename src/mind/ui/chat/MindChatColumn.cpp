@@ -121,6 +121,7 @@ void MindChatColumn::setNotebookID(const QString &id)
     // The bubbles' save action belongs to the notebook they were made for.
     qDeleteAll(m_bubbles);
     m_bubbles.clear();
+    dropEmptyPages();
     m_all.clear();
     m_first = 0;
 }
@@ -130,6 +131,36 @@ MindChatBubbleView *MindChatColumn::makeBubble(const MindChatMessage &message)
     auto *bubble = new MindChatBubbleView(message, m_notebookID);
     connect(bubble, &MindChatBubbleView::citationActivated, this, &MindChatColumn::citationActivated);
     return bubble;
+}
+
+QWidget *MindChatColumn::newPage()
+{
+    auto *page = new QWidget;
+    auto *layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(m_messagesLayout->spacing());
+    return page;
+}
+
+void MindChatColumn::appendBubble(MindChatBubbleView *bubble)
+{
+    const int pages = m_messagesLayout->count();
+    QWidget *last = pages ? m_messagesLayout->itemAt(pages - 1)->widget() : nullptr;
+    if (!last || last->layout()->count() >= kPageSize) {
+        last = newPage();
+        m_messagesLayout->addWidget(last);
+    }
+    last->layout()->addWidget(bubble);
+    m_bubbles.append(bubble);
+}
+
+void MindChatColumn::dropEmptyPages()
+{
+    for (int i = m_messagesLayout->count() - 1; i >= 0; --i) {
+        QWidget *page = m_messagesLayout->itemAt(i)->widget();
+        if (page && page->layout()->isEmpty())
+            delete page;
+    }
 }
 
 void MindChatColumn::setMessages(const QList<MindChatMessage> &messages)
@@ -146,6 +177,7 @@ void MindChatColumn::setMessages(const QList<MindChatMessage> &messages)
     if (first != m_first) {
         qDeleteAll(m_bubbles);
         m_bubbles.clear();
+        dropEmptyPages();
         m_first = first;
     }
     m_all = messages;
@@ -161,11 +193,9 @@ void MindChatColumn::setMessages(const QList<MindChatMessage> &messages)
         return;
     while (m_bubbles.size() > same)
         delete m_bubbles.takeLast();
-    for (qsizetype i = m_first + same; i < messages.size(); ++i) {
-        MindChatBubbleView *bubble = makeBubble(messages.at(i));
-        m_messagesLayout->addWidget(bubble);
-        m_bubbles.append(bubble);
-    }
+    dropEmptyPages();
+    for (qsizetype i = m_first + same; i < messages.size(); ++i)
+        appendBubble(makeBubble(messages.at(i)));
 }
 
 void MindChatColumn::showOlder()
@@ -175,11 +205,17 @@ void MindChatColumn::showOlder()
     const qsizetype from = std::max<qsizetype>(0, m_first - kPageSize);
     QScrollBar *bar = m_scroll->verticalScrollBar();
     m_keepFromEnd = bar->maximum() - bar->value();
-    for (qsizetype i = m_first - 1; i >= from; --i) {
+    // An older page is a box of its own above the others: the pages already laid out keep
+    // their measures, and only the new one is laid out.
+    QWidget *page = newPage();
+    QList<MindChatBubbleView *> older;
+    for (qsizetype i = from; i < m_first; ++i) {
         MindChatBubbleView *bubble = makeBubble(m_all.at(i));
-        m_messagesLayout->insertWidget(0, bubble);
-        m_bubbles.prepend(bubble);
+        page->layout()->addWidget(bubble);
+        older.append(bubble);
     }
+    m_messagesLayout->insertWidget(0, page);
+    m_bubbles = older + m_bubbles;
     m_first = from;
 }
 

@@ -1,6 +1,7 @@
 #include "mind/ui/studio/MindStudioTileGrid.h"
 
 #include <QAction>
+#include <QEvent>
 #include <QGraphicsOpacityEffect>
 #include <QGridLayout>
 #include <QMenu>
@@ -26,6 +27,31 @@ MindStudioGenerateOpts opts(std::optional<QString> style, std::optional<QString>
     o.length = std::move(length);
     return o;
 }
+
+// The caption in lines as wide as `width` at most, broken between words; a word wider than
+// that is cut short.
+QString fittedCaption(const QString &caption, const QFontMetrics &metrics, int width)
+{
+    QStringList lines;
+    QString line;
+    for (const QString &word : caption.split(u' ', Qt::SkipEmptyParts)) {
+        const QString longer = line.isEmpty() ? word : line + u' ' + word;
+        if (line.isEmpty() || metrics.horizontalAdvance(longer) <= width) {
+            line = longer;
+            continue;
+        }
+        lines.append(line);
+        line = word;
+    }
+    if (!line.isEmpty())
+        lines.append(line);
+    for (QString &each : lines)
+        each = metrics.elidedText(each, Qt::ElideRight, width);
+    return lines.join(u'\n');
+}
+
+// The room a tile's caption has: its width less the padding and border of its style sheet.
+constexpr int kCaptionInset = 2 * 3 + 2;
 
 } // namespace
 
@@ -126,18 +152,25 @@ QToolButton *MindStudioTileGridView::makeTile(const MindStudioTile &tile)
     button->setAccessibleDescription(u"mind-studio-tile-"_s
         + (tile.kind == Kind::Reports || tile.kind == Kind::Audio ? tile.id : tile.type.value_or(tile.id)));
     button->setProperty("tileID", tile.id);
-    button->setText(mindText(tile.labelKey));
+    // Three tiles share the row whatever the studio's width: a caption wider than its tile goes
+    // on two lines; a screen reader hears it whole.
+    const QString caption = mindText(tile.labelKey);
+    button->setProperty("caption", caption);
+    button->setText(caption);
+    button->setAccessibleName(caption);
+    button->setToolTip(caption);
     button->setIcon(mindIcon(tile.icon, QStyle::SP_FileIcon));
     button->setIconSize(QSize(22, 22));
     button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    button->setMinimumHeight(84);
+    button->setMinimumSize(10, 84);
     button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    button->installEventFilter(this);
     // Its inks are named: the sheet would keep the palette of a tile not yet in its window.
     const QPalette colours = mindPalette(this);
     button->setStyleSheet(
         u"QToolButton { color: %1; background: transparent; border: 1px solid rgba(128,128,128,0.35);"
         " border-radius: 12px;"
-        " padding: 10px 6px; font-size: 8pt; font-weight: 600; }"
+        " padding: 10px 3px; font-size: 8pt; font-weight: 600; }"
         " QToolButton:disabled { color: %2; }"_s.arg(colours.color(QPalette::ButtonText).name(QColor::HexArgb),
             colours.color(QPalette::Disabled, QPalette::ButtonText).name(QColor::HexArgb)));
     if (tile.kind == Kind::Direct) {
@@ -150,6 +183,18 @@ QToolButton *MindStudioTileGridView::makeTile(const MindStudioTile &tile)
     }
     m_tiles.append(button);
     return button;
+}
+
+bool MindStudioTileGridView::eventFilter(QObject *watched, QEvent *event)
+{
+    auto *button = qobject_cast<QToolButton *>(watched);
+    if (event->type() == QEvent::Resize && button && m_tiles.contains(button)) {
+        const QString fitted = fittedCaption(
+            button->property("caption").toString(), button->fontMetrics(), button->width() - kCaptionInset);
+        if (fitted != button->text())
+            button->setText(fitted);
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void MindStudioTileGridView::fillMenu(QToolButton *button, const QList<MindStudioMenuEntry> &entries)

@@ -57,6 +57,9 @@ public:
     QToolButton *tile(const QString &id) const;
     QToolButton *moreMenu() const { return m_more; }
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     QToolButton *makeTile(const MindStudioTile &tile);
     void fillMenu(QToolButton *button, const QList<MindStudioMenuEntry> &entries);

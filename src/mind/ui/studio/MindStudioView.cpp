@@ -144,6 +144,8 @@ MindStudioView::MindStudioView(QString notebookID, MindStudioBindings bindings,
     antenna->setPixmap(mindIcon(u"network-wireless"_s, QStyle::SP_DriveNetIcon).pixmap(14, 14));
     strip->addWidget(antenna);
     auto *mcpTitle = new QLabel(mindText(u"mind.mcp.title"));
+    // A narrow studio breaks the title rather than its two links.
+    mcpTitle->setWordWrap(true);
     QFont semibold = mcpTitle->font();
     semibold.setWeight(QFont::DemiBold);
     semibold.setPointSizeF(semibold.pointSizeF() * 0.9);
@@ -151,7 +153,7 @@ MindStudioView::MindStudioView(QString notebookID, MindStudioBindings bindings,
     strip->addWidget(mcpTitle);
     strip->addStretch(1);
     const auto link = [&](QStringView key, const QString &name, std::function<std::optional<QUrl>()> url) {
-        auto *button = new QPushButton(mindText(key));
+        auto *button = new MindElidingButton(QIcon(), mindText(key));
         button->setObjectName(name);
         button->setFlat(true);
         button->setCursor(Qt::PointingHandCursor);

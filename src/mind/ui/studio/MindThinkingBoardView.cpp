@@ -202,8 +202,8 @@ MindThinkingBoardView::MindThinkingBoardView(QString notebookID, MindStudioBindi
     reloadButton->setAutoRaise(true);
     connect(reloadButton, &QToolButton::clicked, this, [this] { detach(reload(), u"Mind thinking board"_s); });
     header->addWidget(reloadButton);
-    auto *hub
-        = new QPushButton(mindIcon(u"web-browser"_s, QStyle::SP_DirLinkIcon), mindText(u"mind.thinkingBoard.openHub"));
+    auto *hub = new MindElidingButton(
+        mindIcon(u"web-browser"_s, QStyle::SP_DirLinkIcon), mindText(u"mind.thinkingBoard.openHub"));
     hub->setObjectName(u"mind-thinking-board-hub-link"_s);
     hub->setFlat(true);
     connect(hub, &QPushButton::clicked, this, [this] {

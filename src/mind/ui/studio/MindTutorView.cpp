@@ -58,7 +58,8 @@ MindTutorView::MindTutorView(QString notebookID, MindStudioBindings bindings, QW
     reloadButton->setAutoRaise(true);
     connect(reloadButton, &QToolButton::clicked, this, [this] { detach(reload(), u"Mind tutor"_s); });
     header->addWidget(reloadButton);
-    auto *hub = new QPushButton(mindIcon(u"web-browser"_s, QStyle::SP_DirLinkIcon), mindText(u"mind.tutor.openHub"));
+    auto *hub
+        = new MindElidingButton(mindIcon(u"web-browser"_s, QStyle::SP_DirLinkIcon), mindText(u"mind.tutor.openHub"));
     hub->setObjectName(u"mind-tutor-hub-link"_s);
     hub->setToolTip(mindText(u"mind.tutor.openHubHint"));
     connect(hub, &QPushButton::clicked, this, [this] {
