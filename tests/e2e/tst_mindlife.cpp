@@ -413,7 +413,11 @@ private Q_SLOTS:
         QVERIFY(clickNamed(QStringLiteral("Export")));
         QVERIFY(m_rig.tapChord({XK_Down}) && m_rig.tapChord({XK_Return}));
         QVERIFY(enterPath(kExported, true));
-        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(kExported), kTreeMs);
+        if (!QTest::qWaitFor([] { return QFileInfo::exists(kExported); }, kTreeMs)) {
+            QString error;
+            m_rig.screenshot(&error).save(QStringLiteral("/tmp/mindlife-export-failed.png"));
+            QFAIL(qPrintable(describe(elements()) + u'\n' + m_rig.log().right(4000)));
+        }
         QFile exported(kExported);
         QVERIFY(exported.open(QIODevice::ReadOnly));
         const QString markdown = QString::fromUtf8(exported.readAll());
