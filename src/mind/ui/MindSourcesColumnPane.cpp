@@ -15,6 +15,7 @@
 
 #include "base/Coro.h"
 #include "mind/MindHost.h"
+#include "mind/ui/MindListPages.h"
 #include "mind/ui/MindPanePieces.h"
 #include "mind/ui/MindSourceRow.h"
 #include "mind/ui/article/MindArticleAnalysisPanel.h"
@@ -472,16 +473,7 @@ MindSourceRow *MindSourcesColumnPane::makeRow(const MindClient::Source &source)
         Q_EMIT stateChanged();
     });
     connect(row, &MindSourceRow::analysisRequested, this, &MindSourcesColumnPane::openArticleAnalysis);
-    // The rows go in pages of their own: a row added lays out its page again, not the whole list.
-    QWidget *page = m_rows->count() ? m_rows->itemAt(m_rows->count() - 1)->widget() : nullptr;
-    if (!page || page->layout()->count() >= kRowsPerPage) {
-        page = new QWidget;
-        auto *pageLayout = new QVBoxLayout(page);
-        pageLayout->setContentsMargins(0, 0, 0, 0);
-        pageLayout->setSpacing(m_rows->spacing());
-        m_rows->addWidget(page);
-    }
-    page->layout()->addWidget(row);
+    mindAppendToListPage(m_rows, row, kRowsPerPage);
     m_madeHeight += row->sizeHint().height() + m_rows->spacing();
     ++m_made;
     return row;

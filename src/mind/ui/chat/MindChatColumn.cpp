@@ -14,6 +14,7 @@
 
 #include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/ui/InstantMenuButton.h"
+#include "mind/ui/MindListPages.h"
 #include "mind/ui/chat/MindChatBubbleView.h"
 #include "mind/ui/chat/MindChatInput.h"
 #include "mind/ui/chat/MindChatStyle.h"
@@ -133,24 +134,9 @@ MindChatBubbleView *MindChatColumn::makeBubble(const MindChatMessage &message)
     return bubble;
 }
 
-QWidget *MindChatColumn::newPage()
-{
-    auto *page = new QWidget;
-    auto *layout = new QVBoxLayout(page);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(m_messagesLayout->spacing());
-    return page;
-}
-
 void MindChatColumn::appendBubble(MindChatBubbleView *bubble)
 {
-    const int pages = m_messagesLayout->count();
-    QWidget *last = pages ? m_messagesLayout->itemAt(pages - 1)->widget() : nullptr;
-    if (!last || last->layout()->count() >= kPageSize) {
-        last = newPage();
-        m_messagesLayout->addWidget(last);
-    }
-    last->layout()->addWidget(bubble);
+    mindAppendToListPage(m_messagesLayout, bubble, kPageSize);
     m_bubbles.append(bubble);
 }
 
@@ -207,7 +193,7 @@ void MindChatColumn::showOlder()
     m_keepFromEnd = bar->maximum() - bar->value();
     // An older page is a box of its own above the others: the pages already laid out keep
     // their measures, and only the new one is laid out.
-    QWidget *page = newPage();
+    QWidget *page = mindListPage(m_messagesLayout);
     QList<MindChatBubbleView *> older;
     for (qsizetype i = from; i < m_first; ++i) {
         MindChatBubbleView *bubble = makeBubble(m_all.at(i));

@@ -65,7 +65,6 @@ Q_SIGNALS:
 private:
     MindChatBubbleView *makeBubble(const MindChatMessage &message);
     // The bubbles sit in pages of up to kPageSize: a page added or changed lays out only itself.
-    QWidget *newPage();
     void appendBubble(MindChatBubbleView *bubble);
     void dropEmptyPages();
     void scrollToEndSoon();
