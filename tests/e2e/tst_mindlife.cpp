@@ -30,7 +30,8 @@ namespace {
 constexpr int kWindowMs = 30000;
 constexpr int kTreeMs = 30000;
 
-const QString kFolder = QStringLiteral("/tmp/murmela-mindlife");
+// One folder a run, so that runs side by side keep to their own files.
+const QString kFolder = QStringLiteral("/tmp/murmela-mindlife-%1").arg(QCoreApplication::applicationPid());
 // The add-sources sheet's line under its title: shown while the sheet is.
 const QString kSheetHint = QStringLiteral("Bring files, web pages, pasted text and search results into this notebook.");
 const QString kQuestion = QStringLiteral("when does the spring tide peak");
@@ -500,16 +501,20 @@ private:
         return m_tree.find(m_rig.processId(), matches);
     }
 
+    // The first shown element that `matches`, once one shows; the read that found it is kept.
+    std::optional<Element> waitFor(const std::function<bool(const Element &)> &matches)
+    {
+        std::optional<Element> found;
+        return QTest::qWaitFor([&] { return bool(found = find(matches)); }, kTreeMs) ? found : std::nullopt;
+    }
+
     // Presses the first shown element named `name`, once it shows and takes input (a busy
     // window greys out what it cannot do yet).
     bool pressNamed(const QString &name)
     {
         if (!waitForNamed(name))
             return false;
-        const auto pressable = [&](const Element &e) { return e.name == name && e.enabled; };
-        if (!QTest::qWaitFor([&] { return bool(find(pressable)); }, kTreeMs))
-            return false;
-        const std::optional<Element> element = find(pressable);
+        const std::optional<Element> element = waitFor([&](const Element &e) { return e.name == name && e.enabled; });
         return element && (m_tree.press(*element) || m_rig.click(element->frame));
     }
 
@@ -520,35 +525,50 @@ private:
             [&] { return bool(find([&](const Element &e) { return e.name == title && e.active; })); }, kTreeMs);
     }
 
+    // Waits until nothing that `matches` shows, in two reads in a row: one read that misses a
+    // window (a call of it unanswered in time) does not make it gone.
+    bool waitUntilNone(const std::function<bool(const Element &)> &matches)
+    {
+        int absent = 0;
+        return QTest::qWaitFor(
+            [&] {
+                absent = find(matches) ? 0 : absent + 1;
+                return absent >= 2;
+            },
+            kTreeMs);
+    }
+
     // Waits until no element named `name` shows.
     bool waitUntilGone(const QString &name)
     {
-        return QTest::qWaitFor([&] { return !find([&](const Element &e) { return e.name == name; }); }, kTreeMs);
+        if (waitUntilNone([&](const Element &e) { return e.name == name; }))
+            return true;
+        qWarning().noquote() << "still shown:" << name << "among:\n"
+                             << describe(elements()) << "\nlog:\n"
+                             << m_rig.log().right(6000);
+        return false;
     }
 
     // Clicks the first shown element named `name` with the pointer, once it shows.
     bool clickNamed(const QString &name)
     {
-        if (!waitForNamed(name))
-            return false;
-        const std::optional<Element> element = find([&](const Element &e) { return e.name == name; });
+        const std::optional<Element> element = waitForNamed(name);
         return element && m_rig.click(element->frame);
     }
 
     // Waits until an element named `name` shows; says what shows instead when none does.
-    bool waitForNamed(const QString &name)
+    std::optional<Element> waitForNamed(const QString &name)
     {
-        const auto named = [&](const Element &e) { return e.name == name; };
-        if (!QTest::qWaitFor([&] { return bool(find(named)); }, kTreeMs)) {
+        const std::optional<Element> found = waitFor([&](const Element &e) { return e.name == name; });
+        if (!found) {
             QStringList shown;
             for (const Element &e : elements()) {
                 if (!e.name.isEmpty())
                     shown << e.name;
             }
             qWarning().noquote() << "nothing named" << name << "among:" << shown.join(QStringLiteral(" | "));
-            return false;
         }
-        return true;
+        return found;
     }
 
     // Keys for ASCII text, one at a time as a person types it (shifted where a US keyboard shifts).
@@ -582,12 +602,17 @@ private:
     }
 
     // Moves the keyboard focus to `element` and waits until it has it.
-    bool focus(const Element &element)
+    bool focus(const Element &element) { return m_tree.focus(element) && waitUntilFocused(element); }
+
+    // Waits until `element` has the keyboard focus, read from the element itself.
+    bool waitUntilFocused(const Element &element)
     {
-        return m_tree.focus(element)
-            && QTest::qWaitFor(
-                [&] { return bool(find([&](const Element &e) { return e.path == element.path && e.focused; })); },
-                kTreeMs);
+        return QTest::qWaitFor(
+            [&] {
+                const QList<Element> now = m_tree.elements(element);
+                return !now.isEmpty() && now.first().focused;
+            },
+            kTreeMs);
     }
 
     static bool writeFile(const QString &path, const QByteArray &bytes)
@@ -601,18 +626,20 @@ private:
     bool enterPath(const QString &path, bool replacing = false)
     {
         const auto nameField = [](const Element &e) { return e.editable && e.name == QStringLiteral("File name:"); };
-        if (!QTest::qWaitFor([&] { return bool(find(nameField)); }, kTreeMs)) {
+        const std::optional<Element> field = waitFor(nameField);
+        if (!field) {
             qWarning().noquote() << "no file dialog among:" << describe(elements());
             return false;
         }
-        const std::optional<Element> field = find(nameField);
-        if (!field || (replacing && !(focus(*field) && m_rig.tapChord({XK_Control_L, XK_a}))) || !type(path))
+        // Keys go where the focus is: the field has it once the dialog is the active window.
+        if (!(replacing ? focus(*field) && m_rig.tapChord({XK_Control_L, XK_a}) : waitUntilFocused(*field))
+            || !type(path))
             return false;
         if (!QTest::qWaitFor([&] { return m_tree.text(*field) == path; }, kTreeMs)) {
             qWarning().noquote() << "the file name reads" << m_tree.text(*field);
             return false;
         }
-        return m_rig.tapChord({XK_Return}) && QTest::qWaitFor([&] { return !find(nameField); }, kTreeMs);
+        return m_rig.tapChord({XK_Return}) && waitUntilNone(nameField);
     }
 
     QString openMindFromTray()

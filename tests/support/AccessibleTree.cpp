@@ -1,10 +1,15 @@
 #include "support/AccessibleTree.h"
 
+#include <vector>
+
 #include <QDBusArgument>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
+#include <QDBusPendingCall>
+#include <QDBusPendingCallWatcher>
 #include <QDBusVariant>
+#include <QEventLoop>
 #include <QStringList>
 
 // X headers last: their macros clash with Qt's names.
@@ -26,6 +31,48 @@ constexpr uint kStateShowing = 25;
 
 const QString kAccessible = QStringLiteral("org.a11y.atspi.Accessible");
 
+QDBusMessage message(const QString &service, const QString &path, const QString &interface, const QString &method,
+    const QVariantList &arguments)
+{
+    QDBusMessage message = QDBusMessage::createMethodCall(service, path, interface, method);
+    message.setArguments(arguments);
+    return message;
+}
+
+// Waits for the reply with this thread's events still handled: a fake service the test runs here
+// goes on answering the application while its tree is read, and the application is not held up
+// by the reading.
+void awaitReply(QDBusPendingCall &pending)
+{
+    if (pending.isFinished())
+        return;
+    QEventLoop loop;
+    QDBusPendingCallWatcher watcher(pending);
+    QObject::connect(&watcher, &QDBusPendingCallWatcher::finished, &loop, &QEventLoop::quit);
+    if (!pending.isFinished())
+        loop.exec();
+}
+
+// The (service, path) pairs of a GetChildren reply; none for a failed call.
+QList<std::pair<QString, QString>> childList(const QDBusMessage &reply)
+{
+    QList<std::pair<QString, QString>> list;
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        return list;
+    const auto argument = reply.arguments().first().value<QDBusArgument>();
+    argument.beginArray();
+    while (!argument.atEnd()) {
+        QString childService;
+        QDBusObjectPath childPath;
+        argument.beginStructure();
+        argument >> childService >> childPath;
+        argument.endStructure();
+        list.append({childService, childPath.path()});
+    }
+    argument.endArray();
+    return list;
+}
+
 } // namespace
 
 AccessibleTree::AccessibleTree()
@@ -46,23 +93,35 @@ AccessibleTree::~AccessibleTree()
 
 QList<Element> AccessibleTree::elements(qint64 pid)
 {
-    QList<Element> found;
     if (!isConnected())
-        return found;
+        return {};
+    QList<std::pair<QString, QString>> windows;
     const auto roots
         = children(QStringLiteral("org.a11y.atspi.Registry"), QStringLiteral("/org/a11y/atspi/accessible/root"));
     for (const auto &[service, path] : roots) {
-        if (m_bus->interface()->servicePid(service).value() != uint(pid))
-            continue;
-        for (const auto &[childService, childPath] : children(service, path))
-            walk(childService, childPath, found, 0);
+        if (m_bus->interface()->servicePid(service).value() == uint(pid))
+            windows += children(service, path);
     }
-    return found;
+    return walk(windows);
 }
 
 std::optional<Element> AccessibleTree::find(qint64 pid, const std::function<bool(const Element &)> &matches)
 {
     for (const Element &element : elements(pid)) {
+        if (matches(element))
+            return element;
+    }
+    return std::nullopt;
+}
+
+QList<Element> AccessibleTree::elements(const Element &root)
+{
+    return isConnected() ? walk({{root.service, root.path}}) : QList<Element>();
+}
+
+std::optional<Element> AccessibleTree::find(const Element &root, const std::function<bool(const Element &)> &matches)
+{
+    for (const Element &element : elements(root)) {
         if (matches(element))
             return element;
     }
@@ -97,81 +156,128 @@ bool AccessibleTree::focus(const Element &element)
 QDBusMessage AccessibleTree::call(const QString &service, const QString &path, const QString &interface,
     const QString &method, const QVariantList &arguments)
 {
-    QDBusMessage message = QDBusMessage::createMethodCall(service, path, interface, method);
-    message.setArguments(arguments);
-    return m_bus->call(message, QDBus::Block, kCallMs);
+    QDBusPendingCall pending = m_bus->asyncCall(message(service, path, interface, method, arguments), kCallMs);
+    awaitReply(pending);
+    return pending.reply();
 }
 
 QList<std::pair<QString, QString>> AccessibleTree::children(const QString &service, const QString &path)
 {
-    QList<std::pair<QString, QString>> list;
-    const QDBusMessage reply = call(service, path, kAccessible, QStringLiteral("GetChildren"));
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
-        return list;
-    const auto argument = reply.arguments().first().value<QDBusArgument>();
-    argument.beginArray();
-    while (!argument.atEnd()) {
-        QString childService;
-        QDBusObjectPath childPath;
-        argument.beginStructure();
-        argument >> childService >> childPath;
-        argument.endStructure();
-        list.append({childService, childPath.path()});
-    }
-    argument.endArray();
-    return list;
+    return childList(call(service, path, kAccessible, QStringLiteral("GetChildren")));
 }
 
-void AccessibleTree::walk(const QString &service, const QString &path, QList<Element> &found, int depth)
+QList<Element> AccessibleTree::walk(const QList<std::pair<QString, QString>> &roots)
 {
+    struct Node
+    {
+        Element element;
+        bool shown = false;
+        QList<int> children;
+    };
+    std::vector<Node> nodes;
+    QList<int> level;
+    const auto add = [&](const QString &service, const QString &path) {
+        Node node;
+        node.element.service = service;
+        node.element.path = path;
+        nodes.push_back(std::move(node));
+        return int(nodes.size() - 1);
+    };
+    for (const auto &[service, path] : roots)
+        level.append(add(service, path));
+    const auto ask
+        = [&](const Element &e, const QString &interface, const QString &method, const QVariantList &arguments = {}) {
+              return m_bus->asyncCall(message(e.service, e.path, interface, method, arguments), kCallMs);
+          };
+    const auto answer = [](QDBusPendingCall &pending) {
+        awaitReply(pending);
+        const QDBusMessage reply = pending.reply();
+        return reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty() ? reply : QDBusMessage();
+    };
     // Deep enough for any window of the application; a cycle in a broken tree ends here.
-    if (depth > 40)
-        return;
-    const QDBusMessage stateReply = call(service, path, kAccessible, QStringLiteral("GetState"));
-    if (stateReply.type() != QDBusMessage::ReplyMessage || stateReply.arguments().isEmpty())
-        return;
-    const auto states = qdbus_cast<QList<uint>>(stateReply.arguments().first());
-    const uint bits = states.isEmpty() ? 0 : states.first();
-    if (!(bits & (1u << kStateShowing)))
-        return;
-    Element element;
-    element.service = service;
-    element.path = path;
-    element.multiLine = bits & (1u << kStateMultiLine);
-    element.focused = bits & (1u << kStateFocused);
-    element.active = bits & (1u << kStateActive);
-    element.enabled = bits & (1u << kStateEnabled);
-    const QDBusMessage name = call(service, path, QStringLiteral("org.freedesktop.DBus.Properties"),
-        QStringLiteral("Get"), {kAccessible, QStringLiteral("Name")});
-    if (name.type() == QDBusMessage::ReplyMessage && !name.arguments().isEmpty())
-        element.name = name.arguments().first().value<QDBusVariant>().variant().toString();
-    const QDBusMessage interfaces = call(service, path, kAccessible, QStringLiteral("GetInterfaces"));
-    const QStringList names
-        = interfaces.arguments().isEmpty() ? QStringList() : interfaces.arguments().first().toStringList();
-    element.editable = names.contains(QStringLiteral("org.a11y.atspi.EditableText"));
-    if (names.contains(QStringLiteral("org.a11y.atspi.Text"))) {
-        const QDBusMessage text
-            = call(service, path, QStringLiteral("org.a11y.atspi.Text"), QStringLiteral("GetText"), {0, -1});
-        element.hasText = text.type() == QDBusMessage::ReplyMessage && !text.arguments().isEmpty();
-        if (element.hasText)
-            element.text = text.arguments().first().toString();
-    }
-    if (names.contains(QStringLiteral("org.a11y.atspi.Component"))) {
-        // Screen coordinates (type 0), where the pointer goes.
-        const QDBusMessage extents
-            = call(service, path, QStringLiteral("org.a11y.atspi.Component"), QStringLiteral("GetExtents"), {0u});
-        if (extents.type() == QDBusMessage::ReplyMessage && !extents.arguments().isEmpty()) {
-            const auto argument = extents.arguments().first().value<QDBusArgument>();
+    for (int depth = 0; depth <= 40 && !level.isEmpty(); ++depth) {
+        struct Asked
+        {
+            int node;
+            QDBusPendingCall state, name, interfaces, children;
+        };
+        std::vector<Asked> asked;
+        for (const int index : std::as_const(level)) {
+            const Element &e = nodes[index].element;
+            asked.push_back({index, ask(e, kAccessible, QStringLiteral("GetState")),
+                ask(e, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"),
+                    {kAccessible, QStringLiteral("Name")}),
+                ask(e, kAccessible, QStringLiteral("GetInterfaces")),
+                ask(e, kAccessible, QStringLiteral("GetChildren"))});
+        }
+        std::vector<std::pair<int, QDBusPendingCall>> texts;
+        std::vector<std::pair<int, QDBusPendingCall>> extents;
+        QList<int> next;
+        for (Asked &a : asked) {
+            const QDBusMessage state = answer(a.state);
+            if (state.arguments().isEmpty())
+                continue;
+            const auto states = qdbus_cast<QList<uint>>(state.arguments().first());
+            const uint bits = states.isEmpty() ? 0 : states.first();
+            if (!(bits & (1u << kStateShowing)))
+                continue;
+            nodes[a.node].shown = true;
+            Element &element = nodes[a.node].element;
+            element.multiLine = bits & (1u << kStateMultiLine);
+            element.focused = bits & (1u << kStateFocused);
+            element.active = bits & (1u << kStateActive);
+            element.enabled = bits & (1u << kStateEnabled);
+            if (const QDBusMessage name = answer(a.name); !name.arguments().isEmpty())
+                element.name = name.arguments().first().value<QDBusVariant>().variant().toString();
+            const QDBusMessage interfaces = answer(a.interfaces);
+            const QStringList names
+                = interfaces.arguments().isEmpty() ? QStringList() : interfaces.arguments().first().toStringList();
+            element.editable = names.contains(QStringLiteral("org.a11y.atspi.EditableText"));
+            if (names.contains(QStringLiteral("org.a11y.atspi.Text")))
+                texts.emplace_back(
+                    a.node, ask(element, QStringLiteral("org.a11y.atspi.Text"), QStringLiteral("GetText"), {0, -1}));
+            // Screen coordinates (type 0), where the pointer goes.
+            if (names.contains(QStringLiteral("org.a11y.atspi.Component")))
+                extents.emplace_back(a.node,
+                    ask(element, QStringLiteral("org.a11y.atspi.Component"), QStringLiteral("GetExtents"), {0u}));
+            for (const auto &[childService, childPath] : childList(answer(a.children))) {
+                const int child = add(childService, childPath);
+                nodes[a.node].children.append(child);
+                next.append(child);
+            }
+        }
+        for (auto &[index, pending] : texts) {
+            const QDBusMessage text = answer(pending);
+            Element &element = nodes[index].element;
+            element.hasText = !text.arguments().isEmpty();
+            if (element.hasText)
+                element.text = text.arguments().first().toString();
+        }
+        for (auto &[index, pending] : extents) {
+            const QDBusMessage reply = answer(pending);
+            if (reply.arguments().isEmpty())
+                continue;
+            const auto argument = reply.arguments().first().value<QDBusArgument>();
             int x = 0, y = 0, width = 0, height = 0;
             argument.beginStructure();
             argument >> x >> y >> width >> height;
             argument.endStructure();
-            element.frame = QRect(x, y, width, height);
+            nodes[index].element.frame = QRect(x, y, width, height);
         }
+        level = next;
     }
-    found.append(element);
-    for (const auto &[childService, childPath] : children(service, path))
-        walk(childService, childPath, found, depth + 1);
+    // In tree order, as a screen reader goes through it; a hidden element hides what it holds.
+    QList<Element> found;
+    const std::function<void(int)> visit = [&](int index) {
+        if (!nodes[index].shown)
+            return;
+        found.append(nodes[index].element);
+        for (const int child : std::as_const(nodes[index].children))
+            visit(child);
+    };
+    for (int root = 0; root < int(roots.size()); ++root)
+        visit(root);
+    return found;
 }
 
 bool click(const QRect &frame, unsigned int button)

@@ -44,6 +44,10 @@ public:
     QList<Element> elements(qint64 pid);
     // The first shown element of `pid` that `matches`.
     std::optional<Element> find(qint64 pid, const std::function<bool(const Element &)> &matches);
+    // The shown elements from `root` down (`root` first, read afresh), in tree order: one window's
+    // or one pane's, without the rest of the application.
+    QList<Element> elements(const Element &root);
+    std::optional<Element> find(const Element &root, const std::function<bool(const Element &)> &matches);
     // The text of one element, read afresh with a single call.
     QString text(const Element &element);
     // Does the element's first action (a button's press), as a screen reader or a switch does.
@@ -55,7 +59,9 @@ private:
     QDBusMessage call(const QString &service, const QString &path, const QString &interface, const QString &method,
         const QVariantList &arguments = {});
     QList<std::pair<QString, QString>> children(const QString &service, const QString &path);
-    void walk(const QString &service, const QString &path, QList<Element> &found, int depth);
+    // Reads the trees under `roots` a level at a time, every call of a level in flight at once,
+    // so a large window costs a few round trips a level rather than several for each element.
+    QList<Element> walk(const QList<std::pair<QString, QString>> &roots);
 
     std::unique_ptr<QDBusConnection> m_bus;
 };
