@@ -325,8 +325,11 @@ private Q_SLOTS:
         const auto addressField = [](const Element &e) { return e.editable && !e.multiLine && e.text.isEmpty(); };
         // The channel's page shows its field and its button at once.
         QVERIFY(waitForNamed(QStringLiteral("Add page")));
-        QVERIFY(focusLast(addressField));
-        QVERIFY(type(QStringLiteral("https://tides.example.org/harbour")));
+        const std::optional<Element> address = focusLast(addressField);
+        QVERIFY(address);
+        // The press comes over the accessibility bus, the keys over the display: it waits until
+        // the field reads the whole address.
+        QVERIFY(typeInto(*address, QStringLiteral("https://tides.example.org/harbour")));
         QVERIFY(pressNamed(QStringLiteral("Add page")));
         QTRY_COMPARE_WITH_TIMEOUT(
             m_service.count("POST", QStringLiteral("/v1/mind/notebooks/nb1/sources")), 2, kTreeMs);
@@ -549,11 +552,18 @@ private:
         return false;
     }
 
-    // Clicks the first shown element named `name` with the pointer, once it shows.
+    // Clicks the first shown element named `name` with the pointer, once it shows and stays put:
+    // two reads in a row find it at the same place (a list still being laid out moves it).
     bool clickNamed(const QString &name)
     {
-        const std::optional<Element> element = waitForNamed(name);
-        return element && m_rig.click(element->frame);
+        std::optional<Element> element = waitForNamed(name);
+        const auto settled = [&] {
+            const std::optional<Element> again = find([&](const Element &e) { return e.name == name; });
+            const bool still = again && element && again->frame == element->frame;
+            element = again;
+            return still;
+        };
+        return element && QTest::qWaitFor(settled, kTreeMs) && m_rig.click(element->frame);
     }
 
     // Waits until an element named `name` shows; says what shows instead when none does.
@@ -584,15 +594,27 @@ private:
         return true;
     }
 
+    // Types `text` into the focused `field` and waits until the field reads it.
+    bool typeInto(const Element &field, const QString &text)
+    {
+        if (!type(text))
+            return false;
+        if (!QTest::qWaitFor([&] { return m_tree.text(field) == text; }, kTreeMs)) {
+            qWarning().noquote() << "the field reads" << m_tree.text(field) << "instead of" << text;
+            return false;
+        }
+        return true;
+    }
+
     // Focuses the last shown element that `matches` (the newest sheet's, when several do).
-    bool focusLast(const std::function<bool(const Element &)> &matches)
+    std::optional<Element> focusLast(const std::function<bool(const Element &)> &matches)
     {
         std::optional<Element> last;
         for (const Element &e : elements()) {
             if (matches(e))
                 last = e;
         }
-        return last && focus(*last);
+        return last && focus(*last) ? last : std::nullopt;
     }
 
     bool focusFirst(const std::function<bool(const Element &)> &matches)
@@ -633,12 +655,8 @@ private:
         }
         // Keys go where the focus is: the field has it once the dialog is the active window.
         if (!(replacing ? focus(*field) && m_rig.tapChord({XK_Control_L, XK_a}) : waitUntilFocused(*field))
-            || !type(path))
+            || !typeInto(*field, path))
             return false;
-        if (!QTest::qWaitFor([&] { return m_tree.text(*field) == path; }, kTreeMs)) {
-            qWarning().noquote() << "the file name reads" << m_tree.text(*field);
-            return false;
-        }
         return m_rig.tapChord({XK_Return}) && waitUntilNone(nameField);
     }
 
