@@ -119,15 +119,6 @@ QList<Element> AccessibleTree::elements(const Element &root)
     return isConnected() ? walk({{root.service, root.path}}) : QList<Element>();
 }
 
-std::optional<Element> AccessibleTree::find(const Element &root, const std::function<bool(const Element &)> &matches)
-{
-    for (const Element &element : elements(root)) {
-        if (matches(element))
-            return element;
-    }
-    return std::nullopt;
-}
-
 QString AccessibleTree::text(const Element &element)
 {
     const QDBusMessage reply = call(

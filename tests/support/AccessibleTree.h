@@ -47,7 +47,6 @@ public:
     // The shown elements from `root` down (`root` first, read afresh), in tree order: one window's
     // or one pane's, without the rest of the application.
     QList<Element> elements(const Element &root);
-    std::optional<Element> find(const Element &root, const std::function<bool(const Element &)> &matches);
     // The text of one element, read afresh with a single call.
     QString text(const Element &element);
     // Does the element's first action (a button's press), as a screen reader or a switch does.
