@@ -515,10 +515,12 @@ private:
     // window greys out what it cannot do yet).
     bool pressNamed(const QString &name)
     {
-        if (!waitForNamed(name))
-            return false;
         const std::optional<Element> element = waitFor([&](const Element &e) { return e.name == name && e.enabled; });
-        return element && (m_tree.press(*element) || m_rig.click(element->frame));
+        if (!element) {
+            sayWhatShows(QStringLiteral("nothing named %1 takes input").arg(name));
+            return false;
+        }
+        return m_tree.press(*element) || m_rig.click(element->frame);
     }
 
     // Waits until the window titled `title` is the desktop's active one.
@@ -570,15 +572,20 @@ private:
     std::optional<Element> waitForNamed(const QString &name)
     {
         const std::optional<Element> found = waitFor([&](const Element &e) { return e.name == name; });
-        if (!found) {
-            QStringList shown;
-            for (const Element &e : elements()) {
-                if (!e.name.isEmpty())
-                    shown << e.name;
-            }
-            qWarning().noquote() << "nothing named" << name << "among:" << shown.join(QStringLiteral(" | "));
-        }
+        if (!found)
+            sayWhatShows(QStringLiteral("nothing named %1").arg(name));
         return found;
+    }
+
+    // For a failure's message: what did not show, and the names that show instead.
+    void sayWhatShows(const QString &missing)
+    {
+        QStringList shown;
+        for (const Element &e : elements()) {
+            if (!e.name.isEmpty())
+                shown << e.name;
+        }
+        qWarning().noquote() << missing << "among:" << shown.join(QStringLiteral(" | "));
     }
 
     // Keys for ASCII text, one at a time as a person types it (shifted where a US keyboard shifts).
@@ -675,7 +682,7 @@ private:
             kWindowMs);
         return inFront ? QString()
                        : QStringLiteral("the Mind window did not come to the front; murmela's windows: ")
-                + m_rig.windowTitles().join(u',');
+                + m_rig.windowTitles().join(u',') + QStringLiteral("; log:\n") + m_rig.log().right(4000);
     }
 
     DictationRig &m_rig;
