@@ -63,7 +63,15 @@ struct Rig
         if (!portalRegistered)
             return false;
         start();
-        return QTest::qWaitFor([this] { return portal.bound().size() == 2; });
+        return QTest::qWaitFor([this] { return portal.bound().size() == 2 && answered(); });
+    }
+
+    // The desktop's answer has reached the source: the portal counts a shortcut as bound when the
+    // call comes in, before its response is on its way back.
+    bool answered() const
+    {
+        return !source.desktopTrigger(u"dictation_hotkey"_s).isEmpty()
+            && !source.desktopTrigger(u"paste_last_hotkey"_s).isEmpty();
     }
 
     // Started and bound, with the dictation hotkey held.
@@ -169,7 +177,8 @@ private Q_SLOTS:
         QCOMPARE(bound[1].id, u"paste_last_hotkey"_s);
         QCOMPARE(bound[1].description, u"Ctrl+Super+V"_s);
         QCOMPARE(bound[1].preferredTrigger, u"CTRL+LOGO+v"_s);
-        QTRY_VERIFY(rig.source.unapprovedShortcuts().isEmpty());
+        QTRY_VERIFY(rig.answered());
+        QVERIFY(rig.source.unapprovedShortcuts().isEmpty());
         QVERIFY(rig.store.globalCaptureActive());
         // What the desktop says it bound reaches the hotkey settings.
         QCOMPARE(rig.store.desktopTrigger(), u"Control_R"_s);
@@ -303,7 +312,8 @@ private Q_SLOTS:
         QTRY_COMPARE(rig.portal.bound().size(), bound ? 3 : 2);
         QCOMPARE(boundIds().count(u"cancel"_s), bound ? 1 : 0);
         const QStringList declared = boundIds();
-        QTRY_VERIFY(rig.source.unapprovedShortcuts().isEmpty());
+        QTRY_VERIFY(rig.answered());
+        QVERIFY(rig.source.unapprovedShortcuts().isEmpty());
 
         // A recording: the hotkey held and the cancel key listened for until its release.
         rig.portal.activate(u"dictation_hotkey"_s);
@@ -325,7 +335,7 @@ private Q_SLOTS:
         Rig rig;
         QVERIFY2(rig.startBound(), qPrintable(rig.session.errorString()));
         auto &portal = rig.portal;
-        QTRY_VERIFY(rig.source.unapprovedShortcuts().isEmpty());
+        QVERIFY(rig.source.unapprovedShortcuts().isEmpty());
 
         // A hotkey restart withdraws and declares the same shortcut again; a shortcut withdrawn
         // for good stays bound, muted.
