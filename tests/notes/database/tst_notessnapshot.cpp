@@ -210,6 +210,15 @@ private Q_SLOTS:
         NotesDatabaseTestAccess::setFullTextBuild(*fixture.db, 10, 20);
         std::latch paused(1);
         std::latch resume(1);
+        // Also after a failed check: the build goes on and ends before its latches go.
+        bool resumed = false;
+        const auto resumeBuild = [&] {
+            if (!std::exchange(resumed, true))
+                resume.count_down();
+            fixture.db->waitForFullTextBuild();
+            NotesDatabaseTestAccess::afterFullTextStep(*fixture.db) = nullptr;
+        };
+        const auto release = qScopeGuard(resumeBuild);
         int steps = 0;
         NotesDatabaseTestAccess::afterFullTextStep(*fixture.db) = [&](qint64) {
             if (++steps == 1) {
@@ -239,8 +248,7 @@ private Q_SLOTS:
             note.body = i == 1 ? u"quokka"_s : u"narwhal"_s;
             QVERIFY(fixture.db->updateNote(note));
         }
-        resume.count_down();
-        fixture.db->waitForFullTextBuild();
+        resumeBuild();
 
         QVERIFY(!fixture.db->isFullTextBuilding());
         QVERIFY(fixture.db->isFullTextReady());

@@ -323,6 +323,15 @@ private Q_SLOTS:
         NotesDatabase &db = *m_rig->f.db;
         NotesDatabaseTestAccess::setFullTextBuild(db, 10, 20);
         std::latch resume(1);
+        // Also after a failed check: the build goes on and ends before its latches go.
+        bool resumed = false;
+        const auto resumeBuild = [&] {
+            if (!std::exchange(resumed, true))
+                resume.count_down();
+            db.waitForFullTextBuild();
+            NotesDatabaseTestAccess::afterFullTextStep(db) = nullptr;
+        };
+        const auto release = qScopeGuard(resumeBuild);
         NotesDatabaseTestAccess::afterFullTextStep(db) = [&resume](qint64) {
             resume.wait();
             return true;
@@ -340,8 +349,7 @@ private Q_SLOTS:
         QCOMPARE(column->indexBuildingHint()->text(), AppLanguageStore::shared().t(u"notes.search.indexBuilding"));
         QTRY_COMPARE(column->plainList()->model()->rowCount(), 40);
 
-        resume.count_down();
-        db.waitForFullTextBuild();
+        resumeBuild();
         QTRY_VERIFY(column->indexBuildingHint()->isHidden());
         QCOMPARE(column->plainList()->model()->rowCount(), 40);
     }
