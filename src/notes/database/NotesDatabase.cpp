@@ -290,7 +290,16 @@ void NotesDatabase::resumeFullTextBuild()
     m_ftsStopBuild = false;
     m_ftsBuilderRunning = true;
     m_ftsBuilder = std::thread([this] {
-        while (!m_ftsStopBuild && onGate([this] { return buildFullTextStep(); })) {
+        while (!m_ftsStopBuild) {
+            // Marked as ended on the gate: a build asked for after this step starts a new builder.
+            const bool more = onGate([this] {
+                const bool stepped = buildFullTextStep();
+                if (!stepped)
+                    m_ftsBuilderRunning = false;
+                return stepped;
+            });
+            if (!more)
+                return;
             if (m_afterFullTextStep && !m_afterFullTextStep(m_ftsStepRows))
                 break;
         }
