@@ -534,6 +534,7 @@ void ensureSynced()
     if (!g_sync->target) {
         freshTarget();
         QCoro::waitFor(g_sync->target->importSyncSnapshotAsync(g_sync->payload));
+        g_sync->target->waitForFullTextBuild();
     }
 }
 
@@ -566,6 +567,7 @@ void registerSync()
         if (g_sync->payload.notes.isEmpty())
             g_sync->payload = QCoro::waitFor(g->store->exportSyncSnapshotAsync());
         double cpu = 0;
+        double build = 0;
         for (auto _ : s) {
             s.PauseTiming();
             freshTarget();
@@ -573,8 +575,15 @@ void registerSync()
             if (!onCpuClock(
                     cpu, [] { return QCoro::waitFor(g_sync->target->importSyncSnapshotAsync(g_sync->payload)); }))
                 s.SkipWithError("import failed");
+            // The full-text index is built after the import has answered, off the caller's thread.
+            s.PauseTiming();
+            const auto started = std::chrono::steady_clock::now();
+            g_sync->target->waitForFullTextBuild();
+            build += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+            s.ResumeTiming();
         }
         reportCpu(s, cpu);
+        s.counters["build_ms"] = benchmark::Counter(build, benchmark::Counter::kAvgIterations);
     })->Apply(timed);
     benchmark::RegisterBenchmark("sync/import over the same set, 1 % changed", [](benchmark::State &s) {
         ensureSynced();

@@ -18,6 +18,16 @@ namespace {
 
 constexpr const char *kFullTextIndex = "notes_fts";
 constexpr const char *kWikiIndex = "note_wiki_refs";
+// While an import's full-text index is being built: the highest note rowid the build has passed.
+// An older version does not know the row; it finds the index short by its counts and rebuilds it.
+constexpr const char *kFullTextBuild = "notes_fts_build";
+// FTS5's settings during the build (one segment a step, no merges until the end) and its defaults.
+constexpr const char *kBuildSettings = "INSERT INTO notes_fts(notes_fts, rank) VALUES('hashsize', 33554432);"
+                                       "INSERT INTO notes_fts(notes_fts, rank) VALUES('automerge', 0);"
+                                       "INSERT INTO notes_fts(notes_fts, rank) VALUES('crisismerge', 1000);";
+constexpr const char *kDefaultSettings = "INSERT INTO notes_fts(notes_fts, rank) VALUES('hashsize', 1048576);"
+                                         "INSERT INTO notes_fts(notes_fts, rank) VALUES('automerge', 4);"
+                                         "INSERT INTO notes_fts(notes_fts, rank) VALUES('crisismerge', 16);";
 
 std::mutex g_sharedMutex;
 std::unique_ptr<NotesDatabase> g_shared;
@@ -43,6 +53,8 @@ NotesDatabase::NotesDatabase(const QString &dataFolder, Hooks hooks, OpenMode mo
 
 NotesDatabase::~NotesDatabase()
 {
+    // What the build has not reached yet is left to the next open.
+    stopFullTextBuild();
     MurmelaSQLiteGate::unregisterClient(this);
     onGate([this] { m_db.close(); });
 }
@@ -237,6 +249,7 @@ void NotesDatabase::rebuildFullText()
     m_ftsReady = false;
     const bool built = m_db.transaction([this] {
         return m_db.exec("DROP TABLE IF EXISTS notes_fts;") && m_db.exec(NotesDatabaseSchema::kCreateFullText)
+            && m_db.run("DELETE FROM notes_index_state WHERE name = ?;", {QLatin1String(kFullTextBuild)})
             && m_db.exec("INSERT INTO notes_fts(rowid, note_id, title, body) "
                          "SELECT rowid, id, title, body FROM notes WHERE deleted_at IS NULL;")
             // One segment: a search that checks note by note seeks once a note instead of once a
@@ -249,17 +262,124 @@ void NotesDatabase::rebuildFullText()
     }
     setIndexStamp(kFullTextIndex, NotesDatabaseSchema::kFullTextVersion);
     m_ftsUnindexed.clear();
+    m_ftsBuilding = false;
     m_ftsReady = true;
+}
+
+bool NotesDatabase::deferFullText()
+{
+    // The table is made again empty: the build reads every live note from the notes table.
+    return m_db.exec("DROP TABLE IF EXISTS notes_fts;") && m_db.exec(NotesDatabaseSchema::kCreateFullText)
+        && m_db.exec(kBuildSettings)
+        && m_db.run("INSERT INTO notes_index_state (name, version, built_at) VALUES (?, 0, ?) "
+                    "ON CONFLICT(name) DO UPDATE SET version = 0, built_at = excluded.built_at;",
+            {QLatin1String(kFullTextBuild), nowText()});
+}
+
+void NotesDatabase::resumeFullTextBuild()
+{
+    if (!indexStamp(kFullTextBuild))
+        return;
+    m_ftsBuilding = true;
+    std::lock_guard lock(m_ftsBuilderMutex);
+    if (m_ftsBuilderRunning)
+        return;
+    // A builder that stopped has nothing left to do but end.
+    if (m_ftsBuilder.joinable())
+        m_ftsBuilder.join();
+    m_ftsStopBuild = false;
+    m_ftsBuilderRunning = true;
+    m_ftsBuilder = std::thread([this] {
+        while (!m_ftsStopBuild) {
+            // Marked as ended on the gate: a build asked for after this step starts a new builder.
+            const bool more = onGate([this] {
+                const bool stepped = buildFullTextStep();
+                if (!stepped)
+                    m_ftsBuilderRunning = false;
+                return stepped;
+            });
+            if (!more)
+                return;
+            if (m_afterFullTextStep && !m_afterFullTextStep(m_ftsStepRows))
+                break;
+        }
+        m_ftsBuilderRunning = false;
+    });
+}
+
+bool NotesDatabase::buildFullTextStep()
+{
+    m_ftsStepRows = 0;
+    if (!m_db.isOpen() || m_db.isReadOnly() || m_ftsStopBuild)
+        return false;
+    const std::optional<qint64> passed = indexStamp(kFullTextBuild);
+    if (!passed) {
+        // A rebuild or another store of the file finished it.
+        m_ftsBuilding = false;
+        return false;
+    }
+    bool more = false;
+    const bool stepped = m_db.transaction([&] {
+        const QString end = m_db.queryText("SELECT max(rowid) FROM (SELECT rowid FROM notes WHERE rowid > ? "
+                                           "ORDER BY rowid LIMIT ?);",
+                                    {*passed, m_ftsBuildStep})
+                                .value_or(QString());
+        if (end.isEmpty()) {
+            // Every note was met: one segment, FTS5's defaults back, and the marker goes.
+            return m_db.exec("INSERT INTO notes_fts(notes_fts) VALUES('optimize');") && m_db.exec(kDefaultSettings)
+                && m_db.run("DELETE FROM notes_index_state WHERE name = ?;", {QLatin1String(kFullTextBuild)});
+        }
+        more = true;
+        // A note a writer indexed meanwhile has its row already.
+        if (!m_db.run("INSERT INTO notes_fts(rowid, note_id, title, body)\n"
+                      "SELECT rowid, id, title, body FROM notes\n"
+                      "WHERE rowid > ?1 AND rowid <= ?2 AND deleted_at IS NULL\n"
+                      "    AND rowid NOT IN (SELECT id FROM notes_fts_docsize WHERE id > ?1 AND id <= ?2)\n"
+                      "ORDER BY rowid;",
+                {*passed, end.toLongLong()}))
+            return false;
+        m_ftsStepRows = m_db.queryText("SELECT changes();").value_or(QString()).toLongLong();
+        return m_db.run("UPDATE notes_index_state SET version = ? WHERE name = ?;",
+            {end.toLongLong(), QLatin1String(kFullTextBuild)});
+    });
+    if (!stepped) {
+        m_db.reportOnce(QStringLiteral("full-text index not built further; the next open goes on"));
+        return false;
+    }
+    if (!more)
+        m_ftsBuilding = false;
+    return more;
+}
+
+void NotesDatabase::stopFullTextBuild()
+{
+    m_ftsStopBuild = true;
+    waitForFullTextBuild();
+}
+
+void NotesDatabase::waitForFullTextBuild()
+{
+    std::thread builder;
+    {
+        std::lock_guard lock(m_ftsBuilderMutex);
+        builder = std::move(m_ftsBuilder);
+    }
+    if (builder.joinable())
+        builder.join();
 }
 
 void NotesDatabase::maintainOnGate()
 {
     if (!m_db.isOpen())
         return;
-    const bool fullTextStale = !fullTextUpToDate();
+    // An import's build that a quit interrupted goes on where it stopped.
+    const bool building
+        = indexStamp(kFullTextBuild) && indexStamp(kFullTextIndex) == NotesDatabaseSchema::kFullTextVersion;
+    const bool fullTextStale = !building && !fullTextUpToDate();
     if (fullTextStale) {
         rebuildFullText();
     } else {
+        m_ftsBuilding = building;
         m_ftsReady = true;
         // What was written since the open (an edit keeps the counts equal) is indexed now; a note
         // that is gone or in the trash only loses its row.
@@ -269,6 +389,8 @@ void NotesDatabase::maintainOnGate()
         });
         if (!indexed)
             rebuildFullText();
+        else if (building)
+            resumeFullTextBuild();
     }
     // The wiki references follow the notes they are read from: whatever left the full-text index
     // behind left them behind too.

@@ -5,6 +5,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <thread>
 #include <utility>
 
 #include <QDateTime>
@@ -129,8 +130,14 @@ public:
     QCoro::Task<void> runOpenMaintenanceAsync();
     // Deletes for good the notes trashed more than 30 days ago.
     void purgeExpiredDeletedNotes();
-    // False while the full-text index is missing or being rebuilt: searches then match by LIKE.
-    bool isFullTextReady() const { return m_ftsReady.load(); }
+    // False while the full-text index is missing, being rebuilt or still being built after an
+    // import: searches then match the notes' text by LIKE, a slower scan that misses nothing.
+    bool isFullTextReady() const { return m_ftsReady.load() && !m_ftsBuilding.load(); }
+    // True while an import's full-text index is built off the caller's thread, in steps that each
+    // commit; a quit in between leaves the rest to the next open, which goes on where it stopped.
+    bool isFullTextBuilding() const { return m_ftsBuilding.load(); }
+    // Waits until that build has stopped, done or not. Never on the gate.
+    void waitForFullTextBuild();
 
     // Sync journal and cursors.
     std::optional<QString> syncMeta(const QString &key);
@@ -303,6 +310,14 @@ private:
     void maintainOnGate();
     bool fullTextUpToDate();
     void rebuildFullText();
+    // In an import's transaction: the index is emptied and left to the build after the commit.
+    bool deferFullText();
+    // After a commit: starts the build when one is pending.
+    void resumeFullTextBuild();
+    // One step of the build, on the gate, in its own transaction; false when nothing is left or
+    // the step could not run.
+    bool buildFullTextStep();
+    void stopFullTextBuild();
     std::optional<qint64> indexStamp(const char *name);
     // Whether the next open finds nothing to rebuild.
     bool indexesUpToDate();
@@ -356,6 +371,21 @@ private:
         QSet<qint64> notes; // rowids of every note whose row follows it
     };
     std::optional<FullTextBatch> m_ftsBatch;
+    // The build after an import: searches scan the text meanwhile; writers keep the rows of the
+    // notes they write, and the build adds those it has not met yet.
+    std::atomic<bool> m_ftsBuilding {false};
+    std::atomic<bool> m_ftsStopBuild {false};
+    std::atomic<bool> m_ftsBuilderRunning {false};
+    std::mutex m_ftsBuilderMutex;
+    std::thread m_ftsBuilder;
+    // Notes a step reads, and the batch size from which an import leaves the index to the build.
+    qint64 m_ftsBuildStep = 1000;
+    qsizetype m_ftsDeferFrom = 1000;
+    // Rows the last step added.
+    qint64 m_ftsStepRows = 0;
+    // Tests only: called off the gate after each step with the rows it added; false stops the
+    // build there, as a quit would.
+    std::function<bool(qint64)> m_afterFullTextStep;
     // Tests only: called on the gate inside a permanent deletion after each of its statements;
     // false fails the deletion there.
     std::function<bool()> m_midDeleteForGood;

@@ -129,6 +129,7 @@ std::optional<NotesDatabase::DeltaTombstones> NotesDatabase::deltaOnGate(const Q
     });
     if (!committed)
         return std::nullopt;
+    resumeFullTextBuild();
     return applied;
 }
 

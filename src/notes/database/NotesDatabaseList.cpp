@@ -159,7 +159,7 @@ QList<NoteItem> NotesDatabase::notes(
                 QJsonDocument(QJsonArray::fromStringList(*filter.ids)).toJson(QJsonDocument::Compact)));
         }
         if (filter.search && !filter.search->isEmpty()) {
-            if (m_ftsReady) {
+            if (isFullTextReady()) {
                 const QString match = ftsPrefixQuery(*filter.search);
                 if (match.isEmpty())
                     return {};
@@ -175,10 +175,35 @@ QList<NoteItem> NotesDatabase::notes(
                 // of them settle it at once.
                 constexpr const char *kCount
                     = "SELECT count(*) FROM (SELECT rowid FROM notes_fts WHERE notes_fts MATCH ? LIMIT ?)";
-                const bool dense = limited
-                    && ((!shortOnly && matchesMany(kCount, {ftsWholeWordQuery(*filter.search)}, kDenseWalkMatches))
-                        || matchesMany(kCount, {match}, shortOnly ? kDenseMatches : kDenseWalkMatches));
-                if (dense && !shortOnly) {
+                bool dense = false;
+                // Fewer matches than the walk needs are read once, here, and handed to the page as
+                // they are: the index is not asked again.
+                QString fewMatches;
+                if (limited && shortOnly) {
+                    dense = matchesMany(kCount, {match}, kDenseMatches);
+                } else if (limited) {
+                    dense = matchesMany(kCount, {ftsWholeWordQuery(*filter.search)}, kDenseWalkMatches);
+                    if (!dense) {
+                        QList<qint64> rowids;
+                        m_db.query("SELECT rowid FROM notes_fts WHERE notes_fts MATCH ? LIMIT ?;",
+                            {match, qint64(kDenseWalkMatches)},
+                            [&](const SQLiteRow &row) { rowids.append(row.int64(0)); });
+                        if (rowids.isEmpty())
+                            return {};
+                        dense = rowids.size() >= kDenseWalkMatches;
+                        if (!dense) {
+                            fewMatches = QStringLiteral("[");
+                            for (const qint64 rowid : std::as_const(rowids))
+                                fewMatches += QString::number(rowid) + QLatin1Char(',');
+                            fewMatches.back() = QLatin1Char(']');
+                        }
+                    }
+                }
+                if (!fewMatches.isEmpty()) {
+                    sorted = true;
+                    sql += QStringLiteral(" AND n.rowid IN (SELECT value FROM json_each(?))");
+                    binds.append(fewMatches);
+                } else if (dense && !shortOnly) {
                     // The unary plus keeps the planner on the list order's index, the set read once.
                     sql += QStringLiteral(" AND +n.rowid IN (SELECT rowid FROM notes_fts WHERE notes_fts MATCH ?)");
                 } else if (dense) {
@@ -188,7 +213,8 @@ QList<NoteItem> NotesDatabase::notes(
                     sorted = true;
                     sql += QStringLiteral(" AND n.rowid IN (SELECT rowid FROM notes_fts WHERE notes_fts MATCH ?)");
                 }
-                binds.append(match);
+                if (fewMatches.isEmpty())
+                    binds.append(match);
             } else {
                 sql += QStringLiteral(" AND (n.title LIKE ? ESCAPE '\\' OR n.body LIKE ? ESCAPE '\\')");
                 binds.append(likePattern(*filter.search));

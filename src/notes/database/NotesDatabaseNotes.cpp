@@ -24,25 +24,55 @@ QString cutOffText()
 
 } // namespace
 
+namespace {
+
+// A stored time read from its bytes: the form the store writes is taken apart in place, anything
+// else goes through the full reader.
+QDateTime timestampFrom(QByteArrayView text)
+{
+    if (text.size() == 20 && text[4] == '-' && text[7] == '-' && text[10] == 'T' && text[13] == ':' && text[16] == ':'
+        && text[19] == 'Z') {
+        bool digits = true;
+        const auto field = [&](qsizetype from, qsizetype length) {
+            int value = 0;
+            for (qsizetype i = from; i < from + length; ++i) {
+                const char c = text[i];
+                digits = digits && c >= '0' && c <= '9';
+                value = value * 10 + (c - '0');
+            }
+            return value;
+        };
+        const QDate date(field(0, 4), field(5, 2), field(8, 2));
+        const QTime time(field(11, 2), field(14, 2), field(17, 2));
+        if (digits && date.isValid() && time.isValid())
+            return QDateTime(date, time, Qt::UTC);
+    }
+    return NotesDatabase::readTimestamp(QString::fromUtf8(text));
+}
+
+} // namespace
+
 NoteItem NotesDatabase::noteFrom(const SQLiteRow &row)
 {
+    // One shared copy of the empty list most rows hold.
+    static const QString kEmptyList = QStringLiteral("[]");
     NoteItem note;
     note.id = row.text(0);
     note.folderID = row.text(1);
     note.title = row.text(2);
     note.body = row.text(3);
     note.pinned = row.int64(4) != 0;
-    note.createdAt = readTimestamp(row.text(5));
-    note.updatedAt = readTimestamp(row.text(6));
-    const QString checklist = row.text(7);
+    note.createdAt = timestampFrom(row.bytes(5));
+    note.updatedAt = timestampFrom(row.bytes(6));
     // Most notes have none: no JSON to parse for them.
-    if (checklist != QLatin1String("[]"))
-        note.checklist = NoteChecklistItem::decodeList(checklist).value_or(NoteChecklist {});
-    note.blocksJSON = row.isNull(8) ? QStringLiteral("[]") : row.text(8);
-    const QString tags = row.text(9);
-    if (!tags.isEmpty()) {
-        note.tagIDs = tags.split(NotesDatabaseQueries::kTagSeparator);
-        std::sort(note.tagIDs.begin(), note.tagIDs.end());
+    if (const QByteArrayView checklist = row.bytes(7); checklist != "[]")
+        note.checklist = NoteChecklistItem::decodeList(QString::fromUtf8(checklist)).value_or(NoteChecklist {});
+    const QByteArrayView blocks = row.bytes(8);
+    note.blocksJSON = row.isNull(8) || blocks == "[]" ? kEmptyList : QString::fromUtf8(blocks);
+    if (const QByteArrayView tags = row.bytes(9); !tags.isEmpty()) {
+        note.tagIDs = QString::fromUtf8(tags).split(NotesDatabaseQueries::kTagSeparator);
+        if (note.tagIDs.size() > 1)
+            std::sort(note.tagIDs.begin(), note.tagIDs.end());
     }
     return note;
 }
@@ -153,9 +183,14 @@ bool NotesDatabase::withFullTextBatch(const std::function<bool()> &work)
     // they pile up. A large batch holds more at a time; one that writes most of the index merges
     // nothing on the way and leaves one segment, as a rebuild does.
     const bool large = written && batch.notes.size() >= kLargeFullTextBatch;
+    const bool deferrable = written && batch.notes.size() >= m_ftsDeferFrom;
     const std::optional<QString> indexed
-        = large ? m_db.queryText("SELECT count(*) FROM notes_fts_docsize;") : std::nullopt;
+        = large || deferrable ? m_db.queryText("SELECT count(*) FROM notes_fts_docsize;") : std::nullopt;
     const bool whole = indexed && batch.notes.size() >= indexed->toLongLong();
+    // A batch that writes most of the index commits without it: the index is built after the
+    // commit, off the caller's thread (searches scan the text until then).
+    if (deferrable && whole)
+        return deferFullText();
     const bool memorySet = large && m_db.exec(kBatchMemory);
     const bool mergesSet = whole && m_db.exec(kNoMerges);
     written = written && large == memorySet && whole == mergesSet;
@@ -260,14 +295,21 @@ bool NotesDatabase::updateNote(const NoteItem &note)
             // Read once: the revision is taken from it, and what the save leaves as it was is not
             // written again.
             const std::optional<NoteItem> stored = this->note(note.id);
-            if (m_hooks.recordRevision && stored)
-                m_hooks.recordRevision(*this, *stored);
-            NoteItem written = note;
-            written.updatedAt = wholeSeconds(QDateTime::currentDateTimeUtc());
             const auto sorted = [](QStringList ids) {
                 ids.sort();
                 return ids;
             };
+            // A save that changes nothing still takes a new time and goes to the next push (keeping
+            // the local side of a conflict relies on it), but takes no revision, and its full-text
+            // row, wiki references and tag links stay as they are.
+            const bool unchanged = stored && stored->title == note.title && stored->body == note.body
+                && stored->folderID == note.folderID && stored->pinned == note.pinned
+                && NoteChecklistItem::encodeList(stored->checklist) == NoteChecklistItem::encodeList(note.checklist)
+                && stored->blocksJSON == NotesBlocksCodec::storedBlocksJSON(note.body, note.checklist, note.blocksJSON);
+            if (m_hooks.recordRevision && stored && !unchanged)
+                m_hooks.recordRevision(*this, *stored);
+            NoteItem written = note;
+            written.updatedAt = wholeSeconds(QDateTime::currentDateTimeUtc());
             if (!writeNote(written, true, stored)
                 || (!(stored && sorted(stored->tagIDs) == sorted(note.tagIDs))
                     && !writeTagLinks(note.id, note.tagIDs, true)))

@@ -597,8 +597,10 @@ bool NotesDatabase::importSyncSnapshot(const NotesSyncPayload &payload, QList<No
             maintainOnGate();
         const QSet<QString> openReminders = openReminderIDs();
         const bool imported = importOnGate(payload, keptIncoming);
-        if (imported)
+        if (imported) {
             removePendingOfClosed(openReminders);
+            resumeFullTextBuild();
+        }
         return imported;
     });
 }

@@ -219,6 +219,61 @@ private Q_SLOTS:
         QCOMPARE(raw.scalar("SELECT count(*) FROM notes_fts"), 1);
     }
 
+    // A save that changes nothing writes only the new time and the journal entry (the next push
+    // carries it): the full-text row stays as it is. A change of the text rewrites that row, any
+    // other change only the note.
+    void aSaveWritesOnlyWhatChanged_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("textWritten");
+        QTest::addColumn<bool>("noteWritten");
+        QTest::newRow("nothing") << "" << false << false;
+        QTest::newRow("the body") << "body" << true << true;
+        QTest::newRow("the title") << "title" << true << true;
+        QTest::newRow("the pin") << "pin" << false << true;
+        QTest::newRow("a checklist line") << "checklist" << false << true;
+    }
+    void aSaveWritesOnlyWhatChanged()
+    {
+        QFETCH(QString, change);
+        QFETCH(bool, textWritten);
+        QFETCH(bool, noteWritten);
+        NotesFixture f;
+        f.note(QStringLiteral("Other"), QStringLiteral("stays"));
+        NoteItem note = f.note(QStringLiteral("Zeppelin"), QStringLiteral("airship"));
+        auto raw = f.raw();
+        // An older time, so that any write of the note shows in it.
+        QVERIFY(raw.exec("DELETE FROM notes_sync_dirty; UPDATE notes SET updated_at = '2026-01-01T00:00:00Z';"));
+        const auto fullText
+            = [&raw] { return raw.rows(QStringLiteral("SELECT id, hex(block) FROM notes_fts_data ORDER BY id")); };
+        const auto row = [&raw, &note] {
+            return raw.rows(
+                QStringLiteral("SELECT title, body, pinned, checklist_json FROM notes WHERE id = '%1'").arg(note.id));
+        };
+        const QStringList textBefore = fullText();
+        const QStringList rowBefore = row();
+        NoteItem saved = *f.db->note(note.id);
+        if (change == QLatin1String("body"))
+            saved.body += QStringLiteral(" over the bay");
+        else if (change == QLatin1String("title"))
+            saved.title = QStringLiteral("Blimp");
+        else if (change == QLatin1String("pin"))
+            saved.pinned = true;
+        else if (change == QLatin1String("checklist"))
+            saved.checklist = {{QStringLiteral("c1"), QStringLiteral("land"), false, {}}};
+        QVERIFY(f.db->updateNote(saved));
+
+        QCOMPARE(fullText() != textBefore, textWritten);
+        QCOMPARE(row() != rowBefore, noteWritten);
+        QCOMPARE(raw.scalar(QStringLiteral("SELECT count(*) FROM notes WHERE id = '%1' AND updated_at > "
+                                           "'2026-01-01T00:00:00Z'")
+                                .arg(note.id)),
+            1);
+        QCOMPARE(raw.scalar("SELECT count(*) FROM notes_sync_dirty"), 1);
+        if (textWritten)
+            QCOMPARE(f.ids(f.db->notes(test::searchFor(saved.title))), QStringList {note.id});
+    }
+
     void deleteForGoodRemovesEveryTraceAndNoJournalEntry()
     {
         NotesFixture f;

@@ -1,4 +1,5 @@
 #include <csignal>
+#include <latch>
 
 #include <QDir>
 #include <QProcess>
@@ -178,6 +179,8 @@ private Q_SLOTS:
         payload.notes[1].deleted_at = daysAgo(1);
         payload.notes[1].updated_at = u"2026-02-01T00:00:00Z"_s;
         QVERIFY(fixture.db->importSyncSnapshot(payload));
+        // A large import leaves the index to the build after its commit.
+        fixture.db->waitForFullTextBuild();
 
         QVERIFY(fixture.db->notes(test::searchFor(u"walrus"_s)).isEmpty());
         QCOMPARE(fixture.db->notes(test::searchFor(u"quokka"_s)).size(), 1);
@@ -196,6 +199,107 @@ private Q_SLOTS:
         QCOMPARE(connection.scalar("SELECT count(*) FROM notes_fts_config WHERE (k = 'hashsize' AND v <> 1048576) "
                                    "OR (k = 'automerge' AND v <> 4) OR (k = 'crisismerge' AND v <> 16)"),
             0);
+    }
+
+    // A large import commits the notes without their full-text rows; the index is built after
+    // it, off the caller's thread, in steps. Until it is done a search scans the text and misses
+    // nothing, and a save meanwhile reaches the index whether the build has met the note or not.
+    void aLargeImportLeavesTheIndexToABuildAndSearchesStayWhole()
+    {
+        NotesFixture fixture;
+        NotesDatabaseTestAccess::setFullTextBuild(*fixture.db, 10, 20);
+        std::latch paused(1);
+        std::latch resume(1);
+        // Also after a failed check: the build goes on and ends before its latches go.
+        bool resumed = false;
+        const auto resumeBuild = [&] {
+            if (!std::exchange(resumed, true))
+                resume.count_down();
+            fixture.db->waitForFullTextBuild();
+            NotesDatabaseTestAccess::afterFullTextStep(*fixture.db) = nullptr;
+        };
+        const auto release = qScopeGuard(resumeBuild);
+        int steps = 0;
+        NotesDatabaseTestAccess::afterFullTextStep(*fixture.db) = [&](qint64) {
+            if (++steps == 1) {
+                paused.count_down();
+                resume.wait();
+            }
+            return true;
+        };
+        NotesSyncPayload payload = test::generatedSnapshot(60, u"srv"_s);
+        payload.notes[0].body = u"walrus first"_s;
+        payload.notes[45].body = u"walrus late"_s;
+        QVERIFY(fixture.db->importSyncSnapshot(payload));
+        paused.wait();
+
+        QVERIFY(fixture.db->isFullTextBuilding());
+        QVERIFY(!fixture.db->isFullTextReady());
+        auto connection = fixture.raw();
+        QCOMPARE(connection.scalar("SELECT count(*) FROM notes_fts_docsize"), 10);
+        QCOMPARE(fixture.db->notes(test::searchFor(u"walrus"_s)).size(), 2);
+        NotesDatabase::NotesListQuery page;
+        page.pageSize = 100;
+        page.searchText = u"walrus"_s;
+        QCOMPARE(fixture.db->fetchNotesListSync(page).notes.size(), 2);
+        // One note the build has passed, one it has not reached.
+        for (const int i : {1, 50}) {
+            NoteItem note = *fixture.db->note(payload.notes[i].id);
+            note.body = i == 1 ? u"quokka"_s : u"narwhal"_s;
+            QVERIFY(fixture.db->updateNote(note));
+        }
+        resumeBuild();
+
+        QVERIFY(!fixture.db->isFullTextBuilding());
+        QVERIFY(fixture.db->isFullTextReady());
+        QCOMPARE(fixture.db->notes(test::searchFor(u"walrus"_s)).size(), 2);
+        QCOMPARE(fixture.db->notes(test::searchFor(u"quokka"_s)).size(), 1);
+        QCOMPARE(fixture.db->notes(test::searchFor(u"narwhal"_s)).size(), 1);
+        QCOMPARE(fixture.db->notes(test::searchFor(u"index"_s)).size(), 56);
+        QCOMPARE(connection.scalar("SELECT count(*) FROM notes_fts_docsize"), 60);
+        QVERIFY(connection.exec("INSERT INTO notes_fts(notes_fts) VALUES('integrity-check');"));
+        QCOMPARE(connection.scalar("SELECT count(*) FROM notes_index_state WHERE name = 'notes_fts_build'"), 0);
+        QCOMPARE(connection.scalar("SELECT count(*) FROM notes_fts_config WHERE (k = 'hashsize' AND v <> 1048576) "
+                                   "OR (k = 'automerge' AND v <> 4) OR (k = 'crisismerge' AND v <> 16)"),
+            0);
+        QVERIFY(NotesDatabaseTestAccess::indexesUpToDate(*fixture.db));
+    }
+
+    // A quit in the middle of the build keeps what it built: the next open adds only the rest and
+    // ends with a whole index.
+    void aBuildStoppedByAQuitGoesOnAtTheNextOpen()
+    {
+        NotesFixture fixture;
+        NotesDatabaseTestAccess::setFullTextBuild(*fixture.db, 10, 20);
+        NotesDatabaseTestAccess::afterFullTextStep(*fixture.db) = [](qint64) { return false; };
+        QVERIFY(fixture.db->importSyncSnapshot(test::generatedSnapshot(60, u"srv"_s)));
+        fixture.db->waitForFullTextBuild();
+        QVERIFY(fixture.db->isFullTextBuilding());
+        {
+            auto connection = fixture.raw();
+            QCOMPARE(connection.scalar("SELECT count(*) FROM notes_fts_docsize"), 10);
+            QCOMPARE(connection.scalar("SELECT version FROM notes_index_state WHERE name = 'notes_fts_build'"),
+                connection.scalar("SELECT rowid FROM notes ORDER BY rowid LIMIT 1 OFFSET 9"));
+        }
+
+        fixture.reopen({}, NotesDatabase::OpenMode::startup);
+        NotesDatabaseTestAccess::setFullTextBuild(*fixture.db, 10, 20);
+        qint64 added = 0;
+        NotesDatabaseTestAccess::afterFullTextStep(*fixture.db) = [&added](qint64 rows) {
+            added += rows;
+            return true;
+        };
+        QCOMPARE(fixture.db->notes(test::searchFor(u"index"_s)).size(), 60);
+        fixture.db->runOpenMaintenance();
+        fixture.db->waitForFullTextBuild();
+
+        QCOMPARE(added, 50);
+        QVERIFY(fixture.db->isFullTextReady());
+        QCOMPARE(fixture.db->notes(test::searchFor(u"index"_s)).size(), 60);
+        auto connection = fixture.raw();
+        QCOMPARE(connection.scalar("SELECT count(*) FROM notes_fts_docsize"), 60);
+        QVERIFY(connection.exec("INSERT INTO notes_fts(notes_fts) VALUES('integrity-check');"));
+        QVERIFY(NotesDatabaseTestAccess::indexesUpToDate(*fixture.db));
     }
 
     // What the payload carries as deleted stays deleted; an empty deletion text reads as live.

@@ -3,6 +3,8 @@
 // open, and the notes window in its three layouts, and saves them as PNG:
 //   QT_QPA_PLATFORM=offscreen murmela_notes_screenshots <folder>
 // MURMELA_COLOR_SCHEME=dark draws the dark scheme.
+#include <latch>
+
 #include <QApplication>
 #include <QDir>
 #include <QIcon>
@@ -30,6 +32,8 @@
 #include "support/FakeCalendarEventSource.h"
 #include "support/Screenshots.h"
 #include "support/TempHome.h"
+#include "notes/NotesSyncTestData.h"
+#include "notes/NotesTestSupport.h"
 
 using namespace murmela;
 
@@ -355,6 +359,47 @@ bool saveTeamWindowScreen(const QString &folder, NotesDatabase &db)
     return test::saveScreenshot(view, folder, QStringLiteral("notes-window-team"));
 }
 
+// A search while an import's full-text index is still being built: the list says so above the
+// results of the scan. The build is held after its first step until the shot is taken.
+bool saveIndexBuildingScreen(const QString &folder)
+{
+    // The conflicts of the team window's shot are not this one's.
+    SyncConflictStore::clearNotes();
+    NotesDatabase db {QString()};
+    NotesDatabaseTestAccess::setFullTextBuild(db, 10, 20);
+    std::latch resume(1);
+    NotesDatabaseTestAccess::afterFullTextStep(db) = [&resume](qint64) {
+        resume.wait();
+        return true;
+    };
+    NotesSyncPayload payload = test::generatedSnapshot(40, QStringLiteral("sync"));
+    const QStringList titles {QStringLiteral("Meeting with the design team"), QStringLiteral("Budget review"),
+        QStringLiteral("Meeting notes: launch"), QStringLiteral("Client call"), QStringLiteral("Weekly meeting")};
+    for (qsizetype i = 0; i < payload.notes.size(); ++i) {
+        NotesSyncPayload::Note &note = payload.notes[i];
+        note.folder_id = QString::fromLatin1(NotesDatabase::kInboxID);
+        note.title = titles.at(i % titles.size());
+        note.body = note.title + QStringLiteral("\n\nAgenda, decisions and the next steps.");
+    }
+    bool ok = db.importSyncSnapshot(payload);
+    {
+        DirtyStateRegistry registry;
+        NotesDraftController drafts(NotesDraftController::kAutosaveDelay, registry);
+        TeamNotesDraftController teamDrafts(TeamNotesDraftController::kAutosaveDelay, registry);
+        NotesView view(windowEnvironment(db, drafts, teamDrafts));
+        view.resize(1280, 760);
+        view.show();
+        settle();
+        view.store().setSearchText(QStringLiteral("meeting"));
+        settle();
+        ok = test::saveScreenshot(view, folder, QStringLiteral("notes-window-search-index-building")) && ok;
+    }
+    resume.count_down();
+    db.waitForFullTextBuild();
+    NotesDatabaseTestAccess::afterFullTextStep(db) = nullptr;
+    return ok;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -398,5 +443,6 @@ int main(int argc, char *argv[])
         NotesDatabase teamDb {QString()};
         ok &= saveTeamWindowScreen(folder, teamDb);
     }
+    ok &= saveIndexBuildingScreen(folder);
     return ok ? 0 : 1;
 }

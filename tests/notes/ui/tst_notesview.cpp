@@ -1,3 +1,5 @@
+#include <latch>
+
 #include <QtTest>
 
 #include <QDialog>
@@ -38,6 +40,7 @@
 #include "notes/ui/window/NotesWorkspace.h"
 #include "notes/ui/editor/TeamNoteEditorView.h"
 #include "storage/MurmelaSQLiteGate.h"
+#include "notes/NotesSyncTestData.h"
 #include "support/FakeService.h"
 #include "support/TestCoro.h"
 #include "support/TestMain.h"
@@ -311,6 +314,44 @@ private Q_SLOTS:
         QVERIFY(!store.selectedTagID());
         QVERIFY(!store.selectedTagSmartFolderID());
         QVERIFY(clear->isHidden());
+    }
+
+    // While an import's full-text index is still being built, a search says so above its
+    // results, which come whole from a scan; the note goes once the index is done.
+    void aSearchDuringTheIndexBuildSaysSo()
+    {
+        NotesDatabase &db = *m_rig->f.db;
+        NotesDatabaseTestAccess::setFullTextBuild(db, 10, 20);
+        std::latch resume(1);
+        // Also after a failed check: the build goes on and ends before its latches go.
+        bool resumed = false;
+        const auto resumeBuild = [&] {
+            if (!std::exchange(resumed, true))
+                resume.count_down();
+            db.waitForFullTextBuild();
+            NotesDatabaseTestAccess::afterFullTextStep(db) = nullptr;
+        };
+        const auto release = qScopeGuard(resumeBuild);
+        NotesDatabaseTestAccess::afterFullTextStep(db) = [&resume](qint64) {
+            resume.wait();
+            return true;
+        };
+        NotesSyncPayload payload = test::generatedSnapshot(40, QStringLiteral("srv"));
+        for (NotesSyncPayload::Note &note : payload.notes)
+            note.folder_id = kInbox;
+        QVERIFY(db.importSyncSnapshot(payload));
+        m_rig->show();
+        NotesListColumn *column = m_rig->view->listColumn();
+        QVERIFY(column->indexBuildingHint()->isHidden());
+        QTest::keyClicks(column->searchField(), QStringLiteral("srv"));
+        m_rig->settle();
+        QVERIFY(!column->indexBuildingHint()->isHidden());
+        QCOMPARE(column->indexBuildingHint()->text(), AppLanguageStore::shared().t(u"notes.search.indexBuilding"));
+        QTRY_COMPARE(column->plainList()->model()->rowCount(), 40);
+
+        resumeBuild();
+        QTRY_VERIFY(column->indexBuildingHint()->isHidden());
+        QCOMPARE(column->plainList()->model()->rowCount(), 40);
     }
 
     void saveSearchTakesTheTextAsTyped_data()

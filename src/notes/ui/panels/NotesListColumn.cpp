@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QToolButton>
 
 #include "base/Coro.h"
@@ -118,6 +119,23 @@ NotesListColumn::NotesListColumn(NotesView &view, QWidget *parent)
     error->addWidget(m_errorText, 1);
     error->addWidget(retry);
     layout->addWidget(m_errorRow);
+
+    // A search before the index is built scans every note: slower, and said so.
+    m_indexBuilding = new QLabel(notesUiText(u"notes.search.indexBuilding"), this);
+    m_indexBuilding->setObjectName(QStringLiteral("notes.search.indexBuilding"));
+    m_indexBuilding->setTextFormat(Qt::PlainText);
+    m_indexBuilding->setWordWrap(true);
+    m_indexBuilding->setContentsMargins(12, 0, 12, 6);
+    m_indexBuilding->setVisible(false);
+    layout->addWidget(m_indexBuilding);
+    m_indexBuildingPoll = new QTimer(this);
+    m_indexBuildingPoll->setInterval(1000);
+    connect(m_indexBuildingPoll, &QTimer::timeout, this, [this] {
+        refreshIndexBuilding();
+        // Built: the search is read again from the index.
+        if (!m_indexBuilding->isVisible())
+            m_view.store().refreshNotes();
+    });
 
     m_body = new QStackedWidget(this);
     m_plain = new NotesPlainList(view, m_body);
@@ -348,6 +366,18 @@ void NotesListColumn::refreshSearchBar()
         store.selectedTagID() || store.selectedSmartCollection() || store.selectedTagSmartFolderID());
     m_errorText->setText(store.searchError().value_or(QString()));
     m_errorRow->setVisible(store.searchError().has_value());
+    refreshIndexBuilding();
+}
+
+void NotesListColumn::refreshIndexBuilding()
+{
+    const NotesStore &store = m_view.store();
+    const bool building = !NotesEmptyGuard::trimmed(store.searchText()).isEmpty() && store.db().isFullTextBuilding();
+    m_indexBuilding->setVisible(building);
+    if (building && !m_indexBuildingPoll->isActive())
+        m_indexBuildingPoll->start();
+    else if (!building)
+        m_indexBuildingPoll->stop();
 }
 
 void NotesListColumn::refreshBulk()

@@ -8,6 +8,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QStackedWidget;
+class QTimer;
 class QToolButton;
 
 namespace murmela {
@@ -41,6 +42,8 @@ public:
     QToolButton *saveSearchButton() const { return m_saveSearch; }
     QPushButton *clearFilterButton() const { return m_clearFilter; }
     QWidget *searchErrorRow() const { return m_errorRow; }
+    // Shown over a search while the store's full-text index is still being built.
+    QLabel *indexBuildingHint() const { return m_indexBuilding; }
     // The three exports, then the import.
     QList<QAction *> exportActions() const { return m_exports; }
     NotesPlainList *plainList() const { return m_plain; }
@@ -54,6 +57,7 @@ private:
     void refreshTitle();
     void refreshStatus();
     void refreshSearchBar();
+    void refreshIndexBuilding();
     void refreshBulk();
     void refreshBody();
     void refreshExports();
@@ -72,6 +76,8 @@ private:
     QPushButton *m_clearFilter = nullptr;
     QWidget *m_errorRow = nullptr;
     QLabel *m_errorText = nullptr;
+    QLabel *m_indexBuilding = nullptr;
+    QTimer *m_indexBuildingPoll = nullptr;
     QStackedWidget *m_body = nullptr;
     NotesPlainList *m_plain = nullptr;
     NotesJournalList *m_journal = nullptr;
