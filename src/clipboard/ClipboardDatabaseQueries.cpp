@@ -104,7 +104,8 @@ QList<ClipboardEntry> ClipboardDatabase::entriesOnGate(const char *sql, const QL
     // Grown step by step, a list of 2,000 entries is copied over ten times.
     entries.reserve(qBound(1, expected, 2000));
     ClipboardRowTexts shared;
-    m_db.query(sql, binds, [&](const SQLiteRow &row) { entries.append(ClipboardEntry::fromRow(row, &shared)); });
+    // Each entry is filled where it stays: no entry of 16 fields moved into the list.
+    m_db.query(sql, binds, [&](const SQLiteRow &row) { ClipboardEntry::readRow(row, entries.emplaceBack(), shared); });
     return entries;
 }
 
