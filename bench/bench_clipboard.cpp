@@ -521,7 +521,8 @@ void registerAll(Fixture &f)
                         QEventLoop loop;
                         bool done = false;
                         auto trim = [&]() -> QCoro::Task<void> {
-                            co_await started->trimAsync(500, 30);
+                            auto steps = started->trimAsync(500, 30);
+                            co_await std::move(steps);
                             done = true;
                             loop.quit();
                         };

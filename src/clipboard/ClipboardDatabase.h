@@ -128,7 +128,7 @@ public:
     static constexpr int kSimilarCandidates = 40;
     // An entry the classifier answered this often without a summary is not sent again.
     static constexpr int kMaxClassifyAttempts = 3;
-    // Retention deletes at most this many entries under one hold of the gate (about 15 ms).
+    // Retention deletes at most this many entries under one hold of the gate (about 17 ms).
     static constexpr int kRetentionStep = 100;
 
     // Opens "murmela.sqlite" in `dataFolder` (default ~/.murmela, created when missing).

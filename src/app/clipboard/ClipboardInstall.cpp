@@ -152,7 +152,8 @@ QCoro::Task<void> trimHistory(int maxItems, int retentionDays)
 {
     if (!ClipboardDatabase::hasShared())
         co_return;
-    if (co_await ClipboardDatabase::shared().trimAsync(maxItems, retentionDays))
+    auto trim = ClipboardDatabase::shared().trimAsync(maxItems, retentionDays);
+    if (co_await std::move(trim))
         NotificationCenter::shared().post(QStringLiteral("murmela.clipboardDidChange"));
 }
 
