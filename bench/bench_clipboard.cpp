@@ -31,9 +31,14 @@
 #include <QTest>
 #include <QCryptographicHash>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include "RatioReporter.h"
+#include "StretchWatch.h"
 #include "base/NotificationCenter.h"
 #include "clipboard/ClipboardContentDetector.h"
 #include "clipboard/ClipboardDatabase.h"
@@ -483,6 +488,65 @@ void registerAll(Fixture &f)
             }))
         ->Apply(apply)
         ->Iterations(20);
+
+    // The first start with the history over the default maximum of 500: a copy of the history
+    // opened as at launch and trimmed to 500 entries while the main thread reads the popover's
+    // short list every 10 ms, as a shown window would; the longest stretch between two turns of
+    // its event loop, against the same trim run on the main thread in one call.
+    for (const bool onMainThread : {true, false}) {
+        benchmark::RegisterBenchmark(
+            ("start/trim to 500" + std::string(onMainThread ? ", one call on the main thread" : ", in steps") + size)
+                .c_str(),
+            [fp, onMainThread](benchmark::State &s) {
+                double longest = 0;
+                int64_t removed = 0;
+                for (auto _ : s) {
+                    s.PauseTiming();
+                    exec(fp->bare, "PRAGMA wal_checkpoint(TRUNCATE)");
+                    QTemporaryDir copy(QFileInfo(fp->dir->path()).path() + QStringLiteral("/bench-trim-XXXXXX"));
+                    QFile::copy(fp->store->databasePath(), copy.filePath(QStringLiteral("murmela.sqlite")));
+                    auto started = std::make_unique<ClipboardDatabase>(copy.path());
+                    const int64_t before = std::max<int64_t>(0, started->count());
+                    QTimer reads;
+                    reads.setInterval(10);
+                    QObject::connect(&reads, &QTimer::timeout, [&] { benchmark::DoNotOptimize(started->recent(8)); });
+                    s.ResumeTiming();
+                    murmela::bench::StretchWatch watch;
+                    reads.start();
+                    if (onMainThread) {
+                        QApplication::processEvents();
+                        started->applyRetention(500, 30);
+                        QApplication::processEvents();
+                    } else {
+                        QEventLoop loop;
+                        bool done = false;
+                        auto trim = [&]() -> QCoro::Task<void> {
+                            auto steps = started->trimAsync(500, 30);
+                            co_await std::move(steps);
+                            done = true;
+                            loop.quit();
+                        };
+                        auto running = trim();
+                        if (!done)
+                            loop.exec();
+                    }
+                    reads.stop();
+                    QApplication::processEvents();
+                    longest = std::max(longest, watch.longestMs());
+                    removed = before - started->count();
+                    s.PauseTiming();
+                    started.reset();
+                    s.ResumeTiming();
+                }
+                s.counters["longest_stretch_ms"] = longest;
+                s.counters["removed"] = double(removed);
+            })
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime()
+            ->Iterations(1)
+            ->Repetitions(3)
+            ->ReportAggregatesOnly(true);
+    }
 
     // The library window on the main thread: built, shown and laid out with its first page of
     // rows over the application's long-lived store, after the history changed while it was

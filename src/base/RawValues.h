@@ -3,10 +3,13 @@
 #include <array>
 #include <cstddef>
 #include <optional>
+#include <string_view>
 
+#include <QAnyStringView>
 #include <QJsonValue>
 #include <QString>
 #include <QStringView>
+#include <QUtf8StringView>
 
 namespace murmela {
 
@@ -38,7 +41,17 @@ public:
     std::optional<E> value(QStringView raw) const
     {
         for (const auto &entry : m_entries)
-            if (raw == QString::fromUtf8(entry.raw))
+            if (QAnyStringView::equal(raw, QUtf8StringView(entry.raw)))
+                return entry.value;
+        return std::nullopt;
+    }
+
+    // The same from UTF-8 bytes, as a column holds them.
+    std::optional<E> valueOfUtf8(QUtf8StringView raw) const
+    {
+        const std::string_view bytes(raw.data(), std::size_t(raw.size()));
+        for (const auto &entry : m_entries)
+            if (bytes == entry.raw)
                 return entry.value;
         return std::nullopt;
     }
@@ -91,6 +104,11 @@ template <RawEnum E> QString toRaw(E value)
 template <RawEnum E> std::optional<E> fromRaw(QStringView raw)
 {
     return rawValueTable(E {}).value(raw);
+}
+
+template <RawEnum E> std::optional<E> fromRaw(QUtf8StringView raw)
+{
+    return rawValueTable(E {}).valueOfUtf8(raw);
 }
 
 template <RawEnum E> E fromRaw(QStringView raw, E fallback)

@@ -62,6 +62,7 @@ ClipboardDatabase::ClipboardDatabase(const QString &dataFolder, OpenMode mode)
 
 ClipboardDatabase::~ClipboardDatabase()
 {
+    stopRetention();
     MurmelaSQLiteGate::unregisterClient(this);
     onGate([this] { m_db.close(); });
 }
@@ -294,8 +295,9 @@ QCoro::Task<std::optional<ClipboardEntry>> ClipboardDatabase::captureAsync(QStri
     auto task = MurmelaSQLiteGate::awaitSync([=, this] {
         std::optional<ClipboardEntry> entry
             = saveOnGate(text, sourceAppBundle, sourceAppName, isSensitive, dedupeWithinSeconds, checks);
+        // One step: a longer trim is trimAsync's, which the start and the settings run.
         if (entry)
-            retentionOnGate(maxItems, retentionDays);
+            retentionStepOnGate(maxItems, retentionDays, m_trims->stepLimit);
         return entry;
     });
     co_return co_await std::move(task);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -127,6 +128,8 @@ public:
     static constexpr int kSimilarCandidates = 40;
     // An entry the classifier answered this often without a summary is not sent again.
     static constexpr int kMaxClassifyAttempts = 3;
+    // Retention deletes at most this many entries under one hold of the gate (about 17 ms).
+    static constexpr int kRetentionStep = 100;
 
     // Opens "murmela.sqlite" in `dataFolder` (default ~/.murmela, created when missing).
     explicit ClipboardDatabase(const QString &dataFolder = {}, OpenMode mode = OpenMode::complete);
@@ -205,8 +208,17 @@ public:
     // All in one transaction: every entry goes or none.
     bool deleteEntries(const QSet<QString> &ids);
     // Unpinned entries copied more than `retentionDays` × 86,400 s ago go (0: none by age), then
-    // unpinned entries outside the `maxItems` newest (below 1: no limit).
+    // unpinned entries outside the `maxItems` newest (below 1: no limit). In steps of at most
+    // kRetentionStep entries, each a transaction and a hold of the gate of its own.
     bool applyRetention(int maxItems, int retentionDays);
+    // The same in steps run on the gate's thread, the caller's thread resumed between two of them:
+    // a trim of a long history holds neither the caller nor the gate, and every step leaves the
+    // entries retention keeps in place. A newer trim takes over from a running one. True once
+    // nothing more is to go; false when a step failed, a newer trim took over or
+    // stopRetention() came first (the steps done stay done).
+    QCoro::Task<bool> trimAsync(int maxItems, int retentionDays);
+    // Ends running trims after their current step and starts none after, as the application quits.
+    void stopRetention();
     bool deleteAll(bool keepPinned);
     bool setPinned(const QString &id, bool pinned);
     bool incrementUseCount(const QString &id);
@@ -241,7 +253,27 @@ private:
     std::optional<ClipboardEntry> refreshOnGate(const ClipboardEntry &entry, const std::optional<QString> &bundle,
         const std::optional<QString> &name, const QString *newerText, const ClipboardTextChecks &checks);
     std::optional<ClipboardEntry> findSimilarOnGate(const QString &text);
-    bool retentionOnGate(int maxItems, int retentionDays);
+    struct RetentionStep
+    {
+        bool completed = false;
+        bool more = false;
+    };
+    // What the store's trims share; it outlives a store that goes away in the middle of one.
+    struct Trims
+    {
+        std::atomic<bool> stopped {false};
+        // The newest trim's turn: an older one ends at its next step.
+        std::atomic<quint64> latest {0};
+        int stepLimit = kRetentionStep;
+        // Runs on the gate after each step of a trim.
+        std::function<void()> afterStep;
+
+        bool runs(quint64 turn) const { return !stopped.load() && latest.load() == turn; }
+    };
+    // Deletes at most `limit` of the entries retention would delete, in one transaction.
+    RetentionStep retentionStepOnGate(int maxItems, int retentionDays, int limit);
+    static QCoro::Task<bool> trimSteps(
+        std::shared_ptr<Trims> trims, ClipboardDatabase *db, quint64 turn, int maxItems, int retentionDays);
     bool deleteRowsOnGate(const QList<qint64> &rowids);
     QList<ClipboardEntry> entriesOnGate(const char *sql, const QList<SQLiteBind> &binds, int expected = 1);
     bool isDenseMatch(const QString &match, int limit);
@@ -259,6 +291,8 @@ private:
     OpenMode m_mode;
     SQLiteConnection m_db;
     std::atomic<bool> m_available {false};
+    // Shared with the running trims, which outlive a store that goes away in their middle.
+    std::shared_ptr<Trims> m_trims = std::make_shared<Trims>();
 };
 
 } // namespace murmela

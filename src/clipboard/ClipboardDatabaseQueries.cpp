@@ -104,7 +104,8 @@ QList<ClipboardEntry> ClipboardDatabase::entriesOnGate(const char *sql, const QL
     // Grown step by step, a list of 2,000 entries is copied over ten times.
     entries.reserve(qBound(1, expected, 2000));
     ClipboardRowTexts shared;
-    m_db.query(sql, binds, [&](const SQLiteRow &row) { entries.append(ClipboardEntry::fromRow(row, &shared)); });
+    // Each entry is filled where it stays: no entry of 16 fields moved into the list.
+    m_db.query(sql, binds, [&](const SQLiteRow &row) { ClipboardEntry::readRow(row, entries.emplaceBack(), shared); });
     return entries;
 }
 
@@ -371,44 +372,98 @@ bool ClipboardDatabase::deleteRowsOnGate(const QList<qint64> &rowids)
     return true;
 }
 
-bool ClipboardDatabase::retentionOnGate(int maxItems, int retentionDays)
+ClipboardDatabase::RetentionStep ClipboardDatabase::retentionStepOnGate(int maxItems, int retentionDays, int limit)
 {
+    RetentionStep step;
+    qint64 left = qMax(limit, 1);
     // The index rows of the deleted entries go with them: no rebuild of the whole index.
-    return m_db.transaction([&] {
+    step.completed = m_db.transaction([&] {
         if (retentionDays >= 1) {
             const QString cutoff = ClipboardTimes::write(
                 QDateTime::currentDateTimeUtc().addSecs(-qint64(retentionDays) * kSecondsPerDay));
             QList<qint64> old;
             const bool read = m_db.query("SELECT rowid FROM clipboard_entries INDEXED BY idx_clipboard_copied_at "
-                                         "WHERE copied_at < ? AND is_pinned = 0;",
-                {cutoff}, [&](const SQLiteRow &row) { old.append(row.int64(0)); });
+                                         "WHERE copied_at < ? AND is_pinned = 0 ORDER BY copied_at ASC LIMIT ?;",
+                {cutoff, left}, [&](const SQLiteRow &row) { old.append(row.int64(0)); });
             if (!read || !deleteRowsOnGate(old))
                 return false;
+            left -= old.size();
+            if (left == 0) {
+                step.more = true;
+                return true;
+            }
         }
         if (maxItems < 1)
             return true;
         const auto total = m_db.queryText("SELECT COUNT(*) FROM clipboard_entries;");
-        if (!total)
+        const auto pinned = m_db.queryText("SELECT COUNT(*) FROM clipboard_entries WHERE is_pinned = 1;");
+        if (!total || !pinned)
             return false;
         const qint64 excess = total->toLongLong() - maxItems;
         if (excess <= 0)
             return true;
         // The oldest beyond the newest `maxItems` (pinned ones count among those); pinned stay.
+        // Of the oldest `left` + pinned entries at least `left` are unpinned.
         QList<qint64> beyond;
         const bool read
             = m_db.query("SELECT rowid, is_pinned FROM clipboard_entries INDEXED BY idx_clipboard_copied_at "
                          "ORDER BY copied_at ASC LIMIT ?;",
-                {excess}, [&](const SQLiteRow &row) {
-                    if (row.int64(1) == 0)
+                {qMin(excess, left + pinned->toLongLong())}, [&](const SQLiteRow &row) {
+                    if (row.int64(1) == 0 && beyond.size() < left)
                         beyond.append(row.int64(0));
                 });
-        return read && deleteRowsOnGate(beyond);
+        if (!read || !deleteRowsOnGate(beyond))
+            return false;
+        step.more = beyond.size() == left;
+        return true;
     });
+    step.more = step.more && step.completed;
+    return step;
 }
 
 bool ClipboardDatabase::applyRetention(int maxItems, int retentionDays)
 {
-    return onGate([&] { return retentionOnGate(maxItems, retentionDays); });
+    for (;;) {
+        const RetentionStep step
+            = onGate([&] { return retentionStepOnGate(maxItems, retentionDays, m_trims->stepLimit); });
+        if (!step.completed || !step.more)
+            return step.completed;
+    }
+}
+
+QCoro::Task<bool> ClipboardDatabase::trimAsync(int maxItems, int retentionDays)
+{
+    const quint64 turn = ++m_trims->latest;
+    return trimSteps(m_trims, this, turn, maxItems, retentionDays);
+}
+
+QCoro::Task<bool> ClipboardDatabase::trimSteps(
+    std::shared_ptr<Trims> trims, ClipboardDatabase *db, quint64 turn, int maxItems, int retentionDays)
+{
+    // Only the bodies touch the store: one that goes away stops its trims first and waits for
+    // the body queued, which then finds them stopped.
+    for (;;) {
+        auto task = MurmelaSQLiteGate::awaitSync([=]() -> RetentionStep {
+            if (!trims->runs(turn))
+                return {};
+            const RetentionStep step = db->retentionStepOnGate(maxItems, retentionDays, trims->stepLimit);
+            if (trims->afterStep)
+                trims->afterStep();
+            return step;
+        });
+        const RetentionStep step = co_await std::move(task);
+        if (!step.completed)
+            co_return false;
+        if (!step.more)
+            co_return true;
+        if (!trims->runs(turn))
+            co_return false;
+    }
+}
+
+void ClipboardDatabase::stopRetention()
+{
+    m_trims->stopped = true;
 }
 
 bool ClipboardDatabase::deleteAll(bool keepPinned)

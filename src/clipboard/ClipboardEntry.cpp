@@ -14,10 +14,9 @@ namespace {
 
 constexpr qsizetype kPreviewLength = 120;
 
-std::optional<QString> presentText(const SQLiteRow &row, int column, ClipboardRowTexts *shared = nullptr)
+std::optional<QString> presentText(QString text)
 {
     // NULL reads as empty text: one read of the column, not a look at its type first.
-    QString text = shared ? shared->text(row.bytes(column)) : row.text(column);
     if (text.isEmpty())
         return std::nullopt;
     return text;
@@ -84,41 +83,44 @@ QString ClipboardEntry::sourceLabel() const
     return AppLanguageStore::shared().t(u"clipboard.unknownApp");
 }
 
-QString ClipboardRowTexts::text(QByteArrayView bytes)
+QString ClipboardRowTexts::text(int column, QByteArrayView bytes)
 {
-    for (const auto &[seen, text] : m_seen) {
-        if (seen == bytes)
+    if (bytes.isEmpty())
+        return {};
+    std::vector<std::pair<QByteArray, QString>> &seen = m_seen.at(size_t(column));
+    for (const auto &[known, text] : seen) {
+        if (known == bytes)
             return text;
     }
     QString text = QString::fromUtf8(bytes);
-    // A listing meets a few dozen of them; past that each is converted on its own.
-    if (m_seen.size() < 64)
-        m_seen.emplace_back(bytes.toByteArray(), text);
+    // A listing meets a few dozen values; past that each is converted on its own.
+    if (seen.size() < 16)
+        seen.emplace_back(bytes.toByteArray(), text);
     return text;
 }
 
-ClipboardEntry ClipboardEntry::fromRow(const SQLiteRow &row, ClipboardRowTexts *shared)
+void ClipboardEntry::readRow(const SQLiteRow &row, ClipboardEntry &entry, ClipboardRowTexts &shared)
 {
-    ClipboardEntry entry;
     entry.id = row.text(0);
     entry.text = row.text(1);
     entry.textHash = row.text(2);
     entry.copiedAt = ClipboardTimes::read(row.bytes(3));
-    entry.sourceAppBundle = presentText(row, 4, shared);
-    entry.sourceAppName = presentText(row, 5, shared);
+    entry.sourceAppBundle = presentText(shared.text(4, row.bytes(4)));
+    entry.sourceAppName = presentText(shared.text(5, row.bytes(5)));
     entry.charCount = row.int64(6);
     entry.lineCount = row.int64(7);
-    entry.contentKind = fromRaw<ClipboardContentKind>(shared ? shared->text(row.bytes(8)) : row.text(8))
-                            .value_or(ClipboardContentKind::Text);
-    entry.detectedLang = presentText(row, 9, shared);
+    // Looked up in the bytes: no text is made for the kind.
+    const QByteArrayView kind = row.bytes(8);
+    entry.contentKind
+        = fromRaw<ClipboardContentKind>(QUtf8StringView(kind.data(), kind.size())).value_or(ClipboardContentKind::Text);
+    entry.detectedLang = presentText(shared.text(9, row.bytes(9)));
     entry.useCount = row.int64(10);
     entry.isPinned = row.int64(11) != 0;
     entry.isSensitive = row.int64(12) != 0;
-    entry.summary = presentText(row, 13);
+    entry.summary = presentText(row.text(13));
     if (const QByteArrayView tags = row.bytes(14); !tags.isEmpty() && tags != QByteArrayView("[]"))
         entry.aiTags = decodeTags(QString::fromUtf8(tags));
-    entry.collectionID = presentText(row, 15, shared);
-    return entry;
+    entry.collectionID = presentText(shared.text(15, row.bytes(15)));
 }
 
 QString displayName(ClipboardContentKind kind)

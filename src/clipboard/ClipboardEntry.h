@@ -5,6 +5,7 @@
 #include <QHashFunctions>
 #include <QString>
 #include <QStringList>
+#include <array>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -15,15 +16,18 @@ namespace murmela {
 
 class SQLiteRow;
 
-// The texts that repeat from row to row of a listing (the application, its name, the kind, the
-// language, the collection): the entries share one copy of each instead of converting it anew.
+// The texts that repeat from row to row of a listing (the application, its name, the language,
+// the collection): the entries share one copy of each value a column holds instead of converting
+// it anew.
 class ClipboardRowTexts final
 {
 public:
-    QString text(QByteArrayView bytes);
+    // The text of the column's bytes; empty bytes read as the null text.
+    QString text(int column, QByteArrayView bytes);
 
 private:
-    std::vector<std::pair<QByteArray, QString>> m_seen;
+    static constexpr int kColumns = 16;
+    std::array<std::vector<std::pair<QByteArray, QString>>, kColumns> m_seen;
 };
 
 // One remembered plain-text copy of the clipboard history, as a row of clipboard_entries.
@@ -52,9 +56,9 @@ struct ClipboardEntry
     // The trimmed source application name, or the localised unknown-application text.
     QString sourceLabel() const;
 
-    // A row read with every column in the table's order; `shared` is the listing's, for the texts
-    // that repeat from row to row.
-    static ClipboardEntry fromRow(const SQLiteRow &row, ClipboardRowTexts *shared = nullptr);
+    // Fills `entry` from a row read with every column in the table's order; `shared` is the
+    // listing's, for the texts that repeat from row to row.
+    static void readRow(const SQLiteRow &row, ClipboardEntry &entry, ClipboardRowTexts &shared);
 
     friend bool operator==(const ClipboardEntry &, const ClipboardEntry &) = default;
 };

@@ -170,6 +170,14 @@ private Q_SLOTS:
         QTest::newRow("with an offset") << u"2024-05-01T11:30:05+02:00"_qs << at;
         QTest::newRow("a space for the T") << u"2024-05-01 09:30:05Z"_qs << QDateTime();
         QTest::newRow("no such day") << u"2024-02-30T09:30:05Z"_qs << QDateTime();
+        QTest::newRow("a leap day") << u"2024-02-29T23:59:59Z"_qs
+                                    << QDateTime(QDate(2024, 2, 29), QTime(23, 59, 59), Qt::UTC);
+        QTest::newRow("a leap day of a 400th year")
+            << u"2000-02-29T00:00:00Z"_qs << QDateTime(QDate(2000, 2, 29), QTime(0, 0), Qt::UTC);
+        QTest::newRow("no leap day in a 100th year") << u"1900-02-29T00:00:00Z"_qs << QDateTime();
+        QTest::newRow("before 1970") << u"1969-12-31T23:59:59Z"_qs
+                                     << QDateTime(QDate(1969, 12, 31), QTime(23, 59, 59), Qt::UTC);
+        QTest::newRow("no such hour") << u"2024-05-01T24:00:00Z"_qs << QDateTime();
         QTest::newRow("not ASCII, same length") << u"2024-05-01T09:30:0\u00e9"_qs << QDateTime();
     }
     void readsStoredTimes()

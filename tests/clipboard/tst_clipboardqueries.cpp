@@ -1,4 +1,8 @@
+#include <QSemaphore>
+#include <QThread>
 #include <QtTest>
+
+#include <algorithm>
 
 #include "ClipboardTestSupport.h"
 #include "clipboard/ClipboardContentDetector.h"
@@ -22,6 +26,29 @@ QStringList textsOf(const QList<ClipboardEntry> &entries)
     return texts;
 }
 
+// `count` entries "e0000" (newest, a minute apart) onwards written bare, every 40th from the 7th
+// pinned; the ids a trim to `maxItems` keeps: the newest `maxItems` and every pinned one.
+QStringList fillHistory(ClipboardFixture &f, int count, int maxItems)
+{
+    f.raw.exec(u"WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i + 1 < ?) "
+               "INSERT INTO clipboard_entries (id, text, text_hash, copied_at, char_count, line_count, is_pinned) "
+               "SELECT printf('e%04d', i), 'entry number ' || i, printf('h%04d', i), "
+               "strftime('%Y-%m-%dT%H:%M:%SZ', 'now', '-' || (i + 1) || ' minutes'), 16, 1, i % 40 = 7 FROM n"_qs,
+        {count});
+    f.db->rebuildFTSIndex();
+    QStringList kept;
+    for (int i = 0; i < count; ++i) {
+        if (i < maxItems || i % 40 == 7)
+            kept.append(QStringLiteral("e%1").arg(i, 4, 10, QLatin1Char('0')));
+    }
+    return kept;
+}
+
+bool holdsAll(const QStringList &stored, const QStringList &kept)
+{
+    return std::all_of(kept.begin(), kept.end(), [&](const QString &id) { return stored.contains(id); });
+}
+
 } // namespace
 
 namespace murmela {
@@ -33,6 +60,7 @@ struct ClipboardDatabaseTestAccess
     {
         return db.onGate([&] { return db.countFacetsOnGate(50, 50); });
     }
+    static ClipboardDatabase::Trims &trims(ClipboardDatabase &db) { return *db.m_trims; }
 };
 
 } // namespace murmela
@@ -404,6 +432,93 @@ private Q_SLOTS:
         QCOMPARE(f.db->fetch(entry->id)->lineCount, 2);
         QCOMPARE(f.db->fetch(entry->id)->contentKind, ClipboardContentKind::Multiline);
         QCOMPARE(capture(u"https://example.org/page"_qs)->contentKind, ClipboardContentKind::Link);
+    }
+
+    void aLongTrimRunsInStepsOffTheMainThread()
+    {
+        ClipboardFixture f;
+        const QStringList kept = fillHistory(f, 1000, 100);
+        auto &trims = ClipboardDatabaseTestAccess::trims(*f.db);
+        trims.stepLimit = 50;
+        QThread *mainThread = QThread::currentThread();
+        QSemaphore mainTurned;
+        bool mainTurnedDuringTrim = false;
+        bool offMainThread = true;
+        bool keptEachStep = true;
+        QList<qint64> deleted;
+        qint64 before = 1000;
+        trims.afterStep = [&] {
+            // A trim on the main thread would wait here for a turn of its event loop in vain.
+            if (deleted.isEmpty())
+                mainTurnedDuringTrim = mainTurned.tryAcquire(1, 10000);
+            offMainThread = offMainThread && QThread::currentThread() != mainThread;
+            const QStringList stored = f.storedIDs();
+            keptEachStep = keptEachStep && holdsAll(stored, kept);
+            deleted.append(before - stored.size());
+            before = stored.size();
+        };
+        QTimer::singleShot(0, [&] { mainTurned.release(); });
+        QVERIFY(test::runTask(f.db->trimAsync(100, 30)));
+        QVERIFY(mainTurnedDuringTrim);
+        QVERIFY(offMainThread);
+        QVERIFY(keptEachStep);
+        QVERIFY(deleted.size() >= (1000 - kept.size()) / 50);
+        QVERIFY(std::all_of(deleted.begin(), deleted.end(), [](qint64 n) { return n <= 50; }));
+        QStringList sorted = kept;
+        sorted.sort();
+        QCOMPARE(f.storedIDs(), sorted);
+        QCOMPARE(f.indexedIDs(), sorted);
+        QCOMPARE(f.db->facets(50, 50), ClipboardDatabaseTestAccess::countedFacets(*f.db));
+    }
+
+    void aQuitInTheMiddleOfATrimKeepsTheStepsDone()
+    {
+        ClipboardFixture f;
+        const QString folder = f.home.filePath(u".murmela"_qs);
+        QStringList kept = fillHistory(f, 1000, 100);
+        kept.sort();
+        auto &trims = ClipboardDatabaseTestAccess::trims(*f.db);
+        trims.stepLimit = 50;
+        std::atomic<bool> inSecondStep {false};
+        QSemaphore quitting;
+        int steps = 0;
+        trims.afterStep = [&] {
+            if (++steps == 2) {
+                inSecondStep = true;
+                quitting.tryAcquire(1, 10000);
+            }
+        };
+        std::optional<bool> result;
+        auto trim = [&](QCoro::Task<bool> task) -> QCoro::Task<void> { result = co_await std::move(task); };
+        QCoro::Task<void> running = trim(f.db->trimAsync(100, 30));
+        QTRY_VERIFY(inSecondStep.load());
+        // The quit: no step after the current one, which the store waits for as it goes.
+        f.db->stopRetention();
+        quitting.release();
+        f.db.reset();
+        QTRY_VERIFY(result.has_value());
+        QVERIFY(!*result);
+        QCOMPARE(steps, 2);
+        f.db = std::make_unique<ClipboardDatabase>(folder);
+        const QStringList stored = f.storedIDs();
+        QCOMPARE(stored.size(), 1000 - 2 * 50);
+        QVERIFY(holdsAll(stored, kept));
+        QCOMPARE(f.indexedIDs(), stored);
+        QCOMPARE(f.db->facets(50, 50), ClipboardDatabaseTestAccess::countedFacets(*f.db));
+        // The next start's trim ends the work.
+        QVERIFY(test::runTask(f.db->trimAsync(100, 30)));
+        QCOMPARE(f.storedIDs(), kept);
+    }
+
+    void aCaptureTrimsOneStepOfALongExcess()
+    {
+        ClipboardFixture f;
+        fillHistory(f, 300, 100);
+        ClipboardDatabaseTestAccess::trims(*f.db).stepLimit = 50;
+        QVERIFY(test::runTask(f.db->captureAsync(u"a fresh copy"_qs, std::nullopt, u"Kate"_qs, false, 60, 100, 30)));
+        QCOMPARE(f.storedIDs().size(), 300 + 1 - 50);
+        QVERIFY(f.db->applyRetention(100, 30));
+        QCOMPARE(f.storedIDs().size(), 100 + 5);
     }
 
     void asyncCaptureAppliesRetention()

@@ -107,6 +107,22 @@ private Q_SLOTS:
         QVERIFY(!fromRaw<ClipboardContentKind>(u"Link"));
     }
 
+    // A kind is found from its text and from a column's UTF-8 bytes alike; only the exact text is.
+    void kindsFromTheirTexts()
+    {
+        for (ClipboardContentKind kind : allClipboardContentKinds()) {
+            const QString raw = toRaw(kind);
+            const QByteArray utf8 = raw.toUtf8();
+            QCOMPARE(fromRaw<ClipboardContentKind>(QStringView(raw)), kind);
+            QCOMPARE(fromRaw<ClipboardContentKind>(QUtf8StringView(utf8)), kind);
+            for (const QByteArray &near : {utf8.chopped(1), utf8 + "s", utf8.toUpper(), QByteArray(" ") + utf8}) {
+                QVERIFY(!fromRaw<ClipboardContentKind>(QUtf8StringView(near)));
+                QVERIFY(!fromRaw<ClipboardContentKind>(QStringView(QString::fromUtf8(near))));
+            }
+        }
+        QVERIFY(!fromRaw<ClipboardContentKind>(QUtf8StringView()));
+    }
+
     void nameFromSlug_data()
     {
         QTest::addColumn<QString>("slug");

@@ -1,5 +1,6 @@
 #include "app/clipboard/ClipboardInstall.h"
 
+#include <QCoreApplication>
 #include <QPointer>
 
 #include "app/AppDelegate.h"
@@ -7,6 +8,7 @@
 #include "app/mind/MindCaptureBridges.h"
 #include "app/shell/WindowSlots.h"
 #include "account/AuthStore.h"
+#include "base/Coro.h"
 #include "base/Error.h"
 #include "base/MurmelaLog.h"
 #include "base/NotificationCenter.h"
@@ -143,6 +145,23 @@ QWidget *makePopoverContent(const HudClipboardPopupCallbacks &callbacks)
     return view;
 }
 
+// Retention off the main thread in short steps: with a long history over its maximum the first
+// start and a lowered maximum trimmed for seconds on the main thread. A quit ends it after its
+// current step.
+QCoro::Task<void> trimHistory(int maxItems, int retentionDays)
+{
+    if (!ClipboardDatabase::hasShared())
+        co_return;
+    auto trim = ClipboardDatabase::shared().trimAsync(maxItems, retentionDays);
+    if (co_await std::move(trim))
+        NotificationCenter::shared().post(QStringLiteral("murmela.clipboardDidChange"));
+}
+
+void startTrim(int maxItems, int retentionDays)
+{
+    detach(trimHistory(maxItems, retentionDays), QStringLiteral("clipboard retention"));
+}
+
 void startClassification(AppDelegate &app)
 {
     QPointer<AppDelegate> self(&app);
@@ -173,8 +192,12 @@ void startClipboardHistory(AppDelegate &app, const std::function<ClipboardCaptur
     auto *indexer = new ClipboardSpotlightIndexer(searchIndex, ClipboardDatabase::shared(), &app);
     indexer->install();
 
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, &app, [] {
+        if (ClipboardDatabase::hasShared())
+            ClipboardDatabase::shared().stopRetention();
+    });
     const AppConfig config = app.configStore().config();
-    ClipboardDatabase::shared().applyRetention(int(config.clipboardMaxItems), days(config.clipboardRetention));
+    startTrim(int(config.clipboardMaxItems), days(config.clipboardRetention));
 
     ClipboardCapturePlatform platform = makePlatform ? makePlatform() : ClipboardCapturePlatform {};
     if (!platform.pasteboard) {
@@ -197,8 +220,7 @@ void startClipboardHistory(AppDelegate &app, const std::function<ClipboardCaptur
 
 void applyClipboardSettings(bool enabled, qint64 maxItems, int retentionDays)
 {
-    if (ClipboardDatabase::shared().applyRetention(int(maxItems), retentionDays))
-        NotificationCenter::shared().post(QStringLiteral("murmela.clipboardDidChange"));
+    startTrim(int(maxItems), retentionDays);
     if (enabled && g_capture)
         g_capture->monitor().start();
 }
