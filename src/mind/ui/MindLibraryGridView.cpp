@@ -1,5 +1,7 @@
 #include "mind/ui/MindLibraryGridView.h"
 
+#include <optional>
+
 #include <QAbstractListModel>
 #include <QCache>
 #include <QComboBox>
@@ -164,6 +166,17 @@ QRect menuRect(const QRect &card)
     return QRect(card.right() - 12 - 24, cover.bottom() + 10, 24, 22);
 }
 
+// A card's one-pixel edge. At one device pixel a point it is a cosmetic pen, which the painter
+// draws as a thin line; a pen one unit wide is stroked into an outline and filled, which took
+// a third of a card's drawing.
+QPen edgePen(const QColor &color, const QPainter *painter)
+{
+    QPen pen(color, 1);
+    if (painter->device()->devicePixelRatioF() == 1.0)
+        pen.setCosmetic(true);
+    return pen;
+}
+
 // Paints the cards; covers come from the loader, a pending one gets the moving band.
 class CardDelegate final : public QStyledItemDelegate
 {
@@ -189,42 +202,108 @@ public:
         const QRect card = option.rect.adjusted(0, 0, -kSpacing, -kSpacing);
         if (card.isEmpty())
             return;
-        const CardColors colors(option.widget ? mindPalette(option.widget) : option.palette);
+        const CardColors &colors = colorsFor(option.widget ? mindPalette(option.widget) : option.palette);
         painter->save();
         const bool disabled = m_model->busy && cell.kind != Kind::Recommendation;
         if (disabled)
             painter->setOpacity(0.5);
+        const qreal ratio = painter->device()->devicePixelRatioF();
+        drawCard(painter, card.topLeft(), card.size(), ratio, cell, colors);
+        painter->restore();
+    }
+
+    // Draws the cards of `rows` into the kept drawings, those not kept yet, until `budget` has
+    // passed; false when some are left.
+    bool drawAhead(const QList<int> &rows, const QSize &card, qreal ratio, const QPalette &palette, const QFont &font,
+        const QElapsedTimer &budget, qint64 budgetMs) const
+    {
+        const CardColors &colors = colorsFor(palette);
+        for (int row : rows) {
+            if (budget.elapsed() >= budgetMs)
+                return false;
+            const auto &cell = m_model->cell(row);
+            if (cell.kind == Kind::Notebook && MindLibrary::coverPending(cell.notebook))
+                continue;
+            const Facts facts = factsOf(cell);
+            const QString key = cacheKey(cell, facts, card, ratio, colors, font);
+            if (!m_drawn.contains(key))
+                keep(key, draw(cell, facts, card, ratio, colors, font));
+        }
+        return true;
+    }
+
+private:
+    // What a notebook card shows besides its record, looked up once a drawing.
+    struct Facts
+    {
+        QImage cover;
+        QString meta;
+        bool offlinePack = false;
+    };
+
+    Facts factsOf(const MindNotebookCardModel::Cell &cell) const
+    {
+        Facts facts;
+        if (cell.kind != Kind::Notebook)
+            return facts;
+        const MindClient::Notebook &n = cell.notebook;
+        if (const auto url = MindLibrary::coverURL(n.cover_url); url && loader)
+            facts.cover = loader->image(*url);
+        facts.meta = MindLibrary::cardMeta(n, m_grid->now());
+        facts.offlinePack = m_window->hasOfflinePack(n.id);
+        return facts;
+    }
+
+    // The inks of a palette, worked out again only when it changes.
+    const CardColors &colorsFor(const QPalette &palette) const
+    {
+        if (!m_colors || m_colorsKey != palette.cacheKey()) {
+            m_colors.emplace(palette);
+            m_colorsKey = palette.cacheKey();
+        }
+        return *m_colors;
+    }
+
+    void drawCard(QPainter *painter, const QPoint &at, const QSize &size, qreal ratio,
+        const MindNotebookCardModel::Cell &cell, const CardColors &colors) const
+    {
+        const Facts facts = factsOf(cell);
         // A pending cover's band moves with every frame: that card is drawn afresh each time.
         if (cell.kind == Kind::Notebook && MindLibrary::coverPending(cell.notebook)) {
-            paintCell(painter, card, cell, colors);
-            painter->restore();
+            paintCell(painter, QRect(at, size), cell, facts, colors);
             return;
         }
         // The others keep their drawing while what they show stays: a scroll step blits them.
-        const qreal ratio = painter->device()->devicePixelRatioF();
-        const QString key = cacheKey(cell, card.size(), ratio, colors, painter->font());
+        const QString key = cacheKey(cell, facts, size, ratio, colors, painter->font());
         if (const QPixmap *kept = m_drawn.object(key)) {
-            painter->drawPixmap(card.topLeft(), *kept);
-            painter->restore();
+            painter->drawPixmap(at, *kept);
             return;
         }
-        auto *drawn = new QPixmap(card.size() * ratio);
+        QPixmap *drawn = draw(cell, facts, size, ratio, colors, painter->font());
+        painter->drawPixmap(at, *drawn);
+        keep(key, drawn);
+    }
+
+    QPixmap *draw(const MindNotebookCardModel::Cell &cell, const Facts &facts, const QSize &size, qreal ratio,
+        const CardColors &colors, const QFont &font) const
+    {
+        auto *drawn = new QPixmap(size * ratio);
         drawn->setDevicePixelRatio(ratio);
         drawn->fill(Qt::transparent);
-        {
-            QPainter onto(drawn);
-            onto.setFont(painter->font());
-            paintCell(&onto, QRect(QPoint(0, 0), card.size()), cell, colors);
-        }
-        painter->drawPixmap(card.topLeft(), *drawn);
-        painter->restore();
+        QPainter onto(drawn);
+        onto.setFont(font);
+        paintCell(&onto, QRect(QPoint(0, 0), size), cell, facts, colors);
+        return drawn;
+    }
+
+    void keep(const QString &key, QPixmap *drawn) const
+    {
         const int kilobytes = int(qint64(drawn->width()) * drawn->height() * 4 / 1024);
         m_drawn.insert(key, drawn, std::max(1, kilobytes));
     }
 
-private:
-    void paintCell(
-        QPainter *painter, const QRect &card, const MindNotebookCardModel::Cell &cell, const CardColors &colors) const
+    void paintCell(QPainter *painter, const QRect &card, const MindNotebookCardModel::Cell &cell, const Facts &facts,
+        const CardColors &colors) const
     {
         painter->save();
         painter->setRenderHint(QPainter::Antialiasing);
@@ -238,15 +317,15 @@ private:
             paintRecommendation(painter, card, shape, cell, colors);
             break;
         case Kind::Notebook:
-            paintNotebook(painter, card, shape, cell.notebook, colors);
+            paintNotebook(painter, card, shape, cell.notebook, facts, colors);
             break;
         }
         painter->restore();
     }
 
     // Everything a card's drawing depends on: its texts, its cover, its size and inks.
-    QString cacheKey(const MindNotebookCardModel::Cell &cell, const QSize &size, qreal ratio, const CardColors &c,
-        const QFont &font) const
+    QString cacheKey(const MindNotebookCardModel::Cell &cell, const Facts &facts, const QSize &size, qreal ratio,
+        const CardColors &c, const QFont &font) const
     {
         QStringList parts {QString::number(int(cell.kind)), QString::number(size.width()),
             QString::number(size.height()), QString::number(ratio), font.key()};
@@ -260,16 +339,11 @@ private:
         case Kind::Recommendation:
             parts << MindLibrary::displayIcon(n) << n.title << cell.reason;
             break;
-        case Kind::Notebook: {
-            QImage image;
-            if (const auto url = MindLibrary::coverURL(n.cover_url); url && loader)
-                image = loader->image(*url);
-            parts << MindLibrary::displayIcon(n) << n.title << MindLibrary::cardMeta(n, m_grid->now())
-                  << QString::number(image.cacheKey())
+        case Kind::Notebook:
+            parts << MindLibrary::displayIcon(n) << n.title << facts.meta << QString::number(facts.cover.cacheKey())
                   << (MindLibrary::coverFailed(n) ? text(u"mind.cover.failed") : QString())
-                  << (m_window->hasOfflinePack(n.id) ? text(u"mind.offlinePackBadge") : QString());
+                  << (facts.offlinePack ? text(u"mind.offlinePackBadge") : QString());
             break;
-        }
         }
         return parts.join(QChar(0x1f));
     }
@@ -306,7 +380,7 @@ private:
         const MindNotebookCardModel::Cell &cell, const CardColors &c) const
     {
         p->fillPath(shape, c.inset);
-        p->setPen(QPen(c.border, 1));
+        p->setPen(edgePen(c.border, p));
         p->drawPath(shape);
         const QRect inner = card.adjusted(12, 12, -12, -12);
         QFont font = p->font();
@@ -341,15 +415,13 @@ private:
     }
 
     void paintNotebook(QPainter *p, const QRect &card, const QPainterPath &shape, const MindClient::Notebook &n,
-        const CardColors &c) const
+        const Facts &facts, const CardColors &c) const
     {
         p->fillPath(shape, c.inset);
         p->save();
         p->setClipPath(shape);
         const QRect cover = coverRect(card);
-        QImage image;
-        if (const auto url = MindLibrary::coverURL(n.cover_url); url && loader)
-            image = loader->image(*url);
+        const QImage &image = facts.cover;
         if (image.isNull()) {
             paintStub(p, cover, n);
         } else {
@@ -397,7 +469,7 @@ private:
             p->fillPath(badgeShape, QColor(220, 38, 38, 230));
             p->drawText(badge, Qt::AlignCenter, failed);
         }
-        if (m_window->hasOfflinePack(n.id)) {
+        if (facts.offlinePack) {
             font.setPixelSize(10);
             font.setBold(true);
             p->setFont(font);
@@ -426,10 +498,10 @@ private:
         font.setPixelSize(12);
         font.setWeight(QFont::Normal);
         p->setFont(font);
-        const QString meta = MindLibrary::cardMeta(n, m_grid->now());
+        const QString &meta = facts.meta;
         p->drawText(QRect(inner.left(), inner.top() + 40, inner.width(), 18), Qt::AlignLeft | Qt::AlignVCenter,
             p->fontMetrics().elidedText(meta, Qt::ElideRight, inner.width()));
-        p->setPen(QPen(c.border, 1));
+        p->setPen(edgePen(c.border, p));
         p->setClipping(false);
         p->drawPath(shape);
     }
@@ -440,6 +512,8 @@ private:
     QElapsedTimer *m_clock;
     // The drawn cards, by what they show; about 48 MB of them, the least recently drawn go first.
     mutable QCache<QString, QPixmap> m_drawn {48 * 1024};
+    mutable std::optional<CardColors> m_colors;
+    mutable qint64 m_colorsKey = 0;
 };
 
 // A chip of the folder strip that takes a dropped notebook card.
