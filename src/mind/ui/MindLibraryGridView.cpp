@@ -1,5 +1,6 @@
 #include "mind/ui/MindLibraryGridView.h"
 
+#include <memory>
 #include <optional>
 
 #include <QAbstractListModel>
@@ -70,6 +71,8 @@ struct CardColors
 constexpr int kMinCardWidth = 180;
 constexpr int kSpacing = 12;
 constexpr int kTextAreaHeight = 78;
+// The height of the strip at a card's top that holds its rounded corners.
+constexpr int kCornerStrip = 13;
 
 enum Role { NotebookRole = Qt::UserRole + 1, KindRole };
 static_assert(NotebookRole == MindLibraryGridView::CardIdentifierRole);
@@ -166,17 +169,6 @@ QRect menuRect(const QRect &card)
     return QRect(card.right() - 12 - 24, cover.bottom() + 10, 24, 22);
 }
 
-// A card's one-pixel edge. At one device pixel a point it is a cosmetic pen, which the painter
-// draws as a thin line; a pen one unit wide is stroked into an outline and filled, which took
-// a third of a card's drawing.
-QPen edgePen(const QColor &color, const QPainter *painter)
-{
-    QPen pen(color, 1);
-    if (painter->device()->devicePixelRatioF() == 1.0)
-        pen.setCosmetic(true);
-    return pen;
-}
-
 // Paints the cards; covers come from the loader, a pending one gets the moving band.
 class CardDelegate final : public QStyledItemDelegate
 {
@@ -270,7 +262,8 @@ private:
         const Facts facts = factsOf(cell);
         // A pending cover's band moves with every frame: that card is drawn afresh each time.
         if (cell.kind == Kind::Notebook && MindLibrary::coverPending(cell.notebook)) {
-            paintCell(painter, QRect(at, size), cell, facts, colors);
+            const std::unique_ptr<QPixmap> drawn(draw(cell, facts, size, ratio, colors, painter->font()));
+            painter->drawPixmap(at, *drawn);
             return;
         }
         // The others keep their drawing while what they show stays: a scroll step blits them.
@@ -292,8 +285,63 @@ private:
         drawn->fill(Qt::transparent);
         QPainter onto(drawn);
         onto.setFont(font);
-        paintCell(&onto, QRect(QPoint(0, 0), size), cell, facts, colors);
+        paintCell(&onto, QRect(QPoint(0, 0), size), cell, facts, colors, ratio);
         return drawn;
+    }
+
+    // What the cards of one size and inks share: the filled shape, its edge, and the shape in
+    // black for the cover's top corners. Blitting them spares each card filling and stroking a
+    // rounded path, work the painter hands to its threads and waits for, at every card.
+    struct Frame
+    {
+        QString key;
+        QPixmap base;
+        QPixmap edge;
+        QPixmap corners;
+    };
+
+    const Frame &frameFor(const QSize &size, qreal ratio, const CardColors &c) const
+    {
+        const QString key = QStringList {QString::number(size.width()), QString::number(size.height()),
+            QString::number(ratio), QString::number(c.inset.rgba(), 16), QString::number(c.border.rgba(), 16)}
+                                .join(u' ');
+        if (m_frame.key == key)
+            return m_frame;
+        const QPainterPath shape = cardShape(QRect(QPoint(0, 0), size));
+        const auto blank = [ratio](const QSize &of) {
+            QPixmap pixmap(of * ratio);
+            pixmap.setDevicePixelRatio(ratio);
+            pixmap.fill(Qt::transparent);
+            return pixmap;
+        };
+        m_frame.key = key;
+        m_frame.base = blank(size);
+        m_frame.edge = blank(size);
+        m_frame.corners = blank(QSize(size.width(), kCornerStrip));
+        {
+            QPainter base(&m_frame.base);
+            base.setRenderHint(QPainter::Antialiasing);
+            base.fillPath(shape, c.inset);
+        }
+        {
+            QPainter edge(&m_frame.edge);
+            edge.setRenderHint(QPainter::Antialiasing);
+            edge.setPen(QPen(c.border, 1));
+            edge.drawPath(shape);
+        }
+        {
+            QPainter corners(&m_frame.corners);
+            corners.setRenderHint(QPainter::Antialiasing);
+            corners.fillPath(shape, Qt::black);
+        }
+        return m_frame;
+    }
+
+    static QPainterPath cardShape(const QRect &card)
+    {
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(card).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
+        return shape;
     }
 
     void keep(const QString &key, QPixmap *drawn) const
@@ -302,22 +350,21 @@ private:
         m_drawn.insert(key, drawn, std::max(1, kilobytes));
     }
 
+    // Paints the cell onto its own transparent surface, the card at its origin.
     void paintCell(QPainter *painter, const QRect &card, const MindNotebookCardModel::Cell &cell, const Facts &facts,
-        const CardColors &colors) const
+        const CardColors &colors, qreal ratio) const
     {
         painter->save();
         painter->setRenderHint(QPainter::Antialiasing);
-        QPainterPath shape;
-        shape.addRoundedRect(QRectF(card).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
         switch (cell.kind) {
         case Kind::Create:
-            paintCreate(painter, card, shape, colors);
+            paintCreate(painter, card, cardShape(card), colors);
             break;
         case Kind::Recommendation:
-            paintRecommendation(painter, card, shape, cell, colors);
+            paintRecommendation(painter, card, frameFor(card.size(), ratio, colors), cell, colors);
             break;
         case Kind::Notebook:
-            paintNotebook(painter, card, shape, cell.notebook, facts, colors);
+            paintNotebook(painter, card, frameFor(card.size(), ratio, colors), cell.notebook, facts, colors);
             break;
         }
         painter->restore();
@@ -376,12 +423,11 @@ private:
             Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, text(u"mind.library.createHint"));
     }
 
-    void paintRecommendation(QPainter *p, const QRect &card, const QPainterPath &shape,
+    void paintRecommendation(QPainter *p, const QRect &card, const Frame &frame,
         const MindNotebookCardModel::Cell &cell, const CardColors &c) const
     {
-        p->fillPath(shape, c.inset);
-        p->setPen(edgePen(c.border, p));
-        p->drawPath(shape);
+        p->drawPixmap(card.topLeft(), frame.base);
+        p->drawPixmap(card.topLeft(), frame.edge);
         const QRect inner = card.adjusted(12, 12, -12, -12);
         QFont font = p->font();
         font.setPixelSize(28);
@@ -414,12 +460,11 @@ private:
         p->fillRect(cover, gradient);
     }
 
-    void paintNotebook(QPainter *p, const QRect &card, const QPainterPath &shape, const MindClient::Notebook &n,
+    void paintNotebook(QPainter *p, const QRect &card, const Frame &frame, const MindClient::Notebook &n,
         const Facts &facts, const CardColors &c) const
     {
-        p->fillPath(shape, c.inset);
+        p->drawPixmap(card.topLeft(), frame.base);
         p->save();
-        p->setClipPath(shape);
         const QRect cover = coverRect(card);
         const QImage &image = facts.cover;
         if (image.isNull()) {
@@ -445,6 +490,11 @@ private:
             shimmer.setColorAt(1, QColor(255, 255, 255, 0));
             p->fillRect(QRectF(x, cover.top(), band, cover.height()).intersected(cover), shimmer);
         }
+        // The cover takes the card's rounded top corners: only a strip is masked, not the whole
+        // cover clipped to the card's path.
+        p->setCompositionMode(QPainter::CompositionMode_DestinationIn);
+        p->drawPixmap(card.topLeft(), frame.corners);
+        p->setCompositionMode(QPainter::CompositionMode_SourceOver);
         // The icon chip at the bottom-left of the cover.
         QFont font = p->font();
         font.setPixelSize(22);
@@ -501,9 +551,7 @@ private:
         const QString &meta = facts.meta;
         p->drawText(QRect(inner.left(), inner.top() + 40, inner.width(), 18), Qt::AlignLeft | Qt::AlignVCenter,
             p->fontMetrics().elidedText(meta, Qt::ElideRight, inner.width()));
-        p->setPen(edgePen(c.border, p));
-        p->setClipping(false);
-        p->drawPath(shape);
+        p->drawPixmap(card.topLeft(), frame.edge);
     }
 
     MindNotebookCardModel *m_model;
@@ -512,6 +560,7 @@ private:
     QElapsedTimer *m_clock;
     // The drawn cards, by what they show; about 48 MB of them, the least recently drawn go first.
     mutable QCache<QString, QPixmap> m_drawn {48 * 1024};
+    mutable Frame m_frame;
     mutable std::optional<CardColors> m_colors;
     mutable qint64 m_colorsKey = 0;
 };

@@ -137,9 +137,11 @@ MindSourceStatusBadge::MindSourceStatusBadge(const QString &status, QWidget *par
     small.setPointSizeF(small.pointSizeF() * 0.8);
     small.setWeight(QFont::DemiBold);
     setFont(small);
-    // The capsule's border and padding: the badge paints its own capsule, as a row is made
-    // often and a style sheet of its own would cost each one a style of its own.
+    // The capsule's border and padding, and the indent a framed label gives its text: the badge
+    // paints its own capsule, as a row is made often and a style sheet of its own would cost
+    // each one a style of its own.
     setContentsMargins(7, 2, 7, 2);
+    setIndent(fontMetrics().horizontalAdvance(u'x') / 2);
     mindFollowTheme(this, [this, health] {
         const QPalette colours = mindPalette(this);
         switch (health) {

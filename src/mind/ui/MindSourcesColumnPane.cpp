@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSpacerItem>
@@ -36,6 +37,12 @@ constexpr int kRowsPerPage = 20;
 // many screens below the view it makes them.
 constexpr int kAheadSliceMs = 2;
 constexpr int kAheadScreens = 4;
+
+// The height `row` takes at the list's `width`, once the list has one.
+int heightAt(const QWidget *row, int width)
+{
+    return width > 1 && row->hasHeightForWidth() ? row->heightForWidth(width) : row->sizeHint().height();
+}
 
 QToolButton *squareButton(const QString &iconName, int fallback, const QString &objectName)
 {
@@ -495,10 +502,7 @@ MindSourceRow *MindSourcesColumnPane::makeRow(const MindClient::Source &source)
     });
     connect(row, &MindSourceRow::analysisRequested, this, &MindSourcesColumnPane::openArticleAnalysis);
     mindAppendToListPage(m_rows, row, kRowsPerPage);
-    // The height the row takes at the list's width, once the list has one.
-    const int width = m_listScroll->viewport()->width();
-    const int height = width > 1 && row->hasHeightForWidth() ? row->heightForWidth(width) : row->sizeHint().height();
-    m_madeHeight += height + m_rows->spacing();
+    m_madeHeight += heightAt(row, m_listScroll->viewport()->width()) + m_rows->spacing();
     ++m_made;
     return row;
 }
@@ -549,6 +553,19 @@ void MindSourcesColumnPane::makeRowsAhead()
         m_ahead->start();
 }
 
+void MindSourcesColumnPane::measureMadeRows()
+{
+    const int width = m_listScroll->viewport()->width();
+    if (width <= 1)
+        return;
+    m_madeHeight = 0;
+    for (MindSourceRow *row : rows())
+        m_madeHeight += heightAt(row, width) + m_rows->spacing();
+    // The room for the rows to come is worked out again from these.
+    m_reserved = 0;
+    holdUnmadePlace();
+}
+
 void MindSourcesColumnPane::holdUnmadePlace()
 {
     const qsizetype unmade = m_listed.size() - m_made;
@@ -557,7 +574,7 @@ void MindSourcesColumnPane::holdUnmadePlace()
         // The room shrinks by what each row made takes, so the list keeps its height and no row
         // moves; it is measured again, the rows to come as tall as the ones made and a screen
         // more, only when it runs short.
-        if (m_reserved - m_madeHeight <= 0 || m_made == 0) {
+        if (m_reserved <= m_madeHeight || m_made == 0) {
             const int average = m_made > 0 ? m_madeHeight / int(m_made) : 0;
             m_reserved = m_madeHeight + average * int(unmade) + std::max(m_listScroll->viewport()->height(), 400);
         }
@@ -571,8 +588,12 @@ void MindSourcesColumnPane::holdUnmadePlace()
 
 bool MindSourcesColumnPane::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_listScroll->viewport() && event->type() == QEvent::Resize)
+    if (watched == m_listScroll->viewport() && event->type() == QEvent::Resize) {
+        const auto *resize = static_cast<const QResizeEvent *>(event);
+        if (resize->size().width() != resize->oldSize().width())
+            measureMadeRows();
         fillRows();
+    }
     return QWidget::eventFilter(watched, event);
 }
 

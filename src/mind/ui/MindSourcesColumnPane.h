@@ -89,6 +89,8 @@ private:
     void makeRows(const std::function<bool()> &more);
     // Makes rows below the view for a slice of an idle turn of the event loop.
     void makeRowsAhead();
+    // Measures the made rows again at the list's width: a new width wraps their titles anew.
+    void measureMadeRows();
     // Sizes the room below the rows made to the rows still to come.
     void holdUnmadePlace();
     // The highlights of the selected source under the rows; none without a selection.
