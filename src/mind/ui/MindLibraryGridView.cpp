@@ -24,6 +24,7 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTimer>
@@ -73,6 +74,10 @@ constexpr int kSpacing = 12;
 constexpr int kTextAreaHeight = 78;
 // The height of the strip at a card's top that holds its rounded corners.
 constexpr int kCornerStrip = 13;
+// How long the grid rests before the cards around the view are drawn, and the main-thread time
+// a turn of the event loop then spends on them.
+constexpr int kPauseMs = 120;
+constexpr qint64 kAheadSliceMs = 4;
 
 enum Role { NotebookRole = Qt::UserRole + 1, KindRole };
 static_assert(NotebookRole == MindLibraryGridView::CardIdentifierRole);
@@ -187,6 +192,7 @@ public:
     QSize cardSize {kMinCardWidth, 148};
 
     QSize sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const override { return cardSize; }
+    int keptDrawings() const { return int(m_drawn.count()); }
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
@@ -640,6 +646,7 @@ MindLibraryGridView::MindLibraryGridView(MindWindowModel *window, MindDetailPane
     , m_message(new QLabel)
     , m_cards(new QListView)
     , m_shimmer(new QTimer(this))
+    , m_drawAhead(new QTimer(this))
     , m_confirm(askQuestion)
 {
     setObjectName(QStringLiteral("mindLibraryGrid"));
@@ -704,6 +711,11 @@ MindLibraryGridView::MindLibraryGridView(MindWindowModel *window, MindDetailPane
     // The band of a pending cover moves while one is shown.
     m_shimmer->setInterval(50);
     connect(m_shimmer, &QTimer::timeout, m_cards->viewport(), qOverload<>(&QWidget::update));
+    // Once the user pauses, the screens of cards above and below the view are drawn into the
+    // kept drawings, a few cards a turn: a wheel notch then mostly blits.
+    m_drawAhead->setSingleShot(true);
+    connect(m_drawAhead, &QTimer::timeout, this, &MindLibraryGridView::drawAhead);
+    connect(m_cards->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { m_drawAhead->start(kPauseMs); });
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(8, 4, 8, 4);
@@ -764,6 +776,44 @@ bool MindLibraryGridView::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
+int MindLibraryGridView::keptDrawings() const
+{
+    return static_cast<CardDelegate *>(m_cards->itemDelegate())->keptDrawings();
+}
+
+bool MindLibraryGridView::drawingAhead() const
+{
+    return m_drawAhead->isActive();
+}
+
+void MindLibraryGridView::drawAhead()
+{
+    if (!m_cards->isVisible() || m_model->rowCount() == 0)
+        return;
+    auto *delegate = static_cast<CardDelegate *>(m_cards->itemDelegate());
+    const QRect view = m_cards->viewport()->rect();
+    const QSize cell = m_cards->gridSize().isValid() ? m_cards->gridSize() : delegate->cardSize;
+    // The screen below first, where a scroll most often goes, then the one above.
+    QList<int> rows;
+    for (const QRect &band : {view.translated(0, view.height()), view.translated(0, -view.height())}) {
+        // A sample a cell's height apart, and one at the band's edge, meets every row it cuts.
+        for (int y = band.top(); y < band.bottom() + cell.height(); y += cell.height()) {
+            for (int x = cell.width() / 2; x < view.width(); x += cell.width()) {
+                const QModelIndex index = m_cards->indexAt(QPoint(x, std::min(y, band.bottom())));
+                if (index.isValid() && !rows.contains(index.row()))
+                    rows.append(index.row());
+            }
+        }
+    }
+    QElapsedTimer budget;
+    budget.start();
+    // The painter paints on the viewport in the viewport's font.
+    if (!delegate->drawAhead(rows, delegate->cardSize - QSize(kSpacing, kSpacing),
+            m_cards->viewport()->devicePixelRatioF(), mindPalette(m_cards), m_cards->viewport()->font(), budget,
+            kAheadSliceMs))
+        m_drawAhead->start(0);
+}
+
 void MindLibraryGridView::layoutCards()
 {
     // As many columns of at least the minimum width as fit, sharing the width.
@@ -812,6 +862,7 @@ void MindLibraryGridView::rebuild()
     }
     m_model->busy = m_window->busy();
     m_model->setCells(std::move(cells));
+    m_drawAhead->start(kPauseMs);
     if (pending)
         m_shimmer->start();
     else
