@@ -1,5 +1,8 @@
 #include "mind/ui/MindLibraryGridView.h"
 
+#include <memory>
+#include <optional>
+
 #include <QAbstractListModel>
 #include <QCache>
 #include <QComboBox>
@@ -21,6 +24,7 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTimer>
@@ -68,6 +72,12 @@ struct CardColors
 constexpr int kMinCardWidth = 180;
 constexpr int kSpacing = 12;
 constexpr int kTextAreaHeight = 78;
+// The height of the strip at a card's top that holds its rounded corners.
+constexpr int kCornerStrip = 13;
+// How long the grid rests before the cards around the view are drawn, and the main-thread time
+// a turn of the event loop then spends on them.
+constexpr int kPauseMs = 120;
+constexpr qint64 kAheadSliceMs = 4;
 
 enum Role { NotebookRole = Qt::UserRole + 1, KindRole };
 static_assert(NotebookRole == MindLibraryGridView::CardIdentifierRole);
@@ -182,6 +192,7 @@ public:
     QSize cardSize {kMinCardWidth, 148};
 
     QSize sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const override { return cardSize; }
+    int keptDrawings() const { return int(m_drawn.count()); }
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
@@ -189,64 +200,185 @@ public:
         const QRect card = option.rect.adjusted(0, 0, -kSpacing, -kSpacing);
         if (card.isEmpty())
             return;
-        const CardColors colors(option.widget ? mindPalette(option.widget) : option.palette);
+        const CardColors &colors = colorsFor(option.widget ? mindPalette(option.widget) : option.palette);
         painter->save();
         const bool disabled = m_model->busy && cell.kind != Kind::Recommendation;
         if (disabled)
             painter->setOpacity(0.5);
+        const qreal ratio = painter->device()->devicePixelRatioF();
+        drawCard(painter, card.topLeft(), card.size(), ratio, cell, colors);
+        painter->restore();
+    }
+
+    // Draws the cards of `rows` into the kept drawings, those not kept yet, until `budget` has
+    // passed; false when some are left.
+    bool drawAhead(const QList<int> &rows, const QSize &card, qreal ratio, const QPalette &palette, const QFont &font,
+        const QElapsedTimer &budget, qint64 budgetMs) const
+    {
+        const CardColors &colors = colorsFor(palette);
+        for (int row : rows) {
+            if (budget.elapsed() >= budgetMs)
+                return false;
+            const auto &cell = m_model->cell(row);
+            if (cell.kind == Kind::Notebook && MindLibrary::coverPending(cell.notebook))
+                continue;
+            const Facts facts = factsOf(cell);
+            const QString key = cacheKey(cell, facts, card, ratio, colors, font);
+            if (!m_drawn.contains(key))
+                keep(key, draw(cell, facts, card, ratio, colors, font));
+        }
+        return true;
+    }
+
+private:
+    // What a notebook card shows besides its record, looked up once a drawing.
+    struct Facts
+    {
+        QImage cover;
+        QString meta;
+        bool offlinePack = false;
+    };
+
+    Facts factsOf(const MindNotebookCardModel::Cell &cell) const
+    {
+        Facts facts;
+        if (cell.kind != Kind::Notebook)
+            return facts;
+        const MindClient::Notebook &n = cell.notebook;
+        if (const auto url = MindLibrary::coverURL(n.cover_url); url && loader)
+            facts.cover = loader->image(*url);
+        facts.meta = MindLibrary::cardMeta(n, m_grid->now());
+        facts.offlinePack = m_window->hasOfflinePack(n.id);
+        return facts;
+    }
+
+    // The inks of a palette, worked out again only when it changes.
+    const CardColors &colorsFor(const QPalette &palette) const
+    {
+        if (!m_colors || m_colorsKey != palette.cacheKey()) {
+            m_colors.emplace(palette);
+            m_colorsKey = palette.cacheKey();
+        }
+        return *m_colors;
+    }
+
+    void drawCard(QPainter *painter, const QPoint &at, const QSize &size, qreal ratio,
+        const MindNotebookCardModel::Cell &cell, const CardColors &colors) const
+    {
+        const Facts facts = factsOf(cell);
         // A pending cover's band moves with every frame: that card is drawn afresh each time.
         if (cell.kind == Kind::Notebook && MindLibrary::coverPending(cell.notebook)) {
-            paintCell(painter, card, cell, colors);
-            painter->restore();
+            const std::unique_ptr<QPixmap> drawn(draw(cell, facts, size, ratio, colors, painter->font()));
+            painter->drawPixmap(at, *drawn);
             return;
         }
         // The others keep their drawing while what they show stays: a scroll step blits them.
-        const qreal ratio = painter->device()->devicePixelRatioF();
-        const QString key = cacheKey(cell, card.size(), ratio, colors, painter->font());
+        const QString key = cacheKey(cell, facts, size, ratio, colors, painter->font());
         if (const QPixmap *kept = m_drawn.object(key)) {
-            painter->drawPixmap(card.topLeft(), *kept);
-            painter->restore();
+            painter->drawPixmap(at, *kept);
             return;
         }
-        auto *drawn = new QPixmap(card.size() * ratio);
+        QPixmap *drawn = draw(cell, facts, size, ratio, colors, painter->font());
+        painter->drawPixmap(at, *drawn);
+        keep(key, drawn);
+    }
+
+    QPixmap *draw(const MindNotebookCardModel::Cell &cell, const Facts &facts, const QSize &size, qreal ratio,
+        const CardColors &colors, const QFont &font) const
+    {
+        auto *drawn = new QPixmap(size * ratio);
         drawn->setDevicePixelRatio(ratio);
         drawn->fill(Qt::transparent);
+        QPainter onto(drawn);
+        onto.setFont(font);
+        paintCell(&onto, QRect(QPoint(0, 0), size), cell, facts, colors, ratio);
+        return drawn;
+    }
+
+    // What the cards of one size and inks share: the filled shape, its edge, and the shape in
+    // black for the cover's top corners. Blitting them spares each card filling and stroking a
+    // rounded path, work the painter hands to its threads and waits for, at every card.
+    struct Frame
+    {
+        QString key;
+        QPixmap base;
+        QPixmap edge;
+        QPixmap corners;
+    };
+
+    const Frame &frameFor(const QSize &size, qreal ratio, const CardColors &c) const
+    {
+        const QString key = QStringList {QString::number(size.width()), QString::number(size.height()),
+            QString::number(ratio), QString::number(c.inset.rgba(), 16), QString::number(c.border.rgba(), 16)}
+                                .join(u' ');
+        if (m_frame.key == key)
+            return m_frame;
+        const QPainterPath shape = cardShape(QRect(QPoint(0, 0), size));
+        const auto blank = [ratio](const QSize &of) {
+            QPixmap pixmap(of * ratio);
+            pixmap.setDevicePixelRatio(ratio);
+            pixmap.fill(Qt::transparent);
+            return pixmap;
+        };
+        m_frame.key = key;
+        m_frame.base = blank(size);
+        m_frame.edge = blank(size);
+        m_frame.corners = blank(QSize(size.width(), kCornerStrip));
         {
-            QPainter onto(drawn);
-            onto.setFont(painter->font());
-            paintCell(&onto, QRect(QPoint(0, 0), card.size()), cell, colors);
+            QPainter base(&m_frame.base);
+            base.setRenderHint(QPainter::Antialiasing);
+            base.fillPath(shape, c.inset);
         }
-        painter->drawPixmap(card.topLeft(), *drawn);
-        painter->restore();
+        {
+            QPainter edge(&m_frame.edge);
+            edge.setRenderHint(QPainter::Antialiasing);
+            edge.setPen(QPen(c.border, 1));
+            edge.drawPath(shape);
+        }
+        {
+            QPainter corners(&m_frame.corners);
+            corners.setRenderHint(QPainter::Antialiasing);
+            corners.fillPath(shape, Qt::black);
+        }
+        return m_frame;
+    }
+
+    static QPainterPath cardShape(const QRect &card)
+    {
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(card).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
+        return shape;
+    }
+
+    void keep(const QString &key, QPixmap *drawn) const
+    {
         const int kilobytes = int(qint64(drawn->width()) * drawn->height() * 4 / 1024);
         m_drawn.insert(key, drawn, std::max(1, kilobytes));
     }
 
-private:
-    void paintCell(
-        QPainter *painter, const QRect &card, const MindNotebookCardModel::Cell &cell, const CardColors &colors) const
+    // Paints the cell onto its own transparent surface, the card at its origin.
+    void paintCell(QPainter *painter, const QRect &card, const MindNotebookCardModel::Cell &cell, const Facts &facts,
+        const CardColors &colors, qreal ratio) const
     {
         painter->save();
         painter->setRenderHint(QPainter::Antialiasing);
-        QPainterPath shape;
-        shape.addRoundedRect(QRectF(card).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
         switch (cell.kind) {
         case Kind::Create:
-            paintCreate(painter, card, shape, colors);
+            paintCreate(painter, card, cardShape(card), colors);
             break;
         case Kind::Recommendation:
-            paintRecommendation(painter, card, shape, cell, colors);
+            paintRecommendation(painter, card, frameFor(card.size(), ratio, colors), cell, colors);
             break;
         case Kind::Notebook:
-            paintNotebook(painter, card, shape, cell.notebook, colors);
+            paintNotebook(painter, card, frameFor(card.size(), ratio, colors), cell.notebook, facts, colors);
             break;
         }
         painter->restore();
     }
 
     // Everything a card's drawing depends on: its texts, its cover, its size and inks.
-    QString cacheKey(const MindNotebookCardModel::Cell &cell, const QSize &size, qreal ratio, const CardColors &c,
-        const QFont &font) const
+    QString cacheKey(const MindNotebookCardModel::Cell &cell, const Facts &facts, const QSize &size, qreal ratio,
+        const CardColors &c, const QFont &font) const
     {
         QStringList parts {QString::number(int(cell.kind)), QString::number(size.width()),
             QString::number(size.height()), QString::number(ratio), font.key()};
@@ -260,16 +392,11 @@ private:
         case Kind::Recommendation:
             parts << MindLibrary::displayIcon(n) << n.title << cell.reason;
             break;
-        case Kind::Notebook: {
-            QImage image;
-            if (const auto url = MindLibrary::coverURL(n.cover_url); url && loader)
-                image = loader->image(*url);
-            parts << MindLibrary::displayIcon(n) << n.title << MindLibrary::cardMeta(n, m_grid->now())
-                  << QString::number(image.cacheKey())
+        case Kind::Notebook:
+            parts << MindLibrary::displayIcon(n) << n.title << facts.meta << QString::number(facts.cover.cacheKey())
                   << (MindLibrary::coverFailed(n) ? text(u"mind.cover.failed") : QString())
-                  << (m_window->hasOfflinePack(n.id) ? text(u"mind.offlinePackBadge") : QString());
+                  << (facts.offlinePack ? text(u"mind.offlinePackBadge") : QString());
             break;
-        }
         }
         return parts.join(QChar(0x1f));
     }
@@ -302,12 +429,11 @@ private:
             Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, text(u"mind.library.createHint"));
     }
 
-    void paintRecommendation(QPainter *p, const QRect &card, const QPainterPath &shape,
+    void paintRecommendation(QPainter *p, const QRect &card, const Frame &frame,
         const MindNotebookCardModel::Cell &cell, const CardColors &c) const
     {
-        p->fillPath(shape, c.inset);
-        p->setPen(QPen(c.border, 1));
-        p->drawPath(shape);
+        p->drawPixmap(card.topLeft(), frame.base);
+        p->drawPixmap(card.topLeft(), frame.edge);
         const QRect inner = card.adjusted(12, 12, -12, -12);
         QFont font = p->font();
         font.setPixelSize(28);
@@ -340,16 +466,13 @@ private:
         p->fillRect(cover, gradient);
     }
 
-    void paintNotebook(QPainter *p, const QRect &card, const QPainterPath &shape, const MindClient::Notebook &n,
-        const CardColors &c) const
+    void paintNotebook(QPainter *p, const QRect &card, const Frame &frame, const MindClient::Notebook &n,
+        const Facts &facts, const CardColors &c) const
     {
-        p->fillPath(shape, c.inset);
+        p->drawPixmap(card.topLeft(), frame.base);
         p->save();
-        p->setClipPath(shape);
         const QRect cover = coverRect(card);
-        QImage image;
-        if (const auto url = MindLibrary::coverURL(n.cover_url); url && loader)
-            image = loader->image(*url);
+        const QImage &image = facts.cover;
         if (image.isNull()) {
             paintStub(p, cover, n);
         } else {
@@ -373,6 +496,11 @@ private:
             shimmer.setColorAt(1, QColor(255, 255, 255, 0));
             p->fillRect(QRectF(x, cover.top(), band, cover.height()).intersected(cover), shimmer);
         }
+        // The cover takes the card's rounded top corners: only a strip is masked, not the whole
+        // cover clipped to the card's path.
+        p->setCompositionMode(QPainter::CompositionMode_DestinationIn);
+        p->drawPixmap(card.topLeft(), frame.corners);
+        p->setCompositionMode(QPainter::CompositionMode_SourceOver);
         // The icon chip at the bottom-left of the cover.
         QFont font = p->font();
         font.setPixelSize(22);
@@ -397,7 +525,7 @@ private:
             p->fillPath(badgeShape, QColor(220, 38, 38, 230));
             p->drawText(badge, Qt::AlignCenter, failed);
         }
-        if (m_window->hasOfflinePack(n.id)) {
+        if (facts.offlinePack) {
             font.setPixelSize(10);
             font.setBold(true);
             p->setFont(font);
@@ -426,12 +554,10 @@ private:
         font.setPixelSize(12);
         font.setWeight(QFont::Normal);
         p->setFont(font);
-        const QString meta = MindLibrary::cardMeta(n, m_grid->now());
+        const QString &meta = facts.meta;
         p->drawText(QRect(inner.left(), inner.top() + 40, inner.width(), 18), Qt::AlignLeft | Qt::AlignVCenter,
             p->fontMetrics().elidedText(meta, Qt::ElideRight, inner.width()));
-        p->setPen(QPen(c.border, 1));
-        p->setClipping(false);
-        p->drawPath(shape);
+        p->drawPixmap(card.topLeft(), frame.edge);
     }
 
     MindNotebookCardModel *m_model;
@@ -440,6 +566,9 @@ private:
     QElapsedTimer *m_clock;
     // The drawn cards, by what they show; about 48 MB of them, the least recently drawn go first.
     mutable QCache<QString, QPixmap> m_drawn {48 * 1024};
+    mutable Frame m_frame;
+    mutable std::optional<CardColors> m_colors;
+    mutable qint64 m_colorsKey = 0;
 };
 
 // A chip of the folder strip that takes a dropped notebook card.
@@ -517,6 +646,7 @@ MindLibraryGridView::MindLibraryGridView(MindWindowModel *window, MindDetailPane
     , m_message(new QLabel)
     , m_cards(new QListView)
     , m_shimmer(new QTimer(this))
+    , m_drawAhead(new QTimer(this))
     , m_confirm(askQuestion)
 {
     setObjectName(QStringLiteral("mindLibraryGrid"));
@@ -581,6 +711,11 @@ MindLibraryGridView::MindLibraryGridView(MindWindowModel *window, MindDetailPane
     // The band of a pending cover moves while one is shown.
     m_shimmer->setInterval(50);
     connect(m_shimmer, &QTimer::timeout, m_cards->viewport(), qOverload<>(&QWidget::update));
+    // Once the user pauses, the screens of cards above and below the view are drawn into the
+    // kept drawings, a few cards a turn: a wheel notch then mostly blits.
+    m_drawAhead->setSingleShot(true);
+    connect(m_drawAhead, &QTimer::timeout, this, &MindLibraryGridView::drawAhead);
+    connect(m_cards->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { m_drawAhead->start(kPauseMs); });
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(8, 4, 8, 4);
@@ -641,6 +776,44 @@ bool MindLibraryGridView::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
+int MindLibraryGridView::keptDrawings() const
+{
+    return static_cast<CardDelegate *>(m_cards->itemDelegate())->keptDrawings();
+}
+
+bool MindLibraryGridView::drawingAhead() const
+{
+    return m_drawAhead->isActive();
+}
+
+void MindLibraryGridView::drawAhead()
+{
+    if (!m_cards->isVisible() || m_model->rowCount() == 0)
+        return;
+    auto *delegate = static_cast<CardDelegate *>(m_cards->itemDelegate());
+    const QRect view = m_cards->viewport()->rect();
+    const QSize cell = m_cards->gridSize().isValid() ? m_cards->gridSize() : delegate->cardSize;
+    // The screen below first, where a scroll most often goes, then the one above.
+    QList<int> rows;
+    for (const QRect &band : {view.translated(0, view.height()), view.translated(0, -view.height())}) {
+        // A sample a cell's height apart, and one at the band's edge, meets every row it cuts.
+        for (int y = band.top(); y < band.bottom() + cell.height(); y += cell.height()) {
+            for (int x = cell.width() / 2; x < view.width(); x += cell.width()) {
+                const QModelIndex index = m_cards->indexAt(QPoint(x, std::min(y, band.bottom())));
+                if (index.isValid() && !rows.contains(index.row()))
+                    rows.append(index.row());
+            }
+        }
+    }
+    QElapsedTimer budget;
+    budget.start();
+    // The painter paints on the viewport in the viewport's font.
+    if (!delegate->drawAhead(rows, delegate->cardSize - QSize(kSpacing, kSpacing),
+            m_cards->viewport()->devicePixelRatioF(), mindPalette(m_cards), m_cards->viewport()->font(), budget,
+            kAheadSliceMs))
+        m_drawAhead->start(0);
+}
+
 void MindLibraryGridView::layoutCards()
 {
     // As many columns of at least the minimum width as fit, sharing the width.
@@ -689,6 +862,7 @@ void MindLibraryGridView::rebuild()
     }
     m_model->busy = m_window->busy();
     m_model->setCells(std::move(cells));
+    m_drawAhead->start(kPauseMs);
     if (pending)
         m_shimmer->start();
     else

@@ -43,6 +43,10 @@ public:
     QMenu *cardMenu(const MindClient::Notebook &notebook, QWidget *parent);
     // The chips of the folder strip, the All chip first.
     QList<QWidget *> folderChips() const;
+    // How many cards' drawings are kept for the next paint, and whether cards around the view
+    // are still to be drawn ahead.
+    int keptDrawings() const;
+    bool drawingAhead() const;
 
     // Opens the move sheet for `notebook`.
     void openMoveSheet(const MindClient::Notebook &notebook);
@@ -60,6 +64,8 @@ private:
     void applyColors();
     void rebuildStrip();
     void layoutCards();
+    // Draws the cards of the screens around the view into the kept drawings, for a slice.
+    void drawAhead();
     void activate(const QModelIndex &index, const QPoint &pos);
     void confirmDelete(const MindClient::Notebook &notebook);
     void openAnalyze(const MindClient::Notebook &notebook);
@@ -75,6 +81,7 @@ private:
     QLabel *m_message;
     QListView *m_cards;
     QTimer *m_shimmer;
+    QTimer *m_drawAhead;
     Confirm m_confirm;
     bool m_started = false;
 };

@@ -1,17 +1,22 @@
 #include "mind/ui/MindSourceRow.h"
 
 #include <QContextMenuEvent>
+#include <QHash>
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QPainter>
 #include <QStyle>
+#include <QStyleOptionToolButton>
+#include <QStylePainter>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include "base/Coro.h"
 #include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/ui/InstantMenuButton.h"
+#include "mind/ui/MindListPages.h"
 #include "mind/ui/MindPanePieces.h"
 #include "mind/ui/ingest2/MindSourceActionsButtons.h"
 
@@ -35,6 +40,72 @@ QLabel *smallLabel(const QString &text, const QString &objectName, double scale 
     label->setFont(font);
     return label;
 }
+
+// `label`'s text in `ink`: a palette, not a style sheet, so that a row stays a plain widget.
+void setInk(QLabel *label, const QColor &ink)
+{
+    QPalette colours = label->palette();
+    if (colours.color(QPalette::WindowText) == ink && label->testAttribute(Qt::WA_SetPalette))
+        return;
+    colours.setColor(QPalette::WindowText, ink);
+    label->setPalette(colours);
+}
+
+// A type's icon at the tile's size, looked up once per icon theme: rows are made often.
+QPixmap typePixmap(const QString &iconName)
+{
+    static QHash<QString, QPixmap> made;
+    const QString key = QIcon::themeName() + u'/' + iconName;
+    auto found = made.constFind(key);
+    if (found == made.constEnd())
+        found = made.insert(key, mindIcon(iconName, QStyle::SP_FileIcon).pixmap(16, 16));
+    return *found;
+}
+
+const QIcon &menuGlyph()
+{
+    static QString theme;
+    static QIcon glyph;
+    if (theme != QIcon::themeName() || glyph.isNull()) {
+        theme = QIcon::themeName();
+        glyph = QIcon::fromTheme(QStringLiteral("view-more-symbolic"));
+    }
+    return glyph;
+}
+
+// The source type's tile: its icon on a tint of the type's colour.
+class TypeTile final : public QLabel
+{
+public:
+    QColor tint;
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        {
+            QPainter painter(this);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(tint);
+            painter.drawRoundedRect(rect(), 7, 7);
+        }
+        QLabel::paintEvent(event);
+    }
+};
+
+// The actions button draws its glyph without the arrow of a button with a menu.
+class GlyphButton final : public InstantMenuButton
+{
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QStylePainter painter(this);
+        QStyleOptionToolButton option;
+        initStyleOption(&option);
+        option.features &= ~(QStyleOptionToolButton::HasMenu | QStyleOptionToolButton::MenuButtonPopup);
+        painter.drawComplexControl(QStyle::CC_ToolButton, option);
+    }
+};
 
 } // namespace
 
@@ -66,29 +137,46 @@ MindSourceStatusBadge::MindSourceStatusBadge(const QString &status, QWidget *par
     small.setPointSizeF(small.pointSizeF() * 0.8);
     small.setWeight(QFont::DemiBold);
     setFont(small);
+    // The capsule's border and padding, and the indent a framed label gives its text: the badge
+    // paints its own capsule, as a row is made often and a style sheet of its own would cost
+    // each one a style of its own.
+    setContentsMargins(7, 2, 7, 2);
+    setIndent(fontMetrics().horizontalAdvance(u'x') / 2);
     mindFollowTheme(this, [this, health] {
         const QPalette colours = mindPalette(this);
-        QColor fill;
         switch (health) {
         case MindSourceHealth::Ready:
-            fill = withAlpha(QColor::fromRgbF(0.2f, 0.45f, 0.28f), 0.35f);
+            m_fill = withAlpha(QColor::fromRgbF(0.2f, 0.45f, 0.28f), 0.35f);
             break;
         case MindSourceHealth::Processing:
-            fill = withAlpha(MindPaneColors::cta(), 0.18f);
+            m_fill = withAlpha(MindPaneColors::cta(), 0.18f);
             break;
         case MindSourceHealth::Failed:
-            fill = withAlpha(QColor(Qt::red), 0.22f);
+            m_fill = withAlpha(QColor(Qt::red), 0.22f);
             break;
         default:
-            fill = MindPaneColors::inset(colours);
+            m_fill = MindPaneColors::inset(colours);
         }
-        const QColor foreground
-            = MindPaneColors::readableOn(MindPaneColors::healthForeground(health, colours), colours, fill);
-        setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border: 1px solid %3; border-radius: 7px;"
-                                     " padding: 1px 6px; }")
-                          .arg(foreground.name(QColor::HexArgb), fill.name(QColor::HexArgb),
-                              withAlpha(foreground, 0.25f).name(QColor::HexArgb)));
+        setInk(this, MindPaneColors::readableOn(MindPaneColors::healthForeground(health, colours), colours, m_fill));
+        update();
     });
+}
+
+QColor MindSourceStatusBadge::ink() const
+{
+    return palette().color(QPalette::WindowText);
+}
+
+void MindSourceStatusBadge::paintEvent(QPaintEvent *event)
+{
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(withAlpha(ink(), 0.25f), 1));
+        painter.setBrush(m_fill);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 7, 7);
+    }
+    QLabel::paintEvent(event);
 }
 
 MindSourceRow::MindSourceRow(
@@ -101,16 +189,19 @@ MindSourceRow::MindSourceRow(
     , m_menu(new QMenu(this))
 {
     setObjectName(QStringLiteral("mind-source-row"));
-    auto *row = new QHBoxLayout(this);
+    // Room for the selected row's edge, which the row paints itself.
+    setContentsMargins(1, 1, 1, 1);
+    // The row's height for a width is measured once: its wrapped title costs a text layout.
+    auto *row = new MindHeightKeepingBox(QBoxLayout::LeftToRight, this);
     row->setContentsMargins(8, 8, 8, 8);
     row->setSpacing(10);
 
-    auto *tile = new QLabel;
+    auto *tile = new TypeTile;
     tile->setObjectName(QStringLiteral("mind-source-tile"));
     tile->setProperty("iconName", sourceTypeIcon(m_source.type));
     tile->setFixedSize(28, 28);
     tile->setAlignment(Qt::AlignCenter);
-    tile->setPixmap(mindIcon(sourceTypeIcon(m_source.type), QStyle::SP_FileIcon).pixmap(16, 16));
+    tile->setPixmap(typePixmap(sourceTypeIcon(m_source.type)));
     row->addWidget(tile, 0, Qt::AlignTop);
 
     auto *text = new QVBoxLayout;
@@ -171,9 +262,13 @@ MindSourceRow::MindSourceRow(
     }
     row->addLayout(text, 1);
 
-    auto *menuButton = new InstantMenuButton;
+    auto *menuButton = new GlyphButton;
     menuButton->setObjectName(QStringLiteral("mind-source-actions-menu"));
-    setMenuGlyph(menuButton);
+    const QIcon &glyph = menuGlyph();
+    if (glyph.isNull())
+        menuButton->setText(QStringLiteral("\u22ef"));
+    else
+        menuButton->setIcon(glyph);
     menuButton->setAutoRaise(true);
     menuButton->setFixedSize(22, 22);
     menuButton->setMenu(m_menu);
@@ -181,16 +276,18 @@ MindSourceRow::MindSourceRow(
     fillMenu();
 
     setAutoFillBackground(false);
+    // Inks go in palettes: the row and its usual parts carry no style sheet, so making one does
+    // not make a style of its own for each part, nor does following the theme. Only the rare
+    // parts (quality, duplicate, failure) keep theirs.
     mindFollowTheme(this, [=, this] {
         const QPalette colours = mindPalette(this);
         const QColor ink = colours.color(QPalette::WindowText);
         const QColor muted = MindPaneColors::muted(colours);
         const QColor tileColour = MindPaneColors::readable(sourceTypeColor(m_source.type).value_or(muted), colours);
         tile->setProperty("tileColor", tileColour);
-        tile->setStyleSheet(QStringLiteral("QLabel { background: %1; border-radius: 7px; }")
-                                .arg(withAlpha(tileColour, 0.18f).name(QColor::HexArgb)));
-        title->setStyleSheet(QStringLiteral("color: %1;").arg(ink.name(QColor::HexArgb)));
-        type->setStyleSheet(QStringLiteral("color: %1;").arg(muted.name(QColor::HexArgb)));
+        tile->tint = withAlpha(tileColour, 0.18f);
+        setInk(title, ink);
+        setInk(type, muted);
         if (quality)
             quality->setStyleSheet(
                 mindCapsuleStyle(ink, withAlpha(colours.color(QPalette::Mid), 0.3f), Qt::transparent));
@@ -221,13 +318,20 @@ void MindSourceRow::setSelected(bool selected)
 
 void MindSourceRow::styleFrame()
 {
+    m_edgeFill = MindPaneColors::inset(mindPalette(this));
+    update();
+}
+
+void MindSourceRow::paintEvent(QPaintEvent *event)
+{
     if (m_selected) {
-        setStyleSheet(QStringLiteral("#mind-source-row { background: %1; border: 1px solid %2; border-radius: 10px; }")
-                          .arg(MindPaneColors::inset(mindPalette(this)).name(),
-                              withAlpha(MindPaneColors::cta(), 0.55f).name(QColor::HexArgb)));
-    } else {
-        setStyleSheet(QStringLiteral("#mind-source-row { border: 1px solid transparent; border-radius: 10px; }"));
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(withAlpha(MindPaneColors::cta(), 0.55f), 1));
+        painter.setBrush(m_edgeFill);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
     }
+    QFrame::paintEvent(event);
 }
 
 void MindSourceRow::fillMenu()

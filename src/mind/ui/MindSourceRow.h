@@ -21,6 +21,14 @@ public:
     explicit MindSourceStatusBadge(const QString &status, QWidget *parent = nullptr);
     // The state's text, or for an unknown state the status as received.
     static QString label(const QString &status);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QColor ink() const;
+
+    QColor m_fill;
 };
 
 // One row of the sources list: type tile, title and status, type line, quality and duplicate
@@ -47,10 +55,11 @@ Q_SIGNALS:
 protected:
     void mousePressEvent(QMouseEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     void fillMenu();
-    // The selected row's inset and accent edge, or none.
+    // The selected row's inset and accent edge, or none: painted, not a style sheet.
     void styleFrame();
     void run(const MindDetailPaneCallbacks::WithSource &callback, const char *what);
 
@@ -58,6 +67,7 @@ private:
     QString m_notebookID;
     MindDetailPaneCallbacks m_callbacks;
     bool m_selected;
+    QColor m_edgeFill;
     QMenu *m_menu;
 };
 

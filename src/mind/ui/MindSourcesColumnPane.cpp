@@ -1,15 +1,19 @@
 #include "mind/ui/MindSourcesColumnPane.h"
 
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSpacerItem>
 #include <QStackedWidget>
 #include <QStyle>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -29,6 +33,16 @@ namespace murmela {
 namespace {
 
 constexpr int kRowsPerPage = 20;
+// The main-thread time a turn of the event loop spends making rows ahead of the view, and how
+// many screens below the view it makes them.
+constexpr int kAheadSliceMs = 2;
+constexpr int kAheadScreens = 4;
+
+// The height `row` takes at the list's `width`, once the list has one.
+int heightAt(const QWidget *row, int width)
+{
+    return width > 1 && row->hasHeightForWidth() ? row->heightForWidth(width) : row->sizeHint().height();
+}
 
 QToolButton *squareButton(const QString &iconName, int fallback, const QString &objectName)
 {
@@ -58,7 +72,13 @@ MindSourcesColumnPane::MindSourcesColumnPane(
     , m_callbacks(std::move(callbacks))
     , m_state(state)
     , m_content(new QStackedWidget)
+    , m_ahead(new QTimer(this))
 {
+    // The rows of the next few screens below the view are made on idle turns of the event loop,
+    // a few at a time, so that a scroll step seldom has to make one.
+    m_ahead->setSingleShot(true);
+    m_ahead->setInterval(0);
+    connect(m_ahead, &QTimer::timeout, this, &MindSourcesColumnPane::makeRowsAhead);
     setObjectName(QStringLiteral("mind-sources-column"));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(14, 14, 14, 14);
@@ -280,6 +300,12 @@ QWidget *MindSourcesColumnPane::buildFilled()
     m_rows = new QVBoxLayout;
     m_rows->setSpacing(4);
     listLayout->addLayout(m_rows);
+    // Holds the place of the rows not made yet: a row made takes its room from it, so the rows
+    // above keep their places (else each row made squeezed every row of the list, then let them
+    // out again, until the scroll area had grown).
+    m_unmade = new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Fixed);
+    listLayout->addItem(m_unmade);
+    m_listLayout = listLayout;
     m_highlightsSlot = new QVBoxLayout;
     listLayout->addLayout(m_highlightsSlot);
     listLayout->addStretch(1);
@@ -460,6 +486,8 @@ void MindSourcesColumnPane::rebuildRows()
     }
     m_made = 0;
     m_madeHeight = 0;
+    m_reserved = 0;
+    holdUnmadePlace();
     fillRows();
     refreshHighlights();
 }
@@ -474,15 +502,17 @@ MindSourceRow *MindSourcesColumnPane::makeRow(const MindClient::Source &source)
     });
     connect(row, &MindSourceRow::analysisRequested, this, &MindSourcesColumnPane::openArticleAnalysis);
     mindAppendToListPage(m_rows, row, kRowsPerPage);
-    m_madeHeight += row->sizeHint().height() + m_rows->spacing();
+    m_madeHeight += heightAt(row, m_listScroll->viewport()->width()) + m_rows->spacing();
     ++m_made;
     return row;
 }
 
 void MindSourcesColumnPane::fillRows()
 {
-    if (m_made >= m_listed.size())
+    if (m_made >= m_listed.size()) {
+        holdUnmadePlace();
         return;
+    }
     const QScrollBar *bar = m_listScroll->verticalScrollBar();
     // Before the column is laid out its height is not known: a tall window's worth then.
     const int screen = m_listScroll->viewport()->height() > 1 ? m_listScroll->viewport()->height() : 1000;
@@ -490,14 +520,80 @@ void MindSourcesColumnPane::fillRows()
     // At the end of what is made there is always a screen more, whatever the hints said.
     if (bar->maximum() > bar->minimum() && bar->value() >= bar->maximum() - 8)
         wanted = std::max(wanted, m_madeHeight + screen);
-    while (m_made < m_listed.size() && m_madeHeight < wanted)
-        makeRow(m_listed.at(m_made));
+    makeRows([&] { return m_madeHeight < wanted; });
+    if (m_made < m_listed.size() && m_madeHeight < bar->value() + kAheadScreens * screen && !m_ahead->isActive())
+        m_ahead->start();
+}
+
+void MindSourcesColumnPane::makeRows(const std::function<bool()> &more)
+{
+    QList<MindSourceRow *> made;
+    while (m_made < m_listed.size() && more())
+        made.append(makeRow(m_listed.at(m_made)));
+    // The room below gives up what the new rows take before they show, so that the list never
+    // has more to hold than its height: else every page of it is squeezed until it grows.
+    holdUnmadePlace();
+    for (MindSourceRow *row : made)
+        row->show();
+}
+
+void MindSourcesColumnPane::makeRowsAhead()
+{
+    // Out of sight the rows wait: the next fill starts again.
+    if (!m_listScroll->isVisible())
+        return;
+    const int screen = std::max(m_listScroll->viewport()->height(), 1);
+    const int ahead = m_listScroll->verticalScrollBar()->value() + kAheadScreens * screen;
+    QElapsedTimer slice;
+    slice.start();
+    // A few milliseconds a turn: the new rows' layout, polish and first paint come after it in
+    // the same turn, and the whole must stay well within a frame.
+    makeRows([&] { return m_madeHeight < ahead && slice.elapsed() < kAheadSliceMs; });
+    if (m_made < m_listed.size() && m_madeHeight < ahead)
+        m_ahead->start();
+}
+
+void MindSourcesColumnPane::measureMadeRows()
+{
+    const int width = m_listScroll->viewport()->width();
+    if (width <= 1)
+        return;
+    m_madeHeight = 0;
+    for (MindSourceRow *row : rows())
+        m_madeHeight += heightAt(row, width) + m_rows->spacing();
+    // The room for the rows to come is worked out again from these.
+    m_reserved = 0;
+    holdUnmadePlace();
+}
+
+void MindSourcesColumnPane::holdUnmadePlace()
+{
+    const qsizetype unmade = m_listed.size() - m_made;
+    int height = 0;
+    if (unmade > 0) {
+        // The room shrinks by what each row made takes, so the list keeps its height and no row
+        // moves; it is measured again, the rows to come as tall as the ones made and a screen
+        // more, only when it runs short.
+        if (m_reserved <= m_madeHeight || m_made == 0) {
+            const int average = m_made > 0 ? m_madeHeight / int(m_made) : 0;
+            m_reserved = m_madeHeight + average * int(unmade) + std::max(m_listScroll->viewport()->height(), 400);
+        }
+        height = m_reserved - m_madeHeight;
+    }
+    if (m_unmade->sizeHint().height() == height)
+        return;
+    m_unmade->changeSize(0, height, QSizePolicy::Minimum, QSizePolicy::Fixed);
+    m_listLayout->invalidate();
 }
 
 bool MindSourcesColumnPane::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_listScroll->viewport() && event->type() == QEvent::Resize)
+    if (watched == m_listScroll->viewport() && event->type() == QEvent::Resize) {
+        const auto *resize = static_cast<const QResizeEvent *>(event);
+        if (resize->size().width() != resize->oldSize().width())
+            measureMadeRows();
         fillRows();
+    }
     return QWidget::eventFilter(watched, event);
 }
 

@@ -16,7 +16,9 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QScrollArea;
+class QSpacerItem;
 class QStackedWidget;
+class QTimer;
 class QToolButton;
 class QVBoxLayout;
 
@@ -83,6 +85,14 @@ private:
     // Makes the next rows down to half a screen below what is in view.
     void fillRows();
     MindSourceRow *makeRow(const MindClient::Source &source);
+    // Makes the next rows while `more` holds.
+    void makeRows(const std::function<bool()> &more);
+    // Makes rows below the view for a slice of an idle turn of the event loop.
+    void makeRowsAhead();
+    // Measures the made rows again at the list's width: a new width wraps their titles anew.
+    void measureMadeRows();
+    // Sizes the room below the rows made to the rows still to come.
+    void holdUnmadePlace();
     // The highlights of the selected source under the rows; none without a selection.
     void refreshHighlights();
     void openAddSources();
@@ -115,6 +125,9 @@ private:
     QPushButton *m_watch;
     QLabel *m_count;
     QVBoxLayout *m_rows;
+    QVBoxLayout *m_listLayout;
+    QSpacerItem *m_unmade;
+    QTimer *m_ahead;
     QScrollArea *m_listScroll;
     // What the rows were made from: the model's list (the same one, not merely equal), the find
     // query and the notebook. While these stay, a change of selection restyles two rows.
@@ -127,6 +140,8 @@ private:
     qsizetype m_made = 0;
     // The height the made rows take, as their size hints tell.
     int m_madeHeight = 0;
+    // The height the made rows and the room for the others take together.
+    int m_reserved = 0;
     QVBoxLayout *m_highlightsSlot;
     QPointer<MindHighlightsSection> m_highlights;
     QString m_highlightsKey;

@@ -9,6 +9,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMimeData>
+#include <QScrollBar>
 #include <QPushButton>
 
 #include "foundation/L10n/AppLanguageStore.h"
@@ -235,6 +236,36 @@ private Q_SLOTS:
         pack.close();
         QVERIFY(m_window->hasOfflinePack(u"A"_s));
         QVERIFY(!m_window->hasOfflinePack(u"B"_s));
+    }
+
+    // Once the grid rests, the cards of the screen below the view are drawn ahead: a scroll of a
+    // screen then draws no card anew.
+    void aRestingGridDrawsTheCardsBelowTheViewAhead()
+    {
+        QStringList ids;
+        for (int i = 0; i < 120; ++i)
+            ids.append(u"N%1"_s.arg(i));
+        m_rig->library(ids);
+        runTask(m_window->reload());
+        MindLibraryGridView view(m_window.get(), m_window->mindDetailCallbacks());
+        view.resize(900, 600);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QListView *cards = view.cards();
+        QTRY_COMPARE(cards->model()->rowCount(), 121);
+        cards->viewport()->repaint();
+        QVERIFY(view.keptDrawings() > 0);
+        // The cards of the view and of the screen below it.
+        const QRect twoScreens(0, 0, cards->viewport()->width(), 2 * cards->viewport()->height());
+        int around = 0;
+        for (int row = 0; row < cards->model()->rowCount(); ++row)
+            around += cards->visualRect(cards->model()->index(row, 0)).intersects(twoScreens);
+        QVERIFY(around > view.keptDrawings());
+        QTRY_VERIFY(!view.drawingAhead() && view.keptDrawings() >= around);
+        const int kept = view.keptDrawings();
+        cards->verticalScrollBar()->setValue(cards->viewport()->height());
+        cards->viewport()->repaint();
+        QCOMPARE(view.keptDrawings(), kept);
     }
 
     // The grid lists the create card and every notebook; the archived tab drops the create card.

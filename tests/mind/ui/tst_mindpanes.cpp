@@ -139,6 +139,15 @@ QJsonObject sourceJson(const QString &id, const QString &status, const QString &
     return record;
 }
 
+// Ready sources "s0", "s1", ... titled "Source 0", "Source 1", ...
+QJsonArray numberedSources(int count)
+{
+    QJsonArray sources;
+    for (int i = 0; i < count; ++i)
+        sources.append(sourceJson(u"s%1"_s.arg(i), u"ready"_s, u"Source %1"_s.arg(i)));
+    return sources;
+}
+
 // Sends the composer's text to notebook "A" without the automatic research; true once answered.
 bool sendAndWait(MindWindowModel *model)
 {
@@ -561,11 +570,8 @@ private Q_SLOTS:
     void aLongListMakesItsRowsAsTheyComeIntoView()
     {
         constexpr int kCount = 150;
-        QJsonArray sources;
-        for (int i = 0; i < kCount; ++i)
-            sources.append(sourceJson(u"s%1"_s.arg(i), u"ready"_s, u"Source %1"_s.arg(i)));
         OpenNotebook open;
-        QVERIFY(open.open(sources));
+        QVERIFY(open.open(numberedSources(kCount)));
         MindSourcesColumnPane *column = open.workspace()->sourcesColumn();
         QCOMPARE(column->findChild<QLabel *>(u"mind-sources-count"_s)->text(), QString::number(kCount));
         QVERIFY(!column->rows().isEmpty());
@@ -586,6 +592,47 @@ private Q_SLOTS:
             QCOMPARE(row->isSelected(), row == picked);
         QTRY_VERIFY(column->highlightsSection());
         QCOMPARE(column->highlightsSection()->model()->sourceTitle(), std::optional<QString>(u"Source 137"_s));
+    }
+
+    // Rows below the view are made on idle turns, with no scroll: the rows above keep their
+    // places meanwhile, the list's range holds the rows still to come, and a source selected
+    // before its row was made shows selected on it.
+    void rowsAreMadeAheadOfTheViewWithoutMovingTheRowsAbove()
+    {
+        constexpr int kCount = 150;
+        OpenNotebook open;
+        QVERIFY(open.open(numberedSources(kCount)));
+        MindSourcesColumnPane *column = open.workspace()->sourcesColumn();
+        auto *scroll = column->findChild<QScrollArea *>(u"mind-sources-list"_s);
+        QScrollBar *bar = scroll->verticalScrollBar();
+        const int screen = scroll->viewport()->height();
+        QTRY_VERIFY(column->rows().size() > 20 && column->rows().constFirst()->height() > 0);
+        MindSourceRow *first = column->rows().constFirst();
+        const int rowHeight = first->height();
+        struct Moves : QObject
+        {
+            int count = 0;
+            bool eventFilter(QObject *, QEvent *event) override
+            {
+                count += event->type() == QEvent::Move || event->type() == QEvent::Resize;
+                return false;
+            }
+        } moves;
+        first->installEventFilter(&moves);
+        column->rows().at(10)->installEventFilter(&moves);
+
+        QTRY_VERIFY(column->rows().size() * rowHeight >= 3 * screen);
+        QCOMPARE(bar->value(), 0);
+        QVERIFY(column->rows().size() < kCount);
+        QTRY_VERIFY(bar->maximum() + screen >= rowHeight * kCount);
+
+        open.view->router()->state().selectedSourceID = u"s140"_s;
+        column->refresh(u"A"_s);
+        QTRY_VERIFY_WITH_TIMEOUT((bar->setValue(bar->maximum()), column->rows().size() == kCount), 20000);
+        const QList<MindSourceRow *> rows = column->rows();
+        for (int i = 0; i < kCount; ++i)
+            QCOMPARE(rows.at(i)->isSelected(), i == 140);
+        QCOMPARE(moves.count, 0);
     }
 
     void theEmptyStatesDiscoverOpensTheSheetOnTheTrimmedQuery()
