@@ -606,7 +606,9 @@ private Q_SLOTS:
         auto *scroll = column->findChild<QScrollArea *>(u"mind-sources-list"_s);
         QScrollBar *bar = scroll->verticalScrollBar();
         const int screen = scroll->viewport()->height();
-        QTRY_VERIFY(column->rows().size() > 20 && column->rows().constFirst()->height() > 0);
+        // Read once shown: a row made but not shown yet has a widget's default size.
+        QTRY_VERIFY(column->rows().size() > 20 && column->rows().constFirst()->isVisible()
+            && column->rows().constFirst()->height() > 0);
         MindSourceRow *first = column->rows().constFirst();
         const int rowHeight = first->height();
         struct Moves : QObject
