@@ -126,10 +126,14 @@ QCoro::Task<void> ClipboardHistoryMonitor::record(QString text, std::optional<QS
     std::optional<QString> name, bool sensitive, int maxItems, int retentionDays)
 {
     const std::shared_ptr<bool> alive = m_alive;
+    ++m_capturesInFlight;
     auto task = m_database.captureAsync(std::move(text), std::move(bundle), std::move(name), sensitive,
         ClipboardDatabase::kDedupeWindowSeconds, maxItems, retentionDays);
     const std::optional<ClipboardEntry> entry = co_await std::move(task);
-    if (!*alive || !entry)
+    if (!*alive)
+        co_return;
+    --m_capturesInFlight;
+    if (!entry)
         co_return;
     NotificationCenter::shared().post(QStringLiteral("murmela.clipboardDidChange"));
     Q_EMIT captured(*entry);

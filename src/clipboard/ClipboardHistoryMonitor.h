@@ -49,6 +49,8 @@ public:
     void start();
     bool isStarted() const { return m_started; }
     qint64 lastChangeCount() const { return m_lastChangeCount; }
+    // Captures taken from the clipboard and not yet stored (or refused) by the history.
+    int capturesInFlight() const { return m_capturesInFlight; }
 
     // Looks at the clipboard: what each change notice runs, and the settings' save.
     void poll();
@@ -67,6 +69,7 @@ private:
     ConfigProvider m_config;
     bool m_started = false;
     qint64 m_lastChangeCount = 0;
+    int m_capturesInFlight = 0;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 

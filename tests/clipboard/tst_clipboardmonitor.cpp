@@ -111,12 +111,11 @@ private:
             return false;
         return QTest::qWaitFor([&] { return m_pasteboard->changeCount() > before; }, 5000);
     }
-    // One tick, and the capture it may have started.
+    // One tick, and the capture it may have started, stored or refused.
     void tick()
     {
-        QSignalSpy captured(m_monitor.get(), &ClipboardHistoryMonitor::captured);
         m_monitor->poll();
-        captured.wait(300);
+        QVERIFY(QTest::qWaitFor([&] { return m_monitor->capturesInFlight() == 0; }));
     }
     // Oldest first; copy times have whole seconds, so the order of insertion decides a tie.
     QStringList texts()
