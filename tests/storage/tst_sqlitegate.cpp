@@ -209,8 +209,14 @@ private Q_SLOTS:
         QCOMPARE(made(), 2);
         QVERIFY(QFile::exists(MurmelaSQLiteBackup::uncheckedPath()));
         QCOMPARE(backupMarker(), QStringLiteral("3.0"));
-        QCOMPARE(MurmelaSQLiteBackup::checkUncheckedCopy(), MurmelaSQLiteBackup::Check::madeBackup);
+        // Left unchecked by a quit, that copy from before the migration is checked by the renewal
+        // first and kept: the renewal does not overwrite it with a copy of the migrated file.
+        QVERIFY(live.exec("INSERT INTO t VALUES (2);"));
+        MurmelaSQLiteBackup::backupIfNeeded(folder, QStringLiteral("3.0"));
         QCOMPARE(made(), 3);
+        QVERIFY(!QFile::exists(MurmelaSQLiteBackup::uncheckedPath()));
+        QCOMPARE(RawDb(MurmelaSQLiteBackup::backupPath(), SQLITE_OPEN_READONLY).scalar("SELECT count(*) FROM t"), 1);
+        QCOMPARE(MurmelaSQLiteBackup::checkUncheckedCopy(), MurmelaSQLiteBackup::Check::nothingPending);
     }
 
     void theStartsCopyReplacesTheBackupOnlyOnceFoundSound_data()
