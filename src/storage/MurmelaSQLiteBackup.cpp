@@ -356,11 +356,10 @@ MurmelaSQLiteBackup::Check MurmelaSQLiteBackup::checkCopy(const QString &dataFol
     }
     // On disk before it replaces the backup; the start did not wait for this.
     const int fd = ::open(QFile::encodeName(copy).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
+    const int synced = fd >= 0 && ::fsync(fd) == 0 ? 0 : errno;
+    if (fd >= 0)
         ::close(fd);
-    }
-    const QString failure = replace(copy, backupPath(dataFolder));
+    const QString failure = synced ? reasonOf(synced) : replace(copy, backupPath(dataFolder));
     if (!failure.isEmpty()) {
         MurmelaLog::info(QStringLiteral("SQLite backup: the checked copy was not put in place: ") + failure);
         return Check::interrupted;
