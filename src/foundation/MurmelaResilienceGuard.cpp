@@ -70,6 +70,8 @@ QString databasePath()
 {
     return dataFolder() + QStringLiteral("/murmela.sqlite");
 }
+// Only a copy found sound bears this name: a new one waits beside it, as .bak.unchecked, for
+// its check, and a restore never reads it.
 QString backupPath()
 {
     return dataFolder() + QStringLiteral("/murmela.sqlite.bak");

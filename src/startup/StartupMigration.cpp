@@ -95,6 +95,8 @@ std::optional<StartupMigration::Failure> StartupMigration::run(const ConfigStore
         for (const std::function<void()> &open : std::as_const(storeOpeners()))
             open();
     }
+    // The copy taken above, or one a quit left unchecked, becomes the backup once found sound.
+    MurmelaSQLiteBackup::checkInBackground();
     if (dictationAvailable && notesAvailable) {
         notes->runReliabilityBootstrap();
         return std::nullopt;

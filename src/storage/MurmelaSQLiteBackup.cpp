@@ -6,6 +6,10 @@
 #include <cstring>
 #include <mutex>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <sqlite3.h>
 
 #include <QCoreApplication>
@@ -13,6 +17,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
+#include <QThread>
+#include <QUrl>
 
 #include "base/Paths.h"
 #include "base/PrivateFiles.h"
@@ -45,14 +51,57 @@ QMap<QString, MurmelaSQLiteBackup::LayoutCheck> &layoutChecks()
     return checks;
 }
 
+// Held while a copy is made, checked or put in place: the start, its background check and the
+// daily renewal never work on the same files at once.
+std::mutex g_backupMutex;
+
+int copyFileRange(int from, int to, qint64 size)
+{
+    // Reflinks where the filesystem can, else copies inside the kernel.
+    while (size > 0) {
+        const ssize_t copied = ::copy_file_range(from, nullptr, to, nullptr, size_t(size), 0);
+        if (copied < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        if (copied == 0)
+            return EIO; // the file got shorter under the lock
+        size -= copied;
+    }
+    return 0;
+}
+
+std::mutex g_kernelCopyMutex;
+
+MurmelaSQLiteBackup::KernelCopy &kernelCopy()
+{
+    static MurmelaSQLiteBackup::KernelCopy copy = &copyFileRange;
+    return copy;
+}
+
+struct BackgroundCheck
+{
+    std::mutex mutex;
+    QThread *thread = nullptr;
+    std::atomic_bool cancel = false;
+    bool quitConnected = false;
+};
+
+BackgroundCheck &background()
+{
+    static BackgroundCheck check;
+    return check;
+}
+
 QString errorOf(sqlite3 *db, int rc)
 {
     return db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
 }
 
-// Writes a snapshot of `source` to `target` through SQLite's online backup. Empty on success,
-// else the reason.
-QString snapshot(const QString &source, const QString &target)
+// Writes a snapshot of `source` to `target` through SQLite's online backup, `checked` with a
+// quick check of the copy. Empty on success, else the reason.
+QString snapshot(const QString &source, const QString &target, bool checked)
 {
     sqlite3 *from = nullptr;
     sqlite3 *to = nullptr;
@@ -80,9 +129,93 @@ QString snapshot(const QString &source, const QString &target)
     if (rc != SQLITE_DONE)
         return finish(QString::fromUtf8(sqlite3_errstr(rc)));
     // A damaged file copies page for page; such a copy must not replace a sound backup.
-    if (!MurmelaSQLiteMigrations::isHealthy(to))
+    if (checked && !MurmelaSQLiteMigrations::isHealthy(to))
         return finish(QStringLiteral("the copy failed its quick check"));
     return finish({});
+}
+
+QString reasonOf(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// Copies the main file of `source` to `target` in the kernel while SQLite's write lock keeps every
+// other writer out: the log is checkpointed into the main file and emptied first, so the main
+// file alone is the whole database. Empty on success, else the reason; `fallBack` is set where
+// SQLite's own copy may still succeed (the kernel cannot copy, or the log was written meanwhile),
+// not where the file is held (that copy would wait for it as well).
+QString kernelSnapshot(const QString &source, const QString &target, bool &fallBack)
+{
+    fallBack = false;
+    sqlite3 *db = nullptr;
+    const auto finish = [&db](QString reason) {
+        if (db && !sqlite3_get_autocommit(db))
+            sqlite3_exec(db, "ROLLBACK;", nullptr, nullptr, nullptr);
+        sqlite3_close_v2(db);
+        return reason;
+    };
+    int rc = sqlite3_open_v2(source.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    if (rc != SQLITE_OK) {
+        // A file this user may only read: SQLite's copy reads it all the same.
+        fallBack = true;
+        return finish(errorOf(db, rc));
+    }
+    sqlite3_busy_timeout(db, MurmelaSQLiteBackup::kHeldWaitMs);
+    // A read first: a connection learns the file is in WAL mode (the stores keep it so) only from
+    // its header, and a checkpoint before that does nothing. A file in rollback mode has no log.
+    rc = sqlite3_exec(db, "SELECT count(*) FROM sqlite_master;", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK)
+        return finish(errorOf(db, rc));
+    rc = sqlite3_wal_checkpoint_v2(db, "main", SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+    if (rc != SQLITE_OK)
+        return finish(QStringLiteral("checkpoint: ") + errorOf(db, rc));
+    // A write transaction with its read begun: no writer can append to the log or change the
+    // main file, and readers see what the copy holds.
+    rc = sqlite3_exec(db, "BEGIN EXCLUSIVE; SELECT count(*) FROM sqlite_master;", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK)
+        return finish(QStringLiteral("lock: ") + errorOf(db, rc));
+    // A writer that came between the checkpoint and the lock left frames the copy would miss.
+    const QFileInfo log(source + QStringLiteral("-wal"));
+    if (log.exists() && log.size() > 0) {
+        fallBack = true;
+        return finish(QStringLiteral("the log is not empty"));
+    }
+    if (!PrivateFiles::createFile(target))
+        return finish(QStringLiteral("cannot create ") + target);
+    const int from = ::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC);
+    const int to = ::open(QFile::encodeName(target).constData(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    struct stat status
+    {
+    };
+    int error = from < 0 || to < 0 ? errno : 0;
+    if (!error && ::fstat(from, &status) != 0)
+        error = errno;
+    if (!error) {
+        std::lock_guard lock(g_kernelCopyMutex);
+        error = kernelCopy()(from, to, qint64(status.st_size));
+    }
+    if (from >= 0)
+        ::close(from);
+    if (to >= 0 && ::close(to) != 0 && !error)
+        error = errno;
+    fallBack = error != 0;
+    return finish(error ? QStringLiteral("kernel copy: ") + reasonOf(error) : QString());
+}
+
+// rename(2) replaces `to` in one step; QFile::rename would refuse to. A log or journal left
+// beside the old file would be replayed into the new one.
+QString replace(const QString &from, const QString &to)
+{
+    for (const char *suffix : {"-journal", "-wal", "-shm"})
+        QFile::remove(to + QLatin1String(suffix));
+    if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)
+        return reasonOf(errno);
+    return {};
+}
+
+int cancelled(void *flag)
+{
+    return static_cast<const std::atomic_bool *>(flag)->load() ? 1 : 0;
 }
 
 } // namespace
@@ -95,6 +228,11 @@ QString MurmelaSQLiteBackup::databasePath(const QString &dataFolder)
 QString MurmelaSQLiteBackup::backupPath(const QString &dataFolder)
 {
     return folderOrDefault(dataFolder) + QStringLiteral("/murmela.sqlite.bak");
+}
+
+QString MurmelaSQLiteBackup::uncheckedPath(const QString &dataFolder)
+{
+    return backupPath(dataFolder) + QStringLiteral(".unchecked");
 }
 
 QString MurmelaSQLiteBackup::applicationVersion()
@@ -117,10 +255,19 @@ void MurmelaSQLiteBackup::backupIfNeeded(const QString &dataFolder, const QStrin
     const QString key = QLatin1String(kVersionKey);
     UserDefaults &defaults = UserDefaults::shared();
     const QString backup = backupPath(dataFolder);
+    std::unique_lock lock(g_backupMutex, std::defer_lock);
+    if (renewal == Renewal::newVersionOrAge) {
+        lock.lock();
+        // A copy still waiting (its check cancelled by a quit, or not begun) may be the one from
+        // before a migration: it is checked before the backup's age is looked at.
+        checkCopy(dataFolder, nullptr);
+    }
     const QFileInfo backedUp(backup);
-    const bool recent = backedUp.isFile()
-        && (renewal == Renewal::newVersionOnly
-            || backedUp.lastModified().msecsTo(QDateTime::currentDateTime()) < qint64(kMaxAgeHours) * 3600 * 1000);
+    // The start's own copy counts while it waits for its check: the start copies once.
+    const bool recent = renewal == Renewal::newVersionOnly
+        ? backedUp.isFile() || QFileInfo(uncheckedPath(dataFolder)).isFile()
+        : backedUp.isFile()
+            && backedUp.lastModified().msecsTo(QDateTime::currentDateTime()) < qint64(kMaxAgeHours) * 3600 * 1000;
     const bool marked = defaults.contains(key) && defaults.stringValue(key) == version;
     if (recent && marked)
         return;
@@ -135,26 +282,140 @@ void MurmelaSQLiteBackup::backupIfNeeded(const QString &dataFolder, const QStrin
         return;
     }
 
+    if (!lock.owns_lock())
+        lock.lock();
     const QString partial = backup + QStringLiteral(".tmp");
     removeWithCompanions(partial);
-    QString failure = snapshot(database, partial);
+    // The start: a copy taken before the migration, its check left to a background thread. The
+    // renewal runs off the main thread and checks its own copy.
+    const bool start = renewal == Renewal::newVersionOnly;
+    bool fallBack = !start;
+    QString failure = start ? kernelSnapshot(database, partial, fallBack) : QString();
+    if (fallBack) {
+        if (start)
+            MurmelaLog::info(QStringLiteral("SQLite backup: ") + failure + QStringLiteral(", copying through SQLite"));
+        removeWithCompanions(partial);
+        failure = snapshot(database, partial, !start);
+    }
     if (failure.isEmpty()) {
         QFile::setPermissions(partial, QFileInfo(database).permissions());
-        // A log or journal left beside the old backup would be replayed into the new one.
-        for (const char *suffix : {"-journal", "-wal", "-shm"})
-            QFile::remove(backup + QLatin1String(suffix));
-        // rename(2) replaces the old backup in one step; QFile::rename would refuse to.
-        if (std::rename(QFile::encodeName(partial).constData(), QFile::encodeName(backup).constData()) != 0)
-            failure = QString::fromLocal8Bit(std::strerror(errno));
+        // Only a whole copy bears the waiting name; an older one waiting for its check is replaced.
+        failure = replace(partial, start ? uncheckedPath(dataFolder) : backup);
     }
     if (!failure.isEmpty()) {
         removeWithCompanions(partial);
         MurmelaLog::info(QStringLiteral("SQLite backup skipped: ") + failure);
         return;
     }
+    // The start's copy counts for this version from now: a later call of the start takes none.
     defaults.setValue(key, version);
     defaults.sync();
-    MurmelaLog::info(QStringLiteral("SQLite backup → murmela.sqlite.bak (app v%1)").arg(version));
+    if (start)
+        MurmelaLog::info(QStringLiteral("SQLite backup copied, waiting for its check (app v%1)").arg(version));
+    else
+        MurmelaLog::info(QStringLiteral("SQLite backup → murmela.sqlite.bak (app v%1)").arg(version));
+}
+
+MurmelaSQLiteBackup::Check MurmelaSQLiteBackup::checkUncheckedCopy(
+    const QString &dataFolder, const std::atomic_bool *cancel)
+{
+    std::lock_guard lock(g_backupMutex);
+    return checkCopy(folderOrDefault(dataFolder), cancel);
+}
+
+// Callers hold g_backupMutex.
+MurmelaSQLiteBackup::Check MurmelaSQLiteBackup::checkCopy(const QString &dataFolder, const std::atomic_bool *cancel)
+{
+    const QString copy = uncheckedPath(dataFolder);
+    if (!QFileInfo(copy).isFile())
+        return Check::nothingPending;
+    // A copy left by a quit before its check is whole (it takes this name only once complete)
+    // and holds the layout before the migration, which is what the backup is for: it is checked
+    // like a new one. Opened immutable: nothing else writes it, and no log is made beside it.
+    QUrl url = QUrl::fromLocalFile(copy);
+    url.setQuery(QStringLiteral("immutable=1"));
+    sqlite3 *db = nullptr;
+    MurmelaSQLiteMigrations::Health health = MurmelaSQLiteMigrations::Health::damaged;
+    if (sqlite3_open_v2(url.toEncoded().constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr)
+        == SQLITE_OK) {
+        if (cancel)
+            sqlite3_progress_handler(db, 1000, &cancelled, const_cast<std::atomic_bool *>(cancel));
+        health = MurmelaSQLiteMigrations::check(db);
+    }
+    sqlite3_close_v2(db);
+    if (cancel && cancel->load()) {
+        MurmelaLog::info(QStringLiteral("SQLite backup: check of the new copy cancelled, kept for the next start"));
+        return Check::interrupted;
+    }
+    if (health != MurmelaSQLiteMigrations::Health::healthy) {
+        // A damaged file copies page for page; such a copy must not replace a sound backup.
+        removeWithCompanions(copy);
+        MurmelaLog::error(QStringLiteral("SQLite backup: the new copy failed its quick check and was deleted; the "
+                                         "previous backup is kept"));
+        return Check::discarded;
+    }
+    // On disk before it replaces the backup; the start did not wait for this.
+    const int fd = ::open(QFile::encodeName(copy).constData(), O_RDONLY | O_CLOEXEC);
+    const int synced = fd >= 0 && ::fsync(fd) == 0 ? 0 : errno;
+    if (fd >= 0)
+        ::close(fd);
+    const QString failure = synced ? reasonOf(synced) : replace(copy, backupPath(dataFolder));
+    if (!failure.isEmpty()) {
+        MurmelaLog::info(QStringLiteral("SQLite backup: the checked copy was not put in place: ") + failure);
+        return Check::interrupted;
+    }
+    MurmelaLog::info(QStringLiteral("SQLite backup → murmela.sqlite.bak (checked)"));
+    return Check::madeBackup;
+}
+
+void MurmelaSQLiteBackup::checkInBackground(const QString &dataFolder)
+{
+    const QString folder = folderOrDefault(dataFolder);
+    if (!QFileInfo::exists(uncheckedPath(folder)))
+        return;
+    BackgroundCheck &check = background();
+    std::lock_guard lock(check.mutex);
+    if (check.thread && !check.thread->isFinished())
+        return;
+    if (check.thread) {
+        check.thread->wait();
+        delete std::exchange(check.thread, nullptr);
+    }
+    check.cancel = false;
+    if (!check.quitConnected && QCoreApplication::instance()) {
+        check.quitConnected = true;
+        QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, [] { stopBackgroundCheck(); });
+    }
+    check.thread = QThread::create([folder, &check] { checkUncheckedCopy(folder, &check.cancel); });
+    check.thread->setObjectName(QStringLiteral("murmela-backupcheck"));
+    // The check reads the whole copy: the dictation and the windows go first.
+    check.thread->start(QThread::LowestPriority);
+}
+
+void MurmelaSQLiteBackup::stopBackgroundCheck()
+{
+    background().cancel = true;
+    waitForBackgroundCheck();
+}
+
+void MurmelaSQLiteBackup::waitForBackgroundCheck()
+{
+    BackgroundCheck &check = background();
+    QThread *thread;
+    {
+        std::lock_guard lock(check.mutex);
+        thread = std::exchange(check.thread, nullptr);
+    }
+    if (thread) {
+        thread->wait();
+        delete thread;
+    }
+}
+
+void MurmelaSQLiteBackup::setKernelCopy(KernelCopy copy)
+{
+    std::lock_guard lock(g_kernelCopyMutex);
+    kernelCopy() = copy ? std::move(copy) : KernelCopy(&copyFileRange);
 }
 
 void MurmelaSQLiteBackup::setLayoutCheck(const QString &store, LayoutCheck check)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <functional>
 
 #include <QList>
@@ -27,6 +28,8 @@ public:
     // The shared file and its backup in `dataFolder` (default: the data folder ~/.murmela).
     static QString databasePath(const QString &dataFolder = {});
     static QString backupPath(const QString &dataFolder = {});
+    // A new version's copy waiting for its check beside the backup; only a sound one becomes it.
+    static QString uncheckedPath(const QString &dataFolder = {});
 
     // The running application's version, "0" when it has none.
     static QString applicationVersion();
@@ -39,11 +42,31 @@ public:
     // `newVersionOnly` (the start, on the main thread) leaves a backup this version made, however
     // old, to the renewal that runs off the main thread; and a new version whose stores leave the
     // file's layout as it is takes no copy there either: it records its version, and the file is
-    // copied before a start only when a migration is about to change it.
+    // copied before a start only when a migration is about to change it. That copy is made by the
+    // kernel while SQLite's write lock is held and is kept as uncheckedPath() until
+    // checkUncheckedCopy() finds it sound; the start leaves that check to checkInBackground().
     enum class Renewal { newVersionOrAge, newVersionOnly };
     static void backupIfNeeded(Renewal renewal = Renewal::newVersionOrAge);
     static void backupIfNeeded(
         const QString &dataFolder, const QString &appVersion, Renewal renewal = Renewal::newVersionOrAge);
+
+    // What became of the copy waiting for its check.
+    enum class Check { nothingPending, madeBackup, discarded, interrupted };
+    // Checks the waiting copy and, when it is sound, puts it in place of the backup; a damaged one
+    // is deleted and the backup kept. `cancel` set stops the check and leaves the copy for the next.
+    static Check checkUncheckedCopy(const QString &dataFolder = {}, const std::atomic_bool *cancel = nullptr);
+    // The same on a thread of the lowest priority, cancelled when the application quits or
+    // stopBackgroundCheck() is called; nothing when no copy waits.
+    static void checkInBackground(const QString &dataFolder = {});
+    // Cancels the background check and waits for its thread.
+    static void stopBackgroundCheck();
+    // Waits for the background check to end by itself (tests).
+    static void waitForBackgroundCheck();
+
+    // Copies the whole of `from` into `to` (both open, `to` empty); 0, else an errno. Replaceable
+    // so that the fall-back to SQLite's own copy can be shown; empty restores copy_file_range(2).
+    using KernelCopy = std::function<int(int from, int to, qint64 size)>;
+    static void setKernelCopy(KernelCopy copy);
 
     // Whether a store's open would change the layout of the file `db` is connected to (a table,
     // column, index or trigger made, a table remade in a new layout). It may run the store's
@@ -59,6 +82,9 @@ public:
     static bool layoutWouldChange(const QString &database);
     // The same for the given checks alone.
     static bool layoutWouldChange(const QString &database, const QList<LayoutCheck> &checks);
+
+private:
+    static Check checkCopy(const QString &dataFolder, const std::atomic_bool *cancel);
 };
 
 } // namespace murmela

@@ -415,6 +415,11 @@ private Q_SLOTS:
         MurmelaSQLiteBackup::setLayoutCheck(u"test store"_s, {});
         QCOMPARE(UserDefaults::shared().stringValue(QLatin1String(MurmelaSQLiteBackup::kVersionKey)), u"2.0"_s);
         QCOMPARE(cloudIdColumns(dbPath()), 1);
+        // The copy waits under a name of its own until its check, off the start's path.
+        QVERIFY(!QFile::exists(MurmelaSQLiteBackup::backupPath()));
+        QCOMPARE(QFile::exists(MurmelaSQLiteBackup::uncheckedPath()), !pending.isEmpty());
+        QCOMPARE(MurmelaSQLiteBackup::checkUncheckedCopy(),
+            pending.isEmpty() ? MurmelaSQLiteBackup::Check::nothingPending : MurmelaSQLiteBackup::Check::madeBackup);
         QCOMPARE(QFile::exists(MurmelaSQLiteBackup::backupPath()), !pending.isEmpty());
         if (pending.isEmpty()) {
             // The check left nothing behind in the file.

@@ -1,9 +1,12 @@
 #include <atomic>
+#include <cerrno>
+#include <optional>
 #include <stdexcept>
 #include <thread>
 #include <vector>
 
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <QtTest>
 
@@ -19,6 +22,7 @@
 #include "support/TestMain.h"
 
 using namespace murmela;
+using namespace Qt::Literals::StringLiterals;
 using test::RawDb;
 using test::readFile;
 using test::readLog;
@@ -198,11 +202,106 @@ private Q_SLOTS:
         QCOMPARE(made(), 1);
         MurmelaSQLiteBackup::backupIfNeeded(folder, QStringLiteral("2.0"));
         QCOMPARE(made(), 2);
-        // A new version's first start copies the file at once.
+        // A new version's first start copies the file at once; the copy becomes the backup once
+        // its check finds it sound.
         MurmelaSQLiteBackup::backupIfNeeded(
             folder, QStringLiteral("3.0"), MurmelaSQLiteBackup::Renewal::newVersionOnly);
-        QCOMPARE(made(), 3);
+        QCOMPARE(made(), 2);
+        QVERIFY(QFile::exists(MurmelaSQLiteBackup::uncheckedPath()));
         QCOMPARE(backupMarker(), QStringLiteral("3.0"));
+        // Left unchecked by a quit, that copy from before the migration is checked by the renewal
+        // first and kept: the renewal does not overwrite it with a copy of the migrated file.
+        QVERIFY(live.exec("INSERT INTO t VALUES (2);"));
+        MurmelaSQLiteBackup::backupIfNeeded(folder, QStringLiteral("3.0"));
+        QCOMPARE(made(), 3);
+        QVERIFY(!QFile::exists(MurmelaSQLiteBackup::uncheckedPath()));
+        QCOMPARE(RawDb(MurmelaSQLiteBackup::backupPath(), SQLITE_OPEN_READONLY).scalar("SELECT count(*) FROM t"), 1);
+        QCOMPARE(MurmelaSQLiteBackup::checkUncheckedCopy(), MurmelaSQLiteBackup::Check::nothingPending);
+    }
+
+    void theStartsCopyReplacesTheBackupOnlyOnceFoundSound_data()
+    {
+        QTest::addColumn<QByteArray>("source");
+        QTest::addColumn<int>("kernelError"); // 0: the kernel copies
+        QTest::addColumn<bool>("partWay"); // the kernel copy fails after writing some of it
+        QTest::newRow("sound") << "sound"_ba << 0 << false;
+        QTest::newRow("sound, across filesystems") << "sound"_ba << EXDEV << false;
+        QTest::newRow("sound, no kernel copy") << "sound"_ba << ENOSYS << false;
+        QTest::newRow("sound, the kernel copy fails part way") << "sound"_ba << EIO << true;
+        QTest::newRow("damaged page") << "damaged"_ba << 0 << false;
+        QTest::newRow("damaged page, through SQLite") << "damaged"_ba << EOPNOTSUPP << false;
+    }
+
+    void theStartsCopyReplacesTheBackupOnlyOnceFoundSound()
+    {
+        QFETCH(QByteArray, source);
+        QFETCH(int, kernelError);
+        QFETCH(bool, partWay);
+        test::TempHome home;
+        const QString folder = home.filePath(QStringLiteral(".murmela"));
+        QVERIFY(QDir().mkpath(folder));
+        const QString database = MurmelaSQLiteBackup::databasePath();
+        QVERIFY(writeFile(MurmelaSQLiteBackup::backupPath(), "previous good backup"));
+        std::optional<RawDb> live;
+        live.emplace(database);
+        // The last rows only in the log: the copy has them all the same.
+        QVERIFY(live->exec("PRAGMA page_size=1024; PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0;"
+                           "CREATE TABLE t (id INTEGER PRIMARY KEY, body TEXT); CREATE INDEX t_body ON t(body);"
+                           "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<300)"
+                           " INSERT INTO t (body) SELECT hex(randomblob(40)) FROM n;"));
+        if (source == "damaged") {
+            QVERIFY(live->exec("PRAGMA wal_checkpoint(TRUNCATE);"));
+            live.reset();
+            QByteArray bytes = readFile(database);
+            for (qsizetype i = 8 * 1024; i < bytes.size(); i += 7)
+                bytes[i] = char(0x5a);
+            QVERIFY(writeFile(database, bytes));
+        } else {
+            QVERIFY(QFileInfo(database + QStringLiteral("-wal")).size() > 0);
+        }
+        if (kernelError) {
+            MurmelaSQLiteBackup::setKernelCopy([kernelError, partWay](int, int to, qint64) {
+                if (partWay && ::write(to, "half a copy", 11) != 11)
+                    return EBADF;
+                return kernelError;
+            });
+        }
+        MurmelaSQLiteBackup::backupIfNeeded(folder, u"2.0"_s, MurmelaSQLiteBackup::Renewal::newVersionOnly);
+        MurmelaSQLiteBackup::setKernelCopy({});
+        const QString unchecked = MurmelaSQLiteBackup::uncheckedPath();
+        QVERIFY2(readLog().contains(u", copying through SQLite"_s) == (kernelError != 0), qPrintable(readLog()));
+        QVERIFY(QFile::exists(unchecked));
+        QVERIFY(!QFile::exists(MurmelaSQLiteBackup::backupPath() + u".tmp"_s));
+        QCOMPARE(QFileInfo(unchecked).permissions(), QFileInfo(database).permissions());
+        QCOMPARE(backupMarker(), u"2.0"_s);
+        QCOMPARE(readFile(MurmelaSQLiteBackup::backupPath()), "previous good backup"_ba);
+        if (source == "sound") {
+            RawDb copy(unchecked, SQLITE_OPEN_READONLY);
+            QCOMPARE(copy.scalar("SELECT count(*) FROM t"), 300);
+        }
+
+        // A quit before the check ends: the copy waits, the backup stays.
+        std::atomic_bool quit = true;
+        QCOMPARE(MurmelaSQLiteBackup::checkUncheckedCopy({}, &quit), MurmelaSQLiteBackup::Check::interrupted);
+        QCOMPARE(readFile(MurmelaSQLiteBackup::backupPath()), "previous good backup"_ba);
+        QVERIFY(QFile::exists(unchecked));
+
+        // The next start copies nothing more and checks the waiting copy off its thread.
+        live.reset();
+        MurmelaSQLiteBackup::backupIfNeeded(folder, u"2.0"_s, MurmelaSQLiteBackup::Renewal::newVersionOnly);
+        QCOMPARE(readLog().count(u"SQLite backup copied, waiting for its check (app v2.0)"_s), 1);
+        MurmelaSQLiteBackup::checkInBackground();
+        MurmelaSQLiteBackup::waitForBackgroundCheck();
+        QVERIFY(!QFile::exists(unchecked));
+        if (source == "sound") {
+            RawDb backup(MurmelaSQLiteBackup::backupPath(), SQLITE_OPEN_READONLY);
+            QCOMPARE(backup.scalar("SELECT count(*) FROM t"), 300);
+            QVERIFY(readLog().contains(u"SQLite backup → murmela.sqlite.bak (checked)"_s));
+        } else {
+            QCOMPARE(readFile(MurmelaSQLiteBackup::backupPath()), "previous good backup"_ba);
+            QVERIFY(readLog().contains(u"the new copy failed its quick check and was deleted"_s));
+        }
+        QCOMPARE(MurmelaSQLiteBackup::checkUncheckedCopy(), MurmelaSQLiteBackup::Check::nothingPending);
     }
 
     void failedBackupKeepsTheOldOneAndRetries_data()
