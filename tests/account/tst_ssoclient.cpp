@@ -12,8 +12,6 @@ using murmela::test::FakeResponse;
 using murmela::test::FakeService;
 using murmela::test::runTask;
 
-Q_DECLARE_METATYPE(murmela::test::FakeResponse)
-
 namespace {
 
 const QString kProviders = QStringLiteral("/v1/auth/sso/providers");

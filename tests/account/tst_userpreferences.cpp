@@ -10,8 +10,6 @@ using murmela::test::FakeResponse;
 using murmela::test::FakeService;
 using murmela::test::runTask;
 
-Q_DECLARE_METATYPE(murmela::test::FakeResponse)
-
 namespace {
 
 const QString kWhole = QStringLiteral("/v1/sync/preferences");

@@ -12,6 +12,7 @@
 #include "mind/MindClient.h"
 #include "mind/client/MultipartBody.h"
 #include "support/FakeService.h"
+#include "support/OptionalTextMetaType.h"
 #include "support/TempHome.h"
 #include "support/TestCoro.h"
 #include "support/TestMain.h"
@@ -57,8 +58,6 @@ QByteArray textPart(const QByteArray &name, const QByteArray &value, const QByte
 }
 
 } // namespace
-
-Q_DECLARE_METATYPE(std::optional<QString>)
 
 class TestMindUpload : public QObject
 {

@@ -22,6 +22,7 @@
 #include "dictation/audio/PermissionsStore.h"
 #include "SessionFakes.h"
 #include "dictation/cloud/CloudTestSupport.h"
+#include "support/EngineModeMetaType.h"
 #include "support/FakeAudio.h"
 #include "support/FakeKeyEventSource.h"
 #include "support/LoggedText.h"
@@ -32,8 +33,6 @@
 
 using namespace murmela;
 using namespace std::chrono_literals;
-
-Q_DECLARE_METATYPE(murmela::EngineMode)
 
 namespace {
 

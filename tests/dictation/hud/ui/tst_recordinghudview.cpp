@@ -9,6 +9,7 @@
 #include "dictation/hud/ui/RecordingHUDPolishPopover.h"
 #include "dictation/hud/ui/RecordingHUDView.h"
 #include "foundation/L10n/AppLanguageStore.h"
+#include "support/HudMetaTypes.h"
 #include "support/TestMain.h"
 
 using namespace murmela;
@@ -16,9 +17,6 @@ using DisplayMode = RecordingHUDModel::DisplayMode;
 using Phase = RecordingHUDModel::Phase;
 using Layout = RecordingHUDView::Layout;
 
-Q_DECLARE_METATYPE(HudMicStyle)
-Q_DECLARE_METATYPE(HudEqualizerMode)
-Q_DECLARE_METATYPE(HudSurfaceTheme)
 Q_DECLARE_METATYPE(Layout)
 
 namespace {

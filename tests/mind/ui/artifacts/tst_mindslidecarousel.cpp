@@ -9,6 +9,7 @@
 #include "foundation/L10n/AppLanguageStore.h"
 #include "mind/ui/artifacts/MindAudioBytes.h"
 #include "mind/ui/artifacts/MindSlideCarouselView.h"
+#include "support/OptionalTextMetaType.h"
 #include "support/TestMain.h"
 #include "FakeAudioClip.h"
 
@@ -17,8 +18,6 @@ using namespace murmela::test;
 using namespace Qt::StringLiterals;
 using MindArtifactParse::Slide;
 using MindClient::AudioChapterJSON;
-
-Q_DECLARE_METATYPE(std::optional<QString>)
 
 namespace {
 
