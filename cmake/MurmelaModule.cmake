@@ -45,6 +45,15 @@ set(MURMELA_UNITY_TEST_BATCH 8 CACHE STRING "Test classes a batch of a test prog
 # classes of a program share fails the build as in the libraries. A class that must stay alone is
 # marked with murmela_tests_alone() beside its program.
 
+# murmela_batch_sources(<target> <size>): the target compiles its sources in batches of <size>
+# (MURMELA_UNITY_BUILD), with the checks above that catch two sources sharing a file-local name.
+function(murmela_batch_sources target size)
+    if(MURMELA_UNITY_BUILD)
+        set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${size})
+        target_compile_options(${target} PRIVATE -Werror=unused-function -Wno-subobject-linkage)
+    endif()
+endfunction()
+
 # The main() of a module's test program: runs the registered test class its first argument names.
 # It owns the programs' precompiled headers, so it comes before the modules that reuse them, and
 # it links no more than those headers need: Qt Test's per-target defines would make them unusable
@@ -89,10 +98,7 @@ function(murmela_add_module name)
     add_library(${target} STATIC ${ARG_SOURCES})
     target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/src)
     target_link_libraries(${target} PUBLIC murmela_settings ${ARG_PUBLIC_LIBS} PRIVATE ${ARG_PRIVATE_LIBS})
-    if(MURMELA_UNITY_BUILD)
-        set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${MURMELA_UNITY_BATCH})
-        target_compile_options(${target} PRIVATE -Werror=unused-function -Wno-subobject-linkage)
-    endif()
+    murmela_batch_sources(${target} ${MURMELA_UNITY_BATCH})
     if(target STREQUAL MURMELA_PCH_LIBRARY)
         target_precompile_headers(${target} PRIVATE ${MURMELA_PCH_HEADERS})
     elseif(NOT ARG_NO_QT)
@@ -145,10 +151,7 @@ function(murmela_add_tests prefix)
         target_link_libraries(${program} PRIVATE murmela_settings murmela_testmain murmela_testsupport Qt6::Test
             ${ARG_LIBS})
         murmela_use_pch(${program})
-        if(MURMELA_UNITY_BUILD)
-            set_target_properties(${program} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${MURMELA_UNITY_TEST_BATCH})
-            target_compile_options(${program} PRIVATE -Werror=unused-function -Wno-subobject-linkage)
-        endif()
+        murmela_batch_sources(${program} ${MURMELA_UNITY_TEST_BATCH})
     endif()
 endfunction()
 

@@ -24,8 +24,6 @@ using murmela::test::FakeResponse;
 using murmela::test::FakeService;
 using murmela::test::runTask;
 
-Q_DECLARE_METATYPE(murmela::test::FakeResponse)
-
 namespace {
 
 const QString kAnnounce = QStringLiteral("/v1/auth/companion/announce");

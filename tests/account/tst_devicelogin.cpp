@@ -27,8 +27,6 @@ using murmela::test::FakeService;
 using murmela::test::RecordedRequest;
 using murmela::test::runTask;
 
-Q_DECLARE_METATYPE(murmela::test::FakeResponse)
-
 namespace {
 
 const QString kStart = QStringLiteral("/v1/auth/device/start");

@@ -30,7 +30,7 @@ void settle()
     runTask(AuthTokenStorage::readKeychain(QStringLiteral("settle")));
 }
 
-int modeOf(const QString &path)
+int fileModeOf(const QString &path)
 {
     struct stat info
     {
@@ -135,7 +135,7 @@ private Q_SLOTS:
 
         const auto loaded = runTask(fileStorage.load());
         QCOMPARE(loaded, std::optional(StoredAuthTokens {QStringLiteral("ka"), QStringLiteral("kr"), {}}));
-        QCOMPARE(modeOf(AuthTokenStorage::filePath()), 0600);
+        QCOMPARE(fileModeOf(AuthTokenStorage::filePath()), 0600);
         settle();
         QCOMPARE(itemsOf(AuthTokenStorage::kAccessAccount), 0);
         QCOMPARE(itemsOf(AuthTokenStorage::kRefreshAccount), 0);

@@ -12,12 +12,10 @@ using murmela::test::FakeResponse;
 using murmela::test::FakeService;
 using murmela::test::runTask;
 
-Q_DECLARE_METATYPE(murmela::test::FakeResponse)
-
 namespace {
 
 const QString kProviders = QStringLiteral("/v1/auth/sso/providers");
-const QString kStart = QStringLiteral("/v1/auth/sso/start");
+const QString kSsoStart = QStringLiteral("/v1/auth/sso/start");
 
 QJsonObject provider(const QString &id, bool ready)
 {
@@ -82,12 +80,12 @@ private Q_SLOTS:
 
     void startAddressCarriesTheProviderIntact()
     {
-        m_service->addRoute("GET", kStart,
+        m_service->addRoute("GET", kSsoStart,
             FakeResponse::json(
                 200, QJsonObject {{QStringLiteral("authorize_url"), QStringLiteral("https://idp.example.org/a?x=1")}}));
         const QUrl url = runTask(SsoClient::start(m_base, QStringLiteral("acme & co+1")));
         QCOMPARE(url, QUrl(QStringLiteral("https://idp.example.org/a?x=1")));
-        const auto request = m_service->requests("GET", kStart).value(0);
+        const auto request = m_service->requests("GET", kSsoStart).value(0);
         QCOMPARE(request.query.queryItemValue(QStringLiteral("provider"), QUrl::FullyDecoded),
             QStringLiteral("acme & co+1"));
         QCOMPARE(request.query.queryItems().size(), 1);
@@ -126,7 +124,7 @@ private Q_SLOTS:
         QFETCH(FakeResponse, answer);
         QFETCH(int, code);
         QFETCH(QString, description);
-        m_service->addRoute("GET", kStart, answer);
+        m_service->addRoute("GET", kSsoStart, answer);
         try {
             runTask(SsoClient::start(m_base, QStringLiteral("okta")));
             QFAIL("start succeeded");

@@ -10,12 +10,10 @@ using murmela::test::FakeResponse;
 using murmela::test::FakeService;
 using murmela::test::runTask;
 
-Q_DECLARE_METATYPE(murmela::test::FakeResponse)
-
 namespace {
 
 const QString kWhole = QStringLiteral("/v1/sync/preferences");
-const QString kDomains = QStringLiteral("/v1/sync/preferences/domains/");
+const QString kPreferenceDomains = QStringLiteral("/v1/sync/preferences/domains/");
 
 } // namespace
 
@@ -80,12 +78,12 @@ private Q_SLOTS:
 
     void saveThroughDomain()
     {
-        m_service->addRoute("PUT", kDomains + u'*', FakeResponse::raw(204, {}));
+        m_service->addRoute("PUT", kPreferenceDomains + u'*', FakeResponse::raw(204, {}));
         QVERIFY(runTask(UserPreferencesClient::savePreferences(
             QJsonObject {{QStringLiteral("self_persona_evolution"), false}}, m_base, QStringLiteral("t"))));
         const auto requests = m_service->requests();
         QCOMPARE(requests.size(), 1);
-        QCOMPARE(requests.at(0).path, kDomains + QStringLiteral("self"));
+        QCOMPARE(requests.at(0).path, kPreferenceDomains + QStringLiteral("self"));
     }
 
     void wholeObjectFallback_data()
@@ -110,7 +108,7 @@ private Q_SLOTS:
         QFETCH(int, wholeStatus);
         QFETCH(int, domainWrites);
         QFETCH(bool, saved);
-        m_service->addRoute("PUT", kDomains + u'*', FakeResponse::raw(domainStatus, {}));
+        m_service->addRoute("PUT", kPreferenceDomains + u'*', FakeResponse::raw(domainStatus, {}));
         m_service->addRoute("PUT", kWhole, FakeResponse::raw(wholeStatus, {}));
         QCOMPARE(runTask(UserPreferencesClient::savePreferences(fields, m_base, QStringLiteral("t"))), saved);
         QCOMPARE(m_service->requests().size(), domainWrites + 1);

@@ -11,9 +11,9 @@ Q_DECLARE_METATYPE(murmela::NotesCaptureRequest)
 namespace {
 
 // Every notification posted while it lives, as "name {key=value, ...}"; a null value reads "null".
-struct Posted
+struct PostedCapture
 {
-    Posted()
+    PostedCapture()
     {
         QObject::connect(&NotificationCenter::shared(), &NotificationCenter::posted, &context,
             [this](const QString &name, const QVariantMap &info) {
@@ -70,14 +70,14 @@ private Q_SLOTS:
         QTest::newRow("append an empty text") << request(A::appendToLast, QString()) << QStringList {};
     }
 
-    // Posted before dispatch returns, the same from every source.
+    // PostedCapture before dispatch returns, the same from every source.
     void dispatch()
     {
         QFETCH(NotesCaptureRequest, request);
         QFETCH(QStringList, posted);
         for (const NotesCaptureSource source : NotesCaptureSourceRawValues.all()) {
             request.source = source;
-            Posted seen;
+            PostedCapture seen;
             NotesCapturePipeline::dispatch(request);
             QCOMPARE(seen.seen, posted);
         }

@@ -35,8 +35,8 @@ using namespace murmela::test;
 
 namespace {
 
-const QString kInbox = QString::fromLatin1(NotesDatabase::kInboxID);
-const QString kWork = QString::fromLatin1(NotesDatabase::kWorkFolderID);
+const QString kInboxFolder = QString::fromLatin1(NotesDatabase::kInboxID);
+const QString kWorkFolder = QString::fromLatin1(NotesDatabase::kWorkFolderID);
 const QString kPersonal = QString::fromLatin1(NotesDatabase::kPersonalFolderID);
 
 const QString kQueued = QStringLiteral("Note kept for later|The note could not be written just now. It is kept and "
@@ -54,7 +54,7 @@ QString row(const QString &folder, const QString &body)
 enum class Capture { voiceNote, typed, append, intentNote, intentReminder };
 
 // The results over a fresh notes store holding one earlier note, with what they start recorded.
-struct Rig
+struct ResultsRig
 {
     TempHome home;
     std::unique_ptr<NotesDatabase> previous = NotesDatabase::replaceShared(std::make_unique<NotesDatabase>());
@@ -67,7 +67,7 @@ struct Rig
     std::unique_ptr<NotesCaptureResults> results;
     QObject observer;
 
-    Rig()
+    ResultsRig()
     {
         AppLanguageStore::shared().setLanguage(AppLanguage::En, false);
         MurmelaNotifier::setCenter(center);
@@ -80,7 +80,7 @@ struct Rig
         NotificationCenter::shared().observe(QStringLiteral("murmela.notesDidChange"), &observer,
             [this](const QVariantMap &userInfo) { changed << userInfo.value(QStringLiteral("object")).toString(); });
     }
-    ~Rig()
+    ~ResultsRig()
     {
         MurmelaNotifier::setCenter(nullptr);
         NotesDatabase::replaceShared(std::move(previous));
@@ -168,42 +168,43 @@ private Q_SLOTS:
         using C = Capture;
 
         QTest::newRow("voice note into its slot's folder")
-            << C::voiceNote << QStringLiteral("Idea for the garden") << std::optional(kWork) << true << QString()
-            << QStringList {earlier, row(kWork, QStringLiteral("Idea for the garden"))} << QStringList()
+            << C::voiceNote << QStringLiteral("Idea for the garden") << std::optional(kWorkFolder) << true << QString()
+            << QStringList {earlier, row(kWorkFolder, QStringLiteral("Idea for the garden"))} << QStringList()
             << QStringList() << QStringList {savedNotice(QStringLiteral("Idea for the garden"))}
             << QStringLiteral("Idea for the garden") << 0 << true << true;
         QTest::newRow("voice note of a note phrase keeps the words after it")
-            << C::voiceNote << QStringLiteral("Take a note: buy seeds.") << std::optional(kWork) << true << QString()
-            << QStringList {earlier, row(kWork, QStringLiteral("buy seeds"))} << QStringList() << QStringList()
-            << QStringList {savedNotice(QStringLiteral("buy seeds"))} << QStringLiteral("buy seeds") << 0 << true
-            << true;
+            << C::voiceNote << QStringLiteral("Take a note: buy seeds.") << std::optional(kWorkFolder) << true
+            << QString() << QStringList {earlier, row(kWorkFolder, QStringLiteral("buy seeds"))} << QStringList()
+            << QStringList() << QStringList {savedNotice(QStringLiteral("buy seeds"))} << QStringLiteral("buy seeds")
+            << 0 << true << true;
         QTest::newRow("voice note of a note phrase alone keeps the whole text")
-            << C::voiceNote << QStringLiteral("New note") << std::optional(kWork) << true << QString()
-            << QStringList {earlier, row(kWork, QStringLiteral("New note"))} << QStringList() << QStringList()
+            << C::voiceNote << QStringLiteral("New note") << std::optional(kWorkFolder) << true << QString()
+            << QStringList {earlier, row(kWorkFolder, QStringLiteral("New note"))} << QStringList() << QStringList()
             << QStringList {savedNotice(QStringLiteral("New note"))} << QStringLiteral("New note") << 0 << true << true;
         QTest::newRow("voice note of a reminder phrase: Inbox and a reminder")
-            << C::voiceNote << QStringLiteral("Remind me to ") + calls << std::optional(kWork) << true << QString()
-            << QStringList {earlier, row(kInbox, QStringLiteral("call mom"))} << QStringList()
+            << C::voiceNote << QStringLiteral("Remind me to ") + calls << std::optional(kWorkFolder) << true
+            << QString() << QStringList {earlier, row(kInboxFolder, QStringLiteral("call mom"))} << QStringList()
             << QStringList {QStringLiteral("call mom")} << QStringList {QStringLiteral("Reminder created|call mom")}
             << QStringLiteral("call mom") << 0 << false << false;
         QTest::newRow("spoken reminder without a time: a note and a hint")
             << C::intentReminder << QStringLiteral(" buy bread ") << none << true << QString()
-            << QStringList {earlier, row(kInbox, QStringLiteral("buy bread"))} << QStringList() << QStringList()
+            << QStringList {earlier, row(kInboxFolder, QStringLiteral("buy bread"))} << QStringList() << QStringList()
             << QStringList {savedNotice(QStringLiteral("buy bread")),
                    QStringLiteral("Add a reminder|No time was recognised. Open the note and add the reminder by "
                                   "hand, for example \u201Ctomorrow at 9\u201D.")}
             << QStringLiteral("buy bread") << 0 << false << true;
         QTest::newRow("spoken reminder with reminders from voice off: a note")
-            << C::intentReminder << calls << none << false << QString() << QStringList {earlier, row(kInbox, calls)}
-            << QStringList() << QStringList() << QStringList {savedNotice(calls)} << calls << 0 << false << true;
+            << C::intentReminder << calls << none << false << QString()
+            << QStringList {earlier, row(kInboxFolder, calls)} << QStringList() << QStringList()
+            << QStringList {savedNotice(calls)} << calls << 0 << false << true;
         QTest::newRow("spoken note goes to the Inbox")
             << C::intentNote << QStringLiteral("\nplan the trip ") << none << true << QString()
-            << QStringList {earlier, row(kInbox, QStringLiteral("plan the trip"))} << QStringList() << QStringList()
-            << QStringList {savedNotice(QStringLiteral("plan the trip"))} << QStringLiteral("plan the trip") << 0
-            << false << true;
+            << QStringList {earlier, row(kInboxFolder, QStringLiteral("plan the trip"))} << QStringList()
+            << QStringList() << QStringList {savedNotice(QStringLiteral("plan the trip"))}
+            << QStringLiteral("plan the trip") << 0 << false << true;
         QTest::newRow("typed capture with no folder: Inbox, notes shown, not told")
             << C::typed << QStringLiteral("  Buy milk\n") << none << true << QString()
-            << QStringList {earlier, row(kInbox, QStringLiteral("Buy milk"))} << QStringList() << QStringList()
+            << QStringList {earlier, row(kInboxFolder, QStringLiteral("Buy milk"))} << QStringList() << QStringList()
             << QStringList() << QStringLiteral("Buy milk") << 1 << false << true;
         QTest::newRow("append: the last note takes it, notes shown, not told")
             << C::append << QStringLiteral("eggs") << none << true << QString()
@@ -211,12 +212,12 @@ private Q_SLOTS:
             << QStringList() << QStringLiteral("-") << 1 << false << true;
 
         QTest::newRow("refused voice note: queued and told")
-            << C::voiceNote << QStringLiteral("Idea") << std::optional(kWork) << true << QStringLiteral("notes")
-            << QStringList {earlier} << QStringList {QStringLiteral("voiceCapture|Idea|") + kWork} << QStringList()
-            << QStringList {kQueued} << QStringLiteral("-") << 0 << false << false;
+            << C::voiceNote << QStringLiteral("Idea") << std::optional(kWorkFolder) << true << QStringLiteral("notes")
+            << QStringList {earlier} << QStringList {QStringLiteral("voiceCapture|Idea|") + kWorkFolder}
+            << QStringList() << QStringList {kQueued} << QStringLiteral("-") << 0 << false << false;
         QTest::newRow("refused typed capture: queued, told, notes shown")
-            << C::typed << QStringLiteral("Typed") << std::optional(kWork) << true << QStringLiteral("notes")
-            << QStringList {earlier} << QStringList {QStringLiteral("saveText|Typed|") + kWork} << QStringList()
+            << C::typed << QStringLiteral("Typed") << std::optional(kWorkFolder) << true << QStringLiteral("notes")
+            << QStringList {earlier} << QStringList {QStringLiteral("saveText|Typed|") + kWorkFolder} << QStringList()
             << QStringList {kQueued} << QStringLiteral("-") << 1 << false << false;
         QTest::newRow("refused append: queued, told, notes shown")
             << C::append << QStringLiteral("eggs") << none << true << QStringLiteral("notes") << QStringList {earlier}
@@ -224,20 +225,21 @@ private Q_SLOTS:
             << QStringLiteral("-") << 1 << false << false;
         QTest::newRow("refused spoken reminder: queued once, told, no reminder")
             << C::intentReminder << calls << none << true << QStringLiteral("notes") << QStringList {earlier}
-            << QStringList {QStringLiteral("voiceCapture|call mom|") + kInbox} << QStringList() << QStringList {kQueued}
-            << QStringLiteral("-") << 0 << false << false;
+            << QStringList {QStringLiteral("voiceCapture|call mom|") + kInboxFolder} << QStringList()
+            << QStringList {kQueued} << QStringLiteral("-") << 0 << false << false;
 
         QTest::newRow("spoken reminder whose reminder is refused: the note, and told to add it")
             << C::intentReminder << calls << none << true << QStringLiteral("note_reminders")
-            << QStringList {earlier, row(kInbox, QStringLiteral("call mom"))} << QStringList() << QStringList()
+            << QStringList {earlier, row(kInboxFolder, QStringLiteral("call mom"))} << QStringList() << QStringList()
             << QStringList {QStringLiteral("Add a reminder|The note is saved, but its reminder could not be stored. "
                                            "Open the note and add the reminder again.")}
             << QStringLiteral("call mom") << 0 << false << false;
 
         for (const Capture each : {C::voiceNote, C::typed, C::append, C::intentNote, C::intentReminder}) {
             QTest::addRow("blank text, capture %d", int(each))
-                << each << QStringLiteral(" \n\t") << std::optional(kWork) << true << QString() << QStringList {earlier}
-                << QStringList() << QStringList() << QStringList() << QStringLiteral("-") << 0 << false << false;
+                << each << QStringLiteral(" \n\t") << std::optional(kWorkFolder) << true << QString()
+                << QStringList {earlier} << QStringList() << QStringList() << QStringList() << QStringLiteral("-") << 0
+                << false << false;
         }
     }
 
@@ -257,7 +259,7 @@ private Q_SLOTS:
         QFETCH(bool, lifeLogged);
         QFETCH(bool, lastEdited);
 
-        Rig rig;
+        ResultsRig rig;
         UserDefaults::shared().setValue(QString::fromLatin1(ReminderPreferencesStore::autoFromVoiceKey), autoFromVoice);
         if (!refused.isEmpty())
             rig.refuse(refused);
@@ -308,13 +310,13 @@ private Q_SLOTS:
         QFETCH(Capture, capture);
         QFETCH(QStringList, refused);
         QFETCH(bool, stored);
-        Rig rig;
+        ResultsRig rig;
         UserDefaults::shared().setValue(QString::fromLatin1(ReminderPreferencesStore::autoFromVoiceKey), true);
         for (const QString &table : refused)
             rig.refuse(table);
         const QString text = capture == Capture::intentReminder ? QStringLiteral("call mom on friday at 5pm")
                                                                 : QStringLiteral("Idea for the garden");
-        QCOMPARE(rig.capture(capture, text, kWork), stored);
+        QCOMPARE(rig.capture(capture, text, kWorkFolder), stored);
     }
 
     // Notifications of the notes category follow its switch, the quiet hours and the pressure;
@@ -330,7 +332,7 @@ private Q_SLOTS:
     void theNotesCategoryRuleHoldsBackOnlyTheNotification()
     {
         QFETCH(QString, held);
-        Rig rig;
+        ResultsRig rig;
         if (held == u"category") {
             MurmelaNotifier::setPreferencesProvider([] {
                 NotificationPreferences preferences;
@@ -344,7 +346,7 @@ private Q_SLOTS:
         } else if (held == u"pressure") {
             NotifySettingsStore::setPressure(NotifyPressure::Quiet);
         }
-        rig.results->handleNoteCaptureResult(QStringLiteral("Idea for the garden"), kWork);
+        rig.results->handleNoteCaptureResult(QStringLiteral("Idea for the garden"), kWorkFolder);
         MurmelaNotifier::setPreferencesProvider({});
 
         QCOMPARE(rig.changed, rig.newNoteIDs());

@@ -25,14 +25,14 @@ constexpr quint16 kDigit4 = 21;
 constexpr quint16 kDigit5 = 23;
 
 // A monitor on a scripted keyboard whose callbacks are written down in order.
-struct Rig
+struct MonitorRig
 {
     test::TempHome home;
     test::FakeKeyEventSource source;
     NotesHotkeyMonitor monitor {&source};
     QStringList seen;
 
-    Rig()
+    MonitorRig()
     {
         monitor.onOpenNotes = [this] { seen.append(QStringLiteral("open")); };
         monitor.onToggleScratchpad = [this] { seen.append(QStringLiteral("scratchpad")); };
@@ -125,7 +125,7 @@ private Q_SLOTS:
         QFETCH(QList<KeyEvent>, script);
         QFETCH(quint64, keyboardHolds);
         QFETCH(QStringList, calls);
-        Rig rig;
+        MonitorRig rig;
         rig.source.setHeld({keyboardHolds, {}});
         rig.monitor.start(AppConfig::defaultVoiceNoteHotkey());
         rig.send(script);
@@ -154,7 +154,7 @@ private Q_SLOTS:
         QFETCH(quint16, key);
         QFETCH(bool, lose);
         QFETCH(QStringList, calls);
-        Rig rig;
+        MonitorRig rig;
         rig.monitor.start(AppConfig::defaultVoiceNoteHotkey());
         rig.send({{E::KeyDown, key, kCtrlOpt}});
         if (lose) {
@@ -174,7 +174,7 @@ private Q_SLOTS:
     // A restart leaves one set of captures; the keyboard is let go at stop.
     void startTwiceKeepsOneCapture()
     {
-        Rig rig;
+        MonitorRig rig;
         rig.monitor.start(AppConfig::defaultVoiceNoteHotkey());
         const QList<ConsumedChord> once = rig.source.consumed();
         const qsizetype declared = rig.source.declared().size();
@@ -195,7 +195,7 @@ private Q_SLOTS:
 
     void withoutANotesStoreOnlyOpenAndScratchpadAreTaken()
     {
-        Rig rig;
+        MonitorRig rig;
         rig.monitor.start(AppConfig::defaultVoiceNoteHotkey(), false);
         QList<quint16> keys;
         for (const ConsumedChord &chord : rig.source.consumed())

@@ -30,7 +30,7 @@ using namespace murmela;
 
 namespace {
 
-class RecordingCenter final : public UserNotificationCenter
+class OnboardingCenter final : public UserNotificationCenter
 {
 public:
     QList<UserNotificationRequest> requests;
@@ -78,7 +78,7 @@ private Q_SLOTS:
     void init()
     {
         m_home = std::make_unique<test::TempHome>();
-        m_center = std::make_shared<RecordingCenter>();
+        m_center = std::make_shared<OnboardingCenter>();
         MurmelaNotifier::setCenter(m_center);
     }
 
@@ -369,7 +369,7 @@ private Q_SLOTS:
 
 private:
     std::unique_ptr<test::TempHome> m_home;
-    std::shared_ptr<RecordingCenter> m_center;
+    std::shared_ptr<OnboardingCenter> m_center;
 };
 
 MURMELA_TEST_MAIN(TestOnboarding)

@@ -22,7 +22,7 @@ using namespace murmela;
 
 namespace {
 
-class RecordingCenter final : public UserNotificationCenter
+class ReminderCenter final : public UserNotificationCenter
 {
 public:
     void add(const UserNotificationRequest &request) override { shown.append(request); }
@@ -68,7 +68,7 @@ private Q_SLOTS:
                                 {{u"note_id"_qs, noteID}}, true},
                     at);
         }
-        auto center = std::make_shared<RecordingCenter>();
+        auto center = std::make_shared<ReminderCenter>();
         MurmelaNotifier::setCenter(center);
 
         AppDelegate delegate({});
@@ -118,7 +118,7 @@ private Q_SLOTS:
             config.config().notificationPreferences.notes = notesOn;
             config.persist();
         }
-        auto center = std::make_shared<RecordingCenter>();
+        auto center = std::make_shared<ReminderCenter>();
         AppServices services;
         services.activateExistingOrClaim = [](const QStringList &) { return true; };
         services.notificationCenter = center;

@@ -29,7 +29,7 @@ QByteArray bytesOf(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-QString readLog()
+QString readSharedLog()
 {
     murmela::MurmelaLog::flush();
     QFile file(murmela::MurmelaLog::logFilePath());
@@ -99,7 +99,7 @@ private Q_SLOTS:
         const QByteArray before = bytesOf(path);
 
         QCOMPARE(start(), failure);
-        QVERIFY2(readLog().contains(told), qPrintable(readLog()));
+        QVERIFY2(readSharedLog().contains(told), qPrintable(readSharedLog()));
         if (unchanged)
             QCOMPARE(bytesOf(path), before);
         // The newer clipboard tables were not migrated: a migration drops such a row.

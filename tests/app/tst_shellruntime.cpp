@@ -56,7 +56,7 @@ using namespace murmela::test;
 namespace {
 
 // A dictation service that defers a hotkey restart while its session runs, as the real one does.
-class FakeDictation final : public IdleDictationService, public DictationRuntime
+class ShellDictation final : public IdleDictationService, public DictationRuntime
 {
 public:
     void restartHotkey() override
@@ -153,17 +153,17 @@ private:
     }
 };
 
-struct Rig
+struct ShellRig
 {
-    FakeDictation *dictation = nullptr;
+    ShellDictation *dictation = nullptr;
     std::shared_ptr<RecordingSync> sync = std::make_shared<RecordingSync>();
     std::unique_ptr<AppDelegate> app;
 
-    explicit Rig(const QString &logindBus = {})
+    explicit ShellRig(const QString &logindBus = {})
     {
         AppServices services;
         services.makeCoordinator = [this](ConfigStore &, AuthStore &) -> std::unique_ptr<DictationService> {
-            auto fake = std::make_unique<FakeDictation>();
+            auto fake = std::make_unique<ShellDictation>();
             dictation = fake.get();
             return fake;
         };
@@ -179,7 +179,7 @@ struct Rig
 const QString kInbox = QString::fromLatin1(NotesDatabase::kInboxID);
 const QString kWork = QString::fromLatin1(NotesDatabase::kWorkFolderID);
 
-class RecordingCenter final : public UserNotificationCenter
+class ShellNoticeCenter final : public UserNotificationCenter
 {
 public:
     void add(const UserNotificationRequest &request) override { shown.append(request.title + u'|' + request.body); }
@@ -191,10 +191,10 @@ struct NotesCaptureRig
 {
     TempHome home;
     std::unique_ptr<NotesDatabase> previous = NotesDatabase::replaceShared(std::make_unique<NotesDatabase>());
-    std::shared_ptr<RecordingCenter> center = std::make_shared<RecordingCenter>();
-    Rig rig;
+    std::shared_ptr<ShellNoticeCenter> center = std::make_shared<ShellNoticeCenter>();
+    ShellRig rig;
     AppDelegate *app = rig.app.get();
-    FakeDictation *dictation = rig.dictation;
+    ShellDictation *dictation = rig.dictation;
 
     NotesCaptureRig()
     {
@@ -327,7 +327,7 @@ private Q_SLOTS:
         QFETCH(std::function<void(AppDelegate &)>, change);
         QFETCH(std::function<bool(const AppConfig &)>, holds);
         TempHome home;
-        Rig rig;
+        ShellRig rig;
         change(*rig.app);
         // Read back from config.json by a store of its own, before any event is served.
         QVERIFY(holds(stored()));
@@ -338,13 +338,13 @@ private Q_SLOTS:
     {
         TempHome home;
         {
-            Rig signedOut;
+            ShellRig signedOut;
             signedOut.app->setPrivacyMode(PrivacyMode::Private);
             QCoreApplication::processEvents();
             QVERIFY(signedOut.sync->pushes.isEmpty());
         }
         storeSession();
-        Rig rig;
+        ShellRig rig;
         waitSignedIn(*rig.app);
         rig.app->setPrivacyMode(PrivacyMode::Standard);
         // The push works on the configuration as it was when it started.
@@ -358,7 +358,7 @@ private Q_SLOTS:
     {
         TempHome home;
         storeSession();
-        Rig rig;
+        ShellRig rig;
         waitSignedIn(*rig.app);
         rig.sync->latch.isOpen = false;
         rig.app->setPrivacyMode(PrivacyMode::Private);
@@ -405,7 +405,7 @@ private Q_SLOTS:
         QFETCH(NotesStorage, notes);
         QFETCH(QString, failing);
         TempHome home;
-        const auto prepare = [&](Rig &rig, int &shortcutRestarts) {
+        const auto prepare = [&](ShellRig &rig, int &shortcutRestarts) {
             rig.app->shellHooks().restartActionShortcuts = [&shortcutRestarts] { ++shortcutRestarts; };
             AppConfig &config = rig.app->configStore().config();
             config.cloudSyncEnabled = cloudSync;
@@ -415,7 +415,7 @@ private Q_SLOTS:
         };
         {
             // Signed out: nothing at all.
-            Rig signedOut;
+            ShellRig signedOut;
             int shortcutRestarts = 0;
             prepare(signedOut, shortcutRestarts);
             runTask(signedOut.app->syncIfLoggedIn());
@@ -423,7 +423,7 @@ private Q_SLOTS:
             QCOMPARE(shortcutRestarts, 0);
         }
         storeSession();
-        Rig rig;
+        ShellRig rig;
         waitSignedIn(*rig.app);
         int shortcutRestarts = 0;
         prepare(rig, shortcutRestarts);
@@ -444,7 +444,7 @@ private Q_SLOTS:
         QFETCH(NavigationSection, section);
         TempHome home;
         storeSession();
-        Rig rig;
+        ShellRig rig;
         waitSignedIn(*rig.app);
         rig.app->configStore().config().cloudSyncEnabled = true;
         rig.app->openSection(section);
@@ -468,7 +468,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, fallback);
         TempHome home;
-        Rig rig;
+        ShellRig rig;
         rig.app->configStore().config().apiBaseURL = QStringLiteral("https://api.example.com/v1");
         rig.app->configStore().persist();
         rig.app->persistAPIFallback(fallback);
@@ -486,7 +486,7 @@ private Q_SLOTS:
     void aBurstOfRefreshRequestsRunsOnePass()
     {
         TempHome home;
-        Rig rig;
+        ShellRig rig;
         int reprobes = 0;
         rig.app->shellHooks().microphoneAuthorized = [] { return true; };
         rig.app->shellHooks().reprobeMicrophone = [&reprobes](std::function<void(bool)> done) {
@@ -513,7 +513,7 @@ private Q_SLOTS:
     void aGrantIsNoticedAtTheEventThatMayChangeIt()
     {
         TempHome home;
-        Rig rig;
+        ShellRig rig;
         bool microphone = false;
         int passes = 0;
         rig.app->shellHooks().microphoneAuthorized = [&microphone] { return microphone; };
@@ -592,7 +592,7 @@ private Q_SLOTS:
         capture->feedOnStart = tone(capture->format, 440.0, 0.1);
         AudioPlatform::install(std::make_shared<FakeAudioInputDevices>(), capture, nullptr);
         MicrophonePermission::reset();
-        Rig rig;
+        ShellRig rig;
         QVERIFY(!MicrophonePermission::isAuthorized());
         rig.app->reprobePermissionsAndRestartHotkey();
         QTRY_VERIFY(MicrophonePermission::isAuthorized());
@@ -617,7 +617,7 @@ private Q_SLOTS:
         TempHome home;
         if (onBefore)
             UserDefaults::shared().setValue(PermissionsStore::axEverGrantedKey, true);
-        Rig rig;
+        ShellRig rig;
         int passes = 0;
         rig.app->shellHooks().microphoneAuthorized = [] { return true; };
         rig.app->shellHooks().reprobeMicrophone = [&passes](std::function<void(bool)> done) {
@@ -645,7 +645,7 @@ private Q_SLOTS:
     void grantDuringDictationRestartsCaptureAfterIt()
     {
         TempHome home;
-        Rig rig;
+        ShellRig rig;
         bool microphone = false;
         rig.app->shellHooks().microphoneAuthorized = [&microphone] { return microphone; };
         rig.app->shellHooks().microphoneFlag = [&microphone] { return microphone; };
@@ -663,7 +663,7 @@ private Q_SLOTS:
     void reprobeThrottleAndGuard()
     {
         TempHome home;
-        Rig rig;
+        ShellRig rig;
         std::function<void(bool)> pending;
         int reprobes = 0;
         rig.app->shellHooks().reprobeMicrophone = [&](std::function<void(bool)> done) {
@@ -692,7 +692,7 @@ private Q_SLOTS:
         QVERIFY(logind.registerService(QStringLiteral("org.freedesktop.login1")));
         QDBusConnection stranger = bus.connect(QStringLiteral("stranger"));
         TempHome home;
-        Rig rig(bus.address());
+        ShellRig rig(bus.address());
         QVERIFY(launchOnly(*rig.app, {QStringLiteral("wake observer")}));
 
         const auto prepareForSleep = [](QDBusConnection &sender, bool sleeping) {
@@ -713,7 +713,7 @@ private Q_SLOTS:
     void scratchpadIsAFloatingToolWindow()
     {
         TempHome home;
-        Rig rig;
+        ShellRig rig;
         rig.app->toggleScratchpad();
         QWidget *panel = rig.app->scratchpadPanel();
         QVERIFY(panel);
@@ -752,7 +752,7 @@ private Q_SLOTS:
     void voiceNotesGoToTheSlotsFolderOrRefuseWithoutNotes()
     {
         TempHome home;
-        Rig rig;
+        ShellRig rig;
         // Without a notes store nothing is recorded.
         rig.app->hudShortcutVoiceNote();
         QVERIFY(rig.dictation->noteFolders.isEmpty());
@@ -854,7 +854,7 @@ private Q_SLOTS:
     void notesStoreComesWithTheOpenedStore()
     {
         TempHome home;
-        Rig rig;
+        ShellRig rig;
         auto previous = NotesDatabase::replaceShared(nullptr);
         ShellRuntimeState none;
         installNotesWindowStore(none, *rig.app);
@@ -881,7 +881,7 @@ private Q_SLOTS:
     void theNotesWindowRetriesTheSharedOutbox()
     {
         TempHome home;
-        Rig rig;
+        ShellRig rig;
         auto previous = NotesDatabase::replaceShared(std::make_unique<NotesDatabase>());
         NotesOutbox outbox(NotesDatabase::shared());
         QVERIFY(outbox.enqueue(NotesOutboxKind::saveText, QStringLiteral("waiting"), kInbox));
@@ -923,7 +923,7 @@ private Q_SLOTS:
         QFETCH(QStringList, titles);
 
         TempHome home;
-        Rig rig;
+        ShellRig rig;
         AppLanguageStore::shared().setLanguage(language, false);
         QMenu none;
         MenuBarDynamicMenus::appendVoiceDestinations(none, *rig.app);

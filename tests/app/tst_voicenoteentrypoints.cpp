@@ -20,12 +20,12 @@ using namespace murmela::test;
 
 namespace {
 
-constexpr quint64 kCtrlOpt = HotkeyModifier::Control | HotkeyModifier::Option;
-const QString kInbox = QString::fromLatin1(NotesDatabase::kInboxID);
-const QString kWork = QString::fromLatin1(NotesDatabase::kWorkFolderID);
+constexpr quint64 kControlOption = HotkeyModifier::Control | HotkeyModifier::Option;
+const QString kEntryInbox = QString::fromLatin1(NotesDatabase::kInboxID);
+const QString kEntryWork = QString::fromLatin1(NotesDatabase::kWorkFolderID);
 
 // A dictation service that records voice notes on request and hands the test their callback.
-class FakeDictation final : public IdleDictationService, public DictationRuntime
+class EntryDictation final : public IdleDictationService, public DictationRuntime
 {
 public:
     void restartHotkey() override { }
@@ -51,20 +51,20 @@ public:
 
 // A delegate with the notes store open and the capture entry points wired as the launch wires
 // them; slot 4 records into the Work folder.
-struct Rig
+struct EntryRig
 {
     TempHome home;
     std::unique_ptr<NotesDatabase> previous = NotesDatabase::replaceShared(std::make_unique<NotesDatabase>());
-    FakeDictation *dictation = nullptr;
+    EntryDictation *dictation = nullptr;
     std::unique_ptr<AppDelegate> app;
 
-    explicit Rig(const QString &logindBus = {})
+    explicit EntryRig(const QString &logindBus = {})
     {
         AppLanguageStore::shared().setLanguage(AppLanguage::En, false);
-        NotesDatabase::shared().setVoiceDestination(4, QStringLiteral("Work"), kWork);
+        NotesDatabase::shared().setVoiceDestination(4, QStringLiteral("Work"), kEntryWork);
         AppServices services;
         services.makeCoordinator = [this](ConfigStore &, AuthStore &) -> std::unique_ptr<DictationService> {
-            auto fake = std::make_unique<FakeDictation>();
+            auto fake = std::make_unique<EntryDictation>();
             dictation = fake.get();
             return fake;
         };
@@ -77,7 +77,7 @@ struct Rig
         app->setupNotesCaptureObservers();
         app->setupNotesHotkeys();
     }
-    ~Rig()
+    ~EntryRig()
     {
         app.reset();
         NotesDatabase::replaceShared(std::move(previous));
@@ -92,7 +92,7 @@ struct Rig
     }
 };
 
-using Start = std::function<void(Rig &)>;
+using Start = std::function<void(EntryRig &)>;
 
 } // namespace
 
@@ -108,27 +108,29 @@ private Q_SLOTS:
     {
         QTest::addColumn<Start>("start");
         QTest::addColumn<QString>("folder");
-        QTest::newRow("tray") << Start([](Rig &rig) { rig.app->toggleNoteCaptureFromMenu(); }) << kInbox;
+        QTest::newRow("tray") << Start([](EntryRig &rig) { rig.app->toggleNoteCaptureFromMenu(); }) << kEntryInbox;
         QTest::newRow("tray voice destination 4")
-            << Start([](Rig &rig) { rig.app->startNoteCaptureToDestination(4); }) << kWork;
-        QTest::newRow("dashboard") << Start([](Rig &rig) { rig.app->mainWindowCallbacks().onRecordNoteStart(); })
-                                   << kInbox;
-        QTest::newRow("HUD") << Start([](Rig &rig) { rig.app->hudShortcutVoiceNote(); }) << kInbox;
+            << Start([](EntryRig &rig) { rig.app->startNoteCaptureToDestination(4); }) << kEntryWork;
+        QTest::newRow("dashboard") << Start([](EntryRig &rig) { rig.app->mainWindowCallbacks().onRecordNoteStart(); })
+                                   << kEntryInbox;
+        QTest::newRow("HUD") << Start([](EntryRig &rig) { rig.app->hudShortcutVoiceNote(); }) << kEntryInbox;
         QTest::newRow("Control+Option+4 held")
-            << Start([](Rig &rig) { rig.dictation->keyboard.send(KeyEvent::Type::KeyDown, 21, kCtrlOpt); }) << kWork;
+            << Start([](EntryRig &rig) { rig.dictation->keyboard.send(KeyEvent::Type::KeyDown, 21, kControlOption); })
+            << kEntryWork;
         QTest::newRow("the voice-note binding held")
-            << Start([](Rig &rig) { rig.dictation->keyboard.send(KeyEvent::Type::KeyDown, 45, kCtrlOpt); }) << kInbox;
-        QTest::newRow("murmela://notes/voice") << Start([](Rig &) {
+            << Start([](EntryRig &rig) { rig.dictation->keyboard.send(KeyEvent::Type::KeyDown, 45, kControlOption); })
+            << kEntryInbox;
+        QTest::newRow("murmela://notes/voice") << Start([](EntryRig &) {
             static DeepLinkRouter router({});
             router.open({QUrl(QStringLiteral("murmela://notes/voice"))}, LinkOrigin::OwnWindow);
-        }) << kInbox;
+        }) << kEntryInbox;
     }
 
     void everyEntryPointRecordsANote()
     {
         QFETCH(Start, start);
         QFETCH(QString, folder);
-        Rig rig;
+        EntryRig rig;
         start(rig);
         QTRY_COMPARE(rig.dictation->folders, QStringList {folder});
         rig.dictation->noteResult(QStringLiteral("milk for the weekend"));
@@ -139,20 +141,20 @@ private Q_SLOTS:
     // hands-free; the next tap ends the recording. (A hold ends it at its release.)
     void aTapOfTheShortcutRecordsUntilTheNextTap()
     {
-        Rig rig;
+        EntryRig rig;
         FakeKeyEventSource &keyboard = rig.dictation->keyboard;
-        keyboard.send(KeyEvent::Type::KeyDown, 21, kCtrlOpt);
-        QCOMPARE(rig.dictation->folders, QStringList {kWork});
+        keyboard.send(KeyEvent::Type::KeyDown, 21, kControlOption);
+        QCOMPARE(rig.dictation->folders, QStringList {kEntryWork});
         keyboard.send(KeyEvent::Type::FlagsChanged, 59, HotkeyModifier::Option);
         keyboard.send(KeyEvent::Type::FlagsChanged, 58, 0);
         keyboard.send(KeyEvent::Type::KeyUp, 21, 0);
         QVERIFY(!rig.dictation->finished);
         QVERIFY(rig.dictation->isRecordingNote());
 
-        keyboard.send(KeyEvent::Type::KeyDown, 21, kCtrlOpt);
+        keyboard.send(KeyEvent::Type::KeyDown, 21, kControlOption);
         QVERIFY(rig.dictation->finished);
         keyboard.send(KeyEvent::Type::KeyUp, 21, 0);
-        QCOMPARE(rig.dictation->folders, QStringList {kWork});
+        QCOMPARE(rig.dictation->folders, QStringList {kEntryWork});
     }
 
     // The keyboard may not have survived the sleep: the notes shortcuts are taken again at the
@@ -163,7 +165,7 @@ private Q_SLOTS:
         QVERIFY2(bus.isValid(), qPrintable(bus.errorString()));
         QDBusConnection logind = bus.connect(QStringLiteral("logind"));
         QVERIFY(logind.registerService(QStringLiteral("org.freedesktop.login1")));
-        Rig rig(bus.address());
+        EntryRig rig(bus.address());
         QVERIFY(launchOnly(*rig.app, {QStringLiteral("wake observer")}));
         FakeKeyEventSource &keyboard = rig.dictation->keyboard;
         const int opens = keyboard.opens();
@@ -172,8 +174,8 @@ private Q_SLOTS:
         woke << false;
         QVERIFY(logind.send(woke));
         QTRY_COMPARE(keyboard.opens(), opens + 1);
-        keyboard.send(KeyEvent::Type::KeyDown, 21, kCtrlOpt);
-        QCOMPARE(rig.dictation->folders, QStringList {kWork});
+        keyboard.send(KeyEvent::Type::KeyDown, 21, kControlOption);
+        QCOMPARE(rig.dictation->folders, QStringList {kEntryWork});
     }
 };
 

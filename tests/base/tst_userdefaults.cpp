@@ -39,7 +39,7 @@ const QByteArray kIniFile = "[General]\n"
 
 const QString kKey = u"murmela.test.value"_s;
 
-mode_t modeOf(const QString &path)
+mode_t fileModeOf(const QString &path)
 {
     struct stat info
     {
@@ -198,15 +198,15 @@ private Q_SLOTS:
         // A value written since has its type.
         UserDefaults().setValue(u"murmela.count"_s, 6);
         QCOMPARE(UserDefaults().value(u"murmela.count"_s), QVariant(6));
-        QCOMPARE(modeOf(UserDefaults::legacyIniFile()), mode_t(0600));
+        QCOMPARE(fileModeOf(UserDefaults::legacyIniFile()), mode_t(0600));
     }
 
     void fileAndFolderAreTheOwnersOnly()
     {
         UserDefaults::shared().setValue(kKey, u"my draft"_s);
         UserDefaults::shared().sync();
-        QCOMPARE(modeOf(Paths::userDefaultsFile()), mode_t(0600));
-        QCOMPARE(modeOf(Paths::configDir()), mode_t(0700));
+        QCOMPARE(fileModeOf(Paths::userDefaultsFile()), mode_t(0600));
+        QCOMPARE(fileModeOf(Paths::configDir()), mode_t(0700));
     }
 
     // A value of a kind this version cannot read (a newer one wrote it) is written back as it was.

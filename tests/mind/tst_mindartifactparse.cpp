@@ -11,38 +11,39 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QString opt(const std::optional<QString> &text)
+QString optText(const std::optional<QString> &text)
 {
     return text ? u"'"_s + *text + u"'"_s : u"-"_s;
 }
 
 // A table as one line: title, then the columns, then each row, cells joined by ",".
-QString describe(const std::optional<MindArtifactParse::TableSpec> &table)
+QString describeSpec(const std::optional<MindArtifactParse::TableSpec> &table)
 {
     if (!table)
         return u"none"_s;
-    QStringList parts {opt(table->title), table->columns.join(u',')};
+    QStringList parts {optText(table->title), table->columns.join(u',')};
     for (const QStringList &row : table->rows)
         parts.append(row.join(u','));
     return parts.join(u" / "_s);
 }
 
-QString describe(const std::optional<MindArtifactParse::ChartSpec> &chart)
+QString describeSpec(const std::optional<MindArtifactParse::ChartSpec> &chart)
 {
     if (!chart)
         return u"none"_s;
     QStringList points;
     for (const MindArtifactParse::ChartPoint &point : chart->points)
         points.append(point.label + u"="_s + QString::number(point.value));
-    return opt(chart->title) + u" "_s + chart->kind + u" ["_s + points.join(u',') + u"] "_s + opt(chart->caption);
+    return optText(chart->title) + u" "_s + chart->kind + u" ["_s + points.join(u',') + u"] "_s
+        + optText(chart->caption);
 }
 
-QString describe(const MindArtifactParse::SlideDeck &deck)
+QString describeSpec(const MindArtifactParse::SlideDeck &deck)
 {
     QStringList slides;
     for (const MindArtifactParse::Slide &slide : deck.slides)
-        slides.append(slide.title + u"("_s + slide.bullets.join(u';') + u")"_s + opt(slide.layout));
-    return opt(deck.title) + u" ["_s + slides.join(u',') + u"]"_s;
+        slides.append(slide.title + u"("_s + slide.bullets.join(u';') + u")"_s + optText(slide.layout));
+    return optText(deck.title) + u" ["_s + slides.join(u',') + u"]"_s;
 }
 
 std::optional<MindClient::ArtifactBodyJSON> body(const char *json)
@@ -127,13 +128,13 @@ private Q_SLOTS:
         const auto parsed = body(json.constData());
         QString got;
         if (reader == u"md")
-            got = describe(MindArtifactParse::markdownTable(text));
+            got = describeSpec(MindArtifactParse::markdownTable(text));
         else if (reader == u"table")
-            got = describe(MindArtifactParse::table(parsed, text.isNull() ? std::nullopt : std::optional(text)));
+            got = describeSpec(MindArtifactParse::table(parsed, text.isNull() ? std::nullopt : std::optional(text)));
         else if (reader == u"chart")
-            got = describe(MindArtifactParse::chart(parsed));
+            got = describeSpec(MindArtifactParse::chart(parsed));
         else
-            got = describe(MindArtifactParse::slides(parsed));
+            got = describeSpec(MindArtifactParse::slides(parsed));
         QCOMPARE(got, expected);
     }
 };

@@ -34,7 +34,7 @@ QJsonObject notebookJson(const QString &id, const QString &title)
         {QStringLiteral("created_at"), QStringLiteral("t")}, {QStringLiteral("updated_at"), QStringLiteral("t")}};
 }
 
-QJsonObject sourceJson(const QString &id)
+QJsonObject capturedSourceJson(const QString &id)
 {
     return {{QStringLiteral("id"), id}, {QStringLiteral("notebook_id"), QStringLiteral("n1")},
         {QStringLiteral("type"), QStringLiteral("text")}, {QStringLiteral("title"), QStringLiteral("T")},
@@ -209,8 +209,8 @@ private Q_SLOTS:
         QFETCH(QString, type);
         QFETCH(QString, title);
         routeNotebooks({notebookJson(QStringLiteral("n1"), QStringLiteral("N"))});
-        m_fake->addRoute(
-            "POST", QStringLiteral("/v1/mind/notebooks/n1/sources"), FakeResponse::json(200, sourceJson(u"s1"_qs)));
+        m_fake->addRoute("POST", QStringLiteral("/v1/mind/notebooks/n1/sources"),
+            FakeResponse::json(200, capturedSourceJson(u"s1"_qs)));
         MindCaptureRequest request = saveText(text);
         request.sourceTitle = QStringLiteral("Given");
         runTask(MindCaptureService::apply(request, m_host.base, QStringLiteral("tok")));
@@ -223,8 +223,8 @@ private Q_SLOTS:
     void aSaveReachesTheNotebookAndIsAnnounced()
     {
         routeNotebooks({notebookJson(QStringLiteral("n1"), QStringLiteral("N"))});
-        m_fake->addRoute(
-            "POST", QStringLiteral("/v1/mind/notebooks/n1/sources"), FakeResponse::json(200, sourceJson(u"s1"_qs)));
+        m_fake->addRoute("POST", QStringLiteral("/v1/mind/notebooks/n1/sources"),
+            FakeResponse::json(200, capturedSourceJson(u"s1"_qs)));
         m_fake->addRoute("POST", QStringLiteral("/v1/self/memory/index/mind-capture"),
             FakeResponse::json(200, QJsonObject {{QStringLiteral("indexed"), true}}));
         QSignalSpy added(&NotificationCenter::shared(), &NotificationCenter::posted);
@@ -278,7 +278,7 @@ private Q_SLOTS:
         int sent = 0;
         m_fake->setHandler("POST", QStringLiteral("/v1/mind/notebooks/n1/sources"), [&sent](const RecordedRequest &) {
             return ++sent == 2 ? FakeResponse::raw(422, R"({"error":"too long"})", "application/json")
-                               : FakeResponse::json(200, sourceJson(QStringLiteral("s%1").arg(sent)));
+                               : FakeResponse::json(200, capturedSourceJson(QStringLiteral("s%1").arg(sent)));
         });
         QSignalSpy posted(&NotificationCenter::shared(), &NotificationCenter::posted);
         QCOMPARE(runTask(MindCaptureIngest::drainOutbox()), 2);
@@ -375,8 +375,8 @@ private Q_SLOTS:
     {
         queueThree();
         routeNotebooks({notebookJson(QStringLiteral("n1"), QStringLiteral("N"))});
-        m_fake->addRoute(
-            "POST", QStringLiteral("/v1/mind/notebooks/n1/sources"), FakeResponse::json(200, sourceJson(u"s"_qs)));
+        m_fake->addRoute("POST", QStringLiteral("/v1/mind/notebooks/n1/sources"),
+            FakeResponse::json(200, capturedSourceJson(u"s"_qs)));
         m_fake->holdResponses();
         auto first = MindCaptureIngest::drainOutbox();
         QTRY_COMPARE(m_fake->heldCount(), 1);
@@ -582,8 +582,8 @@ private Q_SLOTS:
             {u"mind_capture_default_notebook_id"_qs, u"def"_qs}, {u"mind_capture_rules"_qs, QJsonArray {rule}}};
         m_fake->addRoute("GET", QStringLiteral("/v1/sync/preferences"), FakeResponse::json(200, prefs));
         routeNotebooks({notebookJson(QStringLiteral("n1"), QStringLiteral("Trips"))});
-        m_fake->addRoute(
-            "POST", QStringLiteral("/v1/mind/notebooks/n1/sources"), FakeResponse::json(200, sourceJson(u"s1"_qs)));
+        m_fake->addRoute("POST", QStringLiteral("/v1/mind/notebooks/n1/sources"),
+            FakeResponse::json(200, capturedSourceJson(u"s1"_qs)));
         int asked = 0;
         int noticed = 0;
         CaptureRouting::CaptureRoutingUI ui;

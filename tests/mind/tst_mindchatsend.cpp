@@ -13,13 +13,13 @@ namespace {
 
 const QString kChat = u"/v1/mind/notebooks/A/chat"_s;
 
-QByteArray answerEvent(const QString &answer, const QString &id)
+QByteArray streamedAnswer(const QString &answer, const QString &id)
 {
     return "data: "
         + QJsonDocument(QJsonObject {{u"answer"_s, answer}, {u"message_id"_s, id}}).toJson(QJsonDocument::Compact);
 }
 
-QStringList ids(const QList<MindClient::ChatMessage> &chat)
+QStringList messageIDs(const QList<MindClient::ChatMessage> &chat)
 {
     QStringList list;
     for (const MindClient::ChatMessage &m : chat)
@@ -53,7 +53,7 @@ private Q_SLOTS:
         const QJsonObject oldReply = MindWindowFixture::message(u"s-a0"_s, u"assistant"_s, u"Before"_s);
         const FakeResponse down = FakeResponse::json(500, QJsonObject {{u"error"_s, u"down"_s}});
         const FakeResponse streamed = FakeResponse::events({"data: {\"step\":{\"id\":\"retrieving\"}}",
-            "data: {\"delta\":\"Hel\"}", "data: {\"delta\":\"lo\"}", answerEvent(u"Hello"_s, u"s-a1"_s)});
+            "data: {\"delta\":\"Hel\"}", "data: {\"delta\":\"lo\"}", streamedAnswer(u"Hello"_s, u"s-a1"_s)});
 
         QTest::newRow("success") << streamed << false << MindWindowFixture::items({question, reply})
                                  << QStringList {u"s-u1"_s, u"s-a1"_s} << QString() << QString() << 0 << u"Hello"_s;
@@ -94,7 +94,7 @@ private Q_SLOTS:
 
         runTask(model->sendChat(u"A"_s));
 
-        QCOMPARE(ids(model->chatMessages()), chat);
+        QCOMPARE(messageIDs(model->chatMessages()), chat);
         QCOMPARE(model->errorMessage().value_or(QString()), error);
         QCOMPARE(model->chatInput(), input);
         QCOMPARE(model->chatState().pendingPDFs.size(), pdfsBack);
@@ -104,7 +104,7 @@ private Q_SLOTS:
         QVERIFY(!model->busy());
         QVERIFY(!model->chatSendInFlight());
         if (!chat.isEmpty())
-            QCOMPARE(ids(f.cache->load(u"A"_s)->chat), chat);
+            QCOMPARE(messageIDs(f.cache->load(u"A"_s)->chat), chat);
         const QByteArray body = f.fake.requests("POST", kChat).first().body;
         QVERIFY(body.contains("What?"));
     }
@@ -117,7 +117,7 @@ private Q_SLOTS:
             "data: {\"step\":{\"id\":\"thinking_step\",\"label\":\"a\"}}",
             "data: {\"step\":{\"id\":\"retrieving\",\"label\":\"2\"}}",
             "data: {\"step\":{\"id\":\"thinking_step\",\"label\":\"b\"}}", "data: {\"delta\":\"Hel\"}",
-            answerEvent(u"Hello"_s, u"s-a1"_s)});
+            streamedAnswer(u"Hello"_s, u"s-a1"_s)});
         paused.eventPauseAfter = 5;
         f.fake.addRoute("POST", kChat, paused);
         auto model = f.openModel(u"A"_s);
@@ -149,7 +149,7 @@ private Q_SLOTS:
         f.route(u"B"_s, {MindWindowFixture::source(u"B"_s, u"b1"_s)},
             {MindWindowFixture::message(u"B-m1"_s, u"assistant"_s, u"about B"_s)});
         FakeResponse paused = FakeResponse::events({"data: {\"step\":{\"id\":\"retrieving\"}}",
-            "data: {\"delta\":\"Hel\"}", "data: {\"delta\":\"lo\"}", answerEvent(u"Hello"_s, u"s-a1"_s)});
+            "data: {\"delta\":\"Hel\"}", "data: {\"delta\":\"lo\"}", streamedAnswer(u"Hello"_s, u"s-a1"_s)});
         paused.eventPauseAfter = 2;
         f.fake.addRoute("POST", kChat, paused);
         f.fake.addRoute("GET", kChat, FakeResponse::json(500, QJsonObject {{u"error"_s, u"down"_s}}));
@@ -171,14 +171,14 @@ private Q_SLOTS:
         QTRY_VERIFY(!model->chatSendInFlight());
 
         QCOMPARE(foreign, 0);
-        QCOMPARE(ids(model->chatMessages()), QStringList {u"B-m1"_s});
+        QCOMPARE(messageIDs(model->chatMessages()), QStringList {u"B-m1"_s});
         QCOMPARE(model->chatInput(), u"typing in B"_s);
         QCOMPARE(model->lastAssistantMessage(), u"about B"_s);
         QVERIFY(!model->errorMessage().has_value());
         QVERIFY(!model->busy());
         // A's answer went to A's own snapshot, beside A's sources.
         const auto a = f.cache->load(u"A"_s);
-        QCOMPARE(ids(a->chat), (QStringList {u"local-u-user"_s, u"s-a1"_s}));
+        QCOMPARE(messageIDs(a->chat), (QStringList {u"local-u-user"_s, u"s-a1"_s}));
         QCOMPARE(a->sources.first().id, u"a1"_s);
         QCOMPARE(f.cache->load(u"B"_s)->chat.size(), 1);
     }

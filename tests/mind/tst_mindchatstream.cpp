@@ -14,7 +14,7 @@ using namespace murmela::test;
 
 namespace {
 
-const QByteArray kAnswer = R"({"answer":"Yes","message_id":"m2"})";
+const QByteArray kAnswerEvent = R"({"answer":"Yes","message_id":"m2"})";
 
 } // namespace
 
@@ -36,24 +36,24 @@ private Q_SLOTS:
             << sse
             << QByteArray("event: x\n: comment\n\ndata: {\"step\":{\"id\":\"r\",\"label\":\"L\"}}\n"
                           "data: {\"delta\":\"Ye\"}\ndata: {\"delta\":\"s\"}\ndata: ")
-                + kAnswer + "\ndata: {\"delta\":\"late\"}\n"
+                + kAnswerEvent + "\ndata: {\"delta\":\"late\"}\n"
             << QStringList {QStringLiteral("step r L -"), QStringLiteral("delta Ye"), QStringLiteral("delta s")}
             << QStringLiteral("answer Yes");
         QTest::newRow("error event") << sse << QByteArray("data: {\"delta\":\"a\"}\r\ndata: {\"error\":\"quota\"}\r\n")
                                      << QStringList {QStringLiteral("delta a")}
                                      << QStringLiteral("MindClient -1 quota");
-        QTest::newRow("no space after data") << sse << "data:{\"delta\":\"a\"}\ndata:" + kAnswer + "\n"
+        QTest::newRow("no space after data") << sse << "data:{\"delta\":\"a\"}\ndata:" + kAnswerEvent + "\n"
                                              << QStringList {QStringLiteral("delta a")} << QStringLiteral("answer Yes");
-        QTest::newRow("CR endings") << sse << "data: {\"delta\":\"a\"}\rdata: {\"delta\":\"b\"}\rdata: " + kAnswer
+        QTest::newRow("CR endings") << sse << "data: {\"delta\":\"a\"}\rdata: {\"delta\":\"b\"}\rdata: " + kAnswerEvent
                                     << QStringList {QStringLiteral("delta a"), QStringLiteral("delta b")}
                                     << QStringLiteral("answer Yes");
         QTest::newRow("skipped lines")
             << sse
             << "data: word\ndata: [1]\ndata: {\"error\":{}}\ndata: {\"step\":{\"label\":\"x\"}}\n"
                "data: {\"delta\":\"d\",\"answer\":\"no\"}\ndata: "
-                + kAnswer + "\n"
+                + kAnswerEvent + "\n"
             << QStringList {QStringLiteral("delta d")} << QStringLiteral("answer Yes");
-        QTest::newRow("not a stream") << QByteArray("application/json") << kAnswer << QStringList()
+        QTest::newRow("not a stream") << QByteArray("application/json") << kAnswerEvent << QStringList()
                                       << QStringLiteral("answer Yes");
         QTest::newRow("ends without answer")
             << sse << QByteArray("data: {\"delta\":\"a\"}\n") << QStringList {QStringLiteral("delta a")}
@@ -112,7 +112,7 @@ private Q_SLOTS:
         FakeService service;
         QVERIFY(service.start());
         FakeResponse stream
-            = FakeResponse::events({"data: {\"delta\":\"a\"}", "data: {\"delta\":\"b\"}", "data: " + kAnswer});
+            = FakeResponse::events({"data: {\"delta\":\"a\"}", "data: {\"delta\":\"b\"}", "data: " + kAnswerEvent});
         stream.eventPauseAfter = 1;
         service.addRoute("POST", QStringLiteral("/*"), stream);
         QStringList deltas;
@@ -132,8 +132,8 @@ private Q_SLOTS:
         FakeService service;
         QVERIFY(service.start());
         service.addRoute("POST", QStringLiteral("/*"),
-            FakeResponse::raw(
-                200, "data: {\"delta\":\"a\"}\ndata: {\"delta\":\"b\"}\ndata: " + kAnswer + "\n", "text/event-stream"));
+            FakeResponse::raw(200, "data: {\"delta\":\"a\"}\ndata: {\"delta\":\"b\"}\ndata: " + kAnswerEvent + "\n",
+                "text/event-stream"));
         QStringList deltas;
         std::stop_source stop;
         try {

@@ -8,6 +8,7 @@
 #include "base/Error.h"
 #include "mind/MindClient.h"
 #include "support/FakeService.h"
+#include "support/OptionalTextMetaType.h"
 #include "support/TestCoro.h"
 #include "support/TestMain.h"
 
@@ -58,7 +59,6 @@ template <typename T> QCoro::Task<QByteArray> summarized(QCoro::Task<T> task)
 } // namespace
 
 Q_DECLARE_METATYPE(Call)
-Q_DECLARE_METATYPE(std::optional<QString>)
 
 namespace {
 

@@ -19,7 +19,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QJsonObject notebookJson(const QString &id, const QString &title)
+QJsonObject notebookRecord(const QString &id, const QString &title)
 {
     return {{QStringLiteral("id"), id}, {QStringLiteral("title"), title},
         {QStringLiteral("created_at"), QStringLiteral("t")}, {QStringLiteral("updated_at"), QStringLiteral("t")}};
@@ -157,8 +157,8 @@ private Q_SLOTS:
         m_fake->addRoute("GET", QStringLiteral("/v1/mind/notebooks"),
             FakeResponse::json(200,
                 QJsonObject {{QStringLiteral("items"),
-                    QJsonArray {notebookJson(QStringLiteral("n1"), QStringLiteral("A")),
-                        notebookJson(QStringLiteral("n2"), QStringLiteral("B"))}}}));
+                    QJsonArray {notebookRecord(QStringLiteral("n1"), QStringLiteral("A")),
+                        notebookRecord(QStringLiteral("n2"), QStringLiteral("B"))}}}));
         m_fake->addRoute("POST", QStringLiteral("/v1/mind/notebooks/n2/highlights"),
             FakeResponse::json(200, highlightJson(QStringLiteral("n2"))));
         // 4,100 letters with a combining accent each: 8,200 code units, cut at 4,000 letters.
@@ -206,7 +206,7 @@ private Q_SLOTS:
         QFETCH(QString, target);
         QJsonArray items;
         for (const QString &id : listed)
-            items.append(notebookJson(id, id == u"in" ? QStringLiteral("Inbox") : id.toUpper()));
+            items.append(notebookRecord(id, id == u"in" ? QStringLiteral("Inbox") : id.toUpper()));
         m_fake->addRoute("GET", QStringLiteral("/v1/mind/notebooks"),
             FakeResponse::json(200, QJsonObject {{QStringLiteral("items"), items}}));
         m_fake->addRoute("GET", QStringLiteral("/v1/sync/preferences"),
@@ -214,7 +214,7 @@ private Q_SLOTS:
                 QJsonObject {{QStringLiteral("mind_capture_enabled"), false},
                     {QStringLiteral("mind_capture_default_notebook_id"), captureDefault}}));
         m_fake->addRoute("POST", QStringLiteral("/v1/mind/notebooks"),
-            FakeResponse::json(200, notebookJson(QStringLiteral("new"), QStringLiteral("Inbox"))));
+            FakeResponse::json(200, notebookRecord(QStringLiteral("new"), QStringLiteral("Inbox"))));
         m_fake->addRoute(
             "POST", QStringLiteral("/v1/mind/notebooks/*"), FakeResponse::json(200, highlightJson(target)));
         const auto saved = runTask(MindDictateHighlightBridge::saveAsHighlight(
@@ -252,8 +252,8 @@ private Q_SLOTS:
         init();
         m_fake->addRoute("GET", QStringLiteral("/v1/mind/notebooks"),
             FakeResponse::json(200,
-                QJsonObject {
-                    {QStringLiteral("items"), QJsonArray {notebookJson(QStringLiteral("n1"), QStringLiteral("A"))}}}));
+                QJsonObject {{QStringLiteral("items"),
+                    QJsonArray {notebookRecord(QStringLiteral("n1"), QStringLiteral("A"))}}}));
         m_fake->addRoute("POST", QStringLiteral("/v1/mind/notebooks/n1/highlights"),
             FakeResponse::json(500, QJsonObject {{QStringLiteral("error"), QStringLiteral("down")}}));
         QVERIFY(
@@ -264,7 +264,7 @@ private Q_SLOTS:
         m_fake->addRoute("GET", QStringLiteral("/v1/mind/notebooks"),
             FakeResponse::json(200, QJsonObject {{QStringLiteral("items"), QJsonArray {}}}));
         m_fake->addRoute("POST", QStringLiteral("/v1/mind/notebooks"),
-            FakeResponse::json(200, notebookJson(QStringLiteral("new"), QStringLiteral("Inbox"))));
+            FakeResponse::json(200, notebookRecord(QStringLiteral("new"), QStringLiteral("Inbox"))));
         m_fake->addRoute("POST", QStringLiteral("/v1/mind/notebooks/new/highlights"),
             FakeResponse::json(500, QJsonObject {{QStringLiteral("error"), QStringLiteral("down")}}));
         QVERIFY(!runTask(MindDictateHighlightBridge::saveAsHighlight(&m_host, QStringLiteral("x"), {})));

@@ -20,7 +20,7 @@ using namespace murmela::test;
 
 namespace {
 
-void writeFile(const QString &path, const QByteArray &bytes)
+void writeRunFile(const QString &path, const QByteArray &bytes)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile file(path);
@@ -28,7 +28,7 @@ void writeFile(const QString &path, const QByteArray &bytes)
     file.write(bytes);
 }
 
-QJsonObject sourceJson(const QString &id, const QString &title, const QString &action = {})
+QJsonObject runSourceJson(const QString &id, const QString &title, const QString &action = {})
 {
     QJsonObject source {{QStringLiteral("id"), id}, {QStringLiteral("notebook_id"), QStringLiteral("n1")},
         {QStringLiteral("type"), QStringLiteral("file")}, {QStringLiteral("title"), title},
@@ -70,18 +70,18 @@ private Q_SLOTS:
     void ingestCountsWhatTheServiceDid()
     {
         QTemporaryDir folder;
-        writeFile(folder.filePath(QStringLiteral("a.md")), "a");
-        writeFile(folder.filePath(QStringLiteral("sub/talk.M4A")), "b");
-        writeFile(folder.filePath(QStringLiteral("c.md")), "c");
-        writeFile(folder.filePath(QStringLiteral("empty.md")), "");
+        writeRunFile(folder.filePath(QStringLiteral("a.md")), "a");
+        writeRunFile(folder.filePath(QStringLiteral("sub/talk.M4A")), "b");
+        writeRunFile(folder.filePath(QStringLiteral("c.md")), "c");
+        writeRunFile(folder.filePath(QStringLiteral("empty.md")), "");
         m_fake->addRoute("POST", QStringLiteral("/v1/mind/notebooks/n1/sources"),
-            FakeResponse::json(200, sourceJson(QStringLiteral("s1"), QStringLiteral("a.md"))));
-        m_fake->addRoute("POST", QStringLiteral("/v1/mind/notebooks/n1/sources"),
-            FakeResponse::json(
-                200, sourceJson(QStringLiteral("s2"), QStringLiteral("talk"), QStringLiteral("replaced"))));
+            FakeResponse::json(200, runSourceJson(QStringLiteral("s1"), QStringLiteral("a.md"))));
         m_fake->addRoute("POST", QStringLiteral("/v1/mind/notebooks/n1/sources"),
             FakeResponse::json(
-                200, sourceJson(QStringLiteral("s0"), QStringLiteral("Old c"), QStringLiteral("skipped_duplicate"))));
+                200, runSourceJson(QStringLiteral("s2"), QStringLiteral("talk"), QStringLiteral("replaced"))));
+        m_fake->addRoute("POST", QStringLiteral("/v1/mind/notebooks/n1/sources"),
+            FakeResponse::json(200,
+                runSourceJson(QStringLiteral("s0"), QStringLiteral("Old c"), QStringLiteral("skipped_duplicate"))));
         CloudSourceIngestor::Run run;
         run.folder = folder.path();
         run.files = {folder.filePath(QStringLiteral("a.md")), folder.filePath(QStringLiteral("sub/talk.M4A")),
@@ -115,7 +115,7 @@ private Q_SLOTS:
         QTemporaryDir folder;
         QStringList files;
         for (const char *name : {"1.md", "2.md", "3.md"}) {
-            writeFile(folder.filePath(QLatin1String(name)), "x");
+            writeRunFile(folder.filePath(QLatin1String(name)), "x");
             files.append(folder.filePath(QLatin1String(name)));
         }
         // The first token is refused once the first file is in.
@@ -126,7 +126,7 @@ private Q_SLOTS:
                 if (request.header("Authorization") != valid)
                     return FakeResponse::json(401, QJsonObject {{QStringLiteral("error"), QStringLiteral("expired")}});
                 ++*accepted;
-                return FakeResponse::json(200, sourceJson(QStringLiteral("s"), QStringLiteral("t")));
+                return FakeResponse::json(200, runSourceJson(QStringLiteral("s"), QStringLiteral("t")));
             });
         // The account hands out the old token once more before it notices the expiry.
         auto asked = std::make_shared<int>(0);
@@ -148,14 +148,14 @@ private Q_SLOTS:
         QTemporaryDir vault;
         const int notes = MindObsidianVaultWatch::kBatchFiles + 1;
         for (int i = 0; i < notes; ++i)
-            writeFile(vault.filePath(QStringLiteral("n%1.md").arg(i, 3, 10, QLatin1Char('0'))), "note");
-        writeFile(vault.filePath(QStringLiteral("Caps.MD")), "caps");
-        writeFile(vault.filePath(QStringLiteral(".obsidian/workspace.md")), "settings");
-        writeFile(vault.filePath(QStringLiteral(".hidden.md")), "hidden");
-        writeFile(vault.filePath(QStringLiteral("other.markdown")), "no");
-        writeFile(vault.filePath(QStringLiteral("bad.md")), QByteArray("\xff\xfe\xfd", 3));
+            writeRunFile(vault.filePath(QStringLiteral("n%1.md").arg(i, 3, 10, QLatin1Char('0'))), "note");
+        writeRunFile(vault.filePath(QStringLiteral("Caps.MD")), "caps");
+        writeRunFile(vault.filePath(QStringLiteral(".obsidian/workspace.md")), "settings");
+        writeRunFile(vault.filePath(QStringLiteral(".hidden.md")), "hidden");
+        writeRunFile(vault.filePath(QStringLiteral("other.markdown")), "no");
+        writeRunFile(vault.filePath(QStringLiteral("bad.md")), QByteArray("\xff\xfe\xfd", 3));
         QTemporaryDir outside;
-        writeFile(outside.filePath(QStringLiteral("private.md")), "private");
+        writeRunFile(outside.filePath(QStringLiteral("private.md")), "private");
         QVERIFY(QFile::link(outside.filePath(QStringLiteral("private.md")), vault.filePath(QStringLiteral("link.md"))));
 
         auto sent = std::make_shared<QList<int>>();
@@ -168,7 +168,7 @@ private Q_SLOTS:
                     return FakeResponse::json(500, QJsonObject {{QStringLiteral("error"), QStringLiteral("down")}});
                 QJsonArray items;
                 for (int i = 0; i < files.size(); ++i)
-                    items.append(sourceJson(QStringLiteral("s%1").arg(i), QStringLiteral("t")));
+                    items.append(runSourceJson(QStringLiteral("s%1").arg(i), QStringLiteral("t")));
                 return FakeResponse::json(200, QJsonObject {{QStringLiteral("items"), items}});
             });
         MindObsidianVaultWatch watch;
@@ -199,8 +199,8 @@ private Q_SLOTS:
         TempHome home;
         QTemporaryDir first;
         QTemporaryDir second;
-        writeFile(first.filePath(QStringLiteral("old.md")), "old");
-        writeFile(second.filePath(QStringLiteral("new.md")), "new");
+        writeRunFile(first.filePath(QStringLiteral("old.md")), "old");
+        writeRunFile(second.filePath(QStringLiteral("new.md")), "new");
         auto gate = std::make_shared<QSemaphore>(0);
         const QString held = first.path();
         MindFolderSourcePicker picker(QStringLiteral("n1"));
@@ -231,19 +231,19 @@ private Q_SLOTS:
     {
         TempHome home;
         QTemporaryDir folder;
-        writeFile(folder.filePath(QStringLiteral("held.md")), "held");
-        writeFile(folder.filePath(QStringLiteral("sub/new.md")), "new");
+        writeRunFile(folder.filePath(QStringLiteral("held.md")), "held");
+        writeRunFile(folder.filePath(QStringLiteral("sub/new.md")), "new");
         const QString held = MindFileFingerprint::file(folder.filePath(QStringLiteral("held.md")));
-        QJsonObject source = sourceJson(QStringLiteral("s1"), QStringLiteral("Another title"));
+        QJsonObject source = runSourceJson(QStringLiteral("s1"), QStringLiteral("Another title"));
         source.insert(QStringLiteral("meta"), QJsonObject {{QStringLiteral("content_fingerprint"), held}});
         m_fake->addRoute("GET", QStringLiteral("/v1/mind/notebooks/n1/sources"),
             FakeResponse::json(200, QJsonObject {{QStringLiteral("items"), QJsonArray {source}}}));
         m_fake->addRoute("POST", QStringLiteral("/v1/mind/notebooks/n1/sources"),
             FakeResponse::json(200,
-                sourceJson(
+                runSourceJson(
                     QStringLiteral("s1"), QStringLiteral("Another title"), QStringLiteral("skipped_duplicate"))));
         m_fake->addRoute("POST", QStringLiteral("/v1/mind/notebooks/n1/sources"),
-            FakeResponse::json(200, sourceJson(QStringLiteral("s2"), QStringLiteral("new.md"))));
+            FakeResponse::json(200, runSourceJson(QStringLiteral("s2"), QStringLiteral("new.md"))));
         TestMindHost host;
         host.base = m_base;
         MindHost::install(&host);
@@ -283,7 +283,7 @@ private Q_SLOTS:
     {
         TempHome home;
         QTemporaryDir folder;
-        writeFile(folder.filePath(QStringLiteral("a.md")), "a");
+        writeRunFile(folder.filePath(QStringLiteral("a.md")), "a");
         MindFolderSourcePicker picker(QStringLiteral("n1"));
         QSignalSpy settled(&picker, &MindFolderSourcePicker::previewSettled);
         runTask(picker.ingestSelectedFiles());

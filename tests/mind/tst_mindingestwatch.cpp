@@ -26,7 +26,7 @@ using namespace murmela::test;
 
 namespace {
 
-void writeFile(const QString &path, const QByteArray &bytes)
+void writeWatchedFile(const QString &path, const QByteArray &bytes)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile file(path);
@@ -41,7 +41,7 @@ QJsonObject watchJson(const QString &id, const QString &folder, bool enabled = t
         {u"last_status"_s, u"ok"_s}, {u"created_at"_s, u"t"_s}, {u"updated_at"_s, u"t"_s}};
 }
 
-QJsonObject sourceJson(const QString &id)
+QJsonObject watchedSourceJson(const QString &id)
 {
     return {{u"id"_s, id}, {u"notebook_id"_s, u"n1"_s}, {u"type"_s, u"file"_s}, {u"title"_s, id},
         {u"status"_s, u"ready"_s}, {u"created_at"_s, u"t"_s}, {u"updated_at"_s, u"t"_s}};
@@ -163,12 +163,12 @@ private Q_SLOTS:
     // Links (to a file inside, to a folder outside) and empty files get no entry.
     void manifestOfAFolder()
     {
-        writeFile(m_folder + u"/a.txt"_s, "alpha");
-        writeFile(m_folder + u"/sub/deep/b.md"_s, "beta");
-        writeFile(m_folder + u"/empty.txt"_s, "");
-        writeFile(m_folder + u"/tool.exe"_s, "unsupported");
+        writeWatchedFile(m_folder + u"/a.txt"_s, "alpha");
+        writeWatchedFile(m_folder + u"/sub/deep/b.md"_s, "beta");
+        writeWatchedFile(m_folder + u"/empty.txt"_s, "");
+        writeWatchedFile(m_folder + u"/tool.exe"_s, "unsupported");
         const QString outside = m_home->filePath(u"outside"_s);
-        writeFile(outside + u"/c.txt"_s, "secret");
+        writeWatchedFile(outside + u"/c.txt"_s, "secret");
         QVERIFY(QFile::link(m_folder + u"/a.txt"_s, m_folder + u"/again.txt"_s));
         QVERIFY(QFile::link(outside, m_folder + u"/linked"_s));
         QVERIFY(QFile::link(outside + u"/c.txt"_s, m_folder + u"/c.txt"_s));
@@ -204,9 +204,9 @@ private Q_SLOTS:
         QFETCH(QString, path);
         if (path.contains(u"%1"_s))
             path = path.arg(m_home->path());
-        writeFile(m_folder + u"/a.txt"_s, "alpha");
-        writeFile(m_folder + u"/sub/x.txt"_s, "x");
-        writeFile(m_home->filePath(u"outside/c.txt"_s), "secret");
+        writeWatchedFile(m_folder + u"/a.txt"_s, "alpha");
+        writeWatchedFile(m_folder + u"/sub/x.txt"_s, "x");
+        writeWatchedFile(m_home->filePath(u"outside/c.txt"_s), "secret");
         QVERIFY(QFile::link(m_home->filePath(u"outside"_s), m_folder + u"/linked"_s));
         const QString secretPrint = u"file:sha256:"_s
             + QString::fromLatin1(QCryptographicHash::hash("secret", QCryptographicHash::Sha256).toHex());
@@ -224,7 +224,8 @@ private Q_SLOTS:
             }));
         m_fake->addRoute("GET", u"/v1/mind/notebooks/n1/watches"_s,
             FakeResponse::json(200, QJsonObject {{u"items"_s, QJsonArray {}}}));
-        m_fake->addRoute("POST", u"/v1/mind/notebooks/n1/sources"_s, FakeResponse::json(200, sourceJson(u"s1"_s)));
+        m_fake->addRoute(
+            "POST", u"/v1/mind/notebooks/n1/sources"_s, FakeResponse::json(200, watchedSourceJson(u"s1"_s)));
         auto watches = controller();
         runTask(watches->syncWatch(watchRecord(u"w1"_s, m_folder), u"n1"_s));
         QCOMPARE(uploadedNames(), QStringList {u"a.txt"_s});
@@ -242,14 +243,16 @@ private Q_SLOTS:
     void runStopsAtTheFirstFailedUpload()
     {
         for (const char *name : {"a.txt", "b.txt", "c.txt"})
-            writeFile(m_folder + u'/' + QLatin1String(name), name);
+            writeWatchedFile(m_folder + u'/' + QLatin1String(name), name);
         watchFolder(u"w1"_s);
         m_fake->setHandler("POST", u"/v1/mind/watches/w1/folder-manifest"_s,
             manifestAnswer([](const QJsonArray &sent) { return sent; }));
-        m_fake->addRoute("POST", u"/v1/mind/notebooks/n1/sources"_s, FakeResponse::json(200, sourceJson(u"s1"_s)));
+        m_fake->addRoute(
+            "POST", u"/v1/mind/notebooks/n1/sources"_s, FakeResponse::json(200, watchedSourceJson(u"s1"_s)));
         m_fake->addRoute("POST", u"/v1/mind/notebooks/n1/sources"_s,
             FakeResponse::json(500, QJsonObject {{u"error"_s, u"upload down"_s}}));
-        m_fake->addRoute("POST", u"/v1/mind/notebooks/n1/sources"_s, FakeResponse::json(200, sourceJson(u"s3"_s)));
+        m_fake->addRoute(
+            "POST", u"/v1/mind/notebooks/n1/sources"_s, FakeResponse::json(200, watchedSourceJson(u"s3"_s)));
         auto watches = controller();
         QSignalSpy changes(watches.get(), &MindFolderWatchController::changed);
         runTask(watches->syncWatch(watchRecord(u"w1"_s, m_folder), u"n1"_s));
@@ -267,14 +270,15 @@ private Q_SLOTS:
     void runUploadsWhatIsStillThere()
     {
         for (const char *name : {"a.txt", "b.txt", "c.txt"})
-            writeFile(m_folder + u'/' + QLatin1String(name), name);
+            writeWatchedFile(m_folder + u'/' + QLatin1String(name), name);
         watchFolder(u"w1"_s);
         m_fake->setHandler(
             "POST", u"/v1/mind/watches/w1/folder-manifest"_s, manifestAnswer([this](const QJsonArray &sent) {
                 QFile::remove(m_folder + u"/b.txt"_s);
                 return sent;
             }));
-        m_fake->addRoute("POST", u"/v1/mind/notebooks/n1/sources"_s, FakeResponse::json(200, sourceJson(u"s1"_s)));
+        m_fake->addRoute(
+            "POST", u"/v1/mind/notebooks/n1/sources"_s, FakeResponse::json(200, watchedSourceJson(u"s1"_s)));
         m_fake->addRoute("GET", u"/v1/mind/notebooks/n1/watches"_s,
             FakeResponse::json(200,
                 QJsonObject {{u"items"_s,
@@ -326,7 +330,7 @@ private Q_SLOTS:
     // A tick syncs the enabled watches only; a hand sync takes any.
     void tickSyncsEnabledWatches()
     {
-        writeFile(m_folder + u"/a.txt"_s, "alpha");
+        writeWatchedFile(m_folder + u"/a.txt"_s, "alpha");
         watchFolder(u"w1"_s);
         watchFolder(u"w2"_s);
         m_fake->addRoute("GET", u"/v1/mind/notebooks/n1/watches"_s,
@@ -348,7 +352,7 @@ private Q_SLOTS:
     // Cancelled: nothing; chosen: the watch is made, its folder kept and its first run done.
     void registerAFolder()
     {
-        writeFile(m_folder + u"/a.txt"_s, "alpha");
+        writeWatchedFile(m_folder + u"/a.txt"_s, "alpha");
         auto watches = controller();
         std::optional<QString> answer;
         watches->setFolderChooser([&answer]() -> QCoro::Task<std::optional<QString>> { co_return answer; });

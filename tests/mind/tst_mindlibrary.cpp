@@ -8,6 +8,7 @@
 #include "foundation/L10n/AppLanguageStore.h"
 #include "mind/library/MindLibrary.h"
 #include "mind/library/MindLibraryGridModel.h"
+#include "support/OptionalTextMetaType.h"
 #include "support/TestCoro.h"
 #include "support/TestMain.h"
 #include "support/UiText.h"
@@ -17,7 +18,6 @@
 Q_DECLARE_METATYPE(murmela::MindClient::Notebook)
 Q_DECLARE_METATYPE(murmela::MindLibraryTab)
 Q_DECLARE_METATYPE(murmela::MindLibrarySort)
-Q_DECLARE_METATYPE(std::optional<QString>)
 
 using namespace murmela;
 using namespace murmela::test;

@@ -12,6 +12,7 @@
 #include "mind/MindClient.h"
 #include "mind/client/MultipartBody.h"
 #include "support/FakeService.h"
+#include "support/OptionalTextMetaType.h"
 #include "support/TempHome.h"
 #include "support/TestCoro.h"
 #include "support/TestMain.h"
@@ -21,12 +22,13 @@ using namespace murmela::test;
 
 namespace {
 
-const QByteArray kSource = R"({"id":"s1","notebook_id":"n1","type":"file","title":"a.txt","status":"processing",)"
-                           R"("created_at":"c","updated_at":"u"})";
+const QByteArray kUploadedSource
+    = R"({"id":"s1","notebook_id":"n1","type":"file","title":"a.txt","status":"processing",)"
+      R"("created_at":"c","updated_at":"u"})";
 
 const QString kBoundary = QStringLiteral("Murmela-00000000-0000-0000-0000-000000000000");
 
-QString writeFile(const TempHome &home, const QString &name, const QByteArray &bytes)
+QString writeUploadFile(const TempHome &home, const QString &name, const QByteArray &bytes)
 {
     const QString path = home.filePath(name);
     QFile file(path);
@@ -58,8 +60,6 @@ QByteArray textPart(const QByteArray &name, const QByteArray &value, const QByte
 
 } // namespace
 
-Q_DECLARE_METATYPE(std::optional<QString>)
-
 class TestMindUpload : public QObject
 {
     Q_OBJECT
@@ -80,7 +80,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, content);
         QFETCH(bool, withOrigins);
         TempHome home;
-        const QString path = writeFile(home, QStringLiteral("in.bin"), content);
+        const QString path = writeUploadFile(home, QStringLiteral("in.bin"), content);
         QVERIFY(!path.isEmpty());
         MindClient::FileUpload job = upload(path, QStringLiteral("a.txt"));
         QByteArray origins;
@@ -137,14 +137,14 @@ private Q_SLOTS:
         QTest::addColumn<bool>("missingFile");
         QTest::addColumn<QString>("domain");
         QTest::addColumn<int>("code");
-        QTest::newRow("created") << 201 << kSource << false << QString() << 0;
+        QTest::newRow("created") << 201 << kUploadedSource << false << QString() << 0;
         QTest::newRow("refused") << 413 << QByteArray(R"({"error":"too big"})") << false << QStringLiteral("MindClient")
                                  << 413;
-        QTest::newRow("failed source") << 201
-                                       << QByteArray(kSource).replace(
-                                              "\"processing\"", "\"error\",\"error_message\":\" unreadable \"")
-                                       << false << QStringLiteral("MindClient") << 422;
-        QTest::newRow("file gone") << 201 << kSource << true << QStringLiteral("Murmela") << 3;
+        QTest::newRow("failed source")
+            << 201
+            << QByteArray(kUploadedSource).replace("\"processing\"", "\"error\",\"error_message\":\" unreadable \"")
+            << false << QStringLiteral("MindClient") << 422;
+        QTest::newRow("file gone") << 201 << kUploadedSource << true << QStringLiteral("Murmela") << 3;
     }
 
     void uploadOutcomes()
@@ -158,8 +158,8 @@ private Q_SLOTS:
         FakeService service;
         QVERIFY(service.start());
         service.addRoute("POST", QStringLiteral("/*"), FakeResponse::raw(status, reply, "application/json"));
-        const QString path
-            = missingFile ? home.filePath(QStringLiteral("gone.txt")) : writeFile(home, QStringLiteral("a.txt"), "abc");
+        const QString path = missingFile ? home.filePath(QStringLiteral("gone.txt"))
+                                         : writeUploadFile(home, QStringLiteral("a.txt"), "abc");
         MindClient::FileUpload job = upload(path, QStringLiteral("a.txt"));
         job.dedup = QStringLiteral("skip");
         QString thrownDomain;
@@ -268,10 +268,10 @@ private Q_SLOTS:
         TempHome home;
         FakeService service;
         QVERIFY(service.start());
-        FakeResponse created = FakeResponse::raw(201, kSource, "application/json");
+        FakeResponse created = FakeResponse::raw(201, kUploadedSource, "application/json");
         created.withHeader("Set-Cookie", "session=abc; Path=/");
         service.addRoute("POST", QStringLiteral("/*"), created);
-        const QString path = writeFile(home, QStringLiteral("a.txt"), "abc");
+        const QString path = writeUploadFile(home, QStringLiteral("a.txt"), "abc");
         for (int i = 0; i < 2; ++i) {
             runTask(MindClient::uploadSourceFileFromDisk(
                 service.baseUrl().toString(), QStringLiteral("t"), upload(path, QStringLiteral("a.txt"))));
@@ -285,9 +285,9 @@ private Q_SLOTS:
         TempHome home;
         FakeService service;
         QVERIFY(service.start());
-        service.addRoute("POST", QStringLiteral("/*"), FakeResponse::raw(201, kSource, "application/json"));
+        service.addRoute("POST", QStringLiteral("/*"), FakeResponse::raw(201, kUploadedSource, "application/json"));
         service.holdResponses();
-        const QString path = writeFile(home, QStringLiteral("a.txt"), QByteArray(300000, 'q'));
+        const QString path = writeUploadFile(home, QStringLiteral("a.txt"), QByteArray(300000, 'q'));
         std::stop_source stop;
         auto task = MindClient::uploadSourceFileFromDisk(
             service.baseUrl().toString(), QStringLiteral("t"), upload(path, QStringLiteral("a.txt")), stop.get_token());

@@ -15,7 +15,7 @@ using Failure = murmela::StartupMigration::Failure;
 
 namespace {
 
-QString readLog()
+QString readMigrationLog()
 {
     murmela::MurmelaLog::flush();
     QFile file(murmela::MurmelaLog::logFilePath());
@@ -86,7 +86,7 @@ private Q_SLOTS:
         QVERIFY(murmela::LocalDatabase::shared().isAvailable());
         QVERIFY(launch.notes->opened);
         QCOMPARE(launch.notes->bootstraps, 1);
-        QVERIFY(readLog().contains(QStringLiteral("Resilience: guard bootstrap")));
+        QVERIFY(readMigrationLog().contains(QStringLiteral("Resilience: guard bootstrap")));
     }
 
     void furtherStoresOpenAfterTheNotes()
@@ -159,7 +159,7 @@ private Q_SLOTS:
         writeFile(launch.data(QStringLiteral("config.json")), "{ broken");
         writeFile(launch.data(QStringLiteral("config.json.bak")), "also broken");
         QCOMPARE(StartupMigration::run(config), Failure::configUnreadable);
-        const QString log = readLog();
+        const QString log = readMigrationLog();
         const qsizetype bootstrap = log.indexOf(QStringLiteral("[INFO] Resilience: guard bootstrap"));
         QVERIFY(bootstrap >= 0);
         QVERIFY(log.indexOf(QStringLiteral("[INFO] Startup migration: config.json and backup unreadable")) > bootstrap);
@@ -186,7 +186,7 @@ private Q_SLOTS:
         QCOMPARE(StartupMigration::run(config), Failure::sqliteUnavailable);
         QVERIFY(murmela::LocalDatabase::shared().isAvailable());
         QCOMPARE(launch.notes->bootstraps, 0);
-        QVERIFY(readLog().contains(QStringLiteral("[INFO] Startup migration: SQLite unavailable")));
+        QVERIFY(readMigrationLog().contains(QStringLiteral("[INFO] Startup migration: SQLite unavailable")));
     }
 
     void damagedDatabaseIsRestoredBeforeTheStoresOpen()
@@ -213,7 +213,7 @@ private Q_SLOTS:
         QCOMPARE(StartupMigration::run(config), std::nullopt);
         const auto history = murmela::LocalDatabase::shared().recentHistory(10);
         QCOMPARE(history.size(), 1);
-        QVERIFY(readLog().contains(QStringLiteral("Resilience: restored murmela.sqlite from backup")));
+        QVERIFY(readMigrationLog().contains(QStringLiteral("Resilience: restored murmela.sqlite from backup")));
     }
 };
 

@@ -13,10 +13,10 @@ namespace murmela::test {
 
 namespace {
 
-const QString kService = DesktopPortal::service();
-const QString kPath = DesktopPortal::objectPath();
-const QString kInterface = QStringLiteral("org.freedesktop.portal.GlobalShortcuts");
-const QString kSessionInterface = QStringLiteral("org.freedesktop.portal.Session");
+const QString kShortcutsService = DesktopPortal::service();
+const QString kShortcutsPath = DesktopPortal::objectPath();
+const QString kShortcutsInterface = QStringLiteral("org.freedesktop.portal.GlobalShortcuts");
+const QString kShortcutsSessionInterface = QStringLiteral("org.freedesktop.portal.Session");
 
 using ShortcutList = QList<std::pair<QString, QVariantMap>>;
 
@@ -33,8 +33,8 @@ bool FakeGlobalShortcutsPortal::registerOn(QDBusConnection connection)
 {
     m_connection = connection;
     // The portal object and every session below it.
-    return connection.registerVirtualObject(kPath, this, QDBusConnection::SubPath)
-        && connection.registerService(kService);
+    return connection.registerVirtualObject(kShortcutsPath, this, QDBusConnection::SubPath)
+        && connection.registerService(kShortcutsService);
 }
 
 QString FakeGlobalShortcutsPortal::introspect(const QString &) const
@@ -44,16 +44,16 @@ QString FakeGlobalShortcutsPortal::introspect(const QString &) const
 
 bool FakeGlobalShortcutsPortal::handleMessage(const QDBusMessage &message, const QDBusConnection &)
 {
-    if (message.interface() == QLatin1String("org.freedesktop.DBus.Properties") && message.path() == kPath
+    if (message.interface() == QLatin1String("org.freedesktop.DBus.Properties") && message.path() == kShortcutsPath
         && message.member() == QLatin1String("Get")) {
         ++m_versionQueries;
-        if (m_offers && message.arguments().value(0).toString() == kInterface)
+        if (m_offers && message.arguments().value(0).toString() == kShortcutsInterface)
             m_connection.send(message.createReply(QVariant::fromValue(QDBusVariant(uint(1)))));
         else
             m_connection.send(message.createErrorReply(QDBusError::InvalidArgs, QStringLiteral("No such interface")));
         return true;
     }
-    if (message.interface() == kInterface && message.path() == kPath && m_offers) {
+    if (message.interface() == kShortcutsInterface && message.path() == kShortcutsPath && m_offers) {
         if (message.member() == QLatin1String("CreateSession")) {
             ++m_createCalls;
             if (m_createFails)
@@ -67,7 +67,7 @@ bool FakeGlobalShortcutsPortal::handleMessage(const QDBusMessage &message, const
             return true;
         }
     }
-    if (message.interface() == kSessionInterface && message.member() == QLatin1String("Close")) {
+    if (message.interface() == kShortcutsSessionInterface && message.member() == QLatin1String("Close")) {
         ++m_sessionsClosed;
         if (message.path() == m_session)
             m_session.clear();
@@ -142,7 +142,7 @@ void FakeGlobalShortcutsPortal::bindShortcuts(const QDBusMessage &message)
 
 void FakeGlobalShortcutsPortal::sendShortcutSignal(const QString &name, const QString &id)
 {
-    QDBusMessage signal = QDBusMessage::createSignal(kPath, kInterface, name);
+    QDBusMessage signal = QDBusMessage::createSignal(kShortcutsPath, kShortcutsInterface, name);
     signal << QVariant::fromValue(QDBusObjectPath(m_session)) << id
            << qulonglong(QDateTime::currentMSecsSinceEpoch() * 1000) << QVariantMap();
     m_connection.send(signal);
@@ -160,7 +160,7 @@ void FakeGlobalShortcutsPortal::deactivate(const QString &id)
 
 void FakeGlobalShortcutsPortal::closeSession()
 {
-    QDBusMessage signal = QDBusMessage::createSignal(m_session, kSessionInterface, QStringLiteral("Closed"));
+    QDBusMessage signal = QDBusMessage::createSignal(m_session, kShortcutsSessionInterface, QStringLiteral("Closed"));
     signal << QVariantMap();
     m_connection.send(signal);
     m_session.clear();

@@ -11,10 +11,10 @@ namespace murmela::test {
 
 namespace {
 
-const QString kService = DesktopPortal::service();
-const QString kPath = DesktopPortal::objectPath();
-const QString kInterface = QStringLiteral("org.freedesktop.portal.RemoteDesktop");
-const QString kSessionInterface = QStringLiteral("org.freedesktop.portal.Session");
+const QString kRemoteService = DesktopPortal::service();
+const QString kRemotePath = DesktopPortal::objectPath();
+const QString kRemoteInterface = QStringLiteral("org.freedesktop.portal.RemoteDesktop");
+const QString kRemoteSessionInterface = QStringLiteral("org.freedesktop.portal.Session");
 
 } // namespace
 
@@ -26,8 +26,8 @@ FakeRemoteDesktopPortal::FakeRemoteDesktopPortal(UserChoice choice)
 bool FakeRemoteDesktopPortal::registerOn(QDBusConnection connection)
 {
     m_connection = connection;
-    return connection.registerVirtualObject(kPath, this, QDBusConnection::SubPath)
-        && connection.registerService(kService);
+    return connection.registerVirtualObject(kRemotePath, this, QDBusConnection::SubPath)
+        && connection.registerService(kRemoteService);
 }
 
 QString FakeRemoteDesktopPortal::introspect(const QString &) const
@@ -37,7 +37,7 @@ QString FakeRemoteDesktopPortal::introspect(const QString &) const
 
 bool FakeRemoteDesktopPortal::handleMessage(const QDBusMessage &message, const QDBusConnection &)
 {
-    if (message.interface() == kInterface && message.path() == kPath) {
+    if (message.interface() == kRemoteInterface && message.path() == kRemotePath) {
         const QString member = message.member();
         if (member == QLatin1String("CreateSession"))
             createSession(message);
@@ -51,7 +51,7 @@ bool FakeRemoteDesktopPortal::handleMessage(const QDBusMessage &message, const Q
             m_connection.send(message.createErrorReply(QDBusError::UnknownMethod, member));
         return true;
     }
-    if (message.interface() == kSessionInterface && message.member() == QLatin1String("Close")) {
+    if (message.interface() == kRemoteSessionInterface && message.member() == QLatin1String("Close")) {
         if (message.path() == m_session) {
             m_session.clear();
             m_started = false;

@@ -144,3 +144,6 @@ private:
 };
 
 } // namespace murmela::test
+
+// A QtTest column of replies; declared once here for every test class of a program.
+Q_DECLARE_METATYPE(murmela::test::FakeResponse)

@@ -25,9 +25,9 @@ using test::runTask;
 
 namespace {
 
-const QString kInbox = QString::fromLatin1(NotesDatabase::kInboxID);
+const QString kNotesInbox = QString::fromLatin1(NotesDatabase::kInboxID);
 
-class RecordingCenter final : public UserNotificationCenter
+class NoteRecordingCenter final : public UserNotificationCenter
 {
 public:
     void add(const UserNotificationRequest &request) override { requests.append(request); }
@@ -38,7 +38,7 @@ NotesSyncPayload::Note row(const QString &id, const QString &updatedAt, const QS
 {
     NotesSyncPayload::Note note;
     note.id = id;
-    note.folder_id = kInbox;
+    note.folder_id = kNotesInbox;
     note.title = title.isEmpty() ? id : title;
     note.checklist_json = QStringLiteral("[]");
     note.created_at = updatedAt;
@@ -46,7 +46,7 @@ NotesSyncPayload::Note row(const QString &id, const QString &updatedAt, const QS
     return note;
 }
 
-QStringList ids(const QJsonArray &rows)
+QStringList rowIDs(const QJsonArray &rows)
 {
     QStringList list;
     for (const QJsonValue &value : rows)
@@ -70,7 +70,7 @@ class TestNotesSync : public QObject
     std::unique_ptr<test::TempHome> m_home;
     std::unique_ptr<FakeService> m_service;
     std::unique_ptr<FakeNotesCloud> m_cloud;
-    std::shared_ptr<RecordingCenter> m_center;
+    std::shared_ptr<NoteRecordingCenter> m_center;
     QString m_base;
 
     NotesDatabase &db() { return NotesDatabase::shared(); }
@@ -80,7 +80,8 @@ class TestNotesSync : public QObject
     {
         for (int i = 0; i < count; ++i) {
             const QString id = prefix + QStringLiteral("%1").arg(i, 4, 10, QLatin1Char('0'));
-            m_cloud->notes.insert(id, FakeNotesCloud::note(id, id, QStringLiteral("2026-01-01T10:00:00Z"), kInbox));
+            m_cloud->notes.insert(
+                id, FakeNotesCloud::note(id, id, QStringLiteral("2026-01-01T10:00:00Z"), kNotesInbox));
         }
         m_cloud->version = 5;
     }
@@ -94,7 +95,7 @@ private Q_SLOTS:
         QVERIFY(m_service->start());
         m_cloud = std::make_unique<FakeNotesCloud>(*m_service, QStringLiteral("/v1"));
         m_base = m_service->baseUrl(QStringLiteral("/v1")).toString();
-        m_center = std::make_shared<RecordingCenter>();
+        m_center = std::make_shared<NoteRecordingCenter>();
         MurmelaNotifier::setCenter(m_center);
         Notes::setRetryPause([](int) { return 0; });
     }
@@ -129,8 +130,8 @@ private Q_SLOTS:
                 QJsonObject {{QStringLiteral("version"), 3}, {QStringLiteral("folders"), QJsonArray()},
                     {QStringLiteral("tags"), QJsonArray()},
                     {QStringLiteral("notes"),
-                        QJsonArray {FakeNotesCloud::note(
-                            QStringLiteral("n"), QStringLiteral("t"), QStringLiteral("2026-01-01T10:00:00Z"), kInbox)}},
+                        QJsonArray {FakeNotesCloud::note(QStringLiteral("n"), QStringLiteral("t"),
+                            QStringLiteral("2026-01-01T10:00:00Z"), kNotesInbox)}},
                     {QStringLiteral("notes_total"), 7}, {QStringLiteral("offset"), 0}, {QStringLiteral("limit"), 100},
                     {QStringLiteral("has_more"), true}, {QStringLiteral("next_cursor"), QString()}}));
         const auto partial = runTask(
@@ -213,7 +214,7 @@ private Q_SLOTS:
 
         // An applied delta keeps the store known whole: the next pass asks for a delta again.
         m_cloud->putNote(FakeNotesCloud::note(
-            QStringLiteral("other-device"), QStringLiteral("t"), QStringLiteral("2026-02-01T10:00:00Z"), kInbox));
+            QStringLiteral("other-device"), QStringLiteral("t"), QStringLiteral("2026-02-01T10:00:00Z"), kNotesInbox));
         sync();
         sync();
         QVERIFY(db().note(QStringLiteral("other-device")));
@@ -221,12 +222,12 @@ private Q_SLOTS:
         QCOMPARE(puts().size(), 0);
 
         // One local change: only that note goes.
-        const auto mine = db().createNote(kInbox, QStringLiteral("mine"), QStringLiteral("words"));
+        const auto mine = db().createNote(kNotesInbox, QStringLiteral("mine"), QStringLiteral("words"));
         QVERIFY(mine);
         sync();
         QCOMPARE(puts().size(), 1);
         const QJsonObject body = puts().last().jsonBody();
-        QCOMPARE(ids(body[QStringLiteral("notes")].toArray()), QStringList {mine->id});
+        QCOMPARE(rowIDs(body[QStringLiteral("notes")].toArray()), QStringList {mine->id});
         QCOMPARE(body[QStringLiteral("full_snapshot")].toBool(), false);
         QVERIFY(!db().hasSyncDirty());
         QVERIFY(m_cloud->notes.contains(mine->id));
@@ -240,8 +241,8 @@ private Q_SLOTS:
         NoteItem local = *db().note(id);
         local.body = QStringLiteral("edited here");
         QVERIFY(db().updateNote(local));
-        m_cloud->putNote(
-            FakeNotesCloud::note(id, QStringLiteral("edited there"), QStringLiteral("2026-05-01T10:00:00Z"), kInbox));
+        m_cloud->putNote(FakeNotesCloud::note(
+            id, QStringLiteral("edited there"), QStringLiteral("2026-05-01T10:00:00Z"), kNotesInbox));
         m_service->clearRequests();
         sync();
 
@@ -261,11 +262,11 @@ private Q_SLOTS:
         serve(1);
         sync();
         QJsonObject bad = FakeNotesCloud::note(
-            QStringLiteral("bad-row"), QStringLiteral("Dentist"), QStringLiteral("2026-02-01T10:00:00Z"), kInbox);
+            QStringLiteral("bad-row"), QStringLiteral("Dentist"), QStringLiteral("2026-02-01T10:00:00Z"), kNotesInbox);
         bad.insert(QStringLiteral("pinned"), QStringLiteral("yes"));
         m_cloud->putNote(bad);
-        m_cloud->putNote(FakeNotesCloud::note(
-            QStringLiteral("good-row"), QStringLiteral("Groceries"), QStringLiteral("2026-02-01T10:00:00Z"), kInbox));
+        m_cloud->putNote(FakeNotesCloud::note(QStringLiteral("good-row"), QStringLiteral("Groceries"),
+            QStringLiteral("2026-02-01T10:00:00Z"), kNotesInbox));
         sync();
 
         QVERIFY(db().note(QStringLiteral("good-row")));
@@ -283,14 +284,14 @@ private Q_SLOTS:
     {
         serve(1);
         sync();
-        const auto first = db().createNote(kInbox, QStringLiteral("first"), QStringLiteral("one"));
+        const auto first = db().createNote(kNotesInbox, QStringLiteral("first"), QStringLiteral("one"));
         // The first push reaches the service, its answer is lost, and a note is written meanwhile.
         m_cloud->loseNextAnswer = true;
         std::optional<NoteItem> second;
         QObject context;
         connect(m_service.get(), &FakeService::requestReceived, &context, [&](const RecordedRequest &request) {
             if (request.method == "PUT" && !second)
-                second = db().createNote(kInbox, QStringLiteral("second"), QStringLiteral("two"));
+                second = db().createNote(kNotesInbox, QStringLiteral("second"), QStringLiteral("two"));
         });
         m_service->clearRequests();
         sync();
@@ -302,10 +303,10 @@ private Q_SLOTS:
         // The retry: the very body under the same key, answered by the replay.
         QCOMPARE(puts()[1].header("X-Murmela-Idempotency-Key"), key);
         QCOMPARE(puts()[1].body, puts()[0].body);
-        QCOMPARE(ids(puts()[0].jsonBody()[QStringLiteral("notes")].toArray()), QStringList {first->id});
+        QCOMPARE(rowIDs(puts()[0].jsonBody()[QStringLiteral("notes")].toArray()), QStringList {first->id});
         // What the replayed answer did not cover goes under a new key.
         QVERIFY(puts()[2].header("X-Murmela-Idempotency-Key") != key);
-        QCOMPARE(ids(puts()[2].jsonBody()[QStringLiteral("notes")].toArray()), QStringList {second->id});
+        QCOMPARE(rowIDs(puts()[2].jsonBody()[QStringLiteral("notes")].toArray()), QStringList {second->id});
         QVERIFY(m_cloud->notes.contains(first->id) && m_cloud->notes.contains(second->id));
         QVERIFY(!db().hasSyncDirty());
         QVERIFY(!db().pendingPut());
@@ -318,7 +319,7 @@ private Q_SLOTS:
     {
         serve(1);
         sync();
-        QVERIFY(db().createNote(kInbox, QStringLiteral("first"), QStringLiteral("one")));
+        QVERIFY(db().createNote(kNotesInbox, QStringLiteral("first"), QStringLiteral("one")));
         m_cloud->putStatus = 503;
         m_service->clearRequests();
         QVERIFY_THROWS_EXCEPTION(NotesSyncError, sync());
@@ -337,11 +338,11 @@ private Q_SLOTS:
     {
         serve(1);
         sync();
-        QVERIFY(db().createNote(kInbox, QStringLiteral("mine"), QStringLiteral("words")));
+        QVERIFY(db().createNote(kNotesInbox, QStringLiteral("mine"), QStringLiteral("words")));
         const QString at = QStringLiteral("2026-04-01T10:00:00Z");
         m_cloud->conflicts = QJsonObject {{QStringLiteral("notes"),
-            QJsonArray {FakeNotesCloud::note(QStringLiteral("c1"), QStringLiteral("one"), at, kInbox),
-                FakeNotesCloud::note(QStringLiteral("c2"), QStringLiteral("two"), at, kInbox)}}};
+            QJsonArray {FakeNotesCloud::note(QStringLiteral("c1"), QStringLiteral("one"), at, kNotesInbox),
+                FakeNotesCloud::note(QStringLiteral("c2"), QStringLiteral("two"), at, kNotesInbox)}}};
         sync();
         const QJsonObject body = puts().last().jsonBody();
         QCOMPARE(Notes::noteDict(row(QStringLiteral("x"), at))[QStringLiteral("blocks_json")].toString(),
@@ -358,7 +359,7 @@ private Q_SLOTS:
                 QJsonObject {{QStringLiteral("id"), QStringLiteral("f")}, {QStringLiteral("name"), QStringLiteral("F")},
                     {QStringLiteral("icon"), QStringLiteral("folder")}, {QStringLiteral("sort_order"), 1},
                     {QStringLiteral("is_system"), false}, {QStringLiteral("updated_at"), at}}}}};
-        QVERIFY(db().createNote(kInbox, QStringLiteral("more"), QStringLiteral("words")));
+        QVERIFY(db().createNote(kNotesInbox, QStringLiteral("more"), QStringLiteral("words")));
         sync();
         QVERIFY(SyncConflictStore::load<NotesSyncPayload::Note>(key).isEmpty());
         QCOMPARE(m_center->requests.size(), 1);
@@ -368,7 +369,7 @@ private Q_SLOTS:
     {
         serve(2);
         sync();
-        const auto mine = db().createNote(kInbox, QStringLiteral("mine"), QStringLiteral("words"));
+        const auto mine = db().createNote(kNotesInbox, QStringLiteral("mine"), QStringLiteral("words"));
         m_service->clearRequests();
         // The service takes the push in; the process dies before the answer arrives.
         m_cloud->putDelayMs = 60000;

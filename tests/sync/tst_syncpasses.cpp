@@ -33,8 +33,8 @@ using test::runTask;
 namespace {
 
 const QString kInbox = QString::fromLatin1(NotesDatabase::kInboxID);
-const QString kTransforms = QStringLiteral("/v1/sync/transforms");
-const QString kWorkflows = QStringLiteral("/v1/sync/workflows");
+const QString kTransformsPath = QStringLiteral("/v1/sync/transforms");
+const QString kWorkflowsPath = QStringLiteral("/v1/sync/workflows");
 
 class SilentCenter final : public UserNotificationCenter
 {
@@ -48,7 +48,7 @@ QString inAnHour()
 }
 
 // "word=replacement" of the local dictionary, by word.
-QStringList localWords()
+QStringList localDictionary()
 {
     QStringList words;
     for (const DictionaryEntry &entry : LocalDatabase::shared().dictionaryEntries())
@@ -74,7 +74,7 @@ QStringList servedAs(const QJsonArray &items, const QString &key, const QString 
     return list;
 }
 
-QJsonObject word(const QString &w, const QString &replacement)
+QJsonObject servedWord(const QString &w, const QString &replacement)
 {
     return {{QStringLiteral("id"), QStringLiteral("other_") + w}, {QStringLiteral("word"), w},
         {QStringLiteral("replacement"), replacement},
@@ -117,8 +117,8 @@ struct PassRig
             qFatal("the fake service did not start");
         notesCloud = std::make_unique<FakeNotesCloud>(service, QStringLiteral("/v1"));
         lists = std::make_unique<FakeSyncDomains>(service, QStringLiteral("/v1"));
-        FakeSyncDomains::route(service, kTransforms, &transforms);
-        FakeSyncDomains::route(service, kWorkflows, &workflows);
+        FakeSyncDomains::route(service, kTransformsPath, &transforms);
+        FakeSyncDomains::route(service, kWorkflowsPath, &workflows);
         base = service.baseUrl(QStringLiteral("/v1")).toString();
         config = std::make_unique<ConfigStore>();
         VoiceWorkflowStore::install(&workflowStore);
@@ -370,7 +370,7 @@ private Q_SLOTS:
             }
             QVERIFY(rig.local().deleteSnippet(rig.local().snippetEntries().first().id));
             // Another device added to both lists meanwhile.
-            rig.lists->dictionary.items.append(word(QStringLiteral("zed"), QStringLiteral("Zed")));
+            rig.lists->dictionary.items.append(servedWord(QStringLiteral("zed"), QStringLiteral("Zed")));
             ++rig.lists->dictionary.version;
             rig.lists->snippets.items.append(QJsonObject {{QStringLiteral("id"), QStringLiteral("other")},
                 {QStringLiteral("trigger"), QStringLiteral("addr")},
@@ -380,7 +380,7 @@ private Q_SLOTS:
             runTask(SyncService::syncDictionary(rig.base, rig.token()));
             runTask(SyncService::syncSnippets(rig.base, rig.token()));
             const QStringList words {QStringLiteral("kube=Kubernetes"), QStringLiteral("zed=Zed")};
-            QCOMPARE(localWords(), words);
+            QCOMPARE(localDictionary(), words);
             QCOMPARE(
                 servedAs(rig.lists->dictionary.items, QStringLiteral("word"), QStringLiteral("replacement")), words);
             QCOMPARE(localTriggers(), QStringList {QStringLiteral("addr")});
@@ -422,7 +422,7 @@ private Q_SLOTS:
             rig.syncEveryList();
             rig.syncEveryList();
             QCOMPARE(rig.allPuts(), 0);
-            QCOMPARE(localWords(), QStringList {QStringLiteral("teh=the")});
+            QCOMPARE(localDictionary(), QStringList {QStringLiteral("teh=the")});
             QCOMPARE(
                 servedAs(rig.lists->dictionary.items, QStringLiteral("word")), QStringList {QStringLiteral("teh")});
             QCOMPARE(rig.workflows.items.size(), 1);

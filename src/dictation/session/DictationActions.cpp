@@ -19,18 +19,16 @@
 #include "dictation/session/DictationDelivery.h"
 #include "dictation/session/DictationNotify.h"
 #include "dictation/session/LastTranscriptStore.h"
+#include "dictation/session/SessionText.h"
 #include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/config/ConfigStore.h"
 #include "storage/LocalDatabase.h"
 
 namespace murmela {
 
-namespace {
+using sessiontext::t;
 
-QString t(QStringView key)
-{
-    return AppLanguageStore::shared().t(key);
-}
+namespace {
 
 QString orUnknown(const std::optional<QString> &value)
 {

@@ -17,6 +17,7 @@
 #include "dictation/session/DictationNotify.h"
 #include "dictation/session/LoggingRecordingHUD.h"
 #include "dictation/session/NotesCaptureRecovery.h"
+#include "dictation/session/SessionText.h"
 #include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/config/ConfigMigration.h"
 #include "foundation/config/ConfigStore.h"
@@ -24,21 +25,14 @@
 
 namespace murmela {
 
+using sessiontext::flag;
+using sessiontext::t;
+
 namespace {
 
 constexpr int kPendingPrepCancelMs = 150;
 constexpr qint64 kAccessibilityWarnIntervalSecs = 90;
 constexpr qint64 kAccessibilityNotifyIntervalSecs = 300;
-
-QString flag(bool value)
-{
-    return value ? QStringLiteral("true") : QStringLiteral("false");
-}
-
-QString t(QStringView key)
-{
-    return AppLanguageStore::shared().t(key);
-}
 
 } // namespace
 

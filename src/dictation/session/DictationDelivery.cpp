@@ -23,24 +23,18 @@
 #include "dictation/session/DictationDiagnostics.h"
 #include "dictation/session/DictationNotify.h"
 #include "dictation/session/LastTranscriptStore.h"
+#include "dictation/session/SessionText.h"
 #include "foundation/L10n/AppLanguageStore.h"
 #include "storage/LocalDatabase.h"
 
 namespace murmela {
 
+using sessiontext::flag;
+using sessiontext::t;
+
 namespace {
 
 using std::chrono::milliseconds;
-
-QString t(QStringView key)
-{
-    return AppLanguageStore::shared().t(key);
-}
-
-QString flag(bool value)
-{
-    return value ? QStringLiteral("true") : QStringLiteral("false");
-}
 
 void diagnostic(const QString &event, const QString &detail)
 {

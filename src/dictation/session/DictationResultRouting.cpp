@@ -28,6 +28,7 @@
 #include "dictation/session/DictationNotify.h"
 #include "dictation/session/DictionaryLearning.h"
 #include "dictation/session/InsightsAnalytics.h"
+#include "dictation/session/SessionText.h"
 #include "dictation/session/SpokenPunctHint.h"
 #include "dictation/session/VoiceLibraryServices.h"
 #include "foundation/L10n/AppLanguageStore.h"
@@ -37,6 +38,8 @@
 
 namespace murmela {
 
+using sessiontext::t;
+
 namespace {
 
 constexpr const char *kVoiceLibraryDidChange = "murmela.voiceLibrary.didChange";
@@ -45,11 +48,6 @@ constexpr double kPolishFixesSeconds = 1.35;
 constexpr double kSpokenPunctHintSeconds = 2.4;
 constexpr double kOrchestrationHintSeconds = 2.2;
 constexpr double kTransformErrorSeconds = 2.5;
-
-QString t(QStringView key)
-{
-    return AppLanguageStore::shared().t(key);
-}
 
 // What the record task works from: copies, so that the session may move on meanwhile.
 struct RecordInput

@@ -24,6 +24,7 @@
 #include "dictation/session/DictationCoordinator.h"
 #include "dictation/session/DictationNotify.h"
 #include "dictation/session/EngineRoute.h"
+#include "dictation/session/SessionText.h"
 #include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/NetworkMonitor.h"
 #include "foundation/config/ConfigStore.h"
@@ -31,6 +32,9 @@
 #include "storage/LocalDatabase.h"
 
 namespace murmela {
+
+using sessiontext::flag;
+using sessiontext::t;
 
 namespace EngineChoice {
 
@@ -83,11 +87,6 @@ DictationCoordinator &coordinatorOf(const Run &run)
     return *run.coordinator;
 }
 
-QString t(QStringView key)
-{
-    return AppLanguageStore::shared().t(key);
-}
-
 // The recording's samples for an upload, read once and off the main thread: a long recording is
 // tens of megabytes.
 QCoro::Task<void> loadPcm(RunPtr run)
@@ -104,11 +103,6 @@ QCoro::Task<void> loadPcm(RunPtr run)
     run->pcm = co_await read;
     if (run->pcm.isEmpty())
         throw AudioError(AudioError::Kind::tooShort);
-}
-
-QString flag(bool value)
-{
-    return value ? QStringLiteral("true") : QStringLiteral("false");
 }
 
 bool selfTestRun()

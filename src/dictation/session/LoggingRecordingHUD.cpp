@@ -1,19 +1,17 @@
 #include "dictation/session/LoggingRecordingHUD.h"
 
 #include "base/MurmelaLog.h"
+#include "dictation/session/SessionText.h"
 
 namespace murmela {
+
+using sessiontext::flag;
 
 namespace {
 
 void logCall(const QString &call)
 {
     MurmelaLog::info(QStringLiteral("HUD (no panel): ") + call);
-}
-
-QString flag(bool value)
-{
-    return value ? QStringLiteral("true") : QStringLiteral("false");
 }
 
 } // namespace

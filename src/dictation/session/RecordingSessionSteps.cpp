@@ -22,19 +22,18 @@
 #include "dictation/session/DictationCoordinator.h"
 #include "dictation/session/DictationNotify.h"
 #include "dictation/session/NotesCaptureRecovery.h"
+#include "dictation/session/SessionText.h"
 #include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/config/ConfigStore.h"
 
 namespace murmela {
 
+using sessiontext::flag;
+using sessiontext::t;
+
 namespace {
 
 constexpr double kMicFailedErrorSeconds = 3.0;
-
-QString t(QStringView key)
-{
-    return AppLanguageStore::shared().t(key);
-}
 
 QString formatted(QStringView key, const QString &argument)
 {
@@ -45,11 +44,6 @@ QString formatted(QStringView key, const QString &argument)
 QString withKeptRecording(const QString &message, const QString &wavPath)
 {
     return message + QLatin1Char(' ') + formatted(u"notify.recordingKept.body", wavPath);
-}
-
-QString flag(bool value)
-{
-    return value ? QStringLiteral("true") : QStringLiteral("false");
 }
 
 void removeRecording(const QString &wavPath)

@@ -27,8 +27,6 @@ using namespace murmela;
 using murmela::test::FakeResponse;
 using murmela::test::FakeService;
 
-Q_DECLARE_METATYPE(murmela::test::FakeResponse)
-
 namespace {
 
 QString t(const char16_t *key)

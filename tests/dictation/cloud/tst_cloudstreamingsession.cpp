@@ -18,7 +18,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const QString kToken = QStringLiteral("tok-live");
+const QString kLiveToken = QStringLiteral("tok-live");
 
 template <typename T> int cloudFailureOf(QCoro::Task<T> task)
 {
@@ -62,7 +62,7 @@ private Q_SLOTS:
             QStringLiteral("commit"), {SocketStep::final(QStringLiteral("One two."), QStringLiteral("one two"))});
         CloudStreamingSession session;
         QStringList partials;
-        runTask(session.start(service.base(), kToken, murmela::test::mailContext(), {QStringLiteral("en")},
+        runTask(session.start(service.base(), kLiveToken, murmela::test::mailContext(), {QStringLiteral("en")},
             [&](const QString &text) { partials.append(text); }));
         const QByteArray pcm = murmela::test::speech(2.0);
         session.append(pcm.left(32000), 0);
@@ -107,7 +107,7 @@ private Q_SLOTS:
         service.socket.onFrame(
             QStringLiteral("commit"), {SocketStep::final(QStringLiteral("Ok."), QStringLiteral("ok"))});
         CloudStreamingSession session;
-        auto started = session.start(service.base(), kToken, {}, {}, [](const QString &) {});
+        auto started = session.start(service.base(), kLiveToken, {}, {}, [](const QString &) {});
         const QByteArray pcm = murmela::test::speech(3.0);
         for (int i = 0; i < 3; ++i)
             session.append(pcm.mid(i * 32000, 32000), i);
@@ -141,7 +141,7 @@ private Q_SLOTS:
         service.socket.onFrame(
             QStringLiteral("commit"), {SocketStep::final(QStringLiteral("Short."), QStringLiteral("short"))});
         CloudStreamingSession session;
-        runTask(session.start(service.base(), kToken, {}, {}, [](const QString &) {}));
+        runTask(session.start(service.base(), kLiveToken, {}, {}, [](const QString &) {}));
         const QByteArray pcm = murmela::test::speech(3.0);
         session.append(pcm.left(32000), 0);
         QTRY_COMPARE(service.socket.closeCodes().size(), 1);
@@ -158,7 +158,7 @@ private Q_SLOTS:
         service.socket.onFrame(
             QStringLiteral("commit"), {SocketStep::final(QStringLiteral("A."), QStringLiteral("a"))});
         CloudStreamingSession session;
-        runTask(session.start(service.base(), kToken, {}, {}, [](const QString &) {}));
+        runTask(session.start(service.base(), kLiveToken, {}, {}, [](const QString &) {}));
         runTask(session.cancel());
         session.append(murmela::test::speech(1.0), 0);
         QVERIFY(session.isIncomplete());
@@ -201,7 +201,7 @@ private Q_SLOTS:
         service.socket.onFrame(QStringLiteral("commit"), onCommit);
         CloudStreamingSession session(shortLimits());
         QStringList partials;
-        runTask(session.start(service.base(), kToken, {}, {}, [&](const QString &text) { partials.append(text); }));
+        runTask(session.start(service.base(), kLiveToken, {}, {}, [&](const QString &text) { partials.append(text); }));
         session.append(murmela::test::speech(1.0), 0);
         if (!onAppend.isEmpty())
             QTRY_COMPARE(service.socket.frames(QStringLiteral("append")).size(), 1);
@@ -218,7 +218,7 @@ private Q_SLOTS:
     {
         CloudService service;
         CloudStreamingSession session;
-        runTask(session.start(service.base(), kToken, {}, {}, [](const QString &) {}));
+        runTask(session.start(service.base(), kLiveToken, {}, {}, [](const QString &) {}));
         runTask(session.cancel());
         const auto cancels = service.socket.frames(QStringLiteral("cancel"));
         QCOMPARE(cancels.size(), 1);
@@ -234,7 +234,7 @@ private Q_SLOTS:
     {
         CloudService service;
         CloudStreamingSession session;
-        runTask(session.start(service.base(), kToken, {}, {}, [](const QString &) {}));
+        runTask(session.start(service.base(), kLiveToken, {}, {}, [](const QString &) {}));
         QCOMPARE(cloudFailureOf(session.commit(1, murmela::CloudDeadline::in(200ms))), int(CloudError::Code::timeout));
         QCOMPARE(service.socket.closeCodes().size(), 0);
         runTask(session.cancel());
@@ -262,7 +262,7 @@ private Q_SLOTS:
         CloudStreamingSession session;
         session.append(murmela::test::speech(1.0), 0);
         QCOMPARE(cloudFailureOf(
-                     session.start(base.isEmpty() ? service.base() : base, kToken, {}, {}, [](const QString &) {})),
+                     session.start(base.isEmpty() ? service.base() : base, kLiveToken, {}, {}, [](const QString &) {})),
             failure);
         QVERIFY(session.isIncomplete());
         QVERIFY(cloudFailureOf(session.commit(1)) != 0);

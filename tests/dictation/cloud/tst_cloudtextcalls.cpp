@@ -17,7 +17,7 @@ using murmela::test::runTask;
 
 namespace {
 
-const QString kToken = QStringLiteral("tok-9");
+const QString kTextToken = QStringLiteral("tok-9");
 
 } // namespace
 
@@ -50,7 +50,7 @@ private Q_SLOTS:
             FakeResponse::json(
                 200, QJsonObject {{QStringLiteral("transformed_text"), QStringLiteral("See you tomorrow.")}}));
         CloudEngineClient client;
-        const QString text = runTask(client.transform(service.base(), kToken, selected,
+        const QString text = runTask(client.transform(service.base(), kTextToken, selected,
             QStringLiteral("make it formal"), murmela::test::mailContext(), useLifeContext));
         QCOMPARE(text, QStringLiteral("See you tomorrow."));
 
@@ -81,7 +81,7 @@ private Q_SLOTS:
                     {QStringLiteral("detected_language"), QStringLiteral("en")}}));
         CloudEngineClient client;
         const auto translation = runTask(client.clipboardTranslate(
-            service.base(), kToken, QStringLiteral("Hello"), QStringLiteral("de"), QStringLiteral("auto")));
+            service.base(), kTextToken, QStringLiteral("Hello"), QStringLiteral("de"), QStringLiteral("auto")));
         QCOMPARE(translation.translated, QStringLiteral("Hallo"));
         QCOMPARE(translation.detectedLanguage, std::optional<QString>(QStringLiteral("en")));
         const auto requests = service.http.requests("POST", QStringLiteral("/v1/clipboard/translate"));
@@ -154,10 +154,10 @@ private Q_SLOTS:
         const auto call = [&]() -> QCoro::Task<void> {
             if (path.endsWith(QLatin1String("transform"))) {
                 got = co_await client.transform(
-                    service.base(), kToken, QStringLiteral("a"), QStringLiteral("b"), {}, false);
+                    service.base(), kTextToken, QStringLiteral("a"), QStringLiteral("b"), {}, false);
             } else {
                 const auto translation = co_await client.clipboardTranslate(
-                    service.base(), kToken, QStringLiteral("a"), QStringLiteral("es"), QStringLiteral("auto"));
+                    service.base(), kTextToken, QStringLiteral("a"), QStringLiteral("es"), QStringLiteral("auto"));
                 got = translation.translated;
                 gotDetected = translation.detectedLanguage;
             }
@@ -174,8 +174,8 @@ private Q_SLOTS:
     void invalidAddress()
     {
         CloudEngineClient client;
-        const auto transform = failureOf(client.transform(QStringLiteral("::"), kToken, {}, {}, {}, false));
-        const auto translate = failureOf(client.clipboardTranslate(QStringLiteral("::"), kToken, {}, {}, {}));
+        const auto transform = failureOf(client.transform(QStringLiteral("::"), kTextToken, {}, {}, {}, false));
+        const auto translate = failureOf(client.clipboardTranslate(QStringLiteral("::"), kTextToken, {}, {}, {}));
         QCOMPARE(murmela::test::cloudCode(transform), int(CloudError::Code::invalidURL));
         QCOMPARE(murmela::test::cloudCode(translate), int(CloudError::Code::invalidURL));
     }

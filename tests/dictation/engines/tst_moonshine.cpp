@@ -39,7 +39,7 @@ namespace {
 // Debian's pocketsphinx-testdata: five sentences read aloud, and a short command.
 const QString kData = QStringLiteral("/usr/share/pocketsphinx/test/data/");
 
-QStringList words(const QString &text)
+QStringList wordsOf(const QString &text)
 {
     return text.toLower().split(QRegularExpression(QStringLiteral("[^a-z0-9']+")), Qt::SkipEmptyParts);
 }
@@ -109,7 +109,7 @@ QList<Sample> librivox()
         text.remove(QStringLiteral("</s>"));
         text.remove(QStringLiteral("<s>"));
         samples.append(
-            {kData + QStringLiteral("librivox/") + names[i].trimmed() + QStringLiteral(".wav"), words(text)});
+            {kData + QStringLiteral("librivox/") + names[i].trimmed() + QStringLiteral(".wav"), wordsOf(text)});
     }
     return samples;
 }
@@ -165,13 +165,13 @@ private Q_SLOTS:
     {
         QList<Sample> samples = librivox();
         QCOMPARE(samples.size(), 5);
-        samples.prepend({kData + QStringLiteral("goforward.raw"), words(QStringLiteral("go forward ten meters"))});
+        samples.prepend({kData + QStringLiteral("goforward.raw"), wordsOf(QStringLiteral("go forward ten meters"))});
         int errors = 0;
         int total = 0;
         int marked = 0;
         for (const Sample &sample : samples) {
             const QString text = transcribe(pcmOf(sample.path));
-            const int own = wordErrors(sample.reference, words(text));
+            const int own = wordErrors(sample.reference, wordsOf(text));
             qInfo().noquote() << QFileInfo(sample.path).fileName() << own << "errors:" << text;
             if (sample.path.endsWith(QLatin1String(".wav"))) {
                 errors += own;
@@ -212,7 +212,7 @@ private Q_SLOTS:
                 reference += sample.reference;
             }
         }
-        const QStringList heard = words(transcribe(pcm));
+        const QStringList heard = wordsOf(transcribe(pcm));
         const int inOrder = wordsInOrder(reference, heard);
         QVERIFY2(inOrder >= reference.size() * 9 / 10,
             qPrintable(QStringLiteral("%1 of %2 words in order").arg(inOrder).arg(reference.size())));
@@ -372,7 +372,7 @@ private Q_SLOTS:
         }
         QTest::newRow("a quiet sentence before a louder one")
             << quiet + QByteArray(16000, '\0') + pcmOf(loud.path)
-            << words(QStringLiteral("go forward ten meters")) + loud.reference << 2;
+            << wordsOf(QStringLiteral("go forward ten meters")) + loud.reference << 2;
     }
 
     void speechAroundSilenceIsHeard()
@@ -381,7 +381,7 @@ private Q_SLOTS:
         QFETCH(QStringList, reference);
         QFETCH(int, allowedErrors);
         const QString text = transcribe(pcm);
-        QVERIFY2(wordErrors(reference, words(text)) <= allowedErrors, qPrintable(text));
+        QVERIFY2(wordErrors(reference, wordsOf(text)) <= allowedErrors, qPrintable(text));
     }
 
     // A missing or damaged model leaves PocketSphinx to dictate; with

@@ -14,11 +14,11 @@ using E = KeyEvent::Type;
 
 namespace {
 
-constexpr quint64 kControl = HotkeyModifier::Control;
-constexpr quint64 kCommand = HotkeyModifier::Command;
-constexpr quint64 kShift = HotkeyModifier::Shift;
+constexpr quint64 kControlKey = HotkeyModifier::Control;
+constexpr quint64 kCommandKey = HotkeyModifier::Command;
+constexpr quint64 kShiftKey = HotkeyModifier::Shift;
 
-const HotkeyBinding kPasteLast {HotkeyHoldKind::Chord, 9, kControl | kCommand, HotkeyTrigger::Tap};
+const HotkeyBinding kPasteLast {HotkeyHoldKind::Chord, 9, kControlKey | kCommandKey, HotkeyTrigger::Tap};
 
 } // namespace
 
@@ -31,15 +31,17 @@ private Q_SLOTS:
     {
         QTest::addColumn<QList<KeyEvent>>("script");
         QTest::addColumn<QStringList>("fired");
-        QTest::newRow("exact chord") << QList<KeyEvent> {{E::KeyDown, 9, kControl | kCommand}}
+        QTest::newRow("exact chord") << QList<KeyEvent> {{E::KeyDown, 9, kControlKey | kCommandKey}}
                                      << QStringList {QStringLiteral("paste")};
         QTest::newRow("extra shift still fires")
-            << QList<KeyEvent> {{E::KeyDown, 9, kControl | kCommand | kShift}} << QStringList {QStringLiteral("paste")};
-        QTest::newRow("held down: repeats ignored") << QList<KeyEvent> {{E::KeyDown, 9, kControl | kCommand},
-            {E::KeyDown, 9, kControl | kCommand, true}, {E::KeyDown, 9, kControl | kCommand, true},
-            {E::KeyUp, 9, kControl | kCommand}} << QStringList {QStringLiteral("paste")};
-        QTest::newRow("hold trigger never fires") << QList<KeyEvent> {{E::KeyDown, 45, kControl}} << QStringList();
-        QTest::newRow("modifier missing") << QList<KeyEvent> {{E::KeyDown, 9, kControl}} << QStringList();
+            << QList<KeyEvent> {{E::KeyDown, 9, kControlKey | kCommandKey | kShiftKey}}
+            << QStringList {QStringLiteral("paste")};
+        QTest::newRow("held down: repeats ignored") << QList<KeyEvent> {{E::KeyDown, 9, kControlKey | kCommandKey},
+            {E::KeyDown, 9, kControlKey | kCommandKey, true}, {E::KeyDown, 9, kControlKey | kCommandKey, true},
+            {E::KeyUp, 9, kControlKey | kCommandKey}}
+                                                    << QStringList {QStringLiteral("paste")};
+        QTest::newRow("hold trigger never fires") << QList<KeyEvent> {{E::KeyDown, 45, kControlKey}} << QStringList();
+        QTest::newRow("modifier missing") << QList<KeyEvent> {{E::KeyDown, 9, kControlKey}} << QStringList();
     }
     void firstMatchingRegistrationFiresOnce()
     {
@@ -54,7 +56,7 @@ private Q_SLOTS:
             {QStringLiteral("paste"), kPasteLast, record(QStringLiteral("paste"))},
             // Same binding, later in the list: never wins.
             {QStringLiteral("shadowed"), kPasteLast, record(QStringLiteral("shadowed"))},
-            {QStringLiteral("held"), {HotkeyHoldKind::Chord, 45, kControl, HotkeyTrigger::Hold},
+            {QStringLiteral("held"), {HotkeyHoldKind::Chord, 45, kControlKey, HotkeyTrigger::Hold},
                 record(QStringLiteral("held"))},
         });
         for (const KeyEvent &event : std::as_const(script))
@@ -84,13 +86,13 @@ private Q_SLOTS:
 
         field->setFocus();
         QTRY_VERIFY(field->hasFocus());
-        source.send(E::KeyDown, 9, kControl | kCommand);
+        source.send(E::KeyDown, 9, kControlKey | kCommandKey);
         QCoreApplication::processEvents();
         QCOMPARE(fired, 0);
 
         button->setFocus();
         QTRY_VERIFY(button->hasFocus());
-        source.send(E::KeyDown, 9, kControl | kCommand);
+        source.send(E::KeyDown, 9, kControlKey | kCommandKey);
         QTRY_COMPARE(fired, 1);
     }
 
@@ -105,14 +107,14 @@ private Q_SLOTS:
         QCOMPARE(source.declared().size(), 1);
 
         // A handler scheduled just before stop() does not run after it.
-        source.send(E::KeyDown, 9, kControl | kCommand);
+        source.send(E::KeyDown, 9, kControlKey | kCommandKey);
         monitor.start({});
         QCoreApplication::processEvents();
         QCOMPARE(fired, 0);
         QVERIFY(!monitor.isActive());
         QVERIFY(!source.isListening());
         QVERIFY(source.declared().isEmpty());
-        source.send(E::KeyDown, 9, kControl | kCommand);
+        source.send(E::KeyDown, 9, kControlKey | kCommandKey);
         QCoreApplication::processEvents();
         QCOMPARE(fired, 0);
     }

@@ -16,7 +16,7 @@ namespace {
 constexpr double kLive = 1.0 / 45;
 constexpr double kPrep = 1.0 / 30;
 
-class LevelSource final : public QObject
+class MeterLevelSource final : public QObject
 {
 public:
     float level = 0;
@@ -25,7 +25,7 @@ public:
 // A live capture over a level the test sets.
 struct LiveFixture : HUDFixture
 {
-    LevelSource source;
+    MeterLevelSource source;
 
     LiveFixture()
     {
@@ -133,7 +133,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, ending);
         HUDFixture f;
-        LevelSource source;
+        MeterLevelSource source;
         f.show();
         const quint64 shown = f.hud->captureVisualToken();
         if (ending == QLatin1String("hide"))
@@ -155,7 +155,7 @@ private Q_SLOTS:
         // The token is taken when attach is called: a capture that ends before the main thread
         // runs the attach drops it.
         HUDFixture f;
-        LevelSource source;
+        MeterLevelSource source;
         f.show();
         f.hud->attachLevelSource(&source, [&source] { return source.level; });
         QVERIFY(f.model().isLiveCapture);
@@ -174,7 +174,7 @@ private Q_SLOTS:
     void releasedRecorderMakesTicksNoOps()
     {
         LiveFixture f;
-        auto *gone = new LevelSource;
+        auto *gone = new MeterLevelSource;
         gone->level = 0.9f;
         f.show();
         f.hud->attachLevelSource(gone, [gone] { return gone->level; });

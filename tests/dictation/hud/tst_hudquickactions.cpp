@@ -5,13 +5,13 @@
 #include "dictation/hud/HUDQuickActions.h"
 #include "dictation/hud/RecordingHUDViewReactions.h"
 #include "dictation/hud/HUDTexts.h"
+#include "support/HudMetaTypes.h"
 #include "support/TestMain.h"
 
 using namespace murmela;
 using Phase = RecordingHUDModel::Phase;
 
 Q_DECLARE_METATYPE(HUDFocusMove)
-Q_DECLARE_METATYPE(Phase)
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include "base/NotificationCenter.h"
 #include "dictation/hud/FakeHUD.h"
 #include "dictation/hud/HUDPanelLayout.h"
+#include "support/HudMetaTypes.h"
 #include "support/TempHome.h"
 #include "support/TestMain.h"
 
@@ -17,8 +18,6 @@ using Phase = RecordingHUDModel::Phase;
 enum class Start { Fresh, Capture, Live, Transcribing, Idle, Hidden };
 
 Q_DECLARE_METATYPE(Start)
-Q_DECLARE_METATYPE(DisplayMode)
-Q_DECLARE_METATYPE(Phase)
 
 namespace {
 

@@ -1,6 +1,7 @@
 #include <QTest>
 
 #include "dictation/hud/RecordingHUDViewReactions.h"
+#include "support/HudMetaTypes.h"
 #include "support/TestMain.h"
 
 using namespace murmela;
@@ -8,8 +9,6 @@ using DisplayMode = RecordingHUDModel::DisplayMode;
 using Phase = RecordingHUDModel::Phase;
 using Reason = HUDHoverCloseReason;
 
-Q_DECLARE_METATYPE(DisplayMode)
-Q_DECLARE_METATYPE(Phase)
 Q_DECLARE_METATYPE(std::optional<HUDHoverCloseReason>)
 
 // The model with an open user menu at the idle anchor, reactions watching it, and a record of

@@ -27,9 +27,9 @@ const HotkeyBinding kTransformShortcut {
 
 // The coordinator's action shortcuts on the real X keyboard source, with recording steps the
 // test drives and the insertion over an editor held in memory.
-struct Rig : test::SessionTestEnvironment, test::DeliveryDesktop
+struct ShortcutsRig : test::SessionTestEnvironment, test::DeliveryDesktop
 {
-    Rig()
+    ShortcutsRig()
     {
         configStore.emplace();
         AppConfig &config = configStore->config();
@@ -60,7 +60,7 @@ struct Rig : test::SessionTestEnvironment, test::DeliveryDesktop
         tracker.install();
         targets.captureDictationTargetFromFrontmost();
     }
-    ~Rig() { coordinator.reset(); }
+    ~ShortcutsRig() { coordinator.reset(); }
 
     X11KeyEventSource source;
     DictationDelivery delivery {insertion, targets};
@@ -93,7 +93,7 @@ private Q_SLOTS:
 
     void handsFreeStartsAndFinishes()
     {
-        Rig rig;
+        ShortcutsRig rig;
         rig.coordinator->restartActionShortcuts();
         // Right Ctrl stands for fn: fn+Space.
         chord({XK_Control_R}, XK_space);
@@ -114,7 +114,7 @@ private Q_SLOTS:
     // delivered the key-down, before the shortcut's handler had its turn.
     void aTapJustBeforeACaptureRestartIsKept()
     {
-        Rig rig;
+        ShortcutsRig rig;
         rig.configStore->config().handsFreeHotkey = HotkeyBinding {
             HotkeyHoldKind::Chord, 49, HotkeyModifier::Control | HotkeyModifier::Option, HotkeyTrigger::Tap};
         rig.configStore->persist();
@@ -135,7 +135,7 @@ private Q_SLOTS:
 
     void pasteLastInsertsTheLastTranscript()
     {
-        Rig rig;
+        ShortcutsRig rig;
         rig.accessibility.acceptsInsert = true;
         LastTranscriptStore::update(QStringLiteral("Meet at noon."));
         rig.coordinator->restartActionShortcuts();
@@ -145,7 +145,7 @@ private Q_SLOTS:
 
     void clipboardLibraryAndHUDMenu()
     {
-        Rig rig;
+        ShortcutsRig rig;
         rig.coordinator->restartActionShortcuts();
         chord({XK_Shift_L, XK_Control_L, XK_Alt_L}, XK_v);
         QTRY_COMPARE(rig.clipboardOpened, 1);
@@ -155,7 +155,7 @@ private Q_SLOTS:
 
     void customTransformRunsOverTheSelection()
     {
-        Rig rig;
+        ShortcutsRig rig;
         rig.accessibility.setField(QStringLiteral("a long sentence"), 0, 15);
         rig.coordinator->restartActionShortcuts();
         // Signed out: the action reaches the account check and says so.

@@ -38,9 +38,9 @@ CustomTransform transform(const QString &id, bool enabled, std::optional<HotkeyB
 
 // An editor in front over a desktop held in memory, a coordinator between sessions with the
 // real actions, and the service's transform call answered by a fake.
-struct Rig : test::SessionTestEnvironment, test::DeliveryDesktop
+struct ActionsRig : test::SessionTestEnvironment, test::DeliveryDesktop
 {
-    explicit Rig(bool signedIn = false)
+    explicit ActionsRig(bool signedIn = false)
     {
         LocalDatabase::replaceShared(std::make_unique<LocalDatabase>(home.filePath(QStringLiteral(".murmela"))));
         configStore.emplace();
@@ -68,7 +68,7 @@ struct Rig : test::SessionTestEnvironment, test::DeliveryDesktop
         service.http.addRoute("POST", QStringLiteral("/v1/dictation/transform"),
             test::FakeResponse::json(200, QJsonObject {{QStringLiteral("transformed_text"), answer}}));
     }
-    ~Rig()
+    ~ActionsRig()
     {
         coordinator.reset();
         LocalDatabase::replaceShared(nullptr);
@@ -98,7 +98,7 @@ private Q_SLOTS:
     // First of all: the store of the last transcript is empty only until something is delivered.
     void pasteLastWithNothingStoredSaysSo()
     {
-        Rig rig;
+        ActionsRig rig;
         rig.accessibility.acceptsInsert = true;
         rig.coordinator->pasteLastTranscript();
         QCOMPARE(rig.notifications->titles, QStringList {t(u"notify.pasteLastEmpty.title")});
@@ -129,7 +129,7 @@ private Q_SLOTS:
         QFETCH(bool, showHUD);
         QFETCH(QList<CustomTransform>, transforms);
         QFETCH(QStringList, ids);
-        Rig rig;
+        ActionsRig rig;
         AppConfig &config = rig.configStore->config();
         config.handsFreeEnabled = handsFree;
         config.showRecordingHUD = showHUD;
@@ -181,7 +181,7 @@ private Q_SLOTS:
         QFETCH(QString, clipboard);
         QFETCH(QStringList, titles);
         LastTranscriptStore::update(u"See you at noon."_qs);
-        Rig rig;
+        ActionsRig rig;
         rig.accessibility.acceptsInsert = accepts;
         rig.accessibility.dropsInsert = drops;
         rig.coordinator->isProcessing = processing;
@@ -199,7 +199,7 @@ private Q_SLOTS:
 
     void clipboardEntryIsInsertedTrimmed()
     {
-        Rig rig;
+        ActionsRig rig;
         rig.accessibility.acceptsInsert = true;
         rig.coordinator->insertClipboardText(u" \n "_qs, u"entry-1"_qs);
         QCOMPARE(rig.pasteboard.writes, 0);
@@ -235,7 +235,7 @@ private Q_SLOTS:
         QFETCH(bool, signedIn);
         QFETCH(bool, recording);
         QFETCH(QStringList, titles);
-        Rig rig(signedIn);
+        ActionsRig rig(signedIn);
         rig.configStore->config().customTransforms.items
             = {transform(u"T"_qs, true, std::nullopt), transform(u"OFF"_qs, false, std::nullopt)};
         rig.accessibility.acceptsInsert = true;
@@ -268,7 +268,7 @@ private Q_SLOTS:
         QFETCH(QString, engine);
         QFETCH(QString, rawText);
         QFETCH(QStringList, mind);
-        Rig rig(true);
+        ActionsRig rig(true);
         rig.configStore->config().customTransforms.items = {transform(u"T"_qs, true, std::nullopt)};
         rig.accessibility.acceptsInsert = true;
         rig.accessibility.setField(u"Dear Ann, hello all"_qs, 10, 9);
@@ -295,7 +295,7 @@ private Q_SLOTS:
     // clipboard with the notice.
     void anAnswerNobodyReadBackIsNotDelivered()
     {
-        Rig rig(true);
+        ActionsRig rig(true);
         rig.configStore->config().customTransforms.items = {transform(u"T"_qs, true, std::nullopt)};
         rig.accessibility.acceptsInsert = true;
         rig.accessibility.dropsInsert = true;
@@ -310,7 +310,7 @@ private Q_SLOTS:
 
     void transformAnswerGoesToTheTestHandlerOnly()
     {
-        Rig rig(true);
+        ActionsRig rig(true);
         rig.configStore->config().customTransforms.items = {transform(u"T"_qs, true, std::nullopt)};
         rig.accessibility.acceptsInsert = true;
         rig.accessibility.setField(u"hello all"_qs, 0, 9);

@@ -37,9 +37,9 @@ QString pasteNotice()
 }
 
 // A desktop held in memory with one editor in front, and a coordinator between deliveries.
-struct Rig : test::SessionTestEnvironment, test::DeliveryDesktop
+struct DeliveryRig : test::SessionTestEnvironment, test::DeliveryDesktop
 {
-    Rig()
+    DeliveryRig()
     {
         LocalDatabase::replaceShared(std::make_unique<LocalDatabase>(home.filePath(QStringLiteral(".murmela"))));
         configStore.emplace();
@@ -51,7 +51,7 @@ struct Rig : test::SessionTestEnvironment, test::DeliveryDesktop
         tracker.install();
         targets.captureDictationTargetFromFrontmost();
     }
-    ~Rig()
+    ~DeliveryRig()
     {
         coordinator.reset();
         LocalDatabase::replaceShared(nullptr);
@@ -80,7 +80,7 @@ private Q_SLOTS:
     // uses the insertion service and the pasteboard that go right after it.
     void endWaitsForTheInsertionInFlight()
     {
-        Rig rig;
+        DeliveryRig rig;
         rig.accessibility.acceptsInsert = true;
         QSemaphore entered;
         QSemaphore letGo;
@@ -113,7 +113,7 @@ private Q_SLOTS:
     // booked in the history.
     void textLandsInTheFieldAndInTheHistory()
     {
-        Rig rig;
+        DeliveryRig rig;
         rig.accessibility.acceptsInsert = true;
         rig.coordinator->dictationSessionID = 3;
         RecordingToTranscribe recording;
@@ -147,7 +147,7 @@ private Q_SLOTS:
     // the text is on the clipboard.
     void anUncheckedPasteIsNoDelivery()
     {
-        Rig rig;
+        DeliveryRig rig;
         rig.accessibility.field.reset();
         rig.keyboard.onPaste = [] {};
         rig.coordinator->dictationSessionID = 6;
@@ -179,7 +179,7 @@ private Q_SLOTS:
         QFETCH(bool, drops);
         QFETCH(QString, field);
         QFETCH(QStringList, titles);
-        Rig rig;
+        DeliveryRig rig;
         rig.accessibility.acceptsInsert = true;
         rig.accessibility.dropsInsert = drops;
         rig.accessibility.setField(QStringLiteral("Dear Ann, hello"), 10, 5);
@@ -195,7 +195,7 @@ private Q_SLOTS:
     // The field in front already has the focus: nothing is activated or raised before the text goes in.
     void aFrontmostTargetIsNotActivatedAgain()
     {
-        Rig rig;
+        DeliveryRig rig;
         rig.accessibility.acceptsInsert = true;
         rig.coordinator->dictationSessionID = 8;
         QCOMPARE(rig.targets.targetWindowNumber(), std::optional<qint64>(7));
@@ -208,7 +208,7 @@ private Q_SLOTS:
     // clipboard; a second delivery of the same session never reaches the field.
     void staleAndRepeatedDeliveriesAreDropped()
     {
-        Rig rig;
+        DeliveryRig rig;
         rig.accessibility.acceptsInsert = true;
         rig.coordinator->dictationSessionID = 5;
         rig.deliver(QStringLiteral("Old."), 4);
@@ -226,7 +226,7 @@ private Q_SLOTS:
     // When nothing takes the text it stays on the clipboard and the user is told.
     void failedInsertionLeavesTheTextOnTheClipboard()
     {
-        Rig rig;
+        DeliveryRig rig;
         rig.coordinator->dictationSessionID = 1;
         rig.deliver(QStringLiteral("Lost words."), 1);
         QCOMPARE(rig.pasteboard.text(), QStringLiteral("Lost words."));
@@ -257,7 +257,7 @@ private Q_SLOTS:
 
     void fieldAfterDelivery()
     {
-        Rig rig;
+        DeliveryRig rig;
         rig.accessibility.acceptsInsert = true;
         QFETCH(QString, field);
         QFETCH(qint64, start);
@@ -275,7 +275,7 @@ private Q_SLOTS:
     // A voice note takes the text instead of the field.
     void aVoiceNoteTakesTheText()
     {
-        Rig rig;
+        DeliveryRig rig;
         rig.accessibility.acceptsInsert = true;
         rig.coordinator->dictationSessionID = 1;
         QList<std::optional<QString>> notes;

@@ -23,9 +23,9 @@ const QString kRestartLine = QStringLiteral("DictationRuntimeGuard: event tap mi
 
 // A coordinator without a keyboard (so its capture is never active) and a guard on a clock the
 // test moves.
-struct Rig : test::SessionTestEnvironment
+struct GuardRig : test::SessionTestEnvironment
 {
-    Rig()
+    GuardRig()
     {
         configStore.emplace();
         authStore = std::make_unique<AuthStore>(AuthTokenStorage(AuthTokenStorage::Backend::File));
@@ -35,7 +35,7 @@ struct Rig : test::SessionTestEnvironment
         guard.now = [this] { return clock; };
         guard.start(coordinator.get());
     }
-    ~Rig() { coordinator.reset(); }
+    ~GuardRig() { coordinator.reset(); }
 
     void advance(qint64 seconds) { clock = clock.addSecs(seconds); }
     qsizetype logged(const QString &line) const { return test::loggedText().count(line); }
@@ -115,7 +115,7 @@ private Q_SLOTS:
     // One notice for a failure in view, the next only after five minutes.
     void aPasteFailureIsToldOncePerFiveMinutes()
     {
-        Rig rig;
+        GuardRig rig;
         // Cyrillic text fills the log; short lines after the failure move the byte cut until it
         // falls inside a letter.
         for (int i = 0; i < 400; ++i)
@@ -140,7 +140,7 @@ private Q_SLOTS:
     // the coordinator processes.
     void aMissingTapIsRestartedWhenIdle()
     {
-        Rig rig;
+        GuardRig rig;
         const qsizetype before = rig.logged(kRestartLine);
         rig.coordinator->hotkeyWantsRecording = true;
         rig.guard.ensureEventTap();

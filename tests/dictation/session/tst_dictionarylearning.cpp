@@ -17,9 +17,9 @@ using Pairs = QList<Pair>;
 namespace {
 
 // A signed-in (or signed-out) account against the fake service.
-struct Rig
+struct LearningRig
 {
-    explicit Rig(bool signedIn)
+    explicit LearningRig(bool signedIn)
     {
         QVERIFY(service.start());
         base = service.baseUrl(QStringLiteral("/v1")).toString();
@@ -106,7 +106,7 @@ private Q_SLOTS:
     // Each pair goes up on its own, with the token; the body is the pair.
     void pairsAreSentOneByOne()
     {
-        Rig rig(true);
+        LearningRig rig(true);
         QCOMPARE(rig.learn(QStringLiteral("acme widgets"), QStringLiteral("Acme Widgets.")), 3);
         const auto sent = rig.service.requests("POST", QStringLiteral("/v1/sync/dictionary/learn"));
         QVERIFY(sent.first().header("authorization").startsWith("Bearer "));
@@ -120,9 +120,9 @@ private Q_SLOTS:
     // Signed out, or in the private mode, nothing leaves the device.
     void nothingIsSentSignedOutOrPrivate()
     {
-        Rig signedOut(false);
+        LearningRig signedOut(false);
         QCOMPARE(signedOut.learn(QStringLiteral("acme"), QStringLiteral("Acme")), 0);
-        Rig privateMode(true);
+        LearningRig privateMode(true);
         privateMode.config.privacyMode = PrivacyMode::Private;
         QCOMPARE(privateMode.learn(QStringLiteral("acme"), QStringLiteral("Acme")), 0);
     }

@@ -15,6 +15,7 @@
 #include "foundation/config/ConfigStore.h"
 #include "storage/LocalDatabase.h"
 #include "SessionFakes.h"
+#include "support/EngineModeMetaType.h"
 #include "support/FakeService.h"
 #include "support/FakeSpeechBackend.h"
 #include "support/FakeTokens.h"
@@ -28,7 +29,6 @@ using murmela::test::FakeResponse;
 using murmela::test::FakeSpeechBackend;
 using Step = EngineChoice::FirstStep;
 
-Q_DECLARE_METATYPE(EngineMode)
 Q_DECLARE_METATYPE(EngineChoice::FirstStep)
 
 namespace {
@@ -63,9 +63,9 @@ QString writeWav(const QString &path, double seconds)
 
 // The engines' world for one test: a private home and database, a scripted on-device engine,
 // the fake service for health, tokens and transcription, and a coordinator to report to.
-struct Rig : test::SessionTestEnvironment
+struct TranscriptionRig : test::SessionTestEnvironment
 {
-    explicit Rig(bool modelOnDisk = true, bool signedIn = true)
+    explicit TranscriptionRig(bool modelOnDisk = true, bool signedIn = true)
         : backend(std::make_shared<FakeSpeechBackend>(modelOnDisk ? QStringLiteral("/fake/models") : QString()))
     {
         LocalDatabase::replaceShared(std::make_unique<LocalDatabase>(home.filePath(QStringLiteral(".murmela"))));
@@ -88,7 +88,7 @@ struct Rig : test::SessionTestEnvironment
         coordinator = std::make_unique<DictationCoordinator>(*configStore, *authStore, nullptr,
             DictationCoordinator::Collaborators {std::move(hudOwned), std::make_unique<test::FakeSessionSteps>()});
     }
-    ~Rig()
+    ~TranscriptionRig()
     {
         coordinator.reset();
         APIHealth::setShared(nullptr);
@@ -227,7 +227,7 @@ private Q_SLOTS:
     // with the dictionary, the snippets and the text before the caret.
     void localModePolishesWithoutTheNetwork()
     {
-        Rig rig;
+        TranscriptionRig rig;
         rig.probe();
         QVERIFY(LocalDatabase::shared().addSnippet(QStringLiteral("my sig"), QStringLiteral("Best, Ann")));
         rig.backend->addDecode(FakeSpeechBackend::text(QStringLiteral("  thanks for the note my sig \n")));
@@ -244,7 +244,7 @@ private Q_SLOTS:
     // transcription reads none of it (the file is gone before the engine is asked).
     void deviceTranscriptionLeavesTheRecordingToTheEngine()
     {
-        Rig rig;
+        TranscriptionRig rig;
         rig.probe();
         rig.backend->addDecode(FakeSpeechBackend::text(QStringLiteral("hello there")));
         const auto outcome = rig.transcribe(EngineMode::Local, 2.0, [](RecordingToTranscribe &recording) {
@@ -259,7 +259,7 @@ private Q_SLOTS:
     // An empty on-device transcript in local mode fails and is not retried in the cloud.
     void localModeEmptyTranscriptFails()
     {
-        Rig rig;
+        TranscriptionRig rig;
         rig.probe();
         rig.backend->addDecode(FakeSpeechBackend::text(QStringLiteral("   ")));
         const auto outcome = rig.transcribe(EngineMode::Local);
@@ -273,7 +273,7 @@ private Q_SLOTS:
     // cloud retry while the service answers and the user is signed in.
     void autoEmptyLocalTranscriptRetriesInTheCloud()
     {
-        Rig rig;
+        TranscriptionRig rig;
         rig.probe();
         rig.coordinator->skipCloudForSession = true;
         rig.service.addRoute("POST", QStringLiteral("/v1/dictation/transcribe"),
@@ -310,7 +310,7 @@ private Q_SLOTS:
         QFETCH(QStringList, languages);
         QFETCH(int, decodes);
         QFETCH(QString, engine);
-        Rig rig;
+        TranscriptionRig rig;
         rig.probe();
         rig.coordinator->skipCloudForSession = true;
         rig.configStore->config().dictationLanguages = {autoDetect, languages};
@@ -332,7 +332,7 @@ private Q_SLOTS:
     // Cloud mode delivers the service's polished text, after the socket gave way to the upload.
     void cloudModeDeliversTheServicesText()
     {
-        Rig rig(false);
+        TranscriptionRig rig(false);
         rig.probe();
         rig.service.addRoute("POST", QStringLiteral("/v1/dictation/transcribe"),
             cloudAnswer(QStringLiteral("go forward ten meters"), QStringLiteral("Go forward 10 meters.")));
@@ -357,7 +357,7 @@ private Q_SLOTS:
     {
         QFETCH(int, status);
         QFETCH(int, delayMs);
-        Rig rig(false);
+        TranscriptionRig rig(false);
         rig.cloudLimit = 500ms;
         rig.probe();
         rig.service.addRoute("POST", QStringLiteral("/v1/dictation/transcribe"),
@@ -379,7 +379,7 @@ private Q_SLOTS:
     // no cloud switched off, no HUD relabelled, no decode, no notice; its end is still reported.
     void forceEndedRunLeavesTheNewerSessionAlone()
     {
-        Rig rig(false);
+        TranscriptionRig rig(false);
         rig.probe();
         rig.service.addRoute("POST", QStringLiteral("/v1/dictation/transcribe"),
             FakeResponse::json(500, QJsonObject {{QStringLiteral("error"), QStringLiteral("down")}}));
@@ -402,7 +402,7 @@ private Q_SLOTS:
     // user signed out now, an empty device transcript is not retried in the cloud.
     void deadSignInSignsOutAndUsesTheDevice()
     {
-        Rig rig(false);
+        TranscriptionRig rig(false);
         rig.probe();
         AuthTokenStorage::saveToFile({token(-60), QStringLiteral("r1"), QStringLiteral("me@x.org")});
         rig.coordinator.reset();
@@ -425,7 +425,7 @@ private Q_SLOTS:
     // Cloud mode while signed out refuses with the fixed text.
     void cloudModeSignedOutIsRefused()
     {
-        Rig rig(false, false);
+        TranscriptionRig rig(false, false);
         rig.probe();
         const auto outcome = rig.transcribe(EngineMode::Cloud);
         QVERIFY(outcome && outcome->error);

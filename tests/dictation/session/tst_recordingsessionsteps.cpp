@@ -22,6 +22,7 @@
 #include "dictation/audio/PermissionsStore.h"
 #include "SessionFakes.h"
 #include "dictation/cloud/CloudTestSupport.h"
+#include "support/EngineModeMetaType.h"
 #include "support/FakeAudio.h"
 #include "support/FakeKeyEventSource.h"
 #include "support/LoggedText.h"
@@ -32,8 +33,6 @@
 
 using namespace murmela;
 using namespace std::chrono_literals;
-
-Q_DECLARE_METATYPE(murmela::EngineMode)
 
 namespace {
 
@@ -84,10 +83,10 @@ public:
 
 // A coordinator with the real recording steps over a fake sound server, microphone answer,
 // transcription, HUD, sounds and notifications; every limit short.
-struct Rig : test::SessionTestEnvironment
+struct StepsRig : test::SessionTestEnvironment
 {
     // Without `withEngines` the steps get no transcription: that of a build without engines.
-    explicit Rig(const std::function<void(RecordingSessionSteps::Options &)> &tune = {}, bool withEngines = true)
+    explicit StepsRig(const std::function<void(RecordingSessionSteps::Options &)> &tune = {}, bool withEngines = true)
     {
         capture->format = {16000, 1, AudioBufferFormat::SampleType::int16};
         capture->feedOnStart = QByteArray(8000, '\x10'); // 0.25 s of audio
@@ -125,7 +124,7 @@ struct Rig : test::SessionTestEnvironment
             DictationCoordinator::Collaborators {std::move(hudOwned),
                 std::make_unique<RecordingSessionSteps>(std::move(transcriptionOwned), std::move(options))});
     }
-    ~Rig()
+    ~StepsRig()
     {
         coordinator.reset();
         AudioPlatform::uninstall();
@@ -203,7 +202,7 @@ private:
         };
     }
     // The service reachable and probed a moment ago, no on-device model: the dictation streams.
-    static void streamLive(Rig &rig, const test::CloudService &service)
+    static void streamLive(StepsRig &rig, const test::CloudService &service)
     {
         rig.route.canUseCloud = true;
         rig.route.signedInWithSession = true;
@@ -225,7 +224,7 @@ private Q_SLOTS:
     {
         QFETCH(bool, granted);
         QFETCH(bool, grantedBefore);
-        Rig rig;
+        StepsRig rig;
         if (grantedBefore)
             UserDefaults::shared().setValue(PermissionsStore::micEverGrantedKey, true);
         rig.microphoneGranted = granted;
@@ -252,7 +251,7 @@ private Q_SLOTS:
     {
         QFETCH(bool, granted);
         QFETCH(bool, answerAfterRelease);
-        Rig rig;
+        StepsRig rig;
         rig.deferMicrophone = true;
         rig.press();
         QCOMPARE(rig.microphoneAnswers.size(), 1);
@@ -292,7 +291,7 @@ private Q_SLOTS:
     void pressDuringTranscriptionRecordsAtOnce()
     {
         QFETCH(bool, letGoBeforeDelivery);
-        Rig rig;
+        StepsRig rig;
         QVERIFY(rig.dictate());
         rig.press();
         QCOMPARE(rig.capture->streamsCreated.load(), 2);
@@ -336,7 +335,7 @@ private Q_SLOTS:
     void everyPressDuringTranscriptionRecords()
     {
         QFETCH(bool, lastLetGoEarly);
-        Rig rig;
+        StepsRig rig;
         QVERIFY(rig.dictate());
         for (int press = 0; press < 2; ++press) {
             rig.press();
@@ -379,7 +378,7 @@ private Q_SLOTS:
     void startShowsTheEngineAndLoadsAMissingModel()
     {
         QFETCH(bool, modelReady);
-        Rig rig;
+        StepsRig rig;
         rig.route.modelReady = modelReady;
         rig.route.localModelAvailable = modelReady;
         rig.press();
@@ -402,7 +401,7 @@ private Q_SLOTS:
     {
         QFETCH(int, failingAttempts);
         QFETCH(bool, records);
-        Rig rig;
+        StepsRig rig;
         // Each recorder attempt tries the stream twice (guarded, then direct).
         rig.capture->failingStarts = 2 * failingAttempts;
         rig.press();
@@ -416,7 +415,7 @@ private Q_SLOTS:
     // The limit ends a forgotten recording as if the user had: it is transcribed.
     void recordingLimitFinishesTheRecording()
     {
-        Rig rig([](RecordingSessionSteps::Options &options) { options.recordingLimit = 20ms; });
+        StepsRig rig([](RecordingSessionSteps::Options &options) { options.recordingLimit = 20ms; });
         rig.c().startDictationFromHUD(); // hands-free: a recording this short still counts
         QVERIFY(rig.c().isRecording);
         // Without turning the event loop, so the limit cannot fire before the audio is in.
@@ -431,7 +430,7 @@ private Q_SLOTS:
 
     void cancelWhileRecordingDiscardsTheWav()
     {
-        Rig rig;
+        StepsRig rig;
         rig.press();
         QVERIFY(rig.recordFully());
         const QString wav = *rig.c().recorder().outputURL();
@@ -445,7 +444,7 @@ private Q_SLOTS:
     // A cancel while processing discards the recording; the transcription's late answer is dropped.
     void cancelWhileProcessingDropsTheLateResult()
     {
-        Rig rig;
+        StepsRig rig;
         QVERIFY(rig.dictate());
         const QString wav = rig.wavOf(0);
         rig.c().cancelRecording();
@@ -473,7 +472,7 @@ private Q_SLOTS:
         QFETCH(bool, configured);
         QFETCH(quint64, flags);
         QFETCH(bool, cancels);
-        Rig rig;
+        StepsRig rig;
         if (configured) {
             rig.configStore->config().cancelHotkey
                 = HotkeyBinding {HotkeyHoldKind::Chord, 53, HotkeyModifier::Control, HotkeyTrigger::Tap};
@@ -496,7 +495,7 @@ private Q_SLOTS:
     // listened to any more.
     void cancelKeyWhileProcessing()
     {
-        Rig rig;
+        StepsRig rig;
         rig.c().start();
         QVERIFY(rig.dictate());
         QVERIFY(rig.c().escapeMonitorInstalled());
@@ -510,7 +509,7 @@ private Q_SLOTS:
     // Untrusted accessibility at every press: the session goes on, and the user is told once.
     void accessibilityWarningIsThrottled()
     {
-        Rig rig;
+        StepsRig rig;
         rig.c().setAccessibilityTrustCheck([] { return false; });
         for (int i = 0; i < 3; ++i) {
             rig.press();
@@ -523,7 +522,7 @@ private Q_SLOTS:
     // Accessibility granted once and lost since: the re-grant alert instead of the notice.
     void lostAccessibilityShowsTheRegrantAlert()
     {
-        Rig rig;
+        StepsRig rig;
         UserDefaults::shared().setValue(PermissionsStore::axEverGrantedKey, true);
         PermissionsStore::setAccessibilityTrustedCheck([] { return false; });
         rig.c().setAccessibilityTrustCheck([] { return false; });
@@ -544,7 +543,7 @@ private Q_SLOTS:
     // The re-grant alert takes the focus: it waits until the dictation has been delivered.
     void regrantAlertWaitsForTheDelivery()
     {
-        Rig rig;
+        StepsRig rig;
         UserDefaults::shared().setValue(PermissionsStore::axEverGrantedKey, true);
         PermissionsStore::setAccessibilityTrustedCheck([] { return false; });
         rig.c().setAccessibilityTrustCheck([] { return false; });
@@ -585,7 +584,7 @@ private Q_SLOTS:
         QFETCH(int, secondsSinceProbe);
         QFETCH(int, probes);
         QFETCH(bool, skipCloud);
-        Rig rig;
+        StepsRig rig;
         rig.route.mode = mode;
         rig.route.reachable = reachable;
         rig.route.secondsSinceProbe = secondsSinceProbe;
@@ -610,7 +609,7 @@ private Q_SLOTS:
         QFETCH(bool, cancel);
         FakeNotesRecovery recovery;
         NotesCaptureRecovery::setShared(&recovery);
-        Rig rig;
+        StepsRig rig;
         QList<std::optional<QString>> results;
         rig.c().noteCaptureHandler = [&results](const std::optional<QString> &text) {
             results << text;
@@ -652,7 +651,7 @@ private Q_SLOTS:
         FakeNotesRecovery recovery;
         NotesCaptureRecovery::setShared(&recovery);
         // The delivery of a voice note's text, as the real one ends it.
-        Rig rig([](RecordingSessionSteps::Options &options) {
+        StepsRig rig([](RecordingSessionSteps::Options &options) {
             options.deliver = [](DictationCoordinator &c, RecordingToTranscribe,
                                   TranscriptionOutcome outcome) -> QCoro::Task<void> {
                 c.completeNoteCapture(outcome.polished, QStringLiteral("transcribed"));
@@ -703,7 +702,7 @@ private Q_SLOTS:
         QFETCH(bool, heldLongEnough);
         QFETCH(int, audioBytes);
         QFETCH(QString, noticeKey);
-        Rig rig;
+        StepsRig rig;
         rig.capture->feedOnStart = QByteArray(audioBytes, '\x10');
         if (kind == u"hands-free")
             rig.c().startDictationFromHUD();
@@ -732,7 +731,7 @@ private Q_SLOTS:
 
     void successIsDeliveredAndTheWavRemoved()
     {
-        Rig rig;
+        StepsRig rig;
         QVERIFY(rig.dictate());
         const QString wav = rig.wavOf(0);
         rig.transcription->succeed(0, QStringLiteral("hello"));
@@ -745,13 +744,13 @@ private Q_SLOTS:
     // A failed transcription keeps its recording and says where it is.
     void failedTranscriptionKeepsTheWav()
     {
-        Rig rig;
+        StepsRig rig;
         QVERIFY(rig.dictate());
         const QString wav = rig.wavOf(0);
         rig.transcription->fail(0, QStringLiteral("engine broke"));
         QCOMPARE(rig.c().phase(), DictationPhase::Idle);
         QVERIFY(rig.delivered.isEmpty());
-        const QString kept = Rig::keptPath(wav);
+        const QString kept = StepsRig::keptPath(wav);
         QVERIFY(QFile::exists(kept));
         QCOMPARE(QFile::permissions(kept) & 0x0077, QFileDevice::Permissions());
         QCOMPARE(rig.notifications->titles, QStringList {t(u"notify.dictationFailed.title")});
@@ -762,7 +761,7 @@ private Q_SLOTS:
     // A build without engines still records, and says where the recording stays.
     void withoutEnginesTheRecordingIsKept()
     {
-        Rig rig({}, false);
+        StepsRig rig({}, false);
         rig.press();
         QVERIFY(rig.recordFully());
         const QString wav = *rig.c().recorder().outputURL();
@@ -770,15 +769,15 @@ private Q_SLOTS:
         QCOMPARE(rig.c().phase(), DictationPhase::Idle);
         QCOMPARE(rig.notifications->titles, QStringList {t(u"notify.dictationFailed.title")});
         QVERIFY(rig.notifications->bodies.first().contains(t(u"notify.transcriptionUnavailable.body")));
-        QVERIFY(rig.notifications->bodies.first().contains(Rig::keptPath(wav)));
-        QVERIFY(QFile::exists(Rig::keptPath(wav)));
+        QVERIFY(rig.notifications->bodies.first().contains(StepsRig::keptPath(wav)));
+        QVERIFY(QFile::exists(StepsRig::keptPath(wav)));
     }
 
     // The watchdog ends a stuck transcription, keeps its recording, and the stuck task's late
     // failure touches neither the next dictation nor the user's notices.
     void watchdogForcesAnEndAndTheLateResultIsDropped()
     {
-        Rig rig;
+        StepsRig rig;
         rig.watchdog = 10ms;
         QVERIFY(rig.dictate());
         const quint64 stuck = rig.transcription->pending[0].recording.session;
@@ -786,7 +785,7 @@ private Q_SLOTS:
         QTRY_COMPARE(rig.c().phase(), DictationPhase::Idle);
         QCOMPARE(rig.transcription->abandoned, QList<quint64> {stuck});
         QCOMPARE(rig.notifications->titles, QStringList {t(u"notify.transcriptionTimeout.title")});
-        const QString stuckKept = Rig::keptPath(stuckWav);
+        const QString stuckKept = StepsRig::keptPath(stuckWav);
         QVERIFY(rig.notifications->bodies.first().contains(stuckKept));
         QVERIFY(QFile::exists(stuckKept));
 
@@ -811,7 +810,7 @@ private Q_SLOTS:
         service.socket.onFrame(QStringLiteral("start"), {test::SocketStep::partial(QStringLiteral("Hello"))});
         service.socket.onFrame(QStringLiteral("commit"),
             {test::SocketStep::final(QStringLiteral("Hello world."), QStringLiteral("hello world"))});
-        Rig rig(liveOptions());
+        StepsRig rig(liveOptions());
         streamLive(rig, service);
         rig.press();
         QVERIFY(rig.c().usingLiveCloud);
@@ -841,7 +840,7 @@ private Q_SLOTS:
         service.socket.onFrame(QStringLiteral("commit"), {}); // the first final text never comes
         service.socket.onFrame(
             QStringLiteral("commit"), {test::SocketStep::final(QStringLiteral("Second."), QStringLiteral("second"))});
-        Rig rig([](RecordingSessionSteps::Options &options) {
+        StepsRig rig([](RecordingSessionSteps::Options &options) {
             liveOptions()(options);
             options.liveCommitLimit = 300ms; // without a cancel the first stream ends only here
         });
@@ -882,7 +881,7 @@ private Q_SLOTS:
         test::CloudService service;
         QTimer latch;
         latch.setSingleShot(true);
-        Rig rig(liveOptions(false, &latch));
+        StepsRig rig(liveOptions(false, &latch));
         streamLive(rig, service);
         QVERIFY(rig.dictate());
         QTRY_COMPARE(rig.transcription->pending.size(), 1);
@@ -907,7 +906,7 @@ private Q_SLOTS:
         QFETCH(bool, tokenFails);
         test::CloudService service;
         service.socket.onFrame(QStringLiteral("append"), {test::SocketStep::drop()});
-        Rig rig(liveOptions(tokenFails));
+        StepsRig rig(liveOptions(tokenFails));
         streamLive(rig, service);
         QVERIFY(rig.dictate());
         QTRY_COMPARE(rig.transcription->pending.size(), 1);

@@ -74,9 +74,9 @@ public:
 
 // One editor in front, a signed-in account on the fake service, a memory voice library and a
 // coordinator between deliveries.
-struct Rig : test::SessionTestEnvironment, test::DeliveryDesktop
+struct RoutingRig : test::SessionTestEnvironment, test::DeliveryDesktop
 {
-    explicit Rig(bool signedIn = true)
+    explicit RoutingRig(bool signedIn = true)
     {
         LocalDatabase::replaceShared(std::make_unique<LocalDatabase>(home.filePath(QStringLiteral(".murmela"))));
         VoiceLibraryServices::setShared(&voice);
@@ -101,7 +101,7 @@ struct Rig : test::SessionTestEnvironment, test::DeliveryDesktop
         tracker.install();
         targets.captureDictationTargetFromFrontmost();
     }
-    ~Rig()
+    ~RoutingRig()
     {
         coordinator.reset();
         VoiceLibraryServices::setShared(nullptr);
@@ -158,7 +158,7 @@ private Q_SLOTS:
     // A hands-free recording is booked as one, though the coordinator forgets the flag at the finish.
     void handsFreeRecordingKeepsItsSource()
     {
-        Rig rig;
+        RoutingRig rig;
         rig.route(QStringLiteral("see you soon"), QStringLiteral("See you soon."), QStringLiteral("local"), true);
         QVERIFY(!rig.voice.inserted.isEmpty());
         QCOMPARE(rig.voice.inserted.first().source, VoiceItemSource::HandsFree);
@@ -167,7 +167,7 @@ private Q_SLOTS:
     // No speech: a notice, the waiting test callback hears nothing, and nothing is recorded.
     void noSpeechRecordsNothing()
     {
-        Rig rig;
+        RoutingRig rig;
         QList<std::optional<QString>> heard;
         rig.coordinator->testResultHandler = [&heard](const std::optional<QString> &text) { heard << text; };
         rig.route(QStringLiteral("uh"), QString());
@@ -182,7 +182,7 @@ private Q_SLOTS:
     // its insight event, and tells the orchestration service what was dictated.
     void deliveredTextIsBooked()
     {
-        Rig rig;
+        RoutingRig rig;
         rig.coordinator->recordingStartedAt = QDateTime::currentDateTimeUtc().addSecs(60);
         rig.route(QStringLiteral("see you soon"), QStringLiteral("See you soon."));
         QCOMPARE(rig.field(), QStringLiteral("Dear Ann, See you soon."));
@@ -241,7 +241,7 @@ private Q_SLOTS:
         QFETCH(bool, signedIn);
         QFETCH(bool, manualTest);
         QFETCH(bool, noteCapture);
-        Rig rig(signedIn);
+        RoutingRig rig(signedIn);
         rig.coordinator->isManualTest = manualTest;
         rig.coordinator->isNoteCapture = noteCapture;
         int asked = 0;
@@ -260,7 +260,7 @@ private Q_SLOTS:
     // logged about the library's absence for it.
     void withoutAVoiceLibraryNothingIsLoggedPerDictation()
     {
-        Rig rig;
+        RoutingRig rig;
         VoiceLibraryServices::setShared(nullptr);
         UserDefaults::shared().setValue(QStringLiteral("murmela.voice.text_only"), false);
         QFile wav(rig.home.filePath(QStringLiteral("take.wav")));
@@ -284,7 +284,7 @@ private Q_SLOTS:
     // In the private mode no event carries the dictated text, and nothing is learned from it.
     void privateModeSendsNoText()
     {
-        Rig rig;
+        RoutingRig rig;
         rig.configStore->config().privacyMode = PrivacyMode::Private;
         rig.route(QStringLiteral("ask acme"), QStringLiteral("Ask Acme."), QStringLiteral("cloud"));
         QTRY_COMPARE(rig.emits(), 1);
@@ -300,7 +300,7 @@ private Q_SLOTS:
     // A cloud result outside the private mode proposes its case corrections.
     void cloudResultsAreLearned()
     {
-        Rig rig;
+        RoutingRig rig;
         rig.route(QStringLiteral("ask acme"), QStringLiteral("Ask Acme."), QStringLiteral("cloud"));
         QTRY_COMPARE(rig.service.count("POST", QStringLiteral("/v1/sync/dictionary/learn")), 3);
     }
@@ -327,7 +327,7 @@ private Q_SLOTS:
         QFETCH(QString, polished);
         QFETCH(QString, kind);
         QFETCH(QString, body);
-        Rig rig;
+        RoutingRig rig;
         QStringList ingested;
         rig.delivery.ingestVoiceIntentNote
             = [&ingested](const QString &text) { ingested << QStringLiteral("note:") + text; };
@@ -345,7 +345,7 @@ private Q_SLOTS:
     // With nothing to take spoken notes or reminders, their words go into the field as dictated.
     void anIntentWithNowhereToGoIsInserted()
     {
-        Rig rig;
+        RoutingRig rig;
         rig.route(QStringLiteral("remind me call Bo"), QStringLiteral("Remind me call Bo."));
         QCOMPARE(rig.field(), QStringLiteral("Dear Ann, Remind me call Bo."));
         QCOMPARE(rig.history().size(), 1);
@@ -354,7 +354,7 @@ private Q_SLOTS:
     // A note of a session that moved on does nothing but keep its history row.
     void aStaleIntentDoesNothing()
     {
-        Rig rig;
+        RoutingRig rig;
         QStringList ingested;
         rig.delivery.ingestVoiceIntentNote = [&ingested](const QString &text) { ingested << text; };
         rig.coordinator->dictationSessionID = 2;
@@ -367,7 +367,7 @@ private Q_SLOTS:
     // A spoken transform over the selection replaces it with the service's text and books it.
     void aSpokenTransformReplacesTheSelection()
     {
-        Rig rig;
+        RoutingRig rig;
         rig.service.addRoute("POST", QStringLiteral("/v1/dictation/transform"),
             FakeResponse::json(200, QJsonObject {{QStringLiteral("transformed_text"), QStringLiteral("Hi there")}}));
         rig.speakTransformOverHello();
@@ -387,7 +387,7 @@ private Q_SLOTS:
     // A failing transform is logged and shown in the HUD; the field and its selection stay.
     void aFailedTransformIsToldAndChangesNothing()
     {
-        Rig rig;
+        RoutingRig rig;
         rig.service.addRoute("POST", QStringLiteral("/v1/dictation/transform"),
             FakeResponse::json(500, QJsonObject {{QStringLiteral("error"), QStringLiteral("boom")}}));
         rig.speakTransformOverHello();
@@ -401,7 +401,7 @@ private Q_SLOTS:
     // Signed out, a matching transform is no transform: the dictated text replaces the selection.
     void signedOutTheTextReplacesTheSelection()
     {
-        Rig rig(false);
+        RoutingRig rig(false);
         rig.speakTransformOverHello();
         QCOMPARE(rig.field(), QStringLiteral("Dear Ann, Make it friendly."));
         QCOMPARE(rig.service.count("POST", QStringLiteral("/v1/dictation/transform")), 0);

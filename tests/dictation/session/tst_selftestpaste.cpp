@@ -22,10 +22,10 @@ using namespace std::chrono_literals;
 namespace {
 
 // The paste run over a desktop held in memory, with every wait cut short.
-struct Rig : test::SessionTestEnvironment, test::DeliveryDesktop
+struct SelfTestRig : test::SessionTestEnvironment, test::DeliveryDesktop
 {
     // With `ownInFront`, only this application's window is there from the start.
-    explicit Rig(bool ownInFront = false)
+    explicit SelfTestRig(bool ownInFront = false)
     {
         if (ownInFront) {
             workspace.running = {own};
@@ -41,7 +41,7 @@ struct Rig : test::SessionTestEnvironment, test::DeliveryDesktop
         accessibility.acceptsInsert = true;
         tracker.install();
     }
-    ~Rig()
+    ~SelfTestRig()
     {
         coordinator.reset();
         LocalDatabase::replaceShared(nullptr);
@@ -86,7 +86,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, forced);
         QFETCH(QString, line);
-        Rig rig;
+        SelfTestRig rig;
         rig.run(forced.isEmpty() ? std::nullopt : std::optional(forced), false);
         QVERIFY(test::loggedText().contains(line));
         QCOMPARE(rig.targets.dictationTargetBundleId, std::optional(QStringLiteral("org.example.Editor")));
@@ -97,7 +97,7 @@ private Q_SLOTS:
     // text still goes where the focus is.
     void noTargetAfterEveryAttempt()
     {
-        Rig rig(true);
+        SelfTestRig rig(true);
         rig.run(std::nullopt, false);
         const QString log = test::loggedText();
         QVERIFY(!log.contains(QLatin1String("Self-test paste target")));
@@ -109,7 +109,7 @@ private Q_SLOTS:
     // made meanwhile and replaces it.
     void replacesTheSelectionMadeMeanwhile()
     {
-        Rig rig;
+        SelfTestRig rig;
         rig.accessibility.setField(QStringLiteral("Dear Ann, old words"), 10, 9);
         rig.run(QStringLiteral("org.example.Editor"), true);
         const QString log = test::loggedText();

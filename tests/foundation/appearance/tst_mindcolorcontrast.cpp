@@ -9,14 +9,14 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QColor rgb(double r, double g, double b, double a = 1)
+QColor colorOf(double r, double g, double b, double a = 1)
 {
     return QColor::fromRgbF(float(r), float(g), float(b), float(a));
 }
 
-const QColor kMidGrey = rgb(0.5, 0.5, 0.5);
-const QColor kLightFallback = rgb(0.973, 0.980, 0.988);
-const QColor kDarkFallback = rgb(0.067, 0.094, 0.153);
+const QColor kMidGrey = colorOf(0.5, 0.5, 0.5);
+const QColor kLightFallback = colorOf(0.973, 0.980, 0.988);
+const QColor kDarkFallback = colorOf(0.067, 0.094, 0.153);
 
 double rounded(double ratio)
 {
@@ -34,7 +34,7 @@ private Q_SLOTS:
     // and black.
     void theMidGreyFigures()
     {
-        QCOMPARE(rounded(MindColorContrast::contrastRatio(rgb(1, 1, 1, 0.55), kMidGrey)), 3.98);
+        QCOMPARE(rounded(MindColorContrast::contrastRatio(colorOf(1, 1, 1, 0.55), kMidGrey)), 3.98);
         QCOMPARE(rounded(MindColorContrast::contrastRatio(kLightFallback, kMidGrey)), 3.80);
         QCOMPARE(rounded(MindColorContrast::contrastRatio(kDarkFallback, kMidGrey)), 4.46);
         QCOMPARE(rounded(MindColorContrast::contrastRatio(Qt::black, kMidGrey)), 5.28);
@@ -47,9 +47,9 @@ private Q_SLOTS:
         QTest::addColumn<double>("minimum");
         QTest::addColumn<QColor>("expected");
 
-        const QColor white55 = rgb(1, 1, 1, 0.55);
+        const QColor white55 = colorOf(1, 1, 1, 0.55);
         QTest::newRow("no backgrounds") << QList<QColor> {} << white55 << 4.5 << white55;
-        const QColor faint = rgb(0.5, 0.5, 0.5, 0.4);
+        const QColor faint = colorOf(0.5, 0.5, 0.5, 0.4);
         QTest::newRow("translucent request") << QList<QColor> {Qt::white} << faint << 21.0 << faint;
         QTest::newRow("55% white over grey passes 3") << QList<QColor> {kMidGrey} << white55 << 3.0 << white55;
         // Light 3.80 and dark 4.46 both miss 4.5: black (5.28) beats white (3.98).
@@ -61,11 +61,11 @@ private Q_SLOTS:
         QTest::newRow("grey over white and black")
             << QList<QColor> {Qt::white, Qt::black} << kMidGrey << 3.0 << kMidGrey;
         QTest::newRow("background alpha 0.49 ignored")
-            << QList<QColor> {rgb(1, 1, 1, 0.49)} << QColor(Qt::white) << 4.5 << QColor(Qt::white);
+            << QList<QColor> {colorOf(1, 1, 1, 0.49)} << QColor(Qt::white) << 4.5 << QColor(Qt::white);
         QTest::newRow("background alpha 0.5 counts")
-            << QList<QColor> {rgb(1, 1, 1, 0.5)} << QColor(Qt::white) << 4.5 << kDarkFallback;
+            << QList<QColor> {colorOf(1, 1, 1, 0.5)} << QColor(Qt::white) << 4.5 << kDarkFallback;
         QTest::newRow("light fallback on black")
-            << QList<QColor> {QColor(Qt::black)} << rgb(0.1, 0.1, 0.1) << 4.5 << kLightFallback;
+            << QList<QColor> {QColor(Qt::black)} << colorOf(0.1, 0.1, 0.1) << 4.5 << kLightFallback;
     }
 
     void readable()
@@ -115,8 +115,8 @@ private Q_SLOTS:
 
     void hexRoundsHalvesUpAndDropsAlpha()
     {
-        QCOMPARE(MindEnvironmentHexColor::hex(rgb(0.5, 0.5, 0.5)), u"#808080"_s);
-        QCOMPARE(MindEnvironmentHexColor::hex(rgb(1, 0, 0, 0.2)), u"#FF0000"_s);
+        QCOMPARE(MindEnvironmentHexColor::hex(colorOf(0.5, 0.5, 0.5)), u"#808080"_s);
+        QCOMPARE(MindEnvironmentHexColor::hex(colorOf(1, 0, 0, 0.2)), u"#FF0000"_s);
         QCOMPARE(MindEnvironmentHexColor::hex(QColor()), u"#000000"_s);
         QVERIFY(!MindEnvironmentHexColor::color(std::nullopt));
     }

@@ -9,7 +9,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QJsonObject parsed(const QByteArray &text)
+QJsonObject parsedConfig(const QByteArray &text)
 {
     return QJsonDocument::fromJson(text).object();
 }
@@ -141,7 +141,7 @@ private Q_SLOTS:
         QFETCH(QString, field);
         QFETCH(QString, expected);
         QStringList unreadable;
-        const QJsonObject object = parsed(json);
+        const QJsonObject object = parsedConfig(json);
         const std::optional<AppConfig> config = AppConfig::fromJson(object, &unreadable);
         QCOMPARE(unreadable.isEmpty(), decodes);
         if (field.isEmpty()) {
@@ -188,8 +188,8 @@ private Q_SLOTS:
     {
         QStringList unreadable, missing;
         const AppConfig config = AppConfig::fromJson(
-            parsed(R"({"hud_config":{"surfaceTheme":"sepia","quickMenuActions":{"dictate":false}}})"), &unreadable,
-            &missing);
+            parsedConfig(R"({"hud_config":{"surfaceTheme":"sepia","quickMenuActions":{"dictate":false}}})"),
+            &unreadable, &missing);
         QVERIFY(!config.hudConfig.quickMenuActions.dictate);
         QCOMPARE(unreadable, QStringList {u"hud_config.surfaceTheme"_s});
         QVERIFY(missing.contains(u"quickMenuActions.settings"_s));
@@ -197,7 +197,7 @@ private Q_SLOTS:
         unreadable.clear();
         missing.clear();
         AppConfig::fromJson(QJsonObject {{u"hud_config"_s, HudConfig {}.toJson()}}, &unreadable, &missing);
-        AppConfig::fromJson(parsed(R"({})"), &unreadable, &missing);
+        AppConfig::fromJson(parsedConfig(R"({})"), &unreadable, &missing);
         QVERIFY(unreadable.isEmpty());
         QVERIFY(missing.isEmpty());
     }
@@ -207,7 +207,7 @@ private Q_SLOTS:
     {
         QStringList unreadable;
         const AppConfig config
-            = AppConfig::fromJson(parsed(R"({"engine_mode":5,"ui_theme":[],"paste_method":"clipboard",
+            = AppConfig::fromJson(parsedConfig(R"({"engine_mode":5,"ui_theme":[],"paste_method":"clipboard",
             "cancel_hotkey":{"kind":"chord","keyCode":1099511627776,"modifiers":0,"trigger":"tap"},
             "clipboard_max_items":42,"hotkey":"controlSpace","ui_language":"de","config_schema_version":7,
             "future_feature":{"level":3},"future_list":[1,"a"]})"),
@@ -289,7 +289,7 @@ private Q_SLOTS:
         QFETCH(bool, wayland);
         QFETCH(QString, expected);
         AppConfig::useWaylandDefaults(wayland);
-        const AppConfig config = AppConfig::fromJson(parsed(json));
+        const AppConfig config = AppConfig::fromJson(parsedConfig(json));
         const AppConfig fresh;
         const std::optional<HotkeyBinding> installed = AppConfig::defaults().dictationHotkey;
         AppConfig::useWaylandDefaults(false);

@@ -27,7 +27,7 @@ const QByteArray kFullBody
       R"("audio_error":"","narration_script":"ns","quality_score":0.87,)"
       R"("quality_hints":[{"code":"c","message":"m","severity":"low"},{}]})";
 
-const QMap<QString, test::Reencode> kCoders {{QStringLiteral("Artifact"), &reencode<Artifact>},
+const QMap<QString, test::Reencode> kArtifactCoders {{QStringLiteral("Artifact"), &reencode<Artifact>},
     {QStringLiteral("ArtifactBodyJSON"), &reencode<ArtifactBodyJSON>},
     {QStringLiteral("ShareLink"), &reencode<ShareLink>},
     {QStringLiteral("SaveAsNoteResponse"), &reencode<SaveAsNoteResponse>},
@@ -98,7 +98,7 @@ private Q_SLOTS:
             "");
     }
 
-    void roundTrips() { test::checkRoundTrip(kCoders); }
+    void roundTrips() { test::checkRoundTrip(kArtifactCoders); }
 
     void patchNamesOnlyWhatChanges_data()
     {

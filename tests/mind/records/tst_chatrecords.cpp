@@ -18,7 +18,7 @@ namespace {
 const QByteArray kCitation = R"({"index":1,"chunk_id":"c1","source_id":"s1","source_title":"T","excerpt":"e"})";
 const QByteArray kPrices = R"({"count":3,"min_rub":100,"max_rub":9000000000,"avg_rub":400,"median_rub":300})";
 
-const QMap<QString, test::Reencode> kCoders {{QStringLiteral("ChatMessage"), &reencode<ChatMessage>},
+const QMap<QString, test::Reencode> kChatCoders {{QStringLiteral("ChatMessage"), &reencode<ChatMessage>},
     {QStringLiteral("ChatResponse"), &reencode<ChatResponse>}, {QStringLiteral("PriceStats"), &reencode<PriceStats>},
     {QStringLiteral("ChatStep"), &reencode<ChatStep>}, {QStringLiteral("Citation"), &reencode<Citation>},
     {QStringLiteral("CitationPreview"), &reencode<CitationPreview>},
@@ -83,7 +83,7 @@ private Q_SLOTS:
         row("audio answer with numeric audio", "InteractiveAudioAskResponse", R"({"answer":"a","audio_base64":5})", "");
     }
 
-    void roundTrips() { test::checkRoundTrip(kCoders); }
+    void roundTrips() { test::checkRoundTrip(kChatCoders); }
 
     void startBeyond32BitsIsExact()
     {

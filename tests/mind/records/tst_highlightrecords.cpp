@@ -22,7 +22,7 @@ const QByteArray kHighlightFull
       R"("page":4,"start_offset":10,"end_offset":9007199254740993,"color":"yellow","note":"","created_from":"source_select",)"
       R"("created_at":"c","updated_at":"u","deleted_at":"d"})";
 
-const QMap<QString, test::Reencode> kCoders {{QStringLiteral("Highlight"), &reencode<Highlight>},
+const QMap<QString, test::Reencode> kHighlightCoders {{QStringLiteral("Highlight"), &reencode<Highlight>},
     {QStringLiteral("HighlightsResponse"), &reencode<HighlightsResponse>},
     {QStringLiteral("ExtractedActionItems"), &reencode<MindAPIItemList<ExtractedActionItem>>},
     {QStringLiteral("SourceActionResult"), &reencode<SourceActionResult>},
@@ -79,7 +79,7 @@ private Q_SLOTS:
         row("analysis with fractional version", "ArticleAnalysis", R"({"summary":"s","version":1.5})", "");
     }
 
-    void roundTrips() { test::checkRoundTrip(kCoders); }
+    void roundTrips() { test::checkRoundTrip(kHighlightCoders); }
 
     void requestBodies_data()
     {

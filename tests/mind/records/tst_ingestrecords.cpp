@@ -27,7 +27,8 @@ const QByteArray kAnalysis
     = R"({"base":"site.example","host":"site.example","phase":"done","sitemap_found":true,"pages":[)" + kPage
     + R"(],"discovered":12,"max_ingest":50})";
 
-const QMap<QString, test::Reencode> kCoders {{QStringLiteral("NotionPages"), &reencode<MindAPIItemList<NotionPage>>},
+const QMap<QString, test::Reencode> kIngestCoders {
+    {QStringLiteral("NotionPages"), &reencode<MindAPIItemList<NotionPage>>},
     {QStringLiteral("YouTubeTranscriptResponse"), &reencode<YouTubeTranscriptResponse>},
     {QStringLiteral("SourceWatch"), &reencode<SourceWatch>},
     {QStringLiteral("NotebookWatchesResponse"), &reencode<NotebookWatchesResponse>},
@@ -87,7 +88,7 @@ private Q_SLOTS:
         row("ingest without count", "SiteIngestResponse", "{\"analysis\":" + kAnalysis + "}", "");
     }
 
-    void roundTrips() { test::checkRoundTrip(kCoders); }
+    void roundTrips() { test::checkRoundTrip(kIngestCoders); }
 
     void requestBodies_data()
     {

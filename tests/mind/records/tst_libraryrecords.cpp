@@ -25,7 +25,8 @@ const QByteArray kMember = R"({"id":"m","user_id":"u","email":"e","name":"N","ro
 const QByteArray kLayout = R"({"x":10.5,"y":0,"w":100,"h":40,"z":3})";
 const QByteArray kObject = "{\"id\":\"o\",\"board_id\":\"b\",\"object_type\":\"card\",\"layout\":" + kLayout + "}";
 
-const QMap<QString, test::Reencode> kCoders {{QStringLiteral("SourceEdgesResponse"), &reencode<SourceEdgesResponse>},
+const QMap<QString, test::Reencode> kLibraryCoders {
+    {QStringLiteral("SourceEdgesResponse"), &reencode<SourceEdgesResponse>},
     {QStringLiteral("RelatedSourcesResponse"), &reencode<RelatedSourcesResponse>},
     {QStringLiteral("NotebookACLResponse"), &reencode<NotebookACLResponse>},
     {QStringLiteral("TeamSnapshot"), &reencode<TeamSnapshot>},
@@ -105,7 +106,7 @@ private Q_SLOTS:
         row("tutor sessions, key missing", "TutorSessionsResponse", "{}", "");
     }
 
-    void roundTrips() { test::checkRoundTrip(kCoders); }
+    void roundTrips() { test::checkRoundTrip(kLibraryCoders); }
 
     void equalityAndHashing()
     {

@@ -16,7 +16,7 @@ namespace {
 const QByteArray kSource = R"({"id":"s1","notebook_id":"n1","type":"URL","title":"Page","status":"Ready",)"
                            R"("created_at":"c","updated_at":"u"})";
 
-const QMap<QString, test::Reencode> kCoders {{QStringLiteral("Source"), &reencode<Source>},
+const QMap<QString, test::Reencode> kSourceCoders {{QStringLiteral("Source"), &reencode<Source>},
     {QStringLiteral("SourceBodyResponse"), &reencode<SourceBodyResponse>},
     {QStringLiteral("AutoTagSourceWrap"), &reencode<AutoTagSourceWrap>},
     {QStringLiteral("ResearchPlan"), &reencode<ResearchPlan>},
@@ -76,7 +76,7 @@ private Q_SLOTS:
             R"("source_count":3})");
     }
 
-    void roundTrips() { test::checkRoundTrip(kCoders); }
+    void roundTrips() { test::checkRoundTrip(kSourceCoders); }
 
     void metaMembersKeepTheirKinds()
     {

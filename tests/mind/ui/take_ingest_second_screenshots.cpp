@@ -47,10 +47,10 @@ MindUploadQueueItem queueItem(const QString &name, MindUploadQueueItem::Status s
 }
 
 // A widget as a pane shows it: on the window's background, with a margin.
-class Frame final : public QWidget
+class PaneFrame final : public QWidget
 {
 public:
-    explicit Frame(QWidget *content, int width)
+    explicit PaneFrame(QWidget *content, int width)
     {
         auto *layout = new QVBoxLayout(this);
         layout->setContentsMargins(16, 16, 16, 16);
@@ -120,7 +120,7 @@ bool takeIngestSecondScreenshots(FakeService &fake, const QString &folder)
         banner->setSources({*json::decode<MindClient::Source>(sampleSource(u"rs1"_s, u"Roadmap"_s,
             QJsonObject {{u"scripts_lite_last_run"_s,
                 QJsonObject {{u"recipe"_s, u"after_ready_analyze"_s}, {u"at"_s, u"2026-12-19T09:10:00Z"_s}}}}))});
-        Frame frame(banner, 720);
+        PaneFrame frame(banner, 720);
         frame.show();
         QTest::qWait(50);
         // The wrapped line's height at the frame's width, as a layout gives it.
@@ -129,7 +129,7 @@ bool takeIngestSecondScreenshots(FakeService &fake, const QString &folder)
     }
     {
         auto *strip = new MindRelatedSourcesStrip({});
-        Frame frame(strip, 320);
+        PaneFrame frame(strip, 320);
         frame.show();
         strip->setSource(fake.baseUrl(u"/v1/"_s).toString(), u"token"_s, u"rs1"_s);
         ok &= QTest::qWaitFor([&] { return !strip->model()->loading(); }, 5000);

@@ -82,9 +82,9 @@ MindClient::ChatStep step(const QString &id, std::optional<QString> detail = std
 }
 
 // The Mind window open on notebook "Plans" of a fake service whose stored chat is `chat`.
-struct OpenNotebook
+struct ChatNotebook
 {
-    explicit OpenNotebook(const QJsonArray &chat)
+    explicit ChatNotebook(const QJsonArray &chat)
     {
         fake.start();
         host.base = fake.baseUrl(u"/v1/"_s).toString();
@@ -99,7 +99,7 @@ struct OpenNotebook
         fake.addRoute(
             "GET", u"/v1/mind/notebooks/n1/chat"_s, FakeResponse::json(200, QJsonObject {{u"items"_s, chat}}));
     }
-    ~OpenNotebook()
+    ~ChatNotebook()
     {
         window.reset();
         writer.flush();
@@ -266,7 +266,7 @@ private Q_SLOTS:
 
     void streamedPieceRedrawsOnlyTheStreamingAnswer()
     {
-        OpenNotebook notebook({wireMessage(u"m1"_s, u"user"_s, u"Question?"_s),
+        ChatNotebook notebook({wireMessage(u"m1"_s, u"user"_s, u"Question?"_s),
             wireMessage(u"m2"_s, u"assistant"_s, u"Answer with ```sh\nls\n```"_s),
             wireMessage(u"m3"_s, u"user"_s, u"And then?"_s)});
         MindView &view = notebook.view();
@@ -347,7 +347,7 @@ private Q_SLOTS:
 
     void exportsThroughTheSavePanelAndRemovesItsFolder()
     {
-        OpenNotebook notebook({wireMessage(u"m1"_s, u"user"_s, u"Question?"_s)});
+        ChatNotebook notebook({wireMessage(u"m1"_s, u"user"_s, u"Question?"_s)});
         const QString target = notebook.home.filePath(u"saved.md"_s);
         QString offered;
         QString exportFolder;
@@ -380,7 +380,7 @@ private Q_SLOTS:
     // The composer's buttons and the panes' record run the window's operations on the open notebook.
     void theComposerAndTheRecordAskTheOpenNotebook()
     {
-        OpenNotebook notebook({wireMessage(u"m1"_s, u"user"_s, u"Question?"_s)});
+        ChatNotebook notebook({wireMessage(u"m1"_s, u"user"_s, u"Question?"_s)});
         const QString chat = u"/v1/mind/notebooks/n1/chat"_s;
         const QJsonObject answer {{u"answer"_s, u"Blue."_s}, {u"message_id"_s, u"m3"_s}};
         notebook.fake.addRoute(
@@ -413,7 +413,7 @@ private Q_SLOTS:
     // The chosen persona's prompt goes with each message; a persona without one sends none.
     void theActivePersonaPromptGoesWithTheMessage()
     {
-        OpenNotebook notebook({});
+        ChatNotebook notebook({});
         const QString chat = u"/v1/mind/notebooks/n1/chat"_s;
         const QJsonObject answer {{u"answer"_s, u"Blue."_s}, {u"message_id"_s, u"m3"_s}};
         for (int i = 0; i < 2; ++i)

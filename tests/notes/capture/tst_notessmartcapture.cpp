@@ -14,7 +14,7 @@ using test::runTask;
 
 namespace {
 
-const QString kPath = AssistRig::path(NotesSmartCaptureService::kPath);
+const QString kCapturePath = AssistRig::path(NotesSmartCaptureService::kPath);
 const QByteArray kAnswer = R"({"structure":{"title":"Plan","blocks":[{"type":"paragraph","text":"Plan"}]},
     "classify":{"folder_id":"no-such-folder","tag_ids":["no-such-tag"]}})";
 
@@ -39,7 +39,7 @@ private Q_SLOTS:
 
     void answerIsReturnedAsItIs()
     {
-        m_rig->service.addRoute("POST", kPath, FakeResponse::raw(200, kAnswer, "application/json"));
+        m_rig->service.addRoute("POST", kCapturePath, FakeResponse::raw(200, kAnswer, "application/json"));
         const QList<NoteFolder> folders = m_rig->db->folders();
         const NoteTag tag = *m_rig->db->createTag(u"urgent"_qs);
         const auto response = capture(u"  plan the week \n"_qs, m_rig->token, folders, {tag});
@@ -48,7 +48,7 @@ private Q_SLOTS:
         // Ids are not checked here: the apply operations skip what does not exist.
         QCOMPARE(response->classify.folderID, std::optional(u"no-such-folder"_qs));
 
-        const auto requests = m_rig->service.requests("POST", kPath);
+        const auto requests = m_rig->service.requests("POST", kCapturePath);
         QCOMPARE(requests.size(), 1);
         QCOMPARE(requests[0].header("Authorization"), QByteArray("Bearer token-1"));
         const QJsonObject body = requests[0].jsonBody();
@@ -64,9 +64,9 @@ private Q_SLOTS:
 
     void emptyListsAreSentAsEmptyArrays()
     {
-        m_rig->service.addRoute("POST", kPath, FakeResponse::raw(200, kAnswer, "application/json"));
+        m_rig->service.addRoute("POST", kCapturePath, FakeResponse::raw(200, kAnswer, "application/json"));
         QVERIFY(capture(u"plan"_qs, m_rig->token));
-        const QJsonObject body = m_rig->service.requests("POST", kPath).first().jsonBody();
+        const QJsonObject body = m_rig->service.requests("POST", kCapturePath).first().jsonBody();
         QCOMPARE(body.value(u"folders"), QJsonValue(QJsonArray {}));
         QCOMPARE(body.value(u"tags"), QJsonValue(QJsonArray {}));
     }
@@ -105,10 +105,11 @@ private Q_SLOTS:
             m_rig->timeoutMs = AssistRig::kShortTimeoutMs;
             m_rig->install();
         }
-        m_rig->service.addRoute("POST", kPath, FakeResponse::raw(status, body, "application/json").withDelay(delayMs));
+        m_rig->service.addRoute(
+            "POST", kCapturePath, FakeResponse::raw(status, body, "application/json").withDelay(delayMs));
         const QString logBefore = test::loggedText();
         QVERIFY(!capture(text, token.isEmpty() ? std::nullopt : std::optional(token)));
-        QCOMPARE(m_rig->service.count("POST", kPath), requests);
+        QCOMPARE(m_rig->service.count("POST", kCapturePath), requests);
         QCOMPARE(test::loggedText(), logBefore);
     }
 };

@@ -10,7 +10,7 @@ using test::NotesFixture;
 
 namespace {
 
-const QString kInbox = QString::fromLatin1(NotesDatabase::kInboxID);
+const QString kInboxFolder = QString::fromLatin1(NotesDatabase::kInboxID);
 
 using Query = NotesDatabase::NotesListQuery;
 
@@ -48,7 +48,7 @@ private Q_SLOTS:
         NotesFixture f;
         const auto folder = f.db->createFolder(QStringLiteral("Elsewhere"), std::nullopt);
         const auto tag = f.db->createTag(QStringLiteral("shared"));
-        const QString one = f.note(QStringLiteral("one"), {}, kInbox, {tag->id}).id;
+        const QString one = f.note(QStringLiteral("one"), {}, kInboxFolder, {tag->id}).id;
         const QString two = f.note(QStringLiteral("two"), {}, folder->id, {tag->id}).id;
         f.note(QStringLiteral("untagged"));
         Query query;
@@ -487,7 +487,7 @@ private Q_SLOTS:
         NotesFixture f;
         for (const char *tagText : {"work", "work/q1", "workshop"}) {
             const auto tag = f.db->createTag(QString::fromUtf8(tagText));
-            f.note(QString::fromUtf8(tagText), {}, kInbox, {tag->id});
+            f.note(QString::fromUtf8(tagText), {}, kInboxFolder, {tag->id});
         }
         Query query;
         query.tagSmartFolderSlug = slug;

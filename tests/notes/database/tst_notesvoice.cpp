@@ -11,7 +11,7 @@ using test::NotesFixture;
 
 namespace {
 
-const QString kInbox = QString::fromLatin1(NotesDatabase::kInboxID);
+const QString kVoiceInbox = QString::fromLatin1(NotesDatabase::kInboxID);
 const QString kPersonal = QString::fromLatin1(NotesDatabase::kPersonalFolderID);
 const QString kWork = QString::fromLatin1(NotesDatabase::kWorkFolderID);
 
@@ -23,8 +23,8 @@ QStringList slotRows(NotesDatabase &db)
     return rows;
 }
 
-const QStringList kSeededSlots {
-    QStringLiteral("1|Inbox|") + kInbox, QStringLiteral("2|Personal|") + kPersonal, QStringLiteral("3|Work|") + kWork};
+const QStringList kSeededSlots {QStringLiteral("1|Inbox|") + kVoiceInbox, QStringLiteral("2|Personal|") + kPersonal,
+    QStringLiteral("3|Work|") + kWork};
 
 // What happens to the store between the first open and the next.
 enum class BeforeReopen {
@@ -140,12 +140,13 @@ private Q_SLOTS:
         QTest::addColumn<QString>("folder");
         QTest::addColumn<QString>("shown");
 
-        QTest::newRow("the seeded Inbox") << 1 << QStringLiteral("Inbox") << kInbox << QStringLiteral("Eingang");
+        QTest::newRow("the seeded Inbox") << 1 << QStringLiteral("Inbox") << kVoiceInbox << QStringLiteral("Eingang");
         QTest::newRow("the seeded Personal")
             << 2 << QStringLiteral("Personal") << kPersonal << QStringLiteral("Persönlich");
         QTest::newRow("the seeded Work") << 3 << QStringLiteral("Work") << kWork << QStringLiteral("Arbeit");
         QTest::newRow("renamed") << 3 << QStringLiteral("Job") << kWork << QStringLiteral("Job");
-        QTest::newRow("moved to another folder") << 3 << QStringLiteral("Work") << kInbox << QStringLiteral("Work");
+        QTest::newRow("moved to another folder")
+            << 3 << QStringLiteral("Work") << kVoiceInbox << QStringLiteral("Work");
         QTest::newRow("the name on another slot") << 4 << QStringLiteral("Work") << kWork << QStringLiteral("Work");
     }
 
@@ -206,7 +207,7 @@ private Q_SLOTS:
         QTest::addColumn<int>("slot");
         QTest::addColumn<std::optional<QString>>("folder");
 
-        QTest::newRow("slot 1: the Inbox") << 1 << std::optional<QString>(kInbox);
+        QTest::newRow("slot 1: the Inbox") << 1 << std::optional<QString>(kVoiceInbox);
         QTest::newRow("slot 2: Personal") << 2 << std::optional<QString>(kPersonal);
         QTest::newRow("slot 3: Work") << 3 << std::optional<QString>(kWork);
         QTest::newRow("slot 4: no row") << 4 << std::optional<QString>();
@@ -393,7 +394,7 @@ private Q_SLOTS:
         QVERIFY(appended);
         const auto stored = f.db->note(appended->id);
         QVERIFY(stored);
-        QCOMPARE(stored->folderID, kInbox);
+        QCOMPARE(stored->folderID, kVoiceInbox);
         QCOMPARE(stored->title, QStringLiteral("Shopping list"));
         QCOMPARE(stored->body, QStringLiteral("Shopping list\neggs"));
         QCOMPARE(NotesLastEditedStore::noteID(), std::nullopt);

@@ -16,7 +16,7 @@ using test::ReminderRig;
 
 namespace {
 
-const QDateTime kStart(QDate(2026, 3, 2), QTime(9, 0));
+const QDateTime kReminderStart(QDate(2026, 3, 2), QTime(9, 0));
 const QString kMirrorPath = QStringLiteral("/v1/reminders");
 
 ReminderDraft draftAt(const QDateTime &due, const QString &text = QStringLiteral("Buy milk"))
@@ -56,7 +56,7 @@ class TestReminderService : public QObject
 private Q_SLOTS:
     void init()
     {
-        m_rig = std::make_unique<ReminderRig>(kStart);
+        m_rig = std::make_unique<ReminderRig>(kReminderStart);
         m_noteID = m_rig->note(QStringLiteral("Groceries")).id;
         ReminderPreferencesStore::setTarget(ReminderTarget::murmelaOnly);
         m_service = std::make_unique<FakeService>();
@@ -74,7 +74,7 @@ private Q_SLOTS:
 
     void storesThenDeliversThroughTheLocalNotificationOnTheClock()
     {
-        ReminderService::schedule(m_noteID, QStringLiteral("r1"), draftAt(kStart.addSecs(3600)));
+        ReminderService::schedule(m_noteID, QStringLiteral("r1"), draftAt(kReminderStart.addSecs(3600)));
         QCOMPARE(column(u"r1"_qs, u"remind_text"_qs), QStringLiteral("Buy milk"));
         QCOMPARE(column(u"r1"_qs, u"source"_qs), QStringLiteral("manual"));
         QTRY_COMPARE(column(u"r1"_qs, u"system_provider"_qs), QStringLiteral("murmela_push"));
@@ -91,7 +91,7 @@ private Q_SLOTS:
     void aSystemReminderIsLinked()
     {
         ReminderPreferencesStore::setTarget(ReminderTarget::systemReminders);
-        ReminderService::schedule(m_noteID, QStringLiteral("r1"), draftAt(kStart.addSecs(3600)));
+        ReminderService::schedule(m_noteID, QStringLiteral("r1"), draftAt(kReminderStart.addSecs(3600)));
         QTRY_COMPARE(column(u"r1"_qs, u"system_provider"_qs), QStringLiteral("apple_reminders"));
         QCOMPARE(column(u"r1"_qs, u"system_external_id"_qs), QStringLiteral("eventkit:task-1"));
         QVERIFY(m_rig->scheduler->pending().isEmpty());
@@ -99,14 +99,14 @@ private Q_SLOTS:
 
     void aReminderThatIsNotStoredArmsNothing()
     {
-        ReminderDraft first = draftAt(kStart.addSecs(3600));
+        ReminderDraft first = draftAt(kReminderStart.addSecs(3600));
         first.channels = {ReminderChannel::notification, ReminderChannel::selfMessage};
         ReminderService::schedule(m_noteID, QStringLiteral("r1"), first);
         QCOMPARE(m_rig->center->take().size(), 1);
         QTRY_COMPARE(m_rig->scheduler->pending().size(), 1);
 
         // The same id again: the insert fails, so nothing of the second is armed or shown.
-        ReminderDraft second = draftAt(kStart.addSecs(600), QStringLiteral("Other"));
+        ReminderDraft second = draftAt(kReminderStart.addSecs(600), QStringLiteral("Other"));
         second.channels = {ReminderChannel::selfMessage};
         second.locationLat = kLat;
         second.locationLng = kLng;
@@ -120,7 +120,7 @@ private Q_SLOTS:
 
     void theSelfMessageComesAtOnceThroughTheGate()
     {
-        ReminderDraft draft = draftAt(kStart.addDays(3));
+        ReminderDraft draft = draftAt(kReminderStart.addDays(3));
         draft.channels = {ReminderChannel::selfMessage};
         ReminderService::schedule(m_noteID, QStringLiteral("r1"), draft);
         const QList<UserNotificationRequest> shown = m_rig->center->take();
@@ -158,7 +158,7 @@ private Q_SLOTS:
         ReminderService::schedule(m_noteID, QStringLiteral("r1"), draft);
 
         // A reminder that is always sent follows: once it arrived, the first one had its chance.
-        ReminderDraft marker = draftAt(kStart.addDays(1));
+        ReminderDraft marker = draftAt(kReminderStart.addDays(1));
         marker.channels = {ReminderChannel::email};
         ReminderService::schedule(m_noteID, QStringLiteral("marker"), marker);
         QTRY_COMPARE(m_service->count("POST", kMirrorPath), sent ? 2 : 1);
@@ -187,7 +187,7 @@ private Q_SLOTS:
     void signedOutNothingIsMirrored()
     {
         m_rig->token.clear();
-        ReminderDraft draft = draftAt(kStart.addDays(1));
+        ReminderDraft draft = draftAt(kReminderStart.addDays(1));
         draft.channels = {ReminderChannel::email};
         ReminderService::schedule(m_noteID, QStringLiteral("r1"), draft);
         QTRY_COMPARE(column(u"r1"_qs, u"system_provider"_qs), QStringLiteral("murmela_push"));
@@ -212,7 +212,7 @@ private Q_SLOTS:
         QFETCH(qint64, radius);
         QFETCH(double, insideM);
         QFETCH(double, outsideM);
-        ReminderDraft draft = draftAt(kStart.addDays(1), QStringLiteral("Buy flowers"));
+        ReminderDraft draft = draftAt(kReminderStart.addDays(1), QStringLiteral("Buy flowers"));
         draft.locationLat = kLat;
         draft.locationLng = kLng;
         draft.locationRadiusM = radius;
@@ -235,7 +235,7 @@ private Q_SLOTS:
 
     void aPlaceAtZeroZeroIsStoredButNotWatched()
     {
-        ReminderDraft draft = draftAt(kStart.addDays(1));
+        ReminderDraft draft = draftAt(kReminderStart.addDays(1));
         draft.locationLat = 0.0;
         draft.locationLng = 0.0;
         ReminderService::schedule(m_noteID, QStringLiteral("r1"), draft);
@@ -264,7 +264,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, way);
         QFETCH(bool, takenAway);
-        ReminderService::schedule(m_noteID, u"r1"_qs, draftAt(kStart.addSecs(3600), u"Call the dentist"_qs));
+        ReminderService::schedule(m_noteID, u"r1"_qs, draftAt(kReminderStart.addSecs(3600), u"Call the dentist"_qs));
         QTRY_COMPARE(column(u"r1"_qs, u"system_provider"_qs), QStringLiteral("murmela_push"));
         QCOMPARE(m_rig->scheduler->pending().size(), 1);
         NotesDatabase &db = *m_rig->db;
@@ -303,7 +303,7 @@ private Q_SLOTS:
     void completingOrDeletingStopsWatchingAndALaunchWatchesTheOpenOnesAgain()
     {
         for (const QString &id : {u"done"_qs, u"gone"_qs, u"open"_qs}) {
-            ReminderDraft draft = draftAt(kStart.addDays(1), id);
+            ReminderDraft draft = draftAt(kReminderStart.addDays(1), id);
             draft.locationLat = kLat;
             draft.locationLng = kLng;
             ReminderService::schedule(m_noteID, id, draft);

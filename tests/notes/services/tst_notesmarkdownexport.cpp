@@ -24,7 +24,7 @@ Q_DECLARE_METATYPE(murmela::NoteItem)
 
 namespace {
 
-const QString kInbox = QStringLiteral("01900000-0000-7000-8000-000000000001");
+const QString kExportInbox = QStringLiteral("01900000-0000-7000-8000-000000000001");
 
 QDateTime at(const char *iso)
 {
@@ -34,11 +34,11 @@ QDateTime at(const char *iso)
 QList<NoteFolder> folders()
 {
     NoteFolder inbox;
-    inbox.id = kInbox;
+    inbox.id = kExportInbox;
     inbox.name = QStringLiteral("Inbox");
     NoteFolder trips;
     trips.id = QStringLiteral("f-trips");
-    trips.parentID = kInbox;
+    trips.parentID = kExportInbox;
     trips.name = QStringLiteral("Trips: \"2026\"");
     return {inbox, trips};
 }
@@ -54,11 +54,11 @@ QList<NoteTag> tags()
     return {work, q3};
 }
 
-NoteItem note(const QString &id, const QString &title, const QString &body)
+NoteItem exportedNote(const QString &id, const QString &title, const QString &body)
 {
     NoteItem item;
     item.id = id;
-    item.folderID = kInbox;
+    item.folderID = kExportInbox;
     item.title = title;
     item.body = body;
     item.createdAt = at("2026-03-01T08:00:00Z");
@@ -68,7 +68,8 @@ NoteItem note(const QString &id, const QString &title, const QString &body)
 
 NoteItem tripNote()
 {
-    NoteItem item = note(QStringLiteral("n1"), QStringLiteral("Packing list"), QStringLiteral("  For Lisbon.\n"));
+    NoteItem item
+        = exportedNote(QStringLiteral("n1"), QStringLiteral("Packing list"), QStringLiteral("  For Lisbon.\n"));
     item.folderID = QStringLiteral("f-trips");
     item.tagIDs = {QStringLiteral("t-q3"), QStringLiteral("t-gone"), QStringLiteral("t-work")};
     item.checklist = {NoteChecklistItem {QStringLiteral("c1"), QStringLiteral("Passport"), true, {}},
@@ -164,7 +165,7 @@ private Q_SLOTS:
         const QStringList slugs {QStringLiteral("work/q3"), QStringLiteral("work")};
         const QString tasks = QStringLiteral("## Tasks\n\n- [x] Passport\n- [ ] Adapter\n");
         const QString footer = QStringLiteral("---\n_id: n1_\n_updated: 2026-03-02T09:30:00Z_");
-        const NoteItem bare = note(QStringLiteral("n1"), QStringLiteral(" Bare "), QStringLiteral(" \n"));
+        const NoteItem bare = exportedNote(QStringLiteral("n1"), QStringLiteral(" Bare "), QStringLiteral(" \n"));
         QTest::newRow("plain, everything")
             << tripNote() << std::optional(QStringLiteral("Trips: \"2026\"")) << slugs << false
             << QStringLiteral("# Packing list\n\n_Folder: Trips: \"2026\"_\n_Tags: #work/q3 #work_\n\nFor Lisbon.\n\n")
@@ -174,8 +175,9 @@ private Q_SLOTS:
         QTest::newRow("plain, empty folder name")
             << bare << std::optional(QString()) << QStringList() << false << QStringLiteral("# Bare\n\n\n") + footer;
         QTest::newRow("plain, untitled in the Inbox")
-            << note(QStringLiteral("n1"), QStringLiteral("  "), QString()) << std::optional(QStringLiteral("Inbox"))
-            << QStringList() << false << QStringLiteral("# Untitled\n\n_Folder: Inbox_\n\n") + footer;
+            << exportedNote(QStringLiteral("n1"), QStringLiteral("  "), QString())
+            << std::optional(QStringLiteral("Inbox")) << QStringList() << false
+            << QStringLiteral("# Untitled\n\n_Folder: Inbox_\n\n") + footer;
         NoteItem planned = tripNote();
         planned.body = QStringLiteral("Before\n## Tasks\nafter");
         planned.checklist[1].remindAt = QStringLiteral("2026-03-05T09:00:00Z");
@@ -201,7 +203,8 @@ private Q_SLOTS:
                               "created: 2026-03-01T08:00:00Z\nupdated: 2026-03-02T09:30:00Z\n---\n\nFor Lisbon.\n\n")
                 + tasks;
         QTest::newRow("vault, untitled without body")
-            << note(QStringLiteral("n1"), QString(), QString()) << std::optional<QString>() << QStringList() << true
+            << exportedNote(QStringLiteral("n1"), QString(), QString()) << std::optional<QString>() << QStringList()
+            << true
             << QStringLiteral("---\nmurmela_id: n1\ntitle: \"Untitled\"\ncreated: 2026-03-01T08:00:00Z\n"
                               "updated: 2026-03-02T09:30:00Z\n---\n");
     }
@@ -219,10 +222,10 @@ private Q_SLOTS:
     void rendersManyNotesNewestFirst()
     {
         const QDateTime now = at("2026-04-01T10:00:00Z");
-        NoteItem older = note(QStringLiteral("n2"), QStringLiteral("Older"), QString());
+        NoteItem older = exportedNote(QStringLiteral("n2"), QStringLiteral("Older"), QString());
         older.folderID = QStringLiteral("not-listed");
         older.updatedAt = at("2026-01-01T00:00:00Z");
-        NoteItem same = note(QStringLiteral("n3"), QStringLiteral("Same time"), QString());
+        NoteItem same = exportedNote(QStringLiteral("n3"), QStringLiteral("Same time"), QString());
         same.updatedAt = tripNote().updatedAt;
         const QString text = NotesMarkdownExport::renderNotes({older, tripNote(), same}, folders(), tags(), now);
         QCOMPARE(text,
@@ -351,8 +354,8 @@ private Q_SLOTS:
         FakeNotesFileDialogs dialogs;
         const QString path = m_folder->filePath(QStringLiteral("notes.zip"));
         dialogs.savePath = path;
-        NoteItem escape = note(QStringLiteral("n2"), QStringLiteral("../../.profile"), QStringLiteral("x"));
-        NoteItem same = note(QStringLiteral("n3"), QStringLiteral("packing LIST"), QStringLiteral("y"));
+        NoteItem escape = exportedNote(QStringLiteral("n2"), QStringLiteral("../../.profile"), QStringLiteral("x"));
+        NoteItem same = exportedNote(QStringLiteral("n3"), QStringLiteral("packing LIST"), QStringLiteral("y"));
         const QList<NoteItem> notes {tripNote(), escape, same};
         const NotesExportOutcome outcome
             = NotesMarkdownExport::exportNotesZip(dialogs, notes, folders(), tags(), QStringLiteral("murmela/notes"));
@@ -374,8 +377,8 @@ private Q_SLOTS:
         FakeNotesFileDialogs dialogs;
         const QString path = m_folder->filePath(QStringLiteral("vault.zip"));
         dialogs.savePath = path;
-        NoteItem inbox = note(QStringLiteral("n2"), QStringLiteral("Inbox note"), QString());
-        NoteItem lost = note(QStringLiteral("n3"), QStringLiteral("Lost"), QString());
+        NoteItem inbox = exportedNote(QStringLiteral("n2"), QStringLiteral("Inbox note"), QString());
+        NoteItem lost = exportedNote(QStringLiteral("n3"), QStringLiteral("Lost"), QString());
         lost.folderID = QStringLiteral("not-listed");
         const QList<NoteItem> notes {tripNote(), inbox, lost};
         QCOMPARE(NotesMarkdownExport::exportObsidianVaultZip(
@@ -406,9 +409,11 @@ private Q_SLOTS:
         QList<NoteItem> notes;
         for (const char *id : {"019c8a41-2b00-7000-8000-000000000001", "019c8a41-2b10-7000-8000-000000000002",
                  "019c8a41-2b20-7000-8000-000000000003"})
-            notes.append(note(QString::fromLatin1(id), QStringLiteral("Standup"), QString::fromLatin1(id)));
-        notes.append(note(QStringLiteral("019c8a41-2b30-7000-8000-000000000004"), QString(), QStringLiteral("e")));
-        notes.append(note(QStringLiteral("019c8a41-2b40-7000-8000-000000000005"), QStringLiteral("   "), QString()));
+            notes.append(exportedNote(QString::fromLatin1(id), QStringLiteral("Standup"), QString::fromLatin1(id)));
+        notes.append(
+            exportedNote(QStringLiteral("019c8a41-2b30-7000-8000-000000000004"), QString(), QStringLiteral("e")));
+        notes.append(
+            exportedNote(QStringLiteral("019c8a41-2b40-7000-8000-000000000005"), QStringLiteral("   "), QString()));
         FakeNotesFileDialogs dialogs;
         dialogs.savePath = m_folder->filePath(QStringLiteral("same.zip"));
         const NotesExportOutcome outcome = vault
@@ -439,7 +444,7 @@ private Q_SLOTS:
             folder.id = QStringLiteral("f%1").arg(i);
             folder.name = names.at(i);
             hostile.append(folder);
-            NoteItem item = note(QStringLiteral("n%1").arg(i), QStringLiteral("T%1").arg(i), QString());
+            NoteItem item = exportedNote(QStringLiteral("n%1").arg(i), QStringLiteral("T%1").arg(i), QString());
             item.folderID = folder.id;
             notes.append(item);
         }

@@ -28,7 +28,7 @@ using ImportResult = NotesObsidianClient::ImportResult;
 
 namespace {
 
-const QString kToken = QStringLiteral("tok-5ecret-value");
+const QString kObsidianToken = QStringLiteral("tok-5ecret-value");
 const QString kPath = QStringLiteral("/v1/sync/notes/import/obsidian");
 
 QByteArray boundaryOf(const QByteArray &contentType)
@@ -81,12 +81,12 @@ private Q_SLOTS:
                     {QStringLiteral("notes_count"), 17}}));
         const QString base = trailingSlash ? m_base : m_base.chopped(1);
         const ImportResult result
-            = runTask(NotesObsidianClient::importVaultZip(base, kToken, zip, QStringLiteral("Vault.zip")));
+            = runTask(NotesObsidianClient::importVaultZip(base, kObsidianToken, zip, QStringLiteral("Vault.zip")));
         QCOMPARE(result, (ImportResult {42, 3, 17}));
 
         const auto requests = m_service->requests("POST", kPath);
         QCOMPARE(requests.size(), 1);
-        QCOMPARE(requests.at(0).header("authorization"), QByteArray("Bearer ") + kToken.toUtf8());
+        QCOMPARE(requests.at(0).header("authorization"), QByteArray("Bearer ") + kObsidianToken.toUtf8());
         const QByteArray contentType = requests.at(0).header("content-type");
         QVERIFY2(contentType.startsWith("multipart/form-data; boundary=Murmela-"), contentType.constData());
         const auto parts = FakeNotesAttachments::parseMultipart(requests.at(0).body, boundaryOf(contentType));
@@ -118,7 +118,7 @@ private Q_SLOTS:
             FakeResponse::json(200,
                 QJsonObject {{QStringLiteral("version"), 1}, {QStringLiteral("imported"), 0},
                     {QStringLiteral("notes_count"), 0}}));
-        runTask(NotesObsidianClient::importVaultZip(m_base, kToken, "PK", name));
+        runTask(NotesObsidianClient::importVaultZip(m_base, kObsidianToken, "PK", name));
         const auto request = m_service->requests("POST", kPath).value(0);
         const auto parts
             = FakeNotesAttachments::parseMultipart(request.body, boundaryOf(request.header("content-type")));
@@ -143,20 +143,20 @@ private Q_SLOTS:
         m_service->addRoute(
             "POST", kPath, FakeResponse::raw(status, "{\"error\":\"vault 'Diary' is broken\"}", "application/json"));
         const auto failure
-            = failureOf(NotesObsidianClient::importVaultZip(m_base, kToken, "PK", QStringLiteral("v.zip")));
+            = failureOf(NotesObsidianClient::importVaultZip(m_base, kObsidianToken, "PK", QStringLiteral("v.zip")));
         QVERIFY(failure);
         QCOMPARE(failure->domain, QString::fromLatin1(UrlError::kDomain));
         QCOMPARE(failure->code, int(UrlError::Code::badServerResponse));
         QVERIFY2(failure->message.contains(QString::number(status)), qPrintable(failure->message));
         QVERIFY(!failure->message.contains(QStringLiteral("Diary")));
-        QVERIFY(!murmela::test::loggedText().contains(kToken));
+        QVERIFY(!murmela::test::loggedText().contains(kObsidianToken));
     }
 
     void answerThatIsNoResult()
     {
         m_service->addRoute("POST", kPath, FakeResponse::json(200, QJsonObject {{QStringLiteral("version"), 1}}));
         const auto failure
-            = failureOf(NotesObsidianClient::importVaultZip(m_base, kToken, "PK", QStringLiteral("v.zip")));
+            = failureOf(NotesObsidianClient::importVaultZip(m_base, kObsidianToken, "PK", QStringLiteral("v.zip")));
         QVERIFY(failure);
         QCOMPARE(failure->domain, QStringLiteral("json"));
     }
@@ -164,7 +164,7 @@ private Q_SLOTS:
     void unusableAddressSendsNothing()
     {
         const auto failure = failureOf(NotesObsidianClient::importVaultZip(
-            QStringLiteral("example.com/v1"), kToken, "PK", QStringLiteral("v.zip")));
+            QStringLiteral("example.com/v1"), kObsidianToken, "PK", QStringLiteral("v.zip")));
         QVERIFY(failure);
         QCOMPARE(failure->code, int(UrlError::Code::badURL));
         QCOMPARE(m_service->requests().size(), 0);
@@ -172,8 +172,8 @@ private Q_SLOTS:
 
     void bytesOverTheCapAreNotSent()
     {
-        const auto failure = failureOf(NotesObsidianClient::importVaultZip(
-            m_base, kToken, QByteArray(NotesObsidianClient::kMaxArchiveBytes + 1, 'x'), QStringLiteral("v.zip")));
+        const auto failure = failureOf(NotesObsidianClient::importVaultZip(m_base, kObsidianToken,
+            QByteArray(NotesObsidianClient::kMaxArchiveBytes + 1, 'x'), QStringLiteral("v.zip")));
         QVERIFY(failure);
         QCOMPARE(failure->domain, QString::fromLatin1(NotesObsidianError::kDomain));
         QCOMPARE(failure->code, int(NotesObsidianError::Code::fileTooLarge));
@@ -233,7 +233,7 @@ private Q_SLOTS:
     void syncStandInRefuses()
     {
         const auto runner = murmela::NotesSyncUnavailable::make();
-        const auto failure = failureOf(runner->syncNotes(m_base, kToken));
+        const auto failure = failureOf(runner->syncNotes(m_base, kObsidianToken));
         QVERIFY(failure);
         QCOMPARE(failure->domain, QString::fromLatin1(murmela::NotesSyncUnavailable::kDomain));
         QCOMPARE(failure->message, AppLanguageStore::shared().t(u"notes.syncUnavailable"));

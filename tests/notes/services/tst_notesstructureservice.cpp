@@ -13,15 +13,15 @@ using namespace murmela;
 using test::AssistRig;
 using test::FakeResponse;
 using test::runTask;
-using Response = NotesStructureService::Response;
+using StructureResponse = NotesStructureService::Response;
 using Outcome = NotesStructureService::ApplyOutcome;
 
 namespace {
 
-const QString kPath = AssistRig::path(NotesStructureService::kPath);
+const QString kStructureEndpoint = AssistRig::path(NotesStructureService::kPath);
 
 // The blocks as "paragraph:<text>" and "checklist:<item>|<item>".
-QStringList shape(const Response &response)
+QStringList shape(const StructureResponse &response)
 {
     QStringList result;
     for (const NotesStructureService::Block &block : response.blocks) {
@@ -95,7 +95,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, text);
         QFETCH(QStringList, blocks);
-        const Response response = NotesStructureService::heuristic(text);
+        const StructureResponse response = NotesStructureService::heuristic(text);
         QCOMPARE(shape(response), blocks);
         QVERIFY(!response.noteType);
         QCOMPARE(response.reminders, std::optional(QList<NotesStructureService::Reminder> {}));
@@ -105,17 +105,17 @@ private Q_SLOTS:
     void serviceAnswerIsTaken()
     {
         SmartNotesPreferencesStore::setDefaultType(NotesDefaultType::meeting);
-        m_rig->service.addRoute("POST", kPath,
+        m_rig->service.addRoute("POST", kStructureEndpoint,
             FakeResponse::raw(200,
                 R"({"note_type":"meeting","title":"Standup","blocks":[{"type":"paragraph","text":"Notes"}],
                     "reminders":[{"text":"Send minutes","remind_at":"2026-03-02T15:00:00Z"}]})",
                 "application/json"));
-        const Response response = runTask(NotesStructureService::structure(
+        const StructureResponse response = runTask(NotesStructureService::structure(
             u" standup notes \n"_qs, m_rig->apiBaseURL, m_rig->token, u"en"_qs, u"Europe/Berlin"_qs));
         QCOMPARE(response.title, u"Standup"_qs);
         QCOMPARE(response.noteType, std::optional(u"meeting"_qs));
         QCOMPARE(response.reminders->size(), 1);
-        const auto requests = m_rig->service.requests("POST", kPath);
+        const auto requests = m_rig->service.requests("POST", kStructureEndpoint);
         QCOMPARE(requests.size(), 1);
         QCOMPARE(requests[0].header("Authorization"), QByteArray("Bearer token-1"));
         const QJsonObject body = requests[0].jsonBody();
@@ -142,9 +142,9 @@ private Q_SLOTS:
 
     void failuresFallBackToTheHeuristic()
     {
-        const test::AssistFailure failure(*m_rig, kPath, NotesStructureService::kLogPrefix);
+        const test::AssistFailure failure(*m_rig, kStructureEndpoint, NotesStructureService::kLogPrefix);
         const QString text = u"Pick up the parcel\n- stamps"_qs;
-        const Response response
+        const StructureResponse response
             = runTask(NotesStructureService::structure(text, m_rig->apiBaseURL, failure.token, u"en"_qs, u"UTC"_qs));
         QCOMPARE(shape(response), shape(NotesStructureService::heuristic(text)));
         failure.verify(u"parcel"_qs);
@@ -152,7 +152,7 @@ private Q_SLOTS:
 
     void blankTextIsStructuredAsEmptyWithoutARequest()
     {
-        const Response response = runTask(
+        const StructureResponse response = runTask(
             NotesStructureService::structure(u"  \n "_qs, m_rig->apiBaseURL, m_rig->token, u"en"_qs, u"UTC"_qs));
         QCOMPARE(shape(response), QStringList {u"paragraph:"_qs});
         QCOMPARE(m_rig->service.requests().size(), 0);
@@ -163,7 +163,7 @@ private Q_SLOTS:
         const NoteTag tag = *m_rig->db->createTag(u"errands"_qs);
         const NoteItem note = m_rig->note(
             u"Old title"_qs, u"old body that goes"_qs, QLatin1String(NotesDatabase::kWorkFolderID), {tag.id});
-        Response response;
+        StructureResponse response;
         response.title = u"Errands"_qs;
         response.blocks = {{u"checklist"_qs, std::nullopt, NoteChecklist {item(u"a"_qs, u"milk"_qs)}},
             {u"heading"_qs, u"Saturday"_qs, std::nullopt}, {u"paragraph"_qs, QString(), std::nullopt},
@@ -184,7 +184,7 @@ private Q_SLOTS:
     void remindersReachTheReminderService()
     {
         const NoteItem note = m_rig->note(u"Call"_qs, u"call the bank"_qs);
-        Response response;
+        StructureResponse response;
         response.title = u"Bank"_qs;
         response.blocks = {{u"paragraph"_qs, u"call the bank"_qs, std::nullopt}};
         response.reminders = QList<NotesStructureService::Reminder> {{u"Call the bank"_qs, u"2026-03-02T15:00:00Z"_qs},
@@ -206,7 +206,7 @@ private Q_SLOTS:
     void applyLeavesAChangedGoneOrEmptiedNoteAlone()
     {
         const NoteItem captured = m_rig->note(u"Captured"_qs, u"as captured"_qs);
-        Response response;
+        StructureResponse response;
         response.title = u"Structured"_qs;
         response.blocks = {{u"paragraph"_qs, u"structured"_qs, std::nullopt}};
         response.reminders = QList<NotesStructureService::Reminder> {{u"Later"_qs, u"2026-03-02T15:00:00Z"_qs}};
@@ -221,7 +221,7 @@ private Q_SLOTS:
         // What is stored now is what the next comparison expects.
         QCOMPARE(NotesStructureService::apply(response, captured.id, *m_rig->db->note(captured.id)), Outcome::applied);
 
-        Response empty;
+        StructureResponse empty;
         empty.title = u"  "_qs;
         QCOMPARE(NotesStructureService::apply(empty, captured.id), Outcome::notSaved);
         QVERIFY(m_rig->db->note(captured.id));

@@ -14,7 +14,7 @@ using test::runTask;
 
 namespace {
 
-const QString kPath = AssistRig::path(NotesSummaryService::kPath);
+const QString kSummaryEndpoint = AssistRig::path(NotesSummaryService::kPath);
 const QString kMarker = QString::fromUtf16(NotesSummaryService::kMarker);
 
 QString letters(int count)
@@ -73,11 +73,11 @@ private Q_SLOTS:
     {
         QFETCH(QByteArray, body);
         QFETCH(QString, summary);
-        m_rig->service.addRoute("POST", kPath, FakeResponse::raw(200, body, "application/json"));
+        m_rig->service.addRoute("POST", kSummaryEndpoint, FakeResponse::raw(200, body, "application/json"));
         QCOMPARE(runTask(NotesSummaryService::summarize(
                      u" We went to the lake and swam all day. \n"_qs, m_rig->apiBaseURL, m_rig->token, u"ru"_qs)),
             summary);
-        const auto requests = m_rig->service.requests("POST", kPath);
+        const auto requests = m_rig->service.requests("POST", kSummaryEndpoint);
         QCOMPARE(requests.size(), 1);
         QCOMPARE(requests[0].header("Authorization"), QByteArray("Bearer token-1"));
         QCOMPARE(requests[0].jsonBody(),
@@ -99,7 +99,7 @@ private Q_SLOTS:
 
     void failuresFallBackToTheHeuristic()
     {
-        const test::AssistFailure failure(*m_rig, kPath, NotesSummaryService::kLogPrefix);
+        const test::AssistFailure failure(*m_rig, kSummaryEndpoint, NotesSummaryService::kLogPrefix);
         const QString text = u"The parcel arrives on Tuesday morning. Sign for it."_qs;
         QCOMPARE(runTask(NotesSummaryService::summarize(text, m_rig->apiBaseURL, failure.token, u"en"_qs)),
             NotesSummaryService::heuristic(text));

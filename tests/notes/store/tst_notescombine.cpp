@@ -41,7 +41,7 @@ QString accented(int count)
     return QString(QStringLiteral("e\u0301")).repeated(count);
 }
 
-NoteChecklistItem line(const QString &text, bool checked, const std::optional<QString> &remindAt = {})
+NoteChecklistItem checklistLine(const QString &text, bool checked, const std::optional<QString> &remindAt = {})
 {
     return {QStringLiteral("old-") + text, text, checked, remindAt};
 }
@@ -193,17 +193,21 @@ private Q_SLOTS:
 
         const QString at = QStringLiteral("2026-03-02T09:00:00Z");
         QTest::newRow("checked and unchecked are two lines")
-            << QList<NoteChecklist> {{line(QStringLiteral("milk"), false)}, {line(QStringLiteral("milk"), true)}}
+            << QList<NoteChecklist> {{checklistLine(QStringLiteral("milk"), false)},
+                   {checklistLine(QStringLiteral("milk"), true)}}
             << QStringList {QStringLiteral("milk| |-"), QStringLiteral("milk|x|-")};
-        QTest::newRow("the same line twice is kept once, the first")
-            << QList<NoteChecklist> {{line(QStringLiteral("milk"), false, at)}, {line(QStringLiteral("milk"), false)}}
-            << QStringList {QStringLiteral("milk| |") + at};
+        QTest::newRow("the same line twice is kept once, the first") << QList<NoteChecklist> {
+            {checklistLine(QStringLiteral("milk"), false, at)},
+            {checklistLine(QStringLiteral("milk"), false)}} << QStringList {QStringLiteral("milk| |") + at};
         QTest::newRow("text as stored: a trailing space makes another line")
-            << QList<NoteChecklist> {{line(QStringLiteral("milk"), false)}, {line(QStringLiteral("milk "), false)}}
+            << QList<NoteChecklist> {{checklistLine(QStringLiteral("milk"), false)},
+                   {checklistLine(QStringLiteral("milk "), false)}}
             << QStringList {QStringLiteral("milk| |-"), QStringLiteral("milk | |-")};
         QTest::newRow("reminder times kept, merge order")
-            << QList<NoteChecklist> {{line(QStringLiteral("a"), false, at), line(QStringLiteral("b"), true)},
-                   {line(QStringLiteral("c"), false, QStringLiteral("tomorrow 9")), line(QStringLiteral("a"), false)}}
+            << QList<NoteChecklist> {{checklistLine(QStringLiteral("a"), false, at),
+                                         checklistLine(QStringLiteral("b"), true)},
+                   {checklistLine(QStringLiteral("c"), false, QStringLiteral("tomorrow 9")),
+                       checklistLine(QStringLiteral("a"), false)}}
             << QStringList {QStringLiteral("a| |") + at, QStringLiteral("b|x|-"), QStringLiteral("c| |tomorrow 9")};
         QTest::newRow("no lines") << QList<NoteChecklist> {{}, {}} << QStringList {};
     }
@@ -331,7 +335,7 @@ private Q_SLOTS:
         const CanvasItem s1 = sticky(QStringLiteral("s1"), QStringLiteral("one"));
         const CanvasItem s2 = sticky(QStringLiteral("s2"), QStringLiteral("two"));
         const CanvasItem s3 = sticky(QStringLiteral("s3"), QStringLiteral("three"));
-        const NoteChecklist milk {line(QStringLiteral("milk"), false)};
+        const NoteChecklist milk {checklistLine(QStringLiteral("milk"), false)};
 
         QTest::newRow("images of the others after the survivor's, each once")
             << blocksWith({QStringLiteral("a")}, {}, milk)
@@ -387,7 +391,7 @@ private Q_SLOTS:
         first.blocksJSON = blocksWith({QStringLiteral("img-1")}, {}, {});
         second.blocksJSON
             = blocksWith({QStringLiteral("img-2")}, {{sticky(QStringLiteral("s9"), QStringLiteral("card"))}}, {});
-        second.checklist = {line(QStringLiteral("call"), false, QStringLiteral("2026-03-02T09:00:00Z"))};
+        second.checklist = {checklistLine(QStringLiteral("call"), false, QStringLiteral("2026-03-02T09:00:00Z"))};
         QVERIFY(f.db->updateNote(first));
         QVERIFY(f.db->updateNote(second));
 

@@ -11,7 +11,7 @@ using test::NotesFixture;
 
 namespace {
 
-const QString kInbox = QString::fromLatin1(NotesDatabase::kInboxID);
+const QString kDailyInbox = QString::fromLatin1(NotesDatabase::kInboxID);
 const QTimeZone kBerlin("Europe/Berlin");
 const QTimeZone kNewYork("America/New_York");
 const QDateTime kNoonUTC(QDate(2026, 12, 17), QTime(12, 0), Qt::UTC);
@@ -102,7 +102,7 @@ private Q_SLOTS:
         const auto created
             = NotesDailyNoteService::open(kNoonUTC, store, *fixture.db, kBerlin, QLocale(QStringLiteral("en_US")));
         QVERIFY(created);
-        QCOMPARE(created->folderID, kInbox);
+        QCOMPARE(created->folderID, kDailyInbox);
         QCOMPARE(created->title, QStringLiteral("December 17, 2026"));
         QCOMPARE(created->body, QStringLiteral("## Highlights\n\n## Notes\n\n## Next"));
         QCOMPARE(store.selectedNoteID(), created->id);
@@ -122,7 +122,7 @@ private Q_SLOTS:
         renamed.title = QStringLiteral("My day");
         renamed.folderID = QString::fromLatin1(NotesDatabase::kArchiveID);
         QVERIFY(fixture.db->updateNote(renamed));
-        store.selectFolder(kInbox);
+        store.selectFolder(kDailyInbox);
         store.setSelectedNoteID(std::nullopt);
         announced.clear();
         const auto again = NotesDailyNoteService::open(kNoonUTC.addSecs(3600), store, *fixture.db, kBerlin);
@@ -168,7 +168,7 @@ private Q_SLOTS:
     void bindingMovesANoteToItsNewKey()
     {
         NotesFixture fixture;
-        const auto note = fixture.db->createNote(kInbox, QStringLiteral("Day"), QStringLiteral("text"));
+        const auto note = fixture.db->createNote(kDailyInbox, QStringLiteral("Day"), QStringLiteral("text"));
         QVERIFY(note);
         QVERIFY(fixture.db->bindDailyNote(QStringLiteral("2026-12-16@UTC"), note->id));
         QVERIFY(fixture.db->bindDailyNote(QStringLiteral("2026-12-17@UTC"), note->id));

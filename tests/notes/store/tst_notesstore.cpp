@@ -13,7 +13,7 @@ namespace {
 
 const QString kInbox = QString::fromLatin1(NotesDatabase::kInboxID);
 const QString kBase = QStringLiteral("https://api.example");
-const QString kToken = QStringLiteral("tok");
+const QString kStoreToken = QStringLiteral("tok");
 
 QSet<QString> setOf(const QStringList &ids)
 {
@@ -231,7 +231,7 @@ private Q_SLOTS:
         rig.store->reload();
         rig.settle();
         rig.store->setSearchText(QStringLiteral("milk"));
-        rig.store->scheduleServerSearch(kBase, kToken);
+        rig.store->scheduleServerSearch(kBase, kStoreToken);
         rig.releaseDelay();
         rig.answer(0, Result::success(setOf(hits)));
         QCOMPARE(rig.store->notes().size(), 100);
@@ -264,7 +264,7 @@ private Q_SLOTS:
         rig.f.note(QStringLiteral("milk"));
         rig.f.note(QStringLiteral("bread"));
         rig.store->setSearchText(QStringLiteral("milk"));
-        rig.store->scheduleServerSearch(kBase, kToken);
+        rig.store->scheduleServerSearch(kBase, kStoreToken);
         rig.releaseDelay();
         rig.answer(0, Result::failure({SearchError::Kind::server, 500, {}}));
         QVERIFY(rig.store->searchError());
@@ -285,9 +285,9 @@ private Q_SLOTS:
     {
         NotesStoreRig rig;
         rig.store->setSearchText(QStringLiteral("  mi"));
-        rig.store->scheduleServerSearch(kBase, kToken);
+        rig.store->scheduleServerSearch(kBase, kStoreToken);
         rig.store->setSearchText(QStringLiteral(" milk \n"));
-        rig.store->scheduleServerSearch(kBase, kToken);
+        rig.store->scheduleServerSearch(kBase, kStoreToken);
         rig.settle();
         QVERIFY(rig.searches.isEmpty());
         rig.releaseDelay(0);
@@ -296,7 +296,7 @@ private Q_SLOTS:
         QCOMPARE(rig.searches.size(), 1);
         QCOMPARE(rig.searches[0]->query, QStringLiteral("milk"));
         QCOMPARE(rig.searches[0]->baseURL, kBase);
-        QCOMPARE(rig.searches[0]->token, kToken);
+        QCOMPARE(rig.searches[0]->token, kStoreToken);
         QCOMPARE(rig.searches[0]->limit, 50);
     }
 
@@ -316,7 +316,7 @@ private Q_SLOTS:
         NotesStoreRig rig;
         rig.f.note(QStringLiteral("milk"));
         rig.store->setSearchText(QStringLiteral("milk"));
-        rig.store->scheduleServerSearch(kBase, kToken);
+        rig.store->scheduleServerSearch(kBase, kStoreToken);
         rig.releaseDelay();
         rig.answer(0, fails ? Result::failure({SearchError::Kind::server, 502, {}}) : Result::success({}));
         QCOMPARE(rig.titles(), titles);
@@ -326,7 +326,7 @@ private Q_SLOTS:
                   : std::nullopt);
         // The next search clears the error at once, before its answer.
         rig.store->setSearchText(QStringLiteral("milk2"));
-        rig.store->scheduleServerSearch(kBase, kToken);
+        rig.store->scheduleServerSearch(kBase, kStoreToken);
         QVERIFY(!rig.store->searchError());
     }
 
@@ -346,10 +346,10 @@ private Q_SLOTS:
         const NoteItem a = rig.f.note(QStringLiteral("a"));
         const NoteItem b = rig.f.note(QStringLiteral("b"));
         rig.store->setSearchText(QStringLiteral("first"));
-        rig.store->scheduleServerSearch(kBase, kToken);
+        rig.store->scheduleServerSearch(kBase, kStoreToken);
         rig.releaseDelay();
         rig.store->setSearchText(QStringLiteral("second"));
-        rig.store->scheduleServerSearch(kBase, kToken);
+        rig.store->scheduleServerSearch(kBase, kStoreToken);
         rig.releaseDelay();
         QCOMPARE(rig.searches.size(), 2);
         rig.answer(1, Result::success({b.id}));
@@ -370,10 +370,10 @@ private Q_SLOTS:
     {
         NotesStoreRig rig;
         rig.store->setSearchText(QStringLiteral("milk"));
-        rig.store->scheduleServerSearch(kBase, kToken);
+        rig.store->scheduleServerSearch(kBase, kStoreToken);
         rig.releaseDelay();
         rig.store->setSearchText(QString());
-        rig.store->scheduleServerSearch(kBase, kToken);
+        rig.store->scheduleServerSearch(kBase, kStoreToken);
         rig.answer(0, Result::failure({SearchError::Kind::server, 500, {}}));
         QVERIFY(!rig.store->searchError());
         QVERIFY(!rig.store->serverSearchIDs());

@@ -12,7 +12,7 @@ using test::runTask;
 
 namespace {
 
-const QString kBase = QStringLiteral("https://api.example");
+const QString kTeamBase = QStringLiteral("https://api.example");
 
 TeamNoteFolderItem folder(const QString &id, qint64 sortOrder, bool isSystem = false)
 {
@@ -70,7 +70,7 @@ struct FakeTeam
     NotesStore::Services services()
     {
         NotesStore::Services s;
-        s.baseURL = [this] { return application ? std::optional(kBase) : std::nullopt; };
+        s.baseURL = [this] { return application ? std::optional(kTeamBase) : std::nullopt; };
         s.accessToken = [this](QString) -> QCoro::Task<QString> {
             if (!signedIn)
                 throw std::runtime_error("signed out");
@@ -120,7 +120,7 @@ QString signInText()
     return AppLanguageStore::shared().t(u"notes.teamSignIn");
 }
 
-QStringList idsOf(const QList<TeamNoteItem> &notes)
+QStringList teamNoteIDs(const QList<TeamNoteItem> &notes)
 {
     QStringList ids;
     for (const TeamNoteItem &note : notes)
@@ -188,8 +188,8 @@ private Q_SLOTS:
             order.append(item.id);
         QCOMPARE(order, (QStringList {QStringLiteral("first"), QStringLiteral("shared"), QStringLiteral("later")}));
         QCOMPARE(rig.store->selectedTeamFolderID(), std::optional(QStringLiteral("shared")));
-        QCOMPARE(
-            idsOf(rig.store->teamNotesInSelectedFolder()), (QStringList {QStringLiteral("s1"), QStringLiteral("s2")}));
+        QCOMPARE(teamNoteIDs(rig.store->teamNotesInSelectedFolder()),
+            (QStringList {QStringLiteral("s1"), QStringLiteral("s2")}));
 
         // A selected note the reload no longer returns gives way to the first of the chosen folder.
         rig.store->setSelectedTeamNoteID(QStringLiteral("s1"));
@@ -295,7 +295,7 @@ private Q_SLOTS:
         rig.store->setSelectedTeamNoteID(deleted);
         runTask(rig.store->deleteSelectedTeamNote());
         QCOMPARE(team.removed, QStringList {deleted});
-        QVERIFY(!idsOf(rig.store->teamNotes()).contains(deleted));
+        QVERIFY(!teamNoteIDs(rig.store->teamNotes()).contains(deleted));
         QCOMPARE(rig.store->selectedTeamNoteID(), next.isEmpty() ? std::nullopt : std::optional(next));
     }
 
@@ -368,7 +368,7 @@ private Q_SLOTS:
         QCOMPARE(team.publishes[0].body, QStringLiteral("Body\n"));
         QCOMPARE(team.publishes[0].folderID, folderID);
         // The new note shows through the reload that follows.
-        QVERIFY(idsOf(rig.store->teamNotes()).contains(QStringLiteral(" Title ")));
+        QVERIFY(teamNoteIDs(rig.store->teamNotes()).contains(QStringLiteral(" Title ")));
     }
 
     void createTeamFolder()

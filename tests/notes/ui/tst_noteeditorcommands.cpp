@@ -24,12 +24,12 @@ using namespace murmela;
 
 namespace {
 
-const QString kNoteID = u"n1"_qs;
+const QString kCommandsNoteID = u"n1"_qs;
 
-NoteItem note(const QString &title, const QString &body)
+NoteItem commandNote(const QString &title, const QString &body)
 {
     NoteItem item;
-    item.id = kNoteID;
+    item.id = kCommandsNoteID;
     item.folderID = u"inbox"_qs;
     item.title = title;
     item.body = body;
@@ -65,9 +65,9 @@ QCoro::Task<QString> createEventAfter(QFuture<void> gate)
 }
 
 // An editor over an in-memory store with the real autosave delay, its services all fakes.
-struct Rig
+struct CommandsRig
 {
-    explicit Rig(const NoteItem &start, bool isTrash = false)
+    explicit CommandsRig(const NoteItem &start, bool isTrash = false)
         : drafts(NotesDraftController::kAutosaveDelay, registry)
     {
         live.insert(start.id, start);
@@ -104,11 +104,11 @@ struct Rig
             for (const NotesVersionHistory::Revision &revision : std::as_const(revisions)) {
                 if (revision.id != revisionID)
                     continue;
-                NoteItem restored = live.value(kNoteID);
+                NoteItem restored = live.value(kCommandsNoteID);
                 restored.title = revision.title;
                 restored.body = revision.body;
                 restored.blocksJSON = revision.blocksJSON;
-                live.insert(kNoteID, restored);
+                live.insert(kCommandsNoteID, restored);
                 return restored;
             }
             return std::nullopt;
@@ -160,7 +160,7 @@ private Q_SLOTS:
         QFETCH(QString, title);
         QFETCH(QString, body);
         QFETCH(bool, enabled);
-        Rig rig(note(title, body));
+        CommandsRig rig(commandNote(title, body));
         QVERIFY(rig.editor->moreButton()->isVisibleTo(rig.editor.get()));
         QStringList keys;
         for (const QAction *action : rig.editor->moreMenu()->actions())
@@ -193,7 +193,7 @@ private Q_SLOTS:
 
     void moreMenuIsAbsentInTheTrash()
     {
-        Rig rig(note(u"Plan"_qs, u"Body"_qs), true);
+        CommandsRig rig(commandNote(u"Plan"_qs, u"Body"_qs), true);
         QVERIFY(!rig.editor->moreButton()->isVisibleTo(rig.editor.get()));
     }
 
@@ -212,7 +212,7 @@ private Q_SLOTS:
         QFETCH(QString, body);
         QFETCH(QString, key);
         QFETCH(QString, result);
-        Rig rig(note(u"Plan"_qs, body));
+        CommandsRig rig(commandNote(u"Plan"_qs, body));
         // Wherever the cursor is.
         rig.body()->moveCursor(QTextCursor::Start);
         rig.item(key)->trigger();
@@ -234,7 +234,7 @@ private Q_SLOTS:
         QFETCH(QString, title);
         QFETCH(QString, fileName);
         QTemporaryDir folder;
-        Rig rig(note(title, u"Body"_qs));
+        CommandsRig rig(commandNote(title, u"Body"_qs));
         rig.dialogs.savePath = folder.filePath(u"out.md"_qs);
         rig.body()->setFocus();
         rig.body()->moveCursor(QTextCursor::End);
@@ -262,7 +262,7 @@ private Q_SLOTS:
     void summarisingSavesFirstAndAlwaysEnds()
     {
         QFETCH(bool, fails);
-        Rig rig(note(u"Plan"_qs, u"Body"_qs));
+        CommandsRig rig(commandNote(u"Plan"_qs, u"Body"_qs));
         rig.summaryFails = fails;
         rig.gate = std::make_shared<QPromise<void>>();
         rig.gate->start();
@@ -289,7 +289,7 @@ private Q_SLOTS:
 
     void keystrokesDuringTheSummaryStay()
     {
-        Rig rig(note(u"Plan"_qs, u"Body"_qs));
+        CommandsRig rig(commandNote(u"Plan"_qs, u"Body"_qs));
         rig.gate = std::make_shared<QPromise<void>>();
         rig.gate->start();
         rig.item(u"notes.summarize"_qs)->trigger();
@@ -301,19 +301,19 @@ private Q_SLOTS:
         QTRY_VERIFY(!rig.editor->summarizing());
         QCOMPARE(rig.editor->note().body, u"Summary\n\nBody later"_qs);
         QCOMPARE(rig.body()->toPlainText(), u"Summary\n\nBody later"_qs);
-        QTRY_COMPARE(rig.live.value(kNoteID).body, u"Summary\n\nBody later"_qs);
+        QTRY_COMPARE(rig.live.value(kCommandsNoteID).body, u"Summary\n\nBody later"_qs);
     }
 
     void restoredRevisionReplacesTheCanvasAndSaves()
     {
-        Rig rig(note(u"Plan"_qs, u"Now"_qs));
+        CommandsRig rig(commandNote(u"Plan"_qs, u"Now"_qs));
         NotesBlocksCodec::CanvasItem sticky;
         sticky.id = u"s1"_qs;
         sticky.kind = u"sticky"_qs;
         sticky.text = u"Earlier idea"_qs;
         sticky.w = 120;
         sticky.h = 80;
-        rig.revisions = {{u"r1"_qs, kNoteID, u"Plan"_qs, u"Before"_qs, {},
+        rig.revisions = {{u"r1"_qs, kCommandsNoteID, u"Plan"_qs, u"Before"_qs, {},
             NotesBlocksCodec::upsertCanvas(u"[]"_qs, {sticky}), QDateTime::currentDateTimeUtc()}};
         rig.editor->setBodyMode(NoteBodyEditorMode::canvas);
         QVERIFY(rig.editor->canvasItems().isEmpty());
@@ -336,14 +336,14 @@ private Q_SLOTS:
     // Restoring records the stored note first: what was typed a moment ago has to be there.
     void typedTextIsStoredBeforeTheHistoryOpens()
     {
-        Rig rig(note(u"Plan"_qs, u"Now"_qs));
+        CommandsRig rig(commandNote(u"Plan"_qs, u"Now"_qs));
         rig.body()->setFocus();
         rig.body()->moveCursor(QTextCursor::End);
         QTest::keyClicks(rig.body(), u" typed"_qs);
-        QCOMPARE(rig.live.value(kNoteID).body, u"Now"_qs);
+        QCOMPARE(rig.live.value(kCommandsNoteID).body, u"Now"_qs);
         rig.item(u"notes.versionHistory.button"_qs)->trigger();
         QVERIFY(rig.editor->showVersionHistory());
-        QCOMPARE(rig.live.value(kNoteID).body, u"Now typed"_qs);
+        QCOMPARE(rig.live.value(kCommandsNoteID).body, u"Now typed"_qs);
         QVERIFY(!rig.drafts.isAutosavePending());
     }
 
@@ -359,10 +359,10 @@ private Q_SLOTS:
     {
         QFETCH(bool, restore);
         QFETCH(QString, body);
-        Rig rig(note(u"Plan"_qs, u"Now"_qs));
+        CommandsRig rig(commandNote(u"Plan"_qs, u"Now"_qs));
         if (restore) {
-            rig.revisions
-                = {{u"r1"_qs, kNoteID, u"Plan"_qs, u"Before"_qs, {}, u"[]"_qs, QDateTime::currentDateTimeUtc()}};
+            rig.revisions = {
+                {u"r1"_qs, kCommandsNoteID, u"Plan"_qs, u"Before"_qs, {}, u"[]"_qs, QDateTime::currentDateTimeUtc()}};
             rig.item(u"notes.versionHistory.button"_qs)->trigger();
             NotesVersionHistorySheet *sheet = rig.editor->versionHistorySheet();
             QVERIFY(sheet);
@@ -380,7 +380,7 @@ private Q_SLOTS:
     void eventSheetTakesTheBodysStart()
     {
         const QString body = QString(300, QLatin1Char('b'));
-        Rig rig(note(QString(), body));
+        CommandsRig rig(commandNote(QString(), body));
         rig.item(u"notes.eventCreate.action"_qs)->trigger();
         QVERIFY(rig.editor->showEventCreate());
         NotesEventCreateSheet *sheet = rig.editor->eventCreateSheet();
@@ -394,7 +394,7 @@ private Q_SLOTS:
     // The sheet still reports an event made after its editor went; nothing leads back to that editor.
     void anEventMadeAfterTheEditorWentIsHarmless()
     {
-        Rig rig(note(u"Plan"_qs, u"Body"_qs));
+        CommandsRig rig(commandNote(u"Plan"_qs, u"Body"_qs));
         rig.eventGate.start();
         rig.item(u"notes.eventCreate.action"_qs)->trigger();
         NotesEventCreateSheet *sheet = rig.editor->eventCreateSheet();

@@ -23,7 +23,7 @@ using namespace murmela;
 
 namespace {
 
-const QString kNoteID = QStringLiteral("01900000-0000-7000-8000-0000000000bb");
+const QString kExtrasNoteID = QStringLiteral("01900000-0000-7000-8000-0000000000bb");
 
 // Offers one notebook for every saved note.
 class OfferingRouting final : public MindRouting
@@ -64,7 +64,7 @@ private Q_SLOTS:
         NotesAssistEnvironment::install(std::move(environment));
 
         NoteItem note;
-        note.id = kNoteID;
+        note.id = kExtrasNoteID;
         note.folderID = QStringLiteral("inbox");
         note.title = QStringLiteral("Trip");
         note.body = QStringLiteral("Pictures");
@@ -103,7 +103,7 @@ private Q_SLOTS:
         editor.save();
         QTRY_VERIFY(editor.routingBanner()->suggestion());
         QCOMPARE(routing.offers, QStringList {QStringLiteral("tok")});
-        MindRoutingPending::shared().remove(kNoteID);
+        MindRoutingPending::shared().remove(kExtrasNoteID);
         NotesAssistEnvironment::install({});
     }
 };

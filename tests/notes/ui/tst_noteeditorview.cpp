@@ -23,13 +23,13 @@ Q_DECLARE_METATYPE(murmela::NoteBodyEditorMode)
 
 namespace {
 
-const QString kNoteID = QStringLiteral("n1");
-const QString kNotesDidChange = QStringLiteral("murmela.notesDidChange");
+const QString kEditorNoteID = QStringLiteral("n1");
+const QString kEditorNotesDidChange = QStringLiteral("murmela.notesDidChange");
 
-NoteItem note(const QString &body = QStringLiteral("Body"))
+NoteItem editorNote(const QString &body = QStringLiteral("Body"))
 {
     NoteItem item;
-    item.id = kNoteID;
+    item.id = kEditorNoteID;
     item.folderID = QStringLiteral("inbox");
     item.title = QStringLiteral("Title");
     item.body = body;
@@ -40,7 +40,7 @@ NoteItem note(const QString &body = QStringLiteral("Body"))
 
 void post(const QString &noteID)
 {
-    NotificationCenter::shared().post(kNotesDidChange, {{QStringLiteral("object"), noteID}});
+    NotificationCenter::shared().post(kEditorNotesDidChange, {{QStringLiteral("object"), noteID}});
 }
 
 // The notes store as the editor sees it: live notes and a trash, writing as the database does
@@ -72,9 +72,9 @@ struct FakeStore
 };
 
 // An editor over a fake store and a draft controller of its own with the real delay.
-struct Rig
+struct EditorRig
 {
-    explicit Rig(const NoteItem &start = note(), bool isTrash = false)
+    explicit EditorRig(const NoteItem &start = editorNote(), bool isTrash = false)
         : drafts(NotesDraftController::kAutosaveDelay, registry)
     {
         if (isTrash)
@@ -115,7 +115,7 @@ struct Rig
         body()->moveCursor(QTextCursor::End);
         QTest::keyClicks(body(), text);
     }
-    NoteItem stored() const { return store.live.value(kNoteID, store.trash.value(kNoteID)); }
+    NoteItem stored() const { return store.live.value(kEditorNoteID, store.trash.value(kEditorNoteID)); }
     // The window lets the editor go, as on its close or a switch of notes: its step, then it goes.
     void close()
     {
@@ -140,7 +140,7 @@ private Q_SLOTS:
 
     void opensInTheEditModeWithEmptyFindFields()
     {
-        Rig rig;
+        EditorRig rig;
         QCOMPARE(rig.editor->bodyMode(), NoteBodyEditorMode::edit);
         QVERIFY(rig.editor->showInspector());
         QVERIFY(!rig.editor->showFindReplace());
@@ -167,7 +167,7 @@ private Q_SLOTS:
         QFETCH(QString, start);
         QFETCH(QString, typed);
         QFETCH(QString, body);
-        Rig rig(note(start));
+        EditorRig rig(editorNote(start));
         // As pasted: typed key by key, the alias expands before the space comes.
         rig.body()->moveCursor(QTextCursor::End);
         rig.body()->insertPlainText(typed);
@@ -195,7 +195,7 @@ private Q_SLOTS:
         QFETCH(QString, find);
         QFETCH(QString, replacement);
         QFETCH(QString, result);
-        Rig rig(note(body));
+        EditorRig rig(editorNote(body));
         rig.editor->openFindReplace();
         QVERIFY(rig.editor->showFindReplace());
         rig.editor->setFindQuery(find);
@@ -212,7 +212,7 @@ private Q_SLOTS:
 
     void anEmptyFindTextChangesNothing()
     {
-        Rig rig(note(u"Aa a"_qs));
+        EditorRig rig(editorNote(u"Aa a"_qs));
         NotificationCenter::shared().post(u"murmela.notes.command.findReplace"_qs);
         QVERIFY(rig.editor->showFindReplace());
         rig.editor->setReplaceQuery(u"b"_qs);
@@ -223,7 +223,7 @@ private Q_SLOTS:
 
     void leavingTheCanvasSavesIt()
     {
-        Rig rig;
+        EditorRig rig;
         rig.editor->setBodyMode(NoteBodyEditorMode::canvas);
         QCOMPARE(rig.store.saves.size(), 0);
         rig.editor->setBodyMode(NoteBodyEditorMode::edit);
@@ -234,11 +234,11 @@ private Q_SLOTS:
         canvas->addSticky();
         QCOMPARE(rig.store.saves.size(), 2);
         // An image block written from elsewhere while the canvas is open.
-        NoteItem outside = rig.store.live.value(kNoteID);
+        NoteItem outside = rig.store.live.value(kEditorNoteID);
         outside.blocksJSON
             = NotesBlocksCodec::appendImageBlock(NotesBlocksCodec::upsertCanvas(outside.blocksJSON, {}), u"img"_qs);
-        rig.store.live.insert(kNoteID, outside);
-        post(kNoteID);
+        rig.store.live.insert(kEditorNoteID, outside);
+        post(kEditorNoteID);
         QCOMPARE(rig.editor->canvasItems().size(), 1);
         rig.editor->setBodyMode(NoteBodyEditorMode::preview);
         QCOMPARE(rig.store.saves.size(), 3);
@@ -249,12 +249,12 @@ private Q_SLOTS:
 
     void previewsAnEmptyBodyByItsImagesAndCanvas()
     {
-        NoteItem start = note(QString());
+        NoteItem start = editorNote(QString());
         NotesBlocksCodec::CanvasItem item {u"s"_qs, u"sticky"_qs, 0, 0, 100, 100, u"x"_qs, std::nullopt};
         start.blocksJSON = NotesBlocksCodec::upsertCanvas(
             NotesBlocksCodec::appendImageBlock(NotesBlocksCodec::appendImageBlock(start.blocksJSON, u"a"_qs), u"b"_qs),
             {item});
-        Rig rig(start);
+        EditorRig rig(start);
         QImage picture(400, 300, QImage::Format_RGB32);
         picture.fill(Qt::red);
         rig.editor->setAttachmentImages({{u"a"_qs, picture}}, {u"a"_qs, u"b"_qs});
@@ -271,7 +271,7 @@ private Q_SLOTS:
 
     void closingWithinTheAutosaveDelaySaves()
     {
-        Rig rig;
+        EditorRig rig;
         rig.typeAtEnd(u"!"_qs);
         QVERIFY(rig.drafts.isAutosavePending());
         QCOMPARE(rig.store.saves.size(), 0);
@@ -284,14 +284,14 @@ private Q_SLOTS:
     // calls back into it; the words wait for the note's next editor.
     void anEditorGoneWithoutLeavingSavesNothingAndLosesNothing()
     {
-        Rig rig;
+        EditorRig rig;
         rig.typeAtEnd(u"!"_qs);
         rig.editor.reset();
         QCOMPARE(rig.store.saves.size(), 0);
         QVERIFY(!rig.drafts.isAutosavePending());
         QVERIFY(!rig.drafts.flush());
         QCOMPARE(rig.store.saves.size(), 0);
-        rig.open(note());
+        rig.open(editorNote());
         QCOMPARE(rig.body()->toPlainText(), u"Body!"_qs);
         rig.close();
         QCOMPARE(rig.stored().body, u"Body!"_qs);
@@ -300,7 +300,7 @@ private Q_SLOTS:
 
     void autosavesAfterTheDelay()
     {
-        Rig rig;
+        EditorRig rig;
         rig.child<QLineEdit>(u"notes.editor.title"_qs)->setFocus();
         QTest::keyClicks(rig.child<QLineEdit>(u"notes.editor.title"_qs), u"s"_qs);
         QTRY_COMPARE(rig.store.saves.size(), 1);
@@ -312,7 +312,7 @@ private Q_SLOTS:
 
     void stickyTextSurvivesANoteSwitch()
     {
-        Rig rig;
+        EditorRig rig;
         rig.editor->setBodyMode(NoteBodyEditorMode::canvas);
         auto *canvas = rig.child<NotesCanvasView>(u"notes.canvas"_qs);
         canvas->addSticky();
@@ -320,17 +320,18 @@ private Q_SLOTS:
         QVERIFY(text);
         QTest::keyClicks(text, u"Call Ann"_qs);
         QCOMPARE(NotesBlocksCodec::canvasItems(rig.drafts.draft()->blocksJSON).first().text, u"Call Ann"_qs);
-        NoteItem other = note();
+        NoteItem other = editorNote();
         other.id = u"n2"_qs;
         rig.store.live.insert(other.id, other);
         rig.close();
         rig.open(other);
-        QCOMPARE(NotesBlocksCodec::canvasItems(rig.store.live.value(kNoteID).blocksJSON).first().text, u"Call Ann"_qs);
+        QCOMPARE(
+            NotesBlocksCodec::canvasItems(rig.store.live.value(kEditorNoteID).blocksJSON).first().text, u"Call Ann"_qs);
     }
 
     void aTrashedNoteIsReadOnly()
     {
-        Rig rig(note(), true);
+        EditorRig rig(editorNote(), true);
         QVERIFY(!rig.editor->isEditable());
         QVERIFY(rig.body()->isReadOnly());
         QVERIFY(rig.child<QLineEdit>(u"notes.editor.title"_qs)->isReadOnly());
@@ -343,20 +344,20 @@ private Q_SLOTS:
         rig.close();
         QCOMPARE(rig.store.restores, 1);
         QCOMPARE(rig.store.saves.size(), 0);
-        QVERIFY(rig.store.trash.contains(kNoteID));
+        QVERIFY(rig.store.trash.contains(kEditorNoteID));
     }
 
     // A delete from the list while a keystroke waits for the autosave.
     void aDeletedNoteTakesNoMoreSaves()
     {
-        Rig rig;
+        EditorRig rig;
         rig.typeAtEnd(u"!"_qs);
-        rig.store.moveToTrash(kNoteID);
+        rig.store.moveToTrash(kEditorNoteID);
         QVERIFY(!rig.editor->isEditable());
         rig.editor->save();
         rig.close();
         QCOMPARE(rig.store.saves.size(), 0);
-        QVERIFY(!rig.store.live.contains(kNoteID));
+        QVERIFY(!rig.store.live.contains(kEditorNoteID));
         QVERIFY(rig.drafts.unsavedDrafts().isEmpty());
         QVERIFY(rig.drafts.dirtyState().isClean());
     }
@@ -364,24 +365,24 @@ private Q_SLOTS:
     // Deleted without an announcement: the save itself refuses.
     void aSaveIntoATrashedNoteIsRefused()
     {
-        Rig rig;
-        rig.store.trash.insert(kNoteID, rig.store.live.take(kNoteID));
+        EditorRig rig;
+        rig.store.trash.insert(kEditorNoteID, rig.store.live.take(kEditorNoteID));
         rig.editor->save();
         QCOMPARE(rig.store.saves.size(), 0);
-        QVERIFY(!rig.store.live.contains(kNoteID));
+        QVERIFY(!rig.store.live.contains(kEditorNoteID));
     }
 
     void reloadsOnlyItsOwnNote()
     {
-        Rig rig;
-        NoteItem changed = rig.store.live.value(kNoteID);
+        EditorRig rig;
+        NoteItem changed = rig.store.live.value(kEditorNoteID);
         changed.title = u"Renamed"_qs;
         changed.folderID = u"work"_qs;
-        rig.store.live.insert(kNoteID, changed);
+        rig.store.live.insert(kEditorNoteID, changed);
         post(u"other"_qs);
-        NotificationCenter::shared().post(kNotesDidChange);
+        NotificationCenter::shared().post(kEditorNotesDidChange);
         QCOMPARE(rig.editor->note().title, u"Title"_qs);
-        post(kNoteID);
+        post(kEditorNoteID);
         QCOMPARE(rig.editor->note().title, u"Renamed"_qs);
         QCOMPARE(rig.child<QLineEdit>(u"notes.editor.title"_qs)->text(), u"Renamed"_qs);
         QCOMPARE(rig.store.moves, QStringList {u"work"_qs});
@@ -392,12 +393,12 @@ private Q_SLOTS:
     // A tag added through the store while a keystroke waits: neither undoes the other.
     void aReloadKeepsAPendingKeystroke()
     {
-        Rig rig;
+        EditorRig rig;
         rig.typeAtEnd(u"!"_qs);
-        NoteItem tagged = rig.store.live.value(kNoteID);
+        NoteItem tagged = rig.store.live.value(kEditorNoteID);
         tagged.tagIDs = {u"t1"_qs};
-        rig.store.live.insert(kNoteID, tagged);
-        post(kNoteID);
+        rig.store.live.insert(kEditorNoteID, tagged);
+        post(kEditorNoteID);
         QCOMPARE(rig.editor->note().body, u"Body!"_qs);
         QCOMPARE(rig.editor->note().tagIDs, QStringList {u"t1"_qs});
         QCOMPARE(rig.body()->toPlainText(), u"Body!"_qs);
@@ -409,7 +410,7 @@ private Q_SLOTS:
 
     void aChecklistTickSavesAtOnce()
     {
-        Rig rig;
+        EditorRig rig;
         rig.child<QCheckBox>(u"notes.editor.checklistItem"_qs)->click();
         QCOMPARE(rig.store.saves.size(), 1);
         QVERIFY(rig.stored().checklist.first().checked);
@@ -420,13 +421,13 @@ private Q_SLOTS:
     // the save writes it back as it came.
     void anUnreadChecklistLineCannotBeTicked()
     {
-        NoteItem start = note();
+        NoteItem start = editorNote();
         NoteChecklistItem kept;
         kept.text = QStringLiteral("Eggs");
         kept.unread = QJsonObject {{QStringLiteral("text"), QStringLiteral("Eggs")}};
         start.checklist.append(kept);
         start.blocksJSON = NotesBlocksCodec::storedBlocksJSON(start.body, start.checklist, QStringLiteral("[]"));
-        Rig rig(start);
+        EditorRig rig(start);
         const QList<QCheckBox *> lines = rig.editor->findChildren<QCheckBox *>(u"notes.editor.checklistItem"_qs);
         QCOMPARE(lines.size(), 2);
         QVERIFY(lines.at(0)->isEnabled());
@@ -437,7 +438,7 @@ private Q_SLOTS:
     // The inspector column starts shown; its toggle and the window's command switch it.
     void theInspectorColumnToggles()
     {
-        Rig rig;
+        EditorRig rig;
         NoteInspectorView *inspector = rig.editor->inspector();
         auto *toggle = rig.child<QToolButton>(u"notes.inspector.toggle"_qs);
         QVERIFY(inspector->isVisible());
@@ -469,7 +470,7 @@ private Q_SLOTS:
         QFETCH(QString, typed);
         QFETCH(QStringList, added);
         QFETCH(QString, left);
-        Rig rig;
+        EditorRig rig;
         rig.child<QLineEdit>(u"notes.editor.newTag"_qs)->setText(typed);
         QTest::mouseClick(rig.child<QPushButton>(u"notes.editor.addTag"_qs), Qt::LeftButton);
         QCOMPARE(rig.store.addedTags, added);

@@ -27,7 +27,7 @@ using namespace murmela::test;
 
 namespace {
 
-const QDateTime kNow(QDate(2026, 3, 4), QTime(9, 30));
+const QDateTime kInspectorNow(QDate(2026, 3, 4), QTime(9, 30));
 
 QString text(QStringView key)
 {
@@ -67,9 +67,9 @@ QStringList buttonTexts(const NoteInspectorView &inspector, const QString &secti
 
 // The editor with its inspector over a fresh notes database whose wiki index follows each write;
 // the calendar answers with no events, and the drafts save only when asked.
-struct Rig
+struct InspectorRig
 {
-    Rig()
+    InspectorRig()
         : f(NotesDatabase::withWikiLinks())
         , drafts(std::chrono::hours(1), registry)
     {
@@ -91,7 +91,7 @@ struct Rig
         NoteEditorView::Services services;
         services.loadNote = [this](const QString &id) { return f.db->note(id); };
         services.inspector.database = f.db.get();
-        services.inspector.now = [] { return kNow; };
+        services.inspector.now = [] { return kInspectorNow; };
         services.eventWriter = writer;
         services.inspector.agendaStore = [calendar = calendar] {
             NotesAgendaStore::Dependencies dependencies;
@@ -150,7 +150,7 @@ private Q_SLOTS:
 
     void aNoteWithoutLinksShowsTheThreeEmptyTexts()
     {
-        Rig rig;
+        InspectorRig rig;
         rig.open(rig.f.note(u"Alone"_qs, u"Nothing to see"_qs));
         for (const QString key :
             {u"notes.links.empty"_qs, u"notes.backlinks.empty"_qs, u"notes.calendarLinks.empty"_qs}) {
@@ -195,7 +195,7 @@ private Q_SLOTS:
         QList<NoteItem> allNotes;
         for (int index = 0; index < titles.size(); ++index)
             allNotes.append(listed(u"id%1"_qs.arg(index), titles.at(index)));
-        Rig rig;
+        InspectorRig rig;
         rig.open(rig.f.note(u"Hub"_qs, body), allNotes);
         QCOMPARE(buttonTexts(rig.inspector(), u"notes.inspector.links"_qs), buttons);
         QCOMPARE(shown<QLabel>(rig.inspector(), u"notes.links.empty"_qs).size(), buttons.isEmpty() ? 1 : 0);
@@ -204,7 +204,7 @@ private Q_SLOTS:
     // The index holds the note's link to itself; the backlinks leave it out.
     void aSelfLinkIsALinkButNoBacklink()
     {
-        Rig rig;
+        InspectorRig rig;
         const NoteItem self = rig.f.note(u"Self"_qs, u"I am [[self]]"_qs);
         const NoteItem other = rig.f.note(u"Other"_qs, u"About [[Self]]"_qs);
         rig.open(self, {other, self});
@@ -216,7 +216,7 @@ private Q_SLOTS:
     // when "murmela.notesDidChange" names this note or no note.
     void theListsFollowTheirSources()
     {
-        Rig rig;
+        InspectorRig rig;
         const NoteItem target = rig.f.note(u"Target"_qs, QString());
         const NoteItem two = rig.f.note(u"Two"_qs, QString());
         rig.open(target, {target, two});
@@ -249,7 +249,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, body);
         QFETCH(QString, expected);
-        Rig rig;
+        InspectorRig rig;
         rig.open(rig.f.note(u"Note"_qs, body));
         QTest::mouseClick(rig.inspector().findChild<QPushButton *>(u"notes.links.insert"_qs), Qt::LeftButton);
         QCOMPARE(rig.body()->toPlainText(), expected);
@@ -275,7 +275,7 @@ private Q_SLOTS:
         QFETCH(QString, raw);
         QFETCH(QString, answer);
         QFETCH(bool, replaced);
-        Rig rig;
+        InspectorRig rig;
         const NoteItem start = rig.f.note(u"Old title"_qs, u"Old body"_qs);
         rig.open(start);
         const NoteTemplate chosen = *fromRaw<NoteTemplate>(raw);
@@ -295,7 +295,7 @@ private Q_SLOTS:
         }
         QCOMPARE(rig.inspector().pendingTemplate(), std::nullopt);
         QVERIFY(!rig.inspector().templateDialog());
-        const NoteItem expected = replaced ? NoteTemplates::applying(chosen, start, kNow) : start;
+        const NoteItem expected = replaced ? NoteTemplates::applying(chosen, start, kInspectorNow) : start;
         QCOMPARE(rig.editor->note().title, expected.title);
         QCOMPARE(rig.editor->note().body, expected.body);
         QCOMPARE(rig.editor->findChild<QLineEdit *>(u"notes.editor.title"_qs)->text(), expected.title);
@@ -307,7 +307,7 @@ private Q_SLOTS:
 
     void calendarLinksShowTheirItems()
     {
-        Rig rig;
+        InspectorRig rig;
         const NoteItem item = rig.f.note(u"Planning"_qs, QString());
         NoteCalendarLink later;
         later.id = u"link-later"_qs;
@@ -355,7 +355,7 @@ private Q_SLOTS:
     // reaches no part of the editor, which is about to go.
     void theEditorsLastSaveReachesNoneOfItsParts()
     {
-        Rig rig;
+        InspectorRig rig;
         rig.announceSaves = true;
         const NoteItem item = rig.f.note(u"Planning"_qs, u"agenda"_qs);
         rig.open(item);
@@ -379,7 +379,7 @@ private Q_SLOTS:
     // row named by the event's calendar.
     void anEventMadeFromTheNoteShowsAtOnce()
     {
-        Rig rig;
+        InspectorRig rig;
         const NoteItem item = rig.f.note(u"Planning"_qs, u"agenda"_qs);
         rig.writer.writableCalendars = []() -> QCoro::Task<QList<SystemCalendarInfo>> {
             co_return QList<SystemCalendarInfo> {{u"cal-1"_qs, u"Work"_qs}};
@@ -422,7 +422,7 @@ private Q_SLOTS:
     // replaces the editor, the button with it.
     void aNoteButtonOpensItsNote()
     {
-        Rig rig;
+        InspectorRig rig;
         const NoteItem other = rig.f.note(u"Other"_qs, QString());
         rig.open(rig.f.note(u"Here"_qs, u"[[Other]]"_qs), {other});
         QTest::mouseClick(rig.button(u"notes.link."_qs + other.id), Qt::LeftButton);
@@ -432,7 +432,7 @@ private Q_SLOTS:
     // The trash is read-only: the inspector offers no edit.
     void aNoteInTheTrashTakesNoEdits()
     {
-        Rig rig;
+        InspectorRig rig;
         const NoteItem item = rig.f.note(u"Gone"_qs, u"Body"_qs);
         rig.open(item);
         NoteEditorView::Inputs trash;

@@ -20,7 +20,7 @@ using murmela::test::NotesFixture;
 
 namespace {
 
-const QString kNoteID = QStringLiteral("n-reminders");
+const QString kReminderNoteID = QStringLiteral("n-reminders");
 
 // Counts the passes it was asked for.
 class CountingSync final : public NotesSyncRunner
@@ -36,9 +36,9 @@ public:
 
 // A fixed "now" in local time, the store in a temporary home, the scheduling written as the
 // reminder service writes it.
-struct Rig
+struct ReminderRig
 {
-    explicit Rig(bool cloud = true, bool loggedIn = true, bool token = true)
+    explicit ReminderRig(bool cloud = true, bool loggedIn = true, bool token = true)
         : sync(std::make_shared<CountingSync>())
     {
         NotesAssistEnvironment environment;
@@ -53,7 +53,7 @@ struct Rig
         environment.syncRunner = sync;
         NotesAssistEnvironment::install(std::move(environment));
     }
-    ~Rig() { NotesAssistEnvironment::install({}); }
+    ~ReminderRig() { NotesAssistEnvironment::install({}); }
 
     std::unique_ptr<NoteRemindersSection> section()
     {
@@ -68,7 +68,7 @@ struct Rig
             snoozed.append(id);
             notes.db->snoozeReminder(id, now.addSecs(3600));
         };
-        return std::make_unique<NoteRemindersSection>(kNoteID, std::move(services));
+        return std::make_unique<NoteRemindersSection>(kReminderNoteID, std::move(services));
     }
 
     NotesFixture notes;
@@ -78,7 +78,7 @@ struct Rig
     QStringList snoozed;
 };
 
-QDateTime tomorrowAt(const Rig &rig, int hour)
+QDateTime tomorrowAt(const ReminderRig &rig, int hour)
 {
     return QDateTime(rig.now.date().addDays(1), QTime(hour, 0));
 }
@@ -96,7 +96,7 @@ private Q_SLOTS:
     // where it went, and the draft follows the picker again.
     void typedTimeMovesThePicker()
     {
-        Rig rig;
+        ReminderRig rig;
         auto section = rig.section();
         QCOMPARE(section->newReminderDate(), rig.now.addSecs(3600));
         auto *add = section->findChild<QPushButton *>(QStringLiteral("notes.reminders.add"));
@@ -120,7 +120,7 @@ private Q_SLOTS:
     // repetition are back to their defaults after the add, and the new row shows.
     void addSchedulesAndResets()
     {
-        Rig rig;
+        ReminderRig rig;
         auto section = rig.section();
         auto *repeat = section->findChild<QComboBox *>(QStringLiteral("reminders.recurrence"));
         QVERIFY(repeat);
@@ -172,7 +172,7 @@ private Q_SLOTS:
         QFETCH(bool, loggedIn);
         QFETCH(bool, token);
         QFETCH(int, pushes);
-        Rig rig(cloud, loggedIn, token);
+        ReminderRig rig(cloud, loggedIn, token);
         auto section = rig.section();
         section->setReminderText(QStringLiteral("stretch"));
         section->addManualReminder();
@@ -194,9 +194,9 @@ private Q_SLOTS:
     // form shows no date line.
     void completionAndDueLine()
     {
-        Rig rig;
-        QVERIFY(
-            rig.notes.db->scheduleReminder(kNoteID, QStringLiteral("odd"), QStringLiteral("2026-03-03T09:00:00.500Z")));
+        ReminderRig rig;
+        QVERIFY(rig.notes.db->scheduleReminder(
+            kReminderNoteID, QStringLiteral("odd"), QStringLiteral("2026-03-03T09:00:00.500Z")));
         auto section = rig.section();
         QCOMPARE(section->noteReminders().size(), 1);
         QVERIFY(!section->findChild<QLabel *>(QStringLiteral("notes.reminders.due")));
@@ -212,7 +212,7 @@ private Q_SLOTS:
     // The palette's reminder command empties the entry.
     void reminderCommandClearsTheEntry()
     {
-        Rig rig;
+        ReminderRig rig;
         auto section = rig.section();
         section->setReminderText(QStringLiteral("something"));
         NotificationCenter::shared().post(QStringLiteral("murmela.notes.command.findReplace"),
@@ -224,7 +224,7 @@ private Q_SLOTS:
     // opens it; a reminder's text is shown as the words it is, markup and all.
     void theFormFoldsAndRowsShowTheirText()
     {
-        Rig rig;
+        ReminderRig rig;
         auto section = rig.section();
         section->show();
         auto *form = section->findChild<QWidget *>(QStringLiteral("notes.reminders.form"));

@@ -17,9 +17,9 @@ using murmela::test::NotesFixture;
 
 namespace {
 
-const QString kInbox = QLatin1String(NotesScratchpadView::kInboxFolderID);
+const QString kScratchpadInbox = QLatin1String(NotesScratchpadView::kInboxFolderID);
 
-struct Rig
+struct ScratchpadRig
 {
     std::unique_ptr<NotesScratchpadView> view()
     {
@@ -33,7 +33,7 @@ struct Rig
 
     NoteItem create(const QString &title, bool pinned = false)
     {
-        std::optional<NoteItem> note = notes.db->createNote(kInbox, title, title + QStringLiteral(" body"));
+        std::optional<NoteItem> note = notes.db->createNote(kScratchpadInbox, title, title + QStringLiteral(" body"));
         if (!note)
             qFatal("note not created");
         if (pinned) {
@@ -79,7 +79,7 @@ private Q_SLOTS:
     // and the preview shows the new note.
     void quickNoteGoesToTheInbox()
     {
-        Rig rig;
+        ScratchpadRig rig;
         auto view = rig.view();
         auto *save = view->findChild<QPushButton *>(QStringLiteral("notes.scratchpad.save"));
         view->setQuickText(QStringLiteral(" \n\n "));
@@ -93,7 +93,7 @@ private Q_SLOTS:
         save->click();
         QCOMPARE(view->notes().size(), 1);
         const NoteItem stored = view->notes().first();
-        QCOMPARE(stored.folderID, kInbox);
+        QCOMPARE(stored.folderID, kScratchpadInbox);
         QCOMPARE(stored.title, QStringLiteral("Buy milk  "));
         QCOMPARE(stored.body, QStringLiteral("Buy milk  \nsecond line"));
         QVERIFY(stored.tagIDs.isEmpty());
@@ -106,7 +106,7 @@ private Q_SLOTS:
     // Twenty notes: twelve listed, pinned first; a change elsewhere refreshes the list.
     void recentListIsTheNewestTwelve()
     {
-        Rig rig;
+        ScratchpadRig rig;
         QList<NoteItem> pinned;
         for (int i = 0; i < 20; ++i) {
             NoteItem note = rig.create(QStringLiteral("Note %1").arg(i), i < 2);
@@ -130,7 +130,7 @@ private Q_SLOTS:
     // A click on a row previews that note; the preview's button opens it in the notes window.
     void recentRowOpensThePreview()
     {
-        Rig rig;
+        ScratchpadRig rig;
         const NoteItem older = rig.create(QStringLiteral("Older"));
         rig.create(QStringLiteral("Newer"));
         auto view = rig.view();
@@ -152,7 +152,7 @@ private Q_SLOTS:
     // A title with markup in it previews as the text it is.
     void aPreviewTitleIsShownAsPlainText()
     {
-        Rig rig;
+        ScratchpadRig rig;
         const QString title = QStringLiteral("<!-- draft --> <i>Plan</i>");
         rig.create(title);
         auto view = rig.view();
@@ -165,7 +165,7 @@ private Q_SLOTS:
     // No notes: an empty list and the preview's empty state.
     void emptyStore()
     {
-        Rig rig;
+        ScratchpadRig rig;
         auto view = rig.view();
         QVERIFY(view->notes().isEmpty());
         QVERIFY(!view->previewNote());

@@ -21,8 +21,8 @@ using test::NotesStoreRig;
 
 namespace {
 
-const QString kInbox = QString::fromLatin1(NotesDatabase::kInboxID);
-const QString kNotesDidChange = QStringLiteral("murmela.notesDidChange");
+const QString kSidebarInbox = QString::fromLatin1(NotesDatabase::kInboxID);
+const QString kSidebarNotesDidChange = QStringLiteral("murmela.notesDidChange");
 
 // A sidebar over a loaded store: folders Projects > Launch > Venue (three levels), Ideas and an
 // orphan whose parent is not listed; notes in Projects and Launch.
@@ -168,7 +168,7 @@ private Q_SLOTS:
     {
         SidebarRig s;
         s.rig.f.note(QStringLiteral("Catering"), {}, s.venue.id);
-        NotificationCenter::shared().post(kNotesDidChange, {});
+        NotificationCenter::shared().post(kSidebarNotesDidChange, {});
         s.settle();
         QCOMPARE(s.count(s.venue.id), 1);
         QCOMPARE(s.count(s.projects.id), 4);
@@ -179,7 +179,7 @@ private Q_SLOTS:
 
         // The store announces the change to the application, which the sidebar hears.
         s.rig.store->deleteNote(s.second);
-        NotificationCenter::shared().post(kNotesDidChange, {{QStringLiteral("object"), s.second.id}});
+        NotificationCenter::shared().post(kSidebarNotesDidChange, {{QStringLiteral("object"), s.second.id}});
         s.settle();
         QCOMPARE(s.count(s.projects.id), 3);
         QCOMPARE(s.row(QStringLiteral("notes.smart.recentlyDeleted"))->count(), std::optional<int>(1));
@@ -198,7 +198,7 @@ private Q_SLOTS:
             {QStringLiteral("c4"), QStringLiteral("Done"), true, std::nullopt}};
         QVERIFY(s.rig.f.db->updateNote(blankTask));
         s.rig.f.setColumn(s.third.id, QStringLiteral("created_at"), QStringLiteral("2020-01-01T10:00:00Z"));
-        NotificationCenter::shared().post(kNotesDidChange, {});
+        NotificationCenter::shared().post(kSidebarNotesDidChange, {});
         s.settle();
         QCOMPARE(s.row(QStringLiteral("notes.smart.pinned"))->count(), std::optional<int>(1));
         QCOMPARE(s.row(QStringLiteral("notes.smart.openTasks"))->count(), std::optional<int>(1));
@@ -243,7 +243,7 @@ private Q_SLOTS:
         QFETCH(bool, accepted);
         QFETCH(QStringList, movedTitles);
         SidebarRig s;
-        const QString folderID = target == QLatin1String("inbox") ? kInbox : s.ideas.id;
+        const QString folderID = target == QLatin1String("inbox") ? kSidebarInbox : s.ideas.id;
         QList<NotesDragPayload> payloads;
         const QList<NoteItem> notes {s.first, s.second};
         for (int at = 0; at < dropped; ++at)
@@ -276,7 +276,7 @@ private Q_SLOTS:
         SidebarRig s;
         const QHash<QString, QString> ids {{QStringLiteral("ideas"), s.ideas.id},
             {QStringLiteral("launch"), s.launch.id}, {QStringLiteral("venue"), s.venue.id},
-            {QStringLiteral("projects"), s.projects.id}, {QStringLiteral("inbox"), kInbox}};
+            {QStringLiteral("projects"), s.projects.id}, {QStringLiteral("inbox"), kSidebarInbox}};
         const QString draggedID = ids.value(dragged);
         const QString targetID = ids.value(target);
         QCOMPARE(s.dropOn(targetID, {{NotesDragKind::folder, draggedID}}), accepted);
@@ -290,7 +290,7 @@ private Q_SLOTS:
     void dragsOnlyUserFolders()
     {
         SidebarRig s;
-        const QModelIndex inbox = s.model().indexOf(kInbox);
+        const QModelIndex inbox = s.model().indexOf(kSidebarInbox);
         QVERIFY(!(s.model().flags(inbox) & Qt::ItemIsDragEnabled));
         QVERIFY(s.model().flags(inbox) & Qt::ItemIsDropEnabled);
         QVERIFY(!s.model().mimeData({inbox}));
@@ -309,8 +309,8 @@ private Q_SLOTS:
         s.sidebar->folderTree()->setCurrentIndex(s.model().indexOf(s.ideas.id));
         s.settle();
         QVERIFY(!s.rig.store->selectedSmartCollection());
-        QCOMPARE(s.rig.store->selectedFolderID(), kInbox);
-        QCOMPARE(s.sidebar->folderTree()->currentIndex(), s.model().indexOf(kInbox));
+        QCOMPARE(s.rig.store->selectedFolderID(), kSidebarInbox);
+        QCOMPARE(s.sidebar->folderTree()->currentIndex(), s.model().indexOf(kSidebarInbox));
         QCOMPARE(activated.count(), 0);
 
         s.approves = true;
@@ -329,7 +329,7 @@ private Q_SLOTS:
     {
         SidebarRig s;
         QTreeView *tree = s.sidebar->folderTree();
-        const QModelIndex inbox = s.model().indexOf(kInbox);
+        const QModelIndex inbox = s.model().indexOf(kSidebarInbox);
         QVERIFY(tree->selectionModel()->isSelected(inbox));
         s.row(QStringLiteral("notes.smart.pinned"))->click();
         s.settle();
@@ -340,7 +340,7 @@ private Q_SLOTS:
         s.settle();
         QVERIFY(!s.rig.store->selectedSmartCollection());
         QVERIFY(!s.row(QStringLiteral("notes.smart.pinned"))->isHighlighted());
-        QVERIFY(tree->selectionModel()->isSelected(s.model().indexOf(kInbox)));
+        QVERIFY(tree->selectionModel()->isSelected(s.model().indexOf(kSidebarInbox)));
     }
 
     // The team space hides the local sections; a smart collection leads back.

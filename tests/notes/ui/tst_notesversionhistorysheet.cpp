@@ -17,7 +17,7 @@ using NotesVersionHistory::Revision;
 
 namespace {
 
-const QDateTime kNow(QDate(2026, 3, 1), QTime(9, 0), Qt::UTC);
+const QDateTime kHistoryNow(QDate(2026, 3, 1), QTime(9, 0), Qt::UTC);
 
 using murmela::test::t;
 
@@ -27,14 +27,14 @@ QList<Revision> revisions(int count)
     QList<Revision> made;
     for (int i = 0; i < count; ++i)
         made.append({u"r%1"_qs.arg(i), u"n1"_qs, u"Title %1"_qs.arg(i), u"Body %1"_qs.arg(i), {}, u"[]"_qs,
-            kNow.addSecs(-60 * (i + 1))});
+            kHistoryNow.addSecs(-60 * (i + 1))});
     return made;
 }
 
 // A sheet over a fixed list; restores succeed with `restored` unless it is none.
-struct SheetRig
+struct HistorySheetRig
 {
-    explicit SheetRig(QList<Revision> stored, std::optional<NoteItem> answer = std::nullopt)
+    explicit HistorySheetRig(QList<Revision> stored, std::optional<NoteItem> answer = std::nullopt)
         : stored(std::move(stored))
         , answer(std::move(answer))
     {
@@ -47,7 +47,7 @@ struct SheetRig
             restoreCalls.append(revisionID);
             return this->answer;
         };
-        services.now = [] { return kNow; };
+        services.now = [] { return kHistoryNow; };
         sheet = std::make_unique<NotesVersionHistorySheet>(
             u"n1"_qs, [this](const NoteItem &note) { restoredNotes.append(note); }, [this] { ++dismissals; }, services);
         sheet->show();
@@ -98,7 +98,7 @@ private Q_SLOTS:
     {
         QFETCH(int, stored);
         QFETCH(int, listed);
-        SheetRig rig(revisions(stored));
+        HistorySheetRig rig(revisions(stored));
         QCOMPARE(rig.asked, 20);
         QCOMPARE(rig.sheet->revisions().size(), listed);
         QCOMPARE(rig.sheet->findChild<QListWidget *>()->count(), listed);
@@ -136,7 +136,7 @@ private Q_SLOTS:
         sticky.w = 120;
         sticky.h = 80;
         stored[2].blocksJSON = NotesBlocksCodec::upsertCanvas(u"[]"_qs, {sticky});
-        SheetRig rig(stored);
+        HistorySheetRig rig(stored);
 
         QCOMPARE(rig.texts(u"notes.versionHistory.rowTitle"_qs).first(), t(u"notes.untitled"));
         QCOMPARE(rig.texts(u"notes.versionHistory.previewTitle"_qs), QStringList {t(u"notes.untitled")});
@@ -176,7 +176,7 @@ private Q_SLOTS:
         NoteItem restored;
         restored.id = u"n1"_qs;
         restored.title = u"Title 1"_qs;
-        SheetRig rig(revisions(3), succeeds ? std::optional<NoteItem>(restored) : std::nullopt);
+        HistorySheetRig rig(revisions(3), succeeds ? std::optional<NoteItem>(restored) : std::nullopt);
         rig.sheet->setSelectedID(u"r1"_qs);
         QTest::mouseClick(rig.restoreButton(), Qt::LeftButton);
         QCOMPARE(rig.restoreCalls, QStringList {u"r1"_qs});

@@ -52,8 +52,8 @@ using namespace murmela::test;
 
 namespace {
 
-const QString kInbox = QString::fromLatin1(NotesDatabase::kInboxID);
-const QString kWork = QString::fromLatin1(NotesDatabase::kWorkFolderID);
+const QString kViewInbox = QString::fromLatin1(NotesDatabase::kInboxID);
+const QString kViewWork = QString::fromLatin1(NotesDatabase::kWorkFolderID);
 
 // A team note as the team service sends it.
 QJsonObject teamNoteJson(const QString &id, const QString &folder, const QString &body)
@@ -148,7 +148,7 @@ struct WindowRig
     }
 
     // Notes in `folder`, the first made first (and so listed last).
-    QList<NoteItem> make(int count, const QString &folder = kInbox, const QString &prefix = QStringLiteral("N"))
+    QList<NoteItem> make(int count, const QString &folder = kViewInbox, const QString &prefix = QStringLiteral("N"))
     {
         QList<NoteItem> made;
         for (int index = 0; index < count; ++index)
@@ -209,9 +209,9 @@ private Q_SLOTS:
         QVERIFY(!m_rig->view->deleteNote(notes[0]));
         NotesSidebarSelection work;
         work.kind = NotesSidebarSelection::Kind::folder;
-        work.id = kWork;
+        work.id = kViewWork;
         m_rig->view->sidebar()->choose(work);
-        QCOMPARE(m_rig->view->store().selectedFolderID(), kInbox);
+        QCOMPARE(m_rig->view->store().selectedFolderID(), kViewInbox);
 
         RawDb(NotesFixture::path())
             .exec(QStringLiteral("UPDATE notes SET deleted_at = NULL WHERE id = '%1'").arg(notes[0].id));
@@ -297,11 +297,11 @@ private Q_SLOTS:
     // The list column's filter and search controls.
     void clearFilterEndsInTheInbox()
     {
-        m_rig->make(1, kWork);
+        m_rig->make(1, kViewWork);
         m_rig->show();
         NotesStore &store = m_rig->view->store();
         QPushButton *clear = m_rig->view->listColumn()->clearFilterButton();
-        store.selectFolder(kWork);
+        store.selectFolder(kViewWork);
         m_rig->settle();
         QVERIFY(clear->isHidden());
         store.selectSmartCollection(NotesSmartCollection::pinned);
@@ -309,7 +309,7 @@ private Q_SLOTS:
         QVERIFY(!clear->isHidden());
         clear->click();
         m_rig->settle();
-        QCOMPARE(store.selectedFolderID(), kInbox);
+        QCOMPARE(store.selectedFolderID(), kViewInbox);
         QVERIFY(!store.selectedSmartCollection());
         QVERIFY(!store.selectedTagID());
         QVERIFY(!store.selectedTagSmartFolderID());
@@ -626,13 +626,13 @@ private Q_SLOTS:
     void newNoteOpensInTheSelectedFolder()
     {
         m_rig->show();
-        m_rig->view->store().selectFolder(kWork);
+        m_rig->view->store().selectFolder(kViewWork);
         m_rig->settle();
         m_rig->view->createNote();
         m_rig->settle();
         const std::optional<QString> opened = m_rig->view->store().selectedNoteID();
         QVERIFY(opened);
-        QCOMPARE(m_rig->f.db->note(*opened)->folderID, kWork);
+        QCOMPARE(m_rig->f.db->note(*opened)->folderID, kViewWork);
         QCOMPARE(m_rig->view->editor()->note().id, *opened);
         // Typing goes on in the new note's title.
         QVERIFY(QTest::qWaitForWindowActive(m_rig->view.get()));
@@ -675,7 +675,7 @@ private Q_SLOTS:
         const QList<NoteItem> recent = m_rig->make(120);
         const QDateTime old = QDateTime::currentDateTime().addDays(-20);
         const QString stamp = NotesDatabase::timestampText(old.toUTC());
-        QList<NoteItem> days = m_rig->make(3, kInbox, QStringLiteral("Old"));
+        QList<NoteItem> days = m_rig->make(3, kViewInbox, QStringLiteral("Old"));
         for (const NoteItem &note : days)
             m_rig->f.setColumn(note.id, QStringLiteral("updated_at"), stamp);
         m_rig->show();
@@ -723,11 +723,12 @@ private Q_SLOTS:
         QCOMPARE(payloads.size(), 1);
         QCOMPARE(payloads.first().id, notes[1].id);
         NotesStore &store = m_rig->view->store();
-        QVERIFY(NotesDragMime::drop(payloads, kWork, [&store](const NotesDragPayload &payload, const QString &folder) {
-            return store.handleDragDrop(payload, folder);
-        }));
+        QVERIFY(
+            NotesDragMime::drop(payloads, kViewWork, [&store](const NotesDragPayload &payload, const QString &folder) {
+                return store.handleDragDrop(payload, folder);
+            }));
         m_rig->settle();
-        QCOMPARE(m_rig->f.db->note(notes[1].id)->folderID, kWork);
+        QCOMPARE(m_rig->f.db->note(notes[1].id)->folderID, kViewWork);
         QCOMPARE(model->rowOf(notes[1].id), -1);
     }
 
@@ -1061,7 +1062,7 @@ private Q_SLOTS:
     // editable at once, and the trash no longer lists it.
     void aTrashedNoteIsReadOnlyUntilRestoreOpensItInItsFolder()
     {
-        const NoteItem note = m_rig->f.note(QStringLiteral("Plan"), QStringLiteral("body"), kWork);
+        const NoteItem note = m_rig->f.note(QStringLiteral("Plan"), QStringLiteral("body"), kViewWork);
         QVERIFY(m_rig->f.db->deleteNote(note.id));
         m_rig->show();
         m_rig->view->store().selectSmartCollection(NotesSmartCollection::recentlyDeleted);
@@ -1081,7 +1082,7 @@ private Q_SLOTS:
         editor->findChild<QPushButton *>(QStringLiteral("notes.editor.restore"))->click();
         m_rig->settle();
         QCOMPARE(m_rig->view->store().selectedSmartCollection(), std::nullopt);
-        QCOMPARE(m_rig->view->store().selectedFolderID(), kWork);
+        QCOMPARE(m_rig->view->store().selectedFolderID(), kViewWork);
         QCOMPARE(m_rig->view->store().selectedNoteID(), std::optional(note.id));
         editor = m_rig->view->editor();
         QVERIFY(editor && editor->isEditable());

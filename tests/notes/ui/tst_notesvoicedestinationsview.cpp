@@ -13,7 +13,7 @@ using test::NotesFixture;
 
 namespace {
 
-const QString kInbox = QString::fromLatin1(NotesDatabase::kInboxID);
+const QString kVoiceInbox = QString::fromLatin1(NotesDatabase::kInboxID);
 
 // A reload's old rows are deleted once control returns to the event loop, and the new ones shown.
 QWidget *row(QWidget &view, int slot)
@@ -65,7 +65,7 @@ private Q_SLOTS:
         QCOMPARE(view.destinations().size(), 8);
         for (int slot = 1; slot <= 8; ++slot) {
             QCOMPARE(labelField(view, slot)->text(), QStringLiteral("Slot %1").arg(slot));
-            QCOMPARE(view.folderID(slot), kInbox);
+            QCOMPARE(view.folderID(slot), kVoiceInbox);
             // The slot's chord in Linux names.
             QVERIFY(!test::labelFormatsShowing(row(view, slot), QStringLiteral("Ctrl+Alt+%1").arg(slot)).isEmpty());
         }
@@ -84,12 +84,12 @@ private Q_SLOTS:
         QCOMPARE(field->text(), u"Ideas "_qs);
         view.reset();
         QCOMPARE(stored(*m_notes->db, 2)->label, u"Ideas"_qs);
-        QCOMPARE(stored(*m_notes->db, 2)->folderID, kInbox);
+        QCOMPARE(stored(*m_notes->db, 2)->folderID, kVoiceInbox);
     }
 
     void aClearedLabelStoresNothing()
     {
-        QVERIFY(m_notes->db->setVoiceDestination(3, u"Work log"_qs, kInbox));
+        QVERIFY(m_notes->db->setVoiceDestination(3, u"Work log"_qs, kVoiceInbox));
         NotesVoiceDestinationsView view({}, m_notes->db.get());
         view.show();
         QLineEdit *field = labelField(view, 3);

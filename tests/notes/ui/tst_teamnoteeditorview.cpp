@@ -16,7 +16,7 @@ using namespace murmela;
 
 namespace {
 
-QString ui(QStringView key)
+QString teamUi(QStringView key)
 {
     return AppLanguageStore::shared().t(key);
 }
@@ -57,9 +57,9 @@ QCoro::Task<void> countDelete(int *deletes)
     co_return;
 }
 
-struct Rig
+struct TeamRig
 {
-    Rig()
+    TeamRig()
         : drafts(std::chrono::milliseconds(30), registry)
     {
     }
@@ -98,10 +98,12 @@ private Q_SLOTS:
     void statusTexts()
     {
         QVERIFY(!TeamNoteEditorView::draftStatusLabel(DirtyState::clean()));
-        QCOMPARE(TeamNoteEditorView::draftStatusLabel(DirtyState::dirty()), std::optional(ui(u"notes.draft.unsaved")));
-        QCOMPARE(TeamNoteEditorView::draftStatusLabel(DirtyState::saving()), std::optional(ui(u"notes.draft.saving")));
+        QCOMPARE(
+            TeamNoteEditorView::draftStatusLabel(DirtyState::dirty()), std::optional(teamUi(u"notes.draft.unsaved")));
+        QCOMPARE(
+            TeamNoteEditorView::draftStatusLabel(DirtyState::saving()), std::optional(teamUi(u"notes.draft.saving")));
         QCOMPARE(TeamNoteEditorView::draftStatusLabel(DirtyState::offlinePending()),
-            std::optional(ui(u"notes.draft.offline")));
+            std::optional(teamUi(u"notes.draft.offline")));
         QCOMPARE(TeamNoteEditorView::draftStatusLabel(DirtyState::saveFailed(QStringLiteral("Nope"))),
             std::optional(QStringLiteral("Nope")));
     }
@@ -110,39 +112,39 @@ private Q_SLOTS:
     // starts, nothing once the service took it.
     void statusLineFollowsTheDraft()
     {
-        Rig rig;
+        TeamRig rig;
         auto view = rig.editor(teamNote(QStringLiteral("t-1")));
         QTRY_COMPARE(rig.drafts.noteID(), std::optional<QString>(QStringLiteral("t-1")));
-        QVERIFY(!Rig::status(*view)->isVisible());
+        QVERIFY(!TeamRig::status(*view)->isVisible());
         QVERIFY(rig.store.saved.isEmpty());
         QCOMPARE(view->findChild<QLabel *>(QStringLiteral("notes.teamEditor.author"))->text(),
-            AppLanguageStore::fillPlaceholders(ui(u"notes.teamAuthor"), {QStringLiteral("ann@example.com")}));
+            AppLanguageStore::fillPlaceholders(teamUi(u"notes.teamAuthor"), {QStringLiteral("ann@example.com")}));
 
         view->findChild<QLineEdit *>(QStringLiteral("notes.teamEditor.title"))->setText(QStringLiteral("Roadmap!"));
-        QVERIFY(Rig::status(*view)->isVisible());
-        QCOMPARE(Rig::status(*view)->text(), ui(u"notes.draft.unsaved"));
+        QVERIFY(TeamRig::status(*view)->isVisible());
+        QCOMPARE(TeamRig::status(*view)->text(), teamUi(u"notes.draft.unsaved"));
         QTRY_COMPARE(rig.store.gates.size(), 1);
-        QCOMPARE(Rig::status(*view)->text(), ui(u"notes.draft.saving"));
+        QCOMPARE(TeamRig::status(*view)->text(), teamUi(u"notes.draft.saving"));
         QCOMPARE(rig.store.saved.first(), (QStringList {QStringLiteral("Roadmap!"), QStringLiteral("Q3 goals")}));
         rig.store.gates.first()->fire();
-        QTRY_VERIFY(!Rig::status(*view)->isVisible());
+        QTRY_VERIFY(!TeamRig::status(*view)->isVisible());
     }
 
     // An author's address from the service is shown as it is, not as markup.
     void theAuthorIsPlainText()
     {
-        Rig rig;
+        TeamRig rig;
         auto view = rig.editor(teamNote(QStringLiteral("t-1"), QStringLiteral("<b>ann</b>@example.com")));
         auto *author = view->findChild<QLabel *>(QStringLiteral("notes.teamEditor.author"));
         QCOMPARE(author->textFormat(), Qt::PlainText);
         QVERIFY(author->text().contains(QStringLiteral("<b>ann</b>@example.com")));
-        QCOMPARE(Rig::status(*view)->textFormat(), Qt::PlainText);
+        QCOMPARE(TeamRig::status(*view)->textFormat(), Qt::PlainText);
     }
 
     // A refused save shows the failure text and keeps what was typed.
     void failedSaveKeepsTheText()
     {
-        Rig rig;
+        TeamRig rig;
         rig.store.answer = false;
         auto view = rig.editor(teamNote(QStringLiteral("t-1"), std::nullopt));
         QVERIFY(!view->findChild<QLabel *>(QStringLiteral("notes.teamEditor.author"))->isVisible());
@@ -150,7 +152,7 @@ private Q_SLOTS:
         view->findChild<QPlainTextEdit *>(QStringLiteral("notes.teamEditor.body"))->setPlainText(QStringLiteral("new"));
         QTRY_COMPARE(rig.store.gates.size(), 1);
         rig.store.gates.first()->fire();
-        QTRY_COMPARE(Rig::status(*view)->text(), ui(u"notes.saveFailed"));
+        QTRY_COMPARE(TeamRig::status(*view)->text(), teamUi(u"notes.saveFailed"));
         QCOMPARE(view->bodyText(), QStringLiteral("new"));
     }
 
@@ -158,7 +160,7 @@ private Q_SLOTS:
     // a clean state. Delete goes to the store without asking.
     void newCopiesAndOtherNotes()
     {
-        Rig rig;
+        TeamRig rig;
         auto view = rig.editor(teamNote(QStringLiteral("t-1")));
         QTRY_VERIFY(rig.drafts.noteID());
         view->findChild<QLineEdit *>(QStringLiteral("notes.teamEditor.title"))->setText(QStringLiteral("Typing"));
@@ -168,7 +170,7 @@ private Q_SLOTS:
         QCOMPARE(view->title(), QStringLiteral("Typing"));
         // Typing and taking it back before the autosave: clean again, nothing saved.
         view->findChild<QLineEdit *>(QStringLiteral("notes.teamEditor.title"))->setText(QStringLiteral("Roadmap"));
-        QVERIFY(!Rig::status(*view)->isVisible());
+        QVERIFY(!TeamRig::status(*view)->isVisible());
 
         TeamNoteItem other = teamNote(QStringLiteral("t-2"));
         other.title.clear();
@@ -176,8 +178,8 @@ private Q_SLOTS:
         QTRY_COMPARE(rig.drafts.noteID(), std::optional<QString>(QStringLiteral("t-2")));
         QVERIFY(view->title().isEmpty());
         QCOMPARE(view->findChild<QLineEdit *>(QStringLiteral("notes.teamEditor.title"))->placeholderText(),
-            ui(u"notes.untitled"));
-        QVERIFY(!Rig::status(*view)->isVisible());
+            teamUi(u"notes.untitled"));
+        QVERIFY(!TeamRig::status(*view)->isVisible());
         QVERIFY(rig.store.saved.isEmpty());
 
         view->findChild<QPushButton *>(QStringLiteral("notes.teamEditor.delete"))->click();
@@ -188,7 +190,7 @@ private Q_SLOTS:
     // note, and what is typed into the second while that save runs becomes the second's draft.
     void eachDraftIsSavedIntoItsOwnNote()
     {
-        Rig rig;
+        TeamRig rig;
         auto view = rig.editor(teamNote(QStringLiteral("t-1")));
         QTRY_VERIFY(rig.drafts.noteID());
         auto *body = view->findChild<QPlainTextEdit *>(QStringLiteral("notes.teamEditor.body"));

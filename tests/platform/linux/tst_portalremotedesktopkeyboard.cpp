@@ -14,8 +14,8 @@
 
 using namespace murmela;
 using namespace Qt::StringLiterals;
-using Portal = test::FakeRemoteDesktopPortal;
-using Keys = QList<Portal::Key>;
+using KeyboardPortal = test::FakeRemoteDesktopPortal;
+using PortalKeys = QList<KeyboardPortal::Key>;
 using Chord = SyntheticKeyboard::PasteChord;
 
 namespace {
@@ -34,9 +34,9 @@ bool offMainThread(const std::function<bool()> &work)
     return result;
 }
 
-struct Rig
+struct PortalRig
 {
-    explicit Rig(Portal::UserChoice choice = Portal::UserChoice::Agree)
+    explicit PortalRig(KeyboardPortal::UserChoice choice = KeyboardPortal::UserChoice::Agree)
         : portal(choice)
         , portalRegistered(session.isValid() && portal.registerOn(session.connect(u"portal"_s)))
     {
@@ -49,14 +49,14 @@ struct Rig
 
     test::TempHome home;
     test::DBusSession session;
-    Portal portal;
+    KeyboardPortal portal;
     const bool portalRegistered;
     int clients = 0;
 };
 
-Keys tapped(std::initializer_list<quint32> keysyms)
+PortalKeys tapped(std::initializer_list<quint32> keysyms)
 {
-    Keys keys;
+    PortalKeys keys;
     for (const quint32 keysym : keysyms)
         keys.append({{keysym, true}, {keysym, false}});
     return keys;
@@ -73,7 +73,7 @@ class TestPortalRemoteDesktopKeyboard : public QObject
 private Q_SLOTS:
     void keepsTheRestoreTokenForTheNextSession()
     {
-        Rig rig;
+        PortalRig rig;
         QVERIFY2(rig.portalRegistered, qPrintable(rig.session.errorString()));
         {
             UserDefaults defaults;
@@ -100,12 +100,13 @@ private Q_SLOTS:
     void sendsKeysyms_data()
     {
         QTest::addColumn<std::function<bool(SyntheticKeyboard &)>>("send");
-        QTest::addColumn<Keys>("expected");
+        QTest::addColumn<PortalKeys>("expected");
         QTest::newRow("Ctrl+V") << std::function([](SyntheticKeyboard &k) { return k.paste(Chord::ControlV); })
-                                << Keys {{0xffe3, true}, {0x76, true}, {0x76, false}, {0xffe3, false}};
-        QTest::newRow("Ctrl+Shift+V") << std::function([](SyntheticKeyboard &k) {
-            return k.paste(Chord::ControlShiftV);
-        }) << Keys {{0xffe3, true}, {0xffe1, true}, {0x76, true}, {0x76, false}, {0xffe1, false}, {0xffe3, false}};
+                                << PortalKeys {{0xffe3, true}, {0x76, true}, {0x76, false}, {0xffe3, false}};
+        QTest::newRow("Ctrl+Shift+V") << std::function(
+            [](SyntheticKeyboard &k) { return k.paste(Chord::ControlShiftV); })
+                                      << PortalKeys {{0xffe3, true}, {0xffe1, true}, {0x76, true}, {0x76, false},
+                                             {0xffe1, false}, {0xffe3, false}};
         QTest::newRow("ASCII, case and Return")
             << std::function([](SyntheticKeyboard &k) { return k.typeText(u"Hi,\n"_s); })
             << tapped({0x48, 0x69, 0x2c, 0xff0d});
@@ -117,8 +118,8 @@ private Q_SLOTS:
     void sendsKeysyms()
     {
         QFETCH(std::function<bool(SyntheticKeyboard &)>, send);
-        QFETCH(Keys, expected);
-        Rig rig;
+        QFETCH(PortalKeys, expected);
+        PortalRig rig;
         QVERIFY2(rig.portalRegistered, qPrintable(rig.session.errorString()));
         UserDefaults defaults;
         auto keyboard = rig.keyboard(defaults);
@@ -128,7 +129,7 @@ private Q_SLOTS:
 
     void declinedSessionFails()
     {
-        Rig rig(Portal::UserChoice::Decline);
+        PortalRig rig(KeyboardPortal::UserChoice::Decline);
         QVERIFY2(rig.portalRegistered, qPrintable(rig.session.errorString()));
         UserDefaults defaults;
         auto keyboard = rig.keyboard(defaults);

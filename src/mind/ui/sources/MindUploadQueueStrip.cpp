@@ -26,7 +26,7 @@ QColor mutedText()
     return MindSheetStyle::readableWhite(0.55, 3.0);
 }
 
-QColor withAlpha(QColor colour, double alpha)
+QColor tinted(QColor colour, double alpha)
 {
     colour.setAlphaF(float(alpha));
     return colour;
@@ -95,11 +95,11 @@ QColor barColor(Status status)
     switch (status) {
     case Status::pending:
     case Status::cancelled:
-        return withAlpha(mutedText(), 0.35);
+        return tinted(mutedText(), 0.35);
     case Status::uploading:
         return MindSheetStyle::accent();
     case Status::retrying:
-        return withAlpha(MindSheetStyle::accent(), 0.7);
+        return tinted(MindSheetStyle::accent(), 0.7);
     case Status::processing:
         return MindSheetStyle::cta();
     case Status::done:
@@ -193,7 +193,7 @@ MindUploadQueueStrip::MindUploadQueueStrip(QWidget *parent)
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(QStringLiteral("#mind-upload-queue-strip { background: %1; border: 1px solid rgba(255, 255, 255, 26);"
                                  " border-radius: 10px; }")
-                      .arg(withAlpha(MindSheetStyle::insetChrome(), 0.85).name(QColor::HexArgb)));
+                      .arg(tinted(MindSheetStyle::insetChrome(), 0.85).name(QColor::HexArgb)));
     rebuild();
 }
 
@@ -289,8 +289,7 @@ void MindUploadQueueStrip::rebuild()
             "mind-upload-queue-percent"));
         column->addLayout(line);
         const bool unstarted = item.status == Status::pending || item.status == Status::cancelled;
-        auto *rowBar
-            = new QueueBar(4, withAlpha(strongText(), 0.08), barColor(item.status), percent, unstarted ? 0 : 4);
+        auto *rowBar = new QueueBar(4, tinted(strongText(), 0.08), barColor(item.status), percent, unstarted ? 0 : 4);
         rowBar->setObjectName(QStringLiteral("mind-upload-queue-bar"));
         // A spring-like settle from the row's last percentage.
         if (const auto last = m_lastPercents.constFind(item.id); last != m_lastPercents.constEnd())

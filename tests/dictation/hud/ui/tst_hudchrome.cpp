@@ -10,16 +10,13 @@
 #include "dictation/hud/ui/HudMicAnchorView.h"
 #include "foundation/appearance/AppearanceStore.h"
 #include "support/FakeSystemAppearance.h"
+#include "support/HudMetaTypes.h"
 #include "support/TestMain.h"
 
 using namespace murmela;
 using Phase = RecordingHUDModel::Phase;
 
-Q_DECLARE_METATYPE(HudSurfaceTheme)
 Q_DECLARE_METATYPE(HudColorScheme)
-Q_DECLARE_METATYPE(HudMicStyle)
-Q_DECLARE_METATYPE(HudEqualizerMode)
-Q_DECLARE_METATYPE(Phase)
 
 namespace {
 

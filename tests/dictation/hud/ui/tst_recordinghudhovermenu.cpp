@@ -12,6 +12,7 @@
 #include "dictation/hud/ui/RecordingHUDHoverMenu.h"
 #include "dictation/hud/ui/RecordingHUDHoverPanelWindow.h"
 #include "dictation/hud/ui/RecordingHUDPanelWindow.h"
+#include "support/HudMetaTypes.h"
 #include "support/TempHome.h"
 #include "support/TestMain.h"
 
@@ -20,8 +21,6 @@ using DisplayMode = RecordingHUDModel::DisplayMode;
 using Phase = RecordingHUDModel::Phase;
 using Face = RecordingHUDHoverMenu::Face;
 
-Q_DECLARE_METATYPE(DisplayMode)
-Q_DECLARE_METATYPE(Phase)
 Q_DECLARE_METATYPE(Face)
 
 namespace {

@@ -9,6 +9,7 @@
 #include "dictation/hud/ui/RecordingHUDPolishPopover.h"
 #include "dictation/hud/ui/RecordingHUDView.h"
 #include "foundation/L10n/AppLanguageStore.h"
+#include "support/HudMetaTypes.h"
 #include "support/TestMain.h"
 
 using namespace murmela;
@@ -16,9 +17,6 @@ using DisplayMode = RecordingHUDModel::DisplayMode;
 using Phase = RecordingHUDModel::Phase;
 using Layout = RecordingHUDView::Layout;
 
-Q_DECLARE_METATYPE(HudMicStyle)
-Q_DECLARE_METATYPE(HudEqualizerMode)
-Q_DECLARE_METATYPE(HudSurfaceTheme)
 Q_DECLARE_METATYPE(Layout)
 
 namespace {
@@ -64,7 +62,7 @@ void bring(RecordingHUDModel &model, State state)
     }
 }
 
-int paintedPixels(const QImage &image)
+int paintedPixelCount(const QImage &image)
 {
     int count = 0;
     for (int y = 0; y < image.height(); ++y)
@@ -164,7 +162,7 @@ private Q_SLOTS:
         QCoreApplication::processEvents();
         const QImage image = render(view);
         QCOMPARE(image.size(), size);
-        QVERIFY(paintedPixels(image) > 40);
+        QVERIFY(paintedPixelCount(image) > 40);
         const QRectF drawn = view.drawnRect();
         QVERIFY(!drawn.isEmpty());
         QVERIFY(QRectF(QPointF(0, 0), QSizeF(size)).contains(drawn));
@@ -198,7 +196,7 @@ private Q_SLOTS:
         QCOMPARE(view.layout(), Layout::Recording);
         QCOMPARE(view.drawnRect().size(), capsule);
         QVERIFY(RecordingHUDView::recordingFrame(mode).width() >= capsule.width());
-        QVERIFY(paintedPixels(render(view)) > 40);
+        QVERIFY(paintedPixelCount(render(view)) > 40);
     }
 
     void tapFinishesOnlyWhileListening()

@@ -7,13 +7,12 @@
 #include "mind/ui/artifacts/MindChartView.h"
 #include "mind/ui/artifacts/MindDataTableView.h"
 #include "mind/ui/artifacts/MindKpiRowView.h"
+#include "support/OptionalTextMetaType.h"
 #include "support/TestMain.h"
 
 using namespace murmela;
 using namespace Qt::StringLiterals;
 using MindArtifactParse::ChartSpec;
-
-Q_DECLARE_METATYPE(std::optional<QString>)
 
 namespace {
 

@@ -13,6 +13,7 @@
 #include "mind/ui/artifacts/MindAudioChapterMarkers.h"
 #include "mind/ui/artifacts/MindAudioOverviewPlayer.h"
 #include "support/FakeService.h"
+#include "support/OptionalTextMetaType.h"
 #include "support/TestMain.h"
 #include "../../TestMindHost.h"
 #include "FakeAudioClip.h"
@@ -23,7 +24,6 @@ using namespace Qt::StringLiterals;
 using MindClient::AudioChapterJSON;
 
 Q_DECLARE_METATYPE(QList<murmela::MindClient::AudioChapterJSON>)
-Q_DECLARE_METATYPE(std::optional<QString>)
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include "foundation/L10n/AppLanguageStore.h"
 #include "mind/ui/artifacts/MindAudioBytes.h"
 #include "mind/ui/artifacts/MindSlideCarouselView.h"
+#include "support/OptionalTextMetaType.h"
 #include "support/TestMain.h"
 #include "FakeAudioClip.h"
 
@@ -17,8 +18,6 @@ using namespace murmela::test;
 using namespace Qt::StringLiterals;
 using MindArtifactParse::Slide;
 using MindClient::AudioChapterJSON;
-
-Q_DECLARE_METATYPE(std::optional<QString>)
 
 namespace {
 
@@ -30,7 +29,7 @@ QList<Slide> deck(int count)
     return slides;
 }
 
-AudioChapterJSON chapter(const QString &id, double start, std::optional<qint64> slide)
+AudioChapterJSON slideChapter(const QString &id, double start, std::optional<qint64> slide)
 {
     AudioChapterJSON c;
     c.id = id;
@@ -114,8 +113,8 @@ private Q_SLOTS:
     // plays gives way at the next tick.
     void slidesFollowTheNarration()
     {
-        MindSlideCarouselView view(
-            withAudio(5, {chapter(u"late"_s, 30, 2), chapter(u"start"_s, 0, 0), chapter(u"off"_s, 60, 9)}));
+        MindSlideCarouselView view(withAudio(
+            5, {slideChapter(u"late"_s, 30, 2), slideChapter(u"start"_s, 0, 0), slideChapter(u"off"_s, 60, 9)}));
         view.show();
         QCOMPARE(view.chapterRows().first()->objectName(), u"mind-video-chapter-start"_s);
         QCOMPARE(view.timeLabel()->text(), AppLanguageStore::shared().t(u"mind.studioVideoNarration"));
@@ -149,7 +148,7 @@ private Q_SLOTS:
     {
         MindSlideCarouselView::Inputs in;
         in.slides = deck(4);
-        in.chapters = {chapter(u"a"_s, 0, 0), chapter(u"b"_s, 20, 3)};
+        in.chapters = {slideChapter(u"a"_s, 0, 0), slideChapter(u"b"_s, 20, 3)};
         in.audioError = u"tts failed"_s;
         MindSlideCarouselView view(in);
         QVERIFY(!view.playButton());
@@ -211,7 +210,7 @@ private Q_SLOTS:
         MindSlideCarouselView::Inputs in;
         in.slides = deck(3);
         in.audio = new MindAudioBytes(MindClient::Base64Audio("not base64!"));
-        in.chapters = {chapter(u"a"_s, 0, 0), chapter(u"b"_s, 20, 2)};
+        in.chapters = {slideChapter(u"a"_s, 0, 0), slideChapter(u"b"_s, 20, 2)};
         MindSlideCarouselView view(in);
         QVERIFY(view.playErrorLabel()->isHidden());
         view.togglePlayback();
