@@ -661,10 +661,20 @@ private:
             return false;
         }
         // Keys go where the focus is: the field has it once the dialog is the active window.
-        if (!(replacing ? focus(*field) && m_rig.tapChord({XK_Control_L, XK_a}) : waitUntilFocused(*field))
-            || !typeInto(*field, path))
+        if (!(replacing ? focus(*field) : waitUntilFocused(*field))) {
+            qWarning().noquote() << "the file dialog's name field never took the focus";
             return false;
-        return m_rig.tapChord({XK_Return}) && waitUntilNone(nameField);
+        }
+        if ((replacing && !m_rig.tapChord({XK_Control_L, XK_a})) || !typeInto(*field, path)) {
+            qWarning().noquote() << "the path could not be typed into the file dialog";
+            return false;
+        }
+        if (!m_rig.tapChord({XK_Return}) || !waitUntilNone(nameField)) {
+            qWarning().noquote() << "the file dialog stayed open after Return; its field reads" << m_tree.text(*field)
+                                 << "among:" << describe(elements());
+            return false;
+        }
+        return true;
     }
 
     QString openMindFromTray()
