@@ -655,14 +655,27 @@ private:
     bool enterPath(const QString &path, bool replacing = false)
     {
         const auto nameField = [](const Element &e) { return e.editable && e.name == QStringLiteral("File name:"); };
-        const std::optional<Element> field = waitFor(nameField);
-        if (!field) {
+        if (!waitFor(nameField)) {
             qWarning().noquote() << "no file dialog among:" << describe(elements());
             return false;
         }
-        // Keys go where the focus is: the field has it once the dialog is the active window.
-        if (!(replacing ? focus(*field) : waitUntilFocused(*field))) {
-            qWarning().noquote() << "the file dialog's name field never took the focus";
+        // Keys go where the focus is: the field has it once the dialog is the active window. The
+        // field is read again at every try, since the first one found can be the previous dialog's,
+        // still in the tree for a moment, or this one's before the desktop made it active; where
+        // another of its widgets has the focus, the field asks for it.
+        std::optional<Element> field;
+        const bool focused = QTest::qWaitFor(
+            [&] {
+                field = find([&](const Element &e) { return nameField(e) && e.focused; });
+                if (field)
+                    return true;
+                if (const std::optional<Element> shown = find(nameField))
+                    m_tree.focus(*shown);
+                return false;
+            },
+            kTreeMs);
+        if (!focused) {
+            qWarning().noquote() << "the file dialog's name field never took the focus among:" << describe(elements());
             return false;
         }
         if ((replacing && !m_rig.tapChord({XK_Control_L, XK_a})) || !typeInto(*field, path)) {

@@ -4,6 +4,7 @@
 #include <QDBusMessage>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
@@ -85,12 +86,17 @@ QProcessEnvironment GnomeDesktop::processEnvironment() const
 bool GnomeDesktop::waitForName(const QString &name, const QProcess &process)
 {
     QDBusConnection bus = m_sessionBus.connect(kBusName);
+    QElapsedTimer waited;
+    waited.start();
     if (waitAnswering([&] {
             return bus.interface()->isServiceRegistered(name).value() || process.state() == QProcess::NotRunning;
         })
         && process.state() != QProcess::NotRunning)
         return true;
-    m_error = name + QStringLiteral(" did not appear on GNOME's bus");
+    m_error = name + QStringLiteral(" did not appear on GNOME's bus")
+        + (process.state() == QProcess::NotRunning
+                ? QStringLiteral(": its program ended (exit code %1)").arg(process.exitCode())
+                : QStringLiteral(" in %1 ms, its program still running").arg(waited.elapsed()));
     return false;
 }
 
