@@ -412,9 +412,10 @@ private Q_SLOTS:
         // The studio's list now holds it, under its title.
         QVERIFY(waitForNamed(kBriefingTitle));
 
-        // The chat as Markdown, saved where the user types; the file holds both turns. The menu
-        // opens under the pointer's click, its first entry taken with the keys.
-        QVERIFY(clickNamed(QStringLiteral("Export")));
+        // The chat as Markdown, saved where the user types; the file holds both turns. A screen
+        // reader's press opens the menu before it is answered, so the keys that take its first
+        // entry reach it (after a pointer's click they could come before the menu was open).
+        QVERIFY(pressNamed(QStringLiteral("Export")));
         QVERIFY(m_rig.tapChord({XK_Down}) && m_rig.tapChord({XK_Return}));
         QVERIFY(enterPath(kExported, true));
         if (!QTest::qWaitFor([] { return QFileInfo::exists(kExported); }, kTreeMs)) {
