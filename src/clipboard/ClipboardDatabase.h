@@ -128,11 +128,12 @@ public:
     static constexpr int kSimilarCandidates = 40;
     // An entry the classifier answered this often without a summary is not sent again.
     static constexpr int kMaxClassifyAttempts = 3;
-    // Retention deletes at most this many entries under one hold of the gate.
-    static constexpr int kRetentionStep = 100;
-    // A trim merges the full-text index's segments itself, about this many pages of it under
-    // one hold of the gate, in place of FTS5's own merges, which take up to 0.2 s in one write.
-    static constexpr int kMergePages = 16;
+    // Retention deletes at most this many entries under one hold of the gate (about 5 ms at
+    // 100,000 entries), so that a read of the main thread never waits long for one.
+    static constexpr int kRetentionStep = 30;
+    // A trim merges the full-text index's segments itself, about this many pages under one hold
+    // of the gate (at most about 6 ms), in place of FTS5's own merges, up to 0.2 s in one write.
+    static constexpr int kMergePages = 4;
 
     // Opens "murmela.sqlite" in `dataFolder` (default ~/.murmela, created when missing).
     explicit ClipboardDatabase(const QString &dataFolder = {}, OpenMode mode = OpenMode::complete);
