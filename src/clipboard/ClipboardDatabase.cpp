@@ -64,7 +64,10 @@ ClipboardDatabase::~ClipboardDatabase()
 {
     stopRetention();
     MurmelaSQLiteGate::unregisterClient(this);
-    onGate([this] { m_db.close(); });
+    onGate([this] {
+        releaseMergesOnGate();
+        m_db.close();
+    });
 }
 
 ClipboardDatabase &ClipboardDatabase::shared()
@@ -98,6 +101,7 @@ void ClipboardDatabase::startOpenMaintenance()
 void ClipboardDatabase::openOnGate()
 {
     m_available = false;
+    m_mergesHeld = false;
     m_db.resetReports();
     if (!m_db.open(m_path))
         return;
@@ -118,6 +122,8 @@ void ClipboardDatabase::openOnGate()
     m_db.exec("PRAGMA journal_mode=WAL;");
     const bool migrated = migrate();
     m_available = migrated && !m_db.isReadOnly();
+    if (m_available)
+        restoreMergesOnGate();
 }
 
 bool ClipboardDatabase::migrateLayout(SQLiteConnection &db)

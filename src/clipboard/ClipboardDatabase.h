@@ -128,8 +128,12 @@ public:
     static constexpr int kSimilarCandidates = 40;
     // An entry the classifier answered this often without a summary is not sent again.
     static constexpr int kMaxClassifyAttempts = 3;
-    // Retention deletes at most this many entries under one hold of the gate (about 17 ms).
-    static constexpr int kRetentionStep = 100;
+    // Retention deletes at most this many entries under one hold of the gate (about 5 ms at
+    // 100,000 entries), so that a read of the main thread never waits long for one.
+    static constexpr int kRetentionStep = 30;
+    // A trim merges the full-text index's segments itself, about this many pages under one hold
+    // of the gate (at most about 6 ms), in place of FTS5's own merges, up to 0.2 s in one write.
+    static constexpr int kMergePages = 4;
 
     // Opens "murmela.sqlite" in `dataFolder` (default ~/.murmela, created when missing).
     explicit ClipboardDatabase(const QString &dataFolder = {}, OpenMode mode = OpenMode::complete);
@@ -215,7 +219,9 @@ public:
     // a trim of a long history holds neither the caller nor the gate, and every step leaves the
     // entries retention keeps in place. A newer trim takes over from a running one. True once
     // nothing more is to go; false when a step failed, a newer trim took over or
-    // stopRetention() came first (the steps done stay done).
+    // stopRetention() came first (the steps done stay done). While it deletes, FTS5's own merges
+    // are off in the file and the trim merges the index in short steps of its own after each
+    // step of deletions; they are back on when it ends, when the store goes or at the next open.
     QCoro::Task<bool> trimAsync(int maxItems, int retentionDays);
     // Ends running trims after their current step and starts none after, as the application quits.
     void stopRetention();
@@ -265,16 +271,23 @@ private:
         // The newest trim's turn: an older one ends at its next step.
         std::atomic<quint64> latest {0};
         int stepLimit = kRetentionStep;
-        // Runs on the gate after each step of a trim.
+        int mergePages = kMergePages;
+        // Run on the gate after each step of deletions and each piece of merging of a trim.
         std::function<void()> afterStep;
+        std::function<void()> afterMerge;
 
         bool runs(quint64 turn) const { return !stopped.load() && latest.load() == turn; }
     };
-    // Deletes at most `limit` of the entries retention would delete, in one transaction.
-    RetentionStep retentionStepOnGate(int maxItems, int retentionDays, int limit);
+    // Deletes at most `limit` of the entries retention would delete, in one transaction; with
+    // `holdMerges`, FTS5's own merges are turned off before the first deletion.
+    RetentionStep retentionStepOnGate(int maxItems, int retentionDays, int limit, bool holdMerges = false);
+    // One piece of the merging a trim does while it holds FTS5's merges: more when it merged.
+    RetentionStep mergeStepOnGate(int pages);
+    bool releaseMergesOnGate();
+    void restoreMergesOnGate();
     static QCoro::Task<bool> trimSteps(
         std::shared_ptr<Trims> trims, ClipboardDatabase *db, quint64 turn, int maxItems, int retentionDays);
-    bool deleteRowsOnGate(const QList<qint64> &rowids);
+    bool deleteRowsOnGate(const QList<qint64> &rowids, bool holdMerges = false);
     QList<ClipboardEntry> entriesOnGate(const char *sql, const QList<SQLiteBind> &binds, int expected = 1);
     bool isDenseMatch(const QString &match, int limit);
     QList<ClipboardEntry> fetchOnGate(
@@ -291,6 +304,8 @@ private:
     OpenMode m_mode;
     SQLiteConnection m_db;
     std::atomic<bool> m_available {false};
+    // A trim turned FTS5's own merges off in the file and merges in pieces of its own; on the gate.
+    bool m_mergesHeld = false;
     // Shared with the running trims, which outlive a store that goes away in their middle.
     std::shared_ptr<Trims> m_trims = std::make_shared<Trims>();
 };

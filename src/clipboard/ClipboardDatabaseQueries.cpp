@@ -1,5 +1,7 @@
 #include <cmath>
 
+#include <sqlite3.h>
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -14,6 +16,13 @@ namespace murmela {
 namespace {
 
 constexpr qint64 kSecondsPerDay = 86400;
+
+// FTS5's merges while a trim merges in pieces of its own (a crisis merge only far beyond what
+// the pieces leave), and its defaults.
+constexpr const char *kHeldMerges = "INSERT INTO clipboard_fts(clipboard_fts, rank) VALUES('automerge', 0);"
+                                    "INSERT INTO clipboard_fts(clipboard_fts, rank) VALUES('crisismerge', 1000);";
+constexpr const char *kDefaultMerges = "INSERT INTO clipboard_fts(clipboard_fts, rank) VALUES('automerge', 4);"
+                                       "INSERT INTO clipboard_fts(clipboard_fts, rank) VALUES('crisismerge', 16);";
 
 QString selectEntries()
 {
@@ -362,8 +371,15 @@ bool ClipboardDatabase::deleteEntries(const QSet<QString> &ids)
     });
 }
 
-bool ClipboardDatabase::deleteRowsOnGate(const QList<qint64> &rowids)
+bool ClipboardDatabase::deleteRowsOnGate(const QList<qint64> &rowids, bool holdMerges)
 {
+    // Before the deleted entries' words reach the index: FTS5 would merge its segments as it
+    // writes them at the commit, for as long as that takes.
+    if (holdMerges && !m_mergesHeld && !rowids.isEmpty()) {
+        m_mergesHeld = true;
+        if (!m_db.exec(kHeldMerges))
+            return false;
+    }
     for (const qint64 rowid : rowids) {
         if (!m_db.run("DELETE FROM clipboard_fts WHERE rowid = ?;", {rowid})
             || !m_db.run("DELETE FROM clipboard_entries WHERE rowid = ?;", {rowid}))
@@ -372,7 +388,8 @@ bool ClipboardDatabase::deleteRowsOnGate(const QList<qint64> &rowids)
     return true;
 }
 
-ClipboardDatabase::RetentionStep ClipboardDatabase::retentionStepOnGate(int maxItems, int retentionDays, int limit)
+ClipboardDatabase::RetentionStep ClipboardDatabase::retentionStepOnGate(
+    int maxItems, int retentionDays, int limit, bool holdMerges)
 {
     RetentionStep step;
     qint64 left = qMax(limit, 1);
@@ -385,7 +402,7 @@ ClipboardDatabase::RetentionStep ClipboardDatabase::retentionStepOnGate(int maxI
             const bool read = m_db.query("SELECT rowid FROM clipboard_entries INDEXED BY idx_clipboard_copied_at "
                                          "WHERE copied_at < ? AND is_pinned = 0 ORDER BY copied_at ASC LIMIT ?;",
                 {cutoff, left}, [&](const SQLiteRow &row) { old.append(row.int64(0)); });
-            if (!read || !deleteRowsOnGate(old))
+            if (!read || !deleteRowsOnGate(old, holdMerges))
                 return false;
             left -= old.size();
             if (left == 0) {
@@ -412,7 +429,7 @@ ClipboardDatabase::RetentionStep ClipboardDatabase::retentionStepOnGate(int maxI
                     if (row.int64(1) == 0 && beyond.size() < left)
                         beyond.append(row.int64(0));
                 });
-        if (!read || !deleteRowsOnGate(beyond))
+        if (!read || !deleteRowsOnGate(beyond, holdMerges))
             return false;
         step.more = beyond.size() == left;
         return true;
@@ -442,23 +459,83 @@ QCoro::Task<bool> ClipboardDatabase::trimSteps(
 {
     // Only the bodies touch the store: one that goes away stops its trims first and waits for
     // the body queued, which then finds them stopped.
-    for (;;) {
-        auto task = MurmelaSQLiteGate::awaitSync([=]() -> RetentionStep {
+    const auto onGate = [trims, turn](std::function<RetentionStep()> body) {
+        return MurmelaSQLiteGate::awaitSync([trims, turn, body = std::move(body)]() -> RetentionStep {
             if (!trims->runs(turn))
                 return {};
-            const RetentionStep step = db->retentionStepOnGate(maxItems, retentionDays, trims->stepLimit);
+            return body();
+        });
+    };
+    for (;;) {
+        auto deleting = onGate([=] {
+            const RetentionStep step = db->retentionStepOnGate(maxItems, retentionDays, trims->stepLimit, true);
             if (trims->afterStep)
                 trims->afterStep();
+            if (!step.completed)
+                db->releaseMergesOnGate();
             return step;
         });
-        const RetentionStep step = co_await std::move(task);
-        if (!step.completed)
+        const RetentionStep deleted = co_await std::move(deleting);
+        if (!deleted.completed)
             co_return false;
-        if (!step.more)
-            co_return true;
+        // What the step wrote into the index is merged before the next one, a piece at a time.
+        for (bool more = true; more;) {
+            if (!trims->runs(turn))
+                co_return false;
+            auto merging = onGate([=] {
+                const RetentionStep piece = db->mergeStepOnGate(trims->mergePages);
+                if (trims->afterMerge)
+                    trims->afterMerge();
+                if (!piece.completed)
+                    db->releaseMergesOnGate();
+                return piece;
+            });
+            const RetentionStep merged = co_await std::move(merging);
+            if (!merged.completed)
+                co_return false;
+            more = merged.more;
+        }
+        if (!deleted.more) {
+            auto releasing = onGate([=] { return RetentionStep {db->releaseMergesOnGate(), false}; });
+            co_return (co_await std::move(releasing)).completed;
+        }
         if (!trims->runs(turn))
             co_return false;
     }
+}
+
+ClipboardDatabase::RetentionStep ClipboardDatabase::mergeStepOnGate(int pages)
+{
+    if (!m_mergesHeld)
+        return {true, false};
+    sqlite3 *handle = m_db.handle();
+    const sqlite3_int64 before = sqlite3_total_changes64(handle);
+    if (!m_db.run("INSERT INTO clipboard_fts(clipboard_fts, rank) VALUES('merge', ?);", {qint64(qMax(pages, 1))}))
+        return {};
+    // FTS5 counts fewer than two changes for a merge that found nothing to merge.
+    return {true, sqlite3_total_changes64(handle) - before >= 2};
+}
+
+bool ClipboardDatabase::releaseMergesOnGate()
+{
+    if (!m_mergesHeld)
+        return true;
+    if (!m_db.exec(kDefaultMerges)) {
+        m_db.reportOnce(QStringLiteral("full-text merges not turned back on"));
+        return false;
+    }
+    m_mergesHeld = false;
+    return true;
+}
+
+void ClipboardDatabase::restoreMergesOnGate()
+{
+    // A trim that could not end (the application was killed) left FTS5's own merges off.
+    m_mergesHeld = m_db.queryText("SELECT COUNT(*) FROM clipboard_fts_config "
+                                  "WHERE (k = 'automerge' AND v <> 4) OR (k = 'crisismerge' AND v <> 16);")
+                       .value_or(QStringLiteral("0"))
+        != QStringLiteral("0");
+    releaseMergesOnGate();
 }
 
 void ClipboardDatabase::stopRetention()

@@ -27,14 +27,17 @@ QStringList textsOf(const QList<ClipboardEntry> &entries)
 }
 
 // `count` entries "e0000" (newest, a minute apart) onwards written bare, every 40th from the 7th
-// pinned; the ids a trim to `maxItems` keeps: the newest `maxItems` and every pinned one.
-QStringList fillHistory(ClipboardFixture &f, int count, int maxItems)
+// pinned; the ids a trim to `maxItems` keeps: the newest `maxItems` and every pinned one. Wordy
+// entries hold eight more words of their own, so that their index segments span several pages.
+QStringList fillHistory(ClipboardFixture &f, int count, int maxItems, bool wordy = false)
 {
     f.raw.exec(u"WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i + 1 < ?) "
                "INSERT INTO clipboard_entries (id, text, text_hash, copied_at, char_count, line_count, is_pinned) "
-               "SELECT printf('e%04d', i), 'entry number ' || i, printf('h%04d', i), "
+               "SELECT printf('e%04d', i), 'entry number ' || i || CASE WHEN ? THEN printf("
+               "' alpha%d beta%d gamma%d delta%d epsilon%d zeta%d eta%d theta%d', i, i, i, i, i, i, i, i) "
+               "ELSE '' END, printf('h%04d', i), "
                "strftime('%Y-%m-%dT%H:%M:%SZ', 'now', '-' || (i + 1) || ' minutes'), 16, 1, i % 40 = 7 FROM n"_qs,
-        {count});
+        {count, qint64(wordy ? 1 : 0)});
     f.db->rebuildFTSIndex();
     QStringList kept;
     for (int i = 0; i < count; ++i) {
@@ -47,6 +50,27 @@ QStringList fillHistory(ClipboardFixture &f, int count, int maxItems)
 bool holdsAll(const QStringList &stored, const QStringList &kept)
 {
     return std::all_of(kept.begin(), kept.end(), [&](const QString &id) { return stored.contains(id); });
+}
+
+// FTS5's merge settings the file holds; none written reads as its defaults.
+QString mergeSettings(test::RawClipboardDb &raw)
+{
+    return raw.value(u"SELECT COALESCE(MAX(CASE k WHEN 'automerge' THEN v END), 4) || ' ' || "
+                     "COALESCE(MAX(CASE k WHEN 'crisismerge' THEN v END), 16) FROM clipboard_fts_config"_qs);
+}
+
+// The index against what is stored: FTS5's own check, and a search for the word every entry holds
+// finds each stored entry once.
+void checkIndex(ClipboardDatabase &db, test::RawClipboardDb &raw)
+{
+    QVERIFY(raw.exec(u"INSERT INTO clipboard_fts(clipboard_fts, rank) VALUES('integrity-check', 1)"_qs));
+    QStringList stored = raw.column(u"SELECT id FROM clipboard_entries"_qs);
+    stored.sort();
+    QStringList found = idsOf(db.fetch(ClipboardSidebarFilter::all(), ClipboardSortOrder::Newest, u"entry"_qs, 5000));
+    found.sort();
+    QCOMPARE(found, stored);
+    QCOMPARE(raw.value(u"SELECT COUNT(*) FROM clipboard_fts WHERE clipboard_fts MATCH 'entry'"_qs),
+        QString::number(stored.size()));
 }
 
 } // namespace
@@ -469,6 +493,67 @@ private Q_SLOTS:
         QCOMPARE(f.storedIDs(), sorted);
         QCOMPARE(f.indexedIDs(), sorted);
         QCOMPARE(f.db->facets(50, 50), ClipboardDatabaseTestAccess::countedFacets(*f.db));
+        checkIndex(*f.db, f.raw);
+        QCOMPARE(mergeSettings(f.raw), u"4 16"_qs);
+    }
+
+    // The trim turns FTS5's own merges off and merges in pieces of its own, deletions and pieces
+    // each a step. A kill after any of them leaves a whole index; the next open turns the merges
+    // back on and its trim ends the work.
+    void aKillAtAnyStepOfATrimLeavesAWholeIndex()
+    {
+        ClipboardFixture f;
+        QStringList kept = fillHistory(f, 200, 50, true);
+        kept.sort();
+        auto &trims = ClipboardDatabaseTestAccess::trims(*f.db);
+        trims.stepLimit = 25;
+        trims.mergePages = 1;
+        const QString path = f.db->databasePath();
+        QStringList killed;
+        QList<QStringList> storedThen;
+        const auto keepTheFile = [&] {
+            // The file as a kill after this step would leave it.
+            const QString folder = f.home.filePath(QStringLiteral("killed%1").arg(killed.size()));
+            QDir().mkpath(folder);
+            QFile::copy(path, folder + u"/murmela.sqlite"_qs);
+            QFile::copy(path + u"-wal"_qs, folder + u"/murmela.sqlite-wal"_qs);
+            killed.append(folder);
+            storedThen.append(f.storedIDs());
+        };
+        int steps = 0;
+        int pieces = 0;
+        trims.afterStep = [&] {
+            ++steps;
+            keepTheFile();
+        };
+        trims.afterMerge = [&] {
+            ++pieces;
+            keepTheFile();
+        };
+        QVERIFY(test::runTask(f.db->trimAsync(50, 30)));
+        QVERIFY(steps > 5);
+        // Some merges took more than one piece.
+        QVERIFY(pieces > steps);
+        QCOMPARE(f.storedIDs(), kept);
+        checkIndex(*f.db, f.raw);
+        QCOMPARE(mergeSettings(f.raw), u"4 16"_qs);
+        for (qsizetype i = 0; i < killed.size(); ++i) {
+            {
+                test::RawClipboardDb raw(killed[i] + u"/murmela.sqlite"_qs);
+                QCOMPARE(mergeSettings(raw), u"0 1000"_qs);
+            }
+            ClipboardDatabase reopened(killed[i]);
+            test::RawClipboardDb raw(reopened.databasePath());
+            QCOMPARE(mergeSettings(raw), u"4 16"_qs);
+            QCOMPARE(raw.column(u"SELECT id FROM clipboard_entries ORDER BY id"_qs), storedThen[i]);
+            checkIndex(reopened, raw);
+            QVERIFY(test::runTask(reopened.trimAsync(50, 30)));
+            QCOMPARE(raw.column(u"SELECT id FROM clipboard_entries ORDER BY id"_qs), kept);
+            checkIndex(reopened, raw);
+            QCOMPARE(mergeSettings(raw), u"4 16"_qs);
+            if (QTest::currentTestFailed())
+                return;
+        }
     }
 
     void aQuitInTheMiddleOfATrimKeepsTheStepsDone()
@@ -499,6 +584,8 @@ private Q_SLOTS:
         QTRY_VERIFY(result.has_value());
         QVERIFY(!*result);
         QCOMPARE(steps, 2);
+        // The store turned FTS5's own merges back on as it went.
+        QCOMPARE(mergeSettings(f.raw), u"4 16"_qs);
         f.db = std::make_unique<ClipboardDatabase>(folder);
         const QStringList stored = f.storedIDs();
         QCOMPARE(stored.size(), 1000 - 2 * 50);
@@ -508,6 +595,7 @@ private Q_SLOTS:
         // The next start's trim ends the work.
         QVERIFY(test::runTask(f.db->trimAsync(100, 30)));
         QCOMPARE(f.storedIDs(), kept);
+        checkIndex(*f.db, f.raw);
     }
 
     void aCaptureTrimsOneStepOfALongExcess()
