@@ -1,5 +1,7 @@
 #include "app/LaunchSequence.h"
 
+#include <utility>
+
 namespace murmela {
 
 void LaunchSequence::add(const QString &name, std::function<void()> action)
@@ -13,6 +15,12 @@ void LaunchSequence::add(const QString &name, std::function<void()> action)
 void LaunchSequence::addGuard(const QString &name, Action action)
 {
     m_steps.push_back({name, std::move(action)});
+}
+
+void LaunchSequence::addAfterStores(const QString &name, std::function<void()> action)
+{
+    add(name, std::move(action));
+    m_steps.back().needsStores = true;
 }
 
 bool LaunchSequence::replace(const QString &name, Action action)
@@ -36,7 +44,37 @@ QStringList LaunchSequence::names() const
 
 bool LaunchSequence::run()
 {
+    m_deferred.clear();
+    m_deferring = false;
     for (const Step &step : m_steps) {
+        if (m_deferring && step.needsStores) {
+            m_deferred.push_back(step);
+            continue;
+        }
+        if (!step.action())
+            return false;
+    }
+    return true;
+}
+
+void LaunchSequence::deferStoreSteps()
+{
+    m_deferring = true;
+}
+
+QStringList LaunchSequence::deferredNames() const
+{
+    QStringList result;
+    for (const Step &step : m_deferred)
+        result.append(step.name);
+    return result;
+}
+
+bool LaunchSequence::runDeferred()
+{
+    m_deferring = false;
+    const std::vector<Step> steps = std::exchange(m_deferred, {});
+    for (const Step &step : steps) {
         if (!step.action())
             return false;
     }
