@@ -46,15 +46,7 @@ bool LaunchSequence::run()
 {
     m_deferred.clear();
     m_deferring = false;
-    for (const Step &step : m_steps) {
-        if (m_deferring && step.needsStores) {
-            m_deferred.push_back(step);
-            continue;
-        }
-        if (!step.action())
-            return false;
-    }
-    return true;
+    return runSteps(m_steps);
 }
 
 void LaunchSequence::deferStoreSteps()
@@ -73,8 +65,16 @@ QStringList LaunchSequence::deferredNames() const
 bool LaunchSequence::runDeferred()
 {
     m_deferring = false;
-    const std::vector<Step> steps = std::exchange(m_deferred, {});
+    return runSteps(std::exchange(m_deferred, {}));
+}
+
+bool LaunchSequence::runSteps(const std::vector<Step> &steps)
+{
     for (const Step &step : steps) {
+        if (m_deferring && step.needsStores) {
+            m_deferred.push_back(step);
+            continue;
+        }
         if (!step.action())
             return false;
     }

@@ -46,6 +46,8 @@ public:
     bool runDeferred();
 
 private:
+    bool runSteps(const std::vector<Step> &steps);
+
     std::vector<Step> m_steps;
     std::vector<Step> m_deferred;
     bool m_deferring = false;
