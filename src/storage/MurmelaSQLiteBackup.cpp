@@ -58,9 +58,15 @@ std::mutex g_backupMutex;
 
 int copyFileRange(int from, int to, qint64 size)
 {
-    // Reflinks where the filesystem can, else copies inside the kernel.
-    while (size > 0) {
-        const ssize_t copied = ::copy_file_range(from, nullptr, to, nullptr, size_t(size), 0);
+    // Reflinks where the filesystem can, else copies inside the kernel, in steps, each written out
+    // while the next is copied. Left whole to the page cache, a gigabyte would be written back
+    // when any small file of the filesystem is synced next (ext4 orders a journal commit behind
+    // the data it allocated): the settings' save on the main thread would wait for all of it.
+    constexpr qint64 kStep = qint64(32) << 20;
+    qint64 done = 0;
+    qint64 written = 0; // the steps before this offset are on their way to the disk
+    while (done < size) {
+        const ssize_t copied = ::copy_file_range(from, nullptr, to, nullptr, size_t(std::min(size - done, kStep)), 0);
         if (copied < 0) {
             if (errno == EINTR)
                 continue;
@@ -68,7 +74,14 @@ int copyFileRange(int from, int to, qint64 size)
         }
         if (copied == 0)
             return EIO; // the file got shorter under the lock
-        size -= copied;
+        done += copied;
+        if (done - written >= kStep || done == size) {
+            // Waits for the step before, then starts this one.
+            if (written > 0)
+                ::sync_file_range(to, 0, written, SYNC_FILE_RANGE_WAIT_BEFORE);
+            ::sync_file_range(to, written, done - written, SYNC_FILE_RANGE_WRITE);
+            written = done;
+        }
     }
     return 0;
 }
