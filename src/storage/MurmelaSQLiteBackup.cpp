@@ -410,7 +410,9 @@ bool MurmelaSQLiteBackup::beginStartCopy(const QString &dataFolder, const QStrin
                 application, [] { finishStartCopy(false); }, Qt::QueuedConnection);
     });
     copy.thread->setObjectName(QStringLiteral("murmela-startcopy"));
-    copy.thread->start();
+    // The kernel's copying is CPU time of this process: the main thread (the hotkey, the first
+    // window) goes first, the copy takes what it leaves.
+    copy.thread->start(QThread::IdlePriority);
     return true;
 }
 
