@@ -233,14 +233,14 @@ void AppDelegate::buildLaunchTables()
     m_afterLaunch.add(QStringLiteral("status item checks"), [this] { installMenuBarStatusItem(); });
     m_afterLaunch.add(QStringLiteral("hand-over observers"), [this] { installHandOverObservers(*this); });
     m_afterLaunch.add(QStringLiteral("dictation coordinator"), [this] { installDictation(*this); });
-    m_afterLaunch.add(
+    m_afterLaunch.addAfterStores(
         QStringLiteral("clipboard history"), [this] { startClipboardHistory(*this, m_services.makeClipboardCapture); });
-    m_afterLaunch.add(QStringLiteral("capture observers"), [this] { installCaptureObservers(*this); });
-    m_afterLaunch.add(QStringLiteral("history retention"),
+    m_afterLaunch.addAfterStores(QStringLiteral("capture observers"), [this] { installCaptureObservers(*this); });
+    m_afterLaunch.addAfterStores(QStringLiteral("history retention"),
         [this] { LocalDatabase::shared().applyRetentionPolicy(days(configStore().config().historyRetention)); });
     m_afterLaunch.add(QStringLiteral("coordinator starts hotkey capture"), [this] { startDictation(*this); });
-    m_afterLaunch.add(QStringLiteral("self-test runners"), [this] { runSelfTestsIfRequested(); });
-    m_afterLaunch.add(QStringLiteral("notes hotkeys and indexers"), [this] { installNotesHotkeys(*this); });
+    m_afterLaunch.addAfterStores(QStringLiteral("self-test runners"), [this] { runSelfTestsIfRequested(); });
+    m_afterLaunch.addAfterStores(QStringLiteral("notes hotkeys and indexers"), [this] { installNotesHotkeys(*this); });
     m_afterLaunch.add(QStringLiteral("first window"), [this] {
         if (isSelfTest(m_arguments))
             return;
@@ -253,16 +253,17 @@ void AppDelegate::buildLaunchTables()
         // With a tray nothing opens: the tray is the way in. The Mind window does not open by
         // itself while its panes are still outlines.
     });
-    m_afterLaunch.add(QStringLiteral("store maintenance"), [this] {
+    m_afterLaunch.addAfterStores(QStringLiteral("store maintenance"), [this] {
         // After the event loop's first turn: the first window is drawn before the gate is busy.
         QTimer::singleShot(0, this, [] { StartupMigration::startDeferredMaintenance(); });
     });
-    m_afterLaunch.add(QStringLiteral("background work"), [this] { startBackgroundWork(*this); });
-    m_afterLaunch.add(QStringLiteral("sign-in observer"), [this] { installSignInObserver(*this, m_arguments); });
+    m_afterLaunch.addAfterStores(QStringLiteral("background work"), [this] { startBackgroundWork(*this); });
+    m_afterLaunch.addAfterStores(
+        QStringLiteral("sign-in observer"), [this] { installSignInObserver(*this, m_arguments); });
     m_afterLaunch.add(QStringLiteral("service health"), [] {
         // The session validation of "background work" probes the service right after itself.
     });
-    m_afterLaunch.add(QStringLiteral("resilience monitor and update check"), [this] {
+    m_afterLaunch.addAfterStores(QStringLiteral("resilience monitor and update check"), [this] {
         MurmelaResilienceGuard::startPeriodicMonitoring();
         standIn(QStringLiteral("the app-focus tracker"));
         checkForAppUpdate(false);
@@ -296,8 +297,8 @@ void AppDelegate::buildLaunchTables()
         if (m_arguments.contains(QLatin1String("--reexec-for-tcc")))
             MurmelaLog::info(QStringLiteral("Re-exec re-probe: nothing to re-read on this desktop"));
     });
-    m_afterLaunch.add(QStringLiteral("wake observer"), [this] { observeActivationAndWake(); });
-    m_afterLaunch.add(QStringLiteral("sign-in menu observer"), [this] { installAccountObservers(*this); });
+    m_afterLaunch.addAfterStores(QStringLiteral("wake observer"), [this] { observeActivationAndWake(); });
+    m_afterLaunch.addAfterStores(QStringLiteral("sign-in menu observer"), [this] { installAccountObservers(*this); });
 }
 
 std::optional<int> AppDelegate::applicationWillFinishLaunching(const QStringList &arguments)
@@ -350,28 +351,71 @@ bool AppDelegate::runStartupMigration()
     installNotesStore();
     installCaptureRecovery(*this);
     installClipboardStore();
-    const auto failure = StartupMigration::run(configStore());
+    m_stores = Stores::opening;
+    QPointer<AppDelegate> self(this);
+    StartupMigration::start(configStore(), [self](std::optional<StartupMigration::Failure> failure) {
+        if (self)
+            self->storesOpened(failure);
+    });
+    if (m_stores != Stores::opening)
+        return m_stores == Stores::open;
+    // A new version's backup copy is being made: the tray, the hotkey and the dictation come up
+    // now, what needs a store once the stores have opened.
+    m_afterLaunch.deferStoreSteps();
+    return true;
+}
+
+void AppDelegate::storesOpened(std::optional<StartupMigration::Failure> failure)
+{
+    const bool late = m_stores == Stores::opening && m_launched;
     announceDatabaseRestore();
-    if (!failure) {
-        installVoiceDestinations(shellHooks());
-        installNotesWriter();
-        installNotesWindowStore(*m_runtime, *this);
-        installMindWindow(*this);
-        installMindCapture(*this);
-        installNoteCaptures(shellHooks());
-        installNotesAssist(*this);
-        installScratchpad(shellHooks(), *this);
-        installReminderDelivery(*this, m_services.systemCalendar, m_services.makeLocationSource);
-        installNotesCalendar(m_services.makeCalendarEventSource);
-        if (!configStore().loadReport().isEmpty() && m_services.showStartupNotice)
-            m_services.showStartupNotice(configStore().loadReport());
-        recoverLeftoverRecordings();
-        startDailyBackups();
-        return true;
+    if (failure) {
+        m_stores = Stores::failed;
+        if (m_services.showStartupMigrationFailure)
+            m_services.showStartupMigrationFailure(*failure);
+        // The launch went on while the stores opened: it ends here as it would have before.
+        if (late)
+            QCoreApplication::exit(1);
+        return;
     }
-    if (m_services.showStartupMigrationFailure)
-        m_services.showStartupMigrationFailure(*failure);
-    return false;
+    m_stores = Stores::open;
+    installVoiceDestinations(shellHooks());
+    installNotesWriter();
+    installNotesWindowStore(*m_runtime, *this);
+    installMindWindow(*this);
+    installMindCapture(*this);
+    installNoteCaptures(shellHooks());
+    installNotesAssist(*this);
+    installScratchpad(shellHooks(), *this);
+    installReminderDelivery(*this, m_services.systemCalendar, m_services.makeLocationSource);
+    installNotesCalendar(m_services.makeCalendarEventSource);
+    if (!configStore().loadReport().isEmpty() && m_services.showStartupNotice)
+        m_services.showStartupNotice(configStore().loadReport());
+    recoverLeftoverRecordings();
+    startDailyBackups();
+    if (late) {
+        m_windows.holdShows();
+        m_afterLaunch.runDeferred();
+        m_windows.releaseShows();
+    }
+}
+
+bool AppDelegate::storesOpen() const
+{
+    return m_stores == Stores::open;
+}
+
+bool AppDelegate::laterOnceStoresOpen(std::function<void(AppDelegate &)> open)
+{
+    if (m_stores != Stores::opening)
+        return false;
+    // A window asked for while the stores open opens once they have (not when they failed).
+    QPointer<AppDelegate> self(this);
+    MurmelaSQLiteBackup::afterStartCopy([self, open = std::move(open)] {
+        if (self && self->storesOpen())
+            open(*self);
+    });
+    return true;
 }
 
 ConfigStore &AppDelegate::configStore()
@@ -586,6 +630,8 @@ void AppDelegate::presentMainWindow(bool)
 
 void AppDelegate::showHistory()
 {
+    if (laterOnceStoresOpen([](AppDelegate &app) { app.showHistory(); }))
+        return;
     // Every opening shows a new screen over a new model of the process-wide stores.
     m_windows.setRootFactory(WindowSlot::History, [] { return new HistoryView; });
     m_windows.open(WindowSlot::History);
@@ -627,6 +673,8 @@ void AppDelegate::raiseSectionWindow(NavigationSection section)
 
 void AppDelegate::openSection(NavigationSection section)
 {
+    if (laterOnceStoresOpen([section](AppDelegate &app) { app.openSection(section); }))
+        return;
     NavigationOrchestrator::shared().setActiveSection(section);
     switch (section) {
     case NavigationSection::Main:

@@ -107,6 +107,9 @@ public:
     LaunchSequence &beforeLaunch() { return m_beforeLaunch; }
     LaunchSequence &afterLaunch() { return m_afterLaunch; }
 
+    // Whether the stores of the shared file have opened (after a new version's backup copy).
+    bool storesOpen() const;
+
     // Runs the steps before launch finishes; an exit status when the process must end here.
     std::optional<int> applicationWillFinishLaunching(const QStringList &arguments);
     // Runs the steps after launch; an exit status when start-up stopped (failed migration).
@@ -297,6 +300,11 @@ private:
     void buildLaunchTables();
     bool claimSingleInstance();
     bool runStartupMigration();
+    // The start-up migration's answer: what the stores' opening brings, and the launch's store
+    // steps where they waited for it.
+    void storesOpened(std::optional<StartupMigration::Failure> failure);
+    // True when `open` waits for the stores being opened (it runs once they are).
+    bool laterOnceStoresOpen(std::function<void(AppDelegate &)> open);
     void installMenuBarStatusItem();
     void installShell();
     void installDashboard();
@@ -350,6 +358,9 @@ private:
     bool m_modelPrefetchStarted = false;
     bool m_launched = false;
     bool m_terminated = false;
+    // The stores of the shared file: opening from the start-up migration until they answer.
+    enum class Stores { closed, opening, open, failed };
+    Stores m_stores = Stores::closed;
 };
 
 } // namespace murmela

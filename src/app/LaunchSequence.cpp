@@ -1,5 +1,7 @@
 #include "app/LaunchSequence.h"
 
+#include <utility>
+
 namespace murmela {
 
 void LaunchSequence::add(const QString &name, std::function<void()> action)
@@ -13,6 +15,12 @@ void LaunchSequence::add(const QString &name, std::function<void()> action)
 void LaunchSequence::addGuard(const QString &name, Action action)
 {
     m_steps.push_back({name, std::move(action)});
+}
+
+void LaunchSequence::addAfterStores(const QString &name, std::function<void()> action)
+{
+    add(name, std::move(action));
+    m_steps.back().needsStores = true;
 }
 
 bool LaunchSequence::replace(const QString &name, Action action)
@@ -36,7 +44,37 @@ QStringList LaunchSequence::names() const
 
 bool LaunchSequence::run()
 {
-    for (const Step &step : m_steps) {
+    m_deferred.clear();
+    m_deferring = false;
+    return runSteps(m_steps);
+}
+
+void LaunchSequence::deferStoreSteps()
+{
+    m_deferring = true;
+}
+
+QStringList LaunchSequence::deferredNames() const
+{
+    QStringList result;
+    for (const Step &step : m_deferred)
+        result.append(step.name);
+    return result;
+}
+
+bool LaunchSequence::runDeferred()
+{
+    m_deferring = false;
+    return runSteps(std::exchange(m_deferred, {}));
+}
+
+bool LaunchSequence::runSteps(const std::vector<Step> &steps)
+{
+    for (const Step &step : steps) {
+        if (m_deferring && step.needsStores) {
+            m_deferred.push_back(step);
+            continue;
+        }
         if (!step.action())
             return false;
     }

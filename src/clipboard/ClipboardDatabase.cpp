@@ -52,6 +52,8 @@ ClipboardDatabase::ClipboardDatabase(const QString &dataFolder, OpenMode mode)
 {
     MurmelaSQLiteGate::markQueue();
     Paths::ensureDir(m_folder);
+    // The start's copy of the file is whole before a store's open may change it.
+    MurmelaSQLiteBackup::waitForStartCopy();
     onGate([this] {
         openOnGate();
         if (m_mode == OpenMode::complete)

@@ -73,7 +73,7 @@ std::shared_ptr<NotesStartup> StartupMigration::notesStartup()
     return installedNotesStartup();
 }
 
-std::optional<StartupMigration::Failure> StartupMigration::run(const ConfigStore &configStore)
+std::optional<StartupMigration::Failure> StartupMigration::prepare(const ConfigStore &configStore)
 {
     MurmelaSQLiteGate::markQueue();
     deferredMaintenance().clear();
@@ -83,10 +83,37 @@ std::optional<StartupMigration::Failure> StartupMigration::run(const ConfigStore
         MurmelaLog::info(QStringLiteral("Startup migration: config.json and backup unreadable"));
         return Failure::configUnreadable;
     }
+    return std::nullopt;
+}
+
+std::optional<StartupMigration::Failure> StartupMigration::run(const ConfigStore &configStore)
+{
+    if (const auto failure = prepare(configStore))
+        return failure;
     // A new version's copy, taken only where a store is about to change the file's layout, and
     // then before it does; the daily renewal reads the whole file and runs off the main thread
     // once the windows are up.
     MurmelaSQLiteBackup::backupIfNeeded(MurmelaSQLiteBackup::Renewal::newVersionOnly);
+    return openStores();
+}
+
+void StartupMigration::start(const ConfigStore &configStore, std::function<void(std::optional<Failure>)> opened)
+{
+    if (const auto failure = prepare(configStore)) {
+        opened(failure);
+        return;
+    }
+    // The copy is made beside the start; the stores open, and may migrate, once it is whole.
+    if (!MurmelaSQLiteBackup::beginStartCopy()) {
+        opened(openStores());
+        return;
+    }
+    MurmelaLog::info(QStringLiteral("Startup migration: the stores open once the backup copy is made"));
+    MurmelaSQLiteBackup::afterStartCopy([opened = std::move(opened)] { opened(openStores()); });
+}
+
+std::optional<StartupMigration::Failure> StartupMigration::openStores()
+{
     // Both are opened before either answer is looked at.
     const bool dictationAvailable = LocalDatabase::shared().isAvailable();
     const std::shared_ptr<NotesStartup> notes = installedNotesStartup();

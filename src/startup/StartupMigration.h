@@ -39,6 +39,10 @@ public:
 
     // Main thread, once per launch. None: start-up goes on.
     static std::optional<Failure> run(const ConfigStore &configStore);
+    // The same without waiting for a new version's backup copy: that copy is made on a thread of
+    // its own, and the stores open once it is whole. `opened` gets the answer on the main thread,
+    // within this call when no copy is made.
+    static void start(const ConfigStore &configStore, std::function<void(std::optional<Failure>)> opened);
 
     // Installs the notes side (nullptr goes back to the stand-in).
     static void setNotesStartup(std::shared_ptr<NotesStartup> notes);
@@ -54,6 +58,12 @@ public:
     // Starts what the openers queued, once; the launch calls it after the first window is up, so
     // that the gate serves the start's own reads first.
     static void startDeferredMaintenance();
+
+private:
+    // The gate, the guard's repairs and the configuration's check.
+    static std::optional<Failure> prepare(const ConfigStore &configStore);
+    // Every store of the file opened, the dictation store first.
+    static std::optional<Failure> openStores();
 };
 
 } // namespace murmela

@@ -105,6 +105,22 @@ LocalDatabase &LocalDatabase::shared()
     return *g_shared;
 }
 
+LocalDatabase *LocalDatabase::sharedIfOpen()
+{
+    return MurmelaSQLiteBackup::startCopyPending() ? nullptr : &shared();
+}
+
+void LocalDatabase::whenOpen(std::function<void(LocalDatabase &)> work)
+{
+    MurmelaSQLiteBackup::afterStartCopy([work = std::move(work)] { work(shared()); }, true);
+}
+
+QStringList LocalDatabase::dictionaryWordsIfOpen()
+{
+    LocalDatabase *db = sharedIfOpen();
+    return db ? db->dictionaryWords() : QStringList();
+}
+
 void LocalDatabase::setSharedAccountProvider(AccountProvider provider)
 {
     std::lock_guard lock(g_sharedMutex);

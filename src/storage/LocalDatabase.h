@@ -49,6 +49,12 @@ public:
 
     // The process-wide store, opened on first use.
     static LocalDatabase &shared();
+    // The same, or none while the start's copy of the file is being made (the store's open
+    // waits for it): for work that goes on without the store rather than wait.
+    static LocalDatabase *sharedIfOpen();
+    // Runs `work` on the process-wide store now, or on the main thread once the start's copy is
+    // made; also when the application quits before, so that nothing queued is lost.
+    static void whenOpen(std::function<void(LocalDatabase &)> work);
     // Makes `instance` the process-wide store and hands back the previous one (the app at start,
     // tests). Callers must not hold a reference to the previous one past this call.
     static std::unique_ptr<LocalDatabase> replaceShared(std::unique_ptr<LocalDatabase> instance);
@@ -107,6 +113,8 @@ public:
     QList<DictionaryEntry> dictionaryEntries();
     // The replacement of every entry, in dictionaryEntries() order.
     QStringList dictionaryWords();
+    // The shared store's, none while the start's copy is made: a dictation then goes on without.
+    static QStringList dictionaryWordsIfOpen();
     // Upserts by word after trimming both texts; false when either is empty or the write failed.
     bool addDictionary(const QString &word, const QString &replacement);
     bool deleteDictionaryEntry(qint64 id);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <condition_variable>
 #include <cstring>
 #include <mutex>
 
@@ -57,9 +58,15 @@ std::mutex g_backupMutex;
 
 int copyFileRange(int from, int to, qint64 size)
 {
-    // Reflinks where the filesystem can, else copies inside the kernel.
-    while (size > 0) {
-        const ssize_t copied = ::copy_file_range(from, nullptr, to, nullptr, size_t(size), 0);
+    // Reflinks where the filesystem can, else copies inside the kernel, in steps, each written out
+    // while the next is copied. Left whole to the page cache, a gigabyte would be written back
+    // when any small file of the filesystem is synced next (ext4 orders a journal commit behind
+    // the data it allocated): the settings' save on the main thread would wait for all of it.
+    constexpr qint64 kStep = qint64(32) << 20;
+    qint64 done = 0;
+    qint64 written = 0; // the steps before this offset are on their way to the disk
+    while (done < size) {
+        const ssize_t copied = ::copy_file_range(from, nullptr, to, nullptr, size_t(std::min(size - done, kStep)), 0);
         if (copied < 0) {
             if (errno == EINTR)
                 continue;
@@ -67,7 +74,14 @@ int copyFileRange(int from, int to, qint64 size)
         }
         if (copied == 0)
             return EIO; // the file got shorter under the lock
-        size -= copied;
+        done += copied;
+        if (done - written >= kStep || done == size) {
+            // Waits for the step before, then starts this one.
+            if (written > 0)
+                ::sync_file_range(to, 0, written, SYNC_FILE_RANGE_WAIT_BEFORE);
+            ::sync_file_range(to, written, done - written, SYNC_FILE_RANGE_WRITE);
+            written = done;
+        }
     }
     return 0;
 }
@@ -92,6 +106,30 @@ BackgroundCheck &background()
 {
     static BackgroundCheck check;
     return check;
+}
+
+// The start's copy made beside the start. `running` is shared with the copy's thread; the rest
+// is the main thread's.
+struct StartCopy
+{
+    struct Waiting
+    {
+        std::function<void()> work;
+        bool atQuit = false;
+    };
+    std::mutex mutex;
+    std::condition_variable ended;
+    bool running = false;
+    std::atomic_bool pending = false;
+    QThread *thread = nullptr;
+    QList<Waiting> waiting;
+    bool quitConnected = false;
+};
+
+StartCopy &startCopy()
+{
+    static StartCopy copy;
+    return copy;
 }
 
 QString errorOf(sqlite3 *db, int rc)
@@ -248,21 +286,34 @@ void MurmelaSQLiteBackup::backupIfNeeded(Renewal renewal)
 
 void MurmelaSQLiteBackup::backupIfNeeded(const QString &dataFolder, const QString &appVersion, Renewal renewal)
 {
+    const QString version = appVersion.isEmpty() ? QStringLiteral("0") : appVersion;
+    // A store's open: the start's copy being made beside it is whole before the store changes the file.
+    if (renewal == Renewal::newVersionOnly)
+        waitForStartCopy();
+    std::unique_lock lock(g_backupMutex, std::defer_lock);
+    if (renewal == Renewal::newVersionOrAge)
+        lock.lock();
+    if (!copyNeeded(dataFolder, version, renewal))
+        return;
+    if (!lock.owns_lock())
+        lock.lock();
+    copyNow(dataFolder, version, renewal == Renewal::newVersionOnly);
+}
+
+// The renewal's callers hold g_backupMutex.
+bool MurmelaSQLiteBackup::copyNeeded(const QString &dataFolder, const QString &version, Renewal renewal)
+{
     const QString database = databasePath(dataFolder);
     if (!QFileInfo(database).isFile())
-        return;
-    const QString version = appVersion.isEmpty() ? QStringLiteral("0") : appVersion;
+        return false;
     const QString key = QLatin1String(kVersionKey);
     UserDefaults &defaults = UserDefaults::shared();
-    const QString backup = backupPath(dataFolder);
-    std::unique_lock lock(g_backupMutex, std::defer_lock);
     if (renewal == Renewal::newVersionOrAge) {
-        lock.lock();
         // A copy still waiting (its check cancelled by a quit, or not begun) may be the one from
         // before a migration: it is checked before the backup's age is looked at.
         checkCopy(dataFolder, nullptr);
     }
-    const QFileInfo backedUp(backup);
+    const QFileInfo backedUp(backupPath(dataFolder));
     // The start's own copy counts while it waits for its check: the start copies once.
     const bool recent = renewal == Renewal::newVersionOnly
         ? backedUp.isFile() || QFileInfo(uncheckedPath(dataFolder)).isFile()
@@ -270,25 +321,29 @@ void MurmelaSQLiteBackup::backupIfNeeded(const QString &dataFolder, const QStrin
             && backedUp.lastModified().msecsTo(QDateTime::currentDateTime()) < qint64(kMaxAgeHours) * 3600 * 1000;
     const bool marked = defaults.contains(key) && defaults.stringValue(key) == version;
     if (recent && marked)
-        return;
-    // The start waits for its copy: it copies only before a migration changes the file. Otherwise
-    // the backup kept is of the same layout, and the renewal off the main thread renews it.
+        return false;
+    // The start copies only before a migration changes the file. Otherwise the backup kept is of
+    // the same layout, and the renewal off the main thread renews it.
     if (renewal == Renewal::newVersionOnly && !layoutWouldChange(database)) {
         if (marked)
-            return;
+            return false;
         defaults.setValue(key, version);
         defaults.sync();
         MurmelaLog::info(QStringLiteral("SQLite backup kept: app v%1 leaves the layout as it is").arg(version));
-        return;
+        return false;
     }
+    return true;
+}
 
-    if (!lock.owns_lock())
-        lock.lock();
+// Callers hold g_backupMutex.
+void MurmelaSQLiteBackup::copyNow(const QString &dataFolder, const QString &version, bool start)
+{
+    const QString database = databasePath(dataFolder);
+    const QString backup = backupPath(dataFolder);
     const QString partial = backup + QStringLiteral(".tmp");
     removeWithCompanions(partial);
     // The start: a copy taken before the migration, its check left to a background thread. The
     // renewal runs off the main thread and checks its own copy.
-    const bool start = renewal == Renewal::newVersionOnly;
     bool fallBack = !start;
     QString failure = start ? kernelSnapshot(database, partial, fallBack) : QString();
     if (fallBack) {
@@ -308,12 +363,108 @@ void MurmelaSQLiteBackup::backupIfNeeded(const QString &dataFolder, const QStrin
         return;
     }
     // The start's copy counts for this version from now: a later call of the start takes none.
-    defaults.setValue(key, version);
+    UserDefaults &defaults = UserDefaults::shared();
+    defaults.setValue(QLatin1String(kVersionKey), version);
     defaults.sync();
     if (start)
         MurmelaLog::info(QStringLiteral("SQLite backup copied, waiting for its check (app v%1)").arg(version));
     else
         MurmelaLog::info(QStringLiteral("SQLite backup → murmela.sqlite.bak (app v%1)").arg(version));
+}
+
+bool MurmelaSQLiteBackup::beginStartCopy(const QString &dataFolder, const QString &appVersion)
+{
+    const QString folder = folderOrDefault(dataFolder);
+    const QString version = appVersion.isEmpty() ? applicationVersion() : appVersion;
+    // One start's copy at a time; what waited for an earlier one runs before this one's.
+    waitForStartCopy();
+    if (startCopyPending())
+        finishStartCopy(false);
+    if (!copyNeeded(folder, version, Renewal::newVersionOnly))
+        return false;
+    StartCopy &copy = startCopy();
+    {
+        std::lock_guard lock(copy.mutex);
+        copy.running = true;
+    }
+    copy.pending = true;
+    if (!copy.quitConnected && QCoreApplication::instance()) {
+        copy.quitConnected = true;
+        QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, [] {
+            if (startCopyPending())
+                finishStartCopy(true);
+        });
+    }
+    copy.thread = QThread::create([folder, version, &copy] {
+        {
+            std::lock_guard lock(g_backupMutex);
+            copyNow(folder, version, true);
+        }
+        {
+            std::lock_guard lock(copy.mutex);
+            copy.running = false;
+        }
+        copy.ended.notify_all();
+        if (QCoreApplication *application = QCoreApplication::instance())
+            QMetaObject::invokeMethod(
+                application, [] { finishStartCopy(false); }, Qt::QueuedConnection);
+    });
+    copy.thread->setObjectName(QStringLiteral("murmela-startcopy"));
+    // The kernel's copying is CPU time of this process: the main thread (the hotkey, the first
+    // window) goes first, the copy takes what it leaves.
+    copy.thread->start(QThread::IdlePriority);
+    return true;
+}
+
+bool MurmelaSQLiteBackup::startCopyPending()
+{
+    return startCopy().pending;
+}
+
+void MurmelaSQLiteBackup::waitForStartCopy()
+{
+    StartCopy &copy = startCopy();
+    std::unique_lock lock(copy.mutex);
+    copy.ended.wait(lock, [&copy] { return !copy.running; });
+}
+
+void MurmelaSQLiteBackup::afterStartCopy(std::function<void()> work, bool atQuit)
+{
+    if (!work)
+        return;
+    StartCopy &copy = startCopy();
+    if (!copy.pending) {
+        work();
+        return;
+    }
+    // The queue is the main thread's; a worker's work joins it there.
+    QCoreApplication *application = QCoreApplication::instance();
+    if (application && QThread::currentThread() != application->thread()) {
+        QMetaObject::invokeMethod(
+            application, [work = std::move(work), atQuit] { afterStartCopy(work, atQuit); }, Qt::QueuedConnection);
+        return;
+    }
+    copy.waiting.append({std::move(work), atQuit});
+}
+
+// Main thread.
+void MurmelaSQLiteBackup::finishStartCopy(bool quitting)
+{
+    StartCopy &copy = startCopy();
+    if (!copy.pending)
+        return;
+    waitForStartCopy();
+    if (QThread *thread = std::exchange(copy.thread, nullptr)) {
+        thread->wait();
+        delete thread;
+    }
+    copy.pending = false;
+    // Work queued by what runs here runs at once: the copy has ended.
+    const QList<StartCopy::Waiting> waiting = std::exchange(copy.waiting, {});
+    for (const StartCopy::Waiting &each : waiting) {
+        if (!quitting || each.atQuit)
+            each.work();
+    }
 }
 
 MurmelaSQLiteBackup::Check MurmelaSQLiteBackup::checkUncheckedCopy(

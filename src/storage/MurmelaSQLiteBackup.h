@@ -50,6 +50,19 @@ public:
     static void backupIfNeeded(
         const QString &dataFolder, const QString &appVersion, Renewal renewal = Renewal::newVersionOrAge);
 
+    // The start's copy on a thread of its own: decides as backupIfNeeded(newVersionOnly) does and,
+    // where a copy is to be made, starts it and answers true. Until it has ended no store may open
+    // the file (a store's open waits in waitForStartCopy()); afterStartCopy() queues what needs one.
+    static bool beginStartCopy(const QString &dataFolder = {}, const QString &appVersion = {});
+    // True from a beginStartCopy() that started a copy until what waited for it has run.
+    static bool startCopyPending();
+    // Blocks until the start's copy being made, if any, has ended. Any thread.
+    static void waitForStartCopy();
+    // Runs `work` on the main thread once the start's copy has ended, in the order given; at once
+    // (on the caller's thread) when none is being made. `atQuit`: run as well when the application quits first (the
+    // quit then waits for the copy), else dropped then.
+    static void afterStartCopy(std::function<void()> work, bool atQuit = false);
+
     // What became of the copy waiting for its check.
     enum class Check { nothingPending, madeBackup, discarded, interrupted };
     // Checks the waiting copy and, when it is sound, puts it in place of the backup; a damaged one
@@ -85,6 +98,9 @@ public:
 
 private:
     static Check checkCopy(const QString &dataFolder, const std::atomic_bool *cancel);
+    static bool copyNeeded(const QString &dataFolder, const QString &version, Renewal renewal);
+    static void copyNow(const QString &dataFolder, const QString &version, bool start);
+    static void finishStartCopy(bool quitting);
 };
 
 } // namespace murmela

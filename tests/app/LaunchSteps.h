@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QStringList>
 
 #include "app/AppDelegate.h"
+#include "storage/MurmelaSQLiteBackup.h"
 
 namespace murmela::test {
 
@@ -18,12 +20,24 @@ template <typename Make> void replaceLaunchSteps(AppDelegate &delegate, const QS
     }
 }
 
-// Runs only the steps in `keep`; the others do nothing.
+// Lets the stores open where the launch left them opening after a new version's backup copy (as
+// the event loop does once the copy has ended).
+inline void waitForStores()
+{
+    while (MurmelaSQLiteBackup::startCopyPending()) {
+        MurmelaSQLiteBackup::waitForStartCopy();
+        QCoreApplication::processEvents();
+    }
+}
+
+// Runs only the steps in `keep`; the others do nothing. The stores are open when it answers.
 inline bool launchOnly(AppDelegate &delegate, const QStringList &keep)
 {
     replaceLaunchSteps(delegate, keep, [](const QString &) { return [] { return true; }; });
-    return !delegate.applicationWillFinishLaunching({QStringLiteral("murmela")})
+    const bool launched = !delegate.applicationWillFinishLaunching({QStringLiteral("murmela")})
         && !delegate.applicationDidFinishLaunching();
+    waitForStores();
+    return launched;
 }
 
 } // namespace murmela::test

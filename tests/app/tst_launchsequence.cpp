@@ -1,12 +1,20 @@
 #include <QtTest>
 
+#include <cerrno>
+#include <semaphore>
+
+#include <unistd.h>
+
 #include <QPlainTextEdit>
 
 #include "account/AuthStore.h"
 #include "app/AppDelegate.h"
 #include "app/runtime/ShellRuntime.h"
 #include "base/NotificationCenter.h"
+#include "base/MurmelaLog.h"
 #include "base/Paths.h"
+#include "base/UserDefaults.h"
+#include "clipboard/ClipboardDatabase.h"
 #include "foundation/MurmelaResilienceGuard.h"
 #include "foundation/navigation/DirtyStateRegistry.h"
 #include "notes/services/NotesAssistEnvironment.h"
@@ -15,9 +23,12 @@
 #include "notes/store/NotesDraftController.h"
 #include "notes/services/SmartNotesPreferencesStore.h"
 #include "notes/ui/window/NotesView.h"
+#include "storage/MurmelaSQLiteBackup.h"
 #include "storage/MurmelaSQLiteGate.h"
 #include "storage/LocalDatabase.h"
+#include "IdleDictationService.h"
 #include "LaunchSteps.h"
+#include "support/SQLiteFiles.h"
 #include "support/TempHome.h"
 #include "support/TestCoro.h"
 #include "support/TestMain.h"
@@ -102,6 +113,40 @@ murmela::AppServices firstCopyServices(std::vector<StartupMigration::Failure> &a
     services.activateExistingOrClaim = [](const QStringList &) { return true; };
     services.showStartupMigrationFailure = [&alerts](StartupMigration::Failure shown) { alerts.push_back(shown); };
     return services;
+}
+
+// The dictation service of a launch: counts the starts of its hotkey capture.
+class HotkeyCount final : public murmela::test::IdleDictationService
+{
+public:
+    explicit HotkeyCount(int &starts)
+        : m_starts(starts)
+    {
+    }
+    void start() override { ++m_starts; }
+    void restartHotkey() override { }
+
+private:
+    int &m_starts;
+};
+
+QByteArray bytesOf(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QString readLog()
+{
+    murmela::MurmelaLog::flush();
+    return QString::fromUtf8(bytesOf(murmela::MurmelaLog::logFilePath()));
+}
+
+int cloudIdIndexes(const QString &path)
+{
+    return murmela::test::SQLiteFiles::value(
+        path, "SELECT count(*) FROM sqlite_master WHERE name = 'idx_history_cloud_id'")
+        .toInt();
 }
 
 } // namespace
@@ -249,6 +294,8 @@ private Q_SLOTS:
         QCOMPARE(delegate.applicationWillFinishLaunching({QStringLiteral("murmela")}), std::nullopt);
         delegate.accountSession();
         QCOMPARE(delegate.applicationDidFinishLaunching(), std::nullopt);
+        // The repaired file is a new version's to migrate: the stores open after its copy.
+        murmela::test::waitForStores();
         QVERIFY(alerts.empty());
         QCOMPARE(murmela::LocalDatabase::shared().recentHistory(10).size(), 1);
         murmela::LocalDatabase::replaceShared(nullptr);
@@ -363,6 +410,139 @@ private Q_SLOTS:
         QVERIFY(drafts.dirtyState().isClean());
         QVERIFY(!drafts.baseline());
         QCOMPARE(delegate.windows().window(WindowSlot::Notes), window);
+    }
+
+    // A new version whose stores migrate the file: the backup copy is made beside the start, held
+    // here until the launch is done. The hotkey is taken and the launch ends while the copy is
+    // held, nothing writes the file meanwhile, and what needs a store waits for it: the steps that
+    // need the stores, a window asked for and a dictation's history entry. A copy that fails lets
+    // the stores migrate as before, without a backup.
+    void aMigrationWaitsForTheCopyMadeBesideTheStart_data()
+    {
+        QTest::addColumn<bool>("copyFails");
+        QTest::newRow("the copy is made") << false;
+        QTest::newRow("the copy fails") << true;
+    }
+
+    void aMigrationWaitsForTheCopyMadeBesideTheStart()
+    {
+        QFETCH(bool, copyFails);
+        murmela::test::TempHome home;
+        using murmela::MurmelaSQLiteBackup;
+        const QString database = MurmelaSQLiteBackup::databasePath();
+        std::vector<StartupMigration::Failure> alerts;
+        // The stores of this home, not of a test before.
+        murmela::LocalDatabase::replaceShared(nullptr);
+        murmela::NotesDatabase::replaceShared(nullptr);
+        murmela::ClipboardDatabase::replaceShared(nullptr);
+        {
+            // The earlier version's start made every store's tables.
+            AppDelegate earlier(firstCopyServices(alerts));
+            QVERIFY(murmela::test::launchOnly(
+                earlier, {QStringLiteral("single instance"), QStringLiteral("start-up migration")}));
+            murmela::LocalDatabase::shared().insertHistory(
+                QStringLiteral("local"), QStringLiteral("App"), QStringLiteral("raw"), QStringLiteral("kept"));
+        }
+        murmela::LocalDatabase::replaceShared(nullptr);
+        murmela::NotesDatabase::replaceShared(nullptr);
+        murmela::ClipboardDatabase::replaceShared(nullptr);
+        // The update's layout: an index the earlier version did not have.
+        QVERIFY(murmela::test::SQLiteFiles::exec(
+            database, "DROP INDEX idx_history_cloud_id; PRAGMA wal_checkpoint(TRUNCATE);"));
+        murmela::UserDefaults::shared().setValue(
+            QLatin1String(MurmelaSQLiteBackup::kVersionKey), QStringLiteral("0.9"));
+        murmela::UserDefaults::shared().sync();
+        if (copyFails) {
+            // A folder where the copy would go: neither the kernel nor SQLite can write it.
+            QVERIFY(QDir().mkpath(MurmelaSQLiteBackup::backupPath() + QStringLiteral(".tmp/x")));
+        }
+        const QByteArray before = bytesOf(database);
+
+        std::binary_semaphore copying {0};
+        std::binary_semaphore release {0};
+        MurmelaSQLiteBackup::setKernelCopy([&copying, &release](int from, int to, qint64 size) {
+            copying.release();
+            release.acquire();
+            while (size > 0) {
+                const ssize_t copied = ::copy_file_range(from, nullptr, to, nullptr, size_t(size), 0);
+                if (copied <= 0)
+                    return copied < 0 ? errno : EIO;
+                size -= copied;
+            }
+            return 0;
+        });
+        int hotkeyStarts = 0;
+        murmela::AppServices services = firstCopyServices(alerts);
+        services.makeCoordinator = [&hotkeyStarts](murmela::ConfigStore &, murmela::AuthStore &) {
+            return std::unique_ptr<murmela::DictationService>(std::make_unique<HotkeyCount>(hotkeyStarts));
+        };
+        AppDelegate delegate(std::move(services));
+        QStringList ran;
+        record(delegate, ran,
+            {QStringLiteral("single instance"), QStringLiteral("start-up migration"),
+                QStringLiteral("coordinator starts hotkey capture")});
+        QCOMPARE(delegate.applicationWillFinishLaunching({QStringLiteral("murmela")}), std::nullopt);
+        QCOMPARE(delegate.applicationDidFinishLaunching(), std::nullopt);
+        QCOMPARE(hotkeyStarts, 1);
+        QVERIFY(ran.contains(QStringLiteral("first window")));
+        const QStringList storeSteps {QStringLiteral("clipboard history"), QStringLiteral("capture observers"),
+            QStringLiteral("history retention"), QStringLiteral("self-test runners"),
+            QStringLiteral("notes hotkeys and indexers"), QStringLiteral("store maintenance"),
+            QStringLiteral("background work"), QStringLiteral("sign-in observer"),
+            QStringLiteral("resilience monitor and update check"), QStringLiteral("wake observer"),
+            QStringLiteral("sign-in menu observer")};
+        QCOMPARE(delegate.afterLaunch().deferredNames(), storeSteps);
+        for (const QString &step : storeSteps)
+            QVERIFY2(!ran.contains(step), qPrintable(step));
+        QVERIFY(!delegate.storesOpen());
+        QVERIFY(MurmelaSQLiteBackup::startCopyPending());
+        // A dictation ends and a window is asked for while the copy is made.
+        QVERIFY(!murmela::LocalDatabase::sharedIfOpen());
+        murmela::LocalDatabase::whenOpen([](murmela::LocalDatabase &db) {
+            db.insertHistory(QStringLiteral("local"), QStringLiteral("App"), QStringLiteral("raw"),
+                QStringLiteral("spoken while copying"));
+        });
+        delegate.showHistory();
+        QVERIFY(!delegate.windows().isVisible(WindowSlot::History));
+        if (!copyFails) {
+            // The copy holds the file: nothing has written it.
+            copying.acquire();
+            QCOMPARE(bytesOf(database), before);
+            QVERIFY(bytesOf(database + QStringLiteral("-wal")).isEmpty());
+            QVERIFY(!QFile::exists(MurmelaSQLiteBackup::uncheckedPath()));
+        }
+        release.release();
+
+        QTRY_VERIFY(delegate.storesOpen());
+        MurmelaSQLiteBackup::setKernelCopy({});
+        QVERIFY(alerts.empty());
+        QVERIFY(delegate.afterLaunch().deferredNames().isEmpty());
+        QCOMPARE(ran.mid(ran.size() - storeSteps.size()), storeSteps);
+        QTRY_VERIFY(delegate.windows().isVisible(WindowSlot::History));
+        // Migrated, with both entries.
+        QCOMPARE(cloudIdIndexes(database), 1);
+        QCOMPARE(murmela::test::SQLiteFiles::value(database,
+                     "SELECT group_concat(polished_text, '|') FROM (SELECT polished_text FROM history ORDER BY id)"),
+            QStringLiteral("kept|spoken while copying"));
+        MurmelaSQLiteBackup::waitForBackgroundCheck();
+        const QString backup = MurmelaSQLiteBackup::backupPath();
+        if (copyFails) {
+            QVERIFY(!QFile::exists(backup));
+            QCOMPARE(readLog().count(QStringLiteral("SQLite backup skipped: ")), 2);
+            QCOMPARE(murmela::UserDefaults::shared().stringValue(QLatin1String(MurmelaSQLiteBackup::kVersionKey)),
+                QStringLiteral("0.9"));
+        } else {
+            // Whole, checked, and of the layout before the migration.
+            QVERIFY(readLog().contains(QStringLiteral("SQLite backup → murmela.sqlite.bak (checked)")));
+            QCOMPARE(cloudIdIndexes(backup), 0);
+            QCOMPARE(murmela::test::SQLiteFiles::value(backup, "PRAGMA integrity_check;"), QStringLiteral("ok"));
+            QCOMPARE(murmela::test::SQLiteFiles::value(backup, "SELECT group_concat(polished_text) FROM history"),
+                QStringLiteral("kept"));
+        }
+        delegate.windows().hideAll();
+        murmela::LocalDatabase::replaceShared(nullptr);
+        murmela::NotesDatabase::replaceShared(nullptr);
+        murmela::ClipboardDatabase::replaceShared(nullptr);
     }
 };
 

@@ -155,6 +155,9 @@ void AppDelegate::showSettings()
 
 void AppDelegate::showSettings(SettingsTab tab)
 {
+    // Its dictionary, snippets and clipboard sections read the stores.
+    if (laterOnceStoresOpen([tab](AppDelegate &app) { app.showSettings(tab); }))
+        return;
     QPointer<AppDelegate> self(this);
     m_windows.setRootFactory(WindowSlot::Settings, [self, tab]() -> QWidget * {
         if (!self)

@@ -207,7 +207,7 @@ void DictationActions::applySelectionAction(DictationCoordinator &c, const Selec
     const AppConfig config = c.configStore().config();
     ContextCollector::TextboxReadResult read;
     const DictationContextPayload context
-        = m_targets.collector().buildPayload(config, LocalDatabase::shared().dictionaryWords(), &read);
+        = m_targets.collector().buildPayload(config, LocalDatabase::dictionaryWordsIfOpen(), &read);
     m_targets.dictationTargetWindowNumber = m_insertion.focusedWindowNumber();
     const QString selection = context.textbox.selected.trimmed();
     if (selection.isEmpty()) {
@@ -263,9 +263,10 @@ QCoro::Task<void> DictationActions::runSelectionAction(
         endAction(session);
         co_return;
     }
-    LocalDatabase::shared().insertHistory(
-        action.isWorkflow ? QStringLiteral("cloud-workflow") : QStringLiteral("cloud-transform"), context.app.name,
-        action.name, answer);
+    LocalDatabase::whenOpen(
+        [engine = action.isWorkflow ? QStringLiteral("cloud-workflow") : QStringLiteral("cloud-transform"),
+            appName = context.app.name, name = action.name,
+            answer](LocalDatabase &db) { db.insertHistory(engine, appName, name, answer); });
     DictationCoordinator &c = *coordinator;
     if (!action.isWorkflow && c.testResultHandler) {
         std::exchange(c.testResultHandler, nullptr)(answer);

@@ -410,7 +410,7 @@ void DictationCoordinator::recordingStarted(quint64 session, const QString &engi
         m_hud->attachRecorder(&m_recorder);
     if (m_targets) {
         m_targets->captureDictationContext(
-            m_configStore.config(), LocalDatabase::shared().dictionaryWords(), isNoteCapture);
+            m_configStore.config(), LocalDatabase::dictionaryWordsIfOpen(), isNoteCapture);
         dictationTargetBundleId = m_targets->dictationTargetBundleId;
     }
 }

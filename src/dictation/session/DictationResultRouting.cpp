@@ -130,9 +130,13 @@ void runRecords(const RecordInput &in)
     const qint64 durationMS = std::max<qint64>(0, in.startedAt.value_or(now).msecsTo(now));
     const InsightsFixCounts fixes = InsightsAnalytics::countFixes(in.raw, in.polished, in.payload.dictionary, 0);
     const QString bundleId = in.payload.app.bundleId;
-    LocalDatabase::shared().insertInsightsEvent(durationMS, InsightsAnalytics::countWords(in.polished),
-        InsightsAnalytics::countWords(in.raw), fixes, bundleId, in.appName,
-        InsightsAnalytics::category(bundleId, in.appName), in.engine);
+    // A dictation finished while the start's copy is made counts once the store has opened.
+    LocalDatabase::whenOpen(
+        [durationMS, words = InsightsAnalytics::countWords(in.polished),
+            rawWords = InsightsAnalytics::countWords(in.raw), fixes, bundleId, appName = in.appName,
+            category = InsightsAnalytics::category(bundleId, in.appName), engine = in.engine](LocalDatabase &db) {
+            db.insertInsightsEvent(durationMS, words, rawWords, fixes, bundleId, appName, category, engine);
+        });
 }
 
 QCoro::Task<void> syncHistoryTask(QPointer<AuthStore> auth, QString baseURL)
@@ -205,7 +209,8 @@ QCoro::Task<void> DictationDelivery::insertResult(
     }
 
     // Also on the intent roads: the history keeps every dictation that had speech.
-    LocalDatabase::shared().insertHistory(engine, appName, raw, polished);
+    LocalDatabase::whenOpen(
+        [engine, appName, raw, polished](LocalDatabase &db) { db.insertHistory(engine, appName, raw, polished); });
     const bool signedIn = coordinator.authStore().isLoggedIn();
     if (signedIn && config.cloudHistorySync) {
         const QPointer<AuthStore> auth(&coordinator.authStore());
@@ -236,7 +241,8 @@ QCoro::Task<void> DictationDelivery::insertResult(
         if (m_targets.capturedContext)
             return *m_targets.capturedContext;
         DictationContextPayload payload = m_targets.contextForTranscription(config);
-        payload.dictionary = LocalDatabase::shared().dictionaryWords();
+        if (LocalDatabase *db = LocalDatabase::sharedIfOpen())
+            payload.dictionary = db->dictionaryWords();
         return payload;
     };
     const DictationContextPayload payload = contextNow();
@@ -380,7 +386,9 @@ QCoro::Task<void> DictationDelivery::deliverVoiceTransform(DictationCoordinator 
         = co_await m_cloud->transform(config.apiBaseURL, token, selection, command, context, useLifeContext);
     if (!self || result.isEmpty())
         co_return;
-    LocalDatabase::shared().insertHistory(QStringLiteral("cloud-transform"), appName, command, result);
+    LocalDatabase::whenOpen([appName, command, result](LocalDatabase &db) {
+        db.insertHistory(QStringLiteral("cloud-transform"), appName, command, result);
+    });
 
     std::optional<QString> target = m_targets.effectivePasteTargetBundleId();
     if (!target)

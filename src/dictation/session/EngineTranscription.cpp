@@ -229,8 +229,11 @@ QCoro::Task<TranscriptionOutcome> transcribeLocal(RunPtr run)
     for (const LocalPauseSegment &segment : transcript.pauseSegments)
         segments.append({segment.startMS, segment.endMS, segment.text});
     QList<PolishBridge::SnippetPair> snippets;
-    for (const auto &[trigger, expansion] : LocalDatabase::shared().snippetPairs())
-        snippets.append({trigger, expansion});
+    // While the start's copy is made the store is not open yet: the text goes in as spoken.
+    if (LocalDatabase *db = LocalDatabase::sharedIfOpen()) {
+        for (const auto &[trigger, expansion] : db->snippetPairs())
+            snippets.append({trigger, expansion});
+    }
     TranscriptionOutcome result;
     result.raw = transcript.text;
     result.polished = PolishBridge::polish(

@@ -43,6 +43,8 @@ NotesDatabase::NotesDatabase(const QString &dataFolder, Hooks hooks, OpenMode mo
 {
     MurmelaSQLiteGate::markQueue();
     Paths::ensureDir(m_folder);
+    // The start's copy of the file is whole before a store's open may change it.
+    MurmelaSQLiteBackup::waitForStartCopy();
     onGate([this] {
         openOnGate();
         if (m_mode == OpenMode::complete)
