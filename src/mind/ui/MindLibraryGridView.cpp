@@ -74,8 +74,8 @@ constexpr int kSpacing = 12;
 constexpr int kTextAreaHeight = 78;
 // The height of the strip at a card's top that holds its rounded corners.
 constexpr int kCornerStrip = 13;
-// How long the grid rests before the cards around the view are drawn, and the main-thread time
-// a turn of the event loop then spends on them.
+// How long a new set of cards rests before the cards around the view are drawn, and the
+// main-thread time a turn of the event loop then spends on them (also between scroll steps).
 constexpr int kPauseMs = 120;
 constexpr qint64 kAheadSliceMs = 4;
 
@@ -192,7 +192,11 @@ public:
     QSize cardSize {kMinCardWidth, 148};
 
     QSize sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const override { return cardSize; }
-    int keptDrawings() const { return int(m_drawn.count()); }
+    // The cards of the first rows, where the grid goes back to, whose drawings are kept apart.
+    int topCells = 0;
+
+    int keptDrawings() const { return int(m_drawn.count() + m_top.count()); }
+    int cardsDrawn() const { return m_cardsDrawn; }
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
@@ -206,7 +210,7 @@ public:
         if (disabled)
             painter->setOpacity(0.5);
         const qreal ratio = painter->device()->devicePixelRatioF();
-        drawCard(painter, card.topLeft(), card.size(), ratio, cell, colors);
+        drawCard(painter, card.topLeft(), card.size(), ratio, index.row(), cell, colors);
         painter->restore();
     }
 
@@ -216,16 +220,21 @@ public:
         const QElapsedTimer &budget, qint64 budgetMs) const
     {
         const CardColors &colors = colorsFor(palette);
+        // A card is begun only while the longest one of the slice so far still fits.
+        qint64 longest = 0;
         for (int row : rows) {
-            if (budget.elapsed() >= budgetMs)
+            if (budget.nsecsElapsed() + longest >= budgetMs * 1000000)
                 return false;
             const auto &cell = m_model->cell(row);
             if (cell.kind == Kind::Notebook && MindLibrary::coverPending(cell.notebook))
                 continue;
             const Facts facts = factsOf(cell);
             const QString key = cacheKey(cell, facts, card, ratio, colors, font);
-            if (!m_drawn.contains(key))
-                keep(key, draw(cell, facts, card, ratio, colors, font));
+            if (!kept(key)) {
+                const qint64 start = budget.nsecsElapsed();
+                keep(key, draw(cell, facts, card, ratio, colors, font), row);
+                longest = std::max(longest, budget.nsecsElapsed() - start);
+            }
         }
         return true;
     }
@@ -262,7 +271,7 @@ private:
         return *m_colors;
     }
 
-    void drawCard(QPainter *painter, const QPoint &at, const QSize &size, qreal ratio,
+    void drawCard(QPainter *painter, const QPoint &at, const QSize &size, qreal ratio, int row,
         const MindNotebookCardModel::Cell &cell, const CardColors &colors) const
     {
         const Facts facts = factsOf(cell);
@@ -274,18 +283,19 @@ private:
         }
         // The others keep their drawing while what they show stays: a scroll step blits them.
         const QString key = cacheKey(cell, facts, size, ratio, colors, painter->font());
-        if (const QPixmap *kept = m_drawn.object(key)) {
-            painter->drawPixmap(at, *kept);
+        if (const QPixmap *drawing = kept(key)) {
+            painter->drawPixmap(at, *drawing);
             return;
         }
         QPixmap *drawn = draw(cell, facts, size, ratio, colors, painter->font());
         painter->drawPixmap(at, *drawn);
-        keep(key, drawn);
+        keep(key, drawn, row);
     }
 
     QPixmap *draw(const MindNotebookCardModel::Cell &cell, const Facts &facts, const QSize &size, qreal ratio,
         const CardColors &colors, const QFont &font) const
     {
+        ++m_cardsDrawn;
         auto *drawn = new QPixmap(size * ratio);
         drawn->setDevicePixelRatio(ratio);
         drawn->fill(Qt::transparent);
@@ -350,10 +360,16 @@ private:
         return shape;
     }
 
-    void keep(const QString &key, QPixmap *drawn) const
+    QPixmap *kept(const QString &key) const
+    {
+        QPixmap *drawing = m_drawn.object(key);
+        return drawing ? drawing : m_top.object(key);
+    }
+
+    void keep(const QString &key, QPixmap *drawn, int row) const
     {
         const int kilobytes = int(qint64(drawn->width()) * drawn->height() * 4 / 1024);
-        m_drawn.insert(key, drawn, std::max(1, kilobytes));
+        (row < topCells ? m_top : m_drawn).insert(key, drawn, std::max(1, kilobytes));
     }
 
     // Paints the cell onto its own transparent surface, the card at its origin.
@@ -566,6 +582,10 @@ private:
     QElapsedTimer *m_clock;
     // The drawn cards, by what they show; about 48 MB of them, the least recently drawn go first.
     mutable QCache<QString, QPixmap> m_drawn {48 * 1024};
+    // Those of the first rows apart (a screen and a half), so that a long scroll does not push
+    // them out: a jump back to the top blits them.
+    mutable QCache<QString, QPixmap> m_top {16 * 1024};
+    mutable int m_cardsDrawn = 0;
     mutable Frame m_frame;
     mutable std::optional<CardColors> m_colors;
     mutable qint64 m_colorsKey = 0;
@@ -711,11 +731,16 @@ MindLibraryGridView::MindLibraryGridView(MindWindowModel *window, MindDetailPane
     // The band of a pending cover moves while one is shown.
     m_shimmer->setInterval(50);
     connect(m_shimmer, &QTimer::timeout, m_cards->viewport(), qOverload<>(&QWidget::update));
-    // Once the user pauses, the screens of cards above and below the view are drawn into the
-    // kept drawings, a few cards a turn: a wheel notch then mostly blits.
+    // Between scroll steps the cards of the next screen in the scroll's direction, then of the
+    // one behind, are drawn into the kept drawings, a slice a turn: a wheel notch then mostly blits.
     m_drawAhead->setSingleShot(true);
     connect(m_drawAhead, &QTimer::timeout, this, &MindLibraryGridView::drawAhead);
-    connect(m_cards->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { m_drawAhead->start(kPauseMs); });
+    connect(m_cards->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
+        if (value != m_scrolledTo)
+            m_scrollingUp = value < m_scrolledTo;
+        m_scrolledTo = value;
+        m_drawAhead->start(0);
+    });
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(8, 4, 8, 4);
@@ -735,9 +760,13 @@ MindLibraryGridView::MindLibraryGridView(MindWindowModel *window, MindDetailPane
 
 void MindLibraryGridView::applyColors()
 {
-    // A sheet's palette() would name the list's own palette of the moment it was polished.
-    m_cards->setStyleSheet(QStringLiteral("QListView{background:%1;} QListView::item:selected{background:transparent;}")
-                               .arg(mindPalette(this).color(QPalette::Window).name(QColor::HexArgb)));
+    // The viewport fills itself with the page colour (its base) rather than by a sheet: a sheet's
+    // background leaves the viewport transparent, so each scroll step drew the window's backdrop
+    // beneath it again, and Qt could not move the pixels already drawn. Only the base is set, so
+    // the rest follows the window's palette.
+    QPalette page;
+    page.setColor(QPalette::Base, mindPalette(this).color(QPalette::Window));
+    m_cards->setPalette(page);
     m_strip->setStyleSheet(stripStyle(mindPalette(this)));
     m_message->setStyleSheet(
         QStringLiteral("color:%1;").arg(MindPaneColors::readable(QColor(0xf8, 0x71, 0x71), mindPalette(this)).name()));
@@ -781,6 +810,11 @@ int MindLibraryGridView::keptDrawings() const
     return static_cast<CardDelegate *>(m_cards->itemDelegate())->keptDrawings();
 }
 
+int MindLibraryGridView::cardsDrawn() const
+{
+    return static_cast<CardDelegate *>(m_cards->itemDelegate())->cardsDrawn();
+}
+
 bool MindLibraryGridView::drawingAhead() const
 {
     return m_drawAhead->isActive();
@@ -793,9 +827,11 @@ void MindLibraryGridView::drawAhead()
     auto *delegate = static_cast<CardDelegate *>(m_cards->itemDelegate());
     const QRect view = m_cards->viewport()->rect();
     const QSize cell = m_cards->gridSize().isValid() ? m_cards->gridSize() : delegate->cardSize;
-    // The screen below first, where a scroll most often goes, then the one above.
+    // The screen the scroll goes towards first (below, at the start), then the one behind it.
+    const QRect below = view.translated(0, view.height());
+    const QRect above = view.translated(0, -view.height());
     QList<int> rows;
-    for (const QRect &band : {view.translated(0, view.height()), view.translated(0, -view.height())}) {
+    for (const QRect &band : {m_scrollingUp ? above : below, m_scrollingUp ? below : above}) {
         // A sample a cell's height apart, and one at the band's edge, meets every row it cuts.
         for (int y = band.top(); y < band.bottom() + cell.height(); y += cell.height()) {
             for (int x = cell.width() / 2; x < view.width(); x += cell.width()) {
@@ -825,6 +861,8 @@ void MindLibraryGridView::layoutCards()
     const int cardWidth = width - kSpacing;
     const QSize cell(width, std::max(148, cardWidth * 9 / 16 + kTextAreaHeight) + kSpacing);
     auto *delegate = static_cast<CardDelegate *>(m_cards->itemDelegate());
+    // A screen and a half of rows.
+    delegate->topCells = columns * (m_cards->viewport()->height() * 3 / 2 / cell.height() + 1);
     if (delegate->cardSize == cell)
         return;
     delegate->cardSize = cell;

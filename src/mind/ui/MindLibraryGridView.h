@@ -47,6 +47,8 @@ public:
     // are still to be drawn ahead.
     int keptDrawings() const;
     bool drawingAhead() const;
+    // How many card drawings were made so far (a kept one shown again is no drawing).
+    int cardsDrawn() const;
 
     // Opens the move sheet for `notebook`.
     void openMoveSheet(const MindClient::Notebook &notebook);
@@ -84,6 +86,9 @@ private:
     QTimer *m_drawAhead;
     Confirm m_confirm;
     bool m_started = false;
+    // Where the last scroll step went, which way the cards are drawn ahead.
+    int m_scrolledTo = 0;
+    bool m_scrollingUp = false;
 };
 
 } // namespace murmela
