@@ -6,6 +6,7 @@
 // A plain program: build/bench/bench_mind_window
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 
 #include <QAbstractScrollArea>
 #include <QApplication>
@@ -153,7 +154,15 @@ struct UserScroll
     double median = 0; // a step: the scroll and the paint the window system asks for, ms
     double longest = 0;
     double stretch = 0; // the longest main-thread stretch in all, the pauses included, ms
+    double cpu = 0; // the main thread's CPU time of a step, median, ms
 };
+
+double threadCpuMs()
+{
+    timespec now {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
 
 // Wheel notches with a pause between them, each painted as the window system asks (the exposed
 // strip), not repainted whole: what the grid does between a user's notches counts in the stretch.
@@ -163,20 +172,24 @@ UserScroll userScroll(QAbstractScrollArea *area)
     bar->setValue(bar->minimum());
     QTest::qWait(500);
     QList<double> steps;
+    QList<double> cpu;
     StretchWatch watch;
     for (int i = 0; i < kSteps; ++i) {
         QElapsedTimer clock;
         clock.start();
+        const double cpuStart = threadCpuMs();
         if (bar->value() >= bar->maximum())
             bar->setValue(bar->minimum());
         else
             bar->setValue(bar->value() + bar->singleStep() * 3);
         QApplication::processEvents();
         steps.append(double(clock.nsecsElapsed()) / 1e6);
+        cpu.append(threadCpuMs() - cpuStart);
         QTest::qWait(kUserPauseMs);
     }
     std::sort(steps.begin(), steps.end());
-    return {steps.at(steps.size() / 2), steps.last(), watch.longestMs()};
+    std::sort(cpu.begin(), cpu.end());
+    return {steps.at(steps.size() / 2), steps.last(), watch.longestMs(), cpu.at(cpu.size() / 2)};
 }
 
 struct Opened
@@ -265,9 +278,9 @@ int main(int argc, char **argv)
     std::printf("library of %d notebooks: opened and painted %.0f ms (longest main-thread stretch %.1f ms), "
                 "a paint %.1f ms, a scroll step %.2f ms median, %.2f ms longest\n",
         kNotebooks, library.opened, library.stretch, library.paint, libraryMedian, libraryLongest);
-    std::printf("  library scrolled a notch every %d ms: a step %.2f ms median, %.2f ms longest; longest "
-                "main-thread stretch %.1f ms\n",
-        kUserPauseMs, libraryUser.median, libraryUser.longest, libraryUser.stretch);
+    std::printf("  library scrolled a notch every %d ms: a step %.2f ms median (main-thread CPU %.2f ms), "
+                "%.2f ms longest; longest main-thread stretch %.1f ms\n",
+        kUserPauseMs, libraryUser.median, libraryUser.cpu, libraryUser.longest, libraryUser.stretch);
     std::printf("notebook of %d sources and %d messages: opened and painted %.0f ms (longest main-thread "
                 "stretch %.1f ms), a paint %.1f ms\n",
         kSources, kMessages, notebook.opened, notebook.stretch, notebook.paint);
