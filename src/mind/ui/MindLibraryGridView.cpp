@@ -78,6 +78,9 @@ constexpr int kCornerStrip = 13;
 // main-thread time a turn of the event loop then spends on them (also between scroll steps).
 constexpr int kPauseMs = 120;
 constexpr qint64 kAheadSliceMs = 4;
+// After a scroll step the first slice waits this long, so that it does not join the step's own
+// frame in one turn of the event loop.
+constexpr int kAfterStepMs = 5;
 
 enum Role { NotebookRole = Qt::UserRole + 1, KindRole };
 static_assert(NotebookRole == MindLibraryGridView::CardIdentifierRole);
@@ -392,12 +395,22 @@ private:
         painter->restore();
     }
 
+    // QFont::key() writes the whole font out: every card of a paint asks for the same font.
+    const QString &fontKey(const QFont &font) const
+    {
+        if (m_fontKeyOf != font || m_fontKey.isEmpty()) {
+            m_fontKeyOf = font;
+            m_fontKey = font.key();
+        }
+        return m_fontKey;
+    }
+
     // Everything a card's drawing depends on: its texts, its cover, its size and inks.
     QString cacheKey(const MindNotebookCardModel::Cell &cell, const Facts &facts, const QSize &size, qreal ratio,
         const CardColors &c, const QFont &font) const
     {
         QStringList parts {QString::number(int(cell.kind)), QString::number(size.width()),
-            QString::number(size.height()), QString::number(ratio), font.key()};
+            QString::number(size.height()), QString::number(ratio), fontKey(font)};
         for (const QColor &ink : {c.inset, c.primary, c.muted, c.border, c.cta})
             parts.append(QString::number(ink.rgba(), 16));
         const MindClient::Notebook &n = cell.notebook;
@@ -586,6 +599,8 @@ private:
     // them out: a jump back to the top blits them.
     mutable QCache<QString, QPixmap> m_top {16 * 1024};
     mutable int m_cardsDrawn = 0;
+    mutable QFont m_fontKeyOf;
+    mutable QString m_fontKey;
     mutable Frame m_frame;
     mutable std::optional<CardColors> m_colors;
     mutable qint64 m_colorsKey = 0;
@@ -739,7 +754,7 @@ MindLibraryGridView::MindLibraryGridView(MindWindowModel *window, MindDetailPane
         if (value != m_scrolledTo)
             m_scrollingUp = value < m_scrolledTo;
         m_scrolledTo = value;
-        m_drawAhead->start(0);
+        m_drawAhead->start(kAfterStepMs);
     });
 
     auto *layout = new QVBoxLayout(this);
