@@ -78,9 +78,9 @@ constexpr int kCornerStrip = 13;
 // main-thread time a turn of the event loop then spends on them (also between scroll steps).
 constexpr int kPauseMs = 120;
 constexpr qint64 kAheadSliceMs = 4;
-// After a scroll step the first slice waits this long, so that it does not join the step's own
-// frame in one turn of the event loop.
-constexpr int kAfterStepMs = 5;
+// After a scroll step the first slice waits a frame, so that it does not join the step's own
+// frame, nor hold up a notch that follows at once.
+constexpr int kAfterStepMs = 16;
 
 enum Role { NotebookRole = Qt::UserRole + 1, KindRole };
 static_assert(NotebookRole == MindLibraryGridView::CardIdentifierRole);
@@ -217,21 +217,23 @@ public:
         painter->restore();
     }
 
-    // Draws the cards of `rows` into the kept drawings, those not kept yet, until `budget` has
-    // passed; false when some are left.
-    bool drawAhead(const QList<int> &rows, const QSize &card, qreal ratio, const QPalette &palette, const QFont &font,
-        const QElapsedTimer &budget, qint64 budgetMs) const
+    // Draws the cards of `rows` from `next` on into the kept drawings, those not kept yet, until
+    // `budget` has passed; false when some are left, `next` then the first of them.
+    bool drawAhead(const QList<int> &rows, qsizetype &next, const QSize &card, qreal ratio, const QPalette &palette,
+        const QFont &font, const QElapsedTimer &budget, qint64 budgetMs) const
     {
         const CardColors &colors = colorsFor(palette);
+        const QDateTime now = m_grid->now();
         // A card is begun only while the longest one of the slice so far still fits.
         qint64 longest = 0;
-        for (int row : rows) {
+        for (; next < rows.size(); ++next) {
             if (budget.nsecsElapsed() + longest >= budgetMs * 1000000)
                 return false;
+            const int row = rows.at(next);
             const auto &cell = m_model->cell(row);
             if (cell.kind == Kind::Notebook && MindLibrary::coverPending(cell.notebook))
                 continue;
-            const Facts facts = factsOf(cell);
+            const Facts facts = factsOf(cell, now);
             const QString key = cacheKey(cell, facts, card, ratio, colors, font);
             if (!kept(key)) {
                 const qint64 start = budget.nsecsElapsed();
@@ -251,7 +253,7 @@ private:
         bool offlinePack = false;
     };
 
-    Facts factsOf(const MindNotebookCardModel::Cell &cell) const
+    Facts factsOf(const MindNotebookCardModel::Cell &cell, const QDateTime &now) const
     {
         Facts facts;
         if (cell.kind != Kind::Notebook)
@@ -259,7 +261,7 @@ private:
         const MindClient::Notebook &n = cell.notebook;
         if (const auto url = MindLibrary::coverURL(n.cover_url); url && loader)
             facts.cover = loader->image(*url);
-        facts.meta = MindLibrary::cardMeta(n, m_grid->now());
+        facts.meta = MindLibrary::cardMeta(n, now);
         facts.offlinePack = m_window->hasOfflinePack(n.id);
         return facts;
     }
@@ -277,7 +279,7 @@ private:
     void drawCard(QPainter *painter, const QPoint &at, const QSize &size, qreal ratio, int row,
         const MindNotebookCardModel::Cell &cell, const CardColors &colors) const
     {
-        const Facts facts = factsOf(cell);
+        const Facts facts = factsOf(cell, m_grid->now());
         // A pending cover's band moves with every frame: that card is drawn afresh each time.
         if (cell.kind == Kind::Notebook && MindLibrary::coverPending(cell.notebook)) {
             const std::unique_ptr<QPixmap> drawn(draw(cell, facts, size, ratio, colors, painter->font()));
@@ -746,15 +748,15 @@ MindLibraryGridView::MindLibraryGridView(MindWindowModel *window, MindDetailPane
     // The band of a pending cover moves while one is shown.
     m_shimmer->setInterval(50);
     connect(m_shimmer, &QTimer::timeout, m_cards->viewport(), qOverload<>(&QWidget::update));
-    // Between scroll steps the cards of the next screen in the scroll's direction, then of the
-    // one behind, are drawn into the kept drawings, a slice a turn: a wheel notch then mostly blits.
+    // Between scroll steps the cards of the next two screens in the scroll's direction, then of
+    // the one behind, are drawn into the kept drawings, a slice a turn: a wheel notch then blits.
     m_drawAhead->setSingleShot(true);
     connect(m_drawAhead, &QTimer::timeout, this, &MindLibraryGridView::drawAhead);
     connect(m_cards->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
         if (value != m_scrolledTo)
             m_scrollingUp = value < m_scrolledTo;
         m_scrolledTo = value;
-        m_drawAhead->start(kAfterStepMs);
+        startDrawingAhead(kAfterStepMs);
     });
 
     auto *layout = new QVBoxLayout(this);
@@ -840,29 +842,42 @@ void MindLibraryGridView::drawAhead()
     if (!m_cards->isVisible() || m_model->rowCount() == 0)
         return;
     auto *delegate = static_cast<CardDelegate *>(m_cards->itemDelegate());
-    const QRect view = m_cards->viewport()->rect();
-    const QSize cell = m_cards->gridSize().isValid() ? m_cards->gridSize() : delegate->cardSize;
-    // The screen the scroll goes towards first (below, at the start), then the one behind it.
-    const QRect below = view.translated(0, view.height());
-    const QRect above = view.translated(0, -view.height());
-    QList<int> rows;
-    for (const QRect &band : {m_scrollingUp ? above : below, m_scrollingUp ? below : above}) {
-        // A sample a cell's height apart, and one at the band's edge, meets every row it cuts.
-        for (int y = band.top(); y < band.bottom() + cell.height(); y += cell.height()) {
-            for (int x = cell.width() / 2; x < view.width(); x += cell.width()) {
-                const QModelIndex index = m_cards->indexAt(QPoint(x, std::min(y, band.bottom())));
-                if (index.isValid() && !rows.contains(index.row()))
-                    rows.append(index.row());
+    // A pass goes on from where the slice before stopped while the grid has not moved or changed.
+    if (m_aheadRows.isEmpty()) {
+        const QRect view = m_cards->viewport()->rect();
+        const QSize cell = m_cards->gridSize().isValid() ? m_cards->gridSize() : delegate->cardSize;
+        // The two screens the scroll goes towards first (below, at the start): a wheel notch moves
+        // three rows, more than a short view shows. Then the screen behind.
+        const QRect ahead = m_scrollingUp ? QRect(0, -2 * view.height(), view.width(), 2 * view.height())
+                                          : QRect(0, view.height(), view.width(), 2 * view.height());
+        const QRect behind = view.translated(0, m_scrollingUp ? view.height() : -view.height());
+        for (const QRect &band : {ahead, behind}) {
+            // A sample a cell's height apart, and one at the band's edge, meets every row it cuts.
+            for (int y = band.top(); y < band.bottom() + cell.height(); y += cell.height()) {
+                for (int x = cell.width() / 2; x < view.width(); x += cell.width()) {
+                    const QModelIndex index = m_cards->indexAt(QPoint(x, std::min(y, band.bottom())));
+                    if (index.isValid() && !m_aheadRows.contains(index.row()))
+                        m_aheadRows.append(index.row());
+                }
             }
         }
+        m_aheadNext = 0;
     }
     QElapsedTimer budget;
     budget.start();
     // The painter paints on the viewport in the viewport's font.
-    if (!delegate->drawAhead(rows, delegate->cardSize - QSize(kSpacing, kSpacing),
+    if (!delegate->drawAhead(m_aheadRows, m_aheadNext, delegate->cardSize - QSize(kSpacing, kSpacing),
             m_cards->viewport()->devicePixelRatioF(), mindPalette(m_cards), m_cards->viewport()->font(), budget,
             kAheadSliceMs))
         m_drawAhead->start(0);
+    else
+        m_aheadRows.clear();
+}
+
+void MindLibraryGridView::startDrawingAhead(int afterMs)
+{
+    m_aheadRows.clear();
+    m_drawAhead->start(afterMs);
 }
 
 void MindLibraryGridView::layoutCards()
@@ -878,6 +893,8 @@ void MindLibraryGridView::layoutCards()
     auto *delegate = static_cast<CardDelegate *>(m_cards->itemDelegate());
     // A screen and a half of rows.
     delegate->topCells = columns * (m_cards->viewport()->height() * 3 / 2 / cell.height() + 1);
+    // The rows around the view are other ones at another size.
+    m_aheadRows.clear();
     if (delegate->cardSize == cell)
         return;
     delegate->cardSize = cell;
@@ -915,7 +932,7 @@ void MindLibraryGridView::rebuild()
     }
     m_model->busy = m_window->busy();
     m_model->setCells(std::move(cells));
-    m_drawAhead->start(kPauseMs);
+    startDrawingAhead(kPauseMs);
     if (pending)
         m_shimmer->start();
     else
