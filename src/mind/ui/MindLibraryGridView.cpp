@@ -195,8 +195,14 @@ public:
     QSize cardSize {kMinCardWidth, 148};
 
     QSize sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const override { return cardSize; }
-    // The cards of the first rows, where the grid goes back to, whose drawings are kept apart.
-    int topCells = 0;
+    // The cards of the first rows, where the grid goes back to, whose drawings are kept apart:
+    // room is made for all of them at `ratio`, at least the 16 MB the kept top starts with.
+    void setTopCells(int cells, qreal ratio)
+    {
+        m_topCells = cells;
+        const qint64 kilobytes = qint64(cardSize.width() * ratio) * qint64(cardSize.height() * ratio) * 4 / 1024;
+        m_top.setMaxCost(int(std::max<qint64>(16 * 1024, cells * kilobytes)));
+    }
 
     int keptDrawings() const { return int(m_drawn.count() + m_top.count()); }
     int cardsDrawn() const { return m_cardsDrawn; }
@@ -374,7 +380,7 @@ private:
     void keep(const QString &key, QPixmap *drawn, int row) const
     {
         const int kilobytes = int(qint64(drawn->width()) * drawn->height() * 4 / 1024);
-        (row < topCells ? m_top : m_drawn).insert(key, drawn, std::max(1, kilobytes));
+        (row < m_topCells ? m_top : m_drawn).insert(key, drawn, std::max(1, kilobytes));
     }
 
     // Paints the cell onto its own transparent surface, the card at its origin.
@@ -600,6 +606,7 @@ private:
     // Those of the first rows apart (a screen and a half), so that a long scroll does not push
     // them out: a jump back to the top blits them.
     mutable QCache<QString, QPixmap> m_top {16 * 1024};
+    int m_topCells = 0;
     mutable int m_cardsDrawn = 0;
     mutable QFont m_fontKeyOf;
     mutable QString m_fontKey;
@@ -891,13 +898,15 @@ void MindLibraryGridView::layoutCards()
     const int cardWidth = width - kSpacing;
     const QSize cell(width, std::max(148, cardWidth * 9 / 16 + kTextAreaHeight) + kSpacing);
     auto *delegate = static_cast<CardDelegate *>(m_cards->itemDelegate());
-    // A screen and a half of rows.
-    delegate->topCells = columns * (m_cards->viewport()->height() * 3 / 2 / cell.height() + 1);
     // The rows around the view are other ones at another size.
     m_aheadRows.clear();
-    if (delegate->cardSize == cell)
-        return;
+    const bool sameSize = delegate->cardSize == cell;
     delegate->cardSize = cell;
+    // A screen and a half of rows.
+    delegate->setTopCells(columns * (m_cards->viewport()->height() * 3 / 2 / cell.height() + 1),
+        m_cards->viewport()->devicePixelRatioF());
+    if (sameSize)
+        return;
     m_cards->setGridSize(cell);
     m_cards->doItemsLayout();
 }
