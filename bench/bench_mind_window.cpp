@@ -1,10 +1,12 @@
 // The Mind window as a user opens it, on the main thread (offscreen by default): a library of 2,000
 // notebooks, then a notebook of 500 sources with a chat of 1,000 messages, both from the loopback
 // fake service. Times to the first paint, the longest main-thread stretch while each loads, and the
-// main-thread time of a scroll step (a wheel notch) in the chat and in the sources list.
+// main-thread time of a scroll step (a wheel notch) in the chat and in the sources list; and the
+// library's grid scrolled as a user scrolls, a notch every 50 ms.
 // A plain program: build/bench/bench_mind_window
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 
 #include <QAbstractScrollArea>
 #include <QApplication>
@@ -41,6 +43,8 @@ constexpr int kNotebooks = 2000;
 constexpr int kSources = 500;
 constexpr int kMessages = 1000;
 constexpr int kSteps = 200;
+// A quick user's pace of wheel notches.
+constexpr int kUserPauseMs = 50;
 const QString kWhen = QStringLiteral("2026-12-19T10:00:00Z");
 
 class BenchHost final : public MindHost
@@ -145,6 +149,49 @@ std::pair<double, double> scrollSteps(QAbstractScrollArea *area)
     return {steps.at(steps.size() / 2), steps.last()};
 }
 
+struct UserScroll
+{
+    double median = 0; // a step: the scroll and the paint the window system asks for, ms
+    double longest = 0;
+    double stretch = 0; // the longest main-thread stretch in all, the pauses included, ms
+    double cpu = 0; // the main thread's CPU time of a step, median, ms
+};
+
+double threadCpuMs()
+{
+    timespec now {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+// Wheel notches with a pause between them, each painted as the window system asks (the exposed
+// strip), not repainted whole: what the grid does between a user's notches counts in the stretch.
+UserScroll userScroll(QAbstractScrollArea *area)
+{
+    QScrollBar *bar = area->verticalScrollBar();
+    bar->setValue(bar->minimum());
+    QTest::qWait(500);
+    QList<double> steps;
+    QList<double> cpu;
+    StretchWatch watch;
+    for (int i = 0; i < kSteps; ++i) {
+        QElapsedTimer clock;
+        clock.start();
+        const double cpuStart = threadCpuMs();
+        if (bar->value() >= bar->maximum())
+            bar->setValue(bar->minimum());
+        else
+            bar->setValue(bar->value() + bar->singleStep() * 3);
+        QApplication::processEvents();
+        steps.append(double(clock.nsecsElapsed()) / 1e6);
+        cpu.append(threadCpuMs() - cpuStart);
+        QTest::qWait(kUserPauseMs);
+    }
+    std::sort(steps.begin(), steps.end());
+    std::sort(cpu.begin(), cpu.end());
+    return {steps.at(steps.size() / 2), steps.last(), watch.longestMs(), cpu.at(cpu.size() / 2)};
+}
+
 struct Opened
 {
     bool done = false;
@@ -215,6 +262,7 @@ int main(int argc, char **argv)
     if (!library.done)
         return 2;
     const auto [libraryMedian, libraryLongest] = scrollSteps(longestScroll(view.router()->libraryHome()));
+    const UserScroll libraryUser = userScroll(longestScroll(view.router()->libraryHome()));
     const Opened notebook = open(
         view, [&] { view.model()->selectNotebook(QStringLiteral("n0")); },
         [&] {
@@ -230,6 +278,9 @@ int main(int argc, char **argv)
     std::printf("library of %d notebooks: opened and painted %.0f ms (longest main-thread stretch %.1f ms), "
                 "a paint %.1f ms, a scroll step %.2f ms median, %.2f ms longest\n",
         kNotebooks, library.opened, library.stretch, library.paint, libraryMedian, libraryLongest);
+    std::printf("  library scrolled a notch every %d ms: a step %.2f ms median (main-thread CPU %.2f ms), "
+                "%.2f ms longest; longest main-thread stretch %.1f ms\n",
+        kUserPauseMs, libraryUser.median, libraryUser.cpu, libraryUser.longest, libraryUser.stretch);
     std::printf("notebook of %d sources and %d messages: opened and painted %.0f ms (longest main-thread "
                 "stretch %.1f ms), a paint %.1f ms\n",
         kSources, kMessages, notebook.opened, notebook.stretch, notebook.paint);

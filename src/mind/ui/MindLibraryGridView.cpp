@@ -74,10 +74,13 @@ constexpr int kSpacing = 12;
 constexpr int kTextAreaHeight = 78;
 // The height of the strip at a card's top that holds its rounded corners.
 constexpr int kCornerStrip = 13;
-// How long the grid rests before the cards around the view are drawn, and the main-thread time
-// a turn of the event loop then spends on them.
+// How long a new set of cards rests before the cards around the view are drawn, and the
+// main-thread time a turn of the event loop then spends on them (also between scroll steps).
 constexpr int kPauseMs = 120;
 constexpr qint64 kAheadSliceMs = 4;
+// After a scroll step the first slice waits a frame, so that it does not join the step's own
+// frame, nor hold up a notch that follows at once.
+constexpr int kAfterStepMs = 16;
 
 enum Role { NotebookRole = Qt::UserRole + 1, KindRole };
 static_assert(NotebookRole == MindLibraryGridView::CardIdentifierRole);
@@ -192,7 +195,17 @@ public:
     QSize cardSize {kMinCardWidth, 148};
 
     QSize sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const override { return cardSize; }
-    int keptDrawings() const { return int(m_drawn.count()); }
+    // The cards of the first rows, where the grid goes back to, whose drawings are kept apart:
+    // room is made for all of them at `ratio`, at least the 16 MB the kept top starts with.
+    void setTopCells(int cells, qreal ratio)
+    {
+        m_topCells = cells;
+        const qint64 kilobytes = qint64(cardSize.width() * ratio) * qint64(cardSize.height() * ratio) * 4 / 1024;
+        m_top.setMaxCost(int(std::max<qint64>(16 * 1024, cells * kilobytes)));
+    }
+
+    int keptDrawings() const { return int(m_drawn.count() + m_top.count()); }
+    int cardsDrawn() const { return m_cardsDrawn; }
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
@@ -206,26 +219,33 @@ public:
         if (disabled)
             painter->setOpacity(0.5);
         const qreal ratio = painter->device()->devicePixelRatioF();
-        drawCard(painter, card.topLeft(), card.size(), ratio, cell, colors);
+        drawCard(painter, card.topLeft(), card.size(), ratio, index.row(), cell, colors);
         painter->restore();
     }
 
-    // Draws the cards of `rows` into the kept drawings, those not kept yet, until `budget` has
-    // passed; false when some are left.
-    bool drawAhead(const QList<int> &rows, const QSize &card, qreal ratio, const QPalette &palette, const QFont &font,
-        const QElapsedTimer &budget, qint64 budgetMs) const
+    // Draws the cards of `rows` from `next` on into the kept drawings, those not kept yet, until
+    // `budget` has passed; false when some are left, `next` then the first of them.
+    bool drawAhead(const QList<int> &rows, qsizetype &next, const QSize &card, qreal ratio, const QPalette &palette,
+        const QFont &font, const QElapsedTimer &budget, qint64 budgetMs) const
     {
         const CardColors &colors = colorsFor(palette);
-        for (int row : rows) {
-            if (budget.elapsed() >= budgetMs)
+        const QDateTime now = m_grid->now();
+        // A card is begun only while the longest one of the slice so far still fits.
+        qint64 longest = 0;
+        for (; next < rows.size(); ++next) {
+            if (budget.nsecsElapsed() + longest >= budgetMs * 1000000)
                 return false;
+            const int row = rows.at(next);
             const auto &cell = m_model->cell(row);
             if (cell.kind == Kind::Notebook && MindLibrary::coverPending(cell.notebook))
                 continue;
-            const Facts facts = factsOf(cell);
+            const Facts facts = factsOf(cell, now);
             const QString key = cacheKey(cell, facts, card, ratio, colors, font);
-            if (!m_drawn.contains(key))
-                keep(key, draw(cell, facts, card, ratio, colors, font));
+            if (!kept(key)) {
+                const qint64 start = budget.nsecsElapsed();
+                keep(key, draw(cell, facts, card, ratio, colors, font), row);
+                longest = std::max(longest, budget.nsecsElapsed() - start);
+            }
         }
         return true;
     }
@@ -239,7 +259,7 @@ private:
         bool offlinePack = false;
     };
 
-    Facts factsOf(const MindNotebookCardModel::Cell &cell) const
+    Facts factsOf(const MindNotebookCardModel::Cell &cell, const QDateTime &now) const
     {
         Facts facts;
         if (cell.kind != Kind::Notebook)
@@ -247,7 +267,7 @@ private:
         const MindClient::Notebook &n = cell.notebook;
         if (const auto url = MindLibrary::coverURL(n.cover_url); url && loader)
             facts.cover = loader->image(*url);
-        facts.meta = MindLibrary::cardMeta(n, m_grid->now());
+        facts.meta = MindLibrary::cardMeta(n, now);
         facts.offlinePack = m_window->hasOfflinePack(n.id);
         return facts;
     }
@@ -262,10 +282,10 @@ private:
         return *m_colors;
     }
 
-    void drawCard(QPainter *painter, const QPoint &at, const QSize &size, qreal ratio,
+    void drawCard(QPainter *painter, const QPoint &at, const QSize &size, qreal ratio, int row,
         const MindNotebookCardModel::Cell &cell, const CardColors &colors) const
     {
-        const Facts facts = factsOf(cell);
+        const Facts facts = factsOf(cell, m_grid->now());
         // A pending cover's band moves with every frame: that card is drawn afresh each time.
         if (cell.kind == Kind::Notebook && MindLibrary::coverPending(cell.notebook)) {
             const std::unique_ptr<QPixmap> drawn(draw(cell, facts, size, ratio, colors, painter->font()));
@@ -274,18 +294,19 @@ private:
         }
         // The others keep their drawing while what they show stays: a scroll step blits them.
         const QString key = cacheKey(cell, facts, size, ratio, colors, painter->font());
-        if (const QPixmap *kept = m_drawn.object(key)) {
-            painter->drawPixmap(at, *kept);
+        if (const QPixmap *drawing = kept(key)) {
+            painter->drawPixmap(at, *drawing);
             return;
         }
         QPixmap *drawn = draw(cell, facts, size, ratio, colors, painter->font());
         painter->drawPixmap(at, *drawn);
-        keep(key, drawn);
+        keep(key, drawn, row);
     }
 
     QPixmap *draw(const MindNotebookCardModel::Cell &cell, const Facts &facts, const QSize &size, qreal ratio,
         const CardColors &colors, const QFont &font) const
     {
+        ++m_cardsDrawn;
         auto *drawn = new QPixmap(size * ratio);
         drawn->setDevicePixelRatio(ratio);
         drawn->fill(Qt::transparent);
@@ -350,10 +371,16 @@ private:
         return shape;
     }
 
-    void keep(const QString &key, QPixmap *drawn) const
+    QPixmap *kept(const QString &key) const
+    {
+        QPixmap *drawing = m_drawn.object(key);
+        return drawing ? drawing : m_top.object(key);
+    }
+
+    void keep(const QString &key, QPixmap *drawn, int row) const
     {
         const int kilobytes = int(qint64(drawn->width()) * drawn->height() * 4 / 1024);
-        m_drawn.insert(key, drawn, std::max(1, kilobytes));
+        (row < m_topCells ? m_top : m_drawn).insert(key, drawn, std::max(1, kilobytes));
     }
 
     // Paints the cell onto its own transparent surface, the card at its origin.
@@ -376,12 +403,22 @@ private:
         painter->restore();
     }
 
+    // QFont::key() writes the whole font out: every card of a paint asks for the same font.
+    const QString &fontKey(const QFont &font) const
+    {
+        if (m_fontKeyOf != font || m_fontKey.isEmpty()) {
+            m_fontKeyOf = font;
+            m_fontKey = font.key();
+        }
+        return m_fontKey;
+    }
+
     // Everything a card's drawing depends on: its texts, its cover, its size and inks.
     QString cacheKey(const MindNotebookCardModel::Cell &cell, const Facts &facts, const QSize &size, qreal ratio,
         const CardColors &c, const QFont &font) const
     {
         QStringList parts {QString::number(int(cell.kind)), QString::number(size.width()),
-            QString::number(size.height()), QString::number(ratio), font.key()};
+            QString::number(size.height()), QString::number(ratio), fontKey(font)};
         for (const QColor &ink : {c.inset, c.primary, c.muted, c.border, c.cta})
             parts.append(QString::number(ink.rgba(), 16));
         const MindClient::Notebook &n = cell.notebook;
@@ -566,6 +603,13 @@ private:
     QElapsedTimer *m_clock;
     // The drawn cards, by what they show; about 48 MB of them, the least recently drawn go first.
     mutable QCache<QString, QPixmap> m_drawn {48 * 1024};
+    // Those of the first rows apart (a screen and a half), so that a long scroll does not push
+    // them out: a jump back to the top blits them.
+    mutable QCache<QString, QPixmap> m_top {16 * 1024};
+    int m_topCells = 0;
+    mutable int m_cardsDrawn = 0;
+    mutable QFont m_fontKeyOf;
+    mutable QString m_fontKey;
     mutable Frame m_frame;
     mutable std::optional<CardColors> m_colors;
     mutable qint64 m_colorsKey = 0;
@@ -711,11 +755,16 @@ MindLibraryGridView::MindLibraryGridView(MindWindowModel *window, MindDetailPane
     // The band of a pending cover moves while one is shown.
     m_shimmer->setInterval(50);
     connect(m_shimmer, &QTimer::timeout, m_cards->viewport(), qOverload<>(&QWidget::update));
-    // Once the user pauses, the screens of cards above and below the view are drawn into the
-    // kept drawings, a few cards a turn: a wheel notch then mostly blits.
+    // Between scroll steps the cards of the next two screens in the scroll's direction, then of
+    // the one behind, are drawn into the kept drawings, a slice a turn: a wheel notch then blits.
     m_drawAhead->setSingleShot(true);
     connect(m_drawAhead, &QTimer::timeout, this, &MindLibraryGridView::drawAhead);
-    connect(m_cards->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { m_drawAhead->start(kPauseMs); });
+    connect(m_cards->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
+        if (value != m_scrolledTo)
+            m_scrollingUp = value < m_scrolledTo;
+        m_scrolledTo = value;
+        startDrawingAhead(kAfterStepMs);
+    });
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(8, 4, 8, 4);
@@ -735,9 +784,13 @@ MindLibraryGridView::MindLibraryGridView(MindWindowModel *window, MindDetailPane
 
 void MindLibraryGridView::applyColors()
 {
-    // A sheet's palette() would name the list's own palette of the moment it was polished.
-    m_cards->setStyleSheet(QStringLiteral("QListView{background:%1;} QListView::item:selected{background:transparent;}")
-                               .arg(mindPalette(this).color(QPalette::Window).name(QColor::HexArgb)));
+    // The viewport fills itself with the page colour (its base) rather than by a sheet: a sheet's
+    // background leaves the viewport transparent, so each scroll step drew the window's backdrop
+    // beneath it again, and Qt could not move the pixels already drawn. Only the base is set, so
+    // the rest follows the window's palette.
+    QPalette page;
+    page.setColor(QPalette::Base, mindPalette(this).color(QPalette::Window));
+    m_cards->setPalette(page);
     m_strip->setStyleSheet(stripStyle(mindPalette(this)));
     m_message->setStyleSheet(
         QStringLiteral("color:%1;").arg(MindPaneColors::readable(QColor(0xf8, 0x71, 0x71), mindPalette(this)).name()));
@@ -781,6 +834,11 @@ int MindLibraryGridView::keptDrawings() const
     return static_cast<CardDelegate *>(m_cards->itemDelegate())->keptDrawings();
 }
 
+int MindLibraryGridView::cardsDrawn() const
+{
+    return static_cast<CardDelegate *>(m_cards->itemDelegate())->cardsDrawn();
+}
+
 bool MindLibraryGridView::drawingAhead() const
 {
     return m_drawAhead->isActive();
@@ -791,27 +849,42 @@ void MindLibraryGridView::drawAhead()
     if (!m_cards->isVisible() || m_model->rowCount() == 0)
         return;
     auto *delegate = static_cast<CardDelegate *>(m_cards->itemDelegate());
-    const QRect view = m_cards->viewport()->rect();
-    const QSize cell = m_cards->gridSize().isValid() ? m_cards->gridSize() : delegate->cardSize;
-    // The screen below first, where a scroll most often goes, then the one above.
-    QList<int> rows;
-    for (const QRect &band : {view.translated(0, view.height()), view.translated(0, -view.height())}) {
-        // A sample a cell's height apart, and one at the band's edge, meets every row it cuts.
-        for (int y = band.top(); y < band.bottom() + cell.height(); y += cell.height()) {
-            for (int x = cell.width() / 2; x < view.width(); x += cell.width()) {
-                const QModelIndex index = m_cards->indexAt(QPoint(x, std::min(y, band.bottom())));
-                if (index.isValid() && !rows.contains(index.row()))
-                    rows.append(index.row());
+    // A pass goes on from where the slice before stopped while the grid has not moved or changed.
+    if (m_aheadRows.isEmpty()) {
+        const QRect view = m_cards->viewport()->rect();
+        const QSize cell = m_cards->gridSize().isValid() ? m_cards->gridSize() : delegate->cardSize;
+        // The two screens the scroll goes towards first (below, at the start): a wheel notch moves
+        // three rows, more than a short view shows. Then the screen behind.
+        const QRect ahead = m_scrollingUp ? QRect(0, -2 * view.height(), view.width(), 2 * view.height())
+                                          : QRect(0, view.height(), view.width(), 2 * view.height());
+        const QRect behind = view.translated(0, m_scrollingUp ? view.height() : -view.height());
+        for (const QRect &band : {ahead, behind}) {
+            // A sample a cell's height apart, and one at the band's edge, meets every row it cuts.
+            for (int y = band.top(); y < band.bottom() + cell.height(); y += cell.height()) {
+                for (int x = cell.width() / 2; x < view.width(); x += cell.width()) {
+                    const QModelIndex index = m_cards->indexAt(QPoint(x, std::min(y, band.bottom())));
+                    if (index.isValid() && !m_aheadRows.contains(index.row()))
+                        m_aheadRows.append(index.row());
+                }
             }
         }
+        m_aheadNext = 0;
     }
     QElapsedTimer budget;
     budget.start();
     // The painter paints on the viewport in the viewport's font.
-    if (!delegate->drawAhead(rows, delegate->cardSize - QSize(kSpacing, kSpacing),
+    if (!delegate->drawAhead(m_aheadRows, m_aheadNext, delegate->cardSize - QSize(kSpacing, kSpacing),
             m_cards->viewport()->devicePixelRatioF(), mindPalette(m_cards), m_cards->viewport()->font(), budget,
             kAheadSliceMs))
         m_drawAhead->start(0);
+    else
+        m_aheadRows.clear();
+}
+
+void MindLibraryGridView::startDrawingAhead(int afterMs)
+{
+    m_aheadRows.clear();
+    m_drawAhead->start(afterMs);
 }
 
 void MindLibraryGridView::layoutCards()
@@ -825,9 +898,15 @@ void MindLibraryGridView::layoutCards()
     const int cardWidth = width - kSpacing;
     const QSize cell(width, std::max(148, cardWidth * 9 / 16 + kTextAreaHeight) + kSpacing);
     auto *delegate = static_cast<CardDelegate *>(m_cards->itemDelegate());
-    if (delegate->cardSize == cell)
-        return;
+    // The rows around the view are other ones at another size.
+    m_aheadRows.clear();
+    const bool sameSize = delegate->cardSize == cell;
     delegate->cardSize = cell;
+    // A screen and a half of rows.
+    delegate->setTopCells(columns * (m_cards->viewport()->height() * 3 / 2 / cell.height() + 1),
+        m_cards->viewport()->devicePixelRatioF());
+    if (sameSize)
+        return;
     m_cards->setGridSize(cell);
     m_cards->doItemsLayout();
 }
@@ -862,7 +941,7 @@ void MindLibraryGridView::rebuild()
     }
     m_model->busy = m_window->busy();
     m_model->setCells(std::move(cells));
-    m_drawAhead->start(kPauseMs);
+    startDrawingAhead(kPauseMs);
     if (pending)
         m_shimmer->start();
     else

@@ -47,6 +47,8 @@ public:
     // are still to be drawn ahead.
     int keptDrawings() const;
     bool drawingAhead() const;
+    // How many card drawings were made so far (a kept one shown again is no drawing).
+    int cardsDrawn() const;
 
     // Opens the move sheet for `notebook`.
     void openMoveSheet(const MindClient::Notebook &notebook);
@@ -66,6 +68,8 @@ private:
     void layoutCards();
     // Draws the cards of the screens around the view into the kept drawings, for a slice.
     void drawAhead();
+    // Starts a pass of drawing ahead after `afterMs`, over the rows around the view as it then is.
+    void startDrawingAhead(int afterMs);
     void activate(const QModelIndex &index, const QPoint &pos);
     void confirmDelete(const MindClient::Notebook &notebook);
     void openAnalyze(const MindClient::Notebook &notebook);
@@ -84,6 +88,12 @@ private:
     QTimer *m_drawAhead;
     Confirm m_confirm;
     bool m_started = false;
+    // Where the last scroll step went, which way the cards are drawn ahead.
+    int m_scrolledTo = 0;
+    bool m_scrollingUp = false;
+    // The rows of the pass of drawing ahead under way, and the first of them not done yet.
+    QList<int> m_aheadRows;
+    qsizetype m_aheadNext = 0;
 };
 
 } // namespace murmela

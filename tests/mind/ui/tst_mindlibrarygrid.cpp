@@ -70,6 +70,34 @@ QAction *action(QMenu *menu, const QString &label)
     return nullptr;
 }
 
+QStringList manyIds(int count)
+{
+    QStringList ids;
+    for (int i = 0; i < count; ++i)
+        ids.append(u"N%1"_s.arg(i));
+    return ids;
+}
+
+// What the grid's viewport shows with its bar at `value`, painted now.
+QImage shownAt(MindLibraryGridView &view, int value)
+{
+    view.cards()->verticalScrollBar()->setValue(value);
+    view.cards()->viewport()->repaint();
+    return view.cards()->viewport()->grab().toImage();
+}
+
+// Shows `view` at the tests' size and waits for its `rows` cards, laid out; false if they do not come.
+bool showGrid(MindLibraryGridView &view, int rows)
+{
+    view.resize(900, 600);
+    view.show();
+    if (!QTest::qWaitForWindowExposed(&view)
+        || !QTest::qWaitFor([&] { return view.cards()->model()->rowCount() == rows; }))
+        return false;
+    view.cards()->doItemsLayout();
+    return true;
+}
+
 } // namespace
 
 class TestMindLibraryGrid : public QObject
@@ -266,6 +294,86 @@ private Q_SLOTS:
         cards->verticalScrollBar()->setValue(cards->viewport()->height());
         cards->viewport()->repaint();
         QCOMPARE(view.keptDrawings(), kept);
+    }
+
+    // A notebook that changes is drawn anew, in view and among the cards drawn ahead below it:
+    // the grid then shows what a grid made afresh shows.
+    void aChangedNotebookIsDrawnAgain()
+    {
+        const QStringList ids = manyIds(120);
+        m_rig->library(ids);
+        runTask(m_window->reload());
+        MindLibraryGridView view(m_window.get(), m_window->mindDetailCallbacks());
+        QVERIFY(showGrid(view, 121));
+        const int screen = view.cards()->viewport()->height();
+        const QImage top = shownAt(view, 0);
+        QTRY_VERIFY(!view.drawingAhead());
+        const QImage below = shownAt(view, screen);
+        shownAt(view, 0);
+        QTRY_VERIFY(!view.drawingAhead());
+
+        QJsonArray renamed;
+        for (const QString &id : ids) {
+            QJsonObject notebook = MindWindowRig::notebook(id);
+            notebook.insert(u"title"_s, u"Renamed "_s + id);
+            renamed.append(notebook);
+        }
+        m_rig->fake.setHandler("GET", u"/v1/mind/notebooks"_s, [renamed](const RecordedRequest &) {
+            return FakeResponse::json(200, QJsonObject {{u"items"_s, renamed}});
+        });
+        runTask(m_window->reload());
+        QTRY_VERIFY(view.cards()->model()->index(1, 0).data().toString().startsWith(u"Renamed "_s));
+
+        MindLibraryGridView fresh(m_window.get(), m_window->mindDetailCallbacks());
+        QVERIFY(showGrid(fresh, 121));
+        QCOMPARE(fresh.cards()->viewport()->height(), screen);
+        const QImage renamedTop = shownAt(view, 0);
+        QVERIFY(renamedTop != top);
+        QCOMPARE(renamedTop, shownAt(fresh, 0));
+        const QImage renamedBelow = shownAt(view, screen);
+        QVERIFY(renamedBelow != below);
+        QCOMPARE(renamedBelow, shownAt(fresh, screen));
+    }
+
+    // Scrolling up, the cards of the screen above are drawn ahead, and they are the right ones.
+    void scrollingUpDrawsTheScreenAboveAhead()
+    {
+        m_rig->library(manyIds(300));
+        runTask(m_window->reload());
+        MindLibraryGridView view(m_window.get(), m_window->mindDetailCallbacks());
+        QVERIFY(showGrid(view, 301));
+        const int screen = view.cards()->viewport()->height();
+        QScrollBar *bar = view.cards()->verticalScrollBar();
+        shownAt(view, bar->maximum() / 2);
+        shownAt(view, bar->maximum() / 2 - bar->singleStep());
+        QTRY_VERIFY(!view.drawingAhead());
+        const int drawn = view.cardsDrawn();
+        const QImage above = shownAt(view, bar->maximum() / 2 - bar->singleStep() - screen);
+        QCOMPARE(view.cardsDrawn(), drawn);
+
+        MindLibraryGridView fresh(m_window.get(), m_window->mindDetailCallbacks());
+        QVERIFY(showGrid(fresh, 301));
+        QCOMPARE(above, shownAt(fresh, bar->value()));
+    }
+
+    // The first screen keeps its drawings through a scroll over more cards than the kept
+    // drawings hold: the way back to the top draws no card.
+    void theTopKeepsItsDrawingsThroughALongScroll()
+    {
+        m_rig->library(manyIds(600));
+        runTask(m_window->reload());
+        MindLibraryGridView view(m_window.get(), m_window->mindDetailCallbacks());
+        QVERIFY(showGrid(view, 601));
+        QScrollBar *bar = view.cards()->verticalScrollBar();
+        const QImage top = shownAt(view, 0);
+        // Screen by screen to the bottom, without a turn of the event loop: nothing is drawn ahead.
+        for (int value = 0; value < bar->maximum(); value += view.cards()->viewport()->height())
+            shownAt(view, value);
+        shownAt(view, bar->maximum());
+        QVERIFY(view.cardsDrawn() >= 601);
+        const int drawn = view.cardsDrawn();
+        QCOMPARE(shownAt(view, 0), top);
+        QCOMPARE(view.cardsDrawn(), drawn);
     }
 
     // The grid lists the create card and every notebook; the archived tab drops the create card.
