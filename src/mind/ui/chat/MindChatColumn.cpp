@@ -30,7 +30,7 @@ namespace {
 // The main-thread time a turn of the event loop spends making older bubbles, and how many
 // screens above the view they are made. Showing the page and laying the list out come after, in
 // the same turn: about 4 ms in all under load.
-constexpr qint64 kOlderSliceNs = 2'500'000;
+constexpr qint64 kOlderSliceNs = 2'000'000;
 constexpr int kOlderScreens = 3;
 // Older bubbles more than a screen above the view wait until the scrolling has rested this long,
 // so that they do not lengthen its steps.
@@ -257,14 +257,16 @@ void MindChatColumn::makeOlderAhead()
     slice.start();
     QScrollBar *bar = m_scroll->verticalScrollBar();
     const int screen = std::max(m_scroll->viewport()->height(), 1);
-    // A view dragged into the room, with nothing made in it: the room shrinks to end at the
-    // view's top, so that the made messages show there and the older ones come above them.
-    if (bar->value() + screen < madeTop()) {
-        holdRoom(std::max(0, bar->value() - m_messages->y()));
-        layOutNow();
-    }
     const int width = m_messages->width();
     const int madeHeight = m_messages->height() - m_room;
+    // A view dragged into the room, with nothing made in it: the room shrinks to end at the
+    // view's top, so that the made messages show there and the older ones come above them.
+    int collapsed = 0;
+    if (bar->value() + screen < madeTop()) {
+        const int room = std::max(0, bar->value() - m_messages->y());
+        collapsed = m_room - room;
+        holdRoom(room);
+    }
     const qsizetype made = m_bubbles.size();
     // Each slice's bubbles are a page of their own above the others: the pages already laid out
     // keep their measures, and only the new one is measured. It is in the list from the start,
@@ -297,7 +299,7 @@ void MindChatColumn::makeOlderAhead()
     if (m_first > 0 && m_room >= take) {
         holdRoom(m_room - take);
     } else {
-        m_keepFromEnd = bar->maximum() - bar->value();
+        m_keepFromEnd = bar->maximum() - collapsed - bar->value();
         const int average = made > 0 ? madeHeight / int(made) : 0;
         holdRoom(m_first > 0 ? average * int(m_first) + screen : 0);
     }
