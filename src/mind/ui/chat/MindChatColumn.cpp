@@ -234,6 +234,12 @@ void MindChatColumn::scheduleOlder()
         m_olderAhead->start(0);
 }
 
+void MindChatColumn::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    scheduleOlder();
+}
+
 bool MindChatColumn::makingOlder() const
 {
     return wantsOlder() || m_olderAhead->isActive();

@@ -66,6 +66,10 @@ Q_SIGNALS:
     void exportRequested(murmela::MindChatExportFormat format);
     void citationActivated(const murmela::MindChatCitation &citation);
 
+protected:
+    // Older bubbles left while the column was out of sight come now.
+    void showEvent(QShowEvent *event) override;
+
 private:
     MindChatBubbleView *makeBubble(const MindChatMessage &message);
     // The bubbles sit in pages of up to kPageSize: a page added or changed lays out only itself.
