@@ -81,6 +81,38 @@ MindClient::ChatStep step(const QString &id, std::optional<QString> detail = std
     return {id, std::nullopt, std::move(detail)};
 }
 
+// Calls `painted` at each paint of `widget`, before the widget draws.
+class PaintWatch final : public QObject
+{
+public:
+    PaintWatch(QWidget *widget, std::function<void()> painted)
+        : m_painted(std::move(painted))
+    {
+        widget->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            m_painted();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> m_painted;
+};
+
+// Shows `column` and gives its list's scroll area once the list scrolls; null if it never does.
+QScrollArea *shownChat(MindChatColumn &column)
+{
+    column.show();
+    auto *scroll = column.findChild<QScrollArea *>(u"mindChatScroll"_s);
+    if (!QTest::qWaitForWindowExposed(&column) || !scroll)
+        return nullptr;
+    return QTest::qWaitFor([scroll] { return scroll->verticalScrollBar()->maximum() > 0; }) ? scroll : nullptr;
+}
+
 // The Mind window open on notebook "Plans" of a fake service whose stored chat is `chat`.
 struct ChatNotebook
 {
@@ -296,8 +328,8 @@ private Q_SLOTS:
         QCOMPARE(view.chatColumn()->bubbles(), before);
     }
 
-    // A long chat opens at its last page; older pages come as the list reaches its top, and what
-    // was in view stays where it was.
+    // A long chat opens at its last page; older bubbles come a few at a time ahead of the view,
+    // and what was in view stays where it was.
     void aLongChatOpensAtItsEndAndMakesOlderPagesOnTheWay()
     {
         QList<MindChatMessage> messages;
@@ -310,8 +342,6 @@ private Q_SLOTS:
         column.resize(480, 600);
         column.setNotebookID(u"n1"_s);
         column.setMessages(messages);
-        column.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&column));
         const qsizetype page = MindChatColumn::kPageSize;
         QCOMPARE(column.bubbles().size(), page);
         QCOMPARE(column.bubbles().constLast()->message().id, u"m100"_s);
@@ -327,22 +357,104 @@ private Q_SLOTS:
         QCOMPARE(column.firstShown(), 100 - page);
         QCOMPARE(column.bubbles().size(), page + 1);
 
-        auto *scroll = column.findChild<QScrollArea *>(u"mindChatScroll"_s);
+        // Shown, the column makes older bubbles until it has a few screens of them above the view,
+        // never a whole page in one turn.
+        QScrollArea *scroll = shownChat(column);
         QVERIFY(scroll);
         QScrollBar *bar = scroll->verticalScrollBar();
-        QTRY_VERIFY(bar->maximum() > 0);
+        QTRY_VERIFY(!column.makingOlder());
+        QVERIFY(column.firstShown() < 100 - page);
+        QCOMPARE(
+            column.bubbles().mid(column.bubbles().size() - page - 1), before + QList {column.bubbles().constLast()});
+        const auto aboveView
+            = [&] { return -column.bubbles().constFirst()->mapTo(scroll->viewport(), QPoint(0, 0)).y(); };
+        QVERIFY(aboveView() >= 3 * scroll->viewport()->height());
+
+        // Dragged to the top, the view shows the oldest bubble made, and the older ones come
+        // above it.
         MindChatBubbleView *top = column.bubbles().constFirst();
+        const qsizetype firstBefore = column.firstShown();
         bar->setValue(bar->minimum());
-        QTRY_COMPARE(column.firstShown(), 100 - 2 * page);
-        QTRY_VERIFY(top->mapTo(scroll->viewport(), QPoint(0, 0)).y() >= 0);
-        QCOMPARE(top->mapTo(scroll->viewport(), QPoint(0, 0)).y() < scroll->viewport()->height(), true);
+        QTRY_VERIFY(column.firstShown() < firstBefore);
+        QTRY_VERIFY(!column.makingOlder());
+        QCOMPARE(top->mapTo(scroll->viewport(), QPoint(0, 0)).y(), 0);
+        QVERIFY(column.firstShown() == 0 || aboveView() >= 3 * scroll->viewport()->height());
         QCOMPARE(column.bubbles().size(), 101 - column.firstShown());
         QCOMPARE(column.bubbles().constFirst()->message().id, u"m%1"_s.arg(column.firstShown() + 1));
 
         // Another chat opens at its own last page.
-        column.setMessages(messages.mid(0, 60));
+        column.setMessages(messages.mid(40, 60));
         QCOMPARE(column.firstShown(), 60 - page);
-        QCOMPARE(column.bubbles().constLast()->message().id, u"m60"_s);
+        QCOMPARE(column.bubbles().size(), page);
+        QCOMPARE(column.bubbles().constLast()->message().id, u"m100"_s);
+    }
+
+    // Scrolled up notch by notch to its first message, a long chat's older history comes in
+    // whole and in order above what is in view, and what is in view stays where it is at every
+    // paint while it comes.
+    void olderHistoryComesWholeAndInOrderWhileScrollingUp()
+    {
+        constexpr int count = 240;
+        QList<MindChatMessage> messages;
+        for (int i = 1; i <= count; ++i) {
+            MindChatMessage message
+                = answer(u"Answer number %1, %2"_s.arg(i).arg(u"with a longer line "_s.repeated(i % 7)));
+            message.id = u"m%1"_s.arg(i);
+            if (i % 2)
+                message.role = MindChatMessage::Role::User;
+            messages.append(message);
+        }
+        MindChatColumn column;
+        column.resize(480, 600);
+        column.setNotebookID(u"n1"_s);
+        column.setMessages(messages);
+        QScrollArea *scroll = shownChat(column);
+        QVERIFY(scroll);
+        QScrollBar *bar = scroll->verticalScrollBar();
+        QTRY_COMPARE(bar->value(), bar->maximum());
+
+        // The bubble at the top of the view, and where the user's scrolling put it.
+        QPointer<MindChatBubbleView> anchor;
+        int anchorAt = 0;
+        int paints = 0;
+        QStringList moved;
+        const auto place = [&] { return anchor->mapTo(scroll->viewport(), QPoint(0, 0)).y(); };
+        PaintWatch watch(scroll->widget(), [&] {
+            ++paints;
+            if (anchor && place() != anchorAt)
+                moved.append(u"%1 at %2, not %3"_s.arg(anchor->message().id).arg(place()).arg(anchorAt));
+        });
+        int steps = 0;
+        while ((column.firstShown() > 0 || bar->value() > bar->minimum()) && steps < 4000) {
+            ++steps;
+            anchor = nullptr;
+            for (MindChatBubbleView *bubble : column.bubbles()) {
+                if (bubble->mapTo(scroll->viewport(), QPoint(0, bubble->height())).y() > 0) {
+                    anchor = bubble;
+                    break;
+                }
+            }
+            QVERIFY(anchor);
+            bar->setValue(bar->value() - 3 * bar->singleStep());
+            anchorAt = place();
+            QCoreApplication::processEvents();
+            QCOMPARE(place(), anchorAt);
+        }
+        QCOMPARE(moved, QStringList());
+        QVERIFY(paints > 0);
+        QCOMPARE(column.firstShown(), 0);
+        QCOMPARE(bar->value(), bar->minimum());
+
+        // Each message once, in order, in the list as on screen.
+        const QList<MindChatBubbleView *> bubbles = column.bubbles();
+        QCOMPARE(bubbles.size(), count);
+        int above = -1;
+        for (int i = 0; i < count; ++i) {
+            QCOMPARE(bubbles.at(i)->message().id, u"m%1"_s.arg(i + 1));
+            const int y = bubbles.at(i)->mapTo(scroll->widget(), QPoint(0, 0)).y();
+            QVERIFY2(y > above, qPrintable(u"m%1"_s.arg(i + 1)));
+            above = y + bubbles.at(i)->height() - 1;
+        }
     }
 
     void exportsThroughTheSavePanelAndRemovesItsFolder()

@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <utility>
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSpacerItem>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -22,6 +25,25 @@
 
 namespace murmela {
 
+namespace {
+
+// The main-thread time a turn of the event loop spends making older bubbles, and how many
+// screens above the view they are made. Showing the page and laying the list out come after, in
+// the same turn: about 4 ms in all under load.
+constexpr qint64 kOlderSliceNs = 2'000'000;
+constexpr int kOlderScreens = 3;
+// Older bubbles more than a screen above the view wait until the scrolling has rested this long,
+// so that they do not lengthen its steps.
+constexpr int kOlderRestMs = 60;
+
+// Gives `widget` the size it takes at `width`.
+void sizeAt(QWidget *widget, int width)
+{
+    widget->resize(width, widget->hasHeightForWidth() ? widget->heightForWidth(width) : widget->sizeHint().height());
+}
+
+} // namespace
+
 MindChatColumn::MindChatColumn(QWidget *parent)
     : QWidget(parent)
     , m_scroll(new QScrollArea)
@@ -29,6 +51,8 @@ MindChatColumn::MindChatColumn(QWidget *parent)
     , m_listLayout(new QVBoxLayout(m_list))
     , m_messages(new QWidget)
     , m_messagesLayout(new QVBoxLayout(m_messages))
+    , m_unmade(new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Fixed))
+    , m_olderAhead(new QTimer(this))
     , m_stepper(new MindChatThinkingStepper)
     , m_input(new MindChatInput)
     , m_header(new QWidget)
@@ -73,6 +97,7 @@ MindChatColumn::MindChatColumn(QWidget *parent)
     m_listLayout->addStretch(1);
     m_messagesLayout->setContentsMargins(0, 0, 0, 0);
     m_messagesLayout->setSpacing(12);
+    m_messagesLayout->addItem(m_unmade);
     m_listLayout->addWidget(m_messages);
     m_stepper->hide();
     m_listLayout->addWidget(m_stepper);
@@ -86,22 +111,22 @@ MindChatColumn::MindChatColumn(QWidget *parent)
     layout->addWidget(m_scroll, 1);
     layout->addWidget(m_input);
 
+    m_olderAhead->setSingleShot(true);
+    connect(m_olderAhead, &QTimer::timeout, this, &MindChatColumn::makeOlderAhead);
     // The list follows its end while the user has not scrolled away from it.
     QScrollBar *bar = m_scroll->verticalScrollBar();
-    // At its top, the list makes the next page of older messages.
+    // Nearing the top of what is made, the list makes older messages ahead of the view.
     connect(bar, &QScrollBar::valueChanged, this, [this, bar](int value) {
         m_followEnd = value >= bar->maximum() - 8;
-        if (value <= bar->minimum() + 8 && m_first > 0 && !m_keepFromEnd && bar->maximum() > bar->minimum())
-            QTimer::singleShot(0, this, &MindChatColumn::showOlder);
+        scheduleOlder();
     });
-    connect(bar, &QScrollBar::rangeChanged, this, [this, bar](int minimum, int maximum) {
+    connect(bar, &QScrollBar::rangeChanged, this, [this, bar](int, int maximum) {
         if (m_keepFromEnd)
             bar->setValue(maximum - *std::exchange(m_keepFromEnd, std::nullopt));
         else if (m_followEnd)
             bar->setValue(maximum);
-        // Pages that fit without scrolling leave nothing to scroll to: the older ones come at once.
-        if (maximum == minimum && m_first > 0)
-            QTimer::singleShot(0, this, &MindChatColumn::showOlder);
+        // Pages that fit without scrolling leave nothing to scroll to: the older ones come too.
+        scheduleOlder();
     });
 
     connect(m_input, &MindChatInput::sendRequested, this, &MindChatColumn::sendRequested);
@@ -125,6 +150,7 @@ void MindChatColumn::setNotebookID(const QString &id)
     dropEmptyPages();
     m_all.clear();
     m_first = 0;
+    holdRoom(0);
 }
 
 MindChatBubbleView *MindChatColumn::makeBubble(const MindChatMessage &message)
@@ -165,6 +191,7 @@ void MindChatColumn::setMessages(const QList<MindChatMessage> &messages)
         m_bubbles.clear();
         dropEmptyPages();
         m_first = first;
+        holdRoom(0);
     }
     m_all = messages;
     // Bubbles are kept by position while their message is the same; from the first difference on
@@ -184,25 +211,121 @@ void MindChatColumn::setMessages(const QList<MindChatMessage> &messages)
         appendBubble(makeBubble(messages.at(i)));
 }
 
-void MindChatColumn::showOlder()
+int MindChatColumn::madeTop() const
 {
-    if (m_first == 0)
+    return m_messages->y() + m_room;
+}
+
+bool MindChatColumn::wantsOlder() const
+{
+    return m_first > 0
+        && m_scroll->verticalScrollBar()->value() - madeTop()
+        < kOlderScreens * std::max(m_scroll->viewport()->height(), 1);
+}
+
+void MindChatColumn::scheduleOlder()
+{
+    if (!wantsOlder())
         return;
-    const qsizetype from = std::max<qsizetype>(0, m_first - kPageSize);
+    const int above = m_scroll->verticalScrollBar()->value() - madeTop();
+    if (above >= m_scroll->viewport()->height())
+        m_olderAhead->start(kOlderRestMs);
+    else if (!m_olderAhead->isActive() || m_olderAhead->interval() > 0)
+        m_olderAhead->start(0);
+}
+
+void MindChatColumn::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    scheduleOlder();
+}
+
+bool MindChatColumn::makingOlder() const
+{
+    return wantsOlder() || m_olderAhead->isActive();
+}
+
+void MindChatColumn::holdRoom(int height)
+{
+    if (height == m_room)
+        return;
+    m_room = height;
+    m_unmade->changeSize(0, height, QSizePolicy::Minimum, QSizePolicy::Fixed);
+    m_messagesLayout->invalidate();
+}
+
+void MindChatColumn::makeOlderAhead()
+{
+    // Out of sight the older messages wait: scrolling or a new size starts them again.
+    if (!m_scroll->isVisible() || !wantsOlder())
+        return;
+    QElapsedTimer slice;
+    slice.start();
     QScrollBar *bar = m_scroll->verticalScrollBar();
-    m_keepFromEnd = bar->maximum() - bar->value();
-    // An older page is a box of its own above the others: the pages already laid out keep
-    // their measures, and only the new one is laid out.
-    QWidget *page = mindListPage(m_messagesLayout);
-    QList<MindChatBubbleView *> older;
-    for (qsizetype i = from; i < m_first; ++i) {
-        MindChatBubbleView *bubble = makeBubble(m_all.at(i));
-        page->layout()->addWidget(bubble);
-        older.append(bubble);
+    const int screen = std::max(m_scroll->viewport()->height(), 1);
+    const int width = m_messages->width();
+    const int madeHeight = m_messages->height() - m_room;
+    // A view dragged into the room, with nothing made in it: the room shrinks to end at the
+    // view's top, so that the made messages show there and the older ones come above them.
+    int collapsed = 0;
+    if (bar->value() + screen < madeTop()) {
+        const int room = std::max(0, bar->value() - m_messages->y());
+        collapsed = m_room - room;
+        holdRoom(room);
     }
-    m_messagesLayout->insertWidget(0, page);
+    const qsizetype made = m_bubbles.size();
+    // Each slice's bubbles are a page of their own above the others: the pages already laid out
+    // keep their measures, and only the new one is measured. It is in the list from the start,
+    // so that its bubbles take the list's palette and font once.
+    QWidget *page = mindListPage(m_messagesLayout);
+    m_messagesLayout->insertWidget(1, page);
+    auto *pageLayout = static_cast<QBoxLayout *>(page->layout());
+    QList<MindChatBubbleView *> older;
+    // Newest first, so that a slice cut short leaves no gap. Each bubble is polished and sized
+    // at the list's width here, inside the slice, rather than on a later turn and again once
+    // the page has its real width.
+    do {
+        --m_first;
+        MindChatBubbleView *bubble = makeBubble(m_all.at(m_first));
+        pageLayout->insertWidget(0, bubble);
+        bubble->ensurePolished();
+        if (width > 0)
+            sizeAt(bubble, width);
+        older.prepend(bubble);
+        // The next bubble is made only when it should still end within the slice.
+    } while (m_first > 0 && older.size() < kPageSize
+        && slice.nsecsElapsed() + slice.nsecsElapsed() / older.size() < kOlderSliceNs);
     m_bubbles = older + m_bubbles;
-    m_first = from;
+    if (width > 0)
+        sizeAt(page, width);
+    // The page takes its place from the room above, so that nothing below it moves (nor is
+    // painted again). Where the room runs short or is left over at the first message, the
+    // list's height changes and the distance from its end is kept instead.
+    const int take = page->height() + m_messagesLayout->spacing();
+    if (m_first > 0 && m_room >= take) {
+        holdRoom(m_room - take);
+    } else {
+        m_keepFromEnd = bar->maximum() - collapsed - bar->value();
+        const int average = made > 0 ? madeHeight / int(made) : 0;
+        holdRoom(m_first > 0 ? average * int(m_first) + screen : 0);
+    }
+    page->show();
+    layOutNow();
+    m_keepFromEnd.reset();
+    if (m_first > 0)
+        m_olderAhead->start(0);
+}
+
+void MindChatColumn::layOutNow()
+{
+    // From the scroll area down, in one go: the list's height, the position kept and the
+    // pages' places change together, before any paint. Left to the layout requests, each level
+    // waits for the next turn, and the pages are squeezed into the list's old height meanwhile.
+    m_messages->updateGeometry();
+    QEvent request(QEvent::LayoutRequest);
+    QCoreApplication::sendEvent(m_scroll, &request);
+    m_listLayout->activate();
+    m_messagesLayout->activate();
 }
 
 void MindChatColumn::setStreamingText(const std::optional<QString> &text)

@@ -12,6 +12,8 @@
 
 class QLabel;
 class QScrollArea;
+class QSpacerItem;
+class QTimer;
 class QToolButton;
 class QVBoxLayout;
 
@@ -24,14 +26,16 @@ class MindChatThinkingStepper;
 // The chat column of an open notebook: the export menu, one bubble per message, the thinking
 // stepper while steps arrive, the answer still streaming, and the composer. A change of the
 // messages replaces only the bubbles that changed; a streamed piece redraws only the streaming
-// answer. A long chat opens with its last kPageSize messages; older ones are made a page at a
-// time as the list is scrolled to its top.
+// answer. A long chat opens with its last kPageSize messages; older ones are made above them a few
+// at a time, on idle turns of the event loop, while the view is within a few screens of the top
+// of what is made, in room held for them so that nothing in view moves.
 class MindChatColumn final : public QWidget
 {
     Q_OBJECT
 
 public:
-    static constexpr qsizetype kPageSize = 40;
+    // About a screen of messages: enough to open on, and few to lay out at once.
+    static constexpr qsizetype kPageSize = 8;
 
     explicit MindChatColumn(QWidget *parent = nullptr);
 
@@ -48,8 +52,8 @@ public:
     QList<MindChatBubbleView *> bubbles() const { return m_bubbles; }
     qsizetype messageCount() const { return m_all.size(); }
     qsizetype firstShown() const { return m_first; }
-    // Makes the bubbles of up to kPageSize older messages, keeping what is in view where it is.
-    void showOlder();
+    // Older bubbles are still to be made for the view where it is.
+    bool makingOlder() const;
     // The bubble of the streaming answer; nullptr while none streams.
     MindChatBubbleView *streamingBubble() const { return m_streaming; }
     MindChatThinkingStepper *thinkingStepper() const { return m_stepper; }
@@ -62,12 +66,27 @@ Q_SIGNALS:
     void exportRequested(murmela::MindChatExportFormat format);
     void citationActivated(const murmela::MindChatCitation &citation);
 
+protected:
+    // Older bubbles left while the column was out of sight come now.
+    void showEvent(QShowEvent *event) override;
+
 private:
     MindChatBubbleView *makeBubble(const MindChatMessage &message);
     // The bubbles sit in pages of up to kPageSize: a page added or changed lays out only itself.
     void appendBubble(MindChatBubbleView *bubble);
     void dropEmptyPages();
-    void scrollToEndSoon();
+    // Where the made bubbles start in the list, below the room held for the older ones.
+    int madeTop() const;
+    // The view is near enough the top of what is made to want older bubbles.
+    bool wantsOlder() const;
+    // Starts the older bubbles on the next turn when the view nears them, else once the
+    // scrolling rests.
+    void scheduleOlder();
+    void holdRoom(int height);
+    // Makes older bubbles for a slice of an idle turn of the event loop.
+    void makeOlderAhead();
+    // Lays the list out at once after a page went in above.
+    void layOutNow();
 
     QString m_notebookID;
     QScrollArea *m_scroll;
@@ -82,6 +101,11 @@ private:
     qsizetype m_first = 0;
     // Set while older bubbles went in above: the distance from the list's end to keep.
     std::optional<int> m_keepFromEnd;
+    // Room above the made bubbles for the older messages, about as tall as they will be: a page
+    // made takes its place from it, so nothing below moves.
+    QSpacerItem *m_unmade;
+    int m_room = 0;
+    QTimer *m_olderAhead;
     MindChatThinkingStepper *m_stepper;
     MindChatBubbleView *m_streaming = nullptr;
     MindChatInput *m_input;
