@@ -4,6 +4,8 @@
 #include <mutex>
 #include <utility>
 
+#include <QScopeGuard>
+
 #include "base/Dates.h"
 #include "base/MurmelaLog.h"
 #include "base/Paths.h"
@@ -132,9 +134,7 @@ void NotesDatabase::openOnGate()
     // Readers go on while one writer writes; a dictation's write never waits for a full sync.
     m_db.exec("PRAGMA journal_mode=WAL;");
     m_db.exec("PRAGMA synchronous=NORMAL;");
-    // 64 MB of page cache: with SQLite's 2 MB a delta of 1,000 notes in a store of 100,000 read
-    // most of its pages from the file again (a third more CPU time in bench_notes).
-    m_db.exec("PRAGMA cache_size=-65536;");
+    m_db.exec(NotesDatabaseSchema::kCacheSize);
     m_db.exec("PRAGMA foreign_keys=ON;");
     const bool migrated = migrate();
     seedSystemFolders();
@@ -249,6 +249,8 @@ bool NotesDatabase::indexesUpToDate()
 void NotesDatabase::rebuildFullText()
 {
     m_ftsReady = false;
+    m_db.exec(NotesDatabaseSchema::kBatchCacheSize);
+    const auto cacheBack = qScopeGuard([this] { m_db.exec(NotesDatabaseSchema::kCacheSize); });
     const bool built = m_db.transaction([this] {
         return m_db.exec("DROP TABLE IF EXISTS notes_fts;") && m_db.exec(NotesDatabaseSchema::kCreateFullText)
             && m_db.run("DELETE FROM notes_index_state WHERE name = ?;", {QLatin1String(kFullTextBuild)})

@@ -1,10 +1,13 @@
 // Note rows, the trash and the full-text index of the notes database.
 #include <algorithm>
 
+#include <QScopeGuard>
+
 #include "foundation/UUIDv7.h"
 #include "notes/records/NotesBlocksCodec.h"
 #include "notes/database/NotesDatabase.h"
 #include "notes/database/NotesDatabaseQueries.h"
+#include "notes/database/NotesDatabaseSchema.h"
 #include "notes/records/NotesEmptyGuard.h"
 
 namespace murmela {
@@ -165,6 +168,9 @@ bool NotesDatabase::withFullTextBatch(const std::function<bool()> &work)
     if (m_ftsBatch || !m_ftsReady)
         return work();
     m_ftsBatch.emplace();
+    // Its pages are kept while it runs; the cache shrinks back after it.
+    m_db.exec(NotesDatabaseSchema::kBatchCacheSize);
+    const auto cacheBack = qScopeGuard([this] { m_db.exec(NotesDatabaseSchema::kCacheSize); });
     const auto rowids = [](const QSet<qint64> &set) {
         QList<qint64> sorted(set.begin(), set.end());
         std::sort(sorted.begin(), sorted.end());
@@ -219,7 +225,21 @@ bool NotesDatabase::writeNote(const NoteItem &note, bool replace, const std::opt
     const QList<SQLiteBind> binds {note.id, note.folderID, note.title, note.body, qint64(note.pinned ? 1 : 0),
         timestampText(note.createdAt), timestampText(note.updatedAt), NoteChecklistItem::encodeList(note.checklist),
         NotesBlocksCodec::storedBlocksJSON(note.body, note.checklist, note.blocksJSON)};
-    // The upsert keeps the row's rowid, which keys its full-text row; a saved row is always live.
+    // A live note's row is updated in place: SQLite rewrites the entries of every index whose
+    // columns a statement sets, so the creation time (its own index) is set only when it differs
+    // and the trash mark, which the live row has not, not at all. The upsert keeps the row's rowid,
+    // which keys its full-text row; a saved row is always live.
+    std::optional<QString> rowid;
+    if (stored) {
+        rowid = m_db.queryText("UPDATE notes SET folder_id = ?2, title = ?3, body = ?4, pinned = ?5, updated_at = ?7, "
+                               "checklist_json = ?8, blocks_json = ?9\n"
+                               "WHERE id = ?1 AND deleted_at IS NULL RETURNING rowid;",
+            binds);
+        if (rowid
+            && !m_db.run("UPDATE notes SET created_at = ?2 WHERE rowid = ?1 AND created_at IS NOT ?2;",
+                {rowid->toLongLong(), binds.at(5)}))
+            return false;
+    }
     const char *sql = replace
         ? "INSERT INTO notes (id, folder_id, title, body, pinned, created_at, updated_at, checklist_json, "
           "blocks_json)\n"
@@ -232,7 +252,8 @@ bool NotesDatabase::writeNote(const NoteItem &note, bool replace, const std::opt
           "blocks_json)\n"
           "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)\n"
           "RETURNING rowid;";
-    const std::optional<QString> rowid = m_db.queryText(sql, binds);
+    if (!rowid)
+        rowid = m_db.queryText(sql, binds);
     if (!rowid)
         return false;
     // A live note whose text stays keeps its full-text row and its wiki references.

@@ -11,6 +11,14 @@ inline constexpr long long kVersion = 10;
 // version makes the next open rebuild it.
 inline constexpr long long kFullTextVersion = 2;
 
+// The page cache of the notes connection, and of a batch that writes many notes. At the end of a
+// write transaction that split a b-tree page SQLite walks every cached page of a file under 1 GB
+// (the split moves a page through the page number at the 1 GB mark), so 64 MB of cache cost
+// every single save about 0.1 ms; a delta of 1,000 notes with SQLite's 2 MB read most of its
+// pages from the file again (a third more CPU time).
+inline constexpr const char *kCacheSize = "PRAGMA cache_size=-16384;";
+inline constexpr const char *kBatchCacheSize = "PRAGMA cache_size=-65536;";
+
 inline constexpr const char *kCreateSchemaVersion
     = "CREATE TABLE IF NOT EXISTS notes_schema_version (version INTEGER PRIMARY KEY, applied_at TEXT NOT NULL);";
 

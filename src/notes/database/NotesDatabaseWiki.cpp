@@ -25,6 +25,9 @@ namespace {
 // The keys a body's links are found under, each once, sorted.
 QStringList wikiRefKeys(const QString &body)
 {
+    // Most bodies link nowhere: neither expression runs over them.
+    if (!body.contains(QLatin1String("[[")) && !body.contains(QLatin1String("murmela://notes/")))
+        return {};
     QStringList keys;
     for (const NotesKnowledgeIndex::Link &link : NotesKnowledgeIndex::links(body)) {
         if (link.targetID && !link.targetID->isEmpty())

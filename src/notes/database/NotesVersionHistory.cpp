@@ -50,25 +50,31 @@ bool checklistEquals(const NoteChecklist &a, const NoteChecklist &b)
 void take(NotesDatabase &db, const NoteItem &note, const Clock &clock, bool spaced)
 {
     const QDateTime time = now(clock);
-    // The newest revision's time, and whether it holds the note's content: title, body and blocks
-    // compared in place (a long body is not read), the checklist decoded only when they agree.
+    // A newest revision younger than the spacing (or dated ahead of the clock) holds the next one
+    // back whatever it holds: its content is compared only when it is old enough to matter.
     std::optional<QDateTime> newestAt;
-    bool same = false;
-    db.query("SELECT saved_at, title = ? AND body = ? AND COALESCE(blocks_json, '[]') = ?, checklist_json\n"
-             "FROM note_revisions WHERE note_id = ?\nORDER BY saved_at DESC LIMIT 1;",
-        {note.title, note.body, note.blocksJSON, note.id}, [&](const SQLiteRow &row) {
-            newestAt = NotesDatabase::parseTimestamp(row.text(0)).value_or(QDateTime::currentDateTimeUtc());
-            same = row.int64(1) != 0
-                && checklistEquals(
-                    NoteChecklistItem::decodeList(row.text(2)).value_or(NoteChecklist()), note.checklist);
-        });
-    if (newestAt) {
-        if (same)
-            return;
-        // A newest revision dated ahead of the clock also holds the next one back.
-        if (spaced && newestAt->secsTo(time) < kMinimumSpacingSeconds)
+    if (spaced) {
+        db.query("SELECT saved_at FROM note_revisions WHERE note_id = ?\nORDER BY saved_at DESC LIMIT 1;", {note.id},
+            [&](const SQLiteRow &row) {
+                newestAt = NotesDatabase::parseTimestamp(row.text(0)).value_or(QDateTime::currentDateTimeUtc());
+            });
+        if (newestAt && newestAt->secsTo(time) < kMinimumSpacingSeconds)
             return;
     }
+    // Whether the newest revision holds the note's content: title, body and blocks compared in
+    // place (a long body is not read), the checklist decoded only when they agree.
+    bool same = false;
+    if (!spaced || newestAt) {
+        db.query("SELECT title = ? AND body = ? AND COALESCE(blocks_json, '[]') = ?, checklist_json\n"
+                 "FROM note_revisions WHERE note_id = ?\nORDER BY saved_at DESC LIMIT 1;",
+            {note.title, note.body, note.blocksJSON, note.id}, [&](const SQLiteRow &row) {
+                same = row.int64(0) != 0
+                    && checklistEquals(
+                        NoteChecklistItem::decodeList(row.text(1)).value_or(NoteChecklist()), note.checklist);
+            });
+    }
+    if (same)
+        return;
     const bool inserted
         = db.run("INSERT INTO note_revisions (id, note_id, title, body, checklist_json, blocks_json, saved_at)\n"
                  "VALUES (?, ?, ?, ?, ?, ?, ?);",

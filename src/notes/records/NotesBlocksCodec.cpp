@@ -184,7 +184,11 @@ QList<Block> buildBlocks(const QString &body, const NoteChecklist &checklist, co
 
 QString storedBlocksJSON(const QString &body, const NoteChecklist &checklist, const QString &currentBlocksJSON)
 {
-    const QList<Block> current = decode(currentBlocksJSON).blocks;
+    // Only the current images and canvases are kept. A text that holds neither type as a string,
+    // nor an escape that could spell one, holds none of them and is not decoded (most notes).
+    const bool mayHoldMore = currentBlocksJSON.contains(QLatin1String("\"image\""))
+        || currentBlocksJSON.contains(QLatin1String("\"canvas\"")) || currentBlocksJSON.contains(QLatin1String("\\u"));
+    const QList<Block> current = mayHoldMore ? decode(currentBlocksJSON).blocks : QList<Block> {};
     return serialize(buildFrom(body, checklist, imageIDsOf(current), current));
 }
 

@@ -232,6 +232,7 @@ private Q_SLOTS:
         QTest::newRow("the title") << "title" << true << true;
         QTest::newRow("the pin") << "pin" << false << true;
         QTest::newRow("a checklist line") << "checklist" << false << true;
+        QTest::newRow("the creation time") << "created" << false << true;
     }
     void aSaveWritesOnlyWhatChanged()
     {
@@ -248,7 +249,8 @@ private Q_SLOTS:
             = [&raw] { return raw.rows(QStringLiteral("SELECT id, hex(block) FROM notes_fts_data ORDER BY id")); };
         const auto row = [&raw, &note] {
             return raw.rows(
-                QStringLiteral("SELECT title, body, pinned, checklist_json FROM notes WHERE id = '%1'").arg(note.id));
+                QStringLiteral("SELECT title, body, pinned, checklist_json, created_at FROM notes WHERE id = '%1'")
+                    .arg(note.id));
         };
         const QStringList textBefore = fullText();
         const QStringList rowBefore = row();
@@ -261,6 +263,8 @@ private Q_SLOTS:
             saved.pinned = true;
         else if (change == QLatin1String("checklist"))
             saved.checklist = {{QStringLiteral("c1"), QStringLiteral("land"), false, {}}};
+        else if (change == QLatin1String("created"))
+            saved.createdAt = saved.createdAt.addDays(-3);
         QVERIFY(f.db->updateNote(saved));
 
         QCOMPARE(fullText() != textBefore, textWritten);

@@ -94,6 +94,10 @@ private Q_SLOTS:
             << QString()
             << QStringLiteral(
                    R"([{"items":[{"checked":true,"id":"c1","remind_at":"9:00","text":"x"}],"type":"checklist"}])");
+        QTest::newRow("an image whose type is spelled with an escape is kept")
+            << QStringLiteral("Body") << NoteChecklist()
+            << QStringLiteral(R"([{"type":"paragraph","text":"old"},{"attachment_id":"a","type":"\u0069mage"}])")
+            << array({QStringLiteral(R"({"text":"Body","type":"paragraph"})"), kImageA});
         QTest::newRow("every canvas block kept in order, images follow the text")
             << QString() << NoteChecklist()
             << array({kCanvasBlock, kImageB, QStringLiteral(R"({"type":"canvas"})"), kImageA})
