@@ -269,15 +269,19 @@ void AppDelegate::buildLaunchTables()
         checkForAppUpdate(false);
     });
     m_afterLaunch.add(QStringLiteral("start-up log lines"), [this] {
-        MurmelaLog::info(QStringLiteral("Murmela %1 started").arg(QApplication::applicationVersion()));
-        // The readings as they are now: the insertion's trust and the accessibility flag, and
-        // whether the microphone opened.
-        DictationRuntime *runtime = dictationRuntime();
-        const bool ax = runtime && runtime->accessibilityTrusted();
-        MurmelaLog::info(
-            QStringLiteral("Bundle: %1, ax=%2, axFlag=%3, mic=%4")
-                .arg(QApplication::applicationFilePath(), text(ax), text(PermissionsStore::isAccessibilityTrusted()),
-                    text(MicrophonePermission::isAuthorized())));
+        // At the event loop's first turn, once every step of the launch has run: from then on a
+        // quit by signal is taken up at once, so "started" means the process answers.
+        QTimer::singleShot(0, this, [this] {
+            MurmelaLog::info(QStringLiteral("Murmela %1 started").arg(QApplication::applicationVersion()));
+            // The readings as they are now: the insertion's trust and the accessibility flag, and
+            // whether the microphone opened.
+            DictationRuntime *runtime = dictationRuntime();
+            const bool ax = runtime && runtime->accessibilityTrusted();
+            MurmelaLog::info(
+                QStringLiteral("Bundle: %1, ax=%2, axFlag=%3, mic=%4")
+                    .arg(QApplication::applicationFilePath(), text(ax),
+                        text(PermissionsStore::isAccessibilityTrusted()), text(MicrophonePermission::isAuthorized())));
+        });
     });
     m_afterLaunch.add(QStringLiteral("ad hoc signing hints"), [] {
         // No code signing on Linux: never an ad hoc build.
