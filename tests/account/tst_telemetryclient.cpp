@@ -108,7 +108,9 @@ private Q_SLOTS:
         TelemetryClient::reportError(QStringLiteral("fp-body"), accent.repeated(2500), QString(20000, u's'),
             QStringLiteral("req-1"), {{QStringLiteral("k"), QStringLiteral("v")}}, m_base, QStringLiteral(""));
         QTRY_COMPARE(sentWith(QStringLiteral("fp-body")), 1);
-        const auto request = m_service->requests("POST", kPath).value(0);
+        // By its fingerprint: a report still in flight from the test before can reach this
+        // service when it was given the same port.
+        const auto request = requestWith(QStringLiteral("fp-body"));
         QVERIFY(!request.headers.contains("authorization"));
         QCOMPARE(request.header("content-type"), QByteArray("application/json"));
         const QJsonObject body = request.jsonBody();
