@@ -229,7 +229,8 @@ private Q_SLOTS:
         // The failed load of the second source keeps the titles shown before.
         QTRY_COMPARE(m_rig->fake.count("GET", u"/v1/mind/sources/A2/related"_s), 1);
         QTRY_VERIFY(!strip->model()->loading());
-        QCOMPARE(shown<QPushButton>(*strip, u"mind-related-source"_s).size(), 1);
+        // The rows are made again at the answer and shown at the next turn of the loop.
+        QTRY_COMPARE(shown<QPushButton>(*strip, u"mind-related-source"_s).size(), 1);
     }
 
     // A source row's menu runs the quick actions on the service.
