@@ -403,6 +403,18 @@ bool SQLiteConnection::columnExists(const QString &table, const QString &column)
     return found;
 }
 
+bool SQLiteConnection::beginRead()
+{
+    return m_db && sqlite3_get_autocommit(m_db) && run("BEGIN;");
+}
+
+void SQLiteConnection::endRead()
+{
+    // A failed statement may have ended the transaction already.
+    if (m_db && !sqlite3_get_autocommit(m_db))
+        run("COMMIT;");
+}
+
 bool SQLiteConnection::transaction(const std::function<bool()> &body)
 {
     if (!m_db) {

@@ -1,5 +1,6 @@
 // Note rows, the trash and the full-text index of the notes database.
 #include <algorithm>
+#include <vector>
 
 #include "foundation/UUIDv7.h"
 #include "notes/records/NotesBlocksCodec.h"
@@ -82,6 +83,35 @@ QList<NoteItem> NotesDatabase::noteRows(const QString &sql, const QList<SQLiteBi
     QList<NoteItem> result;
     const QByteArray text = sql.toUtf8();
     m_db.query(text.constData(), binds, [&](const SQLiteRow &row) { result.append(noteFrom(row)); });
+    return result;
+}
+
+QList<NoteItem> NotesDatabase::noteRowsInListOrder(
+    const QString &sql, const QList<SQLiteBind> &binds, qsizetype from, qsizetype count)
+{
+    // The keys as stored: the times and ids compare as their bytes, as SQLite's order does.
+    struct Keyed
+    {
+        qint64 pinned;
+        QByteArray updatedAt;
+        QByteArray id;
+        NoteItem note;
+    };
+    std::vector<Keyed> rows;
+    const QByteArray text = sql.toUtf8();
+    m_db.query(text.constData(), binds, [&](const SQLiteRow &row) {
+        rows.push_back({row.int64(4), row.bytes(6).toByteArray(), row.bytes(0).toByteArray(), noteFrom(row)});
+    });
+    std::sort(rows.begin(), rows.end(), [](const Keyed &a, const Keyed &b) {
+        if (a.pinned != b.pinned)
+            return a.pinned > b.pinned;
+        if (a.updatedAt != b.updatedAt)
+            return a.updatedAt > b.updatedAt;
+        return a.id > b.id;
+    });
+    QList<NoteItem> result;
+    for (qsizetype i = from; i < qsizetype(rows.size()) && result.size() < count; ++i)
+        result.append(std::move(rows[size_t(i)].note));
     return result;
 }
 
