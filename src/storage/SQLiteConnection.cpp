@@ -67,18 +67,21 @@ double SQLiteRow::real(int column) const
 
 QString SQLiteRow::text(int column) const
 {
-    const auto *bytes = reinterpret_cast<const char *>(sqlite3_column_text(m_statement, column));
-    if (!bytes)
+    const QByteArrayView utf8 = bytes(column);
+    if (utf8.isNull())
         return {};
-    return QString::fromUtf8(bytes, sqlite3_column_bytes(m_statement, column));
+    return QString::fromUtf8(utf8);
 }
 
 QByteArrayView SQLiteRow::bytes(int column) const
 {
-    const auto *bytes = reinterpret_cast<const char *>(sqlite3_column_text(m_statement, column));
+    // The column's value taken once: its text and length are then read without locking the
+    // connection again (a row is only read by the thread that steps it).
+    sqlite3_value *value = sqlite3_column_value(m_statement, column);
+    const auto *bytes = reinterpret_cast<const char *>(sqlite3_value_text(value));
     if (!bytes)
         return {};
-    return QByteArrayView(bytes, sqlite3_column_bytes(m_statement, column));
+    return QByteArrayView(bytes, sqlite3_value_bytes(value));
 }
 
 std::optional<QString> SQLiteRow::optionalText(int column) const
@@ -401,6 +404,18 @@ bool SQLiteConnection::columnExists(const QString &table, const QString &column)
             found = true;
     });
     return found;
+}
+
+bool SQLiteConnection::beginRead()
+{
+    return m_db && sqlite3_get_autocommit(m_db) && run("BEGIN;");
+}
+
+void SQLiteConnection::endRead()
+{
+    // A failed statement may have ended the transaction already.
+    if (m_db && !sqlite3_get_autocommit(m_db))
+        run("COMMIT;");
 }
 
 bool SQLiteConnection::transaction(const std::function<bool()> &body)

@@ -99,6 +99,30 @@ public:
     // when the transaction committed (or the joined body succeeded).
     bool transaction(const std::function<bool()> &body);
 
+    // Holds one read transaction while it lives: the statements run meanwhile share one snapshot
+    // and one read lock instead of taking and dropping it each. Inside a transaction already open
+    // it joins that one; when the transaction cannot begin, the statements run without it.
+    class Reading final
+    {
+    public:
+        explicit Reading(SQLiteConnection &connection)
+            : m_connection(connection)
+            , m_began(connection.beginRead())
+        {
+        }
+        ~Reading()
+        {
+            if (m_began)
+                m_connection.endRead();
+        }
+        Reading(const Reading &) = delete;
+        Reading &operator=(const Reading &) = delete;
+
+    private:
+        SQLiteConnection &m_connection;
+        bool m_began;
+    };
+
     // The last error text of the connection.
     QString lastError() const;
     // True when another connection holds the write lock past the busy timeout (a reader of a
@@ -122,6 +146,9 @@ private:
     sqlite3_stmt *acquire(const char *sql, bool *cached);
     void release(sqlite3_stmt *statement, bool cached);
     bool bindAll(sqlite3_stmt *statement, const QList<SQLiteBind> &binds);
+    // True when it began a transaction, which endRead() then ends.
+    bool beginRead();
+    void endRead();
     void reportFailure(const char *what);
     void clearCache();
 

@@ -91,11 +91,15 @@ QList<NoteItem> NotesDatabase::notes(
     const ListFilter &filter, std::optional<int> limit, int offset, const std::optional<PageCursor> &after)
 {
     return onGate([&]() -> QList<NoteItem> {
+        // The probes and the page read one snapshot under one read lock.
+        const SQLiteConnection::Reading reading(m_db);
         const bool limited = limit && *limit >= 1;
         // The conditions; `sorted` when they pick rows out of the list order, which are then sorted.
         QString sql = QStringLiteral("n.deleted_at IS NULL");
         QList<SQLiteBind> binds;
         bool sorted = false;
+        // Every row the conditions can pick fits on the page.
+        bool allOnThePage = false;
         QString cursorClause;
         QList<SQLiteBind> cursorBinds;
         if (after) {
@@ -179,6 +183,7 @@ QList<NoteItem> NotesDatabase::notes(
                 // Fewer matches than the walk needs are read once, here, and handed to the page as
                 // they are: the index is not asked again.
                 QString fewMatches;
+                qsizetype fewMatchCount = 0;
                 if (limited && shortOnly) {
                     dense = matchesMany(kCount, {match}, kDenseMatches);
                 } else if (limited) {
@@ -192,6 +197,7 @@ QList<NoteItem> NotesDatabase::notes(
                             return {};
                         dense = rowids.size() >= kDenseWalkMatches;
                         if (!dense) {
+                            fewMatchCount = rowids.size();
                             fewMatches = QStringLiteral("[");
                             for (const qint64 rowid : std::as_const(rowids))
                                 fewMatches += QString::number(rowid) + QLatin1Char(',');
@@ -201,6 +207,7 @@ QList<NoteItem> NotesDatabase::notes(
                 }
                 if (!fewMatches.isEmpty()) {
                     sorted = true;
+                    allOnThePage = fewMatchCount <= *limit + (after ? 0 : std::max(0, offset));
                     sql += QStringLiteral(" AND n.rowid IN (SELECT value FROM json_each(?))");
                     binds.append(fewMatches);
                 } else if (dense && !shortOnly) {
@@ -245,6 +252,12 @@ QList<NoteItem> NotesDatabase::notes(
         if (after) {
             sql += QStringLiteral(" AND (n.pinned, n.updated_at, n.id) < (?, ?, ?)");
             binds += cursorBinds;
+        }
+        if (allOnThePage) {
+            // Each row is read once, in any order, and put in the list order here: no sorting of
+            // the keys first and of the whole rows after.
+            return noteRowsInListOrder(NotesDatabaseQueries::selectNotes() + QStringLiteral("\nWHERE ") + sql, binds,
+                after ? 0 : std::max(0, offset), *limit);
         }
         const QString order = QStringLiteral(" ORDER BY n.pinned DESC, n.updated_at DESC, n.id DESC");
         QString page;

@@ -1,5 +1,6 @@
 // Note rows, the trash and the full-text index of the notes database.
 #include <algorithm>
+#include <vector>
 
 #include <QScopeGuard>
 
@@ -73,7 +74,14 @@ NoteItem NotesDatabase::noteFrom(const SQLiteRow &row)
     const QByteArrayView blocks = row.bytes(8);
     note.blocksJSON = row.isNull(8) || blocks == "[]" ? kEmptyList : QString::fromUtf8(blocks);
     if (const QByteArrayView tags = row.bytes(9); !tags.isEmpty()) {
-        note.tagIDs = QString::fromUtf8(tags).split(NotesDatabaseQueries::kTagSeparator);
+        // Split as bytes: the separator is one byte of UTF-8 and never part of another character.
+        const char separator = char(NotesDatabaseQueries::kTagSeparator.unicode());
+        for (qsizetype start = 0, end = 0; end <= tags.size(); ++end) {
+            if (end == tags.size() || tags[end] == separator) {
+                note.tagIDs.append(QString::fromUtf8(tags.sliced(start, end - start)));
+                start = end + 1;
+            }
+        }
         if (note.tagIDs.size() > 1)
             std::sort(note.tagIDs.begin(), note.tagIDs.end());
     }
@@ -85,6 +93,42 @@ QList<NoteItem> NotesDatabase::noteRows(const QString &sql, const QList<SQLiteBi
     QList<NoteItem> result;
     const QByteArray text = sql.toUtf8();
     m_db.query(text.constData(), binds, [&](const SQLiteRow &row) { result.append(noteFrom(row)); });
+    return result;
+}
+
+QList<NoteItem> NotesDatabase::noteRowsInListOrder(
+    const QString &sql, const QList<SQLiteBind> &binds, qsizetype from, qsizetype count)
+{
+    // The keys as stored: the times and ids compare as their bytes, as SQLite's order does. They
+    // are kept one after another in one buffer.
+    struct Keyed
+    {
+        qint64 pinned;
+        qsizetype at;
+        qsizetype updatedSize;
+        qsizetype idSize;
+        NoteItem note;
+    };
+    std::vector<Keyed> rows;
+    QByteArray keys;
+    const QByteArray text = sql.toUtf8();
+    m_db.query(text.constData(), binds, [&](const SQLiteRow &row) {
+        const QByteArrayView updatedAt = row.bytes(6);
+        const QByteArrayView id = row.bytes(0);
+        rows.push_back({row.int64(4), keys.size(), updatedAt.size(), id.size(), noteFrom(row)});
+        keys.append(updatedAt).append(id);
+    });
+    const auto key = [&keys](qsizetype at, qsizetype size) { return QByteArrayView(keys.constData() + at, size); };
+    std::sort(rows.begin(), rows.end(), [&key](const Keyed &a, const Keyed &b) {
+        if (a.pinned != b.pinned)
+            return a.pinned > b.pinned;
+        if (const int order = key(a.at, a.updatedSize).compare(key(b.at, b.updatedSize)); order != 0)
+            return order > 0;
+        return key(a.at + a.updatedSize, a.idSize).compare(key(b.at + b.updatedSize, b.idSize)) > 0;
+    });
+    QList<NoteItem> result;
+    for (qsizetype i = from; i < qsizetype(rows.size()) && result.size() < count; ++i)
+        result.append(std::move(rows[size_t(i)].note));
     return result;
 }
 

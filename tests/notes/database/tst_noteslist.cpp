@@ -202,36 +202,42 @@ private Q_SLOTS:
 
     // A tag or a short prefix that most notes match is checked note by note along the list order,
     // a longer term's matches are read once and walked along it, a rare filter's matches are
-    // sorted: each plan reads the same pages as the whole sorted list.
+    // sorted, and matches that all fit on the page are read as they come and put in order after:
+    // each plan reads the same pages as the whole sorted list.
     void commonAndRareFiltersPageAlike_data()
     {
         QTest::addColumn<QString>("filter"); // "tag" or "search"
-        QTest::addColumn<bool>("common");
+        QTest::addColumn<int>("count"); // notes that match
         QTest::addColumn<QString>("text"); // searched for
 
-        QTest::newRow("common tag") << "tag" << true << QString();
-        QTest::newRow("rare tag") << "tag" << false << QString();
-        QTest::newRow("common prefix") << "search" << true << "comm";
-        QTest::newRow("rare prefix") << "search" << false << "comm";
-        QTest::newRow("common short prefix") << "search" << true << "co";
-        QTest::newRow("common whole word") << "search" << true << "common";
-        QTest::newRow("rare whole word") << "search" << false << "common";
-        QTest::newRow("common, two words") << "search" << true << "common body";
-        QTest::newRow("common, two short prefixes") << "search" << true << "co b";
-        QTest::newRow("common word and short prefix") << "search" << true << "common b";
+        const int common = NotesDatabase::kDenseMatches + 200;
+        QTest::newRow("common tag") << "tag" << common << QString();
+        QTest::newRow("rare tag") << "tag" << 250 << QString();
+        QTest::newRow("common prefix") << "search" << common << "comm";
+        QTest::newRow("rare prefix") << "search" << 250 << "comm";
+        QTest::newRow("common short prefix") << "search" << common << "co";
+        QTest::newRow("common whole word") << "search" << common << "common";
+        QTest::newRow("rare whole word") << "search" << 250 << "common";
+        QTest::newRow("common, two words") << "search" << common << "common body";
+        QTest::newRow("common, two short prefixes") << "search" << common << "co b";
+        QTest::newRow("common word and short prefix") << "search" << common << "common b";
+        // Fewer matches than a page (70) and exactly a page.
+        QTest::newRow("few matches of a prefix") << "search" << 60 << "comm";
+        QTest::newRow("a page of matches of a whole word") << "search" << 70 << "common";
     }
 
     void commonAndRareFiltersPageAlike()
     {
         QFETCH(QString, filter);
-        QFETCH(bool, common);
+        QFETCH(int, count);
         QFETCH(QString, text);
         NotesFixture f;
-        const int count = common ? NotesDatabase::kDenseMatches + 200 : 250;
+        // Below a page, times repeat every 7 notes so that ties on the time stay among them.
+        const int period = count < 97 ? 7 : 97;
         const auto tag = f.db->createTag(QStringLiteral("many"));
         {
             auto raw = f.raw();
-            // Times repeat every 97 notes, so pages end inside runs of equal times.
+            // Times repeat every `period` notes, so pages end inside runs of equal times.
             // Built by concatenation: arg() would take printf's %02d for its own markers.
             QVERIFY(raw.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ")
                 + QString::number(count)
@@ -239,7 +245,9 @@ private Q_SLOTS:
                                  "SELECT printf('note-%05d', i), '")
                 + QString::fromLatin1(NotesDatabase::kInboxID)
                 + QStringLiteral("', 'common ' || i, 'body', i % 50 = 0, '2026-01-01T00:00:00Z', "
-                                 "printf('2026-01-01T00:%02d:%02dZ', (i % 97) / 60, (i % 97) % 60) FROM n;"
+                                 "printf('2026-01-01T00:%02d:%02dZ', (i % ")
+                + QString::number(period) + QStringLiteral(") / 60, (i % ") + QString::number(period)
+                + QStringLiteral(") % 60) FROM n;"
                                  "INSERT INTO note_tag_links SELECT id, '")
                 + tag->id + QStringLiteral("' FROM notes WHERE id LIKE 'note-%';")));
             // Other notes, so that neither filter is the whole list.
@@ -273,6 +281,8 @@ private Q_SLOTS:
         }
         QCOMPARE(paged, expected);
         QVERIFY(paged.first().startsWith(QLatin1String("note-"))); // pinned first
+        // A page further on by its offset.
+        QCOMPARE(f.ids(f.db->notes(all, 20, 50)), expected.mid(50, 20));
     }
 
     // Enough notes with the whole word settle the plan for a long prefix; the page still holds the
