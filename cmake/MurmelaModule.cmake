@@ -34,6 +34,9 @@ set(MURMELA_PCH_PROGRAM murmela_testmain)
 # A file-local overload that silently wins a call from another file leaves that file's own
 # function unused, which is an error here. GCC takes a batched source for a header and warns of
 # its classes holding file-local types, which are fine in a source.
+# A class's source ends with `#include "moc_<header>.cpp"`: its moc output then compiles in the
+# source's batch, where the headers are parsed already, instead of once more in the target's
+# mocs_compilation.cpp (about half a minute of a cold build's compiling, most of it the parsing).
 option(MURMELA_UNITY_BUILD "Compile each module library in batches of sources" ON)
 # Batches of 24 compile the application about a seventh faster from cold than batches of 8 (the
 # shared headers and the templates they instantiate are compiled once for three times the code);
@@ -68,7 +71,9 @@ if(MURMELA_BUILD_TESTS)
 endif()
 
 # murmela_use_pch(<target>): the target compiles against the shared precompiled headers; a test
-# program also with the test programs' compile options, which theirs were made with.
+# program also with the test programs' compile options, which theirs were made with. The screenshot
+# tools are programs of the test tree in this sense: their own code only builds the views (at -O2
+# they compiled about 40 % slower and drew the same pixels).
 function(murmela_use_pch target)
     get_target_property(type ${target} TYPE)
     if(type STREQUAL "EXECUTABLE")
@@ -80,6 +85,12 @@ function(murmela_use_pch target)
     if(NOT target STREQUAL owner)
         target_precompile_headers(${target} REUSE_FROM ${owner})
     endif()
+endfunction()
+
+# murmela_use_library_pch(<target>): a program compiled as the libraries are (the application, a
+# benchmark, a child process that a test starts) reuses the libraries' precompiled headers.
+function(murmela_use_library_pch target)
+    target_precompile_headers(${target} REUSE_FROM ${MURMELA_PCH_LIBRARY})
 endfunction()
 
 # murmela_add_module(<name>

@@ -235,3 +235,5 @@ void MindChatColumn::setThinkingSteps(const QList<MindClient::ChatStep> &steps, 
 }
 
 } // namespace murmela
+
+#include "moc_MindChatColumn.cpp"
