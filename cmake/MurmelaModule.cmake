@@ -34,6 +34,9 @@ set(MURMELA_PCH_PROGRAM murmela_testmain)
 # A file-local overload that silently wins a call from another file leaves that file's own
 # function unused, which is an error here. GCC takes a batched source for a header and warns of
 # its classes holding file-local types, which are fine in a source.
+# A class's source ends with `#include "moc_<header>.cpp"`: its moc output then compiles in the
+# source's batch, where the headers are parsed already, instead of once more in the target's
+# mocs_compilation.cpp, which is then empty (a header-only class still goes there).
 option(MURMELA_UNITY_BUILD "Compile each module library in batches of sources" ON)
 # Batches of 24 compile the application about a seventh faster from cold than batches of 8 (the
 # shared headers and the templates they instantiate are compiled once for three times the code);
@@ -65,10 +68,24 @@ if(MURMELA_BUILD_TESTS)
     target_link_libraries(murmela_testmain PRIVATE murmela_settings Qt6::Core Qt6::Network QCoro6::Core)
     target_compile_options(murmela_testmain PRIVATE ${MURMELA_TEST_COMPILE_OPTIONS})
     target_precompile_headers(murmela_testmain PRIVATE ${MURMELA_PROGRAM_PCH_HEADERS})
+    # Its moc file is empty: no precompiled headers to load for it (murmela_moc_without_pch below).
+    set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/murmela_testmain_autogen/mocs_compilation.cpp
+        PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
 endif()
 
+# murmela_moc_without_pch(<target>): the target's mocs_compilation.cpp compiles without the
+# precompiled headers. It is empty where each class's source includes its moc output (above), and
+# loading the headers took about a second of a compile that is otherwise nothing, in each of some
+# 180 targets.
+function(murmela_moc_without_pch target)
+    set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/mocs_compilation.cpp
+        PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+endfunction()
+
 # murmela_use_pch(<target>): the target compiles against the shared precompiled headers; a test
-# program also with the test programs' compile options, which theirs were made with.
+# program also with the test programs' compile options, which theirs were made with. The screenshot
+# tools are test programs in this sense: their own code only sets up the views, which the libraries
+# draw as the application does.
 function(murmela_use_pch target)
     get_target_property(type ${target} TYPE)
     if(type STREQUAL "EXECUTABLE")
@@ -80,6 +97,14 @@ function(murmela_use_pch target)
     if(NOT target STREQUAL owner)
         target_precompile_headers(${target} REUSE_FROM ${owner})
     endif()
+    murmela_moc_without_pch(${target})
+endfunction()
+
+# murmela_use_library_pch(<target>): a program compiled as the libraries are (the application, a
+# benchmark, a child process that a test starts) reuses the libraries' precompiled headers.
+function(murmela_use_library_pch target)
+    target_precompile_headers(${target} REUSE_FROM ${MURMELA_PCH_LIBRARY})
+    murmela_moc_without_pch(${target})
 endfunction()
 
 # murmela_add_module(<name>
@@ -101,6 +126,7 @@ function(murmela_add_module name)
     murmela_batch_sources(${target} ${MURMELA_UNITY_BATCH})
     if(target STREQUAL MURMELA_PCH_LIBRARY)
         target_precompile_headers(${target} PRIVATE ${MURMELA_PCH_HEADERS})
+        murmela_moc_without_pch(${target})
     elseif(NOT ARG_NO_QT)
         murmela_use_pch(${target})
     endif()

@@ -322,3 +322,5 @@ QCoro::Task<void> AccountCompanionService::acceptOffer(QString offerID, QString 
 }
 
 } // namespace murmela
+
+#include "moc_AccountCompanionService.cpp"

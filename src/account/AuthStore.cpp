@@ -523,3 +523,5 @@ QString AuthStore::friendlyMessage(const QString &text)
 }
 
 } // namespace murmela
+
+#include "moc_AuthStore.cpp"

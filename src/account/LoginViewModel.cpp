@@ -206,3 +206,5 @@ QString LoginViewModel::friendlyAuthError(const std::exception &error)
 }
 
 } // namespace murmela
+
+#include "moc_LoginViewModel.cpp"

@@ -177,3 +177,5 @@ QCoro::Task<bool> LoopbackAuthServer::waitForCallback(double timeoutSeconds, std
 }
 
 } // namespace murmela
+
+#include "moc_LoopbackAuthServer.cpp"

@@ -211,3 +211,5 @@ QString TeamNotesDraftController::saveFailedText()
 }
 
 } // namespace murmela
+
+#include "moc_TeamNotesDraftController.cpp"

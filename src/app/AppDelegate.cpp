@@ -48,6 +48,7 @@
 #include "dictation/audio/PermissionsStore.h"
 #include "dictation/engines/LocalEngine.h"
 #include "dictation/engines/ModelManager.h"
+#include "foundation/L10n/UiText.h"
 #include "foundation/ui/HelpArticleButton.h"
 #include "foundation/HubLinks.h"
 #include "foundation/L10n/AppLanguageStore.h"
@@ -87,11 +88,6 @@ bool isSelfTest(const QStringList &arguments)
 {
     return std::any_of(arguments.begin(), arguments.end(),
         [](const QString &argument) { return argument.startsWith(QLatin1String("--self-test")); });
-}
-
-QString text(bool value)
-{
-    return value ? QStringLiteral("true") : QStringLiteral("false");
 }
 
 // A rebuilt database says what it kept, what came from the backup of when, and where the damaged
@@ -277,10 +273,10 @@ void AppDelegate::buildLaunchTables()
             // whether the microphone opened.
             DictationRuntime *runtime = dictationRuntime();
             const bool ax = runtime && runtime->accessibilityTrusted();
-            MurmelaLog::info(
-                QStringLiteral("Bundle: %1, ax=%2, axFlag=%3, mic=%4")
-                    .arg(QApplication::applicationFilePath(), text(ax),
-                        text(PermissionsStore::isAccessibilityTrusted()), text(MicrophonePermission::isAuthorized())));
+            MurmelaLog::info(QStringLiteral("Bundle: %1, ax=%2, axFlag=%3, mic=%4")
+                                 .arg(QApplication::applicationFilePath(), uitext::flag(ax),
+                                     uitext::flag(PermissionsStore::isAccessibilityTrusted()),
+                                     uitext::flag(MicrophonePermission::isAuthorized())));
         });
     });
     m_afterLaunch.add(QStringLiteral("ad hoc signing hints"), [] {
@@ -714,3 +710,5 @@ void AppDelegate::openSection(NavigationSection section)
 }
 
 } // namespace murmela
+
+#include "moc_AppDelegate.cpp"

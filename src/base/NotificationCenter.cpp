@@ -38,3 +38,5 @@ void NotificationCenter::stopObserving(const QObject *context)
 }
 
 } // namespace murmela
+
+#include "moc_NotificationCenter.cpp"

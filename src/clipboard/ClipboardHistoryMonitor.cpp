@@ -140,3 +140,5 @@ QCoro::Task<void> ClipboardHistoryMonitor::record(QString text, std::optional<QS
 }
 
 } // namespace murmela
+
+#include "moc_ClipboardHistoryMonitor.cpp"

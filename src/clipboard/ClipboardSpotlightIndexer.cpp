@@ -47,3 +47,5 @@ bool ClipboardSpotlightIndexer::handle(
 }
 
 } // namespace murmela
+
+#include "moc_ClipboardSpotlightIndexer.cpp"

@@ -408,3 +408,5 @@ ClipboardStore::PopoverLists ClipboardStore::filteredPopoverEntries(
 }
 
 } // namespace murmela
+
+#include "moc_ClipboardStore.cpp"

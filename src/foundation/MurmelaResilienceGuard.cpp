@@ -211,7 +211,7 @@ bool restoreSQLiteFromBackupIfNeeded()
     return true;
 }
 
-void apply(const QList<Remediation> &remediations, const CrashReportScanner::Signature &crash)
+void applyRemediations(const QList<Remediation> &remediations, const CrashReportScanner::Signature &crash)
 {
     MurmelaLog::error(
         QStringLiteral("Resilience: auto-heal after crash %1 (%2)").arg(crash.incidentID, crash.exceptionType));
@@ -615,7 +615,7 @@ void Guard::processRecentCrashReports()
     // The address as stored now, read by a store of its own.
     const QString apiBase = ConfigStore().config().apiBaseURL;
     for (const auto &crash : crashes) {
-        apply(diagnose(crash), crash);
+        applyRemediations(diagnose(crash), crash);
         if (telemetry)
             telemetry->reportCrash(crash, apiBase, telemetry->storedAccessToken());
         std::lock_guard lock(shared().mutex);

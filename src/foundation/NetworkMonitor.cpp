@@ -60,3 +60,5 @@ void NetworkMonitor::startWatching()
 }
 
 } // namespace murmela
+
+#include "moc_NetworkMonitor.cpp"

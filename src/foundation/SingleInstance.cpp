@@ -126,7 +126,7 @@ QByteArray answer(const QString &refusal = {})
     return QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';
 }
 
-bool writeAll(QLocalSocket &socket, const QByteArray &bytes)
+bool sendAll(QLocalSocket &socket, const QByteArray &bytes)
 {
     socket.write(bytes);
     while (socket.bytesToWrite() > 0) {
@@ -186,7 +186,7 @@ int handOver(QLocalSocket &socket, const QStringList &arguments)
                               .arg(SingleInstance::kMaxMessageBytes));
         return 1;
     }
-    if (!writeAll(socket, request)) {
+    if (!sendAll(socket, request)) {
         MurmelaLog::error(QStringLiteral("Single instance: the running copy did not take the request"));
         return 1;
     }
@@ -301,7 +301,7 @@ bool SingleInstance::activateExistingOrClaim(const QStringList &arguments)
             }
             MurmelaLog::info(QStringLiteral("Self-test terminating existing Murmela (pid=%1)").arg(pid));
             // The running copy's end of the connection closes when it has quit.
-            if (writeAll(socket, message(kQuitName)) && socket.state() == QLocalSocket::ConnectedState)
+            if (sendAll(socket, message(kQuitName)) && socket.state() == QLocalSocket::ConnectedState)
                 socket.waitForDisconnected(kQuitWaitMs);
             locked = waitForLock(lock, kQuitWaitMs);
             if (!locked)
@@ -423,3 +423,5 @@ void SingleInstance::handleMessage(QLocalSocket *socket, const QByteArray &line)
 }
 
 } // namespace murmela
+
+#include "moc_SingleInstance.cpp"

@@ -20,3 +20,5 @@ bool WindowFrameDelegate::eventFilter(QObject *watched, QEvent *event)
 }
 
 } // namespace murmela
+
+#include "moc_WindowFrameDelegate.cpp"

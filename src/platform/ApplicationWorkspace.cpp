@@ -15,3 +15,5 @@ QString ApplicationWorkspace::desktopFileId(const RunningApplication &)
 }
 
 } // namespace murmela
+
+#include "moc_ApplicationWorkspace.cpp"

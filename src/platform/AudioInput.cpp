@@ -24,3 +24,5 @@ AudioCapture::~AudioCapture() = default;
 SoundSettings::~SoundSettings() = default;
 
 } // namespace murmela
+
+#include "moc_AudioInput.cpp"

@@ -5,3 +5,5 @@ namespace murmela {
 Clock::~Clock() = default;
 
 } // namespace murmela
+
+#include "moc_Clock.cpp"

@@ -38,3 +38,5 @@ QList<DeclaredShortcut> KeyEventSource::unapprovedShortcuts() const
 }
 
 } // namespace murmela
+
+#include "moc_KeyEventSource.cpp"

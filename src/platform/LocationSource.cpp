@@ -21,3 +21,5 @@ double LocationSource::distanceM(double latitude1, double longitude1, double lat
 }
 
 } // namespace murmela
+
+#include "moc_LocationSource.cpp"

@@ -27,3 +27,5 @@ void MotionPreference::setShared(MotionPreference *preference)
 }
 
 } // namespace murmela
+
+#include "moc_MotionPreference.cpp"

@@ -148,3 +148,5 @@ bool NotificationScheduler::save() const
 }
 
 } // namespace murmela
+
+#include "moc_NotificationScheduler.cpp"

@@ -5,3 +5,5 @@ namespace murmela {
 SystemAppearance::~SystemAppearance() = default;
 
 } // namespace murmela
+
+#include "moc_SystemAppearance.cpp"

@@ -304,3 +304,5 @@ void LoginView::onSubmit()
 }
 
 } // namespace murmela
+
+#include "moc_LoginView.cpp"

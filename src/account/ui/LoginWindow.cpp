@@ -57,3 +57,5 @@ void LoginWindow::showLogin()
 }
 
 } // namespace murmela
+
+#include "moc_LoginWindow.cpp"

@@ -67,3 +67,5 @@ bool SignInShell::openLinks(const QStringList &arguments)
 }
 
 } // namespace murmela
+
+#include "moc_SignInShell.cpp"

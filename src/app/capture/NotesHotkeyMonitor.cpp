@@ -213,3 +213,5 @@ void NotesHotkeyMonitor::onCaptureMonitorReleased()
 }
 
 } // namespace murmela
+
+#include "moc_NotesHotkeyMonitor.cpp"

@@ -155,3 +155,5 @@ void AppLinks::observeHandOver(std::function<void()> showPrimary)
 }
 
 } // namespace murmela
+
+#include "moc_AppLinks.cpp"

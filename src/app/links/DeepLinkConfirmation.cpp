@@ -6,18 +6,15 @@
 #include <QMessageBox>
 #include <QPushButton>
 
-#include "foundation/L10n/AppLanguageStore.h"
+#include "foundation/L10n/UiText.h"
 
 namespace murmela {
+
+using uitext::t;
 
 namespace {
 
 constexpr qsizetype kShownTextLimit = 400;
-
-QString t(QStringView key)
-{
-    return AppLanguageStore::shared().t(key);
-}
 
 QString question(const DeepLinkAction &action)
 {

@@ -12,12 +12,12 @@ namespace {
 
 using Kind = DeepLinkAction::Kind;
 
-void post(const QString &name, const QVariantMap &userInfo = {})
+void postNotice(const QString &name, const QVariantMap &userInfo = {})
 {
     NotificationCenter::shared().post(name, userInfo);
 }
 
-QString describe(Kind kind)
+QString kindName(Kind kind)
 {
     switch (kind) {
     case Kind::ShowLogin:
@@ -105,7 +105,7 @@ void DeepLinkRouter::handle(const QUrl &url, LinkOrigin origin)
     const std::optional<DeepLinkAction> action = DeepLinks::parse(url);
     if (!action)
         return;
-    MurmelaLog::info(QStringLiteral("Deep link: %1 (%2)").arg(describe(action->kind), DeepLinks::logged(url)));
+    MurmelaLog::info(QStringLiteral("Deep link: %1 (%2)").arg(kindName(action->kind), DeepLinks::logged(url)));
     if (action->kind == Kind::ShowLogin) {
         perform(*action);
         return;
@@ -129,7 +129,7 @@ void DeepLinkRouter::handle(const QUrl &url, LinkOrigin origin)
             }
             if (!self->m_targets.confirm) {
                 MurmelaLog::error(
-                    QStringLiteral("Deep link: no way to ask the user; %1 not done").arg(describe(act.kind)));
+                    QStringLiteral("Deep link: no way to ask the user; %1 not done").arg(kindName(act.kind)));
                 return;
             }
             self->ask(act);
@@ -171,7 +171,7 @@ void DeepLinkRouter::askNext()
     if (m_questions.empty())
         m_droppingQuestions = false;
     m_asking = true;
-    MurmelaLog::info(QStringLiteral("Deep link: asking before %1").arg(describe(act.kind)));
+    MurmelaLog::info(QStringLiteral("Deep link: asking before %1").arg(kindName(act.kind)));
     QPointer<DeepLinkRouter> self(this);
     m_targets.confirm(act, [self, act](bool allowed) {
         if (!self)
@@ -186,7 +186,7 @@ void DeepLinkRouter::askNext()
 void DeepLinkRouter::perform(const DeepLinkAction &action)
 {
     const auto unavailable = [&action] {
-        MurmelaLog::error(QStringLiteral("Deep link: %1 is not available in this version").arg(describe(action.kind)));
+        MurmelaLog::error(QStringLiteral("Deep link: %1 is not available in this version").arg(kindName(action.kind)));
     };
     const auto tellUnavailable = [this, &action, &unavailable] {
         unavailable();
@@ -203,7 +203,7 @@ void DeepLinkRouter::perform(const DeepLinkAction &action)
     case Kind::FocusSelfLife:
         if (m_targets.navigate)
             m_targets.navigate(NavigationSection::SelfSection);
-        post(QStringLiteral("murmela.focusSelfLife"));
+        postNotice(QStringLiteral("murmela.focusSelfLife"));
         return;
     case Kind::AskSelf:
     case Kind::OpenSelf: {
@@ -217,7 +217,7 @@ void DeepLinkRouter::perform(const DeepLinkAction &action)
         if (m_targets.dispatchSelf)
             m_targets.dispatchSelf(request);
         else if (action.kind == Kind::OpenSelf)
-            post(QStringLiteral("murmela.openSelf"));
+            postNotice(QStringLiteral("murmela.openSelf"));
         else
             tellUnavailable();
         return;
@@ -235,7 +235,7 @@ void DeepLinkRouter::perform(const DeepLinkAction &action)
         if (m_targets.dispatchMind)
             m_targets.dispatchMind(request);
         else if (action.kind == Kind::OpenMind)
-            post(QStringLiteral("murmela.openMind"),
+            postNotice(QStringLiteral("murmela.openMind"),
                 action.notebookID ? QVariantMap {{QStringLiteral("notebookID"), *action.notebookID}} : QVariantMap());
         else
             tellUnavailable();
@@ -257,12 +257,14 @@ void DeepLinkRouter::perform(const DeepLinkAction &action)
         return;
     }
     case Kind::RecordVoiceNote:
-        post(QStringLiteral("murmela.notesQuickCapture"));
+        postNotice(QStringLiteral("murmela.notesQuickCapture"));
         return;
     case Kind::OpenNotes:
-        post(QStringLiteral("murmela.openNotes"));
+        postNotice(QStringLiteral("murmela.openNotes"));
         return;
     }
 }
 
 } // namespace murmela
+
+#include "moc_DeepLinkRouter.cpp"

@@ -10,15 +10,13 @@
 #include "base/Paths.h"
 #include "dictation/engines/ModelManager.h"
 #include "foundation/L10n/AppLanguageStore.h"
+#include "foundation/L10n/UiText.h"
 
 namespace murmela {
 
-namespace {
+using uitext::t;
 
-QString t(QStringView key)
-{
-    return AppLanguageStore::shared().t(key);
-}
+namespace {
 
 QString line(QStringView key, const QString &value)
 {

@@ -22,3 +22,5 @@ void AppMenuState::bump()
 }
 
 } // namespace murmela
+
+#include "moc_AppMenuState.cpp"

@@ -22,18 +22,16 @@
 #include "app/menus/NotesCommands.h"
 #include "app/menus/SectionShortcutMap.h"
 #include "foundation/L10n/AppLanguageStore.h"
+#include "foundation/L10n/UiText.h"
 #include "foundation/navigation/NavigationOrchestrator.h"
 
 namespace murmela {
 
+using uitext::t;
+
 namespace {
 
 const QString kBarName = QStringLiteral("murmela-main-menu");
-
-QString t(QStringView key)
-{
-    return AppLanguageStore::shared().t(key);
-}
 
 QMenu *topMenu(QMenuBar &bar, const QString &title)
 {

@@ -15,20 +15,17 @@
 #include "app/menus/MenuBarIA.h"
 #include "app/menus/SectionShortcutMap.h"
 #include "base/UserDefaults.h"
-#include "foundation/L10n/AppLanguageStore.h"
+#include "foundation/L10n/UiText.h"
 #include "foundation/LaunchAtLogin.h"
 
 namespace murmela::MenuBarCompactLayout {
+
+using uitext::t;
 
 namespace {
 
 constexpr int kAccountTitleLimit = 27;
 constexpr int kAccountTitleKept = 23;
-
-QString t(QStringView key)
-{
-    return AppLanguageStore::shared().t(key);
-}
 
 // Positions of the user-perceived characters, so "é" or an emoji counts as one.
 QList<qsizetype> graphemeStarts(const QString &text)

@@ -9,16 +9,14 @@
 #include "app/menus/MenuBarIA.h"
 #include "app/runtime/ShellRuntime.h"
 #include "foundation/L10n/AppLanguageStore.h"
+#include "foundation/L10n/UiText.h"
 #include "foundation/config/AppConfig.h"
 
 namespace murmela {
 
-namespace {
+using uitext::t;
 
-QString t(QStringView key)
-{
-    return AppLanguageStore::shared().t(key);
-}
+namespace {
 
 void setEngine(AppDelegate &app, EngineMode mode)
 {

@@ -109,3 +109,5 @@ void MenuBarStatusItem::refresh()
 }
 
 } // namespace murmela
+
+#include "moc_MenuBarStatusItem.cpp"

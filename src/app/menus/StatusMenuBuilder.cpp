@@ -14,17 +14,15 @@
 #include "app/menus/SectionShortcutMap.h"
 #include "dictation/hotkeys/HotkeyHealthStore.h"
 #include "foundation/L10n/AppLanguageStore.h"
+#include "foundation/L10n/UiText.h"
 
 namespace murmela {
 
+using uitext::t;
+
 namespace {
 
-QString t(QStringView key)
-{
-    return AppLanguageStore::shared().t(key);
-}
-
-QString flag(bool value)
+QString oneOrZero(bool value)
 {
     return value ? QStringLiteral("1") : QStringLiteral("0");
 }
@@ -55,10 +53,10 @@ QString StatusMenuSignature::actionShortcutsSignature(const AppConfig &config)
 
 QString StatusMenuSignature::statusMenuSignature(const StatusMenuInputs &inputs)
 {
-    return QStringList {flag(inputs.loggedIn), inputs.email, inputs.accountDetail, toRaw(inputs.config.engineMode),
+    return QStringList {oneOrZero(inputs.loggedIn), inputs.email, inputs.accountDetail, toRaw(inputs.config.engineMode),
         menuHotkeyBindingSignature(inputs.config), actionShortcutsSignature(inputs.config), toRaw(inputs.language),
-        flag(inputs.config.cloudHistorySync), flag(inputs.config.notesStorage == NotesStorage::CloudSync),
-        flag(inputs.launchAtLogin), flag(inputs.shouldPromptUpdate), inputs.latestVersion.value_or(QString()),
+        oneOrZero(inputs.config.cloudHistorySync), oneOrZero(inputs.config.notesStorage == NotesStorage::CloudSync),
+        oneOrZero(inputs.launchAtLogin), oneOrZero(inputs.shouldPromptUpdate), inputs.latestVersion.value_or(QString()),
         inputs.briefSummary.value_or(QString())}
         .join(u'|');
 }

@@ -3,6 +3,7 @@
 #include "base/Error.h"
 #include "clipboard/ui/ClipboardMindNotebooks.h"
 #include "foundation/L10n/AppLanguageStore.h"
+#include "foundation/L10n/UiText.h"
 #include "mind/MindClient.h"
 #include "mind/MindHost.h"
 #include "mind/capture/MindCaptureIngest.h"
@@ -12,14 +13,11 @@
 
 namespace murmela::MindCaptureBridges {
 
+using uitext::t;
+
 namespace {
 
 inline constexpr const char *kDomain = "MindCaptureBridge";
-
-QString t(QStringView key)
-{
-    return AppLanguageStore::shared().t(key);
-}
 
 MindCaptureRequest saveRequest(const QString &notebookID, const QString &text, const QString &title)
 {

@@ -14,20 +14,18 @@
 #include "dictation/engines/ModelManager.h"
 #include "dictation/hotkeys/HotkeyHealthStore.h"
 #include "foundation/L10n/AppLanguageStore.h"
+#include "foundation/L10n/UiText.h"
 #include "foundation/MurmelaNotifier.h"
 #include "foundation/navigation/NavigationOrchestrator.h"
 
 namespace murmela {
 
+using uitext::t;
+
 namespace {
 
 const QString kWelcomeShownKey = QStringLiteral("murmela.welcomeNotificationShown");
 const QString kOnboardingSkippedKey = QStringLiteral("murmela.onboarding.skipped");
-
-QString t(QStringView key)
-{
-    return AppLanguageStore::shared().t(key);
-}
 
 bool onboardingDone()
 {

@@ -10,16 +10,13 @@
 #include <QVBoxLayout>
 
 #include "dictation/hotkeys/HotkeyHealthStore.h"
-#include "foundation/L10n/AppLanguageStore.h"
+#include "foundation/L10n/UiText.h"
 
 namespace murmela {
 
-namespace {
+using uitext::t;
 
-QString t(QStringView key)
-{
-    return AppLanguageStore::shared().t(key);
-}
+namespace {
 
 } // namespace
 
@@ -106,3 +103,5 @@ bool OnboardingPlaceholderView::eventFilter(QObject *watched, QEvent *event)
 }
 
 } // namespace murmela
+
+#include "moc_OnboardingPlaceholderView.cpp"

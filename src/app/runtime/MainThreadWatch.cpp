@@ -10,11 +10,11 @@ namespace murmela {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using SteadyClock = std::chrono::steady_clock;
 
-qint64 msSince(Clock::time_point from)
+qint64 msSince(SteadyClock::time_point from)
 {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - from).count();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(SteadyClock::now() - from).count();
 }
 
 } // namespace
@@ -36,7 +36,7 @@ MainThreadWatch::MainThreadWatch(QString reportPath, int windowMs, QObject *pare
     , m_windowMs(windowMs)
 {
     m_prober = std::jthread([this](std::stop_token stop) {
-        const Clock::time_point start = Clock::now();
+        const SteadyClock::time_point start = SteadyClock::now();
         qint64 launchMs = -1;
         qint64 longestMs = 0;
         qint64 longestAtMs = 0;
@@ -44,7 +44,7 @@ MainThreadWatch::MainThreadWatch(QString reportPath, int windowMs, QObject *pare
         QString overList;
         QSemaphore answered;
         while (!stop.stop_requested() && msSince(start) < m_windowMs) {
-            const Clock::time_point posted = Clock::now();
+            const SteadyClock::time_point posted = SteadyClock::now();
             QMetaObject::invokeMethod(
                 this, [&answered] { answered.release(); }, Qt::QueuedConnection);
             while (!answered.tryAcquire(1, 100)) {
@@ -86,3 +86,5 @@ MainThreadWatch::~MainThreadWatch()
 }
 
 } // namespace murmela
+
+#include "moc_MainThreadWatch.cpp"

@@ -48,3 +48,5 @@ void PermissionEvents::accessibilityPropertiesChanged()
 }
 
 } // namespace murmela
+
+#include "moc_PermissionEvents.cpp"

@@ -17,8 +17,11 @@
 #include "dictation/audio/AudioPlatform.h"
 #include "dictation/audio/PermissionsStore.h"
 #include "dictation/hotkeys/HotkeyHealthStore.h"
+#include "foundation/L10n/UiText.h"
 
 namespace murmela {
+
+using uitext::flag;
 
 namespace {
 
@@ -26,12 +29,7 @@ constexpr int kScheduledReprobeMs = 2000;
 constexpr qint64 kReprobeThrottleMs = 400;
 constexpr qint64 kMissingTapRestartMs = 2500;
 
-QString flag(bool value)
-{
-    return value ? QStringLiteral("true") : QStringLiteral("false");
-}
-
-qint64 msSince(const QDateTime &then, const QDateTime &now)
+qint64 msBetween(const QDateTime &then, const QDateTime &now)
 {
     return then.isValid() ? then.msecsTo(now) : std::numeric_limits<qint64>::max();
 }
@@ -83,7 +81,7 @@ void AppDelegate::applyPermissionReprobeResults()
 {
     ShellRuntimeState &state = *m_runtime;
     const QDateTime now = QDateTime::currentDateTimeUtc();
-    if (msSince(state.lastPermissionReprobeAt, now) <= kReprobeThrottleMs)
+    if (msBetween(state.lastPermissionReprobeAt, now) <= kReprobeThrottleMs)
         return;
     state.lastPermissionReprobeAt = now;
 
@@ -122,7 +120,7 @@ void AppDelegate::applyPermissionReprobeResults()
         if (changed)
             coordinator().restartHotkey();
     } else if (changed
-        || (tapMissing && !retoggle && msSince(state.lastPermissionHotkeyRestartAt, now) > kMissingTapRestartMs)) {
+        || (tapMissing && !retoggle && msBetween(state.lastPermissionHotkeyRestartAt, now) > kMissingTapRestartMs)) {
         state.lastPermissionHotkeyRestartAt = now;
         coordinator().restartHotkey();
     }

@@ -12,18 +12,14 @@
 #include <QVBoxLayout>
 
 #include "dictation/audio/MicrophonePermission.h"
-#include "foundation/L10n/AppLanguageStore.h"
 
 namespace murmela {
+
+using uitext::t;
 
 namespace {
 
 constexpr int kTextWidth = 440;
-
-QString t(QStringView key)
-{
-    return AppLanguageStore::shared().t(key);
-}
 
 QPointer<SettingsHelpDialog> &openDialog()
 {
@@ -125,3 +121,6 @@ bool openMicrophoneSettings()
 }
 
 } // namespace murmela
+
+#include "moc_SettingsHelpDialog.cpp"
+#include "foundation/L10n/UiText.h"

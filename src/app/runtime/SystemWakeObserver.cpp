@@ -49,3 +49,5 @@ void SystemWakeObserver::prepareForSleep(bool sleeping)
 }
 
 } // namespace murmela
+
+#include "moc_SystemWakeObserver.cpp"

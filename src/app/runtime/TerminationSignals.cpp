@@ -110,3 +110,5 @@ void TerminationSignals::onSignal()
 }
 
 } // namespace murmela
+
+#include "moc_TerminationSignals.cpp"

@@ -11,15 +11,13 @@
 
 #include "dictation/audio/MicAudioProbe.h"
 #include "dictation/engines/LocalEngine.h"
+#include "foundation/L10n/UiText.h"
 
 namespace murmela::PermissionCheck {
 
-namespace {
+using uitext::flag;
 
-QString text(bool value)
-{
-    return value ? QStringLiteral("true") : QStringLiteral("false");
-}
+namespace {
 
 QString statusText(MicrophonePermission::SystemStatus status)
 {
@@ -39,8 +37,8 @@ QString statusText(MicrophonePermission::SystemStatus status)
 QString line(const PermissionReadings &readings)
 {
     return QStringLiteral("axFlag=%1 ax=%2 mic=%3 micStatus=%4 adhoc=%5 bundle=%6 engine=%7")
-        .arg(text(readings.axFlag), text(readings.axTrusted), text(readings.micAuthorized),
-            statusText(readings.micStatus), text(readings.adhoc), readings.bundle, readings.engine);
+        .arg(flag(readings.axFlag), flag(readings.axTrusted), flag(readings.micAuthorized),
+            statusText(readings.micStatus), flag(readings.adhoc), readings.bundle, readings.engine);
 }
 
 QString engineLabel(SpeechRecognizerBackend &backend)

@@ -337,3 +337,5 @@ bool SelfTests::convertSample(const QString &source, const QString &target)
 }
 
 } // namespace murmela
+
+#include "moc_SelfTests.cpp"

@@ -20,7 +20,7 @@
 #include "base/NotificationCenter.h"
 #include "dictation/hud/ui/HudSettingsView.h"
 #include "dictation/session/ui/DictationLanguagesSettingsSection.h"
-#include "foundation/L10n/AppLanguageStore.h"
+#include "foundation/L10n/UiText.h"
 #include "foundation/appearance/AppearanceStore.h"
 #include "foundation/ui/AppearanceSettingsPicker.h"
 #include "foundation/ui/CustomTransformsSectionModel.h"
@@ -32,12 +32,9 @@
 
 namespace murmela {
 
-namespace {
+using uitext::t;
 
-QString t(QStringView key)
-{
-    return AppLanguageStore::shared().t(key);
-}
+namespace {
 
 // The buttons of the settings that leave the window or act on the whole application.
 QWidget *makeMaintenanceSection(const SettingsActions &actions)

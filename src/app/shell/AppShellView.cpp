@@ -204,3 +204,5 @@ void AppShellView::runContentAppearAnimation()
 }
 
 } // namespace murmela
+
+#include "moc_AppShellView.cpp"

@@ -13,20 +13,18 @@
 #include "dictation/audio/PermissionsStore.h"
 #include "dictation/engines/ModelManager.h"
 #include "foundation/L10n/AppLanguageStore.h"
+#include "foundation/L10n/UiText.h"
 #include "foundation/config/ConfigStore.h"
 
 namespace murmela {
+
+using uitext::t;
 
 namespace {
 
 const QString kPlaceholder = QStringLiteral("…");
 const QString kSeparator = QStringLiteral(" · ");
 constexpr int kHealthTimeoutMs = 6000;
-
-QString t(QStringView key)
-{
-    return AppLanguageStore::shared().t(key);
-}
 
 } // namespace
 
@@ -271,3 +269,5 @@ void MainWindowState::setApiStatus(const QString &status)
 }
 
 } // namespace murmela
+
+#include "moc_Dashboard.cpp"

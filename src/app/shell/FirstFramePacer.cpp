@@ -137,3 +137,5 @@ bool FirstFramePacer::shownWindowsDrawn()
 }
 
 } // namespace murmela
+
+#include "moc_FirstFramePacer.cpp"

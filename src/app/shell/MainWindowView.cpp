@@ -31,11 +31,14 @@
 #include "base/NotificationCenter.h"
 #include "dictation/engines/ModelManager.h"
 #include "foundation/L10n/AppLanguageStore.h"
+#include "foundation/L10n/UiText.h"
 #include "foundation/appearance/InkedIcon.h"
 #include "foundation/appearance/ReadableInk.h"
 #include "foundation/config/ConfigStore.h"
 
 namespace murmela {
+
+using uitext::t;
 
 namespace {
 
@@ -44,11 +47,6 @@ const QColor kOrange(0xd9, 0x82, 0x2b);
 const QColor kPurple(0x8e, 0x44, 0xad);
 constexpr int kQuickOpenColumns = 4;
 constexpr int kContentAfterFrameMs = 100;
-
-QString t(QStringView key)
-{
-    return AppLanguageStore::shared().t(key);
-}
 
 QString fill(QStringView key, const QStringList &arguments)
 {
@@ -814,3 +812,5 @@ void MainWindowView::build(QVBoxLayout &column)
 }
 
 } // namespace murmela
+
+#include "moc_MainWindowView.cpp"

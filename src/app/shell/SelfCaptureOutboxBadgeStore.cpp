@@ -25,3 +25,5 @@ void SelfCaptureOutboxBadgeStore::setPendingCount(int count)
 }
 
 } // namespace murmela
+
+#include "moc_SelfCaptureOutboxBadgeStore.cpp"

@@ -95,3 +95,5 @@ QWidget *SettingsHostView::section(int index) const
 }
 
 } // namespace murmela
+
+#include "moc_SettingsHostView.cpp"

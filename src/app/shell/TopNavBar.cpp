@@ -383,3 +383,5 @@ void TopNavBar::resizeEvent(QResizeEvent *event)
 }
 
 } // namespace murmela
+
+#include "moc_TopNavBar.cpp"

@@ -310,3 +310,5 @@ QWidget *makePlaceholderView(WindowSlot slot)
 }
 
 } // namespace murmela
+
+#include "moc_WindowSlots.cpp"

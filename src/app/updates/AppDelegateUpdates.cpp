@@ -13,17 +13,15 @@
 #include "base/NotificationCenter.h"
 #include "foundation/HubLinks.h"
 #include "foundation/L10n/AppLanguageStore.h"
+#include "foundation/L10n/UiText.h"
 
 namespace murmela {
+
+using uitext::t;
 
 namespace {
 
 const QString kMainWindowRefresh = QStringLiteral("murmela.mainWindow.refresh");
-
-QString t(QStringView key)
-{
-    return AppLanguageStore::shared().t(key);
-}
 
 } // namespace
 

@@ -295,3 +295,5 @@ void AppUpdateChecker::open(const std::optional<QUrl> &url)
 }
 
 } // namespace murmela
+
+#include "moc_AppUpdateChecker.cpp"

@@ -6,15 +6,13 @@
 
 #include "app/updates/AppUpdateChecker.h"
 #include "foundation/L10n/AppLanguageStore.h"
+#include "foundation/L10n/UiText.h"
 
 namespace murmela {
 
-namespace {
+using uitext::t;
 
-QString t(QStringView key)
-{
-    return AppLanguageStore::shared().t(key);
-}
+namespace {
 
 } // namespace
 

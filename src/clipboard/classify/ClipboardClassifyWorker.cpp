@@ -100,3 +100,5 @@ QCoro::Task<void> ClipboardClassifyWorker::runPass(int limit)
 }
 
 } // namespace murmela
+
+#include "moc_ClipboardClassifyWorker.cpp"

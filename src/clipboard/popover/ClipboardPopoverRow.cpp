@@ -201,3 +201,5 @@ void ClipboardPopoverRow::paintEvent(QPaintEvent *event)
 }
 
 } // namespace murmela
+
+#include "moc_ClipboardPopoverRow.cpp"

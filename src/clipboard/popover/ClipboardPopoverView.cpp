@@ -370,3 +370,5 @@ void ClipboardPopoverView::closeSheet()
 }
 
 } // namespace murmela
+
+#include "moc_ClipboardPopoverView.cpp"

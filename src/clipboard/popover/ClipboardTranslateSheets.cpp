@@ -339,3 +339,5 @@ void ClipboardCurrentTranslateSheet::readPasteboard()
 }
 
 } // namespace murmela
+
+#include "moc_ClipboardTranslateSheets.cpp"

@@ -110,3 +110,5 @@ void ClipboardSettingsSection::changed(Values next)
 }
 
 } // namespace murmela
+
+#include "moc_ClipboardSettingsSection.cpp"

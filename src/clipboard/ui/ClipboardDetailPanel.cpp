@@ -257,3 +257,5 @@ void ClipboardDetailPanel::rebuild()
 }
 
 } // namespace murmela
+
+#include "moc_ClipboardDetailPanel.cpp"

@@ -99,3 +99,5 @@ int ClipboardLibraryListModel::rowOf(const QString &entryID)
 }
 
 } // namespace murmela
+
+#include "moc_ClipboardLibraryListModel.cpp"

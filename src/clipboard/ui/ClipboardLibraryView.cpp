@@ -464,3 +464,5 @@ void ClipboardLibraryView::deleteSelected()
 }
 
 } // namespace murmela
+
+#include "moc_ClipboardLibraryView.cpp"

@@ -206,3 +206,5 @@ QSize ClipboardListRowDelegate::sizeHint(const QStyleOptionViewItem &option, con
 }
 
 } // namespace murmela
+
+#include "moc_ClipboardListRow.cpp"

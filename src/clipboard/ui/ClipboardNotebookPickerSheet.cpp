@@ -175,3 +175,5 @@ void ClipboardNotebookPickerSheet::refresh()
 }
 
 } // namespace murmela
+
+#include "moc_ClipboardNotebookPickerSheet.cpp"

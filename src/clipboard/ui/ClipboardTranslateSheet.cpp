@@ -168,3 +168,5 @@ void ClipboardTranslateSheet::refresh()
 }
 
 } // namespace murmela
+
+#include "moc_ClipboardTranslateSheet.cpp"

@@ -79,3 +79,5 @@ void FlowLayout::setGeometry(const QRect &rect)
 }
 
 } // namespace murmela
+
+#include "moc_FlowLayout.cpp"

@@ -294,3 +294,5 @@ std::optional<QString> AudioRecorder::stop(bool deleteFile)
 }
 
 } // namespace murmela
+
+#include "moc_AudioRecorder.cpp"

@@ -163,3 +163,5 @@ void MicLevelMonitor::setRunning(bool running)
 }
 
 } // namespace murmela
+
+#include "moc_MicLevelMonitor.cpp"

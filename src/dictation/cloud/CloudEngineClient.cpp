@@ -252,3 +252,5 @@ QByteArray CloudEngineClient::multipartBody(const QByteArray &boundary, const Di
 }
 
 } // namespace murmela
+
+#include "moc_CloudEngineClient.cpp"

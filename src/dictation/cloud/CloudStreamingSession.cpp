@@ -232,3 +232,5 @@ void CloudStreamingSession::cleanup()
 }
 
 } // namespace murmela
+
+#include "moc_CloudStreamingSession.cpp"

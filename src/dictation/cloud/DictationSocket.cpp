@@ -157,3 +157,5 @@ void DictationSocket::fail(UrlError::Code code, const QString &message)
 }
 
 } // namespace murmela
+
+#include "moc_DictationSocket.cpp"

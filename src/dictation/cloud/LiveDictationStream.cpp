@@ -112,3 +112,5 @@ QCoro::Task<void> LiveDictationStream::cancel()
 }
 
 } // namespace murmela
+
+#include "moc_LiveDictationStream.cpp"

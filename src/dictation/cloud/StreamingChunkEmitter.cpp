@@ -113,3 +113,5 @@ std::optional<QByteArray> StreamingChunkEmitter::readBytes(const QString &path, 
 }
 
 } // namespace murmela
+
+#include "moc_StreamingChunkEmitter.cpp"

@@ -46,7 +46,7 @@ QThreadPool &decodePool()
 
 namespace {
 
-LocalEngine *g_installed = nullptr;
+LocalEngine *g_installedEngine = nullptr;
 
 qint64 toMilliseconds(float seconds)
 {
@@ -144,16 +144,16 @@ LocalEngine::LocalEngine(std::shared_ptr<SpeechRecognizerBackend> backend, Limit
 
 LocalEngine::~LocalEngine()
 {
-    if (g_installed == this)
-        g_installed = nullptr;
+    if (g_installedEngine == this)
+        g_installedEngine = nullptr;
     m_thread->quit();
     m_thread->wait();
 }
 
 LocalEngine &LocalEngine::shared()
 {
-    if (g_installed)
-        return *g_installed;
+    if (g_installedEngine)
+        return *g_installedEngine;
     // Never destroyed: its worker must not be torn down during static destruction.
     static LocalEngine *fallback = new LocalEngine(FallbackSpeechBackend::makeDefault());
     return *fallback;
@@ -161,7 +161,7 @@ LocalEngine &LocalEngine::shared()
 
 void LocalEngine::setShared(LocalEngine *engine)
 {
-    g_installed = engine;
+    g_installedEngine = engine;
 }
 
 LocalEngine::ModelState LocalEngine::state() const
@@ -500,3 +500,5 @@ void LocalEngine::refreshTexts()
 }
 
 } // namespace murmela
+
+#include "moc_LocalEngine.cpp"

@@ -8,7 +8,7 @@
 namespace murmela {
 
 namespace {
-ModelManager *g_installed = nullptr;
+ModelManager *g_installedManager = nullptr;
 }
 
 ModelManager::ModelManager(LocalEngine &engine, QObject *parent)
@@ -21,14 +21,14 @@ ModelManager::ModelManager() = default;
 
 ModelManager::~ModelManager()
 {
-    if (g_installed == this)
-        g_installed = nullptr;
+    if (g_installedManager == this)
+        g_installedManager = nullptr;
 }
 
 ModelManager &ModelManager::shared()
 {
-    if (g_installed)
-        return *g_installed;
+    if (g_installedManager)
+        return *g_installedManager;
     static ModelManager fallback;
     return fallback;
 }
@@ -40,7 +40,7 @@ LocalEngine &ModelManager::engine() const
 
 void ModelManager::setShared(ModelManager *manager)
 {
-    g_installed = manager;
+    g_installedManager = manager;
 }
 
 QString ModelManager::installedModelSummary(const LocalEngine &engine)
@@ -125,3 +125,5 @@ void ModelManager::syncSnapshots()
 }
 
 } // namespace murmela
+
+#include "moc_ModelManager.cpp"

@@ -162,3 +162,5 @@ void HotkeyHealthStore::refreshCapture(const QString &bindingDisplayName, bool e
 }
 
 } // namespace murmela
+
+#include "moc_HotkeyHealthStore.cpp"

@@ -425,3 +425,5 @@ void HotkeyMonitor::publishHealth()
 }
 
 } // namespace murmela
+
+#include "moc_HotkeyMonitor.cpp"

@@ -106,3 +106,5 @@ void TapShortcutMonitor::handle(const KeyEvent &event)
 }
 
 } // namespace murmela
+
+#include "moc_TapShortcutMonitor.cpp"

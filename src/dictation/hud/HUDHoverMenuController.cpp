@@ -132,3 +132,5 @@ void HUDHoverMenuController::setExpanded(
 }
 
 } // namespace murmela
+
+#include "moc_HUDHoverMenuController.cpp"

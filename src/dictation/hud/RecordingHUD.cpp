@@ -1233,3 +1233,5 @@ void RecordingHUD::ensurePositionIsVisible()
 }
 
 } // namespace murmela::hud
+
+#include "moc_RecordingHUD.cpp"

@@ -136,3 +136,5 @@ void RecordingHUDModel::presentAfterMenuClose(HUDPublished<bool> RecordingHUDMod
 }
 
 } // namespace murmela
+
+#include "moc_RecordingHUDModel.cpp"

@@ -46,3 +46,5 @@ bool ClipboardMonitor::takeChange()
 }
 
 } // namespace murmela
+
+#include "moc_ClipboardMonitor.cpp"

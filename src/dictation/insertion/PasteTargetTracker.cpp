@@ -60,3 +60,5 @@ void PasteTargetTracker::recordIfExternal(const std::optional<RunningApplication
 }
 
 } // namespace murmela
+
+#include "moc_PasteTargetTracker.cpp"

@@ -19,14 +19,14 @@
 #include "dictation/session/DictationDelivery.h"
 #include "dictation/session/DictationNotify.h"
 #include "dictation/session/LastTranscriptStore.h"
-#include "dictation/session/SessionText.h"
 #include "foundation/L10n/AppLanguageStore.h"
+#include "foundation/L10n/UiText.h"
 #include "foundation/config/ConfigStore.h"
 #include "storage/LocalDatabase.h"
 
 namespace murmela {
 
-using sessiontext::t;
+using uitext::t;
 
 namespace {
 
@@ -309,3 +309,5 @@ void DictationActions::endAction(quint64 session)
 }
 
 } // namespace murmela
+
+#include "moc_DictationActions.cpp"

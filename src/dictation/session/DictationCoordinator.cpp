@@ -17,16 +17,16 @@
 #include "dictation/session/DictationNotify.h"
 #include "dictation/session/LoggingRecordingHUD.h"
 #include "dictation/session/NotesCaptureRecovery.h"
-#include "dictation/session/SessionText.h"
 #include "foundation/L10n/AppLanguageStore.h"
+#include "foundation/L10n/UiText.h"
 #include "foundation/config/ConfigMigration.h"
 #include "foundation/config/ConfigStore.h"
 #include "storage/LocalDatabase.h"
 
 namespace murmela {
 
-using sessiontext::flag;
-using sessiontext::t;
+using uitext::flag;
+using uitext::t;
 
 namespace {
 
@@ -730,3 +730,5 @@ void DictationCoordinator::logDiagnostic(const QString &event, const QString &de
 }
 
 } // namespace murmela
+
+#include "moc_DictationCoordinator.cpp"

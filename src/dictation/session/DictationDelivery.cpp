@@ -23,14 +23,14 @@
 #include "dictation/session/DictationDiagnostics.h"
 #include "dictation/session/DictationNotify.h"
 #include "dictation/session/LastTranscriptStore.h"
-#include "dictation/session/SessionText.h"
 #include "foundation/L10n/AppLanguageStore.h"
+#include "foundation/L10n/UiText.h"
 #include "storage/LocalDatabase.h"
 
 namespace murmela {
 
-using sessiontext::flag;
-using sessiontext::t;
+using uitext::flag;
+using uitext::t;
 
 namespace {
 

@@ -28,17 +28,17 @@
 #include "dictation/session/DictationNotify.h"
 #include "dictation/session/DictionaryLearning.h"
 #include "dictation/session/InsightsAnalytics.h"
-#include "dictation/session/SessionText.h"
 #include "dictation/session/SpokenPunctHint.h"
 #include "dictation/session/VoiceLibraryServices.h"
 #include "foundation/L10n/AppLanguageStore.h"
+#include "foundation/L10n/UiText.h"
 #include "foundation/UUIDv7.h"
 #include "mind/MindHost.h"
 #include "storage/LocalDatabase.h"
 
 namespace murmela {
 
-using sessiontext::t;
+using uitext::t;
 
 namespace {
 

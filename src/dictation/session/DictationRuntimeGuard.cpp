@@ -96,3 +96,5 @@ void DictationRuntimeGuard::ensureEventTap()
 }
 
 } // namespace murmela
+
+#include "moc_DictationRuntimeGuard.cpp"

@@ -24,8 +24,8 @@
 #include "dictation/session/DictationCoordinator.h"
 #include "dictation/session/DictationNotify.h"
 #include "dictation/session/EngineRoute.h"
-#include "dictation/session/SessionText.h"
 #include "foundation/L10n/AppLanguageStore.h"
+#include "foundation/L10n/UiText.h"
 #include "foundation/NetworkMonitor.h"
 #include "foundation/config/ConfigStore.h"
 #include "polish/bridge/PolishBridge.h"
@@ -33,8 +33,8 @@
 
 namespace murmela {
 
-using sessiontext::flag;
-using sessiontext::t;
+using uitext::flag;
+using uitext::t;
 
 namespace EngineChoice {
 

@@ -1,11 +1,11 @@
 #include "dictation/session/LoggingRecordingHUD.h"
 
 #include "base/MurmelaLog.h"
-#include "dictation/session/SessionText.h"
+#include "foundation/L10n/UiText.h"
 
 namespace murmela {
 
-using sessiontext::flag;
+using uitext::flag;
 
 namespace {
 

@@ -13,13 +13,13 @@
 #include "dictation/cloud/CloudError.h"
 #include "dictation/insertion/DictationTargetTracker.h"
 #include "dictation/session/DictationCoordinator.h"
-#include "dictation/session/SessionText.h"
 #include "foundation/L10n/AppLanguageStore.h"
+#include "foundation/L10n/UiText.h"
 #include "foundation/config/ConfigStore.h"
 
 namespace murmela {
 
-using sessiontext::t;
+using uitext::t;
 
 void RecordingSessionSteps::startLiveStream(DictationCoordinator &c, quint64 session)
 {

@@ -22,14 +22,14 @@
 #include "dictation/session/DictationCoordinator.h"
 #include "dictation/session/DictationNotify.h"
 #include "dictation/session/NotesCaptureRecovery.h"
-#include "dictation/session/SessionText.h"
 #include "foundation/L10n/AppLanguageStore.h"
+#include "foundation/L10n/UiText.h"
 #include "foundation/config/ConfigStore.h"
 
 namespace murmela {
 
-using sessiontext::flag;
-using sessiontext::t;
+using uitext::flag;
+using uitext::t;
 
 namespace {
 

@@ -158,3 +158,5 @@ QString displayName(WritingStyleTone tone)
 }
 
 } // namespace murmela
+
+#include "moc_AppLanguageStore.cpp"

@@ -88,3 +88,5 @@ void AppearanceStore::recompute()
 }
 
 } // namespace murmela
+
+#include "moc_AppearanceStore.cpp"

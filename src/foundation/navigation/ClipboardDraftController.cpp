@@ -80,3 +80,5 @@ ClipboardSidebarFilter ClipboardDraftController::filter(const QString &persisted
 }
 
 } // namespace murmela
+
+#include "moc_ClipboardDraftController.cpp"

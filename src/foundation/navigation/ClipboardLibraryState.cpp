@@ -104,3 +104,5 @@ QString ClipboardSidebarFilter::systemImage() const
 }
 
 } // namespace murmela
+
+#include "moc_ClipboardLibraryState.cpp"

@@ -71,3 +71,5 @@ NavigationPrepareResult ComposeDraftController::prepareForNavigation()
 }
 
 } // namespace murmela
+
+#include "moc_ComposeDraftController.cpp"

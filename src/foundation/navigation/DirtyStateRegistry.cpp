@@ -73,3 +73,5 @@ void DirtyStateRegistry::removeState(NavigationSection section)
 }
 
 } // namespace murmela
+
+#include "moc_DirtyStateRegistry.cpp"

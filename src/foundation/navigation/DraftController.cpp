@@ -16,3 +16,5 @@ void DraftController::changeState(const DirtyState &state)
 }
 
 } // namespace murmela
+
+#include "moc_DraftController.cpp"

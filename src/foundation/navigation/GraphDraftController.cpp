@@ -10,7 +10,7 @@ namespace {
 const QString kExtractKey = QStringLiteral("graph.draft.extract");
 const QString kEntityNameKey = QStringLiteral("graph.draft.entityName");
 const QString kEntityKindKey = QStringLiteral("graph.draft.entityKind");
-const QString kSelectedKey = QStringLiteral("graph.draft.selectedEntity");
+const QString kSelectedEntityKey = QStringLiteral("graph.draft.selectedEntity");
 
 } // namespace
 
@@ -40,7 +40,7 @@ void GraphDraftController::restoreFromDefaults()
     m_draft.newEntityName = draftDefaults::text(kEntityNameKey).value_or(m_draft.newEntityName);
     if (const auto kind = draftDefaults::text(kEntityKindKey); kind && !kind->isEmpty())
         m_draft.newEntityKind = *kind;
-    m_draft.selectedEntity = draftDefaults::text(kSelectedKey);
+    m_draft.selectedEntity = draftDefaults::text(kSelectedEntityKey);
 }
 
 void GraphDraftController::persistToDefaults()
@@ -49,14 +49,14 @@ void GraphDraftController::persistToDefaults()
     defaults.setValue(kExtractKey, m_draft.extractText);
     defaults.setValue(kEntityNameKey, m_draft.newEntityName);
     defaults.setValue(kEntityKindKey, m_draft.newEntityKind);
-    draftDefaults::setOrRemove(kSelectedKey, m_draft.selectedEntity);
+    draftDefaults::setOrRemove(kSelectedEntityKey, m_draft.selectedEntity);
 }
 
 GraphDraft GraphDraftController::storedDraft()
 {
     const UserDefaults &defaults = UserDefaults::shared();
     return GraphDraft {defaults.stringValue(kExtractKey), defaults.stringValue(kEntityNameKey),
-        defaults.stringValue(kEntityKindKey), draftDefaults::text(kSelectedKey)};
+        defaults.stringValue(kEntityKindKey), draftDefaults::text(kSelectedEntityKey)};
 }
 
 NavigationPrepareResult GraphDraftController::prepareForNavigation()
@@ -67,3 +67,5 @@ NavigationPrepareResult GraphDraftController::prepareForNavigation()
 }
 
 } // namespace murmela
+
+#include "moc_GraphDraftController.cpp"

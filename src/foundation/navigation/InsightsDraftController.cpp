@@ -28,3 +28,5 @@ NavigationPrepareResult InsightsDraftController::prepareForNavigation()
 }
 
 } // namespace murmela
+
+#include "moc_InsightsDraftController.cpp"

@@ -100,3 +100,5 @@ NavigationPrepareResult MindChatDraftController::prepareForNavigation()
 }
 
 } // namespace murmela
+
+#include "moc_MindChatDraftController.cpp"

@@ -32,3 +32,5 @@ void NavRailPreferences::setCollapsed(bool collapsed)
 }
 
 } // namespace murmela
+
+#include "moc_NavRailPreferences.cpp"

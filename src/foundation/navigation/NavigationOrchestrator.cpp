@@ -169,3 +169,5 @@ void NavigationOrchestrator::showAlert(const QString &title, const QString &info
 }
 
 } // namespace murmela
+
+#include "moc_NavigationOrchestrator.cpp"

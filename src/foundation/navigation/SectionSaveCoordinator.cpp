@@ -11,3 +11,5 @@ void SectionSaveCoordinator::setDirtyState(const DirtyState &state)
 }
 
 } // namespace murmela
+
+#include "moc_SectionSaveCoordinator.cpp"

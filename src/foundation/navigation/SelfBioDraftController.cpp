@@ -41,3 +41,5 @@ NavigationPrepareResult SelfBioDraftController::prepareForNavigation()
 }
 
 } // namespace murmela
+
+#include "moc_SelfBioDraftController.cpp"

@@ -11,7 +11,7 @@ const QString kSearchKey = QStringLiteral("voice.draft.search");
 const QString kPinnedKey = QStringLiteral("voice.draft.filterPinned");
 const QString kAudioKey = QStringLiteral("voice.draft.filterAudio");
 const QString kTodayKey = QStringLiteral("voice.draft.filterToday");
-const QString kSelectedKey = QStringLiteral("voice.draft.selectedID");
+const QString kSelectedVoiceKey = QStringLiteral("voice.draft.selectedID");
 
 } // namespace
 
@@ -35,7 +35,7 @@ void VoiceDraftController::bind(VoiceLibraryDraftModel &model)
     model.setFilterPinned(defaults.boolValue(kPinnedKey));
     model.setFilterWithAudio(defaults.boolValue(kAudioKey));
     model.setFilterToday(defaults.boolValue(kTodayKey));
-    if (const auto selected = draftDefaults::text(kSelectedKey))
+    if (const auto selected = draftDefaults::text(kSelectedVoiceKey))
         model.setSelectedID(*selected);
     changeState(DirtyState::clean());
 }
@@ -49,9 +49,11 @@ NavigationPrepareResult VoiceDraftController::prepareForNavigation()
     defaults.setValue(kPinnedKey, m_boundVM->filterPinned());
     defaults.setValue(kAudioKey, m_boundVM->filterWithAudio());
     defaults.setValue(kTodayKey, m_boundVM->filterToday());
-    draftDefaults::setOrRemove(kSelectedKey, m_boundVM->selectedID());
+    draftDefaults::setOrRemove(kSelectedVoiceKey, m_boundVM->selectedID());
     changeState(DirtyState::clean());
     return NavigationPrepareResult::proceed();
 }
 
 } // namespace murmela
+
+#include "moc_VoiceDraftController.cpp"

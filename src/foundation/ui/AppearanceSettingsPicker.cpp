@@ -253,3 +253,5 @@ void AppearanceSettingsPicker::refresh()
 }
 
 } // namespace murmela
+
+#include "moc_AppearanceSettingsPicker.cpp"

@@ -54,3 +54,5 @@ void AppearanceSwatch::paintEvent(QPaintEvent *)
 }
 
 } // namespace murmela
+
+#include "moc_AppearanceSwatch.cpp"

@@ -216,3 +216,5 @@ void ApplicationTheme::apply()
 }
 
 } // namespace murmela
+
+#include "moc_ApplicationTheme.cpp"

@@ -204,3 +204,5 @@ void CaptureOutboxBanner::retranslate()
 }
 
 } // namespace murmela
+
+#include "moc_CaptureOutboxBanner.cpp"

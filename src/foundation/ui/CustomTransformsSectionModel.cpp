@@ -108,3 +108,5 @@ void CustomTransformsSectionModel::setShowEditor(bool shown)
 }
 
 } // namespace murmela
+
+#include "moc_CustomTransformsSectionModel.cpp"

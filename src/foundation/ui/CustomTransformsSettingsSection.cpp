@@ -143,3 +143,5 @@ void CustomTransformsSettingsSection::syncEditor()
 }
 
 } // namespace murmela
+
+#include "moc_CustomTransformsSettingsSection.cpp"

@@ -93,3 +93,5 @@ void openHelp(const AppConfig &config, AppLanguage language)
 }
 
 } // namespace murmela
+
+#include "moc_HelpArticleButton.cpp"

@@ -79,3 +79,5 @@ void InstantMenuButton::popUpMenu()
 }
 
 } // namespace murmela
+
+#include "moc_InstantMenuButton.cpp"

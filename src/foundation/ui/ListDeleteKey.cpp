@@ -34,3 +34,5 @@ bool ListDeleteKey::eventFilter(QObject *watched, QEvent *event)
 }
 
 } // namespace murmela
+
+#include "moc_ListDeleteKey.cpp"

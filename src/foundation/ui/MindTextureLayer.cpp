@@ -77,3 +77,5 @@ void MindTextureLayer::paintEvent(QPaintEvent *)
 }
 
 } // namespace murmela
+
+#include "moc_MindTextureLayer.cpp"

@@ -33,3 +33,5 @@ NavigationShellSettingsSection::NavigationShellSettingsSection(NavRailPreference
 }
 
 } // namespace murmela
+
+#include "moc_NavigationShellSettingsSection.cpp"

@@ -81,3 +81,5 @@ bool ScrollWheelGuard::eventFilter(QObject *watched, QEvent *event)
 }
 
 } // namespace murmela
+
+#include "moc_ScrollWheelGuard.cpp"

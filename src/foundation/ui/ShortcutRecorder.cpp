@@ -352,3 +352,5 @@ void ShortcutRecorder::refresh()
 }
 
 } // namespace murmela
+
+#include "moc_ShortcutRecorder.cpp"

@@ -127,3 +127,5 @@ void TransformEditorSheet::retranslate()
 }
 
 } // namespace murmela
+
+#include "moc_TransformEditorSheet.cpp"

@@ -73,3 +73,5 @@ void UiTextureOverlay::paintEvent(QPaintEvent *event)
 }
 
 } // namespace murmela
+
+#include "moc_UiTextureOverlay.cpp"

@@ -153,3 +153,5 @@ void UiThemeRailPicker::refresh()
 }
 
 } // namespace murmela
+
+#include "moc_UiThemeRailPicker.cpp"

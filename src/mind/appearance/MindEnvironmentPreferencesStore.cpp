@@ -610,3 +610,5 @@ QCoro::Task<void> MindEnvironmentPreferencesStore::downloadBackground(QString ba
 }
 
 } // namespace murmela
+
+#include "moc_MindEnvironmentPreferencesStore.cpp"

@@ -168,3 +168,5 @@ QCoro::Task<void> MindCitationPreviewModel::saveAsHighlight()
 }
 
 } // namespace murmela
+
+#include "moc_MindChatHighlights.cpp"

@@ -194,3 +194,5 @@ void MindChatLearningPrefs::setAPIPersona(std::optional<MindChatAPIPersonaID> pe
 }
 
 } // namespace murmela
+
+#include "moc_MindChatPieces.cpp"

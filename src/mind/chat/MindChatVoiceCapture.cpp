@@ -54,3 +54,5 @@ QCoro::Task<std::optional<QString>> MindChatVoiceCapture::toggleTranscribedText(
 }
 
 } // namespace murmela
+
+#include "moc_MindChatVoiceCapture.cpp"

@@ -351,3 +351,5 @@ QCoro::Task<void> MindHighlightEditModel::remove()
 }
 
 } // namespace murmela
+
+#include "moc_MindHighlights.cpp"

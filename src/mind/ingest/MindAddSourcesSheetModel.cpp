@@ -702,3 +702,5 @@ QCoro::Task<void> MindAddSourcesSheetModel::ingestResearch()
 }
 
 } // namespace murmela
+
+#include "moc_MindAddSourcesSheetModel.cpp"

@@ -259,3 +259,5 @@ QCoro::Task<void> MindFolderSourcePicker::ingestSelectedFiles()
 }
 
 } // namespace murmela
+
+#include "moc_MindFolderSourcePicker.cpp"

@@ -248,3 +248,5 @@ QCoro::Task<void> MindFolderWatchController::syncEnabled()
 }
 
 } // namespace murmela
+
+#include "moc_MindFolderWatch.cpp"

@@ -84,3 +84,5 @@ QCoro::Task<void> MindRSSMonitor::pollNow(QString feedID)
 }
 
 } // namespace murmela
+
+#include "moc_MindRSSMonitor.cpp"

@@ -45,3 +45,5 @@ QCoro::Task<void> MindRelatedSources::load(QString apiBase, QString token, QStri
 }
 
 } // namespace murmela
+
+#include "moc_MindRelatedSources.cpp"

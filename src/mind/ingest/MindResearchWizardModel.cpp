@@ -220,3 +220,5 @@ QCoro::Task<void> MindResearchWizardModel::runIngest()
 }
 
 } // namespace murmela
+
+#include "moc_MindResearchWizardModel.cpp"

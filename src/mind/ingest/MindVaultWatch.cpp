@@ -155,3 +155,5 @@ QCoro::Task<MindObsidianVaultWatch::SyncOutcome> MindObsidianVaultWatch::sync(QS
 }
 
 } // namespace murmela
+
+#include "moc_MindVaultWatch.cpp"

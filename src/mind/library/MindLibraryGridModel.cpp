@@ -256,3 +256,5 @@ QCoro::Task<void> MindLibraryGridModel::regenerateFolderTheme(QString folderID)
 }
 
 } // namespace murmela
+
+#include "moc_MindLibraryGridModel.cpp"

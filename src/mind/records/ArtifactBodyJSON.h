@@ -197,3 +197,12 @@ struct ArtifactBodyJSON
 };
 
 } // namespace murmela::MindClient
+
+MURMELA_MIND_EXTERN_CODING(murmela::MindClient::MindMapNode)
+MURMELA_MIND_EXTERN_CODING(murmela::MindClient::SlideJSON)
+MURMELA_MIND_EXTERN_CODING(murmela::MindClient::AudioChapterJSON)
+MURMELA_MIND_EXTERN_CODING(murmela::MindClient::ChartPointJSON)
+MURMELA_MIND_EXTERN_CODING(murmela::MindClient::TimelineEvent)
+MURMELA_MIND_EXTERN_CODING(murmela::MindClient::InfographicSection)
+MURMELA_MIND_EXTERN_CODING(murmela::MindClient::VideoQualityHintJSON)
+MURMELA_MIND_EXTERN_CODING(murmela::MindClient::ArtifactBodyJSON)

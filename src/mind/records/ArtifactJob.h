@@ -90,3 +90,6 @@ struct ArtifactJob
 };
 
 } // namespace murmela::MindClient
+
+MURMELA_MIND_EXTERN_CODING(murmela::MindClient::ArtifactGenerateOpts)
+MURMELA_MIND_EXTERN_CODING(murmela::MindClient::ArtifactJob)

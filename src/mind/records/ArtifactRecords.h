@@ -95,3 +95,9 @@ struct ConvertNoteToSourceResult
 };
 
 } // namespace murmela::MindClient
+
+MURMELA_MIND_EXTERN_CODING(murmela::MindClient::Artifact)
+MURMELA_MIND_EXTERN_CODING(murmela::MindClient::ArtifactPatch)
+MURMELA_MIND_EXTERN_CODING(murmela::MindClient::ShareLink)
+MURMELA_MIND_EXTERN_CODING(murmela::MindClient::SaveAsNoteResponse)
+MURMELA_MIND_EXTERN_CODING(murmela::MindClient::ConvertNoteToSourceResult)

@@ -105,3 +105,9 @@ struct TutorSessionsResponse
 };
 
 } // namespace murmela::MindClient
+
+MURMELA_MIND_EXTERN_CODING(murmela::MindClient::BoardLayout)
+MURMELA_MIND_EXTERN_CODING(murmela::MindClient::BoardObject)
+MURMELA_MIND_EXTERN_CODING(murmela::MindClient::ThinkingBoard)
+MURMELA_MIND_EXTERN_CODING(murmela::MindClient::TutorSession)
+MURMELA_MIND_EXTERN_CODING(murmela::MindClient::TutorSessionsResponse)

@@ -161,3 +161,11 @@ struct InteractiveAudioAskResponse
 };
 
 } // namespace murmela::MindClient
+
+MURMELA_MIND_EXTERN_CODING(murmela::MindClient::Citation)
+MURMELA_MIND_EXTERN_CODING(murmela::MindClient::ChatMessage)
+MURMELA_MIND_EXTERN_CODING(murmela::MindClient::PriceStats)
+MURMELA_MIND_EXTERN_CODING(murmela::MindClient::ChatResponse)
+MURMELA_MIND_EXTERN_CODING(murmela::MindClient::ChatStep)
+MURMELA_MIND_EXTERN_CODING(murmela::MindClient::CitationPreview)
+MURMELA_MIND_EXTERN_CODING(murmela::MindClient::InteractiveAudioAskResponse)

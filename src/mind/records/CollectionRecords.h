@@ -71,3 +71,7 @@ struct GlobalSearchResult
 };
 
 } // namespace murmela::MindClient
+
+MURMELA_MIND_EXTERN_CODING(murmela::MindClient::SmartCollection)
+MURMELA_MIND_EXTERN_CODING(murmela::MindClient::SaveSmartCollectionBody)
+MURMELA_MIND_EXTERN_CODING(murmela::MindClient::GlobalSearchResult)

@@ -46,3 +46,6 @@ using PollRSSFeedResponse = FeedPollResponse;
 using PollPodcastResponse = FeedPollResponse;
 
 } // namespace murmela::MindClient
+
+MURMELA_MIND_EXTERN_CODING(murmela::MindClient::RSSFeed)
+MURMELA_MIND_EXTERN_CODING(murmela::MindClient::FeedPollResponse)

@@ -104,3 +104,7 @@ UploadPlan entriesToUpload(
 } // namespace FolderManifest
 
 } // namespace murmela::MindClient
+
+MURMELA_MIND_EXTERN_CODING(murmela::MindClient::FolderManifestEntry)
+MURMELA_MIND_EXTERN_CODING(murmela::MindClient::UploadFolderManifestBody)
+MURMELA_MIND_EXTERN_CODING(murmela::MindClient::FolderWatchRunResult)

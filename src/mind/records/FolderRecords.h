@@ -87,3 +87,9 @@ struct PatchNotebookFolderThemeBody
 };
 
 } // namespace murmela::MindClient
+
+MURMELA_MIND_EXTERN_CODING(murmela::MindClient::NotebookFolder)
+MURMELA_MIND_EXTERN_CODING(murmela::MindClient::NotebookFolderList)
+MURMELA_MIND_EXTERN_CODING(murmela::MindClient::FolderTheme)
+MURMELA_MIND_EXTERN_CODING(murmela::MindClient::FolderThemeCatalog)
+MURMELA_MIND_EXTERN_CODING(murmela::MindClient::PatchNotebookFolderThemeBody)

@@ -74,3 +74,8 @@ struct RelatedSourcesResponse
 };
 
 } // namespace murmela::MindClient
+
+MURMELA_MIND_EXTERN_CODING(murmela::MindClient::SourceEdge)
+MURMELA_MIND_EXTERN_CODING(murmela::MindClient::SourceEdgesResponse)
+MURMELA_MIND_EXTERN_CODING(murmela::MindClient::RelatedSourceHit)
+MURMELA_MIND_EXTERN_CODING(murmela::MindClient::RelatedSourcesResponse)

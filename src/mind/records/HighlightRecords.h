@@ -132,3 +132,10 @@ struct ExtractActionsBody
 };
 
 } // namespace murmela::MindClient
+
+MURMELA_MIND_EXTERN_CODING(murmela::MindClient::Highlight)
+MURMELA_MIND_EXTERN_CODING(murmela::MindClient::HighlightCreateBody)
+MURMELA_MIND_EXTERN_CODING(murmela::MindClient::HighlightsResponse)
+MURMELA_MIND_EXTERN_CODING(murmela::MindClient::HighlightPatchBody)
+MURMELA_MIND_EXTERN_CODING(murmela::MindClient::ExtractedActionItem)
+MURMELA_MIND_EXTERN_CODING(murmela::MindClient::ExtractActionsBody)

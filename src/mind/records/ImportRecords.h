@@ -101,3 +101,11 @@ struct YouTubeTranscriptResponse
 };
 
 } // namespace murmela::MindClient
+
+MURMELA_MIND_EXTERN_CODING(murmela::MindClient::ObsidianFile)
+MURMELA_MIND_EXTERN_CODING(murmela::MindClient::AppleNotesItem)
+MURMELA_MIND_EXTERN_CODING(murmela::MindClient::ImportObsidianFilesBody)
+MURMELA_MIND_EXTERN_CODING(murmela::MindClient::ImportAppleNotesBody)
+MURMELA_MIND_EXTERN_CODING(murmela::MindClient::NotionPage)
+MURMELA_MIND_EXTERN_CODING(murmela::MindClient::YouTubeSegment)
+MURMELA_MIND_EXTERN_CODING(murmela::MindClient::YouTubeTranscriptResponse)

@@ -169,3 +169,17 @@ template <json::Record T> QByteArray encodeRecordText(const T &record)
 }
 
 } // namespace murmela::MindClient
+
+// The coding of a record, instantiated once in the program (MindRecordCoding.cpp) rather than in
+// every source that decodes or encodes it: each record's header declares it with
+// MURMELA_MIND_EXTERN_CODING, after the record; the source defines it with MURMELA_MIND_CODING.
+// Both go outside any namespace.
+#define MURMELA_MIND_CODING_INSTANCES(PREFIX, T)                                                                       \
+    PREFIX template std::optional<T> murmela::json::decode<T>(const QJsonObject &, QString *);                         \
+    PREFIX template QJsonObject murmela::json::encode<T>(const T &);                                                   \
+    PREFIX template std::optional<murmela::MindClient::DecodingError> murmela::MindClient::detail::diagnose<T>(        \
+        const QJsonValue &, const QString &);                                                                          \
+    PREFIX template T murmela::MindClient::decodeRecord<T>(const QJsonValue &);                                        \
+    PREFIX template T murmela::MindClient::decodeRecord<T>(const QByteArray &);
+#define MURMELA_MIND_EXTERN_CODING(T) MURMELA_MIND_CODING_INSTANCES(extern, T)
+#define MURMELA_MIND_CODING(T) MURMELA_MIND_CODING_INSTANCES(, T)

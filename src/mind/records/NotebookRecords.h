@@ -199,3 +199,15 @@ struct MoveNotebookToFolderBody
 };
 
 } // namespace murmela::MindClient
+
+MURMELA_MIND_EXTERN_CODING(murmela::MindClient::Notebook)
+MURMELA_MIND_EXTERN_CODING(murmela::MindClient::ListResponse)
+MURMELA_MIND_EXTERN_CODING(murmela::MindClient::NotebookDetail)
+MURMELA_MIND_EXTERN_CODING(murmela::MindClient::NotebookRecommendation)
+MURMELA_MIND_EXTERN_CODING(murmela::MindClient::NotebookCoverResponse)
+MURMELA_MIND_EXTERN_CODING(murmela::MindClient::NotebookLockState)
+MURMELA_MIND_EXTERN_CODING(murmela::MindClient::PasswordVerifyResponse)
+MURMELA_MIND_EXTERN_CODING(murmela::MindClient::NotebookAnalyze)
+MURMELA_MIND_EXTERN_CODING(murmela::MindClient::SetNotebookPinnedBody)
+MURMELA_MIND_EXTERN_CODING(murmela::MindClient::SetNotebookArchivedBody)
+MURMELA_MIND_EXTERN_CODING(murmela::MindClient::MoveNotebookToFolderBody)

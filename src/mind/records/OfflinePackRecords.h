@@ -64,3 +64,7 @@ struct Response
 };
 
 } // namespace murmela::MindOfflinePack
+
+MURMELA_MIND_EXTERN_CODING(murmela::MindOfflinePack::ChunkLite)
+MURMELA_MIND_EXTERN_CODING(murmela::MindOfflinePack::PackSource)
+MURMELA_MIND_EXTERN_CODING(murmela::MindOfflinePack::Response)

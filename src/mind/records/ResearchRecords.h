@@ -151,3 +151,14 @@ struct ResearchCoverageGapBody
 };
 
 } // namespace murmela::MindClient
+
+MURMELA_MIND_EXTERN_CODING(murmela::MindClient::ResearchPlanStep)
+MURMELA_MIND_EXTERN_CODING(murmela::MindClient::ResearchPlan)
+MURMELA_MIND_EXTERN_CODING(murmela::MindClient::ResearchPlanBody)
+MURMELA_MIND_EXTERN_CODING(murmela::MindClient::ResearchHit)
+MURMELA_MIND_EXTERN_CODING(murmela::MindClient::ResearchSearchResponse)
+MURMELA_MIND_EXTERN_CODING(murmela::MindClient::ResearchSearchBody)
+MURMELA_MIND_EXTERN_CODING(murmela::MindClient::ResearchIngestResponse)
+MURMELA_MIND_EXTERN_CODING(murmela::MindClient::ResearchIngestBody)
+MURMELA_MIND_EXTERN_CODING(murmela::MindClient::CoverageGapReflect)
+MURMELA_MIND_EXTERN_CODING(murmela::MindClient::ResearchCoverageGapBody)

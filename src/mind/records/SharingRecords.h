@@ -91,3 +91,9 @@ struct TeamSnapshot
 };
 
 } // namespace murmela::MindClient
+
+MURMELA_MIND_EXTERN_CODING(murmela::MindClient::NotebookACLEntry)
+MURMELA_MIND_EXTERN_CODING(murmela::MindClient::NotebookACLResponse)
+MURMELA_MIND_EXTERN_CODING(murmela::MindClient::PutNotebookACLBody)
+MURMELA_MIND_EXTERN_CODING(murmela::MindClient::TeamMember)
+MURMELA_MIND_EXTERN_CODING(murmela::MindClient::TeamSnapshot)

@@ -105,3 +105,9 @@ struct IngestSiteBody
 };
 
 } // namespace murmela::MindClient
+
+MURMELA_MIND_EXTERN_CODING(murmela::MindClient::SiteAnalyzePage)
+MURMELA_MIND_EXTERN_CODING(murmela::MindClient::SiteAnalyzeResult)
+MURMELA_MIND_EXTERN_CODING(murmela::MindClient::SiteIngestResponse)
+MURMELA_MIND_EXTERN_CODING(murmela::MindClient::AnalyzeSiteBody)
+MURMELA_MIND_EXTERN_CODING(murmela::MindClient::IngestSiteBody)

@@ -105,3 +105,9 @@ struct ArticleAnalysis
 };
 
 } // namespace murmela::MindClient
+
+MURMELA_MIND_EXTERN_CODING(murmela::MindClient::SourceActionRunBody)
+MURMELA_MIND_EXTERN_CODING(murmela::MindClient::SourceActionResult)
+MURMELA_MIND_EXTERN_CODING(murmela::MindClient::ArticleOutlineSection)
+MURMELA_MIND_EXTERN_CODING(murmela::MindClient::ArticleClaim)
+MURMELA_MIND_EXTERN_CODING(murmela::MindClient::ArticleAnalysis)

@@ -62,3 +62,7 @@ struct AutoTagSourceWrap
 };
 
 } // namespace murmela::MindClient
+
+MURMELA_MIND_EXTERN_CODING(murmela::MindClient::Source)
+MURMELA_MIND_EXTERN_CODING(murmela::MindClient::SourceBodyResponse)
+MURMELA_MIND_EXTERN_CODING(murmela::MindClient::AutoTagSourceWrap)

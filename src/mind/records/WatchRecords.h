@@ -80,3 +80,8 @@ struct CreateSourceWatchBody
 };
 
 } // namespace murmela::MindClient
+
+MURMELA_MIND_EXTERN_CODING(murmela::MindClient::SourceWatch)
+MURMELA_MIND_EXTERN_CODING(murmela::MindClient::NotebookWatchesResponse)
+MURMELA_MIND_EXTERN_CODING(murmela::MindClient::WatchesResponse)
+MURMELA_MIND_EXTERN_CODING(murmela::MindClient::CreateSourceWatchBody)

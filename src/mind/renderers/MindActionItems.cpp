@@ -56,3 +56,5 @@ QCoro::Task<void> MindActionItemExtractorModel::extract()
 }
 
 } // namespace murmela
+
+#include "moc_MindActionItems.cpp"

@@ -77,3 +77,5 @@ void MindFlashcardDeck::setCards(QList<MindFlashcard> cards)
 }
 
 } // namespace murmela
+
+#include "moc_MindFlashcards.cpp"

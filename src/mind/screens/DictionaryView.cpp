@@ -48,3 +48,5 @@ QWidget *DictionaryView::makeRow(int position)
 }
 
 } // namespace murmela
+
+#include "moc_DictionaryView.cpp"

@@ -22,3 +22,5 @@ DictionaryViewModel::DictionaryViewModel(QObject *parent)
 }
 
 } // namespace murmela
+
+#include "moc_DictionaryViewModel.cpp"

@@ -325,3 +325,5 @@ void HistoryView::retranslate()
 }
 
 } // namespace murmela
+
+#include "moc_HistoryView.cpp"

@@ -202,3 +202,5 @@ void HistoryViewModel::setPickerEntry(std::optional<HistoryEntry> entry)
 }
 
 } // namespace murmela
+
+#include "moc_HistoryViewModel.cpp"

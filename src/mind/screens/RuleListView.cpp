@@ -26,7 +26,7 @@ using ScreenStyle::Tone;
 
 namespace {
 
-QString t(const char16_t *key)
+QString ruleText(const char16_t *key)
 {
     return AppLanguageStore::shared().t(QStringView(key));
 }
@@ -195,8 +195,8 @@ QStringList RuleListView::conflictLines() const
 
 QString RuleListView::conflictTitle() const
 {
-    return formatCount(
-        t(m_texts.conflictsTitle), int(m_model->conflictRows().size()), toRaw(AppLanguageStore::shared().current()));
+    return formatCount(ruleText(m_texts.conflictsTitle), int(m_model->conflictRows().size()),
+        toRaw(AppLanguageStore::shared().current()));
 }
 
 void RuleListView::showEvent(QShowEvent *event)
@@ -292,22 +292,24 @@ void RuleListView::refreshError()
 void RuleListView::retranslate()
 {
     if (m_title)
-        m_title->setText(t(m_texts.title));
+        m_title->setText(ruleText(m_texts.title));
     if (m_subtitle)
-        m_subtitle->setText(t(m_texts.subtitle));
+        m_subtitle->setText(ruleText(m_texts.subtitle));
     if (m_addFooter)
-        m_addFooter->setText(t(m_texts.subtitle));
+        m_addFooter->setText(ruleText(m_texts.subtitle));
     if (m_presentation == RuleListPresentation::Settings)
-        setWindowTitle(t(m_texts.settingsTab));
-    m_first->setPlaceholderText(t(m_texts.firstPlaceholder));
-    m_second->setPlaceholderText(t(m_texts.secondPlaceholder));
-    m_add->setText(t(u"common.add"));
-    m_dismiss->setText(t(u"common.dismiss"));
-    m_conflictBody->setText(t(m_texts.conflictsBody));
-    m_empty->setText(t(m_texts.settingsEmpty));
+        setWindowTitle(ruleText(m_texts.settingsTab));
+    m_first->setPlaceholderText(ruleText(m_texts.firstPlaceholder));
+    m_second->setPlaceholderText(ruleText(m_texts.secondPlaceholder));
+    m_add->setText(ruleText(u"common.add"));
+    m_dismiss->setText(ruleText(u"common.dismiss"));
+    m_conflictBody->setText(ruleText(m_texts.conflictsBody));
+    m_empty->setText(ruleText(m_texts.settingsEmpty));
     refreshEntries();
     refreshConflicts();
     refreshError();
 }
 
 } // namespace murmela
+
+#include "moc_RuleListView.cpp"

@@ -82,3 +82,5 @@ void RuleListViewModel::dismissConflicts()
 }
 
 } // namespace murmela
+
+#include "moc_RuleListViewModel.cpp"

@@ -12,7 +12,7 @@ namespace murmela {
 
 namespace {
 
-const RuleListTexts kTexts {u"snippets.title", u"snippets.subtitle", u"snippets.trigger", u"snippets.expansion",
+const RuleListTexts kSnippetTexts {u"snippets.title", u"snippets.subtitle", u"snippets.trigger", u"snippets.expansion",
     u"snippets.conflicts.title", u"snippets.conflicts.body", u"settings.snippets.empty", u"settings.tab.snippets",
     QSize(520, 420)};
 constexpr int kExpansionLines = 3;
@@ -21,7 +21,7 @@ constexpr int kExpansionLines = 3;
 
 SnippetsView::SnippetsView(
     Presentation presentation, std::function<void()> onSync, SnippetsViewModel *model, QWidget *parent)
-    : RuleListView(model, kTexts, presentation, std::move(onSync), parent)
+    : RuleListView(model, kSnippetTexts, presentation, std::move(onSync), parent)
     , m_vm(model)
     , m_notes(&NotesWriter::installed())
 {
@@ -61,3 +61,5 @@ void SnippetsView::addRowActions(QMenu *menu, int position)
 }
 
 } // namespace murmela
+
+#include "moc_SnippetsView.cpp"

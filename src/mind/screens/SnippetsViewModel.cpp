@@ -22,3 +22,5 @@ SnippetsViewModel::SnippetsViewModel(QObject *parent)
 }
 
 } // namespace murmela
+
+#include "moc_SnippetsViewModel.cpp"

@@ -99,3 +99,5 @@ QCoro::Task<void> MindStudioNoteSaver::pump()
 }
 
 } // namespace murmela
+
+#include "moc_MindStudioNoteSaver.cpp"

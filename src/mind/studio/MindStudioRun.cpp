@@ -259,3 +259,5 @@ QCoro::Task<void> generate(MindStudioRunRequest request, MindStudioRunSink sink,
 } // namespace MindStudioRun
 
 } // namespace murmela
+
+#include "moc_MindStudioRun.cpp"

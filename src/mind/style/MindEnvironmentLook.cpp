@@ -80,3 +80,5 @@ MindEnvironmentLookNotifier &MindEnvironmentLookNotifier::shared()
 }
 
 } // namespace murmela
+
+#include "moc_MindEnvironmentLook.cpp"

@@ -203,3 +203,5 @@ void MindPersonaStore::persist()
 }
 
 } // namespace murmela
+
+#include "moc_MindPersonaStore.cpp"

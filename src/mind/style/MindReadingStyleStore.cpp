@@ -79,3 +79,5 @@ void MindReadingStyleStore::setStyleId(MindReadingStyleId id)
 }
 
 } // namespace murmela
+
+#include "moc_MindReadingStyleStore.cpp"

@@ -549,3 +549,5 @@ QStringList MindChatColumnPane::shownItems() const
 }
 
 } // namespace murmela
+
+#include "moc_MindChatColumnPane.cpp"

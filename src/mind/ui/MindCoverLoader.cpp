@@ -62,3 +62,5 @@ QImage MindCoverLoader::image(const QUrl &url)
 }
 
 } // namespace murmela
+
+#include "moc_MindCoverLoader.cpp"

@@ -51,3 +51,5 @@ void MindDetailPaneRouter::refresh()
 }
 
 } // namespace murmela
+
+#include "moc_MindDetailPaneRouter.cpp"

@@ -12,19 +12,16 @@
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
-#include "foundation/L10n/AppLanguageStore.h"
 #include "mind/library/MindLibrary.h"
 #include "mind/ui/MindCoverLoader.h"
 #include "mind/ui/MindPanePieces.h"
+#include "mind/ui/MindUiText.h"
 
 namespace murmela {
 
-namespace {
+using mindui::text;
 
-QString text(QStringView key)
-{
-    return AppLanguageStore::shared().t(key);
-}
+namespace {
 
 constexpr int kMinColumn = 100;
 constexpr int kGap = 8;
@@ -305,3 +302,5 @@ void MindFolderThemePickerSheet::layoutTiles()
 }
 
 } // namespace murmela
+
+#include "moc_MindFolderThemePickerSheet.cpp"

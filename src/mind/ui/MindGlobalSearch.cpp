@@ -114,3 +114,5 @@ void MindGlobalSearch::pick(int row)
 }
 
 } // namespace murmela
+
+#include "moc_MindGlobalSearch.cpp"

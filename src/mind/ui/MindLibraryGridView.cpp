@@ -36,17 +36,15 @@
 #include "mind/ui/MindCoverLoader.h"
 #include "mind/ui/MindFolderThemePickerSheet.h"
 #include "mind/ui/MindPanePieces.h"
+#include "mind/ui/MindUiText.h"
 #include "mind/ui/MindSmartCollectionEditor.h"
 #include "mind/window/MindWindowModel.h"
 
 namespace murmela {
 
-namespace {
+using mindui::text;
 
-QString text(QStringView key)
-{
-    return AppLanguageStore::shared().t(key);
-}
+namespace {
 
 const QColor kCtaYellow(0xf5, 0xc5, 0x42);
 
@@ -77,14 +75,14 @@ constexpr int kCornerStrip = 13;
 // How long a new set of cards rests before the cards around the view are drawn, and the
 // main-thread time a turn of the event loop then spends on them (also between scroll steps).
 constexpr int kPauseMs = 120;
-constexpr qint64 kAheadSliceMs = 4;
+constexpr qint64 kDrawAheadSliceMs = 4;
 // After a scroll step the first slice waits a frame, so that it does not join the step's own
 // frame, nor hold up a notch that follows at once.
 constexpr int kAfterStepMs = 16;
 
 enum Role { NotebookRole = Qt::UserRole + 1, KindRole };
 static_assert(NotebookRole == MindLibraryGridView::CardIdentifierRole);
-enum class Kind { Create, Notebook, Recommendation };
+enum class CellKind { Create, Notebook, Recommendation };
 
 } // namespace
 
@@ -94,7 +92,7 @@ class MindNotebookCardModel final : public QAbstractListModel
 public:
     struct Cell
     {
-        Kind kind;
+        CellKind kind;
         MindClient::Notebook notebook;
         QString reason;
     };
@@ -111,7 +109,7 @@ public:
     int rowOf(const QString &id) const
     {
         for (int row = 0; row < m_cells.size(); ++row) {
-            if (m_cells.at(row).kind != Kind::Create && m_cells.at(row).notebook.id == id)
+            if (m_cells.at(row).kind != CellKind::Create && m_cells.at(row).notebook.id == id)
                 return row;
         }
         return -1;
@@ -124,12 +122,12 @@ public:
         const Cell &c = m_cells.at(index.row());
         switch (role) {
         case Qt::DisplayRole:
-            return c.kind == Kind::Create ? text(u"mind.library.create") : c.notebook.title;
+            return c.kind == CellKind::Create ? text(u"mind.library.create") : c.notebook.title;
         // A screen reader says the card's title; the identifier is for finding the card, not for hearing.
         case Qt::AccessibleTextRole:
-            return c.kind == Kind::Create ? text(u"mind.library.create") : c.notebook.title;
+            return c.kind == CellKind::Create ? text(u"mind.library.create") : c.notebook.title;
         case NotebookRole:
-            return c.kind == Kind::Notebook ? QStringLiteral("mind-notebook-card-") + c.notebook.id : QString();
+            return c.kind == CellKind::Notebook ? QStringLiteral("mind-notebook-card-") + c.notebook.id : QString();
         case KindRole:
             return int(c.kind);
         default:
@@ -139,7 +137,7 @@ public:
     Qt::ItemFlags flags(const QModelIndex &index) const override
     {
         Qt::ItemFlags flags = QAbstractListModel::flags(index);
-        if (index.isValid() && m_cells.at(index.row()).kind == Kind::Notebook && !busy)
+        if (index.isValid() && m_cells.at(index.row()).kind == CellKind::Notebook && !busy)
             flags |= Qt::ItemIsDragEnabled;
         return flags;
     }
@@ -148,7 +146,7 @@ public:
     {
         // A drag carries one notebook: the first one.
         for (const QModelIndex &index : indexes) {
-            if (index.isValid() && m_cells.at(index.row()).kind == Kind::Notebook) {
+            if (index.isValid() && m_cells.at(index.row()).kind == CellKind::Notebook) {
                 auto *mime = new QMimeData;
                 MindNotebookDragPayload {m_cells.at(index.row()).notebook.id}.writeTo(*mime);
                 return mime;
@@ -215,7 +213,7 @@ public:
             return;
         const CardColors &colors = colorsFor(option.widget ? mindPalette(option.widget) : option.palette);
         painter->save();
-        const bool disabled = m_model->busy && cell.kind != Kind::Recommendation;
+        const bool disabled = m_model->busy && cell.kind != CellKind::Recommendation;
         if (disabled)
             painter->setOpacity(0.5);
         const qreal ratio = painter->device()->devicePixelRatioF();
@@ -237,7 +235,7 @@ public:
                 return false;
             const int row = rows.at(next);
             const auto &cell = m_model->cell(row);
-            if (cell.kind == Kind::Notebook && MindLibrary::coverPending(cell.notebook))
+            if (cell.kind == CellKind::Notebook && MindLibrary::coverPending(cell.notebook))
                 continue;
             const Facts facts = factsOf(cell, now);
             const QString key = cacheKey(cell, facts, card, ratio, colors, font);
@@ -262,7 +260,7 @@ private:
     Facts factsOf(const MindNotebookCardModel::Cell &cell, const QDateTime &now) const
     {
         Facts facts;
-        if (cell.kind != Kind::Notebook)
+        if (cell.kind != CellKind::Notebook)
             return facts;
         const MindClient::Notebook &n = cell.notebook;
         if (const auto url = MindLibrary::coverURL(n.cover_url); url && loader)
@@ -287,7 +285,7 @@ private:
     {
         const Facts facts = factsOf(cell, m_grid->now());
         // A pending cover's band moves with every frame: that card is drawn afresh each time.
-        if (cell.kind == Kind::Notebook && MindLibrary::coverPending(cell.notebook)) {
+        if (cell.kind == CellKind::Notebook && MindLibrary::coverPending(cell.notebook)) {
             const std::unique_ptr<QPixmap> drawn(draw(cell, facts, size, ratio, colors, painter->font()));
             painter->drawPixmap(at, *drawn);
             return;
@@ -390,13 +388,13 @@ private:
         painter->save();
         painter->setRenderHint(QPainter::Antialiasing);
         switch (cell.kind) {
-        case Kind::Create:
+        case CellKind::Create:
             paintCreate(painter, card, cardShape(card), colors);
             break;
-        case Kind::Recommendation:
+        case CellKind::Recommendation:
             paintRecommendation(painter, card, frameFor(card.size(), ratio, colors), cell, colors);
             break;
-        case Kind::Notebook:
+        case CellKind::Notebook:
             paintNotebook(painter, card, frameFor(card.size(), ratio, colors), cell.notebook, facts, colors);
             break;
         }
@@ -423,13 +421,13 @@ private:
             parts.append(QString::number(ink.rgba(), 16));
         const MindClient::Notebook &n = cell.notebook;
         switch (cell.kind) {
-        case Kind::Create:
+        case CellKind::Create:
             parts << text(u"mind.library.create") << text(u"mind.library.createHint");
             break;
-        case Kind::Recommendation:
+        case CellKind::Recommendation:
             parts << MindLibrary::displayIcon(n) << n.title << cell.reason;
             break;
-        case Kind::Notebook:
+        case CellKind::Notebook:
             parts << MindLibrary::displayIcon(n) << n.title << facts.meta << QString::number(facts.cover.cacheKey())
                   << (MindLibrary::coverFailed(n) ? text(u"mind.cover.failed") : QString())
                   << (facts.offlinePack ? text(u"mind.offlinePackBadge") : QString());
@@ -875,7 +873,7 @@ void MindLibraryGridView::drawAhead()
     // The painter paints on the viewport in the viewport's font.
     if (!delegate->drawAhead(m_aheadRows, m_aheadNext, delegate->cardSize - QSize(kSpacing, kSpacing),
             m_cards->viewport()->devicePixelRatioF(), mindPalette(m_cards), m_cards->viewport()->font(), budget,
-            kAheadSliceMs))
+            kDrawAheadSliceMs))
         m_drawAhead->start(0);
     else
         m_aheadRows.clear();
@@ -928,15 +926,15 @@ void MindLibraryGridView::rebuild()
 
     QList<MindNotebookCardModel::Cell> cells;
     if (withFolders)
-        cells.append({Kind::Create, {}, {}});
+        cells.append({CellKind::Create, {}, {}});
     bool pending = false;
     if (tab == MindLibraryTab::Recommended) {
         for (const auto &r : m_grid->recommendations())
-            cells.append({Kind::Recommendation, r.notebook, r.reason.value_or(QString())});
+            cells.append({CellKind::Recommendation, r.notebook, r.reason.value_or(QString())});
     } else {
         for (const auto &n : MindLibrary::filtered(m_window->notebooks(), tab, m_grid->query(), m_grid->sort())) {
             pending = pending || MindLibrary::coverPending(n);
-            cells.append({Kind::Notebook, n, {}});
+            cells.append({CellKind::Notebook, n, {}});
         }
     }
     m_model->busy = m_window->busy();
@@ -1016,13 +1014,13 @@ void MindLibraryGridView::activate(const QModelIndex &index, const QPoint &pos)
     if (!index.isValid())
         return;
     const auto &cell = m_model->cell(index.row());
-    if (cell.kind == Kind::Recommendation) {
+    if (cell.kind == CellKind::Recommendation) {
         m_window->selectNotebook(cell.notebook.id);
         return;
     }
     if (m_window->busy())
         return;
-    if (cell.kind == Kind::Create) {
+    if (cell.kind == CellKind::Create) {
         if (m_grid->callbacks().createNotebook)
             detach(m_grid->callbacks().createNotebook(), QStringLiteral("Mind create notebook"));
         return;
@@ -1277,3 +1275,5 @@ void MindLibraryGridView::openThemePicker(const MindClient::NotebookFolder &fold
 }
 
 } // namespace murmela
+
+#include "moc_MindLibraryGridView.cpp"

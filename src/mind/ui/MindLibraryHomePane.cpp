@@ -150,3 +150,5 @@ void MindLibraryHomePane::refresh()
 }
 
 } // namespace murmela
+
+#include "moc_MindLibraryHomePane.cpp"

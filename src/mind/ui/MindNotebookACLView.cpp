@@ -313,3 +313,5 @@ void MindNotebookACLView::update()
 }
 
 } // namespace murmela
+
+#include "moc_MindNotebookACLView.cpp"

@@ -306,3 +306,5 @@ QCoro::Task<void> MindNotebookPasswordView::removePassword()
 }
 
 } // namespace murmela
+
+#include "moc_MindNotebookPasswordView.cpp"

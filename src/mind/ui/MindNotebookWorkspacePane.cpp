@@ -502,3 +502,5 @@ void MindNotebookWorkspacePane::recordWidths()
 }
 
 } // namespace murmela
+
+#include "moc_MindNotebookWorkspacePane.cpp"

@@ -12,15 +12,13 @@
 #include "foundation/L10n/AppLanguageStore.h"
 #include "mind/MindHost.h"
 #include "mind/export/MindObsidianExport.h"
+#include "mind/ui/MindUiText.h"
 
 namespace murmela {
 
-namespace {
+using mindui::text;
 
-QString text(QStringView key)
-{
-    return AppLanguageStore::shared().t(key);
-}
+namespace {
 
 } // namespace
 
@@ -149,3 +147,5 @@ void MindObsidianExportView::setSummary(std::optional<QString> summary)
 }
 
 } // namespace murmela
+
+#include "moc_MindObsidianExportView.cpp"

@@ -76,3 +76,5 @@ bool MindPaneLayoutPreferences::record(double &storedWidth, double width, double
 }
 
 } // namespace murmela
+
+#include "moc_MindPaneLayoutPreferences.cpp"

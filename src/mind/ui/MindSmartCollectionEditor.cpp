@@ -107,3 +107,5 @@ QCoro::Task<void> MindSmartCollectionEditor::save()
 }
 
 } // namespace murmela
+
+#include "moc_MindSmartCollectionEditor.cpp"

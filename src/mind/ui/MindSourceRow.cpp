@@ -379,3 +379,5 @@ void MindSourceRow::contextMenuEvent(QContextMenuEvent *event)
 }
 
 } // namespace murmela
+
+#include "moc_MindSourceRow.cpp"

@@ -671,3 +671,5 @@ MindArticleAnalysisPanel *MindSourcesColumnPane::articleAnalysisPanel() const
 }
 
 } // namespace murmela
+
+#include "moc_MindSourcesColumnPane.cpp"

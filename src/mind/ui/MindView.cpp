@@ -559,3 +559,5 @@ std::optional<QString> MindView::exportChat(MindChatExportFormat format)
 }
 
 } // namespace murmela
+
+#include "moc_MindView.cpp"

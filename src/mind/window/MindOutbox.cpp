@@ -145,3 +145,5 @@ void MindOutbox::recordFailure(const QString &id, const QString &error, bool cou
 }
 
 } // namespace murmela
+
+#include "moc_MindOutbox.cpp"

@@ -634,3 +634,5 @@ void MindWindowModel::startOfflinePack(Session session, QString id)
 }
 
 } // namespace murmela
+
+#include "moc_MindWindowModel.cpp"

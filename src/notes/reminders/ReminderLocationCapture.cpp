@@ -32,3 +32,5 @@ void ReminderLocationCapture::finish(std::optional<GeoPosition> position)
 }
 
 } // namespace murmela
+
+#include "moc_ReminderLocationCapture.cpp"

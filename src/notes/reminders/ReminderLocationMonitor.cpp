@@ -81,3 +81,5 @@ void ReminderLocationMonitor::onPosition(const GeoPosition &position)
 }
 
 } // namespace murmela
+
+#include "moc_ReminderLocationMonitor.cpp"

@@ -221,3 +221,5 @@ QList<NotesAgendaStore::BusyBlock> NotesAgendaStore::busyBlocks(const QDateTime 
 }
 
 } // namespace murmela
+
+#include "moc_NotesAgendaStore.cpp"

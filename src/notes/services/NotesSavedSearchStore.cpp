@@ -87,3 +87,5 @@ std::optional<QList<NotesSavedSearch>> NotesSavedSearchStore::decode(const QByte
 }
 
 } // namespace murmela
+
+#include "moc_NotesSavedSearchStore.cpp"

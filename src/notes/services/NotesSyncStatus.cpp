@@ -88,3 +88,5 @@ void NotesSyncStatus::refreshFromLocal()
 }
 
 } // namespace murmela
+
+#include "moc_NotesSyncStatus.cpp"

@@ -239,3 +239,5 @@ QString NotesDraftController::saveFailedText()
 }
 
 } // namespace murmela
+
+#include "moc_NotesDraftController.cpp"

@@ -812,3 +812,5 @@ QCoro::Task<bool> NotesStore::updateTeamNote(QString noteID, QString title, QStr
 }
 
 } // namespace murmela
+
+#include "moc_NotesStore.cpp"

@@ -102,3 +102,5 @@ QList<NotesJournalCarryOver::PreviewItem> NotesJournalCarryOver::openTasks(
 }
 
 } // namespace murmela
+
+#include "moc_NotesTagSmartFolderStore.cpp"

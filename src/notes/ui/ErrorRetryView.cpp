@@ -59,3 +59,5 @@ void ErrorRetryView::setRetry(std::function<void()> retry)
 }
 
 } // namespace murmela
+
+#include "moc_ErrorRetryView.cpp"

@@ -1023,3 +1023,5 @@ bool AtspiAccessibility::setSelection(qint64 start, qint64 length)
 } // namespace murmela
 
 #include "AtspiAccessibility.moc"
+
+#include "moc_AtspiAccessibility.cpp"

@@ -121,3 +121,5 @@ void FreedesktopNotificationCenter::remember(const QString &identifier, uint ser
 }
 
 } // namespace murmela
+
+#include "moc_FreedesktopNotificationCenter.cpp"

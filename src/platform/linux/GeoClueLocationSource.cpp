@@ -142,3 +142,5 @@ void GeoClueLocationSource::fail()
 }
 
 } // namespace murmela
+
+#include "moc_GeoClueLocationSource.cpp"

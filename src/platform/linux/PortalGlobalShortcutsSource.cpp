@@ -17,11 +17,11 @@ namespace murmela {
 
 namespace {
 
-const QString kService = DesktopPortal::service();
-const QString kPath = DesktopPortal::objectPath();
-const QString kInterface = QStringLiteral("org.freedesktop.portal.GlobalShortcuts");
-const QString kRequestInterface = QStringLiteral("org.freedesktop.portal.Request");
-const QString kSessionInterface = QStringLiteral("org.freedesktop.portal.Session");
+const QString kShortcutsService = DesktopPortal::service();
+const QString kShortcutsPath = DesktopPortal::objectPath();
+const QString kShortcutsInterface = QStringLiteral("org.freedesktop.portal.GlobalShortcuts");
+const QString kShortcutsRequestInterface = QStringLiteral("org.freedesktop.portal.Request");
+const QString kShortcutsSessionInterface = QStringLiteral("org.freedesktop.portal.Session");
 // The same at every start: Plasma keeps the keys the user assigned under a component named after
 // the session's token, so a new token would lose them.
 const QString kSessionToken = QStringLiteral("murmela_shortcuts");
@@ -192,7 +192,7 @@ bool PortalGlobalShortcutsSource::open()
     if (m_retry.isActive())
         return false;
     if (!m_connection.isConnected() || !m_connection.interface()
-        || !m_connection.interface()->isServiceRegistered(kService).value()) {
+        || !m_connection.interface()->isServiceRegistered(kShortcutsService).value()) {
         MurmelaLog::error(QStringLiteral("Key events: no desktop portal for global shortcuts"));
         return false;
     }
@@ -205,8 +205,8 @@ bool PortalGlobalShortcutsSource::open()
     // A portal without a GlobalShortcuts backend (GNOME 43, wlroots) answers every call with an
     // error: asked once what it offers, before any session.
     QDBusMessage get = QDBusMessage::createMethodCall(
-        kService, kPath, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
-    get << kInterface << QStringLiteral("version");
+        kShortcutsService, kShortcutsPath, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+    get << kShortcutsInterface << QStringLiteral("version");
     auto *watcher = new QDBusPendingCallWatcher(m_connection.asyncCall(get), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher *finished) {
         finished->deleteLater();
@@ -263,12 +263,13 @@ void PortalGlobalShortcutsSource::createSession()
     m_creating = true;
     // Subscribed before the call, so that an answer sent at once is not missed.
     m_sessionRequest = requestPath(token);
-    m_connection.connect(kService, m_sessionRequest, kRequestInterface, QStringLiteral("Response"), this,
-        SLOT(onSessionResponse(uint, QVariantMap)));
+    m_connection.connect(kShortcutsService, m_sessionRequest, kShortcutsRequestInterface, QStringLiteral("Response"),
+        this, SLOT(onSessionResponse(uint, QVariantMap)));
     // Some portals (Plasma 5.27) bind only what CreateSession hands them; the newer ones read
     // BindShortcuts. Both get the same list.
     m_sessionShortcuts = wantedBound();
-    QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("CreateSession"));
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        kShortcutsService, kShortcutsPath, kShortcutsInterface, QStringLiteral("CreateSession"));
     call << QVariantMap {{QStringLiteral("handle_token"), token},
         {QStringLiteral("session_handle_token"), kSessionToken},
         {QStringLiteral("shortcuts"), QVariant::fromValue(portalList(m_sessionShortcuts))}};
@@ -285,8 +286,8 @@ void PortalGlobalShortcutsSource::createSession()
 
 void PortalGlobalShortcutsSource::onSessionResponse(uint response, const QVariantMap &results)
 {
-    m_connection.disconnect(kService, m_sessionRequest, kRequestInterface, QStringLiteral("Response"), this,
-        SLOT(onSessionResponse(uint, QVariantMap)));
+    m_connection.disconnect(kShortcutsService, m_sessionRequest, kShortcutsRequestInterface, QStringLiteral("Response"),
+        this, SLOT(onSessionResponse(uint, QVariantMap)));
     m_creating = false;
     if (!m_listening)
         return;
@@ -296,14 +297,14 @@ void PortalGlobalShortcutsSource::onSessionResponse(uint response, const QVarian
     }
     m_failures = 0;
     m_session = DesktopPortal::objectPathText(results.value(QStringLiteral("session_handle")));
-    m_connection.connect(
-        kService, m_session, kSessionInterface, QStringLiteral("Closed"), this, SLOT(onSessionClosed(QVariantMap)));
-    m_connection.connect(kService, kPath, kInterface, QStringLiteral("Activated"), this,
+    m_connection.connect(kShortcutsService, m_session, kShortcutsSessionInterface, QStringLiteral("Closed"), this,
+        SLOT(onSessionClosed(QVariantMap)));
+    m_connection.connect(kShortcutsService, kShortcutsPath, kShortcutsInterface, QStringLiteral("Activated"), this,
         SLOT(onActivated(QDBusObjectPath, QString, qulonglong, QVariantMap)));
-    m_connection.connect(kService, kPath, kInterface, QStringLiteral("Deactivated"), this,
+    m_connection.connect(kShortcutsService, kShortcutsPath, kShortcutsInterface, QStringLiteral("Deactivated"), this,
         SLOT(onDeactivated(QDBusObjectPath, QString, qulonglong, QVariantMap)));
-    m_connection.connect(kService, kPath, kInterface, QStringLiteral("ShortcutsChanged"), this,
-        SLOT(onShortcutsChanged(QDBusObjectPath, QDBusArgument)));
+    m_connection.connect(kShortcutsService, kShortcutsPath, kShortcutsInterface, QStringLiteral("ShortcutsChanged"),
+        this, SLOT(onShortcutsChanged(QDBusObjectPath, QDBusArgument)));
     bind();
     // Declared while the session was on its way: bound by a session of its own.
     if (wantedBound() != m_sessionShortcuts)
@@ -317,9 +318,10 @@ void PortalGlobalShortcutsSource::bind()
     const ShortcutList list = portalList(m_sessionShortcuts);
     const QString token = newToken();
     m_bindRequest = requestPath(token);
-    m_connection.connect(kService, m_bindRequest, kRequestInterface, QStringLiteral("Response"), this,
+    m_connection.connect(kShortcutsService, m_bindRequest, kShortcutsRequestInterface, QStringLiteral("Response"), this,
         SLOT(onBindResponse(uint, QVariantMap)));
-    QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("BindShortcuts"));
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        kShortcutsService, kShortcutsPath, kShortcutsInterface, QStringLiteral("BindShortcuts"));
     call << QVariant::fromValue(QDBusObjectPath(m_session)) << QVariant::fromValue(list) << QString()
          << QVariantMap {{QStringLiteral("handle_token"), token}};
     auto *watcher = new QDBusPendingCallWatcher(m_connection.asyncCall(call), this);
@@ -335,8 +337,8 @@ void PortalGlobalShortcutsSource::bind()
 
 void PortalGlobalShortcutsSource::onBindResponse(uint response, const QVariantMap &results)
 {
-    m_connection.disconnect(kService, m_bindRequest, kRequestInterface, QStringLiteral("Response"), this,
-        SLOT(onBindResponse(uint, QVariantMap)));
+    m_connection.disconnect(kShortcutsService, m_bindRequest, kShortcutsRequestInterface, QStringLiteral("Response"),
+        this, SLOT(onBindResponse(uint, QVariantMap)));
     if (response != 0) {
         // Declined or dismissed: the session stays, and the shortcuts wait for the user's approval.
         MurmelaLog::info(QStringLiteral("Global shortcuts not approved by the desktop"));
@@ -461,10 +463,10 @@ void PortalGlobalShortcutsSource::closeSession()
 {
     releaseActive();
     if (!m_session.isEmpty()) {
-        m_connection.disconnect(
-            kService, m_session, kSessionInterface, QStringLiteral("Closed"), this, SLOT(onSessionClosed(QVariantMap)));
-        m_connection.send(
-            QDBusMessage::createMethodCall(kService, m_session, kSessionInterface, QStringLiteral("Close")));
+        m_connection.disconnect(kShortcutsService, m_session, kShortcutsSessionInterface, QStringLiteral("Closed"),
+            this, SLOT(onSessionClosed(QVariantMap)));
+        m_connection.send(QDBusMessage::createMethodCall(
+            kShortcutsService, m_session, kShortcutsSessionInterface, QStringLiteral("Close")));
     }
     m_session.clear();
     m_sessionShortcuts.clear();
@@ -518,3 +520,5 @@ void PortalGlobalShortcutsSource::setApproved(const QHash<QString, QString> &tri
 }
 
 } // namespace murmela
+
+#include "moc_PortalGlobalShortcutsSource.cpp"

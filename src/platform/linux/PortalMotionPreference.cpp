@@ -12,8 +12,8 @@ namespace murmela {
 namespace {
 
 const QString kSettings = QStringLiteral("org.freedesktop.portal.Settings");
-const QString kGroup = QStringLiteral("org.gnome.desktop.interface");
-const QString kKey = QStringLiteral("enable-animations");
+const QString kMotionGroup = QStringLiteral("org.gnome.desktop.interface");
+const QString kMotionKey = QStringLiteral("enable-animations");
 
 } // namespace
 
@@ -33,7 +33,7 @@ PortalMotionPreference::PortalMotionPreference(QDBusConnection connection, QObje
 
 void PortalMotionPreference::onSettingChanged(const QString &group, const QString &key, const QDBusVariant &value)
 {
-    if (group == kGroup && key == kKey)
+    if (group == kMotionGroup && key == kMotionKey)
         adopt(value.variant());
 }
 
@@ -41,7 +41,7 @@ void PortalMotionPreference::read(const QString &method)
 {
     QDBusMessage call
         = QDBusMessage::createMethodCall(DesktopPortal::service(), DesktopPortal::objectPath(), kSettings, method);
-    call << kGroup << kKey;
+    call << kMotionGroup << kMotionKey;
     auto *watcher = new QDBusPendingCallWatcher(m_connection.asyncCall(call), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, method](QDBusPendingCallWatcher *finished) {
         finished->deleteLater();
@@ -69,3 +69,5 @@ void PortalMotionPreference::adopt(const QVariant &value)
 }
 
 } // namespace murmela
+
+#include "moc_PortalMotionPreference.cpp"

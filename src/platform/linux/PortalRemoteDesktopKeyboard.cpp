@@ -19,11 +19,11 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const QString kService = DesktopPortal::service();
-const QString kPath = DesktopPortal::objectPath();
-const QString kInterface = QStringLiteral("org.freedesktop.portal.RemoteDesktop");
-const QString kRequestInterface = QStringLiteral("org.freedesktop.portal.Request");
-const QString kSessionInterface = QStringLiteral("org.freedesktop.portal.Session");
+const QString kRemoteService = DesktopPortal::service();
+const QString kRemotePath = DesktopPortal::objectPath();
+const QString kRemoteInterface = QStringLiteral("org.freedesktop.portal.RemoteDesktop");
+const QString kRemoteRequestInterface = QStringLiteral("org.freedesktop.portal.Request");
+const QString kRemoteSessionInterface = QStringLiteral("org.freedesktop.portal.Session");
 
 constexpr uint kKeyboardDevice = 1;
 // Kept until the user revokes it, across restarts.
@@ -54,13 +54,14 @@ PortalRemoteDesktopKeyboard::~PortalRemoteDesktopKeyboard()
 {
     const QString open = session();
     if (!open.isEmpty())
-        m_connection.send(QDBusMessage::createMethodCall(kService, open, kSessionInterface, QStringLiteral("Close")));
+        m_connection.send(
+            QDBusMessage::createMethodCall(kRemoteService, open, kRemoteSessionInterface, QStringLiteral("Close")));
 }
 
 bool PortalRemoteDesktopKeyboard::isAvailable() const
 {
     return m_connection.isConnected() && m_connection.interface()
-        && m_connection.interface()->isServiceRegistered(kService).value();
+        && m_connection.interface()->isServiceRegistered(kRemoteService).value();
 }
 
 bool PortalRemoteDesktopKeyboard::releaseModifiers()
@@ -122,7 +123,7 @@ bool PortalRemoteDesktopKeyboard::ensureSession()
         std::lock_guard state(m_state);
         m_session = handle;
     }
-    m_connection.connect(kService, handle, kSessionInterface, QStringLiteral("Closed"), this,
+    m_connection.connect(kRemoteService, handle, kRemoteSessionInterface, QStringLiteral("Closed"), this,
         SLOT(onSessionClosed(QVariantMap, QDBusMessage)));
 
     QVariantMap devices {
@@ -161,16 +162,16 @@ std::optional<QVariantMap> PortalRemoteDesktopKeyboard::request(
     options.insert(QStringLiteral("handle_token"), token);
     const QString requestPath = DesktopPortal::handlePath(QStringLiteral("request"), m_connection.baseService(), token);
     // Subscribed before the call, so that an answer sent at once is not missed.
-    m_connection.connect(kService, requestPath, kRequestInterface, QStringLiteral("Response"), this,
+    m_connection.connect(kRemoteService, requestPath, kRemoteRequestInterface, QStringLiteral("Response"), this,
         SLOT(onResponse(uint, QVariantMap, QDBusMessage)));
     const auto unsubscribe = qScopeGuard([&] {
-        m_connection.disconnect(kService, requestPath, kRequestInterface, QStringLiteral("Response"), this,
+        m_connection.disconnect(kRemoteService, requestPath, kRemoteRequestInterface, QStringLiteral("Response"), this,
             SLOT(onResponse(uint, QVariantMap, QDBusMessage)));
         std::lock_guard state(m_state);
         m_answers.remove(requestPath);
     });
 
-    QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, method);
+    QDBusMessage call = QDBusMessage::createMethodCall(kRemoteService, kRemotePath, kRemoteInterface, method);
     if (!session.isEmpty())
         call << QVariant::fromValue(QDBusObjectPath(session));
     if (method == QLatin1String("Start"))
@@ -223,9 +224,10 @@ void PortalRemoteDesktopKeyboard::forgetSession(const QString &reason)
     MurmelaLog::error(QStringLiteral("Remote desktop keyboard: ") + reason);
     if (open.isEmpty())
         return;
-    m_connection.disconnect(kService, open, kSessionInterface, QStringLiteral("Closed"), this,
+    m_connection.disconnect(kRemoteService, open, kRemoteSessionInterface, QStringLiteral("Closed"), this,
         SLOT(onSessionClosed(QVariantMap, QDBusMessage)));
-    m_connection.send(QDBusMessage::createMethodCall(kService, open, kSessionInterface, QStringLiteral("Close")));
+    m_connection.send(
+        QDBusMessage::createMethodCall(kRemoteService, open, kRemoteSessionInterface, QStringLiteral("Close")));
 }
 
 bool PortalRemoteDesktopKeyboard::sendKeys(const QList<Key> &keys)
@@ -234,8 +236,8 @@ bool PortalRemoteDesktopKeyboard::sendKeys(const QList<Key> &keys)
     const QString handle = session();
     QList<quint32> held;
     const auto send = [&](const Key &key) {
-        QDBusMessage call
-            = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("NotifyKeyboardKeysym"));
+        QDBusMessage call = QDBusMessage::createMethodCall(
+            kRemoteService, kRemotePath, kRemoteInterface, QStringLiteral("NotifyKeyboardKeysym"));
         call << QVariant::fromValue(QDBusObjectPath(handle)) << QVariantMap() << qint32(key.keysym)
              << uint(key.pressed ? 1 : 0);
         return m_connection.call(call).type() == QDBusMessage::ReplyMessage;
@@ -257,3 +259,5 @@ bool PortalRemoteDesktopKeyboard::sendKeys(const QList<Key> &keys)
 }
 
 } // namespace murmela
+
+#include "moc_PortalRemoteDesktopKeyboard.cpp"

@@ -13,20 +13,21 @@ namespace murmela {
 
 namespace {
 
-const QString kService = DesktopPortal::service();
-const QString kPath = DesktopPortal::objectPath();
-const QString kInterface = QStringLiteral("org.freedesktop.portal.Settings");
-const QString kGroup = QStringLiteral("org.freedesktop.appearance");
-const QString kKey = QStringLiteral("color-scheme");
+const QString kAppearanceService = DesktopPortal::service();
+const QString kAppearancePath = DesktopPortal::objectPath();
+const QString kAppearanceInterface = QStringLiteral("org.freedesktop.portal.Settings");
+const QString kAppearanceGroup = QStringLiteral("org.freedesktop.appearance");
+const QString kAppearanceKey = QStringLiteral("color-scheme");
 const QString kAccentKey = QStringLiteral("accent-color");
 
 // The setting's values: 0 no preference, 1 prefer dark, 2 prefer light.
 constexpr uint kPreferDark = 1;
 
-QDBusMessage settingsCall(const QString &method, const QString &key = kKey)
+QDBusMessage settingsCall(const QString &method, const QString &key = kAppearanceKey)
 {
-    QDBusMessage message = QDBusMessage::createMethodCall(kService, kPath, kInterface, method);
-    message << kGroup << key;
+    QDBusMessage message
+        = QDBusMessage::createMethodCall(kAppearanceService, kAppearancePath, kAppearanceInterface, method);
+    message << kAppearanceGroup << key;
     return message;
 }
 
@@ -46,19 +47,20 @@ PortalSystemAppearance::PortalSystemAppearance(QDBusConnection connection, QObje
 {
     if (!m_connection.isConnected())
         return;
-    m_connection.connect(kService, kPath, kInterface, QStringLiteral("SettingChanged"), this,
-        SLOT(onSettingChanged(QString, QString, QDBusVariant)));
+    m_connection.connect(kAppearanceService, kAppearancePath, kAppearanceInterface, QStringLiteral("SettingChanged"),
+        this, SLOT(onSettingChanged(QString, QString, QDBusVariant)));
     // A portal that starts after us (or restarts) is read again.
-    m_watcher = new QDBusServiceWatcher(kService, m_connection, QDBusServiceWatcher::WatchForRegistration, this);
+    m_watcher
+        = new QDBusServiceWatcher(kAppearanceService, m_connection, QDBusServiceWatcher::WatchForRegistration, this);
     connect(m_watcher, &QDBusServiceWatcher::serviceRegistered, this, [this] { read(); });
     read();
 }
 
 void PortalSystemAppearance::onSettingChanged(const QString &group, const QString &key, const QDBusVariant &value)
 {
-    if (group == kGroup && key == kKey)
+    if (group == kAppearanceGroup && key == kAppearanceKey)
         adopt(value.variant());
-    else if (group == kGroup && key == kAccentKey)
+    else if (group == kAppearanceGroup && key == kAccentKey)
         adoptAccent(value.variant());
 }
 
@@ -138,3 +140,5 @@ void PortalSystemAppearance::setPrefersDark(bool dark)
 }
 
 } // namespace murmela
+
+#include "moc_PortalSystemAppearance.cpp"

@@ -201,3 +201,5 @@ void QtAudioCaptureStream::stop()
 }
 
 } // namespace murmela
+
+#include "moc_QtAudioInput.cpp"

@@ -264,3 +264,5 @@ QByteArray QtPasteboard::data(const QString &format)
 }
 
 } // namespace murmela
+
+#include "moc_QtPasteboard.cpp"

@@ -415,3 +415,5 @@ void X11KeyEventSource::regrab()
 }
 
 } // namespace murmela
+
+#include "moc_X11KeyEventSource.cpp"

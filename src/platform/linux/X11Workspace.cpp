@@ -252,3 +252,5 @@ void X11Workspace::onDisplayEvents()
 }
 
 } // namespace murmela
+
+#include "moc_X11Workspace.cpp"

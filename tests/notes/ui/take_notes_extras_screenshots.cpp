@@ -243,7 +243,7 @@ bool scratchpadScreens(const QString &folder, NotesDatabase &db)
 
 } // namespace
 
-int main(int argc, char *argv[])
+int takeNotesExtrasScreenshots(int argc, char *argv[])
 {
     QApplication application(argc, argv);
     const test::ScreenshotScheme scheme;

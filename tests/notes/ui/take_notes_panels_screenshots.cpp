@@ -115,7 +115,7 @@ QCoro::Task<QList<SystemCalendarInfo>> sampleCalendars()
         {QStringLiteral("work"), QStringLiteral("Work")}, {QStringLiteral("home"), QStringLiteral("Personal")}};
 }
 
-NoteItem sampleNote()
+NoteItem panelsNote()
 {
     NoteItem note;
     note.id = QStringLiteral("0190aaaa-0000-7000-8000-000000000021");
@@ -131,7 +131,7 @@ bool saveEventSheet(const QString &folder)
     NotesEventCreateSheet::Writer writer;
     writer.writableCalendars = [] { return sampleCalendars(); };
     writer.now = [] { return QDateTime(kDay, QTime(9, 17)); };
-    const NoteItem note = sampleNote();
+    const NoteItem note = panelsNote();
     NotesEventCreateSheet sheet(note, note.body.left(280), {}, {}, writer);
     sheet.show();
     for (int turn = 0; turn < 5; ++turn)
@@ -165,7 +165,7 @@ bool saveVersionHistory(const QString &folder)
 
 } // namespace
 
-int main(int argc, char *argv[])
+int takeNotesPanelsScreenshots(int argc, char *argv[])
 {
     QApplication application(argc, argv);
     const test::ScreenshotScheme scheme;

@@ -4,6 +4,7 @@
 //   QT_QPA_PLATFORM=offscreen murmela_notes_screenshots <folder>
 // MURMELA_COLOR_SCHEME=dark draws the dark scheme.
 #include <latch>
+#include <string_view>
 
 #include <QApplication>
 #include <QDir>
@@ -402,7 +403,7 @@ bool saveIndexBuildingScreen(const QString &folder)
 
 } // namespace
 
-int main(int argc, char *argv[])
+int takeNotesFormsScreenshots(int argc, char *argv[])
 {
     QApplication application(argc, argv);
     const test::ScreenshotScheme scheme;
@@ -445,4 +446,23 @@ int main(int argc, char *argv[])
     }
     ok &= saveIndexBuildingScreen(folder);
     return ok ? 0 : 1;
+}
+
+int takeNotesSidebarScreenshots(int argc, char *argv[]);
+int takeNotesExtrasScreenshots(int argc, char *argv[]);
+int takeNotesPanelsScreenshots(int argc, char *argv[]);
+
+// The notes' four screenshot tools are one program: the name it runs under picks the set
+// (the build links murmela_notes_sidebar_screenshots, _extras_ and _panels_ to it).
+int main(int argc, char *argv[])
+{
+    const std::string_view path = argc > 0 ? std::string_view(argv[0]) : std::string_view();
+    const std::string_view name = path.substr(path.find_last_of('/') + 1);
+    if (name == "murmela_notes_sidebar_screenshots")
+        return takeNotesSidebarScreenshots(argc, argv);
+    if (name == "murmela_notes_extras_screenshots")
+        return takeNotesExtrasScreenshots(argc, argv);
+    if (name == "murmela_notes_panels_screenshots")
+        return takeNotesPanelsScreenshots(argc, argv);
+    return takeNotesFormsScreenshots(argc, argv);
 }

@@ -26,7 +26,7 @@ using namespace murmela;
 namespace {
 
 // Lets the store's and the sidebar's reads finish.
-void settle()
+void settleSidebar()
 {
     for (int round = 0; round < 12; ++round) {
         test::runTask(MurmelaSQLiteGate::awaitSync([] {}));
@@ -79,7 +79,7 @@ bool saveSheet(NotesSheetFrame *sheet, const QString &folder, const QString &nam
 
 } // namespace
 
-int main(int argc, char *argv[])
+int takeNotesSidebarScreenshots(int argc, char *argv[])
 {
     QApplication application(argc, argv);
     const test::ScreenshotScheme scheme;
@@ -101,9 +101,9 @@ int main(int argc, char *argv[])
     services.refreshSyncStatus = [] {};
     NotesStore store(db, services);
     store.reload();
-    settle();
+    settleSidebar();
     store.selectFolder(sample.projects.id);
-    settle();
+    settleSidebar();
 
     UserDefaults defaults;
     NotesSavedSearchStore savedSearches(&defaults);
@@ -117,7 +117,7 @@ int main(int argc, char *argv[])
         NotesSidebarView sidebar(store, savedSearches, tagSmartFolders, sidebarServices);
         sidebar.resize(260, 660);
         sidebar.show();
-        settle();
+        settleSidebar();
         ok &= test::saveScreenshot(sidebar, folder, QStringLiteral("notes-sidebar"));
     }
 
@@ -147,7 +147,7 @@ int main(int argc, char *argv[])
     }
     store.setSearchText(QString());
     store.selectFolder(QString::fromLatin1(NotesDatabase::kInboxID));
-    settle();
+    settleSidebar();
     ok &= saveSheet(new NotesCarryForwardSheet(store, QDate::currentDate().addDays(1), {}, &window), folder,
         QStringLiteral("notes-sheet-carry-forward"));
     return ok ? 0 : 1;

@@ -144,3 +144,5 @@ void MicLevelVisualizerView::updateAccessibleValue()
 }
 
 } // namespace murmela
+
+#include "moc_MicLevelVisualizerView.cpp"

@@ -206,3 +206,5 @@ QString MicrophoneSettingsSection::micErrorText(const MicMonitorError &error)
 }
 
 } // namespace murmela
+
+#include "moc_MicrophoneSettingsSection.cpp"

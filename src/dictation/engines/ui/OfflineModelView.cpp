@@ -89,3 +89,5 @@ void OfflineModelView::refresh()
 }
 
 } // namespace murmela
+
+#include "moc_OfflineModelView.cpp"

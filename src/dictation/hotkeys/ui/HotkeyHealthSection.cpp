@@ -227,3 +227,5 @@ QWidget *HotkeyHealthSection::statusRow(const QString &title, bool ok, bool opti
 }
 
 } // namespace murmela
+
+#include "moc_HotkeyHealthSection.cpp"

@@ -45,3 +45,5 @@ void ShortcutSettingsView::retranslate()
 }
 
 } // namespace murmela
+
+#include "moc_ShortcutSettingsView.cpp"

@@ -12,19 +12,19 @@ namespace murmela {
 
 namespace {
 
-QColor grey(double level, double opacity = 1)
+QColor menuGrey(double level, double opacity = 1)
 {
     return QColor::fromRgbF(float(level), float(level), float(level), float(opacity));
 }
 
 QColor white(double opacity)
 {
-    return grey(1, opacity);
+    return menuGrey(1, opacity);
 }
 
 QColor black(double opacity)
 {
-    return grey(0, opacity);
+    return menuGrey(0, opacity);
 }
 
 QFont roundedFont(double pixelSize, QFont::Weight weight)
@@ -67,7 +67,7 @@ QColor HUDMenuTheme::surface() const
 QColor HUDMenuTheme::headerSurface() const
 {
     if (reduceTransparency)
-        return grey(isDark() ? 0.12 : 0.96);
+        return menuGrey(isDark() ? 0.12 : 0.96);
     return isDark() ? black(0.62) : white(0.88);
 }
 
@@ -258,8 +258,8 @@ void ActionTile::paintEvent(QPaintEvent *)
         painter, shape, {withOpacity(m_tint, m_hovered ? 0.32 : 0.14), m_hovered ? 10.0 : 5.0, m_hovered ? 4.0 : 2.0});
 
     QLinearGradient base(square.topLeft(), square.bottomRight());
-    base.setColorAt(0, grey(dark ? 0.24 : 0.94, m_hovered ? 0.98 : 0.9));
-    base.setColorAt(1, grey(dark ? 0.08 : 0.82, 0.96));
+    base.setColorAt(0, menuGrey(dark ? 0.24 : 0.94, m_hovered ? 0.98 : 0.9));
+    base.setColorAt(1, menuGrey(dark ? 0.08 : 0.82, 0.96));
     painter.fillPath(shape, base);
 
     QRadialGradient glow(square.topLeft(), side * 0.95);
@@ -340,10 +340,10 @@ void HoverActionOrb::paintEvent(QPaintEvent *)
     circle.addEllipse(disc);
     hudShadow(painter, circle, {withOpacity(m_tint, m_hovered ? 0.32 : 0.16), m_hovered ? 6.0 : 3.0, 2.0});
     if (m_theme.reduceTransparency) {
-        painter.fillPath(circle, grey(dark ? 0.16 : 0.94));
+        painter.fillPath(circle, menuGrey(dark ? 0.16 : 0.94));
     } else {
         // A translucent frosted disc stands for the platform material.
-        painter.fillPath(circle, dark ? grey(0.14, 0.78) : grey(0.98, 0.78));
+        painter.fillPath(circle, dark ? menuGrey(0.14, 0.78) : menuGrey(0.98, 0.78));
         painter.fillPath(circle, withOpacity(m_tint, m_hovered ? 0.22 : 0.14));
     }
     const double border = m_hovered ? 1.1 : 0.75;
@@ -414,3 +414,5 @@ void StatusPill::paintEvent(QPaintEvent *)
 }
 
 } // namespace murmela
+
+#include "moc_HUDMenuBlocks.cpp"

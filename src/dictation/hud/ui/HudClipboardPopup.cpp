@@ -100,3 +100,5 @@ void HudClipboardPopup::paintEvent(QPaintEvent *)
 }
 
 } // namespace murmela
+
+#include "moc_HudClipboardPopup.cpp"

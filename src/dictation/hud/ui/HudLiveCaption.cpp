@@ -73,3 +73,5 @@ void HudLiveCaption::paintEvent(QPaintEvent *)
 }
 
 } // namespace murmela
+
+#include "moc_HudLiveCaption.cpp"

@@ -206,3 +206,5 @@ void HudClosePulse::reset()
 }
 
 } // namespace murmela
+
+#include "moc_HudMicAnchorView.cpp"

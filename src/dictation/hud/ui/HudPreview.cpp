@@ -248,3 +248,5 @@ void HudPreview::paintListening(QPainter &painter, QPointF bottomCentre)
 }
 
 } // namespace murmela
+
+#include "moc_HudPreview.cpp"

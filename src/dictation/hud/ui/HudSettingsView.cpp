@@ -568,3 +568,5 @@ HudSettingsView *createHudSettingsScreen(ConfigStore &store, const SettingsActio
 }
 
 } // namespace murmela
+
+#include "moc_HudSettingsView.cpp"

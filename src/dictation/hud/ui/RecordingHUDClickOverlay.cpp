@@ -71,3 +71,5 @@ void RecordingHUDClickOverlay::mouseReleaseEvent(QMouseEvent *event)
 }
 
 } // namespace murmela
+
+#include "moc_RecordingHUDClickOverlay.cpp"

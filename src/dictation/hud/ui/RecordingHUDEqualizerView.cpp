@@ -159,3 +159,5 @@ void RecordingHUDEqualizerView::paintPill(
 }
 
 } // namespace murmela
+
+#include "moc_RecordingHUDEqualizerView.cpp"

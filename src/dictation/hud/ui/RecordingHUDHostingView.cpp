@@ -24,3 +24,5 @@ void RecordingHUDHostingView::resizeEvent(QResizeEvent *event)
 }
 
 } // namespace murmela
+
+#include "moc_RecordingHUDHostingView.cpp"

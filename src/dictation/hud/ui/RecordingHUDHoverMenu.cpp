@@ -453,3 +453,5 @@ void RecordingHUDHoverMenu::paintEvent(QPaintEvent *)
 }
 
 } // namespace murmela
+
+#include "moc_RecordingHUDHoverMenu.cpp"

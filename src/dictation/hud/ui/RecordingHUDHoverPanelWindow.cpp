@@ -116,3 +116,5 @@ void RecordingHUDHoverPanelWindow::layoutMenu()
 }
 
 } // namespace murmela
+
+#include "moc_RecordingHUDHoverPanelWindow.cpp"

@@ -256,3 +256,5 @@ void RecordingHUDPanelWindow::syncShape()
 }
 
 } // namespace murmela
+
+#include "moc_RecordingHUDPanelWindow.cpp"

@@ -145,3 +145,5 @@ void RecordingHUDPolishPopover::paintEvent(QPaintEvent *)
 }
 
 } // namespace murmela
+
+#include "moc_RecordingHUDPolishPopover.cpp"

@@ -616,3 +616,5 @@ void RecordingHUDView::hideEvent(QHideEvent *event)
 }
 
 } // namespace murmela
+
+#include "moc_RecordingHUDView.cpp"

@@ -147,3 +147,5 @@ void DictationLanguagesSettingsSection::retranslate()
 }
 
 } // namespace murmela
+
+#include "moc_DictationLanguagesSettingsSection.cpp"

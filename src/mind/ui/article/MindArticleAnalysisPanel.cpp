@@ -217,3 +217,5 @@ void MindArticleAnalysisPanel::refreshView()
 }
 
 } // namespace murmela
+
+#include "moc_MindArticleAnalysisPanel.cpp"

@@ -165,3 +165,5 @@ bool QtAudioClipPlayer::playing() const
 }
 
 } // namespace murmela
+
+#include "moc_AudioClipPlayer.cpp"

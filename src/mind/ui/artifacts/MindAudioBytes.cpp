@@ -58,3 +58,5 @@ void MindAudioBytes::request()
 }
 
 } // namespace murmela
+
+#include "moc_MindAudioBytes.cpp"

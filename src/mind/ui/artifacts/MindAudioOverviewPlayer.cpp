@@ -525,3 +525,5 @@ QCoro::Task<void> MindAudioOverviewPlayer::submitAsk()
 }
 
 } // namespace murmela
+
+#include "moc_MindAudioOverviewPlayer.cpp"

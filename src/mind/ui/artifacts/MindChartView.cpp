@@ -234,3 +234,5 @@ QImage MindChartView::renderImage(int width, qreal scale)
 }
 
 } // namespace murmela
+
+#include "moc_MindChartView.cpp"

@@ -99,3 +99,5 @@ QLabel *MindDataTableView::cell(int row, int column) const
 }
 
 } // namespace murmela
+
+#include "moc_MindDataTableView.cpp"

@@ -211,3 +211,5 @@ MindCompareCardView::MindCompareCardView(MindArtifactParse::CompareSpec spec, QW
 }
 
 } // namespace murmela
+
+#include "moc_MindKpiRowView.cpp"

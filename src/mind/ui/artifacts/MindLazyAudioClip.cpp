@@ -70,3 +70,5 @@ void MindLazyAudioClip::make()
 }
 
 } // namespace murmela
+
+#include "moc_MindLazyAudioClip.cpp"

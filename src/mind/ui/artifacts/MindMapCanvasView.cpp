@@ -325,3 +325,5 @@ void MindMapCanvasView::refreshBanner()
 }
 
 } // namespace murmela
+
+#include "moc_MindMapCanvasView.cpp"

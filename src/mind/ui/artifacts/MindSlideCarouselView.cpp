@@ -470,3 +470,5 @@ void MindSlideCarouselView::hideEvent(QHideEvent *event)
 }
 
 } // namespace murmela
+
+#include "moc_MindSlideCarouselView.cpp"

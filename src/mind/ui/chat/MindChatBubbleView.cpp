@@ -321,3 +321,5 @@ void MindChatBubbleView::showInsightState()
 }
 
 } // namespace murmela
+
+#include "moc_MindChatBubbleView.cpp"

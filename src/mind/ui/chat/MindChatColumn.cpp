@@ -358,3 +358,5 @@ void MindChatColumn::setThinkingSteps(const QList<MindClient::ChatStep> &steps, 
 }
 
 } // namespace murmela
+
+#include "moc_MindChatColumn.cpp"

@@ -354,3 +354,5 @@ void MindChatInput::fitField()
 }
 
 } // namespace murmela
+
+#include "moc_MindChatInput.cpp"

@@ -110,3 +110,5 @@ void MindChatRichContentView::setText(const QString &text)
 }
 
 } // namespace murmela
+
+#include "moc_MindChatRichContentView.cpp"

@@ -84,3 +84,5 @@ void MindChatRichExportBar::saveAs()
 }
 
 } // namespace murmela
+
+#include "moc_MindChatRichExportBar.cpp"

@@ -245,3 +245,5 @@ void MindChatThinkingStepper::rebuild()
 }
 
 } // namespace murmela
+
+#include "moc_MindChatThinkingStepper.cpp"

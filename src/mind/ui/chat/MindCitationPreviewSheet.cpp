@@ -103,3 +103,5 @@ void MindCitationPreviewSheet::refresh()
 }
 
 } // namespace murmela
+
+#include "moc_MindCitationPreviewSheet.cpp"

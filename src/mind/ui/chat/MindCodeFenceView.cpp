@@ -70,3 +70,5 @@ void MindCodeFenceView::showCopied(bool copied)
 }
 
 } // namespace murmela
+
+#include "moc_MindCodeFenceView.cpp"

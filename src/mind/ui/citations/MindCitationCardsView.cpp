@@ -105,3 +105,5 @@ void MindCitationCardsView::paintEvent(QPaintEvent *)
 }
 
 } // namespace murmela
+
+#include "moc_MindCitationCardsView.cpp"

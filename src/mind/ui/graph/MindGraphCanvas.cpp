@@ -303,3 +303,5 @@ void MindGraphCanvas::changeEvent(QEvent *event)
 }
 
 } // namespace murmela
+
+#include "moc_MindGraphCanvas.cpp"

@@ -433,3 +433,5 @@ void MindGraphPane::exportPNG()
 }
 
 } // namespace murmela
+
+#include "moc_MindGraphPane.cpp"

@@ -338,3 +338,5 @@ void MindHighlightEditSheet::sync()
 }
 
 } // namespace murmela
+
+#include "moc_MindHighlightSheets.cpp"

@@ -281,3 +281,5 @@ void MindHighlightsSection::syncSheets()
 }
 
 } // namespace murmela
+
+#include "moc_MindHighlightsSection.cpp"

@@ -99,3 +99,5 @@ void MindRelatedSourcesStrip::refresh()
 }
 
 } // namespace murmela
+
+#include "moc_MindRelatedSourcesStrip.cpp"

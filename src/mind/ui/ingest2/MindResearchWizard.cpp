@@ -269,3 +269,5 @@ void MindResearchWizard::rebuildResults()
 }
 
 } // namespace murmela
+
+#include "moc_MindResearchWizard.cpp"

@@ -72,3 +72,5 @@ void MindScriptsLiteBanner::refresh()
 }
 
 } // namespace murmela
+
+#include "moc_MindScriptsLiteBanner.cpp"

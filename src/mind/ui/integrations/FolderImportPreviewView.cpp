@@ -295,3 +295,5 @@ void FolderImportPreviewView::update()
 }
 
 } // namespace murmela
+
+#include "moc_FolderImportPreviewView.cpp"

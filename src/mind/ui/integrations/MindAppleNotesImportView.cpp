@@ -64,3 +64,5 @@ QCoro::Task<void> MindAppleNotesImportView::importNotes()
 }
 
 } // namespace murmela
+
+#include "moc_MindAppleNotesImportView.cpp"

@@ -179,3 +179,5 @@ void IngestSummaryToast::paintEvent(QPaintEvent *)
 }
 
 } // namespace murmela
+
+#include "moc_MindFolderIngestPieces.cpp"

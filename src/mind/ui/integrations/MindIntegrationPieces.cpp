@@ -150,3 +150,5 @@ QLabel *integrationCaption(const QString &text, bool small)
 }
 
 } // namespace murmela
+
+#include "moc_MindIntegrationPieces.cpp"

@@ -221,3 +221,5 @@ void MindIntegrationsSection::update()
 }
 
 } // namespace murmela
+
+#include "moc_MindIntegrationsSection.cpp"

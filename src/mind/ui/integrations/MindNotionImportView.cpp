@@ -113,3 +113,5 @@ QCoro::Task<void> MindNotionImportView::importPage(QString pageID)
 }
 
 } // namespace murmela
+
+#include "moc_MindNotionImportView.cpp"

@@ -132,3 +132,5 @@ QCoro::Task<void> MindObsidianImportView::syncVault()
 }
 
 } // namespace murmela
+
+#include "moc_MindObsidianImportView.cpp"

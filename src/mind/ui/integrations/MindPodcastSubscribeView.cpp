@@ -135,3 +135,5 @@ QCoro::Task<void> MindPodcastSubscribeView::poll(QString feedID)
 }
 
 } // namespace murmela
+
+#include "moc_MindPodcastSubscribeView.cpp"

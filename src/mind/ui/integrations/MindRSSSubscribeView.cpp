@@ -171,3 +171,5 @@ QCoro::Task<void> MindRSSSubscribeView::unsubscribe(QString feedID)
 }
 
 } // namespace murmela
+
+#include "moc_MindRSSSubscribeView.cpp"

@@ -257,3 +257,5 @@ void MindSourcePickerView::update()
 }
 
 } // namespace murmela
+
+#include "moc_MindSourcePickerView.cpp"

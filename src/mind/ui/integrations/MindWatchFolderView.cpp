@@ -268,3 +268,5 @@ void MindWatchFolderView::rebuildRows()
 }
 
 } // namespace murmela
+
+#include "moc_MindWatchFolderView.cpp"

@@ -134,3 +134,5 @@ QCoro::Task<void> MindYouTubeTranscriptView::addSource()
 }
 
 } // namespace murmela
+
+#include "moc_MindYouTubeTranscriptView.cpp"

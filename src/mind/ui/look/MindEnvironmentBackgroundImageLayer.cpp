@@ -99,3 +99,5 @@ void MindEnvironmentBackgroundImageLayer::paintEvent(QPaintEvent *)
 }
 
 } // namespace murmela
+
+#include "moc_MindEnvironmentBackgroundImageLayer.cpp"

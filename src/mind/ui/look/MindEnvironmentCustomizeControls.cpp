@@ -421,3 +421,5 @@ void MindEnvironmentCustomizeControls::refresh()
 }
 
 } // namespace murmela
+
+#include "moc_MindEnvironmentCustomizeControls.cpp"

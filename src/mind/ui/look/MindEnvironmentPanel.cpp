@@ -107,3 +107,5 @@ void MindEnvironmentPanel::popUp(QWidget *anchor)
 }
 
 } // namespace murmela
+
+#include "moc_MindEnvironmentPanel.cpp"

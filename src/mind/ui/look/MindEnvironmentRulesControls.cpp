@@ -185,3 +185,5 @@ void MindEnvironmentRulesControls::refresh()
 }
 
 } // namespace murmela
+
+#include "moc_MindEnvironmentRulesControls.cpp"

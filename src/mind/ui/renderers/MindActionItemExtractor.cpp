@@ -127,3 +127,5 @@ void MindActionItemExtractor::rebuild()
 }
 
 } // namespace murmela
+
+#include "moc_MindActionItemExtractor.cpp"

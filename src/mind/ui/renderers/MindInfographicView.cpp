@@ -207,3 +207,5 @@ void MindInfographicView::setFeedback(bool saved)
 }
 
 } // namespace murmela
+
+#include "moc_MindInfographicView.cpp"

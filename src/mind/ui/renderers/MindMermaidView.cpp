@@ -46,3 +46,5 @@ QString MindMermaidView::shownText() const
 }
 
 } // namespace murmela
+
+#include "moc_MindMermaidView.cpp"

@@ -95,3 +95,5 @@ MindTimelineView::MindTimelineView(QList<MindClient::TimelineEvent> events, QWid
 }
 
 } // namespace murmela
+
+#include "moc_MindTimelineView.cpp"

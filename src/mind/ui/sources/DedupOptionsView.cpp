@@ -102,3 +102,5 @@ QString DedupOptionsView::hintText() const
 }
 
 } // namespace murmela
+
+#include "moc_DedupOptionsView.cpp"

@@ -548,3 +548,5 @@ void MindAddSourcesSheet::refreshFiles()
 }
 
 } // namespace murmela
+
+#include "moc_MindAddSourcesSheet.cpp"

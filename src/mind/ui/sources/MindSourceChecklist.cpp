@@ -78,3 +78,5 @@ void MindSourceChecklist::setEntries(const QList<Entry> &entries, const QSet<QSt
 }
 
 } // namespace murmela
+
+#include "moc_MindSourceChecklist.cpp"

@@ -155,3 +155,5 @@ QCoro::Task<void> MindSourceDiffView::compute()
 }
 
 } // namespace murmela
+
+#include "moc_MindSourceDiffView.cpp"

@@ -308,3 +308,5 @@ void MindUploadQueueStrip::rebuild()
 }
 
 } // namespace murmela
+
+#include "moc_MindUploadQueueStrip.cpp"

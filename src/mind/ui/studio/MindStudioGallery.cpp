@@ -333,3 +333,5 @@ void MindStudioPreviewSheet::setBusy(bool busy)
 }
 
 } // namespace murmela
+
+#include "moc_MindStudioGallery.cpp"

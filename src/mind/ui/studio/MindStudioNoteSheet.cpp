@@ -339,3 +339,5 @@ void MindStudioNoteSheet::done(int result)
 }
 
 } // namespace murmela
+
+#include "moc_MindStudioNoteSheet.cpp"

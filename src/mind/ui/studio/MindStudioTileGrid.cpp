@@ -257,3 +257,5 @@ QToolButton *MindStudioTileGridView::tile(const QString &id) const
 }
 
 } // namespace murmela
+
+#include "moc_MindStudioTileGrid.cpp"

@@ -710,3 +710,5 @@ QCoro::Task<void> MindStudioView::regenSlideAudio(QString id, int slideIndex)
 }
 
 } // namespace murmela
+
+#include "moc_MindStudioView.cpp"

@@ -330,3 +330,5 @@ void MindThinkingBoardView::render()
 }
 
 } // namespace murmela
+
+#include "moc_MindThinkingBoardView.cpp"

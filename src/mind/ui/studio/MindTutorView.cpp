@@ -174,3 +174,5 @@ void MindTutorView::render()
 }
 
 } // namespace murmela
+
+#include "moc_MindTutorView.cpp"

@@ -316,3 +316,5 @@ void MindEnvironmentBackdrop::paintFrame(
 }
 
 } // namespace murmela
+
+#include "moc_MindEnvironmentBackdrop.cpp"

@@ -293,3 +293,5 @@ void MindEnvironmentGallery::hideEvent(QHideEvent *event)
 }
 
 } // namespace murmela
+
+#include "moc_MindEnvironmentGallery.cpp"

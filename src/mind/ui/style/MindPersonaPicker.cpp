@@ -305,3 +305,5 @@ void MindPersonaPicker::openEditor(const MindPersona &persona)
 }
 
 } // namespace murmela
+
+#include "moc_MindPersonaPicker.cpp"

@@ -172,3 +172,5 @@ MindStyleInlinePickers::MindStyleInlinePickers(MindReadingStyleStore &store, QWi
 }
 
 } // namespace murmela
+
+#include "moc_MindReadingStylePicker.cpp"

@@ -38,3 +38,5 @@ void MindReadingTextModifier::apply(QLabel *label, const MindReadingStyle &style
 }
 
 } // namespace murmela
+
+#include "moc_MindReadingTextModifier.cpp"

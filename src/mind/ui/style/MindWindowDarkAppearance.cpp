@@ -102,3 +102,5 @@ void MindWindowDarkAppearance::restore(QWidget *window, bool saved, const std::o
 }
 
 } // namespace murmela
+
+#include "moc_MindWindowDarkAppearance.cpp"

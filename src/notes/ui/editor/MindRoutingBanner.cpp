@@ -288,3 +288,5 @@ void MindRoutingBanner::refresh()
 }
 
 } // namespace murmela
+
+#include "moc_MindRoutingBanner.cpp"

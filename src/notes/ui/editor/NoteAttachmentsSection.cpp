@@ -662,3 +662,5 @@ void NoteAttachmentsSection::refreshPreview()
 }
 
 } // namespace murmela
+
+#include "moc_NoteAttachmentsSection.cpp"

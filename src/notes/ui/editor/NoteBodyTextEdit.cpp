@@ -28,3 +28,5 @@ void NoteBodyTextEdit::insertFromMimeData(const QMimeData *source)
 }
 
 } // namespace murmela
+
+#include "moc_NoteBodyTextEdit.cpp"

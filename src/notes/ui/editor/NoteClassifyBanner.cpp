@@ -174,3 +174,5 @@ void NoteClassifyBanner::refresh()
 }
 
 } // namespace murmela
+
+#include "moc_NoteClassifyBanner.cpp"

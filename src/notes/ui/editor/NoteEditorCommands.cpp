@@ -100,3 +100,5 @@ void NoteEditorCommands::exportNote(const NoteItem &note, const QList<NoteFolder
 }
 
 } // namespace murmela
+
+#include "moc_NoteEditorCommands.cpp"

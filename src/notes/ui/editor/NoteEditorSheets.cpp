@@ -94,3 +94,5 @@ NotesEventCreateSheet *NoteEditorSheets::eventCreateSheet() const
 }
 
 } // namespace murmela
+
+#include "moc_NoteEditorSheets.cpp"

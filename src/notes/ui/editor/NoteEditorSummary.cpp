@@ -68,3 +68,5 @@ NoteItem NoteEditorSummary::keepingTyped(const NoteItem &stored, const NoteItem 
 }
 
 } // namespace murmela
+
+#include "moc_NoteEditorSummary.cpp"

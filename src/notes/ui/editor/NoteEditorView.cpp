@@ -569,3 +569,5 @@ void NoteEditorView::replaceAll()
 }
 
 } // namespace murmela
+
+#include "moc_NoteEditorView.cpp"

@@ -83,3 +83,5 @@ QString NoteFindSheet::replacingAll(const QString &body, const QString &find, co
 }
 
 } // namespace murmela
+
+#include "moc_NoteFindSheet.cpp"

@@ -451,3 +451,5 @@ void NoteInspectorView::openNote(const QString &noteID)
 }
 
 } // namespace murmela
+
+#include "moc_NoteInspectorView.cpp"

@@ -390,3 +390,5 @@ QWidget *NoteRemindersSection::makeRow(const NoteReminderRow &row)
 }
 
 } // namespace murmela
+
+#include "moc_NoteRemindersSection.cpp"

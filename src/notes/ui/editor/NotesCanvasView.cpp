@@ -499,3 +499,5 @@ void NotesCanvasPreview::paintEvent(QPaintEvent *)
 }
 
 } // namespace murmela
+
+#include "moc_NotesCanvasView.cpp"

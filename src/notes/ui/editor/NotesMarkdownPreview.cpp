@@ -223,3 +223,5 @@ void NotesMarkdownPreviewView::fitHeight()
 }
 
 } // namespace murmela
+
+#include "moc_NotesMarkdownPreview.cpp"

@@ -50,3 +50,5 @@ QString NotesRetryRow::message() const
 }
 
 } // namespace murmela
+
+#include "moc_NotesRetryRow.cpp"

@@ -308,3 +308,5 @@ void ReminderRecurrenceView::onRadiusChanged(int radius)
 }
 
 } // namespace murmela
+
+#include "moc_ReminderRecurrenceView.cpp"

@@ -216,3 +216,5 @@ QCoro::Task<void> TeamNoteEditorView::deleteNote()
 }
 
 } // namespace murmela
+
+#include "moc_TeamNoteEditorView.cpp"

@@ -145,3 +145,5 @@ QSize NoteRowDelegate::sizeHint(const QStyleOptionViewItem &option, const QModel
 }
 
 } // namespace murmela
+
+#include "moc_NoteRowDelegate.cpp"

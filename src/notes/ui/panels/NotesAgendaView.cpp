@@ -87,3 +87,5 @@ void NotesAgendaView::rebuild()
 }
 
 } // namespace murmela
+
+#include "moc_NotesAgendaView.cpp"

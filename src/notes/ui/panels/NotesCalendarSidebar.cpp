@@ -125,3 +125,5 @@ void NotesCalendarSidebar::rebuild()
 }
 
 } // namespace murmela
+
+#include "moc_NotesCalendarSidebar.cpp"

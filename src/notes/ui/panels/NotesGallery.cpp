@@ -196,3 +196,5 @@ void NotesGallery::fitCards()
 }
 
 } // namespace murmela
+
+#include "moc_NotesGallery.cpp"

@@ -309,3 +309,5 @@ void NotesJournalList::showDay()
 }
 
 } // namespace murmela
+
+#include "moc_NotesJournalList.cpp"

@@ -405,3 +405,5 @@ void NotesListColumn::refreshExports()
 }
 
 } // namespace murmela
+
+#include "moc_NotesListColumn.cpp"

@@ -135,3 +135,5 @@ Qt::DropActions NotesListModel::supportedDragActions() const
 }
 
 } // namespace murmela
+
+#include "moc_NotesListModel.cpp"

@@ -43,3 +43,5 @@ void NotesNoteListView::onCurrentChanged(const QModelIndex &current)
 }
 
 } // namespace murmela
+
+#include "moc_NotesNoteListView.cpp"

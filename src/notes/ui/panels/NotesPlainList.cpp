@@ -78,3 +78,5 @@ NotesNoteListView *NotesPlainList::makeRows(NotesView &view, NotesListModel &mod
 }
 
 } // namespace murmela
+
+#include "moc_NotesPlainList.cpp"

@@ -293,3 +293,5 @@ void NotesScratchpadView::onRecentClicked(int row)
 }
 
 } // namespace murmela
+
+#include "moc_NotesScratchpadView.cpp"

@@ -258,3 +258,5 @@ void NotesTeamList::showSelection()
 }
 
 } // namespace murmela
+
+#include "moc_NotesTeamList.cpp"

@@ -334,3 +334,5 @@ QWidget *NotesConflictSheet::fieldCompare(QWidget *parent, const QString &label,
 }
 
 } // namespace murmela
+
+#include "moc_NotesConflictSheet.cpp"

@@ -284,3 +284,5 @@ void NotesEventCreateSheet::refresh()
 }
 
 } // namespace murmela
+
+#include "moc_NotesEventCreateSheet.cpp"

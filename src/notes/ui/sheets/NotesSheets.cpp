@@ -335,3 +335,5 @@ void NotesCarryForwardSheet::confirm()
 }
 
 } // namespace murmela
+
+#include "moc_NotesSheets.cpp"

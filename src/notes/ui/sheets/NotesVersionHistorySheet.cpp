@@ -334,3 +334,5 @@ void NotesVersionHistorySheet::restore()
 }
 
 } // namespace murmela
+
+#include "moc_NotesVersionHistorySheet.cpp"

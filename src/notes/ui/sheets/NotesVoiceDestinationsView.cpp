@@ -188,3 +188,5 @@ void NotesVoiceDestinationsView::rebuildRows()
 }
 
 } // namespace murmela
+
+#include "moc_NotesVoiceDestinationsView.cpp"

@@ -215,3 +215,5 @@ bool NotesFolderTreeModel::dropMimeData(
 }
 
 } // namespace murmela
+
+#include "moc_NotesFolderTreeModel.cpp"

@@ -185,3 +185,5 @@ void NotesSidebarCounts::startRead()
 }
 
 } // namespace murmela
+
+#include "moc_NotesSidebarCounts.cpp"

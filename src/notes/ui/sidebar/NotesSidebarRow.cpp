@@ -92,3 +92,5 @@ void NotesSidebarRow::paintEvent(QPaintEvent *)
 }
 
 } // namespace murmela
+
+#include "moc_NotesSidebarRow.cpp"

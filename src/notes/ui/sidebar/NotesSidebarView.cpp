@@ -542,3 +542,5 @@ void NotesSidebarView::onFolderChosen(const QModelIndex &index)
 }
 
 } // namespace murmela
+
+#include "moc_NotesSidebarView.cpp"

@@ -401,3 +401,5 @@ void NotesCommandPalette::rebuild()
 }
 
 } // namespace murmela
+
+#include "moc_NotesCommandPalette.cpp"

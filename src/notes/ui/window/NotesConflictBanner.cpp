@@ -115,3 +115,5 @@ void NotesConflictBanner::refresh()
 }
 
 } // namespace murmela
+
+#include "moc_NotesConflictBanner.cpp"

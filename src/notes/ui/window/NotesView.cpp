@@ -839,3 +839,5 @@ void NotesView::refreshColumns()
 }
 
 } // namespace murmela
+
+#include "moc_NotesView.cpp"

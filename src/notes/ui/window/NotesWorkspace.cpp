@@ -47,3 +47,5 @@ void NotesWorkspace::showEvent(QShowEvent *event)
 }
 
 } // namespace murmela
+
+#include "moc_NotesWorkspace.cpp"

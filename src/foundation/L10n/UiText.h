@@ -5,8 +5,9 @@
 
 #include "foundation/L10n/AppLanguageStore.h"
 
-// Helpers the session's sources share; one definition lets them compile in one batch.
-namespace murmela::sessiontext {
+// Helpers that the sources of a module would each define alike; one definition lets those sources
+// compile in one batch.
+namespace murmela::uitext {
 
 // The interface text of a string-table key in the current language.
 inline QString t(QStringView key)
@@ -14,10 +15,10 @@ inline QString t(QStringView key)
     return AppLanguageStore::shared().t(key);
 }
 
-// A flag as the session's log lines write it.
+// A flag as the log lines and the permission line write it.
 inline QString flag(bool value)
 {
     return value ? QStringLiteral("true") : QStringLiteral("false");
 }
 
-} // namespace murmela::sessiontext
+} // namespace murmela::uitext
