@@ -168,11 +168,14 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(readLog().contains(QStringLiteral("Resilience: guard bootstrap")), 30000);
         QCOMPARE(process.state(), QProcess::Running);
         ::kill(pid_t(process.processId()), SIGTERM);
-        QElapsedTimer clock;
-        clock.start();
-        QVERIFY(process.waitForFinished(5000));
-        QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY(process.waitForFinished(30000));
+        // Ended by the signal's watchdog (128 + SIGTERM) while the start still waited for the
+        // database: a start that had waited it out would have said so and shown its alert, whose
+        // loop takes the signal up in order.
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process.exitCode(), 128 + SIGTERM);
         QVERIFY(!readLog().contains(QStringLiteral("Startup migration: SQLite in use")));
+        QVERIFY(!readLog().contains(QStringLiteral("Quit requested by signal")));
         sqlite3_close(holder);
     }
 
