@@ -73,6 +73,13 @@ namespace {
 
 AppDelegate *g_shared = nullptr;
 
+// Posts the captures kept while the stores opened beside the start.
+std::function<void()> &releaseKeptCaptures()
+{
+    static std::function<void()> release;
+    return release;
+}
+
 const QString kOnboardingCompletedKey = QStringLiteral("murmela.onboarding.completed");
 const QString kNotificationsRequestedKey = QStringLiteral("murmela.notifications.requested");
 constexpr int kReprobeDelayMs = 1000;
@@ -362,6 +369,7 @@ bool AppDelegate::runStartupMigration()
     // A new version's backup copy is being made: the tray, the hotkey and the dictation come up
     // now, what needs a store once the stores have opened.
     m_afterLaunch.deferStoreSteps();
+    releaseKeptCaptures() = keepCapturesUntilObserved(*this);
     return true;
 }
 
@@ -397,6 +405,8 @@ void AppDelegate::storesOpened(std::optional<StartupMigration::Failure> failure)
         m_windows.holdShows();
         m_afterLaunch.runDeferred();
         m_windows.releaseShows();
+        if (const std::function<void()> release = std::exchange(releaseKeptCaptures(), {}))
+            release();
     }
 }
 

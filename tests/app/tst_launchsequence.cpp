@@ -504,6 +504,17 @@ private Q_SLOTS:
         });
         delegate.showHistory();
         QVERIFY(!delegate.windows().isVisible(WindowSlot::History));
+        // And a note is sent from outside: kept, and sent again once the observers are in (an
+        // observer from now on sees it then, and only then).
+        murmela::NotificationCenter::shared().post(
+            QStringLiteral("murmela.saveNoteText"), {{QStringLiteral("text"), QStringLiteral("sent while copying")}});
+        QStringList sentAgain;
+        QObject observer;
+        murmela::NotificationCenter::shared().observe(
+            QStringLiteral("murmela.saveNoteText"), &observer, [&](const QVariantMap &info) {
+                QVERIFY(delegate.storesOpen());
+                sentAgain.append(info.value(QStringLiteral("text")).toString());
+            });
         if (!copyFails) {
             // The copy holds the file: nothing has written it.
             copying.acquire();
@@ -519,6 +530,7 @@ private Q_SLOTS:
         QVERIFY(delegate.afterLaunch().deferredNames().isEmpty());
         QCOMPARE(ran.mid(ran.size() - storeSteps.size()), storeSteps);
         QTRY_VERIFY(delegate.windows().isVisible(WindowSlot::History));
+        QCOMPARE(sentAgain, QStringList {QStringLiteral("sent while copying")});
         // Migrated, with both entries.
         QCOMPARE(cloudIdIndexes(database), 1);
         QCOMPARE(murmela::test::SQLiteFiles::value(database,

@@ -115,6 +115,24 @@ void AppDelegate::setupNotesCaptureObservers()
     });
 }
 
+std::function<void()> keepCapturesUntilObserved(AppDelegate &app)
+{
+    using Kept = QList<std::pair<QString, QVariantMap>>;
+    auto kept = std::make_shared<Kept>();
+    auto *keeper = new QObject(&app);
+    for (const QString &name : {kNotesQuickCaptureNotification, kNotesSaveTextNotification,
+             kNotesAppendToLastNotification, kNotesOpenNotification, kOpenSelf, kOpenMind}) {
+        NotificationCenter::shared().observe(name, keeper, [kept, name](const QVariantMap &userInfo) {
+            kept->append({name, userInfo});
+        });
+    }
+    return [kept, keeper = QPointer<QObject>(keeper)] {
+        delete keeper.data();
+        for (const auto &[name, userInfo] : std::as_const(*kept))
+            NotificationCenter::shared().post(name, userInfo);
+    };
+}
+
 void AppDelegate::setupSelfCaptureObservers()
 {
     NotificationCenter::shared().observe(
