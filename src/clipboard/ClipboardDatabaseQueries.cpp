@@ -10,6 +10,7 @@
 #include "clipboard/ClipboardDatabase.h"
 #include "clipboard/ClipboardDatabaseSchema.h"
 #include "clipboard/ClipboardTimes.h"
+#include "storage/FullTextMerges.h"
 
 namespace murmela {
 
@@ -19,10 +20,6 @@ constexpr qint64 kSecondsPerDay = 86400;
 
 // FTS5's merges while a trim merges in pieces of its own (a crisis merge only far beyond what
 // the pieces leave), and its defaults.
-constexpr const char *kHeldMerges = "INSERT INTO clipboard_fts(clipboard_fts, rank) VALUES('automerge', 0);"
-                                    "INSERT INTO clipboard_fts(clipboard_fts, rank) VALUES('crisismerge', 1000);";
-constexpr const char *kDefaultMerges = "INSERT INTO clipboard_fts(clipboard_fts, rank) VALUES('automerge', 4);"
-                                       "INSERT INTO clipboard_fts(clipboard_fts, rank) VALUES('crisismerge', 16);";
 
 QString selectEntries()
 {
@@ -377,7 +374,7 @@ bool ClipboardDatabase::deleteRowsOnGate(const QList<qint64> &rowids, bool holdM
     // writes them at the commit, for as long as that takes.
     if (holdMerges && !m_mergesHeld && !rowids.isEmpty()) {
         m_mergesHeld = true;
-        if (!m_db.exec(kHeldMerges))
+        if (!m_db.exec(fullTextMerges::held("clipboard_fts").constData()))
             return false;
     }
     for (const qint64 rowid : rowids) {
@@ -520,7 +517,7 @@ bool ClipboardDatabase::releaseMergesOnGate()
 {
     if (!m_mergesHeld)
         return true;
-    if (!m_db.exec(kDefaultMerges)) {
+    if (!m_db.exec(fullTextMerges::defaults("clipboard_fts").constData())) {
         m_db.reportOnce(QStringLiteral("full-text merges not turned back on"));
         return false;
     }
@@ -531,10 +528,10 @@ bool ClipboardDatabase::releaseMergesOnGate()
 void ClipboardDatabase::restoreMergesOnGate()
 {
     // A trim that could not end (the application was killed) left FTS5's own merges off.
-    m_mergesHeld = m_db.queryText("SELECT COUNT(*) FROM clipboard_fts_config "
-                                  "WHERE (k = 'automerge' AND v <> 4) OR (k = 'crisismerge' AND v <> 16);")
-                       .value_or(QStringLiteral("0"))
-        != QStringLiteral("0");
+    const QByteArray changed = "SELECT COUNT(*) FROM clipboard_fts_config WHERE (k = 'automerge' AND v <> "
+        + QByteArray::number(fullTextMerges::kAutomerge) + ") OR (k = 'crisismerge' AND v <> "
+        + QByteArray::number(fullTextMerges::kCrisismerge) + ");";
+    m_mergesHeld = m_db.queryText(changed.constData()).value_or(QStringLiteral("0")) != QStringLiteral("0");
     releaseMergesOnGate();
 }
 

@@ -10,6 +10,7 @@
 #include "base/MurmelaLog.h"
 #include "base/Paths.h"
 #include "notes/database/NotesDatabaseSchema.h"
+#include "storage/FullTextMerges.h"
 #include "storage/MurmelaSQLiteBackup.h"
 #include "storage/MurmelaSQLiteMigrations.h"
 #include "storage/SyncCursor.h"
@@ -23,13 +24,10 @@ constexpr const char *kWikiIndex = "note_wiki_refs";
 // While an import's full-text index is being built: the highest note rowid the build has passed.
 // An older version does not know the row; it finds the index short by its counts and rebuilds it.
 constexpr const char *kFullTextBuild = "notes_fts_build";
-// FTS5's settings during the build (one segment a step, no merges until the end) and its defaults.
-constexpr const char *kBuildSettings = "INSERT INTO notes_fts(notes_fts, rank) VALUES('hashsize', 33554432);"
-                                       "INSERT INTO notes_fts(notes_fts, rank) VALUES('automerge', 0);"
-                                       "INSERT INTO notes_fts(notes_fts, rank) VALUES('crisismerge', 1000);";
-constexpr const char *kDefaultSettings = "INSERT INTO notes_fts(notes_fts, rank) VALUES('hashsize', 1048576);"
-                                         "INSERT INTO notes_fts(notes_fts, rank) VALUES('automerge', 4);"
-                                         "INSERT INTO notes_fts(notes_fts, rank) VALUES('crisismerge', 16);";
+// FTS5's hash size during the build (one segment a step) and its default; the build holds the
+// merges until its end.
+constexpr const char *kBuildHashSize = "INSERT INTO notes_fts(notes_fts, rank) VALUES('hashsize', 33554432);";
+constexpr const char *kDefaultHashSize = "INSERT INTO notes_fts(notes_fts, rank) VALUES('hashsize', 1048576);";
 
 std::mutex g_sharedMutex;
 std::unique_ptr<NotesDatabase> g_shared;
@@ -274,7 +272,7 @@ bool NotesDatabase::deferFullText()
 {
     // The table is made again empty: the build reads every live note from the notes table.
     return m_db.exec("DROP TABLE IF EXISTS notes_fts;") && m_db.exec(NotesDatabaseSchema::kCreateFullText)
-        && m_db.exec(kBuildSettings)
+        && m_db.exec(kBuildHashSize) && m_db.exec(fullTextMerges::held(kFullTextIndex).constData())
         && m_db.run("INSERT INTO notes_index_state (name, version, built_at) VALUES (?, 0, ?) "
                     "ON CONFLICT(name) DO UPDATE SET version = 0, built_at = excluded.built_at;",
             {QLatin1String(kFullTextBuild), nowText()});
@@ -330,7 +328,8 @@ bool NotesDatabase::buildFullTextStep()
                                 .value_or(QString());
         if (end.isEmpty()) {
             // Every note was met: one segment, FTS5's defaults back, and the marker goes.
-            return m_db.exec("INSERT INTO notes_fts(notes_fts) VALUES('optimize');") && m_db.exec(kDefaultSettings)
+            return m_db.exec("INSERT INTO notes_fts(notes_fts) VALUES('optimize');") && m_db.exec(kDefaultHashSize)
+                && m_db.exec(fullTextMerges::defaults(kFullTextIndex).constData())
                 && m_db.run("DELETE FROM notes_index_state WHERE name = ?;", {QLatin1String(kFullTextBuild)});
         }
         more = true;

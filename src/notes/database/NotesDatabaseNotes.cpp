@@ -10,6 +10,7 @@
 #include "notes/database/NotesDatabaseQueries.h"
 #include "notes/database/NotesDatabaseSchema.h"
 #include "notes/records/NotesEmptyGuard.h"
+#include "storage/FullTextMerges.h"
 
 namespace murmela {
 
@@ -200,10 +201,6 @@ constexpr qsizetype kLargeFullTextBatch = 1000;
 // keeps SQLite's own values.
 constexpr const char *kBatchMemory = "INSERT INTO notes_fts(notes_fts, rank) VALUES('hashsize', 33554432);";
 constexpr const char *kDefaultMemory = "INSERT INTO notes_fts(notes_fts, rank) VALUES('hashsize', 1048576);";
-constexpr const char *kNoMerges = "INSERT INTO notes_fts(notes_fts, rank) VALUES('automerge', 0);"
-                                  "INSERT INTO notes_fts(notes_fts, rank) VALUES('crisismerge', 1000);";
-constexpr const char *kDefaultMerges = "INSERT INTO notes_fts(notes_fts, rank) VALUES('automerge', 4);"
-                                       "INSERT INTO notes_fts(notes_fts, rank) VALUES('crisismerge', 16);";
 
 } // namespace
 
@@ -242,7 +239,7 @@ bool NotesDatabase::withFullTextBatch(const std::function<bool()> &work)
     if (deferrable && whole)
         return deferFullText();
     const bool memorySet = large && m_db.exec(kBatchMemory);
-    const bool mergesSet = whole && m_db.exec(kNoMerges);
+    const bool mergesSet = whole && m_db.exec(fullTextMerges::held("notes_fts").constData());
     written = written && large == memorySet && whole == mergesSet;
     // A note's row is its text now: the old row goes, a live note's row comes, in rowid order so
     // that FTS5 appends to what it holds instead of flushing.
@@ -257,7 +254,7 @@ bool NotesDatabase::withFullTextBatch(const std::function<bool()> &work)
                 {rowids(batch.notes)}))
         && (!whole || m_db.exec("INSERT INTO notes_fts(notes_fts) VALUES('optimize');"));
     // Also after a failure: the connection keeps the settings until a rollback reloads them.
-    if (mergesSet && !m_db.exec(kDefaultMerges))
+    if (mergesSet && !m_db.exec(fullTextMerges::defaults("notes_fts").constData()))
         written = false;
     if (memorySet && !m_db.exec(kDefaultMemory))
         written = false;
