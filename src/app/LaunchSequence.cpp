@@ -4,6 +4,18 @@
 
 namespace murmela {
 
+namespace {
+
+template <typename Steps> QStringList namesOf(const Steps &steps)
+{
+    QStringList result;
+    for (const auto &step : steps)
+        result.append(step.name);
+    return result;
+}
+
+} // namespace
+
 void LaunchSequence::add(const QString &name, std::function<void()> action)
 {
     m_steps.push_back({name, [action = std::move(action)] {
@@ -36,10 +48,7 @@ bool LaunchSequence::replace(const QString &name, Action action)
 
 QStringList LaunchSequence::names() const
 {
-    QStringList result;
-    for (const Step &step : m_steps)
-        result.append(step.name);
-    return result;
+    return namesOf(m_steps);
 }
 
 bool LaunchSequence::run()
@@ -56,10 +65,7 @@ void LaunchSequence::deferStoreSteps()
 
 QStringList LaunchSequence::deferredNames() const
 {
-    QStringList result;
-    for (const Step &step : m_deferred)
-        result.append(step.name);
-    return result;
+    return namesOf(m_deferred);
 }
 
 bool LaunchSequence::runDeferred()
