@@ -4,6 +4,8 @@
 
 #include <QDir>
 
+#include "base/MurmelaLog.h"
+
 namespace murmela::test {
 
 namespace {
@@ -12,6 +14,9 @@ const char *const kVariables[] = {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "X
 
 TempHome::TempHome()
 {
+    // The log's lines find their file when written, on the log's own thread: lines said under the
+    // home before this one must reach it before the paths change.
+    MurmelaLog::flush();
     for (const char *name : kVariables) {
         const QByteArray key(name);
         m_saved.insert(key, qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt);
@@ -28,6 +33,7 @@ TempHome::TempHome()
 
 TempHome::~TempHome()
 {
+    MurmelaLog::flush();
     for (auto it = m_saved.cbegin(); it != m_saved.cend(); ++it) {
         if (it.value())
             qputenv(it.key().constData(), *it.value());
