@@ -260,7 +260,7 @@ private Q_SLOTS:
             QVERIFY(QFileInfo(database + QStringLiteral("-wal")).size() > 0);
         }
         if (kernelError) {
-            MurmelaSQLiteBackup::setKernelCopy([kernelError, partWay](int, int to, qint64) {
+            MurmelaSQLiteBackup::setKernelCopy([kernelError, partWay](int, int to, qint64, const std::atomic_bool &) {
                 if (partWay && ::write(to, "half a copy", 11) != 11)
                     return EBADF;
                 return kernelError;
