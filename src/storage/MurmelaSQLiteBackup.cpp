@@ -63,10 +63,14 @@ int copyFileRange(int from, int to, qint64 size, const std::atomic_bool &cancel)
     // when any small file of the filesystem is synced next (ext4 orders a journal commit behind
     // the data it allocated). Each step's writes wait their turn with everyone else's on the disk
     // (a settings' save on the main thread waited behind steps of 32 MB): small steps, one at a
-    // time on its way to the disk.
+    // time on its way to the disk. And the disk's cache is flushed every few steps: a flush
+    // (any fdatasync, the main thread's saves too) waits until all that was written since the
+    // last one is on the disk, up to the whole copy otherwise.
     constexpr qint64 kStep = qint64(4) << 20;
+    constexpr qint64 kFlushed = qint64(32) << 20;
     qint64 done = 0;
     qint64 written = 0; // the steps before this offset are on their way to the disk
+    qint64 flushed = 0; // and before this one, on it
     while (done < size) {
         // A quit stops the copy between two steps.
         if (cancel.load())
@@ -86,6 +90,11 @@ int copyFileRange(int from, int to, qint64 size, const std::atomic_bool &cancel)
                 ::sync_file_range(to, 0, written, SYNC_FILE_RANGE_WAIT_BEFORE);
             ::sync_file_range(to, written, done - written, SYNC_FILE_RANGE_WRITE);
             written = done;
+        }
+        if (written - flushed >= kFlushed || done == size) {
+            if (::fdatasync(to) != 0)
+                return errno;
+            flushed = written;
         }
     }
     return 0;
@@ -261,6 +270,44 @@ QString replace(const QString &from, const QString &to)
     return {};
 }
 
+// Frees a large file a few megabytes at a time. Where the filesystem discards what it frees as
+// it frees it (ext4 mounted with discard), unlinking a gigabyte at once held the disk for a
+// second, and every fdatasync meanwhile (the main thread's saves too) waited behind it.
+void freeInSteps(const QString &path)
+{
+    constexpr off_t kStep = off_t(64) << 20;
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
+    struct stat status
+    {
+    };
+    if (fd >= 0 && ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) {
+        off_t size = status.st_size;
+        while (size > 0) {
+            size = std::max(off_t(0), size - kStep);
+            if (::ftruncate(fd, size) != 0)
+                break;
+        }
+    }
+    if (fd >= 0)
+        ::close(fd);
+    QFile::remove(path);
+}
+
+// replace() over a large file: it keeps its name until the new file has taken it, and is freed
+// in steps after.
+QString replaceLarge(const QString &from, const QString &to)
+{
+    const QString old = to + QStringLiteral(".old");
+    QFile::remove(old);
+    const bool kept = ::link(QFile::encodeName(to).constData(), QFile::encodeName(old).constData()) == 0;
+    const QString failure = replace(from, to);
+    if (kept && failure.isEmpty())
+        freeInSteps(old);
+    else if (kept)
+        QFile::remove(old); // the only name it has besides the backup's
+    return failure;
+}
+
 int cancelled(void *flag)
 {
     return static_cast<const std::atomic_bool *>(flag)->load() ? 1 : 0;
@@ -367,6 +414,7 @@ void MurmelaSQLiteBackup::copyNow(
     if (cancel && cancel->load()) {
         // Only a whole copy takes the waiting name, and the version is not marked: the next start
         // copies again before its migration.
+        freeInSteps(partial);
         removeWithCompanions(partial);
         MurmelaLog::info(QStringLiteral("SQLite backup: the start's copy was stopped by the quit; the next start "
                                         "makes it again"));
@@ -546,7 +594,7 @@ MurmelaSQLiteBackup::Check MurmelaSQLiteBackup::checkCopy(const QString &dataFol
     const int synced = fd >= 0 && ::fsync(fd) == 0 ? 0 : errno;
     if (fd >= 0)
         ::close(fd);
-    const QString failure = synced ? reasonOf(synced) : replace(copy, backupPath(dataFolder));
+    const QString failure = synced ? reasonOf(synced) : replaceLarge(copy, backupPath(dataFolder));
     if (!failure.isEmpty()) {
         MurmelaLog::info(QStringLiteral("SQLite backup: the checked copy was not put in place: ") + failure);
         return Check::interrupted;

@@ -301,6 +301,8 @@ private Q_SLOTS:
             QCOMPARE(readFile(MurmelaSQLiteBackup::backupPath()), "previous good backup"_ba);
             QVERIFY(readLog().contains(u"the new copy failed its quick check and was deleted"_s));
         }
+        // The backup replaced is freed, not left beside.
+        QVERIFY(!QFile::exists(MurmelaSQLiteBackup::backupPath() + u".old"_s));
         QCOMPARE(MurmelaSQLiteBackup::checkUncheckedCopy(), MurmelaSQLiteBackup::Check::nothingPending);
     }
 
