@@ -134,6 +134,10 @@ struct StartCopy
     std::mutex mutex;
     std::condition_variable ended;
     bool running = false;
+    // A quit stopped the copy: a store opened after it copies first (`folder`, `version`).
+    bool stopped = false;
+    QString folder;
+    QString version;
     std::atomic_bool pending = false;
     std::atomic_bool cancel = false;
     QThread *thread = nullptr;
@@ -447,16 +451,23 @@ bool MurmelaSQLiteBackup::beginStartCopy(const QString &dataFolder, const QStrin
 {
     const QString folder = folderOrDefault(dataFolder);
     const QString version = appVersion.isEmpty() ? applicationVersion() : appVersion;
+    StartCopy &copy = startCopy();
+    {
+        // This start copies again where a quit stopped an earlier one, beside it.
+        std::lock_guard lock(copy.mutex);
+        copy.stopped = false;
+    }
     // One start's copy at a time; what waited for an earlier one runs before this one's.
     waitForStartCopy();
     if (startCopyPending())
         finishStartCopy(false);
     if (!copyNeeded(folder, version, Renewal::newVersionOnly))
         return false;
-    StartCopy &copy = startCopy();
     {
         std::lock_guard lock(copy.mutex);
         copy.running = true;
+        copy.folder = folder;
+        copy.version = version;
     }
     copy.pending = true;
     copy.cancel = false;
@@ -495,6 +506,23 @@ void MurmelaSQLiteBackup::waitForStartCopy()
     StartCopy &copy = startCopy();
     std::unique_lock lock(copy.mutex);
     copy.ended.wait(lock, [&copy] { return !copy.running; });
+    if (!copy.stopped)
+        return;
+    // A store opens after a quit stopped the copy (its work at quit): the copy is made first,
+    // here, and any other store's open waits for it as for the start's.
+    copy.stopped = false;
+    copy.running = true;
+    const QString folder = copy.folder;
+    const QString version = copy.version;
+    lock.unlock();
+    {
+        std::lock_guard backupLock(g_backupMutex);
+        if (copyNeeded(folder, version, Renewal::newVersionOnly))
+            copyNow(folder, version, true);
+    }
+    lock.lock();
+    copy.running = false;
+    copy.ended.notify_all();
 }
 
 void MurmelaSQLiteBackup::stopStartCopy()
@@ -504,12 +532,17 @@ void MurmelaSQLiteBackup::stopStartCopy()
         return;
     // The copy exists for a migration this process will no longer run, unless work kept for the
     // quit (a dictation's history entry) opens the store: that takes the whole copy first.
-    if (std::none_of(
-            copy.waiting.cbegin(), copy.waiting.cend(), [](const StartCopy::Waiting &each) { return each.atQuit; })) {
+    const bool stopping = std::none_of(
+        copy.waiting.cbegin(), copy.waiting.cend(), [](const StartCopy::Waiting &each) { return each.atQuit; });
+    if (stopping) {
         copy.cancel = true;
         copy.cancel.notify_all();
     }
     finishStartCopy(true);
+    if (stopping) {
+        std::lock_guard lock(copy.mutex);
+        copy.stopped = true;
+    }
 }
 
 void MurmelaSQLiteBackup::afterStartCopy(std::function<void()> work, bool atQuit)

@@ -56,7 +56,8 @@ public:
     static bool beginStartCopy(const QString &dataFolder = {}, const QString &appVersion = {});
     // True from a beginStartCopy() that started a copy until what waited for it has run.
     static bool startCopyPending();
-    // Blocks until the start's copy being made, if any, has ended. Any thread.
+    // Blocks until the start's copy being made, if any, has ended; where a quit stopped it (a store
+    // opened by work at the quit), makes the copy first. Any thread.
     static void waitForStartCopy();
     // Runs `work` on the main thread once the start's copy has ended, in the order given; at once
     // (on the caller's thread) when none is being made. `atQuit`: run as well when the application quits first (the

@@ -573,11 +573,20 @@ private Q_SLOTS:
         closeSharedStores();
     }
 
+    void aQuitStopsTheCopyMadeBesideTheStart_data()
+    {
+        QTest::addColumn<bool>("storeOpensAtQuit");
+        QTest::newRow("the next start copies") << false;
+        QTest::newRow("a store opened after the quit copies") << true;
+    }
+
     // A quit while the copy is made beside the start does not wait for it: the copy exists for a
     // migration this process will not run. It stops between two steps, what it wrote is deleted
-    // and nothing marks the version, so the next start copies again before it migrates.
+    // and nothing marks the version, so the next start copies again before it migrates; a store
+    // that something at the quit still opens copies first.
     void aQuitStopsTheCopyMadeBesideTheStart()
     {
+        QFETCH(bool, storeOpensAtQuit);
         murmela::test::TempHome home;
         using murmela::MurmelaSQLiteBackup;
         const QString database = MurmelaSQLiteBackup::databasePath();
@@ -624,8 +633,13 @@ private Q_SLOTS:
         QCOMPARE(murmela::UserDefaults::shared().stringValue(QLatin1String(MurmelaSQLiteBackup::kVersionKey)),
             QStringLiteral("0.9"));
         QVERIFY(readLog().contains(QStringLiteral("the start's copy was stopped by the quit")));
+        if (storeOpensAtQuit) {
+            murmela::NotesDatabase::shared();
+            QVERIFY(QFile::exists(MurmelaSQLiteBackup::uncheckedPath()));
+            QCOMPARE(cloudIdIndexes(MurmelaSQLiteBackup::uncheckedPath()), 0);
+        }
 
-        // The next start copies again, then migrates.
+        // The next start copies again unless that store did, then migrates.
         closeSharedStores();
         AppDelegate next(firstCopyServices(alerts));
         QStringList ran;
@@ -635,6 +649,7 @@ private Q_SLOTS:
         QTRY_VERIFY(next.storesOpen());
         QVERIFY(alerts.empty());
         QCOMPARE(cloudIdIndexes(database), 1);
+        QCOMPARE(readLog().count(QStringLiteral("SQLite backup copied, waiting for its check")), 1);
         verifyTheBackupBeforeTheMigration();
         next.windows().hideAll();
         closeSharedStores();
