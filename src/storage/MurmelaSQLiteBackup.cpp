@@ -404,6 +404,8 @@ void MurmelaSQLiteBackup::copyNow(
     const QString database = databasePath(dataFolder);
     const QString backup = backupPath(dataFolder);
     const QString partial = backup + QStringLiteral(".tmp");
+    // A copy a crash left part way.
+    freeInSteps(partial);
     removeWithCompanions(partial);
     // The start: a copy taken before the migration, its check left to a background thread. The
     // renewal runs off the main thread and checks its own copy.
@@ -412,6 +414,7 @@ void MurmelaSQLiteBackup::copyNow(
     if (fallBack) {
         if (start)
             MurmelaLog::info(QStringLiteral("SQLite backup: ") + failure + QStringLiteral(", copying through SQLite"));
+        freeInSteps(partial);
         removeWithCompanions(partial);
         failure = snapshot(database, partial, !start, cancel);
     }
