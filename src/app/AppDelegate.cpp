@@ -543,6 +543,9 @@ void AppDelegate::applicationWillTerminate()
     if (m_terminated)
         return;
     m_terminated = true;
+    // A start's copy under way is for a migration this process will not run: stopped before
+    // anything below could wait for it.
+    MurmelaSQLiteBackup::stopStartCopy();
     // The windows' views take their close step first; the flush then finds what is left.
     m_windows.hideAll();
     NavigationOrchestrator::shared().flushAllDraftsOnTerminate();

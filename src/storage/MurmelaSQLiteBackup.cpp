@@ -56,16 +56,25 @@ QMap<QString, MurmelaSQLiteBackup::LayoutCheck> &layoutChecks()
 // daily renewal never work on the same files at once.
 std::mutex g_backupMutex;
 
-int copyFileRange(int from, int to, qint64 size)
+int copyFileRange(int from, int to, qint64 size, const std::atomic_bool &cancel)
 {
     // Reflinks where the filesystem can, else copies inside the kernel, in steps, each written out
     // while the next is copied. Left whole to the page cache, a gigabyte would be written back
     // when any small file of the filesystem is synced next (ext4 orders a journal commit behind
-    // the data it allocated): the settings' save on the main thread would wait for all of it.
-    constexpr qint64 kStep = qint64(32) << 20;
+    // the data it allocated). Each step's writes wait their turn with everyone else's on the disk
+    // (a settings' save on the main thread waited behind steps of 32 MB): small steps, one at a
+    // time on its way to the disk. And the disk's cache is flushed every few steps: a flush
+    // (any fdatasync, the main thread's saves too) waits until all that was written since the
+    // last one is on the disk, up to the whole copy otherwise.
+    constexpr qint64 kStep = qint64(4) << 20;
+    constexpr qint64 kFlushed = qint64(32) << 20;
     qint64 done = 0;
     qint64 written = 0; // the steps before this offset are on their way to the disk
+    qint64 flushed = 0; // and before this one, on it
     while (done < size) {
+        // A quit stops the copy between two steps.
+        if (cancel.load())
+            return ECANCELED;
         const ssize_t copied = ::copy_file_range(from, nullptr, to, nullptr, size_t(std::min(size - done, kStep)), 0);
         if (copied < 0) {
             if (errno == EINTR)
@@ -81,6 +90,11 @@ int copyFileRange(int from, int to, qint64 size)
                 ::sync_file_range(to, 0, written, SYNC_FILE_RANGE_WAIT_BEFORE);
             ::sync_file_range(to, written, done - written, SYNC_FILE_RANGE_WRITE);
             written = done;
+        }
+        if (written - flushed >= kFlushed || done == size) {
+            if (::fdatasync(to) != 0)
+                return errno;
+            flushed = written;
         }
     }
     return 0;
@@ -120,7 +134,12 @@ struct StartCopy
     std::mutex mutex;
     std::condition_variable ended;
     bool running = false;
+    // A quit stopped the copy: a store opened after it copies first (`folder`, `version`).
+    bool stopped = false;
+    QString folder;
+    QString version;
     std::atomic_bool pending = false;
+    std::atomic_bool cancel = false;
     QThread *thread = nullptr;
     QList<Waiting> waiting;
     bool quitConnected = false;
@@ -139,7 +158,7 @@ QString errorOf(sqlite3 *db, int rc)
 
 // Writes a snapshot of `source` to `target` through SQLite's online backup, `checked` with a
 // quick check of the copy. Empty on success, else the reason.
-QString snapshot(const QString &source, const QString &target, bool checked)
+QString snapshot(const QString &source, const QString &target, bool checked, const std::atomic_bool *cancel)
 {
     sqlite3 *from = nullptr;
     sqlite3 *to = nullptr;
@@ -162,7 +181,11 @@ QString snapshot(const QString &source, const QString &target, bool checked)
     sqlite3_backup *backup = sqlite3_backup_init(to, "main", from, "main");
     if (!backup)
         return finish(errorOf(to, SQLITE_ERROR));
-    rc = sqlite3_backup_step(backup, -1);
+    // All at once unless a quit may stop it; then in steps of 16 MB of 4 KB pages.
+    const int pages = cancel ? 4096 : -1;
+    do {
+        rc = cancel && cancel->load() ? SQLITE_INTERRUPT : sqlite3_backup_step(backup, pages);
+    } while (rc == SQLITE_OK);
     sqlite3_backup_finish(backup);
     if (rc != SQLITE_DONE)
         return finish(QString::fromUtf8(sqlite3_errstr(rc)));
@@ -182,7 +205,7 @@ QString reasonOf(int error)
 // file alone is the whole database. Empty on success, else the reason; `fallBack` is set where
 // SQLite's own copy may still succeed (the kernel cannot copy, or the log was written meanwhile),
 // not where the file is held (that copy would wait for it as well).
-QString kernelSnapshot(const QString &source, const QString &target, bool &fallBack)
+QString kernelSnapshot(const QString &source, const QString &target, bool &fallBack, const std::atomic_bool &cancel)
 {
     fallBack = false;
     sqlite3 *db = nullptr;
@@ -230,13 +253,13 @@ QString kernelSnapshot(const QString &source, const QString &target, bool &fallB
         error = errno;
     if (!error) {
         std::lock_guard lock(g_kernelCopyMutex);
-        error = kernelCopy()(from, to, qint64(status.st_size));
+        error = kernelCopy()(from, to, qint64(status.st_size), cancel);
     }
     if (from >= 0)
         ::close(from);
     if (to >= 0 && ::close(to) != 0 && !error)
         error = errno;
-    fallBack = error != 0;
+    fallBack = error != 0 && error != ECANCELED;
     return finish(error ? QStringLiteral("kernel copy: ") + reasonOf(error) : QString());
 }
 
@@ -249,6 +272,44 @@ QString replace(const QString &from, const QString &to)
     if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)
         return reasonOf(errno);
     return {};
+}
+
+// Frees a large file a few megabytes at a time. Where the filesystem discards what it frees as
+// it frees it (ext4 mounted with discard), unlinking a gigabyte at once held the disk for a
+// second, and every fdatasync meanwhile (the main thread's saves too) waited behind it.
+void freeInSteps(const QString &path)
+{
+    constexpr off_t kStep = off_t(64) << 20;
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
+    struct stat status
+    {
+    };
+    if (fd >= 0 && ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) {
+        off_t size = status.st_size;
+        while (size > 0) {
+            size = std::max(off_t(0), size - kStep);
+            if (::ftruncate(fd, size) != 0)
+                break;
+        }
+    }
+    if (fd >= 0)
+        ::close(fd);
+    QFile::remove(path);
+}
+
+// replace() over a large file: it keeps its name until the new file has taken it, and is freed
+// in steps after.
+QString replaceLarge(const QString &from, const QString &to)
+{
+    const QString old = to + QStringLiteral(".old");
+    QFile::remove(old);
+    const bool kept = ::link(QFile::encodeName(to).constData(), QFile::encodeName(old).constData()) == 0;
+    const QString failure = replace(from, to);
+    if (kept && failure.isEmpty())
+        freeInSteps(old);
+    else if (kept)
+        QFile::remove(old); // the only name it has besides the backup's
+    return failure;
 }
 
 int cancelled(void *flag)
@@ -336,21 +397,35 @@ bool MurmelaSQLiteBackup::copyNeeded(const QString &dataFolder, const QString &v
 }
 
 // Callers hold g_backupMutex.
-void MurmelaSQLiteBackup::copyNow(const QString &dataFolder, const QString &version, bool start)
+void MurmelaSQLiteBackup::copyNow(
+    const QString &dataFolder, const QString &version, bool start, const std::atomic_bool *cancel)
 {
+    static const std::atomic_bool never = false;
     const QString database = databasePath(dataFolder);
     const QString backup = backupPath(dataFolder);
     const QString partial = backup + QStringLiteral(".tmp");
+    // A copy a crash left part way.
+    freeInSteps(partial);
     removeWithCompanions(partial);
     // The start: a copy taken before the migration, its check left to a background thread. The
     // renewal runs off the main thread and checks its own copy.
     bool fallBack = !start;
-    QString failure = start ? kernelSnapshot(database, partial, fallBack) : QString();
+    QString failure = start ? kernelSnapshot(database, partial, fallBack, cancel ? *cancel : never) : QString();
     if (fallBack) {
         if (start)
             MurmelaLog::info(QStringLiteral("SQLite backup: ") + failure + QStringLiteral(", copying through SQLite"));
+        freeInSteps(partial);
         removeWithCompanions(partial);
-        failure = snapshot(database, partial, !start);
+        failure = snapshot(database, partial, !start, cancel);
+    }
+    if (cancel && cancel->load()) {
+        // Only a whole copy takes the waiting name, and the version is not marked: the next start
+        // copies again before its migration.
+        freeInSteps(partial);
+        removeWithCompanions(partial);
+        MurmelaLog::info(QStringLiteral("SQLite backup: the start's copy was stopped by the quit; the next start "
+                                        "makes it again"));
+        return;
     }
     if (failure.isEmpty()) {
         QFile::setPermissions(partial, QFileInfo(database).permissions());
@@ -363,9 +438,12 @@ void MurmelaSQLiteBackup::copyNow(const QString &dataFolder, const QString &vers
         return;
     }
     // The start's copy counts for this version from now: a later call of the start takes none.
+    // The start's is written by the main thread's next turn: a sync here would hold the settings'
+    // lock, which the main thread reads through, while the disk takes the copy's last steps.
     UserDefaults &defaults = UserDefaults::shared();
     defaults.setValue(QLatin1String(kVersionKey), version);
-    defaults.sync();
+    if (!start)
+        defaults.sync();
     if (start)
         MurmelaLog::info(QStringLiteral("SQLite backup copied, waiting for its check (app v%1)").arg(version));
     else
@@ -376,29 +454,34 @@ bool MurmelaSQLiteBackup::beginStartCopy(const QString &dataFolder, const QStrin
 {
     const QString folder = folderOrDefault(dataFolder);
     const QString version = appVersion.isEmpty() ? applicationVersion() : appVersion;
+    StartCopy &copy = startCopy();
+    {
+        // This start copies again where a quit stopped an earlier one, beside it.
+        std::lock_guard lock(copy.mutex);
+        copy.stopped = false;
+    }
     // One start's copy at a time; what waited for an earlier one runs before this one's.
     waitForStartCopy();
     if (startCopyPending())
         finishStartCopy(false);
     if (!copyNeeded(folder, version, Renewal::newVersionOnly))
         return false;
-    StartCopy &copy = startCopy();
     {
         std::lock_guard lock(copy.mutex);
         copy.running = true;
+        copy.folder = folder;
+        copy.version = version;
     }
     copy.pending = true;
+    copy.cancel = false;
     if (!copy.quitConnected && QCoreApplication::instance()) {
         copy.quitConnected = true;
-        QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, [] {
-            if (startCopyPending())
-                finishStartCopy(true);
-        });
+        QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, [] { stopStartCopy(); });
     }
     copy.thread = QThread::create([folder, version, &copy] {
         {
             std::lock_guard lock(g_backupMutex);
-            copyNow(folder, version, true);
+            copyNow(folder, version, true, &copy.cancel);
         }
         {
             std::lock_guard lock(copy.mutex);
@@ -426,6 +509,43 @@ void MurmelaSQLiteBackup::waitForStartCopy()
     StartCopy &copy = startCopy();
     std::unique_lock lock(copy.mutex);
     copy.ended.wait(lock, [&copy] { return !copy.running; });
+    if (!copy.stopped)
+        return;
+    // A store opens after a quit stopped the copy (its work at quit): the copy is made first,
+    // here, and any other store's open waits for it as for the start's.
+    copy.stopped = false;
+    copy.running = true;
+    const QString folder = copy.folder;
+    const QString version = copy.version;
+    lock.unlock();
+    {
+        std::lock_guard backupLock(g_backupMutex);
+        if (copyNeeded(folder, version, Renewal::newVersionOnly))
+            copyNow(folder, version, true);
+    }
+    lock.lock();
+    copy.running = false;
+    copy.ended.notify_all();
+}
+
+void MurmelaSQLiteBackup::stopStartCopy()
+{
+    StartCopy &copy = startCopy();
+    if (!copy.pending)
+        return;
+    // The copy exists for a migration this process will no longer run, unless work kept for the
+    // quit (a dictation's history entry) opens the store: that takes the whole copy first.
+    const bool stopping = std::none_of(
+        copy.waiting.cbegin(), copy.waiting.cend(), [](const StartCopy::Waiting &each) { return each.atQuit; });
+    if (stopping) {
+        copy.cancel = true;
+        copy.cancel.notify_all();
+    }
+    finishStartCopy(true);
+    if (stopping) {
+        std::lock_guard lock(copy.mutex);
+        copy.stopped = true;
+    }
 }
 
 void MurmelaSQLiteBackup::afterStartCopy(std::function<void()> work, bool atQuit)
@@ -510,7 +630,7 @@ MurmelaSQLiteBackup::Check MurmelaSQLiteBackup::checkCopy(const QString &dataFol
     const int synced = fd >= 0 && ::fsync(fd) == 0 ? 0 : errno;
     if (fd >= 0)
         ::close(fd);
-    const QString failure = synced ? reasonOf(synced) : replace(copy, backupPath(dataFolder));
+    const QString failure = synced ? reasonOf(synced) : replaceLarge(copy, backupPath(dataFolder));
     if (!failure.isEmpty()) {
         MurmelaLog::info(QStringLiteral("SQLite backup: the checked copy was not put in place: ") + failure);
         return Check::interrupted;

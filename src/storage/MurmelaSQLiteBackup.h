@@ -56,12 +56,17 @@ public:
     static bool beginStartCopy(const QString &dataFolder = {}, const QString &appVersion = {});
     // True from a beginStartCopy() that started a copy until what waited for it has run.
     static bool startCopyPending();
-    // Blocks until the start's copy being made, if any, has ended. Any thread.
+    // Blocks until the start's copy being made, if any, has ended; where a quit stopped it (a store
+    // opened by work at the quit), makes the copy first. Any thread.
     static void waitForStartCopy();
     // Runs `work` on the main thread once the start's copy has ended, in the order given; at once
     // (on the caller's thread) when none is being made. `atQuit`: run as well when the application quits first (the
     // quit then waits for the copy), else dropped then.
     static void afterStartCopy(std::function<void()> work, bool atQuit = false);
+    // The quit (main thread): stops the start's copy between two of its steps and deletes what it
+    // wrote, the version left unmarked so that the next start copies again; then runs the work
+    // kept for the quit. A copy that such work waits for is finished instead.
+    static void stopStartCopy();
 
     // What became of the copy waiting for its check.
     enum class Check { nothingPending, madeBackup, discarded, interrupted };
@@ -76,9 +81,10 @@ public:
     // Waits for the background check to end by itself (tests).
     static void waitForBackgroundCheck();
 
-    // Copies the whole of `from` into `to` (both open, `to` empty); 0, else an errno. Replaceable
-    // so that the fall-back to SQLite's own copy can be shown; empty restores copy_file_range(2).
-    using KernelCopy = std::function<int(int from, int to, qint64 size)>;
+    // Copies the whole of `from` into `to` (both open, `to` empty); 0, else an errno, ECANCELED
+    // when `cancel` was set (a quit) before the copy ended. Replaceable so that the fall-back to
+    // SQLite's own copy can be shown; empty restores copy_file_range(2).
+    using KernelCopy = std::function<int(int from, int to, qint64 size, const std::atomic_bool &cancel)>;
     static void setKernelCopy(KernelCopy copy);
 
     // Whether a store's open would change the layout of the file `db` is connected to (a table,
@@ -99,7 +105,8 @@ public:
 private:
     static Check checkCopy(const QString &dataFolder, const std::atomic_bool *cancel);
     static bool copyNeeded(const QString &dataFolder, const QString &version, Renewal renewal);
-    static void copyNow(const QString &dataFolder, const QString &version, bool start);
+    static void copyNow(
+        const QString &dataFolder, const QString &version, bool start, const std::atomic_bool *cancel = nullptr);
     static void finishStartCopy(bool quitting);
 };
 

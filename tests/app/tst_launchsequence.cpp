@@ -149,6 +149,49 @@ int cloudIdIndexes(const QString &path)
         .toInt();
 }
 
+// The launch steps that open and migrate the stores; the others only record their names.
+const QStringList kMigrationSteps {QStringLiteral("single instance"), QStringLiteral("start-up migration")};
+
+// The stores of the next home or start, not of a test or start before.
+void closeSharedStores()
+{
+    murmela::LocalDatabase::replaceShared(nullptr);
+    murmela::NotesDatabase::replaceShared(nullptr);
+    murmela::ClipboardDatabase::replaceShared(nullptr);
+}
+
+// The earlier version's start made every store's tables and one history entry; the update's
+// layout has an index it did not, and the earlier version's copy is the last one marked.
+void leaveAMigrationPending(std::vector<StartupMigration::Failure> &alerts)
+{
+    using murmela::MurmelaSQLiteBackup;
+    closeSharedStores();
+    {
+        AppDelegate earlier(firstCopyServices(alerts));
+        QVERIFY(murmela::test::launchOnly(earlier, kMigrationSteps));
+        murmela::LocalDatabase::shared().insertHistory(
+            QStringLiteral("local"), QStringLiteral("App"), QStringLiteral("raw"), QStringLiteral("kept"));
+    }
+    closeSharedStores();
+    QVERIFY(murmela::test::SQLiteFiles::exec(
+        MurmelaSQLiteBackup::databasePath(), "DROP INDEX idx_history_cloud_id; PRAGMA wal_checkpoint(TRUNCATE);"));
+    murmela::UserDefaults::shared().setValue(QLatin1String(MurmelaSQLiteBackup::kVersionKey), QStringLiteral("0.9"));
+    murmela::UserDefaults::shared().sync();
+}
+
+// The backup made before the migration: whole, checked, of the layout before it.
+void verifyTheBackupBeforeTheMigration()
+{
+    using murmela::MurmelaSQLiteBackup;
+    MurmelaSQLiteBackup::waitForBackgroundCheck();
+    const QString backup = MurmelaSQLiteBackup::backupPath();
+    QVERIFY(readLog().contains(QStringLiteral("SQLite backup → murmela.sqlite.bak (checked)")));
+    QCOMPARE(cloudIdIndexes(backup), 0);
+    QCOMPARE(murmela::test::SQLiteFiles::value(backup, "PRAGMA integrity_check;"), QStringLiteral("ok"));
+    QCOMPARE(murmela::test::SQLiteFiles::value(backup, "SELECT group_concat(polished_text) FROM history"),
+        QStringLiteral("kept"));
+}
+
 } // namespace
 
 class TestLaunchSequence : public QObject
@@ -431,27 +474,9 @@ private Q_SLOTS:
         using murmela::MurmelaSQLiteBackup;
         const QString database = MurmelaSQLiteBackup::databasePath();
         std::vector<StartupMigration::Failure> alerts;
-        // The stores of this home, not of a test before.
-        murmela::LocalDatabase::replaceShared(nullptr);
-        murmela::NotesDatabase::replaceShared(nullptr);
-        murmela::ClipboardDatabase::replaceShared(nullptr);
-        {
-            // The earlier version's start made every store's tables.
-            AppDelegate earlier(firstCopyServices(alerts));
-            QVERIFY(murmela::test::launchOnly(
-                earlier, {QStringLiteral("single instance"), QStringLiteral("start-up migration")}));
-            murmela::LocalDatabase::shared().insertHistory(
-                QStringLiteral("local"), QStringLiteral("App"), QStringLiteral("raw"), QStringLiteral("kept"));
-        }
-        murmela::LocalDatabase::replaceShared(nullptr);
-        murmela::NotesDatabase::replaceShared(nullptr);
-        murmela::ClipboardDatabase::replaceShared(nullptr);
-        // The update's layout: an index the earlier version did not have.
-        QVERIFY(murmela::test::SQLiteFiles::exec(
-            database, "DROP INDEX idx_history_cloud_id; PRAGMA wal_checkpoint(TRUNCATE);"));
-        murmela::UserDefaults::shared().setValue(
-            QLatin1String(MurmelaSQLiteBackup::kVersionKey), QStringLiteral("0.9"));
-        murmela::UserDefaults::shared().sync();
+        leaveAMigrationPending(alerts);
+        if (QTest::currentTestFailed())
+            return;
         if (copyFails) {
             // A folder where the copy would go: neither the kernel nor SQLite can write it.
             QVERIFY(QDir().mkpath(MurmelaSQLiteBackup::backupPath() + QStringLiteral(".tmp/x")));
@@ -460,17 +485,18 @@ private Q_SLOTS:
 
         std::binary_semaphore copying {0};
         std::binary_semaphore release {0};
-        MurmelaSQLiteBackup::setKernelCopy([&copying, &release](int from, int to, qint64 size) {
-            copying.release();
-            release.acquire();
-            while (size > 0) {
-                const ssize_t copied = ::copy_file_range(from, nullptr, to, nullptr, size_t(size), 0);
-                if (copied <= 0)
-                    return copied < 0 ? errno : EIO;
-                size -= copied;
-            }
-            return 0;
-        });
+        MurmelaSQLiteBackup::setKernelCopy(
+            [&copying, &release](int from, int to, qint64 size, const std::atomic_bool &) {
+                copying.release();
+                release.acquire();
+                while (size > 0) {
+                    const ssize_t copied = ::copy_file_range(from, nullptr, to, nullptr, size_t(size), 0);
+                    if (copied <= 0)
+                        return copied < 0 ? errno : EIO;
+                    size -= copied;
+                }
+                return 0;
+            });
         int hotkeyStarts = 0;
         murmela::AppServices services = firstCopyServices(alerts);
         services.makeCoordinator = [&hotkeyStarts](murmela::ConfigStore &, murmela::AuthStore &) {
@@ -478,9 +504,7 @@ private Q_SLOTS:
         };
         AppDelegate delegate(std::move(services));
         QStringList ran;
-        record(delegate, ran,
-            {QStringLiteral("single instance"), QStringLiteral("start-up migration"),
-                QStringLiteral("coordinator starts hotkey capture")});
+        record(delegate, ran, kMigrationSteps + QStringList {QStringLiteral("coordinator starts hotkey capture")});
         QCOMPARE(delegate.applicationWillFinishLaunching({QStringLiteral("murmela")}), std::nullopt);
         QCOMPARE(delegate.applicationDidFinishLaunching(), std::nullopt);
         QCOMPARE(hotkeyStarts, 1);
@@ -536,25 +560,99 @@ private Q_SLOTS:
         QCOMPARE(murmela::test::SQLiteFiles::value(database,
                      "SELECT group_concat(polished_text, '|') FROM (SELECT polished_text FROM history ORDER BY id)"),
             QStringLiteral("kept|spoken while copying"));
-        MurmelaSQLiteBackup::waitForBackgroundCheck();
-        const QString backup = MurmelaSQLiteBackup::backupPath();
         if (copyFails) {
-            QVERIFY(!QFile::exists(backup));
+            MurmelaSQLiteBackup::waitForBackgroundCheck();
+            QVERIFY(!QFile::exists(MurmelaSQLiteBackup::backupPath()));
             QCOMPARE(readLog().count(QStringLiteral("SQLite backup skipped: ")), 2);
             QCOMPARE(murmela::UserDefaults::shared().stringValue(QLatin1String(MurmelaSQLiteBackup::kVersionKey)),
                 QStringLiteral("0.9"));
         } else {
-            // Whole, checked, and of the layout before the migration.
-            QVERIFY(readLog().contains(QStringLiteral("SQLite backup → murmela.sqlite.bak (checked)")));
-            QCOMPARE(cloudIdIndexes(backup), 0);
-            QCOMPARE(murmela::test::SQLiteFiles::value(backup, "PRAGMA integrity_check;"), QStringLiteral("ok"));
-            QCOMPARE(murmela::test::SQLiteFiles::value(backup, "SELECT group_concat(polished_text) FROM history"),
-                QStringLiteral("kept"));
+            verifyTheBackupBeforeTheMigration();
         }
         delegate.windows().hideAll();
-        murmela::LocalDatabase::replaceShared(nullptr);
-        murmela::NotesDatabase::replaceShared(nullptr);
-        murmela::ClipboardDatabase::replaceShared(nullptr);
+        closeSharedStores();
+    }
+
+    void aQuitStopsTheCopyMadeBesideTheStart_data()
+    {
+        QTest::addColumn<bool>("storeOpensAtQuit");
+        QTest::newRow("the next start copies") << false;
+        QTest::newRow("a store opened after the quit copies") << true;
+    }
+
+    // A quit while the copy is made beside the start does not wait for it: the copy exists for a
+    // migration this process will not run. It stops between two steps, what it wrote is deleted
+    // and nothing marks the version, so the next start copies again before it migrates; a store
+    // that something at the quit still opens copies first.
+    void aQuitStopsTheCopyMadeBesideTheStart()
+    {
+        QFETCH(bool, storeOpensAtQuit);
+        murmela::test::TempHome home;
+        using murmela::MurmelaSQLiteBackup;
+        const QString database = MurmelaSQLiteBackup::databasePath();
+        const QString backup = MurmelaSQLiteBackup::backupPath();
+        std::vector<StartupMigration::Failure> alerts;
+        leaveAMigrationPending(alerts);
+        if (QTest::currentTestFailed())
+            return;
+        const QByteArray before = bytesOf(database);
+
+        // Half the file, then held until a quit stops it: only the quit ends this copy.
+        std::binary_semaphore halfWay {0};
+        int copies = 0;
+        MurmelaSQLiteBackup::setKernelCopy(
+            [&halfWay, &copies](int from, int to, qint64 size, const std::atomic_bool &cancel) {
+                ++copies;
+                if (::copy_file_range(from, nullptr, to, nullptr, size_t(size / 2), 0) <= 0)
+                    return EIO;
+                halfWay.release();
+                cancel.wait(false);
+                return ECANCELED;
+            });
+        {
+            AppDelegate delegate(firstCopyServices(alerts));
+            QStringList ran;
+            record(delegate, ran, kMigrationSteps);
+            QCOMPARE(delegate.applicationWillFinishLaunching({QStringLiteral("murmela")}), std::nullopt);
+            QCOMPARE(delegate.applicationDidFinishLaunching(), std::nullopt);
+            halfWay.acquire();
+            QVERIFY(QFile::exists(backup + QStringLiteral(".tmp")));
+            QVERIFY(QMetaObject::invokeMethod(qApp, "aboutToQuit"));
+            QVERIFY(!MurmelaSQLiteBackup::startCopyPending());
+            QVERIFY(!delegate.storesOpen());
+            delegate.windows().hideAll();
+        }
+        MurmelaSQLiteBackup::setKernelCopy({});
+        QCOMPARE(copies, 1);
+        QVERIFY(alerts.empty());
+        // No part of the copy is left to be taken for a backup, and the file is as it was.
+        for (const char *suffix : {".tmp", ".unchecked", ""})
+            QVERIFY2(!QFile::exists(backup + QLatin1String(suffix)), suffix);
+        QCOMPARE(bytesOf(database), before);
+        QCOMPARE(cloudIdIndexes(database), 0);
+        QCOMPARE(murmela::UserDefaults::shared().stringValue(QLatin1String(MurmelaSQLiteBackup::kVersionKey)),
+            QStringLiteral("0.9"));
+        QVERIFY(readLog().contains(QStringLiteral("the start's copy was stopped by the quit")));
+        if (storeOpensAtQuit) {
+            murmela::NotesDatabase::shared();
+            QVERIFY(QFile::exists(MurmelaSQLiteBackup::uncheckedPath()));
+            QCOMPARE(cloudIdIndexes(MurmelaSQLiteBackup::uncheckedPath()), 0);
+        }
+
+        // The next start copies again unless that store did, then migrates.
+        closeSharedStores();
+        AppDelegate next(firstCopyServices(alerts));
+        QStringList ran;
+        record(next, ran, kMigrationSteps);
+        QCOMPARE(next.applicationWillFinishLaunching({QStringLiteral("murmela")}), std::nullopt);
+        QCOMPARE(next.applicationDidFinishLaunching(), std::nullopt);
+        QTRY_VERIFY(next.storesOpen());
+        QVERIFY(alerts.empty());
+        QCOMPARE(cloudIdIndexes(database), 1);
+        QCOMPARE(readLog().count(QStringLiteral("SQLite backup copied, waiting for its check")), 1);
+        verifyTheBackupBeforeTheMigration();
+        next.windows().hideAll();
+        closeSharedStores();
     }
 };
 

@@ -260,7 +260,7 @@ private Q_SLOTS:
             QVERIFY(QFileInfo(database + QStringLiteral("-wal")).size() > 0);
         }
         if (kernelError) {
-            MurmelaSQLiteBackup::setKernelCopy([kernelError, partWay](int, int to, qint64) {
+            MurmelaSQLiteBackup::setKernelCopy([kernelError, partWay](int, int to, qint64, const std::atomic_bool &) {
                 if (partWay && ::write(to, "half a copy", 11) != 11)
                     return EBADF;
                 return kernelError;
@@ -301,6 +301,8 @@ private Q_SLOTS:
             QCOMPARE(readFile(MurmelaSQLiteBackup::backupPath()), "previous good backup"_ba);
             QVERIFY(readLog().contains(u"the new copy failed its quick check and was deleted"_s));
         }
+        // The backup replaced is freed, not left beside.
+        QVERIFY(!QFile::exists(MurmelaSQLiteBackup::backupPath() + u".old"_s));
         QCOMPARE(MurmelaSQLiteBackup::checkUncheckedCopy(), MurmelaSQLiteBackup::Check::nothingPending);
     }
 
