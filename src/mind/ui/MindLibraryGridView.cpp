@@ -81,6 +81,8 @@ constexpr qint64 kDrawAheadSliceMs = 4;
 // After a scroll step the first slice waits a frame, so that it does not join the step's own
 // frame, nor hold up a notch that follows at once.
 constexpr int kAfterStepMs = 16;
+// How long the facts and key looked up for a card are taken as they stand.
+constexpr qint64 kLookedUpMs = 1000;
 
 enum Role { NotebookRole = Qt::UserRole + 1, KindRole };
 static_assert(NotebookRole == MindLibraryGridView::CardIdentifierRole);
@@ -239,11 +241,10 @@ public:
             const auto &cell = m_model->cell(row);
             if (cell.kind == CellKind::Notebook && MindLibrary::coverPending(cell.notebook))
                 continue;
-            const Facts facts = factsOf(cell, now);
-            const QString key = cacheKey(cell, facts, card, ratio, colors, font);
-            if (!kept(key)) {
+            const Looked &looked = lookUp(row, cell, card, ratio, colors, font, now);
+            if (!kept(looked.key)) {
                 const qint64 start = budget.nsecsElapsed();
-                keep(key, draw(cell, facts, card, ratio, colors, font), row);
+                keep(looked.key, draw(cell, looked.facts, card, ratio, colors, font), row);
                 longest = std::max(longest, budget.nsecsElapsed() - start);
             }
         }
@@ -259,6 +260,46 @@ private:
         bool offlinePack = false;
     };
 
+    // A card's facts and the key of its drawing, as looked up last (`at` by the view's clock).
+    struct Looked
+    {
+        Facts facts;
+        QString key;
+        qint64 at = 0;
+        QSize size;
+        qreal ratio = 0;
+        qint64 palette = 0;
+        QString font;
+    };
+
+    // The facts and key of the card in `row`: those looked up in the last second at the same
+    // size, ratio, inks and font, while the cells and covers stayed (`forget` drops them). A
+    // scroll step and a slice of drawing ahead ask for the cards around the view again and again;
+    // the dates the cards show count in days.
+    const Looked &lookUp(int row, const MindNotebookCardModel::Cell &cell, const QSize &size, qreal ratio,
+        const CardColors &colors, const QFont &font, const std::optional<QDateTime> &now) const
+    {
+        Looked &looked = m_looked[row];
+        const qint64 at = m_clock->elapsed();
+        const QString &fontKeyNow = fontKey(font);
+        if (!looked.key.isEmpty() && at - looked.at < kLookedUpMs && looked.size == size && looked.ratio == ratio
+            && looked.palette == m_colorsKey && looked.font == fontKeyNow)
+            return looked;
+        looked.facts = factsOf(cell, now ? *now : m_grid->now());
+        looked.key = cacheKey(cell, looked.facts, size, ratio, colors, font);
+        looked.at = at;
+        looked.size = size;
+        looked.ratio = ratio;
+        looked.palette = m_colorsKey;
+        looked.font = fontKeyNow;
+        return looked;
+    }
+
+public:
+    // The cells or a cover changed: every card is looked up again.
+    void forget() { m_looked.clear(); }
+
+private:
     Facts factsOf(const MindNotebookCardModel::Cell &cell, const QDateTime &now) const
     {
         Facts facts;
@@ -285,22 +326,22 @@ private:
     void drawCard(QPainter *painter, const QPoint &at, const QSize &size, qreal ratio, int row,
         const MindNotebookCardModel::Cell &cell, const CardColors &colors) const
     {
-        const Facts facts = factsOf(cell, m_grid->now());
         // A pending cover's band moves with every frame: that card is drawn afresh each time.
         if (cell.kind == CellKind::Notebook && MindLibrary::coverPending(cell.notebook)) {
+            const Facts facts = factsOf(cell, m_grid->now());
             const std::unique_ptr<QPixmap> drawn(draw(cell, facts, size, ratio, colors, painter->font()));
             mindDrawInBands(painter, at, *drawn);
             return;
         }
         // The others keep their drawing while what they show stays: a scroll step blits them.
-        const QString key = cacheKey(cell, facts, size, ratio, colors, painter->font());
-        if (const QPixmap *drawing = kept(key)) {
+        const Looked &looked = lookUp(row, cell, size, ratio, colors, painter->font(), std::nullopt);
+        if (const QPixmap *drawing = kept(looked.key)) {
             mindDrawInBands(painter, at, *drawing);
             return;
         }
-        QPixmap *drawn = draw(cell, facts, size, ratio, colors, painter->font());
+        QPixmap *drawn = draw(cell, looked.facts, size, ratio, colors, painter->font());
         mindDrawInBands(painter, at, *drawn);
-        keep(key, drawn, row);
+        keep(looked.key, drawn, row);
     }
 
     QPixmap *draw(const MindNotebookCardModel::Cell &cell, const Facts &facts, const QSize &size, qreal ratio,
@@ -342,7 +383,7 @@ private:
         // them, that hold the edge; none where it could not be told.
         int edgeRows = 0;
         int edgeColumns = 0;
-        mutable QCache<double, QPixmap> stubs {8 * 1024};
+        mutable QCache<double, QPixmap> stubs {16 * 1024};
         mutable QHash<QString, int> chipWidths;
         mutable QHash<int, QPixmap> chips;
         mutable QCache<QString, QPixmap> metaLines {4 * 1024};
@@ -791,6 +832,7 @@ private:
     mutable QFont m_fontKeyOf;
     mutable QString m_fontKey;
     mutable Frame m_frame;
+    mutable QHash<int, Looked> m_looked;
     mutable std::optional<CardColors> m_colors;
     mutable qint64 m_colorsKey = 0;
 };
@@ -927,6 +969,7 @@ MindLibraryGridView::MindLibraryGridView(MindWindowModel *window, MindDetailPane
     elapsed->start();
     auto *delegate = new CardDelegate(m_model, m_window, m_grid, elapsed, m_cards);
     connect(delegate, &QObject::destroyed, [elapsed] { delete elapsed; });
+    connect(m_model, &QAbstractItemModel::modelReset, delegate, &CardDelegate::forget);
     m_cards->setItemDelegate(delegate);
     setCoverLoader(&MindCoverLoader::shared());
     connect(m_cards, &QListView::clicked, this,
@@ -990,7 +1033,10 @@ void MindLibraryGridView::setCoverLoader(MindCoverLoader *loader)
     if (delegate->loader)
         disconnect(delegate->loader, nullptr, this, nullptr);
     delegate->loader = loader;
-    connect(loader, &MindCoverLoader::loaded, this, [this] { m_cards->viewport()->update(); });
+    connect(loader, &MindCoverLoader::loaded, this, [this, delegate] {
+        delegate->forget();
+        m_cards->viewport()->update();
+    });
 }
 
 void MindLibraryGridView::showEvent(QShowEvent *event)
