@@ -78,8 +78,8 @@ constexpr int kCornerStrip = 13;
 // main-thread time a turn of the event loop then spends on them (also between scroll steps).
 constexpr int kPauseMs = 120;
 constexpr qint64 kDrawAheadSliceMs = 4;
-// After a scroll step the first slice waits a frame, so that it does not join the step's own
-// frame, nor hold up a notch that follows at once.
+// After a scroll step the first slice waits a frame from the step's paint, so that it does not
+// join the step's own frame, nor hold up a notch that follows at once.
 constexpr int kAfterStepMs = 16;
 // How long the facts and key looked up for a card are taken as they stand.
 constexpr qint64 kLookedUpMs = 1000;
@@ -987,6 +987,7 @@ MindLibraryGridView::MindLibraryGridView(MindWindowModel *window, MindDetailPane
             m_scrollingUp = value < m_scrolledTo;
         m_scrolledTo = value;
         startDrawingAhead(kAfterStepMs);
+        m_afterStep = true;
     });
 
     auto *layout = new QVBoxLayout(this);
@@ -1052,6 +1053,10 @@ bool MindLibraryGridView::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_cards->viewport() && event->type() == QEvent::Resize)
         layoutCards();
+    // The frame's wait after a step counts from the step's paint: a paint that took longer
+    // would otherwise be followed at once by a slice, in the same turn as the next notch.
+    if (watched == m_cards->viewport() && event->type() == QEvent::Paint && m_afterStep && m_drawAhead->isActive())
+        m_drawAhead->start(kAfterStepMs);
     return QWidget::eventFilter(watched, event);
 }
 
@@ -1072,6 +1077,7 @@ bool MindLibraryGridView::drawingAhead() const
 
 void MindLibraryGridView::drawAhead()
 {
+    m_afterStep = false;
     if (!m_cards->isVisible() || m_model->rowCount() == 0)
         return;
     auto *delegate = static_cast<CardDelegate *>(m_cards->itemDelegate());
@@ -1109,6 +1115,7 @@ void MindLibraryGridView::drawAhead()
 
 void MindLibraryGridView::startDrawingAhead(int afterMs)
 {
+    m_afterStep = false;
     m_aheadRows.clear();
     m_drawAhead->start(afterMs);
 }
