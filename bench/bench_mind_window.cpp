@@ -11,11 +11,13 @@
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QScrollBar>
 #include <QTest>
+#include <QTimer>
 
 #include "StretchWatch.h"
 #include "mind/MindHost.h"
@@ -127,16 +129,28 @@ QAbstractScrollArea *longestScroll(QWidget *root)
     return longest;
 }
 
-// Main-thread time of one wheel notch each, drawn before the next: the median and the longest.
-std::pair<double, double> scrollSteps(QAbstractScrollArea *area)
+double threadCpuMs();
+
+// Main-thread time of one wheel notch each, drawn before the next: the median and the longest,
+// and the median of its main-thread CPU time.
+struct Steps
+{
+    double median = 0;
+    double longest = 0;
+    double cpu = 0;
+};
+
+Steps scrollSteps(QAbstractScrollArea *area)
 {
     QScrollBar *bar = area->verticalScrollBar();
     bar->setValue(bar->minimum());
     QApplication::processEvents();
     QList<double> steps;
+    QList<double> cpu;
     for (int i = 0; i < kSteps; ++i) {
         QElapsedTimer clock;
         clock.start();
+        const double cpuStart = threadCpuMs();
         if (bar->value() >= bar->maximum())
             bar->setValue(bar->minimum());
         else
@@ -144,9 +158,11 @@ std::pair<double, double> scrollSteps(QAbstractScrollArea *area)
         area->viewport()->repaint();
         QApplication::processEvents();
         steps.append(double(clock.nsecsElapsed()) / 1e6);
+        cpu.append(threadCpuMs() - cpuStart);
     }
     std::sort(steps.begin(), steps.end());
-    return {steps.at(steps.size() / 2), steps.last()};
+    std::sort(cpu.begin(), cpu.end());
+    return {steps.at(steps.size() / 2), steps.last(), cpu.at(cpu.size() / 2)};
 }
 
 struct UserScroll
@@ -155,6 +171,8 @@ struct UserScroll
     double longest = 0;
     double stretch = 0; // the longest main-thread stretch in all, the pauses included, ms
     double cpu = 0; // the main thread's CPU time of a step, median, ms
+    double stretchCpu = 0; // the main thread's CPU time in the longest stretch, ms
+    const char *stretchIn = ""; // a step or a pause, where the longest stretch began
 };
 
 double threadCpuMs()
@@ -162,6 +180,15 @@ double threadCpuMs()
     timespec now {};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
     return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+// Runs the event loop for `ms` as the application's own does. QTest::qWait sleeps 10 ms at a
+// time between its turns, and the watch counted those sleeps as stretches of the main thread.
+void pause(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, Qt::PreciseTimer, &loop, &QEventLoop::quit);
+    loop.exec();
 }
 
 // Wheel notches with a pause between them, each painted as the window system asks (the exposed
@@ -178,6 +205,7 @@ UserScroll userScroll(QAbstractScrollArea *area)
         QElapsedTimer clock;
         clock.start();
         const double cpuStart = threadCpuMs();
+        watch.setWhat("step");
         if (bar->value() >= bar->maximum())
             bar->setValue(bar->minimum());
         else
@@ -185,11 +213,13 @@ UserScroll userScroll(QAbstractScrollArea *area)
         QApplication::processEvents();
         steps.append(double(clock.nsecsElapsed()) / 1e6);
         cpu.append(threadCpuMs() - cpuStart);
-        QTest::qWait(kUserPauseMs);
+        watch.setWhat("pause");
+        pause(kUserPauseMs);
     }
     std::sort(steps.begin(), steps.end());
     std::sort(cpu.begin(), cpu.end());
-    return {steps.at(steps.size() / 2), steps.last(), watch.longestMs(), cpu.at(cpu.size() / 2)};
+    return {steps.at(steps.size() / 2), steps.last(), watch.longestMs(), cpu.at(cpu.size() / 2), watch.longestCpuMs(),
+        watch.longestWhat()};
 }
 
 struct Opened
@@ -261,7 +291,7 @@ int main(int argc, char **argv)
         [&] { return view.model()->notebooks().size() == kNotebooks && !view.model()->loading(); });
     if (!library.done)
         return 2;
-    const auto [libraryMedian, libraryLongest] = scrollSteps(longestScroll(view.router()->libraryHome()));
+    const Steps libraryStep = scrollSteps(longestScroll(view.router()->libraryHome()));
     const UserScroll libraryUser = userScroll(longestScroll(view.router()->libraryHome()));
     const Opened notebook = open(
         view, [&] { view.model()->selectNotebook(QStringLiteral("n0")); },
@@ -271,22 +301,23 @@ int main(int argc, char **argv)
         });
     if (!notebook.done)
         return 3;
-    const auto [chatMedian, chatLongest] = scrollSteps(longestScroll(view.chatColumn()));
-    const auto [sourcesMedian, sourcesLongest]
-        = scrollSteps(longestScroll(view.router()->workspace()->sourcesColumn()));
+    const Steps chatStep = scrollSteps(longestScroll(view.chatColumn()));
+    const Steps sourcesStep = scrollSteps(longestScroll(view.router()->workspace()->sourcesColumn()));
 
     std::printf("library of %d notebooks: opened and painted %.0f ms (longest main-thread stretch %.1f ms), "
-                "a paint %.1f ms, a scroll step %.2f ms median, %.2f ms longest\n",
-        kNotebooks, library.opened, library.stretch, library.paint, libraryMedian, libraryLongest);
+                "a paint %.1f ms, a scroll step %.2f ms median (main-thread CPU %.2f ms), %.2f ms longest\n",
+        kNotebooks, library.opened, library.stretch, library.paint, libraryStep.median, libraryStep.cpu,
+        libraryStep.longest);
     std::printf("  library scrolled a notch every %d ms: a step %.2f ms median (main-thread CPU %.2f ms), "
-                "%.2f ms longest; longest main-thread stretch %.1f ms\n",
-        kUserPauseMs, libraryUser.median, libraryUser.cpu, libraryUser.longest, libraryUser.stretch);
+                "%.2f ms longest; longest main-thread stretch %.1f ms (CPU %.1f ms, from a %s)\n",
+        kUserPauseMs, libraryUser.median, libraryUser.cpu, libraryUser.longest, libraryUser.stretch,
+        libraryUser.stretchCpu, libraryUser.stretchIn);
     std::printf("notebook of %d sources and %d messages: opened and painted %.0f ms (longest main-thread "
                 "stretch %.1f ms), a paint %.1f ms\n",
         kSources, kMessages, notebook.opened, notebook.stretch, notebook.paint);
     std::printf("  chat scroll step %.2f ms median, %.2f ms longest; sources scroll step %.2f ms median, "
                 "%.2f ms longest\n",
-        chatMedian, chatLongest, sourcesMedian, sourcesLongest);
+        chatStep.median, chatStep.longest, sourcesStep.median, sourcesStep.longest);
     MindHost::install(nullptr);
     return 0;
 }

@@ -5,6 +5,7 @@
 
 #include <QAbstractListModel>
 #include <QCache>
+#include <QHash>
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -33,6 +34,7 @@
 #include "base/Coro.h"
 #include "foundation/L10n/AppLanguageStore.h"
 #include "mind/library/MindLibrary.h"
+#include "mind/ui/MindBandedPainting.h"
 #include "mind/ui/MindCoverLoader.h"
 #include "mind/ui/MindFolderThemePickerSheet.h"
 #include "mind/ui/MindPanePieces.h"
@@ -76,9 +78,11 @@ constexpr int kCornerStrip = 13;
 // main-thread time a turn of the event loop then spends on them (also between scroll steps).
 constexpr int kPauseMs = 120;
 constexpr qint64 kDrawAheadSliceMs = 4;
-// After a scroll step the first slice waits a frame, so that it does not join the step's own
-// frame, nor hold up a notch that follows at once.
+// After a scroll step the first slice waits a frame from the step's paint, so that it does not
+// join the step's own frame, nor hold up a notch that follows at once.
 constexpr int kAfterStepMs = 16;
+// How long the facts and key looked up for a card are taken as they stand.
+constexpr qint64 kLookedUpMs = 1000;
 
 enum Role { NotebookRole = Qt::UserRole + 1, KindRole };
 static_assert(NotebookRole == MindLibraryGridView::CardIdentifierRole);
@@ -237,11 +241,10 @@ public:
             const auto &cell = m_model->cell(row);
             if (cell.kind == CellKind::Notebook && MindLibrary::coverPending(cell.notebook))
                 continue;
-            const Facts facts = factsOf(cell, now);
-            const QString key = cacheKey(cell, facts, card, ratio, colors, font);
-            if (!kept(key)) {
+            const Looked &looked = lookUp(row, cell, card, ratio, colors, font, now);
+            if (!kept(looked.key)) {
                 const qint64 start = budget.nsecsElapsed();
-                keep(key, draw(cell, facts, card, ratio, colors, font), row);
+                keep(looked.key, draw(cell, looked.facts, card, ratio, colors, font), row);
                 longest = std::max(longest, budget.nsecsElapsed() - start);
             }
         }
@@ -257,6 +260,46 @@ private:
         bool offlinePack = false;
     };
 
+    // A card's facts and the key of its drawing, as looked up last (`at` by the view's clock).
+    struct Looked
+    {
+        Facts facts;
+        QString key;
+        qint64 at = 0;
+        QSize size;
+        qreal ratio = 0;
+        qint64 palette = 0;
+        QString font;
+    };
+
+    // The facts and key of the card in `row`: those looked up in the last second at the same
+    // size, ratio, inks and font, while the cells and covers stayed (`forget` drops them). A
+    // scroll step and a slice of drawing ahead ask for the cards around the view again and again;
+    // the dates the cards show count in days.
+    const Looked &lookUp(int row, const MindNotebookCardModel::Cell &cell, const QSize &size, qreal ratio,
+        const CardColors &colors, const QFont &font, const std::optional<QDateTime> &now) const
+    {
+        Looked &looked = m_looked[row];
+        const qint64 at = m_clock->elapsed();
+        const QString &fontKeyNow = fontKey(font);
+        if (!looked.key.isEmpty() && at - looked.at < kLookedUpMs && looked.size == size && looked.ratio == ratio
+            && looked.palette == m_colorsKey && looked.font == fontKeyNow)
+            return looked;
+        looked.facts = factsOf(cell, now ? *now : m_grid->now());
+        looked.key = cacheKey(cell, looked.facts, size, ratio, colors, font);
+        looked.at = at;
+        looked.size = size;
+        looked.ratio = ratio;
+        looked.palette = m_colorsKey;
+        looked.font = fontKeyNow;
+        return looked;
+    }
+
+public:
+    // The cells or a cover changed: every card is looked up again.
+    void forget() { m_looked.clear(); }
+
+private:
     Facts factsOf(const MindNotebookCardModel::Cell &cell, const QDateTime &now) const
     {
         Facts facts;
@@ -283,52 +326,74 @@ private:
     void drawCard(QPainter *painter, const QPoint &at, const QSize &size, qreal ratio, int row,
         const MindNotebookCardModel::Cell &cell, const CardColors &colors) const
     {
-        const Facts facts = factsOf(cell, m_grid->now());
         // A pending cover's band moves with every frame: that card is drawn afresh each time.
         if (cell.kind == CellKind::Notebook && MindLibrary::coverPending(cell.notebook)) {
+            const Facts facts = factsOf(cell, m_grid->now());
             const std::unique_ptr<QPixmap> drawn(draw(cell, facts, size, ratio, colors, painter->font()));
-            painter->drawPixmap(at, *drawn);
+            mindDrawInBands(painter, at, *drawn);
             return;
         }
         // The others keep their drawing while what they show stays: a scroll step blits them.
-        const QString key = cacheKey(cell, facts, size, ratio, colors, painter->font());
-        if (const QPixmap *drawing = kept(key)) {
-            painter->drawPixmap(at, *drawing);
+        const Looked &looked = lookUp(row, cell, size, ratio, colors, painter->font(), std::nullopt);
+        if (const QPixmap *drawing = kept(looked.key)) {
+            mindDrawInBands(painter, at, *drawing);
             return;
         }
-        QPixmap *drawn = draw(cell, facts, size, ratio, colors, painter->font());
-        painter->drawPixmap(at, *drawn);
-        keep(key, drawn, row);
+        QPixmap *drawn = draw(cell, looked.facts, size, ratio, colors, painter->font());
+        mindDrawInBands(painter, at, *drawn);
+        keep(looked.key, drawn, row);
     }
 
     QPixmap *draw(const MindNotebookCardModel::Cell &cell, const Facts &facts, const QSize &size, qreal ratio,
         const CardColors &colors, const QFont &font) const
     {
         ++m_cardsDrawn;
-        auto *drawn = new QPixmap(size * ratio);
-        drawn->setDevicePixelRatio(ratio);
-        drawn->fill(Qt::transparent);
+        // A card starts as a copy of its filled shape: drawing the shape onto a clear surface
+        // gives the same pixels.
+        QPixmap *drawn = nullptr;
+        const Frame *frame = nullptr;
+        if (cell.kind == CellKind::Create) {
+            drawn = new QPixmap(size * ratio);
+            drawn->setDevicePixelRatio(ratio);
+            drawn->fill(Qt::transparent);
+        } else {
+            frame = &frameFor(size, ratio, colors, font);
+            drawn = new QPixmap(cell.kind == CellKind::Notebook ? frame->notebookBase : frame->base);
+        }
         QPainter onto(drawn);
         onto.setFont(font);
-        paintCell(&onto, QRect(QPoint(0, 0), size), cell, facts, colors, ratio);
+        paintCell(&onto, QRect(QPoint(0, 0), size), cell, facts, colors, frame);
         return drawn;
     }
 
-    // What the cards of one size and inks share: the filled shape, its edge, and the shape in
-    // black for the cover's top corners. Blitting them spares each card filling and stroking a
-    // rounded path, work the painter hands to its threads and waits for, at every card.
+    // What the cards of one size, inks and font share: the filled shape (a notebook's with its menu
+    // glyph, which lies on the shape alone), its edge, and the shape in black for the cover's top
+    // corners. Blitting them spares each card filling and stroking a rounded path, work the
+    // painter hands to its threads and waits for, at every card. Beside them the pieces that
+    // cards showing the same thing share: a stub cover's gradient of a hue, an icon chip's
+    // width and shade, and the meta line with the shape behind it.
     struct Frame
     {
         QString key;
         QPixmap base;
+        QPixmap notebookBase;
         QPixmap edge;
         QPixmap corners;
+        // The device rows at the top and at the bottom, and the columns at each side between
+        // them, that hold the edge; none where it could not be told.
+        int edgeRows = 0;
+        int edgeColumns = 0;
+        mutable QCache<double, QPixmap> stubs {16 * 1024};
+        mutable QHash<QString, int> chipWidths;
+        mutable QHash<int, QPixmap> chips;
+        mutable QCache<QString, QPixmap> metaLines {4 * 1024};
     };
 
-    const Frame &frameFor(const QSize &size, qreal ratio, const CardColors &c) const
+    const Frame &frameFor(const QSize &size, qreal ratio, const CardColors &c, const QFont &font) const
     {
         const QString key = QStringList {QString::number(size.width()), QString::number(size.height()),
-            QString::number(ratio), QString::number(c.inset.rgba(), 16), QString::number(c.border.rgba(), 16)}
+            QString::number(ratio), QString::number(c.inset.rgba(), 16), QString::number(c.border.rgba(), 16),
+            QString::number(c.muted.rgba(), 16), QString::number(c.primary.rgba(), 16), fontKey(font)}
                                 .join(u' ');
         if (m_frame.key == key)
             return m_frame;
@@ -343,10 +408,22 @@ private:
         m_frame.base = blank(size);
         m_frame.edge = blank(size);
         m_frame.corners = blank(QSize(size.width(), kCornerStrip));
+        m_frame.stubs.clear();
+        m_frame.chipWidths.clear();
+        m_frame.chips.clear();
+        m_frame.metaLines.clear();
         {
             QPainter base(&m_frame.base);
             base.setRenderHint(QPainter::Antialiasing);
             base.fillPath(shape, c.inset);
+        }
+        m_frame.notebookBase = m_frame.base;
+        {
+            QPainter base(&m_frame.notebookBase);
+            base.setRenderHint(QPainter::Antialiasing);
+            base.setFont(titleFont(font));
+            base.setPen(c.muted);
+            base.drawText(menuRect(QRect(QPoint(0, 0), size)), Qt::AlignCenter, QStringLiteral("\u2026"));
         }
         {
             QPainter edge(&m_frame.edge);
@@ -359,7 +436,79 @@ private:
             corners.setRenderHint(QPainter::Antialiasing);
             corners.fillPath(shape, Qt::black);
         }
+        measureEdge(m_frame, ratio);
         return m_frame;
+    }
+
+    // Where the edge has ink: whole rows at the top and bottom, whole columns at the sides, in
+    // steps of the ratio so that the parts lie on logical pixels. Nothing else may have any.
+    static void measureEdge(Frame &frame, qreal ratio)
+    {
+        frame.edgeRows = 0;
+        frame.edgeColumns = 0;
+        const int step = int(ratio);
+        if (mindBandRows(ratio) == 0)
+            return;
+        const QImage ink = frame.edge.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        const int w = ink.width();
+        const int h = ink.height();
+        const auto inked
+            = [&ink](int x, int y) { return qAlpha(reinterpret_cast<const QRgb *>(ink.constScanLine(y))[x]) != 0; };
+        int columns = 0;
+        for (int x = 0; x < w / 2; ++x) {
+            if (inked(x, h / 2) || inked(w - 1 - x, h / 2))
+                columns = x + 1;
+        }
+        int rows = 0;
+        for (int y = 0; y < h / 2; ++y) {
+            for (int x = columns; x < w - columns; ++x) {
+                if (inked(x, y) || inked(x, h - 1 - y)) {
+                    rows = y + 1;
+                    break;
+                }
+            }
+        }
+        columns = (columns + step - 1) / step * step;
+        rows = (rows + step - 1) / step * step;
+        if (2 * rows >= h || 2 * columns >= w)
+            return;
+        for (int y = rows; y < h - rows; ++y) {
+            for (int x = columns; x < w - columns; ++x) {
+                if (inked(x, y))
+                    return;
+            }
+        }
+        frame.edgeRows = rows;
+        frame.edgeColumns = columns;
+    }
+
+    // The edge over a card at the origin: only its rows and columns with ink are blended.
+    static void drawEdge(QPainter *p, const Frame &frame)
+    {
+        const QPixmap &edge = frame.edge;
+        const int rows = frame.edgeRows;
+        const int columns = frame.edgeColumns;
+        if (rows == 0) {
+            p->drawPixmap(QPoint(0, 0), edge);
+            return;
+        }
+        const qreal ratio = edge.devicePixelRatio();
+        const auto part = [&](int x, int y, int width, int height) {
+            p->drawPixmap(QPointF(x / ratio, y / ratio), edge, QRectF(x, y, width, height));
+        };
+        part(0, 0, edge.width(), rows);
+        part(0, edge.height() - rows, edge.width(), rows);
+        part(0, rows, columns, edge.height() - 2 * rows);
+        part(edge.width() - columns, rows, columns, edge.height() - 2 * rows);
+    }
+
+    // The font of a card's title and menu glyph.
+    static QFont titleFont(QFont font)
+    {
+        font.setPixelSize(14);
+        font.setBold(false);
+        font.setWeight(QFont::Medium);
+        return font;
     }
 
     static QPainterPath cardShape(const QRect &card)
@@ -383,7 +532,7 @@ private:
 
     // Paints the cell onto its own transparent surface, the card at its origin.
     void paintCell(QPainter *painter, const QRect &card, const MindNotebookCardModel::Cell &cell, const Facts &facts,
-        const CardColors &colors, qreal ratio) const
+        const CardColors &colors, const Frame *frame) const
     {
         painter->save();
         painter->setRenderHint(QPainter::Antialiasing);
@@ -392,10 +541,10 @@ private:
             paintCreate(painter, card, cardShape(card), colors);
             break;
         case CellKind::Recommendation:
-            paintRecommendation(painter, card, frameFor(card.size(), ratio, colors), cell, colors);
+            paintRecommendation(painter, card, *frame, cell, colors);
             break;
         case CellKind::Notebook:
-            paintNotebook(painter, card, frameFor(card.size(), ratio, colors), cell.notebook, facts, colors);
+            paintNotebook(painter, card, *frame, cell.notebook, facts, colors);
             break;
         }
         painter->restore();
@@ -467,8 +616,7 @@ private:
     void paintRecommendation(QPainter *p, const QRect &card, const Frame &frame,
         const MindNotebookCardModel::Cell &cell, const CardColors &c) const
     {
-        p->drawPixmap(card.topLeft(), frame.base);
-        p->drawPixmap(card.topLeft(), frame.edge);
+        drawEdge(p, frame);
         const QRect inner = card.adjusted(12, 12, -12, -12);
         QFont font = p->font();
         font.setPixelSize(28);
@@ -491,25 +639,96 @@ private:
         }
     }
 
-    void paintStub(QPainter *p, const QRect &cover, const MindClient::Notebook &notebook) const
+    // The stub cover of a title's hue, drawn once for the cards of that hue: its gradient is
+    // opaque, so a blit gives the pixels a fill would.
+    void paintStub(QPainter *p, const QRect &cover, const MindClient::Notebook &notebook, const Frame &frame) const
     {
         const double hue = MindLibrary::stubHueOfTitle(notebook.title);
         const double second = hue + 0.13 - std::floor(hue + 0.13);
         QLinearGradient gradient(cover.topLeft(), cover.bottomRight());
         gradient.setColorAt(0, QColor::fromHsvF(float(hue), 0.55f, 0.42f));
         gradient.setColorAt(1, QColor::fromHsvF(float(second), 0.5f, 0.28f));
-        p->fillRect(cover, gradient);
+        const qreal ratio = p->device()->devicePixelRatio();
+        if (cover.topLeft() != QPoint(0, 0) || mindBandRows(ratio) == 0) {
+            p->fillRect(cover, gradient);
+            return;
+        }
+        QPixmap *stub = frame.stubs.object(hue);
+        if (!stub) {
+            stub = new QPixmap(cover.size() * ratio);
+            stub->setDevicePixelRatio(ratio);
+            QPainter onto(stub);
+            onto.setRenderHints(p->renderHints());
+            mindFillInBands(&onto, cover, gradient);
+            onto.end();
+            frame.stubs.insert(hue, stub, std::max(1, int(qint64(stub->width()) * stub->height() * 4 / 1024)));
+        }
+        p->drawPixmap(cover.topLeft(), *stub);
+    }
+
+    // The shade behind a cover's icon, of a width, blended as the filled path would be: the
+    // path filled onto a clear surface holds the colour at each pixel's coverage.
+    const QPixmap &chipShade(const Frame &frame, const QSize &size, qreal ratio) const
+    {
+        auto found = frame.chips.find(size.width());
+        if (found == frame.chips.end()) {
+            QPixmap shade(size * ratio);
+            shade.setDevicePixelRatio(ratio);
+            shade.fill(Qt::transparent);
+            QPainter onto(&shade);
+            onto.setRenderHint(QPainter::Antialiasing);
+            QPainterPath shape;
+            shape.addRoundedRect(QRect(QPoint(0, 0), size), 8, 8);
+            onto.fillPath(shape, QColor(0, 0, 0, 89));
+            onto.end();
+            found = frame.chips.insert(size.width(), shade);
+        }
+        return *found;
+    }
+
+    // The meta line, drawn once for the cards that show the same one: onto a copy of the shape
+    // behind it (the shape alone lies there), put back as it is.
+    void paintMeta(QPainter *p, const QRect &line, const QString &meta, const Frame &frame, const CardColors &c) const
+    {
+        const qreal ratio = p->device()->devicePixelRatio();
+        const auto drawLine = [&](QPainter *onto) {
+            onto->setPen(c.muted);
+            onto->drawText(line, Qt::AlignLeft | Qt::AlignVCenter,
+                onto->fontMetrics().elidedText(meta, Qt::ElideRight, line.width()));
+        };
+        if (mindBandRows(ratio) == 0) {
+            drawLine(p);
+            return;
+        }
+        // Room around the line for glyphs that reach beyond it.
+        const QRect strip = line.adjusted(-4, -3, 4, 3);
+        QPixmap *drawn = frame.metaLines.object(meta);
+        if (!drawn) {
+            drawn = new QPixmap(frame.notebookBase.copy(QRect(strip.topLeft() * ratio, strip.size() * ratio)));
+            drawn->setDevicePixelRatio(ratio);
+            QPainter onto(drawn);
+            onto.setRenderHints(p->renderHints());
+            onto.setFont(p->font());
+            onto.translate(-strip.topLeft());
+            drawLine(&onto);
+            onto.end();
+            frame.metaLines.insert(meta, drawn, std::max(1, int(qint64(drawn->width()) * drawn->height() * 4 / 1024)));
+        }
+        const QPainter::CompositionMode mode = p->compositionMode();
+        p->setCompositionMode(QPainter::CompositionMode_Source);
+        p->drawPixmap(strip.topLeft(), *drawn);
+        p->setCompositionMode(mode);
     }
 
     void paintNotebook(QPainter *p, const QRect &card, const Frame &frame, const MindClient::Notebook &n,
         const Facts &facts, const CardColors &c) const
     {
-        p->drawPixmap(card.topLeft(), frame.base);
+        // The card starts as the frame's notebook base.
         p->save();
         const QRect cover = coverRect(card);
         const QImage &image = facts.cover;
         if (image.isNull()) {
-            paintStub(p, cover, n);
+            paintStub(p, cover, n, frame);
         } else {
             // Scaled to fill: the overflow is cut off by the clip.
             const QSize scaled = image.size().scaled(cover.size(), Qt::KeepAspectRatioByExpanding);
@@ -542,11 +761,18 @@ private:
         p->setFont(font);
         const QString icon = MindLibrary::displayIcon(n);
         const int chip = 22 + 12;
-        const QRect chipRect(cover.left() + 8, cover.bottom() - 8 - chip,
-            std::max(chip, p->fontMetrics().horizontalAdvance(icon) + 12), chip);
-        QPainterPath chipShape;
-        chipShape.addRoundedRect(chipRect, 8, 8);
-        p->fillPath(chipShape, QColor(0, 0, 0, 89));
+        auto width = frame.chipWidths.find(icon);
+        if (width == frame.chipWidths.end())
+            width = frame.chipWidths.insert(icon, std::max(chip, p->fontMetrics().horizontalAdvance(icon) + 12));
+        const QRect chipRect(cover.left() + 8, cover.bottom() - 8 - chip, *width, chip);
+        const qreal ratio = p->device()->devicePixelRatio();
+        if (mindBandRows(ratio) != 0) {
+            p->drawPixmap(chipRect.topLeft(), chipShade(frame, chipRect.size(), ratio));
+        } else {
+            QPainterPath chipShape;
+            chipShape.addRoundedRect(chipRect, 8, 8);
+            p->fillPath(chipShape, QColor(0, 0, 0, 89));
+        }
         p->setPen(Qt::white);
         p->drawText(chipRect, Qt::AlignCenter, icon);
         if (MindLibrary::coverFailed(n)) {
@@ -584,15 +810,12 @@ private:
         const QRect titleRect(inner.left(), inner.top(), inner.width() - 28, 36);
         const QString title = p->fontMetrics().elidedText(n.title, Qt::ElideRight, titleRect.width() * 2 - 8);
         p->drawText(titleRect, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, title);
-        p->setPen(c.muted);
-        p->drawText(menuRect(card), Qt::AlignCenter, QStringLiteral("\u2026"));
+        // The menu glyph is in the frame's base.
         font.setPixelSize(12);
         font.setWeight(QFont::Normal);
         p->setFont(font);
-        const QString &meta = facts.meta;
-        p->drawText(QRect(inner.left(), inner.top() + 40, inner.width(), 18), Qt::AlignLeft | Qt::AlignVCenter,
-            p->fontMetrics().elidedText(meta, Qt::ElideRight, inner.width()));
-        p->drawPixmap(card.topLeft(), frame.edge);
+        paintMeta(p, QRect(inner.left(), inner.top() + 40, inner.width(), 18), facts.meta, frame, c);
+        drawEdge(p, frame);
     }
 
     MindNotebookCardModel *m_model;
@@ -609,6 +832,7 @@ private:
     mutable QFont m_fontKeyOf;
     mutable QString m_fontKey;
     mutable Frame m_frame;
+    mutable QHash<int, Looked> m_looked;
     mutable std::optional<CardColors> m_colors;
     mutable qint64 m_colorsKey = 0;
 };
@@ -745,6 +969,7 @@ MindLibraryGridView::MindLibraryGridView(MindWindowModel *window, MindDetailPane
     elapsed->start();
     auto *delegate = new CardDelegate(m_model, m_window, m_grid, elapsed, m_cards);
     connect(delegate, &QObject::destroyed, [elapsed] { delete elapsed; });
+    connect(m_model, &QAbstractItemModel::modelReset, delegate, &CardDelegate::forget);
     m_cards->setItemDelegate(delegate);
     setCoverLoader(&MindCoverLoader::shared());
     connect(m_cards, &QListView::clicked, this,
@@ -762,6 +987,7 @@ MindLibraryGridView::MindLibraryGridView(MindWindowModel *window, MindDetailPane
             m_scrollingUp = value < m_scrolledTo;
         m_scrolledTo = value;
         startDrawingAhead(kAfterStepMs);
+        m_afterStep = true;
     });
 
     auto *layout = new QVBoxLayout(this);
@@ -808,7 +1034,10 @@ void MindLibraryGridView::setCoverLoader(MindCoverLoader *loader)
     if (delegate->loader)
         disconnect(delegate->loader, nullptr, this, nullptr);
     delegate->loader = loader;
-    connect(loader, &MindCoverLoader::loaded, this, [this] { m_cards->viewport()->update(); });
+    connect(loader, &MindCoverLoader::loaded, this, [this, delegate] {
+        delegate->forget();
+        m_cards->viewport()->update();
+    });
 }
 
 void MindLibraryGridView::showEvent(QShowEvent *event)
@@ -824,6 +1053,10 @@ bool MindLibraryGridView::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_cards->viewport() && event->type() == QEvent::Resize)
         layoutCards();
+    // The frame's wait after a step counts from the step's paint: a paint that took longer
+    // would otherwise be followed at once by a slice, in the same turn as the next notch.
+    if (watched == m_cards->viewport() && event->type() == QEvent::Paint && m_afterStep && m_drawAhead->isActive())
+        m_drawAhead->start(kAfterStepMs);
     return QWidget::eventFilter(watched, event);
 }
 
@@ -844,6 +1077,7 @@ bool MindLibraryGridView::drawingAhead() const
 
 void MindLibraryGridView::drawAhead()
 {
+    m_afterStep = false;
     if (!m_cards->isVisible() || m_model->rowCount() == 0)
         return;
     auto *delegate = static_cast<CardDelegate *>(m_cards->itemDelegate());
@@ -881,6 +1115,7 @@ void MindLibraryGridView::drawAhead()
 
 void MindLibraryGridView::startDrawingAhead(int afterMs)
 {
+    m_afterStep = false;
     m_aheadRows.clear();
     m_drawAhead->start(afterMs);
 }

@@ -91,6 +91,8 @@ private:
     // Where the last scroll step went, which way the cards are drawn ahead.
     int m_scrolledTo = 0;
     bool m_scrollingUp = false;
+    // The first slice after a scroll step is still to wait a frame.
+    bool m_afterStep = false;
     // The rows of the pass of drawing ahead under way, and the first of them not done yet.
     QList<int> m_aheadRows;
     qsizetype m_aheadNext = 0;

@@ -9,11 +9,14 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMimeData>
+#include <QPainter>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QPushButton>
 
 #include "foundation/L10n/AppLanguageStore.h"
 #include "mind/library/MindLibrary.h"
+#include "mind/ui/MindBandedPainting.h"
 #include "mind/ui/MindFolderThemePickerSheet.h"
 #include "mind/ui/MindLibraryGridView.h"
 #include "mind/window/MindStoreFile.h"
@@ -86,10 +89,28 @@ QImage shownAt(MindLibraryGridView &view, int value)
     return view.cards()->viewport()->grab().toImage();
 }
 
-// Shows `view` at the tests' size and waits for its `rows` cards, laid out; false if they do not come.
-bool showGrid(MindLibraryGridView &view, int rows)
+// What the grid's delegate draws of the card in `row` onto a surface of `ratio`.
+QImage cardAt(MindLibraryGridView &view, int row, qreal ratio)
 {
-    view.resize(900, 600);
+    QListView *cards = view.cards();
+    const QModelIndex index = cards->model()->index(row, 0);
+    QStyleOptionViewItem option;
+    option.initFrom(cards->viewport());
+    option.widget = cards->viewport();
+    option.rect = QRect(QPoint(0, 0), cards->visualRect(index).size());
+    QImage image(option.rect.size() * ratio, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setFont(cards->viewport()->font());
+    cards->itemDelegate()->paint(&painter, option, index);
+    return image;
+}
+
+// Shows `view` at `size` and waits for its `rows` cards, laid out; false if they do not come.
+bool showGrid(MindLibraryGridView &view, int rows, const QSize &size = QSize(900, 600))
+{
+    view.resize(size);
     view.show();
     if (!QTest::qWaitForWindowExposed(&view)
         || !QTest::qWaitFor([&] { return view.cards()->model()->rowCount() == rows; }))
@@ -333,6 +354,101 @@ private Q_SLOTS:
         const QImage renamedBelow = shownAt(view, screen);
         QVERIFY(renamedBelow != below);
         QCOMPARE(renamedBelow, shownAt(fresh, screen));
+    }
+
+    // A kept drawing, and the pieces cards share (the shape, a stub cover, the meta line), are
+    // drawn anew for other inks, another size or another pixel ratio: the grid then shows what a
+    // grid made afresh shows, not what it showed before.
+    void aChangeOfInksSizeOrRatioIsDrawnAnew_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("dark inks") << u"palette"_s;
+        QTest::newRow("wider cards") << u"size"_s;
+        QTest::newRow("pixel ratio 2") << u"ratio"_s;
+    }
+
+    void aChangeOfInksSizeOrRatioIsDrawnAnew()
+    {
+        QFETCH(QString, change);
+        m_rig->library(manyIds(40));
+        runTask(m_window->reload());
+        MindLibraryGridView view(m_window.get(), m_window->mindDetailCallbacks());
+        QVERIFY(showGrid(view, 41));
+        QTRY_VERIFY(!view.drawingAhead());
+        const QImage before = shownAt(view, 0);
+        const QImage card = cardAt(view, 1, 1);
+
+        const QPalette palette = QApplication::palette();
+        const auto restore = qScopeGuard([&] { QApplication::setPalette(palette); });
+        QSize size(900, 600);
+        if (change == u"palette"_s) {
+            QPalette dark(QColor(0x2a, 0x2a, 0x2e), QColor(0x1e, 0x1e, 0x21));
+            dark.setColor(QPalette::Text, QColor(0xee, 0xee, 0xf0));
+            dark.setColor(QPalette::WindowText, QColor(0xee, 0xee, 0xf0));
+            QApplication::setPalette(dark);
+        } else if (change == u"size"_s) {
+            size = QSize(1300, 600);
+            view.resize(size);
+            QTRY_VERIFY(view.cards()->visualRect(view.cards()->model()->index(1, 0)).width() != card.width());
+        }
+        MindLibraryGridView fresh(m_window.get(), m_window->mindDetailCallbacks());
+        QVERIFY(showGrid(fresh, 41, size));
+        if (change == u"ratio"_s) {
+            const QImage sharp = cardAt(view, 1, 2);
+            QVERIFY(sharp != card.scaled(card.size() * 2));
+            QCOMPARE(sharp, cardAt(fresh, 1, 2));
+            QCOMPARE(cardAt(view, 1, 1), card);
+            return;
+        }
+        const QImage after = shownAt(view, 0);
+        QVERIFY(after != before);
+        QCOMPARE(after, shownAt(fresh, 0));
+        QCOMPARE(cardAt(view, 1, 1), cardAt(fresh, 1, 1));
+    }
+
+    // Drawn in bands, a blit and a gradient's fill give the pixels of one call, under a clip of
+    // several rectangles too, at every pixel ratio.
+    void bandsDrawWhatOneCallDraws_data()
+    {
+        QTest::addColumn<qreal>("ratio");
+        QTest::newRow("1") << 1.0;
+        QTest::newRow("2") << 2.0;
+        QTest::newRow("1.5, one call") << 1.5;
+    }
+
+    void bandsDrawWhatOneCallDraws()
+    {
+        QFETCH(qreal, ratio);
+        QPixmap card(QSize(180, 179) * ratio);
+        card.setDevicePixelRatio(ratio);
+        card.fill(Qt::transparent);
+        QLinearGradient gradient(QPointF(5, 3), QPointF(185, 104));
+        gradient.setColorAt(0, QColor(200, 30, 60, 200));
+        gradient.setColorAt(1, QColor(20, 90, 200, 120));
+        {
+            QPainter painter(&card);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setBrush(gradient);
+            painter.setPen(Qt::NoPen);
+            painter.drawEllipse(QRectF(3.5, 2.5, 170, 170));
+        }
+        const QRegion clip = QRegion(0, 0, 400, 300) - QRegion(100, 100, 7, 9);
+        const auto onto = [&](const std::function<void(QPainter *)> &draw) {
+            QImage image(QSize(400, 300) * ratio, QImage::Format_ARGB32_Premultiplied);
+            image.setDevicePixelRatio(ratio);
+            image.fill(QColor(40, 40, 44));
+            QPainter painter(&image);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setClipRegion(clip);
+            draw(&painter);
+            return image;
+        };
+        const QImage banded = onto([&](QPainter *p) { mindDrawInBands(p, QPoint(11, 7), card); });
+        QCOMPARE(banded, onto([&](QPainter *p) { p->drawPixmap(QPoint(11, 7), card); }));
+        QVERIFY(banded != onto([](QPainter *) {}));
+        const QRect cover(5, 3, 180, 101);
+        QCOMPARE(onto([&](QPainter *p) { mindFillInBands(p, cover, gradient); }),
+            onto([&](QPainter *p) { p->fillRect(cover, gradient); }));
     }
 
     // Scrolling up, the cards of the screen above are drawn ahead, and they are the right ones.

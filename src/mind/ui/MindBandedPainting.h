@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QRect>
+
+class QBrush;
+class QPainter;
+class QPixmap;
+
+namespace murmela {
+
+// Blits and fills in bands of at most 64 device rows, with the same pixels as in one go. The
+// painter hands a blit under a clip of several rectangles, or a gradient's fill, of more rows to
+// its thread pool and waits for it: a wait that grows with the machine's load, longer than the
+// work itself. Only at a whole device pixel ratio, where the bands meet on whole pixels; at
+// another the painter gets one call as before.
+void mindDrawInBands(QPainter *painter, const QPoint &at, const QPixmap &pixmap);
+void mindFillInBands(QPainter *painter, const QRect &rect, const QBrush &brush);
+// The logical rows of a band at `ratio`; 0 at a ratio where bands would not meet on whole pixels.
+int mindBandRows(qreal ratio);
+
+} // namespace murmela
