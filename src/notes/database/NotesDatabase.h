@@ -347,8 +347,8 @@ private:
     void writeWikiRefsOnGate(const QString &noteID, const QStringList &keys);
     static NoteCalendarLink calendarLinkFrom(const SQLiteRow &row);
     QList<NoteItem> noteRows(const QString &sql, const QList<SQLiteBind> &binds);
-    // The rows of `sql` in the list order (pinned first, newest first, then by id, as SQLite
-    // compares them), `count` of them from `from`.
+    // The notes of `sql` (`selectNotesTagPerRow`) in the list order (pinned first, newest first,
+    // then by id, as SQLite compares them), `count` of them from `from`.
     QList<NoteItem> noteRowsInListOrder(
         const QString &sql, const QList<SQLiteBind> &binds, qsizetype from, qsizetype count);
     NotesListFetchResult fetchOnGate(const NotesListQuery &query);

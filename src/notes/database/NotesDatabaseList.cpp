@@ -256,8 +256,8 @@ QList<NoteItem> NotesDatabase::notes(
         if (allOnThePage) {
             // Each row is read once, in any order, and put in the list order here: no sorting of
             // the keys first and of the whole rows after.
-            return noteRowsInListOrder(NotesDatabaseQueries::selectNotes() + QStringLiteral("\nWHERE ") + sql, binds,
-                after ? 0 : std::max(0, offset), *limit);
+            return noteRowsInListOrder(NotesDatabaseQueries::selectNotesTagPerRow() + QStringLiteral("\nWHERE ") + sql,
+                binds, after ? 0 : std::max(0, offset), *limit);
         }
         const QString order = QStringLiteral(" ORDER BY n.pinned DESC, n.updated_at DESC, n.id DESC");
         QString page;

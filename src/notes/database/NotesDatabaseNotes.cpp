@@ -131,14 +131,27 @@ QList<NoteItem> NotesDatabase::noteRowsInListOrder(
     notes.reserve(expected);
     QByteArray keys;
     const QByteArray text = sql.toUtf8();
+    const auto key = [&keys](qsizetype at, qsizetype size) { return QByteArrayView(keys.constData() + at, size); };
+    bool severalTags = false;
     m_db.query(text.constData(), binds, [&](const SQLiteRow &row) {
-        const QByteArrayView updatedAt = row.bytes(6);
         const QByteArrayView id = row.bytes(0);
+        // The next tag of the note before.
+        if (!rows.empty() && key(rows.back().at + rows.back().updatedSize, rows.back().idSize) == id) {
+            notes.back().tagIDs.append(QString::fromUtf8(row.bytes(9)));
+            severalTags = true;
+            return;
+        }
+        const QByteArrayView updatedAt = row.bytes(6);
         rows.push_back({row.int64(4), keys.size(), updatedAt.size(), id.size(), qsizetype(notes.size())});
         keys.append(updatedAt).append(id);
         notes.push_back(noteFrom(row));
     });
-    const auto key = [&keys](qsizetype at, qsizetype size) { return QByteArrayView(keys.constData() + at, size); };
+    if (severalTags) {
+        for (NoteItem &note : notes) {
+            if (note.tagIDs.size() > 1)
+                std::sort(note.tagIDs.begin(), note.tagIDs.end());
+        }
+    }
     std::sort(rows.begin(), rows.end(), [&key](const Keyed &a, const Keyed &b) {
         if (a.pinned != b.pinned)
             return a.pinned > b.pinned;

@@ -285,6 +285,36 @@ private Q_SLOTS:
         QCOMPARE(f.ids(f.db->notes(all, 20, 50)), expected.mid(50, 20));
     }
 
+    // Matches that all fit on the page are read with a row for each of a note's tags: each note
+    // comes once, with its own tags in order, as when it is read alone.
+    void aPageReadWholeKeepsEachNotesTags()
+    {
+        NotesFixture f;
+        const QString inbox = QString::fromLatin1(NotesDatabase::kInboxID);
+        const auto alpha = f.db->createTag(QStringLiteral("alpha"));
+        const auto beta = f.db->createTag(QStringLiteral("beta"));
+        const auto gamma = f.db->createTag(QStringLiteral("gamma"));
+        QVERIFY(alpha && beta && gamma);
+        const NoteItem none = f.note(QStringLiteral("rarest none"), QStringLiteral("body"), inbox);
+        const NoteItem three
+            = f.note(QStringLiteral("rarest three"), QStringLiteral("body"), inbox, {gamma->id, alpha->id, beta->id});
+        const NoteItem one = f.note(QStringLiteral("rarest one"), QStringLiteral("body"), inbox, {beta->id});
+        f.note(QStringLiteral("other"), QStringLiteral("body"), inbox, {alpha->id, beta->id});
+        Query query;
+        query.searchText = QStringLiteral("rarest");
+        query.pageSize = 10;
+        const QList<NoteItem> page = f.db->fetchNotesListSync(query).notes;
+        QCOMPARE(page.size(), 3);
+        QCOMPARE(QSet<QString>({page[0].id, page[1].id, page[2].id}), QSet<QString>({none.id, three.id, one.id}));
+        for (const NoteItem &note : page)
+            QCOMPARE(note, f.db->note(note.id).value_or(NoteItem {}));
+        QStringList sorted = {alpha->id, beta->id, gamma->id};
+        sorted.sort();
+        const auto found
+            = std::find_if(page.begin(), page.end(), [&](const NoteItem &note) { return note.id == three.id; });
+        QCOMPARE(found->tagIDs, sorted);
+    }
+
     // Enough notes with the whole word settle the plan for a long prefix; the page still holds the
     // notes that have only a longer word starting with it.
     void aWholeWordCountKeepsTheLongerWords()
