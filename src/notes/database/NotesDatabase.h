@@ -352,6 +352,8 @@ private:
     QList<NoteItem> noteRowsInListOrder(
         const QString &sql, const QList<SQLiteBind> &binds, qsizetype from, qsizetype count);
     NotesListFetchResult fetchOnGate(const NotesListQuery &query);
+    // Adds their tag ids, in order, to notes read without them; false when the read failed.
+    bool readTags(QList<NoteItem> &notes);
     // True when the count statement (its last bind the bound) reaches `many`.
     bool matchesMany(const char *countSql, const QList<SQLiteBind> &binds, int many = kDenseMatches);
     QStringList tagIDsForSlug(const QString &slug);

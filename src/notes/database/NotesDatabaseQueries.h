@@ -24,6 +24,12 @@ inline QString selectNotes()
                          "FROM notes n");
 }
 
+// The same columns with no tags (a NULL last), for a page whose tags are read after it.
+inline QString selectNotesTagsApart()
+{
+    return noteColumns() + QStringLiteral(", NULL\nFROM notes n");
+}
+
 // The same columns with one tag id last: a row for each tag of the note (one with none for a note
 // without tags), one after another. No aggregate is made for each note; fit for reading every row
 // of a filter, not for a LIMIT.
