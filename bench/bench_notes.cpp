@@ -265,8 +265,14 @@ Query smart(NotesSmartCollection collection)
 
 void registerAll()
 {
+    // MURMELA_BENCH_REPETITIONS gives more repetitions of the reads; with
+    // --benchmark_enable_random_interleaving the store's and the bare plans' repetitions take
+    // turns, and --benchmark_out keeps each one's time beside the medians.
+    static const int repetitions = qEnvironmentVariableIsSet("MURMELA_BENCH_REPETITIONS")
+        ? std::max(1, qEnvironmentVariableIntValue("MURMELA_BENCH_REPETITIONS"))
+        : 3;
     const auto standard = [](benchmark::internal::Benchmark *b) {
-        b->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(3)->ReportAggregatesOnly(true);
+        b->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(repetitions)->DisplayAggregatesOnly(true);
     };
     const auto pair = [standard](const std::string &name, auto storeBody, auto bareBody,
                           void (*configure)(benchmark::internal::Benchmark *) = nullptr) {

@@ -347,11 +347,13 @@ private:
     void writeWikiRefsOnGate(const QString &noteID, const QStringList &keys);
     static NoteCalendarLink calendarLinkFrom(const SQLiteRow &row);
     QList<NoteItem> noteRows(const QString &sql, const QList<SQLiteBind> &binds);
-    // The rows of `sql` in the list order (pinned first, newest first, then by id, as SQLite
-    // compares them), `count` of them from `from`.
+    // The notes of `sql` (`selectNotesTagPerRow`) in the list order (pinned first, newest first,
+    // then by id, as SQLite compares them), `count` of them from `from`.
     QList<NoteItem> noteRowsInListOrder(
         const QString &sql, const QList<SQLiteBind> &binds, qsizetype from, qsizetype count);
     NotesListFetchResult fetchOnGate(const NotesListQuery &query);
+    // Adds their tag ids, in order, to notes read without them; false when the read failed.
+    bool readTags(QList<NoteItem> &notes);
     // True when the count statement (its last bind the bound) reaches `many`.
     bool matchesMany(const char *countSql, const QList<SQLiteBind> &binds, int many = kDenseMatches);
     QStringList tagIDsForSlug(const QString &slug);

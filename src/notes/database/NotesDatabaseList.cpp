@@ -23,6 +23,35 @@ QString placeholders(const QStringList &values, QList<SQLiteBind> &binds)
     return text;
 }
 
+// The notes' ids as a JSON array of strings.
+QString jsonIDs(const QList<NoteItem> &notes)
+{
+    QString json;
+    json.reserve(notes.size() * 26 + 2);
+    json += QLatin1Char('[');
+    for (const NoteItem &note : notes) {
+        if (json.size() > 1)
+            json += QLatin1Char(',');
+        json += QLatin1Char('"');
+        const bool plain = std::none_of(note.id.begin(), note.id.end(),
+            [](QChar c) { return c.unicode() < 0x20 || c == QLatin1Char('"') || c == QLatin1Char('\\'); });
+        if (plain) {
+            json += note.id;
+        } else {
+            for (const QChar c : note.id) {
+                if (c == QLatin1Char('"') || c == QLatin1Char('\\'))
+                    json += QLatin1Char('\\');
+                if (c.unicode() < 0x20)
+                    json += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+                else
+                    json += c;
+            }
+        }
+        json += QLatin1Char('"');
+    }
+    return json + QLatin1Char(']');
+}
+
 QString likePattern(const QString &search)
 {
     QString escaped = search;
@@ -78,6 +107,31 @@ bool NotesDatabase::shortPrefixesOnly(const QString &text)
     const QStringList pieces = text.split(whiteSpace, Qt::SkipEmptyParts);
     return std::all_of(pieces.begin(), pieces.end(),
         [](const QString &piece) { return piece.size() <= NotesDatabaseSchema::kLongestIndexedPrefix; });
+}
+
+bool NotesDatabase::readTags(QList<NoteItem> &notes)
+{
+    if (notes.isEmpty())
+        return true;
+    // Each note's tags looked up in the links' key, in the page's order: no aggregate for each row.
+    bool severalTags = false;
+    const bool read
+        = m_db.query("SELECT j.key, l.tag_id FROM json_each(?) j CROSS JOIN note_tag_links l ON l.note_id = j.value;",
+            {jsonIDs(notes)}, [&](const SQLiteRow &row) {
+                const qint64 at = row.int64(0);
+                if (at < 0 || at >= notes.size())
+                    return;
+                QStringList &tags = notes[at].tagIDs;
+                tags.append(row.text(1));
+                severalTags = severalTags || tags.size() > 1;
+            });
+    if (severalTags) {
+        for (NoteItem &note : notes) {
+            if (note.tagIDs.size() > 1)
+                std::sort(note.tagIDs.begin(), note.tagIDs.end());
+        }
+    }
+    return read;
 }
 
 bool NotesDatabase::matchesMany(const char *countSql, const QList<SQLiteBind> &binds, int many)
@@ -256,8 +310,8 @@ QList<NoteItem> NotesDatabase::notes(
         if (allOnThePage) {
             // Each row is read once, in any order, and put in the list order here: no sorting of
             // the keys first and of the whole rows after.
-            return noteRowsInListOrder(NotesDatabaseQueries::selectNotes() + QStringLiteral("\nWHERE ") + sql, binds,
-                after ? 0 : std::max(0, offset), *limit);
+            return noteRowsInListOrder(NotesDatabaseQueries::selectNotesTagPerRow() + QStringLiteral("\nWHERE ") + sql,
+                binds, after ? 0 : std::max(0, offset), *limit);
         }
         const QString order = QStringLiteral(" ORDER BY n.pinned DESC, n.updated_at DESC, n.id DESC");
         QString page;
@@ -269,14 +323,21 @@ QList<NoteItem> NotesDatabase::notes(
                 binds.append(qint64(offset));
             }
         }
+        if (!limited)
+            return noteRows(NotesDatabaseQueries::selectNotes() + QStringLiteral("\nWHERE ") + sql + order, binds);
         // Rows picked out of order are sorted by their keys alone; only the page's own rows are
-        // then read whole.
-        const QString text = limited && sorted
-            ? NotesDatabaseQueries::selectNotes()
-                + QStringLiteral("\nWHERE n.rowid IN (SELECT n.rowid FROM notes n WHERE ") + sql + order + page
-                + QLatin1Char(')') + order
-            : NotesDatabaseQueries::selectNotes() + QStringLiteral("\nWHERE ") + sql + order + page;
-        return noteRows(text, binds);
+        // then read whole. The page's tags follow in one statement.
+        const QString select = NotesDatabaseQueries::selectNotesTagsApart();
+        QList<NoteItem> notes
+            = noteRows(sorted ? select + QStringLiteral("\nWHERE n.rowid IN (SELECT n.rowid FROM notes n WHERE ") + sql
+                        + order + page + QLatin1Char(')') + order
+                              : select + QStringLiteral("\nWHERE ") + sql + order + page,
+                binds);
+        // Without their tags the notes would read as untagged: a failed read is no page, as a
+        // failed statement is.
+        if (!readTags(notes))
+            return {};
+        return notes;
     });
 }
 

@@ -47,10 +47,22 @@ QDateTime timestampFrom(QByteArrayView text)
             }
             return value;
         };
-        const QDate date(field(0, 4), field(5, 2), field(8, 2));
-        const QTime time(field(11, 2), field(14, 2), field(17, 2));
-        if (digits && date.isValid() && time.isValid())
-            return QDateTime(date, time, Qt::UTC);
+        const int year = field(0, 4);
+        const int month = field(5, 2);
+        const int day = field(8, 2);
+        const int hour = field(11, 2);
+        const int minute = field(14, 2);
+        const int second = field(17, 2);
+        // The count of days from the civil date, without a QDate and a QTime made for each row.
+        if (digits && year >= 1 && QDate::isValid(year, month, day) && hour < 24 && minute < 60 && second < 60) {
+            const int y = month <= 2 ? year - 1 : year;
+            const int era = y / 400;
+            const int yearOfEra = y - era * 400;
+            const int dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+            const int dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+            const qint64 days = qint64(era) * 146097 + dayOfEra - 719468;
+            return QDateTime::fromMSecsSinceEpoch(((days * 24 + hour) * 60 + minute) * 60000 + second * 1000, Qt::UTC);
+        }
     }
     return NotesDatabase::readTimestamp(QString::fromUtf8(text));
 }
@@ -101,25 +113,45 @@ QList<NoteItem> NotesDatabase::noteRowsInListOrder(
     const QString &sql, const QList<SQLiteBind> &binds, qsizetype from, qsizetype count)
 {
     // The keys as stored: the times and ids compare as their bytes, as SQLite's order does. They
-    // are kept one after another in one buffer.
+    // are kept one after another in one buffer, and sorted apart from the notes, which are moved
+    // once, into the page.
     struct Keyed
     {
         qint64 pinned;
         qsizetype at;
         qsizetype updatedSize;
         qsizetype idSize;
-        NoteItem note;
+        qsizetype note;
     };
+    // Every row fits on the page: at most as many as it holds.
+    const auto expected = size_t(std::clamp<qsizetype>(from + count, 0, 1000));
     std::vector<Keyed> rows;
+    std::vector<NoteItem> notes;
+    rows.reserve(expected);
+    notes.reserve(expected);
     QByteArray keys;
     const QByteArray text = sql.toUtf8();
-    m_db.query(text.constData(), binds, [&](const SQLiteRow &row) {
-        const QByteArrayView updatedAt = row.bytes(6);
-        const QByteArrayView id = row.bytes(0);
-        rows.push_back({row.int64(4), keys.size(), updatedAt.size(), id.size(), noteFrom(row)});
-        keys.append(updatedAt).append(id);
-    });
     const auto key = [&keys](qsizetype at, qsizetype size) { return QByteArrayView(keys.constData() + at, size); };
+    bool severalTags = false;
+    m_db.query(text.constData(), binds, [&](const SQLiteRow &row) {
+        const QByteArrayView id = row.bytes(0);
+        // The next tag of the note before.
+        if (!rows.empty() && key(rows.back().at + rows.back().updatedSize, rows.back().idSize) == id) {
+            notes.back().tagIDs.append(QString::fromUtf8(row.bytes(9)));
+            severalTags = true;
+            return;
+        }
+        const QByteArrayView updatedAt = row.bytes(6);
+        rows.push_back({row.int64(4), keys.size(), updatedAt.size(), id.size(), qsizetype(notes.size())});
+        keys.append(updatedAt).append(id);
+        notes.push_back(noteFrom(row));
+    });
+    if (severalTags) {
+        for (NoteItem &note : notes) {
+            if (note.tagIDs.size() > 1)
+                std::sort(note.tagIDs.begin(), note.tagIDs.end());
+        }
+    }
     std::sort(rows.begin(), rows.end(), [&key](const Keyed &a, const Keyed &b) {
         if (a.pinned != b.pinned)
             return a.pinned > b.pinned;
@@ -128,8 +160,9 @@ QList<NoteItem> NotesDatabase::noteRowsInListOrder(
         return key(a.at + a.updatedSize, a.idSize).compare(key(b.at + b.updatedSize, b.idSize)) > 0;
     });
     QList<NoteItem> result;
+    result.reserve(std::clamp<qsizetype>(qsizetype(rows.size()) - from, 0, count));
     for (qsizetype i = from; i < qsizetype(rows.size()) && result.size() < count; ++i)
-        result.append(std::move(rows[size_t(i)].note));
+        result.append(std::move(notes[size_t(rows[size_t(i)].note)]));
     return result;
 }
 

@@ -9,13 +9,35 @@ namespace murmela::NotesDatabaseQueries {
 // Between the tag ids of a note in its row (the unit separator, which no id holds).
 inline constexpr QChar kTagSeparator = QChar(0x1f);
 
+// The note's own columns in reader order.
+inline QString noteColumns()
+{
+    return QStringLiteral("SELECT n.id, n.folder_id, n.title, n.body, n.pinned, n.created_at, n.updated_at, "
+                          "n.checklist_json, n.blocks_json");
+}
+
 // The note columns in reader order, the note's tag ids last in one text, from "notes n".
 inline QString selectNotes()
 {
-    return QStringLiteral(
-        "SELECT n.id, n.folder_id, n.title, n.body, n.pinned, n.created_at, n.updated_at, n.checklist_json, "
-        "n.blocks_json, (SELECT group_concat(l.tag_id, char(31)) FROM note_tag_links l WHERE l.note_id = n.id)\n"
-        "FROM notes n");
+    return noteColumns()
+        + QStringLiteral(", (SELECT group_concat(l.tag_id, char(31)) FROM note_tag_links l WHERE l.note_id = n.id)\n"
+                         "FROM notes n");
+}
+
+// The same columns with no tags (a NULL last), for a page whose tags are read after it.
+inline QString selectNotesTagsApart()
+{
+    return noteColumns() + QStringLiteral(", NULL\nFROM notes n");
+}
+
+// The same columns with one tag id last: a row for each tag of the note (one with none for a note
+// without tags), one after another. No aggregate is made for each note; fit for reading every row
+// of a filter, not for a LIMIT.
+inline QString selectNotesTagPerRow()
+{
+    return noteColumns()
+        + QStringLiteral(
+            ", note_tag.tag_id\nFROM notes n LEFT JOIN note_tag_links note_tag ON note_tag.note_id = n.id");
 }
 
 } // namespace murmela::NotesDatabaseQueries

@@ -285,6 +285,62 @@ private Q_SLOTS:
         QCOMPARE(f.ids(f.db->notes(all, 20, 50)), expected.mid(50, 20));
     }
 
+    // A page's tags are read after its rows, looked up by the notes' ids, or, where its matches all
+    // fit on it, with a row for each tag: each note comes once with its own tags in order, also
+    // when its id holds a quote, a backslash or a control character.
+    void aPageKeepsEachNotesTags_data()
+    {
+        QTest::addColumn<QString>("filter"); // "all", "tag" (the rare tag's sorted plan) or "search"
+
+        QTest::newRow("all notes") << "all";
+        QTest::newRow("a rare tag") << "tag";
+        QTest::newRow("few matches of a search") << "search";
+    }
+
+    void aPageKeepsEachNotesTags()
+    {
+        QFETCH(QString, filter);
+        NotesFixture f;
+        const QString inbox = QString::fromLatin1(NotesDatabase::kInboxID);
+        const auto alpha = f.db->createTag(QStringLiteral("alpha"));
+        const auto beta = f.db->createTag(QStringLiteral("beta"));
+        const auto gamma = f.db->createTag(QStringLiteral("gamma"));
+        QVERIFY(alpha && beta && gamma);
+        {
+            auto raw = f.raw();
+            QVERIFY(raw.exec(QStringLiteral(
+                "INSERT INTO notes (id, folder_id, title, body, created_at, updated_at) VALUES "
+                "('plain', '%1', 'plain', 'body', '2026-01-01T00:00:00Z', '2026-01-01T00:00:03Z'), "
+                "('quote\"and\\slash', '%1', 'odd', 'body', '2026-01-01T00:00:00Z', '2026-01-01T00:00:02Z'), "
+                "('tab' || char(9) || 'id', '%1', 'tab', 'body', '2026-01-01T00:00:00Z', '2026-01-01T00:00:01Z'), "
+                "('untagged', '%1', 'none', 'body', '2026-01-01T00:00:00Z', '2026-01-01T00:00:00Z');"
+                "INSERT INTO note_tag_links (note_id, tag_id) VALUES ('plain', '%2'), "
+                "('quote\"and\\slash', '%4'), ('quote\"and\\slash', '%2'), ('quote\"and\\slash', '%3'), "
+                "('tab' || char(9) || 'id', '%3');")
+                                 .arg(inbox, alpha->id, beta->id, gamma->id)));
+        }
+        f.reopen(); // rebuilds the full-text index the rows bypassed
+        Query query;
+        query.pageSize = 10;
+        if (filter == QLatin1String("tag"))
+            query.tagID = alpha->id;
+        if (filter == QLatin1String("search"))
+            query.searchText = QStringLiteral("body");
+        const QList<NoteItem> page = f.db->fetchNotesListSync(query).notes;
+        QCOMPARE(page.size(), filter == QLatin1String("tag") ? 2 : 4);
+        QStringList all = {alpha->id, beta->id, gamma->id};
+        all.sort();
+        for (const NoteItem &note : page) {
+            QCOMPARE(note, f.db->note(note.id).value_or(NoteItem {}));
+            if (note.title == QLatin1String("odd"))
+                QCOMPARE(note.tagIDs, all);
+            if (note.title == QLatin1String("none"))
+                QVERIFY(note.tagIDs.isEmpty());
+        }
+        QCOMPARE(page.first().id, QStringLiteral("plain"));
+        QCOMPARE(page.first().tagIDs, QStringList {alpha->id});
+    }
+
     // Enough notes with the whole word settle the plan for a long prefix; the page still holds the
     // notes that have only a longer word starting with it.
     void aWholeWordCountKeepsTheLongerWords()
