@@ -2,6 +2,7 @@
 
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusPendingReply>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
@@ -221,6 +222,23 @@ bool GnomeDesktop::startShell()
                       ? QStringLiteral("gnome-shell ended (exit code %1) before it was ready").arg(m_shell.exitCode())
                       : QStringLiteral("gnome-shell was not ready in %1 ms").arg(waited.elapsed()))
             + QStringLiteral("; it said:\n") + QString::fromLocal8Bit(m_shellOutput + m_shell.readAll());
+        return false;
+    }
+    // The extension keeps the shell from hanging (see kExtension): a shell that did not enable it
+    // (another version, whose insides differ) fails here with its reason, not later by chance.
+    QDBusMessage info
+        = QDBusMessage::createMethodCall(QStringLiteral("org.gnome.Shell"), QStringLiteral("/org/gnome/Shell"),
+            QStringLiteral("org.gnome.Shell.Extensions"), QStringLiteral("GetExtensionInfo"));
+    info << QString::fromLatin1(kExtension);
+    const QDBusPendingReply<QVariantMap> extension = m_sessionBus.connect(kBusName).asyncCall(info, startLimitMs);
+    waitAnswering([&] { return extension.isFinished(); });
+    // The shell's extension states: 1 is enabled.
+    const QVariantMap state = extension.isValid() ? extension.value() : QVariantMap();
+    if (state.value(QStringLiteral("state")).toDouble() != 1.0) {
+        m_error = QStringLiteral("gnome-shell did not enable the test desktop's extension (state %1): %2")
+                      .arg(state.value(QStringLiteral("state")).toDouble())
+                      .arg(extension.isError() ? extension.error().message()
+                                               : state.value(QStringLiteral("error")).toString());
         return false;
     }
     return true;
