@@ -2,16 +2,22 @@
 
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusPendingReply>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QStandardPaths>
 
 #include "support/ChildProcess.h"
 #include "support/DesktopStartup.h"
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace murmela::test {
 
@@ -34,6 +40,41 @@ template <typename Ready> bool waitAnswering(Ready ready)
         QThread::msleep(10);
     }
     return ready();
+}
+
+// In a GNOME session under systemd, ibus-daemon is a unit of its own; elsewhere the shell spawns it,
+// with a JavaScript callback run in the forked child. When another of the shell's threads holds
+// GLib's type lock at that fork, the child waits on the lock for good and the shell with it,
+// reading the child's report pipe: it serves no Wayland client again, and GNOME's portal backend,
+// which opens the display as it starts, never takes its name. This desktop has no input method:
+// an extension of its own drops the spawn before the shell's main loop first runs (extensions are
+// enabled as the shell starts, the spawn waits for a reply).
+const QByteArray kExtension = QByteArrayLiteral("murmela-test@murmela");
+
+// Writes the shell's settings (a key file, none of the machine's user's) and its extension under
+// `root`; the file that could not be written, else empty.
+QString writeShellSettings(const QDir &root)
+{
+    const QString extension = QStringLiteral("shell-data/gnome-shell/extensions/") + QString::fromLatin1(kExtension);
+    const std::pair<QString, QByteArray> files[]
+        = {{QStringLiteral("shell-config/glib-2.0/settings/keyfile"),
+               "[org/gnome/shell]\nenabled-extensions=['" + kExtension + "']\n"},
+            {extension + QStringLiteral("/metadata.json"),
+                "{\"uuid\": \"" + kExtension
+                    + "\", \"name\": \"Murmela test desktop\", \"description\": \"No input method daemon\", "
+                      "\"shell-version\": [\"43\"]}\n"},
+            {extension + QStringLiteral("/extension.js"),
+                QByteArrayLiteral("const {getIBusManager} = imports.misc.ibusManager;\n"
+                                  "function init() {}\n"
+                                  "function enable() { getIBusManager()._spawn = () => {}; }\n"
+                                  "function disable() {}\n")}};
+    for (const auto &[path, content] : files) {
+        QFile file(root.filePath(path));
+        if (!root.mkpath(QFileInfo(path).path()) || !file.open(QIODevice::WriteOnly)
+            || file.write(content) != content.size())
+            return file.fileName();
+    }
+    return {};
 }
 
 } // namespace
@@ -67,6 +108,8 @@ GnomeDesktop::~GnomeDesktop()
 {
     for (QProcess *process : {&m_portal, &m_portalGnome, &m_permissionStore, &m_shell})
         endChild(*process, 5000);
+    if (m_readySocket >= 0)
+        ::close(m_readySocket);
 }
 
 QProcessEnvironment GnomeDesktop::processEnvironment() const
@@ -106,7 +149,34 @@ bool GnomeDesktop::startShell()
         m_error = QStringLiteral("gnome-shell is not installed (Debian: gnome-shell)");
         return false;
     }
-    m_shell.setProcessEnvironment(processEnvironment());
+    // The shell says READY=1 to systemd from its main loop once its interface is built. It takes
+    // its bus name and starts Xwayland long before that, and until then answers no Wayland client:
+    // the portal's backend, which opens the display first, would spend its own start waiting on it.
+    const QByteArray readyPath = QFile::encodeName(QDir(m_root.path()).filePath(QStringLiteral("shell-ready")));
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    m_readySocket = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (m_readySocket < 0 || readyPath.size() >= qsizetype(sizeof address.sun_path)) {
+        m_error = QStringLiteral("no socket for gnome-shell to say it is ready on");
+        return false;
+    }
+    std::copy(readyPath.cbegin(), readyPath.cend(), address.sun_path);
+    if (::bind(m_readySocket, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0) {
+        m_error
+            = QStringLiteral("no socket for gnome-shell to say it is ready on: ") + QString::fromLocal8Bit(readyPath);
+        return false;
+    }
+    const QDir root(m_root.path());
+    if (const QString written = writeShellSettings(root); !written.isEmpty()) {
+        m_error = QStringLiteral("gnome-shell's settings could not be written to ") + written;
+        return false;
+    }
+    QProcessEnvironment environment = processEnvironment();
+    environment.insert(QStringLiteral("GSETTINGS_BACKEND"), QStringLiteral("keyfile"));
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), root.filePath(QStringLiteral("shell-config")));
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), root.filePath(QStringLiteral("shell-data")));
+    environment.insert(QStringLiteral("NOTIFY_SOCKET"), QFile::decodeName(readyPath));
+    m_shell.setProcessEnvironment(environment);
     m_shell.setProcessChannelMode(QProcess::MergedChannels);
     endWithTest(m_shell);
     m_shell.start(QStringLiteral("gnome-shell"),
@@ -136,8 +206,39 @@ bool GnomeDesktop::startShell()
     m_environment.insert(QStringLiteral("DISPLAY"), display.captured(1));
     m_environment.insert(QStringLiteral("XAUTHORITY"), runtime.filePath(keys.first()));
     m_environment.insert(QStringLiteral("WAYLAND_DISPLAY"), kSocket);
-    if (!waitForName(QStringLiteral("org.gnome.Shell"), m_shell)) {
-        m_error += QStringLiteral("; it said:\n") + QString::fromLocal8Bit(m_shellOutput + m_shell.readAll());
+    QElapsedTimer waited;
+    waited.start();
+    bool ready = false;
+    waitAnswering([&] {
+        char message[1024];
+        for (ssize_t size; (size = ::recv(m_readySocket, message, sizeof message, 0)) > 0;)
+            ready = ready || QByteArray(message, size).split('\n').contains("READY=1");
+        m_shellOutput += m_shell.readAll();
+        return ready || m_shell.state() == QProcess::NotRunning;
+    });
+    if (!ready || m_shell.state() == QProcess::NotRunning) {
+        m_error
+            = (m_shell.state() == QProcess::NotRunning
+                      ? QStringLiteral("gnome-shell ended (exit code %1) before it was ready").arg(m_shell.exitCode())
+                      : QStringLiteral("gnome-shell was not ready in %1 ms").arg(waited.elapsed()))
+            + QStringLiteral("; it said:\n") + QString::fromLocal8Bit(m_shellOutput + m_shell.readAll());
+        return false;
+    }
+    // The extension keeps the shell from hanging (see kExtension): a shell that did not enable it
+    // (another version, whose insides differ) fails here with its reason, not later by chance.
+    QDBusMessage info
+        = QDBusMessage::createMethodCall(QStringLiteral("org.gnome.Shell"), QStringLiteral("/org/gnome/Shell"),
+            QStringLiteral("org.gnome.Shell.Extensions"), QStringLiteral("GetExtensionInfo"));
+    info << QString::fromLatin1(kExtension);
+    const QDBusPendingReply<QVariantMap> extension = m_sessionBus.connect(kBusName).asyncCall(info, startLimitMs);
+    waitAnswering([&] { return extension.isFinished(); });
+    // The shell's extension states: 1 is enabled.
+    const QVariantMap state = extension.isValid() ? extension.value() : QVariantMap();
+    if (state.value(QStringLiteral("state")).toDouble() != 1.0) {
+        m_error = QStringLiteral("gnome-shell did not enable the test desktop's extension (state %1): %2")
+                      .arg(state.value(QStringLiteral("state")).toDouble())
+                      .arg(extension.isError() ? extension.error().message()
+                                               : state.value(QStringLiteral("error")).toString());
         return false;
     }
     return true;

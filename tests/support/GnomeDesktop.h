@@ -16,8 +16,9 @@ namespace murmela::test {
 // on a virtual monitor with its Xwayland, the desktop portal with GNOME's backend (which has no
 // GlobalShortcuts), and a session and a system bus of their own (the shell asks the system bus for
 // logind and finds none there). The shell's headless form shows no notices, so a stand-in takes
-// them. While it lives, DBUS_SESSION_BUS_ADDRESS points at its bus; what was started before keeps
-// its own.
+// them. The shell keeps its settings and data in the desktop's folder, and its portal starts once
+// the shell says it is ready. While it lives, DBUS_SESSION_BUS_ADDRESS points at its bus; what was
+// started before keeps its own.
 class GnomeDesktop final
 {
 public:
@@ -47,6 +48,7 @@ private:
     QMap<QString, QString> m_environment;
     QProcess m_shell;
     QByteArray m_shellOutput;
+    int m_readySocket = -1;
     QProcess m_permissionStore;
     QProcess m_portalGnome;
     QProcess m_portal;
