@@ -493,7 +493,7 @@ void registerAll(Fixture &f)
     // The first start with the history over the default maximum of 500: a copy of the history
     // opened as at launch and trimmed to 500 entries while the main thread reads the popover's
     // short list every 10 ms, as a shown window would; the longest stretch between two turns of
-    // its event loop, the stretches over 16 ms and the longest read (its wait for the gate
+    // its event loop, the stretches over 16 ms and the reads' times (their waits for the gate
     // included), against the same trim run on the main thread in one call, and against the
     // reads alone for 30 s without a trim: the stretches the loaded machine gives by itself.
     enum class Trim { oneCall, steps, none };
@@ -504,7 +504,7 @@ void registerAll(Fixture &f)
         benchmark::RegisterBenchmark((kind + size).c_str(),
             [fp, trim](benchmark::State &s) {
                 double longest = 0;
-                double longestRead = 0;
+                std::vector<double> readMs;
                 int overAim = 0;
                 int64_t removed = 0;
                 for (auto _ : s) {
@@ -520,7 +520,7 @@ void registerAll(Fixture &f)
                         QElapsedTimer read;
                         read.start();
                         benchmark::DoNotOptimize(started->recent(8));
-                        longestRead = std::max(longestRead, double(read.nsecsElapsed()) / 1e6);
+                        readMs.push_back(double(read.nsecsElapsed()) / 1e6);
                     });
                     s.ResumeTiming();
                     murmela::bench::StretchWatch watch;
@@ -560,7 +560,10 @@ void registerAll(Fixture &f)
                 }
                 s.counters["longest_stretch_ms"] = longest;
                 s.counters["over_16ms"] = overAim;
-                s.counters["longest_read_ms"] = longestRead;
+                // The longest read, and the time that one read in a hundred takes longer than.
+                std::sort(readMs.begin(), readMs.end());
+                s.counters["longest_read_ms"] = readMs.empty() ? 0 : readMs.back();
+                s.counters["read_p99_ms"] = readMs.empty() ? 0 : readMs[readMs.size() * 99 / 100];
                 s.counters["removed"] = double(removed);
             })
             ->Unit(benchmark::kMillisecond)
