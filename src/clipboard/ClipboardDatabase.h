@@ -129,7 +129,8 @@ public:
     // An entry the classifier answered this often without a summary is not sent again.
     static constexpr int kMaxClassifyAttempts = 3;
     // Retention deletes at most this many entries under one hold of the gate (about 5 ms at
-    // 100,000 entries), so that a read of the main thread never waits long for one.
+    // 100,000 entries), so that a read of the main thread never waits long for one; a trim's
+    // step ends sooner when another thread waits for the gate.
     static constexpr int kRetentionStep = 30;
     // A trim merges the full-text index's segments itself, about this many pages under one hold
     // of the gate (at most about 6 ms), in place of FTS5's own merges, up to 0.2 s in one write.

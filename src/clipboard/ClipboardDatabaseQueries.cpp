@@ -384,7 +384,8 @@ std::optional<qsizetype> ClipboardDatabase::deleteRowsOnGate(const QList<qint64>
             continue;
         if (m_trims->afterDeletion)
             m_trims->afterDeletion();
-        // A read of the main thread waits for the gate: the rest goes in the next step.
+        // Another thread (a read of the main thread, say) waits for the gate: the rest goes in
+        // the next step.
         if (MurmelaSQLiteGate::isAwaited())
             break;
     }
