@@ -13,7 +13,9 @@ namespace murmela::bench {
 class StretchWatch
 {
 public:
-    StretchWatch()
+    // Counts the stretches longer than `aimMs` too: the main thread's aim is no stretch over 16 ms.
+    explicit StretchWatch(double aimMs = 16)
+        : m_aim(qint64(aimMs * 1e6))
     {
         m_clock.start();
         m_timer.setInterval(1);
@@ -25,6 +27,7 @@ public:
                 m_longestCpu = cpu - m_lastCpu;
                 m_longestWhat = m_lastWhat;
             }
+            m_overAim += now - m_last > m_aim ? 1 : 0;
             m_last = now;
             m_lastCpu = cpu;
             m_lastWhat = m_what;
@@ -38,10 +41,12 @@ public:
     // What the caller said it was doing when the longest stretch began.
     const char *longestWhat() const { return m_longestWhat; }
     void setWhat(const char *what) { m_what = what; }
+    int overAim() const { return m_overAim; }
     void restart()
     {
         m_longest = 0;
         m_longestCpu = 0;
+        m_overAim = 0;
         m_last = m_clock.nsecsElapsed();
         m_lastCpu = threadCpuNs();
     }
@@ -63,6 +68,8 @@ private:
     const char *m_what = "";
     const char *m_lastWhat = "";
     const char *m_longestWhat = "";
+    qint64 m_aim = 0;
+    int m_overAim = 0;
 };
 
 } // namespace murmela::bench

@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <variant>
@@ -492,13 +493,19 @@ void registerAll(Fixture &f)
     // The first start with the history over the default maximum of 500: a copy of the history
     // opened as at launch and trimmed to 500 entries while the main thread reads the popover's
     // short list every 10 ms, as a shown window would; the longest stretch between two turns of
-    // its event loop, against the same trim run on the main thread in one call.
-    for (const bool onMainThread : {true, false}) {
-        benchmark::RegisterBenchmark(
-            ("start/trim to 500" + std::string(onMainThread ? ", one call on the main thread" : ", in steps") + size)
-                .c_str(),
-            [fp, onMainThread](benchmark::State &s) {
+    // its event loop, the stretches over 16 ms and the reads' times (their waits for the gate
+    // included), against the same trim run on the main thread in one call, and against the
+    // reads alone for 30 s without a trim: the stretches the loaded machine gives by itself.
+    enum class Trim { oneCall, steps, none };
+    for (const Trim trim : {Trim::oneCall, Trim::steps, Trim::none}) {
+        const char *const kind = trim == Trim::oneCall ? "start/trim to 500, one call on the main thread"
+            : trim == Trim::steps                      ? "start/trim to 500, in steps"
+                                                       : "start/no trim, the reads alone for 30 s";
+        benchmark::RegisterBenchmark((kind + size).c_str(),
+            [fp, trim](benchmark::State &s) {
                 double longest = 0;
+                std::vector<double> readMs;
+                int overAim = 0;
                 int64_t removed = 0;
                 for (auto _ : s) {
                     s.PauseTiming();
@@ -509,36 +516,54 @@ void registerAll(Fixture &f)
                     const int64_t before = std::max<int64_t>(0, started->count());
                     QTimer reads;
                     reads.setInterval(10);
-                    QObject::connect(&reads, &QTimer::timeout, [&] { benchmark::DoNotOptimize(started->recent(8)); });
+                    QObject::connect(&reads, &QTimer::timeout, [&] {
+                        QElapsedTimer read;
+                        read.start();
+                        benchmark::DoNotOptimize(started->recent(8));
+                        readMs.push_back(double(read.nsecsElapsed()) / 1e6);
+                    });
                     s.ResumeTiming();
                     murmela::bench::StretchWatch watch;
                     reads.start();
-                    if (onMainThread) {
+                    if (trim == Trim::oneCall) {
                         QApplication::processEvents();
                         started->applyRetention(500, 30);
                         QApplication::processEvents();
                     } else {
                         QEventLoop loop;
                         bool done = false;
-                        auto trim = [&]() -> QCoro::Task<void> {
+                        auto trimming = [&]() -> QCoro::Task<void> {
                             auto steps = started->trimAsync(500, 30);
                             co_await std::move(steps);
                             done = true;
                             loop.quit();
                         };
-                        auto running = trim();
+                        std::optional<QCoro::Task<void>> running;
+                        if (trim == Trim::steps)
+                            running.emplace(trimming());
+                        else
+                            QTimer::singleShot(30000, &loop, [&] {
+                                done = true;
+                                loop.quit();
+                            });
                         if (!done)
                             loop.exec();
                     }
                     reads.stop();
                     QApplication::processEvents();
                     longest = std::max(longest, watch.longestMs());
+                    overAim += watch.overAim();
                     removed = before - started->count();
                     s.PauseTiming();
                     started.reset();
                     s.ResumeTiming();
                 }
                 s.counters["longest_stretch_ms"] = longest;
+                s.counters["over_16ms"] = overAim;
+                // The longest read, and the time that one read in a hundred takes longer than.
+                std::sort(readMs.begin(), readMs.end());
+                s.counters["longest_read_ms"] = readMs.empty() ? 0 : readMs.back();
+                s.counters["read_p99_ms"] = readMs.empty() ? 0 : readMs[readMs.size() * 99 / 100];
                 s.counters["removed"] = double(removed);
             })
             ->Unit(benchmark::kMillisecond)

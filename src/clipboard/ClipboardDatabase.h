@@ -129,7 +129,8 @@ public:
     // An entry the classifier answered this often without a summary is not sent again.
     static constexpr int kMaxClassifyAttempts = 3;
     // Retention deletes at most this many entries under one hold of the gate (about 5 ms at
-    // 100,000 entries), so that a read of the main thread never waits long for one.
+    // 100,000 entries), so that a read of the main thread never waits long for one; a trim's
+    // step ends sooner when another thread waits for the gate.
     static constexpr int kRetentionStep = 30;
     // A trim merges the full-text index's segments itself, about this many pages under one hold
     // of the gate (at most about 6 ms), in place of FTS5's own merges, up to 0.2 s in one write.
@@ -272,22 +273,27 @@ private:
         std::atomic<quint64> latest {0};
         int stepLimit = kRetentionStep;
         int mergePages = kMergePages;
-        // Run on the gate after each step of deletions and each piece of merging of a trim.
+        // Run on the gate after each step of deletions and each piece of merging of a trim, and
+        // after each entry a trim's step deletes.
         std::function<void()> afterStep;
         std::function<void()> afterMerge;
+        std::function<void()> afterDeletion;
 
         bool runs(quint64 turn) const { return !stopped.load() && latest.load() == turn; }
     };
-    // Deletes at most `limit` of the entries retention would delete, in one transaction; with
-    // `holdMerges`, FTS5's own merges are turned off before the first deletion.
-    RetentionStep retentionStepOnGate(int maxItems, int retentionDays, int limit, bool holdMerges = false);
+    // Deletes at most `limit` of the entries retention would delete, in one transaction. A trim's
+    // step (`trimming`) turns FTS5's own merges off before its first deletion, and ends after
+    // any deletion while another thread waits for the gate: that thread waits for one deletion
+    // and the commit, not for the whole step.
+    RetentionStep retentionStepOnGate(int maxItems, int retentionDays, int limit, bool trimming = false);
     // One piece of the merging a trim does while it holds FTS5's merges: more when it merged.
     RetentionStep mergeStepOnGate(int pages);
     bool releaseMergesOnGate();
     void restoreMergesOnGate();
     static QCoro::Task<bool> trimSteps(
         std::shared_ptr<Trims> trims, ClipboardDatabase *db, quint64 turn, int maxItems, int retentionDays);
-    bool deleteRowsOnGate(const QList<qint64> &rowids, bool holdMerges = false);
+    // How many of `rowids` it deleted, in their order; none when a deletion failed.
+    std::optional<qsizetype> deleteRowsOnGate(const QList<qint64> &rowids, bool trimming = false);
     QList<ClipboardEntry> entriesOnGate(const char *sql, const QList<SQLiteBind> &binds, int expected = 1);
     bool isDenseMatch(const QString &match, int limit);
     QList<ClipboardEntry> fetchOnGate(

@@ -18,9 +18,6 @@ namespace {
 
 constexpr qint64 kSecondsPerDay = 86400;
 
-// FTS5's merges while a trim merges in pieces of its own (a crisis merge only far beyond what
-// the pieces leave), and its defaults.
-
 QString selectEntries()
 {
     return QStringLiteral("SELECT ") + QLatin1String(ClipboardDatabaseSchema::kColumns)
@@ -368,25 +365,35 @@ bool ClipboardDatabase::deleteEntries(const QSet<QString> &ids)
     });
 }
 
-bool ClipboardDatabase::deleteRowsOnGate(const QList<qint64> &rowids, bool holdMerges)
+std::optional<qsizetype> ClipboardDatabase::deleteRowsOnGate(const QList<qint64> &rowids, bool trimming)
 {
     // Before the deleted entries' words reach the index: FTS5 would merge its segments as it
     // writes them at the commit, for as long as that takes.
-    if (holdMerges && !m_mergesHeld && !rowids.isEmpty()) {
+    if (trimming && !m_mergesHeld && !rowids.isEmpty()) {
         m_mergesHeld = true;
         if (!m_db.exec(fullTextMerges::held("clipboard_fts").constData()))
-            return false;
+            return std::nullopt;
     }
+    qsizetype deleted = 0;
     for (const qint64 rowid : rowids) {
         if (!m_db.run("DELETE FROM clipboard_fts WHERE rowid = ?;", {rowid})
             || !m_db.run("DELETE FROM clipboard_entries WHERE rowid = ?;", {rowid}))
-            return false;
+            return std::nullopt;
+        ++deleted;
+        if (!trimming)
+            continue;
+        if (m_trims->afterDeletion)
+            m_trims->afterDeletion();
+        // Another thread (a read of the main thread, say) waits for the gate: the rest goes in
+        // the next step.
+        if (MurmelaSQLiteGate::isAwaited())
+            break;
     }
-    return true;
+    return deleted;
 }
 
 ClipboardDatabase::RetentionStep ClipboardDatabase::retentionStepOnGate(
-    int maxItems, int retentionDays, int limit, bool holdMerges)
+    int maxItems, int retentionDays, int limit, bool trimming)
 {
     RetentionStep step;
     qint64 left = qMax(limit, 1);
@@ -399,10 +406,11 @@ ClipboardDatabase::RetentionStep ClipboardDatabase::retentionStepOnGate(
             const bool read = m_db.query("SELECT rowid FROM clipboard_entries INDEXED BY idx_clipboard_copied_at "
                                          "WHERE copied_at < ? AND is_pinned = 0 ORDER BY copied_at ASC LIMIT ?;",
                 {cutoff, left}, [&](const SQLiteRow &row) { old.append(row.int64(0)); });
-            if (!read || !deleteRowsOnGate(old, holdMerges))
+            const std::optional<qsizetype> deleted = read ? deleteRowsOnGate(old, trimming) : std::nullopt;
+            if (!deleted)
                 return false;
-            left -= old.size();
-            if (left == 0) {
+            left -= *deleted;
+            if (left == 0 || *deleted < old.size()) {
                 step.more = true;
                 return true;
             }
@@ -426,9 +434,10 @@ ClipboardDatabase::RetentionStep ClipboardDatabase::retentionStepOnGate(
                     if (row.int64(1) == 0 && beyond.size() < left)
                         beyond.append(row.int64(0));
                 });
-        if (!read || !deleteRowsOnGate(beyond, holdMerges))
+        const std::optional<qsizetype> deleted = read ? deleteRowsOnGate(beyond, trimming) : std::nullopt;
+        if (!deleted)
             return false;
-        step.more = beyond.size() == left;
+        step.more = beyond.size() == left || *deleted < beyond.size();
         return true;
     });
     step.more = step.more && step.completed;

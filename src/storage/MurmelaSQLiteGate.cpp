@@ -11,6 +11,7 @@ namespace {
 
 std::atomic<bool> g_marked {false};
 std::mutex g_gate;
+std::atomic<int> g_waiting {0};
 thread_local bool t_onGate = false;
 
 // Touched only on the gate.
@@ -24,7 +25,11 @@ std::vector<SQLiteGateClient *> &clients()
 
 MurmelaSQLiteGate::Hold::Hold()
 {
-    g_gate.lock();
+    if (!g_gate.try_lock()) {
+        g_waiting.fetch_add(1);
+        g_gate.lock();
+        g_waiting.fetch_sub(1);
+    }
     t_onGate = true;
 }
 
@@ -55,6 +60,11 @@ bool MurmelaSQLiteGate::isMarked()
 bool MurmelaSQLiteGate::isCurrent()
 {
     return t_onGate;
+}
+
+bool MurmelaSQLiteGate::isAwaited()
+{
+    return g_waiting.load() > 0;
 }
 
 void MurmelaSQLiteGate::drain()

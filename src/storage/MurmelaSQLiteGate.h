@@ -47,6 +47,9 @@ public:
 
     // True when the caller is running on the gate (inside a body).
     static bool isCurrent();
+    // True while another thread waits to take the gate: a long body on the gate can end its work
+    // early and let that thread in, as a trim's step does.
+    static bool isAwaited();
 
     // Runs `body` holding the gate and returns its value or rethrows its exception. Called from
     // a body already on the gate it runs in place, so gate work may nest.

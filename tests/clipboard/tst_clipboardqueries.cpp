@@ -3,6 +3,7 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <thread>
 
 #include "ClipboardTestSupport.h"
 #include "clipboard/ClipboardContentDetector.h"
@@ -493,6 +494,39 @@ private Q_SLOTS:
         QCOMPARE(f.storedIDs(), sorted);
         QCOMPARE(f.indexedIDs(), sorted);
         QCOMPARE(f.db->facets(50, 50), ClipboardDatabaseTestAccess::countedFacets(*f.db));
+        checkIndex(*f.db, f.raw);
+        QCOMPARE(mergeSettings(f.raw), u"4 16"_qs);
+    }
+
+    // A read of another thread that comes while a trim's step deletes waits for one deletion and
+    // the step's commit, not for the rest of the step; the trim goes on after it.
+    void aReadWaitingForTheGateEndsATrimsStepEarly()
+    {
+        ClipboardFixture f;
+        QStringList kept = fillHistory(f, 400, 100);
+        kept.sort();
+        auto &trims = ClipboardDatabaseTestAccess::trims(*f.db);
+        trims.stepLimit = 50;
+        QList<int> deletedPerStep {0};
+        std::thread reader;
+        qint64 counted = -1;
+        trims.afterDeletion = [&] {
+            ++deletedPerStep.back();
+            if (reader.joinable())
+                return;
+            reader = std::thread([&] { counted = f.db->count(); });
+            // The reader is blocked on the gate once it counts as waiting.
+            while (!MurmelaSQLiteGate::isAwaited())
+                std::this_thread::yield();
+        };
+        trims.afterStep = [&] { deletedPerStep.append(0); };
+        const bool trimmed = test::runTask(f.db->trimAsync(100, 30));
+        reader.join();
+        QVERIFY(trimmed);
+        QCOMPARE(deletedPerStep.first(), 1);
+        QVERIFY(std::all_of(deletedPerStep.begin(), deletedPerStep.end(), [](int n) { return n <= 50; }));
+        QVERIFY(counted >= kept.size() && counted < 400);
+        QCOMPARE(f.storedIDs(), kept);
         checkIndex(*f.db, f.raw);
         QCOMPARE(mergeSettings(f.raw), u"4 16"_qs);
     }
