@@ -17,6 +17,7 @@
 #include <QScrollBar>
 #include <QTest>
 
+#include "StretchTrace.h"
 #include "StretchWatch.h"
 #include "mind/MindHost.h"
 #include "mind/ui/MindDetailPaneRouter.h"
@@ -144,6 +145,8 @@ std::pair<double, double> scrollSteps(QAbstractScrollArea *area)
         area->viewport()->repaint();
         QApplication::processEvents();
         steps.append(double(clock.nsecsElapsed()) / 1e6);
+        murmela::bench::TracingApplication::mark(
+            QStringLiteral("step %1 at %2: %3 ms").arg(i).arg(bar->value()).arg(steps.last(), 0, 'f', 1));
     }
     std::sort(steps.begin(), steps.end());
     return {steps.at(steps.size() / 2), steps.last()};
@@ -204,12 +207,15 @@ struct Opened
 Opened open(QWidget &window, const std::function<void()> &start, const std::function<bool()> &loaded)
 {
     Opened opened;
+    murmela::bench::TracingApplication::mark(QStringLiteral("open"));
     StretchWatch watch;
     QElapsedTimer clock;
     clock.start();
     start();
+    murmela::bench::TracingApplication::mark(QStringLiteral("started"));
     if (!waitFor(loaded))
         return opened;
+    murmela::bench::TracingApplication::mark(QStringLiteral("loaded"));
     window.repaint();
     opened.opened = double(clock.nsecsElapsed()) / 1e6;
     opened.stretch = watch.longestMs();
@@ -226,7 +232,7 @@ int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
+    murmela::bench::TracingApplication application(argc, argv);
     TempHome home;
     FakeService fake;
     if (!fake.start())
@@ -271,6 +277,13 @@ int main(int argc, char **argv)
         });
     if (!notebook.done)
         return 3;
+    // With MURMELA_BENCH_TRACE_MS set: what the open notebook does in a second of sitting still.
+    if (murmela::bench::TracingApplication::tracing()) {
+        QTest::qWait(500);
+        murmela::bench::TracingApplication::countEvents(true);
+        QTest::qWait(1000);
+        murmela::bench::TracingApplication::countEvents(false);
+    }
     const auto [chatMedian, chatLongest] = scrollSteps(longestScroll(view.chatColumn()));
     const auto [sourcesMedian, sourcesLongest]
         = scrollSteps(longestScroll(view.router()->workspace()->sourcesColumn()));
