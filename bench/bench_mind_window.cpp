@@ -277,8 +277,9 @@ int main(int argc, char **argv)
         });
     if (!notebook.done)
         return 3;
-    // With MURMELA_BENCH_TRACE_MS set: what the open notebook does in a second of sitting still.
-    if (murmela::bench::TracingApplication::tracing()) {
+    // With MURMELA_BENCH_TRACE_MS and MURMELA_BENCH_IDLE set: what the open notebook does in a
+    // second of sitting still (the scroll steps then come after its open has settled).
+    if (murmela::bench::TracingApplication::tracing() && qEnvironmentVariableIsSet("MURMELA_BENCH_IDLE")) {
         QTest::qWait(500);
         murmela::bench::TracingApplication::countEvents(true);
         QTest::qWait(1000);
