@@ -88,8 +88,8 @@ private:
 
     static bool counted(QEvent::Type type)
     {
-        return type == QEvent::Paint || type == QEvent::LayoutRequest || type == QEvent::Move
-            || type == QEvent::Resize || type == QEvent::Timer || type == QEvent::MetaCall;
+        return type == QEvent::Paint || type == QEvent::LayoutRequest || type == QEvent::Move || type == QEvent::Resize
+            || type == QEvent::Timer || type == QEvent::MetaCall;
     }
 
     // The receiver's class and name, the nearest named ancestor (when `ancestor`) or else the
