@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <cmath>
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QDateTime>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPalette>
+#include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QTimeZone>
@@ -433,6 +435,11 @@ void MindElidingButton::resizeEvent(QResizeEvent *event)
     const QString shown = fontMetrics().elidedText(m_whole, Qt::ElideRight, std::max(0, width() - chrome));
     if (shown != text())
         setText(shown);
+}
+
+void mindOpaqueScrollBar(QAbstractScrollArea *area)
+{
+    area->verticalScrollBar()->setAutoFillBackground(true);
 }
 
 QWidget *mindPaneTitle(const QString &text, const QString &iconName, int fallbackIcon)
