@@ -19,6 +19,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include "StretchTrace.h"
 #include "StretchWatch.h"
 #include "mind/MindHost.h"
 #include "mind/ui/MindDetailPaneRouter.h"
@@ -159,6 +160,8 @@ Steps scrollSteps(QAbstractScrollArea *area)
         QApplication::processEvents();
         steps.append(double(clock.nsecsElapsed()) / 1e6);
         cpu.append(threadCpuMs() - cpuStart);
+        murmela::bench::TracingApplication::mark(
+            QStringLiteral("step %1 at %2: %3 ms").arg(i).arg(bar->value()).arg(steps.last(), 0, 'f', 1));
     }
     std::sort(steps.begin(), steps.end());
     std::sort(cpu.begin(), cpu.end());
@@ -234,12 +237,15 @@ struct Opened
 Opened open(QWidget &window, const std::function<void()> &start, const std::function<bool()> &loaded)
 {
     Opened opened;
+    murmela::bench::TracingApplication::mark(QStringLiteral("open"));
     StretchWatch watch;
     QElapsedTimer clock;
     clock.start();
     start();
+    murmela::bench::TracingApplication::mark(QStringLiteral("started"));
     if (!waitFor(loaded))
         return opened;
+    murmela::bench::TracingApplication::mark(QStringLiteral("loaded"));
     window.repaint();
     opened.opened = double(clock.nsecsElapsed()) / 1e6;
     opened.stretch = watch.longestMs();
@@ -256,7 +262,7 @@ int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
+    murmela::bench::TracingApplication application(argc, argv);
     TempHome home;
     FakeService fake;
     if (!fake.start())
@@ -301,6 +307,14 @@ int main(int argc, char **argv)
         });
     if (!notebook.done)
         return 3;
+    // With MURMELA_BENCH_TRACE_MS and MURMELA_BENCH_IDLE set: what the open notebook does in a
+    // second of sitting still (the scroll steps then come after its open has settled).
+    if (murmela::bench::TracingApplication::tracing() && qEnvironmentVariableIsSet("MURMELA_BENCH_IDLE")) {
+        QTest::qWait(500);
+        murmela::bench::TracingApplication::countEvents(true);
+        QTest::qWait(1000);
+        murmela::bench::TracingApplication::countEvents(false);
+    }
     const Steps chatStep = scrollSteps(longestScroll(view.chatColumn()));
     const Steps sourcesStep = scrollSteps(longestScroll(view.router()->workspace()->sourcesColumn()));
 

@@ -146,6 +146,7 @@ MindNotebookWorkspacePane::MindNotebookWorkspacePane(MindWindowModel *model, Min
     m_studioScroll->setWidgetResizable(true);
     m_studioScroll->setFrameShape(QFrame::NoFrame);
     m_studioScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    mindOpaqueScrollBar(m_studioScroll);
     m_studio = panel(m_studioScroll, QStringLiteral("mind-workspace-studio"));
     m_studio->setMinimumWidth(int(MindPaneLayoutPreferences::kStudioMin));
     m_studio->setMaximumWidth(int(MindPaneLayoutPreferences::kStudioMax));

@@ -1,14 +1,18 @@
 #include "mind/ui/MindPanePieces.h"
 
+#include <algorithm>
 #include <cmath>
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QDateTime>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPalette>
+#include <QScrollBar>
 #include <QStyle>
+#include <QStyleOptionButton>
 #include <QTimeZone>
 #include <QToolButton>
 
@@ -390,9 +394,29 @@ MindElidingButton::MindElidingButton(const QIcon &icon, const QString &text, QWi
 
 QSize MindElidingButton::sizeHint() const
 {
-    const QSize shown = QPushButton::sizeHint();
-    return {shown.width() + fontMetrics().horizontalAdvance(m_whole) - fontMetrics().horizontalAdvance(text()),
-        shown.height()};
+    // Measured as QPushButton measures its text, but always for the whole text: a hint that
+    // followed the shortened text (styles give text buttons a least width) would give the button
+    // another width, hence another cut, and the layout would swing between the two for ever.
+    ensurePolished();
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    option.text = m_whole;
+    int width = 0;
+    int height = 0;
+    if (!icon().isNull()) {
+        width = option.iconSize.width() + 4;
+        height = option.iconSize.height();
+    }
+    const bool empty = m_whole.isEmpty();
+    const QSize text = fontMetrics().size(Qt::TextShowMnemonic, empty ? QStringLiteral("XXXX") : m_whole);
+    if (!empty || width == 0)
+        width += text.width();
+    if (!empty || height == 0)
+        height = std::max(height, text.height());
+    option.rect.setSize(QSize(width, height));
+    if (menu())
+        width += style()->pixelMetric(QStyle::PM_MenuButtonIndicator, &option, this);
+    return style()->sizeFromContents(QStyle::CT_PushButton, &option, QSize(width, height), this);
 }
 
 QSize MindElidingButton::minimumSizeHint() const
@@ -411,6 +435,11 @@ void MindElidingButton::resizeEvent(QResizeEvent *event)
     const QString shown = fontMetrics().elidedText(m_whole, Qt::ElideRight, std::max(0, width() - chrome));
     if (shown != text())
         setText(shown);
+}
+
+void mindOpaqueScrollBar(QAbstractScrollArea *area)
+{
+    area->verticalScrollBar()->setAutoFillBackground(true);
 }
 
 QWidget *mindPaneTitle(const QString &text, const QString &iconName, int fallbackIcon)

@@ -13,6 +13,7 @@
 #include "mind/records/SourceRecords.h"
 #include "mind/style/MindTheme.h"
 
+class QAbstractScrollArea;
 class QLabel;
 class QPalette;
 class QToolButton;
@@ -85,6 +86,11 @@ void setMindPaletteRoot(QWidget *root);
 // shown (in the window it stands in now), its palette changes, the reading style in force or the
 // environment changes. `restyle` reads its colours from mindPalette() and MindTheme.
 void mindFollowTheme(QWidget *widget, std::function<void()> restyle);
+
+// Makes the vertical scroll bar of `area` fill its place before the style draws it. The style's
+// groove covers that place anyway; an opaque bar is left out when what lies beneath it is painted
+// again (each frame of the window's drifting backdrop), where a see-through one was drawn anew.
+void mindOpaqueScrollBar(QAbstractScrollArea *area);
 
 // A pane's title: its icon and the text, larger and semibold.
 QWidget *mindPaneTitle(const QString &text, const QString &iconName, int fallbackIcon);

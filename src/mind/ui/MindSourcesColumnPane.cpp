@@ -316,6 +316,7 @@ QWidget *MindSourcesColumnPane::buildFilled()
     // The rows wrap their texts to the column's width: it never scrolls sideways.
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setFrameShape(QFrame::NoFrame);
+    mindOpaqueScrollBar(scroll);
     scroll->setWidget(list);
     layout->addWidget(scroll, 1);
     // Rows are made as the list scrolls towards them, or grows.

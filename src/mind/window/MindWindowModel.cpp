@@ -497,12 +497,23 @@ QCoro::Task<void> MindWindowModel::loadDetail(QString id)
     std::optional<MindClient::NotebookDetail> detail;
     QList<MindClient::ChatMessage> history;
     QString failure;
+    // Both asked at once: the notebook opens one round trip sooner. Each is awaited whatever the
+    // other brought; the detail's failure is the one told.
+    QCoro::Task<MindClient::NotebookDetail> detailCall = MindClient::notebookDetail(s.baseURL, s.token, id);
+    QCoro::Task<QList<MindClient::ChatMessage>> historyCall = MindClient::chatHistory(s.baseURL, s.token, id);
+    std::optional<MindClient::NotebookDetail> fetched;
     try {
-        MindClient::NotebookDetail fetched = co_await MindClient::notebookDetail(s.baseURL, s.token, id);
-        history = co_await MindClient::chatHistory(s.baseURL, s.token, id);
-        detail = std::move(fetched);
+        fetched = co_await std::move(detailCall);
     } catch (const std::exception &e) {
         failure = describe(e);
+    }
+    try {
+        history = co_await std::move(historyCall);
+        if (fetched)
+            detail = std::move(fetched);
+    } catch (const std::exception &e) {
+        if (failure.isEmpty())
+            failure = describe(e);
     }
     if (!guard)
         co_return;

@@ -91,6 +91,8 @@ void route(FakeService &fake, const QString &id, const QJsonObject &detail, cons
     fake.addRoute("GET", path + u"/chat"_s, FakeResponse::json(200, QJsonObject {{u"items"_s, chat}}));
     fake.addRoute(
         "GET", path + u"/lock"_s, FakeResponse::json(200, QJsonObject {{u"notebook_id"_s, id}, {u"locked"_s, false}}));
+    // The studio column lists the notebook's artifacts: none.
+    fake.addRoute("GET", path + u"/artifacts"_s, FakeResponse::json(200, QJsonObject {{u"items"_s, QJsonArray {}}}));
 }
 
 // A cover image: a soft gradient with a few shapes, as a PNG.

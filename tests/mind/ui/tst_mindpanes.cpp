@@ -9,6 +9,8 @@
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QDialog>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QListView>
 #include <QListWidget>
 #include <QMenu>
@@ -108,11 +110,12 @@ struct OpenNotebook
         if (!QTest::qWaitFor([&] { return !model->loading() && model->notebooks().size() == 2; }, 5000))
             return false;
         model->selectNotebook(u"A"_s);
-        // An empty notebook looks loaded at once; the chat is asked for once the detail has come.
+        // An empty notebook looks loaded at once; the offline pack is asked for in the turn that
+        // takes in what the detail and the chat brought.
         return QTest::qWaitFor(
             [&] {
                 return model->sources().size() == sources.size() && !model->busy()
-                    && rig.fake.count("GET", u"/v1/mind/notebooks/A/chat"_s) >= 1;
+                    && rig.fake.count("GET", u"/v1/mind/notebooks/A/offline-pack"_s) >= 1;
             },
             5000);
     }
@@ -161,6 +164,27 @@ bool sendAndWait(MindWindowModel *model)
         u"test send"_s);
     return QTest::qWaitFor([&] { return *done; }, 5000);
 }
+
+// Counts the events of one type its watched objects get.
+class EventCounter final : public QObject
+{
+public:
+    EventCounter(QEvent::Type type, int *count)
+        : m_type(type)
+        , m_count(count)
+    {
+    }
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == m_type)
+            ++*m_count;
+        return false;
+    }
+
+private:
+    QEvent::Type m_type;
+    int *m_count;
+};
 
 } // namespace
 
@@ -635,6 +659,48 @@ private Q_SLOTS:
         for (int i = 0; i < kCount; ++i)
             QCOMPARE(rows.at(i)->isSelected(), i == 140);
         QCOMPARE(moves.count, 0);
+    }
+
+    // A squeezed eliding button settles on one cut: asking for the width of the text it shows
+    // would give it another width at each layout, and the row would be laid out for ever.
+    void squeezedElidingButtonsSettleOnOneCut()
+    {
+        QWidget strip;
+        auto *row = new QHBoxLayout(&strip);
+        row->setContentsMargins(4, 0, 4, 0);
+        row->setSpacing(8);
+        auto *title = new QLabel(u"MCP for agents"_s);
+        title->setWordWrap(true);
+        row->addWidget(title);
+        row->addStretch(1);
+        QList<MindElidingButton *> buttons;
+        for (const QString &text : {u"Help"_s, u"Agent settings"_s}) {
+            auto *button = new MindElidingButton(QIcon(), text);
+            button->setFlat(true);
+            button->setStyleSheet(u"color: #4da3ff;"_s);
+            row->addWidget(button);
+            buttons.append(button);
+        }
+        int resizes = 0;
+        EventCounter counter(QEvent::Resize, &resizes);
+        for (MindElidingButton *button : buttons)
+            button->installEventFilter(&counter);
+        strip.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&strip));
+        for (int width = 360; width >= 150; width -= 3) {
+            strip.resize(width, strip.heightForWidth(width));
+            for (int turn = 0; turn < 4; ++turn)
+                QCoreApplication::processEvents();
+            resizes = 0;
+            for (int turn = 0; turn < 10; ++turn)
+                QCoreApplication::processEvents();
+            QVERIFY2(resizes == 0, qPrintable(u"still laid out at %1 px"_s.arg(width)));
+        }
+        // Cut short at the narrowest, whole again once there is room.
+        QVERIFY(buttons.last()->text().endsWith(QChar(0x2026)));
+        QCOMPARE(buttons.last()->accessibleName(), u"Agent settings"_s);
+        strip.resize(600, strip.heightForWidth(600));
+        QTRY_COMPARE(buttons.last()->text(), u"Agent settings"_s);
     }
 
     void theEmptyStatesDiscoverOpensTheSheetOnTheTrimmedQuery()
