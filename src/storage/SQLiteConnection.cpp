@@ -76,19 +76,8 @@ QString SQLiteRow::text(int column) const
 QByteArrayView SQLiteRow::bytes(int column) const
 {
     // The column's value taken once: its text and length are then read without locking the
-    // connection again (a row is only read by the thread that steps it). A text is read as a
-    // blob, in place: as text SQLite would copy it to end it with a zero byte. A text of a
-    // UTF-16 file and a number still go through their UTF-8 text.
+    // connection again (a row is only read by the thread that steps it).
     sqlite3_value *value = sqlite3_column_value(m_statement, column);
-    const int type = sqlite3_value_type(value);
-    if (type == SQLITE_NULL)
-        return {};
-    if ((type == SQLITE_TEXT || type == SQLITE_BLOB) && sqlite3_value_encoding(value) == SQLITE_UTF8) {
-        const auto *bytes = static_cast<const char *>(sqlite3_value_blob(value));
-        const int size = sqlite3_value_bytes(value);
-        // An empty one has no pointer: empty, not NULL.
-        return bytes ? QByteArrayView(bytes, size) : QByteArrayView("", 0);
-    }
     const auto *bytes = reinterpret_cast<const char *>(sqlite3_value_text(value));
     if (!bytes)
         return {};
