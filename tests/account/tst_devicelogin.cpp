@@ -63,11 +63,32 @@ FakeResponse silentStream()
     return FakeResponse::events({": keep-alive"}, 600000);
 }
 
-bool portRefuses(quint16 port)
+// Whether this process still listens on `port`. Asked of the kernel's socket tables rather than
+// by connecting: under load another test's server may take the freed port at once, and a
+// connection to a free port can meet itself.
+bool stillListens(quint16 port)
 {
-    QTcpSocket socket;
-    socket.connectToHost(QHostAddress::LocalHost, port);
-    return !socket.waitForConnected(2000);
+    QSet<QByteArray> ours;
+    const QDir fds(QStringLiteral("/proc/self/fd"));
+    for (const QString &fd : fds.entryList(QDir::System | QDir::NoDotAndDotDot)) {
+        const QString target = QFile::symLinkTarget(fds.filePath(fd));
+        if (target.contains(QLatin1String("socket:[")))
+            ours.insert(target.section(u'[', 1).chopped(1).toLatin1());
+    }
+    for (const char *table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+        QFile file(QString::fromLatin1(table));
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        file.readLine();
+        while (!file.atEnd()) {
+            const QList<QByteArray> fields = file.readLine().simplified().split(' ');
+            // local address, state 0A (listening), inode
+            if (fields.size() > 9 && fields.at(3) == "0A"
+                && fields.at(1).split(':').value(1).toUInt(nullptr, 16) == port && ours.contains(fields.at(9)))
+                return true;
+        }
+    }
+    return false;
 }
 
 } // namespace
@@ -209,9 +230,12 @@ private Q_SLOTS:
         } else {
             m_service->addRoute("POST", kPoll, approved());
         }
+        // Seen listening while the browser opens, so that its end below is seen too.
+        bool listenedWhileOpen = false;
         if (winner == QLatin1String("loopback")) {
-            murmela::BrowserOpener::install([this](const QUrl &url) {
+            murmela::BrowserOpener::install([this, &listenedWhileOpen](const QUrl &url) {
                 m_opened.append(url);
+                listenedWhileOpen = stillListens(listenerPort());
                 callBack(QStringLiteral("dev 1&2"));
             });
         }
@@ -246,7 +270,8 @@ private Q_SLOTS:
         QCOMPARE(
             events.query.queryItemValue(QStringLiteral("device_id"), QUrl::FullyDecoded), QStringLiteral("dev 1&2"));
         QCOMPARE(events.header("accept"), QByteArray("text/event-stream"));
-        QVERIFY(portRefuses(listenerPort()));
+        QCOMPARE(listenedWhileOpen, winner == QLatin1String("loopback"));
+        QVERIFY(!stillListens(listenerPort()));
     }
 
     // A callback while the poll still answers 202 ends that way only; polling goes on.
@@ -302,7 +327,7 @@ private Q_SLOTS:
             message = error.domain() + QStringLiteral(": ") + error.message();
         }
         QVERIFY2(message.contains(expected), qPrintable(message));
-        QVERIFY(portRefuses(listenerPort()));
+        QVERIFY(!stillListens(listenerPort()));
     }
 
     void invalidBase()
@@ -319,7 +344,7 @@ private Q_SLOTS:
         murmela::BrowserOpener::install([&stop](const QUrl &) { stop.request_stop(); });
         QVERIFY_THROWS_EXCEPTION(
             murmela::CancelledError, runTask(DeviceLoginService::loginViaBrowser(m_base, {}, stop.get_token())));
-        QVERIFY(portRefuses(listenerPort()));
+        QVERIFY(!stillListens(listenerPort()));
         QCOMPARE(m_service->count("POST", kPoll), 0);
     }
 

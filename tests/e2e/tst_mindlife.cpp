@@ -557,16 +557,39 @@ private:
 
     // Clicks the first shown element named `name` with the pointer, once it shows and stays put:
     // two reads in a row find it at the same place (a list still being laid out moves it).
+    // Clicks the element once it has a place on the screen that stays put between two reads;
+    // says what it saw when it could not.
     bool clickNamed(const QString &name)
     {
         std::optional<Element> element = waitForNamed(name);
+        QStringList frames;
         const auto settled = [&] {
             const std::optional<Element> again = find([&](const Element &e) { return e.name == name; });
-            const bool still = again && element && again->frame == element->frame;
+            const QString seen = again ? QStringLiteral("%1,%2 %3x%4")
+                                             .arg(again->frame.x())
+                                             .arg(again->frame.y())
+                                             .arg(again->frame.width())
+                                             .arg(again->frame.height())
+                                       : QStringLiteral("gone");
+            if (frames.isEmpty() || frames.constLast() != seen)
+                frames.append(seen);
+            const bool still = again && element && !again->frame.isEmpty() && again->frame == element->frame;
             element = again;
             return still;
         };
-        return element && QTest::qWaitFor(settled, kTreeMs) && m_rig.click(element->frame);
+        if (!element)
+            return false;
+        if (!QTest::qWaitFor(settled, kTreeMs)) {
+            qWarning().noquote() << name << "never stayed put on the screen; its places:"
+                                 << frames.mid(qMax(0, frames.size() - 12)).join(QStringLiteral(" | "));
+            sayWhatShows(QStringLiteral("after the wait for %1").arg(name));
+            return false;
+        }
+        if (!m_rig.click(element->frame)) {
+            qWarning().noquote() << "the click on" << name << "was not sent";
+            return false;
+        }
+        return true;
     }
 
     // Waits until an element named `name` shows; says what shows instead when none does.

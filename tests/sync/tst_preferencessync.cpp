@@ -400,15 +400,23 @@ private Q_SLOTS:
         QFETCH(bool, pushAnsweredFirst);
         m_cloud->domains[QStringLiteral("ui")] = {{QStringLiteral("ui_theme"), QStringLiteral("dark")}};
         m_cloud->domains[QStringLiteral("dictation")] = {{QStringLiteral("polish_mode"), QStringLiteral("code")}};
+        // For a failure's message: the requests the service has seen, in order.
+        const auto heldRequests = [this] {
+            QStringList lines {QStringLiteral("%1 held").arg(m_service->heldCount())};
+            for (const RecordedRequest &request : m_service->requests())
+                lines.append(QString::fromLatin1(request.method) + u' ' + request.path + u' '
+                    + QString::fromUtf8(request.body.left(200)));
+            return lines.join(u'\n');
+        };
         m_service->holdResponses();
         QCoro::Task<void> pulling = SyncService::syncPreferences(m_base, kToken, *m_store);
-        QTRY_COMPARE(m_service->heldCount(), 1);
+        QTRY_VERIFY2(m_service->heldCount() == 1, qPrintable(heldRequests()));
 
         config().uiTheme = UiTheme::Stone;
         m_store->persist();
         bool threw = false;
         QCoro::Task<void> pushing = pushTheLocalSettings(m_base, config(), &threw);
-        QTRY_COMPARE(m_service->heldCount(), 6);
+        QTRY_VERIFY2(m_service->heldCount() == 6, qPrintable(heldRequests()));
         if (pushAnsweredFirst) {
             m_service->releaseHeldFrom(1);
             runTask(std::move(pushing));
