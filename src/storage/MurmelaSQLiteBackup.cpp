@@ -297,6 +297,13 @@ void freeInSteps(const QString &path)
     QFile::remove(path);
 }
 
+// A part copy and its journal files gone, its pages freed in steps.
+void discardPartCopy(const QString &path)
+{
+    freeInSteps(path);
+    removeWithCompanions(path);
+}
+
 // replace() over a large file: it keeps its name until the new file has taken it, and is freed
 // in steps after.
 QString replaceLarge(const QString &from, const QString &to)
@@ -405,8 +412,7 @@ void MurmelaSQLiteBackup::copyNow(
     const QString backup = backupPath(dataFolder);
     const QString partial = backup + QStringLiteral(".tmp");
     // A copy a crash left part way.
-    freeInSteps(partial);
-    removeWithCompanions(partial);
+    discardPartCopy(partial);
     // The start: a copy taken before the migration, its check left to a background thread. The
     // renewal runs off the main thread and checks its own copy.
     bool fallBack = !start;
@@ -414,15 +420,13 @@ void MurmelaSQLiteBackup::copyNow(
     if (fallBack) {
         if (start)
             MurmelaLog::info(QStringLiteral("SQLite backup: ") + failure + QStringLiteral(", copying through SQLite"));
-        freeInSteps(partial);
-        removeWithCompanions(partial);
+        discardPartCopy(partial);
         failure = snapshot(database, partial, !start, cancel);
     }
     if (cancel && cancel->load()) {
         // Only a whole copy takes the waiting name, and the version is not marked: the next start
         // copies again before its migration.
-        freeInSteps(partial);
-        removeWithCompanions(partial);
+        discardPartCopy(partial);
         MurmelaLog::info(QStringLiteral("SQLite backup: the start's copy was stopped by the quit; the next start "
                                         "makes it again"));
         return;

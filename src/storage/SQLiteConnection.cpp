@@ -372,9 +372,15 @@ bool SQLiteConnection::query(
     if (!statement.get() || !bindAll(statement.get(), binds))
         return false;
     const SQLiteRow current(statement.get());
+    // The steps and every column read take the connection's lock again while it is held here,
+    // which costs a count instead of a lock: one lock for the rows instead of one per column.
+    // The lock is the connection's own; only the gate's holder uses the connection.
+    sqlite3_mutex *const lock = sqlite3_db_mutex(m_db);
+    sqlite3_mutex_enter(lock);
     int rc = SQLITE_ROW;
     while ((rc = sqlite3_step(statement.get())) == SQLITE_ROW)
         row(current);
+    sqlite3_mutex_leave(lock);
     if (rc != SQLITE_DONE) {
         reportFailure("query");
         return false;

@@ -332,6 +332,8 @@ private:
     qint64 nextFolderSortOrder(const std::optional<QString> &parentID);
 
     NoteItem noteFrom(const SQLiteRow &row);
+    // Fills a default-made `note` from the row, where it stays.
+    static void readNote(const SQLiteRow &row, NoteItem &note);
     // `stored`: the live note it replaces, whose unchanged text keeps its index rows.
     bool writeNote(const NoteItem &note, bool replace, const std::optional<NoteItem> &stored = std::nullopt);
     bool writeTagLinks(const QString &noteID, const QStringList &tagIDs, bool replace);
@@ -346,7 +348,8 @@ private:
     void indexWikiLinksOnGate(const QString &noteID, const QString &body);
     void writeWikiRefsOnGate(const QString &noteID, const QStringList &keys);
     static NoteCalendarLink calendarLinkFrom(const SQLiteRow &row);
-    QList<NoteItem> noteRows(const QString &sql, const QList<SQLiteBind> &binds);
+    // `expected`: how many rows the statement may give at most (its LIMIT), 0 when unknown.
+    QList<NoteItem> noteRows(const QString &sql, const QList<SQLiteBind> &binds, qsizetype expected = 0);
     // The notes of `sql` (`selectNotesTagPerRow`) in the list order (pinned first, newest first,
     // then by id, as SQLite compares them), `count` of them from `from`.
     QList<NoteItem> noteRowsInListOrder(

@@ -332,7 +332,7 @@ QList<NoteItem> NotesDatabase::notes(
             = noteRows(sorted ? select + QStringLiteral("\nWHERE n.rowid IN (SELECT n.rowid FROM notes n WHERE ") + sql
                         + order + page + QLatin1Char(')') + order
                               : select + QStringLiteral("\nWHERE ") + sql + order + page,
-                binds);
+                binds, *limit);
         // Without their tags the notes would read as untagged: a failed read is no page, as a
         // failed statement is.
         if (!readTags(notes))

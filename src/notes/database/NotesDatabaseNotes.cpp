@@ -71,9 +71,15 @@ QDateTime timestampFrom(QByteArrayView text)
 
 NoteItem NotesDatabase::noteFrom(const SQLiteRow &row)
 {
+    NoteItem note;
+    readNote(row, note);
+    return note;
+}
+
+void NotesDatabase::readNote(const SQLiteRow &row, NoteItem &note)
+{
     // One shared copy of the empty list most rows hold.
     static const QString kEmptyList = QStringLiteral("[]");
-    NoteItem note;
     note.id = row.text(0);
     note.folderID = row.text(1);
     note.title = row.text(2);
@@ -84,8 +90,9 @@ NoteItem NotesDatabase::noteFrom(const SQLiteRow &row)
     // Most notes have none: no JSON to parse for them.
     if (const QByteArrayView checklist = row.bytes(7); checklist != "[]")
         note.checklist = NoteChecklistItem::decodeList(QString::fromUtf8(checklist)).value_or(NoteChecklist {});
+    // NULL reads as no bytes at all, an empty text as empty bytes.
     const QByteArrayView blocks = row.bytes(8);
-    note.blocksJSON = row.isNull(8) || blocks == "[]" ? kEmptyList : QString::fromUtf8(blocks);
+    note.blocksJSON = blocks.isNull() || blocks == "[]" ? kEmptyList : QString::fromUtf8(blocks);
     if (const QByteArrayView tags = row.bytes(9); !tags.isEmpty()) {
         // Split as bytes: the separator is one byte of UTF-8 and never part of another character.
         const char separator = char(NotesDatabaseQueries::kTagSeparator.unicode());
@@ -98,14 +105,16 @@ NoteItem NotesDatabase::noteFrom(const SQLiteRow &row)
         if (note.tagIDs.size() > 1)
             std::sort(note.tagIDs.begin(), note.tagIDs.end());
     }
-    return note;
 }
 
-QList<NoteItem> NotesDatabase::noteRows(const QString &sql, const QList<SQLiteBind> &binds)
+QList<NoteItem> NotesDatabase::noteRows(const QString &sql, const QList<SQLiteBind> &binds, qsizetype expected)
 {
     QList<NoteItem> result;
+    // A page's notes are made where they stay, not moved there as the list grows.
+    if (expected > 0)
+        result.reserve(std::min<qsizetype>(expected, 1000));
     const QByteArray text = sql.toUtf8();
-    m_db.query(text.constData(), binds, [&](const SQLiteRow &row) { result.append(noteFrom(row)); });
+    m_db.query(text.constData(), binds, [&](const SQLiteRow &row) { readNote(row, result.emplaceBack()); });
     return result;
 }
 

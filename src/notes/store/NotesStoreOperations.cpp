@@ -78,6 +78,8 @@ void NotesStore::dropListedNote(const QString &noteID)
 
 bool NotesStore::saveNote(const NoteItem &note)
 {
+    // `note` may be one of the listed notes, which the changes of the list below replace.
+    const QString id = note.id;
     QElapsedTimer started;
     started.start();
     // The database's own rule: such a note goes to the trash instead of being written.
@@ -87,7 +89,7 @@ bool NotesStore::saveNote(const NoteItem &note)
         NotesTelemetry::record(Event::autosaveFail);
         return false;
     }
-    const std::optional<NoteItem> fresh = m_db.note(note.id);
+    const std::optional<NoteItem> fresh = m_db.note(id);
     if (!fresh && !emptied) {
         NotesTelemetry::record(Event::autosaveFail);
         return false;
@@ -96,61 +98,69 @@ bool NotesStore::saveNote(const NoteItem &note)
     NotesTelemetry::recordLatency(Event::autosaveOk, started.elapsed());
     if (!fresh) {
         // The user emptied the note and the trash took it: that was the change they made.
-        dropListedNote(note.id);
-        announce(note.id);
+        dropListedNote(id);
+        announce(id);
         return true;
     }
-    NotesLastEditedStore::setNoteID(note.id);
+    NotesLastEditedStore::setNoteID(id);
     if (!patchListedNote(*fresh))
         refreshNotes();
-    setSelectedNoteID(note.id);
-    announce(note.id);
+    setSelectedNoteID(id);
+    announce(id);
     return true;
 }
 
 void NotesStore::deleteNote(const NoteItem &note)
 {
-    if (!m_db.deleteNote(note.id))
+    // `note` may be one of the listed notes, which the changes of the list below replace.
+    const QString id = note.id;
+    if (!m_db.deleteNote(id))
         return;
-    setNotes(withoutNote(m_notes, note.id));
+    setNotes(withoutNote(m_notes, id));
     setSelectedNoteID(firstListedID());
-    announce(note.id);
+    announce(id);
 }
 
 void NotesStore::restoreNote(const NoteItem &note)
 {
-    if (!m_db.restoreNote(note.id))
+    // `note` may be one of the listed notes, which the changes of the list below replace.
+    const QString id = note.id;
+    if (!m_db.restoreNote(id))
         return;
-    const std::optional<NoteItem> fresh = m_db.note(note.id);
+    const std::optional<NoteItem> fresh = m_db.note(id);
     if (!fresh)
         return;
     patchListedNote(*fresh);
-    announce(note.id);
+    announce(id);
 }
 
 void NotesStore::permanentlyDeleteNote(const NoteItem &note)
 {
-    if (!m_db.permanentlyDeleteNote(note.id))
+    // `note` may be one of the listed notes, which the changes of the list below replace.
+    const QString id = note.id;
+    if (!m_db.permanentlyDeleteNote(id))
         return;
-    setNotes(withoutNote(m_notes, note.id));
-    if (m_selectedNoteID == note.id)
+    setNotes(withoutNote(m_notes, id));
+    if (m_selectedNoteID == id)
         setSelectedNoteID(firstListedID());
-    announce(note.id);
+    announce(id);
 }
 
 void NotesStore::togglePin(const NoteItem &note)
 {
-    std::optional<NoteItem> stored = m_db.note(note.id);
+    // `note` may be one of the listed notes, which the patch below replaces.
+    const QString id = note.id;
+    std::optional<NoteItem> stored = m_db.note(id);
     if (!stored)
         return;
     stored->pinned = !stored->pinned;
     if (!m_db.updateNote(*stored))
         return;
-    const std::optional<NoteItem> fresh = m_db.note(note.id);
+    const std::optional<NoteItem> fresh = m_db.note(id);
     if (!fresh)
         return;
     patchListedNote(*fresh);
-    announce(note.id);
+    announce(id);
 }
 
 std::optional<NoteFolder> NotesStore::createFolder(const QString &name, const std::optional<QString> &parentID)
