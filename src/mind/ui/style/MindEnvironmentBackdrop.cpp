@@ -8,6 +8,7 @@
 #include <QImageReader>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QTimer>
 #include <QVariantAnimation>
 
 #include "foundation/ui/MindTextureLayer.h"
@@ -176,6 +177,7 @@ MindEnvironmentBackdrop::MindEnvironmentBackdrop(
     , m_store(store)
     , m_motion(motion ? motion : MotionPreference::shared())
     , m_animation(new QVariantAnimation(this))
+    , m_scrollRest(new QTimer(this))
 {
     static const bool factory = (QAccessible::installFactory(hiddenBackdrop), true);
     Q_UNUSED(factory);
@@ -192,6 +194,13 @@ MindEnvironmentBackdrop::MindEnvironmentBackdrop(
         const double v = value.toDouble();
         m_drift = MindBackdropModel::eased(v <= 1 ? v : 2 - v);
         update();
+    });
+    // About a quick user's pause between wheel notches and a little more.
+    m_scrollRest->setSingleShot(true);
+    m_scrollRest->setInterval(250);
+    connect(m_scrollRest, &QTimer::timeout, this, [this] {
+        if (m_animation->state() == QAbstractAnimation::Paused)
+            m_animation->resume();
     });
     connect(&store, &MindReadingStyleStore::changed, this, qOverload<>(&QWidget::update));
     connect(&MindEnvironmentLookNotifier::shared(), &MindEnvironmentLookNotifier::changed, this,
@@ -220,7 +229,15 @@ bool MindEnvironmentBackdrop::reduceMotion() const
 
 bool MindEnvironmentBackdrop::isDrifting() const
 {
-    return m_animation->state() == QAbstractAnimation::Running;
+    return m_animation->state() != QAbstractAnimation::Stopped;
+}
+
+void MindEnvironmentBackdrop::holdForScroll()
+{
+    if (m_animation->state() == QAbstractAnimation::Running)
+        m_animation->pause();
+    if (m_animation->state() == QAbstractAnimation::Paused)
+        m_scrollRest->start();
 }
 
 void MindEnvironmentBackdrop::showEvent(QShowEvent *event)
@@ -243,7 +260,8 @@ void MindEnvironmentBackdrop::restartMotion()
         update();
         return;
     }
-    if (m_animation->state() != QAbstractAnimation::Running)
+    // A drift held for a scroll goes on once the scrolling rests.
+    if (m_animation->state() == QAbstractAnimation::Stopped)
         m_animation->start();
 }
 

@@ -108,6 +108,30 @@ private Q_SLOTS:
         QVERIFY(!backdrop.isDrifting());
     }
 
+    // A scroll in front holds the glows where they are; once it rests they drift on from there.
+    void theGlowsHoldWhileAPaneScrolls()
+    {
+        FixedMotionPreference motion(false);
+        MindEnvironmentBackdrop backdrop(*m_store, &motion);
+        backdrop.resize(720, 450);
+        backdrop.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&backdrop));
+        QTRY_VERIFY(backdrop.drift() > 0);
+        backdrop.holdForScroll();
+        const double held = backdrop.drift();
+        QVERIFY(backdrop.isDrifting());
+        QCoreApplication::processEvents();
+        QCOMPARE(backdrop.drift(), held);
+        QTRY_VERIFY(backdrop.drift() > held);
+        // Hidden and shown again while held: the drift goes on as well.
+        backdrop.holdForScroll();
+        backdrop.hide();
+        QVERIFY(!backdrop.isDrifting());
+        backdrop.show();
+        QVERIFY(backdrop.isDrifting());
+        QTRY_VERIFY(backdrop.drift() > 0);
+    }
+
     // Drawn offscreen: the accent glow lights its resting place at drift 0 and the far end at 1.
     void theGlowsAreDrawnWhereTheyAre()
     {
