@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QLinearGradient>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QTimer>
 #include <QVariantAnimation>
@@ -169,6 +170,28 @@ QAccessibleInterface *hiddenBackdrop(const QString &className, QObject *object)
     return nullptr;
 }
 
+// What `widget` and the widgets in it paint over wholly, where they show within `clip`; its
+// parent's origin is at `offset`. A widget with an effect may show what is beneath it, with all
+// in it.
+QRegion opaqueIn(const QWidget *widget, QPoint offset, const QRect &clip)
+{
+    if (widget->isWindow() || widget->isHidden() || widget->graphicsEffect() || !widget->mask().isEmpty())
+        return {};
+    const QRect place = widget->geometry().translated(offset) & clip;
+    if (place.isEmpty())
+        return {};
+    const QBrush fill = widget->palette().brush(widget->backgroundRole());
+    if (widget->testAttribute(Qt::WA_OpaquePaintEvent)
+        || (widget->autoFillBackground() && fill.style() != Qt::NoBrush && fill.isOpaque()))
+        return place;
+    QRegion covered;
+    for (QObject *child : widget->children()) {
+        if (auto *inner = qobject_cast<QWidget *>(child))
+            covered += opaqueIn(inner, offset + widget->pos(), place);
+    }
+    return covered;
+}
+
 } // namespace
 
 MindEnvironmentBackdrop::MindEnvironmentBackdrop(
@@ -265,9 +288,23 @@ void MindEnvironmentBackdrop::restartMotion()
         m_animation->start();
 }
 
-void MindEnvironmentBackdrop::paintEvent(QPaintEvent *)
+void MindEnvironmentBackdrop::paintEvent(QPaintEvent *event)
 {
+    // A scroll or a change in a pane repaints the window's stack down to here: what the opaque
+    // panes cover they paint over again.
+    QRegion shows = event->region();
+    if (QWidget *parent = parentWidget()) {
+        const QObjectList &siblings = parent->children();
+        // Those after it stand above it.
+        for (qsizetype i = siblings.indexOf(this) + 1; i < siblings.size(); ++i) {
+            if (auto *widget = qobject_cast<QWidget *>(siblings.at(i)))
+                shows -= opaqueIn(widget, -pos(), rect());
+        }
+    }
+    if (shows.isEmpty())
+        return;
     QPainter painter(this);
+    painter.setClipRegion(shows);
     paintFrame(painter, size(), model(), m_drift, m_cache);
 }
 
