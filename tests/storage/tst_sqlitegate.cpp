@@ -410,6 +410,52 @@ private Q_SLOTS:
         QVERIFY(read);
     }
 
+    // A column read as bytes in place: NULL stays apart from empty text, a text longer than a page
+    // (kept in overflow pages) comes whole, and a second read of the column gives the same bytes.
+    void aRowHandsBackEachColumnsBytes_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QByteArray>("expected");
+        QTest::addColumn<bool>("null");
+
+        QTest::newRow("null") << "NULL" << QByteArray() << true;
+        QTest::newRow("empty text") << "''" << QByteArray("") << false;
+        QTest::newRow("text") << "'Grüße, 日本'" << QByteArray("Grüße, 日本") << false;
+        QTest::newRow("long text") << "printf('%.*c', 10000, 'x')" << QByteArray(10000, 'x') << false;
+        QTest::newRow("empty blob") << "x''" << QByteArray("") << false;
+        QTest::newRow("blob") << "x'41004243'" << QByteArray("A\0BC", 4) << false;
+        QTest::newRow("integer") << "42" << QByteArray("42") << false;
+        QTest::newRow("real") << "0.5" << QByteArray("0.5") << false;
+    }
+
+    void aRowHandsBackEachColumnsBytes()
+    {
+        QFETCH(QString, value);
+        QFETCH(QByteArray, expected);
+        QFETCH(bool, null);
+
+        test::TempHome home;
+        SQLiteConnection connection(QStringLiteral("rows database"));
+        QVERIFY(connection.open(home.filePath(QStringLiteral("rows.sqlite"))));
+        // Read from a stored row, not an expression: its texts lie in the file's pages.
+        const QByteArray sql = QStringLiteral("CREATE TABLE t (v); INSERT INTO t (v) VALUES (%1);").arg(value).toUtf8();
+        QVERIFY(connection.exec(sql.constData()));
+        bool read = false;
+        QVERIFY(connection.query("SELECT v FROM t;", {}, [&](const SQLiteRow &row) {
+            read = true;
+            const QByteArrayView first = row.bytes(0);
+            QCOMPARE(first.isNull(), null);
+            QCOMPARE(first.toByteArray(), expected);
+            QCOMPARE(row.text(0).isNull(), null);
+            QCOMPARE(row.text(0), QString::fromUtf8(expected));
+            QCOMPARE(row.optionalText(0).has_value(), !null);
+            QCOMPARE(row.bytes(0).toByteArray(), expected);
+            QCOMPARE(first.toByteArray(), expected);
+            QCOMPARE(row.isNull(0), null);
+        }));
+        QVERIFY(read);
+    }
+
     // The restore path of the resilience guard: close every store, swap the file, reopen.
     void connectionsCloseAndReopenAroundAFileSwap()
     {
