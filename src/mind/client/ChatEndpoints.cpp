@@ -117,7 +117,9 @@ QCoro::Task<ChatResponse> sendChat(QString baseURL, QString token, QString noteb
 
 QCoro::Task<QList<ChatMessage>> chatHistory(QString baseURL, QString token, QString notebookID)
 {
-    return request::fetchItems<ChatMessage>(baseURL, token, {"GET", under("/mind/notebooks/", notebookID, "/chat")});
+    // A long chat's decode would hold the window for several frames as the notebook opens.
+    return request::fetchItemsOffMainThread<ChatMessage>(
+        baseURL, token, {"GET", under("/mind/notebooks/", notebookID, "/chat")});
 }
 
 } // namespace murmela::MindClient
