@@ -7,6 +7,7 @@
 #include <QFontDatabase>
 #include <QIcon>
 #include <QLabel>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPaintEvent>
@@ -99,7 +100,9 @@ void MindChatCard::paintEvent(QPaintEvent *event)
     // where the paint asks (a scroll brings in a strip). A band cut on whole device pixels leaves
     // each pixel's coverage as in one go.
     const QRect area = event->rect() & rect();
-    const qreal ratio = painter.device()->devicePixelRatio();
+    // The pixels' own ratio: a widget rendered into an image paints there, not on its screen.
+    const QPaintDevice *target = painter.paintEngine() ? painter.paintEngine()->paintDevice() : nullptr;
+    const qreal ratio = (target ? target : painter.device())->devicePixelRatio();
     const int rows = ratio >= 1 && ratio == std::floor(ratio) ? std::max(1, int(kBandDeviceRows / ratio)) : 0;
     if (rows == 0) {
         painter.drawRoundedRect(box, m_radius, m_radius);
