@@ -117,9 +117,7 @@ QCoro::Task<ChatResponse> sendChat(QString baseURL, QString token, QString noteb
 
 QCoro::Task<QList<ChatMessage>> chatHistory(QString baseURL, QString token, QString notebookID)
 {
-    // A long chat's decode would hold the window for several frames as the notebook opens.
-    return request::fetchItemsOffMainThread<ChatMessage>(
-        baseURL, token, {"GET", under("/mind/notebooks/", notebookID, "/chat")});
+    return request::fetchItems<ChatMessage>(baseURL, token, {"GET", under("/mind/notebooks/", notebookID, "/chat")});
 }
 
 } // namespace murmela::MindClient

@@ -636,8 +636,8 @@ private Q_SLOTS:
         QCOMPARE(input.field()->placeholderText(), AppLanguageStore::shared().t(u"mind.chatPlaceholderEmpty"));
     }
 
-    // A long history, decoded away from the window's thread, comes whole and in order, and the
-    // chat opens at its end; a history that cannot be read is told and shows no message.
+    // A long history comes whole and in order, and the chat opens at its end; a history that
+    // cannot be read is told and shows no message.
     void aLongHistoryArrivesWholeAndInOrder()
     {
         constexpr int count = 300;
