@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
@@ -28,6 +29,7 @@
 #include "mind/ui/chat/MindChatInput.h"
 #include "mind/ui/chat/MindChatRichContentView.h"
 #include "mind/ui/chat/MindChatRichExportBar.h"
+#include "mind/ui/chat/MindChatStyle.h"
 #include "mind/ui/chat/MindChatThinkingStepper.h"
 #include "mind/ui/chat/MindCodeFenceView.h"
 #include "mind/ui/chat/MindSavePanel.h"
@@ -116,7 +118,8 @@ QScrollArea *shownChat(MindChatColumn &column)
 // The Mind window open on notebook "Plans" of a fake service whose stored chat is `chat`.
 struct ChatNotebook
 {
-    explicit ChatNotebook(const QJsonArray &chat)
+    // `reply`, when given, is the chat route's answer in place of `chat`.
+    explicit ChatNotebook(const QJsonArray &chat, std::optional<FakeResponse> reply = std::nullopt)
     {
         fake.start();
         host.base = fake.baseUrl(u"/v1/"_s).toString();
@@ -128,8 +131,8 @@ struct ChatNotebook
         fake.addRoute("GET", u"/v1/mind/notebooks/n1"_s, FakeResponse::json(200, notebook));
         fake.addRoute("GET", u"/v1/mind/notebooks/n1/lock"_s,
             FakeResponse::json(200, QJsonObject {{u"notebook_id"_s, u"n1"_s}, {u"locked"_s, false}}));
-        fake.addRoute(
-            "GET", u"/v1/mind/notebooks/n1/chat"_s, FakeResponse::json(200, QJsonObject {{u"items"_s, chat}}));
+        fake.addRoute("GET", u"/v1/mind/notebooks/n1/chat"_s,
+            reply.value_or(FakeResponse::json(200, QJsonObject {{u"items"_s, chat}})));
     }
     ~ChatNotebook()
     {
@@ -631,6 +634,121 @@ private Q_SLOTS:
         input.setReadySourceCount(0);
         QVERIFY(input.voiceButton()->isHidden());
         QCOMPARE(input.field()->placeholderText(), AppLanguageStore::shared().t(u"mind.chatPlaceholderEmpty"));
+    }
+
+    // A long history comes whole and in order, and the chat opens at its end; a history that
+    // cannot be read is told and shows no message.
+    void aLongHistoryArrivesWholeAndInOrder()
+    {
+        constexpr int count = 300;
+        QJsonArray chat;
+        for (int i = 1; i <= count; ++i)
+            chat.append(wireMessage(u"m%1"_s.arg(i), i % 2 ? u"user"_s : u"assistant"_s, u"Message %1"_s.arg(i)));
+        ChatNotebook notebook(chat);
+        MindView &view = notebook.view();
+        QTRY_COMPARE(view.model()->chatMessages().size(), count);
+        for (int i = 0; i < count; ++i)
+            QCOMPARE(view.model()->chatMessages().at(i).id, u"m%1"_s.arg(i + 1));
+        const QList<MindChatBubbleView *> bubbles = view.chatColumn()->bubbles();
+        QVERIFY(!bubbles.isEmpty());
+        for (qsizetype i = 0; i < bubbles.size(); ++i)
+            QCOMPARE(bubbles.at(i)->message().id, u"m%1"_s.arg(view.chatColumn()->firstShown() + i + 1));
+        QCOMPARE(bubbles.constLast()->message().id, u"m%1"_s.arg(count));
+
+        ChatNotebook broken({}, FakeResponse::raw(200, "{\"items\": [{\"id\"", "application/json"));
+        MindView &other = broken.view();
+        QTRY_VERIFY(other.model()->errorMessage().has_value());
+        QVERIFY(other.model()->chatMessages().isEmpty());
+        QCOMPARE(other.chatColumn()->bubbles().size(), 0);
+    }
+
+    // A message that arrives while older pages are being made, after a jump to the top, joins
+    // at the end; the older ones still come, each once and in order.
+    void aMessageArrivingWhileOlderPagesComeJoinsAtTheEnd()
+    {
+        constexpr int count = 160;
+        QList<MindChatMessage> messages;
+        for (int i = 1; i <= count; ++i) {
+            MindChatMessage message = answer(u"Answer number %1"_s.arg(i));
+            message.id = u"m%1"_s.arg(i);
+            messages.append(message);
+        }
+        MindChatColumn column;
+        column.resize(480, 600);
+        column.setNotebookID(u"n1"_s);
+        column.setMessages(messages);
+        QScrollArea *scroll = shownChat(column);
+        QVERIFY(scroll);
+        QTRY_VERIFY(!column.makingOlder());
+        const qsizetype firstBefore = column.firstShown();
+        QVERIFY(firstBefore > 0);
+        scroll->verticalScrollBar()->setValue(0);
+        QVERIFY(column.makingOlder());
+        // One slice of older bubbles in, the rest still to come.
+        QTRY_VERIFY(column.firstShown() < firstBefore);
+        MindChatMessage next = answer(u"A new answer"_s);
+        next.id = u"m%1"_s.arg(count + 1);
+        messages.append(next);
+        column.setMessages(messages);
+        QCOMPARE(column.bubbles().constLast()->message().id, next.id);
+        scroll->verticalScrollBar()->setValue(0);
+        QTRY_VERIFY(!column.makingOlder());
+        const QList<MindChatBubbleView *> bubbles = column.bubbles();
+        QCOMPARE(bubbles.size(), messages.size() - column.firstShown());
+        for (qsizetype i = 0; i < bubbles.size(); ++i)
+            QCOMPARE(bubbles.at(i)->message().id, messages.at(column.firstShown() + i).id);
+    }
+
+    // A card drawn in bands, whole or a strip at a time as a scroll asks, has the pixels of its
+    // shape drawn in one go, over a page that shows any blend that differs.
+    void aCardPaintsTheSamePixelsInBands_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<qreal>("ratio");
+        QTest::addColumn<QRect>("asked");
+        QTest::newRow("short, whole") << QSize(300, 24) << 1.0 << QRect(0, 0, 300, 24);
+        QTest::newRow("tall, whole") << QSize(420, 317) << 1.0 << QRect(0, 0, 420, 317);
+        QTest::newRow("tall, a scroll's strip") << QSize(420, 317) << 1.0 << QRect(0, 203, 420, 60);
+        QTest::newRow("tall, the top corners") << QSize(420, 317) << 1.0 << QRect(0, 0, 420, 37);
+        QTest::newRow("tall, the bottom corners") << QSize(420, 317) << 1.0 << QRect(0, 291, 420, 26);
+        QTest::newRow("twice the pixels, whole") << QSize(420, 317) << 2.0 << QRect(0, 0, 420, 317);
+        QTest::newRow("twice the pixels, a strip") << QSize(420, 317) << 2.0 << QRect(0, 150, 420, 61);
+        QTest::newRow("a ratio of 1.5, whole") << QSize(420, 317) << 1.5 << QRect(0, 0, 420, 317);
+    }
+
+    void aCardPaintsTheSamePixelsInBands()
+    {
+        QFETCH(QSize, size);
+        QFETCH(qreal, ratio);
+        QFETCH(QRect, asked);
+        const QColor fill(40, 120, 200, 36);
+        const QColor border(20, 20, 20, 26);
+        QImage page((QSizeF(size) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+        page.setDevicePixelRatio(ratio);
+        {
+            QPainter painter(&page);
+            QLinearGradient gradient(0, 0, size.width(), size.height());
+            gradient.setColorAt(0, Qt::white);
+            gradient.setColorAt(1, QColor(30, 60, 30));
+            painter.fillRect(QRect(QPoint(), size), gradient);
+        }
+        QImage expected = page;
+        {
+            QPainter painter(&expected);
+            painter.setClipRect(asked);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setPen(QPen(border, 1));
+            painter.setBrush(fill);
+            painter.drawRoundedRect(QRectF(QRect(QPoint(), size)).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
+        }
+        MindChatCard card;
+        card.setColors(fill, border);
+        card.resize(size);
+        QImage painted = page;
+        // The region's corner lands on the offset given.
+        card.render(&painted, asked.topLeft(), QRegion(asked), QWidget::DrawChildren);
+        QVERIFY(painted != page);
+        QCOMPARE(painted, expected);
     }
 
     void bubbleShowsTheActionsOfAnAnswerOnly()

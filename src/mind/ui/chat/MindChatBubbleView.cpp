@@ -135,15 +135,18 @@ MindChatBubbleView::MindChatBubbleView(MindChatMessage message, QString notebook
         m_rich = new MindChatRichContentView;
         MindChatStyle::tint(m_rich, colors.text);
         m_rich->setText(m_message.text);
-        // Shown only once in the card: a parentless widget that is shown becomes a window.
         layout->addWidget(m_rich);
-        m_rich->setVisible(!m_message.text.isEmpty());
+        // Shown with the card, not here: a parentless widget that is shown becomes a window, and
+        // a show before the card's lays the text out at a width it will not have.
+        if (m_message.text.isEmpty())
+            m_rich->hide();
     } else {
         m_plain = MindChatStyle::selectableText(m_message.text);
         m_plain->setObjectName(QStringLiteral("mindChatPlainText"));
         MindChatStyle::tint(m_plain, colors.text);
         layout->addWidget(m_plain);
-        m_plain->setVisible(!m_message.text.isEmpty());
+        if (m_message.text.isEmpty())
+            m_plain->hide();
     }
     addAttachments(layout);
     addSources(layout);

@@ -1,11 +1,16 @@
 #include "mind/ui/chat/MindChatStyle.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include <QApplication>
 #include <QFontDatabase>
 #include <QIcon>
 #include <QLabel>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPaintEvent>
 #include <QToolButton>
 
 #include "foundation/L10n/AppLanguageStore.h"
@@ -83,14 +88,30 @@ void MindChatCard::setColors(const QColor &fill, const QColor &border)
     update();
 }
 
-void MindChatCard::paintEvent(QPaintEvent *)
+void MindChatCard::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     painter.setPen(m_border.isValid() ? QPen(m_border, 1) : Qt::NoPen);
     painter.setBrush(m_fill.isValid() ? QBrush(m_fill) : Qt::NoBrush);
-    painter.drawRoundedRect(box, m_radius, m_radius);
+    // The painter hands a shape of more than about 30 rows to its thread pool and waits for it, a
+    // wait that grows with the machine's load: the card is drawn in bands of fewer rows, only
+    // where the paint asks (a scroll brings in a strip). A band cut on whole device pixels leaves
+    // each pixel's coverage as in one go.
+    const QRect area = event->rect() & rect();
+    // The pixels' own ratio: a widget rendered into an image paints there, not on its screen.
+    const QPaintDevice *target = painter.paintEngine() ? painter.paintEngine()->paintDevice() : nullptr;
+    const qreal ratio = (target ? target : painter.device())->devicePixelRatio();
+    const int rows = ratio >= 1 && ratio == std::floor(ratio) ? std::max(1, int(kBandDeviceRows / ratio)) : 0;
+    if (rows == 0) {
+        painter.drawRoundedRect(box, m_radius, m_radius);
+        return;
+    }
+    for (int y = area.top(); y <= area.bottom(); y += rows) {
+        painter.setClipRect(QRect(area.left(), y, area.width(), std::min(rows, area.bottom() + 1 - y)));
+        painter.drawRoundedRect(box, m_radius, m_radius);
+    }
 }
 
 namespace MindChatStyle {

@@ -44,6 +44,9 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    // Rows of a band the painter keeps on its own thread: fills take 3 spans a row, the edge 2.
+    static constexpr int kBandDeviceRows = 30;
+
     QColor m_fill;
     QColor m_border;
     qreal m_radius = 12;
