@@ -96,6 +96,16 @@ private:
     // The rows of the pass of drawing ahead under way, and the first of them not done yet.
     QList<int> m_aheadRows;
     qsizetype m_aheadNext = 0;
+    // What the folder strip's chips were made for.
+    struct StripShown
+    {
+        QList<MindClient::NotebookFolder> folders;
+        std::optional<QString> active;
+        bool busy = false;
+        QString allLabel;
+        bool operator==(const StripShown &) const = default;
+    };
+    std::optional<StripShown> m_stripShown;
 };
 
 } // namespace murmela
