@@ -108,7 +108,7 @@ public:
     // keeps its layout, its scroll position and the other cards' drawings.
     bool setCells(QList<Cell> cells, bool nowBusy)
     {
-        const bool busyChanged = std::exchange(busy, nowBusy) != nowBusy;
+        const bool busyChanged = std::exchange(busy, nowBusy) != nowBusy && !m_cells.isEmpty();
         const auto sameCell = [](const Cell &a, const Cell &b) {
             return a.kind == b.kind && a.reason == b.reason && a.notebook.id == b.notebook.id;
         };
@@ -130,6 +130,14 @@ public:
         if (first < 0 || last < 0)
             return false;
         Q_EMIT dataChanged(index(first), index(last));
+        return true;
+    }
+    // Shows the cells dimmed or not; false when they already were.
+    bool setBusy(bool nowBusy)
+    {
+        if (std::exchange(busy, nowBusy) == nowBusy || m_cells.isEmpty())
+            return false;
+        Q_EMIT dataChanged(index(0), index(int(m_cells.size()) - 1));
         return true;
     }
     const Cell &cell(int row) const { return m_cells.at(row); }
@@ -1183,6 +1191,18 @@ void MindLibraryGridView::rebuild()
     m_message->setVisible(m_grid->message().has_value());
     m_message->setText(m_grid->message().value_or(QString()));
 
+    // Most changes of the window (busy, a notebook opened, a refresh's same list) leave the
+    // notebooks as they were: they are not filtered and sorted again.
+    CellsFor wanted {tab == MindLibraryTab::Recommended ? QList<MindClient::Notebook>() : m_window->notebooks(), tab,
+        m_grid->query(), m_grid->sort()};
+    if (tab != MindLibraryTab::Recommended && m_cellsFor == wanted) {
+        if (m_model->setBusy(m_window->busy()))
+            startDrawingAhead(kPauseMs);
+        return;
+    }
+    m_cellsFor.reset();
+    if (tab != MindLibraryTab::Recommended)
+        m_cellsFor = std::move(wanted);
     QList<MindNotebookCardModel::Cell> cells;
     if (withFolders)
         cells.append({CellKind::Create, {}, {}});

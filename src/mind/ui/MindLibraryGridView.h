@@ -106,6 +106,16 @@ private:
         bool operator==(const StripShown &) const = default;
     };
     std::optional<StripShown> m_stripShown;
+    // What the cells were made from, on the tabs that show notebooks.
+    struct CellsFor
+    {
+        QList<MindClient::Notebook> notebooks;
+        MindLibraryTab tab {};
+        QString query;
+        MindLibrarySort sort {};
+        bool operator==(const CellsFor &) const = default;
+    };
+    std::optional<CellsFor> m_cellsFor;
 };
 
 } // namespace murmela
