@@ -96,6 +96,26 @@ private:
     // The rows of the pass of drawing ahead under way, and the first of them not done yet.
     QList<int> m_aheadRows;
     qsizetype m_aheadNext = 0;
+    // What the folder strip's chips were made for.
+    struct StripShown
+    {
+        QList<MindClient::NotebookFolder> folders;
+        std::optional<QString> active;
+        bool busy = false;
+        QString allLabel;
+        bool operator==(const StripShown &) const = default;
+    };
+    std::optional<StripShown> m_stripShown;
+    // What the cells were made from, on the tabs that show notebooks.
+    struct CellsFor
+    {
+        QList<MindClient::Notebook> notebooks;
+        MindLibraryTab tab {};
+        QString query;
+        MindLibrarySort sort {};
+        bool operator==(const CellsFor &) const = default;
+    };
+    std::optional<CellsFor> m_cellsFor;
 };
 
 } // namespace murmela

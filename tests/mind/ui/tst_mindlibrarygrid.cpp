@@ -356,6 +356,59 @@ private Q_SLOTS:
         QCOMPARE(renamedBelow, shownAt(fresh, screen));
     }
 
+    // A refresh that brings what the grid shows keeps its cells, its chips and its drawings; one
+    // notebook changed draws only its card again, and the folders' change makes the chips anew.
+    void aRefreshChangesOnlyWhatChanged()
+    {
+        const QStringList ids = manyIds(40);
+        m_rig->library(ids);
+        const auto folders = [this](const QString &id) {
+            m_rig->fake.setHandler("GET", u"/v1/mind/notebook-folders"_s, [id](const RecordedRequest &) {
+                return FakeResponse::json(200, QJsonObject {{u"items"_s, QJsonArray {folderJson(id, u"forest"_s)}}});
+            });
+        };
+        folders(u"F1"_s);
+        runTask(m_window->reload());
+        MindLibraryGridView view(m_window.get(), m_window->mindDetailCallbacks());
+        QVERIFY(showGrid(view, 41));
+        runTask(view.gridModel()->refresh());
+        shownAt(view, 0);
+        QTRY_VERIFY(!view.drawingAhead());
+        const QList<QWidget *> chips = view.folderChips();
+        QCOMPARE(chips.size(), 3);
+        QSignalSpy resets(view.cards()->model(), &QAbstractItemModel::modelReset);
+        const int drawn = view.cardsDrawn();
+
+        runTask(view.gridModel()->refresh());
+        shownAt(view, 0);
+        QCOMPARE(resets.count(), 0);
+        QCOMPARE(view.folderChips(), chips);
+        QCOMPARE(view.cardsDrawn(), drawn);
+
+        QJsonArray one;
+        for (const QString &id : ids) {
+            QJsonObject notebook = MindWindowRig::notebook(id);
+            if (id == u"N3"_s)
+                notebook.insert(u"title"_s, u"Renamed N3"_s);
+            one.append(notebook);
+        }
+        m_rig->fake.setHandler("GET", u"/v1/mind/notebooks"_s, [one](const RecordedRequest &) {
+            return FakeResponse::json(200, QJsonObject {{u"items"_s, one}});
+        });
+        folders(u"F2"_s);
+        runTask(view.gridModel()->refresh());
+        const QImage renamed = shownAt(view, 0);
+        QCOMPARE(resets.count(), 0);
+        QCOMPARE(view.cards()->model()->index(4, 0).data().toString(), u"Renamed N3"_s);
+        QCOMPARE(view.cardsDrawn(), drawn + 1);
+        QTRY_VERIFY(!view.folderChips().contains(chips.at(1)));
+        QCOMPARE(view.folderChips().at(1)->objectName(), u"mindFolder-F2"_s);
+
+        MindLibraryGridView fresh(m_window.get(), m_window->mindDetailCallbacks());
+        QVERIFY(showGrid(fresh, 41));
+        QCOMPARE(renamed, shownAt(fresh, 0));
+    }
+
     // A kept drawing, and the pieces cards share (the shape, a stub cover, the meta line), are
     // drawn anew for other inks, another size or another pixel ratio: the grid then shows what a
     // grid made afresh shows, not what it showed before.
