@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QPointer>
+#include <QScrollBar>
 #include <QStyle>
 #include <QVBoxLayout>
 
@@ -112,6 +113,9 @@ MindView::MindView(MindWindowModel *model, QWidget *parent)
     m_chat->setObjectName(QStringLiteral("mindChatPane"));
     m_router->workspace()->chatColumn()->setChatBody(m_chat);
     m_router->workspace()->chatColumn()->setPersonaRow(new MindPersonaPicker(*m_personas));
+    // The drift waits while the notebook's panes scroll, so that its frames do not lengthen the steps.
+    for (QScrollBar *bar : m_router->workspace()->findChildren<QScrollBar *>())
+        connect(bar, &QScrollBar::valueChanged, m_backdrop, &MindEnvironmentBackdrop::holdForScroll);
     // Each message carries the active persona's prompt.
     m_model->setPersonaPrompt(
         [personas = QPointer(m_personas)] { return personas ? personas->activePrompt() : QString(); });

@@ -7,7 +7,9 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QLinearGradient>
+#include <QPaintEvent>
 #include <QPainter>
+#include <QTimer>
 #include <QVariantAnimation>
 
 #include "foundation/ui/MindTextureLayer.h"
@@ -168,6 +170,28 @@ QAccessibleInterface *hiddenBackdrop(const QString &className, QObject *object)
     return nullptr;
 }
 
+// What `widget` and the widgets in it paint over wholly, where they show within `clip`; its
+// parent's origin is at `offset`. A widget with an effect may show what is beneath it, with all
+// in it.
+QRegion opaqueIn(const QWidget *widget, QPoint offset, const QRect &clip)
+{
+    if (widget->isWindow() || widget->isHidden() || widget->graphicsEffect() || !widget->mask().isEmpty())
+        return {};
+    const QRect place = widget->geometry().translated(offset) & clip;
+    if (place.isEmpty())
+        return {};
+    const QBrush fill = widget->palette().brush(widget->backgroundRole());
+    if (widget->testAttribute(Qt::WA_OpaquePaintEvent)
+        || (widget->autoFillBackground() && fill.style() != Qt::NoBrush && fill.isOpaque()))
+        return place;
+    QRegion covered;
+    for (QObject *child : widget->children()) {
+        if (auto *inner = qobject_cast<QWidget *>(child))
+            covered += opaqueIn(inner, offset + widget->pos(), place);
+    }
+    return covered;
+}
+
 } // namespace
 
 MindEnvironmentBackdrop::MindEnvironmentBackdrop(
@@ -176,6 +200,7 @@ MindEnvironmentBackdrop::MindEnvironmentBackdrop(
     , m_store(store)
     , m_motion(motion ? motion : MotionPreference::shared())
     , m_animation(new QVariantAnimation(this))
+    , m_scrollRest(new QTimer(this))
 {
     static const bool factory = (QAccessible::installFactory(hiddenBackdrop), true);
     Q_UNUSED(factory);
@@ -192,6 +217,13 @@ MindEnvironmentBackdrop::MindEnvironmentBackdrop(
         const double v = value.toDouble();
         m_drift = MindBackdropModel::eased(v <= 1 ? v : 2 - v);
         update();
+    });
+    // About a quick user's pause between wheel notches and a little more.
+    m_scrollRest->setSingleShot(true);
+    m_scrollRest->setInterval(250);
+    connect(m_scrollRest, &QTimer::timeout, this, [this] {
+        if (m_animation->state() == QAbstractAnimation::Paused)
+            m_animation->resume();
     });
     connect(&store, &MindReadingStyleStore::changed, this, qOverload<>(&QWidget::update));
     connect(&MindEnvironmentLookNotifier::shared(), &MindEnvironmentLookNotifier::changed, this,
@@ -220,7 +252,15 @@ bool MindEnvironmentBackdrop::reduceMotion() const
 
 bool MindEnvironmentBackdrop::isDrifting() const
 {
-    return m_animation->state() == QAbstractAnimation::Running;
+    return m_animation->state() != QAbstractAnimation::Stopped;
+}
+
+void MindEnvironmentBackdrop::holdForScroll()
+{
+    if (m_animation->state() == QAbstractAnimation::Running)
+        m_animation->pause();
+    if (m_animation->state() == QAbstractAnimation::Paused)
+        m_scrollRest->start();
 }
 
 void MindEnvironmentBackdrop::showEvent(QShowEvent *event)
@@ -243,13 +283,28 @@ void MindEnvironmentBackdrop::restartMotion()
         update();
         return;
     }
-    if (m_animation->state() != QAbstractAnimation::Running)
+    // A drift held for a scroll goes on once the scrolling rests.
+    if (m_animation->state() == QAbstractAnimation::Stopped)
         m_animation->start();
 }
 
-void MindEnvironmentBackdrop::paintEvent(QPaintEvent *)
+void MindEnvironmentBackdrop::paintEvent(QPaintEvent *event)
 {
+    // A scroll or a change in a pane repaints the window's stack down to here: what the opaque
+    // panes cover they paint over again.
+    QRegion shows = event->region();
+    if (QWidget *parent = parentWidget()) {
+        const QObjectList &siblings = parent->children();
+        // Those after it stand above it.
+        for (qsizetype i = siblings.indexOf(this) + 1; i < siblings.size(); ++i) {
+            if (auto *widget = qobject_cast<QWidget *>(siblings.at(i)))
+                shows -= opaqueIn(widget, -pos(), rect());
+        }
+    }
+    if (shows.isEmpty())
+        return;
     QPainter painter(this);
+    painter.setClipRegion(shows);
     paintFrame(painter, size(), model(), m_drift, m_cache);
 }
 

@@ -8,6 +8,7 @@
 
 #include "mind/style/MindBackdropModel.h"
 
+class QTimer;
 class QVariantAnimation;
 
 namespace murmela {
@@ -52,6 +53,9 @@ public:
     MindBackdropModel model() const;
     bool reduceMotion() const;
     bool isDrifting() const;
+    // The glows hold still while a pane in front scrolls, and drift on once it has rested: a
+    // frame of the drift repaints the chrome standing on it, about as long again as a step.
+    void holdForScroll();
     // Where the glows are between their two ends: 0 at rest, 1 at the far end.
     double drift() const { return m_drift; }
 
@@ -74,6 +78,7 @@ private:
     QPointer<MotionPreference> m_motion;
     std::optional<QString> m_notebookId;
     QVariantAnimation *m_animation;
+    QTimer *m_scrollRest;
     double m_drift = 0;
     MindBackdropCache m_cache;
 };

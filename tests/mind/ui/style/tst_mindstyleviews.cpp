@@ -108,6 +108,60 @@ private Q_SLOTS:
         QVERIFY(!backdrop.isDrifting());
     }
 
+    // A scroll in front holds the glows where they are; once it rests they drift on from there.
+    void theGlowsHoldWhileAPaneScrolls()
+    {
+        FixedMotionPreference motion(false);
+        MindEnvironmentBackdrop backdrop(*m_store, &motion);
+        backdrop.resize(720, 450);
+        backdrop.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&backdrop));
+        QTRY_VERIFY(backdrop.drift() > 0);
+        backdrop.holdForScroll();
+        const double held = backdrop.drift();
+        QVERIFY(backdrop.isDrifting());
+        QCoreApplication::processEvents();
+        QCOMPARE(backdrop.drift(), held);
+        QTRY_VERIFY(backdrop.drift() > held);
+        // Hidden and shown again while held: the drift goes on as well.
+        backdrop.holdForScroll();
+        backdrop.hide();
+        QVERIFY(!backdrop.isDrifting());
+        backdrop.show();
+        QVERIFY(backdrop.isDrifting());
+        QTRY_VERIFY(backdrop.drift() > 0);
+    }
+
+    // The backdrop leaves to an opaque pane only what the pane shows: where the pane's container
+    // cuts it off, the backdrop is still drawn.
+    void theBackdropShowsWhereNoOpaquePaneCovers()
+    {
+        FixedMotionPreference motion(true);
+        QWidget window;
+        window.resize(400, 300);
+        auto *backdrop = new MindEnvironmentBackdrop(*m_store, &motion, &window);
+        backdrop->setGeometry(window.rect());
+        auto *box = new QWidget(&window);
+        box->setGeometry(100, 100, 100, 100);
+        auto *pane = new QWidget(box);
+        pane->setAutoFillBackground(true);
+        QPalette palette = pane->palette();
+        palette.setColor(QPalette::Window, Qt::red);
+        pane->setPalette(palette);
+        pane->setGeometry(50, 50, 200, 200);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const QImage shot = window.grab().toImage();
+        QImage alone(window.size(), QImage::Format_ARGB32_Premultiplied);
+        QPainter painter(&alone);
+        MindBackdropCache cache;
+        MindEnvironmentBackdrop::paintFrame(painter, alone.size(), backdrop->model(), 0, cache);
+        painter.end();
+        QCOMPARE(shot.pixel(170, 170) & 0xffffff, QColor(Qt::red).rgb() & 0xffffff);
+        for (const QPoint point : {QPoint(250, 250), QPoint(120, 250), QPoint(20, 20)})
+            QCOMPARE(shot.pixel(point) & 0xffffff, alone.pixel(point) & 0xffffff);
+    }
+
     // Drawn offscreen: the accent glow lights its resting place at drift 0 and the far end at 1.
     void theGlowsAreDrawnWhereTheyAre()
     {
