@@ -28,6 +28,20 @@ QString readLog()
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
 
+// What the copies said of their start and hand-over, for a failure's message (no link's path
+// is logged).
+QByteArray handOverLines(int status)
+{
+    QStringList lines {QStringLiteral("exit status %1").arg(status)};
+    const QStringList logged = readLog().split(QLatin1Char('\n'));
+    for (const QString &line : logged) {
+        if (line.contains(QLatin1String("Single instance")) || line.contains(QLatin1String("already running"))
+            || line.contains(QLatin1String("Murmela ")) || line.contains(QLatin1String("[error]")))
+            lines.append(line);
+    }
+    return lines.join(QLatin1Char('\n')).toUtf8();
+}
+
 bool primaryListens()
 {
     QLocalSocket socket;
@@ -84,18 +98,21 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(defaultHandler(), QStringLiteral("murmela.desktop"), 10000);
 
         // The desktop's opener starts a second copy, which hands the link over and exits.
-        QCOMPARE(run(QStringLiteral("xdg-open"), {QStringLiteral("murmela://notes/abc-1")}), 0);
+        const int opened = run(QStringLiteral("xdg-open"), {QStringLiteral("murmela://notes/abc-1")});
+        QVERIFY2(opened == 0, handOverLines(opened).constData());
         // The log names the scheme and host, never the rest of a link.
         QTRY_VERIFY_WITH_TIMEOUT(readLog().contains(QStringLiteral("Deep link: open note (murmela://notes)")), 20000);
         QVERIFY(!readLog().contains(QStringLiteral("abc-1")));
 
         // A recording link from outside is asked about, not acted on.
-        QCOMPARE(run(QStringLiteral(MURMELA_EXECUTABLE), {QStringLiteral("murmela://notes/voice")}), 0);
+        const int asked = run(QStringLiteral(MURMELA_EXECUTABLE), {QStringLiteral("murmela://notes/voice")});
+        QVERIFY2(asked == 0, handOverLines(asked).constData());
         QTRY_VERIFY_WITH_TIMEOUT(readLog().contains(QStringLiteral("Deep link: asking before voice note")), 20000);
 
         // A desktop shortcut's service entry reaches the running copy without opening a window.
-        QCOMPARE(
-            run(QStringLiteral(MURMELA_EXECUTABLE), {QStringLiteral("--service"), QStringLiteral("save-to-mind")}), 0);
+        const int served
+            = run(QStringLiteral(MURMELA_EXECUTABLE), {QStringLiteral("--service"), QStringLiteral("save-to-mind")});
+        QVERIFY2(served == 0, handOverLines(served).constData());
         QTRY_VERIFY_WITH_TIMEOUT(readLog().contains(QStringLiteral("Service save-to-mind:")), 20000);
 
         QCOMPARE(primary.state(), QProcess::Running);
