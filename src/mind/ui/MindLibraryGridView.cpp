@@ -1004,8 +1004,20 @@ MindLibraryGridView::MindLibraryGridView(MindWindowModel *window, MindDetailPane
     connect(m_model, &QAbstractItemModel::dataChanged, delegate, &CardDelegate::forget);
     m_cards->setItemDelegate(delegate);
     setCoverLoader(&MindCoverLoader::shared());
-    connect(m_cards, &QListView::clicked, this,
-        [this](const QModelIndex &index) { activate(index, m_cards->viewport()->mapFromGlobal(QCursor::pos())); });
+    connect(m_cards, &QListView::clicked, this, [this](const QModelIndex &index) {
+        m_clicked = index;
+        activate(index, m_cards->viewport()->mapFromGlobal(QCursor::pos()));
+    });
+    // A click soon after another at the same place comes as a double click, which Qt's view
+    // makes no click of. When the first was not on this card while the grid showed (it was on
+    // the back button, or on the card before its notebook was opened and left), it is the
+    // user's click on the card; otherwise it is the second of a double click, and does nothing.
+    connect(m_cards, &QListView::doubleClicked, this, [this](const QModelIndex &index) {
+        if (index == m_clicked)
+            return;
+        m_clicked = index;
+        activate(index, m_cards->viewport()->mapFromGlobal(QCursor::pos()));
+    });
 
     // The band of a pending cover moves while one is shown.
     m_shimmer->setInterval(50);
@@ -1079,6 +1091,12 @@ void MindLibraryGridView::showEvent(QShowEvent *event)
     if (std::exchange(m_started, true))
         return;
     detach(m_grid->refresh(), QStringLiteral("Mind library refresh"));
+}
+
+void MindLibraryGridView::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    m_clicked = QPersistentModelIndex();
 }
 
 bool MindLibraryGridView::eventFilter(QObject *watched, QEvent *event)

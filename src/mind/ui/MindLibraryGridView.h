@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include <QPersistentModelIndex>
 #include <QWidget>
 
 #include "mind/library/MindLibraryGridModel.h"
@@ -58,6 +59,7 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
     void changeEvent(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -88,6 +90,8 @@ private:
     QTimer *m_drawAhead;
     Confirm m_confirm;
     bool m_started = false;
+    // The card of the last click since the grid showed.
+    QPersistentModelIndex m_clicked;
     // Where the last scroll step went, which way the cards are drawn ahead.
     int m_scrolledTo = 0;
     bool m_scrollingUp = false;
