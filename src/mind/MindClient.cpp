@@ -72,7 +72,8 @@ QCoro::Task<ListResponse> listNotebooks(QString baseURL, QString token, std::opt
         if (request::given(*value))
             items.append({QLatin1String(name), **value});
     }
-    return request::fetch<ListResponse>(baseURL, token, {"GET", QStringLiteral("/mind/notebooks"), items});
+    // Thousands of notebooks take milliseconds to decode; the library may be scrolling meanwhile.
+    return request::fetchOffMainThread<ListResponse>(baseURL, token, {"GET", QStringLiteral("/mind/notebooks"), items});
 }
 
 QCoro::Task<ListResponse> listTeamNotebooks(QString baseURL, QString token)

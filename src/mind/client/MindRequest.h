@@ -112,6 +112,38 @@ QCoro::Task<QList<Element>> fetchItemsOffMainThread(QString baseURL, QString tok
     co_return std::move(decoded.items);
 }
 
+// A record decoded on a worker thread, or what decoding it threw.
+template <json::Record T> struct DecodedRecord
+{
+    std::optional<T> record;
+    std::exception_ptr failure;
+};
+
+template <json::Record T> DecodedRecord<T> decodeRecordNow(QByteArray text)
+{
+    DecodedRecord<T> result;
+    try {
+        const QJsonValue parsed = detail::parsedText(text);
+        text = QByteArray();
+        result.record = decodeRecord<T>(parsed);
+    } catch (...) {
+        result.failure = std::current_exception();
+    }
+    return result;
+}
+
+// The same as fetch, decoded on a worker thread: for replies whose decode would take a good
+// part of a frame (the library's list of thousands of notebooks).
+template <json::Record T> QCoro::Task<T> fetchOffMainThread(QString baseURL, QString token, Call call)
+{
+    QByteArray body = co_await send(std::move(baseURL), std::move(token), std::move(call));
+    QFuture<DecodedRecord<T>> work = QtConcurrent::run(&decodeRecordNow<T>, std::move(body));
+    DecodedRecord<T> decoded = co_await std::move(work);
+    if (decoded.failure)
+        std::rethrow_exception(decoded.failure);
+    co_return std::move(*decoded.record);
+}
+
 // One member of the decoded reply record.
 template <json::Record T, typename M>
 QCoro::Task<M> fetchMember(QString baseURL, QString token, Call call, M T::*member)

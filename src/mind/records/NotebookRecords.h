@@ -34,6 +34,8 @@ struct Notebook
     std::optional<QString> folder_id;
     std::optional<QString> archived_at;
 
+    bool operator==(const Notebook &) const = default;
+
     static auto jsonFields()
     {
         using namespace json;

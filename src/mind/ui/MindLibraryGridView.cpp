@@ -103,11 +103,42 @@ public:
 
     using QAbstractListModel::QAbstractListModel;
 
-    void setCells(QList<Cell> cells)
+    // Shows `cells` while `nowBusy`; false when the grid shows the same as before. A refresh that
+    // brings the same notebooks in the same order changes only the cards that differ, so the view
+    // keeps its layout, its scroll position and the other cards' drawings.
+    bool setCells(QList<Cell> cells, bool nowBusy)
     {
-        beginResetModel();
-        m_cells = std::move(cells);
-        endResetModel();
+        const bool busyChanged = std::exchange(busy, nowBusy) != nowBusy && !m_cells.isEmpty();
+        const auto sameCell = [](const Cell &a, const Cell &b) {
+            return a.kind == b.kind && a.reason == b.reason && a.notebook.id == b.notebook.id;
+        };
+        if (!std::equal(m_cells.cbegin(), m_cells.cend(), cells.cbegin(), cells.cend(), sameCell)) {
+            beginResetModel();
+            m_cells = std::move(cells);
+            endResetModel();
+            return true;
+        }
+        int first = busyChanged ? 0 : -1;
+        int last = busyChanged ? int(m_cells.size()) - 1 : -1;
+        for (int row = 0; row < m_cells.size(); ++row) {
+            if (m_cells.at(row).notebook == cells.at(row).notebook)
+                continue;
+            m_cells[row] = std::move(cells[row]);
+            first = first < 0 ? row : std::min(first, row);
+            last = std::max(last, row);
+        }
+        if (first < 0 || last < 0)
+            return false;
+        Q_EMIT dataChanged(index(first), index(last));
+        return true;
+    }
+    // Shows the cells dimmed or not; false when they already were.
+    bool setBusy(bool nowBusy)
+    {
+        if (std::exchange(busy, nowBusy) == nowBusy || m_cells.isEmpty())
+            return false;
+        Q_EMIT dataChanged(index(0), index(int(m_cells.size()) - 1));
+        return true;
     }
     const Cell &cell(int row) const { return m_cells.at(row); }
     int rowOf(const QString &id) const
@@ -970,10 +1001,23 @@ MindLibraryGridView::MindLibraryGridView(MindWindowModel *window, MindDetailPane
     auto *delegate = new CardDelegate(m_model, m_window, m_grid, elapsed, m_cards);
     connect(delegate, &QObject::destroyed, [elapsed] { delete elapsed; });
     connect(m_model, &QAbstractItemModel::modelReset, delegate, &CardDelegate::forget);
+    connect(m_model, &QAbstractItemModel::dataChanged, delegate, &CardDelegate::forget);
     m_cards->setItemDelegate(delegate);
     setCoverLoader(&MindCoverLoader::shared());
-    connect(m_cards, &QListView::clicked, this,
-        [this](const QModelIndex &index) { activate(index, m_cards->viewport()->mapFromGlobal(QCursor::pos())); });
+    connect(m_cards, &QListView::clicked, this, [this](const QModelIndex &index) {
+        m_clicked = index;
+        activate(index, m_cards->viewport()->mapFromGlobal(QCursor::pos()));
+    });
+    // A click soon after another at the same place comes as a double click, which Qt's view
+    // makes no click of. When the first was not on this card while the grid showed (it was on
+    // the back button, or on the card before its notebook was opened and left), it is the
+    // user's click on the card; otherwise it is the second of a double click, and does nothing.
+    connect(m_cards, &QListView::doubleClicked, this, [this](const QModelIndex &index) {
+        if (index == m_clicked)
+            return;
+        m_clicked = index;
+        activate(index, m_cards->viewport()->mapFromGlobal(QCursor::pos()));
+    });
 
     // The band of a pending cover moves while one is shown.
     m_shimmer->setInterval(50);
@@ -1047,6 +1091,12 @@ void MindLibraryGridView::showEvent(QShowEvent *event)
     if (std::exchange(m_started, true))
         return;
     detach(m_grid->refresh(), QStringLiteral("Mind library refresh"));
+}
+
+void MindLibraryGridView::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    m_clicked = QPersistentModelIndex();
 }
 
 bool MindLibraryGridView::eventFilter(QObject *watched, QEvent *event)
@@ -1159,6 +1209,18 @@ void MindLibraryGridView::rebuild()
     m_message->setVisible(m_grid->message().has_value());
     m_message->setText(m_grid->message().value_or(QString()));
 
+    // Most changes of the window (busy, a notebook opened, a refresh's same list) leave the
+    // notebooks as they were: they are not filtered and sorted again.
+    CellsFor wanted {tab == MindLibraryTab::Recommended ? QList<MindClient::Notebook>() : m_window->notebooks(), tab,
+        m_grid->query(), m_grid->sort()};
+    if (tab != MindLibraryTab::Recommended && m_cellsFor == wanted) {
+        if (m_model->setBusy(m_window->busy()))
+            startDrawingAhead(kPauseMs);
+        return;
+    }
+    m_cellsFor.reset();
+    if (tab != MindLibraryTab::Recommended)
+        m_cellsFor = std::move(wanted);
     QList<MindNotebookCardModel::Cell> cells;
     if (withFolders)
         cells.append({CellKind::Create, {}, {}});
@@ -1172,9 +1234,9 @@ void MindLibraryGridView::rebuild()
             cells.append({CellKind::Notebook, n, {}});
         }
     }
-    m_model->busy = m_window->busy();
-    m_model->setCells(std::move(cells));
-    startDrawingAhead(kPauseMs);
+    // A refresh that changes nothing leaves the pass of drawing ahead under way.
+    if (m_model->setCells(std::move(cells), m_window->busy()))
+        startDrawingAhead(kPauseMs);
     if (pending)
         m_shimmer->start();
     else
@@ -1193,6 +1255,13 @@ QList<QWidget *> MindLibraryGridView::folderChips() const
 
 void MindLibraryGridView::rebuildStrip()
 {
+    // The window changes often (a notebook opened, busy set and cleared, each refresh's two
+    // replies): the chips are made again only when what they show or do changed.
+    StripShown shown {MindLibrary::stripFolders(m_grid->folders(), m_grid->activeFolderID()), m_grid->activeFolderID(),
+        m_window->busy(), text(u"mind.library.folderAll")};
+    if (m_stripShown == shown)
+        return;
+    m_stripShown = std::move(shown);
     while (QLayoutItem *item = m_stripLayout->takeAt(0)) {
         if (item->widget())
             item->widget()->deleteLater();
@@ -1214,7 +1283,7 @@ void MindLibraryGridView::rebuildStrip()
             m_grid->selectFolder(std::nullopt);
     });
     m_stripLayout->addWidget(all);
-    for (const MindClient::NotebookFolder &folder : MindLibrary::stripFolders(m_grid->folders(), active)) {
+    for (const MindClient::NotebookFolder &folder : m_stripShown->folders) {
         QString label = folder.icon.value_or(QString()).isEmpty() ? folder.name : *folder.icon + u' ' + folder.name;
         if (folder.notebook_count)
             label += QStringLiteral("  ") + QString::number(*folder.notebook_count);

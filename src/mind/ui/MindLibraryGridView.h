@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include <QPersistentModelIndex>
 #include <QWidget>
 
 #include "mind/library/MindLibraryGridModel.h"
@@ -58,6 +59,7 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
     void changeEvent(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -88,6 +90,8 @@ private:
     QTimer *m_drawAhead;
     Confirm m_confirm;
     bool m_started = false;
+    // The card of the last click since the grid showed.
+    QPersistentModelIndex m_clicked;
     // Where the last scroll step went, which way the cards are drawn ahead.
     int m_scrolledTo = 0;
     bool m_scrollingUp = false;
@@ -96,6 +100,26 @@ private:
     // The rows of the pass of drawing ahead under way, and the first of them not done yet.
     QList<int> m_aheadRows;
     qsizetype m_aheadNext = 0;
+    // What the folder strip's chips were made for.
+    struct StripShown
+    {
+        QList<MindClient::NotebookFolder> folders;
+        std::optional<QString> active;
+        bool busy = false;
+        QString allLabel;
+        bool operator==(const StripShown &) const = default;
+    };
+    std::optional<StripShown> m_stripShown;
+    // What the cells were made from, on the tabs that show notebooks.
+    struct CellsFor
+    {
+        QList<MindClient::Notebook> notebooks;
+        MindLibraryTab tab {};
+        QString query;
+        MindLibrarySort sort {};
+        bool operator==(const CellsFor &) const = default;
+    };
+    std::optional<CellsFor> m_cellsFor;
 };
 
 } // namespace murmela

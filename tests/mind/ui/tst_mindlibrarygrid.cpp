@@ -119,6 +119,17 @@ bool showGrid(MindLibraryGridView &view, int rows, const QSize &size = QSize(900
     return true;
 }
 
+// What the grid's viewport gets of a pointer's click that comes soon after another at the same
+// place: the press, the double click Qt makes of it, the release.
+void secondClickOf(QListView *cards, int row)
+{
+    const QPoint at = cards->visualRect(cards->model()->index(row, 0)).center();
+    QCursor::setPos(cards->viewport()->mapToGlobal(at));
+    QTest::mousePress(cards->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(cards->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseRelease(cards->viewport(), Qt::LeftButton, {}, at);
+}
+
 } // namespace
 
 class TestMindLibraryGrid : public QObject
@@ -356,6 +367,59 @@ private Q_SLOTS:
         QCOMPARE(renamedBelow, shownAt(fresh, screen));
     }
 
+    // A refresh that brings what the grid shows keeps its cells, its chips and its drawings; one
+    // notebook changed draws only its card again, and the folders' change makes the chips anew.
+    void aRefreshChangesOnlyWhatChanged()
+    {
+        const QStringList ids = manyIds(40);
+        m_rig->library(ids);
+        const auto folders = [this](const QString &id) {
+            m_rig->fake.setHandler("GET", u"/v1/mind/notebook-folders"_s, [id](const RecordedRequest &) {
+                return FakeResponse::json(200, QJsonObject {{u"items"_s, QJsonArray {folderJson(id, u"forest"_s)}}});
+            });
+        };
+        folders(u"F1"_s);
+        runTask(m_window->reload());
+        MindLibraryGridView view(m_window.get(), m_window->mindDetailCallbacks());
+        QVERIFY(showGrid(view, 41));
+        runTask(view.gridModel()->refresh());
+        shownAt(view, 0);
+        QTRY_VERIFY(!view.drawingAhead());
+        const QList<QWidget *> chips = view.folderChips();
+        QCOMPARE(chips.size(), 3);
+        QSignalSpy resets(view.cards()->model(), &QAbstractItemModel::modelReset);
+        const int drawn = view.cardsDrawn();
+
+        runTask(view.gridModel()->refresh());
+        shownAt(view, 0);
+        QCOMPARE(resets.count(), 0);
+        QCOMPARE(view.folderChips(), chips);
+        QCOMPARE(view.cardsDrawn(), drawn);
+
+        QJsonArray one;
+        for (const QString &id : ids) {
+            QJsonObject notebook = MindWindowRig::notebook(id);
+            if (id == u"N3"_s)
+                notebook.insert(u"title"_s, u"Renamed N3"_s);
+            one.append(notebook);
+        }
+        m_rig->fake.setHandler("GET", u"/v1/mind/notebooks"_s, [one](const RecordedRequest &) {
+            return FakeResponse::json(200, QJsonObject {{u"items"_s, one}});
+        });
+        folders(u"F2"_s);
+        runTask(view.gridModel()->refresh());
+        const QImage renamed = shownAt(view, 0);
+        QCOMPARE(resets.count(), 0);
+        QCOMPARE(view.cards()->model()->index(4, 0).data().toString(), u"Renamed N3"_s);
+        QCOMPARE(view.cardsDrawn(), drawn + 1);
+        QTRY_VERIFY(!view.folderChips().contains(chips.at(1)));
+        QCOMPARE(view.folderChips().at(1)->objectName(), u"mindFolder-F2"_s);
+
+        MindLibraryGridView fresh(m_window.get(), m_window->mindDetailCallbacks());
+        QVERIFY(showGrid(fresh, 41));
+        QCOMPARE(renamed, shownAt(fresh, 0));
+    }
+
     // A kept drawing, and the pieces cards share (the shape, a stub cover, the meta line), are
     // drawn anew for other inks, another size or another pixel ratio: the grid then shows what a
     // grid made afresh shows, not what it showed before.
@@ -490,6 +554,53 @@ private Q_SLOTS:
         const int drawn = view.cardsDrawn();
         QCOMPARE(shownAt(view, 0), top);
         QCOMPARE(view.cardsDrawn(), drawn);
+    }
+
+    // A click soon after another at the same place reaches Qt's view as a double click, which
+    // emits no click: back in the library, the card under the pointer opened nothing when the
+    // first of the two was on the back button or on this card before the notebook was left. The
+    // second click of a double click on the create card makes no second notebook.
+    void aQuickClickOnACardOpensIt_data()
+    {
+        QTest::addColumn<int>("firstRow");
+        QTest::addColumn<int>("secondRow");
+        QTest::addColumn<bool>("leftBetween");
+        QTest::addColumn<QString>("opened");
+        QTest::addColumn<int>("created");
+        QTest::newRow("first click elsewhere") << -1 << 2 << false << u"B"_s << 0;
+        QTest::newRow("same card after the notebook was left") << 1 << 1 << true << u"A"_s << 0;
+        QTest::newRow("create card twice") << 0 << 0 << false << QString() << 1;
+    }
+    void aQuickClickOnACardOpensIt()
+    {
+        QFETCH(int, firstRow);
+        QFETCH(int, secondRow);
+        QFETCH(bool, leftBetween);
+        QFETCH(QString, opened);
+        QFETCH(int, created);
+        auto callbacks = m_window->mindDetailCallbacks();
+        int creates = 0;
+        callbacks.createNotebook = [&creates]() -> QCoro::Task<void> {
+            ++creates;
+            co_return;
+        };
+        MindLibraryGridView view(m_window.get(), callbacks);
+        QVERIFY(showGrid(view, 3));
+        QListView *cards = view.cards();
+        if (firstRow >= 0) {
+            const QPoint at = cards->visualRect(cards->model()->index(firstRow, 0)).center();
+            QCursor::setPos(cards->viewport()->mapToGlobal(at));
+            QTest::mouseClick(cards->viewport(), Qt::LeftButton, {}, at);
+        }
+        if (leftBetween) {
+            QCOMPARE(m_window->selectedID(), std::optional(opened));
+            m_window->selectNotebook(std::nullopt);
+            view.hide();
+            view.show();
+        }
+        secondClickOf(cards, secondRow);
+        QCOMPARE(m_window->selectedID(), opened.isEmpty() ? std::nullopt : std::optional(opened));
+        QCOMPARE(creates, created);
     }
 
     // The grid lists the create card and every notebook; the archived tab drops the create card.
