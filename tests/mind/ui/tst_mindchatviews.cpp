@@ -649,8 +649,9 @@ private Q_SLOTS:
         QTRY_COMPARE(view.model()->chatMessages().size(), count);
         for (int i = 0; i < count; ++i)
             QCOMPARE(view.model()->chatMessages().at(i).id, u"m%1"_s.arg(i + 1));
+        // The column makes its bubbles on a turn after the model has the messages.
+        QTRY_VERIFY(!view.chatColumn()->bubbles().isEmpty());
         const QList<MindChatBubbleView *> bubbles = view.chatColumn()->bubbles();
-        QVERIFY(!bubbles.isEmpty());
         for (qsizetype i = 0; i < bubbles.size(); ++i)
             QCOMPARE(bubbles.at(i)->message().id, u"m%1"_s.arg(view.chatColumn()->firstShown() + i + 1));
         QCOMPARE(bubbles.constLast()->message().id, u"m%1"_s.arg(count));
