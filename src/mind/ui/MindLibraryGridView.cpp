@@ -7,6 +7,7 @@
 #include <QCache>
 #include <QHash>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDragEnterEvent>
@@ -20,6 +21,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QMutex>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
@@ -28,6 +30,7 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyledItemDelegate>
+#include <QThreadPool>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -89,6 +92,90 @@ static_assert(NotebookRole == MindLibraryGridView::CardIdentifierRole);
 enum class CellKind { Create, Notebook, Recommendation };
 
 } // namespace
+
+// Blank notebook cards, copies of the shape a card starts as, made on a worker thread ahead of
+// the scroll. Each new card took fresh memory, and its pages faulted in on the main thread as the
+// copy touched them, until the kept drawings filled up: with the copy, a third of the drawing of
+// a card in the first screens of a scroll.
+class CardBlanks
+{
+public:
+    // How many a step of three rows of seven takes, and a few more.
+    static constexpr qsizetype kReady = 24;
+
+    // From now on the blanks are copies of `base`; those of another are dropped.
+    void setBase(const QImage &base)
+    {
+        const QMutexLocker lock(&m_shared->mutex);
+        m_shared->base = base;
+        ++m_shared->generation;
+        m_shared->ready.clear();
+        makeMore();
+    }
+
+    // A blank of the base set last, or a null image when none is ready yet.
+    QImage take()
+    {
+        const QMutexLocker lock(&m_shared->mutex);
+        QImage blank;
+        if (!m_shared->ready.isEmpty())
+            blank = m_shared->ready.takeLast();
+        makeMore();
+        return blank;
+    }
+
+    qsizetype ready() const
+    {
+        const QMutexLocker lock(&m_shared->mutex);
+        return m_shared->ready.size();
+    }
+
+private:
+    struct Shared
+    {
+        QMutex mutex;
+        QImage base;
+        quint64 generation = 0;
+        QList<QImage> ready;
+        bool making = false;
+    };
+
+    // Called with the mutex held.
+    void makeMore()
+    {
+        if (m_shared->making || m_shared->base.isNull() || m_shared->ready.size() >= kReady)
+            return;
+        m_shared->making = true;
+        maker()->start([shared = m_shared] {
+            QMutexLocker lock(&shared->mutex);
+            while (!shared->base.isNull() && shared->ready.size() < kReady) {
+                const QImage base = shared->base;
+                const quint64 generation = shared->generation;
+                lock.unlock();
+                QImage blank = base.copy();
+                lock.relock();
+                if (generation == shared->generation)
+                    shared->ready.append(std::move(blank));
+            }
+            shared->making = false;
+        });
+    }
+
+    // One thread at idle priority: the blanks take only time no other thread wants, and the main
+    // thread copies the shape itself when none is ready.
+    static QThreadPool *maker()
+    {
+        static QPointer<QThreadPool> pool;
+        if (!pool) {
+            pool = new QThreadPool(QCoreApplication::instance());
+            pool->setMaxThreadCount(1);
+            pool->setThreadPriority(QThread::IdlePriority);
+        }
+        return pool;
+    }
+
+    std::shared_ptr<Shared> m_shared = std::make_shared<Shared>();
+};
 
 // The cells of the grid: the create card, then the shown notebooks or the recommendations.
 class MindNotebookCardModel final : public QAbstractListModel
@@ -238,6 +325,7 @@ public:
     }
 
     int keptDrawings() const { return int(m_drawn.count() + m_top.count()); }
+    int blanksReady() const { return int(m_blanks.ready()); }
     int cardsDrawn() const { return m_cardsDrawn; }
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
@@ -389,7 +477,11 @@ private:
             drawn->fill(Qt::transparent);
         } else {
             frame = &frameFor(size, ratio, colors, font);
-            drawn = new QPixmap(cell.kind == CellKind::Notebook ? frame->notebookBase : frame->base);
+            QImage blank = cell.kind == CellKind::Notebook ? m_blanks.take() : QImage();
+            if (blank.isNull())
+                drawn = new QPixmap(cell.kind == CellKind::Notebook ? frame->notebookBase : frame->base);
+            else
+                drawn = new QPixmap(QPixmap::fromImage(std::move(blank), Qt::NoFormatConversion));
         }
         QPainter onto(drawn);
         onto.setFont(font);
@@ -468,6 +560,8 @@ private:
             corners.fillPath(shape, Qt::black);
         }
         measureEdge(m_frame, ratio);
+        // A copy of its own: the worker reads it while this one may be painted on.
+        m_blanks.setBase(m_frame.notebookBase.toImage().copy());
         return m_frame;
     }
 
@@ -863,6 +957,7 @@ private:
     mutable QFont m_fontKeyOf;
     mutable QString m_fontKey;
     mutable Frame m_frame;
+    mutable CardBlanks m_blanks;
     mutable QHash<int, Looked> m_looked;
     mutable std::optional<CardColors> m_colors;
     mutable qint64 m_colorsKey = 0;
@@ -994,6 +1089,9 @@ MindLibraryGridView::MindLibraryGridView(MindWindowModel *window, MindDetailPane
     m_cards->setFrameShape(QFrame::NoFrame);
     m_cards->setMouseTracking(true);
     m_cards->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    // The scroll bar stands on the translucent chrome: filled, a scroll step does not draw the
+    // window's backdrop under it again.
+    mindOpaqueScrollBar(m_cards);
     m_cards->setModel(m_model);
     m_cards->viewport()->installEventFilter(this);
     auto *elapsed = new QElapsedTimer;
@@ -1113,6 +1211,11 @@ bool MindLibraryGridView::eventFilter(QObject *watched, QEvent *event)
 int MindLibraryGridView::keptDrawings() const
 {
     return static_cast<CardDelegate *>(m_cards->itemDelegate())->keptDrawings();
+}
+
+int MindLibraryGridView::blanksReady() const
+{
+    return static_cast<CardDelegate *>(m_cards->itemDelegate())->blanksReady();
 }
 
 int MindLibraryGridView::cardsDrawn() const

@@ -50,6 +50,8 @@ public:
     bool drawingAhead() const;
     // How many card drawings were made so far (a kept one shown again is no drawing).
     int cardsDrawn() const;
+    // How many blank cards are made ahead for the cards' present shape and inks.
+    int blanksReady() const;
 
     // Opens the move sheet for `notebook`.
     void openMoveSheet(const MindClient::Notebook &notebook);

@@ -113,9 +113,13 @@ MindView::MindView(MindWindowModel *model, QWidget *parent)
     m_chat->setObjectName(QStringLiteral("mindChatPane"));
     m_router->workspace()->chatColumn()->setChatBody(m_chat);
     m_router->workspace()->chatColumn()->setPersonaRow(new MindPersonaPicker(*m_personas));
-    // The drift waits while the notebook's panes scroll, so that its frames do not lengthen the steps.
-    for (QScrollBar *bar : m_router->workspace()->findChildren<QScrollBar *>())
-        connect(bar, &QScrollBar::valueChanged, m_backdrop, &MindEnvironmentBackdrop::holdForScroll);
+    // The drift waits while the notebook's panes or the library's grid scroll, so that its frames
+    // do not lengthen the steps.
+    for (QWidget *panes :
+        {static_cast<QWidget *>(m_router->workspace()), static_cast<QWidget *>(m_router->libraryHome())}) {
+        for (QScrollBar *bar : panes->findChildren<QScrollBar *>())
+            connect(bar, &QScrollBar::valueChanged, m_backdrop, &MindEnvironmentBackdrop::holdForScroll);
+    }
     // Each message carries the active persona's prompt.
     m_model->setPersonaPrompt(
         [personas = QPointer(m_personas)] { return personas ? personas->activePrompt() : QString(); });

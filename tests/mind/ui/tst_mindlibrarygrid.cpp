@@ -420,14 +420,16 @@ private Q_SLOTS:
         QCOMPARE(renamed, shownAt(fresh, 0));
     }
 
-    // A kept drawing, and the pieces cards share (the shape, a stub cover, the meta line), are
-    // drawn anew for other inks, another size or another pixel ratio: the grid then shows what a
-    // grid made afresh shows, not what it showed before.
+    // A kept drawing, and the pieces cards share (the shape, the blank cards made ahead of it, a
+    // stub cover, the meta line), are drawn anew for other inks, another size, another font or
+    // another pixel ratio: the grid then shows what a grid made afresh shows, not what it showed
+    // before.
     void aChangeOfInksSizeOrRatioIsDrawnAnew_data()
     {
         QTest::addColumn<QString>("change");
         QTest::newRow("dark inks") << u"palette"_s;
         QTest::newRow("wider cards") << u"size"_s;
+        QTest::newRow("italic font") << u"font"_s;
         QTest::newRow("pixel ratio 2") << u"ratio"_s;
     }
 
@@ -441,11 +443,22 @@ private Q_SLOTS:
         QTRY_VERIFY(!view.drawingAhead());
         const QImage before = shownAt(view, 0);
         const QImage card = cardAt(view, 1, 1);
+        // Blanks of the old shape lie ready: no card after the change may start on one.
+        QTRY_VERIFY(view.blanksReady() > 0);
 
         const QPalette palette = QApplication::palette();
-        const auto restore = qScopeGuard([&] { QApplication::setPalette(palette); });
+        const QFont appFont = QApplication::font();
+        const auto restore = qScopeGuard([&] {
+            QApplication::setPalette(palette);
+            QApplication::setFont(appFont);
+        });
         QSize size(900, 600);
-        if (change == u"palette"_s) {
+        if (change == u"font"_s) {
+            QFont italic = appFont;
+            italic.setItalic(true);
+            QApplication::setFont(italic);
+            QTRY_COMPARE(view.cards()->viewport()->font().italic(), true);
+        } else if (change == u"palette"_s) {
             QPalette dark(QColor(0x2a, 0x2a, 0x2e), QColor(0x1e, 0x1e, 0x21));
             dark.setColor(QPalette::Text, QColor(0xee, 0xee, 0xf0));
             dark.setColor(QPalette::WindowText, QColor(0xee, 0xee, 0xf0));
