@@ -4,7 +4,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QListView>
 #include <QPushButton>
+#include <QScrollBar>
 
 #include "dictation/cloud/RecordingFixture.h"
 #include "foundation/L10n/AppLanguageStore.h"
@@ -14,6 +16,9 @@
 #include "mind/MindHost.h"
 #include "mind/chat/MindChatVoiceCapture.h"
 #include "mind/style/MindTheme.h"
+#include "mind/ui/MindDetailPaneRouter.h"
+#include "mind/ui/MindLibraryGridView.h"
+#include "mind/ui/MindLibraryHomePane.h"
 #include "mind/ui/MindSourceRow.h"
 #include "mind/ui/style/MindEnvironmentBackdrop.h"
 #include "mind/ui/style/MindWindowDarkAppearance.h"
@@ -190,6 +195,33 @@ private Q_SLOTS:
         QApplication::processEvents();
         QVERIFY(TextContrast::below(view).isEmpty());
         MindEnvironmentLook::setProvider({});
+    }
+
+    // The backdrop's drift holds while the library's grid scrolls, as it does for the notebook's
+    // panes, and goes on once the grid rests.
+    void theDriftHoldsWhileTheLibraryScrolls()
+    {
+        MindWindowRig rig;
+        QVERIFY(rig.start());
+        QStringList ids;
+        for (int i = 0; i < 80; ++i)
+            ids << u"N%1"_s.arg(i);
+        rig.library(ids);
+        MindView view(new MindWindowModel(rig.stores()));
+        view.resize(1280, 900);
+        view.show();
+        QTRY_VERIFY(!view.model()->loading());
+        auto *grid = view.router()->libraryHome()->findChild<MindLibraryGridView *>();
+        QVERIFY(grid);
+        QScrollBar *bar = grid->cards()->verticalScrollBar();
+        QTRY_VERIFY(bar->maximum() > 100);
+        QTRY_VERIFY(view.backdrop()->drift() > 0);
+
+        bar->setValue(bar->value() + 100);
+        const double held = view.backdrop()->drift();
+        QCoreApplication::processEvents();
+        QCOMPARE(view.backdrop()->drift(), held);
+        QTRY_VERIFY(view.backdrop()->drift() > held);
     }
 };
 
