@@ -266,8 +266,9 @@ QList<NoteItem> NotesDatabase::notes(
             return noteRows(NotesDatabaseQueries::selectNotes() + QStringLiteral("\nWHERE ") + sql + order, binds);
         // The page's rowids are picked by their keys alone (sorted when they come out of order);
         // only the page's own rows are then read whole, each with its tags.
-        return notePageRows(NotesDatabaseQueries::selectPageTagPerRow(
-                                QStringLiteral("SELECT n.rowid AS page_rowid FROM notes n WHERE ") + sql + order + page),
+        return notePageRows(
+            NotesDatabaseQueries::selectPageTagPerRow(
+                QStringLiteral("SELECT n.rowid AS page_rowid FROM notes n WHERE ") + sql + order + page),
             binds, *limit);
     });
 }
