@@ -9,6 +9,7 @@
 #include <utility>
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -333,7 +334,9 @@ private:
 
     NoteItem noteFrom(const SQLiteRow &row);
     // Fills a default-made `note` from the row, where it stays.
-    static void readNote(const SQLiteRow &row, NoteItem &note);
+    void readNote(const SQLiteRow &row, NoteItem &note);
+    // A folder or tag id as rows repeat it: made once and shared by every note read with it.
+    QString sharedID(QByteArrayView bytes);
     // `stored`: the live note it replaces, whose unchanged text keeps its index rows.
     bool writeNote(const NoteItem &note, bool replace, const std::optional<NoteItem> &stored = std::nullopt);
     bool writeTagLinks(const QString &noteID, const QStringList &tagIDs, bool replace);
@@ -354,9 +357,10 @@ private:
     // then by id, as SQLite compares them), `count` of them from `from`.
     QList<NoteItem> noteRowsInListOrder(
         const QString &sql, const QList<SQLiteBind> &binds, qsizetype from, qsizetype count);
+    // The same for a page read along its picked rowids (`selectPageTagPerRow`), `count` at most:
+    // read in place as they come, sorted only when they come out of order.
+    QList<NoteItem> notePageRows(const QString &sql, const QList<SQLiteBind> &binds, qsizetype count);
     NotesListFetchResult fetchOnGate(const NotesListQuery &query);
-    // Adds their tag ids, in order, to notes read without them; false when the read failed.
-    bool readTags(QList<NoteItem> &notes);
     // True when the count statement (its last bind the bound) reaches `many`.
     bool matchesMany(const char *countSql, const QList<SQLiteBind> &binds, int many = kDenseMatches);
     QStringList tagIDsForSlug(const QString &slug);
@@ -366,6 +370,8 @@ private:
     Hooks m_hooks;
     const OpenMode m_mode;
     SQLiteConnection m_db;
+    // The ids sharedID() made, by their stored bytes.
+    QHash<QByteArray, QString> m_sharedIDs;
     std::atomic<bool> m_available {false};
     std::atomic<bool> m_ftsReady {false};
     // Notes written while the full-text index was not ready, for the maintenance to index. On the

@@ -23,35 +23,6 @@ QString placeholders(const QStringList &values, QList<SQLiteBind> &binds)
     return text;
 }
 
-// The notes' ids as a JSON array of strings.
-QString jsonIDs(const QList<NoteItem> &notes)
-{
-    QString json;
-    json.reserve(notes.size() * 26 + 2);
-    json += QLatin1Char('[');
-    for (const NoteItem &note : notes) {
-        if (json.size() > 1)
-            json += QLatin1Char(',');
-        json += QLatin1Char('"');
-        const bool plain = std::none_of(note.id.begin(), note.id.end(),
-            [](QChar c) { return c.unicode() < 0x20 || c == QLatin1Char('"') || c == QLatin1Char('\\'); });
-        if (plain) {
-            json += note.id;
-        } else {
-            for (const QChar c : note.id) {
-                if (c == QLatin1Char('"') || c == QLatin1Char('\\'))
-                    json += QLatin1Char('\\');
-                if (c.unicode() < 0x20)
-                    json += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
-                else
-                    json += c;
-            }
-        }
-        json += QLatin1Char('"');
-    }
-    return json + QLatin1Char(']');
-}
-
 QString likePattern(const QString &search)
 {
     QString escaped = search;
@@ -109,31 +80,6 @@ bool NotesDatabase::shortPrefixesOnly(const QString &text)
         [](const QString &piece) { return piece.size() <= NotesDatabaseSchema::kLongestIndexedPrefix; });
 }
 
-bool NotesDatabase::readTags(QList<NoteItem> &notes)
-{
-    if (notes.isEmpty())
-        return true;
-    // Each note's tags looked up in the links' key, in the page's order: no aggregate for each row.
-    bool severalTags = false;
-    const bool read
-        = m_db.query("SELECT j.key, l.tag_id FROM json_each(?) j CROSS JOIN note_tag_links l ON l.note_id = j.value;",
-            {jsonIDs(notes)}, [&](const SQLiteRow &row) {
-                const qint64 at = row.int64(0);
-                if (at < 0 || at >= notes.size())
-                    return;
-                QStringList &tags = notes[at].tagIDs;
-                tags.append(row.text(1));
-                severalTags = severalTags || tags.size() > 1;
-            });
-    if (severalTags) {
-        for (NoteItem &note : notes) {
-            if (note.tagIDs.size() > 1)
-                std::sort(note.tagIDs.begin(), note.tagIDs.end());
-        }
-    }
-    return read;
-}
-
 bool NotesDatabase::matchesMany(const char *countSql, const QList<SQLiteBind> &binds, int many)
 {
     QList<SQLiteBind> bounded = binds;
@@ -148,10 +94,9 @@ QList<NoteItem> NotesDatabase::notes(
         // The probes and the page read one snapshot under one read lock.
         const SQLiteConnection::Reading reading(m_db);
         const bool limited = limit && *limit >= 1;
-        // The conditions; `sorted` when they pick rows out of the list order, which are then sorted.
+        // The conditions; the page statement puts the rows they pick in the list order.
         QString sql = QStringLiteral("n.deleted_at IS NULL");
         QList<SQLiteBind> binds;
-        bool sorted = false;
         // Every row the conditions can pick fits on the page.
         bool allOnThePage = false;
         QString cursorClause;
@@ -181,7 +126,6 @@ QList<NoteItem> NotesDatabase::notes(
                     binds += cursorBinds;
                     binds.append(rows);
                 }
-                sorted = true;
                 sql += QStringLiteral(" AND n.rowid IN (") + arms.join(QStringLiteral(" UNION ALL "))
                     + QLatin1Char(')');
             }
@@ -194,7 +138,6 @@ QList<NoteItem> NotesDatabase::notes(
                 sql += QStringLiteral(
                     " AND EXISTS (SELECT 1 FROM note_tag_links l WHERE l.note_id = n.id AND l.tag_id = ?)");
             } else {
-                sorted = true;
                 sql += QStringLiteral(" AND n.rowid IN (SELECT t.rowid FROM note_tag_links l JOIN notes t ON t.id = "
                                       "l.note_id WHERE l.tag_id = ?)");
             }
@@ -211,7 +154,6 @@ QList<NoteItem> NotesDatabase::notes(
             if (filter.ids->isEmpty())
                 return {};
             // One bind whatever the number of ids.
-            sorted = true;
             sql += QStringLiteral(" AND n.id IN (SELECT value FROM json_each(?))");
             binds.append(QString::fromUtf8(
                 QJsonDocument(QJsonArray::fromStringList(*filter.ids)).toJson(QJsonDocument::Compact)));
@@ -260,7 +202,6 @@ QList<NoteItem> NotesDatabase::notes(
                     }
                 }
                 if (!fewMatches.isEmpty()) {
-                    sorted = true;
                     allOnThePage = fewMatchCount <= *limit + (after ? 0 : std::max(0, offset));
                     sql += QStringLiteral(" AND n.rowid IN (SELECT value FROM json_each(?))");
                     binds.append(fewMatches);
@@ -271,7 +212,6 @@ QList<NoteItem> NotesDatabase::notes(
                     sql += QStringLiteral(
                         " AND EXISTS (SELECT 1 FROM notes_fts f WHERE notes_fts MATCH ? AND f.rowid = n.rowid)");
                 } else {
-                    sorted = true;
                     sql += QStringLiteral(" AND n.rowid IN (SELECT rowid FROM notes_fts WHERE notes_fts MATCH ?)");
                 }
                 if (fewMatches.isEmpty())
@@ -293,7 +233,6 @@ QList<NoteItem> NotesDatabase::notes(
         } else if (filter.collection == NotesSmartCollection::voiceToday) {
             // A day either side: stored times may carry an offset; the reader keeps today's.
             const QDateTime start = QDate::currentDate().startOfDay();
-            sorted = true;
             sql += QStringLiteral(" AND n.created_at >= ? AND n.created_at < ?");
             binds.append(timestampText(start.addDays(-1)));
             binds.append(timestampText(start.addDays(2)));
@@ -325,19 +264,12 @@ QList<NoteItem> NotesDatabase::notes(
         }
         if (!limited)
             return noteRows(NotesDatabaseQueries::selectNotes() + QStringLiteral("\nWHERE ") + sql + order, binds);
-        // Rows picked out of order are sorted by their keys alone; only the page's own rows are
-        // then read whole. The page's tags follow in one statement.
-        const QString select = NotesDatabaseQueries::selectNotesTagsApart();
-        QList<NoteItem> notes
-            = noteRows(sorted ? select + QStringLiteral("\nWHERE n.rowid IN (SELECT n.rowid FROM notes n WHERE ") + sql
-                        + order + page + QLatin1Char(')') + order
-                              : select + QStringLiteral("\nWHERE ") + sql + order + page,
-                binds, *limit);
-        // Without their tags the notes would read as untagged: a failed read is no page, as a
-        // failed statement is.
-        if (!readTags(notes))
-            return {};
-        return notes;
+        // The page's rowids are picked by their keys alone (sorted when they come out of order);
+        // only the page's own rows are then read whole, each with its tags.
+        return notePageRows(
+            NotesDatabaseQueries::selectPageTagPerRow(
+                QStringLiteral("SELECT n.rowid AS page_rowid FROM notes n WHERE ") + sql + order + page),
+            binds, *limit);
     });
 }
 

@@ -37,22 +37,17 @@ QDateTime timestampFrom(QByteArrayView text)
 {
     if (text.size() == 20 && text[4] == '-' && text[7] == '-' && text[10] == 'T' && text[13] == ':' && text[16] == ':'
         && text[19] == 'Z') {
-        bool digits = true;
-        const auto field = [&](qsizetype from, qsizetype length) {
-            int value = 0;
-            for (qsizetype i = from; i < from + length; ++i) {
-                const char c = text[i];
-                digits = digits && c >= '0' && c <= '9';
-                value = value * 10 + (c - '0');
-            }
-            return value;
-        };
-        const int year = field(0, 4);
-        const int month = field(5, 2);
-        const int day = field(8, 2);
-        const int hour = field(11, 2);
-        const int minute = field(14, 2);
-        const int second = field(17, 2);
+        const auto *c = reinterpret_cast<const uchar *>(text.data());
+        // A byte outside '0'..'9' gives a digit above 9.
+        const auto d = [c](int at) { return unsigned(c[at]) - unsigned('0'); };
+        const bool digits = d(0) <= 9 && d(1) <= 9 && d(2) <= 9 && d(3) <= 9 && d(5) <= 9 && d(6) <= 9 && d(8) <= 9
+            && d(9) <= 9 && d(11) <= 9 && d(12) <= 9 && d(14) <= 9 && d(15) <= 9 && d(17) <= 9 && d(18) <= 9;
+        const int year = int(d(0) * 1000 + d(1) * 100 + d(2) * 10 + d(3));
+        const int month = int(d(5) * 10 + d(6));
+        const int day = int(d(8) * 10 + d(9));
+        const int hour = int(d(11) * 10 + d(12));
+        const int minute = int(d(14) * 10 + d(15));
+        const int second = int(d(17) * 10 + d(18));
         // The count of days from the civil date, without a QDate and a QTime made for each row.
         if (digits && year >= 1 && QDate::isValid(year, month, day) && hour < 24 && minute < 60 && second < 60) {
             const int y = month <= 2 ? year - 1 : year;
@@ -81,7 +76,7 @@ void NotesDatabase::readNote(const SQLiteRow &row, NoteItem &note)
     // One shared copy of the empty list most rows hold.
     static const QString kEmptyList = QStringLiteral("[]");
     note.id = row.text(0);
-    note.folderID = row.text(1);
+    note.folderID = sharedID(row.bytes(1));
     note.title = row.text(2);
     note.body = row.text(3);
     note.pinned = row.int64(4) != 0;
@@ -98,13 +93,26 @@ void NotesDatabase::readNote(const SQLiteRow &row, NoteItem &note)
         const char separator = char(NotesDatabaseQueries::kTagSeparator.unicode());
         for (qsizetype start = 0, end = 0; end <= tags.size(); ++end) {
             if (end == tags.size() || tags[end] == separator) {
-                note.tagIDs.append(QString::fromUtf8(tags.sliced(start, end - start)));
+                note.tagIDs.append(sharedID(tags.sliced(start, end - start)));
                 start = end + 1;
             }
         }
         if (note.tagIDs.size() > 1)
             std::sort(note.tagIDs.begin(), note.tagIDs.end());
     }
+}
+
+QString NotesDatabase::sharedID(QByteArrayView bytes)
+{
+    if (const auto it = m_sharedIDs.constFind(QByteArray::fromRawData(bytes.data(), bytes.size()));
+        it != m_sharedIDs.cend())
+        return it.value();
+    // Folders and tags are few; the bound only guards against rows that are not.
+    if (m_sharedIDs.size() >= 4096)
+        m_sharedIDs.clear();
+    const QString id = QString::fromUtf8(bytes);
+    m_sharedIDs.insert(bytes.toByteArray(), id);
+    return id;
 }
 
 QList<NoteItem> NotesDatabase::noteRows(const QString &sql, const QList<SQLiteBind> &binds, qsizetype expected)
@@ -116,6 +124,53 @@ QList<NoteItem> NotesDatabase::noteRows(const QString &sql, const QList<SQLiteBi
     const QByteArray text = sql.toUtf8();
     m_db.query(text.constData(), binds, [&](const SQLiteRow &row) { readNote(row, result.emplaceBack()); });
     return result;
+}
+
+QList<NoteItem> NotesDatabase::notePageRows(const QString &sql, const QList<SQLiteBind> &binds, qsizetype count)
+{
+    QList<NoteItem> notes;
+    notes.reserve(std::clamp<qsizetype>(count, 0, 1000));
+    // The last note's keys as stored, to see the rows come in the list order.
+    std::string lastUpdated;
+    std::string lastID;
+    qint64 lastPinned = 0;
+    bool inOrder = true;
+    bool severalTags = false;
+    const QByteArray text = sql.toUtf8();
+    const bool read = m_db.query(text.constData(), binds, [&](const SQLiteRow &row) {
+        const QByteArrayView id = row.bytes(0);
+        if (!notes.isEmpty() && QByteArrayView(lastID) == id) {
+            // The next tag of the note before.
+            notes.back().tagIDs.append(sharedID(row.bytes(9)));
+            severalTags = true;
+            return;
+        }
+        const qint64 pinned = row.int64(4);
+        const QByteArrayView updatedAt = row.bytes(6);
+        if (!notes.isEmpty() && inOrder) {
+            const int newer = QByteArrayView(lastUpdated).compare(updatedAt);
+            inOrder = lastPinned != pinned ? lastPinned > pinned
+                                           : newer > 0 || (newer == 0 && QByteArrayView(lastID).compare(id) > 0);
+        }
+        lastPinned = pinned;
+        lastUpdated.assign(updatedAt.data(), size_t(updatedAt.size()));
+        lastID.assign(id.data(), size_t(id.size()));
+        readNote(row, notes.emplaceBack());
+    });
+    // A page cut short would show notes missing or read as untagged: no page, as a failed
+    // statement gives.
+    if (!read)
+        return {};
+    // Nothing in SQL promises the rows' order without an ORDER BY: out of it, they are sorted.
+    if (!inOrder)
+        return noteRowsInListOrder(sql, binds, 0, count);
+    if (severalTags) {
+        for (NoteItem &note : notes) {
+            if (note.tagIDs.size() > 1)
+                std::sort(note.tagIDs.begin(), note.tagIDs.end());
+        }
+    }
+    return notes;
 }
 
 QList<NoteItem> NotesDatabase::noteRowsInListOrder(
@@ -146,7 +201,7 @@ QList<NoteItem> NotesDatabase::noteRowsInListOrder(
         const QByteArrayView id = row.bytes(0);
         // The next tag of the note before.
         if (!rows.empty() && key(rows.back().at + rows.back().updatedSize, rows.back().idSize) == id) {
-            notes.back().tagIDs.append(QString::fromUtf8(row.bytes(9)));
+            notes.back().tagIDs.append(sharedID(row.bytes(9)));
             severalTags = true;
             return;
         }
@@ -161,13 +216,16 @@ QList<NoteItem> NotesDatabase::noteRowsInListOrder(
                 std::sort(note.tagIDs.begin(), note.tagIDs.end());
         }
     }
-    std::sort(rows.begin(), rows.end(), [&key](const Keyed &a, const Keyed &b) {
+    const auto before = [&key](const Keyed &a, const Keyed &b) {
         if (a.pinned != b.pinned)
             return a.pinned > b.pinned;
         if (const int order = key(a.at, a.updatedSize).compare(key(b.at, b.updatedSize)); order != 0)
             return order > 0;
         return key(a.at + a.updatedSize, a.idSize).compare(key(b.at + b.updatedSize, b.idSize)) > 0;
-    });
+    };
+    // A page read along its picked rowids mostly comes in order already.
+    if (!std::is_sorted(rows.begin(), rows.end(), before))
+        std::sort(rows.begin(), rows.end(), before);
     QList<NoteItem> result;
     result.reserve(std::clamp<qsizetype>(qsizetype(rows.size()) - from, 0, count));
     for (qsizetype i = from; i < qsizetype(rows.size()) && result.size() < count; ++i)

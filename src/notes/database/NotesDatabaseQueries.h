@@ -24,12 +24,6 @@ inline QString selectNotes()
                          "FROM notes n");
 }
 
-// The same columns with no tags (a NULL last), for a page whose tags are read after it.
-inline QString selectNotesTagsApart()
-{
-    return noteColumns() + QStringLiteral(", NULL\nFROM notes n");
-}
-
 // The same columns with one tag id last: a row for each tag of the note (one with none for a note
 // without tags), one after another. No aggregate is made for each note; fit for reading every row
 // of a filter, not for a LIMIT.
@@ -38,6 +32,16 @@ inline QString selectNotesTagPerRow()
     return noteColumns()
         + QStringLiteral(
             ", note_tag.tag_id\nFROM notes n LEFT JOIN note_tag_links note_tag ON note_tag.note_id = n.id");
+}
+
+// The notes `pageRowids` picks (a statement giving their rowids as "page_rowid", its LIMIT in it),
+// one tag id last as in selectNotesTagPerRow. The page's rowids come first and each note's tag
+// rows follow it: the tags are read with the page, by the page's own rows only.
+inline QString selectPageTagPerRow(const QString &pageRowids)
+{
+    return noteColumns() + QStringLiteral(", note_tag.tag_id\nFROM (") + pageRowids
+        + QStringLiteral(") page CROSS JOIN notes n ON n.rowid = page.page_rowid LEFT JOIN note_tag_links note_tag ON "
+                         "note_tag.note_id = n.id");
 }
 
 } // namespace murmela::NotesDatabaseQueries

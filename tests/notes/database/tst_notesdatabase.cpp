@@ -104,6 +104,46 @@ private Q_SLOTS:
         QCOMPARE(read->createdAt.toUTC().toString(Qt::ISODateWithMs), QStringLiteral("2025-12-31T23:00:00.125Z"));
     }
 
+    // Stored times of the stored form's length are taken apart in place: they read as the full
+    // reader reads them, a day or an hour out of range or a byte that is no digit included.
+    void storedTimesReadAsTheFullReaderReadsThem_data()
+    {
+        QTest::addColumn<QString>("text");
+
+        QTest::newRow("last second of a month") << "2026-02-28T23:59:59Z";
+        QTest::newRow("leap day") << "2024-02-29T00:00:00Z";
+        QTest::newRow("no leap day") << "2026-02-29T00:00:00Z";
+        QTest::newRow("hour 24") << "2026-01-02T24:00:00Z";
+        QTest::newRow("month 13") << "2026-13-02T05:00:00Z";
+        QTest::newRow("a letter for a digit") << "2026-0x-02T05:00:00Z";
+        QTest::newRow("a colon for a digit") << "2026-01-0:T05:00:00Z";
+        QTest::newRow("a space for a digit") << " 026-01-02T05:00:00Z";
+        QTest::newRow("year 0") << "0000-01-02T05:00:00Z";
+    }
+
+    void storedTimesReadAsTheFullReaderReadsThem()
+    {
+        QFETCH(QString, text);
+        NotesFixture f;
+        const NoteItem note = f.note(QStringLiteral("Dated"));
+        f.setColumn(note.id, QStringLiteral("updated_at"), text);
+        const QDateTime before = QDateTime::currentDateTimeUtc();
+        const auto read = f.db->note(note.id);
+        NotesDatabase::NotesListQuery query;
+        query.pageSize = 10;
+        const QList<NoteItem> page = f.db->fetchNotesListSync(query).notes;
+        const QDateTime after = QDateTime::currentDateTimeUtc();
+        QVERIFY(read);
+        QCOMPARE(page.size(), 1);
+        const auto parsed = NotesDatabase::parseTimestamp(text);
+        for (const NoteItem &seen : {*read, page.first()}) {
+            if (parsed)
+                QCOMPARE(seen.updatedAt.toMSecsSinceEpoch(), parsed->toMSecsSinceEpoch());
+            else // the full reader's time for what is not a time: the time it was read
+                QVERIFY(seen.updatedAt >= before && seen.updatedAt <= after);
+        }
+    }
+
     void titleHeuristics_data()
     {
         QTest::addColumn<QString>("text");

@@ -285,9 +285,9 @@ private Q_SLOTS:
         QCOMPARE(f.ids(f.db->notes(all, 20, 50)), expected.mid(50, 20));
     }
 
-    // A page's tags are read after its rows, looked up by the notes' ids, or, where its matches all
-    // fit on it, with a row for each tag: each note comes once with its own tags in order, also
-    // when its id holds a quote, a backslash or a control character.
+    // A page's tags are read with its rows, a row for each tag: each note comes once with its own
+    // tags in order, also when its id holds a quote, a backslash or a control character, and
+    // shares no tag with a note it does not have.
     void aPageKeepsEachNotesTags_data()
     {
         QTest::addColumn<QString>("filter"); // "all", "tag" (the rare tag's sorted plan) or "search"
