@@ -181,6 +181,12 @@ MindNotebookWorkspacePane::MindNotebookWorkspacePane(MindWindowModel *model, Min
     m_studioLater.setSingleShot(true);
     m_studioLater.setInterval(0);
     connect(&m_studioLater, &QTimer::timeout, this, &MindNotebookWorkspacePane::makeStudioLater);
+    m_sourcesLater.setSingleShot(true);
+    m_sourcesLater.setInterval(0);
+    connect(&m_sourcesLater, &QTimer::timeout, this, [this] {
+        if (!m_notebook.id.isEmpty())
+            m_sources->refresh(m_notebook.id);
+    });
 }
 
 MindNotebookWorkspacePane::~MindNotebookWorkspacePane()
@@ -440,7 +446,14 @@ void MindNotebookWorkspacePane::refresh(const MindClient::Notebook &notebook)
         m_applyingWidths = false;
         m_split->setProperty("sized", true);
     }
-    m_sources->refresh(notebook.id);
+    // A shown notebook's first sources fill the column on a turn of their own, after the chat's
+    // first page; a slice waiting reads the model when it runs.
+    if (!m_sourcesLater.isActive()) {
+        if (isVisible() && !m_model->sources().isEmpty() && m_sources->rows().isEmpty())
+            m_sourcesLater.start();
+        else
+            m_sources->refresh(notebook.id);
+    }
     m_chat->refresh(notebook.id, notebook.title, notebook.created_at);
     m_scriptsLite->setSources(m_model->sources());
     refreshStudio(notebook.id);
@@ -510,7 +523,7 @@ void MindNotebookWorkspacePane::makeStudioLater()
 
 bool MindNotebookWorkspacePane::refreshPending() const
 {
-    return m_studioLater.isActive();
+    return m_studioLater.isActive() || m_sourcesLater.isActive();
 }
 
 void MindNotebookWorkspacePane::hideEvent(QHideEvent *event)

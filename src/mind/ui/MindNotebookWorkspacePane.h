@@ -119,6 +119,7 @@ private:
     QScrollArea *m_studioScroll;
     QPointer<MindStudioView> m_studioView;
     QTimer m_studioLater;
+    QTimer m_sourcesLater;
     QTimer m_coverPoll;
     ImageChooser m_chooseImage;
     std::function<void(const QString &)> m_placeholder;

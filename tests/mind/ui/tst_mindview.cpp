@@ -21,6 +21,7 @@
 #include "mind/ui/MindLibraryHomePane.h"
 #include "mind/ui/MindNotebookWorkspacePane.h"
 #include "mind/ui/MindSourceRow.h"
+#include "mind/ui/MindSourcesColumnPane.h"
 #include "mind/ui/studio/MindStudioView.h"
 #include "mind/ui/style/MindEnvironmentBackdrop.h"
 #include "mind/ui/style/MindWindowDarkAppearance.h"
@@ -222,14 +223,16 @@ private Q_SLOTS:
         MindEnvironmentLook::setProvider({});
     }
 
-    // The click shows the workspace at once and makes the studio on later turns: a second
-    // notebook chosen before those turns ran, or between them, ends with only its own studio.
+    // The click shows the workspace at once and makes the studio on later turns, the reply fills
+    // the sources column on a later turn: a second notebook chosen before those turns ran, or
+    // between them, ends with only its own studio and sources.
     void aNotebookChosenBeforeTheOpenSettledShowsOnlyItself_data()
     {
         QTest::addColumn<int>("slicesRun");
         QTest::newRow("none") << 0;
         QTest::newRow("studio made, not yet shown") << 1;
         QTest::newRow("studio shown") << 2;
+        QTest::newRow("first notebook loaded") << 3;
     }
     void aNotebookChosenBeforeTheOpenSettledShowsOnlyItself()
     {
@@ -254,6 +257,10 @@ private Q_SLOTS:
             QTRY_VERIFY(!workspace->refreshPending());
             QVERIFY(first->isVisibleTo(&view));
         }
+        if (slicesRun >= 3) {
+            QTRY_VERIFY(model->sources().size() == 1 && !model->busy());
+            QTRY_COMPARE(workspace->sourcesColumn()->rows().size(), 1);
+        }
 
         model->selectNotebook(u"B"_s);
         QCOMPARE(workspace->findChild<QLabel *>(u"mind-workspace-title"_s)->text(), u"Notebook B"_s);
@@ -266,6 +273,11 @@ private Q_SLOTS:
         QCOMPARE(studios.first()->notebookID(), u"B"_s);
         QVERIFY(studios.first()->isVisibleTo(&view));
         QCOMPARE(model->sources().first().notebook_id, u"B"_s);
+        // The sources column fills on a turn after the reply, from the notebook then open.
+        QTRY_VERIFY(!workspace->refreshPending());
+        const QList<MindSourceRow *> rows = workspace->sourcesColumn()->rows();
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows.first()->source().id, u"B1"_s);
     }
 
     // Behind an open notebook the library's grid is not rebuilt; it shows the list as it then is
