@@ -48,6 +48,8 @@ constexpr int kMessages = 1000;
 constexpr int kSteps = 200;
 // A quick user's pace of wheel notches.
 constexpr int kUserPauseMs = 50;
+// The frames after the open's slices, for its queued shows and layouts.
+constexpr int kSettleMs = 100;
 const QString kWhen = QStringLiteral("2026-12-19T10:00:00Z");
 
 class BenchHost final : public MindHost
@@ -225,6 +227,13 @@ UserScroll userScroll(QAbstractScrollArea *area)
         watch.longestWhat()};
 }
 
+// What the open did after its first paint, until the chat scrolls.
+struct Settled
+{
+    double slices = -1; // until no slice of the open was pending, ms; -1 when not waited for
+    double stretch = 0; // the longest main-thread stretch meanwhile and in the frames after, ms
+};
+
 struct Opened
 {
     bool done = false;
@@ -242,7 +251,8 @@ Opened open(QWidget &window, const std::function<void()> &start, const std::func
     QElapsedTimer clock;
     clock.start();
     start();
-    murmela::bench::TracingApplication::mark(QStringLiteral("started"));
+    murmela::bench::TracingApplication::mark(
+        QStringLiteral("started, %1 ms").arg(double(clock.nsecsElapsed()) / 1e6, 0, 'f', 1));
     if (!waitFor(loaded))
         return opened;
     murmela::bench::TracingApplication::mark(QStringLiteral("loaded"));
@@ -307,6 +317,25 @@ int main(int argc, char **argv)
         });
     if (!notebook.done)
         return 3;
+    // The open's tail: the workspace's later slices, then a few frames for the first page's queued
+    // show and layout, before the chat scrolls. MURMELA_BENCH_NO_SETTLE scrolls at once, as before.
+    Settled settled;
+    if (!qEnvironmentVariableIsSet("MURMELA_BENCH_NO_SETTLE")) {
+        murmela::bench::TracingApplication::mark(QStringLiteral("settling"));
+        StretchWatch watch;
+        QElapsedTimer clock;
+        clock.start();
+        // Turns of the event loop as the application's own, not qWaitFor's sleeps.
+        while (view.router()->workspace()->refreshPending()) {
+            if (clock.elapsed() > 60000)
+                return 4;
+            pause(1);
+        }
+        settled.slices = double(clock.nsecsElapsed()) / 1e6;
+        pause(kSettleMs);
+        settled.stretch = watch.longestMs();
+        murmela::bench::TracingApplication::mark(QStringLiteral("settled"));
+    }
     // With MURMELA_BENCH_TRACE_MS and MURMELA_BENCH_IDLE set: what the open notebook does in a
     // second of sitting still (the scroll steps then come after its open has settled).
     if (murmela::bench::TracingApplication::tracing() && qEnvironmentVariableIsSet("MURMELA_BENCH_IDLE")) {
@@ -329,6 +358,10 @@ int main(int argc, char **argv)
     std::printf("notebook of %d sources and %d messages: opened and painted %.0f ms (longest main-thread "
                 "stretch %.1f ms), a paint %.1f ms\n",
         kSources, kMessages, notebook.opened, notebook.stretch, notebook.paint);
+    if (settled.slices >= 0)
+        std::printf("  settled: no slice pending %.1f ms after the first paint; longest main-thread stretch %.1f ms "
+                    "until %d ms later\n",
+            settled.slices, settled.stretch, kSettleMs);
     std::printf("  chat scroll step %.2f ms median, %.2f ms longest; sources scroll step %.2f ms median, "
                 "%.2f ms longest\n",
         chatStep.median, chatStep.longest, sourcesStep.median, sourcesStep.longest);

@@ -1185,6 +1185,8 @@ void MindLibraryGridView::setCoverLoader(MindCoverLoader *loader)
 void MindLibraryGridView::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    if (m_rebuildOnShow)
+        rebuild();
     layoutCards();
     if (std::exchange(m_started, true))
         return;
@@ -1299,7 +1301,13 @@ void MindLibraryGridView::layoutCards()
 
 void MindLibraryGridView::rebuild()
 {
-
+    // Behind an open notebook the grid is not seen: it catches up when it shows again, and the
+    // notebook's open and replies do not wait for it.
+    if (!isVisible() && window()->isVisible()) {
+        m_rebuildOnShow = true;
+        return;
+    }
+    m_rebuildOnShow = false;
     const MindLibraryTab tab = m_grid->tab();
     m_tabs->setCurrentIndex(int(tab));
     m_sorts->setCurrentIndex(int(m_grid->sort()));

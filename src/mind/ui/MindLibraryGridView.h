@@ -92,6 +92,7 @@ private:
     QTimer *m_drawAhead;
     Confirm m_confirm;
     bool m_started = false;
+    bool m_rebuildOnShow = false;
     // The card of the last click since the grid showed.
     QPersistentModelIndex m_clicked;
     // Where the last scroll step went, which way the cards are drawn ahead.

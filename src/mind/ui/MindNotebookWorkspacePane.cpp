@@ -178,6 +178,22 @@ MindNotebookWorkspacePane::MindNotebookWorkspacePane(MindWindowModel *model, Min
     m_coverPoll.setInterval(kCoverPollMs);
     m_coverPoll.setTimerType(Qt::PreciseTimer);
     connect(&m_coverPoll, &QTimer::timeout, this, &MindNotebookWorkspacePane::pollCover);
+    m_studioLater.setSingleShot(true);
+    m_studioLater.setInterval(0);
+    connect(&m_studioLater, &QTimer::timeout, this, &MindNotebookWorkspacePane::makeStudioLater);
+    m_sourcesLater.setSingleShot(true);
+    m_sourcesLater.setInterval(0);
+    connect(&m_sourcesLater, &QTimer::timeout, this, [this] {
+        if (!m_notebook.id.isEmpty())
+            m_sources->refresh(m_notebook.id);
+    });
+}
+
+MindNotebookWorkspacePane::~MindNotebookWorkspacePane()
+{
+    // A studio made but not yet in its column has no parent.
+    if (m_studioView && !m_studioView->parent())
+        delete m_studioView;
 }
 
 QWidget *MindNotebookWorkspacePane::buildChrome()
@@ -430,7 +446,14 @@ void MindNotebookWorkspacePane::refresh(const MindClient::Notebook &notebook)
         m_applyingWidths = false;
         m_split->setProperty("sized", true);
     }
-    m_sources->refresh(notebook.id);
+    // A shown notebook's first sources fill the column on a turn of their own, after the chat's
+    // first page; a slice waiting reads the model when it runs.
+    if (!m_sourcesLater.isActive()) {
+        if (isVisible() && !m_model->sources().isEmpty() && m_sources->rows().isEmpty())
+            m_sourcesLater.start();
+        else
+            m_sources->refresh(notebook.id);
+    }
     m_chat->refresh(notebook.id, notebook.title, notebook.created_at);
     m_scriptsLite->setSources(m_model->sources());
     refreshStudio(notebook.id);
@@ -447,11 +470,32 @@ MindStudioView *MindNotebookWorkspacePane::studio() const
     return m_studioView;
 }
 
-void MindNotebookWorkspacePane::refreshStudio(QString notebookID)
+void MindNotebookWorkspacePane::refreshStudio(const QString &notebookID)
 {
-    if (!m_studioView || m_studioView->notebookID() != notebookID) {
+    if (m_studioView && m_studioView->notebookID() != notebookID) {
         // A run of the previous notebook's studio writes nothing into this one.
         delete m_studioView;
+    }
+    // The studio is made on one later turn and put in its column on the next, so that a click
+    // shows the workspace first; each slice then reads the model as it is.
+    if (!m_studioView || m_studioScroll->widget() != m_studioView) {
+        m_studioLater.start();
+        return;
+    }
+    int ready = 0;
+    for (const MindClient::Source &source : m_model->sources())
+        ready += source.status == u"ready" ? 1 : 0;
+    m_studioView->setHostState(ready, m_model->showingOffline());
+}
+
+void MindNotebookWorkspacePane::makeStudioLater()
+{
+    const QString notebookID = m_notebook.id;
+    if (notebookID.isEmpty())
+        return;
+    if (m_studioView && m_studioView->notebookID() != notebookID)
+        delete m_studioView;
+    if (!m_studioView) {
         QPointer<MindWindowModel> model(m_model);
         MindStudioBindings bindings;
         bindings.busy = [model] { return model && model->busy(); };
@@ -470,12 +514,16 @@ void MindNotebookWorkspacePane::refreshStudio(QString notebookID)
                 co_await loadDetail(notebookID);
         };
         m_studioView = new MindStudioView(notebookID, std::move(bindings), std::move(converted));
-        m_studioScroll->setWidget(m_studioView);
+        m_studioLater.start();
+        return;
     }
-    int ready = 0;
-    for (const MindClient::Source &source : m_model->sources())
-        ready += source.status == u"ready" ? 1 : 0;
-    m_studioView->setHostState(ready, m_model->showingOffline());
+    m_studioScroll->setWidget(m_studioView);
+    refreshStudio(notebookID);
+}
+
+bool MindNotebookWorkspacePane::refreshPending() const
+{
+    return m_studioLater.isActive() || m_sourcesLater.isActive();
 }
 
 void MindNotebookWorkspacePane::hideEvent(QHideEvent *event)

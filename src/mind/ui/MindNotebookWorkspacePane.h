@@ -44,6 +44,7 @@ public:
 
     MindNotebookWorkspacePane(MindWindowModel *model, MindDetailPaneCallbacks callbacks, MindPaneState *state,
         MindPaneLayoutPreferences *layout, QWidget *parent = nullptr);
+    ~MindNotebookWorkspacePane() override;
 
     static LayoutMode layoutMode(const MindPaneState &state);
     // "mind-workspace-grid", "-focus" or "-presentation".
@@ -74,7 +75,10 @@ public:
 
     MindSourcesColumnPane *sourcesColumn() const { return m_sources; }
     MindChatColumnPane *chatColumn() const { return m_chat; }
+    // The notebook's studio; null until a later turn of the event loop has made it.
     MindStudioView *studio() const;
+    // True while a slice of the open is still to run on a later turn.
+    bool refreshPending() const;
     QSplitter *split() const { return m_split; }
     bool coverPollRunning() const { return m_coverPoll.isActive(); }
     // One tick of the cover poll: asks for the cover's state while it is pending.
@@ -87,7 +91,8 @@ private:
     QWidget *buildChrome();
     void recordWidths();
     void showPasswordView(const MindClient::Notebook &notebook);
-    void refreshStudio(QString notebookID);
+    void refreshStudio(const QString &notebookID);
+    void makeStudioLater();
 
     MindWindowModel *m_model;
     MindDetailPaneCallbacks m_callbacks;
@@ -113,6 +118,8 @@ private:
     QWidget *m_studio;
     QScrollArea *m_studioScroll;
     QPointer<MindStudioView> m_studioView;
+    QTimer m_studioLater;
+    QTimer m_sourcesLater;
     QTimer m_coverPoll;
     ImageChooser m_chooseImage;
     std::function<void(const QString &)> m_placeholder;

@@ -23,7 +23,11 @@ inline std::unique_ptr<MindView> openNotebookView(MindWindowRig &rig, const QStr
     if (!QTest::qWaitFor([&] { return model->notebooks().size() == 1; }, 5000))
         return nullptr;
     model->selectNotebook(id);
-    if (!QTest::qWaitFor([&] { return model->sources().size() == 1 && !model->busy(); }, 5000))
+    if (!QTest::qWaitFor(
+            [&] {
+                return model->sources().size() == 1 && !model->busy() && !view->router()->workspace()->refreshPending();
+            },
+            5000))
         return nullptr;
     return view;
 }

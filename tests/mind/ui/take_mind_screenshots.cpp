@@ -278,13 +278,16 @@ int main(int argc, char *argv[])
         ok &= saveScreenshot(view, folder, u"mind-library-search"_s);
         home->setSearchQuery(QString());
         view.model()->selectNotebook(u"n2"_s);
-        ok &= QTest::qWaitFor([&] { return view.model()->selectedID() == u"n2"_s && !view.model()->busy(); }, 5000);
+        // The open's later slices (the studio, the first sources) run before each shot.
+        const auto settled = [&] { return !view.router()->workspace()->refreshPending(); };
+        ok &= QTest::qWaitFor(
+            [&] { return view.model()->selectedID() == u"n2"_s && !view.model()->busy() && settled(); }, 5000);
         ok &= saveScreenshot(view, folder, u"mind-notebook-empty"_s);
         view.model()->selectNotebook(u"n3"_s);
-        ok &= QTest::qWaitFor([&] { return view.model()->chatMessages().size() == 2; }, 5000);
+        ok &= QTest::qWaitFor([&] { return view.model()->chatMessages().size() == 2 && settled(); }, 5000);
         ok &= saveScreenshot(view, folder, u"mind-notebook-conversation"_s);
         view.model()->selectNotebook(u"n1"_s);
-        ok &= QTest::qWaitFor([&] { return view.model()->sources().size() == 4; }, 5000);
+        ok &= QTest::qWaitFor([&] { return view.model()->sources().size() == 4 && settled(); }, 5000);
         view.router()->state().selectedSourceID = u"s1"_s;
         view.router()->refresh();
         // The roadmap's related sources load below the list.

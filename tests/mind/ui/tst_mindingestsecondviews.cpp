@@ -239,6 +239,8 @@ private Q_SLOTS:
         QVERIFY(open({MindWindowRig::source(u"A"_s, u"A1"_s)}));
         m_rig->fake.addRoute("POST", u"/v1/mind/notebooks/A/actions"_s,
             FakeResponse::json(200, QJsonObject {{u"action"_s, u"translate"_s}}));
+        // A shown notebook's first sources fill their column on a turn after the reply.
+        QTRY_COMPARE(workspace()->sourcesColumn()->rows().size(), 1);
         MindSourceRow *row = workspace()->sourcesColumn()->rows().at(0);
         QAction *translate = row->actionsMenu()->findChild<QAction *>(u"mind-action-translate"_s);
         QVERIFY(translate);

@@ -4,6 +4,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 #include <QListView>
 #include <QPushButton>
 #include <QScrollBar>
@@ -19,7 +20,10 @@
 #include "mind/ui/MindDetailPaneRouter.h"
 #include "mind/ui/MindLibraryGridView.h"
 #include "mind/ui/MindLibraryHomePane.h"
+#include "mind/ui/MindNotebookWorkspacePane.h"
 #include "mind/ui/MindSourceRow.h"
+#include "mind/ui/MindSourcesColumnPane.h"
+#include "mind/ui/studio/MindStudioView.h"
 #include "mind/ui/style/MindEnvironmentBackdrop.h"
 #include "mind/ui/style/MindWindowDarkAppearance.h"
 #include "mind/ui/MindView.h"
@@ -38,6 +42,29 @@
 using namespace murmela;
 using namespace murmela::test;
 using namespace Qt::StringLiterals;
+
+namespace {
+
+// The window shown over the rig's library of notebooks A and B.
+struct TwoNotebooksWindow
+{
+    MindWindowRig rig;
+    std::unique_ptr<MindView> view;
+
+    // False when the list did not load.
+    bool start()
+    {
+        if (!rig.start())
+            return false;
+        rig.library({u"A"_s, u"B"_s});
+        view = std::make_unique<MindView>(new MindWindowModel(rig.stores()));
+        view->resize(1200, 800);
+        view->show();
+        return QTest::qWaitFor([&] { return view->model()->notebooks().size() == 2; }, 5000);
+    }
+};
+
+} // namespace
 
 class TestMindView : public QObject
 {
@@ -222,6 +249,93 @@ private Q_SLOTS:
         QCoreApplication::processEvents();
         QCOMPARE(view.backdrop()->drift(), held);
         QTRY_VERIFY(view.backdrop()->drift() > held);
+    }
+
+    // The click shows the workspace at once and makes the studio on later turns, the reply fills
+    // the sources column on a later turn: a second notebook chosen before those turns ran, or
+    // between them, ends with only its own studio and sources.
+    void aNotebookChosenBeforeTheOpenSettledShowsOnlyItself_data()
+    {
+        QTest::addColumn<int>("slicesRun");
+        QTest::newRow("none") << 0;
+        QTest::newRow("studio made, not yet shown") << 1;
+        QTest::newRow("studio shown") << 2;
+        QTest::newRow("first notebook loaded") << 3;
+    }
+    void aNotebookChosenBeforeTheOpenSettledShowsOnlyItself()
+    {
+        QFETCH(int, slicesRun);
+        TwoNotebooksWindow window;
+        QVERIFY(window.start());
+        MindView &view = *window.view;
+        MindWindowModel *model = view.model();
+        MindNotebookWorkspacePane *workspace = view.router()->workspace();
+
+        model->selectNotebook(u"A"_s);
+        QCOMPARE(view.currentPane(), u"notebook"_s);
+        QCOMPARE(workspace->findChild<QLabel *>(u"mind-workspace-title"_s)->text(), u"Notebook A"_s);
+        QVERIFY(workspace->refreshPending());
+        QPointer<MindStudioView> first;
+        if (slicesRun >= 1) {
+            QTRY_VERIFY(workspace->studio());
+            first = workspace->studio();
+            QCOMPARE(first->notebookID(), u"A"_s);
+        }
+        if (slicesRun >= 2) {
+            QTRY_VERIFY(!workspace->refreshPending());
+            QVERIFY(first->isVisibleTo(&view));
+        }
+        if (slicesRun >= 3) {
+            QTRY_VERIFY(model->sources().size() == 1 && !model->busy());
+            QTRY_COMPARE(workspace->sourcesColumn()->rows().size(), 1);
+        }
+
+        model->selectNotebook(u"B"_s);
+        QCOMPARE(workspace->findChild<QLabel *>(u"mind-workspace-title"_s)->text(), u"Notebook B"_s);
+        QTRY_VERIFY(!workspace->refreshPending());
+        QTRY_VERIFY(model->sources().size() == 1 && !model->busy());
+        QVERIFY(first.isNull());
+        const QList<MindStudioView *> studios = view.findChildren<MindStudioView *>();
+        QCOMPARE(studios.size(), 1);
+        QCOMPARE(studios.first(), workspace->studio());
+        QCOMPARE(studios.first()->notebookID(), u"B"_s);
+        QVERIFY(studios.first()->isVisibleTo(&view));
+        QCOMPARE(model->sources().first().notebook_id, u"B"_s);
+        // The sources column fills on a turn after the reply, from the notebook then open.
+        QTRY_VERIFY(!workspace->refreshPending());
+        const QList<MindSourceRow *> rows = workspace->sourcesColumn()->rows();
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows.first()->source().id, u"B1"_s);
+    }
+
+    // Behind an open notebook the library's grid is not rebuilt; it shows the list as it then is
+    // once the library is back.
+    void theLibraryHiddenBehindANotebookShowsTheNewListWhenBack()
+    {
+        TwoNotebooksWindow window;
+        QVERIFY(window.start());
+        MindView &view = *window.view;
+        MindWindowModel *model = view.model();
+        QAbstractItemModel *cards = view.router()->libraryHome()->grid()->cards()->model();
+        QTRY_VERIFY(cards->rowCount() >= 2);
+        const int rows = cards->rowCount();
+        model->selectNotebook(u"A"_s);
+        QTRY_VERIFY(model->sources().size() == 1 && !model->busy());
+
+        const QJsonArray three {
+            MindWindowRig::notebook(u"A"_s), MindWindowRig::notebook(u"B"_s), MindWindowRig::notebook(u"C"_s)};
+        window.rig.fake.setHandler("GET", u"/v1/mind/notebooks"_s, [three](const RecordedRequest &) {
+            return FakeResponse::json(200, QJsonObject {{u"items"_s, three}});
+        });
+        runTask(model->reload());
+        QCOMPARE(model->notebooks().size(), 3);
+        model->selectNotebook(std::nullopt);
+        QCOMPARE(view.currentPane(), u"library"_s);
+        QCOMPARE(cards->rowCount(), rows + 1);
+        bool listed = false;
+        for (int row = 0; row < cards->rowCount(); ++row)
+            listed = listed || cards->index(row, 0).data().toString().contains(u"Notebook C"_s);
+        QVERIFY(listed);
     }
 };
 
