@@ -218,6 +218,8 @@ private Q_SLOTS:
         MindSourcesColumnPane *column = workspace()->sourcesColumn();
         MindRelatedSourcesStrip *strip = column->relatedStrip();
         QVERIFY(!strip->isVisible());
+        // A shown notebook's first sources fill their column on a turn after the reply.
+        QTRY_COMPARE(column->rows().size(), 2);
         QTest::mouseClick(column->rows().at(0), Qt::LeftButton);
         QTRY_VERIFY(strip->isVisible());
         QTRY_COMPARE(shown<QPushButton>(*strip, u"mind-related-source"_s).size(), 1);
