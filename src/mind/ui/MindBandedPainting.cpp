@@ -17,11 +17,11 @@ constexpr int kBandDeviceRows = 64;
 
 } // namespace
 
-int mindBandRows(qreal ratio)
+int mindBandRows(qreal ratio, int deviceRows)
 {
     if (ratio < 1 || ratio != std::floor(ratio))
         return 0;
-    return std::max(1, int(kBandDeviceRows / ratio));
+    return std::max(1, int((deviceRows > 0 ? deviceRows : kBandDeviceRows) / ratio));
 }
 
 void mindDrawInBands(QPainter *painter, const QPoint &at, const QPixmap &pixmap)

@@ -15,7 +15,8 @@ namespace murmela {
 // another the painter gets one call as before.
 void mindDrawInBands(QPainter *painter, const QPoint &at, const QPixmap &pixmap);
 void mindFillInBands(QPainter *painter, const QRect &rect, const QBrush &brush);
-// The logical rows of a band at `ratio`; 0 at a ratio where bands would not meet on whole pixels.
-int mindBandRows(qreal ratio);
+// The logical rows of a band of at most `deviceRows` (64 when not given) at `ratio`; 0 at a ratio
+// where bands would not meet on whole pixels.
+int mindBandRows(qreal ratio, int deviceRows = 0);
 
 } // namespace murmela

@@ -1,7 +1,6 @@
 #include "mind/ui/chat/MindChatStyle.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include <QApplication>
 #include <QFontDatabase>
@@ -17,6 +16,7 @@
 #include "foundation/appearance/AppearanceStore.h"
 #include "foundation/appearance/MindColorContrast.h"
 #include "mind/style/MindTheme.h"
+#include "mind/ui/MindBandedPainting.h"
 
 namespace murmela {
 
@@ -103,7 +103,7 @@ void MindChatCard::paintEvent(QPaintEvent *event)
     // The pixels' own ratio: a widget rendered into an image paints there, not on its screen.
     const QPaintDevice *target = painter.paintEngine() ? painter.paintEngine()->paintDevice() : nullptr;
     const qreal ratio = (target ? target : painter.device())->devicePixelRatio();
-    const int rows = ratio >= 1 && ratio == std::floor(ratio) ? std::max(1, int(kBandDeviceRows / ratio)) : 0;
+    const int rows = mindBandRows(ratio, kBandDeviceRows);
     if (rows == 0) {
         painter.drawRoundedRect(box, m_radius, m_radius);
         return;
