@@ -313,7 +313,7 @@ void FakeService::serve(QTcpSocket *socket, const RecordedRequest &request)
         }
     }
     if (m_holding) {
-        m_held.append({QPointer<QTcpSocket>(socket), response});
+        m_held.append({QPointer<QTcpSocket>(socket), response, request});
         Q_EMIT responseHeld();
         return;
     }
@@ -332,9 +332,9 @@ void FakeService::releaseHeld()
 {
     m_holding = false;
     const auto held = std::exchange(m_held, {});
-    for (const auto &[socket, response] : held) {
-        if (socket)
-            send(socket, response);
+    for (const Held &kept : held) {
+        if (kept.socket)
+            send(kept.socket, kept.response);
     }
 }
 
@@ -342,9 +342,34 @@ void FakeService::releaseHeldFrom(int first)
 {
     const auto later = m_held.mid(first);
     m_held.resize(std::min<qsizetype>(first, m_held.size()));
-    for (const auto &[socket, response] : later) {
-        if (socket)
-            send(socket, response);
+    for (const Held &kept : later) {
+        if (kept.socket)
+            send(kept.socket, kept.response);
+    }
+}
+
+QList<RecordedRequest> FakeService::heldRequests() const
+{
+    QList<RecordedRequest> requests;
+    for (const Held &kept : m_held)
+        requests.append(kept.request);
+    return requests;
+}
+
+void FakeService::releaseHeldWhere(const std::function<bool(const RecordedRequest &)> &which)
+{
+    QList<Held> released;
+    for (auto it = m_held.begin(); it != m_held.end();) {
+        if (which(it->request)) {
+            released.append(std::move(*it));
+            it = m_held.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (const Held &kept : released) {
+        if (kept.socket)
+            send(kept.socket, kept.response);
     }
 }
 

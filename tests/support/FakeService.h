@@ -111,6 +111,12 @@ public:
     // Sends the kept answers from the `first` one on (in arrival order); the earlier ones stay kept
     // and later answers are kept too.
     void releaseHeldFrom(int first);
+    // The requests whose answers are kept, in arrival order. Another program's client may be among
+    // them: a port freed by its service can be this one's now.
+    QList<RecordedRequest> heldRequests() const;
+    // Sends the kept answers of the requests `which` accepts (in arrival order); the rest stay kept
+    // and later answers are kept too.
+    void releaseHeldWhere(const std::function<bool(const RecordedRequest &)> &which);
 
 Q_SIGNALS:
     void requestReceived(const murmela::test::RecordedRequest &request);
@@ -140,7 +146,13 @@ private:
     QHash<QString, FakeDictationSocket *> m_webSockets;
     bool m_holding = false;
     bool m_eventsResumed = false;
-    QList<QPair<QPointer<QTcpSocket>, FakeResponse>> m_held;
+    struct Held
+    {
+        QPointer<QTcpSocket> socket;
+        FakeResponse response;
+        RecordedRequest request;
+    };
+    QList<Held> m_held;
 };
 
 } // namespace murmela::test

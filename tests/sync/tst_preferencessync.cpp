@@ -23,7 +23,8 @@ using test::runTask;
 
 namespace {
 
-const QString kToken = QStringLiteral("tok");
+// This program's own: a request with another token is a stranger's, whose service had the port.
+const QString kToken = QStringLiteral("tok-%1").arg(QCoreApplication::applicationPid());
 
 QJsonObject parsed(const char *text)
 {
@@ -400,25 +401,41 @@ private Q_SLOTS:
         QFETCH(bool, pushAnsweredFirst);
         m_cloud->domains[QStringLiteral("ui")] = {{QStringLiteral("ui_theme"), QStringLiteral("dark")}};
         m_cloud->domains[QStringLiteral("dictation")] = {{QStringLiteral("polish_mode"), QStringLiteral("code")}};
-        // For a failure's message: the requests the service has seen, in order.
-        const auto heldRequests = [this] {
-            QStringList lines {QStringLiteral("%1 held").arg(m_service->heldCount())};
-            for (const RecordedRequest &request : m_service->requests())
+        // Only this program's requests count: under load another program's client, whose service
+        // had this port before, may ask it too, and wait on its kept answer.
+        const auto isOurs = [](const RecordedRequest &request) {
+            return request.header("authorization") == "Bearer " + kToken.toUtf8();
+        };
+        const auto ours = [this, isOurs] {
+            QStringList held;
+            for (const RecordedRequest &request : m_service->heldRequests()) {
+                if (isOurs(request))
+                    held.append(QString::fromLatin1(request.method) + u' ' + request.path);
+            }
+            return held;
+        };
+        // For a failure's message: every request the service keeps the answer of, in order.
+        const auto heldRequests = [this, isOurs] {
+            QStringList lines;
+            for (const RecordedRequest &request : m_service->heldRequests())
                 lines.append(QString::fromLatin1(request.method) + u' ' + request.path + u' '
+                    + (isOurs(request) ? QStringLiteral("ours ") : QStringLiteral("a stranger's "))
                     + QString::fromUtf8(request.body.left(200)));
             return lines.join(u'\n');
         };
         m_service->holdResponses();
         QCoro::Task<void> pulling = SyncService::syncPreferences(m_base, kToken, *m_store);
-        QTRY_VERIFY2(m_service->heldCount() == 1, qPrintable(heldRequests()));
+        QTRY_VERIFY2(ours().size() == 1, qPrintable(heldRequests()));
+        QCOMPARE(ours(), QStringList {QStringLiteral("GET /v1/sync/preferences")});
 
         config().uiTheme = UiTheme::Stone;
         m_store->persist();
         bool threw = false;
         QCoro::Task<void> pushing = pushTheLocalSettings(m_base, config(), &threw);
-        QTRY_VERIFY2(m_service->heldCount() == 6, qPrintable(heldRequests()));
+        QTRY_VERIFY2(ours().size() == 6, qPrintable(heldRequests()));
         if (pushAnsweredFirst) {
-            m_service->releaseHeldFrom(1);
+            m_service->releaseHeldWhere(
+                [isOurs](const RecordedRequest &request) { return isOurs(request) && request.method == "PUT"; });
             runTask(std::move(pushing));
             QVERIFY(PreferenceSyncMarks::shared().marked().isEmpty());
         }
@@ -511,7 +528,7 @@ private Q_SLOTS:
         const QList<test::RecordedRequest> writes
             = m_service->requests("PUT", QStringLiteral("/v1/sync/preferences/domains/mind"));
         QCOMPARE(writes.size(), 1);
-        QCOMPARE(writes.first().header("authorization"), QByteArray("Bearer tok"));
+        QCOMPARE(writes.first().header("authorization"), "Bearer " + kToken.toUtf8());
         QCOMPARE(writes.first().jsonBody(), (QJsonObject {{QStringLiteral("mind_environment_prefs"), written}}));
         QVERIFY(PreferenceSyncMarks::shared().marked().isEmpty());
     }
