@@ -2,6 +2,8 @@
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QCoro/QCoroNetworkReply>
 #include <QCoro/QCoroTimer>
 
@@ -115,6 +117,47 @@ private Q_SLOTS:
         QNetworkRequest request(service.baseUrl(QStringLiteral("/stream/chat")));
         const QByteArray body = runTask(fetch(network, request, "{}"));
         QCOMPARE(body, QByteArray("200 data: {\"n\":1}\n\ndata: [DONE]\n\n"));
+    }
+
+    // Stopped, the service is down to its clients and its port is no other program's, even with the
+    // connections it closed still on the port; started on that port again, it answers.
+    void fakeServiceKeepsItsPortWhileStopped()
+    {
+        FakeService service;
+        QVERIFY(service.start());
+        const quint16 port = service.port();
+        service.addRoute("POST", QStringLiteral("/stream"), FakeResponse::events({"data: 1", ""}));
+        service.addRoute("GET", QStringLiteral("/ping"), FakeResponse::raw(200, "pong"));
+        QNetworkAccessManager network;
+        // An ended stream: the service closed that connection first.
+        QNetworkRequest stream(service.baseUrl(QStringLiteral("/stream")));
+        stream.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+        QCOMPARE(runTask(fetch(network, stream, "{}")), QByteArray("200 data: 1\n\n"));
+        const auto ping = [&](QTcpSocket &client) {
+            QSignalSpy answered(&client, &QIODevice::readyRead);
+            client.connectToHost(QHostAddress::LocalHost, port);
+            client.write("GET /ping HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+            return answered.wait() && client.readAll().startsWith("HTTP/1.1 200 OK");
+        };
+        QTcpSocket open;
+        QVERIFY(ping(open));
+
+        service.stop();
+        QCOMPARE(service.port(), port);
+        QTRY_COMPARE(open.state(), QAbstractSocket::UnconnectedState);
+        QTcpSocket refused;
+        QSignalSpy failed(&refused, &QAbstractSocket::errorOccurred);
+        refused.connectToHost(QHostAddress::LocalHost, port);
+        QVERIFY(failed.wait());
+        QCOMPARE(refused.error(), QAbstractSocket::ConnectionRefusedError);
+        QTcpServer other;
+        QVERIFY(!other.listen(QHostAddress::LocalHost, port));
+        QCOMPARE(other.serverError(), QAbstractSocket::AddressInUseError);
+
+        QVERIFY2(service.start(service.port()), qPrintable(service.errorString()));
+        QCOMPARE(service.port(), port);
+        QTcpSocket again;
+        QVERIFY(ping(again));
     }
 
     void detachedTasksReportWhatTheyThrow()

@@ -1,6 +1,13 @@
 #include "support/FakeService.h"
 
+#include <cerrno>
+#include <cstring>
 #include <utility>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include "support/FakeDictationSocket.h"
 
@@ -101,6 +108,32 @@ std::optional<RecordedRequest> parseHead(const QByteArray &head)
     return request;
 }
 
+// A TCP socket bound to 127.0.0.1:`port` (a free one when 0), or -1 with `error` set.
+// SO_REUSEPORT lets the service's sockets, and the TIME_WAIT its closed connections leave, share
+// the port with the socket that keeps it while stopped; that one has no SO_REUSEADDR, so that no
+// other program's socket can bind the port while it is kept (and a free-port bind never picks it).
+int boundSocket(quint16 port, bool reuseAddress, QString &error)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        error = QString::fromLocal8Bit(std::strerror(errno));
+        return -1;
+    }
+    const int on = 1;
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if ((reuseAddress && ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) != 0)
+        || ::setsockopt(fd, SOL_SOCKET, SO_REUSEPORT, &on, sizeof on) != 0
+        || ::bind(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0) {
+        error = QString::fromLocal8Bit(std::strerror(errno));
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 } // namespace
 
 FakeResponse FakeResponse::json(int status, const QJsonValue &body)
@@ -161,16 +194,55 @@ FakeService::~FakeService()
         socket->disconnect(this);
         socket->abort();
     }
+    if (m_hold >= 0)
+        ::close(m_hold);
 }
 
 bool FakeService::start(quint16 port)
 {
-    return m_server.isListening() || m_server.listen(QHostAddress::LocalHost, port);
+    if (m_server.isListening())
+        return true;
+    // Bound before the kept port is let go, so that no other program can take it in between.
+    const int listener = boundSocket(port, true, m_error);
+    if (listener < 0)
+        return false;
+    if (::listen(listener, SOMAXCONN) != 0) {
+        m_error = QString::fromLocal8Bit(std::strerror(errno));
+        ::close(listener);
+        return false;
+    }
+    if (!m_server.setSocketDescriptor(listener)) {
+        m_error = m_server.errorString();
+        ::close(listener);
+        return false;
+    }
+    if (m_hold >= 0)
+        ::close(std::exchange(m_hold, -1));
+    m_port = m_server.serverPort();
+    m_error.clear();
+    return true;
 }
 
-quint16 FakeService::port() const
+void FakeService::stop()
 {
-    return m_server.serverPort();
+    if (!m_server.isListening())
+        return;
+    // A service that is down drops its connections. Reset, they leave no TIME_WAIT on the port.
+    const auto sockets = m_server.findChildren<QTcpSocket *>();
+    for (QTcpSocket *socket : sockets) {
+        if (const qintptr fd = socket->socketDescriptor(); fd >= 0) {
+            const linger reset {1, 0};
+            ::setsockopt(int(fd), SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+        }
+        socket->abort();
+    }
+    // Kept before the server lets it go: a connect to the port is refused as by a service that is
+    // down, and no other program's service can listen on it meanwhile.
+    QString error;
+    m_hold = boundSocket(m_port, false, error);
+    if (m_hold < 0)
+        qWarning("FakeService: port %u cannot be kept while stopped: %s", unsigned(m_port), qPrintable(error));
+    m_server.close();
 }
 
 QUrl FakeService::baseUrl(const QString &prefix) const

@@ -83,10 +83,13 @@ public:
 
     // Listens on `port`, or on a free one when 0.
     bool start(quint16 port = 0);
-    QString errorString() const { return m_server.errorString(); }
-    // Stops listening: the service is down until start() again (the same port: start(port())).
-    void stop() { m_server.close(); }
-    quint16 port() const;
+    QString errorString() const { return m_error; }
+    // The service is down until start() again: its connections drop and its port refuses new ones.
+    // The port stays this service's, so that no other program's service gets this one's clients
+    // and start(port()) gets it back.
+    void stop();
+    // The port listened on, or kept while stopped.
+    quint16 port() const { return m_port; }
     // "http://127.0.0.1:<port>" followed by `prefix` (e.g. "/v1").
     QUrl baseUrl(const QString &prefix = {}) const;
 
@@ -140,6 +143,10 @@ private:
     static bool matches(const QString &pattern, const QString &path);
 
     QTcpServer m_server;
+    quint16 m_port = 0;
+    // A socket bound to the port and not listening, while stopped; -1 when none.
+    int m_hold = -1;
+    QString m_error;
     QList<Route> m_routes;
     QList<RecordedRequest> m_requests;
     QHash<QTcpSocket *, QByteArray> m_buffers;
