@@ -675,7 +675,11 @@ private:
     }
 
     // Types `path` into the open file dialog's name field and takes it; `replacing`: over the
-    // name the dialog offers, selected first as a person does.
+    // name the dialog offers, selected first as a person does. In the path's folder already, the
+    // dialog is given the name alone, as a person gives it: Qt's dialog selects in its list each
+    // folder a typed path names on the way and lets go of it at the next key only while its field
+    // has the focus, and a Return with a folder selected opens that folder instead of taking the
+    // name; with its own folder selected, it stays as it is at every Return.
     bool enterPath(const QString &path, bool replacing = false)
     {
         const auto nameField = [](const Element &e) { return e.editable && e.name == QStringLiteral("File name:"); };
@@ -702,7 +706,11 @@ private:
             qWarning().noquote() << "the file dialog's name field never took the focus among:" << describe(elements());
             return false;
         }
-        if ((replacing && !m_rig.tapChord({XK_Control_L, XK_a})) || !typeInto(*field, path)) {
+        // The dialog's "Look in:" box is named after the folder it shows.
+        const QFileInfo target(path);
+        const bool inFolder = bool(find([&](const Element &e) { return e.name == target.absolutePath(); }));
+        const QString typed = inFolder ? target.fileName() : path;
+        if ((replacing && !m_rig.tapChord({XK_Control_L, XK_a})) || !typeInto(*field, typed)) {
             qWarning().noquote() << "the path could not be typed into the file dialog";
             return false;
         }
