@@ -35,6 +35,20 @@ qint64 pidOf(const QSignalSpy &activated)
     return activated.isEmpty() ? 0 : activated.constLast().first().value<RunningApplication>().pid;
 }
 
+// What a failure saw: the activations in order, each with its process.
+QByteArray activations(const QSignalSpy &activated, qint64 expected)
+{
+    QStringList seen;
+    for (const QList<QVariant> &signal : activated) {
+        const auto app = signal.first().value<RunningApplication>();
+        seen.append(QStringLiteral("%1 (pid %2)").arg(app.name).arg(app.pid));
+    }
+    return QStringLiteral("expected pid %1 last; activations: %2")
+        .arg(expected)
+        .arg(seen.isEmpty() ? QStringLiteral("none") : seen.join(QStringLiteral(", ")))
+        .toUtf8();
+}
+
 } // namespace
 
 // The focused field of another process, followed over a real AT-SPI bus by the focus and window
@@ -140,11 +154,13 @@ private Q_SLOTS:
         // Each application stays open to the end: one that quits hands the focus back to an
         // older window, and that late activation would race the next one.
         std::vector<std::unique_ptr<TestField>> fields;
+        qInfo("the test field in front so far: pid %lld", m_field->pid());
         for (const QString &windowClass : {QStringLiteral("MurmelaSecondField"), QStringLiteral("MurmelaThirdField")}) {
             TestField &next = *fields.emplace_back(std::make_unique<TestField>(windowClass));
             QVERIFY(next.isRunning());
+            qInfo("%s: pid %lld", qPrintable(windowClass), next.pid());
             QVERIFY(next.show(QStringLiteral("field")));
-            QTRY_COMPARE_WITH_TIMEOUT(pidOf(activated), next.pid(), 10000);
+            QTRY_VERIFY2_WITH_TIMEOUT(pidOf(activated) == next.pid(), activations(activated, next.pid()), 10000);
             QCOMPARE(platform.workspace->frontmost()->pid, next.pid());
         }
     }
