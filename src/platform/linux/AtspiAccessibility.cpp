@@ -326,6 +326,18 @@ private Q_SLOTS:
         applicationFocused(window.service);
     }
 
+    // An application came onto the bus. One that took the focus before its bridge was up sent no
+    // event of it and never will: unless the followed element still holds the focus, look for it.
+    void onApplicationAdded(const QDBusMessage &event)
+    {
+        if (event.arguments().value(0).toString() != QLatin1String("add"))
+            return;
+        if (m_focused && followedFocus())
+            return;
+        m_focused.reset();
+        startSearch();
+    }
+
     void onWindowDeactivated(const QDBusMessage &event)
     {
         if (m_activeWindow == source(event))
@@ -391,6 +403,8 @@ private:
             SLOT(onWindowActivated(QDBusMessage)));
         connection.disconnect(QString(), QString(), windowEvents, QStringLiteral("Deactivate"), this,
             SLOT(onWindowDeactivated(QDBusMessage)));
+        connection.disconnect(registryService, rootPath, objectEvents, QStringLiteral("ChildrenChanged"), this,
+            SLOT(onApplicationAdded(QDBusMessage)));
     }
 
     // Applications send the events only while someone has registered for them.
@@ -407,6 +421,9 @@ private:
             SLOT(onWindowActivated(QDBusMessage)));
         connection.connect(QString(), QString(), windowEvents, QStringLiteral("Deactivate"), this,
             SLOT(onWindowDeactivated(QDBusMessage)));
+        // The registry announces each application it takes in, unasked.
+        connection.connect(registryService, rootPath, objectEvents, QStringLiteral("ChildrenChanged"), this,
+            SLOT(onApplicationAdded(QDBusMessage)));
         for (const QString &event : {QStringLiteral("focus:"), QStringLiteral("object:state-changed:focused"),
                  QStringLiteral("window:activate"), QStringLiteral("window:deactivate")}) {
             QDBusMessage call
@@ -434,12 +451,15 @@ private:
         QElapsedTimer clock;
     };
 
+    // A search under way starts over (with the applications on the bus now) in its own slices.
     void startSearch()
     {
         m_searchedInVain = false;
+        const bool running = m_search.has_value();
         m_search.emplace();
         m_search->clock.start();
-        QTimer::singleShot(0, this, &AtspiWorker::continueSearch);
+        if (!running)
+            QTimer::singleShot(0, this, &AtspiWorker::continueSearch);
     }
 
     void continueSearch()

@@ -1,6 +1,8 @@
 #include <QApplication>
+#include <QDBusAbstractAdaptor>
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusReply>
 #include <QDBusVariant>
 #include <QtTest>
 #include <memory>
@@ -8,6 +10,8 @@
 
 #include "platform/linux/AtspiAccessibility.h"
 #include "platform/linux/InsertionPlatform.h"
+#include "platform/linux/X11Workspace.h"
+#include "support/DBusSession.h"
 #include "support/DesktopSession.h"
 
 using namespace murmela;
@@ -34,6 +38,73 @@ qint64 pidOf(const QSignalSpy &activated)
 {
     return activated.isEmpty() ? 0 : activated.constLast().first().value<RunningApplication>().pid;
 }
+
+// What a failure saw: the activations in order, each with its process.
+QByteArray activations(const QSignalSpy &activated, qint64 expected)
+{
+    QStringList seen;
+    for (const QList<QVariant> &signal : activated) {
+        const auto app = signal.first().value<RunningApplication>();
+        seen.append(QStringLiteral("%1 (pid %2)").arg(app.name).arg(app.pid));
+    }
+    return QStringLiteral("expected pid %1 last; activations: %2")
+        .arg(expected)
+        .arg(seen.isEmpty() ? QStringLiteral("none") : seen.join(QStringLiteral(", ")))
+        .toUtf8();
+}
+
+// The launcher's switch, on, for an application that asks before it looks for the accessibility bus.
+class LauncherStatus final : public QDBusAbstractAdaptor
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.a11y.Status")
+    Q_PROPERTY(bool IsEnabled READ isEnabled)
+    Q_PROPERTY(bool ScreenReaderEnabled READ isEnabled)
+
+public:
+    explicit LauncherStatus(QObject *launcher)
+        : QDBusAbstractAdaptor(launcher)
+    {
+    }
+    bool isEnabled() const { return true; }
+};
+
+// The accessibility launcher on a bus of its own, holding back the accessibility bus's address
+// an application asks for until answer().
+class SlowLauncher final : public QObject
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.a11y.Bus")
+
+public:
+    SlowLauncher(const QDBusConnection &bus, const QString &address)
+        : m_bus(bus)
+        , m_address(address)
+    {
+        new LauncherStatus(this);
+    }
+
+    int asked() const { return int(m_asked.size()); }
+    void answer()
+    {
+        for (const QDBusMessage &question : std::as_const(m_asked))
+            m_bus.send(question.createReply(m_address));
+        m_asked.clear();
+    }
+
+public Q_SLOTS:
+    Q_SCRIPTABLE QString GetAddress(const QDBusMessage &question)
+    {
+        question.setDelayedReply(true);
+        m_asked.append(question);
+        return {};
+    }
+
+private:
+    QDBusConnection m_bus;
+    QString m_address;
+    QList<QDBusMessage> m_asked;
+};
 
 } // namespace
 
@@ -140,13 +211,44 @@ private Q_SLOTS:
         // Each application stays open to the end: one that quits hands the focus back to an
         // older window, and that late activation would race the next one.
         std::vector<std::unique_ptr<TestField>> fields;
+        qInfo("the test field in front so far: pid %lld", m_field->pid());
         for (const QString &windowClass : {QStringLiteral("MurmelaSecondField"), QStringLiteral("MurmelaThirdField")}) {
             TestField &next = *fields.emplace_back(std::make_unique<TestField>(windowClass));
             QVERIFY(next.isRunning());
+            qInfo("%s: pid %lld", qPrintable(windowClass), next.pid());
             QVERIFY(next.show(QStringLiteral("field")));
-            QTRY_COMPARE_WITH_TIMEOUT(pidOf(activated), next.pid(), 10000);
+            QTRY_VERIFY2_WITH_TIMEOUT(pidOf(activated) == next.pid(), activations(activated, next.pid()), 10000);
             QCOMPARE(platform.workspace->frontmost()->pid, next.pid());
         }
+    }
+
+    // An application that took the focus before its accessibility came up (it started faster
+    // than its bridge) never sends an event of that focus: the registry taking it in is what
+    // tells it came forward. Its session bus here is one of its own, whose launcher holds back
+    // the accessibility bus's address until the window is in front.
+    void workspaceFollowsAnApplicationAccessibleAfterItsFocus()
+    {
+        const InsertionPlatform platform = createInsertionPlatform(QStringLiteral("wayland"));
+        QSignalSpy activated(platform.workspace.get(), &ApplicationWorkspace::applicationActivated);
+        const QDBusReply<QString> address = QDBusConnection::sessionBus().call(
+            QDBusMessage::createMethodCall(u"org.a11y.Bus"_s, u"/org/a11y/bus"_s, u"org.a11y.Bus"_s, u"GetAddress"_s));
+        QVERIFY(address.isValid());
+        DBusSession lateBus;
+        QVERIFY2(lateBus.isValid(), qPrintable(lateBus.errorString()));
+        QDBusConnection launcherBus = lateBus.connect(u"slow-launcher"_s);
+        SlowLauncher launcher(launcherBus, address.value());
+        QVERIFY(launcherBus.registerObject(
+            u"/org/a11y/bus"_s, &launcher, QDBusConnection::ExportScriptableSlots | QDBusConnection::ExportAdaptors));
+        QVERIFY(launcherBus.registerService(u"org.a11y.Bus"_s));
+        const auto late = std::make_unique<TestField>(QStringLiteral("MurmelaLateField"));
+        QVERIFY(late->isRunning());
+        QVERIFY(late->show(QStringLiteral("field")));
+        X11Workspace windows;
+        QTRY_COMPARE_WITH_TIMEOUT(windows.frontmostProcessId().value_or(0), late->pid(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(launcher.asked() > 0, 10000);
+        launcher.answer();
+        QTRY_VERIFY2_WITH_TIMEOUT(pidOf(activated) == late->pid(), activations(activated, late->pid()), 10000);
+        QCOMPARE(platform.workspace->frontmost()->pid, late->pid());
     }
 
     // Whether accessibility is on is kept between reads and follows the session's switch as the
