@@ -75,8 +75,7 @@ QString SQLiteRow::text(int column) const
 
 QByteArrayView SQLiteRow::bytes(int column) const
 {
-    // The column's value taken once: its text and length are then read without locking the
-    // connection again (a row is only read by the thread that steps it).
+    // The column's value taken once: its text and length are then read from it.
     sqlite3_value *value = sqlite3_column_value(m_statement, column);
     const auto *bytes = reinterpret_cast<const char *>(sqlite3_value_text(value));
     if (!bytes)
@@ -144,7 +143,11 @@ bool SQLiteConnection::open(const QString &path, Mode mode)
             break;
         }
     }
-    const int flags = mode == Mode::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+    // Multi-thread mode: SQLite takes no lock of its own for each step and column read. Every
+    // store of the shared file runs its statements only while it holds the gate, and any other
+    // connection lives in one function on one thread, so no two threads ever use it at once.
+    const int flags = SQLITE_OPEN_NOMUTEX
+        | (mode == Mode::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
     // SQLite would create the file with the umask's mode; its -wal and -shm files copy this one's.
     if (mode != Mode::ReadOnly && !PrivateFiles::createFile(path)) {
         reportOnce(QStringLiteral("open failed: cannot create the file"));
@@ -165,7 +168,8 @@ bool SQLiteConnection::open(const QString &path, Mode mode)
         sqlite3_close_v2(db);
         db = nullptr;
         const QByteArray uri = QUrl::fromLocalFile(path).toEncoded() + "?immutable=1";
-        if (sqlite3_open_v2(uri.constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) != SQLITE_OK) {
+        if (sqlite3_open_v2(uri.constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr)
+            != SQLITE_OK) {
             sqlite3_close_v2(db);
             reportOnce(QStringLiteral("open failed: the read-only file cannot be read"));
             return false;
@@ -372,15 +376,9 @@ bool SQLiteConnection::query(
     if (!statement.get() || !bindAll(statement.get(), binds))
         return false;
     const SQLiteRow current(statement.get());
-    // The steps and every column read take the connection's lock again while it is held here,
-    // which costs a count instead of a lock: one lock for the rows instead of one per column.
-    // The lock is the connection's own; only the gate's holder uses the connection.
-    sqlite3_mutex *const lock = sqlite3_db_mutex(m_db);
-    sqlite3_mutex_enter(lock);
     int rc = SQLITE_ROW;
     while ((rc = sqlite3_step(statement.get())) == SQLITE_ROW)
         row(current);
-    sqlite3_mutex_leave(lock);
     if (rc != SQLITE_DONE) {
         reportFailure("query");
         return false;

@@ -42,8 +42,9 @@ private:
     sqlite3_stmt *m_statement;
 };
 
-// A connection to one SQLite file with a cache of prepared statements. Not thread-safe: the
-// stores of the shared file use it only inside gate bodies. Failures never throw; they show as a
+// A connection to one SQLite file with a cache of prepared statements. Not thread-safe, and the
+// SQLite connection under it takes no lock of its own either: the stores of the shared file use it
+// only inside gate bodies, any other user from one thread. Failures never throw; they show as a
 // false result or no rows, and the first one of each open connection is logged once.
 class SQLiteConnection final
 {

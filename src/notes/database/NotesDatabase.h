@@ -335,8 +335,12 @@ private:
     NoteItem noteFrom(const SQLiteRow &row);
     // Fills a default-made `note` from the row, where it stays.
     void readNote(const SQLiteRow &row, NoteItem &note);
+    // The same with the row's id, pinned and updated_at columns as the caller read them already.
+    void readNote(const SQLiteRow &row, NoteItem &note, QByteArrayView id, qint64 pinned, QByteArrayView updatedAt);
     // A folder or tag id as rows repeat it: made once and shared by every note read with it.
     QString sharedID(QByteArrayView bytes);
+    // The list of that one id, shared as well: a note with a single tag makes no list of its own.
+    const QStringList &sharedTagList(QByteArrayView bytes);
     // `stored`: the live note it replaces, whose unchanged text keeps its index rows.
     bool writeNote(const NoteItem &note, bool replace, const std::optional<NoteItem> &stored = std::nullopt);
     bool writeTagLinks(const QString &noteID, const QStringList &tagIDs, bool replace);
@@ -370,8 +374,14 @@ private:
     Hooks m_hooks;
     const OpenMode m_mode;
     SQLiteConnection m_db;
-    // The ids sharedID() made, by their stored bytes.
-    QHash<QByteArray, QString> m_sharedIDs;
+    // The ids sharedID() made, each with the list of it alone, by their stored bytes.
+    struct SharedID
+    {
+        QString id;
+        QStringList alone;
+    };
+    const SharedID &sharedEntry(QByteArrayView bytes);
+    QHash<QByteArray, SharedID> m_sharedIDs;
     std::atomic<bool> m_available {false};
     std::atomic<bool> m_ftsReady {false};
     // Notes written while the full-text index was not ready, for the maintenance to index. On the

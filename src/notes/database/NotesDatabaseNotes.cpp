@@ -73,15 +73,21 @@ NoteItem NotesDatabase::noteFrom(const SQLiteRow &row)
 
 void NotesDatabase::readNote(const SQLiteRow &row, NoteItem &note)
 {
+    readNote(row, note, row.bytes(0), row.int64(4), row.bytes(6));
+}
+
+void NotesDatabase::readNote(
+    const SQLiteRow &row, NoteItem &note, QByteArrayView id, qint64 pinned, QByteArrayView updatedAt)
+{
     // One shared copy of the empty list most rows hold.
     static const QString kEmptyList = QStringLiteral("[]");
-    note.id = row.text(0);
+    note.id = id.isNull() ? QString() : QString::fromUtf8(id);
     note.folderID = sharedID(row.bytes(1));
     note.title = row.text(2);
     note.body = row.text(3);
-    note.pinned = row.int64(4) != 0;
+    note.pinned = pinned != 0;
     note.createdAt = timestampFrom(row.bytes(5));
-    note.updatedAt = timestampFrom(row.bytes(6));
+    note.updatedAt = timestampFrom(updatedAt);
     // Most notes have none: no JSON to parse for them.
     if (const QByteArrayView checklist = row.bytes(7); checklist != "[]")
         note.checklist = NoteChecklistItem::decodeList(QString::fromUtf8(checklist)).value_or(NoteChecklist {});
@@ -91,6 +97,10 @@ void NotesDatabase::readNote(const SQLiteRow &row, NoteItem &note)
     if (const QByteArrayView tags = row.bytes(9); !tags.isEmpty()) {
         // Split as bytes: the separator is one byte of UTF-8 and never part of another character.
         const char separator = char(NotesDatabaseQueries::kTagSeparator.unicode());
+        if (!tags.contains(separator)) {
+            note.tagIDs = sharedTagList(tags);
+            return;
+        }
         for (qsizetype start = 0, end = 0; end <= tags.size(); ++end) {
             if (end == tags.size() || tags[end] == separator) {
                 note.tagIDs.append(sharedID(tags.sliced(start, end - start)));
@@ -104,6 +114,16 @@ void NotesDatabase::readNote(const SQLiteRow &row, NoteItem &note)
 
 QString NotesDatabase::sharedID(QByteArrayView bytes)
 {
+    return sharedEntry(bytes).id;
+}
+
+const QStringList &NotesDatabase::sharedTagList(QByteArrayView bytes)
+{
+    return sharedEntry(bytes).alone;
+}
+
+const NotesDatabase::SharedID &NotesDatabase::sharedEntry(QByteArrayView bytes)
+{
     if (const auto it = m_sharedIDs.constFind(QByteArray::fromRawData(bytes.data(), bytes.size()));
         it != m_sharedIDs.cend())
         return it.value();
@@ -111,8 +131,7 @@ QString NotesDatabase::sharedID(QByteArrayView bytes)
     if (m_sharedIDs.size() >= 4096)
         m_sharedIDs.clear();
     const QString id = QString::fromUtf8(bytes);
-    m_sharedIDs.insert(bytes.toByteArray(), id);
-    return id;
+    return *m_sharedIDs.insert(bytes.toByteArray(), SharedID {id, QStringList {id}});
 }
 
 QList<NoteItem> NotesDatabase::noteRows(const QString &sql, const QList<SQLiteBind> &binds, qsizetype expected)
@@ -155,7 +174,7 @@ QList<NoteItem> NotesDatabase::notePageRows(const QString &sql, const QList<SQLi
         lastPinned = pinned;
         lastUpdated.assign(updatedAt.data(), size_t(updatedAt.size()));
         lastID.assign(id.data(), size_t(id.size()));
-        readNote(row, notes.emplaceBack());
+        readNote(row, notes.emplaceBack(), id, pinned, updatedAt);
     });
     // A page cut short would show notes missing or read as untagged: no page, as a failed
     // statement gives.

@@ -339,6 +339,12 @@ private Q_SLOTS:
         }
         QCOMPARE(page.first().id, QStringLiteral("plain"));
         QCOMPARE(page.first().tagIDs, QStringList {alpha->id});
+        // Notes with the same tags may share their lists: a caller changing one changes no note
+        // read later.
+        QList<NoteItem> changed = page;
+        for (NoteItem &note : changed)
+            note.tagIDs.append(QStringLiteral("changed"));
+        QCOMPARE(f.db->fetchNotesListSync(query).notes, page);
     }
 
     // Enough notes with the whole word settle the plan for a long prefix; the page still holds the
