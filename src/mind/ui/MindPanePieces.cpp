@@ -453,7 +453,7 @@ public:
 protected:
     void sliderChange(SliderChange change) override
     {
-        if (change != SliderValueChange || m_painted.isNull() || atEnd(value()) || atEnd(m_paintedValue)) {
+        if (change != SliderValueChange || m_painted.isNull()) {
             QScrollBar::sliderChange(change);
             return;
         }
@@ -467,7 +467,6 @@ protected:
     {
         QScrollBar::paintEvent(event);
         m_painted = handle();
-        m_paintedValue = value();
     }
 
 private:
@@ -478,11 +477,7 @@ private:
         return style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, this);
     }
 
-    // At an end the style may draw the arrow there otherwise.
-    bool atEnd(int at) const { return at <= minimum() || at >= maximum(); }
-
     QRect m_painted;
-    int m_paintedValue = 0;
 };
 
 } // namespace

@@ -690,7 +690,8 @@ private Q_SLOTS:
         QTest::newRow("down a step at a time") << QList<int> {40, 80, 120, 160, 200};
         QTest::newRow("up a step at a time") << QList<int> {5000, 4960, 4920, 4880};
         QTest::newRow("a jump and back") << QList<int> {100, 9000, 150};
-        QTest::newRow("to either end and back") << QList<int> {300, 0, 250, 19400, 19000, 19400, 500};
+        // -1 stands for the maximum.
+        QTest::newRow("to either end and back") << QList<int> {300, 0, 250, -1, 19000, -1, 500};
     }
 
     void theScrollBarRepaintedWhereItsHandleMovedShowsAWholePaint()
@@ -719,7 +720,7 @@ private Q_SLOTS:
         int partly = 0;
         for (const int value : values) {
             painted.regions.clear();
-            bar->setValue(value);
+            bar->setValue(value < 0 ? bar->maximum() : value);
             QTRY_VERIFY(!painted.regions.isEmpty());
             for (const QRegion &region : std::as_const(painted.regions)) {
                 // The region's corner is drawn at the offset given.
