@@ -162,8 +162,11 @@ Steps scrollSteps(QAbstractScrollArea *area)
         QApplication::processEvents();
         steps.append(double(clock.nsecsElapsed()) / 1e6);
         cpu.append(threadCpuMs() - cpuStart);
-        murmela::bench::TracingApplication::mark(
-            QStringLiteral("step %1 at %2: %3 ms").arg(i).arg(bar->value()).arg(steps.last(), 0, 'f', 1));
+        murmela::bench::TracingApplication::mark(QStringLiteral("step %1 at %2: %3 ms (CPU %4 ms)")
+                                                     .arg(i)
+                                                     .arg(bar->value())
+                                                     .arg(steps.last(), 0, 'f', 1)
+                                                     .arg(cpu.last(), 0, 'f', 1));
     }
     std::sort(steps.begin(), steps.end());
     std::sort(cpu.begin(), cpu.end());

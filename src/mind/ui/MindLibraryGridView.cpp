@@ -38,6 +38,7 @@
 #include "foundation/L10n/AppLanguageStore.h"
 #include "mind/library/MindLibrary.h"
 #include "mind/ui/MindBandedPainting.h"
+#include "mind/ui/MindCardText.h"
 #include "mind/ui/MindCoverLoader.h"
 #include "mind/ui/MindFolderThemePickerSheet.h"
 #include "mind/ui/MindPanePieces.h"
@@ -899,7 +900,7 @@ private:
             p->fillPath(chipShape, QColor(0, 0, 0, 89));
         }
         p->setPen(Qt::white);
-        p->drawText(chipRect, Qt::AlignCenter, icon);
+        m_icons.draw(p, chipRect, icon);
         if (MindLibrary::coverFailed(n)) {
             font.setPixelSize(10);
             font.setBold(true);
@@ -933,8 +934,7 @@ private:
         p->setFont(font);
         p->setPen(c.primary);
         const QRect titleRect(inner.left(), inner.top(), inner.width() - 28, 36);
-        const QString title = p->fontMetrics().elidedText(n.title, Qt::ElideRight, titleRect.width() * 2 - 8);
-        p->drawText(titleRect, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, title);
+        mindDrawElidedWrapped(p, titleRect, n.title, titleRect.width() * 2 - 8);
         // The menu glyph is in the frame's base.
         font.setPixelSize(12);
         font.setWeight(QFont::Normal);
@@ -957,6 +957,8 @@ private:
     mutable QFont m_fontKeyOf;
     mutable QString m_fontKey;
     mutable Frame m_frame;
+    // The cover icons' glyphs, shaped once for the cards' font.
+    mutable MindCenteredGlyphs m_icons;
     mutable CardBlanks m_blanks;
     mutable QHash<int, Looked> m_looked;
     mutable std::optional<CardColors> m_colors;
@@ -1091,6 +1093,7 @@ MindLibraryGridView::MindLibraryGridView(MindWindowModel *window, MindDetailPane
     m_cards->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     // The scroll bar stands on the translucent chrome: filled, a scroll step does not draw the
     // window's backdrop under it again.
+    mindHandleOnlyScrollBar(m_cards);
     mindOpaqueScrollBar(m_cards);
     m_cards->setModel(m_model);
     m_cards->viewport()->installEventFilter(this);

@@ -13,6 +13,7 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QStyleOptionSlider>
 #include <QTimeZone>
 #include <QToolButton>
 
@@ -440,6 +441,53 @@ void MindElidingButton::resizeEvent(QResizeEvent *event)
 void mindOpaqueScrollBar(QAbstractScrollArea *area)
 {
     area->verticalScrollBar()->setAutoFillBackground(true);
+}
+
+namespace {
+
+class HandleOnlyScrollBar final : public QScrollBar
+{
+public:
+    using QScrollBar::QScrollBar;
+
+protected:
+    void sliderChange(SliderChange change) override
+    {
+        if (change != SliderValueChange || m_painted.isNull()) {
+            QScrollBar::sliderChange(change);
+            return;
+        }
+        // A margin for the handle's outline and its antialiased corners.
+        constexpr int kMargin = 2;
+        update(QRegion(m_painted.adjusted(-kMargin, -kMargin, kMargin, kMargin))
+            + handle().adjusted(-kMargin, -kMargin, kMargin, kMargin));
+    }
+
+    void paintEvent(QPaintEvent *event) override
+    {
+        QScrollBar::paintEvent(event);
+        m_painted = handle();
+    }
+
+private:
+    QRect handle() const
+    {
+        QStyleOptionSlider option;
+        initStyleOption(&option);
+        return style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, this);
+    }
+
+    QRect m_painted;
+};
+
+} // namespace
+
+void mindHandleOnlyScrollBar(QAbstractScrollArea *area)
+{
+    const bool filled = area->verticalScrollBar()->autoFillBackground();
+    auto *bar = new HandleOnlyScrollBar(Qt::Vertical);
+    bar->setAutoFillBackground(filled);
+    area->setVerticalScrollBar(bar);
 }
 
 QWidget *mindPaneTitle(const QString &text, const QString &iconName, int fallbackIcon)

@@ -91,6 +91,12 @@ void mindFollowTheme(QWidget *widget, std::function<void()> restyle);
 // groove covers that place anyway; an opaque bar is left out when what lies beneath it is painted
 // again (each frame of the window's drifting backdrop), where a see-through one was drawn anew.
 void mindOpaqueScrollBar(QAbstractScrollArea *area);
+// Gives `area` a vertical scroll bar that, when only its value moves, repaints where its handle
+// was and where it is, not the whole bar: the whole bar is a fill of the groove over every row,
+// which the painter splits between its threads and waits for, at every scroll step. The style
+// (Fusion's) draws the rest of the bar alike wherever the handle is; at any other change the
+// whole bar is repainted as before.
+void mindHandleOnlyScrollBar(QAbstractScrollArea *area);
 
 // A pane's title: its icon and the text, larger and semibold.
 QWidget *mindPaneTitle(const QString &text, const QString &iconName, int fallbackIcon);

@@ -11,14 +11,17 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QScopeGuard>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QPushButton>
 
 #include "foundation/L10n/AppLanguageStore.h"
 #include "mind/library/MindLibrary.h"
 #include "mind/ui/MindBandedPainting.h"
+#include "mind/ui/MindCardText.h"
 #include "mind/ui/MindFolderThemePickerSheet.h"
 #include "mind/ui/MindLibraryGridView.h"
+#include "mind/ui/MindPanePieces.h"
 #include "mind/window/MindStoreFile.h"
 #include "mind/window/MindWindowModel.h"
 #include "support/TestCoro.h"
@@ -36,6 +39,41 @@ Q_DECLARE_METATYPE(std::optional<bool>)
 namespace {
 
 using murmela::test::t;
+
+// The regions of the paints a widget gets.
+class PaintedRegions final : public QObject
+{
+public:
+    explicit PaintedRegions(QWidget *widget) { widget->installEventFilter(this); }
+    QList<QRegion> regions;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            regions.append(static_cast<QPaintEvent *>(event)->region());
+        return false;
+    }
+};
+
+// A card title's rectangle and room, drawn by `draw` in the cards' title font.
+QImage titleDrawn(
+    qreal ratio, const QColor &ground, const std::function<void(QPainter *, const QRect &, int)> &draw, int width = 128)
+{
+    QImage image(QSize(width + 60, 60) * ratio, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(ground);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QFont font = painter.font();
+    font.setPixelSize(14);
+    font.setWeight(QFont::Medium);
+    painter.setFont(font);
+    painter.setPen(QColor(20, 20, 24));
+    const QRect rect(12, 10, width, 36);
+    draw(&painter, rect, rect.width() * 2 - 8);
+    return image;
+}
 
 QStringList labels(QMenu *menu)
 {
@@ -526,6 +564,172 @@ private Q_SLOTS:
         const QRect cover(5, 3, 180, 101);
         QCOMPARE(onto([&](QPainter *p) { mindFillInBands(p, cover, gradient); }),
             onto([&](QPainter *p) { p->fillRect(cover, gradient); }));
+    }
+
+    // A card's title, drawn from one layout, has the pixels of the text elided to two lines' room
+    // and then wrapped into its rectangle, on a cover's opaque ink and on a clear surface, at
+    // both pixel ratios: titles that wrap, that are elided, a word longer than the line, and
+    // those the one layout would place otherwise.
+    void aTitleDrawsAsItsElidedTextWrapped_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::newRow("empty") << QString();
+        QTest::newRow("one letter") << u"N"_s;
+        QTest::newRow("fits on a line") << u"Tides"_s;
+        QTest::newRow("wraps") << u"Notebook 12 on the harbour's tides"_s;
+        QTest::newRow("wraps onto a third line") << u"A tide a day keeps the harbour master at bay"_s;
+        QTest::newRow("elided") << u"Notebook 12 on the harbour's tides and the moon's pull on the bay in spring"_s;
+        QTest::newRow("one long word") << u"Gezeitentabellenzusammenfassungsnotizbuch"_s;
+        QTest::newRow("one very long word") << u"Gezeitentabellenzusammenfassungsnotizbuchsammlungsverzeichnis"_s;
+        QTest::newRow("spaces only") << u"     "_s;
+        QTest::newRow("trailing spaces") << u"Tide tables      "_s;
+        QTest::newRow("emoji") << u"\U0001F30A Waves and \U0001F319 moons over the harbour"_s;
+        QTest::newRow("accents") << u"Marées d'équinoxe à Saint-Malo, été 2026"_s;
+        QTest::newRow("right to left") << u"לוח הגאות והשפל של הנמל בחורף"_s;
+        QTest::newRow("arabic") << u"جدول المد والجزر في الميناء"_s;
+        QTest::newRow("mixed directions") << u"Tides: לוח הגאות 2026 and more"_s;
+        QTest::newRow("a line break") << u"Tides\nand moons"_s;
+        QTest::newRow("a tab") << u"Tides\tand moons"_s;
+        QTest::newRow("a soft hyphen") << u"Gezeiten\u00ADtabellen\u00ADzusammen\u00ADfassung"_s;
+    }
+
+    void aTitleDrawsAsItsElidedTextWrapped()
+    {
+        QFETCH(QString, title);
+        for (const qreal ratio : {1.0, 2.0}) {
+            for (const QColor &ground : {QColor(30, 60, 90), QColor(Qt::transparent)}) {
+                const QString where = u"at %1 on %2"_s.arg(ratio).arg(ground.name(QColor::HexArgb));
+                const QImage drawn = titleDrawn(ratio, ground,
+                    [&](QPainter *p, const QRect &rect, int elide) { mindDrawElidedWrapped(p, rect, title, elide); });
+                const QImage expected = titleDrawn(ratio, ground, [&](QPainter *p, const QRect &rect, int elide) {
+                    p->drawText(rect, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
+                        p->fontMetrics().elidedText(title, Qt::ElideRight, elide));
+                });
+                QVERIFY2(drawn == expected, qPrintable(where));
+                if (!title.trimmed().isEmpty())
+                    QVERIFY2(
+                        drawn != titleDrawn(ratio, ground, [](QPainter *, const QRect &, int) {}), qPrintable(where));
+            }
+        }
+    }
+
+    // Around the width where elision begins, a letter and a pixel of room at a time: each title is
+    // kept or elided as the elision does it.
+    void aTitleIsElidedWhereTheElisionWould()
+    {
+        const QString words = u"Notebook of the harbour's tides, the moon's pull and the spring floods of the bay"_s;
+        int elided = 0;
+        int kept = 0;
+        for (qsizetype length = 20; length <= words.size(); length += 3) {
+            const QString title = words.left(length);
+            for (int width = 60; width <= 200; ++width) {
+                const auto expected = [&](QPainter *p, const QRect &rect, int elide) {
+                    const QString shown = p->fontMetrics().elidedText(title, Qt::ElideRight, elide);
+                    ++(shown == title ? kept : elided);
+                    p->drawText(rect, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, shown);
+                };
+                const auto drawn
+                    = [&](QPainter *p, const QRect &rect, int elide) { mindDrawElidedWrapped(p, rect, title, elide); };
+                QVERIFY2(titleDrawn(1.0, QColor(30, 60, 90), drawn, width)
+                        == titleDrawn(1.0, QColor(30, 60, 90), expected, width),
+                    qPrintable(u"%1 in %2 px"_s.arg(title).arg(width)));
+            }
+        }
+        QVERIFY(elided > 100);
+        QVERIFY(kept > 100);
+    }
+
+    // A cover's icon drawn from its kept layout has the pixels drawText gives it, the second time
+    // too and after a change of font.
+    void anIconDrawsAsDrawTextDrawsIt_data()
+    {
+        QTest::addColumn<QString>("icon");
+        QTest::newRow("a letter") << u"N"_s;
+        QTest::newRow("a narrow letter") << u"i"_s;
+        QTest::newRow("an emoji") << u"\U0001F4D3"_s;
+        QTest::newRow("a flag") << u"\U0001F1EB\U0001F1F7"_s;
+        QTest::newRow("an accented letter") << u"E\u0301"_s;
+        QTest::newRow("right to left") << u"ש"_s;
+        QTest::newRow("two letters") << u"Ab"_s;
+        QTest::newRow("with a space") << u"A b"_s;
+        QTest::newRow("empty") << QString();
+    }
+
+    void anIconDrawsAsDrawTextDrawsIt()
+    {
+        QFETCH(QString, icon);
+        MindCenteredGlyphs glyphs;
+        for (const int pixels : {22, 22, 18}) {
+            for (const qreal ratio : {1.0, 2.0}) {
+                const auto drawn = [&](const std::function<void(QPainter *, const QRect &)> &draw) {
+                    QImage image(QSize(60, 50) * ratio, QImage::Format_ARGB32_Premultiplied);
+                    image.setDevicePixelRatio(ratio);
+                    image.fill(QColor(80, 40, 120));
+                    QPainter painter(&image);
+                    painter.setRenderHint(QPainter::Antialiasing);
+                    QFont font = painter.font();
+                    font.setPixelSize(pixels);
+                    painter.setFont(font);
+                    painter.setPen(Qt::white);
+                    draw(&painter, QRect(8, 7, 40, 34));
+                    return image;
+                };
+                QVERIFY2(drawn([&](QPainter *p, const QRect &rect) { glyphs.draw(p, rect, icon); })
+                        == drawn([&](QPainter *p, const QRect &rect) { p->drawText(rect, Qt::AlignCenter, icon); }),
+                    qPrintable(u"%1 px at %2"_s.arg(pixels).arg(ratio)));
+            }
+        }
+    }
+
+    // The grid's scroll bar repaints only where its handle was and is as it moves: what it then
+    // shows, each paint put over the one before as the window keeps it, is what a whole paint
+    // shows, moving down, up, by a jump and to either end and back.
+    void theScrollBarRepaintedWhereItsHandleMovedShowsAWholePaint_data()
+    {
+        QTest::addColumn<QList<int>>("values");
+        QTest::newRow("down a step at a time") << QList<int> {40, 80, 120, 160, 200};
+        QTest::newRow("up a step at a time") << QList<int> {5000, 4960, 4920, 4880};
+        QTest::newRow("a jump and back") << QList<int> {100, 9000, 150};
+        // -1 stands for the maximum.
+        QTest::newRow("to either end and back") << QList<int> {300, 0, 250, -1, 19000, -1, 500};
+    }
+
+    void theScrollBarRepaintedWhereItsHandleMovedShowsAWholePaint()
+    {
+        QFETCH(QList<int>, values);
+        QScrollArea area;
+        auto *content = new QWidget;
+        content->setFixedSize(100, 20000);
+        area.setWidget(content);
+        mindHandleOnlyScrollBar(&area);
+        mindOpaqueScrollBar(&area);
+        area.resize(200, 600);
+        area.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&area));
+        QScrollBar *bar = area.verticalScrollBar();
+        QTRY_VERIFY(bar->maximum() > 19000);
+        PaintedRegions painted(bar);
+        const auto whole = [bar] {
+            QImage image(bar->size() * bar->devicePixelRatio(), QImage::Format_ARGB32_Premultiplied);
+            image.setDevicePixelRatio(bar->devicePixelRatio());
+            image.fill(Qt::transparent);
+            bar->render(&image);
+            return image;
+        };
+        QImage shown = whole();
+        int partly = 0;
+        for (const int value : values) {
+            painted.regions.clear();
+            bar->setValue(value < 0 ? bar->maximum() : value);
+            QTRY_VERIFY(!painted.regions.isEmpty());
+            for (const QRegion &region : std::as_const(painted.regions)) {
+                // The region's corner is drawn at the offset given.
+                bar->render(&shown, region.boundingRect().topLeft(), region);
+                partly += region != QRegion(bar->rect());
+            }
+            QVERIFY2(shown == whole(), qPrintable(u"at %1"_s.arg(value)));
+        }
+        QVERIFY(partly > 0);
     }
 
     // Scrolling up, the cards of the screen above are drawn ahead, and they are the right ones.
