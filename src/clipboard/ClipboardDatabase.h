@@ -216,9 +216,9 @@ public:
     // unpinned entries outside the `maxItems` newest (below 1: no limit). In steps of at most
     // kRetentionStep entries, each a transaction and a hold of the gate of its own.
     bool applyRetention(int maxItems, int retentionDays);
-    // The same in steps run on the gate's thread, the caller's thread resumed between two of them:
-    // a trim of a long history holds neither the caller nor the gate, and every step leaves the
-    // entries retention keeps in place. A newer trim takes over from a running one. True once
+    // The same in steps run at idle priority on a thread of the gate's own, the caller's thread
+    // resumed between two of them: a trim of a long history holds neither the caller nor the
+    // gate, and every step leaves the entries retention keeps in place. A newer trim takes over from a running one. True once
     // nothing more is to go; false when a step failed, a newer trim took over or
     // stopRetention() came first (the steps done stay done). While it deletes, FTS5's own merges
     // are off in the file and the trim merges the index in short steps of its own after each

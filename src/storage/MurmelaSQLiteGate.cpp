@@ -5,6 +5,9 @@
 #include <mutex>
 #include <vector>
 
+#include <pthread.h>
+#include <sched.h>
+
 namespace murmela {
 
 namespace {
@@ -13,6 +16,7 @@ std::atomic<bool> g_marked {false};
 std::mutex g_gate;
 std::atomic<int> g_waiting {0};
 thread_local bool t_onGate = false;
+std::atomic<SerialQueue *> g_idleQueue {nullptr};
 
 // Touched only on the gate.
 std::vector<SQLiteGateClient *> &clients()
@@ -46,6 +50,23 @@ SerialQueue &MurmelaSQLiteGate::queue()
     return *gate;
 }
 
+SerialQueue &MurmelaSQLiteGate::idleQueue()
+{
+    static std::once_flag made;
+    std::call_once(made, [] {
+        // Lives until the process ends, as the gate's queue does.
+        auto *idle = new SerialQueue(QString::fromLatin1(kLabel) + QStringLiteral(".idle"));
+        // Its thread runs only where no other thread of the machine wants the core, and gives
+        // it up as soon as one does.
+        idle->async([] {
+            sched_param none {};
+            pthread_setschedparam(pthread_self(), SCHED_IDLE, &none);
+        });
+        g_idleQueue.store(idle);
+    });
+    return *g_idleQueue.load();
+}
+
 void MurmelaSQLiteGate::markQueue()
 {
     queue();
@@ -69,9 +90,12 @@ bool MurmelaSQLiteGate::isAwaited()
 
 void MurmelaSQLiteGate::drain()
 {
-    if (isCurrent() || queue().isCurrent())
+    SerialQueue *idle = g_idleQueue.load();
+    if (isCurrent() || queue().isCurrent() || (idle && idle->isCurrent()))
         return;
     queue().sync([] {});
+    if (idle)
+        idle->sync([] {});
 }
 
 void MurmelaSQLiteGate::registerClient(SQLiteGateClient *client)

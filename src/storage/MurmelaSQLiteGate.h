@@ -65,11 +65,41 @@ public:
     // its value on the caller's thread (which needs an event loop). `body` must not throw.
     template <typename F> static auto awaitSync(F body) -> QCoro::Task<std::invoke_result_t<F>>
     {
+        return awaitOn(queue(), std::move(body));
+    }
+
+    // The same on a thread of its own at the system's idle priority, for long work that nobody
+    // waits for (a trim's steps): it then never takes a core from the main thread or from the
+    // gate's queue. While it holds the gate, a thread that waits for it waits on that thread, so
+    // such a body keeps its holds short and ends them early when isAwaited().
+    template <typename F> static auto awaitSyncAtIdle(F body) -> QCoro::Task<std::invoke_result_t<F>>
+    {
+        return awaitOn(idleQueue(), std::move(body));
+    }
+
+    // Waits until every body queued by awaitSync and awaitSyncAtIdle so far has run, so that a
+    // store can go away without a queued body running on it afterwards. Does nothing on the gate
+    // itself.
+    static void drain();
+
+    // Connections of the stores that the gate may close and reopen. Unregistering first drains
+    // the queue, so a store that goes away has no queued body left to run on it.
+    static void registerClient(SQLiteGateClient *client);
+    static void unregisterClient(SQLiteGateClient *client);
+
+    // On the gate: closes every registered connection, runs `body` (which may move, restore or
+    // delete the file), then opens every connection again. No statement of a gate store runs in
+    // between. Returns what `body` returned.
+    static bool withConnectionsClosed(const std::function<bool()> &body);
+
+private:
+    template <typename F> static auto awaitOn(SerialQueue &on, F body) -> QCoro::Task<std::invoke_result_t<F>>
+    {
         using R = std::invoke_result_t<F>;
         auto promise = std::make_shared<QPromise<R>>();
         QFuture<R> future = promise->future();
         promise->start();
-        queue().async([promise, body = std::move(body)]() mutable {
+        on.async([promise, body = std::move(body)]() mutable {
             Hold hold;
             if constexpr (std::is_void_v<R>) {
                 body();
@@ -85,21 +115,6 @@ public:
         }
     }
 
-    // Waits until every body queued by awaitSync so far has run, so that a store can go away
-    // without a queued body running on it afterwards. Does nothing on the gate itself.
-    static void drain();
-
-    // Connections of the stores that the gate may close and reopen. Unregistering first drains
-    // the queue, so a store that goes away has no queued body left to run on it.
-    static void registerClient(SQLiteGateClient *client);
-    static void unregisterClient(SQLiteGateClient *client);
-
-    // On the gate: closes every registered connection, runs `body` (which may move, restore or
-    // delete the file), then opens every connection again. No statement of a gate store runs in
-    // between. Returns what `body` returned.
-    static bool withConnectionsClosed(const std::function<bool()> &body);
-
-private:
     // Holds the gate for the calling thread for its lifetime.
     class Hold final
     {
@@ -111,6 +126,7 @@ private:
     };
 
     static SerialQueue &queue();
+    static SerialQueue &idleQueue();
 };
 
 } // namespace murmela

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <thread>
 
+#include <sched.h>
+
 #include "ClipboardTestSupport.h"
 #include "clipboard/ClipboardContentDetector.h"
 #include "support/TestCoro.h"
@@ -469,6 +471,7 @@ private Q_SLOTS:
         QSemaphore mainTurned;
         bool mainTurnedDuringTrim = false;
         bool offMainThread = true;
+        bool atIdlePriority = true;
         bool keptEachStep = true;
         QList<qint64> deleted;
         qint64 before = 1000;
@@ -477,6 +480,7 @@ private Q_SLOTS:
             if (deleted.isEmpty())
                 mainTurnedDuringTrim = mainTurned.tryAcquire(1, 10000);
             offMainThread = offMainThread && QThread::currentThread() != mainThread;
+            atIdlePriority = atIdlePriority && sched_getscheduler(0) == SCHED_IDLE;
             const QStringList stored = f.storedIDs();
             keptEachStep = keptEachStep && holdsAll(stored, kept);
             deleted.append(before - stored.size());
@@ -486,6 +490,7 @@ private Q_SLOTS:
         QVERIFY(test::runTask(f.db->trimAsync(100, 30)));
         QVERIFY(mainTurnedDuringTrim);
         QVERIFY(offMainThread);
+        QVERIFY(atIdlePriority);
         QVERIFY(keptEachStep);
         QVERIFY(deleted.size() >= (1000 - kept.size()) / 50);
         QVERIFY(std::all_of(deleted.begin(), deleted.end(), [](qint64 n) { return n <= 50; }));
