@@ -5,8 +5,8 @@
 #include <mutex>
 #include <vector>
 
-#include <pthread.h>
-#include <sched.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace murmela {
 
@@ -16,7 +16,11 @@ std::atomic<bool> g_marked {false};
 std::mutex g_gate;
 std::atomic<int> g_waiting {0};
 thread_local bool t_onGate = false;
-std::atomic<SerialQueue *> g_idleQueue {nullptr};
+std::atomic<SerialQueue *> g_backgroundQueue {nullptr};
+// The nice value of the background queue's thread: beside a busy thread of normal priority it
+// gets about a tenth of the core, and a thread of normal priority that wakes gets the core before
+// it. Raising it back would need a privilege, so the thread keeps it.
+constexpr int kBackgroundNice = 10;
 
 // Touched only on the gate.
 std::vector<SQLiteGateClient *> &clients()
@@ -50,21 +54,16 @@ SerialQueue &MurmelaSQLiteGate::queue()
     return *gate;
 }
 
-SerialQueue &MurmelaSQLiteGate::idleQueue()
+SerialQueue &MurmelaSQLiteGate::backgroundQueue()
 {
     static std::once_flag made;
     std::call_once(made, [] {
         // Lives until the process ends, as the gate's queue does.
-        auto *idle = new SerialQueue(QString::fromLatin1(kLabel) + QStringLiteral(".idle"));
-        // Its thread runs only where no other thread of the machine wants the core, and gives
-        // it up as soon as one does.
-        idle->async([] {
-            sched_param none {};
-            pthread_setschedparam(pthread_self(), SCHED_IDLE, &none);
-        });
-        g_idleQueue.store(idle);
+        auto *background = new SerialQueue(QString::fromLatin1(kLabel) + QStringLiteral(".background"));
+        background->async([] { setpriority(PRIO_PROCESS, gettid(), kBackgroundNice); });
+        g_backgroundQueue.store(background);
     });
-    return *g_idleQueue.load();
+    return *g_backgroundQueue.load();
 }
 
 void MurmelaSQLiteGate::markQueue()
@@ -90,12 +89,12 @@ bool MurmelaSQLiteGate::isAwaited()
 
 void MurmelaSQLiteGate::drain()
 {
-    SerialQueue *idle = g_idleQueue.load();
-    if (isCurrent() || queue().isCurrent() || (idle && idle->isCurrent()))
+    SerialQueue *background = g_backgroundQueue.load();
+    if (isCurrent() || queue().isCurrent() || (background && background->isCurrent()))
         return;
     queue().sync([] {});
-    if (idle)
-        idle->sync([] {});
+    if (background)
+        background->sync([] {});
 }
 
 void MurmelaSQLiteGate::registerClient(SQLiteGateClient *client)

@@ -32,7 +32,8 @@ public:
 //
 // A synchronous body runs on the caller's thread while it holds the gate (as a serial dispatch
 // queue runs a synchronous block), which spares every store call two thread switches; the gate's
-// queue serves the asynchronous bodies and holds the gate while it runs each one.
+// queue serves the asynchronous bodies and holds the gate while it runs each one, and a second
+// queue of a lower priority the long work in the background.
 class MurmelaSQLiteGate final
 {
 public:
@@ -68,16 +69,18 @@ public:
         return awaitOn(queue(), std::move(body));
     }
 
-    // The same on a thread of its own at the system's idle priority, for long work that nobody
-    // waits for (a trim's steps): it then never takes a core from the main thread or from the
-    // gate's queue. While it holds the gate, a thread that waits for it waits on that thread, so
-    // such a body keeps its holds short and ends them early when isAwaited().
-    template <typename F> static auto awaitSyncAtIdle(F body) -> QCoro::Task<std::invoke_result_t<F>>
+    // The same on a thread of its own at a lower priority (nice 10), for long work that nobody
+    // waits for (a trim's steps): a thread of normal priority that wakes, the main thread above
+    // all, gets the core before it. Not the idle priority: while a body holds the gate, a thread
+    // that waits for it waits for that body, which the idle priority would leave almost without a
+    // core for as long as any other process is busy there. Such a body keeps its holds short and
+    // ends them early when isAwaited().
+    template <typename F> static auto awaitSyncInBackground(F body) -> QCoro::Task<std::invoke_result_t<F>>
     {
-        return awaitOn(idleQueue(), std::move(body));
+        return awaitOn(backgroundQueue(), std::move(body));
     }
 
-    // Waits until every body queued by awaitSync and awaitSyncAtIdle so far has run, so that a
+    // Waits until every body queued by awaitSync and awaitSyncInBackground so far has run, so that a
     // store can go away without a queued body running on it afterwards. Does nothing on the gate
     // itself.
     static void drain();
@@ -126,7 +129,7 @@ private:
     };
 
     static SerialQueue &queue();
-    static SerialQueue &idleQueue();
+    static SerialQueue &backgroundQueue();
 };
 
 } // namespace murmela

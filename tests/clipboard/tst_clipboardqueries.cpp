@@ -5,7 +5,8 @@
 #include <algorithm>
 #include <thread>
 
-#include <sched.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include "ClipboardTestSupport.h"
 #include "clipboard/ClipboardContentDetector.h"
@@ -471,7 +472,7 @@ private Q_SLOTS:
         QSemaphore mainTurned;
         bool mainTurnedDuringTrim = false;
         bool offMainThread = true;
-        bool atIdlePriority = true;
+        bool atLowerPriority = true;
         bool keptEachStep = true;
         QList<qint64> deleted;
         qint64 before = 1000;
@@ -480,7 +481,7 @@ private Q_SLOTS:
             if (deleted.isEmpty())
                 mainTurnedDuringTrim = mainTurned.tryAcquire(1, 10000);
             offMainThread = offMainThread && QThread::currentThread() != mainThread;
-            atIdlePriority = atIdlePriority && sched_getscheduler(0) == SCHED_IDLE;
+            atLowerPriority = atLowerPriority && getpriority(PRIO_PROCESS, gettid()) > 0;
             const QStringList stored = f.storedIDs();
             keptEachStep = keptEachStep && holdsAll(stored, kept);
             deleted.append(before - stored.size());
@@ -490,7 +491,7 @@ private Q_SLOTS:
         QVERIFY(test::runTask(f.db->trimAsync(100, 30)));
         QVERIFY(mainTurnedDuringTrim);
         QVERIFY(offMainThread);
-        QVERIFY(atIdlePriority);
+        QVERIFY(atLowerPriority);
         QVERIFY(keptEachStep);
         QVERIFY(deleted.size() >= (1000 - kept.size()) / 50);
         QVERIFY(std::all_of(deleted.begin(), deleted.end(), [](qint64 n) { return n <= 50; }));

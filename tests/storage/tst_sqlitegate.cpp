@@ -5,8 +5,8 @@
 #include <thread>
 #include <vector>
 
-#include <sched.h>
 #include <sqlite3.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <QtTest>
@@ -100,16 +100,16 @@ private Q_SLOTS:
         QVERIFY(resumedOnCaller);
     }
 
-    // Long work that nobody waits for runs at the idle priority on a thread of its own, neither the
+    // Long work that nobody waits for runs at a lower priority on a thread of its own, neither the
     // caller's nor the gate queue's, and still holds the gate: a thread that comes meanwhile waits
     // for the body to end.
-    void awaitSyncAtIdleHoldsTheGateAtIdlePriority()
+    void awaitSyncInBackgroundHoldsTheGateAtALowerPriority()
     {
         const auto callerThread = QThread::currentThread();
         struct Seen
         {
             bool onGate = false;
-            bool atIdlePriority = false;
+            bool atLowerPriority = false;
             std::thread::id thread;
         };
         std::thread other;
@@ -118,12 +118,12 @@ private Q_SLOTS:
         std::thread::id gateQueue;
         bool resumedOnCaller = false;
         auto task = [&]() -> QCoro::Task<Seen> {
-            const Seen seen = co_await MurmelaSQLiteGate::awaitSyncAtIdle([&] {
+            const Seen seen = co_await MurmelaSQLiteGate::awaitSyncInBackground([&] {
                 other = std::thread([&] { MurmelaSQLiteGate::sync([&] { otherCameAfter = bodyEnded; }); });
                 while (!MurmelaSQLiteGate::isAwaited())
                     std::this_thread::yield();
                 bodyEnded = true;
-                return Seen {MurmelaSQLiteGate::isCurrent(), sched_getscheduler(0) == SCHED_IDLE,
+                return Seen {MurmelaSQLiteGate::isCurrent(), getpriority(PRIO_PROCESS, gettid()) > 0,
                     std::this_thread::get_id()};
             });
             resumedOnCaller = QThread::currentThread() == callerThread;
@@ -133,7 +133,7 @@ private Q_SLOTS:
         const Seen seen = test::runTask(task());
         other.join();
         QVERIFY(seen.onGate);
-        QVERIFY(seen.atIdlePriority);
+        QVERIFY(seen.atLowerPriority);
         QVERIFY(resumedOnCaller);
         QVERIFY(seen.thread != std::this_thread::get_id());
         QVERIFY(seen.thread != gateQueue);
