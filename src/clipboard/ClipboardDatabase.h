@@ -216,14 +216,13 @@ public:
     // unpinned entries outside the `maxItems` newest (below 1: no limit). In steps of at most
     // kRetentionStep entries, each a transaction and a hold of the gate of its own.
     bool applyRetention(int maxItems, int retentionDays);
-    // The same in steps run at a lower priority on a thread of the gate's own, the caller's thread
-    // resumed between two of them: a trim of a long history holds neither the caller nor the
-    // gate, and every step leaves the entries retention keeps in place. A newer trim takes over
-    // from a running one. True once nothing more is to go; false when a step failed, a newer trim
-    // took over or stopRetention() came first (the steps done stay done). While it deletes, FTS5's
-    // own merges are off in the file and the trim merges the index in short steps of its own after
-    // each step of deletions; they are back on when it ends, when the store goes or at the next
-    // open.
+    // The same in steps run on the gate's thread, the caller's thread resumed between two of them:
+    // a trim of a long history holds neither the caller nor the gate, and every step leaves the
+    // entries retention keeps in place. A newer trim takes over from a running one. True once
+    // nothing more is to go; false when a step failed, a newer trim took over or
+    // stopRetention() came first (the steps done stay done). While it deletes, FTS5's own merges
+    // are off in the file and the trim merges the index in short steps of its own after each
+    // step of deletions; they are back on when it ends, when the store goes or at the next open.
     QCoro::Task<bool> trimAsync(int maxItems, int retentionDays);
     // Ends running trims after their current step and starts none after, as the application quits.
     void stopRetention();

@@ -464,10 +464,9 @@ QCoro::Task<bool> ClipboardDatabase::trimSteps(
     std::shared_ptr<Trims> trims, ClipboardDatabase *db, quint64 turn, int maxItems, int retentionDays)
 {
     // Only the bodies touch the store: one that goes away stops its trims first and waits for
-    // the body queued, which then finds them stopped. They run at a lower priority: the main
-    // thread or another store's work that wakes takes the core from a trim.
+    // the body queued, which then finds them stopped.
     const auto onGate = [trims, turn](std::function<RetentionStep()> body) {
-        return MurmelaSQLiteGate::awaitSyncInBackground([trims, turn, body = std::move(body)]() -> RetentionStep {
+        return MurmelaSQLiteGate::awaitSync([trims, turn, body = std::move(body)]() -> RetentionStep {
             if (!trims->runs(turn))
                 return {};
             return body();

@@ -5,9 +5,6 @@
 #include <mutex>
 #include <vector>
 
-#include <sys/resource.h>
-#include <unistd.h>
-
 namespace murmela {
 
 namespace {
@@ -16,11 +13,6 @@ std::atomic<bool> g_marked {false};
 std::mutex g_gate;
 std::atomic<int> g_waiting {0};
 thread_local bool t_onGate = false;
-std::atomic<SerialQueue *> g_backgroundQueue {nullptr};
-// The nice value of the background queue's thread: beside a busy thread of normal priority it
-// gets about a tenth of the core, and a thread of normal priority that wakes gets the core before
-// it. Raising it back would need a privilege, so the thread keeps it.
-constexpr int kBackgroundNice = 10;
 
 // Touched only on the gate.
 std::vector<SQLiteGateClient *> &clients()
@@ -54,18 +46,6 @@ SerialQueue &MurmelaSQLiteGate::queue()
     return *gate;
 }
 
-SerialQueue &MurmelaSQLiteGate::backgroundQueue()
-{
-    static std::once_flag made;
-    std::call_once(made, [] {
-        // Lives until the process ends, as the gate's queue does.
-        auto *background = new SerialQueue(QString::fromLatin1(kLabel) + QStringLiteral(".background"));
-        background->async([] { setpriority(PRIO_PROCESS, gettid(), kBackgroundNice); });
-        g_backgroundQueue.store(background);
-    });
-    return *g_backgroundQueue.load();
-}
-
 void MurmelaSQLiteGate::markQueue()
 {
     queue();
@@ -89,12 +69,9 @@ bool MurmelaSQLiteGate::isAwaited()
 
 void MurmelaSQLiteGate::drain()
 {
-    SerialQueue *background = g_backgroundQueue.load();
-    if (isCurrent() || queue().isCurrent() || (background && background->isCurrent()))
+    if (isCurrent() || queue().isCurrent())
         return;
     queue().sync([] {});
-    if (background)
-        background->sync([] {});
 }
 
 void MurmelaSQLiteGate::registerClient(SQLiteGateClient *client)

@@ -32,8 +32,7 @@ public:
 //
 // A synchronous body runs on the caller's thread while it holds the gate (as a serial dispatch
 // queue runs a synchronous block), which spares every store call two thread switches; the gate's
-// queue serves the asynchronous bodies and holds the gate while it runs each one, and a second
-// queue of a lower priority the long work in the background.
+// queue serves the asynchronous bodies and holds the gate while it runs each one.
 class MurmelaSQLiteGate final
 {
 public:
@@ -66,43 +65,11 @@ public:
     // its value on the caller's thread (which needs an event loop). `body` must not throw.
     template <typename F> static auto awaitSync(F body) -> QCoro::Task<std::invoke_result_t<F>>
     {
-        return awaitOn(queue(), std::move(body));
-    }
-
-    // The same on a thread of its own at a lower priority (nice 10), for long work that nobody
-    // waits for (a trim's steps): a thread of normal priority that wakes, the main thread above
-    // all, gets the core before it. Not the idle priority: while a body holds the gate, a thread
-    // that waits for it waits for that body, which the idle priority would leave almost without a
-    // core for as long as any other process is busy there. Such a body keeps its holds short and
-    // ends them early when isAwaited().
-    template <typename F> static auto awaitSyncInBackground(F body) -> QCoro::Task<std::invoke_result_t<F>>
-    {
-        return awaitOn(backgroundQueue(), std::move(body));
-    }
-
-    // Waits until every body queued by awaitSync and awaitSyncInBackground so far has run, so that a
-    // store can go away without a queued body running on it afterwards. Does nothing on the gate
-    // itself.
-    static void drain();
-
-    // Connections of the stores that the gate may close and reopen. Unregistering first drains
-    // the queue, so a store that goes away has no queued body left to run on it.
-    static void registerClient(SQLiteGateClient *client);
-    static void unregisterClient(SQLiteGateClient *client);
-
-    // On the gate: closes every registered connection, runs `body` (which may move, restore or
-    // delete the file), then opens every connection again. No statement of a gate store runs in
-    // between. Returns what `body` returned.
-    static bool withConnectionsClosed(const std::function<bool()> &body);
-
-private:
-    template <typename F> static auto awaitOn(SerialQueue &on, F body) -> QCoro::Task<std::invoke_result_t<F>>
-    {
         using R = std::invoke_result_t<F>;
         auto promise = std::make_shared<QPromise<R>>();
         QFuture<R> future = promise->future();
         promise->start();
-        on.async([promise, body = std::move(body)]() mutable {
+        queue().async([promise, body = std::move(body)]() mutable {
             Hold hold;
             if constexpr (std::is_void_v<R>) {
                 body();
@@ -118,6 +85,21 @@ private:
         }
     }
 
+    // Waits until every body queued by awaitSync so far has run, so that a store can go away
+    // without a queued body running on it afterwards. Does nothing on the gate itself.
+    static void drain();
+
+    // Connections of the stores that the gate may close and reopen. Unregistering first drains
+    // the queue, so a store that goes away has no queued body left to run on it.
+    static void registerClient(SQLiteGateClient *client);
+    static void unregisterClient(SQLiteGateClient *client);
+
+    // On the gate: closes every registered connection, runs `body` (which may move, restore or
+    // delete the file), then opens every connection again. No statement of a gate store runs in
+    // between. Returns what `body` returned.
+    static bool withConnectionsClosed(const std::function<bool()> &body);
+
+private:
     // Holds the gate for the calling thread for its lifetime.
     class Hold final
     {
@@ -129,7 +111,6 @@ private:
     };
 
     static SerialQueue &queue();
-    static SerialQueue &backgroundQueue();
 };
 
 } // namespace murmela

@@ -5,9 +5,6 @@
 #include <algorithm>
 #include <thread>
 
-#include <sys/resource.h>
-#include <unistd.h>
-
 #include "ClipboardTestSupport.h"
 #include "clipboard/ClipboardContentDetector.h"
 #include "support/TestCoro.h"
@@ -472,7 +469,6 @@ private Q_SLOTS:
         QSemaphore mainTurned;
         bool mainTurnedDuringTrim = false;
         bool offMainThread = true;
-        bool atLowerPriority = true;
         bool keptEachStep = true;
         QList<qint64> deleted;
         qint64 before = 1000;
@@ -481,7 +477,6 @@ private Q_SLOTS:
             if (deleted.isEmpty())
                 mainTurnedDuringTrim = mainTurned.tryAcquire(1, 10000);
             offMainThread = offMainThread && QThread::currentThread() != mainThread;
-            atLowerPriority = atLowerPriority && getpriority(PRIO_PROCESS, gettid()) > 0;
             const QStringList stored = f.storedIDs();
             keptEachStep = keptEachStep && holdsAll(stored, kept);
             deleted.append(before - stored.size());
@@ -491,7 +486,6 @@ private Q_SLOTS:
         QVERIFY(test::runTask(f.db->trimAsync(100, 30)));
         QVERIFY(mainTurnedDuringTrim);
         QVERIFY(offMainThread);
-        QVERIFY(atLowerPriority);
         QVERIFY(keptEachStep);
         QVERIFY(deleted.size() >= (1000 - kept.size()) / 50);
         QVERIFY(std::all_of(deleted.begin(), deleted.end(), [](qint64 n) { return n <= 50; }));

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include <sqlite3.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <QtTest>
@@ -98,46 +97,6 @@ private Q_SLOTS:
         const auto [onGate, resumedOnCaller] = test::runTask(task());
         QVERIFY(onGate);
         QVERIFY(resumedOnCaller);
-    }
-
-    // Long work that nobody waits for runs at a lower priority on a thread of its own, neither the
-    // caller's nor the gate queue's, and still holds the gate: a thread that comes meanwhile waits
-    // for the body to end.
-    void awaitSyncInBackgroundHoldsTheGateAtALowerPriority()
-    {
-        const auto callerThread = QThread::currentThread();
-        struct Seen
-        {
-            bool onGate = false;
-            bool atLowerPriority = false;
-            std::thread::id thread;
-        };
-        std::thread other;
-        bool bodyEnded = false; // only touched on the gate
-        bool otherCameAfter = false;
-        std::thread::id gateQueue;
-        bool resumedOnCaller = false;
-        auto task = [&]() -> QCoro::Task<Seen> {
-            const Seen seen = co_await MurmelaSQLiteGate::awaitSyncInBackground([&] {
-                other = std::thread([&] { MurmelaSQLiteGate::sync([&] { otherCameAfter = bodyEnded; }); });
-                while (!MurmelaSQLiteGate::isAwaited())
-                    std::this_thread::yield();
-                bodyEnded = true;
-                return Seen {MurmelaSQLiteGate::isCurrent(), getpriority(PRIO_PROCESS, gettid()) > 0,
-                    std::this_thread::get_id()};
-            });
-            resumedOnCaller = QThread::currentThread() == callerThread;
-            gateQueue = co_await MurmelaSQLiteGate::awaitSync([] { return std::this_thread::get_id(); });
-            co_return seen;
-        };
-        const Seen seen = test::runTask(task());
-        other.join();
-        QVERIFY(seen.onGate);
-        QVERIFY(seen.atLowerPriority);
-        QVERIFY(resumedOnCaller);
-        QVERIFY(seen.thread != std::this_thread::get_id());
-        QVERIFY(seen.thread != gateQueue);
-        QVERIFY(otherCameAfter);
     }
 
     void isHealthyTellsSoundFromBroken_data()
