@@ -158,15 +158,19 @@ Steps scrollSteps(QAbstractScrollArea *area)
             bar->setValue(bar->minimum());
         else
             bar->setValue(bar->value() + bar->singleStep() * 3);
+        const double scrolled = double(clock.nsecsElapsed()) / 1e6;
         area->viewport()->repaint();
+        const double painted = double(clock.nsecsElapsed()) / 1e6;
         QApplication::processEvents();
         steps.append(double(clock.nsecsElapsed()) / 1e6);
         cpu.append(threadCpuMs() - cpuStart);
-        murmela::bench::TracingApplication::mark(QStringLiteral("step %1 at %2: %3 ms (CPU %4 ms)")
+        murmela::bench::TracingApplication::mark(QStringLiteral("step %1 at %2: %3 ms (CPU %4 ms, scroll %5, paint %6)")
                                                      .arg(i)
                                                      .arg(bar->value())
                                                      .arg(steps.last(), 0, 'f', 1)
-                                                     .arg(cpu.last(), 0, 'f', 1));
+                                                     .arg(cpu.last(), 0, 'f', 1)
+                                                     .arg(scrolled, 0, 'f', 1)
+                                                     .arg(painted - scrolled, 0, 'f', 1));
     }
     std::sort(steps.begin(), steps.end());
     std::sort(cpu.begin(), cpu.end());

@@ -752,6 +752,72 @@ private Q_SLOTS:
         QCOMPARE(painted, expected);
     }
 
+    // The chat's selectable text keeps its height for each width it was measured at: after a
+    // change of what it shows, or of how, it measures as a label made afresh with it.
+    void aTextsKeptHeightFollowsWhatItShows_data()
+    {
+        QTest::addColumn<int>("change");
+        QTest::newRow("longer text") << 0;
+        QTest::newRow("larger font") << 1;
+        QTest::newRow("indent") << 2;
+        QTest::newRow("margin") << 3;
+        QTest::newRow("contents margins") << 4;
+        QTest::newRow("no wrap") << 5;
+    }
+
+    void aTextsKeptHeightFollowsWhatItShows()
+    {
+        QFETCH(int, change);
+        const QString text = u"The spring tide peaks on the 21st; high water at 06:12 and 18:40, a little later "_s
+                             u"each day, and the neap tide a week after."_s;
+        const QList<int> widths {200, 320};
+        QLabel *kept = MindChatStyle::selectableText(text);
+        QScopedPointer<QLabel> owner(kept);
+        QList<int> before;
+        for (const int width : widths)
+            before.append(kept->heightForWidth(width));
+        const auto apply = [&](QLabel &label) {
+            switch (change) {
+            case 0:
+                label.setText(text + u" Then the next spring tide, a fortnight on."_s);
+                break;
+            case 1: {
+                QFont font = label.font();
+                font.setPointSizeF(font.pointSizeF() * 1.6);
+                label.setFont(font);
+                break;
+            }
+            case 2:
+                label.setIndent(120);
+                break;
+            case 3:
+                label.setMargin(20);
+                break;
+            case 4:
+                label.setContentsMargins(6, 10, 6, 14);
+                break;
+            default:
+                label.setWordWrap(false);
+            }
+        };
+        apply(*kept);
+        QLabel fresh;
+        fresh.setTextFormat(Qt::PlainText);
+        fresh.setText(text);
+        fresh.setWordWrap(true);
+        fresh.setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+        fresh.setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+        apply(fresh);
+        QList<int> after;
+        QList<int> expected;
+        for (const int width : widths) {
+            after.append(kept->heightForWidth(width));
+            expected.append(fresh.heightForWidth(width));
+        }
+        QCOMPARE(after, expected);
+        QVERIFY(after != before);
+    }
+
     void bubbleShowsTheActionsOfAnAnswerOnly()
     {
         MindChatMessage question = answer(u"Why?"_s);

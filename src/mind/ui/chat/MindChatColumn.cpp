@@ -35,6 +35,7 @@ constexpr int kOlderScreens = 3;
 // Older bubbles more than a screen above the view wait until the scrolling has rested this long,
 // so that they do not lengthen its steps.
 constexpr int kOlderRestMs = 60;
+constexpr qint64 kFrameNs = 16'000'000;
 
 // Gives `widget` the size it takes at `width`.
 void sizeAt(QWidget *widget, int width)
@@ -117,6 +118,7 @@ MindChatColumn::MindChatColumn(QWidget *parent)
     QScrollBar *bar = m_scroll->verticalScrollBar();
     // Nearing the top of what is made, the list makes older messages ahead of the view.
     connect(bar, &QScrollBar::valueChanged, this, [this, bar](int value) {
+        m_scrolled.start();
         m_followEnd = value >= bar->maximum() - 8;
         scheduleOlder();
     });
@@ -265,15 +267,28 @@ void MindChatColumn::makeOlderAhead()
     const int screen = std::max(m_scroll->viewport()->height(), 1);
     const int width = m_messages->width();
     const int madeHeight = m_messages->height() - m_room;
-    // A view dragged into the room, with nothing made in it: the room shrinks to end at the
-    // view's top, so that the made messages show there and the older ones come above them.
-    int collapsed = 0;
-    if (bar->value() + screen < madeTop()) {
-        const int room = std::max(0, bar->value() - m_messages->y());
-        collapsed = m_room - room;
-        holdRoom(room);
-    }
     const qsizetype made = m_bubbles.size();
+    const int average = made > 0 ? madeHeight / int(made) : 0;
+    // A view dragged into the room, with nothing made in it: the made messages move up to the
+    // view's top, with the room held again above them for the older ones. Only that in this
+    // turn: a page would go out of view, and the turn after paints the whole view anew.
+    if (bar->value() + screen < madeTop()) {
+        const int collapsed = m_room - std::max(0, bar->value() - m_messages->y());
+        m_keepFromEnd = bar->maximum() - collapsed - bar->value();
+        holdRoom(average * int(m_first) + screen);
+        layOutNow();
+        m_olderAhead->start(0);
+        return;
+    }
+    // A turn whose scroll and paint already took a slice's time makes its page on the next
+    // one, where the paint is a strip; only once, so that a steady scroll still gets pages.
+    if (!m_olderDeferred && m_scrolled.isValid() && m_scrolled.nsecsElapsed() > kOlderSliceNs
+        && m_scrolled.nsecsElapsed() < kFrameNs) {
+        m_olderDeferred = true;
+        m_olderAhead->start(0);
+        return;
+    }
+    m_olderDeferred = false;
     // Each slice's bubbles are a page of their own above the others: the pages already laid out
     // keep their measures, and only the new one is measured. It is in the list from the start,
     // so that its bubbles take the list's palette and font once.
@@ -305,13 +320,11 @@ void MindChatColumn::makeOlderAhead()
     if (m_first > 0 && m_room >= take) {
         holdRoom(m_room - take);
     } else {
-        m_keepFromEnd = bar->maximum() - collapsed - bar->value();
-        const int average = made > 0 ? madeHeight / int(made) : 0;
+        m_keepFromEnd = bar->maximum() - bar->value();
         holdRoom(m_first > 0 ? average * int(m_first) + screen : 0);
     }
     page->show();
     layOutNow();
-    m_keepFromEnd.reset();
     if (m_first > 0)
         m_olderAhead->start(0);
 }
@@ -326,6 +339,11 @@ void MindChatColumn::layOutNow()
     QCoreApplication::sendEvent(m_scroll, &request);
     m_listLayout->activate();
     m_messagesLayout->activate();
+    // A list whose height came out the same keeps its range: the distance is kept here.
+    if (m_keepFromEnd) {
+        QScrollBar *bar = m_scroll->verticalScrollBar();
+        bar->setValue(bar->maximum() - *std::exchange(m_keepFromEnd, std::nullopt));
+    }
 }
 
 void MindChatColumn::setStreamingText(const std::optional<QString> &text)

@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QList>
 #include <QWidget>
@@ -106,6 +107,9 @@ private:
     QSpacerItem *m_unmade;
     int m_room = 0;
     QTimer *m_olderAhead;
+    // Since the view last moved, and whether a slice waited a turn for the scroll's paint.
+    QElapsedTimer m_scrolled;
+    bool m_olderDeferred = false;
     MindChatThinkingStepper *m_stepper;
     MindChatBubbleView *m_streaming = nullptr;
     MindChatInput *m_input;

@@ -3,9 +3,12 @@
 #include <algorithm>
 
 #include <QApplication>
+#include <QEvent>
 #include <QFontDatabase>
+#include <QHash>
 #include <QIcon>
 #include <QLabel>
+#include <QMargins>
 #include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
@@ -35,6 +38,58 @@ QColor over(const QColor &top, const QColor &bottom)
     return QColor::fromRgbF(top.redF() * a + bottom.redF() * (1 - a), top.greenF() * a + bottom.greenF() * (1 - a),
         top.blueF() * a + bottom.blueF() * (1 - a));
 }
+
+// A label of wrapped text that measures its height once for each width. A QLabel lays its
+// whole document out twice at every heightForWidth (at the width asked, then back at its own),
+// and a layout pass asks each label more than once at the same width (its height and its least
+// height): a page of new bubbles laid out its answers' text a dozen times over.
+class WidthKeepingLabel final : public QLabel
+{
+public:
+    using QLabel::QLabel;
+
+    int heightForWidth(int width) const override
+    {
+        const Measured now {
+            text(), font(), contentsMargins(), margin(), indent(), alignment(), wordWrap(), textFormat()};
+        if (!(now == m_measured)) {
+            m_heights.clear();
+            m_measured = now;
+        }
+        const auto found = m_heights.constFind(width);
+        if (found != m_heights.cend())
+            return *found;
+        // A window dragged wider asks at many widths: only the last few are kept.
+        if (m_heights.size() >= 8)
+            m_heights.clear();
+        return *m_heights.insert(width, QLabel::heightForWidth(width));
+    }
+
+protected:
+    // A style, font or language change can move the lines without changing what is compared.
+    void changeEvent(QEvent *event) override
+    {
+        m_heights.clear();
+        QLabel::changeEvent(event);
+    }
+
+private:
+    // What the height depends on besides the style.
+    struct Measured
+    {
+        QString text;
+        QFont font;
+        QMargins contents;
+        int margin = 0;
+        int indent = -1;
+        Qt::Alignment alignment;
+        bool wrap = false;
+        Qt::TextFormat format = Qt::PlainText;
+        bool operator==(const Measured &) const = default;
+    };
+    mutable Measured m_measured;
+    mutable QHash<int, int> m_heights;
+};
 
 } // namespace
 
@@ -123,7 +178,7 @@ QString t(QStringView key)
 
 QLabel *selectableText(const QString &text, QWidget *parent)
 {
-    auto *label = new QLabel(parent);
+    auto *label = new WidthKeepingLabel(parent);
     label->setTextFormat(Qt::PlainText);
     label->setText(text);
     label->setWordWrap(true);
