@@ -1,5 +1,6 @@
 #include "support/FakeService.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "support/FakeDictationSocket.h"
@@ -312,7 +313,9 @@ void FakeService::serve(QTcpSocket *socket, const RecordedRequest &request)
             response = route->responses.size() > 1 ? route->responses.takeFirst() : route->responses.first();
         }
     }
-    if (m_holding) {
+    const bool heldRoute = std::any_of(m_heldRoutes.cbegin(), m_heldRoutes.cend(),
+        [&](const auto &held) { return held.first == request.method && matches(held.second, request.path); });
+    if (m_holding || heldRoute) {
         m_held.append({QPointer<QTcpSocket>(socket), response});
         Q_EMIT responseHeld();
         return;
@@ -331,6 +334,7 @@ void FakeService::serve(QTcpSocket *socket, const RecordedRequest &request)
 void FakeService::releaseHeld()
 {
     m_holding = false;
+    m_heldRoutes.clear();
     const auto held = std::exchange(m_held, {});
     for (const auto &[socket, response] : held) {
         if (socket)
