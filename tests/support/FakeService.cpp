@@ -1,5 +1,6 @@
 #include "support/FakeService.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <utility>
@@ -384,7 +385,9 @@ void FakeService::serve(QTcpSocket *socket, const RecordedRequest &request)
             response = route->responses.size() > 1 ? route->responses.takeFirst() : route->responses.first();
         }
     }
-    if (m_holding) {
+    const bool heldRoute = std::any_of(m_heldRoutes.cbegin(), m_heldRoutes.cend(),
+        [&](const auto &held) { return held.first == request.method && matches(held.second, request.path); });
+    if (m_holding || heldRoute) {
         m_held.append({QPointer<QTcpSocket>(socket), response, request});
         Q_EMIT responseHeld();
         return;
@@ -403,6 +406,7 @@ void FakeService::serve(QTcpSocket *socket, const RecordedRequest &request)
 void FakeService::releaseHeld()
 {
     m_holding = false;
+    m_heldRoutes.clear();
     const auto held = std::exchange(m_held, {});
     for (const Held &kept : held) {
         if (kept.socket)

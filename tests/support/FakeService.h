@@ -106,10 +106,15 @@ public:
     // While holding, answers are kept back (their requests are recorded) until releaseHeld(),
     // so that a test can see which requests are in flight at the same time.
     void holdResponses() { m_holding = true; }
+    // Keeps back only the answers to `method` and `path` (matched as routes are) until releaseHeld().
+    void holdResponsesTo(const QByteArray &method, const QString &path)
+    {
+        m_heldRoutes.append({method.toUpper(), path});
+    }
     int heldCount() const { return int(m_held.size()); }
     // Lets event streams that paused go on.
     void resumeEvents() { m_eventsResumed = true; }
-    // Sends every kept answer in arrival order and stops holding.
+    // Sends every kept answer in arrival order and stops holding, the routes held alone too.
     void releaseHeld();
     // Sends the kept answers from the `first` one on (in arrival order); the earlier ones stay kept
     // and later answers are kept too.
@@ -152,6 +157,7 @@ private:
     QHash<QTcpSocket *, QByteArray> m_buffers;
     QHash<QString, FakeDictationSocket *> m_webSockets;
     bool m_holding = false;
+    QList<QPair<QByteArray, QString>> m_heldRoutes;
     bool m_eventsResumed = false;
     struct Held
     {

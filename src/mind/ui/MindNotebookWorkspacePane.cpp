@@ -1,5 +1,7 @@
 #include "mind/ui/MindNotebookWorkspacePane.h"
 
+#include <memory>
+
 #include <QDialog>
 #include <QFileDialog>
 #include <QHBoxLayout>
@@ -504,8 +506,16 @@ void MindNotebookWorkspacePane::makeStudioLater()
                 model->setBusy(busy);
         };
         bindings.error = [model] { return model ? model->errorMessage() : std::nullopt; };
-        bindings.setError = [model](const std::optional<QString> &message) {
-            if (model)
+        // The window's error line is shared: a studio writes it only while its notebook is open and
+        // clears only what it said itself, so that a late answer hides no other part's error.
+        auto said = std::make_shared<std::optional<QString>>();
+        bindings.setError = [model, notebookID, said](const std::optional<QString> &message) {
+            if (!model || model->selectedID() != notebookID)
+                return;
+            const std::optional<QString> shown = model->errorMessage();
+            const bool ours = shown && shown == *said;
+            *said = message;
+            if (message || ours)
                 model->setErrorMessage(message);
         };
         const auto loadDetail = m_callbacks.loadDetail;

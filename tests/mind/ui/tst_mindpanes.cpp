@@ -42,6 +42,7 @@
 #include "mind/ui/highlights/MindHighlightsSection.h"
 #include "mind/ui/MindView.h"
 #include "mind/ui/sources/MindAddSourcesSheet.h"
+#include "mind/ui/studio/MindStudioView.h"
 #include "mind/window/MindWindowModel.h"
 #include "support/TestCoro.h"
 #include "support/TestMain.h"
@@ -1277,6 +1278,45 @@ private Q_SLOTS:
         QTRY_COMPARE(open.view->currentPane(), u"notebook"_s);
     }
 
+    // The studio asks for its list when its notebook first shows. An answer that comes late leaves
+    // alone the error another part of the window shows, in the notebook and back in the library.
+    void aLateStudioListLeavesTheWindowsErrorAlone_data()
+    {
+        QTest::addColumn<bool>("backInTheLibrary");
+        QTest::newRow("in the notebook") << false;
+        QTest::newRow("back in the library") << true;
+    }
+    void aLateStudioListLeavesTheWindowsErrorAlone()
+    {
+        QFETCH(bool, backInTheLibrary);
+        OpenNotebook open;
+        const QJsonObject artifact {{u"id"_s, u"a1"_s}, {u"notebook_id"_s, u"A"_s}, {u"type"_s, u"summary"_s},
+            {u"title"_s, u"Summary"_s}, {u"body_text"_s, u"body"_s}, {u"created_at"_s, u"t"_s}};
+        open.rig.fake.setHandler("GET", u"/v1/mind/notebooks/A/artifacts"_s, [artifact](const RecordedRequest &) {
+            return FakeResponse::json(200, QJsonObject {{u"items"_s, QJsonArray {artifact}}});
+        });
+        open.rig.fake.holdResponsesTo("GET", u"/v1/mind/notebooks/A/artifacts"_s);
+        QVERIFY(open.open({sourceJson(u"s1"_s, u"ready"_s)}));
+        QTRY_COMPARE(open.rig.fake.heldCount(), 1);
+        const QPointer<MindStudioView> studio = open.workspace()->studio();
+        QVERIFY(studio);
+        if (backInTheLibrary)
+            open.model->selectNotebook(std::nullopt);
+        const QString signInRequired = AppLanguageStore::shared().t(u"mind.signInRequired");
+        open.rig.host.token.reset();
+        detach(open.model->createNotebookFromLibrary(), u"test"_s);
+        QTRY_COMPARE(open.model->errorMessage(), std::optional(signInRequired));
+
+        open.rig.fake.releaseHeld();
+        QTRY_COMPARE(studio->artifacts().size(), 1);
+        QCOMPARE(open.model->errorMessage(), std::optional(signInRequired));
+        if (backInTheLibrary) {
+            MindLibraryHomePane *home = open.view->router()->libraryHome();
+            QVERIFY(home->findChild<QWidget *>(u"mind-library-banner"_s)->isVisible());
+            QVERIFY(home->findChild<QPushButton *>(u"mind-library-sign-in"_s)->isVisible());
+        }
+    }
+
     void theSignInButtonComesOnlyForTheSignInMessage()
     {
         OpenNotebook open;
@@ -1297,9 +1337,11 @@ private Q_SLOTS:
         signIn->click();
         QCOMPARE(asked, 1);
         open.rig.host.token = u"tok"_s;
-        open.rig.fake.addRoute("POST", u"/v1/mind/notebooks"_s, FakeResponse::json(500, QJsonObject {}));
+        open.rig.fake.addRoute(
+            "POST", u"/v1/mind/notebooks"_s, FakeResponse::json(500, QJsonObject {{u"error"_s, u"Service down"_s}}));
         detach(open.model->createNotebookFromLibrary(), u"test"_s);
-        QTRY_VERIFY(open.model->errorMessage() != std::optional(AppLanguageStore::shared().t(u"mind.signInRequired")));
+        // The failure's own text, not merely another one: a cleared line is not what this shows.
+        QTRY_COMPARE(open.model->errorMessage(), std::optional(u"Service down"_s));
         QVERIFY(banner->isVisible());
         QVERIFY(!signIn->isVisible());
     }
