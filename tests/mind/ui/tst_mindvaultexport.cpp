@@ -44,6 +44,29 @@ class TestMindVaultExport : public QObject
 private:
     std::unique_ptr<MindWindowRig> m_rig;
 
+    // Opens notebook A's add-sources sheet and exports from it into a 403; the control's failure
+    // shows on the sheet's error line.
+    void failExportOnTheSheet(
+        MindWindowModel &model, MindView &view, MindObsidianExportView *&control, QLabel *&message)
+    {
+        model.selectNotebook(u"A"_s);
+        // The notebook's detail has landed: its load clears the error line when it ends.
+        QTRY_COMPARE(model.sources().size(), 1);
+        QTRY_VERIFY(!model.busy());
+        model.setShowAddSourcesSheet(true);
+        QTRY_VERIFY(view.addSourcesSheet());
+        // Among the sheet's integrations; its failure shows on the sheet's error line.
+        control = view.addSourcesSheet()->findChild<MindObsidianExportView *>();
+        QVERIFY(control);
+        QVERIFY(control->isEnabled());
+        message = view.addSourcesSheet()->findChild<QLabel *>(u"mind-add-sources-error"_s);
+        QVERIFY(message && message->isHidden());
+        m_rig->fake.addRoute("GET", kExport, FakeResponse::json(403, QJsonObject {{u"error"_s, u"not yours"_s}}));
+        control->button()->click();
+        QTRY_VERIFY_WITH_TIMEOUT(control->errorMessage().has_value(), 3000);
+        QTRY_VERIFY(!message->isHidden());
+    }
+
 private Q_SLOTS:
     void init()
     {
@@ -122,22 +145,11 @@ private Q_SLOTS:
         view.setVaultFolderChooser([&](QWidget *) { return std::optional<QString>(vault.path()); });
         view.show();
         QTRY_VERIFY(!model->loading() && model->notebooks().size() == 1);
-        model->selectNotebook(u"A"_s);
-        // The notebook's detail has landed: its load clears the error line when it ends.
-        QTRY_COMPARE(model->sources().size(), 1);
-        QTRY_VERIFY(!model->busy());
-        model->setShowAddSourcesSheet(true);
-        QTRY_VERIFY(view.addSourcesSheet());
-        // Among the sheet's integrations; its failure shows on the sheet's error line.
-        auto *control = view.addSourcesSheet()->findChild<MindObsidianExportView *>();
-        QVERIFY(control);
-        QVERIFY(control->isEnabled());
-        auto *message = view.addSourcesSheet()->findChild<QLabel *>(u"mind-add-sources-error"_s);
-        QVERIFY(message && message->isHidden());
-        m_rig->fake.addRoute("GET", kExport, FakeResponse::json(403, QJsonObject {{u"error"_s, u"not yours"_s}}));
-        control->button()->click();
-        QTRY_VERIFY_WITH_TIMEOUT(control->errorMessage().has_value(), 3000);
-        QTRY_VERIFY(!message->isHidden());
+        MindObsidianExportView *control = nullptr;
+        QLabel *message = nullptr;
+        failExportOnTheSheet(*model, view, control, message);
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(message->text(), *control->errorMessage());
         QVERIFY(!model->busy());
         QVERIFY(QDir(vault.path()).isEmpty());
@@ -179,18 +191,11 @@ private Q_SLOTS:
         QTRY_COMPARE(m_rig->fake.count("GET", notebooks), 2);
         QTRY_COMPARE(m_rig->fake.heldCount(), 1);
 
-        model->selectNotebook(u"A"_s);
-        QTRY_COMPARE(model->sources().size(), 1);
-        QTRY_VERIFY(!model->busy());
-        model->setShowAddSourcesSheet(true);
-        QTRY_VERIFY(view.addSourcesSheet());
-        auto *control = view.addSourcesSheet()->findChild<MindObsidianExportView *>();
-        auto *message = view.addSourcesSheet()->findChild<QLabel *>(u"mind-add-sources-error"_s);
-        QVERIFY(control && message);
-        m_rig->fake.addRoute("GET", kExport, FakeResponse::json(403, QJsonObject {{u"error"_s, u"not yours"_s}}));
-        control->button()->click();
-        QTRY_VERIFY(control->errorMessage().has_value());
-        QTRY_VERIFY(!message->isHidden());
+        MindObsidianExportView *control = nullptr;
+        QLabel *message = nullptr;
+        failExportOnTheSheet(*model, view, control, message);
+        if (QTest::currentTestFailed())
+            return;
 
         m_rig->fake.releaseHeld();
         QTRY_COMPARE(model->notebooks().size(), 2);
