@@ -79,6 +79,7 @@ QCoro::Task<void> MindWindowModel::reloadLibrary(
     }
     // Quick changes of the filter start several reloads; only the newest one's answer is shown.
     const quint64 generation = ++m_libraryGeneration;
+    const std::optional<QString> errorAtStart = m_errorMessage;
     QPointer guard(this);
     const auto found = co_await mindSession();
     if (!guard || !found || generation != m_libraryGeneration)
@@ -97,7 +98,7 @@ QCoro::Task<void> MindWindowModel::reloadLibrary(
     }
     m_notebooks = list.value->items;
     m_stores.listCache->save(QStringLiteral("personal"), m_notebooks);
-    m_errorMessage.reset();
+    clearErrorFoundAtStart(errorAtStart);
     Q_EMIT changed();
 }
 

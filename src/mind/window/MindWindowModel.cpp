@@ -393,6 +393,7 @@ QCoro::Task<std::optional<MindWindowModel::Session>> MindWindowModel::session()
 QCoro::Task<void> MindWindowModel::reload()
 {
     QPointer guard(this);
+    const std::optional<QString> errorAtStart = m_errorMessage;
     m_loading = true;
     const Scope scope = m_scope;
     const QString scopeText = scope == Scope::Team ? QStringLiteral("team") : QStringLiteral("personal");
@@ -436,7 +437,7 @@ QCoro::Task<void> MindWindowModel::reload()
     if (items->isEmpty() && scope == Scope::Team)
         m_errorMessage = windowText(u"mind.teamEmpty");
     else
-        m_errorMessage.reset();
+        clearErrorFoundAtStart(errorAtStart);
     Q_EMIT changed();
     if (m_selectedID) {
         co_await loadDetail(*m_selectedID);
@@ -445,6 +446,12 @@ QCoro::Task<void> MindWindowModel::reload()
     }
     m_loading = false;
     Q_EMIT changed();
+}
+
+void MindWindowModel::clearErrorFoundAtStart(const std::optional<QString> &found)
+{
+    if (m_errorMessage == found)
+        m_errorMessage.reset();
 }
 
 void MindWindowModel::applyLock(const QString &id, bool locked)
@@ -490,6 +497,7 @@ void MindWindowModel::applyDetail(const QString &id, const QList<MindClient::Sou
 QCoro::Task<void> MindWindowModel::loadDetail(QString id)
 {
     QPointer guard(this);
+    const std::optional<QString> errorAtStart = m_errorMessage;
     const auto found = co_await session();
     if (!guard || !found)
         co_return;
@@ -532,7 +540,7 @@ QCoro::Task<void> MindWindowModel::loadDetail(QString id)
         m_chat = history;
         m_showingOffline = false;
         m_offlineCachedAt.reset();
-        m_errorMessage.reset();
+        clearErrorFoundAtStart(errorAtStart);
         m_lastAssistant.clear();
         for (auto it = history.crbegin(); it != history.crend(); ++it) {
             if (it->role == QLatin1String("assistant")) {
@@ -559,7 +567,7 @@ QCoro::Task<void> MindWindowModel::loadDetail(QString id)
         m_chat = snapshot->chat;
         m_showingOffline = true;
         m_offlineCachedAt = snapshot->accessedAt;
-        m_errorMessage.reset();
+        clearErrorFoundAtStart(errorAtStart);
     } else {
         m_showingOffline = false;
         m_offlineCachedAt.reset();

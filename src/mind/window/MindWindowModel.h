@@ -240,6 +240,9 @@ private:
     QCoro::Task<void> reprocessInOpenNotebook(MindClient::Source source, bool withDiff);
     static QCoro::Task<MindClient::ListResponse> listForScope(QString baseURL, QString token, Scope scope);
     void applyDetail(const QString &id, const QList<MindClient::Source> &sources);
+    // A load that went well clears the message it found when it began; one told meanwhile is
+    // newer than the load's answer and stays.
+    void clearErrorFoundAtStart(const std::optional<QString> &found);
     void applyLock(const QString &id, bool locked);
     void patchNotebookLastOpened(const QString &id, const std::optional<QString> &openedAt);
     void startOfflinePack(Session session, QString id);

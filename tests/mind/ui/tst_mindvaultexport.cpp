@@ -44,6 +44,29 @@ class TestMindVaultExport : public QObject
 private:
     std::unique_ptr<MindWindowRig> m_rig;
 
+    // Opens notebook A's add-sources sheet and exports from it into a 403; the control's failure
+    // shows on the sheet's error line.
+    void failExportOnTheSheet(
+        MindWindowModel &model, MindView &view, MindObsidianExportView *&control, QLabel *&message)
+    {
+        model.selectNotebook(u"A"_s);
+        // The notebook's detail has landed: its load clears the error line when it ends.
+        QTRY_COMPARE(model.sources().size(), 1);
+        QTRY_VERIFY(!model.busy());
+        model.setShowAddSourcesSheet(true);
+        QTRY_VERIFY(view.addSourcesSheet());
+        // Among the sheet's integrations; its failure shows on the sheet's error line.
+        control = view.addSourcesSheet()->findChild<MindObsidianExportView *>();
+        QVERIFY(control);
+        QVERIFY(control->isEnabled());
+        message = view.addSourcesSheet()->findChild<QLabel *>(u"mind-add-sources-error"_s);
+        QVERIFY(message && message->isHidden());
+        m_rig->fake.addRoute("GET", kExport, FakeResponse::json(403, QJsonObject {{u"error"_s, u"not yours"_s}}));
+        control->button()->click();
+        QTRY_VERIFY_WITH_TIMEOUT(control->errorMessage().has_value(), 3000);
+        QTRY_VERIFY(!message->isHidden());
+    }
+
 private Q_SLOTS:
     void init()
     {
@@ -122,25 +145,63 @@ private Q_SLOTS:
         view.setVaultFolderChooser([&](QWidget *) { return std::optional<QString>(vault.path()); });
         view.show();
         QTRY_VERIFY(!model->loading() && model->notebooks().size() == 1);
-        model->selectNotebook(u"A"_s);
-        // The notebook's detail has landed: its load clears the error line when it ends.
-        QTRY_COMPARE(model->sources().size(), 1);
-        QTRY_VERIFY(!model->busy());
-        model->setShowAddSourcesSheet(true);
-        QTRY_VERIFY(view.addSourcesSheet());
-        // Among the sheet's integrations; its failure shows on the sheet's error line.
-        auto *control = view.addSourcesSheet()->findChild<MindObsidianExportView *>();
-        QVERIFY(control);
-        QVERIFY(control->isEnabled());
-        auto *message = view.addSourcesSheet()->findChild<QLabel *>(u"mind-add-sources-error"_s);
-        QVERIFY(message && message->isHidden());
-        m_rig->fake.addRoute("GET", kExport, FakeResponse::json(403, QJsonObject {{u"error"_s, u"not yours"_s}}));
-        control->button()->click();
-        QTRY_VERIFY_WITH_TIMEOUT(control->errorMessage().has_value(), 3000);
-        QTRY_VERIFY(!message->isHidden());
+        MindObsidianExportView *control = nullptr;
+        QLabel *message = nullptr;
+        failExportOnTheSheet(*model, view, control, message);
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(message->text(), *control->errorMessage());
         QVERIFY(!model->busy());
         QVERIFY(QDir(vault.path()).isEmpty());
+    }
+
+    // The library grid lists the notebooks again when the window opens, once the folders are in.
+    // That list landing after the export failed leaves the failure on the sheet.
+    void aLibraryListLandingLateKeepsTheExportsMessage()
+    {
+        const QString folders = u"/v1/mind/notebook-folders"_s;
+        const QString notebooks = u"/v1/mind/notebooks"_s;
+        m_rig->library({u"A"_s});
+        // The grid's list is the second and names a notebook more, so its landing shows.
+        m_rig->fake.addRoute("GET", notebooks,
+            FakeResponse::json(200,
+                QJsonObject {
+                    {u"items"_s, QJsonArray {MindWindowRig::notebook(u"A"_s), MindWindowRig::notebook(u"B"_s)}}}));
+        // Kept back: the folders' answer, which the grid's list waits for, and that list.
+        // Every other answer goes out at once.
+        QString last;
+        QObject watching;
+        connect(&m_rig->fake, &FakeService::requestReceived, &watching,
+            [&](const RecordedRequest &request) { last = request.path; });
+        connect(&m_rig->fake, &FakeService::responseHeld, &watching, [&] {
+            const bool keep = last == folders || (last == notebooks && m_rig->fake.count("GET", notebooks) == 2);
+            if (!keep)
+                m_rig->fake.releaseHeldFrom(m_rig->fake.heldCount() - 1);
+        });
+        m_rig->fake.holdResponses();
+        auto *model = new MindWindowModel(m_rig->stores());
+        MindView view(model);
+        QTemporaryDir vault;
+        view.setVaultFolderChooser([&](QWidget *) { return std::optional<QString>(vault.path()); });
+        view.show();
+        QTRY_VERIFY(!model->loading() && model->notebooks().size() == 1);
+        QTRY_COMPARE(m_rig->fake.heldCount(), 1);
+        QCOMPARE(m_rig->fake.count("GET", notebooks), 1);
+        m_rig->fake.releaseHeldFrom(0);
+        QTRY_COMPARE(m_rig->fake.count("GET", notebooks), 2);
+        QTRY_COMPARE(m_rig->fake.heldCount(), 1);
+
+        MindObsidianExportView *control = nullptr;
+        QLabel *message = nullptr;
+        failExportOnTheSheet(*model, view, control, message);
+        if (QTest::currentTestFailed())
+            return;
+
+        m_rig->fake.releaseHeld();
+        QTRY_COMPARE(model->notebooks().size(), 2);
+        QVERIFY(!message->isHidden());
+        QCOMPARE(message->text(), *control->errorMessage());
+        QCOMPARE(model->errorMessage(), control->errorMessage());
     }
 };
 

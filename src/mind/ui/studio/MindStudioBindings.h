@@ -26,6 +26,14 @@ struct MindStudioBindings
         if (setError)
             setError(message);
     }
+    std::optional<QString> currentError() const { return error ? error() : std::nullopt; }
+    // After a load went well: the message it found when it began goes; one told meanwhile (another
+    // pane's failure) is newer than the load's answer and stays.
+    void clearErrorFoundAtStart(const std::optional<QString> &found) const
+    {
+        if (currentError() == found)
+            errorTo(std::nullopt);
+    }
 };
 
 // The configured hub and API base addresses, from the running application when there is one.

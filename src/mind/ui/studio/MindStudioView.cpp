@@ -548,6 +548,7 @@ void MindStudioView::replaceArtifact(const MindClient::Artifact &artifact)
 QCoro::Task<void> MindStudioView::reload()
 {
     QPointer<MindStudioView> self(this);
+    const std::optional<QString> errorAtStart = m_bindings.currentError();
     const std::optional<MindHostSession> session = co_await mindHostSession();
     if (!self || !session)
         co_return;
@@ -559,7 +560,7 @@ QCoro::Task<void> MindStudioView::reload()
         m_artifacts = std::move(list);
         if (!m_selectedID && !m_artifacts.isEmpty())
             m_selectedID = m_artifacts.first().id;
-        setError(std::nullopt);
+        m_bindings.clearErrorFoundAtStart(errorAtStart);
     } catch (const std::exception &error) {
         if (!self)
             co_return;

@@ -126,6 +126,7 @@ QString MindTutorView::countText() const
 QCoro::Task<void> MindTutorView::reload()
 {
     QPointer<MindTutorView> self(this);
+    const std::optional<QString> errorAtStart = m_bindings.currentError();
     const std::optional<MindHostSession> session = co_await mindHostSession();
     if (!self || !startLoad(session) || !self)
         co_return;
@@ -136,7 +137,7 @@ QCoro::Task<void> MindTutorView::reload()
             co_return;
         m_sessions = std::move(sessions);
         m_flagOff = false;
-        m_bindings.errorTo(std::nullopt);
+        m_bindings.clearErrorFoundAtStart(errorAtStart);
     } catch (const std::exception &) {
         if (!self)
             co_return;
