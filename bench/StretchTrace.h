@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QMetaEnum>
 #include <QPointer>
+#include <QThread>
 #include <QTimer>
 
 namespace murmela::bench {
@@ -28,7 +29,8 @@ public:
 
     bool notify(QObject *receiver, QEvent *event) override
     {
-        if (m_thresholdNs <= 0)
+        // Only the main thread is traced: the other threads' events would race on its state.
+        if (m_thresholdNs <= 0 || QThread::currentThread() != thread())
             return QApplication::notify(receiver, event);
         // A receiver may delete itself in its event (a deferred delete, a queued call that deletes
         // its object): afterwards only its class, taken before, is told.

@@ -1,14 +1,29 @@
 // The Mind window bench's stretch tracer, with receivers that delete themselves in their event.
+#include <cstdio>
 #include <cstring>
+#include <functional>
+#include <latch>
 #include <vector>
 
+#include <unistd.h>
+
 #include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryFile>
 #include <QTest>
+#include <QThread>
 
 #include "StretchTrace.h"
 #include "support/TestMain.h"
 
 namespace {
+
+void busyFor(int ms)
+{
+    QElapsedTimer busy;
+    busy.start();
+    while (busy.elapsed() <= ms) { }
+}
 
 // Its memory is zeroed and kept when it is deleted, so that a read of it after its delete
 // fails every time (a virtual call through a null table) instead of finding the old bytes.
@@ -54,6 +69,57 @@ private:
     int m_busyMs;
 };
 
+// Runs `run` for an event of its own, in its thread.
+class Handler final : public QObject
+{
+public:
+    Handler(const QString &name, std::function<void()> run)
+        : m_run(std::move(run))
+    {
+        setObjectName(name);
+    }
+
+    static constexpr QEvent::Type kType = QEvent::User;
+
+    bool event(QEvent *event) override
+    {
+        if (event->type() != kType)
+            return QObject::event(event);
+        m_run();
+        return true;
+    }
+
+private:
+    std::function<void()> m_run;
+};
+
+// What goes to stderr meanwhile.
+class StderrCapture
+{
+public:
+    StderrCapture()
+    {
+        m_file.open();
+        std::fflush(stderr);
+        m_saved = ::dup(STDERR_FILENO);
+        ::dup2(m_file.handle(), STDERR_FILENO);
+    }
+
+    QByteArray finish()
+    {
+        std::fflush(stderr);
+        ::dup2(m_saved, STDERR_FILENO);
+        ::close(m_saved);
+        QFile read(m_file.fileName());
+        read.open(QIODevice::ReadOnly);
+        return read.readAll();
+    }
+
+private:
+    QTemporaryFile m_file;
+    int m_saved = -1;
+};
+
 } // namespace
 
 class TestMindBenchTrace : public QObject
@@ -90,6 +156,35 @@ private Q_SLOTS:
         QCoreApplication::processEvents();
         QVERIFY(gone.isNull());
         murmela::bench::TracingApplication::countEvents(false);
+    }
+
+    // A worker thread's event, delivered while the main thread is inside a traced one, is not
+    // taken for one nested in it (nor does it touch the main thread's trace at all).
+    void anotherThreadsEventStaysOutOfTheTrace()
+    {
+        std::latch inside(1);
+        std::latch workerDone(1);
+        QThread *worker = QThread::create([&] {
+            inside.wait();
+            Handler work(QStringLiteral("worker-side"), [] { busyFor(2); });
+            QEvent event(Handler::kType);
+            QCoreApplication::sendEvent(&work, &event);
+            workerDone.count_down();
+        });
+        worker->start();
+        Handler main(QStringLiteral("main-side"), [&] {
+            inside.count_down();
+            workerDone.wait();
+            busyFor(2);
+        });
+        StderrCapture capture;
+        QEvent event(Handler::kType);
+        QCoreApplication::sendEvent(&main, &event);
+        const QByteArray traced = capture.finish();
+        QVERIFY(worker->wait());
+        delete worker;
+        QVERIFY2(traced.contains("main-side"), traced.constData());
+        QVERIFY2(!traced.contains("worker-side"), traced.constData());
     }
 };
 
