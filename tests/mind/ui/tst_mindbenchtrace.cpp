@@ -1,4 +1,4 @@
-// The Mind window bench's stretch tracer, with receivers that delete themselves in their event.
+// The Mind window bench's stretch tracer: receivers that delete themselves in their event, and other threads' events.
 #include <cstdio>
 #include <cstring>
 #include <functional>
