@@ -8,6 +8,8 @@
 #include <QEvent>
 #include <QHash>
 #include <QMetaEnum>
+#include <QPointer>
+#include <QThread>
 #include <QTimer>
 
 namespace murmela::bench {
@@ -27,24 +29,31 @@ public:
 
     bool notify(QObject *receiver, QEvent *event) override
     {
-        if (m_thresholdNs <= 0)
+        // Only the main thread is traced: the other threads' events would race on its state.
+        if (m_thresholdNs <= 0 || QThread::currentThread() != thread())
             return QApplication::notify(receiver, event);
+        // A receiver may delete itself in its event (a deferred delete, a queued call that deletes
+        // its object): afterwards only its class, taken before, is told.
+        const QPointer<QObject> alive(receiver);
+        const char *className = receiver->metaObject()->className();
         const qint64 start = m_clock.nsecsElapsed();
         const int depth = m_depth++;
         const bool result = QApplication::notify(receiver, event);
         --m_depth;
         const qint64 took = m_clock.nsecsElapsed() - start;
+        const auto what
+            = [&](bool ancestor) { return alive ? describe(receiver, event, ancestor) : deleted(className, event); };
         if (m_counting && counted(event->type())) {
-            auto &entry = m_counts[describe(receiver, event, true)];
+            auto &entry = m_counts[what(true)];
             entry.first += 1;
             entry.second += took;
         }
         if (depth >= 1 && depth <= 3 && took >= m_thresholdNs / 4)
-            m_nested.push_back({depth, took, describe(receiver, event, false)});
+            m_nested.push_back({depth, took, what(false)});
         if (depth == 0) {
             if (took >= m_thresholdNs) {
                 std::fprintf(stderr, "[trace %.1f ms at %.0f] %s\n", double(took) / 1e6, double(start) / 1e6,
-                    qPrintable(describe(receiver, event, false)));
+                    qPrintable(what(false)));
                 for (const Nested &nested : m_nested)
                     std::fprintf(stderr, "    %*s%.1f ms %s\n", nested.depth * 2, "", double(nested.took) / 1e6,
                         qPrintable(nested.what));
@@ -111,8 +120,18 @@ private:
             what += QStringLiteral(" of ") + QString::fromLatin1(timer->parent()->metaObject()->className());
         else if (receiver->parent())
             what += QStringLiteral(" in ") + QString::fromLatin1(receiver->parent()->metaObject()->className());
+        return what + QLatin1Char(' ') + typeName(event);
+    }
+
+    static QString deleted(const char *className, QEvent *event)
+    {
+        return QString::fromLatin1(className) + QStringLiteral(" (deleted) ") + typeName(event);
+    }
+
+    static QString typeName(QEvent *event)
+    {
         const char *type = QMetaEnum::fromType<QEvent::Type>().valueToKey(event->type());
-        return what + QLatin1Char(' ') + QString::fromLatin1(type ? type : "?");
+        return QString::fromLatin1(type ? type : "?");
     }
 
     QElapsedTimer m_clock;
