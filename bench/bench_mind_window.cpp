@@ -21,6 +21,8 @@
 
 #include "StretchTrace.h"
 #include "StretchWatch.h"
+#include "foundation/appearance/AppearanceStore.h"
+#include "foundation/ui/ApplicationTheme.h"
 #include "mind/MindHost.h"
 #include "mind/ui/MindDetailPaneRouter.h"
 #include "mind/ui/MindLibraryHomePane.h"
@@ -281,6 +283,8 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     murmela::bench::TracingApplication application(argc, argv);
     TempHome home;
+    // The application's own style and palette, as the application installs them.
+    ApplicationTheme theme(AppearanceStore::shared());
     FakeService fake;
     if (!fake.start())
         return 1;

@@ -1,8 +1,12 @@
 #include "foundation/ui/ApplicationTheme.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include <QApplication>
+#include <QPaintEngine>
+#include <QPainter>
+#include <QPixmap>
 #include <QProxyStyle>
 #include <QStyleOption>
 #include <QStyleFactory>
@@ -86,10 +90,57 @@ public:
             QStyleOptionSlider copy(*bar);
             const QColor window = bar->palette.color(QPalette::Window);
             copy.palette.setColor(QPalette::Button, mixed(window, bar->palette.color(QPalette::WindowText), 0.35));
-            QProxyStyle::drawComplexControl(control, &copy, painter, widget);
+            drawScrollBarInBands(copy, painter, widget);
             return;
         }
         QProxyStyle::drawComplexControl(control, option, painter, widget);
+    }
+
+private:
+    // The painter hands a fill or a line of 96 device rows or more to its thread pool and waits
+    // for it, a wait that grows with the machine's load: a tall scroll bar's groove and edge took
+    // several milliseconds of a scroll step so. Where the bar is painted (the update's region) it
+    // is drawn in bands of at most 64 device rows, each onto a surface of its own that stops every
+    // line and fill at its edge, then put in place: the same pixels as in one go. Only at a whole
+    // pixel ratio and without rotation or scaling, where the bands meet on whole pixels.
+    void drawScrollBarInBands(const QStyleOptionSlider &bar, QPainter *painter, const QWidget *widget) const
+    {
+        constexpr int kBandDeviceRows = 64;
+        // A widget's painter draws onto the window's surface, whose ratio is the one that counts.
+        const QPaintEngine *engine = painter->paintEngine();
+        const QPaintDevice *target = engine && engine->paintDevice() ? engine->paintDevice() : painter->device();
+        const qreal ratio = target->devicePixelRatio();
+        const QTransform &transform = painter->transform();
+        const bool bandable = ratio >= 1 && ratio == std::floor(ratio) && transform.type() <= QTransform::TxTranslate
+            && transform.dx() == std::floor(transform.dx()) && transform.dy() == std::floor(transform.dy());
+        const int rows = bandable ? std::max(1, int(kBandDeviceRows / ratio)) : 0;
+        QRect area = bar.rect;
+        if (rows > 0) {
+            // The system clip is in device pixels; where the painter draws, in the bar's.
+            if (engine && !engine->systemClip().isEmpty())
+                area &= painter->deviceTransform()
+                            .inverted()
+                            .mapRect(QRectF(engine->systemClip().boundingRect()))
+                            .toAlignedRect();
+            if (painter->hasClipping())
+                area &= painter->clipBoundingRect().toAlignedRect();
+        }
+        if (rows == 0 || area.height() <= rows || area.isEmpty()) {
+            QProxyStyle::drawComplexControl(CC_ScrollBar, &bar, painter, widget);
+            return;
+        }
+        for (int y = area.top(); y <= area.bottom(); y += rows) {
+            const QRect band(area.left(), y, area.width(), std::min(rows, area.bottom() + 1 - y));
+            QPixmap surface(band.size() * ratio);
+            surface.setDevicePixelRatio(ratio);
+            surface.fill(Qt::transparent);
+            QPainter onto(&surface);
+            onto.setRenderHints(painter->renderHints());
+            onto.translate(-band.topLeft());
+            QProxyStyle::drawComplexControl(CC_ScrollBar, &bar, &onto, widget);
+            onto.end();
+            painter->drawPixmap(band.topLeft(), surface);
+        }
     }
 };
 

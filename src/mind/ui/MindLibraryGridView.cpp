@@ -82,6 +82,9 @@ constexpr int kCornerStrip = 13;
 // main-thread time a turn of the event loop then spends on them (also between scroll steps).
 constexpr int kPauseMs = 120;
 constexpr qint64 kDrawAheadSliceMs = 4;
+// The first slice after the first paint of a grid filled anew: room for the three rows a wheel
+// notch brings in, within a frame. Nobody scrolls before that paint has been seen.
+constexpr qint64 kFirstSliceMs = 12;
 // After a scroll step the first slice waits a frame from the step's paint, so that it does not
 // join the step's own frame, nor hold up a notch that follows at once.
 constexpr int kAfterStepMs = 16;
@@ -229,6 +232,11 @@ public:
         return true;
     }
     const Cell &cell(int row) const { return m_cells.at(row); }
+    // Whether the grid shows any card besides the create card.
+    bool showsCards() const
+    {
+        return std::any_of(m_cells.cbegin(), m_cells.cend(), [](const Cell &c) { return c.kind != CellKind::Create; });
+    }
     int rowOf(const QString &id) const
     {
         for (int row = 0; row < m_cells.size(); ++row) {
@@ -1210,6 +1218,11 @@ bool MindLibraryGridView::eventFilter(QObject *watched, QEvent *event)
     // would otherwise be followed at once by a slice, in the same turn as the next notch.
     if (watched == m_cards->viewport() && event->type() == QEvent::Paint && m_afterStep && m_drawAhead->isActive())
         m_drawAhead->start(kAfterStepMs);
+    // The turn after this paint, before any notch the user gives on seeing it.
+    if (watched == m_cards->viewport() && event->type() == QEvent::Paint && std::exchange(m_aheadAfterPaint, false)) {
+        startDrawingAhead(0);
+        m_firstSlice = true;
+    }
     return QWidget::eventFilter(watched, event);
 }
 
@@ -1230,7 +1243,7 @@ int MindLibraryGridView::cardsDrawn() const
 
 bool MindLibraryGridView::drawingAhead() const
 {
-    return m_drawAhead->isActive();
+    return m_drawAhead->isActive() || m_aheadAfterPaint;
 }
 
 void MindLibraryGridView::drawAhead()
@@ -1265,7 +1278,7 @@ void MindLibraryGridView::drawAhead()
     // The painter paints on the viewport in the viewport's font.
     if (!delegate->drawAhead(m_aheadRows, m_aheadNext, delegate->cardSize - QSize(kSpacing, kSpacing),
             m_cards->viewport()->devicePixelRatioF(), mindPalette(m_cards), m_cards->viewport()->font(), budget,
-            kDrawAheadSliceMs))
+            std::exchange(m_firstSlice, false) ? kFirstSliceMs : kDrawAheadSliceMs))
         m_drawAhead->start(0);
     else
         m_aheadRows.clear();
@@ -1274,6 +1287,8 @@ void MindLibraryGridView::drawAhead()
 void MindLibraryGridView::startDrawingAhead(int afterMs)
 {
     m_afterStep = false;
+    m_aheadAfterPaint = false;
+    m_firstSlice = false;
     m_aheadRows.clear();
     m_drawAhead->start(afterMs);
 }
@@ -1281,9 +1296,11 @@ void MindLibraryGridView::startDrawingAhead(int afterMs)
 void MindLibraryGridView::layoutCards()
 {
     // As many columns of at least the minimum width as fit, sharing the width.
-    // The view wraps a row early when a scroll bar may come, so its room is kept free.
+    // The view wraps a row early when a scroll bar may come, so its room is kept free: taken from
+    // the view's whole width, as the view's own layout takes it. The viewport narrows when the bar
+    // comes, and the cards were laid out and drawn again at another size at once.
     const int scrollBar = m_cards->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_cards);
-    const int available = std::max(kMinCardWidth + kSpacing, m_cards->viewport()->width() - scrollBar - 4);
+    const int available = std::max(kMinCardWidth + kSpacing, m_cards->contentsRect().width() - scrollBar - 4);
     const int columns = std::max(1, available / (kMinCardWidth + kSpacing));
     const int width = available / columns;
     const int cardWidth = width - kSpacing;
@@ -1349,8 +1366,14 @@ void MindLibraryGridView::rebuild()
         }
     }
     // A refresh that changes nothing leaves the pass of drawing ahead under way.
-    if (m_model->setCells(std::move(cells), m_window->busy()))
+    const bool filledAnew = !m_model->showsCards();
+    if (m_model->setCells(std::move(cells), m_window->busy())) {
         startDrawingAhead(kPauseMs);
+        if (filledAnew && m_model->showsCards()) {
+            m_drawAhead->stop();
+            m_aheadAfterPaint = true;
+        }
+    }
     if (pending)
         m_shimmer->start();
     else

@@ -100,6 +100,10 @@ private:
     bool m_scrollingUp = false;
     // The first slice after a scroll step is still to wait a frame.
     bool m_afterStep = false;
+    // Cards came into a grid that showed none: the pass starts right after their first paint,
+    // with a first slice long enough for the rows a wheel notch brings in.
+    bool m_aheadAfterPaint = false;
+    bool m_firstSlice = false;
     // The rows of the pass of drawing ahead under way, and the first of them not done yet.
     QList<int> m_aheadRows;
     qsizetype m_aheadNext = 0;

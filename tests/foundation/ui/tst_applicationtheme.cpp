@@ -3,6 +3,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QStyle>
 #include <QTest>
@@ -253,6 +254,60 @@ private Q_SLOTS:
             if (tone != ScreenStyle::Tone::Secondary)
                 QCOMPARE(ink.toHsl().hslHue() / 30, ScreenStyle::toneColor(text, tone).toHsl().hslHue() / 30);
         }
+    }
+
+    // A tall scroll bar is drawn in bands, which keep the painter's thread pool out: it shows what
+    // the style draws in one go (a row at a time, each row's paint too short for a band), whole
+    // and where only a part of it is painted.
+    void aTallScrollBarShowsWhatOneGoDraws_data()
+    {
+        QTest::addColumn<qreal>("ratio");
+        QTest::addColumn<int>("value");
+        QTest::addColumn<bool>("down");
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("at the top") << 1.0 << 0 << false << false;
+        QTest::newRow("in the middle, dark") << 1.0 << 4321 << false << true;
+        QTest::newRow("at the end, held") << 1.0 << 10000 << true << false;
+        QTest::newRow("ratio 2, in the middle") << 2.0 << 5000 << false << false;
+        QTest::newRow("ratio 2, held, dark") << 2.0 << 777 << true << true;
+    }
+
+    void aTallScrollBarShowsWhatOneGoDraws()
+    {
+        QFETCH(qreal, ratio);
+        QFETCH(int, value);
+        QFETCH(bool, down);
+        QFETCH(bool, dark);
+        ThemedDesktop themed(dark);
+        QScrollBar bar(Qt::Vertical);
+        bar.setRange(0, 10000);
+        bar.setPageStep(600);
+        bar.resize(bar.sizeHint().width(), 700);
+        bar.setValue(value);
+        bar.setSliderDown(down);
+        const auto blank = [&bar, ratio] {
+            QImage image(bar.size() * ratio, QImage::Format_ARGB32_Premultiplied);
+            image.setDevicePixelRatio(ratio);
+            image.fill(Qt::transparent);
+            return image;
+        };
+        QImage whole = blank();
+        bar.render(&whole);
+        QImage rowByRow = blank();
+        for (int y = 0; y < bar.height(); ++y)
+            bar.render(&rowByRow, QPoint(0, y), QRegion(0, y, bar.width(), 1));
+        QCOMPARE(whole, rowByRow);
+        // A part that starts and ends inside a band, over a paint of the whole.
+        QImage part = whole;
+        const QRect strip(0, 101, bar.width(), 333);
+        {
+            QPainter clear(&part);
+            clear.setCompositionMode(QPainter::CompositionMode_Clear);
+            clear.fillRect(strip, Qt::transparent);
+        }
+        QVERIFY(part != whole);
+        bar.render(&part, strip.topLeft(), QRegion(strip));
+        QCOMPARE(part, whole);
     }
 
     void theAccentIsTheDesktopsWhenItHasOne()

@@ -178,6 +178,17 @@ private:
     std::unique_ptr<MindWindowRig> m_rig;
     std::unique_ptr<MindWindowModel> m_window;
 
+    // The library list the service gives from now on: the notebooks of `ids`.
+    void listOnly(const QStringList &ids)
+    {
+        QJsonArray items;
+        for (const QString &id : ids)
+            items.append(MindWindowRig::notebook(id));
+        m_rig->fake.setHandler("GET", u"/v1/mind/notebooks"_s, [items](const RecordedRequest &) {
+            return FakeResponse::json(200, QJsonObject {{u"items"_s, items}});
+        });
+    }
+
 private Q_SLOTS:
     void init()
     {
@@ -364,6 +375,54 @@ private Q_SLOTS:
         cards->verticalScrollBar()->setValue(cards->viewport()->height());
         cards->viewport()->repaint();
         QCOMPARE(view.keptDrawings(), kept);
+    }
+
+    // A grid that showed no notebook draws the cards below the view in the turn after its first
+    // paint, before a wheel notch can come: it does not wait for the cards to rest first.
+    void aGridFilledAnewDrawsBelowTheViewRightAfterItsFirstPaint()
+    {
+        listOnly({});
+        runTask(m_window->reload());
+        MindLibraryGridView view(m_window.get(), m_window->mindDetailCallbacks());
+        // The bar shown from the start: its coming lays nothing out again.
+        view.cards()->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        QVERIFY(showGrid(view, 1));
+        listOnly(manyIds(120));
+        runTask(m_window->reload());
+        QListView *cards = view.cards();
+        QTRY_COMPARE(cards->model()->rowCount(), 121);
+        cards->doItemsLayout();
+        cards->viewport()->repaint();
+        int inView = 0;
+        for (int row = 0; row < cards->model()->rowCount(); ++row)
+            inView += cards->visualRect(cards->model()->index(row, 0)).intersects(cards->viewport()->rect());
+        QCOMPARE(view.keptDrawings(), inView);
+        QCoreApplication::processEvents();
+        QVERIFY2(
+            view.keptDrawings() > inView, qPrintable(u"%1 kept, %2 in view"_s.arg(view.keptDrawings()).arg(inView)));
+    }
+
+    // The view keeps room for its scroll bar from the start: when the bar comes, the cards keep
+    // their size and are not drawn again.
+    void theCardsKeepTheirSizeWhenTheScrollBarComes()
+    {
+        listOnly({u"A"_s});
+        runTask(m_window->reload());
+        MindLibraryGridView view(m_window.get(), m_window->mindDetailCallbacks());
+        QVERIFY(showGrid(view, 2));
+        QListView *cards = view.cards();
+        QVERIFY(!cards->verticalScrollBar()->isVisible());
+        shownAt(view, 0);
+        const QSize cell = cards->gridSize();
+        listOnly(manyIds(120));
+        runTask(m_window->reload());
+        QTRY_COMPARE(cards->model()->rowCount(), 121);
+        QTRY_VERIFY(cards->verticalScrollBar()->isVisible());
+        shownAt(view, 0);
+        QCOMPARE(cards->gridSize(), cell);
+        const int drawn = view.cardsDrawn();
+        shownAt(view, 0);
+        QCOMPARE(view.cardsDrawn(), drawn);
     }
 
     // A notebook that changes is drawn anew, in view and among the cards drawn ahead below it:
