@@ -15,6 +15,7 @@
 #include "foundation/appearance/AppearancePalette.h"
 #include "foundation/appearance/AppearanceStore.h"
 #include "foundation/appearance/ReadableInk.h"
+#include "foundation/ui/MindBandedPainting.h"
 
 namespace murmela {
 
@@ -100,20 +101,19 @@ private:
     // The painter hands a fill or a line of 96 device rows or more to its thread pool and waits
     // for it, a wait that grows with the machine's load: a tall scroll bar's groove and edge took
     // several milliseconds of a scroll step so. Where the bar is painted (the update's region) it
-    // is drawn in bands of at most 64 device rows, each onto a surface of its own that stops every
+    // is drawn in bands of at most 64 device rows (`mindBandRows`), each onto a surface of its own that stops every
     // line and fill at its edge, then put in place: the same pixels as in one go. Only at a whole
     // pixel ratio and without rotation or scaling, where the bands meet on whole pixels.
     void drawScrollBarInBands(const QStyleOptionSlider &bar, QPainter *painter, const QWidget *widget) const
     {
-        constexpr int kBandDeviceRows = 64;
         // A widget's painter draws onto the window's surface, whose ratio is the one that counts.
         const QPaintEngine *engine = painter->paintEngine();
         const QPaintDevice *target = engine && engine->paintDevice() ? engine->paintDevice() : painter->device();
         const qreal ratio = target->devicePixelRatio();
         const QTransform &transform = painter->transform();
-        const bool bandable = ratio >= 1 && ratio == std::floor(ratio) && transform.type() <= QTransform::TxTranslate
+        const bool bandable = transform.type() <= QTransform::TxTranslate
             && transform.dx() == std::floor(transform.dx()) && transform.dy() == std::floor(transform.dy());
-        const int rows = bandable ? std::max(1, int(kBandDeviceRows / ratio)) : 0;
+        const int rows = bandable ? mindBandRows(ratio) : 0;
         QRect area = bar.rect;
         if (rows > 0) {
             // The system clip is in device pixels; where the painter draws, in the bar's.

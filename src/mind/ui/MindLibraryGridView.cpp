@@ -37,7 +37,7 @@
 #include "base/Coro.h"
 #include "foundation/L10n/AppLanguageStore.h"
 #include "mind/library/MindLibrary.h"
-#include "mind/ui/MindBandedPainting.h"
+#include "foundation/ui/MindBandedPainting.h"
 #include "mind/ui/MindCardText.h"
 #include "mind/ui/MindCoverLoader.h"
 #include "mind/ui/MindFolderThemePickerSheet.h"
@@ -627,8 +627,14 @@ private:
             return;
         }
         const qreal ratio = edge.devicePixelRatio();
+        // The side columns in bands too: a blit of a column two pixels wide down the card is
+        // handed to the painter's threads, and waited for, like a whole card's.
+        const int band = mindBandRows(ratio) * int(ratio);
         const auto part = [&](int x, int y, int width, int height) {
-            p->drawPixmap(QPointF(x / ratio, y / ratio), edge, QRectF(x, y, width, height));
+            for (int top = y; top < y + height; top += band) {
+                const int rows = std::min(band, y + height - top);
+                p->drawPixmap(QPointF(x / ratio, top / ratio), edge, QRectF(x, top, width, rows));
+            }
         };
         part(0, 0, edge.width(), rows);
         part(0, edge.height() - rows, edge.width(), rows);
@@ -797,7 +803,7 @@ private:
             onto.end();
             frame.stubs.insert(hue, stub, std::max(1, int(qint64(stub->width()) * stub->height() * 4 / 1024)));
         }
-        p->drawPixmap(cover.topLeft(), *stub);
+        mindDrawInBands(p, cover.topLeft(), *stub);
     }
 
     // The shade behind a cover's icon, of a width, blended as the filled path would be: the

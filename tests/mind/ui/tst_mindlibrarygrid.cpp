@@ -17,7 +17,7 @@
 
 #include "foundation/L10n/AppLanguageStore.h"
 #include "mind/library/MindLibrary.h"
-#include "mind/ui/MindBandedPainting.h"
+#include "foundation/ui/MindBandedPainting.h"
 #include "mind/ui/MindCardText.h"
 #include "mind/ui/MindFolderThemePickerSheet.h"
 #include "mind/ui/MindLibraryGridView.h"

@@ -19,7 +19,7 @@
 #include "foundation/appearance/AppearanceStore.h"
 #include "foundation/appearance/MindColorContrast.h"
 #include "mind/style/MindTheme.h"
-#include "mind/ui/MindBandedPainting.h"
+#include "foundation/ui/MindBandedPainting.h"
 
 namespace murmela {
 

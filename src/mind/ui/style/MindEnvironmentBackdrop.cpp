@@ -13,6 +13,7 @@
 #include <QVariantAnimation>
 
 #include "foundation/ui/MindTextureLayer.h"
+#include "foundation/ui/MindBandedPainting.h"
 #include "mind/style/MindReadingStyleStore.h"
 #include "mind/style/MindTheme.h"
 #include "platform/MotionPreference.h"
@@ -304,8 +305,13 @@ void MindEnvironmentBackdrop::paintEvent(QPaintEvent *event)
     if (shows.isEmpty())
         return;
     QPainter painter(this);
-    painter.setClipRegion(shows);
-    paintFrame(painter, size(), model(), m_drift, m_cache);
+    // A rectangle at a time: under a clip of several, a band's rows make a span for each, and
+    // a band of many spans went to the painter's threads again.
+    const MindBackdropModel look = model();
+    for (const QRect &part : shows) {
+        painter.setClipRect(part);
+        paintFrame(painter, size(), look, m_drift, m_cache);
+    }
 }
 
 QImage MindEnvironmentBackdrop::glowMask(double diameter, double blur)
@@ -358,13 +364,15 @@ void MindEnvironmentBackdrop::paintFrame(
         cache.accentGlow = tinted(cache.accentMask, model.accentGlowColor());
         cache.yellowGlow = tinted(cache.yellowMask, model.yellowGlowColor());
     }
-    painter.drawPixmap(0, 0, cache.base);
+    // In bands: a frame's blits under the region the panes leave were handed to the painter's
+    // threads and waited for, the longest part of a frame while the library scrolls.
+    mindDrawInBands(&painter, QPoint(0, 0), cache.base);
     const QPointF centre(size.width() / 2.0, size.height() / 2.0);
     const auto place = [&](const QPixmap &pixmap, QPointF offset) {
         if (pixmap.isNull())
             return;
         const QPointF topLeft = centre + offset - QPointF(pixmap.width() / 2.0, pixmap.height() / 2.0);
-        painter.drawPixmap(topLeft.toPoint(), pixmap);
+        mindDrawInBands(&painter, topLeft.toPoint(), pixmap);
     };
     place(cache.accentGlow, MindBackdropModel::accentOffset(size, drift));
     place(cache.yellowGlow, MindBackdropModel::yellowOffset(size, drift));

@@ -108,6 +108,45 @@ private Q_SLOTS:
         QVERIFY(!backdrop.isDrifting());
     }
 
+    // Around the opaque panes in front, painted a rectangle of the region at a time, the backdrop
+    // shows what one frame of it draws.
+    void aroundThePanesTheBackdropShowsOneFrame()
+    {
+        FixedMotionPreference motion(true);
+        QWidget window;
+        window.resize(720, 450);
+        auto *backdrop = new MindEnvironmentBackdrop(*m_store, &motion, &window);
+        backdrop->setGeometry(window.rect());
+        const QList<QRect> panes {{20, 60, 200, 300}, {260, 30, 180, 400}, {500, 100, 150, 120}};
+        for (const QRect &place : panes) {
+            auto *pane = new QWidget(&window);
+            pane->setGeometry(place);
+            pane->setAutoFillBackground(true);
+            QPalette palette = pane->palette();
+            palette.setColor(QPalette::Window, Qt::white);
+            pane->setPalette(palette);
+        }
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const QImage shown = window.grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+
+        QImage frame(shown.size(), QImage::Format_ARGB32_Premultiplied);
+        frame.setDevicePixelRatio(shown.devicePixelRatio());
+        frame.fill(Qt::transparent);
+        {
+            QPainter painter(&frame);
+            MindBackdropCache cache;
+            MindEnvironmentBackdrop::paintFrame(painter, window.size(), backdrop->model(), 0, cache);
+        }
+        QRegion around(window.rect());
+        for (const QRect &place : panes)
+            around -= place;
+        QVERIFY(around.rectCount() > 3);
+        for (const QRect &part : around)
+            QVERIFY2(shown.copy(part) == frame.copy(part),
+                qPrintable(u"%1,%2 %3x%4"_s.arg(part.x()).arg(part.y()).arg(part.width()).arg(part.height())));
+    }
+
     // A scroll in front holds the glows where they are; once it rests they drift on from there.
     void theGlowsHoldWhileAPaneScrolls()
     {

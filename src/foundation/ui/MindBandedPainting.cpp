@@ -1,4 +1,4 @@
-#include "mind/ui/MindBandedPainting.h"
+#include "foundation/ui/MindBandedPainting.h"
 
 #include <algorithm>
 #include <cmath>
