@@ -1,13 +1,15 @@
 // The Mind window's backdrop offscreen at 1440 x 900: one animation frame with both glows and the
 // texture (the layers below the glows and the two blurred glows kept from the frame before, the
 // glows moved); the first frame of another style (a hover preview), which draws those layers again
-// and tints the kept glows; and the first frame at a new size, which blurs the glows again.
+// and tints the kept glows; and the first frame at a new size, which blurs the glows again. Then
+// two parts of those alone: the texture's blend and the larger glow's disc.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
 
+#include "foundation/ui/MindTextureLayer.h"
 #include "mind/ui/style/MindEnvironmentBackdrop.h"
 
 using namespace murmela;
@@ -71,6 +73,31 @@ void BM_BackdropNewSize(benchmark::State &state)
     }
 }
 BENCHMARK(BM_BackdropNewSize)->Unit(benchmark::kMillisecond);
+
+void BM_BackdropTexture(benchmark::State &state)
+{
+    // The style's texture laid over the canvas in soft light, the largest part of a new style.
+    const MindBackdropModel model = paperModel();
+    const QImage tile = MindTextureLayer::tile(*model.texture);
+    QImage canvas(kSize, QImage::Format_RGB32);
+    canvas.fill(model.page);
+    for (auto _ : state) {
+        MindEnvironmentBackdrop::softLightTiled(canvas, tile, 0.5);
+        benchmark::DoNotOptimize(canvas.constBits());
+    }
+}
+BENCHMARK(BM_BackdropTexture)->Unit(benchmark::kMillisecond);
+
+void BM_BackdropGlowMask(benchmark::State &state)
+{
+    // The larger glow's blurred disc at a new size.
+    for (auto _ : state) {
+        const QImage mask = MindEnvironmentBackdrop::glowMask(
+            MindBackdropModel::accentDiameter(kSize), MindBackdropModel::kAccentBlur);
+        benchmark::DoNotOptimize(mask.constBits());
+    }
+}
+BENCHMARK(BM_BackdropGlowMask)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -25,7 +25,7 @@ struct MindBackdropCache
     QPixmap base;
     QPixmap accentGlow;
     QPixmap yellowGlow;
-    // The blurred discs in white, kept for the size: a new style only tints them.
+    // The blurred discs' coverage, kept for the size: a new style only tints them.
     QImage accentMask;
     QImage yellowMask;
     // The own background picture as drawn, and what it was drawn from.
@@ -62,9 +62,13 @@ public:
     // One frame of the backdrop at `size`, using and filling `cache`.
     static void paintFrame(
         QPainter &painter, QSize size, const MindBackdropModel &model, double drift, MindBackdropCache &cache);
-    // The blurred disc of `diameter`, `blur` wide, in white at full size; and tinted with `color`.
+    // The blurred disc of `diameter`, `blur` wide, as a coverage at full size; and tinted with
+    // `color`.
     static QImage glowMask(double diameter, double blur);
     static QPixmap tinted(const QImage &mask, const QColor &color);
+    // `tile`, repeated from the top left, laid over the opaque `canvas` (Format_RGB32) in soft
+    // light at `opacity`, as the painter lays it within a step of the channels' rounding.
+    static void softLightTiled(QImage &canvas, const QImage &tile, double opacity);
 
 protected:
     void paintEvent(QPaintEvent *event) override;

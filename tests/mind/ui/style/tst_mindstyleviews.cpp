@@ -20,6 +20,7 @@
 #include "mind/ui/style/MindReadingStylePicker.h"
 #include "mind/ui/style/MindReadingTextModifier.h"
 #include "foundation/appearance/MindColorContrast.h"
+#include "foundation/ui/MindTextureLayer.h"
 #include "mind/ui/style/MindWindowDarkAppearance.h"
 #include "platform/MotionPreference.h"
 #include "support/TempHome.h"
@@ -231,6 +232,105 @@ private Q_SLOTS:
         look.textureIntensity = 0;
         const QImage plain = frame(MindBackdropModel::of(MindReadingStyleId::Paper, look), 0);
         QVERIFY(textured != plain);
+    }
+
+    // The texture's own blend draws what the painter's soft light draws, within a step of
+    // rounding: over a canvas that runs through dark, middle and light values, with the style's
+    // tiles and a tile of the extremes (clear, white, black, half-covered), at several opacities.
+    void theTextureBlendsAsThePainterDoes_data()
+    {
+        QTest::addColumn<double>("opacity");
+        QTest::newRow("faint") << 0.12;
+        QTest::newRow("half") << 0.5;
+        QTest::newRow("whole") << 1.0;
+    }
+    void theTextureBlendsAsThePainterDoes()
+    {
+        QFETCH(double, opacity);
+        QImage canvas(300, 130, QImage::Format_RGB32);
+        {
+            QPainter painter(&canvas);
+            QLinearGradient ramp(0, 0, 300, 130);
+            ramp.setColorAt(0, Qt::black);
+            ramp.setColorAt(0.3, QColor(40, 120, 200));
+            ramp.setColorAt(0.7, QColor(230, 60, 10));
+            ramp.setColorAt(1, Qt::white);
+            painter.fillRect(canvas.rect(), ramp);
+        }
+        QImage extremes(7, 5, QImage::Format_ARGB32_Premultiplied);
+        const QRgb kinds[] = {0, 0xffffffffu, 0xff000000u, 0x80808080u, 0x80000000u, 0x80800000u, 0xff4080c0u};
+        for (int y = 0; y < extremes.height(); ++y)
+            for (int x = 0; x < extremes.width(); ++x)
+                reinterpret_cast<QRgb *>(extremes.scanLine(y))[x] = kinds[(x + y) % 7];
+        QList<QImage> tiles {extremes};
+        for (const MindTextureId id : MindTextures::allCases)
+            tiles.append(MindTextureLayer::tile(id));
+        for (const QImage &tile : std::as_const(tiles)) {
+            QVERIFY(!tile.isNull());
+            QImage ours = canvas;
+            MindEnvironmentBackdrop::softLightTiled(ours, tile, opacity);
+            QImage painted = canvas;
+            {
+                QPainter painter(&painted);
+                painter.setOpacity(opacity);
+                painter.setCompositionMode(QPainter::CompositionMode_SoftLight);
+                painter.drawTiledPixmap(painted.rect(), QPixmap::fromImage(tile));
+            }
+            int worst = 0;
+            for (int y = 0; y < canvas.height(); ++y) {
+                for (int x = 0; x < canvas.width(); ++x) {
+                    const QRgb a = ours.pixel(x, y), b = painted.pixel(x, y);
+                    worst = std::max({worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                        std::abs(qBlue(a) - qBlue(b))});
+                }
+            }
+            QVERIFY2(worst <= 1,
+                qPrintable(u"a channel %1 off, tile %2x%3"_s.arg(worst).arg(tile.width()).arg(tile.height())));
+        }
+    }
+
+    // A glow is its blurred disc laid out round its centre: full in the middle, clear in the
+    // corners, the same at one distance in every direction, falling off outwards, and half
+    // covered about the disc's own edge. Tinted, it is the colour in the measure of the cover.
+    void aGlowIsARoundBlurredDisc()
+    {
+        const double diameter = 400, blur = 48;
+        const QImage mask = MindEnvironmentBackdrop::glowMask(diameter, blur);
+        const int side = int(std::ceil(diameter + 4 * blur));
+        QCOMPARE(mask.size(), QSize(side, side));
+        const double middle = 2 * blur + diameter / 2;
+        const auto cover = [&](double angle, double distance) {
+            const QPoint at(int(std::lround(middle + distance * std::cos(angle) - 0.5)),
+                int(std::lround(middle + distance * std::sin(angle) - 0.5)));
+            return int(mask.constScanLine(at.y())[at.x()]);
+        };
+        QCOMPARE(cover(0, 0), 255);
+        QCOMPARE(int(mask.constScanLine(0)[0]), 0);
+        QCOMPARE(int(mask.constScanLine(side - 1)[side - 1]), 0);
+        int previous = 256;
+        for (double distance = 0; distance < middle - 2; distance += 6) {
+            const int along = cover(0, distance);
+            QVERIFY2(along <= previous, qPrintable(u"rises at %1"_s.arg(distance)));
+            previous = along;
+            for (const double angle : {0.7, 1.6, 2.5, 3.3, 4.1, 5.5})
+                QVERIFY2(std::abs(cover(angle, distance) - along) <= 6,
+                    qPrintable(
+                        u"not round at %1: %2 against %3"_s.arg(distance).arg(cover(angle, distance)).arg(along)));
+        }
+        QVERIFY(std::abs(cover(0, diameter / 2) - 128) <= 20);
+        QVERIFY(cover(0, diameter / 2 - blur) > 215);
+        QVERIFY(cover(0, diameter / 2 + blur) < 40);
+
+        const QColor colour = QColor::fromRgb(240, 120, 30, 200);
+        const QImage glow = MindEnvironmentBackdrop::tinted(mask, colour).toImage();
+        const QRgb full = qPremultiply(colour.rgba());
+        const QPoint centre {int(middle), int(middle)};
+        QCOMPARE(glow.pixel(centre), full);
+        QCOMPARE(glow.pixel(0, 0), 0u);
+        const QPoint edge(int(middle + diameter / 2), int(middle));
+        const int part = mask.constScanLine(edge.y())[edge.x()];
+        QVERIFY(std::abs(qAlpha(glow.pixel(edge)) - qAlpha(full) * part / 255) <= 1);
+        QVERIFY(std::abs(qRed(glow.pixel(edge)) - qRed(full) * part / 255) <= 1);
     }
 
     // The own picture lies under the gradient, dimmed; without one that layer is simply absent.
