@@ -101,9 +101,9 @@ private:
     // The painter hands a fill or a line of 96 device rows or more to its thread pool and waits
     // for it, a wait that grows with the machine's load: a tall scroll bar's groove and edge took
     // several milliseconds of a scroll step so. Where the bar is painted (the update's region) it
-    // is drawn in bands of at most 64 device rows (`mindBandRows`), each onto a surface of its own that stops every
-    // line and fill at its edge, then put in place: the same pixels as in one go. Only at a whole
-    // pixel ratio and without rotation or scaling, where the bands meet on whole pixels.
+    // is drawn in bands of at most 64 device rows (`mindBandRows`), each onto a surface that stops
+    // every line and fill at its edge, then put in place: the same pixels as in one go. Only at a
+    // whole pixel ratio and without rotation or scaling, where the bands meet on whole pixels.
     void drawScrollBarInBands(const QStyleOptionSlider &bar, QPainter *painter, const QWidget *widget) const
     {
         // A widget's painter draws onto the window's surface, whose ratio is the one that counts.
@@ -129,17 +129,18 @@ private:
             QProxyStyle::drawComplexControl(CC_ScrollBar, &bar, painter, widget);
             return;
         }
+        // One surface for every band; the last, shorter one takes its top rows.
+        QPixmap surface(QSize(area.width(), rows) * ratio);
+        surface.setDevicePixelRatio(ratio);
         for (int y = area.top(); y <= area.bottom(); y += rows) {
             const QRect band(area.left(), y, area.width(), std::min(rows, area.bottom() + 1 - y));
-            QPixmap surface(band.size() * ratio);
-            surface.setDevicePixelRatio(ratio);
             surface.fill(Qt::transparent);
             QPainter onto(&surface);
             onto.setRenderHints(painter->renderHints());
             onto.translate(-band.topLeft());
             QProxyStyle::drawComplexControl(CC_ScrollBar, &bar, &onto, widget);
             onto.end();
-            painter->drawPixmap(band.topLeft(), surface);
+            painter->drawPixmap(QPointF(band.topLeft()), surface, QRectF(QPointF(0, 0), QSizeF(band.size() * ratio)));
         }
     }
 };

@@ -27,15 +27,27 @@ int mindBandRows(qreal ratio, int deviceRows)
 void mindDrawInBands(QPainter *painter, const QPoint &at, const QPixmap &pixmap)
 {
     const qreal ratio = pixmap.devicePixelRatio();
-    const int rows = mindBandRows(ratio);
-    const int height = int(pixmap.height() / ratio);
-    if (rows == 0 || ratio != painter->device()->devicePixelRatio() || height <= rows) {
+    if (mindBandRows(ratio) == 0 || ratio != painter->device()->devicePixelRatio()
+        || pixmap.height() <= mindBandRows(ratio) * int(ratio)) {
         painter->drawPixmap(at, pixmap);
         return;
     }
-    for (int y = 0; y < height; y += rows) {
-        const int band = std::min(rows, height - y);
-        painter->drawPixmap(QPointF(at.x(), at.y() + y), pixmap, QRectF(0, y * ratio, pixmap.width(), band * ratio));
+    mindDrawInBands(painter, QPointF(at), pixmap, pixmap.rect());
+}
+
+void mindDrawInBands(QPainter *painter, const QPointF &at, const QPixmap &pixmap, const QRect &source)
+{
+    const qreal ratio = pixmap.devicePixelRatio();
+    // In device rows: a band of whole logical rows.
+    const int band = mindBandRows(ratio) * int(ratio);
+    if (band == 0 || ratio != painter->device()->devicePixelRatio() || source.height() <= band) {
+        painter->drawPixmap(at, pixmap, QRectF(source));
+        return;
+    }
+    for (int top = source.top(); top <= source.bottom(); top += band) {
+        const int rows = std::min(band, source.bottom() + 1 - top);
+        painter->drawPixmap(QPointF(at.x(), at.y() + (top - source.top()) / ratio), pixmap,
+            QRectF(source.left(), top, source.width(), rows));
     }
 }
 

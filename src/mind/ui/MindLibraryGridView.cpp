@@ -629,12 +629,8 @@ private:
         const qreal ratio = edge.devicePixelRatio();
         // The side columns in bands too: a blit of a column two pixels wide down the card is
         // handed to the painter's threads, and waited for, like a whole card's.
-        const int band = mindBandRows(ratio) * int(ratio);
         const auto part = [&](int x, int y, int width, int height) {
-            for (int top = y; top < y + height; top += band) {
-                const int rows = std::min(band, y + height - top);
-                p->drawPixmap(QPointF(x / ratio, top / ratio), edge, QRectF(x, top, width, rows));
-            }
+            mindDrawInBands(p, QPointF(x / ratio, y / ratio), edge, QRect(x, y, width, height));
         };
         part(0, 0, edge.width(), rows);
         part(0, edge.height() - rows, edge.width(), rows);
@@ -1290,13 +1286,16 @@ void MindLibraryGridView::drawAhead()
         m_aheadRows.clear();
 }
 
-void MindLibraryGridView::startDrawingAhead(int afterMs)
+void MindLibraryGridView::startDrawingAhead(std::optional<int> afterMs)
 {
     m_afterStep = false;
-    m_aheadAfterPaint = false;
     m_firstSlice = false;
     m_aheadRows.clear();
-    m_drawAhead->start(afterMs);
+    m_aheadAfterPaint = !afterMs;
+    if (afterMs)
+        m_drawAhead->start(*afterMs);
+    else
+        m_drawAhead->stop();
 }
 
 void MindLibraryGridView::layoutCards()
@@ -1373,13 +1372,8 @@ void MindLibraryGridView::rebuild()
     }
     // A refresh that changes nothing leaves the pass of drawing ahead under way.
     const bool filledAnew = !m_model->showsCards();
-    if (m_model->setCells(std::move(cells), m_window->busy())) {
-        startDrawingAhead(kPauseMs);
-        if (filledAnew && m_model->showsCards()) {
-            m_drawAhead->stop();
-            m_aheadAfterPaint = true;
-        }
-    }
+    if (m_model->setCells(std::move(cells), m_window->busy()))
+        startDrawingAhead(filledAnew && m_model->showsCards() ? std::nullopt : std::optional(kPauseMs));
     if (pending)
         m_shimmer->start();
     else

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 
 #include <QPersistentModelIndex>
 #include <QWidget>
@@ -72,8 +73,9 @@ private:
     void layoutCards();
     // Draws the cards of the screens around the view into the kept drawings, for a slice.
     void drawAhead();
-    // Starts a pass of drawing ahead after `afterMs`, over the rows around the view as it then is.
-    void startDrawingAhead(int afterMs);
+    // Starts a pass of drawing ahead after `afterMs`, over the rows around the view as it then is;
+    // without a time, in the turn after the view's next paint.
+    void startDrawingAhead(std::optional<int> afterMs);
     void activate(const QModelIndex &index, const QPoint &pos);
     void confirmDelete(const MindClient::Notebook &notebook);
     void openAnalyze(const MindClient::Notebook &notebook);

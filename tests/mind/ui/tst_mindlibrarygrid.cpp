@@ -620,6 +620,13 @@ private Q_SLOTS:
         const QImage banded = onto([&](QPainter *p) { mindDrawInBands(p, QPoint(11, 7), card); });
         QCOMPARE(banded, onto([&](QPainter *p) { p->drawPixmap(QPoint(11, 7), card); }));
         QVERIFY(banded != onto([](QPainter *) {}));
+        // A part of it: a column down its side, and a strip across the top, from their own tops.
+        for (const QRect &part : {QRect(QPoint(0, 2) * ratio, QSize(2, 175) * ratio),
+                 QRect(QPoint(0, 0), QSize(180, 3) * ratio), QRect(QPoint(90, 1) * ratio, QSize(4, 170) * ratio)}) {
+            const QPointF at = QPointF(11, 7) + QPointF(part.topLeft()) / ratio;
+            QCOMPARE(onto([&](QPainter *p) { mindDrawInBands(p, at, card, part); }),
+                onto([&](QPainter *p) { p->drawPixmap(at, card, QRectF(part)); }));
+        }
         const QRect cover(5, 3, 180, 101);
         QCOMPARE(onto([&](QPainter *p) { mindFillInBands(p, cover, gradient); }),
             onto([&](QPainter *p) { p->fillRect(cover, gradient); }));
