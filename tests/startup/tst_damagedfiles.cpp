@@ -266,7 +266,11 @@ private Q_SLOTS:
             << "{\"engine_mode\":\"cloud\",\"deep\":"_ba + QByteArray(2000, '[') + QByteArray(2000, ']') + "}" << good
             << kStarts << u"Config: config.json unreadable ("_s
             << QStringList {u"config.json.unreadable:=<original>"_s, uR"(config.json:engine_mode="cloud")"_s} << 0;
-        const int inUseWithin = murmela::SQLiteConnection::kBusyTimeoutMs + 1500;
+        // A file in use costs the start one busy timeout, not one for each store that would open
+        // it: less than two. (Beside it the start's quick probes wait a quarter of a second each,
+        // about 1.3 s in all, so a bound of one timeout and a margin was met by 0.2 s and missed
+        // under load.)
+        const int inUseWithin = 2 * murmela::SQLiteConnection::kBusyTimeoutMs - 1;
         QTest::newRow("damage in one table, newer notes")
             << u"murmela.sqlite"_s << kDamagedHistory << QByteArray() << kStarts
             << u": history; the damaged file is kept as murmela.sqlite.corrupt-"_s
