@@ -26,12 +26,6 @@ int mindBandRows(qreal ratio, int deviceRows)
 
 void mindDrawInBands(QPainter *painter, const QPoint &at, const QPixmap &pixmap)
 {
-    const qreal ratio = pixmap.devicePixelRatio();
-    if (mindBandRows(ratio) == 0 || ratio != painter->device()->devicePixelRatio()
-        || pixmap.height() <= mindBandRows(ratio) * int(ratio)) {
-        painter->drawPixmap(at, pixmap);
-        return;
-    }
     mindDrawInBands(painter, QPointF(at), pixmap, pixmap.rect());
 }
 

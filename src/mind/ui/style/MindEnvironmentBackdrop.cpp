@@ -399,7 +399,7 @@ QPixmap MindEnvironmentBackdrop::tinted(const QImage &mask, const QColor &color)
 {
     if (mask.isNull() || color.alpha() == 0)
         return {};
-    const QImage coverage = mask.format() == QImage::Format_Alpha8 ? mask : mask.convertToFormat(QImage::Format_Alpha8);
+    const QImage coverage = mask.convertToFormat(QImage::Format_Alpha8);
     // A coverage makes one pixel of the colour: a table of 256 does the whole glow.
     const QRgb colour = qPremultiply(color.rgba());
     std::array<QRgb, 256> shades {};

@@ -42,9 +42,10 @@ void hover(QWidget *tile, bool enter)
     }
 }
 
-QImage frame(const MindBackdropModel &model, double drift, QSize size = {720, 450})
+QImage frame(const MindBackdropModel &model, double drift, QSize size = {720, 450}, qreal ratio = 1)
 {
-    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    QImage image(size * ratio, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
     MindBackdropCache cache;
     QPainter painter(&image);
     MindEnvironmentBackdrop::paintFrame(painter, size, model, drift, cache);
@@ -56,6 +57,17 @@ bool near(const QColor &a, const QColor &b)
 {
     return std::abs(a.red() - b.red()) <= 2 && std::abs(a.green() - b.green()) <= 2
         && std::abs(a.blue() - b.blue()) <= 2;
+}
+
+// A pane that paints all of `place` in `colour`, as the window's opaque panes do.
+void opaquePane(QWidget *parent, const QRect &place, const QColor &colour)
+{
+    auto *pane = new QWidget(parent);
+    pane->setGeometry(place);
+    pane->setAutoFillBackground(true);
+    QPalette palette = pane->palette();
+    palette.setColor(QPalette::Window, colour);
+    pane->setPalette(palette);
 }
 
 int brightness(const QImage &image, QPointF at)
@@ -119,32 +131,19 @@ private Q_SLOTS:
         auto *backdrop = new MindEnvironmentBackdrop(*m_store, &motion, &window);
         backdrop->setGeometry(window.rect());
         const QList<QRect> panes {{20, 60, 200, 300}, {260, 30, 180, 400}, {500, 100, 150, 120}};
-        for (const QRect &place : panes) {
-            auto *pane = new QWidget(&window);
-            pane->setGeometry(place);
-            pane->setAutoFillBackground(true);
-            QPalette palette = pane->palette();
-            palette.setColor(QPalette::Window, Qt::white);
-            pane->setPalette(palette);
-        }
+        for (const QRect &place : panes)
+            opaquePane(&window, place, Qt::white);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         const QImage shown = window.grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
 
-        QImage frame(shown.size(), QImage::Format_ARGB32_Premultiplied);
-        frame.setDevicePixelRatio(shown.devicePixelRatio());
-        frame.fill(Qt::transparent);
-        {
-            QPainter painter(&frame);
-            MindBackdropCache cache;
-            MindEnvironmentBackdrop::paintFrame(painter, window.size(), backdrop->model(), 0, cache);
-        }
+        const QImage whole = frame(backdrop->model(), 0, window.size(), shown.devicePixelRatio());
         QRegion around(window.rect());
         for (const QRect &place : panes)
             around -= place;
         QVERIFY(around.rectCount() > 3);
         for (const QRect &part : around)
-            QVERIFY2(shown.copy(part) == frame.copy(part),
+            QVERIFY2(shown.copy(part) == whole.copy(part),
                 qPrintable(u"%1,%2 %3x%4"_s.arg(part.x()).arg(part.y()).arg(part.width()).arg(part.height())));
     }
 
@@ -183,20 +182,11 @@ private Q_SLOTS:
         backdrop->setGeometry(window.rect());
         auto *box = new QWidget(&window);
         box->setGeometry(100, 100, 100, 100);
-        auto *pane = new QWidget(box);
-        pane->setAutoFillBackground(true);
-        QPalette palette = pane->palette();
-        palette.setColor(QPalette::Window, Qt::red);
-        pane->setPalette(palette);
-        pane->setGeometry(50, 50, 200, 200);
+        opaquePane(box, QRect(50, 50, 200, 200), Qt::red);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         const QImage shot = window.grab().toImage();
-        QImage alone(window.size(), QImage::Format_ARGB32_Premultiplied);
-        QPainter painter(&alone);
-        MindBackdropCache cache;
-        MindEnvironmentBackdrop::paintFrame(painter, alone.size(), backdrop->model(), 0, cache);
-        painter.end();
+        const QImage alone = frame(backdrop->model(), 0, window.size());
         QCOMPARE(shot.pixel(170, 170) & 0xffffff, QColor(Qt::red).rgb() & 0xffffff);
         for (const QPoint point : {QPoint(250, 250), QPoint(120, 250), QPoint(20, 20)})
             QCOMPARE(shot.pixel(point) & 0xffffff, alone.pixel(point) & 0xffffff);
