@@ -3,8 +3,10 @@
 #   scripts/dev.sh run [args...]   install what is missing, build, start murmela
 #   scripts/dev.sh test            install what is missing, build, run every test
 #   scripts/dev.sh build           install what is missing, build
+# MURMELA_JOBS caps the build's and the tests' parallel jobs (default: every core).
 set -euo pipefail
 
+jobs="${MURMELA_JOBS:-$(nproc)}"
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build_dir="${MURMELA_BUILD_DIR:-$root/build}"
 command="${1:-}"
@@ -39,7 +41,7 @@ configure_and_build() {
         cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE="${MURMELA_BUILD_TYPE:-Release}" \
             -DCMAKE_C_FLAGS_RELEASE="-O2 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" >/dev/null
     fi
-    cmake --build "$build_dir" --parallel "$(nproc)" "$@"
+    cmake --build "$build_dir" --parallel "$jobs" "$@"
 }
 
 case "$command" in
@@ -60,7 +62,7 @@ case "$command" in
         failed=()
         # One X server for the tests that need a real display; the rest ignore it.
         xvfb-run -a -s "-screen 0 1920x1080x24" \
-            ctest --test-dir "$build_dir" --output-on-failure --parallel "$(nproc)" --timeout 600 \
+            ctest --test-dir "$build_dir" --output-on-failure --parallel "$jobs" --timeout 600 \
             || failed+=("ctest")
         for extra in "$root"/scripts/test.d/*.sh; do
             [ -e "$extra" ] || continue
