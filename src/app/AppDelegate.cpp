@@ -107,11 +107,17 @@ void announceDatabaseRestore()
     const AppLanguageStore &language = AppLanguageStore::shared();
     const QStringList fromBackup = restore->partlyKeptTables + restore->backupTables;
     const QString kept = QFileInfo(restore->damagedCopy).fileName();
-    const QString body = fromBackup.isEmpty()
+    QString body = fromBackup.isEmpty()
         ? AppLanguageStore::fillPlaceholders(language.t(u"notify.databaseRestored.bodyWhole"), {kept})
         : AppLanguageStore::fillPlaceholders(language.t(u"notify.databaseRestored.body"),
             {QLocale(toRaw(language.current())).toString(restore->backupTime.toLocalTime(), QLocale::ShortFormat),
                 fromBackup.join(QStringLiteral(", ")), kept});
+    // What the damaged pages still held, and what of them could not be read.
+    if (restore->recoveredRows > 0 || restore->unreadableRows > 0) {
+        body += QLatin1Char(' ')
+            + AppLanguageStore::fillPlaceholders(language.t(u"notify.databaseRestored.rows"),
+                {QString::number(restore->recoveredRows), QString::number(restore->unreadableRows)});
+    }
     MurmelaNotifier::post(MurmelaNotificationCategory::Critical, language.t(u"notify.databaseRestored.title"), body);
 }
 
@@ -377,6 +383,8 @@ void AppDelegate::storesOpened(std::optional<StartupMigration::Failure> failure)
 {
     const bool late = m_stores == Stores::opening && m_launched;
     announceDatabaseRestore();
+    // A repair made later, while the stores run, is told as the start's is.
+    MurmelaResilienceGuard::setRepairListener([] { announceDatabaseRestore(); });
     if (failure) {
         m_stores = Stores::failed;
         if (m_services.showStartupMigrationFailure)

@@ -6,11 +6,13 @@
 
 #include <sqlite3.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QThread>
+#include <QtEndian>
 #include <QTimer>
 
 #include "base/Paths.h"
@@ -54,6 +56,11 @@ struct Shared
     QThread *checkThread = nullptr;
     std::atomic_bool cancelCheck = false;
     std::function<void()> checkGate;
+    Guard::StoreControl control;
+    std::function<void()> repairListener;
+    // A damaged file met while the stores were open, its repair queued.
+    bool repairRequested = false;
+    qint64 checkedAtStartBytes = Guard::kCheckedAtStartBytes;
 };
 
 Shared &shared()
@@ -198,17 +205,51 @@ bool restoreSQLiteFromBackupIfNeeded()
     report.backupTables = salvaged->fromBackup;
     report.backupTime = salvaged->backupTime;
     report.damagedCopy = quarantine;
+    report.recoveredRows = salvaged->recoveredRows;
+    report.unreadableRows = salvaged->unreadableRows;
     {
         std::lock_guard lock(shared().mutex);
         shared().lastRestore = report;
     }
     MurmelaLog::info(QStringLiteral("Resilience: restored murmela.sqlite from backup — kept from the damaged file: %1; "
                                     "its rows that still read over the backup: %2; from the backup of %3: %4; "
-                                    "the damaged file is kept as %5")
+                                    "rows read back from damaged pages: %5, unreadable: %6; "
+                                    "the damaged file is kept as %7")
                          .arg(tableList(report.keptTables), tableList(report.partlyKeptTables),
-                             report.backupTime.toString(Qt::ISODate), tableList(report.backupTables),
-                             QFileInfo(quarantine).fileName()));
+                             report.backupTime.toString(Qt::ISODate), tableList(report.backupTables))
+                         .arg(report.recoveredRows)
+                         .arg(report.unreadableRows)
+                         .arg(QFileInfo(quarantine).fileName()));
     return true;
+}
+
+// The stores hold the file open: every writer stops at once, and the repair runs on the main
+// thread's next turn with their connections closed around it (the start runs it itself).
+void requestRepairWhileOpen(const QString &line)
+{
+    Guard::StoreControl control;
+    {
+        std::lock_guard lock(shared().mutex);
+        if (shared().repairRequested)
+            return;
+        // Known damaged and not restored: the writers stay stopped, and the next start tries again.
+        if (shared().startHealth == Guard::Health::damaged) {
+            if (!loaded().sqliteRepairPending.value_or(false)) {
+                loaded().sqliteRepairPending = true;
+                saveState();
+            }
+            return;
+        }
+        shared().repairRequested = true;
+        control = shared().control;
+    }
+    if (control.stopWriters)
+        control.stopWriters(true);
+    MurmelaLog::error(line);
+    setRepairPending(true);
+    if (QCoreApplication *application = QCoreApplication::instance())
+        QMetaObject::invokeMethod(
+            application, [] { Guard::repairNow(); }, Qt::QueuedConnection);
 }
 
 void applyRemediations(const QList<Remediation> &remediations, const CrashReportScanner::Signature &crash)
@@ -234,7 +275,8 @@ void applyRemediations(const QList<Remediation> &remediations, const CrashReport
             // Only a damaged file is replaced, and only while no store holds it open.
             if (Guard::checkDatabase(databasePath()) == Guard::Health::damaged) {
                 if (storesMayBeOpen())
-                    setRepairPending(true);
+                    requestRepairWhileOpen(QStringLiteral("Resilience: SQLite quick_check failed — writes stopped, "
+                                                          "repairing now"));
                 else
                     restoreSQLiteFromBackupIfNeeded();
             }
@@ -290,12 +332,27 @@ void Guard::bootstrap()
     // A repair left over from the last run is done even while the database breaker is open; it
     // needs the whole file checked before the stores hold it. Without one, the header and schema
     // tell a file that no store could open.
+    // A file small enough is checked whole, so that no store writes into damage the header and
+    // schema do not show; a larger one for a cut end, and whole in the background.
     const QString database = databasePath();
     Health health = Health::unknown;
     if (pending) {
         health = runSQLiteHealthCheck(true);
     } else if (QFileInfo::exists(database) && !isCircuitOpen(Subsystem::clipboardDatabase)) {
         health = probeDatabase(database);
+        const qint64 size = QFileInfo(database).size() + QFileInfo(database + QStringLiteral("-wal")).size();
+        bool whole = false;
+        {
+            std::lock_guard lock(shared().mutex);
+            whole = size <= shared().checkedAtStartBytes;
+        }
+        if (health == Health::healthy)
+            health = whole ? checkDatabase(database) : checkLength(database);
+        // Checked whole now: the background has nothing left to find.
+        if (whole && health != Health::unknown) {
+            std::lock_guard lock(shared().mutex);
+            shared().checkWanted = false;
+        }
         if (health == Health::damaged)
             health = runSQLiteHealthCheck(true);
     }
@@ -405,13 +462,83 @@ bool Guard::backgroundCheckRunning()
 
 void Guard::noteCorruption()
 {
+    if (storesMayBeOpen()) {
+        requestRepairWhileOpen(
+            QStringLiteral("Resilience: a statement found the SQLite file damaged — writes stopped, repairing now"));
+        return;
+    }
     {
         std::lock_guard lock(shared().mutex);
         if (loaded().sqliteRepairPending.value_or(false))
             return;
     }
-    MurmelaLog::error(QStringLiteral("Resilience: a statement found the SQLite file damaged — repair at next start"));
+    MurmelaLog::error(
+        QStringLiteral("Resilience: a statement found the SQLite file damaged — repaired before the stores open"));
     setRepairPending(true);
+}
+
+bool Guard::repairRequested()
+{
+    std::lock_guard lock(shared().mutex);
+    return shared().repairRequested;
+}
+
+bool Guard::repairNow()
+{
+    StoreControl control;
+    {
+        std::lock_guard lock(shared().mutex);
+        if (!shared().repairRequested)
+            return shared().startHealth != Health::damaged;
+        control = shared().control;
+    }
+    Health health = Health::unknown;
+    bool restored = false;
+    const std::function<bool()> repair = [&] {
+        health = checkDatabase(databasePath());
+        if (health == Health::damaged) {
+            MurmelaLog::error(QStringLiteral("Resilience: SQLite quick_check failed — attempting repair"));
+            restored = restoreSQLiteFromBackupIfNeeded();
+        }
+        // Settled before the stores open again: a file left damaged stays refused to them.
+        const bool damaged = health == Health::damaged && !restored;
+        {
+            std::lock_guard lock(shared().mutex);
+            shared().repairRequested = false;
+            shared().startHealth = damaged ? Health::damaged : Health::healthy;
+        }
+        if (!damaged && control.stopWriters)
+            control.stopWriters(false);
+        return !damaged;
+    };
+    const bool sound = control.withStoresClosed ? control.withStoresClosed(repair) : repair();
+    if (health == Health::damaged) {
+        rebuildClipboardFTS();
+        recordFailure(Subsystem::clipboardDatabase, QStringLiteral("quick_check failed"));
+    }
+    // Busy or unreadable for now: the next start checks it again.
+    if (health != Health::unknown)
+        setRepairPending(false);
+    std::function<void()> listener;
+    {
+        std::lock_guard lock(shared().mutex);
+        listener = shared().repairListener;
+    }
+    if (restored && listener)
+        listener();
+    return sound;
+}
+
+void Guard::setStoreControl(StoreControl control)
+{
+    std::lock_guard lock(shared().mutex);
+    shared().control = std::move(control);
+}
+
+void Guard::setRepairListener(std::function<void()> listener)
+{
+    std::lock_guard lock(shared().mutex);
+    shared().repairListener = std::move(listener);
 }
 
 bool Guard::knownDamaged(const QString &path)
@@ -530,6 +657,24 @@ Guard::Health Guard::checkDatabase(const QString &path, const std::atomic_bool *
     return examine(path, "PRAGMA quick_check(1);", true, cancel);
 }
 
+Guard::Health Guard::checkLength(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return Health::unknown;
+    const QByteArray header = file.read(100);
+    if (header.size() < 100)
+        return Health::damaged;
+    const auto *bytes = reinterpret_cast<const uchar *>(header.constData());
+    const auto be32 = [bytes](int at) { return qFromBigEndian<quint32>(bytes + at); };
+    const int sizeField = qFromBigEndian<quint16>(bytes + 16);
+    const qint64 pageSize = sizeField == 1 ? 65536 : sizeField;
+    // The page count holds only where its version matches the change counter (a file written by
+    // an old version of SQLite may not keep it).
+    const qint64 pages = be32(24) == be32(92) ? be32(28) : 0;
+    return pages > 0 && file.size() < pages * pageSize ? Health::damaged : Health::healthy;
+}
+
 Guard::Health Guard::probeDatabase(const QString &path)
 {
     // Reads the header and every page of the schema, as any store's first statement does.
@@ -552,10 +697,10 @@ Guard::Health Guard::runSQLiteHealthCheck(bool forceRepair, const std::atomic_bo
     }
     bool restored = false;
     if (storesMayBeOpen()) {
-        // The stores hold the file open: replacing it now would lose their committed writes and
-        // leave them writing into the moved file. The next start repairs it before they open.
-        MurmelaLog::error(QStringLiteral("Resilience: SQLite quick_check failed — repair at next start"));
-        setRepairPending(true);
+        // The stores hold the file open: replacing it under them would lose their committed
+        // writes and leave them writing into the moved file. They stop writing at once, and the
+        // repair closes them around it.
+        requestRepairWhileOpen(QStringLiteral("Resilience: SQLite quick_check failed — writes stopped, repairing now"));
     } else {
         MurmelaLog::error(QStringLiteral("Resilience: SQLite quick_check failed — attempting repair"));
         restored = restoreSQLiteFromBackupIfNeeded();
@@ -726,6 +871,16 @@ void Guard::resetForTesting()
     shared().checkWanted = false;
     shared().startHealth.reset();
     shared().checkGate = {};
+    shared().repairRequested = false;
+    shared().repairListener = {};
+    shared().control = {};
+    shared().checkedAtStartBytes = kCheckedAtStartBytes;
+}
+
+void Guard::setCheckedAtStartBytesForTesting(qint64 bytes)
+{
+    std::lock_guard lock(shared().mutex);
+    shared().checkedAtStartBytes = bytes;
 }
 
 } // namespace murmela

@@ -121,7 +121,22 @@ public:
         QStringList backupTables; // as the backup has them
         QDateTime backupTime;
         QString damagedCopy; // where the damaged file is kept
+        // Rows of the damaged tables read back from their pages, and those that could not be.
+        int recoveredRows = 0;
+        int unreadableRows = 0;
     };
+
+    // What the guard needs of the stores of the shared file to repair it while they run: stop
+    // every writer of it at once (and let them write again), and close every store's connection
+    // around a repair, opening them again after it.
+    struct StoreControl
+    {
+        std::function<void(bool stopped)> stopWriters;
+        std::function<bool(const std::function<bool()> &repair)> withStoresClosed;
+    };
+    static void setStoreControl(StoreControl control);
+    // Told on the main thread after a repair made while the stores were open.
+    static void setRepairListener(std::function<void()> listener);
 
     // What a quick check of the shared file found.
     enum class Health { healthy, damaged, unknown };
@@ -143,8 +158,18 @@ public:
     static bool backgroundCheckWanted();
     // True while a background check runs.
     static bool backgroundCheckRunning();
-    // A statement reported a damaged file: the next start checks and repairs it.
+    // A statement reported a damaged file. Before the stores open, the start repairs it; while they
+    // are open every writer is stopped at once and the repair is queued on the main thread (and
+    // persisted, so that a run that ends first leaves it to the next start).
     static void noteCorruption();
+    // Whether a repair waits for repairNow().
+    static bool repairRequested();
+    // Main thread: the waiting repair, the stores' connections closed around it. A file that
+    // could not be restored stays refused to every writer. True when the file is sound after it.
+    static bool repairNow();
+    // Files up to this size are checked whole before the stores open: the check costs a few
+    // tenths of a second at most. A larger one is checked for a cut end and then in the background.
+    static constexpr qint64 kCheckedAtStartBytes = qint64(64) << 20;
     // Whether the start found `path` (the shared file) damaged and could not restore it: the
     // stores that open after it take it as their own check's verdict.
     static bool knownDamaged(const QString &path);
@@ -168,6 +193,8 @@ public:
     static Health checkDatabase(const QString &path, const std::atomic_bool *cancel = nullptr);
     // The header and schema of one file only: what an open reads anyway.
     static Health probeDatabase(const QString &path);
+    // Whether the file is shorter than the pages its header counts (a cut end), from its header.
+    static Health checkLength(const QString &path);
 
     static QList<Remediation> diagnose(const CrashReportScanner::Signature &crash);
     static void processRecentCrashReports();
@@ -184,6 +211,8 @@ public:
     static std::optional<CircuitBreakerState> breaker(Subsystem subsystem);
     // Runs on the check's thread before each background check (tests hold it there).
     static void setBackgroundCheckGateForTesting(std::function<void()> gate);
+    // Files above `bytes` count as large: the start checks them for a cut end only (tests).
+    static void setCheckedAtStartBytesForTesting(qint64 bytes);
     // Forgets the loaded state and the start-up phase, so that the next use reads the file again.
     static void resetForTesting();
     static QString stateFilePath();

@@ -1,10 +1,18 @@
 #include "foundation/MurmelaSQLiteSalvage.h"
 
+#include <algorithm>
+#include <mutex>
+
 #include <sqlite3.h>
 
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QMap>
+#include <QTemporaryDir>
 #include <QUrl>
+
+#include "foundation/SQLitePageRecovery.h"
 
 namespace murmela {
 
@@ -107,12 +115,20 @@ QStringList columnsOf(Connection &db, const char *schema, const QString &table)
     return columns;
 }
 
+std::mutex g_fillsMutex;
+
+QMap<QString, QByteArray> &indexFills()
+{
+    static QMap<QString, QByteArray> fills;
+    return fills;
+}
+
 enum class Copied { whole, partly, none };
 
 // Copies the rows of damaged.`table` that read into main.`table`. Whole: they replace the backup's
-// rows. Else the rows that read before the damage replace the backup's rows of the same key (a
-// virtual table's index keeps the backup's rows).
-Copied copyRows(Connection &db, const Table &table, const QStringList &columns)
+// rows. Else, `partly`, the rows that read before the damage replace the backup's rows of the same
+// key (a virtual table's index keeps the backup's rows).
+Copied copyRows(Connection &db, const Table &table, const QStringList &columns, bool partly)
 {
     QByteArray list;
     for (const QString &column : columns)
@@ -172,11 +188,208 @@ Copied copyRows(Connection &db, const Table &table, const QStringList &columns)
             db.exec("ROLLBACK;");
         return {0, false};
     };
-    if (pass("INSERT", true).second)
-        return Copied::whole;
+    if (!partly)
+        return pass("INSERT", true).second ? Copied::whole : Copied::none;
     if (table.isVirtual)
         return Copied::none;
     return pass("INSERT OR REPLACE", false).first > 0 ? Copied::partly : Copied::none;
+}
+
+// The column that is the table's rowid (an INTEGER PRIMARY KEY), -1 when none is.
+int rowidColumn(Connection &db, const char *schema, const QString &table)
+{
+    const auto rows = db.rows(QByteArray("PRAGMA ") + schema + ".table_info(" + quoted(table) + ");", 6);
+    int alias = -1;
+    int keys = 0;
+    for (const QStringList &row : rows.value_or(QList<QStringList> {})) {
+        if (row.at(5).toInt() > 0) {
+            ++keys;
+            if (row.at(2).compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0)
+                alias = row.at(0).toInt();
+        }
+    }
+    return keys == 1 ? alias : -1;
+}
+
+void bindValue(sqlite3_stmt *statement, int index, const SQLitePageRecovery::Value &value)
+{
+    using Type = SQLitePageRecovery::Value::Type;
+    switch (value.type) {
+    case Type::null:
+        sqlite3_bind_null(statement, index);
+        break;
+    case Type::integer:
+        sqlite3_bind_int64(statement, index, value.integer);
+        break;
+    case Type::real:
+        sqlite3_bind_double(statement, index, value.real);
+        break;
+    case Type::text:
+        sqlite3_bind_text(statement, index, value.bytes.constData(), int(value.bytes.size()), SQLITE_TRANSIENT);
+        break;
+    case Type::blob:
+        sqlite3_bind_blob(statement, index, value.bytes.constData(), int(value.bytes.size()), SQLITE_TRANSIENT);
+        break;
+    }
+}
+
+QByteArray textOf(const SQLitePageRecovery::Row &row, int column)
+{
+    return column >= 0 && column < row.values.size() ? row.values.at(column).bytes : QByteArray();
+}
+
+// Writes the rows read from the damaged pages of `table` over the backup's, one for each rowid:
+// where both carry an update time, the later one stays. Answers how many were written; those
+// that could not be are added to `failed`.
+int writeRecovered(Connection &db, const Table &table, const QStringList &damagedColumns, const QStringList &inBackup,
+    const QList<SQLitePageRecovery::Row> &rows, int &failed)
+{
+    const int alias = rowidColumn(db, "damaged", table.name);
+    const qsizetype dated
+        = inBackup.contains(QLatin1String("updated_at")) ? damagedColumns.indexOf(QLatin1String("updated_at")) : -1;
+    // A row a page holds twice (a page split the damage cut short) counts once, the later.
+    QHash<qint64, SQLitePageRecovery::Row> byRowid;
+    for (const SQLitePageRecovery::Row &row : rows) {
+        const auto it = byRowid.constFind(row.rowid);
+        if (it == byRowid.constEnd() || textOf(row, int(dated)) >= textOf(*it, int(dated)))
+            byRowid.insert(row.rowid, row);
+    }
+    QByteArray list = alias < 0 ? QByteArray("rowid") : QByteArray();
+    QByteArray marks = alias < 0 ? QByteArray("?") : QByteArray();
+    QList<int> positions;
+    for (qsizetype i = 0; i < damagedColumns.size(); ++i) {
+        if (!inBackup.contains(damagedColumns.at(i)))
+            continue;
+        positions.append(int(i));
+        list += (list.isEmpty() ? "" : ", ") + quoted(damagedColumns.at(i));
+        marks += marks.isEmpty() ? "?" : ", ?";
+    }
+    const QByteArray name = quoted(table.name);
+    const QByteArray insert = "INSERT OR REPLACE INTO main." + name + " (" + list + ") VALUES (" + marks + ");";
+    const QByteArray later
+        = "SELECT 1 FROM main." + name + " WHERE rowid = ? AND " + quoted(QStringLiteral("updated_at")) + " > ?;";
+    sqlite3_stmt *write = nullptr;
+    sqlite3_stmt *newer = nullptr;
+    int written = 0;
+    if (!db.exec("BEGIN;"))
+        return 0;
+    if (sqlite3_prepare_v2(db.db(), insert.constData(), -1, &write, nullptr) == SQLITE_OK
+        && (dated < 0 || sqlite3_prepare_v2(db.db(), later.constData(), -1, &newer, nullptr) == SQLITE_OK)) {
+        for (const SQLitePageRecovery::Row &row : std::as_const(byRowid)) {
+            if (newer) {
+                sqlite3_bind_int64(newer, 1, row.rowid);
+                const QByteArray time = textOf(row, int(dated));
+                sqlite3_bind_text(newer, 2, time.constData(), int(time.size()), SQLITE_TRANSIENT);
+                const bool backupIsLater = sqlite3_step(newer) == SQLITE_ROW;
+                sqlite3_reset(newer);
+                if (backupIsLater)
+                    continue;
+            }
+            int index = 1;
+            if (alias < 0)
+                sqlite3_bind_int64(write, index++, row.rowid);
+            for (const int position : std::as_const(positions)) {
+                if (position == alias)
+                    sqlite3_bind_int64(write, index++, row.rowid);
+                else if (position < row.values.size())
+                    bindValue(write, index++, row.values.at(position));
+                else
+                    sqlite3_bind_null(write, index++);
+            }
+            if (sqlite3_step(write) == SQLITE_DONE)
+                ++written;
+            else
+                ++failed;
+            sqlite3_reset(write);
+            sqlite3_clear_bindings(write);
+        }
+    }
+    sqlite3_finalize(write);
+    sqlite3_finalize(newer);
+    if (sqlite3_get_autocommit(db.db()) == 0 && !db.exec("COMMIT;")) {
+        db.exec("ROLLBACK;");
+        return 0;
+    }
+    return written;
+}
+
+// The damaged file as one file to read page by page: where a write-ahead log lies beside it, a
+// private copy of both with the log checkpointed into it, kept in `folder`.
+QString pagesToRead(const QString &damaged, const QTemporaryDir &folder)
+{
+    const QFileInfo log(damaged + QStringLiteral("-wal"));
+    if (!log.exists() || log.size() == 0 || !folder.isValid())
+        return damaged;
+    const QString copy = folder.filePath(QStringLiteral("pages.sqlite"));
+    if (!QFile::copy(damaged, copy) || !QFile::copy(log.filePath(), copy + QStringLiteral("-wal")))
+        return damaged;
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(copy).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK)
+        sqlite3_exec(db, "PRAGMA wal_checkpoint(TRUNCATE);", nullptr, nullptr, nullptr);
+    sqlite3_close_v2(db);
+    return copy;
+}
+
+// The tables that did not read whole take what their pages still hold; a table whose pages give
+// nothing takes the rows that read before the damage, as SQLite reads them.
+void recoverBroken(Connection &db, const QString &damaged, const QList<std::pair<Table, QStringList>> &broken,
+    MurmelaSQLiteSalvage::Report &report)
+{
+    if (broken.isEmpty())
+        return;
+    QList<SQLitePageRecovery::Table> wanted;
+    QList<qint64> others {1};
+    QHash<QString, QStringList> damagedColumns;
+    const auto roots = db.rows("SELECT name, rootpage FROM damaged.sqlite_master WHERE rootpage > 0;", 2);
+    for (const QStringList &root : roots.value_or(QList<QStringList> {})) {
+        const auto it = std::find_if(broken.cbegin(), broken.cend(),
+            [&root](const std::pair<Table, QStringList> &each) { return each.first.name == root.at(0); });
+        if (it == broken.cend() || it->first.withoutRowid) {
+            others.append(root.at(1).toLongLong());
+            continue;
+        }
+        const QStringList columns = columnsOf(db, "damaged", it->first.name);
+        damagedColumns.insert(it->first.name, columns);
+        wanted.append({it->first.name, root.at(1).toLongLong(), int(columns.size())});
+    }
+    const QTemporaryDir folder;
+    const SQLitePageRecovery::Result read = SQLitePageRecovery::read(pagesToRead(damaged, folder), wanted, others);
+    int failed = 0;
+    for (const auto &[table, columns] : broken) {
+        const QList<SQLitePageRecovery::Row> rows = read.rows.value(table.name);
+        int written = 0;
+        if (!rows.isEmpty()) {
+            written = writeRecovered(
+                db, table, damagedColumns.value(table.name), columnsOf(db, "main", table.name), rows, failed);
+        }
+        if (written > 0) {
+            report.recoveredRows += written;
+            report.partly.append(table.name);
+        } else if (copyRows(db, table, columns, true) == Copied::partly) {
+            report.partly.append(table.name);
+        } else {
+            report.fromBackup.append(table.name);
+        }
+    }
+    report.unreadableRows += read.unreadable + failed;
+}
+
+// Every full-text index with a fill is made again from its table.
+void refillIndexes(Connection &db, const QStringList &tables)
+{
+    QMap<QString, QByteArray> fills;
+    {
+        std::lock_guard lock(g_fillsMutex);
+        fills = indexFills();
+    }
+    for (auto it = fills.cbegin(); it != fills.cend(); ++it) {
+        if (!tables.contains(it.key()) || !db.exec("BEGIN;"))
+            continue;
+        if (db.exec("DELETE FROM main." + quoted(it.key()) + ';') && db.exec(it.value()) && db.exec("COMMIT;"))
+            continue;
+        if (sqlite3_get_autocommit(db.db()) == 0)
+            db.exec("ROLLBACK;");
+    }
 }
 
 bool isSound(Connection &db)
@@ -191,6 +404,15 @@ QString snapshotError(const QString &what, Connection &db)
 }
 
 } // namespace
+
+void MurmelaSQLiteSalvage::setIndexFill(const QString &index, const QByteArray &fill)
+{
+    std::lock_guard lock(g_fillsMutex);
+    if (fill.isEmpty())
+        indexFills().remove(index);
+    else
+        indexFills().insert(index, fill);
+}
 
 std::optional<MurmelaSQLiteSalvage::Report> MurmelaSQLiteSalvage::rebuild(
     const QString &damaged, const QString &backup, const QString &target, QString *error)
@@ -239,6 +461,8 @@ std::optional<MurmelaSQLiteSalvage::Report> MurmelaSQLiteSalvage::rebuild(
         names.append(table.name);
     if (found) {
         bool indexStale = false;
+        // The tables that did not read whole, with the columns read of them.
+        QList<std::pair<Table, QStringList>> broken;
         for (const Table &table : *found) {
             if (!names.contains(table.name)) {
                 // Made since the backup: created as the damaged file has it.
@@ -258,19 +482,16 @@ std::optional<MurmelaSQLiteSalvage::Report> MurmelaSQLiteSalvage::rebuild(
             }
             if (columns.isEmpty())
                 continue;
-            switch (copyRows(db, table, columns)) {
-            case Copied::whole:
+            if (copyRows(db, table, columns, false) == Copied::whole) {
                 report.kept.append(table.name);
-                break;
-            case Copied::partly:
-                report.partly.append(table.name);
-                break;
-            case Copied::none:
+            } else if (table.isVirtual) {
                 report.fromBackup.append(table.name);
-                indexStale = indexStale || table.isVirtual;
-                break;
+                indexStale = true;
+            } else {
+                broken.append({table, columns});
             }
         }
+        recoverBroken(db, damaged, broken, report);
         // A full-text index left as the backup has it no longer matches its notes: a stamp that
         // is not this version's makes the notes store rebuild its indexes when it opens.
         if (indexStale && names.contains(QLatin1String("notes_index_state")))
@@ -281,6 +502,7 @@ std::optional<MurmelaSQLiteSalvage::Report> MurmelaSQLiteSalvage::rebuild(
             report.fromBackup.append(table.name);
     }
     db.exec("DETACH DATABASE damaged;");
+    refillIndexes(db, names);
     if (isSound(db))
         return report;
     // What was copied in made it worse: the backup as it is.
@@ -301,6 +523,8 @@ std::optional<MurmelaSQLiteSalvage::Report> MurmelaSQLiteSalvage::rebuild(
     report.kept.clear();
     report.partly.clear();
     report.fromBackup.clear();
+    report.recoveredRows = 0;
+    report.unreadableRows = 0;
     for (const Table &table : *backedUp)
         report.fromBackup.append(table.name);
     return report;

@@ -26,10 +26,20 @@ public:
         QStringList fromBackup;
         // When the backup was made.
         QDateTime backupTime;
+        // Rows of the tables that did not read whole that were read back from the damaged
+        // file's pages, and cells of their pages that could not be.
+        int recoveredRows = 0;
+        int unreadableRows = 0;
     };
 
+    // The statement that fills the full-text table `index` from the table it indexes (an INSERT
+    // ... SELECT on the main schema). After a rebuild every such index is refilled from its table,
+    // whatever of it read; an empty `fill` removes it.
+    static void setIndexFill(const QString &index, const QByteArray &fill);
+
     // Writes to `target` (replaced) a copy of `backup` in which each table of `damaged` takes the
-    // rows of `damaged` that still read: all of them where the whole table reads. Tables made
+    // rows of `damaged` that still read: all of them where the whole table reads, else those its
+    // pages still hold, each over the backup's row unless the backup's was updated later. Tables made
     // since the backup are created from the damaged file's schema. The damaged file is only read;
     // `target` is one file (no write-ahead log) that passed its quick check. No value, with
     // `error` set, when that could not be done.

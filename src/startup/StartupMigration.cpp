@@ -77,6 +77,14 @@ std::optional<StartupMigration::Failure> StartupMigration::prepare(const ConfigS
 {
     MurmelaSQLiteGate::markQueue();
     deferredMaintenance().clear();
+    // A file found damaged while the stores hold it: every writer stops at once, and the repair
+    // closes the stores around it.
+    const QString database = MurmelaSQLiteBackup::databasePath();
+    SQLiteConnection::stopWriters(database, false);
+    MurmelaResilienceGuard::setStoreControl({
+        [database](bool stopped) { SQLiteConnection::stopWriters(database, stopped); },
+        [](const std::function<bool()> &repair) { return MurmelaSQLiteGate::withConnectionsClosed(repair); },
+    });
     MurmelaResilienceGuard::bootstrap();
     // Before any database work, so that a broken configuration never triggers a backup.
     if (ConfigMigration::isCriticallyCorrupt(configStore.configDirectory())) {
@@ -115,12 +123,19 @@ void StartupMigration::start(const ConfigStore &configStore, std::function<void(
 std::optional<StartupMigration::Failure> StartupMigration::openStores()
 {
     // Both are opened before either answer is looked at.
-    const bool dictationAvailable = LocalDatabase::shared().isAvailable();
+    bool dictationAvailable = LocalDatabase::shared().isAvailable();
     const std::shared_ptr<NotesStartup> notes = installedNotesStartup();
-    const bool notesAvailable = notes->openNotesDatabase();
+    bool notesAvailable = notes->openNotesDatabase();
     if (dictationAvailable) {
         for (const std::function<void()> &open : std::as_const(storeOpeners()))
             open();
+    }
+    // A statement of the opens met damage: the writers stopped then, and the repair runs now,
+    // before anything else of the start writes. The stores opened again on what it left.
+    if (MurmelaResilienceGuard::repairRequested()) {
+        MurmelaResilienceGuard::repairNow();
+        dictationAvailable = LocalDatabase::shared().isAvailable();
+        notesAvailable = notes->openNotesDatabase();
     }
     // The copy taken above, or one a quit left unchecked, becomes the backup once found sound.
     MurmelaSQLiteBackup::checkInBackground();

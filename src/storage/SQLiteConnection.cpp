@@ -22,6 +22,7 @@ struct Refusals
 {
     std::mutex mutex;
     QHash<QString, SQLiteConnection::Refusal> byPath;
+    QHash<QString, std::shared_ptr<std::atomic_bool>> stopped;
 };
 
 Refusals &refusals()
@@ -53,6 +54,33 @@ SQLiteConnection::Refusal SQLiteConnection::refusal(const QString &path)
     const QString key = refusalKey(path);
     const std::lock_guard lock(refusals().mutex);
     return refusals().byPath.value(key, Refusal::none);
+}
+
+namespace {
+
+// Callers hold the mutex.
+std::shared_ptr<std::atomic_bool> &stoppedFlag(const QString &key)
+{
+    std::shared_ptr<std::atomic_bool> &flag = refusals().stopped[key];
+    if (!flag)
+        flag = std::make_shared<std::atomic_bool>(false);
+    return flag;
+}
+
+} // namespace
+
+void SQLiteConnection::stopWriters(const QString &path, bool stopped)
+{
+    const QString key = refusalKey(path);
+    const std::lock_guard lock(refusals().mutex);
+    stoppedFlag(key)->store(stopped);
+}
+
+bool SQLiteConnection::writersStopped(const QString &path)
+{
+    const QString key = refusalKey(path);
+    const std::lock_guard lock(refusals().mutex);
+    return stoppedFlag(key)->load();
 }
 
 qint64 SQLiteRow::int64(int column) const
@@ -176,6 +204,11 @@ bool SQLiteConnection::open(const QString &path, Mode mode)
         }
     }
     m_db = db;
+    {
+        const QString key = refusalKey(path);
+        const std::lock_guard lock(refusals().mutex);
+        m_stopped = stoppedFlag(key);
+    }
     // A statement that meets another connection's lock waits instead of failing at once.
     sqlite3_busy_timeout(m_db, kBusyTimeoutMs);
     sqlite3_extended_result_codes(m_db, 1);
@@ -340,12 +373,52 @@ bool SQLiteConnection::bindAll(sqlite3_stmt *statement, const QList<SQLiteBind> 
     return true;
 }
 
+bool SQLiteConnection::writeStopped(sqlite3_stmt *statement)
+{
+    if (!m_stopped || !m_stopped->load() || sqlite3_stmt_readonly(statement))
+        return false;
+    m_lastFailure = SQLITE_READONLY;
+    reportOnce(QStringLiteral("write refused: the file is damaged and waits for its repair"));
+    return true;
+}
+
+bool SQLiteConnection::execOneByOne(const char *sql)
+{
+    const char *rest = sql;
+    while (rest && *rest) {
+        sqlite3_stmt *statement = nullptr;
+        const char *tail = nullptr;
+        if (sqlite3_prepare_v2(m_db, rest, -1, &statement, &tail) != SQLITE_OK) {
+            sqlite3_finalize(statement);
+            reportFailure("exec");
+            return false;
+        }
+        rest = tail;
+        if (!statement)
+            continue; // a comment or white space
+        if (writeStopped(statement)) {
+            sqlite3_finalize(statement);
+            return false;
+        }
+        int rc;
+        while ((rc = sqlite3_step(statement)) == SQLITE_ROW) { }
+        sqlite3_finalize(statement);
+        if (rc != SQLITE_DONE) {
+            reportFailure("exec");
+            return false;
+        }
+    }
+    return true;
+}
+
 bool SQLiteConnection::exec(const char *sql)
 {
     if (!m_db) {
         reportFailure("statement");
         return false;
     }
+    if (m_stopped && m_stopped->load())
+        return execOneByOne(sql);
     char *message = nullptr;
     const int rc = sqlite3_exec(m_db, sql, nullptr, nullptr, &message);
     sqlite3_free(message);
@@ -359,7 +432,7 @@ bool SQLiteConnection::exec(const char *sql)
 bool SQLiteConnection::run(const char *sql, const QList<SQLiteBind> &binds)
 {
     Statement statement(*this, sql);
-    if (!statement.get() || !bindAll(statement.get(), binds))
+    if (!statement.get() || writeStopped(statement.get()) || !bindAll(statement.get(), binds))
         return false;
     const int rc = sqlite3_step(statement.get());
     if (rc == SQLITE_DONE)
@@ -373,7 +446,7 @@ bool SQLiteConnection::query(
     const char *sql, const QList<SQLiteBind> &binds, const std::function<void(const SQLiteRow &)> &row)
 {
     Statement statement(*this, sql);
-    if (!statement.get() || !bindAll(statement.get(), binds))
+    if (!statement.get() || writeStopped(statement.get()) || !bindAll(statement.get(), binds))
         return false;
     const SQLiteRow current(statement.get());
     int rc = SQLITE_ROW;
@@ -389,7 +462,7 @@ bool SQLiteConnection::query(
 std::optional<QString> SQLiteConnection::queryText(const char *sql, const QList<SQLiteBind> &binds)
 {
     Statement statement(*this, sql);
-    if (!statement.get() || !bindAll(statement.get(), binds))
+    if (!statement.get() || writeStopped(statement.get()) || !bindAll(statement.get(), binds))
         return std::nullopt;
     const int rc = sqlite3_step(statement.get());
     if (rc == SQLITE_ROW)

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -64,6 +66,11 @@ public:
     };
     static void refuse(const QString &path, Refusal refusal);
     static Refusal refusal(const QString &path);
+    // Stops every writer of `path` at once, connections already open included: each statement of
+    // theirs that would write fails until the writers are let go again. For a file found damaged
+    // while it is open, until its repair.
+    static void stopWriters(const QString &path, bool stopped);
+    static bool writersStopped(const QString &path);
 
     // `label` names the connection in the log ("dictation database").
     explicit SQLiteConnection(QString label);
@@ -147,6 +154,9 @@ private:
     sqlite3_stmt *acquire(const char *sql, bool *cached);
     void release(sqlite3_stmt *statement, bool cached);
     bool bindAll(sqlite3_stmt *statement, const QList<SQLiteBind> &binds);
+    // True, and the failure reported, when `statement` would write while the writers are stopped.
+    bool writeStopped(sqlite3_stmt *statement);
+    bool execOneByOne(const char *sql);
     // True when it began a transaction, which endRead() then ends.
     bool beginRead();
     void endRead();
@@ -155,6 +165,8 @@ private:
 
     QString m_label;
     sqlite3 *m_db = nullptr;
+    // Whether the writers of this connection's file are stopped; shared by its connections.
+    std::shared_ptr<std::atomic_bool> m_stopped;
     struct CachedStatement
     {
         sqlite3_stmt *statement = nullptr;

@@ -21,6 +21,8 @@ using Remediation = Guard::Remediation;
 
 Q_DECLARE_METATYPE(QList<Guard::Remediation>)
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 // A fresh home with the data folder, and the guard reading its state anew.
@@ -101,6 +103,15 @@ QStringList notes(const QString &path)
     sqlite3_close(db);
     return result;
 }
+
+// The notes of makeDatabaseWithBackup(): those its backup holds, and all of them.
+const QStringList kBackedUpNotes {QStringLiteral("kept one"), QStringLiteral("kept two")};
+const QStringList kEveryNote = [] {
+    QStringList all = kBackedUpNotes + QStringList {QStringLiteral("after the backup")};
+    for (int i = 1; i <= 400; ++i)
+        all.append(QStringLiteral("row %1 padded to fill pages of the table").arg(i));
+    return all;
+}();
 
 // A WAL-mode database with committed rows, its backup holding the first two of them.
 void makeDatabaseWithBackup(const GuardHome &home)
@@ -353,16 +364,19 @@ private Q_SLOTS:
     {
         QTest::addColumn<qint64>("offset");
         QTest::addColumn<bool>("withLogFiles");
-        // A damaged page past the schema is found by the whole check alone, which a start runs
-        // when a statement of the last run met the damage.
-        QTest::newRow("not a database, with -wal and -shm") << qint64(0) << true;
-        QTest::newRow("damaged page, met by a statement") << qint64(4096 + 8) << false;
+        QTest::addColumn<bool>("metByStatement");
+        // A damaged page past the schema is found by the whole check alone, which a start runs on
+        // a small file, and on any file when a statement of the last run met the damage.
+        QTest::newRow("not a database, with -wal and -shm") << qint64(0) << true << false;
+        QTest::newRow("damaged page, met by a statement") << qint64(4096 + 8) << false << true;
+        QTest::newRow("damaged page, met by nothing") << qint64(4096 + 8) << false << false;
     }
 
     void restoreKeepsEveryFileOfTheDamagedDatabase()
     {
         QFETCH(qint64, offset);
         QFETCH(bool, withLogFiles);
+        QFETCH(bool, metByStatement);
         GuardHome home;
         makeDatabaseWithBackup(home);
         const QString database = home.dataPath(QStringLiteral("murmela.sqlite"));
@@ -377,12 +391,15 @@ private Q_SLOTS:
             shm.write("shared bytes");
         }
         const QByteArray damaged = readFile(database);
-        if (offset > 0)
+        if (metByStatement)
             Guard::noteCorruption();
 
         Guard::bootstrap();
         QCOMPARE(Guard::checkDatabase(database), Guard::Health::healthy);
-        QCOMPARE(notes(database), (QStringList {QStringLiteral("kept one"), QStringLiteral("kept two")}));
+        QCOMPARE(notes(database).mid(0, 3), offset > 0 ? kEveryNote.mid(0, 3) : kBackedUpNotes);
+        // A damaged page of the notes costs none of the rows its other pages hold.
+        if (offset > 0)
+            QCOMPARE(notes(database).size(), kEveryNote.size());
         QVERIFY(QFileInfo::exists(home.dataPath(QStringLiteral("murmela.sqlite.bak"))));
         // The check's read-only connection may itself leave a -wal and -shm beside the file.
         const QStringList moved = quarantined(home);
@@ -397,30 +414,57 @@ private Q_SLOTS:
         QVERIFY(log.contains(QStringLiteral("[ERROR] Resilience: SQLite quick_check failed — attempting repair")));
     }
 
-    void damageFoundWhileRunningIsRepairedAtTheNextStart()
+    // The stores hold the file: the check that finds damage stops their writers at once, and the
+    // repair that follows closes them around it; a run that ends first leaves it to the next start.
+    void damageFoundWhileRunningStopsTheWritersAndIsRepairedNow_data()
     {
+        QTest::addColumn<bool>("runEndsFirst");
+        QTest::newRow("repaired in this run") << false;
+        QTest::newRow("the run ends first") << true;
+    }
+
+    void damageFoundWhileRunningStopsTheWritersAndIsRepairedNow()
+    {
+        QFETCH(bool, runEndsFirst);
         GuardHome home;
         makeDatabaseWithBackup(home);
         const QString database = home.dataPath(QStringLiteral("murmela.sqlite"));
+        QStringList control;
+        Guard::setStoreControl({
+            [&control](bool stopped) { control.append(stopped ? u"stop"_s : u"go"_s); },
+            [&control](const std::function<bool()> &repair) {
+                control.append(u"close"_s);
+                const bool repaired = repair();
+                control.append(u"open"_s);
+                return repaired;
+            },
+        });
         Guard::bootstrap(); // healthy: nothing happens
         QVERIFY(quarantined(home).isEmpty());
         QVERIFY(!Guard::breaker(Subsystem::clipboardDatabase));
 
         damage(database, 4096 + 8, QByteArray(2048, '\x5a'));
-        // The stores hold the file now: three ticks find the damage and only log it.
+        // Three ticks find the damage; the first stops the writers, once.
         for (int i = 0; i < 3; ++i)
             Guard::runSQLiteHealthCheck(false);
+        QCOMPARE(control, QStringList {u"stop"_s});
         QVERIFY(quarantined(home).isEmpty());
         QVERIFY(Guard::isCircuitOpen(Subsystem::clipboardDatabase));
+        QVERIFY(Guard::repairRequested());
         QVERIFY(Guard::state().sqliteRepairPending.value_or(false));
-        QVERIFY(
-            readLog().contains(QStringLiteral("[ERROR] Resilience: SQLite quick_check failed — repair at next start")));
+        QVERIFY(readLog().contains(
+            QStringLiteral("[ERROR] Resilience: SQLite quick_check failed — writes stopped, repairing now")));
 
-        // Next start: repaired before the stores open, though the breaker is still open.
-        Guard::resetForTesting();
-        Guard::bootstrap();
+        if (runEndsFirst) {
+            // Next start: repaired before the stores open, though the breaker is still open.
+            Guard::resetForTesting();
+            Guard::bootstrap();
+        } else {
+            QVERIFY(Guard::repairNow());
+            QCOMPARE(control, (QStringList {u"stop"_s, u"close"_s, u"go"_s, u"open"_s}));
+        }
         QVERIFY(!quarantined(home).isEmpty());
-        QCOMPARE(notes(database), (QStringList {QStringLiteral("kept one"), QStringLiteral("kept two")}));
+        QCOMPARE(notes(database).size(), kEveryNote.size());
         QVERIFY(!Guard::state().sqliteRepairPending);
     }
 
@@ -440,11 +484,14 @@ private Q_SLOTS:
         GuardHome home;
         makeDatabaseWithBackup(home);
         const QString database = home.dataPath(QStringLiteral("murmela.sqlite"));
+        // A file too large to be checked whole at the start.
+        Guard::setCheckedAtStartBytesForTesting(0);
         // The last run.
         Guard::bootstrap();
         if (endedCleanly)
             Guard::endRun();
         Guard::resetForTesting();
+        Guard::setCheckedAtStartBytesForTesting(0);
         if (sqliteCrash) {
             writeReport(QStringLiteral("Murmela-sql.ips"), QStringLiteral("SQL"),
                 QDateTime::currentDateTimeUtc().addSecs(-10), QStringLiteral("EXC_BAD_ACCESS"),
@@ -482,9 +529,9 @@ private Q_SLOTS:
         QVERIFY(checkThread != QThread::currentThread());
         release.release();
         QTRY_VERIFY(!Guard::backgroundCheckRunning());
-        // The stores hold the file: the damage is repaired at the next start.
-        QVERIFY(Guard::state().sqliteRepairPending.value_or(false));
-        QVERIFY(quarantined(home).isEmpty());
+        // The stores hold the file: the repair follows on the main thread.
+        QTRY_VERIFY(!quarantined(home).isEmpty());
+        QVERIFY(!Guard::repairRequested());
         Guard::endRun();
         QVERIFY(!Guard::state().runInProgress);
     }

@@ -8,9 +8,11 @@
 #include "base/UserDefaults.h"
 #include "foundation/MurmelaResilienceGuard.h"
 #include "foundation/config/ConfigStore.h"
+#include "foundation/MurmelaSQLiteSalvage.h"
 #include "startup/StartupMigration.h"
 #include "storage/LocalDatabase.h"
 #include "storage/MurmelaSQLiteBackup.h"
+#include "storage/MurmelaSQLiteGate.h"
 #include "storage/SQLiteConnection.h"
 #include "storage/StorageTestSupport.h"
 #include "support/TempHome.h"
@@ -35,6 +37,14 @@ const QByteArray kDamagedNoBackup = "<database failing its quick check, no backu
 const QByteArray kStaleBackup = "<database with a backup two days old>";
 const QByteArray kHeldByWriter = "<write-ahead-log database, a write held by another program>";
 const QByteArray kHeldExclusive = "<write-ahead-log database held in exclusive locking mode>";
+// A database 50 notes, one edit and one dictation past its backup, damaged as named; "no backup":
+// without the backup beside it. Nothing of the last run met the damage.
+const QByteArray kCutShort = "<last page cut short>";
+const QByteArray kHistoryHeader = "<history page header overwritten>";
+const QByteArray kHistoryCells = "<history cells overwritten>";
+const QByteArray kDictionaryIndex = "<dictionary index overwritten>";
+const QByteArray kNotesRoot = "<root page of the notes overwritten>";
+const QByteArray kNoBackup = ", no backup";
 // In a check: the bytes the row put on disk.
 const QString kOriginal = QStringLiteral("<original>");
 
@@ -58,8 +68,9 @@ private:
     murmela::SQLiteConnection m_db {QStringLiteral("other store")};
 };
 
-// Overwrites the first page of `table` (its only one, for a small table) in the closed file.
-void damageTable(const QString &path, const QString &table)
+// Overwrites `length` bytes at `offset` of the first page of `table` (its root; its only one, for
+// a small table) in the closed file; a negative offset counts from the page's end.
+void damageTable(const QString &path, const QString &table, int offset = 0, int length = 4096)
 {
     qint64 page = 0;
     {
@@ -70,25 +81,79 @@ void damageTable(const QString &path, const QString &table)
     QVERIFY(page > 1);
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadWrite));
-    QVERIFY(file.seek((page - 1) * 4096));
-    file.write(QByteArray(4096, '\x5a'));
+    QVERIFY(file.seek((page - 1) * 4096 + (offset < 0 ? 4096 + offset : offset)));
+    file.write(QByteArray(length, '\x5a'));
 }
 
-// A database of the dictation store's schema with three dictations and two notes, backed up, then
-// `later` run on it.
-void makeBackedUpDatabase(const QString &path, const char *later)
+// The notes of the fixture's own notes store: each note's full-text row has the note's rowid.
+constexpr const char *kNotesSchema
+    = "CREATE TABLE notes (id INTEGER PRIMARY KEY, title TEXT NOT NULL, body TEXT NOT NULL, updated_at TEXT NOT NULL);"
+      "CREATE VIRTUAL TABLE notes_fts USING fts5(title, body);";
+constexpr const char *kFillNotesIndex = "INSERT INTO notes_fts(rowid, title, body) SELECT id, title, body FROM notes;";
+// Notes `from` to `to`, and their full-text rows.
+QString notesSql(int from, int to, const QString &kind)
+{
+    return u"WITH RECURSIVE n(i) AS (SELECT %1 UNION ALL SELECT i+1 FROM n WHERE i<%2) "
+           u"INSERT INTO notes (id, title, body, updated_at) SELECT i, '%3 note ' || i, "
+           u"'the body of %3 note ' || i || ' ' || printf('%.200c', 'x'), '2026-06-01T00:00:00Z' FROM n;"
+           u"INSERT INTO notes_fts(rowid, title, body) SELECT id, title, body FROM notes WHERE id BETWEEN %1 AND %2;"_s
+               .arg(from)
+               .arg(to)
+               .arg(kind);
+}
+
+// A database of the dictation store's schema with three dictations, thirty dictionary words and
+// 200 notes, backed up, then `later` run on it.
+void makeBackedUpDatabase(const QString &path, const QString &later)
 {
     {
         murmela::LocalDatabase db(QFileInfo(path).path());
         for (int i = 0; i < 3; ++i)
             db.insertHistory(u"local"_s, u"App"_s, u"raw"_s, u"before the backup"_s);
+        for (int i = 0; i < 30; ++i)
+            QVERIFY(db.addDictionary(u"word %1"_s.arg(i), u"Word %1"_s.arg(i)));
     }
     RawDb raw(path);
-    QVERIFY(raw.exec("CREATE TABLE notes (id INTEGER PRIMARY KEY, body TEXT NOT NULL);"
-                     "INSERT INTO notes (body) VALUES ('one'), ('two');"));
+    QVERIFY(raw.exec(kNotesSchema));
+    QVERIFY(raw.exec(notesSql(1, 200, u"older"_s)));
     QFile::remove(path + QStringLiteral(".bak"));
     QVERIFY(raw.exec(u"VACUUM INTO '%1.bak';"_s.arg(path)));
     QVERIFY(raw.exec(later));
+}
+
+// What the live file holds beyond its backup: a dictation, 50 notes and an edit of one.
+QString pastTheBackup()
+{
+    return u"INSERT INTO history (created_at, engine, app_name, raw_text, polished_text) "
+           u"VALUES ('2026-01-01T00:00:00Z', 'local', 'App', 'raw', 'after the backup');"_s
+        + notesSql(201, 250, u"newer"_s)
+        + u"UPDATE notes SET body = 'edited after the backup', updated_at = '2026-07-01T00:00:00Z' WHERE id = 7;"
+          u"DELETE FROM notes_fts WHERE rowid = 7;"
+          u"INSERT INTO notes_fts(rowid, title, body) SELECT id, title, body FROM notes WHERE id = 7;"_s;
+}
+
+// Plants one of the damaged files the start finds without a word from the last run.
+void plantDamaged(const QString &path, const QByteArray &kind)
+{
+    makeBackedUpDatabase(path, pastTheBackup());
+    {
+        RawDb raw(path);
+        QVERIFY(raw.exec("PRAGMA journal_mode=DELETE;"));
+    }
+    if (kind.startsWith(kCutShort)) {
+        QFile file(path);
+        QVERIFY(file.resize(file.size() - 1000));
+    } else if (kind.startsWith(kHistoryHeader)) {
+        damageTable(path, u"history"_s, 0, 12);
+    } else if (kind.startsWith(kHistoryCells)) {
+        damageTable(path, u"history"_s, -400, 400);
+    } else if (kind.startsWith(kDictionaryIndex)) {
+        damageTable(path, u"sqlite_autoindex_dictionary_1"_s);
+    } else if (kind.startsWith(kNotesRoot)) {
+        damageTable(path, u"notes"_s);
+    }
+    if (kind.endsWith(kNoBackup))
+        QVERIFY(QFile::remove(path + QStringLiteral(".bak")));
 }
 
 QString pathOf(const QString &file)
@@ -112,24 +177,23 @@ void put(const QString &path, const QByteArray &bytes)
         QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
     } else if (bytes == kDevZero) {
         QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
+    } else if (bytes.startsWith(kCutShort) || bytes.startsWith(kHistoryHeader) || bytes.startsWith(kHistoryCells)
+        || bytes.startsWith(kDictionaryIndex) || bytes.startsWith(kNotesRoot)) {
+        plantDamaged(path, bytes);
     } else if (bytes == kDamagedHistory) {
-        makeBackedUpDatabase(path,
-            "INSERT INTO history (created_at, engine, app_name, raw_text, polished_text) "
-            "VALUES ('2026-01-01T00:00:00Z', 'local', 'App', 'raw', 'after the backup');"
-            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<50) "
-            "INSERT INTO notes (body) SELECT 'newer note ' || i FROM n;");
+        makeBackedUpDatabase(path, pastTheBackup());
         damageTable(path, u"history"_s);
         // A statement of the last run met the damage: the start checks the whole file.
         murmela::MurmelaResilienceGuard::noteCorruption();
     } else if (bytes == kDamagedNoBackup) {
-        makeBackedUpDatabase(path, "SELECT 1;");
+        makeBackedUpDatabase(path, u"SELECT 1;"_s);
         QVERIFY(QFile::remove(path + QStringLiteral(".bak")));
         damageTable(path, u"history"_s);
         murmela::MurmelaResilienceGuard::noteCorruption();
     } else if (bytes == kStaleBackup) {
         makeBackedUpDatabase(path,
-            "INSERT INTO history (created_at, engine, app_name, raw_text, polished_text) "
-            "VALUES ('2026-01-01T00:00:00Z', 'local', 'App', 'raw', 'after the backup');");
+            u"INSERT INTO history (created_at, engine, app_name, raw_text, polished_text) "
+            u"VALUES ('2026-01-01T00:00:00Z', 'local', 'App', 'raw', 'after the backup');"_s);
         // This version made the backup, two days ago.
         murmela::UserDefaults::shared().setValue(QLatin1String(murmela::MurmelaSQLiteBackup::kVersionKey),
             murmela::MurmelaSQLiteBackup::applicationVersion());
@@ -186,6 +250,10 @@ private Q_SLOTS:
         QTest::addColumn<QString>("told");
         QTest::addColumn<QStringList>("survives");
         QTest::addColumn<int>("withinMs"); // how long the start may take; 0: no bound
+        // After a repair the full-text index holds what its table does.
+        const QString kIndexMatches = u"murmela.sqlite:SELECT (SELECT count(*) FROM notes_fts) IS (SELECT count(*) "
+                                      u"FROM notes) AND NOT EXISTS (SELECT 1 FROM notes JOIN notes_fts ON "
+                                      u"notes_fts.rowid IS notes.id WHERE notes_fts.body <> notes.body)=1"_s;
 
         const QByteArray good = R"({"config_schema_version":1,"engine_mode":"cloud"})";
         QTest::newRow("one mistyped value")
@@ -273,12 +341,49 @@ private Q_SLOTS:
         const int inUseWithin = 2 * murmela::SQLiteConnection::kBusyTimeoutMs - 1;
         QTest::newRow("damage in one table, newer notes")
             << u"murmela.sqlite"_s << kDamagedHistory << QByteArray() << kStarts
-            << u": history; the damaged file is kept as murmela.sqlite.corrupt-"_s
-            << QStringList {u"murmela.sqlite:SELECT count(*) FROM notes=52"_s,
+            << u": history; rows read back from damaged pages: 0, unreadable: 0; the damaged file is kept as "_s
+            << QStringList {u"murmela.sqlite:SELECT count(*) FROM notes=250"_s,
                    u"murmela.sqlite:SELECT group_concat(polished_text) FROM history="
                    u"before the backup,before the backup,before the backup"_s,
-                   u"murmela.sqlite.corrupt-*:SELECT count(*) FROM notes=52"_s}
+                   u"murmela.sqlite.corrupt-*:SELECT count(*) FROM notes=250"_s, kIndexMatches}
             << 0;
+        // Damage nothing of the last run met: the start finds it before any store writes, and
+        // repairs it then. The damaged file is kept as it was planted.
+        const QString kept = u"murmela.sqlite.corrupt-*:=<original>"_s;
+        const QString allNotes = u"murmela.sqlite:SELECT count(*) FROM notes=250"_s;
+        const QString theEdit = u"murmela.sqlite:SELECT body FROM notes WHERE id IN (7)=edited after the backup"_s;
+        const QString backupHistory
+            = u"murmela.sqlite:SELECT count(*) FROM history WHERE polished_text IS 'before the backup'=3"_s;
+        const QString allHistory = u"murmela.sqlite:SELECT count(*) FROM history=4"_s;
+        const QString told = u"the damaged file is kept as murmela.sqlite.corrupt-"_s;
+        QTest::newRow("last page cut short")
+            << u"murmela.sqlite"_s << kCutShort << QByteArray() << kStarts << told
+            << QStringList {kept, backupHistory, kIndexMatches, u"murmela.sqlite:SELECT count(*) > 199 FROM notes=1"_s}
+            << 0;
+        QTest::newRow("history page header overwritten")
+            << u"murmela.sqlite"_s << kHistoryHeader << QByteArray() << kStarts << u"from the backup of "_s
+            << QStringList {kept, backupHistory, allNotes, theEdit, kIndexMatches} << 0;
+        QTest::newRow("history cells overwritten")
+            << u"murmela.sqlite"_s << kHistoryCells << QByteArray() << kStarts << told
+            << QStringList {kept, backupHistory, allNotes, theEdit, kIndexMatches} << 0;
+        QTest::newRow("dictionary index overwritten")
+            << u"murmela.sqlite"_s << kDictionaryIndex << QByteArray() << kStarts << told
+            << QStringList {kept, allHistory, allNotes, theEdit, kIndexMatches,
+                   u"murmela.sqlite:SELECT count(*) FROM dictionary=30"_s}
+            << 0;
+        // Its leaf pages still hold every note, the 50 newer than the backup and the edit too.
+        QTest::newRow("root page of the notes overwritten")
+            << u"murmela.sqlite"_s << kNotesRoot << QByteArray() << kStarts
+            << u"rows read back from damaged pages: 250, unreadable: 0"_s
+            << QStringList {kept, allHistory, allNotes, theEdit, kIndexMatches,
+                   u"murmela.sqlite:SELECT count(*) FROM notes_fts WHERE notes_fts MATCH 'newer'=50"_s}
+            << 0;
+        for (const QByteArray &kind : {kCutShort, kHistoryHeader, kHistoryCells, kDictionaryIndex, kNotesRoot}) {
+            QTest::addRow("%s%s", kind.constData(), kNoBackup.constData())
+                << u"murmela.sqlite"_s << kind + kNoBackup << QByteArray() << int(Failure::sqliteUnavailable)
+                << u"unavailable: the file failed its quick check"_s << QStringList {u"murmela.sqlite:=<original>"_s}
+                << 0;
+        }
         QTest::newRow("damaged database, no backup")
             << u"murmela.sqlite"_s << kDamagedNoBackup << QByteArray() << int(Failure::sqliteUnavailable)
             << u"unavailable: the file failed its quick check"_s << QStringList {u"murmela.sqlite:=<original>"_s} << 0;
@@ -312,6 +417,8 @@ private Q_SLOTS:
         murmela::test::TempHome home;
         murmela::LocalDatabase::replaceShared(nullptr);
         murmela::MurmelaResilienceGuard::resetForTesting();
+        // The notes store's index, as the notes store makes it again after a repair.
+        murmela::MurmelaSQLiteSalvage::setIndexFill(u"notes_fts"_s, kFillNotesIndex);
         const QString path = pathOf(file);
         put(path, onDisk);
         if (!backup.isEmpty())
@@ -364,6 +471,43 @@ private Q_SLOTS:
         // What could not be read is still where it was.
         if (onDisk == kFifo || onDisk == kDevZero)
             QVERIFY(QFileInfo(path).isSymLink() || !QFileInfo(path).isFile());
+        murmela::MurmelaResilienceGuard::resetForTesting();
+    }
+
+    // Damage that a statement meets while the stores run stops every writer at that statement;
+    // the repair follows in this run, the stores closed around it and open again after it.
+    void damageMetWhileRunningStopsTheWritersUntilItIsRepaired()
+    {
+        murmela::test::TempHome home;
+        murmela::LocalDatabase::replaceShared(nullptr);
+        murmela::MurmelaResilienceGuard::resetForTesting();
+        murmela::MurmelaSQLiteSalvage::setIndexFill(u"notes_fts"_s, kFillNotesIndex);
+        const QString path = murmela::Paths::dataDir() + u"/murmela.sqlite"_s;
+        QVERIFY(QDir().mkpath(murmela::Paths::dataDir()));
+        makeBackedUpDatabase(path, pastTheBackup());
+        if (QTest::currentTestFailed())
+            return;
+        murmela::ConfigStore config;
+        QCOMPARE(StartupMigration::run(config), std::nullopt);
+        murmela::LocalDatabase &db = murmela::LocalDatabase::shared();
+        QVERIFY(db.addDictionary(u"before the damage"_s, u"x"_s));
+        // Another program overwrites the history between two statements.
+        QVERIFY(murmela::MurmelaSQLiteGate::withConnectionsClosed([&path] {
+            damageTable(path, u"history"_s);
+            return !QTest::currentTestFailed();
+        }));
+        QVERIFY(db.recentHistory(10).isEmpty());
+        QVERIFY(murmela::MurmelaResilienceGuard::repairRequested());
+        QVERIFY(!db.addDictionary(u"while damaged"_s, u"x"_s));
+
+        QVERIFY(murmela::MurmelaResilienceGuard::repairNow());
+        QCOMPARE(db.recentHistory(10).size(), 3);
+        QVERIFY(db.addDictionary(u"after the repair"_s, u"x"_s));
+        QCOMPARE(RawDb(path, SQLITE_OPEN_READONLY)
+                     .column(u"SELECT word FROM dictionary WHERE replacement IS 'x' ORDER BY id"_s),
+            (QStringList {u"before the damage"_s, u"after the repair"_s}));
+        QVERIFY(readLog().contains(u"a statement found the SQLite file damaged — writes stopped, repairing now"_s));
+        murmela::LocalDatabase::replaceShared(nullptr);
         murmela::MurmelaResilienceGuard::resetForTesting();
     }
 };

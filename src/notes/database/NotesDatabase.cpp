@@ -9,6 +9,7 @@
 #include "base/Dates.h"
 #include "base/MurmelaLog.h"
 #include "base/Paths.h"
+#include "foundation/MurmelaSQLiteSalvage.h"
 #include "notes/database/NotesDatabaseSchema.h"
 #include "storage/FullTextMerges.h"
 #include "storage/MurmelaSQLiteBackup.h"
@@ -31,6 +32,15 @@ constexpr const char *kDefaultHashSize = "INSERT INTO notes_fts(notes_fts, rank)
 
 std::mutex g_sharedMutex;
 std::unique_ptr<NotesDatabase> g_shared;
+
+// A repaired file's full-text index is made again from the notes it indexes, whatever of the
+// damaged index still read.
+constexpr const char *kFillFullText = "INSERT INTO notes_fts(rowid, note_id, title, body) SELECT rowid, id, title, "
+                                      "body FROM notes WHERE deleted_at IS NULL;";
+const bool g_fillKnown = [] {
+    MurmelaSQLiteSalvage::setIndexFill(QLatin1String(kFullTextIndex), kFillFullText);
+    return true;
+}();
 
 } // namespace
 
@@ -252,8 +262,7 @@ void NotesDatabase::rebuildFullText()
     const bool built = m_db.transaction([this] {
         return m_db.exec("DROP TABLE IF EXISTS notes_fts;") && m_db.exec(NotesDatabaseSchema::kCreateFullText)
             && m_db.run("DELETE FROM notes_index_state WHERE name = ?;", {QLatin1String(kFullTextBuild)})
-            && m_db.exec("INSERT INTO notes_fts(rowid, note_id, title, body) "
-                         "SELECT rowid, id, title, body FROM notes WHERE deleted_at IS NULL;")
+            && m_db.exec(kFillFullText)
             // One segment: a search that checks note by note seeks once a note instead of once a
             // segment.
             && m_db.exec("INSERT INTO notes_fts(notes_fts) VALUES('optimize');");
