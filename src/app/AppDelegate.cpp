@@ -250,7 +250,10 @@ void AppDelegate::buildLaunchTables()
     m_afterLaunch.add(QStringLiteral("coordinator starts hotkey capture"), [this] { startDictation(*this); });
     m_afterLaunch.addAfterStores(QStringLiteral("self-test runners"), [this] { runSelfTestsIfRequested(); });
     m_afterLaunch.addAfterStores(QStringLiteral("notes hotkeys and indexers"), [this] { installNotesHotkeys(*this); });
-    m_afterLaunch.add(QStringLiteral("first window"), [this] {
+    // A window, the welcome and the "started" line wait for the stores where they open late (a new
+    // version's copy): a file another program holds ends the start with the alert alone, never
+    // over windows that could not show their stores.
+    m_afterLaunch.addAfterStores(QStringLiteral("first window"), [this] {
         if (isSelfTest(m_arguments))
             return;
         // Before the first window: a dictation right after a fresh install must not wait for it.
@@ -277,7 +280,7 @@ void AppDelegate::buildLaunchTables()
         standIn(QStringLiteral("the app-focus tracker"));
         checkForAppUpdate(false);
     });
-    m_afterLaunch.add(QStringLiteral("start-up log lines"), [this] {
+    m_afterLaunch.addAfterStores(QStringLiteral("start-up log lines"), [this] {
         // At the event loop's first turn, once every step of the launch has run: from then on a
         // quit by signal is taken up at once, so "started" means the process answers.
         QTimer::singleShot(0, this, [this] {
@@ -295,7 +298,7 @@ void AppDelegate::buildLaunchTables()
     m_afterLaunch.add(QStringLiteral("ad hoc signing hints"), [] {
         // No code signing on Linux: never an ad hoc build.
     });
-    m_afterLaunch.add(QStringLiteral("welcome notification"), [this] { postWelcomeNotificationIfNeeded(); });
+    m_afterLaunch.addAfterStores(QStringLiteral("welcome notification"), [this] { postWelcomeNotificationIfNeeded(); });
     m_afterLaunch.add(QStringLiteral("microphone request"), [] {
         // The microphone is granted by opening a device; the re-probe above does that.
     });
@@ -390,7 +393,9 @@ void AppDelegate::storesOpened(std::optional<StartupMigration::Failure> failure)
         if (m_services.showStartupMigrationFailure)
             m_services.showStartupMigrationFailure(*failure);
         // The launch went on while the stores opened: it ends here as it would have before.
-        if (late)
+        if (late && m_services.exitApplication)
+            m_services.exitApplication(1);
+        else if (late)
             QCoreApplication::exit(1);
         return;
     }

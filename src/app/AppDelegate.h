@@ -68,6 +68,9 @@ struct AppServices
     std::function<std::unique_ptr<NavigationAlerts>()> makeNavigationAlerts;
     // The modal alert of a failed start-up; start-up stops after it.
     std::function<void(StartupMigration::Failure)> showStartupMigrationFailure;
+    // Ends the event loop of a start that failed after the launch went on; empty:
+    // QCoreApplication::exit.
+    std::function<void(int status)> exitApplication;
     // The warning of a start that went on with some settings at their defaults; not modal.
     std::function<void(const ConfigMigration::LoadReport &)> showStartupNotice;
     // False when another copy runs and has been asked to show itself.

@@ -28,6 +28,7 @@
 #include "storage/LocalDatabase.h"
 #include "IdleDictationService.h"
 #include "LaunchSteps.h"
+#include "storage/StorageTestSupport.h"
 #include "support/SQLiteFiles.h"
 #include "support/TempHome.h"
 #include "support/TestCoro.h"
@@ -148,6 +149,15 @@ int cloudIdIndexes(const QString &path)
         path, "SELECT count(*) FROM sqlite_master WHERE name = 'idx_history_cloud_id'")
         .toInt();
 }
+
+// What waits for the stores where they open after a new version's copy: what needs them, and
+// what would show a start that may yet fail.
+const QStringList kStoreSteps {QStringLiteral("clipboard history"), QStringLiteral("capture observers"),
+    QStringLiteral("history retention"), QStringLiteral("self-test runners"),
+    QStringLiteral("notes hotkeys and indexers"), QStringLiteral("first window"), QStringLiteral("store maintenance"),
+    QStringLiteral("background work"), QStringLiteral("sign-in observer"),
+    QStringLiteral("resilience monitor and update check"), QStringLiteral("start-up log lines"),
+    QStringLiteral("welcome notification"), QStringLiteral("wake observer"), QStringLiteral("sign-in menu observer")};
 
 // The launch steps that open and migrate the stores; the others only record their names.
 const QStringList kMigrationSteps {QStringLiteral("single instance"), QStringLiteral("start-up migration")};
@@ -312,6 +322,42 @@ private Q_SLOTS:
         // Nothing after the migration has run.
         QCOMPARE(ran.last(), QStringLiteral("notification preferences"));
         QVERIFY(!ran.contains(QStringLiteral("permission re-probe in 1 s")));
+    }
+
+    // A file another program holds for good ends a start whose stores open late with the alert
+    // alone: no window, no welcome, no "started" line before it.
+    void aFileHeldForGoodEndsTheStartWithTheAlertAlone()
+    {
+        murmela::test::TempHome home;
+        std::vector<StartupMigration::Failure> alerts;
+        leaveAMigrationPending(alerts);
+        if (QTest::currentTestFailed())
+            return;
+        murmela::test::RawDb held(murmela::MurmelaSQLiteBackup::databasePath());
+        QVERIFY(held.exec("BEGIN EXCLUSIVE; INSERT INTO history (engine, app_name, raw_text, polished_text, "
+                          "created_at) VALUES ('local', 'App', 'raw', 'held', '2026-01-01T00:00:00Z');"));
+
+        murmela::AppServices services = firstCopyServices(alerts);
+        std::vector<int> exits;
+        services.exitApplication = [&exits](int status) { exits.push_back(status); };
+        AppDelegate delegate(std::move(services));
+        QStringList ran;
+        record(delegate, ran,
+            kMigrationSteps
+                + QStringList {QStringLiteral("first window"), QStringLiteral("start-up log lines"),
+                    QStringLiteral("welcome notification")});
+        QCOMPARE(delegate.applicationWillFinishLaunching({QStringLiteral("murmela")}), std::nullopt);
+        delegate.applicationDidFinishLaunching();
+        murmela::test::waitForStores();
+        QCoreApplication::processEvents();
+        QCOMPARE(alerts, std::vector {StartupMigration::Failure::sqliteInUse});
+        QCOMPARE(exits, std::vector {1});
+        QVERIFY(!delegate.storesOpen());
+        for (QWidget *window : QApplication::topLevelWidgets())
+            QVERIFY2(!window->isVisible(), qPrintable(window->objectName()));
+        QVERIFY(!readLog().contains(QRegularExpression(QStringLiteral("\\] Murmela \\S+ started"))));
+        QCOMPARE(delegate.afterLaunch().deferredNames(), kStoreSteps);
+        closeSharedStores();
     }
 
     // The account comes up before the migration (the status item asks for it), yet the database
@@ -508,14 +554,8 @@ private Q_SLOTS:
         QCOMPARE(delegate.applicationWillFinishLaunching({QStringLiteral("murmela")}), std::nullopt);
         QCOMPARE(delegate.applicationDidFinishLaunching(), std::nullopt);
         QCOMPARE(hotkeyStarts, 1);
-        QVERIFY(ran.contains(QStringLiteral("first window")));
-        const QStringList storeSteps {QStringLiteral("clipboard history"), QStringLiteral("capture observers"),
-            QStringLiteral("history retention"), QStringLiteral("self-test runners"),
-            QStringLiteral("notes hotkeys and indexers"), QStringLiteral("store maintenance"),
-            QStringLiteral("background work"), QStringLiteral("sign-in observer"),
-            QStringLiteral("resilience monitor and update check"), QStringLiteral("wake observer"),
-            QStringLiteral("sign-in menu observer")};
-        QCOMPARE(delegate.afterLaunch().deferredNames(), storeSteps);
+        QCOMPARE(delegate.afterLaunch().deferredNames(), kStoreSteps);
+        const QStringList &storeSteps = kStoreSteps;
         for (const QString &step : storeSteps)
             QVERIFY2(!ran.contains(step), qPrintable(step));
         QVERIFY(!delegate.storesOpen());
