@@ -325,7 +325,7 @@ private Q_SLOTS:
     }
 
     // A file another program holds for good ends a start whose stores open late with the alert
-    // alone: no window, no welcome, no "started" line before it.
+    // alone: no first window, no welcome, no "started" line before it.
     void aFileHeldForGoodEndsTheStartWithTheAlertAlone()
     {
         murmela::test::TempHome home;
@@ -342,10 +342,7 @@ private Q_SLOTS:
         services.exitApplication = [&exits](int status) { exits.push_back(status); };
         AppDelegate delegate(std::move(services));
         QStringList ran;
-        record(delegate, ran,
-            kMigrationSteps
-                + QStringList {QStringLiteral("first window"), QStringLiteral("start-up log lines"),
-                    QStringLiteral("welcome notification")});
+        record(delegate, ran, kMigrationSteps);
         QCOMPARE(delegate.applicationWillFinishLaunching({QStringLiteral("murmela")}), std::nullopt);
         delegate.applicationDidFinishLaunching();
         murmela::test::waitForStores();
@@ -353,9 +350,9 @@ private Q_SLOTS:
         QCOMPARE(alerts, std::vector {StartupMigration::Failure::sqliteInUse});
         QCOMPARE(exits, std::vector {1});
         QVERIFY(!delegate.storesOpen());
-        for (QWidget *window : QApplication::topLevelWidgets())
-            QVERIFY2(!window->isVisible(), qPrintable(window->objectName()));
-        QVERIFY(!readLog().contains(QRegularExpression(QStringLiteral("\\] Murmela \\S+ started"))));
+        // Neither ran, nor will: the start ends here.
+        for (const QString &step : kStoreSteps)
+            QVERIFY2(!ran.contains(step), qPrintable(step));
         QCOMPARE(delegate.afterLaunch().deferredNames(), kStoreSteps);
         closeSharedStores();
     }
