@@ -1,6 +1,7 @@
 #include <QtTest>
 
 #include "foundation/L10n/AppLanguageStore.h"
+#include "foundation/MurmelaSQLiteSalvage.h"
 #include "notes/records/NoteTitleHeuristics.h"
 #include "notes/database/NotesDatabase.h"
 #include "storage/LocalDatabase.h"
@@ -507,6 +508,55 @@ private Q_SLOTS:
         auto raw = f.raw();
         QCOMPARE(raw.scalar("SELECT max(version) FROM notes_schema_version"), 10);
         QCOMPARE(raw.scalar("SELECT max(version) FROM schema_migrations"), LocalDatabase::kSchemaVersion);
+    }
+
+    // A file whose notes table lost its root page is rebuilt with every note its leaf pages still
+    // hold, those newer than the backup and an edit made after it too, and the full-text index is
+    // made again from them.
+    void aRebuildKeepsTheNotesTheDamagedPagesHold()
+    {
+        NotesFixture f;
+        const QString body = QStringLiteral("a body long enough to fill the pages of the table ").repeated(4);
+        QList<NoteItem> older;
+        for (int i = 0; i < 100; ++i)
+            older.append(f.note(QStringLiteral("older %1").arg(i), body));
+        f.db.reset();
+        const QString path = NotesFixture::path();
+        QVERIFY(QFile::copy(path, path + QStringLiteral(".bak")));
+        f.reopen();
+        for (int i = 0; i < 30; ++i)
+            f.note(QStringLiteral("newer %1").arg(i), body);
+        NoteItem edited = older.at(7);
+        edited.body = QStringLiteral("edited after the backup");
+        QVERIFY(f.db->updateNote(edited));
+        f.db.reset();
+        qint64 root = 0;
+        {
+            test::RawDb raw(path);
+            root = raw.scalar("SELECT rootpage FROM sqlite_master WHERE name = 'notes'");
+            QVERIFY(raw.exec("PRAGMA journal_mode=DELETE;"));
+        }
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadWrite) && file.seek((root - 1) * 4096));
+        file.write(QByteArray(4096, '\x5a'));
+        file.close();
+
+        const QString target = path + QStringLiteral(".rebuilt");
+        QString error;
+        const auto report = MurmelaSQLiteSalvage::rebuild(path, path + QStringLiteral(".bak"), target, &error);
+        QVERIFY2(report, qPrintable(error));
+        QVERIFY(report->partly.contains(QStringLiteral("notes")));
+        QCOMPARE(report->recoveredRows, 130);
+        QCOMPARE(report->unreadableRows, 0);
+        QVERIFY(QFile::remove(path) && QFile::rename(target, path));
+        f.reopen();
+        QVERIFY(f.db->isAvailable());
+        QCOMPARE(f.db->note(edited.id)->body, edited.body);
+        auto raw = f.raw();
+        QCOMPARE(raw.scalar("SELECT count(*) FROM notes"), 130);
+        QCOMPARE(raw.scalar("SELECT count(*) FROM notes_fts"), 130);
+        QCOMPARE(raw.scalar("SELECT count(*) FROM notes_fts WHERE notes_fts MATCH 'newer'"), 30);
+        QCOMPARE(raw.scalar("SELECT count(*) FROM notes_fts WHERE notes_fts MATCH 'edited'"), 1);
     }
 };
 
