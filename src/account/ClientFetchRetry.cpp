@@ -34,20 +34,8 @@ bool ClientFetchRetry::isRetryableHTTP(int status)
 
 bool ClientFetchRetry::isRetryableError(const std::exception &error)
 {
-    if (const std::optional<UrlError::Code> code = UrlError::codeOf(error)) {
-        switch (*code) {
-        case UrlError::Code::timedOut:
-        case UrlError::Code::cannotConnectToHost:
-        case UrlError::Code::networkConnectionLost:
-        case UrlError::Code::notConnectedToInternet:
-        case UrlError::Code::dnsLookupFailed:
-        case UrlError::Code::cannotFindHost:
-        case UrlError::Code::cannotLoadFromNetwork:
-            return true;
-        default:
-            return false;
-        }
-    }
+    if (const std::optional<UrlError::Code> code = UrlError::codeOf(error))
+        return *code == UrlError::Code::timedOut || UrlError::isUnreachable(*code);
     const auto *general = dynamic_cast<const Error *>(&error);
     return general && general->domain() == QLatin1String(kHttpDomain) && isRetryableHTTP(general->code());
 }

@@ -52,4 +52,19 @@ std::optional<UrlError::Code> UrlError::codeOf(const std::exception &error)
     return std::nullopt;
 }
 
+bool UrlError::isUnreachable(Code code)
+{
+    switch (code) {
+    case Code::cannotConnectToHost:
+    case Code::networkConnectionLost:
+    case Code::notConnectedToInternet:
+    case Code::dnsLookupFailed:
+    case Code::cannotFindHost:
+    case Code::cannotLoadFromNetwork:
+        return true;
+    default:
+        return false;
+    }
+}
+
 } // namespace murmela

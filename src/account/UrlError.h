@@ -48,6 +48,9 @@ public:
     static Code codeFor(QNetworkReply::NetworkError error, bool timeLimitFired);
     // The code of `error` when it is a UrlError.
     static std::optional<Code> codeOf(const std::exception &error);
+    // Whether `code` says the service could not be reached (no network, no host, a dropped or
+    // refused connection), as opposed to an answer that came.
+    static bool isUnreachable(Code code);
 
 private:
     Code m_urlCode;

@@ -36,4 +36,18 @@ QString leadingGraphemes(const QString &text, qsizetype count)
     return text;
 }
 
+QString trailingGraphemes(const QString &text, qsizetype count)
+{
+    if (text.size() <= count)
+        return text;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    finder.toEnd();
+    qsizetype taken = 0;
+    for (qsizetype position = finder.toPreviousBoundary(); position != -1; position = finder.toPreviousBoundary()) {
+        if (++taken == count)
+            return text.mid(position);
+    }
+    return text;
+}
+
 } // namespace murmela

@@ -11,4 +11,7 @@ qsizetype graphemeCount(const QString &text);
 // The first `count` user-perceived characters of `text`; all of it when it has no more.
 QString leadingGraphemes(const QString &text, qsizetype count);
 
+// The last `count` user-perceived characters of `text`; all of it when it has no more.
+QString trailingGraphemes(const QString &text, qsizetype count);
+
 } // namespace murmela

@@ -87,10 +87,9 @@ private Q_SLOTS:
             (QStringList {t(u"menu.language"), QStringLiteral("-"), t(u"menu.launchAtLogin")}));
         // The status menu's recent-activity item has no key.
         QVERIFY(item(*submenuOf(*menu, u"menu.open.tools"), t(u"app.recentActivity"))->shortcut().isEmpty());
-        // Commands of features this version lacks say so instead of pretending.
-        QAction *compose = item(*submenuOf(*menu, u"menu.open.tools"), t(u"menu.composeFromSelection"));
-        QVERIFY(!compose->isEnabled());
-        QCOMPARE(compose->toolTip(), t(u"menu.notAvailableYet"));
+        // Compose from the selection or the clipboard works signed out too: the window says to sign in.
+        for (const char16_t *key : {u"menu.composeFromSelection", u"menu.composeFromClipboard"})
+            QVERIFY(item(*submenuOf(*menu, u"menu.open.tools"), t(key))->isEnabled());
     }
 
     void signedInMenuHasTheAccountAndSyncItems()

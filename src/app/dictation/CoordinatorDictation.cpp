@@ -152,6 +152,14 @@ void CoordinatorDictation::insertClipboardText(const QString &text, const std::o
     m_coordinator->insertClipboardText(text, entryID);
 }
 
+std::optional<QString> CoordinatorDictation::focusedSelection()
+{
+    const QString selected = m_collector->readTextboxContext().selectionSnapshot.text;
+    if (selected.isEmpty())
+        return std::nullopt;
+    return selected;
+}
+
 void CoordinatorDictation::setOnOpenClipboardLibrary(std::function<void()> open)
 {
     m_coordinator->onOpenClipboardLibrary = std::move(open);

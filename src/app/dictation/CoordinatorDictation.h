@@ -49,6 +49,8 @@ public:
     void applyWorkflow(const QString &id) override;
     void insertClipboardText(const QString &text, const std::optional<QString> &entryID) override;
     void setOnOpenClipboardLibrary(std::function<void()> open) override;
+    std::optional<QString> focusedSelection() override;
+    Pasteboard *pasteboard() override { return m_platform.pasteboard.get(); }
     SelfTestDictation *selfTestDictation() override { return this; }
 
     // DictationRuntime

@@ -7,6 +7,7 @@
 
 namespace murmela {
 
+class Pasteboard;
 class SelfTestDictation;
 
 // What the application delegate needs of the dictation service: the one object that owns the
@@ -38,6 +39,11 @@ public:
     virtual void insertClipboardText(const QString & /*text*/, const std::optional<QString> & /*entryID*/) { }
     // What the clipboard-library shortcut and the HUD's clipboard action open.
     virtual void setOnOpenClipboardLibrary(std::function<void()> /*open*/) { }
+    // The selected text of the focused field where the user works (its whole selection); none
+    // when nothing is selected or it cannot be read.
+    virtual std::optional<QString> focusedSelection() { return std::nullopt; }
+    // The desktop's clipboard as the dictation writes it; none without a desktop.
+    virtual Pasteboard *pasteboard() { return nullptr; }
     // What the self-tests drive; none where the service has no recordings of its own.
     virtual SelfTestDictation *selfTestDictation() { return nullptr; }
 };

@@ -78,6 +78,12 @@ void AppLinks::setDispatchMind(std::function<void(const MindCaptureRequest &)> d
     rebuild();
 }
 
+void AppLinks::setShowCompose(std::function<void(const QString &text)> show)
+{
+    m_pipelines.showCompose = std::move(show);
+    rebuild();
+}
+
 void AppLinks::rebuild()
 {
     QPointer<AppDelegate> app(&m_app);

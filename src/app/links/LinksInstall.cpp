@@ -2,6 +2,7 @@
 
 #include "app/AppDelegate.h"
 #include "app/account/SignInShell.h"
+#include "app/compose/ComposeInstall.h"
 #include "app/links/AppLinks.h"
 #include "app/dictation/DictationService.h"
 #include "base/NotificationCenter.h"
@@ -18,6 +19,8 @@ const QString kShowMainWindowName = QStringLiteral("murmela.showMainWindow");
 void installLinks(AppDelegate &app, const std::function<void()> &registerLinkHandler)
 {
     app.links();
+    // The compose window serves the "compose" service entry as well as the menus.
+    installCompose(app);
     if (registerLinkHandler)
         registerLinkHandler();
 }

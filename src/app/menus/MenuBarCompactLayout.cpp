@@ -8,6 +8,7 @@
 #include "account/AuthStore.h"
 #include "app/runtime/AccessibilityAlert.h"
 #include "app/AppDelegate.h"
+#include "app/compose/ComposeInstall.h"
 #include "app/runtime/ShellRuntime.h"
 #include "app/DelegateAction.h"
 #include "app/links/HubLinkActions.h"
@@ -93,9 +94,10 @@ void appendToolsItems(QMenu &menu, AppDelegate &app, const SectionShortcutMap &s
         delegate.showHistory();
     }))->setShortcut(shortcuts.recentActivityKey);
     shortcuts.item(menu, NavigationSection::Compose, t(u"menu.compose"));
-    // Both read the selection or the clipboard into a draft: the compose feature comes later.
-    MenuBarIA::unavailableItem(menu, t(u"menu.composeFromSelection"));
-    MenuBarIA::unavailableItem(menu, t(u"menu.composeFromClipboard"));
+    MenuBarIA::actionItem(menu, t(u"menu.composeFromSelection"),
+        onApp(app, [](AppDelegate &delegate) { composeFromSelection(delegate); }));
+    MenuBarIA::actionItem(menu, t(u"menu.composeFromClipboard"),
+        onApp(app, [](AppDelegate &delegate) { composeFromClipboard(delegate); }));
     shortcuts.item(menu, NavigationSection::Graph, t(u"menu.graph"));
     MenuBarIA::actionItem(
         menu, t(u"menu.offlineModel"), onApp(app, [](AppDelegate &delegate) { delegate.showOfflineModel(); }));

@@ -1,5 +1,7 @@
 #include "foundation/navigation/ComposeDraftController.h"
 
+#include <QStringList>
+
 #include "base/UserDefaults.h"
 #include "foundation/navigation/DraftDefaults.h"
 
@@ -19,6 +21,7 @@ ComposeDraftController::ComposeDraftController(DirtyStateRegistry &registry, QOb
     : DraftController(NavigationSection::Compose, registry, parent)
 {
     restoreFromDefaults();
+    m_baseline = fingerprint();
 }
 
 ComposeDraftController &ComposeDraftController::shared()
@@ -32,7 +35,34 @@ void ComposeDraftController::setDraft(const ComposeDraft &draft)
     if (draft == m_draft)
         return;
     m_draft = draft;
-    changeState(DirtyState::dirty());
+    applyDirtyRule();
+    Q_EMIT draftChanged();
+}
+
+QString ComposeDraftController::fingerprint() const
+{
+    return fingerprint(m_draft);
+}
+
+QString ComposeDraftController::fingerprint(const ComposeDraft &draft)
+{
+    const QChar separator(0x1E);
+    return QStringList {draft.intent, draft.profile, draft.instruction, draft.thread, draft.text}.join(separator);
+}
+
+void ComposeDraftController::restoreAsBaseline()
+{
+    const ComposeDraft before = m_draft;
+    restoreFromDefaults();
+    m_baseline = fingerprint();
+    changeState(DirtyState::clean());
+    if (m_draft != before)
+        Q_EMIT draftChanged();
+}
+
+void ComposeDraftController::applyDirtyRule()
+{
+    changeState(fingerprint() == m_baseline ? DirtyState::clean() : DirtyState::dirty());
 }
 
 void ComposeDraftController::restoreFromDefaults()
@@ -66,6 +96,7 @@ ComposeDraft ComposeDraftController::storedDraft()
 NavigationPrepareResult ComposeDraftController::prepareForNavigation()
 {
     persistToDefaults();
+    m_baseline = fingerprint();
     changeState(DirtyState::clean());
     return NavigationPrepareResult::proceed();
 }

@@ -9,15 +9,11 @@
 
 #include <QCoro/QCoroFuture>
 
+#include "base/TextLines.h"
+
 namespace murmela::MindSourceDiffEngine {
 
 namespace {
-
-bool isLineBreak(QChar c)
-{
-    const char16_t u = c.unicode();
-    return (u >= 0x0A && u <= 0x0D) || u == 0x85 || u == 0x2028 || u == 0x2029;
-}
 
 enum class Op : quint8 { same, removed, added };
 
@@ -175,16 +171,7 @@ std::vector<Step> script(const Numbered &n)
 
 QStringList splitLines(const QString &text)
 {
-    QStringList lines;
-    qsizetype start = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (isLineBreak(text.at(i))) {
-            lines.append(text.mid(start, i - start));
-            start = i + 1;
-        }
-    }
-    lines.append(text.mid(start));
-    return lines;
+    return splitAtLineBreaks(text);
 }
 
 MindSourceDiffResult lines(const QString &oldText, const QString &newText)

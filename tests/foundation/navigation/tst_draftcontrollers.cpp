@@ -305,6 +305,40 @@ private Q_SLOTS:
         QVERIFY(!defaults().contains(u"graph.draft.selectedEntity"_s));
     }
 
+    // The compose draft is dirty while it differs from the baseline by fingerprint.
+    void composeDirtyFollowsTheFingerprint()
+    {
+        DirtyStateRegistry registry;
+        ComposeDraftController compose(registry);
+        ComposeDraft draft = compose.draft();
+        QCOMPARE(compose.fingerprint(), QStringList({u"reply"_s, u"email"_s, {}, {}, {}}).join(QChar(0x1E)));
+        QCOMPARE(compose.baselineFingerprint(), compose.fingerprint());
+
+        draft.text = u"x"_s;
+        compose.setDraft(draft);
+        QCOMPARE(registry.dirtyState(NavigationSection::Compose), DirtyState::dirty());
+        draft.text.clear();
+        compose.setDraft(draft);
+        QCOMPARE(registry.dirtyState(NavigationSection::Compose), DirtyState::clean());
+
+        // The separators fix each field's place: the same text in another field is another draft.
+        ComposeDraft moved = draft;
+        moved.instruction = u"Be brief"_s;
+        ComposeDraft other = draft;
+        other.thread = u"Be brief"_s;
+        QVERIFY(ComposeDraftController::fingerprint(moved) != ComposeDraftController::fingerprint(other));
+
+        compose.setDraft(moved);
+        compose.prepareForNavigation();
+        QCOMPARE(compose.baselineFingerprint(), ComposeDraftController::fingerprint(moved));
+        compose.setDraft(other);
+        QCOMPARE(compose.dirtyState(), DirtyState::dirty());
+        // Restoring takes what is stored as the baseline: clean again.
+        compose.restoreAsBaseline();
+        QCOMPARE(compose.draft(), moved);
+        QCOMPARE(registry.dirtyState(NavigationSection::Compose), DirtyState::clean());
+    }
+
     // A launch that quits without showing the section: the flush writes back what was stored.
     void quitWithoutOpeningKeepsTheStoredDraft_data()
     {

@@ -55,7 +55,7 @@ MindCitationCardsView::MindCitationCardsView(
         rowFont.setWeight(QFont::DemiBold);
         row->setFont(rowFont);
         QPalette rowPalette = row->palette();
-        rowPalette.setColor(QPalette::ButtonText, palette.accent);
+        rowPalette.setColor(QPalette::ButtonText, MindColorContrast::readable(surfaces, palette.accent, 4.5));
         row->setPalette(rowPalette);
         auto *excerpt = new QLabel(citation.excerpt);
         excerpt->setTextFormat(Qt::PlainText);

@@ -1,0 +1,253 @@
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QtTest>
+
+#include "compose/window/ComposeModel.h"
+#include "foundation/L10n/AppLanguageStore.h"
+#include "foundation/navigation/ComposeDraftController.h"
+#include "foundation/navigation/DirtyStateRegistry.h"
+#include "support/FakeService.h"
+#include "support/TempHome.h"
+#include "support/TestCoro.h"
+#include "support/TestMain.h"
+
+using namespace murmela;
+using namespace Qt::StringLiterals;
+using murmela::test::FakeResponse;
+using murmela::test::FakeService;
+using murmela::test::runTask;
+
+namespace {
+
+const QString kComposePath = u"/v1/self/compose"_s;
+const QString kHistoryPath = u"/v1/self/compose/history"_s;
+const QString kPersonaPath = u"/v1/self/persona"_s;
+
+QJsonObject historyItem(const QString &id, const QString &draft)
+{
+    return {{u"id"_s, id}, {u"intent"_s, u"rewrite"_s}, {u"profile"_s, u"work"_s}, {u"instruction"_s, u"Shorter"_s},
+        {u"draft"_s, draft}, {u"created_at"_s, u"2026-12-01T10:00:00Z"_s}};
+}
+
+QJsonObject reply(const QString &draft)
+{
+    return {{u"draft"_s, draft}, {u"intent"_s, u"reply"_s}, {u"profile"_s, u"email"_s}};
+}
+
+} // namespace
+
+class TestComposeModel : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init()
+    {
+        m_home = std::make_unique<test::TempHome>();
+        AppLanguageStore::shared().setLanguage(AppLanguage::En, false);
+        m_service = std::make_unique<FakeService>();
+        QVERIFY(m_service->start());
+        m_registry = std::make_unique<DirtyStateRegistry>();
+        m_draft = std::make_unique<ComposeDraftController>(*m_registry);
+        m_signedIn = true;
+        m_copied.clear();
+        m_opened.clear();
+    }
+    void cleanup()
+    {
+        m_draft.reset();
+        m_registry.reset();
+        m_service.reset();
+        m_home.reset();
+    }
+
+    void signedOutMakesNoRequest()
+    {
+        m_signedIn = false;
+        ComposeModel model(*m_draft, std::nullopt, environment());
+        QVERIFY(model.loading());
+        runTask(model.reload());
+        QVERIFY(!model.loading());
+        runTask(model.generate());
+        QVERIFY(!model.busy());
+        QVERIFY(m_service->requests().isEmpty());
+        // First use: a reply that waits for its thread.
+        QCOMPARE(m_draft->draft().intent, u"reply"_s);
+        QVERIFY(!model.canGenerate());
+    }
+
+    void reloadAppliesPersonaThenHistory()
+    {
+        // Three reloads, served in turn: both answer; the persona fails; the history fails.
+        m_service->addRoute(
+            "GET", kPersonaPath, FakeResponse::json(200, QJsonObject {{u"bio"_s, u"Warm and brief."_s}}));
+        m_service->addRoute("GET", kPersonaPath, FakeResponse::json(403, QJsonObject {{u"error"_s, u"no"_s}}));
+        m_service->addRoute("GET", kPersonaPath, FakeResponse::json(200, QJsonObject {{u"bio"_s, u"New bio."_s}}));
+        m_service->addRoute("GET", kHistoryPath,
+            FakeResponse::json(200, QJsonObject {{u"items"_s, QJsonArray {historyItem(u"h1"_s, u"One"_s)}}}));
+        m_service->addRoute("GET", kHistoryPath, FakeResponse::json(200, QJsonObject {{u"items"_s, QJsonArray {}}}));
+        m_service->addRoute("GET", kHistoryPath, FakeResponse::raw(500, "<html/>"));
+        ComposeModel model(*m_draft, std::nullopt, environment());
+        runTask(model.reload());
+        QCOMPARE(model.personaBio(), u"Warm and brief."_s);
+        QCOMPARE(model.history().size(), 1);
+        QVERIFY(!model.errorMessage());
+
+        // A failed persona keeps the old list; a failed history keeps the new bio.
+        runTask(model.reload());
+        QCOMPARE(model.history().size(), 1);
+        QCOMPARE(*model.errorMessage(), AppLanguageStore::shared().t(u"compose.error.failed"));
+        runTask(model.reload());
+        QCOMPARE(model.personaBio(), u"New bio."_s);
+        QCOMPARE(model.history().size(), 1);
+        QCOMPARE(*model.errorMessage(), AppLanguageStore::shared().t(u"compose.error.unreadable"));
+        QVERIFY(!model.loading());
+    }
+
+    void aPrefillGoesInOnce()
+    {
+        const ComposeContextPrefill prefill
+            = ComposeContextCapture::build(u"Make this friendlier"_s, ComposeContextSource::Clipboard);
+        ComposeModel model(*m_draft, prefill, environment());
+        model.show();
+        QCOMPARE(model.prefillSource(), std::optional(ComposeContextSource::Clipboard));
+        QCOMPARE(m_draft->draft().intent, u"rewrite"_s);
+        QCOMPARE(m_draft->draft().text, u"Make this friendlier"_s);
+        QCOMPARE(m_draft->draft().instruction, AppLanguageStore::shared().t(u"compose.prefillInstructionRewrite"));
+        QCOMPARE(m_registry->dirtyState(NavigationSection::Compose), DirtyState::dirty());
+        QVERIFY(model.canGenerate());
+        QVERIFY(model.needsText());
+
+        ComposeDraft edited = m_draft->draft();
+        edited.text = u"Changed"_s;
+        model.edit(edited);
+        model.show();
+        QCOMPARE(m_draft->draft().text, u"Changed"_s);
+    }
+
+    void generateSendsTheTrimmedFormAndKeepsTheDraftWhenTheHistoryFails()
+    {
+        ComposeDraft form {u"rewrite"_s, u"work"_s, u"  Shorter \n"_s, u"\n old thread "_s, u" Hello all "_s};
+        m_draft->setDraft(form);
+        m_service->addRoute("POST", kComposePath, FakeResponse::json(200, reply(u"Hi all"_s)));
+        m_service->addRoute(
+            "POST", kComposePath, FakeResponse::json(500, QJsonObject {{u"message"_s, u"Try later"_s}}));
+        m_service->addRoute("GET", kHistoryPath, FakeResponse::raw(503, "{}", "application/json"));
+        ComposeModel model(*m_draft, std::nullopt, environment());
+        runTask(model.generate());
+        const auto sent = m_service->requests("POST", kComposePath);
+        QCOMPARE(sent.size(), 1);
+        QCOMPARE(sent.at(0).jsonBody(),
+            (QJsonObject {{u"intent"_s, u"rewrite"_s}, {u"profile"_s, u"work"_s}, {u"instruction"_s, u"Shorter"_s},
+                {u"thread"_s, u"old thread"_s}, {u"text"_s, u"Hello all"_s}, {u"locale"_s, u"en"_s}}));
+        QCOMPARE(model.draft()->draft, u"Hi all"_s);
+        QVERIFY(model.errorMessage());
+        QVERIFY(!model.busy());
+
+        // A failed generation leaves the shown result as it was.
+        runTask(model.generate());
+        QCOMPARE(model.draft()->draft, u"Hi all"_s);
+        QCOMPARE(*model.errorMessage(), u"Try later"_s);
+    }
+
+    void copyRestoreAndDelete()
+    {
+        m_service->addRoute("POST", kComposePath, FakeResponse::json(200, reply(u"Sure, Friday works."_s)));
+        m_service->addRoute("GET", kHistoryPath,
+            FakeResponse::json(200,
+                QJsonObject {{u"items"_s,
+                    QJsonArray {historyItem(u"h1"_s, u"One"_s), historyItem(u"h2"_s, u"Two"_s),
+                        historyItem(u"h1"_s, u"Again"_s)}}}));
+        m_service->addRoute("DELETE", kHistoryPath + u"/*"_s, FakeResponse::raw(204, {}));
+        m_service->addRoute(
+            "DELETE", kHistoryPath + u"/*"_s, FakeResponse::json(404, QJsonObject {{u"error"_s, u"gone"_s}}));
+        m_draft->setDraft({u"reply"_s, u"email"_s, {}, u"From: Ana <ana@example.org>\nSubject: Friday"_s, {}});
+        ComposeModel model(*m_draft, std::nullopt, environment());
+        runTask(model.generate());
+        model.copyDraft();
+        QCOMPARE(m_copied, QStringList {u"Sure, Friday works."_s});
+        QVERIFY(model.copied());
+        model.openMailto();
+        QCOMPARE(m_opened.size(), 1);
+        QCOMPARE(m_opened.at(0).toEncoded(),
+            QByteArray("mailto:ana@example.org?subject=Re:%20Friday&body=Sure,%20Friday%20works."));
+
+        model.restoreHistory(model.history().at(1));
+        QVERIFY(!model.copied());
+        QCOMPARE(model.draft()->draft, u"Two"_s);
+        QCOMPARE(m_draft->draft(), (ComposeDraft {u"rewrite"_s, u"work"_s, u"Shorter"_s, {}, {}}));
+
+        runTask(model.deleteHistory(u"h1"_s));
+        QCOMPARE(model.history().size(), 1);
+        QCOMPARE(model.history().at(0).id, u"h2"_s);
+        runTask(model.deleteHistory(u"h2"_s));
+        QCOMPARE(model.history().size(), 1);
+        QCOMPARE(*model.errorMessage(), u"gone"_s);
+    }
+
+    // Edits made before the window closed come back at the next opening: they are stored when
+    // it closes and before the new one restores.
+    void anEditSurvivesClosingTheWindow()
+    {
+        {
+            ComposeModel first(*m_draft, std::nullopt, environment());
+            first.show();
+            first.edit({u"reply"_s, u"email"_s, u"Decline politely"_s, u"Can you come?"_s, {}});
+            first.windowClosed();
+        }
+        // Another process's view of the stored draft: what a restart would find.
+        QCOMPARE(ComposeDraftController::storedDraft().instruction, u"Decline politely"_s);
+        ComposeModel second(*m_draft, std::nullopt, environment());
+        second.show();
+        QCOMPARE(m_draft->draft().thread, u"Can you come?"_s);
+        QCOMPARE(m_registry->dirtyState(NavigationSection::Compose), DirtyState::clean());
+    }
+
+    // A window closed while its generation runs: the answer is dropped, nothing is written.
+    void aGenerationOutlivingItsWindowWritesNothing()
+    {
+        m_draft->setDraft({u"compose"_s, u"work"_s, u"A note for the team"_s, {}, {}});
+        m_service->holdResponsesTo("POST", kComposePath);
+        m_service->addRoute("POST", kComposePath, FakeResponse::json(200, reply(u"Team,"_s)));
+        auto *model = new ComposeModel(*m_draft, std::nullopt, environment());
+        bool finished = false;
+        auto run = [&]() -> QCoro::Task<void> {
+            auto task = model->generate();
+            co_await task;
+            finished = true;
+        };
+        auto pending = run();
+        QTRY_COMPARE(m_service->heldCount(), 1);
+        delete model;
+        m_service->releaseHeld();
+        QTRY_VERIFY(finished);
+    }
+
+private:
+    ComposeModel::Environment environment()
+    {
+        ComposeModel::Environment environment;
+        const QString base = m_service->baseUrl(u"/v1"_s).toString();
+        environment.session = [this, base]() -> QCoro::Task<std::optional<ComposeSession>> {
+            if (!m_signedIn)
+                co_return std::nullopt;
+            co_return ComposeSession {base, u"tok"_s};
+        };
+        environment.isLoggedIn = [this] { return m_signedIn; };
+        environment.copyText = [this](const QString &text) { m_copied.append(text); };
+        environment.openUrl = [this](const QUrl &url) { m_opened.append(url); };
+        environment.localeCode = [] { return u"en"_s; };
+        return environment;
+    }
+
+    std::unique_ptr<test::TempHome> m_home;
+    std::unique_ptr<FakeService> m_service;
+    std::unique_ptr<DirtyStateRegistry> m_registry;
+    std::unique_ptr<ComposeDraftController> m_draft;
+    bool m_signedIn = true;
+    QStringList m_copied;
+    QList<QUrl> m_opened;
+};
+
+MURMELA_TEST_GUILESS_MAIN(TestComposeModel)
+#include "tst_composemodel.moc"

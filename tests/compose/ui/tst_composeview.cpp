@@ -1,0 +1,141 @@
+#include <QComboBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QtTest>
+
+#include "compose/ui/ComposeView.h"
+#include "foundation/L10n/AppLanguageStore.h"
+#include "foundation/navigation/ComposeDraftController.h"
+#include "foundation/navigation/DirtyStateRegistry.h"
+#include "support/TempHome.h"
+#include "support/TestMain.h"
+
+using namespace murmela;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString t(QStringView key)
+{
+    return AppLanguageStore::shared().t(key);
+}
+
+} // namespace
+
+class TestComposeView : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init()
+    {
+        m_home = std::make_unique<test::TempHome>();
+        AppLanguageStore::shared().setLanguage(AppLanguage::En, false);
+        m_registry = std::make_unique<DirtyStateRegistry>();
+        m_draft = std::make_unique<ComposeDraftController>(*m_registry);
+        m_signedIn = true;
+    }
+    void cleanup()
+    {
+        m_draft.reset();
+        m_registry.reset();
+        m_home.reset();
+    }
+
+    void theFieldsFollowTheIntent_data()
+    {
+        QTest::addColumn<QString>("intent");
+        QTest::addColumn<QString>("visible");
+        QTest::newRow("reply") << u"reply"_s << u"instruction thread"_s;
+        QTest::newRow("compose") << u"compose"_s << u"instruction"_s;
+        QTest::newRow("rewrite") << u"rewrite"_s << u"text"_s;
+        QTest::newRow("expand") << u"expand"_s << u"text"_s;
+        QTest::newRow("unknown") << u"summarize"_s << QString();
+    }
+    void theFieldsFollowTheIntent()
+    {
+        QFETCH(QString, intent);
+        QFETCH(QString, visible);
+        m_draft->setDraft({intent, u"work"_s, u"Be kind"_s, u"The thread"_s, u"The text"_s});
+        ComposeView view(*m_draft, std::nullopt, environment());
+        view.resize(960, 640);
+        view.show();
+        QStringList shown;
+        for (const QString &name : {u"instruction"_s, u"thread"_s, u"text"_s}) {
+            if (view.findChild<QPlainTextEdit *>(u"compose-"_s + name)->isVisibleTo(&view))
+                shown.append(name);
+        }
+        QCOMPARE(shown.join(u' '), visible);
+        // Every field that is filled makes the form complete; an unknown intent never is.
+        QCOMPARE(view.findChild<QPushButton *>(u"compose-generate"_s)->isEnabled(), !visible.isEmpty());
+    }
+
+    void signedOutShowsTheNoteAndDisablesGenerate()
+    {
+        m_signedIn = false;
+        m_draft->setDraft({u"reply"_s, u"email"_s, {}, u"A thread"_s, {}});
+        ComposeView view(*m_draft, std::nullopt, environment());
+        view.show();
+        QVERIFY(!view.findChild<QPushButton *>(u"compose-generate"_s)->isEnabled());
+        QTRY_VERIFY(labelShowing(view, t(u"compose.signInRequired")));
+        QVERIFY(!labelShowing(view, t(u"compose.historyEmpty")));
+    }
+
+    void aPrefillShowsItsBannerAndTypingFollowsTheDraft()
+    {
+        const auto prefill = ComposeContextCapture::captureSelection(u"Subject: Lunch\nSee you at noon?"_s);
+        ComposeView view(*m_draft, prefill, environment());
+        view.show();
+        auto *banner = view.findChild<QLabel *>(u"compose-prefill-banner"_s);
+        QVERIFY(banner->isVisibleTo(&view));
+        QCOMPARE(banner->text(), t(u"compose.prefillBannerSelection"));
+        auto *thread = view.findChild<QPlainTextEdit *>(u"compose-thread"_s);
+        QCOMPARE(thread->toPlainText(), u"Subject: Lunch\nSee you at noon?"_s);
+
+        thread->setPlainText(u"Another thread"_s);
+        QCOMPARE(m_draft->draft().thread, u"Another thread"_s);
+    }
+
+    // Closing the window and opening Compose again brings back what was typed.
+    void closingAndReopeningKeepsAnEdit()
+    {
+        {
+            ComposeView view(*m_draft, std::nullopt, environment());
+            view.show();
+            view.findChild<QPlainTextEdit *>(u"compose-instruction"_s)->setPlainText(u"Say yes"_s);
+            view.close();
+        }
+        ComposeView again(*m_draft, std::nullopt, environment());
+        again.show();
+        QCOMPARE(again.findChild<QPlainTextEdit *>(u"compose-instruction"_s)->toPlainText(), u"Say yes"_s);
+        QCOMPARE(ComposeDraftController::storedDraft().instruction, u"Say yes"_s);
+    }
+
+private:
+    static bool labelShowing(const QWidget &view, const QString &text)
+    {
+        for (const QLabel *label : view.findChildren<QLabel *>()) {
+            if (label->text() == text && label->isVisibleTo(&view))
+                return true;
+        }
+        return false;
+    }
+
+    ComposeModel::Environment environment()
+    {
+        ComposeModel::Environment environment;
+        // No service in these tests: credentials are never there, so nothing is requested.
+        environment.session = []() -> QCoro::Task<std::optional<ComposeSession>> { co_return std::nullopt; };
+        environment.isLoggedIn = [this] { return m_signedIn; };
+        return environment;
+    }
+
+    std::unique_ptr<test::TempHome> m_home;
+    std::unique_ptr<DirtyStateRegistry> m_registry;
+    std::unique_ptr<ComposeDraftController> m_draft;
+    bool m_signedIn = true;
+};
+
+MURMELA_TEST_MAIN(TestComposeView)
+#include "tst_composeview.moc"

@@ -1,0 +1,211 @@
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QtTest>
+
+#include "support/AccessibleTree.h"
+#include "support/DictationRig.h"
+#include "support/FakeService.h"
+#include "support/FakeTokens.h"
+#include "support/TrayMenu.h"
+
+// X headers last: their macros clash with Qt's names.
+#include <X11/keysym.h>
+
+using namespace murmela;
+using namespace murmela::test;
+
+namespace {
+
+// Bound of the waits on the tree, the service and the mail opener; reached only when something broke.
+constexpr int kWaitMs = 30000;
+
+const QString kThread = QStringLiteral("From: Ana Lima <ana@example.org> Subject: Budget review. "
+                                       "Could we meet on Friday at ten to go over the budget?");
+const QString kDraft = QStringLiteral("Friday at ten works for me, see you then.");
+const QString kInstruction = QStringLiteral("Accept and keep it short");
+
+} // namespace
+
+// Compose through the real murmela: a thread copied in the GTK target becomes a reply written by
+// the fake service, copied back into the target, handed to the mail opener, and the form is still
+// there after the window closed.
+class TestCompose : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit TestCompose(DictationRig &rig)
+        : m_rig(rig)
+    {
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY2(m_service.start(), qPrintable(m_service.errorString()));
+        m_service.addRoute("GET", QStringLiteral("/v1/health"), FakeResponse::raw(200, "ok"));
+        m_service.addRoute("GET", QStringLiteral("/v1/auth/me"),
+            FakeResponse::json(200,
+                QJsonObject {{QStringLiteral("email"), QStringLiteral("e2e@example.org")},
+                    {QStringLiteral("name"), QStringLiteral("E2E")}}));
+        m_service.addRoute("GET", QStringLiteral("/v1/self/persona"),
+            FakeResponse::json(200, QJsonObject {{QStringLiteral("bio"), QStringLiteral("Brief and warm.")}}));
+        m_service.setHandler("GET", QStringLiteral("/v1/self/compose/history"), [this](const RecordedRequest &) {
+            return FakeResponse::json(200, QJsonObject {{QStringLiteral("items"), m_history}});
+        });
+        m_service.setHandler("POST", QStringLiteral("/v1/self/compose"), [this](const RecordedRequest &request) {
+            const QJsonObject body = request.jsonBody();
+            m_history.prepend(QJsonObject {{QStringLiteral("id"), QStringLiteral("h%1").arg(m_history.size() + 1)},
+                {QStringLiteral("intent"), body.value(QStringLiteral("intent"))},
+                {QStringLiteral("profile"), body.value(QStringLiteral("profile"))},
+                {QStringLiteral("thread"), body.value(QStringLiteral("thread"))}, {QStringLiteral("draft"), kDraft},
+                {QStringLiteral("created_at"), QStringLiteral("2026-12-28T10:00:00Z")}});
+            return FakeResponse::json(200,
+                QJsonObject {{QStringLiteral("draft"), kDraft},
+                    {QStringLiteral("intent"), body.value(QStringLiteral("intent"))},
+                    {QStringLiteral("profile"), body.value(QStringLiteral("profile"))}});
+        });
+        QVERIFY2(m_tree.isConnected(), "no accessibility bus");
+    }
+
+    void cleanup() { m_rig.quit(); }
+
+    void aReplyToTheClipboardsThread()
+    {
+        const StoredAuthTokens tokens {
+            fakeAccessToken(3600), QStringLiteral("refresh-e2e"), QStringLiteral("e2e@example.org")};
+        const QString launched = m_rig.launch(m_service.baseUrl(QStringLiteral("/v1")).toString(), {}, tokens);
+        QVERIFY2(launched.isEmpty(), qPrintable(launched));
+        QVERIFY(registerMailOpener());
+        const QString focused = m_rig.focus(DictationRig::Target::GtkEntry);
+        QVERIFY2(focused.isEmpty(), qPrintable(focused));
+        QVERIFY(m_rig.copyInTarget(kThread));
+
+        QVERIFY2(chooseInTray(QStringLiteral("Compose from Clipboard")).isEmpty(), "the tray item was not chosen");
+        // The thread is in the form, answered as a mail.
+        QVERIFY(waitFor([](const Element &e) { return e.editable && e.text == kThread; }));
+        QVERIFY(pressNamed(QStringLiteral("Generate")));
+        QTRY_VERIFY2_WITH_TIMEOUT(m_service.count("POST", QStringLiteral("/v1/self/compose")) == 1,
+            qPrintable(m_rig.log().right(3000)), kWaitMs);
+        const QJsonObject sent = m_service.requests("POST", QStringLiteral("/v1/self/compose")).first().jsonBody();
+        QCOMPARE(sent.value(QStringLiteral("intent")).toString(), QStringLiteral("reply"));
+        QCOMPARE(sent.value(QStringLiteral("thread")).toString(), kThread);
+        QVERIFY(waitFor([](const Element &e) { return e.name == kDraft || e.text == kDraft; }));
+
+        // Copied, then pasted where the user works.
+        QVERIFY(pressNamed(QStringLiteral("Copy")));
+        QVERIFY(waitFor([](const Element &e) { return e.name == QStringLiteral("Copied to the clipboard."); }));
+        QVERIFY(m_rig.clearField());
+        QVERIFY(m_rig.focus(DictationRig::Target::GtkEntry).isEmpty());
+        QVERIFY(m_rig.tapChord({XK_Control_L, XK_v}));
+        QTRY_COMPARE_WITH_TIMEOUT(m_rig.fieldText(), kDraft, kWaitMs);
+
+        // Handed to the mail application as a reply to Ana.
+        QVERIFY(pressNamed(QStringLiteral("Open in Mail")));
+        QFile opened(m_rig.homePath(QStringLiteral("mailto.txt")));
+        QTRY_VERIFY_WITH_TIMEOUT(opened.exists() && opened.size() > 0, kWaitMs);
+        QVERIFY(opened.open(QIODevice::ReadOnly));
+        // The thread came on one line: its "Subject:" does not start a line, so no subject.
+        QCOMPARE(opened.readAll().trimmed(),
+            QByteArray("mailto:ana@example.org?body=Friday%20at%20ten%20works%20for%20me,%20see%20you%20then."));
+    }
+
+    // Closed and opened again from the tray: the form is as the user left it.
+    void theFormOutlivesTheWindow()
+    {
+        const StoredAuthTokens tokens {
+            fakeAccessToken(3600), QStringLiteral("refresh-e2e"), QStringLiteral("e2e@example.org")};
+        const QString launched = m_rig.launch(m_service.baseUrl(QStringLiteral("/v1")).toString(), {}, tokens);
+        QVERIFY2(launched.isEmpty(), qPrintable(launched));
+        QVERIFY2(chooseInTray(QStringLiteral("Compose")).isEmpty(), "the tray item was not chosen");
+        const std::optional<Element> instruction
+            = waitFor([](const Element &e) { return e.editable && e.multiLine && e.text.isEmpty(); });
+        QVERIFY(instruction);
+        QVERIFY(m_tree.focus(*instruction));
+        QVERIFY(type(kInstruction));
+        QVERIFY(waitFor([](const Element &e) { return e.editable && e.text == kInstruction; }));
+        QVERIFY(closeWindow(QStringLiteral("Compose")));
+
+        QVERIFY2(chooseInTray(QStringLiteral("Compose")).isEmpty(), "the tray item was not chosen again");
+        QVERIFY(waitFor([](const Element &e) { return e.editable && e.text == kInstruction; }));
+    }
+
+private:
+    QString chooseInTray(const QString &label)
+    {
+        const QStringList items = m_rig.trayItems();
+        return chooseInTrayMenu(items.isEmpty() ? QString() : items.last(), label);
+    }
+
+    bool type(const QString &text)
+    {
+        for (const QChar c : text) {
+            const unsigned long keysym = c.unicode();
+            if (!m_rig.tapChord(
+                    c.isUpper() ? QList<unsigned long> {XK_Shift_L, keysym} : QList<unsigned long> {keysym}))
+                return false;
+        }
+        return true;
+    }
+
+    // The desktop's mailto handler is a script of the test's that writes down the address.
+    bool registerMailOpener()
+    {
+        const QString script = m_rig.homePath(QStringLiteral("record-mail.sh"));
+        QFile recorder(script);
+        if (!recorder.open(QIODevice::WriteOnly))
+            return false;
+        recorder.write(
+            "#!/bin/sh\nprintf '%s' \"$1\" > \"" + m_rig.homePath(QStringLiteral("mailto.txt")).toUtf8() + "\"\n");
+        recorder.close();
+        recorder.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        const QString applications = m_rig.homePath(QStringLiteral(".local/share/applications"));
+        QDir().mkpath(applications);
+        QFile desktop(applications + QStringLiteral("/e2e-mail.desktop"));
+        if (!desktop.open(QIODevice::WriteOnly))
+            return false;
+        desktop.write("[Desktop Entry]\nType=Application\nName=E2E mail\nMimeType=x-scheme-handler/mailto;\nExec="
+            + script.toUtf8() + " %u\n");
+        desktop.close();
+        QFile defaults(applications + QStringLiteral("/mimeapps.list"));
+        if (!defaults.open(QIODevice::WriteOnly))
+            return false;
+        defaults.write("[Default Applications]\nx-scheme-handler/mailto=e2e-mail.desktop\n");
+        return true;
+    }
+
+    std::optional<Element> waitFor(const std::function<bool(const Element &)> &matches)
+    {
+        std::optional<Element> found;
+        if (QTest::qWaitFor([&] { return bool(found = m_tree.find(m_rig.processId(), matches)); }, kWaitMs))
+            return found;
+        qWarning().noquote() << describe(m_tree.elements(m_rig.processId())) << "\nlog:\n" << m_rig.log().right(3000);
+        return std::nullopt;
+    }
+
+    bool pressNamed(const QString &name)
+    {
+        const std::optional<Element> element = waitFor([&](const Element &e) { return e.name == name && e.enabled; });
+        return element && (m_tree.press(*element) || m_rig.click(element->frame));
+    }
+
+    bool closeWindow(const QString &title)
+    {
+        const std::optional<Element> window = waitFor([&](const Element &e) { return e.name == title && e.active; });
+        if (!window || !m_rig.tapChord({XK_Alt_L, XK_F4}))
+            return false;
+        return QTest::qWaitFor(
+            [&] { return !m_tree.find(m_rig.processId(), [&](const Element &e) { return e.name == title; }); },
+            kWaitMs);
+    }
+
+    DictationRig &m_rig;
+    FakeService m_service;
+    AccessibleTree m_tree;
+    QJsonArray m_history;
+};
+
+MURMELA_DICTATION_RIG_MAIN(TestCompose)
+#include "tst_compose.moc"
