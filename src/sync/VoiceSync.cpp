@@ -152,7 +152,7 @@ bool isDeleted(const VoiceItem &item)
 
 bool hasAudioFile(const VoiceItem &item)
 {
-    return !item.audioMissing && !item.audioRelpath.value_or(QString()).isEmpty();
+    return !item.audioMissing && !item.audioRelpath.isEmpty();
 }
 
 QJsonObject wireItem(const VoiceItem &item)
@@ -165,7 +165,7 @@ QJsonObject wireItem(const VoiceItem &item)
     QJsonObject object {{QStringLiteral("id"), item.cloudID.value_or(item.id)},
         {QStringLiteral("created_at"), Request::wireDate(item.createdAt)},
         {QStringLiteral("updated_at"), Request::wireDate(item.updatedAt)},
-        {QStringLiteral("duration_ms"), item.durationMS.value_or(0)}, {QStringLiteral("raw_text"), item.rawText},
+        {QStringLiteral("duration_ms"), item.durationMS}, {QStringLiteral("raw_text"), item.rawText},
         {QStringLiteral("polished_text"), item.polishedText}, {QStringLiteral("language"), item.language},
         {QStringLiteral("engine"), item.engine}, {QStringLiteral("app_name"), item.appName},
         {QStringLiteral("source"), toRaw(item.source)}, {QStringLiteral("status"), toRaw(status)},
@@ -371,7 +371,7 @@ QCoro::Task<void> uploadCloudAudioIfNeeded(QString itemID, QString baseURL, QStr
     const std::optional<VoiceItem> item = store->item(itemID);
     if (!item || !hasAudioFile(*item))
         co_return;
-    QFile file(QDir(store->audioDirectory()).filePath(*item->audioRelpath));
+    QFile file(QDir(store->audioDirectory()).filePath(item->audioRelpath));
     if (!file.open(QIODevice::ReadOnly))
         co_return;
     QByteArray bytes = file.readAll();
