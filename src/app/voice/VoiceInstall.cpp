@@ -7,6 +7,7 @@
 #include "app/voice/VoiceLibraryHooks.h"
 #include "base/MurmelaLog.h"
 #include "base/Paths.h"
+#include "base/UserDefaults.h"
 #include "dictation/session/DictationCoordinator.h"
 #include "notes/database/NotesDatabase.h"
 #include "startup/StartupMigration.h"
@@ -45,6 +46,10 @@ void openVoiceStore()
     if (!VoiceLibraryDatabase::hasShared()
         || VoiceLibraryDatabase::shared().databasePath() != MurmelaSQLiteBackup::databasePath(Paths::dataDir()))
         VoiceLibraryDatabase::replaceShared(std::make_unique<VoiceLibraryDatabase>());
+    // Keys an earlier version kept in the user defaults move into the store once.
+    const QHash<QString, QString> earlier = VoiceCloudAudioKeys::storedInDefaults();
+    if (!earlier.isEmpty() && VoiceLibraryDatabase::shared().adoptCloudAudioKeys(earlier))
+        UserDefaults::shared().remove(QLatin1String(VoiceCloudAudioKeys::kKey));
     VoiceLibraryServices::setShared(&services());
     VoiceSyncStore::install(&syncStore());
 }

@@ -84,4 +84,14 @@ QString InstalledVoiceSyncStore::audioDirectory() const
     return VoiceAudioStore::directoryPath();
 }
 
+std::optional<QString> InstalledVoiceSyncStore::cloudAudioKey(const QString &itemID)
+{
+    return VoiceLibraryDatabase::shared().cloudAudioKey(itemID);
+}
+
+void InstalledVoiceSyncStore::setCloudAudioKey(const QString &itemID, const QString &cloudKey)
+{
+    VoiceLibraryDatabase::shared().setCloudAudioKey(itemID, cloudKey);
+}
+
 } // namespace murmela

@@ -31,6 +31,10 @@ public:
     QList<VoiceItem> unconfirmedDeletions(int limit) override;
     void confirmDeletions(const QStringList &ids) override;
     QString audioDirectory() const override;
+    // Kept in the store beside the items: one row a key, where the user defaults rewrote the
+    // whole dictionary at every key.
+    std::optional<QString> cloudAudioKey(const QString &itemID) override;
+    void setCloudAudioKey(const QString &itemID, const QString &cloudKey) override;
 };
 
 } // namespace murmela

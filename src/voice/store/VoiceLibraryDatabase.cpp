@@ -60,6 +60,7 @@ CREATE TABLE IF NOT EXISTS voice_transcript_versions (
 );
 CREATE INDEX IF NOT EXISTS idx_voice_versions_voice ON voice_transcript_versions(voice_id, created_at DESC);
 CREATE TABLE IF NOT EXISTS voice_confirmed_deletions (voice_id TEXT PRIMARY KEY);
+CREATE TABLE IF NOT EXISTS voice_audio_cloud_keys (voice_id TEXT PRIMARY KEY, cloud_key TEXT NOT NULL);
 )sql";
 
 constexpr const char *kMigrations
@@ -416,6 +417,39 @@ std::optional<VoiceTranscriptVersion> VoiceLibraryDatabase::addTranscriptVersion
     if (!written)
         return std::nullopt;
     return version;
+}
+
+std::optional<QString> VoiceLibraryDatabase::cloudAudioKey(const QString &id)
+{
+    std::optional<QString> key = onGate([&]() -> std::optional<QString> {
+        if (!m_db.isOpen())
+            return std::nullopt;
+        return m_db.queryText("SELECT cloud_key FROM voice_audio_cloud_keys WHERE voice_id = ?;", {id});
+    });
+    return key && key->isEmpty() ? std::nullopt : key;
+}
+
+bool VoiceLibraryDatabase::setCloudAudioKey(const QString &id, const QString &cloudKey)
+{
+    return onGate([&] {
+        return m_db.isOpen()
+            && m_db.run(
+                "INSERT OR REPLACE INTO voice_audio_cloud_keys (voice_id, cloud_key) VALUES (?, ?);", {id, cloudKey});
+    });
+}
+
+bool VoiceLibraryDatabase::adoptCloudAudioKeys(const QHash<QString, QString> &keys)
+{
+    return onGate([&] {
+        return m_db.isOpen() && m_db.transaction([&] {
+            for (auto it = keys.begin(); it != keys.end(); ++it) {
+                if (!m_db.run("INSERT OR IGNORE INTO voice_audio_cloud_keys (voice_id, cloud_key) VALUES (?, ?);",
+                        {it.key(), it.value()}))
+                    return false;
+            }
+            return true;
+        });
+    });
 }
 
 QList<VoiceItem> VoiceLibraryDatabase::unconfirmedDeletions(int limit)

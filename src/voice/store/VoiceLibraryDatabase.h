@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -59,6 +60,13 @@ public:
     // item, all in one transaction; none when it could not be written (nothing changed then).
     std::optional<VoiceTranscriptVersion> addTranscriptVersion(
         const QString &voiceID, VoiceTranscriptKind kind, const QString &rawText, const QString &polishedText);
+
+    // The key under which the account's cloud keeps an item's audio; none also for an empty one.
+    std::optional<QString> cloudAudioKey(const QString &id);
+    bool setCloudAudioKey(const QString &id, const QString &cloudKey);
+    // Takes in keys kept elsewhere before (the user defaults' dictionary), in one transaction;
+    // a key already here stays.
+    bool adoptCloudAudioKeys(const QHash<QString, QString> &keys);
 
     // The sync's book-keeping of deletions the service has confirmed.
     QList<VoiceItem> unconfirmedDeletions(int limit);

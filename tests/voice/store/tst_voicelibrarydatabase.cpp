@@ -244,6 +244,18 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(VoiceAudioStore::filePath(u"pinned.wav"_qs)));
     }
 
+    // Cloud keys are rows of their own; keys taken in from elsewhere never replace one here.
+    void cloudAudioKeys()
+    {
+        QCOMPARE(m_db->cloudAudioKey(u"v"_qs), std::nullopt);
+        QVERIFY(m_db->setCloudAudioKey(u"v"_qs, u"k1"_qs));
+        QVERIFY(m_db->setCloudAudioKey(u"empty"_qs, QString()));
+        QVERIFY(m_db->adoptCloudAudioKeys({{u"v"_qs, u"old"_qs}, {u"w"_qs, u"k2"_qs}}));
+        QCOMPARE(m_db->cloudAudioKey(u"v"_qs), std::optional(u"k1"_qs));
+        QCOMPARE(m_db->cloudAudioKey(u"w"_qs), std::optional(u"k2"_qs));
+        QCOMPARE(m_db->cloudAudioKey(u"empty"_qs), std::nullopt);
+    }
+
     // Each version is one transaction: the later one is the only active one and its texts are
     // the item's; a version that cannot be written leaves the earlier one active.
     void versionsLeaveOneActive()
