@@ -43,7 +43,9 @@ void joinAudio(VoiceItem &merged, const QStringList &sources)
     textOnly(merged);
     if (sources.isEmpty())
         return;
-    if (sources.size() == 1) {
+    // A joined item's M4A among the sources goes through the composer, even alone: a copy of it
+    // named ".wav" would be no WAV.
+    if (sources.size() == 1 && sources.first().endsWith(QLatin1String(".wav"))) {
         try {
             const VoiceIngestResult copy = VoiceAudioStore::ingestWAV(sources.first(), merged.id);
             merged.audioRelpath = copy.relpath;

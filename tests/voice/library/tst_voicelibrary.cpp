@@ -29,7 +29,8 @@ public:
     QList<QStringList> joined;
 };
 
-VoiceItem stored(const QString &id, int minutesAgo, const QString &text, bool audio = false)
+VoiceItem stored(
+    const QString &id, int minutesAgo, const QString &text, bool audio = false, const QString &extension = u".wav"_qs)
 {
     VoiceItem item;
     item.id = id;
@@ -44,7 +45,7 @@ VoiceItem stored(const QString &id, int minutesAgo, const QString &text, bool au
     item.tagIDs = {id + u"-tag"_qs, u"shared"_qs};
     item.cloudID = id;
     if (audio) {
-        item.audioRelpath = id + u".wav"_qs;
+        item.audioRelpath = id + extension;
         item.audioMissing = false;
         QFile file(VoiceAudioStore::filePath(item.audioRelpath));
         if (file.open(QIODevice::WriteOnly))
@@ -75,10 +76,14 @@ private Q_SLOTS:
         QTest::addColumn<QString>("relpathEnd");
         QTest::addColumn<QString>("mime");
         QTest::addColumn<bool>("waveform");
-        QTest::newRow("text only") << QStringList() << QString() << u"audio/wav"_qs << false;
-        QTest::newRow("one recording is copied") << QStringList {u"b"_qs} << u".wav"_qs << u"audio/wav"_qs << true;
+        QTest::addColumn<QString>("extension"); // of the sources' files
+        QTest::newRow("text only") << QStringList() << QString() << u"audio/wav"_qs << false << u".wav"_qs;
+        QTest::newRow("one recording is copied")
+            << QStringList {u"b"_qs} << u".wav"_qs << u"audio/wav"_qs << true << u".wav"_qs;
+        QTest::newRow("one joined file is joined again")
+            << QStringList {u"b"_qs} << u".m4a"_qs << u"audio/mp4"_qs << false << u".m4a"_qs;
         QTest::newRow("two recordings are joined")
-            << QStringList {u"a"_qs, u"c"_qs} << u".m4a"_qs << u"audio/mp4"_qs << false;
+            << QStringList {u"a"_qs, u"c"_qs} << u".m4a"_qs << u"audio/mp4"_qs << false << u".wav"_qs;
     }
     // Three ready items (given out of order, one blank) become one, earliest first; the sources
     // point to it, all in one write.
@@ -88,11 +93,12 @@ private Q_SLOTS:
         QFETCH(QString, relpathEnd);
         QFETCH(QString, mime);
         QFETCH(bool, waveform);
+        QFETCH(QString, extension);
         VoiceFixture fixture;
         VoiceLibraryDatabase &db = VoiceLibraryDatabase::shared();
-        const QList<VoiceItem> items {stored(u"a"_qs, 30, u"  first \n"_qs, audio.contains(u"a"_qs)),
-            stored(u"b"_qs, 20, u" \n "_qs, audio.contains(u"b"_qs)),
-            stored(u"c"_qs, 10, u"\tthird "_qs, audio.contains(u"c"_qs))};
+        const QList<VoiceItem> items {stored(u"a"_qs, 30, u"  first \n"_qs, audio.contains(u"a"_qs), extension),
+            stored(u"b"_qs, 20, u" \n "_qs, audio.contains(u"b"_qs), extension),
+            stored(u"c"_qs, 10, u"\tthird "_qs, audio.contains(u"c"_qs), extension)};
         QVERIFY(db.insertAll(items));
         test::PostedNotifications posted;
         const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(-1);
