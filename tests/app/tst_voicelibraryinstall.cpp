@@ -9,7 +9,9 @@
 
 #include "app/AppDelegate.h"
 #include "app/menus/MenuBarDynamicMenus.h"
+#include "app/voice/VoiceInstall.h"
 #include "app/voice/VoiceLibraryHooks.h"
+#include "base/UserDefaults.h"
 #include "support/SQLiteFiles.h"
 #include "support/TempHome.h"
 #include "support/TestMain.h"
@@ -56,6 +58,26 @@ private Q_SLOTS:
             u"1stt"_qs);
         services.deleteAudio(audio.relpath);
         QVERIFY(!QFile::exists(VoiceAudioStore::filePath(audio.relpath)));
+        VoiceLibraryDatabase::replaceShared(nullptr);
+    }
+
+    // Keys an earlier version kept in the user defaults are the store's after its open, and the
+    // dictionary is gone; the services are installed.
+    void theOpenTakesInTheDefaultsKeys()
+    {
+        test::TempHome home;
+        UserDefaults::shared().setValue(QLatin1String(VoiceCloudAudioKeys::kKey),
+            QStringLiteral(R"({"v1":"cloud/v1.wav","v2":"cloud/v2.m4a","odd":7})"));
+        openVoiceStore();
+        QVERIFY(VoiceLibraryServices::isInstalled());
+        QCOMPARE(VoiceSyncStore::installed() != nullptr, true);
+        QVERIFY(!UserDefaults::shared().contains(QLatin1String(VoiceCloudAudioKeys::kKey)));
+        QCOMPARE(VoiceCloudAudioKeys::get(u"v1"_qs), std::optional(u"cloud/v1.wav"_qs));
+        QCOMPARE(VoiceLibraryDatabase::shared().cloudAudioKey(u"v2"_qs), std::optional(u"cloud/v2.m4a"_qs));
+        VoiceCloudAudioKeys::set(u"v3"_qs, u"cloud/v3.wav"_qs);
+        QCOMPARE(VoiceLibraryDatabase::shared().cloudAudioKey(u"v3"_qs), std::optional(u"cloud/v3.wav"_qs));
+        VoiceSyncStore::install(nullptr);
+        VoiceLibraryServices::setShared(nullptr);
         VoiceLibraryDatabase::replaceShared(nullptr);
     }
 

@@ -40,20 +40,6 @@ VoiceWorkflowDefaultsStore &workflowStore()
     return instance;
 }
 
-void openVoiceStore()
-{
-    // A launch in another home (a test's) opens that home's file.
-    if (!VoiceLibraryDatabase::hasShared()
-        || VoiceLibraryDatabase::shared().databasePath() != MurmelaSQLiteBackup::databasePath(Paths::dataDir()))
-        VoiceLibraryDatabase::replaceShared(std::make_unique<VoiceLibraryDatabase>());
-    // Keys an earlier version kept in the user defaults move into the store once.
-    const QHash<QString, QString> earlier = VoiceCloudAudioKeys::storedInDefaults();
-    if (!earlier.isEmpty() && VoiceLibraryDatabase::shared().adoptCloudAudioKeys(earlier))
-        UserDefaults::shared().remove(QLatin1String(VoiceCloudAudioKeys::kKey));
-    VoiceLibraryServices::setShared(&services());
-    VoiceSyncStore::install(&syncStore());
-}
-
 QFuture<void> &launchPasses()
 {
     static QFuture<void> passes;
@@ -72,6 +58,20 @@ void runLaunchPasses()
 }
 
 } // namespace
+
+void openVoiceStore()
+{
+    // A launch in another home (a test's) opens that home's file.
+    if (!VoiceLibraryDatabase::hasShared()
+        || VoiceLibraryDatabase::shared().databasePath() != MurmelaSQLiteBackup::databasePath(Paths::dataDir()))
+        VoiceLibraryDatabase::replaceShared(std::make_unique<VoiceLibraryDatabase>());
+    // Keys an earlier version kept in the user defaults move into the store once.
+    const QHash<QString, QString> earlier = VoiceCloudAudioKeys::storedInDefaults();
+    if (!earlier.isEmpty() && VoiceLibraryDatabase::shared().adoptCloudAudioKeys(earlier))
+        UserDefaults::shared().remove(QLatin1String(VoiceCloudAudioKeys::kKey));
+    VoiceLibraryServices::setShared(&services());
+    VoiceSyncStore::install(&syncStore());
+}
 
 void installVoiceStore()
 {

@@ -13,6 +13,10 @@ class AppDelegate;
 // installed at once (it needs no store of the shared file).
 void installVoiceStore();
 
+// The store opener the start-up migration runs: opens the store of this home's file, moves cloud
+// keys an earlier version kept in the user defaults into it, and installs the services.
+void openVoiceStore();
+
 // The launch's passes after the notes' outbox replay, one after another on a worker thread: the
 // day's voice notes, the one history backfill, the audio retention.
 void startVoiceLibraryLaunchPasses();
