@@ -29,6 +29,7 @@
 #include "app/runtime/SystemWakeObserver.h"
 #include "app/account/SignInShell.h"
 #include "app/clipboard/ClipboardInstall.h"
+#include "app/voice/VoiceInstall.h"
 #include "app/mind/MindInstall.h"
 #include "app/notes/NotesInstall.h"
 #include "app/notes/ScratchpadInstall.h"
@@ -367,6 +368,7 @@ bool AppDelegate::runStartupMigration()
     installNotesStore();
     installCaptureRecovery(*this);
     installClipboardStore();
+    installVoiceStore();
     m_stores = Stores::opening;
     QPointer<AppDelegate> self(this);
     StartupMigration::start(configStore(), [self](std::optional<StartupMigration::Failure> failure) {
@@ -598,6 +600,8 @@ void AppDelegate::tearDown()
     if (m_coordinator)
         m_coordinator->stop();
     m_coordinator.reset();
+    // Their writes end before the stores they write may go.
+    waitForVoiceLibraryLaunchPasses();
     // The process-wide stores outlive the delegate: they let go of what dies with it.
     if (g_shared == this) {
         NavigationOrchestrator::shared().setHost(nullptr);

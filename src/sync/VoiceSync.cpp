@@ -1,5 +1,7 @@
 #include "sync/VoiceSync.h"
 
+#include <mutex>
+
 #include <QDir>
 #include <QFile>
 #include <QHostAddress>
@@ -43,18 +45,65 @@ void VoiceSyncStore::install(VoiceSyncStore *store)
     g_voiceStore = store;
 }
 
-std::optional<QString> VoiceCloudAudioKeys::get(const QString &itemID)
+std::optional<QString> VoiceSyncStore::cloudAudioKey(const QString &itemID)
 {
     const QString key = storedCloudKeys().value(itemID).toString();
     return key.isEmpty() ? std::nullopt : std::optional(key);
 }
 
-void VoiceCloudAudioKeys::set(const QString &itemID, const QString &cloudKey)
+void VoiceSyncStore::setCloudAudioKey(const QString &itemID, const QString &cloudKey)
 {
+    // The dictionary is read, changed and written back under one lock: two setters keep both.
+    static std::mutex mutex;
+    const std::lock_guard lock(mutex);
     QJsonObject keys = storedCloudKeys();
     keys.insert(itemID, cloudKey);
-    UserDefaults::shared().setValue(
-        QLatin1String(kKey), QString::fromUtf8(QJsonDocument(keys).toJson(QJsonDocument::Compact)));
+    UserDefaults::shared().setValue(QLatin1String(VoiceCloudAudioKeys::kKey),
+        QString::fromUtf8(QJsonDocument(keys).toJson(QJsonDocument::Compact)));
+}
+
+namespace {
+
+// Answers from the user defaults while no store is installed.
+class DefaultsKeys final : public VoiceSyncStore
+{
+public:
+    std::optional<VoiceItem> item(const QString &) override { return std::nullopt; }
+    bool insert(const VoiceItem &) override { return false; }
+    QList<VoiceItem> liveItems(int) override { return {}; }
+    QList<VoiceItem> unconfirmedDeletions(int) override { return {}; }
+    void confirmDeletions(const QStringList &) override { }
+    QString audioDirectory() const override { return {}; }
+};
+
+VoiceSyncStore &keyStore()
+{
+    static DefaultsKeys defaults;
+    return g_voiceStore ? *g_voiceStore : defaults;
+}
+
+} // namespace
+
+std::optional<QString> VoiceCloudAudioKeys::get(const QString &itemID)
+{
+    std::optional<QString> key = keyStore().cloudAudioKey(itemID);
+    return key && key->isEmpty() ? std::nullopt : key;
+}
+
+void VoiceCloudAudioKeys::set(const QString &itemID, const QString &cloudKey)
+{
+    keyStore().setCloudAudioKey(itemID, cloudKey);
+}
+
+QHash<QString, QString> VoiceCloudAudioKeys::storedInDefaults()
+{
+    QHash<QString, QString> keys;
+    const QJsonObject stored = storedCloudKeys();
+    for (auto it = stored.begin(); it != stored.end(); ++it) {
+        if (it.value().isString())
+            keys.insert(it.key(), it.value().toString());
+    }
+    return keys;
 }
 
 } // namespace murmela
@@ -152,7 +201,7 @@ bool isDeleted(const VoiceItem &item)
 
 bool hasAudioFile(const VoiceItem &item)
 {
-    return !item.audioMissing && !item.audioRelpath.value_or(QString()).isEmpty();
+    return !item.audioMissing && !item.audioRelpath.isEmpty();
 }
 
 QJsonObject wireItem(const VoiceItem &item)
@@ -165,7 +214,7 @@ QJsonObject wireItem(const VoiceItem &item)
     QJsonObject object {{QStringLiteral("id"), item.cloudID.value_or(item.id)},
         {QStringLiteral("created_at"), Request::wireDate(item.createdAt)},
         {QStringLiteral("updated_at"), Request::wireDate(item.updatedAt)},
-        {QStringLiteral("duration_ms"), item.durationMS.value_or(0)}, {QStringLiteral("raw_text"), item.rawText},
+        {QStringLiteral("duration_ms"), item.durationMS}, {QStringLiteral("raw_text"), item.rawText},
         {QStringLiteral("polished_text"), item.polishedText}, {QStringLiteral("language"), item.language},
         {QStringLiteral("engine"), item.engine}, {QStringLiteral("app_name"), item.appName},
         {QStringLiteral("source"), toRaw(item.source)}, {QStringLiteral("status"), toRaw(status)},
@@ -371,7 +420,7 @@ QCoro::Task<void> uploadCloudAudioIfNeeded(QString itemID, QString baseURL, QStr
     const std::optional<VoiceItem> item = store->item(itemID);
     if (!item || !hasAudioFile(*item))
         co_return;
-    QFile file(QDir(store->audioDirectory()).filePath(*item->audioRelpath));
+    QFile file(QDir(store->audioDirectory()).filePath(item->audioRelpath));
     if (!file.open(QIODevice::ReadOnly))
         co_return;
     QByteArray bytes = file.readAll();

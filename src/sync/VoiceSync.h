@@ -3,6 +3,7 @@
 #include <optional>
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -32,6 +33,10 @@ public:
     virtual void confirmDeletions(const QStringList &ids) = 0;
     // The folder holding the items' audio files.
     virtual QString audioDirectory() const = 0;
+    // The cloud key of an item's audio, and its change; by default the user defaults' dictionary
+    // (VoiceCloudAudioKeys::kKey). A store may keep them beside its items instead.
+    virtual std::optional<QString> cloudAudioKey(const QString &itemID);
+    virtual void setCloudAudioKey(const QString &itemID, const QString &cloudKey);
 
     // The installed store; none until the voice library installs one.
     static VoiceSyncStore *installed();
@@ -39,7 +44,8 @@ public:
     static void install(VoiceSyncStore *store);
 };
 
-// The cloud keys of the items whose audio the service stores, by item id, in the user defaults.
+// The cloud keys of the items whose audio the service stores, by item id: kept by the installed
+// voice store, else in the user defaults under kKey.
 namespace VoiceCloudAudioKeys {
 
 inline constexpr const char *kKey = "murmela.voice.audio_cloud_keys";
@@ -47,6 +53,8 @@ inline constexpr const char *kKey = "murmela.voice.audio_cloud_keys";
 // None also for an empty key.
 std::optional<QString> get(const QString &itemID);
 void set(const QString &itemID, const QString &cloudKey);
+// The dictionary the user defaults hold (empty when it is none).
+QHash<QString, QString> storedInDefaults();
 
 } // namespace VoiceCloudAudioKeys
 

@@ -35,6 +35,13 @@ VoiceWorkflowStore *VoiceWorkflowStore::installed()
     return g_workflowStore;
 }
 
+QList<VoiceWorkflow> VoiceWorkflowStore::enabledItems()
+{
+    QList<VoiceWorkflow> enabled = load();
+    enabled.removeIf([](const VoiceWorkflow &workflow) { return !workflow.enabled; });
+    return enabled;
+}
+
 void VoiceWorkflowStore::install(VoiceWorkflowStore *store)
 {
     g_workflowStore = store;

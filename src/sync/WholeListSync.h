@@ -14,8 +14,8 @@ namespace murmela {
 
 class ConfigStore;
 
-// One voice workflow: a named prompt that dictation runs over the selection. Its JSON keys are
-// the field names, as the workflow store keeps them.
+// One voice workflow: a named prompt that dictation runs over the selection. The workflow store
+// keeps it under these seven keys, each one required.
 struct VoiceWorkflow
 {
     QString id;
@@ -33,13 +33,13 @@ struct VoiceWorkflow
         using namespace json;
         using T = VoiceWorkflow;
         return std::tuple {field("id", &T::id), field("name", &T::name), field("prompt", &T::prompt),
-            fieldOr("enabled", &T::enabled), fieldOr("useLifeContext", &T::useLifeContext),
-            fieldOr("appendToLife", &T::appendToLife), fieldOr("updatedAt", &T::updatedAt)};
+            field("enabled", &T::enabled), field("use_life_context", &T::useLifeContext),
+            field("append_to_life", &T::appendToLife), field("updated_at", &T::updatedAt)};
     }
 };
 
 // Where the voice workflows and their sync cursor are kept. The voice library installs its store;
-// until then there is none and the workflows are not synced. Main thread.
+// until then there is none and the workflows are not synced. Any thread.
 class VoiceWorkflowStore
 {
 public:
@@ -51,6 +51,8 @@ public:
     virtual qint64 version() = 0;
     // Stores the list and, when given, the version.
     virtual void save(const QList<VoiceWorkflow> &workflows, std::optional<qint64> version) = 0;
+    // The enabled workflows of load(), in stored order.
+    QList<VoiceWorkflow> enabledItems();
 
     // The installed store; none until the voice library installs one.
     static VoiceWorkflowStore *installed();

@@ -26,6 +26,7 @@
 #include "storage/MurmelaSQLiteBackup.h"
 #include "storage/MurmelaSQLiteGate.h"
 #include "storage/LocalDatabase.h"
+#include "voice/store/VoiceLibraryDatabase.h"
 #include "IdleDictationService.h"
 #include "LaunchSteps.h"
 #include "storage/StorageTestSupport.h"
@@ -168,6 +169,7 @@ void closeSharedStores()
     murmela::LocalDatabase::replaceShared(nullptr);
     murmela::NotesDatabase::replaceShared(nullptr);
     murmela::ClipboardDatabase::replaceShared(nullptr);
+    murmela::VoiceLibraryDatabase::replaceShared(nullptr);
 }
 
 // The earlier version's start made every store's tables and one history entry; the update's

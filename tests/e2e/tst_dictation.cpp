@@ -405,8 +405,9 @@ private Q_SLOTS:
 
         const QString log = m_rig.log();
         QVERIFY2(!log.contains(QLatin1String("runtime guard")), qPrintable(log));
-        QCOMPARE(log.count(QStringLiteral("] Startup: the voice library is not in this version\n")), 1);
-        QVERIFY2(!log.contains(QLatin1String("VoiceLibrary")), qPrintable(log));
+        // The dictation is kept in the voice library with its recording.
+        QCOMPARE(
+            log.count(QRegularExpression(QStringLiteral("\\] VoiceLibrary: saved \\S+ audio=true dur=\\d+ms\\n"))), 1);
         QVERIFY2(!log.contains(QLatin1String("not available yet")), qPrintable(log));
         QCOMPARE(log.count(QStringLiteral("] Startup: the app-focus tracker is not in this version\n")), 1);
         QVERIFY2(log.contains(QLatin1String("] LocalSTT loading: Moonshine tiny\n")), qPrintable(log));

@@ -119,7 +119,7 @@ class TestVoiceSync : public QObject
         VoiceItem item = localItem(id, minutesAgo);
         item.audioRelpath = id + QStringLiteral(".wav");
         item.audioMissing = false;
-        QFile file(QDir(m_store.folder).filePath(*item.audioRelpath));
+        QFile file(QDir(m_store.folder).filePath(item.audioRelpath));
         if (file.open(QIODevice::WriteOnly))
             file.write(bytes);
         return item;
@@ -194,7 +194,7 @@ private Q_SLOTS:
         QCOMPARE(created.rawText, QStringLiteral("remote raw"));
         QCOMPARE(created.createdAt, QDateTime(QDate(2025, 4, 1), QTime(9, 30, 0, 250), Qt::UTC));
         QCOMPARE(created.updatedAt, created.createdAt);
-        QCOMPARE(created.durationMS, std::optional<qint64>(4200));
+        QCOMPARE(created.durationMS, qint64(4200));
         QCOMPARE(created.language, QStringLiteral("de"));
         QCOMPARE(created.source, VoiceItemSource::NoteCapture);
         QCOMPARE(created.status, VoiceItemStatus::Failed);
@@ -204,7 +204,7 @@ private Q_SLOTS:
         QVERIFY(!created.historyID);
         QCOMPARE(created.cloudID, std::optional<QString>(QStringLiteral("full")));
         QVERIFY(created.audioMissing);
-        QCOMPARE(created.audioRelpath, std::optional<QString>(QString()));
+        QCOMPARE(created.audioRelpath, QString());
         QCOMPARE(created.mime, QString());
         QCOMPARE(created.waveformJSON, QStringLiteral("[]"));
         QCOMPARE(

@@ -1,6 +1,7 @@
 #include "app/capture/CaptureInstall.h"
 
 #include "app/AppDelegate.h"
+#include "app/voice/VoiceInstall.h"
 #include "dictation/audio/PermissionsStore.h"
 #include "notes/services/NotesSpotlightIndexer.h"
 #include "platform/SearchIndex.h"
@@ -30,6 +31,7 @@ void installCaptureRecovery(AppDelegate &app)
             AppLanguageStore::fillPlaceholders(
                 language.t(u"notify.voiceNotesKept.body"), {QString::number(count), folder}));
     };
+    bootstrap->voiceLibraryPasses = &startVoiceLibraryLaunchPasses;
     StartupMigration::setNotesStartup(bootstrap);
     // The model loads after the migration: the recordings it left waiting are recovered then.
     QObject::connect(&ModelManager::shared(), &ModelManager::stateChanged, &app, [bootstrap] {

@@ -9,12 +9,11 @@
 #include "app/dictation/CaptureSettingsViews.h"
 #include "app/dictation/CoordinatorDictation.h"
 #include "app/runtime/ShellRuntime.h"
+#include "app/voice/VoiceInstall.h"
 #include "base/Coro.h"
-#include "base/MurmelaLog.h"
 #include "dictation/hud/RecordingHUD.h"
 #include "dictation/session/DictationCoordinator.h"
 #include "dictation/session/DictationDelivery.h"
-#include "dictation/session/VoiceLibraryServices.h"
 
 namespace murmela {
 
@@ -112,14 +111,13 @@ void installDictation(AppDelegate &app)
     });
     connectHudDestinations(app);
     connectVoiceIntents(app);
+    connectVoiceWorkflows(app);
 }
 
 void startDictation(AppDelegate &app)
 {
     // The dictation's runtime guard starts with it.
     app.coordinator().start();
-    if (!VoiceLibraryServices::isInstalled())
-        MurmelaLog::info(QStringLiteral("Startup: the voice library is not in this version"));
 }
 
 } // namespace murmela

@@ -8,6 +8,7 @@
 #include "app/links/HubLinkActions.h"
 #include "app/menus/MenuBarIA.h"
 #include "app/runtime/ShellRuntime.h"
+#include "app/voice/VoiceInstall.h"
 #include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/L10n/UiText.h"
 #include "foundation/config/AppConfig.h"
@@ -75,9 +76,23 @@ void appendVoiceDestinations(QMenu &menu, AppDelegate &app)
 
 void appendWorkflows(QMenu &menu, AppDelegate &app)
 {
-    // No workflow store in this version, so no enabled workflows: the hub is where they are made.
-    MenuBarIA::actionItem(menu, t(u"menu.workflowsEmpty"),
-        onApp(app, [](AppDelegate &delegate) { HubLinkActions::openHubWorkflows(delegate.configStore()); }));
+    const QList<VoiceWorkflow> workflows = enabledVoiceWorkflows();
+    // Workflows are made on the hub: without one enabled, the item leads there.
+    if (workflows.isEmpty()) {
+        MenuBarIA::actionItem(menu, t(u"menu.workflowsEmpty"),
+            onApp(app, [](AppDelegate &delegate) { HubLinkActions::openHubWorkflows(delegate.configStore()); }));
+        return;
+    }
+    for (const VoiceWorkflow &workflow : workflows) {
+        // Run after the click, by the id: renewing the menus meanwhile deletes the item.
+        QAction *item
+            = MenuBarIA::actionItem(menu, workflow.name, onApp(app, [id = workflow.id](AppDelegate &delegate) {
+                  QAction carrier;
+                  carrier.setData(id);
+                  delegate.runWorkflowMenu(&carrier);
+              }));
+        item->setData(workflow.id);
+    }
 }
 
 void appendEngine(QMenu &menu, AppDelegate &app)

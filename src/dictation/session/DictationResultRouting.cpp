@@ -66,7 +66,7 @@ struct RecordInput
 
 void saveVoiceItem(const RecordInput &in)
 {
-    // Without a voice library in this version there is nothing to save (said once at start).
+    // Without the voice library's services (a session of a test) there is nothing to save.
     if (!VoiceLibraryServices::isInstalled())
         return;
     VoiceLibraryServices &voice = VoiceLibraryServices::shared();
@@ -95,28 +95,19 @@ void saveVoiceItem(const RecordInput &in)
     item.appName = in.appName;
     item.source = in.source;
     item.cloudID = item.id;
-    if (!voice.insert(item))
+    if (!voice.insert(item)) {
+        // A copy no row names would stay in the folder unseen.
+        voice.deleteAudio(item.audioRelpath);
+        MurmelaLog::error(QStringLiteral("VoiceLibrary: item %1 not stored").arg(item.id));
         return;
-    voice.run(QStringLiteral("UPDATE voice_transcript_versions SET is_active = 0 WHERE voice_id = ?;"),
-        QVariantList {QVariant(item.id)});
-    const bool versioned = voice.run(
-        QStringLiteral("INSERT INTO voice_transcript_versions (id, voice_id, kind, raw_text, polished_text, "
-                       "created_at, is_active)\nVALUES (?,?,?,?,?,?,?);"),
-        QVariantList {QVariant(UUIDv7::generate(now)), QVariant(item.id), QVariant(QStringLiteral("stt")),
-            QVariant(in.raw), QVariant(in.polished), QVariant(Dates::toIso8601(now)), QVariant(qint64(1))});
-    if (versioned) {
-        if (std::optional<VoiceItem> stored = voice.item(item.id)) {
-            stored->rawText = in.raw;
-            stored->polishedText = in.polished;
-            stored->updatedAt = QDateTime::currentDateTimeUtc();
-            voice.insert(*stored);
-        }
     }
+    if (!voice.addTranscriptVersion(item.id, VoiceTranscriptKind::Stt, in.raw, in.polished))
+        MurmelaLog::error(QStringLiteral("VoiceLibrary: transcript version of %1 not stored").arg(item.id));
     NotificationCenter::shared().post(
         QString::fromLatin1(kVoiceLibraryDidChange), {{QStringLiteral("object"), item.id}});
     MurmelaLog::info(QStringLiteral("VoiceLibrary: saved %1 audio=%2 dur=%3ms")
                          .arg(item.id, item.audioMissing ? QStringLiteral("false") : QStringLiteral("true"))
-                         .arg(item.durationMS.value_or(0)));
+                         .arg(item.durationMS));
 }
 
 // The voice-library item, the day's voice note and the insight event; on a worker thread.

@@ -2,6 +2,10 @@
 
 #include <stdexcept>
 
+#include <QSet>
+
+#include "base/Graphemes.h"
+
 namespace murmela {
 
 namespace {
@@ -27,10 +31,13 @@ std::optional<VoiceItem> VoiceLibraryServices::item(const QString &)
     return std::nullopt;
 }
 
-bool VoiceLibraryServices::run(const QString &, const QVariantList &)
+std::optional<VoiceTranscriptVersion> VoiceLibraryServices::addTranscriptVersion(
+    const QString &, VoiceTranscriptKind, const QString &, const QString &)
 {
-    return false;
+    return std::nullopt;
 }
+
+void VoiceLibraryServices::deleteAudio(const QString &) { }
 
 QString VoiceLibraryServices::directoryPath() const
 {
@@ -57,10 +64,13 @@ QString VoiceLibraryServices::preferredBody(const QString &raw, const QString &p
 
 bool VoiceLibraryServices::shouldPersist(const QString &body)
 {
-    if (body.size() < 2)
+    static const QSet<QString> noise {QStringLiteral("-"), QStringLiteral("\u2014"), QStringLiteral("\u2026"),
+        QStringLiteral("..."), QStringLiteral("продолжение следует..."), QStringLiteral("продолжение следует")};
+    const QString trimmed = body.trimmed();
+    if (graphemeCount(trimmed) < 2 || noise.contains(trimmed.toLower()))
         return false;
-    for (const QChar c : body) {
-        if (c.isLetter())
+    for (const char32_t c : trimmed.toUcs4()) {
+        if (QChar::isLetter(c) || QChar::isMark(c))
             return true;
     }
     return false;

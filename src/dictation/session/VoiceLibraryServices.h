@@ -5,7 +5,6 @@
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
-#include <QVariantList>
 
 #include "base/RawValues.h"
 #include "dictation/session/VoiceIntentRouter.h"
@@ -23,9 +22,8 @@ struct IngestedAudio
 };
 
 // What result routing needs of the voice library: its intents, its store and audio folder, and
-// the day's voice note. The installed services stand in until the voice library exists: they
-// read intents with `VoiceIntentRouter`, store nothing and say so by their results. Any thread
-// unless noted.
+// the day's voice note. The app installs the voice library's; the stand-in reads intents with
+// `VoiceIntentRouter`, stores nothing and says so by its results. Any thread unless noted.
 class VoiceLibraryServices
 {
 public:
@@ -37,12 +35,16 @@ public:
     /// Insert-or-replace of `item`; true on success.
     virtual bool insert(const VoiceItem &item);
     virtual std::optional<VoiceItem> item(const QString &id);
-    /// One statement with text and integer binds; true on success.
-    virtual bool run(const QString &sql, const QVariantList &binds);
+    /// Deactivates the item's versions, records the new active one and copies its texts onto the
+    /// item, in one transaction; none when it was not written.
+    virtual std::optional<VoiceTranscriptVersion> addTranscriptVersion(
+        const QString &voiceID, VoiceTranscriptKind kind, const QString &rawText, const QString &polishedText);
     /// The voice audio folder.
     virtual QString directoryPath() const;
     /// Copies the WAV at `path` into the voice folder under `id`; throws on file errors.
     virtual IngestedAudio ingestWAV(const QString &path, const QString &id);
+    /// Removes a file of the voice folder; nothing for an empty name.
+    virtual void deleteAudio(const QString &relpath);
     /// A JSON array of 64 peaks of the WAV file; "[]" on failure.
     virtual QString waveformJSON(const QString &wavPath) const;
     /// Saves the dictation as the day's voice note unless it is noise or saved already.
@@ -50,7 +52,9 @@ public:
 
     /// The trimmed polished text when not empty, else the trimmed raw text.
     static QString preferredBody(const QString &raw, const QString &polished);
-    /// At least two characters, one of them a letter.
+    /// Whether a dictation's text has substance: trimmed, at least two user-perceived characters,
+    /// not one of the noise texts ("...", "продолжение следует" and the like) in any letter case,
+    /// and a letter (or a combining mark) among them.
     static bool shouldPersist(const QString &body);
 
     static VoiceLibraryServices &shared();

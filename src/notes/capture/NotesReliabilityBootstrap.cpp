@@ -33,7 +33,8 @@ bool NotesReliabilityBootstrap::openNotesDatabase()
 void NotesReliabilityBootstrap::runReliabilityBootstrap()
 {
     m_notes->runReliabilityBootstrap();
-    MurmelaLog::info(QStringLiteral("Notes reliability: no voice library in this version, its back-fills skipped"));
+    if (voiceLibraryPasses)
+        voiceLibraryPasses();
     startRecovery();
 }
 

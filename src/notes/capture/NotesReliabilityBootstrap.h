@@ -15,8 +15,8 @@ class LocalEngine;
 // The notes' start-up step around the notes side it is given: once the notes database is open the
 // recovery register of voice-note recordings is installed (NotesCaptureRecovery::shared()); at the
 // end of the migration the outbox is replayed (by the notes side), the voice library's start-up
-// work is skipped (there is none in this version) and the recordings a crash left are recovered
-// in the background. Main thread.
+// passes are started and the recordings a crash left are recovered in the background. Main
+// thread.
 class NotesReliabilityBootstrap final : public NotesStartup
 {
 public:
@@ -36,6 +36,8 @@ public:
 
     // Handed to the register when it is made (NotesCaptureRecoveryStore::onRecordingsKept).
     std::function<void(int count, const QString &folder)> onRecordingsKept;
+    // The voice library's passes, started once the outbox has been replayed; none: skipped.
+    std::function<void()> voiceLibraryPasses;
 
 private:
     QCoro::Task<void> recoverInBackground();

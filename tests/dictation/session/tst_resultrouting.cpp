@@ -40,7 +40,10 @@ class MemoryVoiceLibrary final : public VoiceLibraryServices
 {
 public:
     QList<VoiceItem> inserted;
-    QList<QVariantList> statements;
+    QList<VoiceTranscriptVersion> versions;
+    QStringList ingested;
+    QStringList deletedAudio;
+    bool refuseRows = false;
 
     VoiceIntent resolve(const QString &raw) const override
     {
@@ -54,6 +57,8 @@ public:
     }
     bool insert(const VoiceItem &item) override
     {
+        if (refuseRows)
+            return false;
         inserted << item;
         return true;
     }
@@ -65,11 +70,23 @@ public:
         }
         return std::nullopt;
     }
-    bool run(const QString &sql, const QVariantList &binds) override
+    std::optional<VoiceTranscriptVersion> addTranscriptVersion(
+        const QString &voiceID, VoiceTranscriptKind kind, const QString &raw, const QString &polished) override
     {
-        statements << (QVariantList {sql} + binds);
-        return true;
+        for (VoiceTranscriptVersion &version : versions) {
+            if (version.voiceID == voiceID)
+                version.isActive = false;
+        }
+        versions << VoiceTranscriptVersion {
+            QString::number(versions.size()), voiceID, kind, raw, polished, QDateTime::currentDateTimeUtc(), true};
+        return versions.last();
     }
+    IngestedAudio ingestWAV(const QString &path, const QString &id) override
+    {
+        ingested << path;
+        return {id + QStringLiteral(".wav"), 1000, QString(64, QLatin1Char('f')), QStringLiteral("audio/wav")};
+    }
+    void deleteAudio(const QString &relpath) override { deletedAudio << relpath; }
 };
 
 // One editor in front, a signed-in account on the fake service, a memory voice library and a
@@ -120,6 +137,20 @@ struct RoutingRig : test::SessionTestEnvironment, test::DeliveryDesktop
         outcome.raw = raw;
         outcome.polished = polished;
         outcome.engine = engine;
+        test::runTask(delivery.insertResult(*coordinator, recording, outcome));
+    }
+    // "see you soon" dictated with its recording at `wavPath`.
+    void routeRecording(const QString &wavPath)
+    {
+        RecordingToTranscribe recording;
+        recording.session = 1;
+        recording.wavPath = wavPath;
+        recording.config = configStore->config();
+        recording.appName = QStringLiteral("Editor");
+        TranscriptionOutcome outcome;
+        outcome.raw = QStringLiteral("see you soon");
+        outcome.polished = QStringLiteral("See you soon.");
+        outcome.engine = QStringLiteral("local");
         test::runTask(delivery.insertResult(*coordinator, recording, outcome));
     }
     QList<HistoryEntry> history() const { return LocalDatabase::shared().recentHistory(10); }
@@ -191,7 +222,7 @@ private Q_SLOTS:
         QCOMPARE(history.first().polishedText, QStringLiteral("See you soon."));
         QVERIFY(!rig.coordinator->recordingStartedAt);
 
-        QCOMPARE(rig.voice.inserted.size(), 2);
+        QCOMPARE(rig.voice.inserted.size(), 1);
         const VoiceItem &item = rig.voice.inserted.first();
         QCOMPARE(item.rawText, QStringLiteral("see you soon"));
         QCOMPARE(item.cloudID, std::optional(item.id));
@@ -199,10 +230,10 @@ private Q_SLOTS:
         QCOMPARE(item.waveformJSON, QStringLiteral("[]"));
         QVERIFY(item.audioMissing);
         QCOMPARE(item.source, VoiceItemSource::Hotkey);
-        QCOMPARE(rig.voice.statements.size(), 2);
-        QCOMPARE(rig.voice.statements.at(1).at(2), QVariant(item.id));
-        QCOMPARE(rig.voice.statements.at(1).at(3), QVariant(QStringLiteral("stt")));
-        QCOMPARE(rig.voice.statements.at(1).at(7), QVariant(qint64(1)));
+        QCOMPARE(rig.voice.versions.size(), 1);
+        QCOMPARE(rig.voice.versions.first().voiceID, item.id);
+        QCOMPARE(rig.voice.versions.first().kind, VoiceTranscriptKind::Stt);
+        QCOMPARE(rig.voice.versions.first().polishedText, QStringLiteral("See you soon."));
         QVERIFY(test::loggedText().contains(
             QStringLiteral("VoiceLibrary: saved ") + item.id + QStringLiteral(" audio=false dur=0ms")));
 
@@ -221,6 +252,40 @@ private Q_SLOTS:
         QCOMPARE(event.value(QStringLiteral("sensitive")).toBool(), false);
         QCOMPARE(event.value(QStringLiteral("payload")).toObject().value(QStringLiteral("text")).toString(),
             QStringLiteral("See you soon."));
+    }
+
+    // A kept recording's audio goes with its item and one active transcript version; a row the
+    // store refuses takes its copied audio with it.
+    void aRecordingKeepsItsAudio_data()
+    {
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("stored") << false;
+        QTest::newRow("row refused") << true;
+    }
+    void aRecordingKeepsItsAudio()
+    {
+        QFETCH(bool, refused);
+        RoutingRig rig;
+        rig.voice.refuseRows = refused;
+        UserDefaults::shared().setValue(QStringLiteral("murmela.voice.text_only"), false);
+        const QString wavPath = rig.home.filePath(QStringLiteral("take.wav"));
+        rig.routeRecording(wavPath);
+        QCOMPARE(rig.voice.ingested, QStringList {wavPath});
+        if (refused) {
+            QVERIFY(rig.voice.inserted.isEmpty());
+            QVERIFY(rig.voice.versions.isEmpty());
+            QCOMPARE(rig.voice.deletedAudio.size(), 1);
+            QVERIFY(rig.voice.deletedAudio.first().endsWith(QLatin1String(".wav")));
+            return;
+        }
+        QCOMPARE(rig.voice.inserted.size(), 1);
+        const VoiceItem &item = rig.voice.inserted.first();
+        QCOMPARE(item.audioRelpath, item.id + QStringLiteral(".wav"));
+        QCOMPARE(item.durationMS, qint64(1000));
+        QVERIFY(!item.audioMissing);
+        QCOMPARE(rig.voice.versions.size(), 1);
+        QVERIFY(rig.voice.versions.first().isActive);
+        QVERIFY(rig.voice.deletedAudio.isEmpty());
     }
 
     // Only a signed-in user's real dictation asks for the usage upload, once its event is booked.
@@ -256,7 +321,7 @@ private Q_SLOTS:
             QCOMPARE(bookedBefore, 1);
     }
 
-    // Without a voice library in this version the dictation is booked as ever, and nothing is
+    // Without the voice library's services the dictation is booked as ever, and nothing is
     // logged about the library's absence for it.
     void withoutAVoiceLibraryNothingIsLoggedPerDictation()
     {
@@ -267,16 +332,7 @@ private Q_SLOTS:
         QVERIFY(wav.open(QIODevice::WriteOnly));
         wav.write(QByteArray(44 + 32000, '\x02'));
         wav.close();
-        RecordingToTranscribe recording;
-        recording.session = 1;
-        recording.wavPath = wav.fileName();
-        recording.config = rig.configStore->config();
-        recording.appName = QStringLiteral("Editor");
-        TranscriptionOutcome outcome;
-        outcome.raw = QStringLiteral("see you soon");
-        outcome.polished = QStringLiteral("See you soon.");
-        outcome.engine = QStringLiteral("local");
-        test::runTask(rig.delivery.insertResult(*rig.coordinator, recording, outcome));
+        rig.routeRecording(wav.fileName());
         QTRY_COMPARE(rig.history().size(), 1);
         QVERIFY(!test::loggedText().contains(QLatin1String("VoiceLibrary")));
     }

@@ -1,0 +1,423 @@
+// The voice library's store at 10,000, 50,000 and 100,000 items of about 40 raw and 40 polished
+// words, each beside the form the store replaced.
+//
+// newest 500 is the window's list; search is the window's search for a word in 1 % of the items
+// ("hit") and one in none ("miss"), a full scan of LIKE; purge strips the audio of 5,000 items past
+// the retention, in the store's one transaction and as 5,000 autocommit writes (the earlier form);
+// backfill turns 500 history rows into items in one transaction and in 500 autocommit writes;
+// dedup asks whether a dictation is a note of today among 100,000 notes, through the notes' "voice
+// today" list and by reading every live note (the earlier form); the cloud keys' write puts one key
+// beside 50,000 in the user defaults and writes the file. MURMELA_BENCH_VOICE sets the sizes.
+
+#include <benchmark/benchmark.h>
+
+#include <random>
+#include <vector>
+
+#include <sqlite3.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QHash>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+
+#include "base/Dates.h"
+#include "base/UserDefaults.h"
+#include "foundation/UUIDv7.h"
+#include "notes/database/NotesDatabase.h"
+#include "storage/LocalDatabase.h"
+#include "sync/VoiceSync.h"
+#include "voice/audio/VoiceAudioStore.h"
+#include "voice/library/VoiceLibrary.h"
+#include "voice/store/VoiceLibraryDatabase.h"
+#include "voice/today/VoiceTodayIngest.h"
+
+namespace {
+
+using namespace murmela;
+
+QStringList vocabulary()
+{
+    static const char *const syllables[] = {"ka", "lo", "mi", "ne", "ru", "ta", "vo", "shi", "pe", "da", "zu", "ri"};
+    std::mt19937 random(11);
+    std::uniform_int_distribution<int> syllable(0, int(std::size(syllables)) - 1);
+    std::uniform_int_distribution<int> length(2, 4);
+    QStringList words;
+    for (int i = 0; i < 3000; ++i) {
+        QString word;
+        for (int n = length(random); n > 0; --n)
+            word += QLatin1String(syllables[syllable(random)]);
+        words.append(word);
+    }
+    return words;
+}
+
+void exec(sqlite3 *db, const char *sql)
+{
+    sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+}
+
+struct Fixture
+{
+    int items = 0;
+    std::unique_ptr<QTemporaryDir> home;
+    QStringList ids;
+};
+
+std::vector<std::unique_ptr<Fixture>> g_fixtures;
+std::unique_ptr<QTemporaryDir> g_home;
+
+// Points HOME at a folder of its own for each size.
+void useHome(const QString &path)
+{
+    qputenv("HOME", QFile::encodeName(path));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(path + QStringLiteral("/.config")));
+    VoiceLibraryDatabase::replaceShared(nullptr);
+    VoiceLibraryDatabase::replaceShared(std::make_unique<VoiceLibraryDatabase>());
+}
+
+void generate(Fixture &f)
+{
+    f.home = std::make_unique<QTemporaryDir>();
+    useHome(f.home->path());
+    const QStringList words = vocabulary();
+    std::mt19937 random(7);
+    std::uniform_int_distribution<int> word(0, int(words.size()) - 1);
+    std::uniform_int_distribution<int> percent(0, 99);
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    QList<VoiceItem> batch;
+    for (int i = 0; i < f.items; ++i) {
+        VoiceItem item;
+        item.createdAt = now.addSecs(-60LL * (f.items - i));
+        item.updatedAt = item.createdAt;
+        item.id = UUIDv7::generate(item.createdAt);
+        QStringList raw;
+        for (int w = 0; w < 40; ++w)
+            raw.append(words.at(word(random)));
+        if (percent(random) == 0)
+            raw.append(QStringLiteral("zebrafinch"));
+        item.rawText = raw.join(QLatin1Char(' '));
+        item.polishedText = item.rawText + QLatin1Char('.');
+        item.engine = QStringLiteral("local");
+        item.appName = QStringLiteral("Editor");
+        item.cloudID = item.id;
+        item.audioMissing = true;
+        f.ids.append(item.id);
+        batch.append(item);
+        if (batch.size() == 5000) {
+            VoiceLibraryDatabase::shared().insertAll(batch);
+            batch.clear();
+        }
+    }
+    VoiceLibraryDatabase::shared().insertAll(batch);
+}
+
+Fixture &fixture(int items)
+{
+    for (auto &f : g_fixtures) {
+        if (f->items == items) {
+            useHome(f->home->path());
+            return *f;
+        }
+    }
+    auto made = std::make_unique<Fixture>();
+    made->items = items;
+    generate(*made);
+    g_fixtures.push_back(std::move(made));
+    return *g_fixtures.back();
+}
+
+void newest500(benchmark::State &state)
+{
+    fixture(int(state.range(0)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(VoiceLibraryDatabase::shared().list(false, false, std::nullopt, false, false, 500));
+}
+
+void search(benchmark::State &state, const QString &term)
+{
+    fixture(int(state.range(0)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(VoiceLibraryDatabase::shared().list(false, false, term, false, false, 500));
+}
+
+// The 5,000 oldest items get an audio file of one byte and lose it again to the 30-day retention.
+void prepareAudio(Fixture &f)
+{
+    const QDateTime old = QDateTime::currentDateTimeUtc().addDays(-40);
+    sqlite3 *db = nullptr;
+    sqlite3_open(QFile::encodeName(VoiceLibraryDatabase::shared().databasePath()).constData(), &db);
+    sqlite3_busy_timeout(db, 5000);
+    exec(db, "BEGIN;");
+    sqlite3_stmt *update = nullptr;
+    sqlite3_prepare_v2(db, "UPDATE voice_items SET audio_relpath = ?, audio_missing = 0, created_at = ? WHERE id = ?",
+        -1, &update, nullptr);
+    for (int i = 0; i < 5000; ++i) {
+        const QByteArray relpath = (f.ids.at(i) + QStringLiteral(".wav")).toUtf8();
+        const QByteArray created = Dates::toIso8601(old.addSecs(i)).toUtf8();
+        const QByteArray id = f.ids.at(i).toUtf8();
+        sqlite3_bind_text(update, 1, relpath.constData(), int(relpath.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(update, 2, created.constData(), int(created.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(update, 3, id.constData(), int(id.size()), SQLITE_TRANSIENT);
+        sqlite3_step(update);
+        sqlite3_reset(update);
+        QFile file(VoiceAudioStore::filePath(QString::fromUtf8(relpath)));
+        if (file.open(QIODevice::WriteOnly))
+            file.write("a");
+    }
+    sqlite3_finalize(update);
+    exec(db, "COMMIT;");
+    sqlite3_close(db);
+}
+
+void purge(benchmark::State &state)
+{
+    Fixture &f = fixture(int(state.range(0)));
+    for (auto _ : state) {
+        state.PauseTiming();
+        prepareAudio(f);
+        state.ResumeTiming();
+        const int stripped = VoiceLibraryDatabase::shared().purgeAudio(30, 0);
+        if (stripped != 5000)
+            state.SkipWithError("the purge missed items");
+    }
+}
+
+// The earlier form: the newest 5,000 rows read, each stripped item written back on its own.
+void purgeAutocommit(benchmark::State &state)
+{
+    Fixture &f = fixture(int(state.range(0)));
+    VoiceLibraryDatabase &db = VoiceLibraryDatabase::shared();
+    for (auto _ : state) {
+        state.PauseTiming();
+        prepareAudio(f);
+        QList<VoiceItem> old;
+        for (int i = 0; i < 5000; ++i)
+            old.append(*db.item(f.ids.at(i)));
+        state.ResumeTiming();
+        for (VoiceItem item : old) {
+            VoiceAudioStore::deleteFile(item.audioRelpath);
+            item.audioRelpath.clear();
+            item.audioMissing = true;
+            item.updatedAt = QDateTime::currentDateTimeUtc();
+            db.insert(item);
+        }
+    }
+}
+
+void backfill(benchmark::State &state, bool oneTransaction)
+{
+    fixture(int(state.range(0)));
+    LocalDatabase::replaceShared(std::make_unique<LocalDatabase>(QDir::homePath() + QStringLiteral("/.murmela")));
+    if (LocalDatabase::shared().recentHistory(1).isEmpty()) {
+        for (int i = 0; i < 500; ++i)
+            LocalDatabase::shared().insertHistory(QStringLiteral("local"), QStringLiteral("Editor"),
+                QStringLiteral("history words %1 of the day").arg(i), QStringLiteral("History words %1.").arg(i));
+    }
+    const QList<HistoryEntry> rows = LocalDatabase::shared().recentHistory(500);
+    for (auto _ : state) {
+        state.PauseTiming();
+        UserDefaults::shared().remove(QLatin1String(VoiceLibrary::kHistoryBackfillDoneKey));
+        state.ResumeTiming();
+        if (oneTransaction) {
+            benchmark::DoNotOptimize(VoiceLibrary::backfillFromHistoryIfNeeded());
+        } else {
+            for (const HistoryEntry &row : rows) {
+                VoiceItem item;
+                item.id = UUIDv7::generate();
+                item.createdAt = row.createdAt;
+                item.updatedAt = row.createdAt;
+                item.rawText = row.rawText;
+                item.polishedText = row.polishedText;
+                item.source = VoiceItemSource::HistoryBackfill;
+                item.historyID = QString::number(row.id);
+                VoiceLibraryDatabase::shared().insert(item);
+            }
+        }
+        state.PauseTiming();
+        sqlite3 *db = nullptr;
+        sqlite3_open(QFile::encodeName(VoiceLibraryDatabase::shared().databasePath()).constData(), &db);
+        sqlite3_busy_timeout(db, 5000);
+        exec(db, "DELETE FROM voice_items WHERE source = 'history_backfill';");
+        sqlite3_close(db);
+        state.ResumeTiming();
+    }
+    LocalDatabase::replaceShared(nullptr);
+}
+
+// 100,000 notes over two years, 20 of them made today; the dictation matches none.
+struct NotesFixture
+{
+    QTemporaryDir home;
+    std::unique_ptr<NotesDatabase> notes;
+    std::unique_ptr<LocalDatabase> history;
+};
+std::unique_ptr<NotesFixture> g_notes;
+
+NotesFixture &notesFixture()
+{
+    if (g_notes) {
+        qputenv("HOME", QFile::encodeName(g_notes->home.path()));
+        return *g_notes;
+    }
+    g_notes = std::make_unique<NotesFixture>();
+    qputenv("HOME", QFile::encodeName(g_notes->home.path()));
+    g_notes->notes = std::make_unique<NotesDatabase>();
+    sqlite3 *db = nullptr;
+    sqlite3_open(QFile::encodeName(g_notes->notes->databasePath()).constData(), &db);
+    sqlite3_busy_timeout(db, 5000);
+    exec(db, "BEGIN;");
+    sqlite3_stmt *insert = nullptr;
+    sqlite3_prepare_v2(db,
+        "INSERT INTO notes (id, folder_id, title, body, pinned, created_at, updated_at, checklist_json) "
+        "VALUES (?, ?, ?, ?, 0, ?, ?, '[]')",
+        -1, &insert, nullptr);
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const QStringList words = vocabulary();
+    std::mt19937 random(5);
+    std::uniform_int_distribution<int> word(0, int(words.size()) - 1);
+    for (int i = 0; i < 100000; ++i) {
+        const QDateTime created = i < 20 ? now.addSecs(-i) : now.addSecs(-3600LL * (24 + i % 17000));
+        QStringList body;
+        for (int w = 0; w < 40; ++w)
+            body.append(words.at(word(random)));
+        const QByteArray id = QStringLiteral("n%1").arg(i, 6, 10, QLatin1Char('0')).toUtf8();
+        const QByteArray title = body.mid(0, 4).join(QLatin1Char(' ')).toUtf8();
+        const QByteArray text = body.join(QLatin1Char(' ')).toUtf8();
+        const QByteArray stamp = NotesDatabase::timestampText(created).toUtf8();
+        sqlite3_bind_text(insert, 1, id.constData(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(insert, 2, NotesDatabase::kInboxID, -1, SQLITE_STATIC);
+        sqlite3_bind_text(insert, 3, title.constData(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(insert, 4, text.constData(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(insert, 5, stamp.constData(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(insert, 6, stamp.constData(), -1, SQLITE_TRANSIENT);
+        sqlite3_step(insert);
+        sqlite3_reset(insert);
+    }
+    sqlite3_finalize(insert);
+    exec(db, "COMMIT;");
+    sqlite3_close(db);
+    g_notes->notes.reset();
+    g_notes->notes = std::make_unique<NotesDatabase>();
+    g_notes->history = std::make_unique<LocalDatabase>(g_notes->home.path() + QStringLiteral("/.murmela"));
+    return *g_notes;
+}
+
+void dedup(benchmark::State &state)
+{
+    NotesFixture &f = notesFixture();
+    VoiceTodayIngest ingest(*f.notes, *f.history);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ingest.noteAlreadyExistsToday(QStringLiteral("a dictation of no note")));
+}
+
+// The earlier form: every live note read, today's kept and compared.
+void dedupAllNotes(benchmark::State &state)
+{
+    NotesFixture &f = notesFixture();
+    for (auto _ : state) {
+        NotesDatabase::NotesListQuery query;
+        query.pageSize = 1000000;
+        const QString key = VoiceTodayIngest::normalizeForDedup(QStringLiteral("a dictation of no note"));
+        bool found = false;
+        for (const NoteItem &note : f.notes->fetchNotesListSync(query).notes) {
+            if (note.createdAt.toLocalTime().date() == QDate::currentDate()
+                && (VoiceTodayIngest::normalizeForDedup(note.body) == key
+                    || VoiceTodayIngest::normalizeForDedup(note.title) == key))
+                found = true;
+        }
+        benchmark::DoNotOptimize(found);
+    }
+}
+
+// One more key beside 50,000: a row of the store's table, or the user defaults' dictionary
+// rewritten whole (the earlier form, what VoiceCloudAudioKeys does without a store).
+void cloudKeys(benchmark::State &state, bool inStore)
+{
+    g_home = std::make_unique<QTemporaryDir>();
+    useHome(g_home->path());
+    QHash<QString, QString> keys;
+    for (int i = 0; i < 50000; ++i)
+        keys.insert(UUIDv7::generate(), QStringLiteral("voice/%1.wav").arg(i));
+    if (inStore) {
+        VoiceLibraryDatabase::shared().adoptCloudAudioKeys(keys);
+    } else {
+        QJsonObject object;
+        for (auto it = keys.begin(); it != keys.end(); ++it)
+            object.insert(it.key(), it.value());
+        UserDefaults::shared().setValue(QLatin1String(VoiceCloudAudioKeys::kKey),
+            QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact)));
+        UserDefaults::shared().sync();
+    }
+    int n = 0;
+    for (auto _ : state) {
+        const QString id = QStringLiteral("new-%1").arg(n++);
+        if (inStore) {
+            VoiceLibraryDatabase::shared().setCloudAudioKey(id, QStringLiteral("voice/new.wav"));
+        } else {
+            VoiceCloudAudioKeys::set(id, QStringLiteral("voice/new.wav"));
+            UserDefaults::shared().sync();
+        }
+    }
+}
+
+QList<int> sizes()
+{
+    const QByteArray text = qgetenv("MURMELA_BENCH_VOICE");
+    QList<int> list;
+    for (const QByteArray &part : (text.isEmpty() ? QByteArray("10000,50000,100000") : text).split(','))
+        list.append(part.toInt());
+    return list;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    const QList<int> all = sizes();
+    const auto each = [&all](benchmark::internal::Benchmark *b) {
+        for (const int size : all)
+            b->Arg(size);
+        b->Unit(benchmark::kMillisecond);
+    };
+    each(benchmark::RegisterBenchmark("newest 500", &newest500));
+    each(benchmark::RegisterBenchmark(
+        "search hit", [](benchmark::State &s) { search(s, QStringLiteral("zebrafinch")); }));
+    each(benchmark::RegisterBenchmark("search miss", [](benchmark::State &s) { search(s, QStringLiteral("quokka")); }));
+    const int largest = all.last();
+    benchmark::RegisterBenchmark("purge 5,000", &purge)->Arg(largest)->Unit(benchmark::kMillisecond)->Iterations(3);
+    benchmark::RegisterBenchmark("purge 5,000 autocommit", &purgeAutocommit)
+        ->Arg(largest)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1);
+    benchmark::RegisterBenchmark("backfill 500", [](benchmark::State &s) { backfill(s, true); })
+        ->Arg(largest)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(5);
+    benchmark::RegisterBenchmark("backfill 500 autocommit", [](benchmark::State &s) { backfill(s, false); })
+        ->Arg(largest)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(2);
+    benchmark::RegisterBenchmark("dedup at 100,000 notes", &dedup)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("dedup reading every note", &dedupAllNotes)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(3);
+    benchmark::RegisterBenchmark("cloud key beside 50,000", [](benchmark::State &s) {
+        cloudKeys(s, true);
+    })->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(
+        "cloud key beside 50,000 in the defaults", [](benchmark::State &s) { cloudKeys(s, false); })
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(10);
+    benchmark::RunSpecifiedBenchmarks();
+    VoiceLibraryDatabase::replaceShared(nullptr);
+    g_fixtures.clear();
+    g_notes.reset();
+    return 0;
+}

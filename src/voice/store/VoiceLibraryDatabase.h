@@ -1,0 +1,96 @@
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <optional>
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include "storage/MurmelaSQLiteGate.h"
+#include "storage/SQLiteConnection.h"
+#include "storage/VoiceRecords.h"
+
+namespace murmela {
+
+// The voice items and their transcript versions in the shared SQLite file. Its own connection
+// (with the busy timeout) runs every statement on the SQLite gate, so a lock another store holds
+// is waited for, not failed at once. Every call is synchronous and may come from any thread. No
+// call reports an SQLite error: a failed read is an empty result, a failed change returns false
+// (or none) and changes nothing.
+class VoiceLibraryDatabase final : public SQLiteGateClient
+{
+public:
+    // Opens "murmela.sqlite" in `dataFolder` (default ~/.murmela, created when missing).
+    explicit VoiceLibraryDatabase(const QString &dataFolder = {});
+    ~VoiceLibraryDatabase() override;
+
+    VoiceLibraryDatabase(const VoiceLibraryDatabase &) = delete;
+    VoiceLibraryDatabase &operator=(const VoiceLibraryDatabase &) = delete;
+
+    // The process-wide store; opened on first use unless the app installed one.
+    static VoiceLibraryDatabase &shared();
+    static bool hasShared();
+    static std::unique_ptr<VoiceLibraryDatabase> replaceShared(std::unique_ptr<VoiceLibraryDatabase> instance);
+    // Whether this version's open would change the voice tables of the file `db` is connected to.
+    static bool layoutWouldChange(SQLiteConnection &db);
+
+    bool isAvailable() const { return m_available.load(); }
+    const QString &databasePath() const { return m_path; }
+
+    std::optional<VoiceItem> item(const QString &id);
+    // Insert-or-replace of the whole row; true when it was written.
+    bool insert(const VoiceItem &item);
+    // Every item written in one transaction, or none.
+    bool insertAll(const QList<VoiceItem> &items);
+    // Newest first. A search of two characters or more matches a substring of the raw or the
+    // polished text (LIKE: ASCII letter case ignored, "%" and "_" keep their meaning).
+    QList<VoiceItem> list(bool includeDeleted, bool includeMergedSources, const std::optional<QString> &search,
+        bool pinnedOnly, bool withAudioOnly, int limit);
+    // Marks the item deleted (and strips its audio with `removeAudio`); false for an unknown id.
+    bool softDelete(const QString &id, bool removeAudio);
+    // Strips audio older than `retentionDays` (below 1: none by age) from every item, then the
+    // oldest not-deleted items' audio until the voice folder is at most `maxBytes` (below 1: no
+    // cap) or no candidate is left. Candidates come from all rows, oldest first; the rows change
+    // in one transaction, and only then are the files removed. Returns the items stripped.
+    int purgeAudio(int retentionDays, qint64 maxBytes);
+    // Deactivates the item's versions, stores the new active one and copies its texts onto the
+    // item, all in one transaction; none when it could not be written (nothing changed then).
+    std::optional<VoiceTranscriptVersion> addTranscriptVersion(
+        const QString &voiceID, VoiceTranscriptKind kind, const QString &rawText, const QString &polishedText);
+
+    // The key under which the account's cloud keeps an item's audio; none also for an empty one.
+    std::optional<QString> cloudAudioKey(const QString &id);
+    bool setCloudAudioKey(const QString &id, const QString &cloudKey);
+    // Takes in keys kept elsewhere before (the user defaults' dictionary), in one transaction;
+    // a key already here stays.
+    bool adoptCloudAudioKeys(const QHash<QString, QString> &keys);
+
+    // The sync's book-keeping of deletions the service has confirmed.
+    QList<VoiceItem> unconfirmedDeletions(int limit);
+    void confirmDeletions(const QStringList &ids);
+
+    // On the gate.
+    void closeConnection() override;
+    void reopenConnection() override;
+
+private:
+    friend struct VoiceLibraryDatabaseTestAccess;
+
+    template <typename F> auto onGate(F &&body) { return MurmelaSQLiteGate::sync(std::forward<F>(body)); }
+
+    void openOnGate();
+    static bool migrateLayout(SQLiteConnection &db);
+    bool insertOnGate(const VoiceItem &item);
+    std::optional<VoiceItem> itemOnGate(const QString &id);
+    QList<VoiceItem> itemsOnGate(const QByteArray &sql, const QList<SQLiteBind> &binds);
+
+    QString m_folder;
+    QString m_path;
+    SQLiteConnection m_db;
+    std::atomic<bool> m_available {false};
+};
+
+} // namespace murmela
