@@ -2,6 +2,7 @@
 
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QHideEvent>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
@@ -456,7 +457,16 @@ void MindView::refresh()
     for (const MindOutboxEntry &entry : m_model->failedOutboxEntries())
         failed.append({entry.id, entry.text});
     m_outboxBanner->setFailedEntries(failed);
-    m_outboxBanner->setVisible(pending > 0);
+    const QStringList setAside = m_model->outboxSetAsideCopies();
+    m_outboxBanner->setNotice(setAside.isEmpty()
+            ? QString()
+            : AppLanguageStore::fillPlaceholders(AppLanguageStore::shared().t(u"mind.outboxSetAside"),
+                {QDir::toNativeSeparators(setAside.join(QStringLiteral(", ")))}),
+        [model = QPointer<MindWindowModel>(m_model)] {
+            if (model)
+                model->acknowledgeOutboxSetAside();
+        });
+    m_outboxBanner->setVisible(pending > 0 || !setAside.isEmpty());
     // The style in force follows the open notebook; none on the library.
     MindReadingStyleStore::shared().setScopeNotebookId(m_model->selectedID());
     m_router->refresh();

@@ -110,6 +110,9 @@ public:
     // The entries refused too often to be sent again, kept for the user to copy or discard.
     QList<MindOutboxEntry> failedOutboxEntries() const;
     void discardOutboxEntry(const QString &id);
+    // The copies of unreadable outbox files set aside this session, named once by the banner.
+    QStringList outboxSetAsideCopies() const;
+    void acknowledgeOutboxSetAside();
     // The banner's retry: drains the outbox, counts it again and reloads.
     QCoro::Task<void> retryOutbox();
     bool showAddSourcesSheet() const { return m_showAddSources; }
@@ -287,6 +290,7 @@ private:
     QString m_lastAssistant;
     std::optional<QString> m_streaming;
     int m_outboxCount = 0;
+    QStringList m_outboxSetAside;
     std::optional<QString> m_addSourcesAutoOpenedFor;
     bool m_showAddSources = false;
     QString m_chatInput;
