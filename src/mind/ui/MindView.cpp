@@ -258,11 +258,12 @@ void MindView::adoptLook()
             m_adoptPending = false;
             mindAdoptPalette(m_outboxBanner);
             mindAdoptPalette(m_router);
-            // The banner's message keeps the ink it was made with: it is told the window's.
-            if (auto *message
-                = m_outboxBanner->findChild<QLabel *>(m_outboxBanner->objectName() + QStringLiteral(".message")))
-                message->setStyleSheet(
-                    QStringLiteral("color: %1;").arg(palette().color(QPalette::WindowText).name(QColor::HexArgb)));
+            // The banner's message and notice keep the ink they were made with: they are told the window's.
+            for (const QString &part : {QStringLiteral(".message"), QStringLiteral(".notice")}) {
+                if (auto *label = m_outboxBanner->findChild<QLabel *>(m_outboxBanner->objectName() + part))
+                    label->setStyleSheet(
+                        QStringLiteral("color: %1;").arg(palette().color(QPalette::WindowText).name(QColor::HexArgb)));
+            }
         },
         Qt::QueuedConnection);
 }
