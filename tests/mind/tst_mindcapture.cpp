@@ -410,6 +410,17 @@ private Q_SLOTS:
         const QString sources = QStringLiteral("/v1/mind/notebooks/n1/sources");
         m_fake->addRoute("POST", sources, FakeResponse::json(200, capturedSourceJson(u"s"_qs)));
         m_fake->holdResponsesTo("POST", sources);
+        // What the file holds as each send arrives: an accepted entry is gone before the next goes.
+        QList<QStringList> onDiskAtSend;
+        connect(m_fake.get(), &FakeService::requestReceived, this, [&](const RecordedRequest &request) {
+            if (request.method != "POST" || request.path != sources)
+                return;
+            QStringList texts;
+            MindStoreWriter reader;
+            for (const MindOutboxEntry &entry : MindOutbox(outboxPath(), &reader).load())
+                texts.append(entry.text);
+            onDiskAtSend.append(texts);
+        });
         QProcess child;
         endWithTest(child);
         child.start(QStringLiteral(MURMELA_MIND_CAPTURE_CHILD), {u"drain"_qs, m_host.base});
@@ -420,6 +431,9 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(m_fake->count("POST", sources), 2, 20000);
         child.kill();
         QVERIFY(child.waitForFinished());
+        QCOMPARE(onDiskAtSend.size(), 2);
+        QCOMPARE(onDiskAtSend.at(1), (QStringList {u"two"_qs, u"three"_qs}));
+        disconnect(m_fake.get(), &FakeService::requestReceived, this, nullptr);
         m_fake->releaseHeld();
         m_fake->clearRequests();
         m_outbox->forget();
