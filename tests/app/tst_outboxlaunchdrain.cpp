@@ -23,7 +23,7 @@ using test::FakeResponse;
 using test::FakeService;
 
 // Captures queued in the Mind outbox reach the service after a launch with a stored session, with
-// no window ever activated: once the session is confirmed, or as soon as the network is back.
+// no window ever activated: as soon as the network is back, and once the session is confirmed.
 class TestOutboxLaunchDrain : public QObject
 {
     Q_OBJECT
@@ -58,44 +58,50 @@ private Q_SLOTS:
             store.config().apiBaseURL = service.baseUrl(QStringLiteral("/v1")).toString();
             store.persist();
         }
-        // The shared outbox, as the launch finds it: its path is this home's for the whole test.
+        service.addRoute("POST", QStringLiteral("/v1/self/memory/index/mind-capture"),
+            FakeResponse::json(200, QJsonObject {{QStringLiteral("indexed"), false}}));
+        // The shared outbox, as the launch finds it.
         MindOutbox &outbox = MindOutbox::shared();
-        const auto launchWithQueued = [&](const QStringList &texts, bool offlineAtLaunch) {
-            outbox.forget();
-            for (const QString &text : texts) {
-                MindOutboxEntry entry;
-                entry.id = text;
-                entry.text = text;
-                entry.createdAt = QStringLiteral("2026-12-28T05:00:00Z");
-                QVERIFY(outbox.appendNow(entry));
-            }
-            service.clearRequests();
-            // While the session's confirmation is held, only the network's return can start a drain.
-            if (offlineAtLaunch)
-                service.holdResponsesTo("GET", QStringLiteral("/v1/auth/me"));
-            NetworkMonitor::shared().pathUpdated(offlineAtLaunch ? QNetworkInformation::Reachability::Disconnected
-                                                                 : QNetworkInformation::Reachability::Online);
+        const auto queue = [&outbox](const QString &text) {
+            MindOutboxEntry entry;
+            entry.id = text;
+            entry.text = text;
+            entry.createdAt = QStringLiteral("2026-12-28T05:00:00Z");
+            return outbox.appendNow(entry);
+        };
+        const auto sent = [&service, &sources] {
+            QStringList texts;
+            for (const auto &request : service.requests("POST", sources))
+                texts.append(request.jsonBody().value(QStringLiteral("text")).toString());
+            return texts;
+        };
+        QVERIFY(queue(QStringLiteral("first words")));
+        QVERIFY(queue(QStringLiteral("second words")));
+        // Offline at launch, and the stored session's confirmation held: nothing can go yet.
+        service.holdResponsesTo("GET", QStringLiteral("/v1/auth/me"));
+        NetworkMonitor::shared().pathUpdated(QNetworkInformation::Reachability::Disconnected);
+        {
             AppServices services;
             services.activateExistingOrClaim = [](const QStringList &) { return true; };
             AppDelegate app(std::move(services));
             QVERIFY(test::launchOnly(app,
                 {QStringLiteral("single instance"), QStringLiteral("start-up migration"),
                     QStringLiteral("background work")}));
-            if (offlineAtLaunch) {
-                QTRY_COMPARE_WITH_TIMEOUT(service.heldCount(), 1, 20000);
-                QCOMPARE(service.count("POST", sources), 0);
-                NetworkMonitor::shared().pathUpdated(QNetworkInformation::Reachability::Online);
-            }
-            QTRY_COMPARE_WITH_TIMEOUT(service.count("POST", sources), int(texts.size()), 20000);
-            QTRY_VERIFY(outbox.load().isEmpty());
+            QTRY_COMPARE_WITH_TIMEOUT(service.heldCount(), 1, 20000);
+            QCOMPARE(service.count("POST", sources), 0);
+            // The network's return sends them, the session still unconfirmed.
+            NetworkMonitor::shared().pathUpdated(QNetworkInformation::Reachability::Online);
+            QTRY_COMPARE_WITH_TIMEOUT(
+                sent(), (QStringList {QStringLiteral("first words"), QStringLiteral("second words")}), 20000);
+            QTRY_COMPARE(service.count("POST", QStringLiteral("/v1/self/memory/index/mind-capture")), 2);
+            // One queued meanwhile goes once the session is confirmed.
+            QVERIFY(queue(QStringLiteral("later words")));
             service.releaseHeld();
-            QStringList sent;
-            for (const auto &request : service.requests("POST", sources))
-                sent.append(request.jsonBody().value(QStringLiteral("text")).toString());
-            QCOMPARE(sent, texts);
-        };
-        launchWithQueued({QStringLiteral("first words"), QStringLiteral("second words")}, false);
-        launchWithQueued({QStringLiteral("offline words")}, true);
+            QTRY_COMPARE_WITH_TIMEOUT(sent().size(), 3, 20000);
+            QCOMPARE(sent().last(), QStringLiteral("later words"));
+            QTRY_COMPARE(service.count("POST", QStringLiteral("/v1/self/memory/index/mind-capture")), 3);
+            QTRY_VERIFY(outbox.load().isEmpty());
+        }
         MindStoreWriter::shared().flush();
         MurmelaSQLiteGate::drain();
         LocalDatabase::replaceShared(nullptr);
